@@ -189,25 +189,39 @@ bool BarcodeData::UsesPlaceholder(const char* name) const {
 }
 
 bool BarcodeData::ReplacePlaceholder(const char* name, const char* value) {
+    return ReplacePlaceholders({{name ? name : "", value ? value : ""}});
+}
+
+bool BarcodeData::ReplacePlaceholders(const PlaceholderValues& values, bool* complete) {
     const std::string src = markText_.empty() ? content_ : markText_;
-    const std::string nm = name ? name : "";
-    if (src.size() < nm.size() + 3)
-        return false;
-    const std::string ph = "$[" + nm + "]";
-    const std::string val = value ? value : "";
     // The output grows as it goes: no size estimate, so a nameless placeholder cannot divide
     // by zero and a long value cannot overrun.
     std::string out;
-    bool replaced = false;
+    bool replaced = false, left = false;
     size_t i = 0;
     while (i < src.size()) {
-        if (src.compare(i, ph.size(), ph) != 0) {
+        const PlaceholderValues::value_type* found = nullptr;
+        size_t next = i;
+        if (src.compare(i, 2, "$[") == 0) {
+            const size_t end = src.find(']', i + 2);
+            if (end != std::string::npos) {
+                const std::string nm = src.substr(i + 2, end - i - 2);
+                for (const auto& v : values)
+                    if (v.first == nm) {
+                        found = &v;
+                        break;
+                    }
+                next = end + 1;
+            }
+            left = left || (!found && src.compare(i, 4, "$[ ]") != 0);
+        }
+        if (!found) {
             out += src[i++];
             continue;
         }
         replaced = true;
+        const std::string& val = found->second;
         const bool lineStart = i == 0 || isControl(src[i - 1]);
-        size_t next = i + ph.size();
         if (!val.empty()) {
             out += val;
         } else {
@@ -225,11 +239,15 @@ bool BarcodeData::ReplacePlaceholder(const char* name, const char* value) {
         }
         i = next;
     }
+    if (complete)
+        *complete = !left;
     if (!replaced)
         return false;
     if (out.empty())
         out = "$[ ]";
-    return SetContent(out.c_str());
+    if (SetContent(out.c_str()))
+        return true;
+    return false;
 }
 
 int BarcodeData::GetPlaceholderSummary(char* buffer, int size) const {

@@ -10,6 +10,7 @@
 #include "fpsdk/calls.h"
 #include "marks/barcode_font.h"
 #include "marks/mark_color.h"
+#include "marks/placeholder_values.h"
 
 class BarcodeBitmap;
 class ConfigFile;
@@ -97,6 +98,10 @@ public:
     virtual bool FitsFixedHeight() const;
     virtual bool CompleteFixedSize();
     virtual bool CheckSymbolSize(char* /*message*/, int /*size*/) const { return true; }
+    // Whether the symbology can carry the content as it stands (set directly, or filled in
+    // from variable data); false with the reason in refusal otherwise. Drawing refuses such
+    // content rather than draw a symbol that loses data.
+    virtual bool CheckContent(std::string& /*refusal*/) const { return true; }
     virtual double GetFixedWidth() const { return fixedWidth_; }
     virtual double GetFixedHeight() const { return fixedHeight_; }
     virtual void SetFixedWidth(double width) { fixedWidth_ = width >= 3 ? width : 0; }
@@ -158,7 +163,15 @@ public:
     virtual std::string GetTypeName() const;
     virtual bool HasPlaceholders() const;
     virtual bool UsesPlaceholder(const char* name) const;
-    virtual bool ReplacePlaceholder(const char* name, const char* value);
+    // The name "$[name]" replaced by the value in the template (ReplacePlaceholders with one
+    // value).
+    bool ReplacePlaceholder(const char* name, const char* value);
+    // Every placeholder of the template whose name has a value replaced in one pass over the
+    // template: text a value brings in is never read for placeholders, so a value that looks
+    // like one ("$[Payload]") stands as it is. complete, when given, tells whether no
+    // placeholder of the template is left. False when none was replaced or the result is no
+    // content of the type.
+    virtual bool ReplacePlaceholders(const PlaceholderValues& values, bool* complete = nullptr);
     virtual bool MakeVDPCompatible(const VDPMarkSet* markSet);
     virtual bool IsVDPCompatible(const VDPMarkSet* markSet) const;
     // A new module matrix owned by the caller, none for linear codes.

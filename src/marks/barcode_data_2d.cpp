@@ -360,6 +360,23 @@ bool BarcodeDataDMatrix::CheckSymbolSize(char* message, int size) const {
     return false;
 }
 
+namespace {
+
+// The refusal of content a 2D symbology holds in no symbol, or cannot encode at all.
+std::string refuse2DContent(size_t bytes, bool tooLarge) {
+    return std::to_string(bytes) + (tooLarge ? " bytes of content, too large for any symbol"
+                                             : " bytes of content it cannot encode");
+}
+
+} // namespace
+
+bool BarcodeDataDMatrix::CheckContent(std::string& refusal) const {
+    if (IsPlaceholderOnly() || (GetWinner() && !tooLarge_))
+        return true;
+    refusal = refuse2DContent(content_.size(), tooLarge_);
+    return false;
+}
+
 BarcodeBitmap* BarcodeDataDMatrix::CreateModuleMatrix() const {
     // Finder patterns alone would be drawn as a symbol that reads as nothing.
     if (!GetWinner())
@@ -540,6 +557,13 @@ bool BarcodeDataQR::CheckSymbolSize(char* message, int size) const {
         std::snprintf(message, size_t(size), "QR  V%02d %d x %d  ->  V%02d %d x %d", req, rs, rs,
                       symbol_.version(), us, us);
     }
+    return false;
+}
+
+bool BarcodeDataQR::CheckContent(std::string& refusal) const {
+    if (IsPlaceholderOnly() || (GetWinner() && !tooLarge_))
+        return true;
+    refusal = refuse2DContent(content_.size(), tooLarge_);
     return false;
 }
 

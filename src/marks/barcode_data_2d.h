@@ -69,6 +69,7 @@ public:
     double GetSymbolHeight() const override;
     std::string GetTypeName() const override;
     bool CheckSymbolSize(char* message, int size) const override;
+    bool CheckContent(std::string& refusal) const override;
     BarcodeBitmap* CreateModuleMatrix() const override;
     bool UpdateSymbol() override;
     bool ReadSettings(const ConfigFile& settings) override;
@@ -114,6 +115,7 @@ public:
     std::string GetTypeName() const override { return qrType_ ? "GS1-QR" : "QR"; }
     std::string GetPrintableText() const override;
     bool CheckSymbolSize(char* message, int size) const override;
+    bool CheckContent(std::string& refusal) const override;
     BarcodeBitmap* CreateModuleMatrix() const override;
     bool UpdateSymbol() override;
     bool ReadSettings(const ConfigFile& settings) override;

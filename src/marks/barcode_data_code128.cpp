@@ -1,6 +1,8 @@
 #include "marks/barcode_data_code128.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "marks/barcode_data_code39.h"
 
@@ -61,8 +63,46 @@ double BarcodeDataCode128::GetSymbolHeight() const {
     return LinearBarHeight(barHeight_, GetSymbolWidth());
 }
 
+namespace {
+
+// The characters of GS1 element strings (the GS1 set of 82): digits, letters and
+// !"%&'()*+,-./:;<=>?_ .
+bool isGS1Character(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c != 0 && std::strchr("!\"%&'()*+,-./:;<=>?_", c) != nullptr);
+}
+
+} // namespace
+
+std::string BarcodeDataGS1_128::RefuseGS1(const std::string& content) {
+    const std::string encoded = EncodeGS1(content);
+    for (size_t i = 1; i < encoded.size(); ++i) {
+        const char c = encoded[i];
+        if (c != kCode128FNC1 && !isGS1Character(c)) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "character 0x%02X at %zu is not in the GS1 character set",
+                          static_cast<unsigned char>(c), i);
+            return text;
+        }
+    }
+    if (encoded.size() > kMaxGS1Characters + 1)
+        return std::to_string(encoded.size() - 1) + " characters, more than the " +
+               std::to_string(kMaxGS1Characters) + " a GS1-128 symbol holds";
+    return {};
+}
+
+bool BarcodeDataGS1_128::CheckContent(std::string& refusal) const {
+    if (IsPlaceholderOnly())
+        return true;
+    refusal = RefuseGS1(content_);
+    return refusal.empty();
+}
+
 bool BarcodeDataGS1_128::IsValidContent(const char* text) const {
     const size_t n = text ? std::strlen(text) : 0;
+    if (n > 0 && !RefuseGS1(text).empty())
+        return false;
     const bool bracket = n > 0 && text[0] == '(';
     if (n < (bracket ? 5u : 3u))
         return false;

@@ -37,10 +37,18 @@ public:
     BarcodeDataGS1_128() : BarcodeDataCode128(7, "(00)00") {}
     BarcodeData* Clone() const override { return new BarcodeDataGS1_128(*this); }
 
+    // A GS1-128 symbol holds at most this many characters after its leading FNC1 (data and
+    // the FNC1 that separate element strings).
+    static constexpr size_t kMaxGS1Characters = 48;
+
     bool IsValidContent(const char* text) const override;
     bool IsValidContentW(const wchar_t* text) const override;
+    bool CheckContent(std::string& refusal) const override;
     double GetSymbolWidth() const override;
     // The content as Code 128 data with FNC1 before every application identifier.
     std::string GetEncodedData() const;
     static std::string EncodeGS1(const std::string& content);
+    // Why the content cannot stand in a GS1-128 symbol ("" when it can): characters outside
+    // the GS1 character set, or more than kMaxGS1Characters.
+    static std::string RefuseGS1(const std::string& content);
 };

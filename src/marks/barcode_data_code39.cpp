@@ -29,11 +29,21 @@ bool BarcodeDataCode39::SetContent(const char* text) {
                 continue;
             t += (*p >= 'a' && *p <= 'z') ? char(*p - 32) : *p;
         }
+        // "*" is the start and stop character, no data: nothing else would be an empty symbol.
+        if (int(t.size()) < GetMinLength())
+            return false;
         content_ = t;
         markText_.clear();
         return true;
     }
     return SetPlaceholderContent(text);
+}
+
+bool BarcodeDataCode39::CheckContent(std::string& refusal) const {
+    if (IsPlaceholderOnly() || !content_.empty())
+        return true;
+    refusal = "no data (\"*\" is the start and stop character)";
+    return false;
 }
 
 std::string BarcodeDataCode39::GetPrintableText() const {

@@ -15,6 +15,7 @@ public:
 
     bool IsEqual(const BarcodeData& other) const override;
     bool SetContent(const char* text) override;
+    bool CheckContent(std::string& refusal) const override;
     bool IsValidCharW(wchar_t c) const override;
     bool IsValidChar(char c) const override { return IsValidCharW(static_cast<unsigned char>(c)); }
     void GetCharRange(int& first, int& last) const override {

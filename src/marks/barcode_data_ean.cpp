@@ -239,27 +239,32 @@ double BarcodeDataEAN::GetTopSpace(bool withText) const {
     return std::max(v, 0.0);
 }
 
-bool BarcodeDataEAN::ReplacePlaceholder(const char* name, const char* value) {
-    const bool base = BarcodeData::ReplacePlaceholder(name, value);
-    const std::string ph = std::string("$[") + (name ? name : "") + "]";
-    bool addOnChanged = false;
-    if (addOn_.size() >= ph.size()) {
-        std::string out;
-        bool replaced = false;
-        for (size_t i = 0; i < addOn_.size();) {
-            if (addOn_.compare(i, ph.size(), ph) == 0) {
-                out += value ? value : "";
-                i += ph.size();
-                replaced = true;
-            } else {
-                out += addOn_[i++];
-            }
-        }
-        if (replaced) {
-            const std::string copy = out;
-            addOnChanged = SetAddOnText(copy.c_str(), true);
+bool BarcodeDataEAN::ReplacePlaceholders(const PlaceholderValues& values, bool* complete) {
+    const bool base = BarcodeData::ReplacePlaceholders(values, complete);
+    std::string out;
+    bool replaced = false, left = false;
+    for (size_t i = 0; i < addOn_.size();) {
+        const size_t end =
+            addOn_.compare(i, 2, "$[") == 0 ? addOn_.find(']', i + 2) : std::string::npos;
+        const PlaceholderValues::value_type* found = nullptr;
+        if (end != std::string::npos)
+            for (const auto& v : values)
+                if (v.first == addOn_.substr(i + 2, end - i - 2)) {
+                    found = &v;
+                    break;
+                }
+        if (found) {
+            out += found->second;
+            i = end + 1;
+            replaced = true;
+        } else {
+            left = left || addOn_.compare(i, 2, "$[") == 0;
+            out += addOn_[i++];
         }
     }
+    if (complete && left)
+        *complete = false;
+    const bool addOnChanged = replaced && SetAddOnText(out.c_str(), true);
     return base || addOnChanged;
 }
 

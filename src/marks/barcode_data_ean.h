@@ -32,7 +32,8 @@ public:
     double GetBottomSpace(bool withText) const override;
     double GetTopSpace(bool withText) const override;
     bool IsEANFamily() const override { return true; }
-    bool ReplacePlaceholder(const char* name, const char* value) override;
+    // The add-on's placeholders too, in one pass of their own.
+    bool ReplacePlaceholders(const PlaceholderValues& values, bool* complete = nullptr) override;
     bool MakeVDPCompatible(const VDPMarkSet* markSet) override;
     bool IsVDPCompatible(const VDPMarkSet* markSet) const override;
     bool ReadSettings(const ConfigFile& settings) override;
@@ -97,7 +98,7 @@ public:
     BarcodeData* Clone() const override { return new BarcodeDataUPC_E(*this); }
     bool IsValidContent(const char* text) const override;
     char ComputeCheckDigit(const char* text) const override;
-    double GetSymbolWidth() const override { return 51 * moduleWidth_; }
+    double GetSymbolWidth() const override { return (51 + AddOnModules()) * moduleWidth_; }
     bool HasLeftIndicator() const override { return !showText_; }
     bool HasRightIndicator() const override { return !showText_; }
 };

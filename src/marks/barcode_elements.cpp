@@ -141,7 +141,7 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
         for (int i = 4; i < 8; ++i)
             eanDigit(t[size_t(i)], true, true, out);
         out.push_back(run({1, 1, 1}, true, guard));
-        return true;
+        return addOn(data, out);
     }
     if (type == 3) {
         if (t.size() != 8)
@@ -151,7 +151,7 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
         for (int i = 1; i <= 6; ++i)
             eanDigit(t[size_t(i)], parity[i - 1] == '1', false, out);
         out.push_back(run({1, 1, 1, 1, 1, 1}, false, guard));
-        return true;
+        return addOn(data, out);
     }
     if (t.size() != (type == 1 ? 13u : 12u))
         return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/any_info.h"
@@ -18,6 +19,7 @@
 #include "marks/barcode_data_binary.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_elements.h"
+#include "marks/vdp_messages.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -147,6 +149,14 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
 bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report) {
     BarcodeData& d = *data_;
     const bool placeholder = d.IsPlaceholderOnly();
+    std::string refusal;
+    if (!placeholder && !d.CheckContent(refusal)) {
+        // A symbol that cannot carry its content would read as something else, or as nothing.
+        if (AnyInfo* info = tool.getInfo())
+            info->addMessageUTF8(kInfoError, kVDPInvalid,
+                                 (d.GetTypeName() + " - " + refusal).c_str(), true);
+        return false;
+    }
     if (!placeholder && d.GetShowText())
         d.GetFont().LoadFont(tool.getPDDoc(), fontPath, d.GetTextCharSet());
     const int32_t page = beginDrawing(tool);

@@ -116,7 +116,7 @@ bool BarcodeGeneratorEAN::drawText(PDFTool& tool, int32_t page, PDFContentBuf& b
     }
     if (!ok || !print(buf, 16, "ET\n"))
         return false;
-    return type == 1 || type == 2 ? drawAddOnText(tool, page, buf) : true;
+    return drawAddOnText(tool, page, buf);
 }
 
 bool BarcodeGeneratorEAN::drawAddOnText(PDFTool& tool, int32_t page, PDFContentBuf& buf) {

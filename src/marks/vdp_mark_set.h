@@ -10,6 +10,7 @@
 
 #include "base/file_path.h"
 #include "fpsdk/calls.h"
+#include "marks/placeholder_values.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -90,6 +91,9 @@ public:
     // Replacement per record.
     int32_t update(PDFTool& tool, const char* const* monthNames);
     bool selectRecord(int32_t record);
+    // The names and values of the marks that have a valid value for the record selected: what
+    // the placeholders of a template are replaced by, in one pass.
+    PlaceholderValues placeholderValues() const;
     BarcodeData* makePreview(const BarcodeData& barcode) const;
     // Every barcode is drawn on the scratch page, a page at the end of the document that is
     // cleared for each; without one (-1) a scratch page is made and removed again.

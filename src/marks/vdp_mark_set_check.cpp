@@ -26,13 +26,6 @@ bool isBaseFont(const std::string& name) {
 }
 
 // At most 150 bytes: cut after the last blank among them and "..." appended.
-std::string shortened(const std::string& text) {
-    if (text.size() <= 150)
-        return text;
-    const size_t blank = text.rfind(' ', 149);
-    return blank == std::string::npos ? "..." : text.substr(0, blank + 1) + "...";
-}
-
 bool skippable(char c) {
     return c == ' ' || c == ',' || c == '-';
 }
@@ -228,6 +221,13 @@ bool VDPMarkSet::prepareCheck(PDFTool& tool, bool verificationMode) {
     return !(info && info->hasErrors());
 }
 
+std::string shortenedVDPText(const std::string& text) {
+    if (text.size() <= 150)
+        return text;
+    const size_t blank = text.rfind(' ', 149);
+    return blank == std::string::npos ? "..." : text.substr(0, blank + 1) + "...";
+}
+
 bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
     const std::string number = std::to_string(r + 1) + " - ";
     const auto add = [&](int severity, uint16_t code, const std::string& text) {
@@ -255,23 +255,35 @@ bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
                 add(kInfoError, kVDPFileOpen, number + missing);
             }
         } else {
+            // The values the template uses, filled in one pass as the run fills them; when
+            // the result is refused, each value that the template refuses on its own is named.
+            PlaceholderValues used;
             for (int32_t i = 0; i < count_; ++i) {
                 const VDPMark* m = marks_[size_t(i)];
                 const char* name = m->name() ? m->name() : "";
-                if (!m->hasValidValue() || !c->UsesPlaceholder(name))
-                    continue;
-                const char* value = m->value() ? m->value() : "";
-                if (!c->ReplacePlaceholder(name, value)) {
-                    std::string text =
-                        number + c->GetTypeName() + " - " + shortened(c->GetMarkText());
-                    if (*value)
-                        text += std::string(" - ") + value;
+                if (m->hasValidValue() && c->UsesPlaceholder(name))
+                    used.emplace_back(name, m->value() ? m->value() : "");
+            }
+            const std::string before = shortenedVDPText(c->GetMarkText());
+            ObjRef<BarcodeData> templ = ObjRef<BarcodeData>::adopt(c->Clone());
+            if (!used.empty() && !c->ReplacePlaceholders(used)) {
+                bool named = false;
+                for (const auto& [name, value] : used) {
+                    ObjRef<BarcodeData> one = ObjRef<BarcodeData>::adopt(templ->Clone());
+                    if (one->ReplacePlaceholder(name.c_str(), value.c_str()))
+                        continue;
+                    std::string text = number + c->GetTypeName() + " - " + before;
+                    if (!value.empty())
+                        text += " - " + value;
                     add(kInfoError, kVDPInvalid, text);
+                    named = true;
                 }
+                if (!named)
+                    add(kInfoError, kVDPInvalid, number + c->GetTypeName() + " - " + before);
             }
         }
         if (c->IsText() && !c->CanEncodeText())
-            add(kInfoError, kVDPCharset, number + shortened(c->GetMarkText()));
+            add(kInfoError, kVDPCharset, number + shortenedVDPText(c->GetMarkText()));
         c->FitToFixedSize();
         const bool w = c->FitsFixedWidth(), h = c->FitsFixedHeight();
         if (!w || !h) {
@@ -280,7 +292,7 @@ bool VDPMarkSet::checkRecord(int32_t r, AnyInfo& messages) {
                 w   ? kVDPClippedH
                 : h ? kVDPClippedW
                     : kVDPClipped,
-                number + shortened(c->GetMarkText()));
+                number + shortenedVDPText(c->GetMarkText()));
             ok = false;
         }
         char refusal[512] = {0};

@@ -148,13 +148,19 @@ BarcodeData* VDPMarkSet::makePreview(const BarcodeData& barcode) const {
     BarcodeData* copy = barcode.Clone();
     if (copy->SelectImage(previewRecord_, true))
         return copy;
+    copy->ReplacePlaceholders(placeholderValues());
+    copy->FitToFixedSize();
+    return copy;
+}
+
+PlaceholderValues VDPMarkSet::placeholderValues() const {
+    PlaceholderValues values;
     for (int32_t i = 0; i < count_; ++i) {
         const VDPMark* m = marks_[size_t(i)];
         if (m->hasValidValue())
-            copy->ReplacePlaceholder(m->name() ? m->name() : "", m->value() ? m->value() : "");
+            values.emplace_back(m->name() ? m->name() : "", m->value() ? m->value() : "");
     }
-    copy->FitToFixedSize();
-    return copy;
+    return values;
 }
 
 bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, int32_t scratchPage) {
@@ -197,14 +203,22 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
             std::copy(identity, identity + 6, m);
         }
     }
-    for (BarcodeData* b : barcodes) {
+    // Whether every placeholder of a template found its value (images selected by the record
+    // answer by their own placeholders below).
+    std::vector<int> filled(size_t(n), -1);
+    // The text of a filled mark as the record gives it, when its font cannot show all of it
+    // (drawing prints "?" for what the font's code page lacks).
+    std::vector<std::string> unprintable(static_cast<size_t>(n));
+    const PlaceholderValues values = placeholderValues();
+    for (int i = 0; i < n; ++i) {
+        BarcodeData* b = barcodes[size_t(i)];
         if (!b || b->SelectImage(r, true))
             continue;
-        for (int32_t i = 0; i < count_; ++i) {
-            const VDPMark* m = marks_[size_t(i)];
-            if (m->hasValidValue())
-                b->ReplacePlaceholder(m->name() ? m->name() : "", m->value() ? m->value() : "");
-        }
+        bool complete = true;
+        b->ReplacePlaceholders(values, &complete);
+        filled[size_t(i)] = complete ? 1 : 0;
+        if (!b->CanEncodeText())
+            unprintable[size_t(i)] = shortenedVDPText(b->GetMarkText());
         b->FitToFixedSize();
     }
     bool failed = false, changed = false;
@@ -231,7 +245,9 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
             END_HANDLER
         }
         // Checks: what did not fit or could not be filled is reported with the record.
-        const bool incomplete = b->HasPlaceholders() && !b->IsPlaceholderOnly();
+        const bool incomplete = filled[size_t(i)] >= 0
+                                    ? filled[size_t(i)] == 0
+                                    : b->HasPlaceholders() && !b->IsPlaceholderOnly();
         const bool widthFits = b->GetClippingAllowed() || b->FitsFixedWidth();
         const bool heightFits = b->GetClippingAllowed() || b->FitsFixedHeight();
         std::string text = std::to_string(r + 1) + " - ";
@@ -261,6 +277,11 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
             if (!b->CheckSymbolSize(refusal, sizeof refusal))
                 reportVDP(tool, kInfoWarning, kVDPSymbolSize,
                           std::to_string(r + 1) + " - " + refusal);
+            // The record was not printed as given; a warning, so the run goes on with the next
+            // records.
+            if (!unprintable[size_t(i)].empty())
+                reportVDP(tool, kInfoWarning, kVDPCharset,
+                          std::to_string(r + 1) + " - " + unprintable[size_t(i)]);
         }
     }
     if (changed)

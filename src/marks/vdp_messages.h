@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum VDPMessage : uint16_t {
     kVDPAborted = 5,
@@ -21,3 +22,6 @@ enum VDPMessage : uint16_t {
     kVDPImageQarn = 1842,
     kVDPCharset = 1843,
 };
+
+// A mark's text as the messages show it: up to 150 characters, cut after a blank with "...".
+std::string shortenedVDPText(const std::string& text);

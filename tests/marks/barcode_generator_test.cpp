@@ -160,6 +160,9 @@ TEST(BarcodeGenerator, PagesReadBackWithTheDecoders) {
         {7, "(01)04012345678901(10)AB12", "", "Code128",
          "0104012345678901\x1D"
          "10AB12"},
+        {7, "~FN>0104012345678901~FN>10AB-12/x", "", "Code128",
+         "0104012345678901\x1D"
+         "10AB-12/x"},
         {8, "1234567", "", "ITF", "12345670"},
         {9, "1234567890123", "", "ITF", "12345678901231"},
         {13, "A40156B", "A40156B", "Codabar", "40156"},
@@ -378,6 +381,117 @@ TEST(BarcodeGenerator, LargeSymbolsAndRefusals) {
     if (fptest::haveDecoders()) {
         const fs::path img = render(pdf, 1, dir / "qr");
         EXPECT_EQ(fptest::zxing(img, "QRCode"), big);
+    }
+}
+
+// Add-ons of EAN-8 and UPC-E are drawn as those of EAN-13 and UPC-A are: zbar reads them.
+TEST(BarcodeGenerator, AddOnsOfEveryEANTypeReadBack) {
+    if (!fptest::haveDecoders() || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "decoders missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    struct Case {
+        int type;
+        const char* content;
+        const char* addOn;
+        const char* symbol; // zbar's reading of the main symbol
+    } cases[] = {
+        {0, "9638507", "12", "EAN-8:96385074"},
+        {0, "9638507", "52495", "EAN-8:96385074"},
+        {3, "0123456", "52495", "EAN-13:0012345000065"}, // zbar reads UPC-E expanded
+        {3, "0123456", "07", "EAN-13:0012345000065"},
+        {1, "400638133393", "52495", "EAN-13:4006381333931"},
+        {2, "03600029145", "12", "EAN-13:0036000291452"},
+    };
+    std::vector<int> pages;
+    for (const Case& c : cases) {
+        ObjRef<BarcodeData> d = make(c.type, c.content);
+        ASSERT_TRUE(d->SetAddOnText(c.addOn, false));
+        const Drawn drawn = draw(tool, d.get());
+        ASSERT_TRUE(drawn.ok);
+        pages.push_back(drawn.page);
+    }
+    const fs::path pdf = dir / "addons.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.content) + "+" + c.addOn);
+        const fs::path img = render(pdf, pages[i], dir / ("addon" + std::to_string(i)));
+        const std::string read =
+            fptest::runProgram({"zbarimg", "-q", "-Sean2.enable", "-Sean5.enable", img.string()})
+                .out;
+        EXPECT_NE(read.find(c.symbol), std::string::npos) << read;
+        const std::string addOn =
+            std::string(std::strlen(c.addOn) == 2 ? "EAN-2:" : "EAN-5:") + c.addOn;
+        EXPECT_NE(read.find(addOn), std::string::npos) << read;
+    }
+}
+
+// Content a symbology cannot carry is refused, never drawn as a symbol that reads as other
+// data or as nothing: the generator answers false with the reason (1831) and adds no page.
+TEST(BarcodeGenerator, ContentTheSymbologyCannotCarryIsRefused) {
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    std::string digits(7000, '1'), longGS1 = "~FN>10" + std::string(100000, '7');
+    struct Case {
+        const char* name;
+        int type;
+        std::string content;
+        bool setAccepts; // SetContent takes it (else the content is set raw)
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"GS1-128 of bytes beyond ASCII", 7, "~FN>10\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false,
+         "GS1 character set"},
+        {"GS1-128 of 100,000 characters", 7, longGS1, false, "more than the 48"},
+        {"GS1-128 of 49 characters", 7, "(10)" + std::string(47, 'A'), false, "more than the 48"},
+        {"Data Matrix too large for any symbol", 27, std::string(3000, 'x'), true,
+         "too large for any symbol"},
+        {"QR too large for any symbol", 32, digits, true, "too large for any symbol"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        info.clear();
+        ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(c.type));
+        EXPECT_EQ(d->SetContent(c.content.c_str()), c.setAccepts);
+        if (!c.setAccepts)
+            d->SetContentRaw(c.content.c_str()); // as variable data fills it
+        const int before = tool.numPages();
+        EXPECT_FALSE(draw(tool, d.get()).ok);
+        EXPECT_EQ(tool.numPages(), before) << "no page for a refused symbol";
+        ASSERT_EQ(info.count(), 1);
+        int severity = 0;
+        uint16_t code = 0;
+        const char* text = info.getMessage(0, &severity, &code);
+        EXPECT_EQ(code, 1831);
+        EXPECT_EQ(severity, kInfoError);
+        ASSERT_TRUE(text);
+        EXPECT_NE(std::string(text).find(c.reason), std::string::npos) << text;
+    }
+    // Code 39 takes "*" as its start and stop character only: no data, no symbol.
+    ObjRef<BarcodeData> c39 = ObjRef<BarcodeData>::adopt(BarcodeData::Create(4));
+    ASSERT_TRUE(c39->SetContent("AB"));
+    for (const char* stars : {"*", "**", "***"}) {
+        EXPECT_FALSE(c39->SetContent(stars)) << stars;
+        EXPECT_STREQ(c39->GetContent(), "AB");
+    }
+    EXPECT_TRUE(c39->SetContent("*AB-1*"));
+    EXPECT_STREQ(c39->GetContent(), "AB-1");
+    // What the symbologies can carry still draws: 48 GS1 characters, an escape form.
+    for (const char* gs1 : {"(10)ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghi",
+                            "~FN>0104012345678901~FN>10AB-12/x"}) {
+        SCOPED_TRACE(gs1);
+        info.clear();
+        ObjRef<BarcodeData> d = make(7, gs1);
+        EXPECT_TRUE(draw(tool, d.get()).ok);
+        EXPECT_EQ(info.count(), 0);
     }
 }
 

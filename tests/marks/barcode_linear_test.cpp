@@ -89,7 +89,7 @@ TEST(BarcodeDataEAN, AddOnsWidthsAndNames) {
     EXPECT_EQ(modules(*ean), 95 + 54);
     auto upce = make<BarcodeDataUPC_E>();
     upce->SetAddOnText("12345", false);
-    EXPECT_EQ(modules(*upce), 51);
+    EXPECT_EQ(modules(*upce), 51 + 5 * 9 + 2 + upce->GetAddOnDistance()); // drawn as EAN-13's
     auto ph = make<BarcodeDataEAN_13>();
     ASSERT_TRUE(ph->SetAddOnText("$[lot]", false));
     EXPECT_EQ(ph->GetAddOnLength(), 5);

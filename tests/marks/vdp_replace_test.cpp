@@ -22,6 +22,7 @@
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
+#include "marks/vdp_csv_reader.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
@@ -289,8 +290,7 @@ for t in range(int(sys.argv[1]), int(sys.argv[2]) + 1):
 )";
         std::set<std::string> dates, times;
         std::istringstream when(fptest::runProgram({"/usr/bin/python3", "-c", script,
-                                                    std::to_string(before),
-                                                    std::to_string(after)})
+                                                    std::to_string(before), std::to_string(after)})
                                     .out);
         for (std::string line; std::getline(when, line);) {
             dates.insert(line.substr(0, line.find('|')));
@@ -735,6 +735,89 @@ with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
             EXPECT_EQ(text, names[size_t(r)]) << r;
         }
     }
+}
+
+// One text mark over three records of a UTF-8 source: a value that looks like a placeholder
+// prints as it stands (placeholders are filled in one pass over the template), and a value its
+// Latin font cannot show is reported for its record by the run itself, not only by the check.
+TEST(VDPReplace, ValuesStandAsTheyAreAndUnprintableRecordsAreReported) {
+    if (!fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "mutool missing";
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path csv = dir / "data.csv";
+    fptest::writeFile(csv, "Name,Payload\n"
+                           "$[Payload],secret\n"
+                           "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1,two\n"
+                           "M\xC3\xBCller,three\n");
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    VDPMarkSet set(20);
+    ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), VDPCSVReader::kUTF8, 0, nullptr));
+    ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+    d->GetFont().SetCharSet(0);
+    d->SetFontSize(14);
+    ASSERT_TRUE(d->SetContent("$[Name] / $[Payload]"));
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
+    ASSERT_TRUE(g->generate(tool, nullptr, false));
+    {
+        CosDoc cos = tool.getCosDoc();
+        PageHolder tp(tool.getPDDoc(), 1);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, 60, 500};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        pdfDictPut(xobjects, "BC1", form.object());
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
+    }
+    ASSERT_TRUE(tool.deletePages(1, 1));
+    ASSERT_EQ(set.update(tool, nullptr), 3);
+    // The record check finds the same record, and nothing in the others.
+    ASSERT_TRUE(set.prepareCheck(tool, false));
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        AnyInfo checked;
+        set.checkRecord(r, checked);
+        std::vector<int> found;
+        for (int i = 0; i < checked.count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            checked.getMessage(i, &severity, &code);
+            found.push_back(code);
+        }
+        EXPECT_EQ(found, r == 1 ? std::vector<int>{1843} : std::vector<int>{});
+    }
+    EXPECT_TRUE(set.replaceRecords(tool, 0, 2, nullptr, nullptr, 1));
+    ASSERT_EQ(tool.numPages(), 3);
+    // Record 2 alone could not be printed as given: a warning with the text the record gave.
+    std::vector<std::wstring> charset;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const wchar_t* text = info.getMessageW(i, &severity, &code);
+        if (code == 1843)
+            charset.push_back(text ? text : L"");
+    }
+    ASSERT_EQ(charset.size(), 1u) << info.count();
+    EXPECT_EQ(charset[0], L"2 - \u0395\u03BB\u03BB\u03AC\u03B4\u03B1 / two");
+    EXPECT_FALSE(info.hasErrors()) << "the run goes on with the next records";
+    const fs::path pdf = dir / "text.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    auto pageText = [&](int page) {
+        const fs::path txt = dir / ("page" + std::to_string(page) + ".txt");
+        fptest::runProgram({"mutool", "draw", "-q", "-F", "txt", "-o", txt.string(), pdf.string(),
+                            std::to_string(page + 1)});
+        std::string text = fptest::readFile(txt);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f'))
+            text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(pageText(0), "$[Payload] / secret");
+    EXPECT_EQ(pageText(2), "M\xC3\xBCller / three");
 }
 
 TEST(VDPReplace, FileNamesAndBadInput) {
