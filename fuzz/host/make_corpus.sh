@@ -2,7 +2,7 @@
 # Makes the seed corpus of pdf_open_fuzz in OUTDIR with Ghostscript and qpdf: pages with text,
 # vector art, images and overprint, a catalogue of many pages, and the same files rewritten the
 # ways producers write them (object streams, uncompressed, linearized, encrypted without a user
-# password).
+# password), and copies whose Flate data are damaged part-way.
 set -euo pipefail
 out=${1:?usage: make_corpus.sh OUTDIR}
 mkdir -p "$out"
@@ -43,4 +43,25 @@ qpdf --qdf --stream-data=uncompress "$out/vector.pdf" "$out/vector-qdf.pdf"
 qpdf --linearize "$out/image.pdf" "$out/image-linear.pdf"
 qpdf --encrypt "" owner 128 --use-aes=y -- "$out/text.pdf" "$out/text-aes.pdf"
 qpdf --allow-weak-crypto --encrypt "" owner 40 -- "$out/vector.pdf" "$out/vector-rc4.pdf"
+# Damaged copies: Flate data overwritten part-way (zeros, then 0xFF), as in files cut or
+# corrupted in transfer.
+for fill in 00 ff; do
+    /usr/bin/python3 - "$out/text.pdf" "$out/text-damaged-$fill.pdf" "$fill" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+fill = int(sys.argv[3], 16)
+at = 0
+while True:
+    at = data.find(b"stream", at)
+    if at < 0:
+        break
+    start = data.find(b"\n", at) + 1
+    end = data.find(b"endstream", start)
+    if end - start > 64:
+        mid = start + (end - start) // 3
+        data[mid:mid + 16] = bytes([fill]) * 16
+    at = end
+open(sys.argv[2], "wb").write(bytes(data))
+PY
+done
 ls "$out"
