@@ -12,6 +12,7 @@
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font_set.h"
 
@@ -734,8 +735,11 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
                     imageAttrs_.colorSpace = space.object();
                 }
             }
-            if (tolerateShortInlineImages ||
-                static_cast<ASUns32>(inlineLength_) >= imageAttrs_.length)
+            // The record counts no samples for a space it cannot count; the image as an
+            // XObject would still read W x H of them: short data fail against the larger.
+            const size_t need =
+                std::max<size_t>(imageAttrs_.length, PDFXImage::recordSamplesLength(imageAttrs_));
+            if (tolerateShortInlineImages || static_cast<size_t>(inlineLength_) >= need)
                 ok = inlineImage();
             else
                 failOperator("inline image data too short");

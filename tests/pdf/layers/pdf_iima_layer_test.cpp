@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "pdf/content/support/content_page.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/layers/pdf_iima_layer.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/support/round_trip.h"
 #include "support/test_support.h"
@@ -117,10 +119,11 @@ TEST(PDFIImaLayer, HugeInlineSizesAreRefused) {
     }
 }
 
-// Data shorter than W, H and BPC say, in a space the inline record cannot count (so the page
-// model took the data as long enough): the XObject written for it holds the data and zeros
-// for the rest, never the bytes that lie past the data in memory.
-TEST(PDFIImaLayer, ShortDataIsPaddedNeverReadPast) {
+// Data shorter than W, H and BPC say, in a space the inline record cannot count: the page
+// model refuses the image as short, as for any other space (the page stays as it was), and a
+// layer that holds such data writes its XObject with the data and zeros for the rest, never
+// the bytes that lie past the data in memory.
+TEST(PDFIImaLayer, ShortDataIsRefusedByThePageAndPaddedByTheLayer) {
     struct Case {
         const char* name;
         bool deviceN; // else ICCBased without N
@@ -147,13 +150,31 @@ TEST(PDFIImaLayer, ShortDataIsPaddedNeverReadPast) {
             CosArrayInsert(space, 1, costest::stream(doc, "no profile", attrs));
         }
         CosDictPutKeyString(page.category("ColorSpace"), "CS0", space);
-        ASSERT_TRUE(layerstest::runPass(page, [](PDFPage&) { return true; }));
+        PDFPage model(nullptr, 1, 1);
+        ASSERT_TRUE(model.setPage(page.page()));
+        EXPECT_FALSE(model.parseContents(page.contents()));
+        EXPECT_NE(std::string(model.errorText()).find("too short"), std::string::npos)
+            << model.errorText();
+
+        ImageAttrs attrs;
+        CosObj dict = costest::dict(doc);
+        CosDictPutKeyString(dict, "W", costest::integer(doc, 100));
+        CosDictPutKeyString(dict, "H", costest::integer(doc, 100));
+        CosDictPutKeyString(dict, "BPC", costest::integer(doc, 8));
+        CosDictPutKeyString(dict, "CS", costest::name(doc, "CS0"));
+        ASSERT_TRUE(pdfReadImageAttrs(dict, page.resources(), CosNewNull(), true, &attrs));
+        PDFIImaLayer layer(attrs, reinterpret_cast<const unsigned char*>(data.data()),
+                           static_cast<int>(data.size()), nullptr, false);
+        PDFContentBuf buffer(nullptr, 1 << 16);
+        PDFGStateStack output(20);
+        PDFLayer::WriteContext ctx{page.resources(), &buffer, &output, nullptr};
+        ASSERT_TRUE(layer.write(ctx));
         CosObj image = CosDictGetKeyString(page.category("XObject"), "IIma1");
-        ASSERT_EQ(CosObjGetType(image), CosStream) << costest::streamData(page.contents());
+        ASSERT_EQ(CosObjGetType(image), CosStream);
         const std::string samples = costest::streamData(image);
         ASSERT_EQ(samples.size(), 10000u);
         EXPECT_EQ(samples.substr(0, data.size()), data);
-        EXPECT_EQ(samples.find_first_not_of('\0', data.size() + 1), std::string::npos)
+        EXPECT_EQ(samples.find_first_not_of('\0', data.size()), std::string::npos)
             << "bytes past the data";
     }
 }
