@@ -71,6 +71,23 @@ void placeBarcode(PDFTool& tool, int type, const char* content, int slot, double
     ASSERT_TRUE(tool.deletePages(temp, temp));
 }
 
+// Places page 1, a mark just drawn, as form "BC1" at (60, 500) on page 0 and deletes it.
+void placeDrawnPage(PDFTool& tool) {
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder tp(tool.getPDDoc(), 1);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, 60, 500};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        pdfDictPut(xobjects, "BC1", form.object());
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
+    }
+    ASSERT_TRUE(tool.deletePages(1, 1));
+}
+
 // All symbols zbarimg reads on the page, sorted.
 std::vector<std::string> symbols(const fs::path& pdf, int page, const fs::path& stem) {
     const std::string n = std::to_string(page + 1);
@@ -702,20 +719,7 @@ with open(sys.argv[1], newline="", encoding=sys.argv[2]) as f:
         ASSERT_TRUE(d->SetContent("$[Name]"));
         std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
         ASSERT_TRUE(g->generate(tool, c.charSet == 2 ? cjk.c_str() : nullptr, false));
-        {
-            CosDoc cos = tool.getCosDoc();
-            PageHolder tp(tool.getPDDoc(), 1);
-            PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-            const double m[6] = {1, 0, 0, 1, 60, 500};
-            form.setMatrix(m);
-            PageHolder page(tool.getPDDoc(), 0);
-            CosObj xobjects = pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()),
-                                                  atom("XObject"), true, 4);
-            pdfDictPut(xobjects, "BC1", form.object());
-            ASSERT_TRUE(
-                PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
-        }
-        ASSERT_TRUE(tool.deletePages(1, 1));
+        placeDrawnPage(tool);
         ASSERT_EQ(set.update(tool, nullptr), 2);
         ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
         EXPECT_FALSE(info.hasErrors());
@@ -761,19 +765,7 @@ TEST(VDPReplace, ValuesStandAsTheyAreAndUnprintableRecordsAreReported) {
     ASSERT_TRUE(d->SetContent("$[Name] / $[Payload]"));
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
     ASSERT_TRUE(g->generate(tool, nullptr, false));
-    {
-        CosDoc cos = tool.getCosDoc();
-        PageHolder tp(tool.getPDDoc(), 1);
-        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-        const double m[6] = {1, 0, 0, 1, 60, 500};
-        form.setMatrix(m);
-        PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
-        pdfDictPut(xobjects, "BC1", form.object());
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
-    }
-    ASSERT_TRUE(tool.deletePages(1, 1));
+    placeDrawnPage(tool);
     ASSERT_EQ(set.update(tool, nullptr), 3);
     // The record check finds the same record, and nothing in the others.
     ASSERT_TRUE(set.prepareCheck(tool, false));

@@ -323,6 +323,21 @@ struct NumberSpan {
     int length = 0;
 };
 
+// Past the blanks (NUL among them) and comments at text, within [text, end), or up to the first
+// NUL without end.
+const char* skipTokenBlanks(const char* text, const char* end) {
+    auto more = [&](const char* q) { return end ? q < end : *q != 0; };
+    const char* p = text;
+    for (;;) {
+        while (more(p) && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
+            ++p;
+        if (!more(p) || *p != '%')
+            return p;
+        while (more(p) && *p != '\r' && *p != '\n')
+            ++p;
+    }
+}
+
 NumberSpan refusedNumber(const char* text, const char* end) {
     auto more = [&](const char* q) { return end ? q < end : *q != 0; };
     auto blank = [&](const char* q) {
@@ -330,15 +345,7 @@ NumberSpan refusedNumber(const char* text, const char* end) {
         return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
     };
     auto regular = [&](const char* q) { return !blank(q) && !std::strchr("()<>[]{}/%", *q); };
-    const char* p = text;
-    for (;;) {
-        while (more(p) && blank(p))
-            ++p;
-        if (!more(p) || *p != '%')
-            break;
-        while (more(p) && *p != '\r' && *p != '\n')
-            ++p;
-    }
+    const char* p = skipTokenBlanks(text, end);
     const char* start = p;
     while (more(p) && regular(p))
         ++p;
@@ -380,15 +387,7 @@ NumberSpan refusedNumber(const char* text, const char* end) {
 // of the token at text, after blanks and comments, are exactly that form; value gets it.
 bool exponentFormNumber(const char* text, const char* end, double* value) {
     auto more = [&](const char* q) { return end ? q < end : *q != 0; };
-    const char* p = text;
-    for (;;) {
-        while (more(p) && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
-            ++p;
-        if (!more(p) || *p != '%')
-            break;
-        while (more(p) && *p != '\r' && *p != '\n')
-            ++p;
-    }
+    const char* p = skipTokenBlanks(text, end);
     const char* start = p;
     auto digits = [&](const char*& q) {
         const char* from = q;
