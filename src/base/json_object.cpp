@@ -3,6 +3,7 @@
 #include "base/text_convert.h"
 #include "infra/hex_digit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -141,17 +142,30 @@ int64_t JSONNumber::asInt() const {
     return int64_t(v);
 }
 
+namespace {
+
+// Fixed notation with four decimals is what "%06.4lf" prints (the width never pads), without
+// the process locale's decimal point. Answers the length, or -1 where the text does not fit.
+int64_t jsonNumberFixedText(double value, char (&text)[400]) {
+    const auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return res.ec == std::errc() ? res.ptr - text : -1;
+}
+
+} // namespace
+
+int64_t JSONNumber::getMaxTextLength() const {
+    if (!std::isfinite(value))
+        return 16;
+    char text[400];
+    return std::max<int64_t>(16, jsonNumberFixedText(value, text) + 1);
+}
+
 int64_t JSONNumber::write(char* buf, int64_t capacity, bool) const {
     if (capacity <= 16 || !std::isfinite(value))
         return -1;
-    // Fixed notation with four decimals is what "%06.4lf" prints (the width never pads),
-    // without the process locale's decimal point.
     char text[400];
-    auto res = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    if (res.ec != std::errc())
-        return -1;
-    int64_t full = res.ptr - text;
-    if (full + 1 > capacity)
+    const int64_t full = jsonNumberFixedText(value, text);
+    if (full < 0 || full + 1 > capacity)
         return -1;
     int64_t len = full;
     while (len > 0 && text[len - 1] == '0')

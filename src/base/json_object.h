@@ -82,7 +82,9 @@ public:
     bool equals(const JSONObject* other) const override;
     std::unique_ptr<JSONObject> clone() const override;
     int getType() const override { return kNumber; }
-    int64_t getMaxTextLength() const override { return 16; }
+    // 16, or the length of a longer text (beyond about 1e10) and one byte: a buffer of the bound
+    // always takes the number, whatever else the container leaves free.
+    int64_t getMaxTextLength() const override;
     // "%06.4lf" less trailing zeros and point; -1 for infinities and NaN (JSON has none).
     int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
     bool asBool() const override { return value != 0; }

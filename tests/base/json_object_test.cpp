@@ -79,6 +79,22 @@ TEST(JSONNumber, RefusesSmallCapacityAndNonFiniteValues) {
     EXPECT_EQ(JSONNumber(NAN).write(buf, sizeof buf, false), -1);
 }
 
+// A number longer than 16 characters counts in full: a parameter set holding one writes into
+// a buffer of its bound whatever else it holds (json_parser_fuzz: a number that fitted only
+// while a string's dropped control units left room).
+TEST(JSONNumber, TheBoundTakesLongNumbers) {
+    for (double v : {1e20, -1e96, 1.7976931348623157e308, 12345678901.5, 0.25}) {
+        SCOPED_TRACE(v);
+        JSONArray a;
+        a.append(std::make_unique<JSONNumber>(v));
+        std::string buf(size_t(a.getMaxTextLength()), '\0');
+        EXPECT_GT(a.write(buf.data(), int64_t(buf.size()), true), 0);
+        EXPECT_GE(JSONNumber(v).getMaxTextLength(), 16);
+    }
+    EXPECT_EQ(JSONNumber(2.5).getMaxTextLength(), 16);
+    EXPECT_EQ(JSONNumber(INFINITY).getMaxTextLength(), 16);
+}
+
 TEST(JSONNumber, MatchesPrintfRoundingOfPython) {
     if (!fptest::haveProgram(fptest::python3()))
         GTEST_SKIP() << "no python3";
