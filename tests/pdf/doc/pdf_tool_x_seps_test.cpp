@@ -100,6 +100,55 @@ TEST(PDFToolXSeparations, GhostscriptPageSeparatesPlateForPlate) {
     }
 }
 
+namespace {
+
+// ReportLab paints its gradients with `sh` under a clip, by stitched functions and with Extend:
+// a CMYK radial and axial shading and a spot tint over process paint.
+const char* const kReportLabPage = R"(import sys
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColor, CMYKColorSep
+c = canvas.Canvas(sys.argv[1], pagesize=(200, 200))
+c.setFillColor(CMYKColor(0.5, 0, 0, 0)); c.rect(10, 10, 100, 100, fill=1, stroke=0)
+c.setFillColor(CMYKColorSep(0, 0.3, 0.9, 0, spotName='Gold', density=0.8))
+c.rect(20, 60, 50, 30, fill=1, stroke=0)
+c.saveState(); p = c.beginPath(); p.circle(120, 120, 60); c.clipPath(p, stroke=0)
+c.radialGradient(120, 120, 60, (CMYKColor(0, 0, 1, 0), CMYKColor(0, 0.5, 0, 0),
+                 CMYKColor(0, 1, 0, 0.2)), extend=False)
+c.restoreState()
+c.saveState(); p = c.beginPath(); p.rect(0, 150, 80, 40); c.clipPath(p, stroke=0)
+c.linearGradient(0, 150, 80, 150, (CMYKColor(1, 0, 0, 0), CMYKColor(0, 0, 0, 1)))
+c.restoreState()
+c.showPage(); c.save()
+)";
+
+} // namespace
+
+// Each plate page of a ReportLab page with smooth CMYK shadings carries its own ink alone.
+TEST(PDFToolXSeparations, ReportLabShadingsSeparatePlateForPlate) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "page.py", kReportLabPage);
+    const auto made = fptest::runProgram(
+        {fptest::python3(), (dir / "page.py").string(), (dir / "in.pdf").string()});
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "no ReportLab: " << made.out;
+    const SepPlates composite = readTiffsepPlates(dir / "in.pdf", dir / "c", kDpi).at(0);
+
+    ToolOnFile open(dir / "in.pdf");
+    PDFToolX tool(*open.tool);
+    ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), 5) << messages(open.info);
+    EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+    saveCopy(tool, dir / "seps.pdf");
+    EXPECT_EQ(checkAll(dir / "seps.pdf"), "");
+    EXPECT_EQ(mutoolWords(dir / "seps.pdf"), "");
+    const std::vector<SepPlates> pages = readTiffsepPlates(dir / "seps.pdf", dir / "s", kDpi);
+    ASSERT_EQ(pages.size(), 5u);
+    for (int p = 0; p < 5; ++p) {
+        char plate[256] = "";
+        ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+        expectPlates(composite, pages[p], {plate}, true);
+    }
+}
+
 // Keeping one colorant: its plate is the composite's, holes of what lay above included.
 TEST(PDFToolXSeparations, GhostscriptPageFiltersToEachPlate) {
     fptest::TempDir dir;
