@@ -8,11 +8,14 @@
 
 #include "view_test_support.h"
 
+using fphost_test::fphostProgram;
+using fphost_test::viewTestPlugin;
+
 namespace {
 
 struct FphostRun : ::testing::Test {
     void SetUp() override {
-        if (!std::filesystem::exists(FP_FPHOST))
+        if (!std::filesystem::exists(fphostProgram()))
             GTEST_SKIP() << "fphost is not built";
     }
     fptest::TempDir dir_;
@@ -21,23 +24,23 @@ struct FphostRun : ::testing::Test {
 TEST_F(FphostRun, HeadlessItOpensDocumentsAndReportsTheOnesItCannot) {
     fphost_test::writeTestPdf((dir_ / "two.pdf").string(), 2);
     fptest::writeFile(dir_ / "bad.pdf", "no pdf");
-    auto r = fptest::runProgram(
-        {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", (dir_ / "two.pdf").string()});
+    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin",
+                                 (dir_ / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("document opened: " + (dir_ / "two.pdf").string() + " (2 pages)"),
               std::string::npos)
         << r.out;
     // A display that cannot be opened is the same as none, and the run says why.
-    r = fptest::runProgram({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:4711", FP_FPHOST,
-                            "--no-plugin", (dir_ / "two.pdf").string()});
+    r = fptest::runProgram({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "DISPLAY=:4711",
+                            fphostProgram(), "--no-plugin", (dir_ / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the window toolkit did not start: cannot open the display \":4711\""),
               std::string::npos)
         << r.out;
-    r = fptest::runProgram(
-        {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", (dir_ / "bad.pdf").string()});
+    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin",
+                            (dir_ / "bad.pdf").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;
 }
@@ -56,7 +59,7 @@ bool namesAToolkitLibrary(const std::string& text, std::string& which) {
 
 TEST_F(FphostRun, WithoutWindowsTheToolkitIsNeverLoaded) {
     // What the program needs at start: the dynamic loader lists it without running the program.
-    auto r = fptest::runProgram({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", FP_FPHOST});
+    auto r = fptest::runProgram({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", fphostProgram()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     ASSERT_NE(r.out.find("libglib-2.0"), std::string::npos) << r.out;
     std::string which;
@@ -75,8 +78,9 @@ TEST_F(FphostRun, WithoutWindowsTheToolkitIsNeverLoaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> argv{"/usr/bin/env",  "-u",     "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                      "LD_DEBUG=libs", FP_FPHOST};
+        std::vector<std::string> argv{
+            "/usr/bin/env",  "-u",           "DISPLAY", "-u", "WAYLAND_DISPLAY",
+            "LD_DEBUG=libs", fphostProgram()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         r = fptest::runProgram(argv);
         EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -94,8 +98,8 @@ TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnH
     for (const std::string& module :
          {(dir_ / "missing.so").string(), (dir_ / "not_a_module.so").string()}) {
         SCOPED_TRACE(module);
-        auto r = fptest::runProgram({"/usr/bin/env", "FPHOST_WINDOW_MODULE=" + module, FP_FPHOST,
-                                     "--no-plugin", (dir_ / "doc.pdf").string()});
+        auto r = fptest::runProgram({"/usr/bin/env", "FPHOST_WINDOW_MODULE=" + module,
+                                     fphostProgram(), "--no-plugin", (dir_ / "doc.pdf").string()});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         EXPECT_NE(r.out.find("fphost: cannot load the window module " + module + ": "),
                   std::string::npos)
@@ -104,7 +108,7 @@ TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnH
         EXPECT_NE(r.out.find("document opened: "), std::string::npos) << r.out;
     }
     // The module that was built loads, and the document opens in a window.
-    auto r = fptest::runProgram({FP_FPHOST, "--no-plugin", "--exit-after-script", "--script",
+    auto r = fptest::runProgram({fphostProgram(), "--no-plugin", "--exit-after-script", "--script",
                                  "/dev/null", (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;
@@ -112,11 +116,11 @@ TEST_F(FphostRun, WithADisplayAWindowModuleThatCannotLoadIsNamedAndTheRunGoesOnH
 
 TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocuments) {
     fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 2);
-    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--plugin",
-                                 FP_VIEW_TEST_PLUGIN, (dir_ / "doc.pdf").string()});
+    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--plugin",
+                                 viewTestPlugin(), (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     for (const std::string& expected : {
-             std::string("plug-in loaded: ") + FP_VIEW_TEST_PLUGIN,
+             std::string("plug-in loaded: ") + viewTestPlugin(),
              std::string("  extension: FPTest:ViewPlugin"),
              std::string("  handshake version: 0x20000"),
              std::string("  init: done"),
@@ -134,13 +138,13 @@ TEST_F(FphostRun, HeadlessItReportsThePlugInItsTablesWhatItRegisteredAndTheDocum
     // Registrations are listed once the plug-in has built its menus, before documents open.
     EXPECT_LT(r.out.find("commands registered"), r.out.find("document opened"));
     // Without a plug-in there is nothing to list.
-    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin"});
+    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("commands registered"), std::string::npos) << r.out;
 }
 
 TEST_F(FphostRun, TheApplicationVersionAndLanguageAreSetOnTheCommandLine) {
-    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin",
+    auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin",
                                  "--app-version", "9.1", "--language", "DEU"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("  application version 9.1, language DEU\n"), std::string::npos) << r.out;
@@ -155,7 +159,7 @@ TEST_F(FphostRun, TheApplicationVersionAndLanguageAreSetOnTheCommandLine) {
     for (const Case& c : bad) {
         SCOPED_TRACE(std::string(c.option) + " " + c.value);
         r = fptest::runProgram(
-            {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "--no-plugin", c.option, c.value});
+            {"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "--no-plugin", c.option, c.value});
         EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_NE(r.out.find(c.option), std::string::npos) << r.out;
     }
@@ -178,13 +182,13 @@ TEST_F(FphostRun, WithADisplayItPlaysAScriptIntoTheDocumentWindow) {
     fphost_test::writeTestPdf((dir_ / "doc.pdf").string(), 3);
     fptest::writeFile(dir_ / "ok.txt", "# page through with the hand tool\nkey right\n"
                                        "drag 10 10 60 40 4\nclick 5 5 shift\nzoom 150\npage 3\n");
-    auto r = fptest::runProgram({FP_FPHOST, "--plugin", FP_VIEW_TEST_PLUGIN, "--script",
+    auto r = fptest::runProgram({fphostProgram(), "--plugin", viewTestPlugin(), "--script",
                                  (dir_ / "ok.txt").string(), "--exit-after-script",
                                  (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("fphost: window mode"), std::string::npos) << r.out;
     fptest::writeFile(dir_ / "bad.txt", "wiggle 1 2\n");
-    r = fptest::runProgram({FP_FPHOST, "--no-plugin", "--script", (dir_ / "bad.txt").string(),
+    r = fptest::runProgram({fphostProgram(), "--no-plugin", "--script", (dir_ / "bad.txt").string(),
                             "--exit-after-script", (dir_ / "doc.pdf").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("line 1: not understood"), std::string::npos) << r.out;

@@ -11,6 +11,9 @@
 using namespace fphost;
 using fphost_test::PluginHost;
 
+using fphost_test::fphostProgram;
+using fphost_test::viewTestPlugin;
+
 namespace {
 
 struct Batch : PluginHost {
@@ -238,15 +241,15 @@ TEST(BatchParams, ValuesTakeTheTypeTheyAreWrittenIn) {
 
 // fphost itself: `fphost batch` with no display, the exit code telling of the failed file.
 TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
-    if (!std::filesystem::exists(FP_FPHOST))
+    if (!std::filesystem::exists(fphostProgram()))
         GTEST_SKIP() << "fphost is not built";
     fptest::TempDir dir;
     fphost_test::writeTestPdf((dir / "one.pdf").string(), 1);
     fphost_test::writeTestPdf((dir / "two.pdf").string(), 2);
     fptest::writeFile(dir / "p.txt", "failPages = 2\n");
     auto r = fptest::runProgram(
-        {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", FP_FPHOST, "batch", "--plugin",
-         FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--params", (dir / "p.txt").string(), "-o",
+        {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", fphostProgram(), "batch",
+         "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--params", (dir / "p.txt").string(), "-o",
          (dir / "out").string(), (dir / "one.pdf").string(), (dir / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("1 of 2 files done, 1 failed"), std::string::npos) << r.out;
@@ -262,17 +265,17 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
         EXPECT_NE(info.out.find("/Subject (batched)"), std::string::npos) << info.out;
     }
     fptest::writeFile(dir / "p.txt", "failPages = 7\n");
-    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--plugin",
-                            FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--params",
-                            (dir / "p.txt").string(), "-o", (dir / "out").string(),
-                            (dir / "one.pdf").string(), (dir / "two.pdf").string()});
+    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "batch", "--plugin",
+                            viewTestPlugin(), "FPTEST_BATCH", "--params", (dir / "p.txt").string(),
+                            "-o", (dir / "out").string(), (dir / "one.pdf").string(),
+                            (dir / "two.pdf").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--plugin",
-                            FP_VIEW_TEST_PLUGIN, "--list"});
+    r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "batch", "--plugin",
+                            viewTestPlugin(), "--list"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("FPTEST_BATCH\n"), std::string::npos) << r.out;
     r = fptest::runProgram(
-        {"/usr/bin/env", "-u", "DISPLAY", FP_FPHOST, "batch", "--no-plugin", "--list"});
+        {"/usr/bin/env", "-u", "DISPLAY", fphostProgram(), "batch", "--no-plugin", "--list"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out, "fphost batch: no commands are registered\n");
 }
@@ -282,7 +285,7 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
 // password apart from a missing one; the batch exits with 2 for either, as for bad usage); the
 // password itself is printed nowhere.
 TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
-    if (!std::filesystem::exists(FP_FPHOST))
+    if (!std::filesystem::exists(fphostProgram()))
         GTEST_SKIP() << "fphost is not built";
     fptest::TempDir dir;
     const std::string plain = (dir / "plain.pdf").string();
@@ -319,18 +322,18 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
          2,
          "cannot read the password file"},
         {"batch",
-         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--password-file", "right.txt",
+         {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--password-file", "right.txt",
           "locked.pdf"},
          0,
          "locked.pdf: done -> locked-FPTEST_BATCH.pdf"},
         {"batch, wrong password",
-         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "--password-file", "wrong.txt",
+         {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--password-file", "wrong.txt",
           "locked.pdf"},
          2,
          "locked.pdf: failed: cannot open: The file is encrypted and the password given does not "
          "open it"},
         {"batch, no password",
-         {"batch", "--plugin", FP_VIEW_TEST_PLUGIN, "FPTEST_BATCH", "locked.pdf"},
+         {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "locked.pdf"},
          2,
          "locked.pdf: failed: cannot open: The file is encrypted and needs a password"},
     };
@@ -338,7 +341,7 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
         SCOPED_TRACE(c.name);
         std::string command = "cd '" + dir.path().string() +
                               "' && exec /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                              std::string(FP_FPHOST) + "'";
+                              std::string(fphostProgram()) + "'";
         for (const std::string& a : c.args)
             command += " '" + a + "'";
         auto r = fptest::runProgram({"/bin/sh", "-c", command + " 2>&1"});

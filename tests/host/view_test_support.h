@@ -62,6 +62,19 @@ inline bool haveDisplay() {
     return fphost::haveDisplay();
 }
 
+// The host program and the test plug-ins of this build.
+inline std::string fphostProgram() {
+    return fptest::builtFile(FP_FPHOST_IN_BUILD);
+}
+inline std::string viewTestPlugin() {
+    return fptest::builtFile(FP_VIEW_TEST_PLUGIN_IN_BUILD);
+}
+#ifdef FP_WX_TEST_PLUGIN_IN_BUILD
+inline std::string wxTestPlugin() {
+    return fptest::builtFile(FP_WX_TEST_PLUGIN_IN_BUILD);
+}
+#endif
+
 // An idle source that never ends, counting its runs; removed with the object. The main context
 // always has work while it lives, so nothing waits in it.
 struct RepeatingIdle {
@@ -141,9 +154,9 @@ protected:
         fphost::Host::reset(config);
         fphost::Views::reset(withUI);
         plugin_ = std::make_unique<fphost::PlugIn>(
-            fphost::PlugIn::load(FP_VIEW_TEST_PLUGIN, fphost::Views::instance().mainWindow));
+            fphost::PlugIn::load(viewTestPlugin(), fphost::Views::instance().mainWindow));
         ASSERT_EQ(plugin_->state(), fphost::PlugIn::State::Running) << plugin_->message();
-        test_.open(FP_VIEW_TEST_PLUGIN);
+        test_.open(viewTestPlugin().c_str());
         fphost::Notifications::instance().notify(AVAppDidInitializeNSEL);
     }
     void TearDown() override {

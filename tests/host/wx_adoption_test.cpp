@@ -8,7 +8,7 @@ using namespace fphost;
 
 namespace {
 
-#ifdef FP_WX_TEST_PLUGIN
+#ifdef FP_WX_TEST_PLUGIN_IN_BUILD
 TEST(WxAdoption, APlugInsFrameOverTheMainWindowShowsAndGetsEvents) {
     if (!fphost_test::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -18,10 +18,10 @@ TEST(WxAdoption, APlugInsFrameOverTheMainWindowShowsAndGetsEvents) {
     ASSERT_TRUE(Views::instance().hasUI());
     // The main window is realised and shown before plug-ins load, so it has its GdkWindow.
     iterateUntil([] { return gtk_widget_get_mapped(Views::instance().mainWindow); });
-    PlugIn p = PlugIn::load(FP_WX_TEST_PLUGIN, Views::instance().mainWindow);
+    PlugIn p = PlugIn::load(fphost_test::wxTestPlugin(), Views::instance().mainWindow);
     ASSERT_EQ(p.state(), PlugIn::State::Running) << p.message();
     ASSERT_TRUE(p.initOk()) << p.message();
-    void* m = dlopen(FP_WX_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    void* m = dlopen(fphost_test::wxTestPlugin().c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(m, nullptr);
     auto fn = [&](const char* name) { return dlsym(m, name); };
     auto frame = reinterpret_cast<void* (*)()>(fn("fpWxFrameWidget"));

@@ -19,8 +19,9 @@ struct Crash {
 
 // Runs the helper under a shell so the test learns how it ended.
 Crash runHelper(const std::string& mode) {
-    const fptest::RunResult r = fptest::runProgram(
-        {"/bin/sh", "-c", "\"$0\" \"$1\"; echo \"status=$?\"", FP_CRASH_HELPER, mode});
+    const fptest::RunResult r =
+        fptest::runProgram({"/bin/sh", "-c", "\"$0\" \"$1\"; echo \"status=$?\"",
+                            fptest::builtFile(FP_CRASH_HELPER_IN_BUILD), mode});
     Crash c;
     c.output = r.out;
     const std::size_t at = r.out.rfind("status=");

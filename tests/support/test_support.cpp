@@ -78,14 +78,56 @@ std::string python3() {
     return "/usr/bin/python3";
 }
 
+namespace {
+
+// The build folder is the nearest folder above the running program that holds CMakeCache.txt,
+// and the source folder is the one that cache names. They are found at run time, not compiled
+// in, so that the objects of two clones are alike and a fresh clone hits the compiler cache.
+const fs::path& buildFolderOfThisProgram() {
+    static const fs::path found = [] {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            for (fs::path d = exe.parent_path(); !d.empty(); d = d.parent_path()) {
+                if (fs::exists(d / "CMakeCache.txt", ec))
+                    return d;
+                if (d == d.root_path())
+                    break;
+            }
+        }
+        throw std::runtime_error("no CMakeCache.txt above " + exe.string() +
+                                 "; set FP_BINARY_DIR and FP_SOURCE_DIR");
+    }();
+    return found;
+}
+
+const fs::path& sourceFolderOfThisBuild() {
+    static const fs::path found = [] {
+        const fs::path cache = buildFolderOfThisProgram() / "CMakeCache.txt";
+        std::ifstream in(cache);
+        const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key, 0) == 0)
+                return fs::path(line.substr(key.size()));
+        throw std::runtime_error(cache.string() + " names no source folder; set FP_SOURCE_DIR");
+    }();
+    return found;
+}
+
+} // namespace
+
 fs::path sourceDir() {
     const char* s = std::getenv("FP_SOURCE_DIR");
-    return s ? fs::path(s) : fs::path(FP_SOURCE_DIR_DEFAULT);
+    return s ? fs::path(s) : sourceFolderOfThisBuild();
 }
 
 fs::path binaryDir() {
     const char* s = std::getenv("FP_BINARY_DIR");
-    return s ? fs::path(s) : fs::path(FP_BINARY_DIR_DEFAULT);
+    return s ? fs::path(s) : buildFolderOfThisProgram();
+}
+
+std::string builtFile(const char* inBuild) {
+    return (binaryDir() / inBuild).string();
 }
 
 std::string readFile(const fs::path& p) {

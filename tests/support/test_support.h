@@ -35,9 +35,14 @@ bool haveProgram(const std::string& name);
 // Debian's interpreter, whose modules come from python3-* packages.
 std::string python3();
 
-// Source and build roots (from the FP_SOURCE_DIR / FP_BINARY_DIR environment set by CTest).
+// Source and build roots: FP_SOURCE_DIR / FP_BINARY_DIR when set, else the build folder that
+// holds the running program and the source folder its CMake cache names.
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
+
+// A file the build made, by its path below the build folder. The build passes such paths
+// relative ($<PATH:RELATIVE_PATH,...>), so that no object holds the clone's own path.
+std::string builtFile(const char* inBuild);
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& data);
