@@ -305,8 +305,8 @@ bool KvPDF_Base::addProcessColors2ColorantControl() {
         names = {"Red", "Green", "Blue"};
     else if (model == "DeviceN")
         if (KElement space = colorantControl.GetInheritedElement("DeviceNSpace"); !space.isNull())
-            for (const KElement& spec : space.GetChildElements("SeparationSpec"))
-                names.push_back(spec.GetAttribute("Name"));
+            for (const KElement& separation : space.GetChildElements("SeparationSpec"))
+                names.push_back(separation.GetAttribute("Name"));
     for (const SurfaceVisit& v : layoutSheets(layout)) {
         const WString signature = v.sheet.GetInheritedAttribute("SignatureName");
         const WString sheetName = v.sheet.GetInheritedAttribute("SheetName");
@@ -320,9 +320,9 @@ bool KvPDF_Base::addProcessColors2ColorantControl() {
                 continue;
             KElement order = part.GetCreateElement("ColorantOrder");
             std::vector<WString> present;
-            for (const KElement& spec : order.GetChildElements("SeparationSpec"))
-                if (spec.HasAttribute("Name"))
-                    present.push_back(spec.GetAttribute("Name"));
+            for (const KElement& separation : order.GetChildElements("SeparationSpec"))
+                if (separation.HasAttribute("Name"))
+                    present.push_back(separation.GetAttribute("Name"));
             for (const WString& n : names)
                 if (std::find(present.begin(), present.end(), n) == present.end())
                     order.AppendElement("SeparationSpec").SetAttribute("Name", n);

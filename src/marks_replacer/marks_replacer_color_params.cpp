@@ -48,9 +48,9 @@ void MarksReplacer::getScreeningParams(const WString& signatureName, const WStri
         return;
     const JDF::JDFResource resource(found);
     const std::vector<WString> keys = resource.GetPartIDKeys();
-    m_screeningPartitioned = std::find(keys.begin(), keys.end(), WString(u"SignatureName")) !=
-                                 keys.end() &&
-                             !resource.GetPartitions().empty();
+    m_screeningPartitioned =
+        std::find(keys.begin(), keys.end(), WString(u"SignatureName")) != keys.end() &&
+        !resource.GetPartitions().empty();
     KElement r = resource;
     if (m_screeningPartitioned && !signatureName.empty()) {
         JDF::JDFAttributeMap map;
@@ -112,11 +112,11 @@ void MarksReplacer::getSequenceParams() {
 
 WString MarksReplacer::getPressProfile(const KElement& params) const {
     DBG_TRACE_SCOPE("MarksReplacer::getPressProfile");
-    for (const KElement& spec : params.GetChildElements(u"FileSpec")) {
-        if (spec.GetAttribute(u"ResourceUsage") != "FinalTargetDevice")
+    for (const KElement& fileSpec : params.GetChildElements(u"FileSpec")) {
+        if (fileSpec.GetAttribute(u"ResourceUsage") != "FinalTargetDevice")
             continue;
         WString path;
-        if (spec.HasAttribute(u"URL") && urlToPath(spec.GetAttribute(u"URL"), path))
+        if (fileSpec.HasAttribute(u"URL") && urlToPath(fileSpec.GetAttribute(u"URL"), path))
             return xmr::fileNameOf(path);
         return WString();
     }
@@ -126,8 +126,8 @@ WString MarksReplacer::getPressProfile(const KElement& params) const {
 void MarksReplacer::getColorSpaceConversionParams() {
     DBG_TRACE_SCOPE("MarksReplacer::getColorSpaceConversionParams");
     m_colorSpaceConversion.clear();
-    for (const KElement& r :
-         m_jdfUtil.getLinkedResources(m_node, u"ColorSpaceConversionParams", WString(), WString())) {
+    for (const KElement& r : m_jdfUtil.getLinkedResources(m_node, u"ColorSpaceConversionParams",
+                                                          WString(), WString())) {
         const WString name = getPressProfile(r);
         if (name.empty())
             continue;
@@ -141,11 +141,12 @@ void MarksReplacer::getProofingParams() {
     DBG_TRACE_SCOPE("MarksReplacer::getProofingParams");
     const KElement r = xmrFirstLinked(m_jdfUtil, m_node, u"ProofingParams");
     if (!r.isNull()) {
-        const KElement spec = r.GetElement(u"FileSpec");
-        if (!spec.isNull() && spec.HasAttribute(u"ResourceUsage") && spec.HasAttribute(u"URL") &&
-            spec.GetAttribute(u"ResourceUsage") == "ProoferProfile") {
+        const KElement fileSpec = r.GetElement(u"FileSpec");
+        if (!fileSpec.isNull() && fileSpec.HasAttribute(u"ResourceUsage") &&
+            fileSpec.HasAttribute(u"URL") &&
+            fileSpec.GetAttribute(u"ResourceUsage") == "ProoferProfile") {
             WString path;
-            if (urlToPath(spec.GetAttribute(u"URL"), path))
+            if (urlToPath(fileSpec.GetAttribute(u"URL"), path))
                 m_proofingText = xmr::fileNameOf(path);
         }
     }
@@ -176,8 +177,8 @@ void MarksReplacer::getImageCompressionParams() {
 
 JDF::vWString MarksReplacer::getSeps(const KElement& element) {
     JDF::vWString seps;
-    for (const KElement& spec : element.GetChildElements(u"SeparationSpec")) {
-        const WString name = spec.GetAttribute(u"Name");
+    for (const KElement& fileSpec : element.GetChildElements(u"SeparationSpec")) {
+        const WString name = fileSpec.GetAttribute(u"Name");
         if (!name.empty())
             seps.push_back(name);
     }
@@ -205,8 +206,8 @@ bool MarksReplacer::getSpecialSeps(const KElement& element, int page, JDF::vWStr
     return false;
 }
 
-bool MarksReplacer::getPageSeps(const KElement& element, int page,
-                                const JDF::vWString& commonSeps, JDF::vWString& seps) {
+bool MarksReplacer::getPageSeps(const KElement& element, int page, const JDF::vWString& commonSeps,
+                                JDF::vWString& seps) {
     JDF::vWString special;
     const bool found = getSpecialSeps(element, page, special);
     seps = commonSeps;
@@ -214,8 +215,8 @@ bool MarksReplacer::getPageSeps(const KElement& element, int page,
     return found || !seps.empty();
 }
 
-void MarksReplacer::getCMYKUsage(const JDF::vWString& seps, bool& cyan, bool& magenta,
-                                 bool& yellow, bool& black) {
+void MarksReplacer::getCMYKUsage(const JDF::vWString& seps, bool& cyan, bool& magenta, bool& yellow,
+                                 bool& black) {
     const auto has = [&](const char* name) {
         return std::find(seps.begin(), seps.end(), WString(name)) != seps.end();
     };

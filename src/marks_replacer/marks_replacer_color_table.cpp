@@ -29,8 +29,8 @@ int xmrColorType(const WString& colorType) {
     return kColorNormal;
 }
 
-const char* const kXmrPurposeNames[] = {nullptr,  "Printing", "Coating", "Background",
-                                        "Proof",  "Tool",     "Other"};
+const char* const kXmrPurposeNames[] = {nullptr, "Printing", "Coating", "Background",
+                                        "Proof", "Tool",     "Other"};
 
 int xmrPurpose(const WString& purpose) {
     for (int i = 1; i < 7; ++i)
@@ -81,8 +81,8 @@ std::unique_ptr<SColor> xmrInkFromPoolColor(const KElement& color, const std::st
             const double whitePoint[3] = {0.9642, 1.0, 0.8249};
             const double range[4] = {-128, 127, -128, 127};
             const double blackPoint[3] = {0, 0, 0};
-            return std::make_unique<SColor>(name.c_str(), whitePoint, lab->data(), type, -1,
-                                            range, blackPoint);
+            return std::make_unique<SColor>(name.c_str(), whitePoint, lab->data(), type, -1, range,
+                                            blackPoint);
         }
     }
     const KElement deviceN = color.GetElement(u"DeviceNColor");
@@ -132,10 +132,10 @@ const char* xmrOutputText(int output, bool transparent) {
 void MarksReplacer::getColorantOrder(const KElement& order) {
     DBG_TRACE_SCOPE("MarksReplacer::getColorantOrder");
     SColTable ordered(kInkCapacity);
-    for (const KElement& spec : order.GetChildElements(u"SeparationSpec")) {
-        if (!spec.HasAttribute(u"Name"))
+    for (const KElement& separation : order.GetChildElements(u"SeparationSpec")) {
+        if (!separation.HasAttribute(u"Name"))
             continue;
-        const std::string name = spec.GetAttribute(u"Name").getUTF8();
+        const std::string name = separation.GetAttribute(u"Name").getUTF8();
         const int index = m_colorTable.indexOf(name.c_str());
         if (index < 0)
             continue;
@@ -143,7 +143,7 @@ void MarksReplacer::getColorantOrder(const KElement& order) {
         if (xmrIsProcessName(name))
             ink->setType(kColorNormal);
         ink->setOutput(kOutputSeparate);
-        ink->setLayer(spec.GetAttribute(u"KVX:OutputPerVersion") == "true" ? 1 : 0);
+        ink->setLayer(separation.GetAttribute(u"KVX:OutputPerVersion") == "true" ? 1 : 0);
         ordered.add(ink->clone());
         m_colorTable.removeAt(index);
     }
@@ -161,10 +161,10 @@ void MarksReplacer::setAliasInColTable(const KElement& alias) {
     const std::string replacement = alias.GetAttribute(u"ReplacementColorantName").getUTF8();
     if (replacement == "KVX_DummyAliasColor")
         return;
-    for (const KElement& spec : alias.GetChildElements(u"SeparationSpec")) {
-        if (!spec.HasAttribute(u"Name"))
+    for (const KElement& separation : alias.GetChildElements(u"SeparationSpec")) {
+        if (!separation.HasAttribute(u"Name"))
             continue;
-        const std::string name = spec.GetAttribute(u"Name").getUTF8();
+        const std::string name = separation.GetAttribute(u"Name").getUTF8();
         if (!m_colorTable.contains(name.c_str())) {
             auto ink = std::make_unique<SColor>(name.c_str(), kColorNormal, 0, nullptr, -1);
             ink->setOutput(kOutputProcess);
@@ -181,11 +181,11 @@ void MarksReplacer::setAliasInColTable(const KElement& alias) {
 void MarksReplacer::getColorantParams(const KElement& params) {
     constexpr const char* kName = "MarksReplacer::getColorantParams";
     DBG_TRACE_SCOPE(kName);
-    for (const KElement& spec : params.GetChildElements(u"SeparationSpec")) {
-        if (!spec.HasAttribute(u"Name"))
+    for (const KElement& separation : params.GetChildElements(u"SeparationSpec")) {
+        if (!separation.HasAttribute(u"Name"))
             continue;
-        const std::string name = spec.GetAttribute(u"Name").getUTF8();
-        if (spec.GetAttribute(u"fx:Existent") == "false" &&
+        const std::string name = separation.GetAttribute(u"Name").getUTF8();
+        if (separation.GetAttribute(u"fx:Existent") == "false" &&
             !m_colorTable.containsAlias(name.c_str())) {
             SColor probe(name.c_str(), kColorNormal, 0, nullptr, -1);
             if (probe.isShortPlateName()) {
@@ -223,8 +223,8 @@ bool MarksReplacer::hasDifferingColorSettings(const KElement& partition, bool fr
         if (!part.isNull())
             for (const KElement& filePage :
                  part.GetChildrenByTagName(u"KVX:FilePage", WString(), JDF::JDFAttributeMap()))
-                for (const KElement& spec : filePage.GetChildElements(u"SeparationSpec"))
-                    names.push_back(spec.GetAttribute(u"Name"));
+                for (const KElement& separation : filePage.GetChildElements(u"SeparationSpec"))
+                    names.push_back(separation.GetAttribute(u"Name"));
     }
     if (names.empty())
         return false;
@@ -277,7 +277,8 @@ void MarksReplacer::setupColorTable(bool front) {
     }
     // 2. and 3. The colour pool.
     m_colorTable.clear();
-    const KElement pool = selected.isNull() ? KElement() : xmrInheritedChild(selected, u"ColorPool");
+    const KElement pool =
+        selected.isNull() ? KElement() : xmrInheritedChild(selected, u"ColorPool");
     if (!pool.isNull()) {
         if (pool.GetAttribute(u"KVX:AutoMarks") == "true")
             m_autoMarks = true;
@@ -351,9 +352,8 @@ void MarksReplacer::setupColorTable(bool front) {
         for (int i = m_colorTable.getCount() - 1; i >= 0; --i) {
             const SColor* ink = m_colorTable.at(i);
             const bool aliased = ink->getAlias() && *ink->getAlias();
-            if (!xmrIsReservedInk(*ink) &&
-                (aliased ||
-                 (ink->getOutput() != kOutputSeparate && ink->getOutput() != kOutputIgnore)))
+            if (!xmrIsReservedInk(*ink) && (aliased || (ink->getOutput() != kOutputSeparate &&
+                                                        ink->getOutput() != kOutputIgnore)))
                 m_colorTable.removeAt(i);
         }
     }
@@ -425,8 +425,8 @@ void MarksReplacer::setupColorTable(bool front) {
         const bool nowTransparent = ink->getType() == kColorTransparent;
         if (ink->getOutput() == kOutputIgnore && nowTransparent)
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      DBG::narrow(name) << xmrOutputText(ink->getOutput(), true)
-                                        << ink->getPurpose() << ")");
+                      DBG::narrow(name)
+                          << xmrOutputText(ink->getOutput(), true) << ink->getPurpose() << ")");
         else
             DBG_TRACE(DBG::LEVEL_INFO, kName,
                       DBG::narrow(name) << xmrOutputText(ink->getOutput(), nowTransparent));

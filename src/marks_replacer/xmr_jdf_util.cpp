@@ -48,8 +48,8 @@ namespace {
 
 JDF::vWString xmrSeparationNames(const KElement& holder) {
     JDF::vWString names;
-    for (const KElement& spec : holder.GetChildElements(u"SeparationSpec"))
-        names.push_back(spec.GetAttribute(u"Name"));
+    for (const KElement& separation : holder.GetChildElements(u"SeparationSpec"))
+        names.push_back(separation.GetAttribute(u"Name"));
     return names;
 }
 

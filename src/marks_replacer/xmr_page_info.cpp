@@ -83,8 +83,8 @@ bool XMR_PageInfo::getColors(int index, JDF::vWString& names) {
     names.clear();
     if (!getPageData(index))
         return false;
-    for (const KElement& spec : getElements(u"SeparationSpec"))
-        names.push_back(spec.GetAttribute(u"Name"));
+    for (const KElement& separation : getElements(u"SeparationSpec"))
+        names.push_back(separation.GetAttribute(u"Name"));
     return true;
 }
 

@@ -476,8 +476,8 @@ def check_transform(args):
     if len(before) != len(after) or len(before) != len(maps["surfaces"]):
         problems.append("surface counts %d %d %d" % (len(before), len(after),
                                                     len(maps["surfaces"])))
-    for k, ((s0, b), (s1, a), spec) in enumerate(zip(before, after, maps["surfaces"])):
-        t = matrix(spec["m"])
+    for k, ((s0, b), (s1, a), surf) in enumerate(zip(before, after, maps["surfaces"])):
+        t = matrix(surf["m"])
         objs0 = [o for o in b if etree.QName(o).localname in ("ContentObject", "MarkObject")]
         objs1 = [o for o in a if etree.QName(o).localname in ("ContentObject", "MarkObject")]
         if len(objs0) != len(objs1):
@@ -499,15 +499,15 @@ def check_transform(args):
                 problems.append(where + ": ClipBox appeared or vanished")
             elif o0.get("ClipBox") is not None:
                 want = map_box(ffloat(o0.get("ClipBox")), t)
-                if spec.get("clip"):
-                    c = spec["clip"]
+                if surf.get("clip"):
+                    c = surf["clip"]
                     want = [max(want[0], c[0]), max(want[1], c[1]), min(want[2], c[2]),
                             min(want[3], c[3])]
                 got = ffloat(o1.get("ClipBox"))
                 if max(abs(x - y) for x, y in zip(want, got)) > tol:
                     problems.append(where + ": ClipBox %s, expected %s" % (o1.get("ClipBox"),
                                                                           nums(*want)))
-                if spec.get("inside") and scb and want[0] < want[2] and want[1] < want[3]:
+                if surf.get("inside") and scb and want[0] < want[2] and want[1] < want[3]:
                     area = sbox(*ffloat(scb)).buffer(tol)
                     if not area.contains(sbox(*got)):
                         problems.append(where + ": ClipBox %s outside %s" % (o1.get("ClipBox"),
