@@ -14,21 +14,13 @@
 #include FT_FREETYPE_H
 
 #include "core/host.h"
+#include "core/in_process_tables.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
-
-void bindHost() {
-    fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-    FP_ALL_TABLES(FP_BIND_TABLE)
-#undef FP_BIND_TABLE
-}
 
 struct PageFont {
     const char* fontName;
@@ -164,7 +156,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.pdf\n", argv[0]);
         return 2;
     }
-    bindHost();
+    fphost::bindInProcessTables();
     const PageFont fonts[3] = {{"STSong-Light", "UniGB-UCS2-H", u"\u4e2d\u6587"},
                                {"KozMinPr6N-Regular", "UniJIS-UCS2-H", u"\u65e5\u672c\u8a9e"},
                                {"HYSMyeongJo-Medium", "UniKS-UCS2-H", u"\ud55c\uad6d\uc5b4"}};

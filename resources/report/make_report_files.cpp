@@ -17,21 +17,13 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/in_process_tables.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
-
-void bindHost() {
-    fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-    FP_ALL_TABLES(FP_BIND_TABLE)
-#undef FP_BIND_TABLE
-}
 
 CosObj name(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
@@ -187,7 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    bindHost();
+    fphost::bindInProcessTables();
     int status = 0;
 
     PDDoc icons = PDDocCreate();

@@ -39,6 +39,7 @@
 
 #include "base/fp_string_table.h"
 #include "core/host.h"
+#include "core/in_process_tables.h"
 #include "fpsdk/calls.h"
 #include "infra/os_path.h"
 #include "support/test_support.h"
@@ -151,11 +152,7 @@ public:
         const char* display = std::getenv("DISPLAY");
         g_display = true;
         fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_WINDOW_TABLE(Prefix, tableName, entries)                                           \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-        FP_ALL_TABLES(FP_BIND_WINDOW_TABLE)
-#undef FP_BIND_WINDOW_TABLE
+        fphost::bindInProcessTables();
         g_extension = host.newExtension("window tests");
         gExtensionID = g_extension;
         fphost::Views::reset(true);

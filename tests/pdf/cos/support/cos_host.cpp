@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/in_process_tables.h"
 #include "support/test_support.h"
 
 namespace costest {
@@ -12,12 +13,7 @@ void bindHost() {
     static bool bound = false;
     if (bound)
         return;
-    fphost::Host& host = fphost::Host::instance();
-#define FP_BIND_TABLE(Prefix, tableName, entries)                                                  \
-    g##Prefix##HFT = host.tableByName(tableName);                                                  \
-    g##Prefix##Version = host.tableVersion(g##Prefix##HFT);
-    FP_ALL_TABLES(FP_BIND_TABLE)
-#undef FP_BIND_TABLE
+    fphost::bindInProcessTables();
     bound = true;
 }
 
