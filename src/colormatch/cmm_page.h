@@ -168,7 +168,7 @@ public:
     PDFCSpace* target() const { return target_.get(); }
     int transformCount() const { return static_cast<int>(transforms_.size()); }
 
-private:
+protected:
     struct StreamRun;
 
     void addError(int severity, int code, const char* text, bool merge = true);

@@ -1,0 +1,138 @@
+// CMMColInfo: what the colour management tool knows about one open document. The colour-usage
+// scan walks the pages of a range with ColorParse and records the colour-space families used by
+// graphics and images, the inked process plates, the spot inks, the ink-table colours met as
+// plain colours, the highest ink sum, neutral RGB and overprinting gray or white, and the
+// calibrated and ICC-based spaces with their profiles, which it exports, replaces or removes.
+// The object page (cmm_col_info_objects.cpp) picks single objects through the trapping page
+// model, describes and converts them, and the preview (cmm_col_info_preview.cpp) tells the
+// colour and overprint the conversion gives one object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "colormatch/cmm_page.h"
+
+class Layer;
+class LayerColor;
+class Page;
+class PageRange;
+class PDFCSpaceSet;
+class PDFImageInfo;
+class PDFParse;
+class PDFPattern;
+
+class CMMColInfo : public CMMPage {
+public:
+    // Family indices of familyUse and countSpaces.
+    enum Family : int {
+        kFamilyCMYK = 0,
+        kFamilyRGB = 1,
+        kFamilyGray = 2,
+        kFamilyLab = 3,
+        kFamilyCalRGB = 4,
+        kFamilyCalGray = 5,
+        kFamilyICCCMYK = 6,
+        kFamilyICCRGB = 7,
+        kFamilyICCGray = 8,
+        kFamilyICCOther = 9,
+        kFamilySeparation = 10,
+        kFamilyDeviceN = 11,
+        kFamilyPattern = 12,
+        kFamilyAll = 13,
+        kFamilyNChannel = 14,
+        kFamilies = 15
+    };
+    // Kinds of the object page's selection.
+    enum ObjectKind : int {
+        kFilledPath = 0,
+        kText = 1,
+        kStrokedPath = 2,
+        kBlend = 3,
+        kShading = 4,
+        kImage = 5,
+        kImageMask = 6,
+        kForm = 7,
+        kPatternObject = 8,
+        kRasterImageForm = 9,
+        kNoObject = 10,
+        kUndetermined = 11
+    };
+    // Flags of one family or ink: used by graphics, used by images.
+    struct Use {
+        int16_t graphics = 0;
+        int16_t images = 0;
+    };
+
+    // tool: the open document; name: kept as the object page's font folder; info: where the
+    // messages go. The engine part works in the tool's temporary folder.
+    CMMColInfo(PDFTool* tool, const char* name, AnyInfo* info);
+    ~CMMColInfo() override;
+
+    // --- colour-usage scan ---
+    void clearStatistics();
+    bool scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* progress);
+    // One colour in use; values are 16.16 numbers, or null for images and spaces without values.
+    void colorUsed(bool forGraphics, PDFCSpace& space, bool overprint, const ASFixed* values,
+                   PDFPattern* pattern);
+    void addProfileSpace(PDFCSpace& space);
+    bool collectPageInks(PDPage page);
+    int32_t countSpaces(int category) const;
+    bool writeProfile(int index, const char* path);
+    // selection: one flag per entry of profileSpaces (missing entries count as not selected).
+    bool replaceProfiles(const PageRange& range, const std::vector<int16_t>& selection,
+                         const char* profilePath);
+    bool removeProfiles(const PageRange& range, const std::vector<int16_t>& selection);
+    // aliases: pairs (ink name, alias); may be null. A new table owned by the caller.
+    SColTable* makeUsedInkTable(const std::vector<std::pair<std::string, std::string>>* aliases);
+    // The separation name of a pre-separated page; false (empty text) for a composite page.
+    static bool getPageSeparation(PDPage page, std::string& name);
+    void reportParseError(const PDFParse& parser);
+    void reportHostError(ASErrorCode code);
+
+    // --- results of the scan ---
+    const std::array<Use, kFamilies>& familyUse() const { return familyUse_; }
+    SColTable* pageInks() const { return pageInks_.get(); }
+    const std::vector<Use>& pageInkUse() const { return pageInkUse_; }
+    const std::array<int16_t, 4>& plateUsed() const { return plateUsed_; }
+    double maxInkSum() const { return maxInkSum_; }
+    bool neutralRGB() const { return neutralRGB_ != 0; }
+    bool grayOverprint() const { return grayOverprint_ != 0; }
+    bool whiteOverprint() const { return whiteOverprint_ != 0; }
+    SColTable* matchInks() const { return matchInks_.get(); }
+    const std::vector<Use>& matchInkUse() const { return matchInkUse_; }
+    PDFCSpaceSet& profileSpaces() const { return *profileSpaces_; }
+    const std::string& givenName() const { return givenName_; }
+
+private:
+    void recordPlates(bool c, bool m, bool y, bool k);
+    void markAllPlates() { recordPlates(true, true, true, true); }
+    // Restores the document's changed mark when it had none before.
+    void keepChangedMark(bool hadChanges);
+    bool documentChanged() const;
+    // A profile file read whole and opened through the colour module; its data colour space
+    // (0 CMYK, 1 RGB, 2 gray, 5 Lab, ...) and whether it is a device link. False when it does
+    // not open as a profile.
+    bool openProfileFile(const char* path, int* colorSpace, bool* deviceLink);
+    // Points every referrer of the old space's object (collected over the range) to the new
+    // one; new null: the alternate.
+    bool replaceSpaceReferrers(const PageRange& range, const std::vector<int16_t>& selection,
+                               const char* profilePath);
+
+    std::array<Use, kFamilies> familyUse_{};
+    std::unique_ptr<SColTable> pageInks_;
+    std::vector<Use> pageInkUse_;
+    std::array<int16_t, 4> plateUsed_{};
+    double maxInkSum_ = 0;
+    int16_t neutralRGB_ = 0;
+    int16_t grayOverprint_ = 0;
+    int16_t whiteOverprint_ = 0;
+    std::unique_ptr<SColTable> matchInks_;
+    std::vector<Use> matchInkUse_;
+    std::string givenName_;
+    std::unique_ptr<PDFCSpaceSet> profileSpaces_;
+};

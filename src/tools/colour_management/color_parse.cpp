@@ -1,0 +1,103 @@
+#include "tools/colour_management/color_parse.h"
+
+#include <memory>
+
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "tools/colour_management/cmm_col_info.h"
+
+ColorParse::ColorParse(CMMColInfo* owner) : owner_(owner) {
+    // Only colours matter here: no path segments or rectangles are stored, short inline images
+    // are read as far as they go, streams are read as they come, and device colours take the
+    // default spaces of the level they are painted in.
+    tolerateShortInlineImages = true;
+    skipPathSegments = true;
+    skipRectangles = true;
+    useDefaultColorSpaces = true;
+    decodeToMemory = false;
+}
+
+ColorParse::~ColorParse() = default;
+
+void ColorParse::reportSide(bool fill, bool forGraphics) {
+    PDFColorState& c = state().color;
+    PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
+    std::unique_ptr<PDFPattern> pattern;
+    if (space.kind() == PDFCSpace::kPattern)
+        pattern = getPattern(fill);
+    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(fill), fill ? c.fill : c.stroke,
+                      pattern.get());
+}
+
+void ColorParse::reportImage(bool forGraphics) {
+    const ImageAttrs& a = imageAttrs();
+    if (a.imageMask) {
+        reportSide(true, true);
+        return;
+    }
+    PDFCSpace space;
+    if (!pdfImageColorSpace(a, space))
+        return;
+    // An inline image has no resource of its own: it goes under the fill colour's name.
+    if (forGraphics && space.name() == ASAtomNull)
+        space.setName(state().color.fillSpace.name());
+    owner_->colorUsed(forGraphics, space, state().ext.getOverprint(true), nullptr, nullptr);
+}
+
+bool ColorParse::endPath(ASInt32 flags) {
+    if (flags & (kFillNonZero | kFillEvenOdd))
+        reportSide(true, true);
+    if (flags & kStroke)
+        reportSide(false, true);
+    return PDFParse::endPath(flags);
+}
+
+bool ColorParse::shading(PDFResObj* shade) {
+    PDFCSpace space(shadingSpace());
+    if (space.kind() != PDFCSpace::kUnset) {
+        space.setName(state().color.fillSpace.name());
+        owner_->colorUsed(true, space, state().ext.getOverprint(true), nullptr, nullptr);
+    }
+    return PDFParse::shading(shade);
+}
+
+bool ColorParse::show(const unsigned char* bytes, int length) {
+    const int m = state().text.renderMode;
+    if (m == 0 || m == 2 || m == 4 || m == 6)
+        reportSide(true, true);
+    if (m == 1 || m == 2 || m == 5 || m == 6)
+        reportSide(false, true);
+    return PDFParse::show(bytes, length);
+}
+
+bool ColorParse::inlineImage() {
+    reportImage(true);
+    return PDFParse::inlineImage();
+}
+
+bool ColorParse::XImage(const char* name, CosObj image) {
+    reportImage(false);
+    return PDFParse::XImage(name, image);
+}
+
+bool ColorParse::XForm(const char* name, CosObj form) {
+    bool ok = beginForm(name, form, false);
+    if (ok)
+        ok = parseContents(form);
+    const bool closed = endForm();
+    return ok && closed;
+}
+
+bool ColorParse::parsePattern(CosObj pattern) {
+    if (CosObjGetType(pattern) != CosStream)
+        return true;
+    PDFTokenList saved(operands_);
+    operands_.count = 0;
+    const ASInt32 mode = mode_;
+    mode_ = kPageMode;
+    const bool ok = XForm("/Pattern", pattern);
+    mode_ = mode;
+    operands_.count = 0;
+    operands_.append(saved);
+    return ok;
+}
