@@ -18,8 +18,16 @@
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_message.h"
 
+class AnyAbort;
+class AnyProgress;
+class BorderSpace;
 class DPartNode;
+class PDFContentBuf;
 class PDFCSpace;
+class PDFGStateStack;
+class PDFLayer;
+class PDFLayerList;
+class PDFPage;
 class PDFCSpaceSet;
 class PDFTool;
 class SColor;
@@ -62,6 +70,62 @@ public:
     ~PreflightMaker() override;
 
     PreflightProfile& profile() { return profile_; }
+
+    // ---- the run ----
+    // Loads the report texts of the language from the file; false when it cannot be read.
+    bool loadLanguage(const char* file, int language);
+    // One run over the checked document; the report pages go into reportDoc (none: checks and
+    // fix-ups only). pageMask: a byte per page (non-zero: selected) or null for all pages;
+    // backgroundPath, cjkFontPath: installation files (null or missing: those of configFolder);
+    // recordLimit: the PDF/VT records checked (below 1: all); fix: the run may apply fix-ups;
+    // job: the job data block or null. False when the run failed.
+    bool report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* progress, AnyAbort* abort,
+                const uint8_t* pageMask, const char* backgroundPath, const char* cjkFontPath,
+                ColorBookLookup lookup, void* lookupData, int recordLimit, bool fix,
+                const ReportJobData* job);
+    // The "KRVS:Info" note of the checked document's first page.
+    void addComment(PDFTool& doc, const char* title, const char* productName);
+    // "Status" of the report document's "Informer"; false without one.
+    bool writeStatus(const char* status);
+    // Whether every compared page uses the plates and inks of the reference page.
+    bool checkUniformColors(ReportMessage& scratch, DPartNode* records, int recordCount,
+                            const uint8_t* selection);
+
+    // ---- content pass ----
+    // Interprets the page, runs the object walker and the content findings, applies the
+    // content repairs of a fix run and writes the page back. False when the page could not be
+    // read or written.
+    bool checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
+    // The gaps of the bleed zone as findings; answers their number.
+    int checkBleed(BorderSpace* space, int page, bool fix, ReportMessage& scratch);
+    // Counters of one walk, shared through the forms.
+    struct WalkCounts {
+        int objects = 0;
+        int images = 0;
+        int shadings = 0;
+        bool pageEmpty = true;
+    };
+    // Visits the layers of the list and of its forms; true when any layer was changed.
+    bool walkPageObjects(PDFTool& doc, PDFLayerList& list, int page, bool fix,
+                         ReportMessage& scratch, CosObj resources, BorderSpace* bleed,
+                         bool report, WalkCounts& counts, bool& lineFixed);
+    // The object checks the walker hands a layer to; each answers whether it changed it.
+    bool checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
+                    ReportMessage& scratch, bool onPage, bool inOwnMarks, bool report);
+    bool checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
+                           ReportMessage& scratch, CosObj resources, bool visible, bool onPage,
+                           bool inOwnMarks, bool report);
+    // One colour of one object: space, overprint, values (16.16, or null) and ink flags (one
+    // byte per component, or null).
+    bool checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& space, int page, const double box[4],
+                    ReportMessage& scratch, bool overprint, bool mode1, CosObj pattern,
+                    const int32_t* values, const uint8_t* inkFlags, bool onPage, bool inOwnMarks,
+                    bool fix, bool fill, bool report);
+    bool checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
+                            ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks,
+                            BorderSpace* bleed, bool report, bool& lineFixed);
+    void checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
+                   ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks, bool report);
     ReportMessageStore* store() { return store_.get(); }
     // A fresh store for a run of pageCount pages in the report language.
     void newStore(int pageCount);
@@ -119,6 +183,10 @@ public:
 
     // ---- state the checks and the report read ----
     std::string iconsPath;
+    // The installation's Config folder: the fall-back report background, icons and CJK fonts.
+    std::string configFolder;
+    // The PrfID the last successful run gave both documents.
+    uint32_t lastRunId = 0;
     double thumbnailBottom = 0;
     int pageCount() const { return pageCount_; }
     int countedPages = 0;
@@ -135,6 +203,10 @@ public:
     std::vector<std::unique_ptr<SepRaster>> coverage;
     std::unique_ptr<SColTable> documentInks;
     double bleedBox[4] = {0, 0, 0, 0};
+    // The DefaultCMYK, DefaultRGB and DefaultGray spaces of the layer list being walked.
+    std::unique_ptr<PDFCSpace> defaultCMYK;
+    std::unique_ptr<PDFCSpace> defaultRGB;
+    std::unique_ptr<PDFCSpace> defaultGray;
     char work[kWorkSize] = {};
 
 private:
@@ -157,8 +229,17 @@ private:
     void checkPageAnnotations(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
                               bool checks);
 
+    void releaseContentPass();
+    void addObjectMessage(ReportMessage& scratch, int page, int group, int check, int severity,
+                          const char* text, const double* rect);
+
     PreflightProfile profile_;
     std::unique_ptr<ReportMessageStore> store_;
+    // The content pass's interpreter and output, made on first use and kept for the run.
+    std::unique_ptr<PDFPage> contentPage_;
+    std::unique_ptr<PDFContentBuf> contentBuffer_;
+    std::unique_ptr<PDFGStateStack> contentStates_;
+    bool contentWalked_ = false;
     int pageCount_ = 0;
 };
 

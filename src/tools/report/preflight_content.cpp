@@ -1,0 +1,421 @@
+// The content pass of a preflight run: each page is interpreted into its layers, the object
+// walker visits them (and the layers of their forms) and hands each object to the object
+// checks; then come the page's content findings (empty page, content size, object counts,
+// bleed gaps), the content repairs of a fix run, the page's new content and its ink coverage.
+#include "tools/report/preflight_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/any_info.h"
+#include "base/fixed_point.h"
+#include "color/s_col_table.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/sep_raster.h"
+#include "pdf/fonts/pdf_font_set.h"
+#include "pdf/layers/border_space.h"
+#include "pdf/layers/pdf_form_layer.h"
+#include "pdf/layers/pdf_iima_layer.h"
+#include "pdf/layers/pdf_layer_list.h"
+#include "pdf/layers/pdf_page.h"
+
+namespace {
+
+constexpr int32_t kContentPassMemory = 8388608;
+constexpr int kContentPassStates = 20;
+constexpr double kDefaultBleedWidth = 8.503937;
+
+// Blend mode numbers of the checks: Normal 0 ... Compatible 16, an unknown name 17.
+int blendModeNumber(ASAtom mode) {
+    if (mode == ASAtomNull)
+        return 0;
+    static const struct {
+        const char* name;
+        int number;
+    } kModes[] = {{"Normal", 0},      {"Multiply", 1},    {"Darken", 4},     {"Lighten", 5},
+                  {"ColorDodge", 6},  {"ColorBurn", 7},   {"HardLight", 8},  {"Difference", 10},
+                  {"Exclusion", 11},  {"Hue", 12},        {"Color", 14},     {"Luminosity", 15},
+                  {"Compatible", 16}, {"Screen", 2},      {"Overlay", 3},    {"SoftLight", 9},
+                  {"Saturation", 13}};
+    const char* name = ASAtomGetString(mode);
+    for (const auto& m : kModes)
+        if (name && std::strcmp(name, m.name) == 0)
+            return m.number;
+    return 17;
+}
+
+bool overlapsWidened(const double b[4], const double t[4], double e) {
+    return b[0] < t[2] + e && b[2] > t[0] - e && b[1] < t[3] + e && b[3] > t[1] - e;
+}
+
+bool nearIdentity(const double* m) {
+    return !m || (std::fabs(m[0] - 1) <= 0.00001 && std::fabs(m[3] - 1) <= 0.00001 &&
+                  std::fabs(m[1]) <= 0.00001 && std::fabs(m[2]) <= 0.00001);
+}
+
+// The program's own marked content: the traps, clips and bleed it added.
+bool isOwnMarkTag(PDFLayer& layer) {
+    const PDFTokenList* operands = layer.getOperands();
+    if (!operands || operands->count < 1 || operands->at(0).kind != PDFToken::kName)
+        return false;
+    const std::string& tag = operands->at(0).text;
+    return tag == "/KRVS_Trap" || tag == "/KRVS_Clip" || tag == "/KRVS_Bleed";
+}
+
+void fixedBox(ASFixed out[4], const double box[4]) {
+    DoubleRectToFixedRect(out, box);
+}
+
+} // namespace
+
+void PreflightMaker::addObjectMessage(ReportMessage& scratch, int page, int group, int check,
+                                      int severity, const char* message, const double* rect) {
+    addMessage(store_->objectList(page), scratch, group, check, severity, message, rect, page);
+}
+
+void PreflightMaker::releaseContentPass() {
+    contentPage_.reset();
+    contentBuffer_.reset();
+    contentStates_.reset();
+}
+
+int PreflightMaker::checkBleed(BorderSpace* space, int page, bool fix, ReportMessage& scratch) {
+    const CheckItem& bleed = item(kGroupContent, Check::OBleed);
+    if (!space || bleed.severity == kSevIgnore || page < 0 || page >= pageCount_)
+        return 0;
+    const double width = bleed.getReal(0, kDefaultBleedWidth);
+    const auto& trim = trimBoxes[static_cast<size_t>(page)];
+    space->prepare();
+    const bool repairs = fix && bleed.action == kActChange &&
+                         (bleed.severity == kSevWarning || bleed.severity == kSevError);
+    int total = 0;
+    for (int side = 0; side < 4; ++side) {
+        const bool horizontal = side == 1 || side == 3;
+        const double from = horizontal ? trim[0] : trim[1];
+        const double to = horizontal ? trim[2] : trim[3];
+        int count = 0;
+        const double* rects = space->getFreeRects(side, 0, from, to, 2 * width, &count, true);
+        for (int i = 0; i < count; ++i) {
+            const double* r = rects + 4 * i;
+            const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
+            addObjectMessage(scratch, page, kGroupContent, Check::OBleed, bleed.severity,
+                             message.c_str(), r);
+            if (repairs)
+                addObjectMessage(scratch, page, kGroupContent, Check::OBleed, kSevFixed,
+                                 message.c_str(), r);
+        }
+        total += count;
+    }
+    return total;
+}
+
+bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
+                                      bool checks) {
+    if (page < 0 || page >= pageCount_ || !store_)
+        return false;
+    const size_t slot = static_cast<size_t>(page);
+    // 1. Folders and the run's interpreter.
+    const bool savedTrap = doc.hasSavedTrapContents(page);
+    std::string fonts, cmaps;
+    const std::string base = doc.getResourceFolder().osPath();
+    findFontResourceFolders(base.c_str(), fonts, cmaps);
+    if (!contentPage_)
+        contentPage_ = std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), 1, 0);
+    PDFPage& model = *contentPage_;
+    const auto& trim = trimBoxes[slot];
+
+    // 2. The bleed zone.
+    const CheckItem& bleed = item(kGroupContent, Check::OBleed);
+    const double bleedWidth = bleed.getReal(0, kDefaultBleedWidth);
+    std::unique_ptr<BorderSpace> border;
+    const double* bleedLimit = getBleedBox(doc, page);
+    double limit[4] = {0, 0, 0, 0};
+    if (bleedLimit)
+        std::copy(bleedLimit, bleedLimit + 4, limit);
+    if (checks && bleed.severity != kSevIgnore) {
+        double outer[4] = {trim[0] - bleedWidth, trim[1] - bleedWidth, trim[2] + bleedWidth,
+                           trim[3] + bleedWidth};
+        if (bleedLimit) {
+            outer[0] = std::max(outer[0], limit[0]);
+            outer[1] = std::max(outer[1], limit[1]);
+            outer[2] = std::min(outer[2], limit[2]);
+            outer[3] = std::min(outer[3], limit[3]);
+        }
+        border = std::make_unique<BorderSpace>(trim.data(), outer);
+    }
+
+    // 3. Fonts embedded before the page is read, so the walk sees them embedded.
+    if (fix && profile_.isFontEmbedChange() && !fonts.empty()) {
+        const char* folders[1] = {fonts.c_str()};
+        doc.embedFonts(page, page, folders, 1, nullptr);
+    }
+
+    bool read = false, changed = false;
+    WalkCounts counts;
+    DURING
+    // 4. Interpretation.
+    PageHolder holder(doc.getPDDoc(), page);
+    read = model.setPage(holder.get()) &&
+           model.parseContents(pdfDictGet(holder.obj(), "Contents")) && model.layers();
+    if (read) {
+        bool lineFixed = false;
+        changed = walkPageObjects(doc, *model.layers(), page, fix, scratch, model.pageResources(),
+                                  border.get(), checks, counts, lineFixed);
+    } else if (doc.getInfo()) {
+        doc.getInfo()->addMessage(2, model.errorCode() == 11 ? 204 : 200, model.errorText(),
+                                  false);
+    }
+
+    // 5. Empty page.
+    const CheckItem& empty = item(kGroupPage, Check::PEmpty);
+    if (checks && read && counts.pageEmpty && empty.severity != kSevIgnore)
+        addPageMessage(scratch, page, kGroupPage, Check::PEmpty, empty.severity,
+                       text("IDS_PDFR_PAGE_ISEMPTY").c_str());
+    // 6.-9. Sizes and counts.
+    const CheckItem& bytes = item(kGroupContent, Check::ONumBytes);
+    if (checks && bytes.severity != kSevIgnore) {
+        const int64_t size = doc.getContentsSize(page, false);
+        const double mib = static_cast<double>(std::max<int64_t>(size, 0)) / 1048576.0;
+        if (bytes.getReal(0, 5) < mib)
+            addPageMessage(scratch, page, kGroupContent, Check::ONumBytes, bytes.severity,
+                           format("IDS_PDFR_CONTENT_BYTE_SIZE", {mib}));
+    }
+    struct CountCheck {
+        int check;
+        int count;
+        double maximum;
+        const char* key;
+    } countChecks[] = {
+        {Check::ONumObj, counts.objects, 5000, "IDS_PDFR_CONTENT_NUM_OBJECTS"},
+        {Check::ONumIma, counts.images, 500, "IDS_PDFR_CONTENT_NUM_IMAGES"},
+        {Check::ONumShade, counts.shadings, 500, "IDS_PDFR_CONTENT_NUM_SHADES"},
+    };
+    for (const CountCheck& c : countChecks) {
+        const CheckItem& limitItem = item(kGroupContent, c.check);
+        if (checks && read && limitItem.severity != kSevIgnore &&
+            c.count > limitItem.getReal(0, c.maximum))
+            addPageMessage(scratch, page, kGroupContent, c.check, limitItem.severity,
+                           format(c.key, {c.count}));
+    }
+
+    // 10. Transfer functions baked into the content where the page was found using them.
+    const CheckItem& transfer = item(kGroupContent, Check::OTransfer);
+    if (read && fix && transfer.action == kActApply &&
+        (transfer.severity == kSevWarning || transfer.severity == kSevError) &&
+        store_->objectList(page).find(kGroupContent, Check::OTransfer)) {
+        int records = 0;
+        const std::string temp = doc.getTempFolder().osPath();
+        if (model.applyTransfers(holder.get(), temp.c_str(), &records))
+            changed = changed || records > 0;
+        else if (doc.getInfo())
+            doc.getInfo()->addMessage(1, 227, "Application of transfer curves failed", true);
+    }
+
+    // 11. Bleed gaps, and bleed made where the profile asks for it.
+    if (read && border) {
+        const int gaps = checkBleed(border.get(), page, fix, scratch);
+        if (fix && gaps >= 1 && bleed.action == kActChange &&
+            (bleed.severity == kSevWarning || bleed.severity == kSevError) &&
+            model.addBleed(*border, trim.data(), bleedWidth, bleedLimit ? limit : nullptr,
+                           bleed.getReal(1, 1) != 0))
+            changed = true;
+    }
+
+    // 13. Writing back.
+    if (read && fix) {
+        if (changed) {
+            if (!contentBuffer_) {
+                const std::string temp = doc.getTempFolder().osPath();
+                contentBuffer_ = std::make_unique<PDFContentBuf>(
+                    temp.empty() ? nullptr : temp.c_str(), kContentPassMemory);
+            }
+            contentBuffer_->reset();
+            contentStates_ = std::make_unique<PDFGStateStack>(kContentPassStates);
+            model.reset();
+            if (!model.storeContents(doc.getCosDoc(), holder.get(), *contentBuffer_,
+                                     *contentStates_, true, false, false)) {
+                read = false;
+                if (doc.getInfo() && !doc.getInfo()->hasErrors())
+                    doc.getInfo()->addMessage(2, 204, "Preflight: writing content failure", true);
+            }
+        }
+        if (read && (changed || !savedTrap))
+            model.removeUnusedResources(holder.get(), true, changed, true, changed, changed,
+                                        changed, changed);
+    }
+    HANDLER
+    doc.reportPDFLibError(ERRORCODE);
+    read = false;
+    END_HANDLER
+    // 14.
+    border.reset();
+
+    // 15. Ink coverage.
+    if ((profile_.reportFlags & PreflightProfile::kFlagInkCov) && slot < coverage.size() &&
+        !coverage[slot]) {
+        SColTable inks(20);
+        collectPageInks(inks, page, true);
+        if (inks.getCount() > 0) {
+            auto raster = std::make_unique<SepRaster>(doc, page, inks, trim.data(),
+                                                      profile_.coverageResolution / 100.0, 0);
+            coverage[slot] = std::move(raster);
+        }
+    }
+    return read;
+}
+
+bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page, bool fix,
+                                     ReportMessage& scratch, CosObj resources, BorderSpace* bleed,
+                                     bool report, WalkCounts& counts, bool& lineFixed) {
+    if (page < 0 || page >= pageCount_)
+        return false;
+    const size_t slot = static_cast<size_t>(page);
+    // 1. Boxes.
+    const auto& t = trimBoxes[slot];
+    const auto& m = mediaBoxes[slot];
+    const double extra = profile_.getTrimExtra(10);
+    const double mw = m[2] - m[0], mh = m[3] - m[1];
+    const double repairBox[4] = {m[0] - mw, m[1] - mh, m[2] + mw, m[3] + mh};
+    const double shrunk[4] = {t[0] + 0.05, t[1] + 0.05, t[2] - 0.05, t[3] - 0.05};
+    const double widened[4] = {t[0] - extra, t[1] - extra, t[2] + extra, t[3] + extra};
+    ASFixed trimFixed[4], widenedFixed[4];
+    fixedBox(trimFixed, t.data());
+    fixedBox(widenedFixed, widened);
+
+    // 2. The list's own default spaces; an outer list's are not inherited.
+    std::unique_ptr<PDFCSpace> savedCMYK = std::move(defaultCMYK);
+    std::unique_ptr<PDFCSpace> savedRGB = std::move(defaultRGB);
+    std::unique_ptr<PDFCSpace> savedGray = std::move(defaultGray);
+    CosObj spaces = CosObjGetType(resources) == CosDict ? pdfDictGet(resources, "ColorSpace")
+                                                        : CosNewNull();
+    if (CosObjGetType(spaces) == CosDict) {
+        auto take = [&](const char* key, std::unique_ptr<PDFCSpace>& out) {
+            CosObj space = pdfDictGet(spaces, key);
+            if (CosObjGetType(space) != CosNull)
+                out = std::make_unique<PDFCSpace>(ASAtomFromString(key), space);
+        };
+        take("DefaultCMYK", defaultCMYK);
+        take("DefaultRGB", defaultRGB);
+        take("DefaultGray", defaultGray);
+    }
+
+    bool listChanged = false;
+    bool inOwnMarks = false;
+    for (PDFLayer* layer = list.first; layer; layer = layer->next) {
+        const PDFLayer::Kind kind = layer->getKind();
+        // 3. Repairs of the line state and of inline images the rewritten content carries
+        // in its own form.
+        if (fix && layer->needsRepair())
+            listChanged = true;
+        // 4. Markers only bound the program's own marked content.
+        if (kind >= PDFLayer::kSave) {
+            if (!inOwnMarks && kind == PDFLayer::kBeginMark && isOwnMarkTag(*layer))
+                inOwnMarks = true;
+            else if (inOwnMarks && kind == PDFLayer::kEndMark)
+                inOwnMarks = false;
+            continue;
+        }
+        // 5. Where the layer lies.
+        double box[4] = {0, 0, -1, -1};
+        const bool hasBox = layer->getBBox(box, true, true);
+        const bool visible = layer->isPainted();
+        bool nearPage = false, onPage = false;
+        if (hasBox && box[0] <= box[2] && box[1] <= box[3] && overlapsWidened(box, t.data(), extra)) {
+            if (overlapsWidened(box, shrunk, 0) && layer->intersectsBox(trimFixed, false)) {
+                onPage = true;
+                nearPage = true;
+            } else {
+                nearPage = layer->intersectsBox(widenedFixed, false);
+            }
+        }
+        if (visible && onPage)
+            counts.pageEmpty = false;
+        // 6. Counts.
+        ++counts.objects;
+        if (kind == PDFLayer::kXIma || kind == PDFLayer::kIIma)
+            ++counts.images;
+        if (kind == PDFLayer::kShade)
+            ++counts.shadings;
+
+        if (kind == PDFLayer::kForm && !layer->isPostScript()) {
+            // 7. Forms.
+            auto* form = static_cast<PDFFormLayer*>(layer);
+            const int bm = blendModeNumber(layer->getBlendMode());
+            if (onPage && visible && bm >= 10 && bm <= 15) {
+                PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+                noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+            }
+            const CheckItem& annot = item(kGroupContent, Check::OAnnot);
+            CosObj formDict = form->object();
+            if (annot.severity != kSevIgnore && CosObjGetType(formDict) == CosStream &&
+                CosObjGetType(pdfDictGet(CosStreamDict(formDict), "KRVSAnnotType")) == CosName)
+                addObjectMessage(scratch, page, kGroupContent, Check::OAnnot, kSevFixed,
+                                 text("IDS_PDFR_ACTION_APPLY").c_str(), hasBox ? box : nullptr);
+            const CheckItem& blend = item(kGroupContent, Check::OBlend);
+            if (report && blend.severity != kSevIgnore && visible && bm != 0 && bm != 16 &&
+                (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0)) {
+                const char* name = ASAtomGetString(layer->getBlendMode());
+                addObjectMessage(scratch, page, kGroupContent, Check::OBlend, blend.severity,
+                                 format("IDS_PDFR_CONTENT_BLENDING", {name ? name : ""}),
+                                 hasBox ? box : nullptr);
+            }
+            if (PDFLayerList* inner = form->innerList()) {
+                bool innerLineFixed = false;
+                const bool innerChanged =
+                    walkPageObjects(doc, *inner, page, fix, scratch, form->formResources(resources),
+                                    bleed, report, counts, innerLineFixed);
+                if (innerChanged) {
+                    listChanged = true;
+                    form->markModified();
+                    // A line width fixed inside a scaled form belongs to this use only.
+                    if (innerLineFixed && !nearIdentity(layer->findMatrix()))
+                        form->makeResourceUnique();
+                }
+            }
+        } else if (fix && (kind == PDFLayer::kPath)) {
+            // 8. A filled or clipping rectangle far beyond the media box is cut back to it.
+            const double* mx = layer->findMatrix();
+            const bool axisAligned =
+                !mx || (std::fabs(mx[1]) <= 0.00001 && std::fabs(mx[2]) <= 0.00001) ||
+                (std::fabs(mx[0]) <= 0.00001 && std::fabs(mx[3]) <= 0.00001);
+            if (axisAligned && layer->cropToBox(repairBox)) {
+                listChanged = true;
+                layer->getBBox(box, true, true);
+            }
+        }
+
+        // 9. Colour and content checks for what lies near the page.
+        if (nearPage) {
+            if (checkObjectColors(doc, *layer, page, fix, box, scratch, resources, visible, onPage,
+                                  inOwnMarks, report))
+                listChanged = true;
+            if (checkContentObject(doc, *layer, page, fix, box, scratch, visible, onPage,
+                                   inOwnMarks, bleed, report, lineFixed))
+                listChanged = true;
+        }
+        // 10. Images on the page.
+        if (onPage && ((kind >= PDFLayer::kXIma && kind <= PDFLayer::kIImaMask) ||
+                       kind == PDFLayer::kForm) &&
+            checkImage(doc, *layer, page, fix, box, scratch, onPage, inOwnMarks, report))
+            listChanged = true;
+        // 11. Text.
+        if (kind == PDFLayer::kText && nearPage) {
+            if (!(box[0] < box[2] && box[1] < box[3]))
+                layer->getBBox(box, false, true);
+            checkFont(doc, *layer, page, fix, box, scratch, visible, onPage, inOwnMarks, report);
+        }
+    }
+    // 12. The outer list's default spaces come back.
+    defaultCMYK = std::move(savedCMYK);
+    defaultRGB = std::move(savedRGB);
+    defaultGray = std::move(savedGray);
+    return listChanged;
+}

@@ -1,0 +1,894 @@
+// The object checks the walker hands each layer to: colour (spaces, overprint, grays built of
+// process inks, spot names, ink sums), content (transparency, PostScript, transfer functions,
+// hair lines, path size, bleed contacts), fonts (embedding, kinds, names, sizes) and images
+// (resolution, bit depth, data, filters, OPI and alternates).
+#include "tools/report/preflight_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/fixed_point.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pixel_buffer.h"
+#include "pdf/cos/stream_data.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/content/pdf_text_state.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/layers/border_space.h"
+#include "pdf/layers/pdf_iima_layer.h"
+#include "pdf/layers/pdf_layer.h"
+#include "pdf/layers/pdf_text_layer.h"
+#include "pdf/layers/pdf_xobj_layer.h"
+
+namespace {
+
+constexpr int32_t kZeroTint = 125;
+constexpr int32_t kFullTint = 65410;
+constexpr double kObjectBleedWidth = 8.503937;
+
+bool isProcessName(const char* n) {
+    return n && (!std::strcmp(n, "Cyan") || !std::strcmp(n, "Magenta") ||
+                 !std::strcmp(n, "Yellow") || !std::strcmp(n, "Black"));
+}
+
+bool startsWithNoCase(const char* s, const char* prefix) {
+    for (; *prefix; ++s, ++prefix)
+        if (!*s || (*s | 0x20) != (*prefix | 0x20))
+            return false;
+    return true;
+}
+
+// The last blank-separated word of a name.
+std::string lastWord(const std::string& name) {
+    const size_t blank = name.find_last_of(' ');
+    return blank == std::string::npos ? name : name.substr(blank + 1);
+}
+
+bool oldPantoneName(const std::string& n) {
+    if (n.size() <= 7 || n.compare(0, 7, "PANTONE") != 0)
+        return false;
+    const std::string w = lastWord(n);
+    return (w.size() == 2 || w.size() == 3) && w[0] == 'C' && w[1] == 'V';
+}
+
+bool badPantoneName(const std::string& n) {
+    if (n.size() <= 7 || !startsWithNoCase(n.c_str(), "PANTONE"))
+        return false;
+    if (n.compare(0, 7, "PANTONE") != 0)
+        return true;
+    const std::string w = lastWord(n);
+    if (w.empty() || w.size() > 3)
+        return true;
+    if (w.size() == 1)
+        return w[0] != 'C' && w[0] != 'M' && w[0] != 'U';
+    return w[1] != 'C' && w[1] != 'V';
+}
+
+bool badHKSName(const std::string& n) {
+    if (n.size() <= 3 || !startsWithNoCase(n.c_str(), "HKS"))
+        return false;
+    if (n.compare(0, 3, "HKS") != 0)
+        return true;
+    const std::string w = lastWord(n);
+    return !(w.size() == 1 && (w[0] == 'E' || w[0] == 'K' || w[0] == 'N' || w[0] == 'Z'));
+}
+
+bool nonAsciiName(const std::string& n) {
+    for (unsigned char c : n)
+        if (c < 32 || c > 127)
+            return true;
+    return false;
+}
+
+bool wellKnownInkName(const char* n) {
+    static const char* const kKnown[] = {"Cyan",  "Magenta", "Yellow", "Black", "Blue", "Orange",
+                                         "Red",   "Green",   "All",    "None",  "ProofColor"};
+    for (const char* k : kKnown)
+        if (!std::strcmp(n, k))
+            return true;
+    return false;
+}
+
+// The font's name for messages: BaseFont without its subset tag, else "Type3" or "No name".
+std::string fontNameOf(const PDFFont& font) {
+    if (font.baseName && font.baseName[0]) {
+        std::string name = font.baseName.get();
+        if (name.size() > 7 && name[6] == '+')
+            name = name.substr(7);
+        return name;
+    }
+    return font.isType3() ? "Type3" : "No name";
+}
+
+// Effective resolution of an image drawn with the matrix.
+void imageResolution(const ImageAttrs& attrs, const double* m, double& resX, double& resY) {
+    static const double kUnit[6] = {1, 0, 0, 1, 0, 0};
+    const double* t = m ? m : kUnit;
+    const double sx = std::sqrt(t[0] * t[0] + t[1] * t[1]);
+    const double sy = std::sqrt(t[2] * t[2] + t[3] * t[3]);
+    resX = sx > 0 ? attrs.width / sx * 72 : 0;
+    resY = sy > 0 ? attrs.height / sy * 72 : 0;
+}
+
+// Whether the filter entry (a name or an array of names) names the filter.
+bool usesFilterName(CosObj filter, const char* name) {
+    if (CosObjGetType(filter) == CosName)
+        return std::strcmp(ASAtomGetString(CosNameValue(filter)), name) == 0;
+    if (CosObjGetType(filter) == CosArray)
+        for (ASTArraySize i = 0; i < CosArrayLength(filter); ++i) {
+            CosObj f = CosArrayGet(filter, i);
+            if (CosObjGetType(f) == CosName &&
+                std::strcmp(ASAtomGetString(CosNameValue(f)), name) == 0)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, bool fix,
+                                       const double box[4], ReportMessage& scratch,
+                                       CosObj resources, bool visible, bool onPage,
+                                       bool inOwnMarks, bool report) {
+    if (!visible || page < 0 || page >= pageCount_)
+        return false;
+    bool changed = false;
+    const PDFGSExtParams* ext = layer.findGSExtParams();
+    const bool fillOverprint = ext && ext->getOverprint(true);
+    const bool strokeOverprint = ext && ext->getOverprint(false);
+    const bool mode1 = ext && ext->isOverprintMode1();
+    if (layer.usesColorState()) {
+        PDFColorState colors;
+        if (!layer.getColors(colors))
+            return false;
+        for (int side = 0; side < 2; ++side) {
+            const bool fill = side == 0;
+            PDFCSpace& space = fill ? colors.fillSpace : colors.strokeSpace;
+            if (space.kind() == PDFCSpace::kUnset)
+                continue;
+            CosObj pattern = CosNewNull();
+            const ASAtom patternName = fill ? colors.fillPattern : colors.strokePattern;
+            if (space.kind() == PDFCSpace::kPattern && patternName != ASAtomNull &&
+                CosObjGetType(resources) == CosDict) {
+                CosObj patterns = pdfDictGet(resources, "Pattern");
+                if (CosObjGetType(patterns) == CosDict)
+                    pattern = pdfDictGet(patterns, ASAtomGetString(patternName));
+            }
+            int32_t values[PDFCSpace::kMaxComponents];
+            const ASFixed* v = fill ? colors.fill : colors.stroke;
+            for (int i = 0; i < PDFCSpace::kMaxComponents; ++i)
+                values[i] = v[i];
+            const bool hasValues = space.kind() != PDFCSpace::kPattern;
+            if (checkColor(doc, layer, space, page, box, scratch,
+                           fill ? fillOverprint : strokeOverprint, mode1, pattern,
+                           hasValues ? values : nullptr, nullptr, onPage, inOwnMarks, fix, fill,
+                           report))
+                changed = true;
+        }
+        return changed;
+    }
+    if (layer.hasOwnColors()) {
+        PDFCSpace space;
+        if (!layer.getImageColorSpace(space) || space.kind() == PDFCSpace::kUnset)
+            return false;
+        uint8_t flags[PDFCSpace::kMaxComponents];
+        std::fill(flags, flags + PDFCSpace::kMaxComponents, 1);
+        const auto& plates = inkedPlates[static_cast<size_t>(page)];
+        const bool allInked = plates[0] && plates[1] && plates[2] && plates[3];
+        if (!allInked && (space.kind() == PDFCSpace::kDeviceCMYK ||
+                          (space.IsSeparationOrDeviceN() && space.isProcess()))) {
+            ASUns8 used[PDFCSpace::kMaxComponents] = {};
+            if (layer.getUsedComponents(used, true))
+                for (int i = 0; i < PDFCSpace::kMaxComponents; ++i)
+                    flags[i] = used[i] ? 1 : 0;
+        }
+        changed = checkColor(doc, layer, space, page, box, scratch, fillOverprint, mode1,
+                             CosNewNull(), nullptr, flags, onPage, inOwnMarks, fix, true, report);
+    }
+    return changed;
+}
+
+bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given, int page,
+                                const double box[4], ReportMessage& scratch, bool overprint,
+                                bool mode1, CosObj pattern, const int32_t* values,
+                                const uint8_t* inkFlags, bool onPage, bool inOwnMarks, bool fix,
+                                bool fill, bool report) {
+    const size_t slot = static_cast<size_t>(page);
+    // 1. The space judged: an Indexed space by its base, device spaces by the defaults.
+    PDFCSpace space(given);
+    if (space.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (space.getAlternate(base))
+            space.CopyFrom(base);
+        values = nullptr;
+    }
+    if (space.kind() == PDFCSpace::kDeviceCMYK && defaultCMYK)
+        space.CopyFrom(*defaultCMYK);
+    else if (space.kind() == PDFCSpace::kDeviceRGB && defaultRGB)
+        space.CopyFrom(*defaultRGB);
+    else if (space.kind() == PDFCSpace::kDeviceGray && defaultGray)
+        space.CopyFrom(*defaultGray);
+
+    bool changed = false;
+    bool specificOverprint = false;
+    const bool separated = separatedPages[slot] != 0;
+    auto on = [&](int group, int check) {
+        return report && item(group, check).severity != kSevIgnore;
+    };
+    auto say = [&](int group, int check, int severity, const char* message) {
+        addObjectMessage(scratch, page, group, check, severity, message, box);
+    };
+    auto describe = [&]() {
+        describeColorSpace(work, sizeof work, space);
+        return static_cast<const char*>(work);
+    };
+    const int kind = space.kind();
+    const bool cmyk = kind == PDFCSpace::kDeviceCMYK ||
+                      (kind == PDFCSpace::kICCBased && space.components() == 4);
+    const bool rgb = !cmyk && space.isRGB();
+    const bool gray = !cmyk && !rgb && space.isGray();
+    const bool lab = !cmyk && !rgb && !gray && space.isLab();
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    int32_t inkSum = 0;
+    bool sumKnown = false;
+
+    // 2. The family's checks.
+    if (cmyk) {
+        if (kind == PDFCSpace::kICCBased && on(kGroupColor, Check::CICCCMYK))
+            say(kGroupColor, Check::CICCCMYK, item(kGroupColor, Check::CICCCMYK).severity,
+                describe());
+        if (values) {
+            const int32_t c = values[0], m = values[1], y = values[2], k = values[3];
+            const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
+            if (on(kGroupColor, Check::CGrayCol) && !inOwnMarks && c == m && m == y &&
+                c > kZeroTint && k <= kZeroTint) {
+                int severity = grayCol.severity;
+                if (fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
+                    PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
+                    const ASFixed g = 65536 - c;
+                    if (layer.setColor(fill, deviceGray, &g)) {
+                        severity = kSevFixed;
+                        changed = true;
+                    }
+                }
+                say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_CMY").c_str());
+            }
+            const bool white = c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k <= kZeroTint;
+            if (overprint && !inOwnMarks && white) {
+                specificOverprint = true;
+                if (on(kGroupColor, Check::COPCMYK) && !separated)
+                    say(kGroupColor, Check::COPCMYK, item(kGroupColor, Check::COPCMYK).severity,
+                        text("IDS_PDFR_COLOR_OP_WHITE").c_str());
+            }
+            if (overprint && c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k > kFullTint)
+                specificOverprint = true;
+            if (on(kGroupColor, Check::CAll) && onPage && !inOwnMarks && c > kFullTint &&
+                m > kFullTint && y > kFullTint && k > kFullTint)
+                say(kGroupColor, Check::CAll, item(kGroupColor, Check::CAll).severity,
+                    text("IDS_PDFR_COLOR_ALLCMYK").c_str());
+            for (int i = 0; i < 4; ++i)
+                inkSum += std::max(values[i], 0);
+            sumKnown = true;
+        }
+        if (kind == PDFCSpace::kICCBased && overprint && mode1) {
+            pdfxFlags[slot] &= ~kPDFX4;
+            specificOverprint = true;
+        }
+    } else if (rgb) {
+        if (kind != PDFCSpace::kDeviceRGB && on(kGroupColor, Check::CLabRGB))
+            say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity, describe());
+        if (kind == PDFCSpace::kDeviceRGB && on(kGroupColor, Check::CDevRGB))
+            say(kGroupColor, Check::CDevRGB, item(kGroupColor, Check::CDevRGB).severity, describe());
+        if (values) {
+            const CheckItem& grayCol = item(kGroupColor, Check::CGrayCol);
+            if (on(kGroupColor, Check::CGrayCol) && !inOwnMarks && values[0] == values[1] &&
+                values[1] == values[2] && values[0] <= 65411) {
+                int severity = grayCol.severity;
+                if (fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
+                    PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
+                    const ASFixed g = values[0];
+                    if (layer.setColor(fill, deviceGray, &g)) {
+                        severity = kSevFixed;
+                        changed = true;
+                    }
+                }
+                say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_RGB").c_str());
+            }
+            for (int i = 0; i < 3; ++i)
+                inkSum += 65536 - values[i];
+            sumKnown = true;
+        }
+    } else if (gray) {
+        if (kind != PDFCSpace::kDeviceGray && on(kGroupColor, Check::CICCGray))
+            say(kGroupColor, Check::CICCGray, item(kGroupColor, Check::CICCGray).severity,
+                describe());
+        if (overprint) {
+            specificOverprint = true;
+            if (on(kGroupColor, Check::COPGray) && !separated)
+                say(kGroupColor, Check::COPGray, item(kGroupColor, Check::COPGray).severity,
+                    text("IDS_PDFR_COLOR_OP_GRAY").c_str());
+        }
+        if (values) {
+            inkSum = 65536 - values[0];
+            sumKnown = true;
+        }
+    } else if (lab) {
+        if (on(kGroupColor, Check::CLabRGB))
+            say(kGroupColor, Check::CLabRGB, item(kGroupColor, Check::CLabRGB).severity, describe());
+    } else if (space.IsSeparationOrDeviceN()) {
+        std::vector<ASAtom> names(static_cast<size_t>(std::max(n, 1)));
+        space.getColorants(names.data());
+        if (space.isAllSeparation()) {
+            if (overprint)
+                specificOverprint = true;
+            if (on(kGroupColor, Check::CAll) && !inOwnMarks && onPage)
+                say(kGroupColor, Check::CAll, item(kGroupColor, Check::CAll).severity,
+                    text("IDS_PDFR_COLOR_ALL").c_str());
+        } else if (space.isAllNone()) {
+            if (overprint)
+                specificOverprint = true;
+            if (on(kGroupColor, Check::CNone) && !inOwnMarks)
+                say(kGroupColor, Check::CNone, item(kGroupColor, Check::CNone).severity,
+                    text("IDS_PDFR_COLOR_SPOT_NONE").c_str());
+        } else {
+            const CheckItem& spotNumber = item(kGroupColor, Check::CSpotNumber);
+            const bool listSpots = on(kGroupColor, Check::CSpotNumber) && spotNumber.hasValues() &&
+                                   spotNumber.getInt(0) == 0 &&
+                                   (spotNumber.count() < 2 || spotNumber.getInt(1) == 0 ||
+                                    spotNumber.getInt(1) == 3);
+            bool white = values != nullptr;
+            for (int i = 0; values && i < n; ++i)
+                if (values[i] > kZeroTint)
+                    white = false;
+            if (overprint && !inOwnMarks && white) {
+                specificOverprint = true;
+                const int check = space.isProcess() ? Check::COPCMYK : Check::COPZero;
+                if (on(kGroupColor, check)) {
+                    if (space.isProcess())
+                        say(kGroupColor, check, item(kGroupColor, check).severity,
+                            text("IDS_PDFR_COLOR_OP_WHITE").c_str());
+                    else
+                        for (int i = 0; i < n; ++i) {
+                            const char* name = ASAtomGetString(names[static_cast<size_t>(i)]);
+                            say(kGroupColor, check, item(kGroupColor, check).severity,
+                                format("IDS_PDFR_COLOR_OP_ZEROSPOT", {name ? name : ""}));
+                        }
+                }
+            }
+            for (int i = 0; i < n; ++i) {
+                const char* atomText = ASAtomGetString(names[static_cast<size_t>(i)]);
+                const std::string name = atomText ? atomText : "";
+                const SColor* ink = documentInks ? documentInks->find(name.c_str()) : nullptr;
+                const bool special = isProcessName(name.c_str()) || name == "All" || name == "None";
+                if (listSpots && !special)
+                    say(kGroupColor, Check::CSpotNumber, spotNumber.severity,
+                        format("IDS_PDFR_COLOR_SPOT_USED", {name.c_str()}));
+                if (n == 1 && !white && !inOwnMarks) {
+                    const int32_t tint = values ? values[0] : 65536;
+                    if (overprint && name != "Black" && tint > kFullTint &&
+                        on(kGroupColor, Check::COPSpot)) {
+                        const char* key = nullptr;
+                        if (isProcessName(name.c_str()))
+                            key = "IDS_PDFR_COLOR_OP_PROC";
+                        else if (!ink || ink->getType() == kColorNormal)
+                            key = documentInks ? "IDS_PDFR_COLOR_OP_SPOT_NORMAL" : nullptr;
+                        else if (ink->getType() == 2 || ink->getType() == 3)
+                            key = "IDS_PDFR_COLOR_OP_SPOT_OPAQUE";
+                        if (key)
+                            say(kGroupColor, Check::COPSpot,
+                                item(kGroupColor, Check::COPSpot).severity,
+                                format(key, {name.c_str()}));
+                    }
+                    if (!overprint && ink && on(kGroupColor, Check::CKOSpot) &&
+                        (ink->getType() == 1 || ink->getType() == kColorDieline))
+                        say(kGroupColor, Check::CKOSpot, item(kGroupColor, Check::CKOSpot).severity,
+                            format(ink->getType() == 1 ? "IDS_PDFR_COLOR_KO_SPOT_TRANSPARENT"
+                                                       : "IDS_PDFR_COLOR_KO_SPOT_DIELINE",
+                                   {name.c_str()}));
+                }
+                struct NameRule {
+                    int check;
+                    bool found;
+                    const char* key;
+                } rules[] = {
+                    {Check::CPANOld, oldPantoneName(name), "IDS_PDFR_COLOR_PANTONE_OLD"},
+                    {Check::CPANBad, badPantoneName(name), "IDS_PDFR_COLOR_PANTONE_BAD"},
+                    {Check::CHKSBad, badHKSName(name), "IDS_PDFR_COLOR_HKS_BAD"},
+                    {Check::CASCII, nonAsciiName(name), "IDS_PDFR_COLOR_SPOT_NONASCII"},
+                    {Check::CTable,
+                     !wellKnownInkName(name.c_str()) && !(ink && ink->getLayer() != 0),
+                     "IDS_PDFR_COLOR_SPOT_INTABLE"},
+                };
+                for (const NameRule& rule : rules) {
+                    if (!rule.found || !on(kGroupColor, rule.check))
+                        continue;
+                    const CheckItem& c = item(kGroupColor, rule.check);
+                    const int severity = rule.check == Check::CASCII && fix &&
+                                                 c.action != kActNone
+                                             ? kSevFixed
+                                             : c.severity;
+                    say(kGroupColor, rule.check, severity, format(rule.key, {name.c_str()}));
+                }
+                const CheckItem& nameNot = item(kGroupColor, Check::CNameNot);
+                if (on(kGroupColor, Check::CNameNot) && nameNot.hasText() &&
+                    !(isProcessName(name.c_str()) || name == "ProofColor" || name == "None" ||
+                      name == "All") &&
+                    !matchesList(name.c_str(), nameNot.text().c_str(), false))
+                    say(kGroupColor, Check::CNameNot, nameNot.severity,
+                        format("IDS_PDFR_COLOR_NOT_IN_LIST",
+                               {name.c_str(), nameNot.text().c_str()}));
+                if (values && name != "None")
+                    inkSum += std::max(values[i], 0);
+            }
+            sumKnown = values != nullptr;
+        }
+    } else if (kind == PDFCSpace::kPattern && CosObjGetType(pattern) != CosNull) {
+        CosObj dict = CosObjGetType(pattern) == CosStream ? CosStreamDict(pattern) : pattern;
+        CosObj type = pdfDictGet(dict, "PatternType");
+        if (on(kGroupColor, Check::CPattern) && CosObjGetType(type) == CosInteger &&
+            CosIntegerValue(type) == 1)
+            say(kGroupColor, Check::CPattern, item(kGroupColor, Check::CPattern).severity,
+                describe());
+    }
+
+    // Process plates in use.
+    if (on(kGroupColor, Check::CUsesCMYK) && kind != PDFCSpace::kPattern) {
+        std::vector<ASAtom> names(static_cast<size_t>(std::max(n, 1)));
+        const bool named = space.IsSeparationOrDeviceN() && space.getColorants(names.data());
+        char plates[64];
+        if (listProcessPlates(plates, sizeof plates, space, item(kGroupColor, Check::CUsesCMYK),
+                              values, named ? names.data() : nullptr))
+            say(kGroupColor, Check::CUsesCMYK, item(kGroupColor, Check::CUsesCMYK).severity,
+                format("IDS_PDFR_COLOR_CMYK_USAGE", {static_cast<const char*>(plates)}));
+    }
+    // 3. Every family: overprint and the total ink.
+    if (on(kGroupColor, Check::COPAny) && !inOwnMarks && overprint && !specificOverprint)
+        say(kGroupColor, Check::COPAny, item(kGroupColor, Check::COPAny).severity,
+            format("IDS_PDFR_COLOR_OP_ANY", {describe()}));
+    if (on(kGroupColor, Check::CDotArea) && !inOwnMarks && onPage && sumKnown && inkSum > 0) {
+        const long found = std::lround(inkSum / 65536.0 * 100);
+        const long allowed = std::lround(coverageMax * 100);
+        if (allowed < found)
+            say(kGroupColor, Check::CDotArea, item(kGroupColor, Check::CDotArea).severity,
+                format("IDS_PDFR_COLOR_DOT_AREA",
+                       {static_cast<int>(found), static_cast<int>(allowed)}));
+    }
+    // 4. DeviceN needs PostScript 3.
+    if (report && kind == PDFCSpace::kDeviceN && item(kGroupContent, Check::OPS3).severity)
+        say(kGroupContent, Check::OPS3, item(kGroupContent, Check::OPS3).severity,
+            text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
+    // 5., 6. The colour-space record and what the space leaves of PDF/X.
+    noteColorSpace(doc, page, space, overprint, mode1, pattern, values, inkFlags, onPage);
+    pdfxFlags[slot] &= pdfxLevelsOf(space);
+    if (kind == PDFCSpace::kICCBased && outputProfileFingerprint != 0) {
+        const CheckItem& equal = item(kGroupColor, Check::CICCIsOI);
+        if (equal.severity != kSevIgnore || (pdfxFlags[slot] & kPDFX4)) {
+            ASUns8 header[128];
+            if (space.readProfileHeader(header) &&
+                iccProfileIdNumber(header) == outputProfileFingerprint) {
+                pdfxFlags[slot] &= ~kPDFX4;
+                if (equal.severity != kSevIgnore)
+                    say(kGroupColor, Check::CICCIsOI, equal.severity,
+                        text("IDS_PDFR_COLOR_ICC_EQ_INTENT").c_str());
+            }
+        }
+    }
+    return changed;
+}
+
+bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix,
+                                        const double box[4], ReportMessage& scratch, bool visible,
+                                        bool onPage, bool inOwnMarks, BorderSpace* bleed,
+                                        bool report, bool& lineFixed) {
+    const size_t slot = static_cast<size_t>(page);
+    bool changed = false;
+    auto on = [&](int check) {
+        return report && item(kGroupContent, check).severity != kSevIgnore;
+    };
+    auto severityOf = [&](int check) { return item(kGroupContent, check).severity; };
+    auto say = [&](int check, int severity, const char* message) {
+        addObjectMessage(scratch, page, kGroupContent, check, severity, message, box);
+    };
+    const PDFLayer::Kind kind = layer.getKind();
+    // 1. Transparency.
+    if (layer.isTransparent(true)) {
+        const ASAtom mode = layer.getBlendMode();
+        const char* modeName = mode != ASAtomNull ? ASAtomGetString(mode) : "";
+        int bm = 0;
+        if (modeName && *modeName) {
+            static const char* const kSeparable[] = {"Difference", "Exclusion", "Hue", "Saturation",
+                                                     "Color", "Luminosity"};
+            bm = std::strcmp(modeName, "Normal") == 0       ? 0
+                 : std::strcmp(modeName, "Compatible") == 0 ? 16
+                 : std::strcmp(modeName, "Multiply") == 0   ? 1
+                                                            : 2;
+            for (int i = 0; i < 6; ++i)
+                if (std::strcmp(modeName, kSeparable[i]) == 0)
+                    bm = 10 + i;
+        }
+        if (onPage && bm >= 10 && bm <= 15) {
+            PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+            noteColorSpace(doc, page, cmyk, false, false, CosNewNull(), nullptr, nullptr, true);
+        }
+        const CheckItem& blend = item(kGroupContent, Check::OBlend);
+        if (on(Check::OBlend) && bm != 0 && bm != 16 &&
+            (bm != 1 || blend.count() < 1 || blend.getInt(0) != 0))
+            say(Check::OBlend, blend.severity, format("IDS_PDFR_CONTENT_BLENDING", {modeName}));
+        if (on(Check::OTransp) && layer.isTransparent(false))
+            say(Check::OTransp, severityOf(Check::OTransp),
+                text("IDS_PDFR_CONTENT_TRANSPARENCY").c_str());
+        pdfxFlags[slot] &= kPDFX4;
+    }
+    // 2. PostScript.
+    if (kind == PDFLayer::kPS || layer.isPostScript()) {
+        const CheckItem& ps = item(kGroupContent, Check::OPS);
+        int severity = ps.severity;
+        if (fix && ps.action == kActRemove && ps.severity != kSevInfo && ps.severity != 0)
+            severity = kSevFixed;
+        if (on(Check::OPS))
+            say(Check::OPS, severity, text("IDS_PDFR_CONTENT_POSTSCRIPT").c_str());
+        if (severity != kSevFixed)
+            pdfxFlags[slot] = 0;
+    }
+    // 3. Transfer functions.
+    if (layer.hasTransfer()) {
+        const CheckItem& transfer = item(kGroupContent, Check::OTransfer);
+        int severity = transfer.severity;
+        if (fix && transfer.action != kActNone && transfer.severity != kSevInfo &&
+            transfer.severity != 0)
+            severity = kSevFixed;
+        if (on(Check::OTransfer))
+            say(Check::OTransfer, severity, text("IDS_PDFR_CONTENT_TRANSFER").c_str());
+        if (severity != kSevFixed)
+            pdfxFlags[slot] = 0;
+    }
+    // 6., 7. Zero-width and hair lines.
+    if (report && !inOwnMarks && (kind == PDFLayer::kPath) && layer.isStroked()) {
+        const double width = layer.getThinnestLine();
+        const CheckItem& zero = item(kGroupContent, Check::OZeroline);
+        const CheckItem& hair = item(kGroupContent, Check::OHairline);
+        char found[32], limitText[32];
+        bool reported = false;
+        if (zero.severity != kSevIgnore) {
+            const double limit = zero.getReal(0, 0.028346);
+            if (width < 0.001 || width <= limit - 0.001) {
+                formatLength(width, found, sizeof found, 3);
+                formatLength(limit, limitText, sizeof limitText, 3);
+                int severity = zero.severity;
+                const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
+                if (fix && zero.action != kActNone && zero.severity != kSevInfo &&
+                    layer.setMinLineWidth(limit)) {
+                    severity = kSevFixed;
+                    key = "IDS_PDFR_CONTENT_ZEROLINE_FIX";
+                    lineFixed = true;
+                    changed = true;
+                }
+                say(Check::OZeroline, severity,
+                    format(key, {static_cast<const char*>(found),
+                                 static_cast<const char*>(limitText)}));
+                reported = true;
+            }
+        }
+        if (!reported && hair.severity != kSevIgnore) {
+            const double limit = hair.getReal(0, 0.216);
+            if (width <= limit - 0.001) {
+                formatLength(width, found, sizeof found, 3);
+                formatLength(limit, limitText, sizeof limitText, 3);
+                int severity = hair.severity;
+                const char* key = "IDS_PDFR_CONTENT_HAIRLINE";
+                if (fix && hair.action != kActNone && hair.severity != kSevInfo &&
+                    layer.setMinLineWidth(limit)) {
+                    severity = kSevFixed;
+                    key = "IDS_PDFR_CONTENT_HAIRLINE_FIX";
+                    lineFixed = true;
+                    changed = true;
+                }
+                say(Check::OHairline, severity,
+                    format(key, {static_cast<const char*>(found),
+                                 static_cast<const char*>(limitText)}));
+            }
+        }
+    }
+    // 9. Path size.
+    if (on(Check::ONumPts) && kind == PDFLayer::kPath) {
+        const int points = layer.getPointCount();
+        if (points > item(kGroupContent, Check::ONumPts).getReal(0, 5000))
+            say(Check::ONumPts, severityOf(Check::ONumPts),
+                format("IDS_PDFR_CONTENT_NUM_GRAPTS", {points}));
+    }
+    // 10. Smooth shadings need PostScript 3.
+    if (on(Check::OPS3) && kind == PDFLayer::kShade)
+        say(Check::OPS3, severityOf(Check::OPS3), text("IDS_PDFR_CONTENT_PSLEVEL3").c_str());
+    // 11. Bleed: objects near the trim edges, and what reaches into the bleed.
+    const double* trim = trimBoxes[slot].data();
+    const CheckItem& inBleed = item(kGroupContent, Check::OInBleed);
+    if (on(Check::OInBleed) && visible && box[0] <= box[2]) {
+        const double d = inBleed.getReal(0, kObjectBleedWidth);
+        const double w = box[2] - box[0], h = box[3] - box[1];
+        const double cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+        const bool inside = cx > trim[0] + d / 10 && cx < trim[2] - d / 10 &&
+                            cy > trim[1] + d / 10 && cy < trim[3] - d / 10;
+        const bool nearEdge = (box[0] > trim[0] - d / 10 && box[0] < trim[0] + d) ||
+                              (box[2] > trim[2] - d && box[2] < trim[2] + d / 10) ||
+                              (box[1] > trim[1] - d / 10 && box[1] < trim[1] + d) ||
+                              (box[3] > trim[3] - d && box[3] < trim[3] + d / 10);
+        if ((w >= 1.41732 || h >= 1.41732) && inside && nearEdge)
+            say(Check::OInBleed, inBleed.severity, text("IDS_PDFR_CONTENT_WITHIN_BLEED").c_str());
+    }
+    if (bleed && on(Check::OBleed)) {
+        const double* limit = getBleedBox(doc, page);
+        layer.registerBorderContacts(*bleed, trim,
+                                     item(kGroupContent, Check::OBleed).getReal(0, kObjectBleedWidth),
+                                     limit);
+    }
+    return changed;
+}
+
+void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix,
+                               const double box[4], ReportMessage& scratch, bool visible,
+                               bool onPage, bool inOwnMarks, bool report) {
+    (void)doc;
+    (void)visible;
+    (void)inOwnMarks;
+    const size_t slot = static_cast<size_t>(page);
+    const PDFTextState* state = layer.findTextState();
+    if (!state || !state->font)
+        return;
+    PDFFont& font = *state->font;
+    const std::string name = fontNameOf(font);
+    auto on = [&](int check) {
+        return report && item(kGroupFont, check).severity != kSevIgnore;
+    };
+    auto say = [&](int check, int severity, const char* message) {
+        addObjectMessage(scratch, page, kGroupFont, check, severity, message, box);
+    };
+    // 2. Embedding.
+    const CheckItem& embed = item(kGroupFont, Check::FEmbed);
+    if (embed.severity != kSevIgnore && !font.embedded && !font.isType3()) {
+        if (report)
+            say(Check::FEmbed, embed.severity, format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
+        pdfxFlags[slot] = 0;
+    }
+    // 3. Kinds.
+    if (report) {
+        int check = -1;
+        const char* key = nullptr;
+        const char* subtype = font.subtype != ASAtomNull ? ASAtomGetString(font.subtype) : "";
+        if (font.isOpenType()) {
+            check = Check::FOpenType;
+            key = "IDS_PDFR_FONT_OPENTYPE";
+        } else if (subtype && std::strcmp(subtype, "MMType1") == 0) {
+            check = Check::FMMType1;
+            key = "IDS_PDFR_FONT_MMTYPE1";
+        } else if (font.isType1Based()) {
+            check = font.isType0() ? Check::FCIDType1 : Check::FType1;
+            key = font.isType0() ? "IDS_PDFR_FONT_CIDTYPE1" : "IDS_PDFR_FONT_TYPE1";
+        } else if (font.isTrueTypeBased()) {
+            check = font.isType0() ? Check::FCIDTrueType : Check::FTrueType;
+            key = font.isType0() ? "IDS_PDFR_FONT_CIDTRUETYPE" : "IDS_PDFR_FONT_TRUETYPE";
+        } else if (font.isType3() && on(Check::FType3Gra)) {
+            check = Check::FType3Gra;
+            key = "IDS_PDFR_FONT_TYPE3_GRAPHIC";
+        }
+        if (key && on(check))
+            say(check, item(kGroupFont, check).severity, format(key, {name.c_str()}));
+    }
+    if (!report || !onPage)
+        return;
+    // 4. Names and sizes.
+    const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
+    if (on(Check::FNameIs) && nameIs.hasText() && matchesList(name.c_str(), nameIs.text().c_str(),
+                                                              false))
+        say(Check::FNameIs,
+            fix && nameIs.action == kActChange && nameIs.severity != kSevInfo && font.embedded
+                ? kSevFixed
+                : nameIs.severity,
+            format("IDS_PDFR_FONT_NAME_CONTAINS", {name.c_str(), nameIs.text().c_str()}));
+    if (on(Check::FCourier) && name.find("Courier") != std::string::npos)
+        say(Check::FCourier, item(kGroupFont, Check::FCourier).severity,
+            format("IDS_PDFR_FONT_COURIER", {name.c_str()}));
+    if (on(Check::FSmall)) {
+        const double size = std::fabs(static_cast<PDFTextLayer&>(layer).getFontSize());
+        const double limit = item(kGroupFont, Check::FSmall).getReal(0, 6);
+        if (size > 0 && size < limit - 0.05) {
+            char sizeText[32], limitText[32];
+            formatC(sizeText, sizeof sizeText, "%.1lf pt", size);
+            formatC(limitText, sizeof limitText, "%.1lf pt", limit);
+            say(Check::FSmall, item(kGroupFont, Check::FSmall).severity,
+                format("IDS_PDFR_FONT_SMALL", {name.c_str(), static_cast<const char*>(sizeText),
+                                               static_cast<const char*>(limitText)}));
+        }
+    }
+}
+
+bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix,
+                                const double box[4], ReportMessage& scratch, bool onPage,
+                                bool inOwnMarks, bool report) {
+    (void)doc;
+    if (inOwnMarks)
+        return false;
+    const ImageAttrs* attrs = layer.getImageInfo();
+    if (!attrs)
+        return false; // forms pass through without image data
+    const size_t slot = static_cast<size_t>(page);
+    const PDFLayer::Kind kind = layer.getKind();
+    const bool isXObject = kind == PDFLayer::kXIma || kind == PDFLayer::kXImaMask;
+    CosObj image = isXObject ? static_cast<PDFXObjLayer&>(layer).object() : CosNewNull();
+    bool changed = false;
+    auto on = [&](int check) {
+        return report && item(kGroupImage, check).severity != kSevIgnore;
+    };
+    auto say = [&](int group, int check, int severity, const char* message) {
+        addObjectMessage(scratch, page, group, check, severity, message, box);
+    };
+    const bool mask = attrs->imageMask != 0;
+    PDFCSpace space;
+    const bool hasSpace = !mask && CosObjGetType(attrs->colorSpace) != CosNull;
+    if (hasSpace)
+        space.read(attrs->colorSpaceAtom, attrs->colorSpace);
+    else if (!mask && attrs->colorSpaceAtom != ASAtomNull)
+        space.read(attrs->colorSpaceAtom, CosNewNull());
+
+    // 1. Images of more than one sample.
+    if (attrs->width > 1 || attrs->height > 1) {
+        double resX = 0, resY = 0;
+        imageResolution(*attrs, layer.findMatrix(), resX, resY);
+        const bool bitmap = mask || attrs->bits == 1;
+        const bool grayImage = !bitmap && space.isGray();
+        struct ImageClass {
+            int low1, low2, high;
+            const char* lowKey;
+            const char* highKey;
+            double d1, d2, dh;
+        };
+        static const ImageClass kBitmap = {Check::IBmpE, Check::IBmpW, Check::IBmpH,
+                                           "IDS_PDFR_IMAGE_BMPRES_LOW", "IDS_PDFR_IMAGE_BMPRES_HIGH",
+                                           600, 1200, 2400};
+        static const ImageClass kGray = {Check::IGrayE, Check::IGrayW, Check::IGrayH,
+                                         "IDS_PDFR_IMAGE_GRAYRES_LOW", "IDS_PDFR_IMAGE_GRAYRES_HIGH",
+                                         150, 250, 500};
+        static const ImageClass kColor = {Check::IColE, Check::IColW, Check::IColH,
+                                          "IDS_PDFR_IMAGE_COLRES_LOW", "IDS_PDFR_IMAGE_COLRES_HIGH",
+                                          150, 250, 500};
+        const ImageClass& cls = bitmap ? kBitmap : grayImage ? kGray : kColor;
+        if (report && onPage) {
+            const double low = std::min(resX, resY);
+            auto threshold = [&](int check, double fallback) {
+                return item(kGroupImage, check).getReal(0, fallback);
+            };
+            auto resolutionMessage = [&](int check, const char* key, double limit) {
+                char found[32], wanted[32];
+                formatResolution(low, found, sizeof found);
+                formatResolution(limit, wanted, sizeof wanted);
+                say(kGroupImage, check, item(kGroupImage, check).severity,
+                    format(key, {static_cast<const char*>(found), static_cast<const char*>(wanted)}));
+            };
+            const double t1 = threshold(cls.low1, cls.d1), t2 = threshold(cls.low2, cls.d2);
+            const double th = threshold(cls.high, cls.dh);
+            bool lowGiven = false;
+            if (on(cls.low1) && (resX < t1 - 0.5 || resY < t1 - 0.5)) {
+                resolutionMessage(cls.low1, cls.lowKey, t1);
+                lowGiven = true;
+            } else if (on(cls.low2) && (resX < t2 - 0.5 || resY < t2 - 0.5)) {
+                resolutionMessage(cls.low2, cls.lowKey, t2);
+                lowGiven = true;
+            }
+            if (!lowGiven && on(cls.high) && resX > th + 0.5 && resY > th + 0.5)
+                resolutionMessage(cls.high, cls.highKey, th);
+        }
+        // Indexed images.
+        if (hasSpace && space.kind() == PDFCSpace::kIndexed && report) {
+            if (on(Check::IData) && !space.isLookupComplete())
+                say(kGroupImage, Check::IData, item(kGroupImage, Check::IData).severity,
+                    text("IDS_PDFR_IMAGE_DATA_MISSING").c_str());
+            if (on(Check::IIndex)) {
+                const CheckItem& index = item(kGroupImage, Check::IIndex);
+                PDFCSpace base;
+                std::string message = text("IDS_PDFR_IMAGE_INDEXED");
+                if (space.getAlternate(base)) {
+                    describeColorSpace(work, sizeof work, base);
+                    message += " - ";
+                    message += work;
+                }
+                say(kGroupImage, Check::IIndex,
+                    fix && isXObject && index.action == kActChange ? kSevFixed : index.severity,
+                    message.c_str());
+            }
+        }
+        // Bit depth.
+        if (!mask && attrs->bits != 8) {
+            if (attrs->bits == 16)
+                pdfxFlags[slot] &= kPDFX4;
+            const int check = attrs->bits == 16 ? Check::IBit16 : Check::IBit124;
+            if (on(check))
+                say(kGroupImage, check, item(kGroupImage, check).severity,
+                    format("IDS_PDFR_IMAGE_BIT", {static_cast<int>(attrs->bits)}));
+        }
+        // Missing data of an image XObject.
+        if (on(Check::IData) && isXObject && CosObjGetType(image) == CosStream) {
+            std::vector<char> data;
+            const size_t expected = attrs->length;
+            if (expected > 0 && pdfReadStreamData(image, data, expected) &&
+                data.size() < expected)
+                say(kGroupImage, Check::IData, item(kGroupImage, Check::IData).severity,
+                    text("IDS_PDFR_IMAGE_DATA_MISSING").c_str());
+        }
+    }
+    // 2. Filters.
+    CosObj filter = attrs->filter;
+    if (CosObjGetType(filter) == CosNull && CosObjGetType(image) == CosStream)
+        filter = pdfDictGet(CosStreamDict(image), "Filter");
+    const bool pdfxFilter = usesFilterName(filter, "LZWDecode") || usesFilterName(filter, "Crypt");
+    if (on(Check::IJpeg) &&
+        (usesFilterName(filter, "DCTDecode") || usesFilterName(filter, "JPXDecode")))
+        say(kGroupImage, Check::IJpeg, item(kGroupImage, Check::IJpeg).severity,
+            text("IDS_PDFR_IMAGE_JPEG").c_str());
+    if (pdfxFilter) {
+        const CheckItem& xfilter = item(kGroupPDFX, Check::XFilter);
+        int severity = xfilter.severity;
+        if (fix && isXObject && xfilter.action != kActNone && severity != kSevIgnore)
+            severity = kSevFixed;
+        if (report && xfilter.severity != kSevIgnore)
+            say(kGroupPDFX, Check::XFilter, severity, text("IDS_PDFR_PDFX_FILTER").c_str());
+        if (severity != kSevFixed)
+            pdfxFlags[slot] = 0;
+    }
+    if (usesFilterName(filter, "JBIG2Decode") || usesFilterName(filter, "JPXDecode"))
+        pdfxFlags[slot] &= kPDFX4;
+    // 3. OPI and alternates of image XObjects.
+    if (isXObject && CosObjGetType(image) == CosStream) {
+        CosObj dict = CosStreamDict(image);
+        if (CosObjGetType(pdfDictGet(dict, "OPI")) != CosNull) {
+            const CheckItem& opi = item(kGroupImage, Check::IOPI);
+            int severity = opi.severity;
+            if (fix && opi.action == kActRemove && opi.severity != kSevInfo &&
+                opi.severity != kSevIgnore) {
+                pdfDictRemove(dict, "OPI");
+                severity = kSevFixed;
+                changed = true;
+            }
+            if (on(Check::IOPI))
+                say(kGroupImage, Check::IOPI, severity, text("IDS_PDFR_IMAGE_OPI").c_str());
+            if (severity != kSevFixed)
+                pdfxFlags[slot] = 0;
+        }
+        CosObj alternates = pdfDictGet(dict, "Alternates");
+        if (CosObjGetType(alternates) == CosArray) {
+            bool printing = false;
+            for (ASTArraySize i = 0; i < CosArrayLength(alternates); ++i) {
+                CosObj alt = CosArrayGet(alternates, i);
+                CosObj flag = CosObjGetType(alt) == CosDict ? pdfDictGet(alt, "DefaultForPrinting")
+                                                            : CosNewNull();
+                if (CosObjGetType(flag) == CosBoolean && CosBooleanValue(flag))
+                    printing = true;
+            }
+            const CheckItem& print = item(kGroupImage, Check::IPrint);
+            const CheckItem& alt = item(kGroupImage, Check::IAlt);
+            if (report && print.severity != kSevIgnore && printing) {
+                say(kGroupImage, Check::IPrint, print.severity,
+                    text("IDS_PDFR_IMAGE_DEFAULT_ALTERNATE").c_str());
+            } else if (on(Check::IAlt)) {
+                int severity = alt.severity;
+                if (fix && alt.action == kActRemove && alt.severity != kSevInfo) {
+                    pdfDictRemove(dict, "Alternates");
+                    severity = kSevFixed;
+                    changed = true;
+                    printing = false;
+                }
+                say(kGroupImage, Check::IAlt, severity, text("IDS_PDFR_IMAGE_ALTERNATE").c_str());
+            }
+            if (printing)
+                pdfxFlags[slot] = 0;
+        }
+    }
+    return changed;
+}

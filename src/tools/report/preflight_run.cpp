@@ -1,0 +1,641 @@
+// One preflight run: preparation, the document, page and content checks in their fixed order,
+// the inks and the PDF/X judgement, the report pages, and the findings stored in both
+// documents. Also the report language, the comment note and the report's status text.
+#include "tools/report/preflight_maker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/checked_format.h"
+#include "base/code_page.h"
+#include "base/file_path.h"
+#include "base/fp_string_table.h"
+#include "base/text_convert.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/dpart_node.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/report_page_writer.h"
+#include "pdf/fonts/pdf_font_set.h"
+
+namespace {
+
+constexpr int32_t kContentBufferBytes = 0xA00000;
+const char* const kRunProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The given file when it exists, else the first fallback of the Config folder that exists.
+std::string runFileOrFallback(const char* given, const std::string& configFolder,
+                              std::initializer_list<const char*> fallbacks) {
+    if (given && fileExists(given))
+        return given;
+    if (configFolder.empty())
+        return std::string();
+    for (const char* name : fallbacks) {
+        const std::string candidate = (std::filesystem::path(configFolder) / name).string();
+        if (fileExists(candidate))
+            return candidate;
+    }
+    return std::string();
+}
+
+// Seeded once per process: reports and their documents pair by this number, so two runs must
+// not draw the same sequence.
+uint32_t nextPreflightRunId() {
+    static std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<uint32_t> draw(1, 0x7FFFFFFFu);
+    return draw(engine);
+}
+
+struct RunProgress {
+    AnyProgress* progress;
+    int32_t start;
+    int32_t end;
+    void set(int32_t value) {
+        if (progress)
+            progress->setProgress(value);
+    }
+    // start += (end - start) x percent / 100
+    void advance(int percent) {
+        start += static_cast<int32_t>(static_cast<int64_t>(end - start) * percent / 100);
+        set(start);
+    }
+    void atStep(int64_t done, int64_t total) {
+        if (total > 0)
+            set(start + static_cast<int32_t>(static_cast<int64_t>(end - start) * done * 80 /
+                                              (total * 100)));
+    }
+};
+
+int pdfxLevelOfVersion(const char* version) {
+    if (!version || !*version)
+        return 0;
+    if (std::strcmp(version, "PDF/X-1a:2003") == 0)
+        return kPDFX1a;
+    if (std::strcmp(version, "PDF/X-3:2003") == 0)
+        return kPDFX3;
+    if (std::strcmp(version, "PDF/X-4") == 0)
+        return kPDFX4;
+    return 0;
+}
+
+int singlePDFXLevel(int flags) {
+    return (flags & kPDFX1a) ? kPDFX1a : (flags & kPDFX3) ? kPDFX3 : (flags & kPDFX4) ? kPDFX4 : 0;
+}
+
+} // namespace
+
+bool PreflightMaker::loadLanguage(const char* file, int language) {
+    // The report texts convert through the language's own code-page tables, so the process
+    // locale plays no part and is left alone.
+    if (!file || !texts().Load(file, language))
+        return false;
+    if (language != this->language())
+        setLanguage(language);
+    else
+        texts().convertProc = reportTextConversion;
+    return true;
+}
+
+bool PreflightMaker::writeStatus(const char* status) {
+    if (!reportTool_ || !status || reportTool_->numPages() < 1)
+        return false;
+    bool written = false;
+    DURING
+    CosDoc cos = reportTool_->getCosDoc();
+    PageHolder page(reportTool_->getPDDoc(), 0);
+    CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
+    CosObj informer = CosObjGetType(tools) == CosDict ? pdfDictGet(tools, "Informer") : CosNewNull();
+    if (CosObjGetType(informer) == CosDict) {
+        pdfDictPut(informer, "Status",
+                   CosNewString(cos, false, status, static_cast<ASTArraySize>(std::strlen(status))));
+        written = true;
+    }
+    HANDLER
+    written = false;
+    END_HANDLER
+    return written;
+}
+
+void PreflightMaker::addComment(PDFTool& doc, const char* title, const char* productName) {
+    if (doc.numPages() < 1)
+        return;
+    format("IDS_PDFR_COMMENT", {productName ? productName : ""});
+    std::string contents = textBuffer();
+    // The note's text is read as PDFDocEncoding unless it is UTF-16: languages of another code
+    // page than Windows-1252 store it so.
+    if (codePageOfLanguage(languageIndexOfReportLanguage(language())) != 1252)
+        contents = textToUTF16BE(languageIndexOfReportLanguage(language()), contents.c_str());
+    doc.removeAnnots(0, "KRVS:Info");
+    doc.addNoteBesideCropBox(0, "KRVS:Info", title ? title : "", contents.data(),
+                             static_cast<int>(contents.size()), 3, nullptr);
+}
+
+bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* progress,
+                            AnyAbort* abort, const uint8_t* pageMask, const char* backgroundPath,
+                            const char* cjkFontPath, ColorBookLookup lookup, void* lookupData,
+                            int recordLimit, bool fix, const ReportJobData* job) {
+    bool ok = true;
+    std::unique_ptr<DPartNode> records;
+    RunProgress steps{progress, progress ? progress->spanBegin : 0,
+                      progress ? progress->spanEnd : 100};
+    try {
+        ReportMessage scratch;
+        // 1. Installation files: the given ones, else those of the Config folder.
+        const std::string background =
+            runFileOrFallback(backgroundPath, configFolder, {"UserReport.pdf", "Report.pdf"});
+        const std::string cjkFonts = runFileOrFallback(cjkFontPath, configFolder, {"CJKFonts.pdf"});
+        const std::string icons = runFileOrFallback(iconsPath.c_str(), configFolder, {"Icons.pdf"});
+
+        // 3. The content walk is needed for the object checks, empty pages and coverage.
+        const bool contentWalk = profile_.group(kGroupFont).countActive() > 0 ||
+                                 profile_.group(kGroupImage).countActive() > 0 ||
+                                 profile_.group(kGroupColor).countActive() > 0 ||
+                                 profile_.group(kGroupContent).countActive() > 0 ||
+                                 item(kGroupPage, Check::PEmpty).severity != kSevIgnore ||
+                                 (profile_.reportFlags & PreflightProfile::kFlagInkCov) != 0;
+        contentWalked_ = false;
+
+        DURING
+        // 2. The shared content buffer.
+        reserveContentBuffer(kContentBufferBytes);
+
+        // 5. Preparation.
+        iccDescriptions = CosNewDict(checked.getCosDoc(), false, 10);
+        iccCacheActive = true;
+        applyProfileSettings();
+        resetAnalysis();
+        const int pages = checked.numPages();
+        countedPages = pages;
+
+        // 6. Other tools' views come off the pages.
+        if (pages > 0) {
+            if (checked.isWireFrame())
+                checked.removeWireFrame(0, pages - 1, false);
+            if (checked.hasLowResView()) {
+                int32_t restored = 0;
+                checked.restoreHighResImages(0, pages - 1, &restored, false);
+            }
+        }
+
+        // 7. PDF/VT records.
+        const bool pdfvt = checked.isPDFVT();
+        if (pdfvt)
+            records = checked.readDPartTree();
+        const int recordCount = records ? records->countRecords() : 0;
+        if (records && (recordLimit < 1 || recordLimit > recordCount))
+            recordLimit = recordCount;
+        std::vector<int32_t> recordPages(static_cast<size_t>(std::max(pages, 1)));
+        if (!pdfvt)
+            countedPages = checked.countSeparatedDocPages(false);
+        auto forRecordPages = [&](int record, const auto& each) {
+            DPartNode* node = records ? records->getRecord(record) : nullptr;
+            if (!node)
+                return;
+            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
+            const int32_t n = node->listPages(list.data());
+            for (int32_t i = 0; i < n; ++i)
+                if (list[static_cast<size_t>(i)] >= 0 && list[static_cast<size_t>(i)] < pages)
+                    each(list[static_cast<size_t>(i)]);
+        };
+
+        // 8. Per-page state and the document ink table.
+        allocPageState(pages, contentWalk ? kPDFXAll : 0);
+        buildDocumentInkTable(&checked, records.get(), records ? recordLimit : 0, lookup,
+                              lookupData);
+        readOutputProfileFingerprint(checked);
+
+        // 9. Pages get their own resources: a change of the document, so only in fix runs.
+        const bool modifiable = checked.checkPermissions(true, false, false);
+        if (modifiable && fix && !records && pages > 0)
+            ok = checked.makeResourcesUnique(0, pages - 1);
+
+        // 10. The run's findings.
+        newStore(pages);
+
+        // 11. The report writer.
+        if (ok && reportDoc) {
+            ok = setupWriter(*reportDoc, icons.c_str(), cjkFonts.c_str(), background.c_str());
+            if (checked.getInfo())
+                checked.getInfo()->clear();
+        }
+
+        // 13. Document checks.
+        if (ok)
+            ok = checkDocument(checked, modifiable, fix, scratch, records.get());
+        bool aborted = isAborted(abort);
+        steps.advance(5);
+
+        // 15. Page geometry checks.
+        auto geometry = [&](int page, bool pageFix) {
+            checked.removeAnnots(page, "KRVS:Rep");
+            ok = checkPageGeometry(checked, page, pageFix, scratch, true) && ok;
+            aborted = aborted || isAborted(abort);
+        };
+        if (!records) {
+            for (int i = 0; i < pages && ok && !aborted; ++i) {
+                const bool selected = !pageMask || pageMask[i];
+                if (selected) {
+                    geometry(i, modifiable && fix);
+                } else {
+                    ok = checkPageGeometry(checked, i, false, scratch, false) && ok;
+                    aborted = isAborted(abort);
+                }
+            }
+        } else {
+            const bool pageFix = modifiable && fix;
+            for (int r = 0; r < recordLimit && ok && !aborted; ++r)
+                forRecordPages(r, [&](int32_t p) {
+                    if (ok && !aborted)
+                        geometry(p, pageFix);
+                });
+            // Fix-ups reach the whole document, not only the records looked at.
+            if (fixCount > 0 && !aborted)
+                for (int r = recordLimit; r < recordCount && ok && !aborted; ++r)
+                    forRecordPages(r, [&](int32_t p) {
+                        if (ok && !aborted)
+                            geometry(p, pageFix);
+                    });
+        }
+        steps.advance(10);
+
+        // 17. Page content checks.
+        if (contentWalk) {
+            if (!records) {
+                for (int i = 0; i < pages && ok && !aborted; ++i) {
+                    const bool selected = !pageMask || pageMask[i];
+                    const bool pageFix =
+                        modifiable && fix && selected && !checked.hasSavedTrapContents(i);
+                    ok = checkPageContent(checked, i, pageFix, scratch, selected);
+                    aborted = isAborted(abort);
+                    steps.atStep(i + 1, pages);
+                }
+            } else {
+                for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
+                    forRecordPages(r, [&](int32_t p) {
+                        if (ok && !aborted) {
+                            ok = checkPageContent(checked, p, false, scratch, true);
+                            aborted = isAborted(abort);
+                        }
+                    });
+                    steps.atStep(r + 1, recordLimit);
+                }
+            }
+            contentWalked_ = true;
+        }
+
+        // 19. Inks of the pages.
+        if (separatedPageCount != pages) {
+            if (!contentWalk) {
+                if (!pageInks[static_cast<size_t>(pages)])
+                    pageInks[static_cast<size_t>(pages)] = std::make_unique<SColTable>(20);
+                auto pageTable = [&](int p) {
+                    std::unique_ptr<SColTable>& slot = pageInks[static_cast<size_t>(p)];
+                    if (slot)
+                        return;
+                    slot = std::make_unique<SColTable>(20);
+                    ok = checked.getUsedColors(slot.get(), p, p) && ok;
+                    pageInks[static_cast<size_t>(pages)]->merge(*slot, false);
+                };
+                if (!records) {
+                    for (int i = 0; i < pages && ok && !aborted; ++i) {
+                        pageTable(i);
+                        aborted = isAborted(abort);
+                        steps.atStep(i + 1, pages);
+                    }
+                } else {
+                    for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
+                        forRecordPages(r, [&](int32_t p) { pageTable(p); });
+                        aborted = isAborted(abort);
+                        steps.atStep(r + 1, recordLimit);
+                    }
+                }
+                if (ok && !aborted)
+                    for (int s = 0; s <= pages; ++s) {
+                        SColTable* table = pageInks[static_cast<size_t>(s)].get();
+                        if (!table)
+                            continue;
+                        for (int plate = 0; plate < 4; ++plate)
+                            inkedPlates[static_cast<size_t>(s)][static_cast<size_t>(plate)] =
+                                table->contains(kRunProcessNames[plate]) ? 1 : 0;
+                        table->removeProcessColors();
+                    }
+            } else {
+                for (int s = 0; s <= pages; ++s) {
+                    PDFCSpaceSet* spaces = colorSpaceSets[static_cast<size_t>(s)].get();
+                    if (!pageInks[static_cast<size_t>(s)] && spaces && spaces->count() > 0)
+                        pageInks[static_cast<size_t>(s)] =
+                            std::make_unique<SColTable>(*spaces, false, false);
+                }
+            }
+            if (documentInks && documentInks->getCount() > 0 && ok && !aborted)
+                for (auto& table : pageInks)
+                    if (table && table->getCount() > 0)
+                        table->takeSettings(*documentInks, true, true, false, false, false);
+        }
+
+        // 20. PDF/X: the document meets what every page meets. The identification is the
+        // document's own: it changes only in fix runs, and only a run that looked at the
+        // content can judge that it must go.
+        int levels = pdfxFlags[static_cast<size_t>(pages)];
+        for (int i = 0; i < pages && levels != 0; ++i)
+            levels &= pdfxFlags[static_cast<size_t>(i)];
+        if (modifiable && fix) {
+            if (levels == 0) {
+                if (contentWalked_)
+                    checked.removePDFXVersion();
+            } else {
+                checked.makePDFX(levels);
+            }
+        }
+
+        // 21. Levels per page and the document's version.
+        char* version = work + 64;
+        version[0] = 0;
+        if (!checked.getPDFXVersion(version))
+            version[0] = 0;
+        for (int i = 0; i < pages; ++i)
+            pdfxFlags[static_cast<size_t>(i)] = singlePDFXLevel(pdfxFlags[static_cast<size_t>(i)]);
+        pdfxFlags[static_cast<size_t>(pages)] = pdfxLevelOfVersion(version);
+
+        // 22. The required PDF/X version.
+        const CheckItem& required = item(kGroupPDFX, Check::XVersion);
+        if (required.severity != kSevIgnore && required.hasValues()) {
+            const int want = required.getInt(0);
+            const char* wanted = want == 2   ? "PDF/X-1a:2003"
+                                 : want == 1 ? "PDF/X-3:2003"
+                                             : "PDF/X-4";
+            const bool passes =
+                version[0] && (std::strcmp(version, wanted) == 0 ||
+                               std::strcmp(version, "PDF/X-1a:2003") == 0 ||
+                               (want != 1 && want != 2 && std::strcmp(version, "PDF/X-3:2003") == 0));
+            if (!passes)
+                addDocumentMessage(scratch, kGroupPDFX, Check::XVersion, required.severity,
+                                   format("IDS_PDFR_PDFX_VERSION", {wanted}));
+        }
+
+        // 24. Spot names that are not ASCII get escaped names, on the pages too.
+        SColTable* docTable = pageInks[static_cast<size_t>(pages)].get();
+        const CheckItem& ascii = item(kGroupColor, Check::CASCII);
+        if (modifiable && fix && ascii.severity != kSevIgnore && ascii.action != kActNone &&
+            docTable && docTable->escapeNonAsciiNames() > 0) {
+            int mapped = 0;
+            if (pages > 0 && checked.mapSpotColors(*docTable, &mapped, 0, pages - 1)) {
+                for (int s = 0; s < pages; ++s)
+                    if (SColTable* t = pageInks[static_cast<size_t>(s)].get())
+                        if (t->escapeNonAsciiNames() > 0)
+                            t->applyAliases();
+                docTable->applyAliases();
+            }
+        }
+
+        // 25., 26. Sorted tables; the document's names normalised, then its spot checks.
+        for (auto& table : pageInks)
+            if (table)
+                table->sort();
+        int nameChanges = 0;
+        if (docTable) {
+            const bool oldNames = item(kGroupColor, Check::CPANOld).severity != kSevIgnore;
+            nameChanges = docTable->normalizeNames(oldNames, true, false) +
+                          docTable->convertMacRomanNames();
+            checkDocumentSpots(scratch);
+        }
+
+        // 27. Uniform inks.
+        const bool uniform = checkUniformColors(scratch, records.get(), recordLimit, pageMask);
+        steps.advance(80);
+
+        // Report pages.
+        if (ok && writer()) {
+            std::string path;
+            checked.getPathText(path);
+            setReportDate();
+            ok = beginPage();
+            ok = ok && profile_.writeToDocument(*reportDoc);
+            if (ok && job)
+                ok = writeJobData(*job);
+            // 30. Overview.
+            ok = ok && writeHeading(text("IDS_PDFR_OVERVIEW").c_str(), 14) && setBodyFont(fontSize);
+            ok = ok && writeDocumentInfo(checked, countedPages, path.c_str(), true, true,
+                                         records.get(), pageMask);
+            if (ok) {
+                thumbnailBottom = writer()->cursorY() + 1.25 * fontSize;
+                placeThumbnail(checked, *reportDoc);
+            }
+            ok = ok && writeBoxSizes(checked, pages, "MediaBox", "IDS_PDFR_MEDIASIZE");
+            ok = ok && writeBoxSizes(checked, pages, "TrimBox", "IDS_PDFR_TRIMSIZE");
+            ok = ok && writer()->newLine();
+            if (ok && !path.empty())
+                reportDoc->setInformerFile(FilePath(path.c_str()), false);
+            // 31. Result.
+            ok = ok && setHeadingFont(12);
+            ok = ok && writeLine(text("IDS_PDFR_RESULT_HEADER").c_str(), kMarkNone, nullptr, 5,
+                                 90, nullptr);
+            ok = ok && setBodyFont(fontSize);
+            ok = ok && writeLine(text("IDS_PDFR_NUM_ERROR").c_str(), kMarkError, nullptr, 9, 90,
+                                 nullptr);
+            ok = ok && writeLine(text("IDS_PDFR_NUM_WARNING").c_str(), kMarkWarning, nullptr, 13,
+                                 90, nullptr);
+            ok = ok && writeLine(text("IDS_PDFR_NUM_FIXED").c_str(), kMarkFixed, nullptr, 17, 90,
+                                 nullptr);
+            ok = ok && writeLine(text("IDS_PDFR_NUM_INFO").c_str(), kMarkInfo, nullptr, -1, 90,
+                                 nullptr);
+            static const int kGroupOrder[7] = {kGroupDocument, kGroupPDFX,  kGroupPage,
+                                               kGroupColor,    kGroupFont,  kGroupImage,
+                                               kGroupContent};
+            static const char* const kGroupNames[7] = {
+                "IDS_PDFR_NAME_DOCUMENT", "IDS_PDFR_NAME_PDFX",   "IDS_PDFR_NAME_PAGES",
+                "IDS_PDFR_NAME_COLORS",   "IDS_PDFR_NAME_FONTS",  "IDS_PDFR_NAME_IMAGES",
+                "IDS_PDFR_NAME_CONTENT"};
+            double rows[7][4] = {};
+            for (int g = 0; g < 7 && ok; ++g)
+                ok = writeGroupSummary(kGroupOrder[g], kGroupNames[g], rows[g]);
+            ok = ok && writer()->newLine();
+            for (int g = 0; g < 7 && ok; ++g)
+                ok = writeGroupDetails(kGroupOrder[g], kGroupNames[g], *reportDoc, checked,
+                                       rows[g]);
+            // 32. Additional information.
+            const uint16_t flags = profile_.reportFlags;
+            if (ok && (flags & PreflightProfile::kFlagsSummary)) {
+                ok = linesLeft() < 4 ? beginPage() : writer()->newLine();
+                ok = ok && writeHeading(text("IDS_PDFR_ADDITIONAL_INFO").c_str(), 14) &&
+                     setBodyFont(fontSize);
+                if (ok && (flags & PreflightProfile::kFlagSetName) && !profile_.name().empty()) {
+                    const std::wstring wide = utf16ToWide(profile_.name());
+                    std::vector<char> name(4 * wide.size() + 1);
+                    const int n = textToNarrowForLanguage(language(), wide.c_str(),
+                                                          static_cast<int>(wide.size()), name.data(),
+                                                          static_cast<int>(name.size()));
+                    name[static_cast<size_t>(std::clamp(n, 0, static_cast<int>(name.size()) - 1))] =
+                        0;
+                    ok = writeLine(format("IDS_PDFR_PARANAME", {static_cast<const char*>(name.data())}), kMarkNone,
+                                   nullptr, -1, 90, nullptr);
+                }
+                if (ok && (flags & PreflightProfile::kFlagSeparations) && separatedPageCount > 0) {
+                    int total = 0;
+                    ok = writeSeparatedDocuments(
+                        checked, pages, total,
+                        severityOrZero(item(kGroupPage, Check::PSeparated).severity), true);
+                }
+                if (ok && separatedPageCount != pages) {
+                    if (flags & PreflightProfile::kFlagSeparations) {
+                        ok = writeInks(inkedPlates[static_cast<size_t>(pages)].data(), docTable,
+                                       nameChanges);
+                        if (ok && !uniform)
+                            ok = writePageColours(inkedPlates, pageInks, pages, records.get());
+                    }
+                    if (ok && (flags & PreflightProfile::kFlagColors) &&
+                        colorSpaceSets[static_cast<size_t>(pages)])
+                        writeColourSpaces(*colorSpaceSets[static_cast<size_t>(pages)]);
+                }
+                if (ok && (flags & PreflightProfile::kFlagInkCov) && !coverage.empty())
+                    writeInkCoverage(*reportDoc);
+                if (ok && (flags & PreflightProfile::kFlagHalftone))
+                    ok = writeScreening(
+                        checked, pages, severityOrZero(item(kGroupContent, Check::OKRVSHT).severity),
+                        severityOrZero(item(kGroupContent, Check::OPDFXHT).severity),
+                        severityOrZero(item(kGroupContent, Check::ONonPDFXHT).severity),
+                        records.get());
+            }
+            // 33. The last page.
+            ok = ok && writer()->finishPage();
+            // 34. Status.
+            if (ok)
+                writeStatus(store_->countSeverity(kSevError) > 0     ? "Preflight-Error"
+                            : store_->countSeverity(kSevWarning) > 0 ? "Preflight-Warning"
+                                                                     : "Preflight-OK");
+            // 35. The findings travel with the checked document, also after a failed page.
+            store_->writeToDocument(checked, records ? nullptr : pageMask);
+            // 36. Notes.
+            if (ok && profile_.maxAnnots > 0 && modifiable)
+                store_->addNotes(checked, profile_.maxAnnots, nullptr, nullptr);
+        }
+
+        steps.set(steps.end);
+        // 38. The pair's common number.
+        if (ok) {
+            lastRunId = nextPreflightRunId();
+            checked.setDocID(lastRunId, "PrfID");
+            if (reportDoc)
+                reportDoc->setDocID(lastRunId, "PrfID");
+        }
+        // 39.
+        iccDescriptions = CosNewNull();
+        iccCacheActive = false;
+        if (reportDoc && reportDoc->getPDDoc())
+            PDDocSetFlags(reportDoc->getPDDoc(), PDDocNeedsSave);
+        HANDLER
+        const ASInt32 code = ERRORCODE;
+        char text[64];
+        formatC(text, sizeof text, "Cod: %d  Sev: %d  Sys: %d", ErrGetCode(code),
+                ErrGetSeverity(code), ErrGetSystem(code));
+        std::snprintf(work, sizeof work, "%s", text);
+        if (checked.getInfo())
+            checked.getInfo()->addMessage(2, 204, text, true);
+        ok = false;
+        iccDescriptions = CosNewNull();
+        iccCacheActive = false;
+        END_HANDLER
+    } catch (...) {
+        if (checked.getInfo())
+            checked.getInfo()->addMessage(2, 3, "PreflightMaker::report", true);
+        ok = false;
+        iccDescriptions = CosNewNull();
+        iccCacheActive = false;
+    }
+    // 40. Clean-up in every case.
+    dropWriter();
+    releaseContentPass();
+    return ok;
+}
+
+bool PreflightMaker::checkUniformColors(ReportMessage& scratch, DPartNode* records,
+                                        int recordCount, const uint8_t* selection) {
+    const int pages = pageCount_;
+    if (pages < 2)
+        return true;
+    const CheckItem& uniform = item(kGroupColor, Check::CUniform);
+    const bool allKinds = uniform.count() < 3;
+    const bool normal = allKinds || uniform.getInt(0) != 0;
+    const bool transparent = allKinds || uniform.getInt(1) != 0;
+    const bool dieline = allKinds || uniform.getInt(2) != 0;
+    const bool platesCount = normal;
+
+    // The reference: the document with records, else the first selected page.
+    int reference = pages;
+    if (!records) {
+        reference = 0;
+        if (selection) {
+            reference = -1;
+            for (int i = 0; i < pages && reference < 0; ++i)
+                if (selection[i])
+                    reference = i;
+            if (reference < 0)
+                return true;
+        }
+    }
+    const SColTable* refTable = pageInks[static_cast<size_t>(reference)].get();
+    const auto& refPlates = inkedPlates[static_cast<size_t>(reference)];
+    auto countKinds = [&](const SColTable* t) {
+        return t ? t->countMatching(normal, normal, transparent, dieline) : 0;
+    };
+    bool same = true, sameOutputs = true;
+    std::vector<int32_t> compared;
+    if (records) {
+        for (int r = 0; r < recordCount; ++r) {
+            DPartNode* node = records->getRecord(r);
+            if (!node)
+                break;
+            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
+            const int32_t n = node->listPages(list.data());
+            compared.insert(compared.end(), list.begin(), list.begin() + n);
+        }
+    } else {
+        for (int i = 0; i < pages; ++i)
+            if (i != reference)
+                compared.push_back(i);
+    }
+    for (int32_t p : compared) {
+        if (p < 0 || p >= pages)
+            continue;
+        const bool inSelection = !selection || selection[p];
+        const SColTable* table = pageInks[static_cast<size_t>(p)].get();
+        bool pageSame = true;
+        if (platesCount && inSelection && inkedPlates[static_cast<size_t>(p)] != refPlates)
+            pageSame = false;
+        if (inSelection && pageSame) {
+            if (allKinds) {
+                const int a = table ? table->getCount() : 0, b = refTable ? refTable->getCount() : 0;
+                pageSame = a == b;
+                if (pageSame && a > 0 && !table->hasSameOutputs(*refTable))
+                    sameOutputs = false;
+            } else {
+                const int a = countKinds(table), b = countKinds(refTable);
+                pageSame = a == b && (a == 0 || table->hasSameMatching(*refTable, normal, normal,
+                                                                       transparent, dieline));
+            }
+        }
+        if (!pageSame)
+            same = false;
+    }
+    if (!same && uniform.severity != kSevIgnore)
+        addDocumentMessage(scratch, kGroupColor, Check::CUniform, uniform.severity,
+                           text("IDS_PDFR_COLOR_NOT_UNIFORM").c_str());
+    return same && (!allKinds || sameOutputs);
+}

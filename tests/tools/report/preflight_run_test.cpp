@@ -1,0 +1,209 @@
+// Whole preflight runs over documents pikepdf and Ghostscript make in the set-up: the report's
+// text (pdftotext) lists what pdffonts, pdfimages and qpdf see; the report and the checked
+// document carry the status, the stored findings and one PrfID (pikepdf); fix runs change what
+// the profile asks and nothing else (qpdf --json, mutool rendering).
+#include "tools/report/preflight_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/fp_string_table.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "tools/report/support/report_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace reporttest;
+
+namespace {
+
+// Pages described as content streams; page keys after a "|": image=WxH@SCALE (an 8-bit RGB
+// image drawn at SCALE points), font (an unembedded Helvetica /F1), trim=x0,y0,x1,y1,
+// sep=NAME (a Separation /CS1 over DeviceCMYK), pdfx=VERSION (the document's identification).
+const char* const kMakeRunDocument = R"PY(
+import sys, zlib, pikepdf
+from pikepdf import Name, Dictionary, Array, String
+out = sys.argv[1]
+pdf = pikepdf.new()
+pdfx = None
+for spec in sys.argv[2:]:
+    content, _, keys = spec.partition('|')
+    page = pdf.add_blank_page(page_size=(400, 400))
+    res = Dictionary()
+    for kv in keys.split():
+        k, v = kv.split('=', 1) if '=' in kv else (kv, '')
+        if k == 'image':
+            size, scale = v.split('@')
+            w, h = (int(x) for x in size.split('x'))
+            data = bytes((x * 7 + y * 3) % 256 for y in range(h) for x in range(w * 3))
+            img = pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                                  ColorSpace=Name.DeviceRGB, BitsPerComponent=8)
+            res.XObject = Dictionary(Im1=img)
+            content += ' q %s 0 0 %s 50 50 cm /Im1 Do Q' % (scale, scale)
+        elif k == 'font':
+            res.Font = Dictionary(F1=Dictionary(Type=Name.Font, Subtype=Name.Type1,
+                                                BaseFont=Name.Helvetica,
+                                                Encoding=Name.WinAnsiEncoding))
+        elif k == 'trim':
+            page.obj.TrimBox = Array([float(x) for x in v.split(',')])
+        elif k == 'sep':
+            fn = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                            C1=Array([0, 1, 0, 0]), N=1)
+            res.ColorSpace = Dictionary(CS1=Array([Name.Separation, Name('/' + v),
+                                                   Name.DeviceCMYK, fn]))
+        elif k == 'pdfx':
+            pdfx = v
+    page.obj.Resources = res
+    page.obj.Contents = pdf.make_stream(content.encode())
+info = Dictionary(Creator=String('tests'), Producer=String('pikepdf'))
+if pdfx:
+    info.GTS_PDFXVersion = String(pdfx)
+pdf.trailer.Info = pdf.make_indirect(info)
+pdf.save(out)
+)PY";
+
+// What pikepdf reads of a run: the report's Informer Status and the PrfID of both documents,
+// the checked document's GTS_PDFXVersion and the number of pages with stored findings.
+const char* const kReadRun = R"PY(
+import sys, pikepdf
+checked = pikepdf.open(sys.argv[1])
+def prf(pdf):
+    try:
+        return int(pdf.Root.PieceInfo.KRVS_Tools.Private.PrfID)
+    except Exception:
+        return 0
+print('pdfx', checked.trailer.Info.get('/GTS_PDFXVersion'))
+print('stored', sum(1 for p in checked.pages if '/KRVS_Tools' in p.obj and '/Report' in p.obj.KRVS_Tools))
+print('notes', sum(1 for p in checked.pages for a in p.obj.get('/Annots', [])
+                   if str(a.get('/NM', '')).startswith('KRVS:Rep')))
+if len(sys.argv) > 2:
+    report = pikepdf.open(sys.argv[2])
+    inf = report.pages[0].obj.KRVS_Tools.Informer
+    print('status', inf.get('/Status'))
+    print('para', '/Para' in inf)
+    print('same id', prf(checked) == prf(report) and prf(checked) > 0)
+)PY";
+
+fs::path makeRunDocument(const fs::path& file, const std::vector<std::string>& pages) {
+    std::vector<std::string> args = {file.string()};
+    args.insert(args.end(), pages.begin(), pages.end());
+    const auto r = python(kMakeRunDocument, args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return file;
+}
+
+std::string readRun(const fs::path& checked, const fs::path* report) {
+    std::vector<std::string> args = {checked.string()};
+    if (report)
+        args.push_back(report->string());
+    const auto r = python(kReadRun, args);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+PreflightProfile silentProfile() {
+    PreflightProfile p;
+    for (int g = 0; g < kGroupCount; ++g)
+        for (int i = 0; i < PreflightProfile::kGroupSizes[g]; ++i) {
+            p.item(g, i)->severity = 0;
+            p.item(g, i)->action = 0;
+            p.item(g, i)->truncate(0);
+        }
+    p.reportFlags = PreflightProfile::kFlagsSummary;
+    return p;
+}
+
+struct RunOf {
+    explicit RunOf(const PreflightProfile& profile) : maker(&profile) {
+        costest::bindHost();
+        EXPECT_TRUE(maker.loadLanguage(englishTexts().c_str(), 0));
+        maker.configFolder = fptest::builtFile("resources");
+    }
+    CheckItem& check(int group, int index, int severity, int action = 0,
+                     std::vector<double> values = {}) {
+        CheckItem& c = *maker.profile().item(group, index);
+        c.severity = severity;
+        c.action = action;
+        c.truncate(0);
+        if (!values.empty())
+            c.setReals(static_cast<int32_t>(values.size()), values.data());
+        return c;
+    }
+    // Runs over the file and saves the checked document (and the report, when asked) beside it.
+    bool go(const fs::path& file, const fs::path& savedChecked, const fs::path* reportFile,
+            bool fix, AnyAbort* abort = nullptr) {
+        doctest::ToolOnFile checked(file);
+        std::unique_ptr<NewDoc> report;
+        if (reportFile)
+            report = std::make_unique<NewDoc>(*reportFile, file.parent_path());
+        const bool ok = maker.report(*checked.tool, report ? report->tool.get() : nullptr,
+                                     nullptr, abort, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                     fix, nullptr);
+        doctest::saveCopy(*checked.tool, savedChecked);
+        if (report)
+            doctest::saveCopy(*report->tool, *reportFile);
+        checkedMessages = doctest::messages(checked.info);
+        return ok;
+    }
+    std::vector<std::string> found() {
+        std::vector<std::string> out;
+        ReportMessageStore* store = maker.store();
+        auto take = [&](ReportMessageList& list) {
+            for (int i = 0; i < list.count(); ++i) {
+                const ReportMessage& m = list.at(i);
+                out.push_back(std::to_string(m.group) + "/" + std::to_string(m.check) + " " +
+                              std::to_string(m.severity) + " " + m.text());
+            }
+        };
+        take(store->documentList());
+        for (int p = 0; p < store->pageCount(); ++p) {
+            take(store->pageList(p));
+            take(store->objectList(p));
+        }
+        return out;
+    }
+    PreflightMaker maker;
+    std::string checkedMessages;
+};
+
+std::string joinedLines(const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& line : v)
+        s += line + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST(PreflightRun, ReportOfDocumentAndPageChecks) {
+    fptest::TempDir dir;
+    const fs::path file =
+        makeRunDocument(dir / "in.pdf", {"0 0 1 rg 10 10 50 50 re f|pdfx=PDF/X-1a:2003",
+                                         "0 1 0 rg 10 10 50 50 re f|trim=10,10,390,390"});
+    RunOf run(silentProfile());
+    run.check(kGroupPage, Check::PTrimSet, kSevWarning);
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
+    EXPECT_EQ(joinedLines(run.found()), "2/1 3 Trim box is missing\n");
+    EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+    EXPECT_EQ(doctest::checkAll(saved), "");
+    const std::string text = pdfText(reportFile);
+    for (const char* piece : {"Overview", "Result", "Trim box is missing", "Media size",
+                              "141.11 x 141.11 mm", "Additional Information"})
+        EXPECT_TRUE(has(text, piece)) << piece << "\n" << text;
+    const std::string back = readRun(saved, &reportFile);
+    // Only document and page checks ran: the identification stays, for a run without
+    // fix-ups changes no identification.
+    EXPECT_TRUE(has(back, "pdfx PDF/X-1a:2003\n")) << back;
+    EXPECT_TRUE(has(back, "status Preflight-Warning\n")) << back;
+    EXPECT_TRUE(has(back, "para True\n")) << back;
+    EXPECT_TRUE(has(back, "same id True\n")) << back;
+    EXPECT_TRUE(has(back, "stored 1\n")) << back;
+}
