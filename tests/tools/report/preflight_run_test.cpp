@@ -207,3 +207,147 @@ TEST(PreflightRun, ReportOfDocumentAndPageChecks) {
     EXPECT_TRUE(has(back, "same id True\n")) << back;
     EXPECT_TRUE(has(back, "stored 1\n")) << back;
 }
+
+namespace {
+
+// pdffonts' rows as "name embedded" (its fixed columns) and pdfimages -list's as "width height x-ppi".
+std::string pdffontsRows(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdffonts", file.string()});
+    std::string rows;
+    const std::vector<std::string> all = lines(r.out);
+    for (size_t i = 0; i < all.size(); ++i) {
+        // Poppler's complaints about direct font objects share the stream.
+        if (all[i].rfind("name", 0) == 0 || all[i].rfind("---", 0) == 0 ||
+            has(all[i], "Error"))
+            continue;
+        char name[128] = {}, type[64] = {}, sub[64] = {};
+        if (std::sscanf(all[i].c_str(), "%127s %63s %63s", name, type, sub) == 3)
+            rows += std::string(name) + " " +
+                    (all[i].size() > 75 ? all[i].substr(72, 3) : std::string("?")) + "\n";
+    }
+    return rows;
+}
+
+std::vector<int> pdfimagesPpi(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::vector<int> ppi;
+    const std::vector<std::string> all = lines(r.out);
+    for (size_t i = 2; i < all.size(); ++i) {
+        int page = 0, num = 0, w = 0, h = 0, comp = 0, bpc = 0, xppi = 0;
+        char type[32], color[32], enc[32], interp[32];
+        if (std::sscanf(all[i].c_str(), "%d %d %31s %d %d %31s %d %d %31s %31s %*s %*s %d", &page,
+                        &num, type, &w, &h, color, &comp, &bpc, enc, interp, &xppi) == 11)
+            ppi.push_back(xppi);
+    }
+    return ppi;
+}
+
+const char* const kContentOps = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for i, page in enumerate(pdf.pages):
+    for operands, op in pikepdf.parse_content_stream(page):
+        if str(op) in ('g', 'k', 'rg', 'G', 'K', 'RG'):
+            print(i, ' '.join('%g' % float(x) for x in operands), op)
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, ContentFindingsAgreeWithPdffontsAndPdfimages) {
+    fptest::TempDir dir;
+    const fs::path file = makeRunDocument(
+        dir / "content.pdf",
+        {"0 0 1 rg 10 10 380 380 re f BT /F1 12 Tf 20 20 Td (Hello) Tj ET|font",
+         "|image=20x20@200", "", "/CS1 cs 1 scn 0 0 400 400 re f|sep=Gold"});
+    RunOf run(silentProfile());
+    run.check(kGroupColor, Check::CDevRGB, kSevWarning);
+    run.check(kGroupFont, Check::FEmbed, kSevError);
+    run.check(kGroupImage, Check::IColE, kSevWarning);
+    run.check(kGroupPage, Check::PEmpty, kSevWarning);
+    run.check(kGroupContent, Check::OBleed, kSevWarning);
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
+    const std::string found = joinedLines(run.found());
+    // What pdffonts and pdfimages see of the document is what the findings name.
+    EXPECT_EQ(pdffontsRows(file), "Helvetica no \n");
+    const std::vector<int> ppi = pdfimagesPpi(file);
+    ASSERT_EQ(ppi.size(), 1u);
+    char lowImage[96];
+    std::snprintf(lowImage, sizeof lowImage, "4/1 3 Color image of %d dpi below 150 dpi\n",
+                  ppi[0]);
+    EXPECT_TRUE(has(found, "3/0 4 Font Helvetica not embedded\n")) << found;
+    EXPECT_TRUE(has(found, lowImage)) << found;
+    EXPECT_TRUE(has(found, "5/0 3 Color space: DeviceRGB")) << found;
+    EXPECT_TRUE(has(found, "2/7 3 Page is empty\n")) << found;
+    EXPECT_TRUE(has(found, "6/12 3 Bleed is missing\n")) << found;
+    // Only the page painted edge to edge has no bleed gap; the empty page lacks bleed too.
+    int bleedPages = 0;
+    for (int p = 0; p < 4; ++p)
+        if (run.maker.store()->objectList(p).find(kGroupContent, Check::OBleed))
+            ++bleedPages;
+    EXPECT_EQ(bleedPages, 3);
+    EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+    const std::string text = pdfText(reportFile);
+    for (const char* piece : {"Font Helvetica not embedded", "Page is empty", "Gold"})
+        EXPECT_TRUE(has(text, piece)) << piece << "\n" << text;
+    EXPECT_TRUE(has(readRun(saved, &reportFile), "status Preflight-Error\n"));
+}
+
+TEST(PreflightRun, FixRunsChangeWhatTheProfileAsksAndRunsWithoutFixUpsNothing) {
+    fptest::TempDir dir;
+    const fs::path file =
+        makeRunDocument(dir / "fix.pdf", {"0.8 0.8 0.8 0 k 10 10 100 100 re f 0 0 1 rg 200 200 "
+                                          "50 50 re f|pdfx=PDF/X-1a:2003"});
+    for (bool fix : {false, true}) {
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CGrayCol, kSevWarning, kActChange);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        const fs::path reportFile = dir / (fix ? "fixed-report.pdf" : "kept-report.pdf");
+        ASSERT_TRUE(run.go(file, saved, &reportFile, fix)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()),
+                  fix ? "5/6 1 Gray built of cyan, magenta and yellow\n"
+                      : "5/6 3 Gray built of cyan, magenta and yellow\n");
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const auto ops = python(kContentOps, {saved.string()});
+        // The CMY gray becomes the gray of the same lightness; the RGB fill stays.
+        EXPECT_EQ(ops.out, fix ? "0 0.2 g\n0 0 0 1 rg\n" : "0 0.8 0.8 0.8 0 k\n0 0 0 1 rg\n")
+            << fix;
+        // The DeviceRGB fill keeps the document from any PDF/X level: a fix run that looked at
+        // the content takes the identification away, a run without fix-ups leaves it.
+        const std::string back = readRun(saved, &reportFile);
+        EXPECT_TRUE(has(back, fix ? "pdfx None\n" : "pdfx PDF/X-1a:2003\n")) << back;
+    }
+}
+
+namespace {
+
+uint16_t stopAtOnce(void*) {
+    return 1;
+}
+
+} // namespace
+
+TEST(PreflightRun, AnAbortedRunAndARunWithoutReportStillFinish) {
+    fptest::TempDir dir;
+    const fs::path file = makeRunDocument(dir / "two.pdf", {"0 0 1 rg 10 10 50 50 re f", ""});
+    {
+        RunOf run(silentProfile());
+        run.check(kGroupPage, Check::PEmpty, kSevWarning);
+        AnyAbort abort(stopAtOnce, nullptr);
+        const fs::path saved = dir / "aborted.pdf", reportFile = dir / "aborted-report.pdf";
+        ASSERT_TRUE(run.go(file, saved, &reportFile, false, &abort)) << run.checkedMessages;
+        // The abort comes before the pages: the report has no page findings but is complete.
+        EXPECT_EQ(joinedLines(run.found()), "");
+        EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+        EXPECT_TRUE(has(readRun(saved, &reportFile), "status Preflight-OK\n"));
+    }
+    {
+        RunOf run(silentProfile());
+        run.check(kGroupPage, Check::PEmpty, kSevWarning);
+        const fs::path saved = dir / "alone.pdf";
+        ASSERT_TRUE(run.go(file, saved, nullptr, false)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()), "2/7 3 Page is empty\n");
+        // Without a report document nothing is stored, but the pair's number is.
+        EXPECT_TRUE(has(readRun(saved, nullptr), "stored 0\n"));
+    }
+}
