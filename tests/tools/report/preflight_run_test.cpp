@@ -351,3 +351,96 @@ TEST(PreflightRun, AnAbortedRunAndARunWithoutReportStillFinish) {
         EXPECT_TRUE(has(readRun(saved, nullptr), "stored 0\n"));
     }
 }
+
+namespace {
+
+// A PostScript page with a CMYK fill and a fill in the spot ink "Gold".
+const char* const kSpotPage = R"PS(%!PS
+<< /PageSize [400 400] >> setpagedevice
+0.2 0.4 0.6 0 setcmykcolor 20 20 200 200 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0.1 mul exch dup 0.3 mul exch 0.9 mul 0}] setcolorspace
+1 setcolor 100 100 200 200 rectfill
+showpage
+)PS";
+
+// Ghostscript's PDF/X output of the spot page, identified as `version`, with the FOGRA39
+// profile the build makes as output intent. Debian's PDFX_def.ps is the template.
+fs::path makeGhostscriptPDFX(const fs::path& dir, const std::string& version) {
+    const fs::path ps = dir / "spot.ps", def = dir / "pdfx_def.ps";
+    fptest::writeFile(ps, kSpotPage);
+    std::string text = fptest::readFile("/usr/share/ghostscript/10.00.0/lib/PDFX_def.ps");
+    const fs::path profile = fptest::binaryDir() / "resources" / "profiles" / "FOGRA39_coated.icc";
+    auto replace = [&](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replace("(PDF/X-3:2002)", "(" + version + ")");
+    replace("(ISO Coated sb.icc)", "(" + profile.string() + ")");
+    fptest::writeFile(def, text);
+    const fs::path out = dir / ("gs-" + std::to_string(version.size()) + version.substr(6, 1) +
+                                ".pdf");
+    const auto r = fptest::runProgram({"gs", "-q", "-dPDFX", "-dBATCH", "-dNOPAUSE", "-dNOSAFER",
+                                       "-sDEVICE=pdfwrite", "-sColorConversionStrategy=CMYK",
+                                       "-sOutputFile=" + out.string(), def.string(), ps.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return out;
+}
+
+// The spot inks Ghostscript's tiffsep separates, by the names of its separation files.
+std::vector<std::string> tiffsepSpots(const fs::path& file, const fs::path& dir) {
+    const fs::path out = dir / "sep.tif";
+    fptest::runProgram({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=tiffsep", "-r10",
+                        "-sOutputFile=" + out.string(), file.string()});
+    std::vector<std::string> spots;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const size_t open = name.find("sep("), close = name.rfind(')');
+        if (open == 0 && close != std::string::npos) {
+            const std::string ink = name.substr(4, close - 4);
+            if (ink != "Cyan" && ink != "Magenta" && ink != "Yellow" && ink != "Black")
+                spots.push_back(ink);
+        }
+    }
+    return spots;
+}
+
+} // namespace
+
+TEST(PreflightRun, PDFXVersionRequirementsOverGhostscriptPDFX) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* version;
+        int required; // 2 PDF/X-1a, 1 PDF/X-3, 4 PDF/X-4
+        const char* finding;
+    } cases[] = {
+        {"PDF/X-1a:2003", 4, ""},
+        {"PDF/X-1a:2003", 1, ""},
+        {"PDF/X-3:2003", 4, ""},
+        {"PDF/X-3:2003", 1, ""},
+        {"PDF/X-3:2003", 2, "1/0 4 The document is not PDF/X-1a:2003\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = makeGhostscriptPDFX(dir.path(), c.version);
+        RunOf run(silentProfile());
+        run.check(kGroupPDFX, Check::XVersion, kSevError).setInts(1, &c.required);
+        run.check(kGroupColor, Check::CSpotNumber, kSevInfo, 0, {1});
+        const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+        ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
+        std::string found;
+        for (const std::string& line : run.found())
+            if (line.rfind("1/", 0) == 0)
+                found += line + "\n";
+        EXPECT_EQ(found, c.finding) << c.version << " against " << c.required;
+        // The report lists the version and the spot inks tiffsep separates.
+        const std::string text = pdfText(reportFile);
+        EXPECT_TRUE(has(text, c.version)) << text;
+        const fs::path seps = dir / ("seps-" + std::to_string(&c - cases));
+        fs::create_directories(seps);
+        const std::vector<std::string> spots = tiffsepSpots(file, seps);
+        ASSERT_EQ(spots, std::vector<std::string>{"Gold"});
+        for (const std::string& spot : spots)
+            EXPECT_TRUE(has(text, spot)) << spot << "\n" << text;
+        EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+    }
+}
