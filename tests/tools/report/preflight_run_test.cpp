@@ -444,3 +444,46 @@ TEST(PreflightRun, PDFXVersionRequirementsOverGhostscriptPDFX) {
         EXPECT_EQ(costest::qpdfCheck(reportFile), "");
     }
 }
+
+TEST(PreflightRun, RecordRunsCheckTheRecordLimitAndFixTheWholeDocument) {
+    fptest::TempDir dir;
+    // 25 records of one rotated page each that paints nothing, made by the project's record
+    // output. (Ghostscript's strict mode refuses empty content streams, so the pages save and
+    // restore the state.)
+    std::vector<std::string> pages(25, "q Q");
+    const fs::path plain = makeRunDocument(dir / "plain.pdf", pages);
+    const fs::path file = dir / "records.pdf";
+    {
+        doctest::ToolOnFile t(plain);
+        for (int p = 0; p < 25; ++p)
+            ASSERT_TRUE(t.tool->setPageRotate(p, 90));
+        ASSERT_TRUE(t.tool->splitIntoRecords(1));
+        ASSERT_TRUE(t.tool->writePDFVTMetadata());
+        doctest::saveCopy(*t.tool, file);
+    }
+    EXPECT_EQ(doctest::checkAll(file), "") << "fixture";
+    RunOf run(silentProfile());
+    run.check(kGroupPage, Check::PRotate, kSevWarning, kActRemove);
+    run.check(kGroupPage, Check::PEmpty, kSevWarning);
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    doctest::ToolOnFile checked(file);
+    NewDoc report(reportFile, dir.path());
+    ASSERT_TRUE(run.maker.report(*checked.tool, report.tool.get(), nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, 10, true, nullptr));
+    int rotated = 0, empty = 0, fixedRotation = 0;
+    for (const std::string& line : run.found()) {
+        empty += line == "2/7 3 Page is empty";
+        fixedRotation += line == "2/0 1 Page rotation of 90 degrees removed";
+    }
+    for (int p = 0; p < 25; ++p)
+        rotated += checked.tool->getPageRotate(p) != 0;
+    // Content checks see the first ten records only; the fix-up reaches every page.
+    EXPECT_EQ(empty, 10);
+    EXPECT_EQ(fixedRotation, 25);
+    EXPECT_EQ(rotated, 0);
+    doctest::saveCopy(*checked.tool, saved);
+    doctest::saveCopy(*report.tool, reportFile);
+    EXPECT_EQ(doctest::checkAll(saved), "");
+    EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+    EXPECT_TRUE(has(pdfText(reportFile), "Page is empty")) << pdfText(reportFile);
+}
