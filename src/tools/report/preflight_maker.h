@@ -23,6 +23,7 @@ class AnyProgress;
 class BorderSpace;
 class DPartNode;
 class PDFContentBuf;
+class PDFFontSet;
 class PDFCSpace;
 class PDFGStateStack;
 class PDFLayer;
@@ -90,6 +91,10 @@ public:
     // Whether every compared page uses the plates and inks of the reference page.
     bool checkUniformColors(ReportMessage& scratch, DPartNode* records, int recordCount,
                             const uint8_t* selection);
+
+    // The fonts of the counted pages (of the records below recordCount with a record tree).
+    void collectDocumentFonts(PDFTool& doc, DPartNode* records, int recordCount);
+    PDFFontSet* documentFonts() { return documentFonts_.get(); }
 
     // ---- content pass ----
     // Interprets the page, runs the object walker and the content findings, applies the
@@ -240,6 +245,7 @@ private:
     std::unique_ptr<PDFContentBuf> contentBuffer_;
     std::unique_ptr<PDFGStateStack> contentStates_;
     bool contentWalked_ = false;
+    std::unique_ptr<PDFFontSet> documentFonts_;
     int pageCount_ = 0;
 };
 

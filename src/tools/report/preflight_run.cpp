@@ -236,6 +236,9 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                 checked.getInfo()->clear();
         }
 
+        // 12. The document's fonts.
+        collectDocumentFonts(checked, records.get(), recordLimit);
+
         // 13. Document checks.
         if (ok)
             ok = checkDocument(checked, modifiable, fix, scratch, records.get());
@@ -506,6 +509,9 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                 }
                 if (ok && (flags & PreflightProfile::kFlagInkCov) && !coverage.empty())
                     writeInkCoverage(*reportDoc);
+                if (ok && (flags & PreflightProfile::kFlagFonts) && documentFonts_ &&
+                    documentFonts_->count() > 0)
+                    writeFonts(*documentFonts_);
                 if (ok && (flags & PreflightProfile::kFlagHalftone))
                     ok = writeScreening(
                         checked, pages, severityOrZero(item(kGroupContent, Check::OKRVSHT).severity),
@@ -561,6 +567,7 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
     }
     // 40. Clean-up in every case.
     dropWriter();
+    documentFonts_.reset();
     releaseContentPass();
     return ok;
 }
@@ -638,4 +645,45 @@ bool PreflightMaker::checkUniformColors(ReportMessage& scratch, DPartNode* recor
         addDocumentMessage(scratch, kGroupColor, Check::CUniform, uniform.severity,
                            text("IDS_PDFR_COLOR_NOT_UNIFORM").c_str());
     return same && (!allKinds || sameOutputs);
+}
+
+void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int recordCount) {
+    documentFonts_ = std::make_unique<PDFFontSet>(20);
+    auto readPage = [&](int32_t p) {
+        if (p < 0 || p >= doc.numPages())
+            return;
+        DURING
+        PageHolder holder(doc.getPDDoc(), p);
+        documentFonts_->readPage(holder.get(), false, false);
+        HANDLER
+        doc.reportPDFLibError(ERRORCODE);
+        END_HANDLER
+    };
+    if (records) {
+        for (int r = 0; r < recordCount; ++r) {
+            DPartNode* node = records->getRecord(r);
+            if (!node)
+                break;
+            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
+            const int32_t n = node->listPages(list.data());
+            for (int32_t i = 0; i < n; ++i)
+                readPage(list[static_cast<size_t>(i)]);
+        }
+    } else {
+        // Pre-separated pages show the fonts of their set once.
+        std::vector<uint8_t> seen(static_cast<size_t>(std::max(doc.numPages(), 0)), 0);
+        std::vector<int32_t> set(seen.size() + 1);
+        for (int32_t p = 0; p < doc.numPages(); ++p) {
+            if (seen[static_cast<size_t>(p)])
+                continue;
+            readPage(p);
+            if (doc.isSeparatedPage(p)) {
+                const int n = doc.getSeparationPages(p, set.data(), false);
+                for (int i = 0; i < n; ++i)
+                    if (set[static_cast<size_t>(i)] >= 0 &&
+                        set[static_cast<size_t>(i)] < static_cast<int32_t>(seen.size()))
+                        seen[static_cast<size_t>(set[static_cast<size_t>(i)])] = 1;
+            }
+        }
+    }
 }

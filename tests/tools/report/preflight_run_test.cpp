@@ -487,3 +487,62 @@ TEST(PreflightRun, RecordRunsCheckTheRecordLimitAndFixTheWholeDocument) {
     EXPECT_EQ(costest::qpdfCheck(reportFile), "");
     EXPECT_TRUE(has(pdfText(reportFile), "Page is empty")) << pdfText(reportFile);
 }
+
+namespace {
+
+// ReportLab's page in three unembedded standard fonts and the embedded TrueType DejaVu Sans.
+const char* const kReportLabFonts = R"PY(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+pdfmetrics.registerFont(TTFont('DejaVuSans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))
+c = canvas.Canvas(sys.argv[1], pagesize=(400, 400))
+for i, name in enumerate(('Helvetica', 'Times-Roman', 'Courier', 'DejaVuSans')):
+    c.setFont(name, 10)
+    c.drawString(20, 40 + 30 * i, 'Preflight %s' % name)
+c.showPage()
+c.save()
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, FontsOfTheReportAreThoseOfPdffonts) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "fonts.pdf";
+    const auto made = python(kReportLabFonts, {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    RunOf run(silentProfile());
+    run.maker.profile().reportFlags = PreflightProfile::kFlagFonts;
+    run.check(kGroupFont, Check::FEmbed, kSevError);
+    run.check(kGroupFont, Check::FCourier, kSevWarning);
+    run.check(kGroupFont, Check::FTrueType, kSevInfo);
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
+    const std::string found = joinedLines(run.found());
+    const std::string text = pdfText(reportFile);
+    // Every font pdffonts lists is in the report's font list with its embedding.
+    const std::string fonts = pdffontsRows(file);
+    int rows = 0;
+    for (const std::string& row : lines(fonts)) {
+        if (row.empty())
+            continue;
+        ++rows;
+        const std::string name = row.substr(0, row.find(' '));
+        const bool embedded = has(row, " yes");
+        const std::string shown = name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+        EXPECT_TRUE(has(text, shown)) << shown << "\n" << text;
+        if (!embedded) {
+            EXPECT_TRUE(has(found, "3/0 4 Font " + shown + " not embedded\n")) << found;
+        } else {
+            EXPECT_FALSE(has(found, "Font " + shown + " not embedded")) << found;
+            EXPECT_TRUE(has(found, "3/10 2 TrueType font " + shown + "\n")) << found;
+        }
+    }
+    EXPECT_EQ(rows, 4) << fonts;
+    EXPECT_TRUE(has(text, "Fonts: 4")) << text;
+    EXPECT_TRUE(has(text, "not embedded")) << text;
+    EXPECT_TRUE(has(text, "embedded subset")) << text;
+    EXPECT_TRUE(has(found, "3/1 3 Courier font Courier\n")) << found;
+    EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+}
