@@ -129,6 +129,13 @@ public:
     bool checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                             ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks,
                             BorderSpace* bleed, bool report, bool& lineFixed);
+    // Flatness outside the profile's range and the object's halftone.
+    bool checkHalftoneAndFlatness(PDFLayer& layer, int page, bool fix, const double box[4],
+                                  ReportMessage& scratch, bool report);
+    // The content check a halftone falls under (its description in the text buffer).
+    int halftoneCheckOf(CosObj halftone, CosObj extGState, bool* own);
+    // The fix-ups on shared resources of the selected pages (all without a selection).
+    bool applyResourceFixes(PDFTool& doc, const uint8_t* selection);
     void checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                    ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks, bool report);
     ReportMessageStore* store() { return store_.get(); }

@@ -551,6 +551,9 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
         if (severity != kSevFixed)
             pdfxFlags[slot] = 0;
     }
+    // 4., 5. Flatness and halftones.
+    if (checkHalftoneAndFlatness(layer, page, fix, box, scratch, report))
+        changed = true;
     // 6., 7. Zero-width and hair lines.
     if (report && !inOwnMarks && (kind == PDFLayer::kPath) && layer.isStroked()) {
         const double width = layer.getThinnestLine();

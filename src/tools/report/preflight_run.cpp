@@ -289,6 +289,8 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                     aborted = isAborted(abort);
                     steps.atStep(i + 1, pages);
                 }
+                if (ok && !aborted && modifiable && fix)
+                    applyResourceFixes(checked, pageMask);
             } else {
                 for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
                     forRecordPages(r, [&](int32_t p) {

@@ -546,3 +546,62 @@ TEST(PreflightRun, FontsOfTheReportAreThoseOfPdffonts) {
     EXPECT_TRUE(has(found, "3/1 3 Courier font Courier\n")) << found;
     EXPECT_EQ(costest::qpdfCheck(reportFile), "");
 }
+
+namespace {
+
+// A page drawn with an ExtGState holding a transfer function, a type 1 halftone and flatness
+// 50 (also set by the content's i operator).
+const char* const kStatePage = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+tr = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0]), C1=Array([1]), N=2)
+ht = Dictionary(Type=Name.Halftone, HalftoneType=1, Frequency=60, Angle=45,
+                SpotFunction=Name.Round)
+gs = Dictionary(Type=Name.ExtGState, TR=tr, HT=ht, FL=50)
+page.obj.Resources = Dictionary(ExtGState=Dictionary(GS1=gs))
+page.obj.Contents = pdf.make_stream(b'/GS1 gs 50 i 0 0 0 0.5 k 10 10 380 380 re f')
+pdf.save(sys.argv[1])
+)PY";
+
+const char* const kReadStates = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for name, gs in pdf.pages[0].Resources.ExtGState.items():
+    print(name, 'TR' if '/TR' in gs else '-', gs.get('/HT', '-') if not isinstance(gs.get('/HT'), pikepdf.Dictionary) else 'HT', float(gs.get('/FL', -1)))
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, ResourceFixUpsOfTransfersHalftonesAndFlatness) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "states.pdf";
+    ASSERT_EQ(python(kStatePage, {file.string()}).exitCode, 0);
+    EXPECT_EQ(doctest::checkAll(file), "");
+    for (bool fix : {false, true}) {
+        RunOf run(silentProfile());
+        run.check(kGroupContent, Check::OTransfer, kSevError, kActApply);
+        run.check(kGroupContent, Check::ONonPDFXHT, kSevWarning, kActRemove);
+        run.check(kGroupContent, Check::OFlatness, kSevWarning, kActChange, {1, 10});
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_TRUE(has(found, fix ? "6/2 1 Transfer function\n" : "6/2 4 Transfer function\n"))
+            << found;
+        EXPECT_TRUE(has(found, fix ? "6/4 1 Flatness 50.0 outside 1.0-10.0\n"
+                                   : "6/4 3 Flatness 50.0 outside 1.0-10.0\n"))
+            << found;
+        EXPECT_TRUE(has(found, fix ? "6/8 1 " : "6/8 3 ")) << found;
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const auto states = python(kReadStates, {saved.string()});
+        // The fix run leaves no transfer function, the default screen and flatness 10.
+        for (const std::string& line : lines(states.out)) {
+            if (line.empty())
+                continue;
+            EXPECT_EQ(line.substr(line.find(' ') + 1), fix ? "- /Default 10.0" : "TR HT 50.0")
+                << states.out;
+        }
+        EXPECT_FALSE(states.out.empty());
+    }
+}
