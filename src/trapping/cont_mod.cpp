@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/c_locale.h"
 #include "base/obj_rect.h"
@@ -110,9 +111,25 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool) {
         return true;
     if (!writeMark(buffer, context))
         return false;
-    // A flat trap colour fills the outline in the trap's tints; the other forms repaint the
-    // layers' own colours through the layers' trap painting.
-    if (decision.mode == 1 && !shape->writeTrap(buffer, context, decision.tints.data(), true, false))
-        return false;
+    // A flat trap colour fills the outline in the trap's tints; the other modes paint the inks
+    // they take from either layer, the others left to what lies below (overprint).
+    std::vector<int16_t> tints;
+    paintTints(tints);
+    bool any = false;
+    for (int16_t t : tints)
+        any = any || t >= 0;
+    if (any && int32_t(tints.size()) >= context.inkCount()) {
+        const bool clipped = clipShape != nullptr;
+        if (clipped && !(context.saveState() && buffer.Write("q\n") &&
+                         clipShape->writeClip(buffer, context, false)))
+            return false;
+        if (!shape->writeTrap(buffer, context, tints.data(), true, false))
+            return false;
+        if (clipped) {
+            if (!buffer.Write("Q\n"))
+                return false;
+            context.restoreState();
+        }
+    }
     return buffer.Write("EMC\n");
 }

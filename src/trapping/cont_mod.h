@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/object.h"
 #include "trapping/trap_color.h"
 
+class AnyInfo;
 class Layer;
+class ObjGraphic;
 class ObjMask;
 class ObjRect;
 class PDFContentBuf;
 class TrapEnter;
+class TrapParams;
 
 class ContMod : public Object {
 public:
@@ -45,6 +49,27 @@ public:
     bool writeMark(PDFContentBuf& buffer, TrapEnter& context);
     // Writes the trap: its mark, its painting and "EMC"; nothing for a trap without outline.
     bool write(PDFContentBuf& buffer, TrapEnter& context, bool all);
+
+    // The trap's widths, flags, mitre and outline from the pair and the parameter set: a band of
+    // the width along the part of the edge where the two layers really meet, within the set's
+    // zone. fontSize (points) and lineWidth (micrometres) are the upper object's, 0 when it is
+    // no text or no stroke; layers painted after `limit` do not end the trap. flags is 0 when no
+    // trap results; a failing geometry step adds warning 308 once.
+    void computeShape(TrapColor* table, TrapParams& params, TrapDecision& scratch,
+                      double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
+                      const char* tempFolder);
+    // Takes the new decision (may be null) and recomputes the outline when something that
+    // shapes it changed; true when it recomputed.
+    bool refresh(TrapColor* table, const TrapDecision* newDecision, TrapParams& params,
+                 Layer* limit, AnyInfo* info, const char* tempFolder);
+    // How the trap ends where it meets a third layer at (x, y): 0 the end stays, 1 clipped
+    // choke, 2 mitred, 3 the kernel's default; the geometry kernel asks through a callback.
+    int classifyEnd(TrapColor& table, TrapParams& params, TrapDecision& scratch, bool a, bool b,
+                    double x, double y, Layer* limit);
+    // The tints the trap paints: the flat trap colour of mode 1, or for the other modes each
+    // ink chosen from (1), mixed between, or left to (0) the two layers; -1 where the trap
+    // leaves the ink alone.
+    void paintTints(std::vector<int16_t>& out) const;
 
     Layer* upper = nullptr;
     Layer* lower = nullptr;

@@ -230,6 +230,11 @@ public:
     virtual bool hasTrapInk(int32_t count, const int16_t* inks);
     ASAtom singleColorant();
     virtual bool canTrapWith(Layer* other) { return true; }
+    // The layer's painted area near the other layer (its box widened by twice the margins)
+    // less what opaque layers painted after it (up to `limit`) hide; count tells how many cut
+    // it. A new reference, or null when nothing of it shows there.
+    ObjGraphic* visibleShapeNear(Layer* other, double mx, double my, Layer* limit,
+                                 int32_t* count);
     // Builds the outlines of the layer's new trap entries.
     virtual bool buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info);
     // The per-layer trap computation of a trap run: the number of traps the layer holds.

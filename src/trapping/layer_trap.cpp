@@ -16,6 +16,7 @@
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/cont_mod.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
@@ -367,11 +368,23 @@ int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
         if (trapInfo_->computeTraps(table, decision, p, this, keptMasks, info))
             buildTrapShapes(table, p, info);
     }
-    return trapInfo_->traps ? trapInfo_->traps->count() : 0;
+    int32_t live = 0;
+    if (trapInfo_->traps)
+        for (ContMod* e : itemsOf<ContMod>(&trapInfo_->traps->traps()))
+            live += e->flags != 0;
+    return live;
 }
 
-bool Layer::buildTrapShapes(TrapColor&, TrapParams&, AnyInfo*) {
-    // The outlines of the entries are computed by the trap shape builder; entries without an
-    // outline are written as they are decided.
+bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info) {
+    if (!trapInfo_ || !trapInfo_->traps)
+        return true;
+    TrapDecision scratch;
+    scratch.tints.assign(size_t(table.count()), -1);
+    // An entry whose outline comes out empty (flags 0) stays as the decision left it, so
+    // that the relation stays known, but paints nothing and is not counted.
+    for (ContMod* e : itemsOf<ContMod>(&trapInfo_->traps->traps()))
+        if (!e->shape && e->flags != 0)
+            e->computeShape(&table, params, scratch, isText() ? fontSize() : 0,
+                            isStroke() ? lineWidth() : 0, nullptr, info, nullptr);
     return true;
 }

@@ -1,0 +1,409 @@
+// The outline of one trap: its widths after the black, text and line scales, the band along the
+// part of the edge where the two layers meet (or around a single object), clipped to the set's
+// zone, and how its ends are shaped where a third layer meets it.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/obj_rect.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_mask.h"
+#include "trapping/cont_mod.h"
+#include "trapping/layer.h"
+#include "trapping/layer_util.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+struct ContModEndContext {
+    TrapColor* table;
+    TrapParams* params;
+    TrapDecision* scratch;
+    ContMod* trap;
+    Layer* limit;
+};
+
+int contModEndCallback(bool straight, bool foreign, int32_t* x, int32_t* y, void* data) {
+    auto* c = static_cast<ContModEndContext*>(data);
+    if (!c || !c->table || !x || !y)
+        return 3;
+    return c->trap->classifyEnd(*c->table, *c->params, *c->scratch, straight, foreign, *x, *y,
+                                c->limit);
+}
+
+// The area outline of a mask as a new reference; null when it has none.
+ObjGraphic* contModAreaOf(ObjMask* m) {
+    if (!m)
+        return nullptr;
+    ObjGraphic* g = m->toGraphic(false);
+    if (g && g->itemCount() == 0) {
+        Object::Release(g);
+        return nullptr;
+    }
+    if (g && !g->bounds())
+        g->updateBounds();
+    return g;
+}
+
+void contModWarn(AnyInfo* info, int code) {
+    if (!info || code == 0)
+        return;
+    info->addMessage(1, 308,
+                     code == 1 ? "Complex trap calculation failure (memory limit)"
+                               : "Complex trap calculation failure (general error)",
+                     false);
+}
+
+} // namespace
+
+ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, Layer* limit,
+                                    int32_t* count) {
+    if (count)
+        *count = 0;
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    if (!shape)
+        return nullptr;
+    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : getBBox());
+    if (!near)
+        return nullptr;
+    ObjRect window(near->x0 - 2 * mx, near->y0 - 2 * my, near->x1 + 2 * mx, near->y1 + 2 * my);
+    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+    if (!mine || !window.intersect(*mine))
+        return nullptr;
+    // Only the part near the partner matters; cutting keeps the set operations small.
+    if (!mine->EqualsWithin(window, 0.5)) {
+        ObjGraphic box(window);
+        box.updateBounds();
+        ObjGraphic* cut = nullptr;
+        if (shape->booleanOp(box, 1, &cut, false, false, false, true) != 0 || !cut ||
+            cut->itemCount() == 0) {
+            Object::Release(cut);
+            return nullptr;
+        }
+        cut->updateBounds();
+        shape = ObjRef<ObjGraphic>::adopt(cut);
+    }
+    // What is painted over this layer hides it: opaque layers above that do not overprint.
+    const int32_t me = trapNumberOf(this);
+    const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
+    if (trapInfo_)
+        for (Layer* a : itemsOf<Layer>(&trapInfo_->above)) {
+            const int32_t n = trapNumberOf(a);
+            if (a == this || a == other || n <= me || n > last)
+                continue;
+            if (a->isOverprint() || a->isTransparent(a->isStroke(), true, true) || a->isImageMask())
+                continue;
+            ObjRef<ObjRect> ab = ObjRef<ObjRect>::adopt(a->getBBox());
+            ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+            if (!ab || !sb || !ab->overlapsBy(*sb, 0.001, 0.001))
+                continue;
+            ObjRef<ObjMask> am = ObjRef<ObjMask>::adopt(a->getClipShape(true));
+            ObjRef<ObjGraphic> ag = ObjRef<ObjGraphic>::adopt(contModAreaOf(am.get()));
+            if (!ag)
+                continue;
+            ObjGraphic* rest = nullptr;
+            if (shape->booleanOp(*ag, 2, &rest, false, false, false, true) != 0) {
+                Object::Release(rest);
+                continue;
+            }
+            if (count)
+                ++*count;
+            if (!rest || rest->itemCount() == 0) {
+                Object::Release(rest);
+                return nullptr;
+            }
+            rest->updateBounds();
+            shape = ObjRef<ObjGraphic>::adopt(rest);
+        }
+    return shape.release();
+}
+
+void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
+                           double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
+                           const char*) {
+    if (!upper) {
+        flags = 0;
+        return;
+    }
+    // 1. The search rectangle.
+    ObjRef<ObjRect> ub = ObjRef<ObjRect>::adopt(upper->getBBox());
+    ObjRect R = ub ? *ub : ObjRect(-5000, -5000, -4990, -4990);
+    // 2. Mitre: the kernel's default for a parameter of 1; the mark keeps the parameter.
+    const double m = P.Miter < 1.009 ? 1.45 : P.Miter;
+    miterLimit = uint16_t(std::min(65535.0, std::trunc(P.Miter * 1000 + 0.5)));
+    // 3. and 4. Widths.
+    double wx = P.WidthX, wy = P.WidthY;
+    if (decision.blackTrap) {
+        wx *= P.BlackScale;
+        wy *= P.BlackScale;
+    }
+    if (fontSize > 1 && fontSize <= P.FontSize + 0.5) {
+        wx *= P.FontScale;
+        wy *= P.FontScale;
+    } else if (lineWidth > 0 && lineWidth <= P.LineWidth + 10) {
+        wx *= P.LineScale;
+        wy *= P.LineScale;
+    }
+    auto raised = [](float w) { return w > 2 && w < 16 ? 16.0f : w; };
+    widthX = raised(float(decision.widthScale * wx));
+    widthY = raised(float(decision.widthScale * wy));
+    const bool wide = widthX > 2 && widthY > 2;
+    // 5. Flags.
+    const bool mask = upper->isImageMask();
+    auto setBit = [this](uint16_t bit, bool on) {
+        flags = uint16_t(on ? flags | bit : flags & ~bit);
+    };
+    setBit(kNoCentreAngle, mask || !P.Cangle);
+    setBit(kMitered, !mask && P.MiteredCorners);
+    setBit(kClippedChokes, !mask && P.ClippedChokes);
+    setBit(kCentreLine, !mask && P.CenterLine);
+    // 6. The search rectangle reaches as far as the trap can.
+    const int32_t dir = decision.direction;
+    const double f = dir == 1 ? 1.0 : dir == 2 ? 0.5 : 0.2;
+    R = ObjRect(R.x0 - widthX * f, R.y0 - widthY * f, R.x1 + widthX * f, R.y1 + widthY * f);
+    // 7. Thin objects are their own trap outline.
+    bool thin = false;
+    if (dir == 0 && wide) {
+        double t1 = widthX, t2 = widthY;
+        if (upper->isStroke()) {
+            t1 /= 2;
+            t2 /= 2;
+        } else if (P.LineSplit > 2.05 && upper->isText()) {
+            t1 *= P.LineSplit / 2;
+            t2 *= P.LineSplit / 2;
+        }
+        thin = upper->isThin(t1, t2);
+    }
+    // 8. A zone that holds the whole reach changes nothing.
+    ObjGraphic* zone = P.zone();
+    if (zone && zone->containsRect(R, 0.001))
+        zone = nullptr;
+
+    int code = 0;
+    ObjRef<ObjGraphic> result;
+    double dx = widthX, dy = widthY;
+    const int join = P.Cangle ? 2 : 0;
+    bool single = !lower;
+    if (wide && lower && !thin) {
+        // 9b. The band between the two visible shapes.
+        int32_t covered = 0;
+        ObjRef<ObjGraphic> Q = ObjRef<ObjGraphic>::adopt(
+            upper->visibleShapeNear(lower, widthX, widthY, limit, &covered));
+        ObjRef<ObjGraphic> M = ObjRef<ObjGraphic>::adopt(
+            Q ? lower->visibleShapeNear(upper, widthX, widthY, limit, nullptr) : nullptr);
+        if (Q && M) {
+            ObjRef<ObjGraphic> V;
+            if (covered > 0) {
+                ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+                V = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+            }
+            if (!V)
+                V = Q;
+            ContModEndContext ctx{table, &P, &scratch, this, limit};
+            ObjGraphic* out = nullptr;
+            code = Q->offsetAndClip(*M, *V, join, dir, &dx, &dy, &m, 0,
+                                    table ? contModEndCallback : nullptr, &ctx, &out);
+            result = ObjRef<ObjGraphic>::adopt(out);
+            if (code != 0)
+                result = ObjRef<ObjGraphic>();
+            if (result && dir != 2 && table && upper->trapInfo() && lower->trapInfo()) {
+                const double ndU = table->neutralDensity(upper->trapInfo()->tints.tints.data());
+                const double ndL = table->neutralDensity(lower->trapInfo()->tints.tints.data());
+                if ((dir == 0 && ndL > ndU) || (dir == 1 && ndU > ndL) || widthX >= 500 ||
+                    widthY >= 500) {
+                    // A hair more over the darker side closes the seam a renderer leaves.
+                    const double ten = 10, mitre = 1.45;
+                    ObjGraphic* grown = nullptr;
+                    code = result->offset(0, 1, &ten, &ten, &mitre, true, false, &grown);
+                    if (code == 0 && grown && grown->itemCount() == result->itemCount())
+                        result = ObjRef<ObjGraphic>::adopt(grown);
+                    else
+                        Object::Release(grown);
+                }
+            }
+        }
+    } else if (wide) {
+        single = true;
+    }
+    if (wide && single) {
+        // 9d. Around the upper object's own outline.
+        ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+        if (thin && area) {
+            result = area;
+        } else if (area) {
+            ObjGraphic* out = nullptr;
+            code = area->offset(join, dir, &dx, &dy, &m, true, false, &out);
+            ObjRef<ObjGraphic> grown = ObjRef<ObjGraphic>::adopt(out);
+            if (code == 0 && grown && grown->itemCount() > 0) {
+                // The band only: the grown outline less the object, or the object less the
+                // shrunk one.
+                ObjGraphic* band = nullptr;
+                if (dir == 1)
+                    code = grown->booleanOp(*area, 2, &band, false, false, false, true);
+                else if (dir == 0)
+                    code = area->booleanOp(*grown, 2, &band, false, false, false, true);
+                else
+                    band = grown.release();
+                result = ObjRef<ObjGraphic>::adopt(band);
+            }
+        }
+    }
+    // 10. Zone and result.
+    if (result && zone && code == 0) {
+        ObjGraphic* in = nullptr;
+        code = zone->booleanOp(*result, 1, &in, false, false, false, true);
+        result = ObjRef<ObjGraphic>::adopt(in);
+    }
+    if (code != 0)
+        result = ObjRef<ObjGraphic>();
+    contModWarn(info, code);
+    if (result && result->itemCount() == 0)
+        result = ObjRef<ObjGraphic>();
+    if (result) {
+        result->updateBounds();
+        setShape(result.get());
+    } else {
+        setShape(nullptr);
+        flags = 0;
+    }
+}
+
+bool ContMod::refresh(TrapColor* table, const TrapDecision* d, TrapParams& P, Layer* limit,
+                      AnyInfo* info, const char* tempFolder) {
+    const bool same =
+        (!d || d->direction == decision.direction) && std::fabs(widthX - P.WidthX) <= 10 &&
+        std::fabs(widthY - P.WidthY) <= 10 && ((flags & kNoCentreAngle) == 0) == P.Cangle &&
+        miterLimit == uint16_t(std::trunc(P.Miter * 1000 + 0.5)) &&
+        ((flags & kMitered) != 0) == P.MiteredCorners &&
+        ((flags & kClippedChokes) != 0) == P.ClippedChokes &&
+        ((flags & kCentreLine) != 0) == P.CenterLine &&
+        (!d || !(flags & kStroke) || (d->mode != 2 && d->mode != 4));
+    if (d) {
+        decision.mode = d->mode;
+        decision.direction = d->direction;
+        decision.blackTrap = d->blackTrap;
+        decision.widthScale = d->widthScale;
+        for (size_t i = 0; i < decision.tints.size(); ++i)
+            decision.tints[i] = i < d->tints.size() ? d->tints[i] : int16_t(-1);
+    }
+    if (same)
+        return false;
+    setShape(nullptr);
+    setClipShape(nullptr);
+    flags = (flags & kBridged) ? uint16_t(0x81) : uint16_t(kExists);
+    TrapDecision scratch;
+    scratch.tints.assign(decision.tints.size(), -1);
+    computeShape(table, P, scratch, 0, 0, limit, info, tempFolder);
+    return true;
+}
+
+namespace {
+
+// Whether layer X would trap with L in the other direction than the trap's own.
+bool contModEndAgrees(TrapColor& table, TrapDecision& scratch, Layer* X, Layer* L) {
+    TrapInfo* xi = X->trapInfo();
+    TrapInfo* li = L ? L->trapInfo() : nullptr;
+    if (!xi || !li)
+        return true;
+    const bool above = xi->number > li->number;
+    const LayerTrapColor& cx = xi->tints;
+    const LayerTrapColor& cl = li->tints;
+    scratch.tints.assign(size_t(table.count()), -1);
+    const bool trap = above ? table.decideTrap(cx, cl, scratch, false, false)
+                            : table.decideTrap(cl, cx, scratch, false, false);
+    if (trap)
+        return scratch.direction == (above ? 1 : 0);
+    if (!above)
+        return true;
+    const size_t n = std::min(cx.tints.size(), cl.tints.size());
+    bool xCovers = true, lDark = false, lCovers = true, xDark = false;
+    for (size_t i = 0; i < n; ++i) {
+        const int16_t a = cx.tints[i] < 0 ? int16_t(0) : cx.tints[i];
+        const int16_t b = cl.tints[i] < 0 ? int16_t(0) : cl.tints[i];
+        xCovers = xCovers && (cx.tints[i] < 0 || a >= b);
+        lCovers = lCovers && b >= a;
+        lDark = lDark || b >= 500;
+        xDark = xDark || a >= 500;
+    }
+    if (xCovers && lDark)
+        return false;
+    if (lCovers && xDark)
+        return true;
+    return true;
+}
+
+} // namespace
+
+int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch, bool a, bool b,
+                         double x, double y, Layer* limit) {
+    Layer* X = nullptr;
+    if ((a || P.MiteredCorners) && upper && upper->trapInfo()) {
+        TrapInfo* ui = upper->trapInfo();
+        const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
+        int32_t best = -1;
+        for (Layer* c : itemsOf<Layer>(&ui->above)) {
+            const int32_t n = trapNumberOf(c);
+            if (n > best && n <= last && upper->canTrapWith(c) &&
+                c->hitTest(x, y, 0.001)) {
+                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(true));
+                if (s && s->containsPoint(x, y, 0.001)) {
+                    best = n;
+                    X = c;
+                }
+            }
+        }
+        if (!X)
+            for (Layer* c : itemsOf<Layer>(&ui->below)) {
+                const int32_t n = trapNumberOf(c);
+                if (n <= best || n <= 0 || c == lower || !c->trapInfo() ||
+                    c->trapInfo()->tints.inkClass != 0)
+                    continue;
+                ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(c->getClipShape(true));
+                if (s && s->containsPoint(x, y, 0.001)) {
+                    best = n;
+                    X = c;
+                }
+            }
+    }
+    if (X && !contModEndAgrees(table, scratch, X, upper) &&
+        !contModEndAgrees(table, scratch, X, lower))
+        return 0;
+    if (a && b && P.ClippedChokes)
+        return 1;
+    if (P.MiteredCorners)
+        return 2;
+    return a ? 3 : 0;
+}
+
+void ContMod::paintTints(std::vector<int16_t>& out) const {
+    out = decision.tints;
+    if (decision.mode == 1)
+        return;
+    const TrapInfo* ui = upper ? upper->trapInfo() : nullptr;
+    const TrapInfo* li = lower ? lower->trapInfo() : nullptr;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int16_t s = decision.tints[i];
+        if (s < 0 || s == 10001) {
+            out[i] = -1;
+            continue;
+        }
+        const int16_t u = ui && i < ui->tints.tints.size() ? ui->tints.tints[i] : int16_t(-1);
+        const int16_t l = li && i < li->tints.tints.size() ? li->tints.tints[i] : int16_t(-1);
+        const double cu = u < 0 || u > 10000 ? 0 : u, cl = l < 0 || l > 10000 ? 0 : l;
+        if (decision.mode == 3 || decision.mode == 4) {
+            out[i] = s; // already mixed by the layer decision
+        } else if (s >= 10000) {
+            out[i] = u < 0 || u > 10000 ? int16_t(-1) : u;
+        } else if (s <= 0) {
+            out[i] = l < 0 || l > 10000 ? int16_t(-1) : l;
+        } else {
+            const double v = cl * (1 - s / 10000.0) + cu * (s / 10000.0);
+            out[i] = int16_t(std::lround(std::min(10000.0, std::max(0.0, v))));
+        }
+    }
+}
