@@ -19,6 +19,7 @@
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_enter.h"
+#include "trapping/trap_info.h"
 
 namespace {
 
@@ -490,8 +491,21 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool wi
     if (!buffer.ensureRoom(200))
         return false;
     const bool stroke = mask_->isStroke();
-    const bool op = gstate() && gstate()->overprint(stroke);
-    const bool opm = gstate() && gstate()->overprintModeOne();
+    // A trap colour that leaves inks unset (small black, black text and strokes under the
+    // black rules) prints over what lies below.
+    // Their process zeros must not knock out either: overprint mode 1.
+    bool op, unsetInks = false;
+    if (gstate()) {
+        int32_t present = 0;
+        if (trapInfo())
+            for (int16_t t : trapInfo()->tints.tints)
+                present += t >= 0;
+        unsetInks = trapInfo() && present < context.inkCount();
+        op = unsetInks || gstate()->overprint(stroke);
+    } else {
+        op = stroke ? context.state().strokeOverprint : context.state().fillOverprint;
+    }
+    const bool opm = unsetInks || (gstate() && gstate()->overprintModeOne());
     bool ok = mask_->beginOutput(buffer, context, true, false, 0) &&
               mask_->writePainted(buffer, context, *color_, true, op, opm, false, false) &&
               mask_->endOutput(buffer, context, true, false);

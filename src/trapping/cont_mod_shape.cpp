@@ -233,8 +233,21 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         // 9d. Around the upper object's own outline.
         ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
         ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+        const bool wantsStroke =
+            decision.mode == 1 ||
+            (lower && dir == 1 && (decision.mode == 0 || decision.mode == 3) &&
+             upper->trapInfo() && upper->trapInfo()->tints.kind == 0);
+        const bool strokeLike = wantsStroke && (dir != 1 || !upper->parent()) &&
+                                std::fabs(widthX - widthY) < 0.001f && !zone;
         if (thin && area) {
             result = area;
+        } else if (area && strokeLike) {
+            // A band centred on the outline, as a stroke of the width would paint it: half of
+            // the trap width (the whole for a centred trap) on either side.
+            double w = dir == 2 ? widthX : double(widthX) + widthY;
+            ObjGraphic* out = nullptr;
+            code = area->offset(join, 2, &w, &w, &m, true, false, &out);
+            result = ObjRef<ObjGraphic>::adopt(out);
         } else if (area) {
             ObjGraphic* out = nullptr;
             code = area->offset(join, dir, &dx, &dy, &m, true, false, &out);

@@ -18,6 +18,7 @@
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/trap_ink.h"
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
@@ -73,8 +74,15 @@ struct TrapRun {
             pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
             CosObj spaces = dict(cos);
             pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+            CosObj helvetica = dict(cos);
+            pdfDictPut(helvetica, "Type", name(cos, "Font"));
+            pdfDictPut(helvetica, "Subtype", name(cos, "Type1"));
+            pdfDictPut(helvetica, "BaseFont", name(cos, "Helvetica"));
+            CosObj fonts = dict(cos);
+            pdfDictPut(fonts, "F1", helvetica);
             CosObj resources = dict(cos);
             pdfDictPut(resources, "ColorSpace", spaces);
+            pdfDictPut(resources, "Font", fonts);
             pdfDictPut(doc.page(0), "Resources", resources);
             pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
             doc.save(source);
@@ -109,6 +117,13 @@ struct TrapRun {
 };
 
 TrapColor cmykTable() { return TrapColor(); }
+
+TrapInk ink(const char* name, double nd) {
+    TrapInk e;
+    e.name = name;
+    e.neutralDensity = nd;
+    return e;
+}
 
 } // namespace
 
@@ -171,5 +186,252 @@ TEST(TrapShapes, FlatsWithoutCommonInkSpreadTheLighterColourOnTheirPlates) {
                 EXPECT_EQ(other.added, 0) << ink;
                 EXPECT_EQ(other.removed, 0) << ink;
             }
+    }
+}
+
+// A spot beside magenta, rich black on a cyan tint, black text below and above the black font
+// size on a magenta tint, and a cyan stroke across yellow, with a table of the process inks and
+// the spot "Gold" (ND 0.9). Widths 100 µm: 4.72 px at 1200 dpi, so a band is 4 to 6 px.
+TEST(TrapShapes, SpotsRichBlackTextAndStrokes) {
+    const TrapInk inks[] = {ink("Cyan", 0.61), ink("Magenta", 0.76), ink("Yellow", 0.16),
+                            ink("Black", 1.7), ink("Gold", 0.9)};
+    const double px = 72.0 / 1200;
+    {
+        SCOPED_TRACE("magenta reaches into the darker spot");
+        TrapColor table(5, inks);
+        TrapParams params;
+        TrapRun run("/CS0 cs 1 scn 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n", table,
+                    params);
+        ASSERT_TRUE(run.written);
+        EXPECT_EQ(qpdfCheck(run.trapped), "");
+        const auto b = plateBands(run.plain, run.trapped, run.work / "plates");
+        EXPECT_NEAR(b.at("Magenta").row, 4.72, 1.0);
+        EXPECT_NEAR(b.at("Magenta").x1, 100, 1.5 * px);
+        EXPECT_NEAR(b.at("Magenta").y0, 20, 2 * px);
+        EXPECT_NEAR(b.at("Magenta").y1, 80, 2 * px);
+        for (const char* other : {"Gold", "Cyan", "Yellow", "Black"})
+            EXPECT_EQ(b.at(other).added + b.at(other).removed, 0) << other;
+    }
+    {
+        SCOPED_TRACE("rich black keeps its support inks away from the edge");
+        TrapColor table(5, inks);
+        TrapParams params;
+        TrapRun run("0.3 0 0 0 k 20 20 160 60 re f 0.6 0.4 0.4 1 k 60 30 80 40 re f\n", table,
+                    params);
+        ASSERT_TRUE(run.written);
+        EXPECT_EQ(qpdfCheck(run.trapped), "");
+        const auto b = plateBands(run.plain, run.trapped, run.work / "plates");
+        // Magenta and yellow leave a frame of the width inside the black; cyan drops to the
+        // tint's own there; black is untouched.
+        for (const char* support : {"Cyan", "Magenta", "Yellow"}) {
+            SCOPED_TRACE(support);
+            const Band& s = b.at(support);
+            EXPECT_EQ(s.added, 0);
+            const double frame = 2 * (80 + 40) / px * 4.72;
+            EXPECT_NEAR(s.removed, frame, frame * 0.1);
+        }
+        EXPECT_EQ(b.at("Black").added + b.at("Black").removed, 0);
+    }
+    {
+        SCOPED_TRACE("small black text overprints, large black text spreads");
+        TrapColor table(5, inks);
+        TrapParams params;
+        TrapRun run("0 0.2 0 0 k 20 20 160 60 re f BT /F1 8 Tf 0 0 0 1 k 30 40 Td (Small) Tj ET "
+                    "BT /F1 24 Tf 90 40 Td (Big) Tj ET\n",
+                    table, params);
+        ASSERT_TRUE(run.written);
+        EXPECT_EQ(qpdfCheck(run.trapped), "");
+        const auto b = plateBands(run.source, run.trapped, run.work / "plates");
+        // Against the source: the magenta tint comes back under the small text only.
+        const Band& m = b.at("Magenta");
+        EXPECT_GT(m.added, 0);
+        EXPECT_EQ(m.removed, 0);
+        EXPECT_GE(m.x0, 29.5);
+        EXPECT_LE(m.x1, 60);
+        // The large text's black reaches out by the width all round its glyphs.
+        const Band& k = b.at("Black");
+        EXPECT_EQ(k.removed, 0);
+        EXPECT_NEAR(k.row, 4.72, 1.0);
+        EXPECT_NEAR(k.col, 4.72, 1.0);
+        EXPECT_GE(k.x0, 89);
+        // Helvetica's "g" descends 0.22 em below the baseline; the band reaches beyond.
+        EXPECT_NEAR(k.y0, 40 - 0.22 * 24 - 4.72 * px, 0.3);
+    }
+    {
+        SCOPED_TRACE("yellow reaches into the darker cyan stroke");
+        TrapColor table(5, inks);
+        TrapParams params;
+        TrapRun run("0 0 1 0 k 20 20 160 60 re f 1 0 0 0 K 4 w 40 30 m 160 30 l S\n", table,
+                    params);
+        ASSERT_TRUE(run.written);
+        EXPECT_EQ(qpdfCheck(run.trapped), "");
+        const auto b = plateBands(run.plain, run.trapped, run.work / "plates");
+        // Along the stroke's long edges: bands of the width inside the 4 pt stroke.
+        const Band& y = b.at("Yellow");
+        EXPECT_NEAR(y.col, 4.72, 1.0);
+        EXPECT_NEAR(y.y0, 28, 1.5 * px);
+        EXPECT_NEAR(y.y1, 32, 1.5 * px);
+        EXPECT_EQ(y.removed, 0);
+        EXPECT_LT(b.at("Cyan").added, 0.01 * y.added);
+    }
+}
+
+namespace {
+
+// Cyan beside magenta (the magenta layer holds one entry against the cyan), read and trapped.
+struct PairPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    ObjRef<Page> page;
+    TrapColor table;
+    TrapParams params;
+
+    PairPage() {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        pdfDictPut(doc.page(0), "Resources", dict(cos));
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(cos, "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n",
+                          CosNewNull()));
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+    }
+    ContMod* trap() {
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            if (l->trapInfo() && l->trapInfo()->traps && l->trapInfo()->traps->count() > 0)
+                return l->trapInfo()->traps->at(0);
+        return nullptr;
+    }
+};
+
+ObjRect boxOf(ContMod& t) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(t.getBBox());
+    return b ? *b : ObjRect(-1, -1, -1, -1);
+}
+
+} // namespace
+
+// The widths of 13 cases of parameters and decision, and what the outline spans: the band lies
+// inside the magenta (x from 100 pt = 3527.8 µm on), as wide as the trap, as high as the edge.
+TEST(TrapShapes, WidthsFlagsAndMitre) {
+    const double edge = 100 * 25400.0 / 72;
+    struct Case {
+        const char* what;
+        double widthX, blackScale, miter, fontSize;
+        bool black, cangle;
+        float widthScale;
+        float wantWidth;  // 0: no trap
+        uint16_t wantMitre;
+    } cases[] = {
+        {"the set width", 100, 1, 1, 0, false, true, 1, 100, 1000},
+        {"a narrow width is raised to 16", 10, 1, 1, 0, false, true, 1, 16, 1000},
+        {"a width of 2 makes no trap", 2, 1, 1, 0, false, true, 1, 0, 1000},
+        {"black scale on a black trap", 100, 1.5, 1, 0, true, true, 1, 150, 1000},
+        {"black scale without a black trap", 100, 1.5, 1, 0, false, true, 1, 100, 1000},
+        {"the decision's width scale", 100, 1, 1, 0, false, true, 0.5f, 50, 1000},
+        {"mitre 4 is recorded as 4000", 100, 1, 4, 0, false, false, 1, 100, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PairPage p;
+        ContMod* t = p.trap();
+        ASSERT_TRUE(t);
+        TrapParams P;
+        P.WidthX = P.WidthY = c.widthX;
+        P.BlackScale = c.blackScale;
+        P.Miter = c.miter;
+        P.Cangle = c.cangle;
+        t->decision.blackTrap = c.black;
+        t->decision.widthScale = c.widthScale;
+        t->flags = ContMod::kExists;
+        t->setShape(nullptr);
+        TrapDecision scratch;
+        AnyInfo info;
+        t->computeShape(&p.table, P, scratch, c.fontSize, 0, nullptr, &info, nullptr);
+        EXPECT_FALSE(info.hasErrors());
+        EXPECT_EQ(t->miterLimit, c.wantMitre);
+        EXPECT_EQ((t->flags & ContMod::kNoCentreAngle) != 0, !c.cangle);
+        if (c.wantWidth == 0) {
+            EXPECT_EQ(t->flags, 0);
+            EXPECT_FALSE(t->shape);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(t->widthX, c.wantWidth);
+        ASSERT_TRUE(t->shape);
+        const ObjRect b = boxOf(*t);
+        EXPECT_NEAR(b.x0, edge - (t->decision.direction == 0 ? 0 : c.wantWidth), 2);
+        EXPECT_NEAR(b.x1 - b.x0, c.wantWidth, 2);
+        EXPECT_NEAR(b.y0, 20 * 25400.0 / 72, 2);
+        EXPECT_NEAR(b.y1, 80 * 25400.0 / 72, 2);
+    }
+}
+
+// Small text widths, the zone, and refresh.
+TEST(TrapShapes, TextScaleZoneAndRefresh) {
+    {
+        SCOPED_TRACE("5-point text with FontSize 6 and FontScale 0.75 on a black trap");
+        PairPage p;
+        ContMod* t = p.trap();
+        ASSERT_TRUE(t);
+        TrapParams P;
+        P.BlackScale = 1.5;
+        t->decision.blackTrap = true;
+        TrapDecision scratch;
+        t->computeShape(&p.table, P, scratch, 5, 0, nullptr, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(t->widthX, 112.5f);
+    }
+    {
+        SCOPED_TRACE("a zone far from the edge leaves no trap");
+        PairPage p;
+        ContMod* t = p.trap();
+        ASSERT_TRUE(t);
+        TrapParams P;
+        ObjRef<ObjGraphic> zone = ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(0, 0, 1000, 1000)));
+        zone->updateBounds();
+        P.setZone(zone.get());
+        TrapDecision scratch;
+        t->flags = ContMod::kExists;
+        t->computeShape(&p.table, P, scratch, 0, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(t->flags, 0);
+    }
+    {
+        SCOPED_TRACE("a zone over the lower half of the edge keeps that half");
+        PairPage p;
+        ContMod* t = p.trap();
+        ASSERT_TRUE(t);
+        TrapParams P;
+        const double k = 25400.0 / 72;
+        ObjRef<ObjGraphic> zone =
+            ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(0, 0, 200 * k, 50 * k)));
+        zone->updateBounds();
+        P.setZone(zone.get());
+        TrapDecision scratch;
+        t->flags = ContMod::kExists;
+        t->computeShape(&p.table, P, scratch, 0, 0, nullptr, nullptr, nullptr);
+        ASSERT_NE(t->flags, 0);
+        const ObjRect b = boxOf(*t);
+        EXPECT_NEAR(b.y0, 20 * k, 2);
+        EXPECT_NEAR(b.y1, 50 * k, 2);
+    }
+    {
+        SCOPED_TRACE("refresh: a width changed by 8 keeps the outline, by 12 recomputes");
+        PairPage p;
+        ContMod* t = p.trap();
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->shape);
+        ObjMask* before = t->shape;
+        TrapParams P;
+        P.WidthX = P.WidthY = 108;
+        EXPECT_FALSE(t->refresh(&p.table, nullptr, P, nullptr, nullptr, nullptr));
+        EXPECT_EQ(t->shape, before);
+        P.WidthX = P.WidthY = 112;
+        EXPECT_TRUE(t->refresh(&p.table, nullptr, P, nullptr, nullptr, nullptr));
+        EXPECT_FLOAT_EQ(t->widthX, 112);
+        ASSERT_TRUE(t->shape);
+        EXPECT_NEAR(boxOf(*t).x1 - boxOf(*t).x0, 112, 2);
     }
 }
