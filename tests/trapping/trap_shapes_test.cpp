@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -65,7 +64,6 @@ struct TrapRun {
              trapped = work / "trapped.pdf";
     AnyInfo info;
     bool written = false;
-    std::vector<std::string> marks;
 
     TrapRun(const std::string& content, TrapColor& table, TrapParams& params) {
         {
@@ -107,12 +105,6 @@ struct TrapRun {
         TrapParams* sets[] = {&params};
         EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, false)) << messagesOf(info);
         doc.save(trapped);
-        if (const char* keep = std::getenv("TRAP_KEEP")) {
-            static int kept = 0;
-            ++kept;
-            fs::copy_file(plain, fs::path(keep) / ("plain" + std::to_string(kept) + ".pdf"), fs::copy_options::overwrite_existing);
-            fs::copy_file(trapped, fs::path(keep) / ("trapped" + std::to_string(kept) + ".pdf"), fs::copy_options::overwrite_existing);
-        }
     }
 };
 
