@@ -284,6 +284,37 @@ bool PDFSheet::drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style) {
     return result;
 }
 
+CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const {
+    CosObj d = CosNewDict(cos, false, 12);
+    if (first)
+        pdfDictPut(d, "Version", CosNewString(cos, false, "21.00.018", 9));
+    pdfDictPut(d, "Mark", CosNewBoolean(cos, false, p.mark));
+    if (p.mark)
+        pdfDictPut(d, "Front", CosNewBoolean(cos, false, p.front));
+    pdfDictPut(d, "Page", CosNewInteger(cos, false, p.page));
+    if (!p.file.empty()) {
+        const std::string name = p.file.getFileName().narrow();
+        pdfDictPut(d, "File",
+                   CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
+    }
+    pdfDictPut(d, "Order", CosNewInteger(cos, false, p.order));
+    if (p.layoutID != 0)
+        pdfDictPut(d, "LayID", CosNewInteger(cos, false, p.layoutID));
+    if (p.foldingID != 0)
+        pdfDictPut(d, "FoldID", CosNewInteger(cos, false, p.foldingID));
+    if (!p.bleedUse)
+        pdfDictPut(d, "BUse", CosNewBoolean(cos, false, false));
+    pdfDictPut(d, "Rotate", CosNewInteger(cos, false, p.rotation()));
+    CosObj ctm = CosNewArray(cos, false, 6);
+    for (int i = 0; i < 6; ++i)
+        CosArrayPut(ctm, i, CosNewFixed(cos, false, DoubleToFixed(p.trimMatrix()[i])));
+    pdfDictPut(d, "CTM", ctm);
+    if (const double* trim = p.finalPageBox())
+        pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, false));
+    pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), false));
+    return d;
+}
+
 bool PDFSheet::writeSheetRecord(int32_t n) {
     DBG_TRACE_SCOPE("PDFSheet::writeSheetRecord");
     if (!doc_)
@@ -300,33 +331,7 @@ bool PDFSheet::writeSheetRecord(int32_t n) {
     CosObj sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
     ASTArraySize index = 0;
     for (const std::unique_ptr<PlacedPDF>& p : placed_) {
-        CosObj d = CosNewDict(cos, false, 12);
-        if (index == 0)
-            pdfDictPut(d, "Version", CosNewString(cos, false, "21.00.018", 9));
-        pdfDictPut(d, "Mark", CosNewBoolean(cos, false, p->mark));
-        if (p->mark)
-            pdfDictPut(d, "Front", CosNewBoolean(cos, false, p->front));
-        pdfDictPut(d, "Page", CosNewInteger(cos, false, p->page));
-        if (!p->file.empty()) {
-            const std::string name = p->file.getFileName().narrow();
-            pdfDictPut(d, "File",
-                       CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
-        }
-        pdfDictPut(d, "Order", CosNewInteger(cos, false, p->order));
-        if (p->layoutID != 0)
-            pdfDictPut(d, "LayID", CosNewInteger(cos, false, p->layoutID));
-        if (p->foldingID != 0)
-            pdfDictPut(d, "FoldID", CosNewInteger(cos, false, p->foldingID));
-        if (!p->bleedUse)
-            pdfDictPut(d, "BUse", CosNewBoolean(cos, false, false));
-        pdfDictPut(d, "Rotate", CosNewInteger(cos, false, p->rotation()));
-        CosObj ctm = CosNewArray(cos, false, 6);
-        for (int i = 0; i < 6; ++i)
-            CosArrayPut(ctm, i, CosNewFixed(cos, false, DoubleToFixed(p->trimMatrix()[i])));
-        pdfDictPut(d, "CTM", ctm);
-        if (const double* trim = p->finalPageBox())
-            pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, false));
-        pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p->clip().data(), false));
+        CosObj d = newSheetEntry(cos, *p, index == 0);
         CosArrayPut(sheet, index++, d);
     }
     pdfDictPut(tools, "Sheet", sheet);

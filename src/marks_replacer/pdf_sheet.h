@@ -19,6 +19,10 @@
 #include "marks_replacer/placed_pdf.h"
 #include "pdf/doc/pdf_tool.h"
 
+class AnyAbort;
+class AnyProgress;
+class PDFXObject;
+
 class PDFSheet : public PDFTool {
 public:
     static constexpr int kContentCacheSlots = 16;
@@ -95,6 +99,34 @@ public:
                                 const char* jobCode, const char* customer,
                                 const char* sheetName, const SColTable* inks);
 
+    // The sheet of the placed objects as a new last page: mark pages (and content pages when
+    // the inks hold CFF2 die lines, or when placeContents is set) placed as forms under their
+    // matrices and clips, the "Sheet" record, frames, the ink table applied. The page stays
+    // even when the run fails; errors are in the message list. Mark texts are resolved
+    // against the content files, which are opened only when a mark page has variable texts.
+    bool createSheet(bool placeMarks, bool placeContents, bool lowResImages, AnyProgress* progress,
+                     AnyAbort* abort, const char* creator, bool automaticMarks);
+
+    // Mark and ink preparation around createSheet.
+    // The inks of the mark page onto the sheet's: plate letters and placeholders take the
+    // job's inks (process slots, then spare inks in table order), the rest is ignored.
+    bool mapMarkInks(PDFTool& marks, int32_t page);
+    // Whether the content pages of the sheet use all four process inks; used gets the ORed
+    // usage of every content page with a document.
+    bool processInksUsed(std::array<bool, 4>& used);
+    // Combination marks take the variant that fits the sheet's inks best.
+    bool selectCombiMarks(PDFTool& marks, int32_t page);
+    void collectXObjectInks(PDFXObject& xobject);
+    // Mark colours scaled by colorScale (below 9900 only).
+    bool scaleMarkColors(PDFTool& marks, int32_t page);
+    // Marks of the other print intent become empty forms.
+    bool filterMarksByIntent(const PlacedPDF& mark);
+    // The ink table on the finished sheet page: renamed and ignored inks, then a colour match
+    // of what is left.
+    bool applyInkTable(int32_t n, bool placeMarks, bool placeContents);
+    // Die-line sheets keep only their separate inks.
+    bool keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, bool notStanze);
+
     // Process inks the contents leave unused: an ignored process ink gives its plate to the
     // plate letter ("C", "M", "Y", "B") of the marks, or takes that letter as its name.
     void substituteProcessPlates(const std::array<bool, 4>& used);
@@ -137,6 +169,14 @@ public:
 
 protected:
     void initSheetFields();
+    // One entry of the "Sheet" record.
+    CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const;
+    bool openMarkDocuments(std::vector<std::unique_ptr<PDFTool>>& opened, int32_t sheetPage);
+    void openContentDocuments(std::vector<std::unique_ptr<PDFTool>>& opened, bool cff2);
+    void groupPlacementsBySource();
+    void drawObjectFrames(int32_t n, AnyAbort* abort);
+    bool placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool variableMarks,
+                        bool lowResImages, int& bestIntent, int& bestIntentObject);
     void setFrame(FrameKind kind, const double* tint, const double* width, const double* dash);
 
     std::unique_ptr<SColTable> inkTable_;

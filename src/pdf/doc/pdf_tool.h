@@ -698,6 +698,13 @@ public:
     // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole
     // one); true when new data was written.
     bool splitSheetCIP3(int32_t p, bool isFront);
+    // A mark page placed on one side of a sheet keeps only that side's part of its CIP3 text;
+    // "KRVS_CIP3Orig" keeps the whole one, so a later call may pick the other side. False when
+    // the page has no CIP3 text with both sides.
+    bool selectMarkCIP3Side(int32_t n, bool isFront);
+    // Inspection-control sheets: every mark form of the page whose mark information does not
+    // say "InspectionControl" true becomes an empty form. Answers the forms emptied.
+    int keepInspectionControlMarks(int32_t n);
 
     PDDoc getPDDoc() const { return doc_; }
     CosDoc getCosDoc() const;
@@ -802,6 +809,10 @@ CosObj pdfStripOuterArrayItems(CosObj obj);
 // A record's document part: a leaf for one range, a node of leaves for several, null for none.
 CosObj pdfNewDPartRecord(PDFTool& tool, int count, const int32_t* ranges, CosObj parent);
 CosObj pdfNewDPartLeaf(PDFTool& tool, int32_t first, int32_t last, CosObj parent);
+
+// The CIP3 text with only the front's or the back's part (the sheet name marked "#F" or
+// "#B"); false when the text lacks the front, back or end markers.
+bool pdfCIP3SideText(const std::string& text, bool isFront, std::string& out);
 
 // Replaces a name tree's Kids by one Names array of all its leaves' entries (throws
 // std::runtime_error on a cycle).

@@ -4,10 +4,8 @@
 #include "pdf/doc/pdf_tool.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -80,6 +78,39 @@ size_t findFrom(const std::string& text, const char* marker, size_t from) {
 }
 
 } // namespace
+
+bool pdfCIP3SideText(const std::string& text, bool isFront, std::string& out) {
+    out.clear();
+    const size_t beginFront = findFrom(text, "% CIP3BeginFront", 0);
+    const size_t beginBack = beginFront == std::string::npos
+                                 ? std::string::npos
+                                 : findFrom(text, "% CIP3BeginBack", beginFront);
+    const size_t endSheet = beginBack == std::string::npos
+                                ? std::string::npos
+                                : findFrom(text, "% CIP3EndSheet", beginBack);
+    if (endSheet == std::string::npos)
+        return false;
+    out.reserve(text.size() + 2);
+    size_t at = 0;
+    const char* const nameMarker = "% /CIP3AdmSheetName (";
+    const size_t name = text.find(nameMarker);
+    if (name != std::string::npos && name < beginFront) {
+        const size_t nameStart = name + std::strlen(nameMarker);
+        const size_t close = text.find(") def", nameStart);
+        if (close != std::string::npos && close < beginFront) {
+            out.append(text, 0, close);
+            out += isFront ? "#F" : "#B";
+            at = close;
+        }
+    }
+    out.append(text, at, beginFront - at);
+    if (isFront)
+        out.append(text, beginFront, beginBack - beginFront);
+    else
+        out.append(text, beginBack, endSheet - beginBack);
+    out.append(text, endSheet, std::string::npos);
+    return true;
+}
 
 bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
                                   int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
@@ -289,10 +320,6 @@ bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keep
 bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
     if (!doc_)
         return false;
-    // The scratch buffer is shared by every document object: one user, the host's thread.
-    static const std::thread::id hostThread = std::this_thread::get_id();
-    assert(std::this_thread::get_id() == hostThread);
-    (void)hostThread;
     bool written = false;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
@@ -336,51 +363,11 @@ bool PDFTool::splitSheetCIP3(int32_t p, bool isFront) {
     std::vector<char> bytes;
     if (!pdfReadStreamData(sourceStream, bytes))
         return false;
-    // Source and new text side by side in the shared buffer: the new text is at most the source
-    // and "#F" long.
-    const int64_t need = 2 * static_cast<int64_t>(bytes.size()) + 16;
-    if (!ensureContentBuffer(need)) {
-        addMessage(kInfoError, 4, "PDFTool::splitSheetCIP3");
+    const std::string text(bytes.begin(), bytes.end());
+    std::string side;
+    if (!pdfCIP3SideText(text, isFront, side))
         return false;
-    }
-    char* buffer = reinterpret_cast<char*>(contentBuffer());
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    buffer[bytes.size()] = 0;
-    const std::string text(buffer, bytes.size());
-    char* out = buffer + bytes.size() + 5;
-    size_t length = 0;
-    auto put = [&](const std::string& piece) {
-        std::memcpy(out + length, piece.data(), piece.size());
-        length += piece.size();
-    };
-    const size_t beginFront = findFrom(text, "% CIP3BeginFront", 0);
-    const size_t beginBack = beginFront == std::string::npos
-                                 ? std::string::npos
-                                 : findFrom(text, "% CIP3BeginBack", beginFront);
-    const size_t endSheet = beginBack == std::string::npos
-                                ? std::string::npos
-                                : findFrom(text, "% CIP3EndSheet", beginBack);
-    if (endSheet == std::string::npos)
-        return false;
-    size_t at = 0;
-    const char* const nameMarker = "% /CIP3AdmSheetName (";
-    const size_t name = text.find(nameMarker);
-    if (name != std::string::npos && name < beginFront) {
-        const size_t nameStart = name + std::strlen(nameMarker);
-        const size_t close = text.find(") def", nameStart);
-        if (close != std::string::npos && close < beginFront) {
-            put(text.substr(0, close));
-            put(isFront ? "#F" : "#B");
-            at = close;
-        }
-    }
-    put(text.substr(at, beginFront - at));
-    if (isFront)
-        put(text.substr(beginFront, beginBack - beginFront));
-    else
-        put(text.substr(beginBack, endSheet - beginBack));
-    put(text.substr(endSheet));
-    CosObj stream = pdfNewTextStream(cos, out, length, true);
+    CosObj stream = pdfNewTextStream(cos, side.data(), side.size(), true);
     if (isFront) {
         pdfDictPut(priv, "KRVS_CIP3Data", stream);
     } else {

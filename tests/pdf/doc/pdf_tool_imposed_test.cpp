@@ -264,6 +264,28 @@ TEST(ImposedSheets, CIP3DataSplitsBetweenFrontAndBack) {
     EXPECT_FALSE(badTool.splitSheetCIP3(1, true)); // the last page has no back
 }
 
+TEST(ImposedSheets, AMarkPageKeepsTheSideItIsPlacedOn) {
+    AnyInfo info;
+    TestDoc doc(2);
+    PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    addCIP3(doc, 0, kCIP3);
+    const std::string head = "%!PS-Adobe-3.0\n% /CIP3AdmSheetName (Sheet 7";
+    const std::string middle = ") def\n% CIP3BeginSheet\n";
+    // Back, then front: each time from the whole text, which stays under its own key.
+    ASSERT_TRUE(tool.selectMarkCIP3Side(0, false)) << messages(info);
+    EXPECT_EQ(cip3Text(doc, 0), head + "#B" + middle + "% CIP3BeginBack\nback data\n" +
+                                    "% CIP3EndSheet\ntrailer\n");
+    ASSERT_TRUE(tool.selectMarkCIP3Side(0, true));
+    EXPECT_EQ(cip3Text(doc, 0), head + "#F" + middle + "% CIP3BeginFront\nfront data\n" +
+                                    "% CIP3EndSheet\ntrailer\n");
+    // No CIP3 text, or one without both sides: nothing changes.
+    EXPECT_FALSE(tool.selectMarkCIP3Side(1, true));
+    addCIP3(doc, 1, "% CIP3BeginFront\nonly\n");
+    EXPECT_FALSE(tool.selectMarkCIP3Side(1, true));
+    EXPECT_EQ(cip3Text(doc, 1), "% CIP3BeginFront\nonly\n");
+    EXPECT_EQ(info.count(), 0) << messages(info);
+}
+
 TEST(ImposedSheets, PieceInfoCopiesWithoutImpositionEntries) {
     AnyInfo info;
     TestDoc a(1), b(1);

@@ -1,0 +1,378 @@
+// The sheet creation run and the mark and ink preparation around it, on mark files written
+// with pikepdf (support/xmr_marks.py); sheets are read back with qpdf --check, pdftotext,
+// Ghostscript's tiffsep and pikepdf (support/sheet_probe.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "colormatch/cmm_page.h"
+#include "marks_replacer/pdf_sheet.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+namespace {
+
+void addSheetInk(SColTable& t, const char* name, int output, const char* alias = nullptr,
+                 int purpose = 0, int overprint = 2) {
+    auto ink = std::make_unique<SColor>(name, kColorNormal, 0, nullptr, 0.5);
+    ink->setOutput(output);
+    if (alias)
+        ink->setAlias(alias);
+    ink->setPurpose(purpose);
+    ink->setOverprint(overprint);
+    t.add(std::move(ink));
+}
+
+std::string messagesOf(const AnyInfo& info) {
+    std::string out;
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const wchar_t* w = info.getMessageW(i, &severity, &code);
+        const char* n = info.getMessage(i, &severity, &code);
+        out += std::to_string(code) + ":" + std::to_string(severity) + ":";
+        if (n)
+            out += n;
+        else if (w)
+            out += FilePath(w).narrow();
+        out += "\n";
+    }
+    return out;
+}
+
+class CreateSheet : public testing::Test {
+protected:
+    void SetUp() override {
+        costest::bindHost();
+        registerColorMatchEngine();
+        info_.clear();
+        sheet_ = std::make_unique<PDFSheet>(FilePath(), FilePath(out().c_str()),
+                                            FilePath(dir_.path().c_str()), &info_, FilePath(), 0);
+        ASSERT_NE(sheet_->getPDDoc(), nullptr);
+    }
+    std::filesystem::path out() const { return dir_ / "sheet.pdf"; }
+    std::filesystem::path marks(const std::string& name, const std::string& json) {
+        const std::filesystem::path file = dir_ / name;
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+             file.string(), json});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(costest::qpdfCheck(file), "");
+        return file;
+    }
+    static PlacedPDF object(const std::filesystem::path& file, bool mark, const double* matrix,
+                            const double* clip, int page = 0) {
+        return PlacedPDF(FilePath(file.c_str()), page, mark, true, matrix, clip, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, 1);
+    }
+    void setupSheet(const SColTable* inks) {
+        sheet_->setup(inks, kMedia, 4, nullptr);
+    }
+    // Saves and checks the sheet; answers the probe's lines of page n.
+    std::string savedProbe(int n = 0) {
+        EXPECT_TRUE(sheet_->save(false));
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/marks_replacer/support/sheet_probe.py").string(),
+             out().string(), std::to_string(n)});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.out;
+    }
+    std::string text() {
+        const fptest::RunResult r =
+            fptest::runProgram({"pdftotext", "-layout", out().string(), "-"});
+        EXPECT_EQ(r.exitCode, 0);
+        return r.out;
+    }
+    // The plates Ghostscript separates the sheet into.
+    std::set<std::string> plates() {
+        const std::filesystem::path tiffs = dir_ / "seps";
+        std::filesystem::create_directories(tiffs);
+        const fptest::RunResult r = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r10",
+             "-o", (tiffs / "s.tif").string(), out().string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tiffs)) {
+            const std::string f = e.path().filename().string();
+            const size_t open = f.find('(');
+            if (open != std::string::npos)
+                names.insert(f.substr(open + 1, f.rfind(')') - open - 1));
+        }
+        return names;
+    }
+
+    static constexpr double kMedia[4] = {0, 0, 1000, 700};
+    fptest::TempDir dir_;
+    AnyInfo info_;
+    std::unique_ptr<PDFSheet> sheet_;
+};
+
+} // namespace
+
+TEST_F(CreateSheet, ASingleFullSheetMarkBecomesThePageContent) {
+    const auto file = marks("marks.pdf",
+                            R"({"pages":[{"size":[1000,700],"trim":[10,10,990,690],)"
+                            R"("texts":[{"text":"Sheet of job 66","x":100,"y":600}]}]})");
+    setupSheet(nullptr);
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    EXPECT_EQ(sheet_->numPages(), 1);
+    EXPECT_EQ(sheet_->highestMarksPage(), 0);
+    ASSERT_NE(sheet_->marksDocument(), nullptr);
+    const std::string probe = savedProbe();
+    EXPECT_NE(probe.find("trim [10.0, 10.0, 990.0, 690.0]"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("do 0\n"), std::string::npos) << probe; // unwrapped, no form call
+    EXPECT_NE(probe.find("sheet 1 "), std::string::npos) << probe;
+    EXPECT_NE(text().find("Sheet of job 66"), std::string::npos);
+}
+
+TEST_F(CreateSheet, TheMarkPageGivesItsTrimBoxOnlyWithinTwoPoints) {
+    const struct {
+        double width;
+        bool trim;
+    } cases[] = {{1000, true}, {1001, true}, {1003, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        SetUp();
+        const std::string json = R"({"pages":[{"size":[)" + std::to_string(c.width) +
+                                 R"(,700],"trim":[20,20,980,680],"rects":[{"rect":[0,0,50,50]}]}]})";
+        const auto file = marks("marks" + std::to_string(c.width) + ".pdf", json);
+        setupSheet(nullptr);
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+        const std::string probe = savedProbe();
+        EXPECT_EQ(probe.find("trim [20.0, 20.0, 980.0, 680.0]") != std::string::npos, c.trim)
+            << probe;
+    }
+}
+
+TEST_F(CreateSheet, PlacementMatrixAndMediaBoxOriginGiveThePrefix) {
+    // The mark page starts at (10, 20); placed 100 right and 50 up under an identity trim
+    // matrix, its text lands at 100 - 10 + 100 points from the sheet's left edge.
+    const auto file = marks("marks.pdf", R"({"pages":[{"size":[300,100],"origin":[10,20],)"
+                                         R"("texts":[{"text":"Shifted","x":100,"y":60}]}]})");
+    setupSheet(nullptr);
+    const double m[6] = {1, 0, 0, 1, 100, 50};
+    const double clip[4] = {50, 40, 500, 300};
+    PlacedPDF mark = object(file, true, m, clip);
+    mark.setTrimMatrix(nullptr);
+    sheet_->addPlacedObject(mark);
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    const std::string probe = savedProbe();
+    EXPECT_NE(probe.find("cm 1.0000 0.0000 0.0000 1.0000 100.0000 50.0000 cm\n"
+                         "cm 1 0 0 1 -10.0000 -20.0000 cm\n"),
+              std::string::npos)
+        << probe;
+    EXPECT_NE(probe.find("do 1\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sheet 1 ['/Fm1']"), std::string::npos) << probe;
+    const fptest::RunResult bbox =
+        fptest::runProgram({"pdftotext", "-bbox", out().string(), "-"});
+    const size_t word = bbox.out.find(">Shifted<");
+    ASSERT_NE(word, std::string::npos) << bbox.out;
+    const size_t x = bbox.out.rfind("xMin=\"", word);
+    EXPECT_NEAR(std::stod(bbox.out.substr(x + 6)), 190.0, 0.5);
+}
+
+TEST_F(CreateSheet, EqualMatricesGiveNoPrefixAndPagesOfOneFileShareTheMarksDocument) {
+    const auto file = marks("marks.pdf", R"({"pages":[{"size":[300,100],"rects":[{"rect":[0,0,9,9]}]},)"
+                                         R"({"size":[300,100],"rects":[{"rect":[0,0,8,8]}]}]})");
+    setupSheet(nullptr);
+    const double m[6] = {1, 0, 0, 1, 0, 0};
+    const double left[4] = {0, 0, 300, 100};
+    const double right[4] = {400, 0, 700, 100};
+    const double shifted[6] = {1, 0, 0, 1, 400, 0};
+    sheet_->addPlacedObject(object(file, true, m, left, 0));
+    sheet_->addPlacedObject(object(file, true, shifted, right, 1));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(sheet_->highestMarksPage(), 1);
+    const std::string probe = savedProbe();
+    // Placement equals trim matrix: only the trim matrix itself, outside the form.
+    EXPECT_EQ(probe.find("cm 1.0000 0.0000 0.0000 1.0000 400.0000 0.0000 cm\ncm"),
+              std::string::npos)
+        << probe;
+    EXPECT_NE(probe.find("sheet 2 ['/Fm1', '/Fm2']"), std::string::npos) << probe;
+}
+
+TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
+    // Without mark texts the content file is never opened, so a missing one does no harm.
+    const auto plain = marks("plain.pdf", R"({"pages":[{"size":[1000,700],"rects":[{"rect":[0,0,9,9]}]}]})");
+    setupSheet(nullptr);
+    const double clip[4] = {100, 100, 400, 400};
+    sheet_->addPlacedObject(object(plain, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
+    EXPECT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    EXPECT_EQ(info_.count(), 0) << messagesOf(info_);
+
+    // With texts it is opened to resolve them: the missing file fails the run, the page stays.
+    const auto texts = marks("texts.pdf", R"({"pages":[{"size":[1000,700],)"
+                                          R"("texts":[{"text":"$[ProductName]","x":10,"y":10}]}]})");
+    sheet_->setup(nullptr, kMedia, 2, nullptr);
+    sheet_->releaseCaches(true, true);
+    sheet_->addPlacedObject(object(texts, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
+    EXPECT_FALSE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(sheet_->numPages(), 2);
+    EXPECT_NE(messagesOf(info_).find("53:2:"), std::string::npos) << messagesOf(info_);
+    // The objects' borrowed documents are cleared after every run.
+    for (const auto& p : sheet_->placedObjects())
+        EXPECT_EQ(p->document, nullptr);
+}
+
+TEST_F(CreateSheet, AnAbortKeepsTheObjectsProcessedSoFar) {
+    const auto file = marks("marks.pdf", R"({"pages":[{"size":[100,100],"rects":[{"rect":[0,0,9,9]}]}]})");
+    setupSheet(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const double m[6] = {1, 0, 0, 1, 200.0 * i, 0};
+        const double clip[4] = {200.0 * i, 0, 200.0 * i + 100, 100};
+        sheet_->addPlacedObject(object(file, true, m, clip));
+    }
+    int polls = 0;
+    AnyAbort abort([](void* data) -> uint16_t { return ++*static_cast<int*>(data) >= 2; },
+                   &polls);
+    EXPECT_TRUE(sheet_->createSheet(true, false, false, nullptr, &abort, nullptr, false));
+    const std::string probe = savedProbe();
+    EXPECT_NE(probe.find("sheet 2 ['/Fm1', '/Fm2']"), std::string::npos) << probe;
+}
+
+TEST_F(CreateSheet, MarksOfTheOtherPrintIntentAreDropped) {
+    const auto file = marks(
+        "marks.pdf", R"({"pages":[{"size":[1000,700],"forms":[)"
+                     R"({"text":"Plate mark","x":50,"y":600,"intent":"Plate"},)"
+                     R"({"text":"Proof mark","x":50,"y":500,"intent":"Proof"},)"
+                     R"({"text":"Any mark","x":50,"y":400}]}]})");
+    const struct {
+        int intent;
+        bool plate, proof;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intent);
+        SetUp();
+        setupSheet(nullptr);
+        sheet_->printIntent = c.intent;
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false));
+        savedProbe();
+        const std::string t = text();
+        EXPECT_EQ(t.find("Plate mark") != std::string::npos, c.plate) << t;
+        EXPECT_EQ(t.find("Proof mark") != std::string::npos, c.proof) << t;
+        EXPECT_NE(t.find("Any mark"), std::string::npos) << t;
+    }
+}
+
+TEST_F(CreateSheet, MarkPlatesTakeTheJobsInks) {
+    const auto file = marks("marks.pdf",
+                            R"({"pages":[{"size":[1000,700],"rects":[)"
+                            R"({"rect":[0,0,10,10],"ink":"C"},{"rect":[20,0,30,10],"ink":"S1"},)"
+                            R"({"rect":[40,0,50,10],"ink":"S2"},{"rect":[60,0,70,10],"ink":"B"}]}]})");
+    SColTable inks(10);
+    addSheetInk(inks, "Cyan", kOutputSeparate);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "Gold", kOutputSeparate);
+    setupSheet(&inks);
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, true))
+        << messagesOf(info_);
+    const SColTable& t = *sheet_->inkTable();
+    const struct {
+        const char* name;
+        const char* alias;
+        int output;
+        int purpose;
+    } expected[] = {{"C", "Cyan", kOutputSeparate, 0},
+                    {"B", "Black", kOutputSeparate, 0},
+                    {"S1", "Gold", kOutputSeparate, 0},
+                    {"S2", nullptr, kOutputIgnore, 4}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        const SColor* ink = t.find(e.name);
+        ASSERT_NE(ink, nullptr);
+        if (e.alias)
+            EXPECT_STREQ(ink->getAlias(), e.alias);
+        else
+            EXPECT_EQ(ink->getAlias(), nullptr);
+        EXPECT_EQ(ink->getOutput(), e.output);
+        EXPECT_EQ(ink->getPurpose(), e.purpose);
+    }
+    savedProbe();
+    // The placeholders print on the job's plates; the ignored one is gone.
+    const std::set<std::string> p = plates();
+    EXPECT_TRUE(p.count("Gold")) << fptest::readFile(out()).size();
+    for (const char* gone : {"C", "S1", "S2", "B"})
+        EXPECT_FALSE(p.count(gone)) << gone;
+}
+
+TEST_F(CreateSheet, CombinationMarksTakeTheVariantOfTheSheetsInks) {
+    const auto file = marks(
+        "combi.pdf",
+        R"({"pages":[{"size":[1000,700],"forms":[{"text":"Strip CMYK","x":50,"y":600,)"
+        R"("combi":"CMYK","process":["Cyan","Magenta","Yellow","Black"],"alternatives":[)"
+        R"({"text":"Strip K","combi":"K","process":["Black"]},)"
+        R"({"text":"Strip CK","combi":"CK","process":["Cyan","Black"]}]}]}]})");
+    const struct {
+        std::vector<const char*> inks;
+        const char* shown;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        int warning;
+    } cases[] = {
+        // The mark itself fits: nothing replaced, no pair recorded.
+        {{"Cyan", "Magenta", "Yellow", "Black"}, "Strip CMYK", {}, 0},
+        {{"Black"}, "Strip K", {{"CMYK", "K"}}, 0},
+        {{"Cyan", "Black"}, "Strip CK", {{"CMYK", "CK"}}, 0},
+        // Nothing fits exactly: the variant missing the fewest inks wins; 1643 tells of inks
+        // it adds, 1642 of inks the sheet has and it lacks (here the placeholder S1).
+        {{"Cyan", "Magenta"}, "Strip CMYK", {}, 1643},
+        {{"Cyan", "Magenta", "Yellow", "Black", "S1"}, "Strip CMYK", {}, 1642},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SetUp();
+        SColTable inks(8);
+        for (const char* name : c.inks)
+            addSheetInk(inks, name, kOutputSeparate,
+                        std::string(name) == "S1" ? "Gold" : nullptr);
+        setupSheet(&inks);
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+        EXPECT_EQ(sheet_->replacedNames(), c.pairs);
+        for (int code : {1642, 1643})
+            EXPECT_EQ(messagesOf(info_).find(std::to_string(code) + ":1:" + "CMYK") !=
+                          std::string::npos,
+                      c.warning == code)
+                << messagesOf(info_);
+        savedProbe();
+        const std::string t = text();
+        for (const char* shown : {"Strip CMYK", "Strip K", "Strip CK"})
+            EXPECT_EQ(t.find(std::string(shown) + "\n") != std::string::npos,
+                      std::string(shown) == c.shown)
+                << shown << "\n"
+                << t;
+    }
+}
+
+TEST_F(CreateSheet, InspectionControlSheetsKeepOnlyTheirMarks) {
+    const auto file = marks(
+        "inspection.pdf",
+        R"({"pages":[{"size":[1000,700],"forms":[)"
+        R"({"text":"Inspection","x":50,"y":600,"inspection":true},)"
+        R"({"text":"Ordinary","x":50,"y":500,"inspection":false},{"text":"Plain","x":50,"y":400}]}]})");
+    PDFTool tool(FilePath(file.c_str()), &info_);
+    ASSERT_NE(tool.getPDDoc(), nullptr);
+    EXPECT_EQ(tool.keepInspectionControlMarks(0), 2);
+    tool.setTargetPath(FilePath(out().c_str()));
+    ASSERT_TRUE(tool.save(false));
+    const std::string t = text();
+    EXPECT_NE(t.find("Inspection"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Ordinary"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Plain"), std::string::npos) << t;
+}
