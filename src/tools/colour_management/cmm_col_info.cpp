@@ -73,7 +73,10 @@ CMMColInfo::CMMColInfo(PDFTool* tool, const char* name, AnyInfo* info)
         info->addMessage(kInfoError, 224, nullptr, true);
 }
 
-CMMColInfo::~CMMColInfo() = default;
+CMMColInfo::~CMMColInfo() {
+    releasePageModel();
+    releaseColorModule();
+}
 
 void CMMColInfo::clearStatistics() {
     familyUse_.fill(Use{});

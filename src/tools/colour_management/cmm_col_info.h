@@ -108,12 +108,55 @@ public:
     PDFCSpaceSet& profileSpaces() const { return *profileSpaces_; }
     const std::string& givenName() const { return givenName_; }
 
+    // --- object page ---
+    void setParameterSet(CmmPara* para, const SColTable* inkTable, const SColTable* extraInks);
+    bool openColorModule();
+    bool exportOutputIntent();
+    void releaseColorModule();
+    // page: 0-based; x and y in points.
+    void selectObjectAt(int32_t page, double x, double y, bool next);
+    void releasePageModel();
+    // description: where the colour's text goes, or null.
+    LayerColor* colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
+                             int32_t* kind, bool* forGraphics, std::string* description,
+                             double* resolution, bool forceSample);
+    bool convertSelected(bool notify);
+    bool assignProfile(const char* profilePath);
+    bool expandIndexedSelected();
+    bool recompressSelected(int32_t method, int32_t quality, bool notify);
+    bool isImageSelected() const;
+    bool canConvertSelected() const;
+    PDFImageInfo* getSelectedImageInfo() const;
+    void drawSelection(AVPageView pageView, int32_t drawingMode, bool boxOnly);
+    void invalidateSelection(AVPageView pageView, bool redrawNow);
+
+    Page* pageModel() const { return pageModel_.get(); }
+    int32_t pageModelNumber() const { return pageModelNumber_; }
+    Layer* selected() const { return selected_; }
+    // The temporary file of the document's output-intent profile, and its name.
+    const std::string& intentProfilePath() const { return intentProfilePath_; }
+    const std::string& intentProfileName() const { return intentProfileName_; }
+    CmmPara* parameterSet() const { return para_; }
+    SColTable* runInks() const { return runInks_.get(); }
+
+    // --- preview ---
+    LayerColor* convertObjectColor(LayerColor& colour, bool forGraphics, bool* overprint,
+                                   int32_t* changeLevel, const SColTable* extraInks,
+                                   int32_t kind);
+
 private:
     void recordPlates(bool c, bool m, bool y, bool k);
     void markAllPlates() { recordPlates(true, true, true, true); }
+    // The kind of the selection by the object table.
+    int32_t selectedKind() const;
     // Restores the document's changed mark when it had none before.
     void keepChangedMark(bool hadChanges);
     bool documentChanged() const;
+    // The Black and All separation colours of the preview (the engine part's), made on first
+    // use; null when the ink's space cannot be made.
+    PDFCSpace* previewSeparation(bool black);
+    // The selected layer's image or shading object and the page's resource that holds it.
+    bool selectedResource(CosObj* object, bool* isImage) const;
     // A profile file read whole and opened through the colour module; its data colour space
     // (0 CMYK, 1 RGB, 2 gray, 5 Lab, ...) and whether it is a device link. False when it does
     // not open as a profile.
@@ -133,6 +176,13 @@ private:
     int16_t whiteOverprint_ = 0;
     std::unique_ptr<SColTable> matchInks_;
     std::vector<Use> matchInkUse_;
+    ObjRef<Page> pageModel_;
+    int32_t pageModelNumber_ = -1;
+    Layer* selected_ = nullptr;
     std::string givenName_;
     std::unique_ptr<PDFCSpaceSet> profileSpaces_;
+    std::string intentProfilePath_;
+    std::string intentProfileName_;
+    // The run's ink table of the object page (the engine part's inks_ points to it).
+    std::unique_ptr<SColTable> runInks_;
 };

@@ -11,6 +11,7 @@ KIND:
             pattern, an uncoloured tiling pattern, an image XObject, an inline image, a
             stencil mask and a form.
   separated a pre-separated plate page (SeparationInfo DeviceColorant "Magenta").
+  intent    an RGB fill and a PDF/X output intent with a CMYK profile.
   stack     four overlapping objects at known places for the picking walk: a gray page-size
             background, a CMYK rectangle, an RGB image and a Separation stroke.
 Pages are 200 x 200 points.
@@ -69,13 +70,13 @@ def icc(w, path, n, alternate=None):
     return w.stream(data, extra)
 
 
-def single_page(w, content, resources, page_extra=b""):
+def single_page(w, content, resources, page_extra=b"", catalog_extra=b""):
     pages = w.reserve()
     c = w.stream(content)
     page = w.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 200 200] /Contents %d 0 R "
                  b"/Resources %s %s >>" % (pages, c, resources, page_extra))
     w.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
-    return w.add(b"<< /Type /Catalog /Pages %d 0 R >>" % pages)
+    return w.add(b"<< /Type /Catalog /Pages %d 0 R %s >>" % (pages, catalog_extra))
 
 
 def helvetica(w):
@@ -200,7 +201,18 @@ def stack_doc(path):
     w.write(path, single_page(w, content, res))
 
 
-KINDS = {"process": process_doc, "spots": spots_doc, "families": families_doc,
+def intent_doc(path):
+    w = Writer()
+    profile = icc(w, CMYK, 4)
+    content = b"0.2 0.4 0.6 rg 10 10 50 50 re f\n"
+    root = single_page(w, content, b"<< >>", b"",
+                       b"/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX"
+                       b" /OutputConditionIdentifier (Test) /DestOutputProfile %d 0 R >>]"
+                       % profile)
+    w.write(path, root)
+
+
+KINDS = {"intent": intent_doc, "process": process_doc, "spots": spots_doc, "families": families_doc,
          "separated": separated_doc, "stack": stack_doc}
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 """What mutool trace shows a page paints with, for the colour-usage scan's checks.
 
 Usage: trace_colours.py PDF
+       trace_colours.py --hits PDF X,Y ...
+With --hits: for each point (page points, y up), the object kinds that paint there from the top
+down, by their bounding boxes: 0 filled path, 1 text, 2 stroked path, 4 shading, 5 image,
+6 image mask; one line per point.
 Prints one line per finding, sorted:
   family NAME      Separation, DeviceN, Lab, DeviceCMYK, DeviceRGB or DeviceGray (an Indexed
                    space counts as its base, a Separation or DeviceN of process colorants
@@ -65,5 +69,60 @@ def findings(pdf):
     return sorted(out)
 
 
+KINDS = {"fill_path": 0, "fill_text": 1, "stroke_path": 2, "fill_shade": 4, "fill_image": 5,
+         "fill_image_mask": 6}
+
+
+def boxes(pdf):
+    """(kind, x0, y0, x1, y1) in device space (y down) of every painting element, in order."""
+    trace = subprocess.run(["mutool", "trace", pdf], capture_output=True, text=True).stdout
+    height = float(re.search(r'mediabox="[^ ]+ [^ ]+ [^ ]+ ([^ "]+)"', trace).group(1))
+    out = []
+    current = None
+    for line in trace.splitlines():
+        line = line.strip()
+        start = re.match(r'<(\w+)\b(.*?)(/?)>$', line)
+        if start and start.group(1) in KINDS:
+            attrs = dict(re.findall(r'(\w+)="([^"]*)"', start.group(2)))
+            current = [start.group(1), attrs, []]
+            if start.group(3) or current[0] in ("fill_image", "fill_image_mask"):
+                current[2] = [(0, 0), (1, 0), (0, 1), (1, 1)]
+            out.append(current)
+            if start.group(3):
+                current = None
+            continue
+        point = re.match(r'<(?:moveto|lineto|curveto)\b.*?x="([^"]+)" y="([^"]+)"', line)
+        if current is not None and point:
+            current[2].append((float(point.group(1)), float(point.group(2))))
+            continue
+        if line.startswith("</"):
+            current = None
+    result = []
+    for tag, attrs, points in out:
+        if not points or "transform" not in attrs:
+            continue
+        a, b, c, d, e, f = [float(x) for x in attrs["transform"].split()]
+        dev = [(a * x + c * y + e, b * x + d * y + f) for x, y in points]
+        grow = float(attrs.get("linewidth", 0)) / 2 if tag == "stroke_path" else 0
+        xs, ys = [p[0] for p in dev], [p[1] for p in dev]
+        result.append((KINDS[tag], min(xs) - grow, min(ys) - grow, max(xs) + grow, max(ys) + grow))
+    out = result
+    return out, height
+
+
+def hits(pdf, points):
+    found, height = boxes(pdf)
+    lines = []
+    for p in points:
+        x, y = (float(v) for v in p.split(","))
+        y = height - y
+        lines.append(" ".join(str(k) for k, x0, y0, x1, y1 in reversed(found)
+                              if x0 <= x <= x1 and y0 <= y <= y1))
+    return lines
+
+
 if __name__ == "__main__":
-    print("\n".join(findings(sys.argv[1])))
+    if sys.argv[1] == "--hits":
+        print("\n".join(hits(sys.argv[2], sys.argv[3:])))
+    else:
+        print("\n".join(findings(sys.argv[1])))

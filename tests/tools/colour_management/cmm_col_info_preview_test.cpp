@@ -1,0 +1,257 @@
+// The object preview of CMMColInfo: its rules as a table of single colours, and where its rules
+// and the content conversion agree, the preview equals what the conversion writes for the same
+// object alone on a page (mutool trace of the converted page).
+#include "tools/colour_management/cmm_col_info.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
+#include "trapping/layer_color.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
+const char* const kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+struct PreviewDoc {
+    PreviewDoc()
+        : doc(1), tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr,
+                       FilePath()),
+          colInfo(&tool, dir.path().c_str(), &info) {}
+    fptest::TempDir dir;
+    AnyInfo info;
+    costest::TestDoc doc;
+    PDFTool tool;
+    CMMColInfo colInfo;
+};
+
+// How a case's parameter set differs from the CMYK set (sRGB graphics and images, the
+// Ghostscript CMYK profile as output), or from an empty one.
+enum Base { kCMYKTarget, kNoTarget };
+
+struct Result {
+    PDFCSpace::Kind kind;
+    std::vector<double> values; // empty: not checked
+    bool overprint;
+    int level; // -1: not checked
+};
+
+std::vector<double> componentsOf(LayerColor& c) {
+    double v[LayerColor::kMaxComponents] = {};
+    c.GetComponents(v);
+    return std::vector<double>(v, v + c.count());
+}
+
+} // namespace
+
+TEST(CMMColInfoPreview, TheRulesAsATable) {
+    costest::bindHost();
+    struct Case {
+        const char* what;
+        Base base;
+        std::function<void(CmmPara&)> set;
+        std::function<LayerColor*(PreviewDoc&)> colour;
+        bool forGraphics;
+        bool overprint;
+        int kind;
+        Result expect;
+    };
+    auto cmyk = [](double c, double m, double y, double k) {
+        return [=](PreviewDoc&) { return new LayerColor(c, m, y, k, ASAtomFromString("RelativeColorimetric")); };
+    };
+    auto rgb = [](double r, double g, double b) {
+        return [=](PreviewDoc&) { return new LayerColor(r, g, b, ASAtomFromString("RelativeColorimetric")); };
+    };
+    // A Separation (one name) or DeviceN over DeviceCMYK; the last colorant paints Gold's look.
+    auto spot = [](std::vector<const char*> names, std::vector<double> values) {
+        return [=](PreviewDoc& d) {
+            CosDoc cos = d.doc.cos();
+            CosObj arr = CosNewArray(cos, true, 4);
+            CosObj f;
+            if (names.size() == 1) {
+                CosArrayPut(arr, 0, costest::name(cos, "Separation"));
+                CosArrayPut(arr, 1, costest::name(cos, names[0]));
+                f = costest::exponentialFunction(cos, {0, 0, 0, 0}, {0, 0.3, 0.9, 0.1});
+            } else {
+                CosArrayPut(arr, 0, costest::name(cos, "DeviceN"));
+                CosObj list = CosNewArray(cos, false, 2);
+                CosArrayPut(list, 0, costest::name(cos, names[0]));
+                CosArrayPut(list, 1, costest::name(cos, names[1]));
+                CosArrayPut(arr, 1, list);
+                CosObj attrs = costest::dict(cos);
+                CosDictPutKeyString(attrs, "FunctionType", costest::integer(cos, 4));
+                CosDictPutKeyString(attrs, "Domain", costest::numbers(cos, {0, 1, 0, 1}));
+                CosDictPutKeyString(attrs, "Range",
+                                    costest::numbers(cos, {0, 1, 0, 1, 0, 1, 0, 1}));
+                f = costest::stream(
+                    cos, "{ exch pop dup 0.3 mul exch dup 0.9 mul exch 0.1 mul 0 4 1 roll }",
+                    attrs);
+            }
+            CosArrayPut(arr, 2, costest::name(cos, "DeviceCMYK"));
+            CosArrayPut(arr, 3, f);
+            PDFCSpace space(ASAtomNull, arr);
+            ASFixed fixed[4] = {};
+            for (size_t i = 0; i < values.size(); ++i)
+                fixed[i] = static_cast<ASFixed>(values[i] * 65536.0);
+            return new LayerColor(space, fixed, ASAtomNull,
+                                  ASAtomFromString("RelativeColorimetric"), CosNewNull());
+        };
+    };
+    auto none = [](CmmPara&) {};
+    // A CMYK graphics profile of another press (the build's), so that CMYK converts to the
+    // output's CMYK.
+    auto cmykGraphics = [](CmmPara& p) {
+        const std::string press =
+            (fptest::binaryDir() / "resources/profiles/FOGRA39_coated.icc").string();
+        p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
+    };
+    const Case cases[] = {
+        {"black stroke of the black types overprints", kCMYKTarget,
+         [](CmmPara& p) { p.blackType = 4; p.blackOvp = true; p.blackLimit = 10000; },
+         cmyk(0, 0, 0, 1), true, false, CMMColInfo::kStrokedPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, true, 1}},
+        {"black text outside the black types keeps its overprint", kCMYKTarget,
+         [](CmmPara& p) { p.blackType = 4; p.blackOvp = true; p.blackLimit = 10000; },
+         cmyk(0, 0, 0, 1), true, false, CMMColInfo::kText,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 0}},
+        {"near white CMYK loses its overprint", kCMYKTarget,
+         [](CmmPara& p) { p.whiteKO = true; }, cmyk(0.002, 0, 0, 0), true, true,
+         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {}, false, -1}},
+        {"neutral RGB becomes gray", kNoTarget, [](CmmPara& p) { p.toGrayRGB = true; },
+         rgb(0.5, 0.5, 0.5), true, false, CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceGray, {0.5}, false, 1}},
+        {"neutral RGB in overprint is shown as black, not converted", kCMYKTarget,
+         [](CmmPara& p) { p.toGrayRGB = true; p.ovpGray = true; }, rgb(0.5, 0.5, 0.5), true,
+         true, CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, true, 1}},
+        {"CMY black becomes black, not converted", kCMYKTarget,
+         [](CmmPara& p) { p.blackCMY = true; }, cmyk(1, 1, 1, 0), true, false,
+         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
+        {"rich black is not converted", kCMYKTarget, cmykGraphics, cmyk(0.5, 0.5, 0.5, 1), true,
+         false,
+         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0.5, 0.5, 0.5, 1}, false, 0}},
+        {"rich black with kisKGra is converted", kCMYKTarget,
+         [&](CmmPara& p) { cmykGraphics(p); p.kisKGra = 1; },
+         cmyk(0.5, 0.5, 0.5, 1), true, false, CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"fat black becomes black", kCMYKTarget, [](CmmPara& p) { p.fatBlack = true; },
+         cmyk(0.5, 0.5, 0.5, 1), true, false, CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
+        {"RGB is converted", kCMYKTarget, none, rgb(0.2, 0.4, 0.6), true, false,
+         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"Magenta at 0 in overprint stays a Separation", kNoTarget, none,
+         spot({"Magenta"}, {0}), true, true, CMMColInfo::kFilledPath,
+         {PDFCSpace::kSeparation, {0}, true, -1}},
+        {"Magenta at 0 without overprint is process", kNoTarget, none, spot({"Magenta"}, {0}),
+         true, false, CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0}, false, 1}},
+        {"None and Gold shows Gold alone", kNoTarget, none, spot({"None", "Gold"}, {0.3, 0.7}),
+         true, false, CMMColInfo::kFilledPath, {PDFCSpace::kSeparation, {0.7}, false, 1}},
+        {"all-None overprints", kNoTarget, none, spot({"None"}, {1}), true, false,
+         CMMColInfo::kFilledPath, {PDFCSpace::kSeparation, {}, true, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewDoc d;
+        CmmPara para;
+        if (c.base == kCMYKTarget) {
+            para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+            para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+            para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+            para.defaultIntent = 1;
+        }
+        c.set(para);
+        d.colInfo.setParameterSet(&para, nullptr, nullptr);
+        ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(c.colour(d));
+        bool overprint = c.overprint;
+        int32_t level = -5;
+        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
+            *in, c.forGraphics, &overprint, &level, nullptr, c.kind));
+        ASSERT_TRUE(out);
+        EXPECT_FALSE(d.info.hasErrors()) << doctest::messages(d.info);
+        EXPECT_EQ(out->kind(), c.expect.kind);
+        if (!c.expect.values.empty()) {
+            const auto v = componentsOf(*out);
+            ASSERT_EQ(v.size(), c.expect.values.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                EXPECT_NEAR(v[i], c.expect.values[i], 1e-3) << i;
+        }
+        EXPECT_EQ(overprint, c.expect.overprint);
+        if (c.expect.level >= 0)
+            EXPECT_EQ(level, c.expect.level);
+    }
+}
+
+TEST(CMMColInfoPreview, EqualsTheContentConversionOfTheObjectAlone) {
+    costest::bindHost();
+    struct Case {
+        const char* content;
+        std::function<LayerColor*()> colour;
+    };
+    const Case cases[] = {
+        {"0.2 0.4 0.6 rg 10 10 50 50 re f\n",
+         [] { return new LayerColor(0.2, 0.4, 0.6, ASAtomFromString("RelativeColorimetric")); }},
+        {"0.9 0.1 0.3 rg 10 10 50 50 re f\n",
+         [] { return new LayerColor(0.9, 0.1, 0.3, ASAtomFromString("RelativeColorimetric")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        CmmPara para;
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBGraphic, false);
+        para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
+        para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
+        para.defaultIntent = 1;
+        // The conversion engine on the object alone.
+        fptest::TempDir dir;
+        AnyInfo runInfo;
+        costest::TestDoc converted(1);
+        doctest::setContents(converted, 0, c.content);
+        {
+            PDFColMatch tool(converted.pd(), FilePath(dir.path().c_str()), &runInfo, nullptr,
+                             nullptr, FilePath());
+            CMMPage page(&tool, dir.path().c_str(), &runInfo, nullptr, nullptr);
+            std::vector<uint8_t> flags(32, 0);
+            int32_t images = 0;
+            ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, nullptr, true, flags.data(), true,
+                                          false, false, nullptr, nullptr))
+                << doctest::messages(runInfo);
+        }
+        const fs::path file = dir / "converted.pdf";
+        converted.save(file);
+        const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(trace.out, m,
+                                      std::regex("colorspace=\"DeviceCMYK\" color=\"([^\"]+)\"")))
+            << trace.out;
+        const auto written = fptest::numberRows(m[1].str());
+        ASSERT_EQ(written.size(), 1u);
+        // The preview of the same colour.
+        PreviewDoc d;
+        d.colInfo.setParameterSet(&para, nullptr, nullptr);
+        ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(c.colour());
+        bool overprint = false;
+        int32_t level = 0;
+        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
+            *in, true, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
+        ASSERT_EQ(out->kind(), PDFCSpace::kDeviceCMYK);
+        const auto v = componentsOf(*out);
+        ASSERT_EQ(v.size(), written[0].size());
+        for (size_t i = 0; i < v.size(); ++i)
+            EXPECT_NEAR(v[i], written[0][i], 0.002) << i;
+        EXPECT_FALSE(overprint);
+    }
+}
