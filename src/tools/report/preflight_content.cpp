@@ -94,6 +94,7 @@ int PreflightMaker::checkBleed(BorderSpace* space, int page, bool fix, ReportMes
     const double width = bleed.getReal(0, kDefaultBleedWidth);
     const auto& trim = trimBoxes[static_cast<size_t>(page)];
     space->prepare();
+    bleedGaps_.clear();
     const bool repairs = fix && bleed.action == kActChange &&
                          (bleed.severity == kSevWarning || bleed.severity == kSevError);
     int total = 0;
@@ -101,18 +102,22 @@ int PreflightMaker::checkBleed(BorderSpace* space, int page, bool fix, ReportMes
         const bool horizontal = side == 1 || side == 3;
         const double from = horizontal ? trim[0] : trim[1];
         const double to = horizontal ? trim[2] : trim[3];
-        int count = 0;
-        const double* rects = space->getFreeRects(side, 0, from, to, 2 * width, &count, true);
-        for (int i = 0; i < count; ++i) {
-            const double* r = rects + 4 * i;
-            const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
-            addObjectMessage(scratch, page, kGroupContent, Check::OBleed, bleed.severity,
-                             message.c_str(), r);
-            if (repairs)
-                addObjectMessage(scratch, page, kGroupContent, Check::OBleed, kSevFixed,
+        // Level 0: nothing reaches the side; level 1: content ends at the trim edge, which a
+        // fix run can extend into the bleed. Level 2 reaches the bleed edge.
+        for (int level = 0; level < 2; ++level) {
+            int count = 0;
+            const double* rects =
+                space->getFreeRects(side, level, from, to, 2 * width, &count, true);
+            for (int i = 0; i < count; ++i) {
+                const double* r = rects + 4 * i;
+                const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
+                addObjectMessage(scratch, page, kGroupContent, Check::OBleed, bleed.severity,
                                  message.c_str(), r);
+                if (repairs && level == 1)
+                    bleedGaps_.insert(bleedGaps_.end(), r, r + 4);
+            }
+            total += count;
         }
-        total += count;
     }
     return total;
 }
@@ -213,8 +218,11 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
         store_->objectList(page).find(kGroupContent, Check::OTransfer)) {
         int records = 0;
         const std::string temp = doc.getTempFolder().osPath();
-        if (model.applyTransfers(holder.get(), temp.c_str(), &records))
+        if (model.applyTransfers(holder.get(), temp.c_str(), &records)) {
             changed = changed || records > 0;
+            if (slot < transfersApplied_.size())
+                transfersApplied_[slot] = 1;
+        }
         else if (doc.getInfo())
             doc.getInfo()->addMessage(1, 227, "Application of transfer curves failed", true);
     }
@@ -222,11 +230,17 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
     // 11. Bleed gaps, and bleed made where the profile asks for it.
     if (read && border) {
         const int gaps = checkBleed(border.get(), page, fix, scratch);
+        // The gaps count as fixed only once bleed was made for them.
         if (fix && gaps >= 1 && bleed.action == kActChange &&
             (bleed.severity == kSevWarning || bleed.severity == kSevError) &&
             model.addBleed(*border, trim.data(), bleedWidth, bleedLimit ? limit : nullptr,
-                           bleed.getReal(1, 1) != 0))
+                           bleed.getReal(1, 1) != 0)) {
             changed = true;
+            const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
+            for (size_t i = 0; i + 3 < bleedGaps_.size(); i += 4)
+                addObjectMessage(scratch, page, kGroupContent, Check::OBleed, kSevFixed,
+                                 message.c_str(), &bleedGaps_[i]);
+        }
     }
 
     // 13. Writing back.

@@ -242,6 +242,7 @@ private:
                               bool checks);
 
     void releaseContentPass();
+    void keepUnappliedFixSeverities();
     void addObjectMessage(ReportMessage& scratch, int page, int group, int check, int severity,
                           const char* text, const double* rect);
 
@@ -253,6 +254,10 @@ private:
     std::unique_ptr<PDFGStateStack> contentStates_;
     bool contentWalked_ = false;
     std::unique_ptr<PDFFontSet> documentFonts_;
+    // The bleed gaps of the page a fix run may fill (x0 y0 x1 y1 each).
+    std::vector<double> bleedGaps_;
+    // Pages whose transfer functions the content pass baked into their colours.
+    std::vector<uint8_t> transfersApplied_;
     int pageCount_ = 0;
 };
 

@@ -802,9 +802,9 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
                     message += " - ";
                     message += work;
                 }
-                say(kGroupImage, Check::IIndex,
-                    fix && isXObject && index.action == kActChange ? kSevFixed : index.severity,
-                    message.c_str());
+                // The conversion of Indexed images is not built: the finding keeps its
+                // severity.
+                say(kGroupImage, Check::IIndex, index.severity, message.c_str());
             }
         }
         // Bit depth.
@@ -838,7 +838,13 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
     if (pdfxFilter) {
         const CheckItem& xfilter = item(kGroupPDFX, Check::XFilter);
         int severity = xfilter.severity;
-        if (fix && isXObject && xfilter.action != kActNone && severity != kSevIgnore)
+        // The document pass rewrites only streams it can decode whole.
+        const bool rewritable = !usesFilterName(filter, "DCTDecode") &&
+                                !usesFilterName(filter, "JPXDecode") &&
+                                !usesFilterName(filter, "JBIG2Decode") &&
+                                !usesFilterName(filter, "CCITTFaxDecode");
+        if (fix && isXObject && rewritable && xfilter.action != kActNone &&
+            severity != kSevIgnore)
             severity = kSevFixed;
         if (report && xfilter.severity != kSevIgnore)
             say(kGroupPDFX, Check::XFilter, severity, text("IDS_PDFR_PDFX_FILTER").c_str());

@@ -279,6 +279,7 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
         steps.advance(10);
 
         // 17. Page content checks.
+        transfersApplied_.assign(static_cast<size_t>(pages), 0);
         if (contentWalk) {
             if (!records) {
                 for (int i = 0; i < pages && ok && !aborted; ++i) {
@@ -291,6 +292,8 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                 }
                 if (ok && !aborted && modifiable && fix)
                     applyResourceFixes(checked, pageMask);
+                else
+                    keepUnappliedFixSeverities();
             } else {
                 for (int r = 0; r < recordLimit && ok && !aborted; ++r) {
                     forRecordPages(r, [&](int32_t p) {
@@ -688,4 +691,27 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
             }
         }
     }
+}
+
+void PreflightMaker::keepUnappliedFixSeverities() {
+    // The object checks call these fixed ahead of the document pass that applies them; a
+    // pass that did not run leaves them at their configured severity.
+    static const int kDeferred[][2] = {{kGroupContent, Check::OTransfer},
+                                       {kGroupContent, Check::OPS},
+                                       {kGroupContent, Check::ONonPDFXHT},
+                                       {kGroupContent, Check::OPDFXHT},
+                                       {kGroupContent, Check::OKRVSHT},
+                                       {kGroupPDFX, Check::XFilter}};
+    if (!store_)
+        return;
+    for (int p = 0; p < store_->pageCount(); ++p)
+        for (const auto& c : kDeferred) {
+            const int severity = item(c[0], c[1]).severity;
+            const bool applied = c[1] == Check::OTransfer && c[0] == kGroupContent &&
+                                 static_cast<size_t>(p) < transfersApplied_.size() &&
+                                 transfersApplied_[static_cast<size_t>(p)];
+            if (severity != kSevFixed && !applied)
+                store_->objectList(p).changeSeverity(c[0], c[1], kSevFixed, severity,
+                                                     profile_.maxDetails);
+        }
 }

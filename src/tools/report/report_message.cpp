@@ -212,6 +212,24 @@ int ReportMessageList::add(const ReportMessage& message, bool merge, int detailL
     return message.severity;
 }
 
+int ReportMessageList::changeSeverity(int group, int check, int from, int to, int detailLimit) {
+    int changed = 0;
+    for (const ReportMessage& m : messages_)
+        if (m.group == group && m.check == check && m.severity == from)
+            ++changed;
+    if (changed == 0)
+        return 0;
+    std::vector<ReportMessage> old = std::move(messages_);
+    messages_.clear();
+    errors = warnings = fixed = 0;
+    for (ReportMessage& m : old) {
+        if (m.group == group && m.check == check && m.severity == from)
+            m.severity = to;
+        add(m, true, detailLimit);
+    }
+    return changed;
+}
+
 ReportMessage* ReportMessageList::find(int group, int check) {
     for (ReportMessage& m : messages_)
         if (m.group == group && m.check == check)

@@ -72,6 +72,9 @@ public:
     // The severity of the appended copy, or 0 when merged into an equal earlier message.
     int add(const ReportMessage& message, bool merge, int detailLimit);
     ReportMessage* find(int group, int check);
+    // Messages of the check with severity `from` take severity `to`; those that then equal an
+    // earlier one merge into it. Returns the number changed.
+    int changeSeverity(int group, int check, int from, int to, int detailLimit);
     int countGroupSeverity(int group, int severity, bool countRects) const;
     int countGroup(int group, bool countRects) const;
     int count() const { return static_cast<int>(messages_.size()); }

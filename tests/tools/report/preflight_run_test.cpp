@@ -280,12 +280,13 @@ TEST(PreflightRun, ContentFindingsAgreeWithPdffontsAndPdfimages) {
     EXPECT_TRUE(has(found, "5/0 3 Color space: DeviceRGB")) << found;
     EXPECT_TRUE(has(found, "2/7 3 Page is empty\n")) << found;
     EXPECT_TRUE(has(found, "6/12 3 Bleed is missing\n")) << found;
-    // Only the page painted edge to edge has no bleed gap; the empty page lacks bleed too.
+    // Every page lacks bleed: the page painted edge to edge ends at its trim box, the empty
+    // page paints nothing.
     int bleedPages = 0;
     for (int p = 0; p < 4; ++p)
         if (run.maker.store()->objectList(p).find(kGroupContent, Check::OBleed))
             ++bleedPages;
-    EXPECT_EQ(bleedPages, 3);
+    EXPECT_EQ(bleedPages, 4);
     EXPECT_EQ(costest::qpdfCheck(reportFile), "");
     const std::string text = pdfText(reportFile);
     for (const char* piece : {"Font Helvetica not embedded", "Page is empty", "Gold"})
@@ -604,4 +605,54 @@ TEST(PreflightRun, ResourceFixUpsOfTransfersHalftonesAndFlatness) {
         }
         EXPECT_FALSE(states.out.empty());
     }
+}
+
+namespace {
+
+struct AbortAfter {
+    int calls = 0;
+    int limit = 0;
+    static uint16_t ask(void* data) {
+        auto* self = static_cast<AbortAfter*>(data);
+        return ++self->calls >= self->limit ? 1 : 0;
+    }
+};
+
+} // namespace
+
+TEST(PreflightRun, FixesThatWereNotAppliedKeepTheirSeverity) {
+    fptest::TempDir dir;
+    // Bleed: a fill reaching the trim edges gets bleed, a fill in the middle cannot.
+    const fs::path bleedFile = makeRunDocument(
+        dir / "bleed.pdf", {"0 0 0 1 k 10 10 380 380 re f|trim=10,10,390,390",
+                            "0 0 0 1 k 150 150 100 100 re f|trim=10,10,390,390"});
+    {
+        RunOf run(silentProfile());
+        run.check(kGroupContent, Check::OBleed, kSevWarning, kActChange, {8.5, 1});
+        const fs::path saved = dir / "bled.pdf";
+        ASSERT_TRUE(run.go(bleedFile, saved, nullptr, true)) << run.checkedMessages;
+        ReportMessageList& first = run.maker.store()->objectList(0);
+        ReportMessageList& second = run.maker.store()->objectList(1);
+        EXPECT_GT(first.fixed, 0);
+        EXPECT_EQ(second.fixed, 0);
+        EXPECT_GT(second.warnings, 0);
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        // The first page's fill now reaches into the bleed: the MediaBox edge is painted.
+        const doctest::Gray gray = doctest::renderGray(saved, 1, 36);
+        ASSERT_GT(gray.width, 0);
+        EXPECT_LT(gray.pixels[static_cast<size_t>(gray.width) * (gray.height / 2) + 1], 128);
+    }
+    // Transfer functions to remove: an abort before the document pass leaves them, and their
+    // findings. (Applying them happens page by page in the content pass.)
+    const fs::path file = dir / "states.pdf";
+    ASSERT_EQ(python(kStatePage, {file.string()}).exitCode, 0);
+    RunOf run(silentProfile());
+    run.check(kGroupContent, Check::OTransfer, kSevError, kActRemove);
+    AbortAfter after;
+    after.limit = 3; // document checks, the page's geometry, then its content
+    AnyAbort abort(AbortAfter::ask, &after);
+    const fs::path saved = dir / "aborted.pdf";
+    ASSERT_TRUE(run.go(file, saved, nullptr, true, &abort)) << run.checkedMessages;
+    EXPECT_EQ(joinedLines(run.found()), "6/2 4 Transfer function\n");
+    EXPECT_TRUE(has(python(kReadStates, {saved.string()}).out, " TR ")) << "transfer kept";
 }
