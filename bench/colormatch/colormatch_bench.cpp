@@ -5,10 +5,13 @@
 // profile folder holding the same profiles) in the same run. Reported per run: wall time, pages
 // per second, peak memory and processor time of all threads (the engine's process;
 // Ghostscript's child process).
+// Beside it, the colour-usage scan of the colour management tool (CMMColInfo::scanInfo) over the
+// same document, and Ghostscript's inkcov device over the same file, in the same run.
 // FP_CM_BENCH_PAGES overrides the page count; FP_CM_BENCH_THREADS sets the engine's image
 // threads (1: none); FP_CM_BENCH_KEEP names a folder that receives the source and both results.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +28,10 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "tools/colour_management/cmm_col_info.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -284,6 +290,71 @@ void BM_GhostscriptConvert(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
 }
 BENCHMARK(BM_GhostscriptConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Runs Ghostscript with the arguments as a child; its peak memory and processor time are added.
+bool runGhostscript(const std::vector<std::string>& args, long* peak, double* cpu) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, 1);
+        execvp("gs", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    *peak = std::max(*peak, usage.ru_maxrss);
+    *cpu += seconds(usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ColourUsageScan(benchmark::State& state) {
+    bindHost();
+    const std::string source = sourceFile();
+    const int pages = pageCount();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        AnyInfo info;
+        TestDoc doc{fs::path(source)};
+        PDFTool tool(doc.pd(), FilePath(folder().path().c_str()), &info, nullptr, nullptr,
+                     FilePath());
+        CMMColInfo colInfo(&tool, folder().path().c_str(), &info);
+        PageRange range(pages, 0);
+        if (!colInfo.scanInfo(range, nullptr, nullptr))
+            state.SkipWithError("scan failed");
+        benchmark::DoNotOptimize(colInfo.maxInkSum());
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["cpu_s"] = seconds(after) - seconds(before);
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
+}
+BENCHMARK(BM_ColourUsageScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_GhostscriptInkCoverage(benchmark::State& state) {
+    const std::string source = sourceFile();
+    const int pages = pageCount();
+    long peak = 0;
+    double cpu = 0;
+    for (auto _ : state)
+        if (!runGhostscript({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=inkcov",
+                             "-o", "-", source},
+                            &peak, &cpu))
+            state.SkipWithError("gs failed");
+    state.counters["cpu_s"] = cpu;
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+}
+BENCHMARK(BM_GhostscriptInkCoverage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
