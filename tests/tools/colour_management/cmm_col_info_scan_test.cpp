@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "base/any_info.h"
 #include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/doc/page_range.h"
@@ -338,4 +340,54 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
     EXPECT_FALSE(colInfo.whiteOverprint());
     colInfo.colorUsed(true, cmyk, true, white, nullptr);
     EXPECT_TRUE(colInfo.whiteOverprint());
+}
+
+TEST(CMMColInfoScan, UsedInkTableHoldsThePaintedInksAndTheMatchedColours) {
+    costest::bindHost();
+    // An ink of the run's table that replaces a colour: CMYK 0.5 0 0 0 (painted on the process
+    // page), or 0.2 0.4 0.6 0 (painted nowhere).
+    auto runTable = [](const double replaced[4]) {
+        auto run = std::make_unique<SColTable>(4);
+        auto ink = std::make_unique<SColor>("Ocean", 0, 0, nullptr, -1.0);
+        const double look[4] = {1, 0.2, 0, 0};
+        ink->setCMYK(look);
+        SColor create("OceanSource", 0, 0, nullptr, -1.0);
+        create.setCMYK(replaced);
+        ink->setCreateColor(&create, true);
+        run->add(std::move(ink));
+        return run;
+    };
+    struct Case {
+        const char* doc;
+        double replaced[4];
+        bool matched;
+        std::vector<const char*> inks; // in the used table
+    };
+    const Case cases[] = {
+        {"process", {0.5, 0, 0, 0}, true, {"Cyan", "Black", "Ocean"}},
+        {"spots", {0.2, 0.4, 0.6, 0}, false, {"Cyan", "Gold", "Silver", "Teal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        Scanned s(c.doc);
+        auto run = runTable(c.replaced);
+        s.colInfo.setParameterSet(nullptr, run.get(), nullptr);
+        ASSERT_TRUE(s.scan()) << doctest::messages(s.info);
+        ASSERT_NE(s.colInfo.matchInks(), nullptr);
+        EXPECT_EQ(s.colInfo.matchInks()->getCount(), 1);
+        EXPECT_EQ(s.colInfo.matchInkUse()[0].graphics != 0, c.matched);
+        const std::vector<std::pair<std::string, std::string>> aliases = {
+            {"Gold", "PANTONE Gold"}};
+        std::unique_ptr<SColTable> used(s.colInfo.makeUsedInkTable(&aliases));
+        std::multiset<std::string> names;
+        for (int i = 0; i < used->getCount(); ++i)
+            names.insert(used->at(i)->getName());
+        for (const char* ink : c.inks)
+            EXPECT_GE(names.count(ink), 1u) << ink;
+        EXPECT_EQ(names.count("Yellow"), 0u);
+        if (SColor* gold = used->find("Gold")) {
+            ASSERT_NE(gold->getAlias(), nullptr);
+            EXPECT_STREQ(gold->getAlias(), "PANTONE Gold");
+        }
+    }
 }
