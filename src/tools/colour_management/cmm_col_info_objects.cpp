@@ -22,6 +22,7 @@
 #include "color/s_color.h"
 #include "graphics/obj_mask.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_names.h"
@@ -417,10 +418,25 @@ bool CMMColInfo::convertSelected(bool notify) {
                             CosDictPutKeyString(shadingObj, "KRVS_RI",
                                                 CosNewName(cos_, false, intent));
                         std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, shadingObj));
-                        ok = shade && convertShading(*shade, original, &converted, &overprint);
+                        CosObj shadingOut = CosNewNull();
+                        ok = shade && convertShading(*shade, original, &shadingOut, &overprint);
                         removeObjectMarkers(shadingObj);
-                        if (ok && CosObjGetType(converted) != CosNull)
-                            item->replaceInParents(converted);
+                        removeObjectMarkers(shadingOut);
+                        if (!ok || (CosObjGetType(shadingOut) == CosNull && !overprint))
+                            break;
+                        // The converted shading goes into a copy of the pattern: other pages
+                        // may paint the pattern as it is.
+                        CosObj copy = pdfCloneObject(cos_, original);
+                        if (CosObjGetType(shadingOut) != CosNull)
+                            pdfDictPut(copy, "Shading", shadingOut);
+                        if (overprint) {
+                            CosObj gs = pdfDictGet(copy, "ExtGState");
+                            if (CosObjGetType(gs) == CosDict)
+                                pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
+                            PDFPattern(ASAtomNull, copy).setOverprint(true, true);
+                        }
+                        converted = copy;
+                        item->replaceInParents(copy);
                         break;
                     }
                 } else {

@@ -337,3 +337,47 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
     fptest::writeFile(truncated, fptest::readFile(gray).substr(0, 200));
     EXPECT_FALSE(o.colInfo.assignProfile(truncated.c_str()));
 }
+
+TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
+    costest::bindHost();
+    Opened o("families");
+    CmmPara para = cmykSet();
+    o.colInfo.setParameterSet(&para, nullptr, nullptr);
+    const fs::path before = o.dir / "before.pdf";
+    doctest::saveCopy(o.tool, before);
+    // The RGB shading pattern fills 100 40 20 20.
+    o.colInfo.selectObjectAt(0, 110, 50, false);
+    int32_t bits = 0, kind = 0;
+    bool overprint = false, forGraphics = false;
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
+        110, 50, &bits, &overprint, &kind, &forGraphics, nullptr, nullptr, false));
+    ASSERT_EQ(kind, CMMColInfo::kShading);
+    EXPECT_TRUE(forGraphics);
+    ASSERT_TRUE(o.colInfo.canConvertSelected());
+    ASSERT_TRUE(o.colInfo.convertSelected(true)) << doctest::messages(o.info);
+    const fs::path after = o.dir / "after.pdf";
+    doctest::saveCopy(o.tool, after);
+    EXPECT_EQ(doctest::checkAll(after), "");
+    costest::TestDoc reread(after);
+    CosObj patterns =
+        CosDictGetKeyString(CosDictGetKeyString(reread.page(0), "Resources"), "Pattern");
+    CosObj shading = CosDictGetKeyString(CosDictGetKeyString(patterns, "P0"), "Shading");
+    EXPECT_EQ(costest::atomText(CosDictGetKeyString(shading, "ColorSpace")), "DeviceCMYK");
+    // The other shading and the images stay as they were.
+    const auto a = objectsOf(before), b = objectsOf(after);
+    int changed = 0;
+    for (const auto& [id, text] : b)
+        changed += a.count(id) == 0 || a.at(id) != text;
+    EXPECT_GE(changed, 1);
+    EXPECT_LE(changed, 4);
+    CosObj sh0 = CosDictGetKeyString(
+        CosDictGetKeyString(CosDictGetKeyString(reread.page(0), "Resources"), "Shading"), "Sh0");
+    EXPECT_EQ(costest::atomText(CosDictGetKeyString(sh0, "ColorSpace")), "DeviceCMYK");
+    const auto list = fptest::runProgram({"pdfimages", "-list", after.string()});
+    EXPECT_NE(list.out.find("index"), std::string::npos) << list.out;
+    // A device link tags nothing.
+    o.colInfo.selectObjectAt(0, 50, 50, false);
+    const std::string link = (o.dir / "link.icc").string();
+    ASSERT_EQ(fptest::runProgram({"collink", "-v0", kSRGB, kCMYKProfile, link}).exitCode, 0);
+    EXPECT_FALSE(o.colInfo.assignProfile(link.c_str()));
+}

@@ -238,6 +238,7 @@ TEST(CMMColInfoScan, ReplacedAndRemovedProfilesReachEveryReferrer) {
         {nullptr, true, 0},
         {kCMYKProfile, false, 88}, // a CMYK profile does not suit the RGB entry
         {"truncated", false, 88},
+        {"link", false, 85}, // a device link, made by Argyll's collink
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile ? c.profile : "remove");
@@ -248,6 +249,10 @@ TEST(CMMColInfoScan, ReplacedAndRemovedProfilesReachEveryReferrer) {
             const std::string bytes = fptest::readFile(adobe);
             profile = (s.dir / "truncated.icc").string();
             fptest::writeFile(profile, bytes.substr(0, bytes.size() / 2));
+        } else if (profile == "link") {
+            profile = (s.dir / "link.icc").string();
+            const auto r = fptest::runProgram({"collink", "-v0", kSRGB, kCMYKProfile, profile});
+            ASSERT_EQ(r.exitCode, 0) << r.out;
         }
         std::vector<int16_t> selection(static_cast<size_t>(s.colInfo.profileSpaces().count()), 0);
         for (int i = 0; i < s.colInfo.profileSpaces().count(); ++i) {
@@ -389,5 +394,82 @@ TEST(CMMColInfoScan, UsedInkTableHoldsThePaintedInksAndTheMatchedColours) {
             ASSERT_NE(gold->getAlias(), nullptr);
             EXPECT_STREQ(gold->getAlias(), "PANTONE Gold");
         }
+    }
+}
+
+// Pages of other producers: what the scan finds is what mutool trace shows painted, and the spot
+// plates (with Ghostscript's own page, every plate) are those tiffsep inks.
+TEST(CMMColInfoScan, OtherProducersPagesReadAsTheyPaint) {
+    costest::bindHost();
+    const std::string postscript =
+        "<< /PageSize [200 200] >> setpagedevice\n"
+        "0.7 0 0 0.2 setcmykcolor 10 10 60 60 rectfill\n"
+        "[/Separation (Violet) /DeviceCMYK { dup 0.6 mul exch 0.9 mul 0 0 4 1 roll pop 0 }]"
+        " setcolorspace 0.8 setcolor 80 10 60 60 rectfill\n"
+        "true setoverprint 0 0 0 1 setcmykcolor 10 100 150 20 rectfill\n"
+        "showpage\n";
+    struct Case {
+        const char* producer;
+        bool allPlates; // every plate compared with tiffsep (a page of process and spots only)
+    };
+    for (const Case& c : {Case{"ghostscript", true}, Case{"cairo", false}, Case{"reportlab", false}}) {
+        SCOPED_TRACE(c.producer);
+        fptest::TempDir dir;
+        fs::path file = dir / "producer.pdf";
+        if (std::string(c.producer) == "ghostscript")
+            ASSERT_TRUE(doctest::ghostscriptPdf(postscript, file));
+        else
+            file = makeColourDoc(dir, c.producer);
+        AnyInfo info;
+        costest::TestDoc doc(file);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
+        PageRange range(PDDocGetNumPages(doc.pd()), 0);
+        ASSERT_TRUE(colInfo.scanInfo(range, nullptr, nullptr)) << doctest::messages(info);
+        // The scan's findings in the oracle's words.
+        std::set<std::string> ours;
+        static const char* const coarse[CMMColInfo::kFamilies] = {
+            "DeviceCMYK", "DeviceRGB", "DeviceGray", "Lab",        "DeviceRGB",
+            "DeviceGray", "DeviceCMYK", "DeviceRGB", "DeviceGray", "",
+            "Separation", "DeviceN",   "",          "Separation", "DeviceN"};
+        for (int f = 0; f < CMMColInfo::kFamilies; ++f) {
+            const auto& use = colInfo.familyUse()[static_cast<size_t>(f)];
+            if ((use.graphics || use.images) && *coarse[f])
+                ours.insert(std::string("family ") + coarse[f]);
+        }
+        const char plates[] = "CMYK";
+        const char* const plateNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        std::set<std::string> inked;
+        for (int p = 0; p < 4; ++p)
+            if (colInfo.plateUsed()[static_cast<size_t>(p)]) {
+                ours.insert(std::string("plate ") + plates[p]);
+                inked.insert(plateNames[p]);
+            }
+        std::set<std::string> spots;
+        for (int i = 0; colInfo.pageInks() && i < colInfo.pageInks()->getCount(); ++i) {
+            const auto& use = colInfo.pageInkUse()[static_cast<size_t>(i)];
+            if (use.graphics || use.images) {
+                ours.insert(std::string("spot ") + colInfo.pageInks()->at(i)->getName());
+                spots.insert(colInfo.pageInks()->at(i)->getName());
+                inked.insert(colInfo.pageInks()->at(i)->getName());
+            }
+        }
+        char sum[32];
+        std::snprintf(sum, sizeof sum, "maxsum %.2f", colInfo.maxInkSum());
+        ours.insert(sum);
+        EXPECT_EQ(ours, traceFindings(file));
+        const auto sep = doctest::readTiffsepPlates(file, dir.path() / "sep");
+        ASSERT_EQ(sep.size(), 1u);
+        std::set<std::string> gsInked, gsSpots;
+        for (const auto& [ink, plate] : sep[0]) {
+            if (doctest::blank(plate))
+                continue;
+            gsInked.insert(ink);
+            if (ink != "Cyan" && ink != "Magenta" && ink != "Yellow" && ink != "Black")
+                gsSpots.insert(ink);
+        }
+        EXPECT_EQ(spots, gsSpots);
+        if (c.allPlates)
+            EXPECT_EQ(inked, gsInked);
     }
 }

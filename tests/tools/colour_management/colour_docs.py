@@ -12,6 +12,9 @@ KIND:
             stencil mask and a form.
   separated a pre-separated plate page (SeparationInfo DeviceColorant "Magenta").
   intent    an RGB fill and a PDF/X output intent with a CMYK profile.
+  cairo     RGB art, a gradient and a group at half opacity, written by cairo.
+  reportlab CMYK and RGB fills, a spot "Orange" (CMYKColorSep) and overprinting black text,
+            written by ReportLab.
   stack     four overlapping objects at known places for the picking walk: a gray page-size
             background, a CMYK rectangle, an RGB image and a Separation stroke.
 Pages are 200 x 200 points.
@@ -212,7 +215,47 @@ def intent_doc(path):
     w.write(path, root)
 
 
-KINDS = {"intent": intent_doc, "process": process_doc, "spots": spots_doc, "families": families_doc,
+def cairo_doc(path):
+    import cairo
+    surface = cairo.PDFSurface(path, 200, 200)
+    cr = cairo.Context(surface)
+    for i, rgb in enumerate([(1, 0, 0), (0.2, 0.6, 0.9), (0.5, 0.5, 0.5)]):
+        cr.set_source_rgb(*rgb)
+        cr.rectangle(60 * i + 10, 10, 50, 50)
+        cr.fill()
+    g = cairo.LinearGradient(0, 0, 200, 0)
+    g.add_color_stop_rgb(0, 1, 0.9, 0.1)
+    g.add_color_stop_rgb(1, 0.1, 0.3, 0.8)
+    cr.set_source(g)
+    cr.rectangle(0, 80, 200, 40)
+    cr.fill()
+    cr.push_group()
+    cr.set_source_rgb(0, 0.7, 0.3)
+    cr.rectangle(10, 140, 80, 40)
+    cr.fill()
+    cr.pop_group_to_source()
+    cr.paint_with_alpha(0.5)
+    surface.finish()
+
+
+def reportlab_doc(path):
+    from reportlab.lib.colors import CMYKColor, CMYKColorSep
+    from reportlab.pdfgen import canvas
+    c = canvas.Canvas(path, pagesize=(200, 200))
+    c.setFillColor(CMYKColor(0.6, 0, 0.2, 0))
+    c.rect(10, 10, 50, 50, stroke=0, fill=1)
+    c.setFillColorRGB(0.9, 0.2, 0.1)
+    c.rect(70, 10, 50, 50, stroke=0, fill=1)
+    c.setFillColor(CMYKColorSep(0, 0.5, 1, 0, spotName="Orange", density=0.8))
+    c.rect(130, 10, 50, 50, stroke=0, fill=1)
+    c.setFillOverprint(True)
+    c.setFillColor(CMYKColor(0, 0, 0, 1))
+    c.setFont("Helvetica", 14)
+    c.drawString(10, 100, "Black over")
+    c.save()
+
+
+KINDS = {"cairo": cairo_doc, "reportlab": reportlab_doc, "intent": intent_doc, "process": process_doc, "spots": spots_doc, "families": families_doc,
          "separated": separated_doc, "stack": stack_doc}
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ Prints one line per finding, sorted:
                    space counts as its base, a Separation or DeviceN of process colorants
                    only as DeviceCMYK)
   spot INK         a Separation or DeviceN colorant painted above 0 (not None or All)
-  plate P          a process plate a CMYK, Separation or DeviceN colour inks above 0
+  plate P          a process plate a CMYK, Separation or DeviceN colour inks above 0; gray
+                   inks K below white (images: always); RGB and Lab count on all four plates
   maxsum S         the highest ink sum of a colour with values (CMYK: the sum, RGB: the sum
                    of 1 - component, gray: 1 - g, spots: the sum of the values), two decimals
 """
@@ -34,6 +35,12 @@ def findings(pdf):
         if family == "Indexed":
             family = cs[cs.index(",") + 1:-1].split("(")[0]
         values = [float(v) for v in attrs["color"].split()] if "color" in attrs else None
+        if family in ("DeviceRGB", "Lab"):
+            out.update("plate " + p for p in "CMYK")
+        elif family == "DeviceGray" and (values is None or values[0] < 1):
+            out.add("plate K")
+        elif family == "DeviceCMYK" and values is None:
+            out.update("plate " + p for p in "CMYK")
         names = []
         if family in ("Separation", "DeviceN"):
             names = [n for n in cs[cs.index("(") + 1:-1].split(",")[1 if family == "Separation"
