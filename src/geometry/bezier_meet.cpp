@@ -15,35 +15,31 @@ namespace {
 
 // Halving stops here; pieces are flat (40 units) long before for any curve within the
 // coordinate range.
-constexpr int kMaxDepth = 64;
+constexpr int kMeetMaxDepth = 64;
 
-struct Box {
+struct CurveBox {
     double xmin, ymin, xmax, ymax;
 };
 
-Box polyBox(const double* p) {
-    Box b;
+CurveBox polyBox(const double* p) {
+    CurveBox b;
     controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b.xmin, &b.ymin, &b.xmax,
                          &b.ymax);
     return b;
 }
 
-Box lineBox(double ax, double ay, double bx, double by) {
+CurveBox lineBox(double ax, double ay, double bx, double by) {
     return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
-bool meets(const Box& a, const Box& b, double grow) {
+bool meets(const CurveBox& a, const CurveBox& b, double grow) {
     return !(a.xmin > b.xmax + grow || a.xmax < b.xmin - grow || a.ymin > b.ymax + grow ||
              a.ymax < b.ymin - grow);
 }
 
 // The boxes touch at most along a side: no overlap with positive area.
-bool abutOnly(const Box& a, const Box& b) {
+bool abutOnly(const CurveBox& a, const CurveBox& b) {
     return b.xmin >= a.xmax || b.xmax <= a.xmin || b.ymin >= a.ymax || b.ymax <= a.ymin;
-}
-
-bool flat(const double* p) {
-    return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
 }
 
 Tangent direction(double ax, double ay, double bx, double by) {
@@ -84,8 +80,8 @@ void recheckAtSplit(MeetPair* m, const double* h1, const double* h2, double tol,
 void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, MeetPair* m,
                 double tol, int depth) {
     *m = MeetPair();
-    const Box cb = polyBox(p);
-    const Box lb = lineBox(l1x, l1y, l2x, l2y);
+    const CurveBox cb = polyBox(p);
+    const CurveBox lb = lineBox(l1x, l1y, l2x, l2y);
     const bool s1 = isNearPoint(p[0], p[1], l1x, l1y, 1e-7),
                s2 = isNearPoint(p[0], p[1], l2x, l2y, 1e-7);
     const bool e1 = isNearPoint(p[6], p[7], l1x, l1y, 1e-7),
@@ -105,7 +101,7 @@ void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y,
             return;
         }
     }
-    if (depth >= kMaxDepth || flat(p)) {
+    if (depth >= kMeetMaxDepth || isCubicFlat(p)) {
         lineLine(p[0], p[1], p[6], p[7], l1x, l1y, l2x, l2y, m, tol);
         return;
     }
@@ -133,7 +129,7 @@ void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y,
 
 void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int depth) {
     *m = MeetPair();
-    const Box ba = polyBox(a), bb = polyBox(b);
+    const CurveBox ba = polyBox(a), bb = polyBox(b);
     const bool a0b0 = isNearPoint(a[0], a[1], b[0], b[1], 1e-7),
                a0b3 = isNearPoint(a[0], a[1], b[6], b[7], 1e-7);
     const bool a3b0 = isNearPoint(a[6], a[7], b[0], b[1], 1e-7),
@@ -165,7 +161,8 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
             return;
         }
     }
-    const bool fa = depth >= kMaxDepth || flat(a), fb = depth >= kMaxDepth || flat(b);
+    const bool fa = depth >= kMeetMaxDepth || isCubicFlat(a),
+               fb = depth >= kMeetMaxDepth || isCubicFlat(b);
     if (fa && fb) {
         lineLine(a[0], a[1], a[6], a[7], b[0], b[1], b[6], b[7], m, tol);
         return;
@@ -183,7 +180,7 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
     const double* other = splitA ? b : a;
     double h1[8], h2[8];
     halveBezier(split, h1, h2);
-    const Box ob = polyBox(other);
+    const CurveBox ob = polyBox(other);
     const bool q1 = meets(polyBox(h1), ob, tol), q2 = meets(polyBox(h2), ob, tol);
     auto run = [&](const double* half, MeetPair* out) {
         if (splitA)
@@ -211,10 +208,6 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
         return contactKind(direction(split[0], split[1], h1[6], h1[7]),
                            direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
     });
-}
-
-double dist2(double ax, double ay, double bx, double by) {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
 }
 
 } // namespace
@@ -248,9 +241,9 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
         if (placed)
             continue;
         // Three points: the two farthest apart stay.
-        const double d12 = dist2(pair->x[0], pair->y[0], pair->x[1], pair->y[1]);
-        const double d1n = dist2(pair->x[0], pair->y[0], nx, ny);
-        const double d2n = dist2(pair->x[1], pair->y[1], nx, ny);
+        const double d12 = squaredDistance(pair->x[0], pair->y[0], pair->x[1], pair->y[1]);
+        const double d1n = squaredDistance(pair->x[0], pair->y[0], nx, ny);
+        const double d2n = squaredDistance(pair->x[1], pair->y[1], nx, ny);
         ++discarded;
         if (d12 >= d1n && d12 >= d2n) {
             dx = nx;
@@ -300,7 +293,8 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
         pair->k[1] = 0;
     else if (nearEnd(1, tol))
         pair->k[0] = 0;
-    else if (dist2(pair->x[0], pair->y[0], dx, dy) <= dist2(pair->x[1], pair->y[1], dx, dy))
+    else if (squaredDistance(pair->x[0], pair->y[0], dx, dy) <=
+             squaredDistance(pair->x[1], pair->y[1], dx, dy))
         pair->k[0] = 0;
     else
         pair->k[1] = 0;
@@ -457,7 +451,7 @@ bool LC_BSegment::containsPoint(double px, double py, double tol) const {
     bezierArcFit(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], &cx, &cy, &r, 11, 40);
     if (r == 0)
         return distSqToLine(c[0], c[1], c[6], c[7], px, py) <= tol * tol;
-    const double d2 = dist2(px, py, cx, cy);
+    const double d2 = squaredDistance(px, py, cx, cy);
     const double ar = std::fabs(r);
     return (ar - tol) * (ar - tol) <= d2 && d2 <= (ar + tol) * (ar + tol);
 }

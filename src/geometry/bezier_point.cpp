@@ -11,21 +11,7 @@
 namespace {
 
 // Halving stops here at the latest; pieces are flat (40 units) long before.
-constexpr int kMaxDepth = 80;
-
-struct Halves {
-    double l[8], r[8];
-};
-
-Halves halve(const double* p) {
-    Halves h;
-    halveBezier(p, h.l, h.r);
-    return h;
-}
-
-bool flat(const double* p) {
-    return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
-}
+constexpr int kNearestMaxDepth = 80;
 
 bool inBox(const double* p, double qx, double qy, double grow) {
     double b[4];
@@ -34,21 +20,17 @@ bool inBox(const double* p, double qx, double qy, double grow) {
     return qx >= b[0] - grow && qx <= b[2] + grow && qy >= b[1] - grow && qy <= b[3] + grow;
 }
 
-double d2(double ax, double ay, double bx, double by) {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
-}
-
 double nearestParam(const double* p, double qx, double qy, bool allowFlat, int depth) {
     if (isNearPoint(qx, qy, p[0], p[1], 1))
         return 0;
     if (isNearPoint(qx, qy, p[6], p[7], 1))
         return 1;
-    if (depth >= kMaxDepth || flat(p)) {
+    if (depth >= kNearestMaxDepth || isCubicFlat(p)) {
         if (!allowFlat || isNearPoint(p[0], p[1], p[6], p[7], 1))
             return 0;
         return std::hypot(qx - p[0], qy - p[1]) / std::hypot(p[6] - p[0], p[7] - p[1]);
     }
-    const Halves h = halve(p);
+    const BezierHalves h = halvedBezier(p);
     const double mx = h.l[6], my = h.l[7];
     if (isNearPoint(qx, qy, mx, my, 1))
         return 0.5;
@@ -65,8 +47,8 @@ double nearestParam(const double* p, double qx, double qy, bool allowFlat, int d
     const bool fR = footWithinSegment(p[6], p[7], mx, my, qx, qy);
     if (fL != fR)
         return fL ? left() : right();
-    const double dL = d2(qx, qy, (p[0] + mx) / 2, (p[1] + my) / 2);
-    const double dR = d2(qx, qy, (p[6] + mx) / 2, (p[7] + my) / 2);
+    const double dL = squaredDistance(qx, qy, (p[0] + mx) / 2, (p[1] + my) / 2);
+    const double dR = squaredDistance(qx, qy, (p[6] + mx) / 2, (p[7] + my) / 2);
     if (dR > dL)
         return left();
     if (dL > dR)
@@ -77,9 +59,9 @@ double nearestParam(const double* p, double qx, double qy, bool allowFlat, int d
 double paramAtLength(const double* p, double length, double tol, int depth) {
     if (tol > length)
         return 0;
-    if (isNearPoint(p[0], p[1], p[6], p[7], 2 * tol) || depth >= kMaxDepth)
+    if (isNearPoint(p[0], p[1], p[6], p[7], 2 * tol) || depth >= kNearestMaxDepth)
         return 0.5;
-    const Halves h = halve(p);
+    const BezierHalves h = halvedBezier(p);
     const double w = bezierLength(h.l[0], h.l[1], h.l[2], h.l[3], h.l[4], h.l[5], h.l[6], h.l[7]);
     if (length - tol < w && w < length + tol)
         return 0.5;
@@ -112,7 +94,7 @@ double segmentDistSq(double ax, double ay, double bx, double by, double qx, doub
     const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
     double s = l2 > 0 ? ((qx - ax) * vx + (qy - ay) * vy) / l2 : 0;
     s = std::clamp(s, 0.0, 1.0);
-    return d2(qx, qy, ax + s * vx, ay + s * vy);
+    return squaredDistance(qx, qy, ax + s * vx, ay + s * vy);
 }
 
 bool hugsChord(const double* p) {
@@ -140,7 +122,7 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
     for (int k = 0; k <= kSamples; ++k) {
         double x, y;
         pointAt(p, double(k) / kSamples, &x, &y);
-        d[k] = d2(qx, qy, x, y);
+        d[k] = squaredDistance(qx, qy, x, y);
     }
     double found = HUGE_VAL;
     auto take = [&](double s, double value) {
@@ -154,7 +136,7 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
         s = bezierRefineNearestParam(p, qx, qy, s);
         double x, y;
         pointAt(p, s, &x, &y);
-        take(s, d2(qx, qy, x, y));
+        take(s, squaredDistance(qx, qy, x, y));
     };
     const double vx = p[6] - p[0], vy = p[7] - p[1], l2 = vx * vx + vy * vy;
     if (l2 > 0)
@@ -182,13 +164,13 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
         return;
     // The budget only guards against pathological input (a circle's centre takes about 30,000
     // pieces at a radius of 1e9); past it a piece is measured by its own points alone.
-    const bool last = depth >= kMaxDepth || --best->budget <= 0;
+    const bool last = depth >= kNearestMaxDepth || --best->budget <= 0;
     const bool hugs = hugsChord(p);
     if (last || hugs) {
         if (nearestOnPiece(p, t0, t1, qx, qy, best, hugs) || last)
             return;
     }
-    const Halves h = halve(p);
+    const BezierHalves h = halvedBezier(p);
     const double tm = (t0 + t1) / 2;
     if (boxDistSq(h.l, qx, qy) <= boxDistSq(h.r, qx, qy)) {
         nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1);
@@ -204,7 +186,7 @@ Nearest nearestPoint(const double* p, double qx, double qy) {
     if (!std::isfinite(qx) || !std::isfinite(qy) ||
         !std::all_of(p, p + 8, [](double v) { return std::isfinite(v); }))
         return {HUGE_VAL, 0.0, HUGE_VAL, 0};
-    const double d0 = d2(qx, qy, p[0], p[1]), d3 = d2(qx, qy, p[6], p[7]);
+    const double d0 = squaredDistance(qx, qy, p[0], p[1]), d3 = squaredDistance(qx, qy, p[6], p[7]);
     Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL, 1 << 17};
     nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
     return best;
@@ -212,7 +194,7 @@ Nearest nearestPoint(const double* p, double qx, double qy) {
 
 void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bool endRule,
                int depth) {
-    if (depth >= kMaxDepth || flat(p)) {
+    if (depth >= kNearestMaxDepth || isCubicFlat(p)) {
         unitDirection(p[0], p[1], p[6], p[7], dx, dy);
         return;
     }
@@ -228,7 +210,7 @@ void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bo
             return;
         }
     }
-    const Halves h = halve(p);
+    const BezierHalves h = halvedBezier(p);
     const bool inL = inBox(h.l, qx, qy, 1), inR = inBox(h.r, qx, qy, 1);
     if (inL && inR)
         unitDirection(h.l[4], h.l[5], h.r[2], h.r[3], dx, dy);
@@ -321,7 +303,7 @@ double bezierRefineNearestParam(const double* p, double qx, double qy, double t)
     auto distAt = [&](double s) {
         double x, y;
         pointAt(p, s, &x, &y);
-        return d2(qx, qy, x, y);
+        return squaredDistance(qx, qy, x, y);
     };
     double dt = distAt(t);
     for (int k = 0; k < 8; ++k) {

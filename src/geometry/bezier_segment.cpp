@@ -8,7 +8,7 @@ namespace {
 
 // Subdivision stops here whatever the tolerance says: a 64-bit span halves to nothing long
 // before, so only degenerate inputs ever reach it.
-constexpr int kMaxDepth = 80;
+constexpr int kBoundsMaxDepth = 80;
 
 int32_t half(int64_t a, int64_t b) {
     return static_cast<int32_t>((a + b) / 2);
@@ -19,7 +19,7 @@ bool outside(double v, double lo, double hi) {
 }
 
 template <typename T>
-struct Box {
+struct BoundsBox {
     T xmin, ymin, xmax, ymax;
     void add(T x, T y) {
         xmin = std::min(xmin, x);
@@ -27,7 +27,7 @@ struct Box {
         ymin = std::min(ymin, y);
         ymax = std::max(ymax, y);
     }
-    void add(const Box& o) {
+    void add(const BoundsBox& o) {
         xmin = std::min(xmin, o.xmin);
         ymin = std::min(ymin, o.ymin);
         xmax = std::max(xmax, o.xmax);
@@ -36,13 +36,13 @@ struct Box {
     bool excludes(T x, T y) const { return outside(x, xmin, xmax) || outside(y, ymin, ymax); }
 };
 
-Box<double> boundsD(const double* p, int depth) {
+BoundsBox<double> boundsD(const double* p, int depth) {
     double left[8], right[8];
     halveBezier(p, left, right);
-    Box<double> box{p[0], p[1], p[0], p[1]};
+    BoundsBox<double> box{p[0], p[1], p[0], p[1]};
     box.add(left[6], left[7]);
     box.add(p[6], p[7]);
-    if (depth >= kMaxDepth) {
+    if (depth >= kBoundsMaxDepth) {
         box.add(p[2], p[3]);
         box.add(p[4], p[5]);
         return box;
@@ -54,14 +54,14 @@ Box<double> boundsD(const double* p, int depth) {
     return box;
 }
 
-Box<int32_t> boundsI(const int32_t* p, int depth) {
+BoundsBox<int32_t> boundsI(const int32_t* p, int depth) {
     int32_t q[10];
     splitBezierHalf(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &q[0], &q[1], &q[2], &q[3],
                     &q[4], &q[5], &q[6], &q[7], &q[8], &q[9]);
-    Box<int32_t> box{p[0], p[1], p[0], p[1]};
+    BoundsBox<int32_t> box{p[0], p[1], p[0], p[1]};
     box.add(q[4], q[5]);
     box.add(p[6], p[7]);
-    if (depth >= kMaxDepth) {
+    if (depth >= kBoundsMaxDepth) {
         box.add(p[2], p[3]);
         box.add(p[4], p[5]);
         return box;
@@ -79,7 +79,7 @@ Box<int32_t> boundsI(const int32_t* p, int depth) {
 
 double areaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                 double y3, int depth) {
-    if (depth >= kMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 33, 120))
+    if (depth >= kBoundsMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 33, 120))
         return x0 * y3 - y0 * x3;
     const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     double l[8], r[8];
@@ -139,7 +139,7 @@ void bezierBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                      int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
                      int32_t* ymax) {
     const int32_t p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
-    const Box<int32_t> b = boundsI(p, 0);
+    const BoundsBox<int32_t> b = boundsI(p, 0);
     *xmin = b.xmin;
     *ymin = b.ymin;
     *xmax = b.xmax;
@@ -149,7 +149,7 @@ void bezierBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
 void bezierBounds(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                   double y3, double* xmin, double* ymin, double* xmax, double* ymax) {
     const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
-    const Box<double> b = boundsD(p, 0);
+    const BoundsBox<double> b = boundsD(p, 0);
     *xmin = b.xmin;
     *ymin = b.ymin;
     *xmax = b.xmax;

@@ -9,6 +9,16 @@
 // M and right M, B1, B2, P3. `p` may be one of the outputs.
 void halveBezier(const double* p, double* left, double* right);
 
+// Both halves at once, for the halving recursions.
+struct BezierHalves {
+    double l[8], r[8];
+};
+inline BezierHalves halvedBezier(const double* p) {
+    BezierHalves h;
+    halveBezier(p, h.l, h.r);
+    return h;
+}
+
 // Integer de Casteljau halving at t = 1/2, each halving truncated toward zero. The left half is
 // P0, A1, A2, M and the right half M, B1, B2, P3.
 void splitBezierHalf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -15,13 +15,7 @@ namespace {
 
 // The offset retries nest (contour offset -> set offset -> contour offset ...): each level
 // may simplify or normalise again, so the depth is bounded.
-constexpr int kMaxRetryDepth = 4;
-
-struct DepthGuard {
-    int& depth;
-    explicit DepthGuard(int& d) : depth(d) { ++depth; }
-    ~DepthGuard() { --depth; }
-};
+constexpr int kMaxContourRetryDepth = 4;
 
 } // namespace
 
@@ -119,9 +113,9 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
                       double* limit, LC_PathSet** set, MemPool* pool,
                       const OffsetRetryRules& rules) {
     *set = nullptr;
-    if (*rules.depth >= kMaxRetryDepth)
+    if (*rules.depth >= kMaxContourRetryDepth)
         return code == 0 ? 3 : 2;
-    DepthGuard depth(*rules.depth);
+    NestingLevel depth(*rules.depth);
 
     const bool changed = c.simplify(std::min(dx, dy), nullptr, false);
     const int32_t savedRank = c._rank;

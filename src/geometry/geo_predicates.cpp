@@ -21,20 +21,12 @@ bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double 
     return c1 <= limit && c2 <= limit;
 }
 
-namespace {
-
-bool coincide(double ax, double ay, double bx, double by) {
-    return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
-}
-
-} // namespace
-
 bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                     double y3, int strict) {
-    const bool ab = coincide(x0, y0, x1, y1); // P1 on P0
-    const bool ac = coincide(x0, y0, x2, y2); // P2 on P0
-    const bool dc = coincide(x3, y3, x2, y2); // P2 on P3
-    const bool db = coincide(x3, y3, x1, y1); // P1 on P3
+    const bool ab = pointsCoincide(x0, y0, x1, y1); // P1 on P0
+    const bool ac = pointsCoincide(x0, y0, x2, y2); // P2 on P0
+    const bool dc = pointsCoincide(x3, y3, x2, y2); // P2 on P3
+    const bool db = pointsCoincide(x3, y3, x1, y1); // P1 on P3
     if ((!ab || ac) && (!dc || db)) {
         if (ac || db)
             return false;

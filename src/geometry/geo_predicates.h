@@ -3,12 +3,17 @@
 // square-box nearness.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Whether the cubic P0..P3 may be treated as its chord. The kernel passes factor 11 and
 // tolerance 40 almost everywhere.
 bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                   double y3, double factor, double tol);
+// The same with the kernel's factor and tolerance, for a cubic given as eight numbers.
+inline bool isCubicFlat(const double* p) {
+    return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
+}
 
 // Whether the cubic is well shaped: control polygon turning one way and each end point closer
 // to the far control point than the chord is long (strict > 0 shortens the chord to 90 %).
@@ -26,6 +31,19 @@ int32_t roundToInt(double value);
 inline double squaredDistance(double ax, double ay, double bx, double by) {
     const double dx = ax - bx, dy = ay - by;
     return dx * dx + dy * dy;
+}
+
+inline double pointDistance(double ax, double ay, double bx, double by) {
+    return std::hypot(bx - ax, by - ay);
+}
+
+inline double squared(double v) {
+    return v * v;
+}
+
+// Whether A and B agree within a hundredth of a unit on both axes.
+inline bool pointsCoincide(double ax, double ay, double bx, double by) {
+    return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
 }
 
 // Square test, inclusive: |x - px| <= tol and |y - py| <= tol.

@@ -9,21 +9,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 2 * M_PI;
-constexpr int kMaxDepth = 80;
-
-struct Halves {
-    double l[8];
-    double r[8];
-};
-
-Halves halve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-             double y3) {
-    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
-    Halves h;
-    halveBezier(p, h.l, h.r);
-    return h;
-}
+constexpr int kCrossingMaxDepth = 80;
 
 // Orientation class of R against the chord P->Q, used to see whether an offset midpoint stays
 // on the side of its chord that the source midpoint is on.
@@ -41,10 +27,10 @@ int chordClass(double px, double py, double qx, double qy, double rx, double ry)
 }
 
 int rayCrossings(const double* p, double px, double py, double tol, bool* on, int depth) {
-    if (depth >= kMaxDepth || isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40))
+    if (depth >= kCrossingMaxDepth || isCubicFlat(p))
         return lineRayCrossing(p[0], p[1], p[6], p[7], px, py, tol, on);
     *on = false;
-    Halves h = halve(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    BezierHalves h = halvedBezier(p);
     if (std::fabs(h.l[7] - py) <= 0.001) {
         const double my = py >= h.l[7] ? h.l[7] - 0.002 : h.l[7] + 0.002;
         h.l[7] = my;
@@ -70,12 +56,19 @@ GeometryOptions* gOptions = nullptr;
 
 } // namespace
 
+double directionAngle(double dx, double dy) {
+    double a = std::atan2(-dy, dx);
+    if (a < 0)
+        a += kFullTurn;
+    return a;
+}
+
 double segmentAngle(double x1, double y1, double x2, double y2) {
     double a = std::atan2(-(y2 - y1), x2 - x1);
     if (a < 0)
-        a += kTwoPi;
-    if (a >= kTwoPi)
-        a -= kTwoPi;
+        a += kFullTurn;
+    if (a >= kFullTurn)
+        a -= kFullTurn;
     return a;
 }
 
@@ -83,18 +76,18 @@ double interpolateAngle(double a0, double a1, bool decreasing, double t) {
     if (decreasing) {
         double span = a0 - a1;
         if (a0 < a1)
-            span += kTwoPi;
+            span += kFullTurn;
         double a = a0 - t * span;
         if (a < 0)
-            a += kTwoPi;
+            a += kFullTurn;
         return a;
     }
     double span = a1 - a0;
     if (a1 < a0)
-        span += kTwoPi;
+        span += kFullTurn;
     double a = a0 + t * span;
-    if (a >= kTwoPi)
-        a -= kTwoPi;
+    if (a >= kFullTurn)
+        a -= kFullTurn;
     return a;
 }
 
@@ -306,10 +299,10 @@ void offsetBezierControls(double sx, double sy, double stx, double sty, double e
 void firstFlatPoint(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                     double y3, double* ox, double* oy) {
     double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        if (isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40))
+    for (int depth = 0; depth < kCrossingMaxDepth; ++depth) {
+        if (isCubicFlat(p))
             break;
-        const Halves h = halve(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        const BezierHalves h = halvedBezier(p);
         std::copy(h.l, h.l + 8, p);
     }
     *ox = p[6];
@@ -355,7 +348,8 @@ int offsetBezierSegment(double x0, double y0, double x1, double y1, double x2, d
     if ((std::fabs(sx - ex) <= tol && std::fabs(sy - ey) <= tol) ||
         isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, factor, tol))
         return 1;
-    const Halves h = halve(x0, y0, x1, y1, x2, y2, x3, y3);
+    const double q[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    const BezierHalves h = halvedBezier(q);
     const double cmx = h.l[6], cmy = h.l[7];
     double c, s;
     unitDirection(h.l[4], h.l[5], h.r[2], h.r[3], &c, &s);

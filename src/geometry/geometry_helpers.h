@@ -4,9 +4,15 @@
 // and the process-wide block of kernel switches.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+constexpr double kFullTurn = 2 * M_PI;
+constexpr double kRadiansPerDegree = M_PI / 180;
+
 // Angles are radians in [0, 2 pi), atan2(-dy, dx): they grow from +x towards -y.
+// directionAngle leaves an angle that rounds up to 2 pi as it is; segmentAngle wraps it to 0.
+double directionAngle(double dx, double dy);
 double segmentAngle(double x1, double y1, double x2, double y2);
 double interpolateAngle(double a0, double a1, bool decreasing, double t);
 void pointAtAngle(double angle, double x, double y, double d, double* ox, double* oy);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxDepth = 80;
+constexpr int kOverlapMaxDepth = 80;
 
 double safeSqrt(double v) {
     return v > 0 ? std::sqrt(v) : 0;
@@ -53,10 +53,6 @@ void runs(char* a, int32_t n, size_t size, SortCompare compare, char* buf, void*
         out += size;
     }
     std::memcpy(a, buf, out - buf);
-}
-
-double dist(double ax, double ay, double bx, double by) {
-    return std::hypot(bx - ax, by - ay);
 }
 
 bool nearSq(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t t) {
@@ -109,7 +105,7 @@ double bezierOverlap(const int32_t* a, const int32_t* b, int32_t tol, int depth)
     int64_t ba[4], bb[4];
     cpBox(a, ba);
     cpBox(b, bb);
-    if (!boxesMeet(ba, bb, tol / 2) || depth >= kMaxDepth)
+    if (!boxesMeet(ba, bb, tol / 2) || depth >= kOverlapMaxDepth)
         return 0;
     const double ca = std::pow(double(a[6]) - a[0], 2) + std::pow(double(a[7]) - a[1], 2);
     const double cb = std::pow(double(b[6]) - b[0], 2) + std::pow(double(b[7]) - b[1], 2);
@@ -133,7 +129,7 @@ double lineBezierOverlap(const int32_t* s, const int32_t* b, int32_t tol, int de
     int64_t bs[4], bb[4];
     segBox(s, bs);
     cpBox(b, bb);
-    if (!boxesMeet(bs, bb, tol / 2) || depth >= kMaxDepth)
+    if (!boxesMeet(bs, bb, tol / 2) || depth >= kOverlapMaxDepth)
         return 0;
     int32_t h[2][8];
     halves(b, h[0], h[1]);
@@ -151,8 +147,8 @@ double lineBezierOverlap(const int32_t* s, const int32_t* b, int32_t tol, int de
 
 double bezierLen(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                  double y3, int depth) {
-    if (depth >= kMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 11, 40))
-        return dist(x0, y0, x3, y3);
+    if (depth >= kOverlapMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 11, 40))
+        return pointDistance(x0, y0, x3, y3);
     const double a1x = (x0 + x1) / 2, a1y = (y0 + y1) / 2;
     const double hx = (x1 + x2) / 2, hy = (y1 + y2) / 2;
     const double b2x = (x2 + x3) / 2, b2y = (y2 + y3) / 2;
@@ -161,13 +157,6 @@ double bezierLen(double x0, double y0, double x1, double y1, double x2, double y
     const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
     return bezierLen(x0, y0, a1x, a1y, a2x, a2y, mx, my, depth + 1) +
            bezierLen(mx, my, b1x, b1y, b2x, b2y, x3, y3, depth + 1);
-}
-
-double angleOf(double dx, double dy) {
-    double a = std::atan2(-dy, dx);
-    if (a < 0)
-        a += 2 * M_PI;
-    return a;
 }
 
 // Strictly inside the interval running in increasing angle from lo to hi, wrapping at 2 pi.
@@ -287,7 +276,7 @@ double lineBezierOverlapLength(const int32_t* s, const int32_t* b, int32_t tol) 
 
 double lineOverlapLength(const int32_t* a, const int32_t* b, int32_t tol) {
     const int64_t t = tol;
-    const double lenA = dist(a[0], a[1], a[2], a[3]);
+    const double lenA = pointDistance(a[0], a[1], a[2], a[3]);
     if ((nearSq(a[0], a[1], b[0], b[1], t) && nearSq(a[2], a[3], b[2], b[3], t)) ||
         (nearSq(a[0], a[1], b[2], b[3], t) && nearSq(a[2], a[3], b[0], b[1], t)))
         return lenA;
@@ -317,17 +306,17 @@ double lineOverlapLength(const int32_t* a, const int32_t* b, int32_t tol) {
     const bool a0 = distTo(b, bb, a[0], a[1]) <= tt;
     const bool a1 = distTo(b, bb, a[2], a[3]) <= tt;
     if (b0 && b1)
-        return dist(b[0], b[1], b[2], b[3]);
+        return pointDistance(b[0], b[1], b[2], b[3]);
     if (a0 && a1)
         return lenA;
     if (b0 && a0)
-        return dist(a[0], a[1], b[0], b[1]);
+        return pointDistance(a[0], a[1], b[0], b[1]);
     if (b0 && a1)
-        return dist(a[2], a[3], b[0], b[1]);
+        return pointDistance(a[2], a[3], b[0], b[1]);
     if (b1 && a0)
-        return dist(a[0], a[1], b[2], b[3]);
+        return pointDistance(a[0], a[1], b[2], b[3]);
     if (b1 && a1)
-        return dist(a[2], a[3], b[2], b[3]);
+        return pointDistance(a[2], a[3], b[2], b[3]);
     return 0;
 }
 
@@ -510,9 +499,9 @@ bool arcSweepContains(double sx, double sy, double ex, double ey, double cx, dou
                       double radiusSign, double qx, double qy) {
     if (std::fabs(qx - cx) <= 0.01 && std::fabs(qy - cy) <= 0.01)
         return false;
-    const double a1 = angleOf(sx - cx, sy - cy);
-    const double a2 = angleOf(ex - cx, ey - cy);
-    const double a3 = angleOf(qx - cx, qy - cy);
+    const double a1 = directionAngle(sx - cx, sy - cy);
+    const double a2 = directionAngle(ex - cx, ey - cy);
+    const double a3 = directionAngle(qx - cx, qy - cy);
     if (radiusSign < 0)
         return strictlyBetween(a2, a1, a3);
     return strictlyBetween(a1, a2, a3);

@@ -30,6 +30,17 @@ struct GeoBox {
 
 // What the nearest-segment searches answer for a contour without a segment.
 constexpr double kNoSegment = 2147483647.0;
+// One level of a nesting retry, counted in depth for as long as it lives.
+struct NestingLevel {
+    int& depth;
+    explicit NestingLevel(int& d) : depth(d) { ++depth; }
+    ~NestingLevel() { --depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
+// What a distance search starts from before it has met anything.
+constexpr double kNoDistance = 2e9;
 
 // How far around a point, in units, a segment search must look to beat a squared distance
 // (coordinates stay within +-2e9, so 4e9 reaches everything).

@@ -18,10 +18,6 @@ int sideOf(double y, double ray) {
     return y > ray ? 1 : (y < ray ? -1 : 0);
 }
 
-double sq(double v) {
-    return v * v;
-}
-
 // The segments of a Bezier contour in walk order, with the height range of each (a curve's
 // control polygon holds it).
 void bezierSegmentSpans(const LC_Path* contour, std::vector<SegmentSpan>& spans) {
@@ -330,7 +326,7 @@ double LC_BPath::nearestSegment(double px, double py, int32_t* index) {
     for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
         if (typ[i] == PT_CURVE)
             continue;
-        const double d = sq(x[i] - px) + sq(y[i] - py);
+        const double d = squared(x[i] - px) + squared(y[i] - py);
         if (d < best) {
             best = d;
             *index = i;

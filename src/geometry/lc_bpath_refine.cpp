@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kNothing = 2e9;
 // Kind that marks a point removed while a refinement runs.
 constexpr int16_t kRemoved = 0;
 // Kind that marks a point removed while marked corners are resolved.
@@ -34,7 +33,7 @@ constexpr int16_t kDropped = PT_ARC_JOIN;
 
 double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
                                int32_t px, int32_t py, int32_t* nearest) {
-    double best = kNothing;
+    double best = kNoDistance;
     const int32_t N = _number;
     *nearest = from;
     if (N < 2 || !typ || from < 0 || to < 0 || from >= N || to >= N)
@@ -49,7 +48,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
     // Distance to the segment starting at anchor s (none when the foot misses a line).
     auto segmentDist = [&](int32_t s) {
         if (s < 0 || s + 1 >= N || removed(s))
-            return kNothing;
+            return kNoDistance;
         if (curveAt(s)) {
             double p[8];
             curvePoints(s, p);
@@ -57,7 +56,7 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
         }
         if (footWithinSegment(x[s], y[s], x[s + 1], y[s + 1], qx, qy))
             return distSqToLine(x[s], y[s], x[s + 1], y[s + 1], qx, qy);
-        return kNothing;
+        return kNoDistance;
     };
     if (forward) {
         const int32_t u = from == N - 1 ? 0 : from;

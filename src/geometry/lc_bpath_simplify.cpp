@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
 struct BPt {
     int32_t x, y;
     int kind;
@@ -102,15 +100,17 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         }
         if (e <= 0.08726646259971647) {
             spike = true;
-        } else if (e <= 25 * kDeg && tol > 0) {
+        } else if (e <= 25 * kRadiansPerDegree && tol > 0) {
             const int64_t t = tol / 10;
             const int64_t legL =
                 std::max(std::llabs(int64_t(vx) - x[L]), std::llabs(int64_t(vy) - y[L]));
             const int64_t legN =
                 std::max(std::llabs(int64_t(vx) - x[N]), std::llabs(int64_t(vy) - y[N]));
             const int64_t m = std::min(legL, legN);
-            spike = (e <= 25 * kDeg && m < t) || (e <= 20 * kDeg && m < 2 * t) ||
-                    (e <= 15 * kDeg && m < 3 * t) || (e <= 10 * kDeg && m < 4 * t);
+            spike = (e <= 25 * kRadiansPerDegree && m < t) ||
+                    (e <= 20 * kRadiansPerDegree && m < 2 * t) ||
+                    (e <= 15 * kRadiansPerDegree && m < 3 * t) ||
+                    (e <= 10 * kRadiansPerDegree && m < 4 * t);
         }
         if (spike)
             break;

@@ -18,19 +18,11 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // The retries of Bezier offsets nest; their depth is counted apart from the arc ones.
 int bezierRetryDepth = 0;
 
 double minAreaFor(int32_t dx, int32_t dy) {
     return (dx / 10000.0) * (dy / 10000.0);
-}
-
-double angleOf(double dx, double dy) {
-    double a = std::atan2(-dy, dx);
-    if (a < 0)
-        a += kTwoPi;
-    return a;
 }
 
 bool within2(const LC_Path& p, int32_t a, int32_t b) {
@@ -50,7 +42,7 @@ int reversedKind(const LC_Path& p, int32_t i) {
 // A traced piece of a closed offset kept before the box test: an outline of the contour's
 // orientation; outward, a hole of the other one inside such an outline; inward, an island of
 // the contour's orientation within a hole of an outline of the other one.
-bool keepOffsetPiece(const LC_Path& T, bool same, bool outward, double minArea) {
+bool keepCurveOffsetPiece(const LC_Path& T, bool same, bool outward, double minArea) {
     const LC_Path* E = T._enclosing;
     const bool s = same == (T._area > 0);
     const bool candidate =
@@ -109,9 +101,9 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
                 ++k;
             unitDirection(x[i], y[i], x[k], y[k], &bx, &by);
         }
-        const double a = angleOf(-ax, -ay), b = angleOf(bx, by);
+        const double a = directionAngle(-ax, -ay), b = directionAngle(bx, by);
         const double c = std::fabs(a - b);
-        if (c <= lim + 0.001 || c + 0.001 >= kTwoPi - lim)
+        if (c <= lim + 0.001 || c + 0.001 >= kFullTurn - lim)
             return true;
         i = curveAt(i) ? i + 3 : i + 1;
     }
@@ -121,7 +113,7 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
 int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit,
                          LC_PathSet** set, MemPool* pool) {
     return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
-                            {false, keepOffsetPiece, true, 2});
+                            {false, keepCurveOffsetPiece, true, 2});
 }
 
 int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,

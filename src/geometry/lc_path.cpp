@@ -19,10 +19,6 @@ namespace {
 constexpr int kMaxSplitDepth = 48;
 constexpr int32_t kControlLimit = 2000000000;
 
-bool isCornerKind(int k) {
-    return k == PT_CORNER || k == PT_MARKED;
-}
-
 bool near3(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     return std::llabs(ax - bx) <= 3 && std::llabs(ay - by) <= 3;
 }

@@ -28,6 +28,10 @@ enum : int16_t {
     PT_MARKED = 17,
 };
 
+inline bool isCornerKind(int k) {
+    return k == PT_CORNER || k == PT_MARKED;
+}
+
 // Chooses the probe of a junction bridge: straight (the contour runs straight through the
 // target), foreignJunction (the target is another contour's junction), a test point beside the
 // contour. 0 leave the junction, 1 aim along the found junction's contour, 2 aim at 45 or 135

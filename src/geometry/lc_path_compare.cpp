@@ -14,14 +14,6 @@
 
 namespace {
 
-bool coincide(double ax, double ay, double bx, double by) {
-    return std::fabs(ax - bx) <= 0.01 && std::fabs(ay - by) <= 0.01;
-}
-
-double dist2(double ax, double ay, double bx, double by) {
-    return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
-}
-
 bool within(const LC_Path& a, int32_t i, const LC_Path& b, int32_t j, int64_t tol) {
     return std::llabs(int64_t(a.x[i]) - b.x[j]) <= tol &&
            std::llabs(int64_t(a.y[i]) - b.y[j]) <= tol;
@@ -34,7 +26,7 @@ struct Walk {
     // Index of the first point ahead of P when starting at point i.
     int32_t start(int32_t i, double px, double py) const {
         int32_t a = forward ? p.next(i) : i;
-        if (a >= 0 && a < p._number && coincide(p.x[a], p.y[a], px, py))
+        if (a >= 0 && a < p._number && pointsCoincide(p.x[a], p.y[a], px, py))
             a = step(a);
         return a;
     }
@@ -229,7 +221,7 @@ bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& o
             return false;
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
         const int32_t segB = fB ? other.prev(b) : b, segA = fA ? prev(a) : a;
-        if (coincide(ax, ay, bx, by)) {
+        if (pointsCoincide(ax, ay, bx, by)) {
             if (!probeBehind(a, fA, px, py, other, segB, tol) ||
                 !other.probeBehind(b, fB, px, py, *this, segA, tol))
                 return false;
@@ -239,7 +231,7 @@ bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& o
             py = (ay + by) / 2;
             a = wa.step(a);
             b = wb.step(b);
-        } else if (dist2(bx, by, px, py) > dist2(ax, ay, px, py)) {
+        } else if (squaredDistance(bx, by, px, py) > squaredDistance(ax, ay, px, py)) {
             ++sA;
             ok = probeBehind(a, fA, px, py, other, segB, tol) &&
                  other.isOnSegment(segB, ax, ay, tol);
@@ -305,8 +297,8 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
             emit();
             return false;
         }
-        if (memo && coincide(x[a], y[a], other.x[b], other.y[b]) && ta0->walkPlace(fA, a) >= 0 &&
-            tb0->walkPlace(fB, b) >= 0) {
+        if (memo && pointsCoincide(x[a], y[a], other.x[b], other.y[b]) &&
+            ta0->walkPlace(fA, a) >= 0 && tb0->walkPlace(fB, b) >= 0) {
             const LC_CutTable::WalkState state{&other, a, b, directions};
             const auto known = ta0->passingSteps.find(state);
             // Jumps stop one step short of where the walk runs out, so that the step that
@@ -327,7 +319,7 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
             endRun();
         }
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
-        if (coincide(ax, ay, bx, by)) {
+        if (pointsCoincide(ax, ay, bx, by)) {
             px = (ax + bx) / 2;
             py = (ay + by) / 2;
             tangentsOf(*this, a, px, py, 0, &ta);
@@ -336,7 +328,7 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& o
             b = wb.step(b);
             ++cA;
             ++cB;
-        } else if (dist2(bx, by, px, py) > dist2(ax, ay, px, py)) {
+        } else if (squaredDistance(bx, by, px, py) > squaredDistance(ax, ay, px, py)) {
             px = ax;
             py = ay;
             tangentsOf(*this, a, px, py, 0, &ta);
@@ -419,7 +411,7 @@ void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path&
         if (!wa.valid(a) || !wb.valid(b))
             break;
         const double ax = x[a], ay = y[a], bx = other.x[b], by = other.y[b];
-        if (coincide(ax, ay, bx, by)) {
+        if (pointsCoincide(ax, ay, bx, by)) {
             if (!probeBehind(a, fA, px, py, other, fB ? other.prev(b) : b, tol) ||
                 !other.probeBehind(b, fB, px, py, *this, fA ? prev(a) : a, tol))
                 break;
@@ -441,7 +433,7 @@ void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path&
             tangentsOf(*this, a, x[a], y[a], 0, &ta);
             tangentsOf(other, b, other.x[b], other.y[b], 0, &tb);
         } else {
-            const bool aFirst = dist2(bx, by, px, py) > dist2(ax, ay, px, py);
+            const bool aFirst = squaredDistance(bx, by, px, py) > squaredDistance(ax, ay, px, py);
             LC_Path& mover = aFirst ? *this : other;
             LC_Path& rest = aFirst ? other : *this;
             const bool fm = aFirst ? fA : fB, fr = aFirst ? fB : fA;
@@ -483,9 +475,9 @@ void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path&
         a = prev(a);
     if (fB)
         b = other.prev(b);
-    if (a >= 0 && a < _number && coincide(x[a], y[a], px, py))
+    if (a >= 0 && a < _number && pointsCoincide(x[a], y[a], px, py))
         a = prev(a);
-    if (b >= 0 && b < other._number && coincide(other.x[b], other.y[b], px, py))
+    if (b >= 0 && b < other._number && pointsCoincide(other.x[b], other.y[b], px, py))
         b = other.prev(b);
     if (a == _number - 1)
         a = 0;

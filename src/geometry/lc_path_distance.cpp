@@ -9,15 +9,9 @@
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 
-namespace {
-
-constexpr double kNothing = 2e9;
-
-} // namespace
-
 double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
                               int32_t px, int32_t py, int32_t* nearest) {
-    double best = kNothing;
+    double best = kNoDistance;
     const int32_t N = _number;
     const double R = radius2 ? *radius2 : 0;
     const double qx = px, qy = py;
@@ -33,11 +27,11 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
                                  std::fabs(double(r[arcIndex]));
                 return d * d;
             }
-            return kNothing;
+            return kNoDistance;
         }
         if (footWithinSegment(x[s], y[s], x[e], y[e], qx, qy))
             return distSqToLine(x[s], y[s], x[e], y[e], qx, qy);
-        return kNothing;
+        return kNoDistance;
     };
     if (forward) {
         const int32_t u = from == N - 1 ? 0 : from;
@@ -183,7 +177,7 @@ bool LC_Path::dropMarkedCorners() {
 double LC_PathSet::nearestContour(double px, double py, LC_Path** contour, int32_t* segment) {
     *contour = nullptr;
     *segment = 0;
-    double best = kNothing;
+    double best = kNoDistance;
     bool first = true;
     for (PtrNode* n = this->first; n->item; n = n->next) {
         LC_Path* c = static_cast<LC_Path*>(n->item);

@@ -15,10 +15,6 @@
 
 namespace {
 
-double sq(double v) {
-    return v * v;
-}
-
 // Index of the arc entry of segment s, mapping the closing index onto segment 0.
 int32_t leavingSegment(const LC_Path& p, int32_t i) {
     return i >= p._number - 1 ? 0 : i;
@@ -245,7 +241,7 @@ double LC_Path::nearestSegment(double px, double py, int32_t* index) {
     // vertices answer the same distance.
     double best = HUGE_VAL;
     for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
-        const double d = sq(x[i] - px) + sq(y[i] - py);
+        const double d = squared(x[i] - px) + squared(y[i] - py);
         if (d < best) {
             best = d;
             *index = i;
@@ -263,7 +259,7 @@ double LC_Path::nearestSegment(double px, double py, int32_t* index) {
             const int32_t rr = r[i + 1];
             if (!arcSweepContains(x[i], y[i], x[i + 1], y[i + 1], xc[i + 1], yc[i + 1], rr, px, py))
                 continue;
-            value = sq(std::hypot(px - xc[i + 1], py - yc[i + 1]) - std::fabs(double(rr)));
+            value = squared(std::hypot(px - xc[i + 1], py - yc[i + 1]) - std::fabs(double(rr)));
         } else {
             if (!footWithinSegment(x[i], y[i], x[i + 1], y[i + 1], px, py))
                 continue;
@@ -350,7 +346,7 @@ int32_t LC_Path::findSegmentNear(int32_t px, int32_t py) const {
         curveSegmentBounds(b, &x0, &y0, &x1, &y1);
         if (int64_t(px) >= int64_t(x0) - 5 && int64_t(px) <= int64_t(x1) + 5 &&
             int64_t(py) >= int64_t(y0) - 5 && int64_t(py) <= int64_t(y1) + 5) {
-            const double d = sq(double(x[b]) - px) + sq(double(y[b]) - py);
+            const double d = squared(double(x[b]) - px) + squared(double(y[b]) - py);
             if (found < 0 || d < best) {
                 found = b;
                 best = d;
@@ -392,8 +388,8 @@ void LC_Path::arcCentreExact(int32_t i, double* cx, double* cy) const {
     double ax, ay, bx, by;
     const int32_t rr = r[i + 1];
     circleCentres(x[i], y[i], x[i + 1], y[i + 1], rr < 0 ? -rr : rr, &ax, &ay, &bx, &by);
-    const double da = sq(ax - xc[i + 1]) + sq(ay - yc[i + 1]);
-    const double db = sq(bx - xc[i + 1]) + sq(by - yc[i + 1]);
+    const double da = squared(ax - xc[i + 1]) + squared(ay - yc[i + 1]);
+    const double db = squared(bx - xc[i + 1]) + squared(by - yc[i + 1]);
     if (db < da) {
         *cx = bx;
         *cy = by;
@@ -432,7 +428,7 @@ bool LC_Path::isNarrowerThan(double w) {
     int32_t s = 0;
     double longest = -1;
     for (int32_t i = 0; i + 1 < _number; ++i) {
-        const double l = sq(double(x[i + 1]) - x[i]) + sq(double(y[i + 1]) - y[i]);
+        const double l = squared(double(x[i + 1]) - x[i]) + squared(double(y[i + 1]) - y[i]);
         if (l > longest) {
             longest = l;
             s = i;
@@ -457,7 +453,7 @@ bool LC_Path::isNarrowerThan(double w) {
         }
     }
     if (left > 0 && right > 0)
-        return ww >= sq(std::sqrt(left) + std::sqrt(right));
+        return ww >= squared(std::sqrt(left) + std::sqrt(right));
     return true;
 }
 
@@ -521,9 +517,9 @@ bool LC_Segment::containsPoint(double px, double py, double tol) const {
     }
     if (px < bx0 - tol || px > bx1 + tol || py < by0 - tol || py > by1 + tol)
         return false;
-    const double d2 = sq(px - cx) + sq(py - cy);
+    const double d2 = squared(px - cx) + squared(py - cy);
     const double ar = std::fabs(rr);
-    return sq(ar - tol) <= d2 && d2 <= sq(ar + tol);
+    return squared(ar - tol) <= d2 && d2 <= squared(ar + tol);
 }
 
 void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32_t yc, int32_t r,
@@ -560,16 +556,16 @@ void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32
 }
 
 bool insideCircle(double xc, double yc, double r, double px, double py, double tol) {
-    return sq(px - xc) + sq(py - yc) < sq(std::fabs(r) - tol);
+    return squared(px - xc) + squared(py - yc) < squared(std::fabs(r) - tol);
 }
 
 bool onCircle(double xc, double yc, double r, double px, double py, double tol) {
-    const double d = sq(px - xc) + sq(py - yc);
-    return sq(std::fabs(r) - tol) <= d && d <= sq(std::fabs(r) + tol);
+    const double d = squared(px - xc) + squared(py - yc);
+    return squared(std::fabs(r) - tol) <= d && d <= squared(std::fabs(r) + tol);
 }
 
 bool outsideCircle(double xc, double yc, double r, double px, double py, double tol) {
-    return sq(px - xc) + sq(py - yc) > sq(std::fabs(r) + tol);
+    return squared(px - xc) + squared(py - yc) > squared(std::fabs(r) + tol);
 }
 
 void arcTangent(double xc, double yc, double r, double px, double py, double* tx, double* ty) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
 bool isCurveKind(int k) {
     return k == PT_CURVE || k == PT_ARC_JOIN;
 }
@@ -34,10 +32,6 @@ struct Emitter {
         return true;
     }
 };
-
-double dist(double ax, double ay, double bx, double by) {
-    return std::hypot(bx - ax, by - ay);
-}
 
 } // namespace
 
@@ -137,7 +131,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
                 my = 0.5 * (p1y + p2y);
             }
             // A corner sharper than the path set ever allows: keep the point in reach.
-            const double far = 3 * (d1 + d2), dm = dist(vx, vy, mx, my);
+            const double far = 3 * (d1 + d2), dm = pointDistance(vx, vy, mx, my);
             if (dm > far && dm > 0) {
                 mx = vx + (mx - vx) * far / dm;
                 my = vy + (my - vy) * far / dm;
@@ -240,9 +234,10 @@ bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int3
     };
     if (sI != sO)
         return offsetOnArc(x[V], y[V], xc[V], yc[V], rI, PT_CORNER);
-    const double c = dist(x[K], y[K], x[M], y[M]);
+    const double c = pointDistance(x[K], y[K], x[M], y[M]);
     if (c > 75.0 * m) {
-        const double L1 = dist(x[K], y[K], x[V], y[V]), L2 = dist(x[V], y[V], x[M], y[M]);
+        const double L1 = pointDistance(x[K], y[K], x[V], y[V]),
+                     L2 = pointDistance(x[V], y[V], x[M], y[M]);
         int32_t N = roundToInt((L1 + L2) / (25.0 * m));
         N = std::min(N, 50);
         const int32_t S = L1 + L2 > 0 ? roundToInt((N - 1) * L1 / (L1 + L2)) : 0;
@@ -271,8 +266,9 @@ bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int3
         if (f < 0)
             f += 2 * M_PI;
     }
-    const bool mid = (c > 25.0 * m && f > 10 * kDeg) || (c > 8.0 * m && f > 45 * kDeg);
-    const bool junction = c > 8.0 * m || f > 45 * kDeg;
+    const bool mid =
+        (c > 25.0 * m && f > 10 * kRadiansPerDegree) || (c > 8.0 * m && f > 45 * kRadiansPerDegree);
+    const bool junction = c > 8.0 * m || f > 45 * kRadiansPerDegree;
     if (mid) {
         double px, py;
         arcPointAt(x[K], y[K], x[V], y[V], xc[V], yc[V], rI, 0.5, &px, &py);

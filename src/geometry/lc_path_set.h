@@ -363,6 +363,10 @@ private:
                      bool markOwners);
 };
 
+inline bool isEmptySet(const LC_PathSet* s) {
+    return !s || s->count == 0;
+}
+
 // An empty set placed in the pool; null without a pool or when it is full.
 inline LC_PathSet* newPoolSet(MemPool* pool) {
     void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;

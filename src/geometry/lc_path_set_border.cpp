@@ -11,10 +11,6 @@
 
 namespace {
 
-bool isEmpty(const LC_PathSet* s) {
-    return !s || s->count == 0;
-}
-
 // The set grown outward by (dx, dy), its nesting recomputed first.
 int grow(LC_PathSet& s, const BorderZoneParams& p, LC_PathSet** out, MemPool* pool) {
     s.resetNesting();
@@ -84,7 +80,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     LC_PathSet* zone = nullptr;
     auto refineZone = [&](LC_PathSet* z, int mode, LC_PathSet* grown, LC_PathSet* s1,
                           LC_PathSet* s2) {
-        if (!refine || isEmpty(z))
+        if (!refine || isEmptySet(z))
             return 0;
         return z->refineAtPointInfos(mode, p.dx, p.dy, grown, D, s1, s2, p.callback, p.userData);
     };
@@ -112,10 +108,10 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
             if (code == 0)
                 code = refineZone(zone2, 1, TG, &A, &T);
             if (code == 0) {
-                if (c1 != 0 || isEmpty(zone1)) {
+                if (c1 != 0 || isEmptySet(zone1)) {
                     zone = zone2;
                 } else {
-                    if (!isEmpty(zone2) && !zone1->takeIdentical(*zone2, nullptr, nullptr))
+                    if (!isEmptySet(zone2) && !zone1->takeIdentical(*zone2, nullptr, nullptr))
                         code = 1;
                     for (PtrNode* n = zone2 ? zone2->first : nullptr; code == 0 && n && n->item;
                          n = n->next)
@@ -166,7 +162,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     }
     if (code != 0)
         return code;
-    if (isEmpty(zone))
+    if (isEmptySet(zone))
         return 0;
     if (zone->area(true) > 5 * aD)
         return 3;

@@ -11,6 +11,7 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geometry_helpers.h"
+#include "geometry/kernel_helpers.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -23,13 +24,8 @@ constexpr double kMaxMitre = 3.12413936106985;     // 179 degrees
 constexpr double kPlainMitre = 1.3962634015954636; // 80 degrees
 
 // The set offset and the contour offset call each other on their retries.
-constexpr int kMaxRetryDepth = 3;
+constexpr int kMaxSetRetryDepth = 3;
 int setRetryDepth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++setRetryDepth; }
-    ~DepthGuard() { --setRetryDepth; }
-};
 
 void clampStep(int join, double* limit) {
     if (!limit)
@@ -47,10 +43,6 @@ bool appendAllContours(LC_PathSet& to, const LC_PathSet& from) {
         if (!to.append(n->item))
             return false;
     return true;
-}
-
-bool isEmpty(const LC_PathSet* s) {
-    return !s || s->count == 0;
 }
 
 bool wideAndHigh(const LC_PathSet& s, int32_t size) {
@@ -135,7 +127,7 @@ int uniteTree(std::vector<LC_PathSet*>& sets, Unite unite) {
             const int code = unite(*sets[i], *sets[i + 1], &U);
             if (code != 0)
                 return code;
-            if (!isEmpty(U))
+            if (!isEmptySet(U))
                 sets[kept++] = U;
         }
         sets.resize(kept);
@@ -150,7 +142,7 @@ bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, dou
     int32_t bx0, by0, bx1, by1;
     bounds(&bx0, &by0, &bx1, &by1);
     const int64_t w = std::min(dx, dy), q = w / 4;
-    if (isEmpty(result))
+    if (isEmptySet(result))
         return !outward;
     int32_t rx0, ry0, rx1, ry1;
     result->bounds(&rx0, &ry0, &rx1, &ry1);
@@ -208,7 +200,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         const bool odd = C->_rank % 2 == 1;
         LC_PathSet* P = nullptr;
         code = C->offset(dx, dy, odd ? outward : !outward, join, limit, &P, pool);
-        if (code != 0 || isEmpty(P))
+        if (code != 0 || isEmptySet(P))
             continue;
         try {
             pieces[size_t(C->_rank)].push_back(P);
@@ -242,14 +234,14 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     if (code == 0) {
         int32_t start = 1;
         if (outward) {
-            if (!isEmpty(slots[1]) && !appendAllContours(*R, *slots[1]))
+            if (!isEmptySet(slots[1]) && !appendAllContours(*R, *slots[1]))
                 code = 1;
             start = 2;
         }
         for (int32_t i = start; i <= maxR && code == 0; i += 2) {
-            if (isEmpty(slots[size_t(i)]))
+            if (isEmptySet(slots[size_t(i)]))
                 continue;
-            if (i < maxR && !isEmpty(slots[size_t(i) + 1])) {
+            if (i < maxR && !isEmptySet(slots[size_t(i) + 1])) {
                 LC_PathSet* D = nullptr;
                 code = slots[size_t(i)]->combine(*slots[size_t(i) + 1], 2, &D, pool, true, true,
                                                  true, false, false);
@@ -266,15 +258,15 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         code = 3;
     code = attemptCode(STEP_SET_OFFSET_REDONE, code);
     if (code != 2 && code != 3) {
-        *result = code == 0 && !isEmpty(R) ? R : nullptr;
+        *result = code == 0 && !isEmptySet(R) ? R : nullptr;
         return code;
     }
     LC_PathSet* implausible = code == 3 ? R : nullptr;
 
     // Retry on the cleaned and normalised set.
     int retry = code;
-    if (setRetryDepth < kMaxRetryDepth) {
-        DepthGuard depth;
+    if (setRetryDepth < kMaxSetRetryDepth) {
+        NestingLevel depth(setRetryDepth);
         countSetOpStep(STEP_SET_OFFSET_REDONE);
         LC_PathSet slivers(pool);
         const bool cleaned = cleanUp(0, &slivers, false);
@@ -318,16 +310,16 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
             }
             if (!done) {
                 LC_PathSet* out = nullptr;
-                if (!isEmpty(K) && !isEmpty(M)) {
+                if (!isEmptySet(K) && !isEmptySet(M)) {
                     c = K->combine(*M, 0, &out, pool, true, true, true, false, false);
                     if (c != 0) {
                         retry = c;
                         done = true;
                     }
                 } else {
-                    out = !isEmpty(K) ? K : M;
+                    out = !isEmptySet(K) ? K : M;
                 }
-                if (!done && !isEmpty(out)) {
+                if (!done && !isEmptySet(out)) {
                     slivers.clear(false);
                     *result = out;
                     return 0;
@@ -338,7 +330,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     }
     if (retry == 1)
         return 1;
-    if (retry == 3 && !isEmpty(implausible)) {
+    if (retry == 3 && !isEmptySet(implausible)) {
         if (!isNested())
             computeNesting(true);
         LC_PathSet* clamped = nullptr;
@@ -347,7 +339,7 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
         const int c =
             combine(*implausible, outward ? 0 : 1, &clamped, pool, true, true, true, false, false);
         if (c == 0) {
-            *result = isEmpty(clamped) ? nullptr : clamped;
+            *result = isEmptySet(clamped) ? nullptr : clamped;
             return 0;
         }
         return c;
@@ -426,13 +418,13 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                     if (code == 0)
                         code = U->offset(dx / 2, dy / 2, false, join, limit, &inner, pool);
                     if (code == 0) {
-                        if (!isEmpty(outer) && !isEmpty(inner)) {
+                        if (!isEmptySet(outer) && !isEmptySet(inner)) {
                             if (!appendAllContours(*outer, *inner))
                                 code = 1;
                             outer->resetNesting();
                             P = outer;
                         } else {
-                            P = !isEmpty(outer) ? outer : inner;
+                            P = !isEmptySet(outer) ? outer : inner;
                         }
                     }
                 } else {
@@ -448,7 +440,7 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                             code = 1;
                     }
                 }
-                if (code == 0 && !isEmpty(P) && !orientPieces(*P))
+                if (code == 0 && !isEmptySet(P) && !orientPieces(*P))
                     code = 1;
             } else if (U->_number >= 2) {
                 const int32_t joinedCap = join == 0 ? 0 : 2;
@@ -457,7 +449,7 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
                 code = U->offsetOpen(dx, dy, left, right, join, limit, sc, ec, 0, U->_number - 1,
                                      &P, pool, true);
             }
-            if (code != 0 || isEmpty(P))
+            if (code != 0 || isEmptySet(P))
                 continue;
             try {
                 strokePieces.push_back(P);
@@ -475,9 +467,9 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
         if (code == 0 && !strokePieces.empty())
             out = strokePieces[0];
     }
-    if (code == 0 && both && isEmpty(out))
+    if (code == 0 && both && isEmptySet(out))
         code = 3;
-    *result = code == 0 && !isEmpty(out) ? out : nullptr;
+    *result = code == 0 && !isEmptySet(out) ? out : nullptr;
     return code;
 }
 

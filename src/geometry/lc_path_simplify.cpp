@@ -13,18 +13,12 @@
 
 namespace {
 
-constexpr double kDeg = M_PI / 180;
-
 bool near10(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return std::llabs(int64_t(ax) - bx) <= 10 && std::llabs(int64_t(ay) - by) <= 10;
 }
 
 int64_t chebyshev(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return std::max(std::llabs(int64_t(ax) - bx), std::llabs(int64_t(ay) - by));
-}
-
-bool isCornerKind(int k) {
-    return k == PT_CORNER || k == PT_MARKED;
 }
 
 } // namespace
@@ -66,18 +60,20 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
         // 2. Spike test.
         candidate = false;
         const int ki = kindAt(i), kp = kindAt(p), kn = kindAt(n);
-        if (a <= 5 * kDeg) {
+        if (a <= 5 * kRadiansPerDegree) {
             candidate = true;
-        } else if (a <= 25 * kDeg) {
+        } else if (a <= 25 * kRadiansPerDegree) {
             const int64_t d1 = chebyshev(x[i], y[i], x[p], y[p]);
             const int64_t d2 = chebyshev(x[i], y[i], x[n], y[n]);
             const int64_t m = std::min(d1, d2);
             if (tol >= 1 && ki != PT_CURVE && (kp == PT_CURVE || kn == PT_CURVE)) {
                 const int64_t F = tol / 10;
-                candidate = (a <= 25 * kDeg && m < F) || (a <= 20 * kDeg && m < 2 * F) ||
-                            (a <= 15 * kDeg && m < 3 * F) || (a <= 10 * kDeg && m < 4 * F);
+                candidate = (a <= 25 * kRadiansPerDegree && m < F) ||
+                            (a <= 20 * kRadiansPerDegree && m < 2 * F) ||
+                            (a <= 15 * kRadiansPerDegree && m < 3 * F) ||
+                            (a <= 10 * kRadiansPerDegree && m < 4 * F);
             } else {
-                candidate = a <= 10 * kDeg &&
+                candidate = a <= 10 * kRadiansPerDegree &&
                             ((d1 * 5 <= d2 && kp != PT_CURVE) || (d2 * 5 <= d1 && kn != PT_CURVE));
             }
         }

@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Box {
+struct SpanBox {
     double xmin, ymin, xmax, ymax;
 };
 
-Box arcBox(double sx, double sy, double ex, double ey, double cx, double cy, double r) {
-    Box b{std::min(sx, ex), std::min(sy, ey), std::max(sx, ex), std::max(sy, ey)};
+SpanBox arcBox(double sx, double sy, double ex, double ey, double cx, double cy, double r) {
+    SpanBox b{std::min(sx, ex), std::min(sy, ey), std::max(sx, ex), std::max(sy, ey)};
     if (sx < cx && cx < ex) {
         if (r < 0)
             b.ymin = std::min(b.ymin, cy + r);
@@ -42,7 +42,7 @@ Box arcBox(double sx, double sy, double ex, double ey, double cx, double cy, dou
     return b;
 }
 
-bool inBox(const Box& b, double px, double py, double tol) {
+bool inBox(const SpanBox& b, double px, double py, double tol) {
     return px >= b.xmin - tol && px <= b.xmax + tol && py >= b.ymin - tol && py <= b.ymax + tol;
 }
 
@@ -244,8 +244,8 @@ void meetArcArc(double sax, double say, double eax, double eay, double cax, doub
                 double sbx, double sby, double ebx, double eby, double cbx, double cby, double rb,
                 double* x1, double* y1, int* k1, double* x2, double* y2, int* k2, double tol) {
     clear(x1, y1, k1, x2, y2, k2);
-    const Box a = arcBox(sax, say, eax, eay, cax, cay, ra);
-    const Box b = arcBox(sbx, sby, ebx, eby, cbx, cby, rb);
+    const SpanBox a = arcBox(sax, say, eax, eay, cax, cay, ra);
+    const SpanBox b = arcBox(sbx, sby, ebx, eby, cbx, cby, rb);
     if (a.xmin > b.xmax + tol || a.xmax < b.xmin - tol || a.ymin > b.ymax + tol ||
         a.ymax < b.ymin - tol)
         return;
@@ -257,7 +257,7 @@ void meetArcArc(double sax, double say, double eax, double eay, double cax, doub
     };
     const int rel = circleRelation(cax, cay, ra, cbx, cby, rb, 1e-7);
     if (rel == 1) {
-        auto cornersInside = [tol](const Box& box, double cx, double cy, double r) {
+        auto cornersInside = [tol](const SpanBox& box, double cx, double cy, double r) {
             return insideCircle(cx, cy, r, box.xmin, box.ymin, tol) &&
                    insideCircle(cx, cy, r, box.xmax, box.ymin, tol) &&
                    insideCircle(cx, cy, r, box.xmin, box.ymax, tol) &&

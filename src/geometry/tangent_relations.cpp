@@ -2,15 +2,12 @@
 
 #include <cmath>
 
+#include "geometry/geometry_helpers.h"
+
 namespace {
 
-constexpr double kTwoPi = 2 * M_PI;
-
-double angleOf(const Tangent& t) {
-    double a = std::atan2(-t.dy, t.dx);
-    if (a < 0)
-        a += kTwoPi;
-    return a;
+double tangentAngle(const Tangent& t) {
+    return directionAngle(t.dx, t.dy);
 }
 
 bool approx(const Tangent& a, const Tangent& b, double t) {
@@ -19,9 +16,9 @@ bool approx(const Tangent& a, const Tangent& b, double t) {
 
 // X lies beyond Y in angle; equal angles are ordered by curvature.
 bool beyond(const Tangent& x, const Tangent& y, double tol) {
-    const double ax = angleOf(x), ay = angleOf(y);
-    const bool equal = std::fabs(ax - ay) <= tol || (ax <= tol && ay >= kTwoPi - tol) ||
-                       (ay <= tol && ax >= kTwoPi - tol);
+    const double ax = tangentAngle(x), ay = tangentAngle(y);
+    const bool equal = std::fabs(ax - ay) <= tol || (ax <= tol && ay >= kFullTurn - tol) ||
+                       (ay <= tol && ax >= kFullTurn - tol);
     if (!equal)
         return ax > ay;
     return (x.r >= 0 && y.r <= 0) || (x.r < y.r && !(x.r <= 0 && y.r >= 0));
@@ -30,11 +27,11 @@ bool beyond(const Tangent& x, const Tangent& y, double tol) {
 } // namespace
 
 bool tangentsAlign(const Tangent& d1, const Tangent& d2, double maxAngle) {
-    double g = angleOf(d1) - angleOf(d2);
+    double g = tangentAngle(d1) - tangentAngle(d2);
     if (g < 0)
-        g += kTwoPi;
+        g += kFullTurn;
     const bool sameSign = (d1.r <= 0 && d2.r <= 0) || (d1.r >= 0 && d2.r >= 0);
-    return (g <= maxAngle || g >= kTwoPi - maxAngle) && sameSign;
+    return (g <= maxAngle || g >= kFullTurn - maxAngle) && sameSign;
 }
 
 int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double radiusTol) {
