@@ -101,3 +101,33 @@ T* discardMade(T* p, MemPool* pool) {
         delete p;
     return nullptr;
 }
+
+// A heap block with a pool over it, sized for one working contour object of `objectSize` bytes
+// and x, y (32-bit) and kinds (16-bit) for `capacity` points: the scratch copy that an edit
+// works on before it copies the result back. The block goes with the holder; whoever made a
+// contour in it destroys that first. valid() is false when the block could not be had.
+class ContourScratchBlock {
+public:
+    ContourScratchBlock(int32_t objectSize, int32_t capacity) {
+        const int64_t bytes = MemPool::roundUp(objectSize) +
+                              2 * ((int64_t(capacity) * sizeof(int32_t) + 7) & ~int64_t(7)) +
+                              ((int64_t(capacity) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
+        if (bytes > std::numeric_limits<int32_t>::max())
+            return;
+        block_ = new (std::nothrow) uint8_t[size_t(bytes)];
+        if (!block_)
+            return;
+        pool.buffer = block_;
+        pool.capacity = int32_t(bytes);
+    }
+    ~ContourScratchBlock() { delete[] block_; }
+    ContourScratchBlock(const ContourScratchBlock&) = delete;
+    ContourScratchBlock& operator=(const ContourScratchBlock&) = delete;
+
+    bool valid() const { return block_ != nullptr; }
+
+    MemPool pool;
+
+private:
+    uint8_t* block_ = nullptr;
+};

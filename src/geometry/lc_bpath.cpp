@@ -96,11 +96,7 @@ bool LC_BPath::isPolygonal() const {
 LC_Path* LC_BPath::subPath(int32_t from, int32_t to, MemPool* pool) {
     bool ok = false;
     LC_BPath* p = poolOrHeapNew<LC_BPath>(pool, *this, from, to, &ok, pool);
-    if (!p || !ok)
-        return p ? discardMade(p, pool) : nullptr;
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return finishSubPath(p, ok, pool);
 }
 
 void LC_BPath::dump(FILE* f) {

@@ -11,6 +11,7 @@
 #include "base/ptr_list.h"
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
+#include "geometry/contour_walks.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
@@ -36,30 +37,19 @@ bool beyondWindow(int64_t px, int64_t py, const GeoBox& w, int edge) {
 
 bool LC_BPath::collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
                                    int32_t margin) {
-    auto emit = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        return appendSegmentBox(clip, list, boxPool, margin, x0, y0, x1, y1);
-    };
-    if (_number <= 0)
-        return true;
-    if (_number == 1)
-        return emit(x[0], y[0], x[0], y[0]);
-    bool ok = true;
-    forEachSegment([&](int32_t i, bool curve) {
-        if (!ok)
-            return;
-        int32_t x0, y0, x1, y1;
-        if (curve) {
-            controlPolygonBoundsInt(x[i], y[i], x[i + 1], y[i + 1], x[i + 2], y[i + 2], x[i + 3],
-                                    y[i + 3], &x0, &y0, &x1, &y1);
-        } else {
-            x0 = std::min(x[i], x[i + 1]);
-            x1 = std::max(x[i], x[i + 1]);
-            y0 = std::min(y[i], y[i + 1]);
-            y1 = std::max(y[i], y[i + 1]);
-        }
-        ok = emit(x0, y0, x1, y1);
-    });
-    return ok;
+    return collectSegmentBoxesWalk(
+        *this, clip, list, boxPool, margin, [this](auto f) { forEachSegment(f); },
+        [this](int32_t i, bool curve, int32_t* b) {
+            if (curve) {
+                controlPolygonBoundsInt(x[i], y[i], x[i + 1], y[i + 1], x[i + 2], y[i + 2],
+                                        x[i + 3], y[i + 3], &b[0], &b[1], &b[2], &b[3]);
+                return;
+            }
+            b[0] = std::min(x[i], x[i + 1]);
+            b[2] = std::max(x[i], x[i + 1]);
+            b[1] = std::min(y[i], y[i + 1]);
+            b[3] = std::max(y[i], y[i + 1]);
+        });
 }
 
 void LC_BPath::normalizePoints() {

@@ -7,6 +7,7 @@
 
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
+#include "geometry/contour_walks.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_bsegment.h"
@@ -319,44 +320,20 @@ void LC_BPath::tangentsAt(int32_t i, double px, double py, int which, double* d1
 }
 
 double LC_BPath::nearestSegment(double px, double py, int32_t* index) {
-    *index = 0;
-    if (_number < 2)
-        return kNoSegment;
-    double best = HUGE_VAL; // no cap: see LC_Path::nearestSegment
-    for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
-        if (typ[i] == PT_CURVE)
-            continue;
-        const double d = squared(x[i] - px) + squared(y[i] - py);
-        if (d < best) {
-            best = d;
-            *index = i;
-        }
-    }
-    const int64_t r = searchReach(best);
-    const int64_t rx = roundToInt(px), ry = roundToInt(py);
-    forEachSegment([&](int32_t s, bool curve) {
-        if (best <= 0.01)
-            return;
-        int32_t b[4];
-        curveSegmentBounds(s, &b[0], &b[1], &b[2], &b[3]);
-        if (rx < b[0] - r - 1 || rx > b[2] + r + 1 || ry < b[1] - r - 1 || ry > b[3] + r + 1)
-            return;
-        double value;
-        if (curve) {
-            double p[8];
-            curvePoints(s, p);
-            value = distSqToBezier(p, px, py);
-        } else {
+    return nearestSegmentWalk(
+        *this, px, py, index, [this](int32_t i) { return typ[i] == PT_CURVE; },
+        [this](auto f) { forEachSegment(f); },
+        [this](int32_t s, bool, int32_t* b) { curveSegmentBounds(s, &b[0], &b[1], &b[2], &b[3]); },
+        [&](int32_t s, bool curve) {
+            if (curve) {
+                double p[8];
+                curvePoints(s, p);
+                return distSqToBezier(p, px, py);
+            }
             if (!footWithinSegment(x[s], y[s], x[s + 1], y[s + 1], px, py))
-                return;
-            value = distSqToLine(x[s], y[s], x[s + 1], y[s + 1], px, py);
-        }
-        if (value < best) {
-            best = value;
-            *index = s;
-        }
-    });
-    return best;
+                return -1.0;
+            return distSqToLine(x[s], y[s], x[s + 1], y[s + 1], px, py);
+        });
 }
 
 bool LC_BPath::isOnSegment(int32_t index, double px, double py, double tol) {

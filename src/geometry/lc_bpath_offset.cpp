@@ -433,23 +433,15 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, bool side, int join, doub
         return nullptr;
     const bool closed = isClosed();
     bool partial = true;
-    if (!readOffsetStretch(*this, a, b, side, &from, &to, &partial))
+    if (!startOffsetStretch(*this, a, b, side, pool, &from, &to, &partial, ok))
         return nullptr;
-    if (!pool || a < 0 || b < 0) {
-        *ok = false;
-        return nullptr;
-    }
     OffsetWorkArea area;
-    if (!openOffsetWorkArea(pool, int32_t(sizeof(LC_BPath)), N, &area)) {
-        *ok = false;
+    LC_BPath* W = makeOffsetWorkPath<LC_BPath>(
+        pool, N, &area, ok, [](void* mem, int32_t capacity, MemPool* work, bool* made) {
+            return new (mem) LC_BPath(made, capacity, work);
+        });
+    if (!W)
         return nullptr;
-    }
-    bool made = false;
-    LC_BPath* W = new (area.work.take(sizeof(LC_BPath))) LC_BPath(&made, area.capacity, &area.work);
-    if (!made) {
-        *ok = false;
-        return nullptr;
-    }
     const int32_t tol = std::min(a, b);
     // Steps from an anchor to the next one, wrapping on a closed contour.
     auto advance = [&](int32_t i) {

@@ -10,6 +10,7 @@
 #include "geometry/bezier_meet.h"
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
+#include "geometry/contour_walks.h"
 #include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
@@ -33,16 +34,14 @@ constexpr int16_t kDropped = PT_ARC_JOIN;
 
 double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
                                int32_t px, int32_t py, int32_t* nearest) {
-    double best = kNoDistance;
     const int32_t N = _number;
     *nearest = from;
     if (N < 2 || !typ || from < 0 || to < 0 || from >= N || to >= N)
-        return best;
+        return kNoDistance;
     while (from > 0 && typ[from] == PT_CURVE)
         --from;
     while (to > 0 && typ[to] == PT_CURVE)
         --to;
-    const double R = radius2 ? *radius2 : 0;
     const double qx = px, qy = py;
     auto removed = [&](int32_t i) { return typ[i] == kRemoved; };
     // Distance to the segment starting at anchor s (none when the foot misses a line).
@@ -58,110 +57,37 @@ double LC_BPath::distanceAlong(int32_t from, int32_t to, bool forward, const dou
             return distSqToLine(x[s], y[s], x[s + 1], y[s + 1], qx, qy);
         return kNoDistance;
     };
-    if (forward) {
-        const int32_t u = from == N - 1 ? 0 : from;
-        const int32_t t = to == N - 1 ? 0 : to;
-        if (u == t)
-            return best;
-        auto step = [&](int32_t w) {
-            const int32_t n = next(w);
-            return n >= N - 1 || n <= 0 ? 0 : n;
-        };
-        int32_t w = u, end = u;
-        for (int32_t guard = 0; guard < N; ++guard) {
-            if (!removed(w)) {
-                const double d = squaredDistance(qx, qy, x[w], y[w]);
-                if (d < best) {
-                    best = d;
-                    *nearest = w;
-                }
-            }
-            w = step(w);
-            end = w;
-            if ((!removed(w) && squaredDistance(x[w], y[w], x[u], y[u]) >= R) || w == t || w == u)
-                break;
-        }
-        if (best > 25 && end != u) {
-            for (int32_t s = u, guard = 0; s != end && guard < N; ++guard) {
-                const double d = segmentDist(s);
-                if (d < best) {
-                    best = d;
-                    *nearest = s;
-                }
-                s = step(s);
-            }
-        }
-        return best;
-    }
-    auto back = [&](int32_t w) {
-        const int32_t p = prev(w);
-        return p <= 0 || p >= N ? N - 1 : p;
-    };
-    const int32_t f = from == 0 ? N - 1 : from;
-    const int32_t t = to == 0 ? N - 1 : to;
-    if (f == t) {
-        *nearest = prev(f);
-        return best;
-    }
-    int32_t w = f, end = f;
-    *nearest = f;
-    for (int32_t guard = 0; guard < N; ++guard) {
-        if (!removed(w)) {
-            const double d = squaredDistance(qx, qy, x[w], y[w]);
-            if (d < best) {
-                best = d;
-                *nearest = w;
-            }
-        }
-        w = back(w);
-        end = w;
-        if ((!removed(w) && squaredDistance(x[w], y[w], x[f], y[f]) >= R) || w == t || w == f)
-            break;
-    }
-    if (best > 25 && end != f) {
-        for (int32_t i = f, guard = 0; i != end && guard < N; ++guard) {
-            // The segment arriving at anchor i.
-            const int32_t s = prev(i);
-            if (s >= 0 && s < N && !removed(i)) {
-                const double d = segmentDist(s);
-                if (d < best) {
-                    best = d;
-                    *nearest = i;
-                }
-            }
-            i = back(i);
-        }
-    }
-    *nearest = prev(*nearest);
-    return best;
+    const DistanceWalkSteps steps{[&](int32_t w) {
+                                      const int32_t n = next(w);
+                                      return n >= N - 1 || n <= 0 ? 0 : n;
+                                  },
+                                  [&](int32_t w) {
+                                      const int32_t p = prev(w);
+                                      return p <= 0 || p >= N ? N - 1 : p;
+                                  },
+                                  removed,
+                                  segmentDist,
+                                  [&](int32_t i) {
+                                      // The segment arriving at anchor i.
+                                      const int32_t s = prev(i);
+                                      return s >= 0 && s < N && !removed(i) ? segmentDist(s)
+                                                                            : kNoDistance;
+                                  },
+                                  [this](int32_t i) { return prev(i); }};
+    return distanceAlongWalk(*this, from, to, forward, radius2 ? *radius2 : 0, qx, qy, nearest,
+                             steps);
 }
 
 double LC_BPath::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
                                  const double* radius2, const double* tol, int32_t* nearest,
                                  int32_t* px, int32_t* py) {
-    const double t = tol ? *tol : 0;
-    double best = t * t < 100 ? 200 : t * t;
-    if (index < 0 || index >= other._number || !typ)
-        return best;
-    const double R = radius2 ? *radius2 : 0;
-    double gStar = 0;
-    for (int32_t i = 0; i + 1 < _number; ++i) {
-        if (typ[i] == PT_CURVE || typ[i] == kRemoved)
-            continue;
-        const double g = squaredDistance(x[i], y[i], other.x[index], other.y[index]);
-        if (!(g < R))
-            continue;
-        int32_t n = index;
-        const double h = other.distanceAlong(index, to, forward, radius2, x[i], y[i], &n);
-        if (h < best || (h < 100 && g < gStar)) {
-            best = h;
-            gStar = g;
-            *nearest = n;
-            *px = x[i];
-            *py = y[i];
-        }
+    if (!typ) {
+        const double t = tol ? *tol : 0;
+        return t * t < 100 ? 200 : t * t;
     }
-    return best;
+    return closestApproachWalk(
+        *this, other, index, to, forward, radius2, tol, nearest, px, py,
+        [this](int32_t i) { return typ[i] == PT_CURVE || typ[i] == kRemoved; });
 }
 
 double LC_PathSet::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,

@@ -373,17 +373,10 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
     if (_number < 3 || !typ)
         return false;
     const int32_t cap = _max;
-    const int64_t bytes64 = MemPool::roundUp(int32_t(sizeof(LC_BPath))) +
-                            2 * ((int64_t(cap) * sizeof(int32_t) + 7) & ~int64_t(7)) +
-                            ((int64_t(cap) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
-    if (bytes64 > INT32_MAX)
+    ContourScratchBlock scratch(int32_t(sizeof(LC_BPath)), cap);
+    if (!scratch.valid())
         return false;
-    uint8_t* block = new (std::nothrow) uint8_t[size_t(bytes64)];
-    if (!block)
-        return false;
-    MemPool work;
-    work.buffer = block;
-    work.capacity = int32_t(bytes64);
+    MemPool& work = scratch.pool;
     bool ok = false;
     LC_BPath* T = new (work.take(sizeof(LC_BPath))) LC_BPath(&ok, cap, &work);
     bool changed = false;
@@ -420,6 +413,5 @@ bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
         computeArea();
     }
     T->~LC_BPath();
-    delete[] block;
     return ok && changed;
 }

@@ -534,14 +534,18 @@ bool LC_Path::appendTo(PtrList& list) {
     return list.append(this);
 }
 
+LC_Path* LC_Path::finishSubPath(LC_Path* made, bool ok, MemPool* pool) {
+    if (!made || !ok)
+        return made ? discardMade(made, pool) : nullptr;
+    made->computeEnclosing();
+    made->computeArea();
+    return made;
+}
+
 LC_Path* LC_Path::subPath(int32_t from, int32_t to, MemPool* pool) {
     bool ok = false;
     LC_Path* p = poolOrHeapNew<LC_Path>(pool, *this, from, to, &ok, pool);
-    if (!p || !ok)
-        return p ? discardMade(p, pool) : nullptr;
-    p->computeEnclosing();
-    p->computeArea();
-    return p;
+    return finishSubPath(p, ok, pool);
 }
 
 void LC_Path::dump(FILE* f) {

@@ -355,6 +355,9 @@ public:
     PtrList* _ptinfo = nullptr;
 
 protected:
+    // The end of a subPath: a contour made by poolOrHeapNew with its constructor's ok flag gets
+    // its box and area; one that failed is discarded. Null then.
+    static LC_Path* finishSubPath(LC_Path* made, bool ok, MemPool* pool);
     struct NoInit {};
     // Bare object for derived constructors that fill the fields themselves.
     explicit LC_Path(NoInit) {}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/contour_walks.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
@@ -11,13 +12,11 @@
 
 double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const double* radius2,
                               int32_t px, int32_t py, int32_t* nearest) {
-    double best = kNoDistance;
     const int32_t N = _number;
-    const double R = radius2 ? *radius2 : 0;
-    const double qx = px, qy = py;
     *nearest = from;
     if (N < 2 || from < 0 || to < 0 || from >= N || to >= N)
-        return best;
+        return kNoDistance;
+    const double qx = px, qy = py;
     // Candidate of the segment from point s to point e (arc data at arcIndex).
     auto segmentCandidate = [&](int32_t s, int32_t e, int32_t arcIndex) {
         if (xc && r[arcIndex] != 0) {
@@ -33,100 +32,31 @@ double LC_Path::distanceAlong(int32_t from, int32_t to, bool forward, const doub
             return distSqToLine(x[s], y[s], x[e], y[e], qx, qy);
         return kNoDistance;
     };
-    if (forward) {
-        const int32_t u = from == N - 1 ? 0 : from;
-        const int32_t t = to == N - 1 ? 0 : to;
-        if (u == t)
-            return best;
-        auto step = [&](int32_t w) { return w + 1 >= N - 1 ? 0 : w + 1; };
-        int32_t w = u, end = u;
-        for (int32_t guard = 0; guard < N; ++guard) {
-            const double d = squaredDistance(qx, qy, x[w], y[w]);
-            if (d < best) {
-                best = d;
-                *nearest = w;
-            }
-            w = step(w);
-            end = w;
-            if (squaredDistance(x[w], y[w], x[u], y[u]) >= R || w == t)
-                break;
-        }
-        if (best > 25 && end != u) {
-            for (int32_t s = u, guard = 0; s != end && guard < N; ++guard) {
-                const int32_t e = step(s);
-                const int32_t arcIndex = e == 0 ? N - 1 : e;
-                const double d = segmentCandidate(s, e, arcIndex);
-                if (d < best) {
-                    best = d;
-                    *nearest = s;
-                }
-                s = e;
-            }
-        }
-        return best;
-    }
-    auto back = [&](int32_t w) {
-        const int32_t p = w <= 0 ? N - 2 : w - 1;
-        return p == 0 ? N - 1 : p;
-    };
-    const int32_t f = from == 0 ? N - 1 : from;
-    const int32_t t = to == 0 ? N - 1 : to;
-    if (f == t) {
-        *nearest = prev(f);
-        return best;
-    }
-    int32_t w = f, end = f;
-    *nearest = f;
-    for (int32_t guard = 0; guard < N; ++guard) {
-        const double d = squaredDistance(qx, qy, x[w], y[w]);
-        if (d < best) {
-            best = d;
-            *nearest = w;
-        }
-        w = back(w);
-        end = w;
-        if (squaredDistance(x[w], y[w], x[f], y[f]) >= R || w == t)
-            break;
-    }
-    if (best > 25 && end != f) {
-        for (int32_t i = f, guard = 0; i != end && guard < N; ++guard) {
-            const int32_t s = i == N - 1 || i == 0 ? N - 2 : i - 1;
-            const double d = segmentCandidate(s, i, i == 0 ? N - 1 : i);
-            if (d < best) {
-                best = d;
-                *nearest = i;
-            }
-            i = back(i);
-        }
-    }
-    *nearest = prev(*nearest);
-    return best;
+    auto ahead = [N](int32_t w) { return w + 1 >= N - 1 ? 0 : w + 1; };
+    const DistanceWalkSteps steps{ahead,
+                                  [N](int32_t w) {
+                                      const int32_t p = w <= 0 ? N - 2 : w - 1;
+                                      return p == 0 ? N - 1 : p;
+                                  },
+                                  [](int32_t) { return false; },
+                                  [&](int32_t s) {
+                                      const int32_t e = ahead(s);
+                                      return segmentCandidate(s, e, e == 0 ? N - 1 : e);
+                                  },
+                                  [&](int32_t i) {
+                                      const int32_t s = i == N - 1 || i == 0 ? N - 2 : i - 1;
+                                      return segmentCandidate(s, i, i == 0 ? N - 1 : i);
+                                  },
+                                  [this](int32_t i) { return prev(i); }};
+    return distanceAlongWalk(*this, from, to, forward, radius2 ? *radius2 : 0, qx, qy, nearest,
+                             steps);
 }
 
 double LC_Path::closestApproach(LC_Path& other, int32_t index, int32_t to, bool forward,
                                 const double* radius2, const double* tol, int32_t* nearest,
                                 int32_t* px, int32_t* py) {
-    const double t = tol ? *tol : 0;
-    double best = t * t < 100 ? 200 : t * t;
-    if (index < 0 || index >= other._number)
-        return best;
-    const double R = radius2 ? *radius2 : 0;
-    double gStar = 0;
-    for (int32_t i = 0; i + 1 < _number; ++i) {
-        const double g = squaredDistance(x[i], y[i], other.x[index], other.y[index]);
-        if (!(g < R))
-            continue;
-        int32_t n = index;
-        const double h = other.distanceAlong(index, to, forward, radius2, x[i], y[i], &n);
-        if (h < best || (h < 100 && g < gStar)) {
-            best = h;
-            gStar = g;
-            *nearest = n;
-            *px = x[i];
-            *py = y[i];
-        }
-    }
-    return best;
+    return closestApproachWalk(*this, other, index, to, forward, radius2, tol, nearest, px, py,
+                               [](int32_t) { return false; });
 }
 
 bool LC_Path::dropMarkedCorners() {

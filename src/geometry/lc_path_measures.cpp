@@ -9,6 +9,7 @@
 
 #include "base/ptr_list.h"
 #include "geometry/bezier_segment.h"
+#include "geometry/contour_walks.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
@@ -234,43 +235,25 @@ void LC_Path::tangentsAt(int32_t i, double px, double py, int which, double* d1x
 }
 
 double LC_Path::nearestSegment(double px, double py, int32_t* index) {
-    *index = 0;
-    if (_number < 2)
-        return kNoSegment;
-    // No cap on the first guess: a cap of 2^31 made every point farther than 46 mm from all
-    // vertices answer the same distance.
-    double best = HUGE_VAL;
-    for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
-        const double d = squared(x[i] - px) + squared(y[i] - py);
-        if (d < best) {
-            best = d;
-            *index = i;
-        }
-    }
-    const int64_t d = searchReach(best);
-    const int64_t rx = roundToInt(px), ry = roundToInt(py);
-    for (int32_t i = 0; i <= _number - 2 && best > 0.01; ++i) {
-        int32_t bx0, by0, bx1, by1;
-        segmentBoundsInt(i, &bx0, &by0, &bx1, &by1);
-        if (rx < bx0 - d - 1 || rx > bx1 + d + 1 || ry < by0 - d - 1 || ry > by1 + d + 1)
-            continue;
-        double value;
-        if (xc && r[i + 1] != 0) {
-            const int32_t rr = r[i + 1];
-            if (!arcSweepContains(x[i], y[i], x[i + 1], y[i + 1], xc[i + 1], yc[i + 1], rr, px, py))
-                continue;
-            value = squared(std::hypot(px - xc[i + 1], py - yc[i + 1]) - std::fabs(double(rr)));
-        } else {
+    return nearestSegmentWalk(
+        *this, px, py, index, [](int32_t) { return false; },
+        [this](auto f) {
+            for (int32_t i = 0; i <= _number - 2; ++i)
+                f(i, false);
+        },
+        [this](int32_t i, bool, int32_t* b) { segmentBoundsInt(i, &b[0], &b[1], &b[2], &b[3]); },
+        [&](int32_t i, bool) {
+            if (xc && r[i + 1] != 0) {
+                const int32_t rr = r[i + 1];
+                if (!arcSweepContains(x[i], y[i], x[i + 1], y[i + 1], xc[i + 1], yc[i + 1], rr, px,
+                                      py))
+                    return -1.0;
+                return squared(std::hypot(px - xc[i + 1], py - yc[i + 1]) - std::fabs(double(rr)));
+            }
             if (!footWithinSegment(x[i], y[i], x[i + 1], y[i + 1], px, py))
-                continue;
-            value = distSqToLine(x[i], y[i], x[i + 1], y[i + 1], px, py);
-        }
-        if (value < best) {
-            best = value;
-            *index = i;
-        }
-    }
-    return best;
+                return -1.0;
+            return distSqToLine(x[i], y[i], x[i + 1], y[i + 1], px, py);
+        });
 }
 
 bool LC_Path::isOnSegment(int32_t index, double px, double py, double tol) {
@@ -359,20 +342,13 @@ int32_t LC_Path::findSegmentNear(int32_t px, int32_t py) const {
 
 bool LC_Path::collectSegmentBoxes(const GeoBox& clip, PtrList& list, MemPool* boxPool,
                                   int32_t margin) {
-    auto emit = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        return appendSegmentBox(clip, list, boxPool, margin, x0, y0, x1, y1);
-    };
-    if (_number <= 0)
-        return true;
-    if (_number == 1)
-        return emit(x[0], y[0], x[0], y[0]);
-    for (int32_t i = 0; i + 1 < _number; ++i) {
-        int32_t x0, y0, x1, y1;
-        segmentBoundsInt(i, &x0, &y0, &x1, &y1);
-        if (!emit(x0, y0, x1, y1))
-            return false;
-    }
-    return true;
+    return collectSegmentBoxesWalk(
+        *this, clip, list, boxPool, margin,
+        [this](auto f) {
+            for (int32_t i = 0; i + 1 < _number; ++i)
+                f(i, false);
+        },
+        [this](int32_t i, bool, int32_t* b) { segmentBoundsInt(i, &b[0], &b[1], &b[2], &b[3]); });
 }
 
 int LC_Path::endNear(int32_t i, double px, double py, double tol) const {

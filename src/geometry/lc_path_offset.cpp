@@ -296,32 +296,19 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, bool side, int join, doubl
         return nullptr;
     const bool closed = isClosed();
     bool partial = true;
-    if (!readOffsetStretch(*this, a, b, side, &from, &to, &partial))
+    if (!startOffsetStretch(*this, a, b, side, pool, &from, &to, &partial, ok))
         return nullptr;
-    if (!pool || a < 0 || b < 0) {
-        *ok = false;
-        return nullptr;
-    }
-    if (!xc && !fitArcs()) {
-        *ok = false;
-        return nullptr;
-    }
-    if (!xc) {
+    if ((!xc && !fitArcs()) || !xc) {
         *ok = false;
         return nullptr;
     }
     OffsetWorkArea area;
-    if (!openOffsetWorkArea(pool, int32_t(sizeof(LC_Path)), N, &area)) {
-        *ok = false;
+    LC_Path* W = makeOffsetWorkPath<LC_Path>(
+        pool, N, &area, ok, [](void* mem, int32_t capacity, MemPool* work, bool* made) {
+            return new (mem) LC_Path(false, made, capacity, work);
+        });
+    if (!W)
         return nullptr;
-    }
-    bool made = false;
-    LC_Path* W =
-        new (area.work.take(sizeof(LC_Path))) LC_Path(false, &made, area.capacity, &area.work);
-    if (!made) {
-        *ok = false;
-        return nullptr;
-    }
     const int32_t tol = std::min(a, b);
     Emitter e{W, tol, a != b};
     bool good = true;

@@ -224,17 +224,10 @@ bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
         return false;
     // Work memory: the working contour and its three arrays (x, y, kinds).
     const int32_t cap = _max;
-    const int64_t bytes64 = MemPool::roundUp(int32_t(sizeof(LC_Path))) +
-                            2 * ((int64_t(cap) * sizeof(int32_t) + 7) & ~int64_t(7)) +
-                            ((int64_t(cap) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
-    if (bytes64 > INT32_MAX)
+    ContourScratchBlock scratch(int32_t(sizeof(LC_Path)), cap);
+    if (!scratch.valid())
         return false;
-    uint8_t* block = new (std::nothrow) uint8_t[size_t(bytes64)];
-    if (!block)
-        return false;
-    MemPool work;
-    work.buffer = block;
-    work.capacity = int32_t(bytes64);
+    MemPool& work = scratch.pool;
     bool ok = false;
     LC_Path* T = new (work.take(sizeof(LC_Path))) LC_Path(false, &ok, cap, &work);
     bool result = false;
@@ -255,10 +248,7 @@ bool LC_Path::simplify(int32_t tol, LC_PathSet* collector, bool flag) {
     }
     if (ok && closed && T->simplifyClosing(tol, collector, flag))
         result = true;
-    auto release = [&]() {
-        T->~LC_Path();
-        delete[] block;
-    };
+    auto release = [&]() { T->~LC_Path(); };
     if (!ok || !result) {
         release();
         return false;

@@ -66,6 +66,17 @@ bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_
     return *from != *to;
 }
 
+bool startOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, MemPool* pool,
+                        int32_t* from, int32_t* to, bool* partial, bool* ok) {
+    if (!readOffsetStretch(c, a, b, side, from, to, partial))
+        return false;
+    if (!pool || a < 0 || b < 0) {
+        *ok = false;
+        return false;
+    }
+    return true;
+}
+
 int offsetTurnClass(double tx, double ty, double ox, double oy) {
     int turn;
     if (std::fabs(tx - ox) <= 0.06 && std::fabs(ty - oy) <= 0.06)

@@ -26,6 +26,12 @@ class LC_Path;
 bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_t* from,
                        int32_t* to, bool* partial);
 
+// The stretch of a raw offset read as above, and the call checked. False when there is
+// nothing to offset, with ok cleared when the call cannot be served (no pool, a negative
+// distance).
+bool startOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, MemPool* pool,
+                        int32_t* from, int32_t* to, bool* partial, bool* ok);
+
 // Turn class of the vertex between the unit directions t (arriving) and o (leaving): 2
 // straight on, -2 a reversal, -1 a left turn, 1 a right turn (y up).
 int offsetTurnClass(double tx, double ty, double ox, double oy);
@@ -47,6 +53,23 @@ struct OffsetWorkArea {
 
 // False when the area cannot hold the object or more than `number` points.
 bool openOffsetWorkArea(MemPool* pool, int32_t objBytes, int32_t number, OffsetWorkArea* area);
+
+// Opens the working area for `number` points and makes the working path of type T in it:
+// make(mem, capacity, &area.work, &made) constructs it. Null with ok cleared when either fails.
+template <typename T, typename Make>
+T* makeOffsetWorkPath(MemPool* pool, int32_t number, OffsetWorkArea* area, bool* ok, Make make) {
+    if (!openOffsetWorkArea(pool, int32_t(sizeof(T)), number, area)) {
+        *ok = false;
+        return nullptr;
+    }
+    bool made = false;
+    T* path = make(area->work.take(sizeof(T)), area->capacity, &area->work, &made);
+    if (!made) {
+        *ok = false;
+        return nullptr;
+    }
+    return path;
+}
 
 // The compact copy of the working path, taken from the pool below the working area so that it
 // cannot overwrite it: copy(mem, &copied) constructs it. A copy that fails clears ok, and so
