@@ -27,8 +27,8 @@
 #include "colormatch/cmm_page.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
-#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "tools/colour_management/cmm_col_info.h"
@@ -345,8 +345,8 @@ void BM_GhostscriptInkCoverage(benchmark::State& state) {
     long peak = 0;
     double cpu = 0;
     for (auto _ : state)
-        if (!runGhostscript({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=inkcov",
-                             "-o", "-", source},
+        if (!runGhostscript({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=inkcov", "-o",
+                             "-", source},
                             &peak, &cpu))
             state.SkipWithError("gs failed");
     state.counters["cpu_s"] = cpu;

@@ -479,10 +479,10 @@ bool CMMColInfo::getPageSeparation(PDPage page, std::string& name) {
     return ok;
 }
 
-SColTable* CMMColInfo::makeUsedInkTable(
-    const std::vector<std::pair<std::string, std::string>>* aliases) {
-    const int room = (matchInks_ ? matchInks_->getCount() : 0) +
-                     (pageInks_ ? pageInks_->getCount() : 0) + 4;
+SColTable*
+CMMColInfo::makeUsedInkTable(const std::vector<std::pair<std::string, std::string>>* aliases) {
+    const int room =
+        (matchInks_ ? matchInks_->getCount() : 0) + (pageInks_ ? pageInks_->getCount() : 0) + 4;
     auto table = std::make_unique<SColTable>(room);
     SColTable process(4);
     process.addProcessColors();
@@ -495,7 +495,8 @@ SColTable* CMMColInfo::makeUsedInkTable(
     for (int i = 0; pageInks_ && i < pageInks_->getCount(); ++i) {
         const Use& use = pageInkUse_[static_cast<size_t>(i)];
         SColor* ink = pageInks_->at(i);
-        if ((!use.graphics && !use.images) || ink->IsProcessColor() || table->contains(ink->getName()))
+        if ((!use.graphics && !use.images) || ink->IsProcessColor() ||
+            table->contains(ink->getName()))
             continue;
         const int at = table->add(ink, true);
         if (at >= 0)

@@ -141,8 +141,7 @@ public:
 
     // --- preview ---
     LayerColor* convertObjectColor(LayerColor& colour, bool forGraphics, bool* overprint,
-                                   int32_t* changeLevel, const SColTable* extraInks,
-                                   int32_t kind);
+                                   int32_t* changeLevel, const SColTable* extraInks, int32_t kind);
 
 private:
     void recordPlates(bool c, bool m, bool y, bool k);

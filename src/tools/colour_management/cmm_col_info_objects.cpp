@@ -15,11 +15,11 @@
 #include "base/any_info.h"
 #include "base/obj_rect.h"
 #include "color/cmm_hdl.h"
-#include "colormatch/cmm_hdl_id.h"
 #include "color/cmm_para.h"
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/cmm_hdl_id.h"
 #include "graphics/obj_mask.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -244,10 +244,9 @@ int32_t CMMColInfo::selectedKind() const {
     return kUndetermined;
 }
 
-LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerComponent,
-                                     bool* overprint, int32_t* kind, bool* forGraphics,
-                                     std::string* description, double* resolution,
-                                     bool forceSample) {
+LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
+                                     int32_t* kind, bool* forGraphics, std::string* description,
+                                     double* resolution, bool forceSample) {
     const bool hadChanges = documentChanged();
     *kind = kUndetermined;
     *bitsPerComponent = 0;
@@ -299,8 +298,8 @@ LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerCompone
             std::vector<ASUns8> bytes;
             char desc[257] = {};
             if (space.readProfile(bytes) && !bytes.empty() &&
-                readICCProfileDesc(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                   desc, nullptr))
+                readICCProfileDesc(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size()), desc,
+                                   nullptr))
                 std::snprintf(text, sizeof text, "%s", desc);
             break;
         }
@@ -402,7 +401,8 @@ bool CMMColInfo::convertSelected(bool notify) {
                 auto* layer = static_cast<ShadeLayer*>(selected_);
                 if (!layer->shade())
                     return;
-                ObjRef<LayerColor> look = ObjRef<LayerColor>::adopt(layer->getTrapColor(0, 0, false));
+                ObjRef<LayerColor> look =
+                    ObjRef<LayerColor>::adopt(layer->getTrapColor(0, 0, false));
                 const ASAtom intent = look ? look->renderingIntent() : ASAtomNull;
                 bool overprint = false;
                 if (layer->pattern()) {

@@ -159,8 +159,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 if (!name || !std::strcmp(name, "None") || !std::strcmp(name, "All"))
                     continue;
                 SColor* ink = inks_ ? inks_->find(name) : nullptr;
-                if (count == 1 && ink && ink->getComponentCount() > 0 && ink->makeColorSpace(cos_) &&
-                    ink->getColorSpace()) {
+                if (count == 1 && ink && ink->getComponentCount() > 0 &&
+                    ink->makeColorSpace(cos_) && ink->getColorSpace()) {
                     ws.CopyFrom(*ink->getColorSpace());
                     continue;
                 }
@@ -174,8 +174,7 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 SColor* target = inks_ ? inks_->find(renamed.c_str()) : nullptr;
                 if (!target && extraInks)
                     target = const_cast<SColTable*>(extraInks)->find(renamed.c_str());
-                if (count == 1 && target && target->makeColorSpace(cos_) &&
-                    target->getColorSpace())
+                if (count == 1 && target && target->makeColorSpace(cos_) && target->getColorSpace())
                     ws.CopyFrom(*target->getColorSpace());
                 else
                     pdfTry([&] { renamePreviewColorant(cos_, ws, c, renamed.c_str()); });
@@ -214,8 +213,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 });
             }
         }
-        if (!matched && p.allCreate && ws.isCMYK() && ws.components() == 4 &&
-            allAtLeast(v, 4, 0.99 + 1e-12) && v[0] > 0.99) {
+        if (!matched && p.allCreate && ws.isCMYK() && ws.components() == 4 && v[0] > 0.99 &&
+            v[1] > 0.99 && v[2] > 0.99 && v[3] > 0.99) {
             if (PDFCSpace* all = previewSeparation(false)) {
                 ws.CopyFrom(*all);
                 v[0] = 1;
@@ -245,8 +244,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 double out[kPreviewMax] = {};
                 bool converted = false;
                 if (labSpots) {
-                    const int t = findTransform(ws, intent, !forGraphics, true, nullptr, false,
-                                                classes);
+                    const int t =
+                        findTransform(ws, intent, !forGraphics, true, nullptr, false, classes);
                     converted = t >= 0 && convertColor(t, v, out, true);
                 } else {
                     converted = convertColor(classes, n(), mode, alternate, function.get(), v, out);
@@ -333,7 +332,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                     ASAtom names[kPreviewMax] = {};
                     const SColor* ink = nullptr;
                     if (ws.getColorants(names)) {
-                        const ASAtom first = names[std::min(ws.countLeadingNone(), kPreviewMax - 1)];
+                        const ASAtom first =
+                            names[std::min(ws.countLeadingNone(), kPreviewMax - 1)];
                         if (first != ASAtomNull)
                             ink = inks_->find(ASAtomGetString(first));
                     }
@@ -341,9 +341,9 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                         op = false;
                         ruleF();
                         decided = true;
-                    } else if (ink && (ink->getOverprint() == 0 ||
-                                       ink->getType() == kColorTransparent ||
-                                       ink->getType() == kColorDieline)) {
+                    } else if (ink &&
+                               (ink->getOverprint() == 0 || ink->getType() == kColorTransparent ||
+                                ink->getType() == kColorDieline)) {
                         op = true;
                         ruleG();
                         decided = true;
@@ -385,8 +385,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 ws.setDeviceSpace(PDFCSpace::kDeviceGray);
                 v[0] = g;
                 neutral = true;
-            } else if (ws.kind() == PDFCSpace::kLab && std::fabs(v[1] - v[2]) <= d &&
-                       v[1] >= -1 && v[1] <= 1 && (v[0] <= d || v[0] >= 100 - d)) {
+            } else if (ws.kind() == PDFCSpace::kLab && std::fabs(v[1] - v[2]) <= d && v[1] >= -1 &&
+                       v[1] <= 1 && (v[0] <= d || v[0] >= 100 - d)) {
                 const double g = v[0] <= d ? 0 : 1;
                 ws.setDeviceSpace(PDFCSpace::kDeviceGray);
                 v[0] = g;
@@ -442,7 +442,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 v[3] = 1;
                 applied = true;
             } else if (p.fatBlack && v[3] >= 0.999 && v[0] >= 0.001 && v[1] >= 0.001 &&
-                       v[2] >= 0.001 && std::fabs(v[1] - v[0]) <= e && std::fabs(v[2] - v[0]) <= e) {
+                       v[2] >= 0.001 && std::fabs(v[1] - v[0]) <= e &&
+                       std::fabs(v[2] - v[0]) <= e) {
                 v[3] = 1;
                 applied = true;
             }
@@ -518,8 +519,8 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
                 colorantCount = n();
                 colorants = classNames;
             }
-            const int t = findTransform(ws, intent, !forGraphics, true, &grayAsCMYK, true,
-                                        nullptr, colorantCount, colorants, positions);
+            const int t = findTransform(ws, intent, !forGraphics, true, &grayAsCMYK, true, nullptr,
+                                        colorantCount, colorants, positions);
             if (t >= 0) {
                 if (ws.kind() == PDFCSpace::kDeviceGray && grayAsCMYK) {
                     const double k = 1 - v[0];
@@ -591,8 +592,7 @@ LayerColor* CMMColInfo::convertObjectColor(LayerColor& colour, bool forGraphics,
     }
 
     // 21. A DeviceN of one real colorant becomes its Separation.
-    if (ws.kind() == PDFCSpace::kDeviceN &&
-        ws.components() - ws.countNoneColorants() == 1) {
+    if (ws.kind() == PDFCSpace::kDeviceN && ws.components() - ws.countNoneColorants() == 1) {
         const int at = std::min(ws.countLeadingNone(), kPreviewMax - 1);
         PDFCSpace single;
         bool made = false;

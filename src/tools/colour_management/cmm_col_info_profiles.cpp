@@ -202,7 +202,8 @@ bool CMMColInfo::openProfileFile(const char* path, int* colorSpace, bool* device
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (bytes.size() < 128 || bytes.size() > 0xFFFFFFFFu)
         return false;
     // A handle of its own: what it finds wrong is answered here, not added to the run's list.
@@ -259,7 +260,8 @@ bool CMMColInfo::replaceSpaceReferrers(const PageRange& range,
     const bool frame = pdfTry(
         [&] {
             for (int i = 0; i < profileSpaces_->count(); ++i) {
-                if (static_cast<size_t>(i) >= selection.size() || !selection[static_cast<size_t>(i)])
+                if (static_cast<size_t>(i) >= selection.size() ||
+                    !selection[static_cast<size_t>(i)])
                     continue;
                 PDFCSpace* entry = profileSpaces_->space(i);
                 if (entry->kind() != PDFCSpace::kICCBased)
@@ -284,15 +286,13 @@ bool CMMColInfo::replaceSpaceReferrers(const PageRange& range,
                     replacement = made.object();
                 } else {
                     PDFCSpace alternate;
-                    if (!entry->getAlternate(alternate) ||
-                        alternate.kind() == PDFCSpace::kUnset)
+                    if (!entry->getAlternate(alternate) || alternate.kind() == PDFCSpace::kUnset)
                         continue;
                     if (alternate.isDevice())
-                        replacement = newName(cos_, alternate.kind() == PDFCSpace::kDeviceCMYK
-                                                        ? "DeviceCMYK"
-                                                    : alternate.kind() == PDFCSpace::kDeviceRGB
-                                                        ? "DeviceRGB"
-                                                        : "DeviceGray");
+                        replacement = newName(
+                            cos_, alternate.kind() == PDFCSpace::kDeviceCMYK  ? "DeviceCMYK"
+                                  : alternate.kind() == PDFCSpace::kDeviceRGB ? "DeviceRGB"
+                                                                              : "DeviceGray");
                     else
                         replacement = alternate.object();
                 }

@@ -47,8 +47,8 @@ fs::path colourDoc(const fptest::TempDir& dir, const std::string& kind, const st
 std::vector<std::string> traceHits(const fs::path& pdf, const std::vector<std::string>& points) {
     std::vector<std::string> argv = {
         fptest::python3(),
-        (fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py").string(),
-        "--hits", pdf.string()};
+        (fptest::sourceDir() / "tests/tools/colour_management/trace_colours.py").string(), "--hits",
+        pdf.string()};
     argv.insert(argv.end(), points.begin(), points.end());
     const auto r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -124,9 +124,9 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
         for (int step = 0; step < 8 && o.colInfo.selected(); ++step) {
             int32_t bits = 0, kind = 0;
             bool overprint = false, forGraphics = true;
-            ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-                points[i].first, points[i].second, &bits, &overprint, &kind, &forGraphics,
-                nullptr, nullptr, false));
+            ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
+                o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind,
+                                       &forGraphics, nullptr, nullptr, false));
             walked += (walked.empty() ? "" : " ") + std::to_string(kind);
             EXPECT_EQ(forGraphics, kind != CMMColInfo::kImage) << texts[i];
             o.colInfo.selectObjectAt(0, points[i].first, points[i].second, true);
@@ -135,9 +135,9 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
         // Past the last object nothing is selected: the point reads as no object.
         int32_t bits = 0, kind = 0;
         bool overprint = false, forGraphics = true;
-        ObjRef<LayerColor> none = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-            points[i].first, points[i].second, &bits, &overprint, &kind, &forGraphics, nullptr,
-            nullptr, false));
+        ObjRef<LayerColor> none = ObjRef<LayerColor>::adopt(
+            o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind,
+                                   &forGraphics, nullptr, nullptr, false));
         EXPECT_EQ(kind, CMMColInfo::kNoObject);
         EXPECT_EQ(none->kind(), PDFCSpace::kDeviceCMYK);
     }
@@ -214,8 +214,8 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedImageChangesItAlone) {
     ASSERT_FALSE(rows.empty()) << t.out;
     ASSERT_GE(rows.back().size(), 4u);
     costest::TestDoc reread(after);
-    CosObj xobjects = CosDictGetKeyString(
-        CosDictGetKeyString(reread.page(0), "Resources"), "XObject");
+    CosObj xobjects =
+        CosDictGetKeyString(CosDictGetKeyString(reread.page(0), "Resources"), "XObject");
     const std::string samples = costest::streamData(CosDictGetKeyString(xobjects, "Im0"));
     ASSERT_EQ(samples.size(), 16u);
     for (int k = 0; k < 4; ++k)
@@ -245,6 +245,18 @@ TEST(CMMColInfoObjects, EachDocumentKeepsItsOwnOutputIntentProfile) {
     EXPECT_TRUE(fs::exists(b));
     EXPECT_EQ(fptest::readFile(b), fptest::readFile(kCMYKProfile));
 
+    // A document closed in the tool (its object destroyed) takes its profile file along; the
+    // folder stays.
+    auto another = std::make_unique<CMMColInfo>(&first.tool, first.dir.path().c_str(), &first.info);
+    another->setParameterSet(&para, nullptr, nullptr);
+    ASSERT_TRUE(another->openColorModule());
+    const std::string closed = another->intentProfilePath();
+    ASSERT_TRUE(fs::exists(closed));
+    another.reset();
+    EXPECT_FALSE(fs::exists(closed));
+    EXPECT_TRUE(fs::exists(first.dir.path()));
+    EXPECT_TRUE(fs::exists(b));
+
     // Without pdfxTarget or pdfxSource no profile file is written.
     CmmPara plain = cmykSet();
     first.colInfo.setParameterSet(&plain, nullptr, nullptr);
@@ -257,16 +269,18 @@ TEST(CMMColInfoObjects, TheTrapPageAnswersAsBeforeBesideTheObjectPage) {
     Opened o("stack");
     AnyInfo trapInfo;
     Page::TrapOptions options;
-    ObjRef<Page> trap = ObjRef<Page>::adopt(new Page(o.doc.pd(), 0, o.dir.path().c_str(),
-                                                     &trapInfo, nullptr, nullptr, options));
+    ObjRef<Page> trap = ObjRef<Page>::adopt(
+        new Page(o.doc.pd(), 0, o.dir.path().c_str(), &trapInfo, nullptr, nullptr, options));
     ASSERT_NE(trap->root(), nullptr);
     auto answers = [&] {
-        std::string out = std::to_string(trap->engineVersion()) + ":" +
-                          std::to_string(trap->root()->leafCount());
+        std::string out =
+            std::to_string(trap->engineVersion()) + ":" + std::to_string(trap->root()->leafCount());
         for (const auto& [x, y] : {std::pair{100.0, 90.0}, {30.0, 30.0}, {10.0, 10.0}}) {
             Layer* hit = trap->topmostHit(x * Page::kMicrometresPerPoint,
                                           y * Page::kMicrometresPerPoint, 0.001, nullptr);
-            out += hit ? (hit->isImageLayer() ? " image" : hit->isStroke() ? " stroke" : " fill")
+            out += hit ? (hit->isImageLayer() ? " image"
+                          : hit->isStroke()   ? " stroke"
+                                              : " fill")
                        : " none";
         }
         return out;
@@ -291,7 +305,7 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
     const char* const gray = "/usr/share/color/icc/Gray.icc";
     struct Case {
         const char* what;
-        double x, y;   // a point of the image
+        double x, y;     // a point of the image
         const char* key; // the XObject resource
         std::function<bool(CMMColInfo&)> run;
         const char* expect; // in the image's qpdf --json dictionary
@@ -299,8 +313,8 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
     const Case cases[] = {
         {"expand Indexed", 20, 50, "Im0", [](CMMColInfo& c) { return c.expandIndexedSelected(); },
          "\"/ColorSpace\": \""},
-        {"tag gray", 50, 50, "Im1",
-         [&](CMMColInfo& c) { return c.assignProfile(gray); }, "ICCBased"},
+        {"tag gray", 50, 50, "Im1", [&](CMMColInfo& c) { return c.assignProfile(gray); },
+         "ICCBased"},
         {"recompress as JPEG", 50, 50, "Im1",
          [](CMMColInfo& c) { return c.recompressSelected(2, 90, true); }, "/DCTDecode"},
     };
@@ -322,8 +336,8 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
         EXPECT_GE(changed, 1);
         EXPECT_LE(changed, 3);
         costest::TestDoc reread(after);
-        CosObj xobjects = CosDictGetKeyString(
-            CosDictGetKeyString(reread.page(0), "Resources"), "XObject");
+        CosObj xobjects =
+            CosDictGetKeyString(CosDictGetKeyString(reread.page(0), "Resources"), "XObject");
         const CosObj image = CosDictGetKeyString(xobjects, c.key);
         ASSERT_EQ(CosObjGetType(image), CosStream);
         const std::string dict = b.at(std::to_string(CosObjGetID(image)) + " 0 R");

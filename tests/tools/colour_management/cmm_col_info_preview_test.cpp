@@ -31,8 +31,7 @@ const char* const kCMYKProfile = "/usr/share/color/icc/ghostscript/default_cmyk.
 
 struct PreviewDoc {
     PreviewDoc()
-        : doc(1), tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr,
-                       FilePath()),
+        : doc(1), tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()),
           colInfo(&tool, dir.path().c_str(), &info) {}
     fptest::TempDir dir;
     AnyInfo info;
@@ -73,10 +72,14 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         Result expect;
     };
     auto cmyk = [](double c, double m, double y, double k) {
-        return [=](PreviewDoc&) { return new LayerColor(c, m, y, k, ASAtomFromString("RelativeColorimetric")); };
+        return [=](PreviewDoc&) {
+            return new LayerColor(c, m, y, k, ASAtomFromString("RelativeColorimetric"));
+        };
     };
     auto rgb = [](double r, double g, double b) {
-        return [=](PreviewDoc&) { return new LayerColor(r, g, b, ASAtomFromString("RelativeColorimetric")); };
+        return [=](PreviewDoc&) {
+            return new LayerColor(r, g, b, ASAtomFromString("RelativeColorimetric"));
+        };
     };
     // A Separation (one name) or DeviceN over DeviceCMYK; the last colorant paints Gold's look.
     auto spot = [](std::vector<const char*> names, std::vector<double> values) {
@@ -122,47 +125,176 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         p.setProfile(press.c_str(), nullptr, CmmPara::kCMYKGraphic, false);
     };
     const Case cases[] = {
-        {"black stroke of the black types overprints", kCMYKTarget,
-         [](CmmPara& p) { p.blackType = 4; p.blackOvp = true; p.blackLimit = 10000; },
-         cmyk(0, 0, 0, 1), true, false, CMMColInfo::kStrokedPath,
-         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, true, 1}},
-        {"black text outside the black types keeps its overprint", kCMYKTarget,
-         [](CmmPara& p) { p.blackType = 4; p.blackOvp = true; p.blackLimit = 10000; },
-         cmyk(0, 0, 0, 1), true, false, CMMColInfo::kText,
-         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 0}},
-        {"near white CMYK loses its overprint", kCMYKTarget,
-         [](CmmPara& p) { p.whiteKO = true; }, cmyk(0.002, 0, 0, 0), true, true,
-         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {}, false, -1}},
-        {"neutral RGB becomes gray", kNoTarget, [](CmmPara& p) { p.toGrayRGB = true; },
-         rgb(0.5, 0.5, 0.5), true, false, CMMColInfo::kFilledPath,
-         {PDFCSpace::kDeviceGray, {0.5}, false, 1}},
-        {"neutral RGB in overprint is shown as black, not converted", kCMYKTarget,
-         [](CmmPara& p) { p.toGrayRGB = true; p.ovpGray = true; }, rgb(0.5, 0.5, 0.5), true,
-         true, CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, true, 1}},
-        {"CMY black becomes black, not converted", kCMYKTarget,
-         [](CmmPara& p) { p.blackCMY = true; }, cmyk(1, 1, 1, 0), true, false,
-         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
-        {"rich black is not converted", kCMYKTarget, cmykGraphics, cmyk(0.5, 0.5, 0.5, 1), true,
+        {"black stroke of the black types overprints",
+         kCMYKTarget,
+         [](CmmPara& p) {
+             p.blackType = 4;
+             p.blackOvp = true;
+             p.blackLimit = 10000;
+         },
+         cmyk(0, 0, 0, 1),
+         true,
          false,
-         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0.5, 0.5, 0.5, 1}, false, 0}},
-        {"rich black with kisKGra is converted", kCMYKTarget,
-         [&](CmmPara& p) { cmykGraphics(p); p.kisKGra = 1; },
-         cmyk(0.5, 0.5, 0.5, 1), true, false, CMMColInfo::kFilledPath,
-         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
-        {"fat black becomes black", kCMYKTarget, [](CmmPara& p) { p.fatBlack = true; },
-         cmyk(0.5, 0.5, 0.5, 1), true, false, CMMColInfo::kFilledPath,
+         CMMColInfo::kStrokedPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, true, 1}},
+        {"black text outside the black types keeps its overprint",
+         kCMYKTarget,
+         [](CmmPara& p) {
+             p.blackType = 4;
+             p.blackOvp = true;
+             p.blackLimit = 10000;
+         },
+         cmyk(0, 0, 0, 1),
+         true,
+         false,
+         CMMColInfo::kText,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 0}},
+        {"near white CMYK loses its overprint",
+         kCMYKTarget,
+         [](CmmPara& p) { p.whiteKO = true; },
+         cmyk(0.002, 0, 0, 0),
+         true,
+         true,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {}, false, -1}},
+        {"neutral RGB becomes gray",
+         kNoTarget,
+         [](CmmPara& p) { p.toGrayRGB = true; },
+         rgb(0.5, 0.5, 0.5),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceGray, {0.5}, false, 1}},
+        {"neutral RGB in overprint is shown as black, not converted",
+         kCMYKTarget,
+         [](CmmPara& p) {
+             p.toGrayRGB = true;
+             p.ovpGray = true;
+         },
+         rgb(0.5, 0.5, 0.5),
+         true,
+         true,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, true, 1}},
+        {"CMY black becomes black, not converted",
+         kCMYKTarget,
+         [](CmmPara& p) { p.blackCMY = true; },
+         cmyk(1, 1, 1, 0),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
          {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
-        {"RGB is converted", kCMYKTarget, none, rgb(0.2, 0.4, 0.6), true, false,
-         CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {}, false, 2}},
-        {"Magenta at 0 in overprint stays a Separation", kNoTarget, none,
-         spot({"Magenta"}, {0}), true, true, CMMColInfo::kFilledPath,
+        {"rich black is not converted",
+         kCMYKTarget,
+         cmykGraphics,
+         cmyk(0.5, 0.5, 0.5, 1),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0.5, 0.5, 0.5, 1}, false, 0}},
+        {"rich black with kisKGra is converted",
+         kCMYKTarget,
+         [&](CmmPara& p) {
+             cmykGraphics(p);
+             p.kisKGra = 1;
+         },
+         cmyk(0.5, 0.5, 0.5, 1),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"fat black becomes black",
+         kCMYKTarget,
+         [](CmmPara& p) { p.fatBlack = true; },
+         cmyk(0.5, 0.5, 0.5, 1),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 1}, false, 1}},
+        {"RGB is converted",
+         kCMYKTarget,
+         none,
+         rgb(0.2, 0.4, 0.6),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
+        {"Magenta at 0 in overprint stays a Separation",
+         kNoTarget,
+         none,
+         spot({"Magenta"}, {0}),
+         true,
+         true,
+         CMMColInfo::kFilledPath,
          {PDFCSpace::kSeparation, {0}, true, -1}},
-        {"Magenta at 0 without overprint is process", kNoTarget, none, spot({"Magenta"}, {0}),
-         true, false, CMMColInfo::kFilledPath, {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0}, false, 1}},
-        {"None and Gold shows Gold alone", kNoTarget, none, spot({"None", "Gold"}, {0.3, 0.7}),
-         true, false, CMMColInfo::kFilledPath, {PDFCSpace::kSeparation, {0.7}, false, 1}},
-        {"all-None overprints", kNoTarget, none, spot({"None"}, {1}), true, false,
-         CMMColInfo::kFilledPath, {PDFCSpace::kSeparation, {}, true, 1}},
+        {"Magenta at 0 without overprint is process",
+         kNoTarget,
+         none,
+         spot({"Magenta"}, {0}),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0}, false, 1}},
+        {"None and Gold shows Gold alone",
+         kNoTarget,
+         none,
+         spot({"None", "Gold"}, {0.3, 0.7}),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kSeparation, {0.7}, false, 1}},
+        {"all-None overprints",
+         kNoTarget,
+         none,
+         spot({"None"}, {1}),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kSeparation, {}, true, 1}},
+        {"the All separation maps to black",
+         kNoTarget,
+         [](CmmPara& p) { p.allMap = true; },
+         spot({"All"}, {0.5}),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0, 0, 0.5}, false, 1}},
+        {"CMYK 100 % in all four becomes the All separation",
+         kNoTarget,
+         [](CmmPara& p) { p.allCreate = true; },
+         cmyk(1, 1, 1, 1),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kSeparation, {1}, false, 1}},
+        {"the minimum dot drops small components",
+         kNoTarget,
+         [](CmmPara& p) { p.forceZero = 500; },
+         cmyk(0.03, 0.5, 0, 0),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceCMYK, {0, 0.5, 0, 0}, false, 1}},
+        {"a gray image keeps its overprint under a low black limit",
+         kNoTarget,
+         [](CmmPara& p) {
+             p.grayKO = true;
+             p.blackOvp = true;
+             p.blackLimit = 100;
+         },
+         [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
+         false,
+         true,
+         CMMColInfo::kImage,
+         {PDFCSpace::kDeviceGray, {0.3}, true, 0}},
+        {"a gray image knocks out with grayKO",
+         kNoTarget,
+         [](CmmPara& p) { p.grayKO = true; },
+         [](PreviewDoc&) { return new LayerColor(0.3, ASAtomFromString("Perceptual")); },
+         false,
+         true,
+         CMMColInfo::kImage,
+         {PDFCSpace::kDeviceGray, {0.3}, false, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +311,8 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(c.colour(d));
         bool overprint = c.overprint;
         int32_t level = -5;
-        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
-            *in, c.forGraphics, &overprint, &level, nullptr, c.kind));
+        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(
+            d.colInfo.convertObjectColor(*in, c.forGraphics, &overprint, &level, nullptr, c.kind));
         ASSERT_TRUE(out);
         EXPECT_FALSE(d.info.hasErrors()) << doctest::messages(d.info);
         EXPECT_EQ(out->kind(), c.expect.kind);

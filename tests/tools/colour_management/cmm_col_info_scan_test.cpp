@@ -67,9 +67,9 @@ struct Scanned {
     std::set<std::string> scanFindings() {
         std::set<std::string> out;
         static const char* const coarse[CMMColInfo::kFamilies] = {
-            "DeviceCMYK", "DeviceRGB", "DeviceGray", "Lab",        "DeviceRGB",
-            "DeviceGray", "DeviceCMYK", "DeviceRGB", "DeviceGray", "",
-            "Separation", "DeviceN",   "",          "Separation", "DeviceN"};
+            "DeviceCMYK", "DeviceRGB",  "DeviceGray", "Lab",        "DeviceRGB",
+            "DeviceGray", "DeviceCMYK", "DeviceRGB",  "DeviceGray", "",
+            "Separation", "DeviceN",    "",           "Separation", "DeviceN"};
         for (int f = 0; f < CMMColInfo::kFamilies; ++f) {
             const auto& use = colInfo.familyUse()[static_cast<size_t>(f)];
             if ((use.graphics || use.images) && *coarse[f])
@@ -163,11 +163,11 @@ TEST(CMMColInfoScan, FamiliesAndProfileSpacesFollowWhatIsPainted) {
         bool images;
     };
     const Case cases[] = {
-        {CMMColInfo::kFamilyICCRGB, true, true}, // fills, and the Indexed image's base
+        {CMMColInfo::kFamilyICCRGB, true, true},   // fills, and the Indexed image's base
         {CMMColInfo::kFamilyICCCMYK, true, false}, // no Alternate: the device space of N
-        {CMMColInfo::kFamilyCalRGB, true, false}, {CMMColInfo::kFamilyCalGray, true, false},
-        {CMMColInfo::kFamilyLab, true, false},    {CMMColInfo::kFamilyRGB, true, false},
-        {CMMColInfo::kFamilyGray, false, true},   {CMMColInfo::kFamilyCMYK, true, false},
+        {CMMColInfo::kFamilyCalRGB, true, false},  {CMMColInfo::kFamilyCalGray, true, false},
+        {CMMColInfo::kFamilyLab, true, false},     {CMMColInfo::kFamilyRGB, true, false},
+        {CMMColInfo::kFamilyGray, false, true},    {CMMColInfo::kFamilyCMYK, true, false},
         {CMMColInfo::kFamilyPattern, true, false},
     };
     for (const Case& c : cases) {
@@ -179,8 +179,7 @@ TEST(CMMColInfoScan, FamiliesAndProfileSpacesFollowWhatIsPainted) {
     const std::string json = doctest::qpdfJson(s.file);
     auto occurrences = [&](const std::string& needle) {
         int n = 0;
-        for (size_t at = json.find(needle); at != std::string::npos;
-             at = json.find(needle, at + 1))
+        for (size_t at = json.find(needle); at != std::string::npos; at = json.find(needle, at + 1))
             ++n;
         return n;
     };
@@ -212,9 +211,9 @@ TEST(CMMColInfoScan, ExportedProfileIsTheStreamsDecodedBytes) {
         }
         ASSERT_TRUE(s.colInfo.writeProfile(i, out.string().c_str()));
         const CosObj stream = space->getProfileStream();
-        const auto q = fptest::runProgram(
-            {"qpdf", "--show-object=" + std::to_string(CosObjGetID(stream)),
-             "--filtered-stream-data", s.file.string()});
+        const auto q =
+            fptest::runProgram({"qpdf", "--show-object=" + std::to_string(CosObjGetID(stream)),
+                                "--filtered-stream-data", s.file.string()});
         ASSERT_EQ(q.exitCode, 0);
         EXPECT_EQ(fptest::readFile(out), q.out);
         const auto dump = fptest::runProgram({"iccdump", out.string()});
@@ -234,11 +233,9 @@ TEST(CMMColInfoScan, ReplacedAndRemovedProfilesReachEveryReferrer) {
         int code; // message expected when nothing changes
     };
     const Case cases[] = {
-        {adobe, true, 0},
-        {nullptr, true, 0},
+        {adobe, true, 0},          {nullptr, true, 0},
         {kCMYKProfile, false, 88}, // a CMYK profile does not suit the RGB entry
-        {"truncated", false, 88},
-        {"link", false, 85}, // a device link, made by Argyll's collink
+        {"truncated", false, 88},  {"link", false, 85}, // a device link, made by Argyll's collink
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile ? c.profile : "remove");
@@ -381,8 +378,7 @@ TEST(CMMColInfoScan, UsedInkTableHoldsThePaintedInksAndTheMatchedColours) {
         ASSERT_NE(s.colInfo.matchInks(), nullptr);
         EXPECT_EQ(s.colInfo.matchInks()->getCount(), 1);
         EXPECT_EQ(s.colInfo.matchInkUse()[0].graphics != 0, c.matched);
-        const std::vector<std::pair<std::string, std::string>> aliases = {
-            {"Gold", "PANTONE Gold"}};
+        const std::vector<std::pair<std::string, std::string>> aliases = {{"Gold", "PANTONE Gold"}};
         std::unique_ptr<SColTable> used(s.colInfo.makeUsedInkTable(&aliases));
         std::multiset<std::string> names;
         for (int i = 0; i < used->getCount(); ++i)
@@ -412,7 +408,8 @@ TEST(CMMColInfoScan, OtherProducersPagesReadAsTheyPaint) {
         const char* producer;
         bool allPlates; // every plate compared with tiffsep (a page of process and spots only)
     };
-    for (const Case& c : {Case{"ghostscript", true}, Case{"cairo", false}, Case{"reportlab", false}}) {
+    for (const Case& c :
+         {Case{"ghostscript", true}, Case{"cairo", false}, Case{"reportlab", false}}) {
         SCOPED_TRACE(c.producer);
         fptest::TempDir dir;
         fs::path file = dir / "producer.pdf";
@@ -429,9 +426,9 @@ TEST(CMMColInfoScan, OtherProducersPagesReadAsTheyPaint) {
         // The scan's findings in the oracle's words.
         std::set<std::string> ours;
         static const char* const coarse[CMMColInfo::kFamilies] = {
-            "DeviceCMYK", "DeviceRGB", "DeviceGray", "Lab",        "DeviceRGB",
-            "DeviceGray", "DeviceCMYK", "DeviceRGB", "DeviceGray", "",
-            "Separation", "DeviceN",   "",          "Separation", "DeviceN"};
+            "DeviceCMYK", "DeviceRGB",  "DeviceGray", "Lab",        "DeviceRGB",
+            "DeviceGray", "DeviceCMYK", "DeviceRGB",  "DeviceGray", "",
+            "Separation", "DeviceN",    "",           "Separation", "DeviceN"};
         for (int f = 0; f < CMMColInfo::kFamilies; ++f) {
             const auto& use = colInfo.familyUse()[static_cast<size_t>(f)];
             if ((use.graphics || use.images) && *coarse[f])
