@@ -42,7 +42,7 @@ struct PreviewDoc {
 
 // How a case's parameter set differs from the CMYK set (sRGB graphics and images, the
 // Ghostscript CMYK profile as output), or from an empty one.
-enum Base { kCMYKTarget, kNoTarget };
+enum Base { kCMYKTarget, kNoTarget, kGrayTarget };
 
 struct Result {
     PDFCSpace::Kind kind;
@@ -287,6 +287,49 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
          true,
          CMMColInfo::kImage,
          {PDFCSpace::kDeviceGray, {0.3}, true, 0}},
+        {"the All separation keeps no components with allDelete",
+         kNoTarget,
+         [](CmmPara& p) { p.allDelete = true; },
+         spot({"All"}, {0.5}),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kSeparation, {}, false, 1}},
+        {"neutral white Lab becomes white gray",
+         kNoTarget,
+         [](CmmPara& p) { p.toGrayRGB = true; },
+         [](PreviewDoc& d) {
+             CosObj lab = CosNewArray(d.doc.cos(), true, 2);
+             CosArrayPut(lab, 0, costest::name(d.doc.cos(), "Lab"));
+             CosObj params = costest::dict(d.doc.cos());
+             CosDictPutKeyString(params, "WhitePoint",
+                                 costest::numbers(d.doc.cos(), {0.9505, 1, 1.089}));
+             CosArrayPut(lab, 1, params);
+             PDFCSpace space(ASAtomNull, lab);
+             const ASFixed v[3] = {100 << 16, 0, 0};
+             return new LayerColor(space, v, ASAtomNull, ASAtomFromString("Perceptual"),
+                                   CosNewNull());
+         },
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceGray, {1}, false, 1}},
+        {"black-only CMYK shows as gray for a gray target",
+         kGrayTarget,
+         none,
+         cmyk(0, 0, 0, 0.6),
+         true,
+         false,
+         CMMColInfo::kFilledPath,
+         {PDFCSpace::kDeviceGray, {0.4}, false, 1}},
+        {"an RGB image is converted by the image profile",
+         kCMYKTarget,
+         none,
+         rgb(0.2, 0.4, 0.6),
+         false,
+         false,
+         CMMColInfo::kImage,
+         {PDFCSpace::kDeviceCMYK, {}, false, 2}},
         {"a gray image knocks out with grayKO",
          kNoTarget,
          [](CmmPara& p) { p.grayKO = true; },
@@ -305,6 +348,10 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
             para.setProfile(kSRGB, nullptr, CmmPara::kRGBImage, false);
             para.setProfile(kCMYKProfile, nullptr, CmmPara::kOutput, false);
             para.defaultIntent = 1;
+        } else if (c.base == kGrayTarget) {
+            const std::string gray =
+                (fptest::binaryDir() / "resources/profiles/Gray_DotGain15.icc").string();
+            para.setProfile(gray.c_str(), nullptr, CmmPara::kOutput, false);
         }
         c.set(para);
         d.colInfo.setParameterSet(&para, nullptr, nullptr);
