@@ -1,0 +1,547 @@
+// The trap run over one page of a document: the checks before trapping, the page model's run,
+// the run's messages and time, the trapped state, the information note; the trap sets the run
+// keeps, and the removal of a page's traps.
+#include "trapping/pdf_trap.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/c_locale.h"
+#include "base/obj_rect.h"
+#include "color/neutral_density.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+constexpr double kTrapProcessDensities[4] = {0.61, 0.76, 0.16, 1.7};
+
+// Decoded length of the page's Contents (a stream, or the streams of an array).
+int64_t pdfTrapContentsLength(CosObj page) {
+    CosObj c = pdfDictGet(page, "Contents");
+    int64_t n = 0;
+    auto add = [&n](CosObj s) {
+        if (CosObjGetType(s) == CosStream)
+            n += CosStreamLength(s);
+    };
+    if (CosObjGetType(c) == CosArray)
+        for (int i = 0; i < CosArrayLength(c); ++i)
+            add(CosArrayGet(c, i));
+    else
+        add(c);
+    return n;
+}
+
+} // namespace
+
+PDFTrap::PDFTrap(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+                 AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
+                 const FilePath& resourceFolder)
+    : PDFTool(source, target, tempFolder, info, abort, progress, resourceFolder) {
+    init();
+}
+
+PDFTrap::PDFTrap(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+                 AnyProgress* progress, const FilePath& resourceFolder)
+    : PDFTool(doc, tempFolder, info, abort, progress, resourceFolder) {
+    init();
+}
+
+void PDFTrap::init() {
+    // The page writers share one content buffer; a trapped page needs room.
+    reserveContentBuffer(0xA00000);
+    initFontEncodings();
+}
+
+PDFTrap::~PDFTrap() {
+    releasePageModel();
+    releaseTrapSets();
+}
+
+// The page model keeps the objects it was made with; a run makes it anew when they change.
+void PDFTrap::setProgress(AnyProgress* progress) {
+    if (progress != progress_)
+        releasePageModel();
+    PDFTool::setProgress(progress);
+}
+
+void PDFTrap::setAbort(AnyAbort* abort) {
+    if (abort != abort_)
+        releasePageModel();
+    PDFTool::setAbort(abort);
+}
+
+void PDFTrap::releasePageModel() {
+    Object::Release(pageModel_);
+    pageModel_ = nullptr;
+    pageModelIndex_ = -1;
+}
+
+void PDFTrap::releaseTrapSets() {
+    trapColors_.clear();
+    trapParams_.clear();
+}
+
+void PDFTrap::report(int severity, uint16_t code, const char* text, bool merge) {
+    if (info_)
+        info_->addMessage(severity, code, text, merge);
+}
+
+void PDFTrap::recordContentsLength(int32_t page) {
+    DURING {
+        PageHolder p(doc_, page);
+        contentsLength_ = pdfTrapContentsLength(p.obj());
+    }
+    HANDLER
+    END_HANDLER
+}
+
+void PDFTrap::getTrapSetCopy(std::unique_ptr<TrapColor>& color,
+                             std::unique_ptr<TrapParams>& params, int32_t index) const {
+    color.reset();
+    params.reset();
+    if (index < 0 || index >= setCount() || !trapColors_[size_t(index)] ||
+        !trapParams_[size_t(index)])
+        return;
+    color = std::make_unique<TrapColor>(*trapColors_[size_t(index)]);
+    params = std::make_unique<TrapParams>(*trapParams_[size_t(index)]);
+}
+
+void PDFTrap::dropWholePageZones() {
+    if (!pageModel_ || !pageModel_->mediaBox())
+        return;
+    const ObjRect& page = *pageModel_->mediaBox();
+    ObjGraphic whole(page);
+    whole.updateBounds();
+    for (auto& p : trapParams_) {
+        ObjGraphic* z = p ? p->zone() : nullptr;
+        if (!z || z->itemCount() != 1)
+            continue;
+        bool drop = z->isSameGeometry(whole, nullptr, 0.001);
+        if (!drop && z->isRectangle()) {
+            ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(boundsOf(z));
+            drop = b && std::fabs(b->x0 - page.x0) <= 2000 && std::fabs(b->y0 - page.y0) <= 2000 &&
+                   std::fabs(b->x1 - page.x1) <= 2000 && std::fabs(b->y1 - page.y1) <= 2000;
+        }
+        if (drop)
+            p->setZone(nullptr);
+    }
+}
+
+bool PDFTrap::runWithSet(TrapColor* color, TrapParams* params, int32_t page, bool pageOption,
+                         bool writeOption, const char* setName) {
+    TrapColor* c[] = {color};
+    TrapParams* p[] = {params};
+    return run(c, p, 1, page, pageOption, writeOption, setName);
+}
+
+bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+                  bool pageOption, bool writeOption, const char* setName) {
+    if (!doc_ || !colors || !params || count < 1 || !colors[0] || !params[0])
+        return false;
+    // A set the engine cannot trap with stops before the page is touched.
+    for (int32_t i = 0; i < count; ++i) {
+        const TrapParams& p = *params[i];
+        if (!colors[i] || !params[i] || !std::isfinite(p.WidthX) || !(p.WidthX > 0) ||
+            !std::isfinite(p.WidthY) || !(p.WidthY > 0) || !std::isfinite(p.Reso) ||
+            !(p.Reso > 0)) {
+            report(kInfoError, 320, nullptr, false);
+            return false;
+        }
+        if (i > 0 && !colors[i]->hasSameInks(*colors[0])) {
+            report(kInfoError, 314, nullptr, false);
+            return false;
+        }
+    }
+    if (isSheetPage(page) > 0)
+        return runOnSheet(colors, params, count, page, pageOption, setName);
+    return runOnPage(colors, params, count, page, pageOption, writeOption, setName);
+}
+
+bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t sheet,
+                         bool pageOption, const char* setName) {
+    int32_t pages = 0;
+    DURING
+    pages = PDDocGetNumPages(doc_);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    const int32_t forms = std::max(0, countPageXObjects());
+    std::vector<CosObj> sheets(size_t(pages) + 1);
+    std::vector<int32_t> sourceSheet(size_t(forms) + 1, -1);
+    std::vector<ASAtom> names(size_t(forms) + 1, ASAtomNull);
+    int32_t placed = forms;
+    if (!extractImposedPages(pages, sheets.data(), &placed, sourceSheet.data(), names.data(),
+                             progress_, abort_))
+        return false;
+    int32_t begin = 0, end = 100;
+    if (progress_) {
+        begin = progress_->spanBegin;
+        end = progress_->spanEnd;
+    }
+    std::vector<uint8_t> selected(size_t(std::max(placed, 1)), 0);
+    bool ok = true;
+    for (int32_t i = 0; i < placed && ok; ++i) {
+        if (progress_) {
+            progress_->spanBegin = begin + (end - begin) * i / placed;
+            progress_->spanEnd = begin + (end - begin) * (i + 1) / placed;
+        }
+        selected[size_t(i)] = sourceSheet[size_t(i)] == sheet;
+        if (!selected[size_t(i)])
+            continue;
+        ok = runOnPage(colors, params, count, i, pageOption, false, setName);
+        releasePageModel();
+    }
+    if (progress_) {
+        progress_->spanBegin = begin;
+        progress_->spanEnd = end;
+    }
+    std::unique_ptr<bool[]> back(new bool[size_t(std::max(placed, 1))]);
+    for (int32_t i = 0; i < placed; ++i)
+        back[size_t(i)] = selected[size_t(i)] != 0;
+    const bool replaced = replaceImposedPages(pages, sheets.data(), placed, sourceSheet.data(),
+                                              names.data(), back.get(), progress_, abort_);
+    return ok && replaced;
+}
+
+bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+                        bool pageOption, bool writeOption, const char* setName) {
+    bool allowed = false, failed = false;
+    try {
+        DURING {
+            allowed = checkPermissions(true, false, false);
+            if (!allowed)
+                report(kInfoError, 224, nullptr, true);
+            bool transparency = false;
+            if (allowed && info_) {
+                int16_t major = 0, minor = 0;
+                getPDFVersion(&major, &minor);
+                transparency = usesTransparency(page, page);
+                if (transparency)
+                    report(kInfoWarning, 225, nullptr, true);
+                if ((major > 1 || minor > 4) && usesLayers(page, page))
+                    report(kInfoWarning, 226, nullptr, true);
+                if (major > 1 || minor > 7) {
+                    char t[32];
+                    std::snprintf(t, sizeof t, "PDF %d.%d", int(major), int(minor));
+                    report(kInfoWarning, 206, t, true);
+                }
+            }
+            if (allowed && isPageTrapped(page)) {
+                removeTraps(page, false);
+                if (!hasErrors())
+                    report(kInfoWarning, 306, nullptr, true);
+            }
+            releaseTrapSets();
+            const auto start = std::chrono::steady_clock::now();
+            const bool bitmapOption = count == 0 || params[0]->BitmapGra;
+            if (pageModel_ && (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption)))
+                releasePageModel();
+            bool separated = false;
+            if (isSeparatedPage(page) || hasSeparations(page)) {
+                separated = true;
+                char t[16];
+                std::snprintf(t, sizeof t, "%d", page + 1);
+                report(kInfoInformation, 216, t, false);
+            } else if (params[0]->CheckContentSize >= 1) {
+                const int64_t size = getContentsSize(page, false);
+                if (size > int64_t(params[0]->MaxContentSize)) {
+                    char t[24];
+                    std::snprintf(t, sizeof t, "%lld", static_cast<long long>(size));
+                    report(params[0]->CheckContentSize, 327, t, false);
+                    separated = true; // not trapped either
+                }
+            }
+            if (!separated && !pageModel_ && !hasErrors()) {
+                Page::TrapOptions o;
+                const double reso = params[0]->Reso;
+                o.resolution = &reso;
+                o.version = kTrapVersion;
+                o.transparency = transparency;
+                o.checkFonts = pageOption;
+                const std::string fonts = resourceFolder_.osPath();
+                o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
+                o.traceImageMasks = params[0]->BitmapGra;
+                o.maxLeafCount =
+                    params[0]->CheckObjectNumber >= 1 ? int32_t(params[0]->MaxObjectNumber) : 0;
+                const std::string temp = tempFolder_.osPath();
+                PageHolder held(doc_, page);
+                if (!held.get()) {
+                    report(kInfoError, 205, std::to_string(page + 1).c_str(), false);
+                } else {
+                    pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+                    pageModelIndex_ = page;
+                }
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                trapColors_.push_back(std::make_unique<TrapColor>(*colors[i]));
+                trapParams_.push_back(std::make_unique<TrapParams>(*params[i]));
+            }
+            if (!hasErrors() && pageModel_)
+                dropWholePageZones();
+            bool trapped = false, changed = false;
+            if (pageModel_ && !separated && allowed) {
+                const int32_t layers = pageModel_->root() ? pageModel_->root()->leafCount() : 0;
+                if (params[0]->CheckObjectNumber >= 1 &&
+                    layers > int32_t(params[0]->MaxObjectNumber)) {
+                    report(params[0]->CheckObjectNumber, 328, std::to_string(layers).c_str(),
+                           false);
+                } else if (!hasErrors()) {
+                    std::vector<TrapColor*> cs;
+                    std::vector<TrapParams*> ps;
+                    for (int32_t i = 0; i < count; ++i) {
+                        cs.push_back(trapColors_[size_t(i)].get());
+                        ps.push_back(trapParams_[size_t(i)].get());
+                    }
+                    trapped = pageModel_->autoTrapSets(cs.data(), ps.data(), count, &changed,
+                                                       writeOption);
+                    if (isAborted(abort_)) {
+                        report(kInfoInformation, 5, nullptr, true);
+                    } else if (trapped) {
+                        const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count();
+                        char t[32];
+                        std::snprintf(t, sizeof t, "%ld:%02ld", long(s / 60), long(s % 60));
+                        report(kInfoInformation, 1102, t, false);
+                    }
+                    recordContentsLength(page);
+                }
+            }
+            if (allowed && trapped && changed && writeTrapInfo(page, kTrapVersion)) {
+                int32_t pages = 1;
+                pages = PDDocGetNumPages(doc_);
+                updateTrapped(pages > 1, true);
+                if (setName && *setName)
+                    addTrapInfoNote(page, setName);
+            }
+        }
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        failed = true;
+        END_HANDLER
+    } catch (const std::bad_alloc&) {
+        report(kInfoError, 4, "PDFTrap::run", true);
+        failed = true;
+    } catch (...) {
+        report(kInfoError, 3, "PDFTrap::run", true);
+        failed = true;
+    }
+    return allowed && !failed && !hasErrors();
+}
+
+bool PDFTrap::removeTrapNotes(int32_t page) {
+    return removeAnnots(page, "KRVS:Trap");
+}
+
+std::string PDFTrap::trapInfoNoteText(const char* setName) const {
+    std::string t = formatC("Page is trapped with %s %s\r", setName ? setName : "", kProgramVersion);
+    t += "Folioprep trapping engine. Copyright (c) the Folioprep authors, 2026.\r";
+    t += "\rThe traps of this page are marked content of the page itself.\r\r";
+    t += "Any viewer that shows overprint can display them. Untrapping the page in Folioprep "
+         "restores its content from before trapping.\r\r";
+    if (setCount() < 1 || !trapColors_[0] || !trapParams_[0])
+        return t;
+    const TrapColor& c = *trapColors_[0];
+    const TrapParams& p = *trapParams_[0];
+    t += "Settings:\r";
+    t += formatC("Width: %.3lf mm  =  %.3lf pt\r", p.WidthX / 1000, p.WidthX * 72 / 25400);
+    if (p.WidthY != p.WidthX)
+        t += formatC("Height: %.3lf mm  =  %.3lf pt\r", p.WidthY / 1000, p.WidthY * 72 / 25400);
+    t += "Printorder: ";
+    for (int32_t i = 0; i < c.count(); ++i)
+        t += formatC("%s / ", c.inkName(i));
+    t += formatC("\rStep Limit: %.1lf%%\r", (c.count() > 0 ? c.stepLimitOf(0) : c.StepLimit) * 100);
+    t += formatC("Common Density Limit: %.2lf\r", c.MaxCommonDensity);
+    t += formatC("Centerline Trap Limit: %.lf%%\r", c.SlidingLimit * 100);
+    t += formatC("Trap Color Scaling: %.1lf%%\r",
+                 (c.count() > 0 ? c.colorScaleOf(0) : c.ColorScale) * 100);
+    t += (c.ImageToObject & 2) ? "Image to Object Trapping: yes\r"
+                               : "Image to Object Trapping: no\r";
+    t += (c.ImageToObject & 8) ? "Image to Image Trapping: yes\r" : "Image to Image Trapping: no\r";
+    t += formatC("Black Width Scaling: %.1lf%%\r", p.BlackScale * 100);
+    t += formatC("Black Color Limit: %.1lf%%\r", c.BlackColorLimit * 100);
+    t += formatC("Overprint Black Text: %.1lf pt\r", p.BlackFontSize);
+    if (p.OpStroke)
+        t += formatC("Overprint Black Strokes: yes  Limit: %.2lf mm  =  %.2lf pt\r",
+                     p.OpStrokeWidth / 1000, p.OpStrokeWidth * 72 / 25400);
+    else
+        t += "Overprint Black Strokes: no\r";
+    t += p.OpGraphic ? "Overprint Black Graphics: yes\r" : "Overprint Black Graphics: no\r";
+    return t;
+}
+
+bool PDFTrap::addTrapInfoNote(int32_t page, const char* setName) {
+    const std::string text = trapInfoNoteText(setName);
+    return addNoteBesideCropBox(page, "KRVS:Trap", setName, text.c_str(), int(text.size()), 1,
+                                nullptr);
+}
+
+bool PDFTrap::fillTrapColorFromInks(TrapColor& color, const SColTable& table) {
+    double nd[4];
+    color.getProcessDensities(nd);
+    std::vector<std::string> keep;
+    for (int i = 0; i < table.getCount(); ++i)
+        if (const SColor* s = table.at(i); s && s->getName())
+            keep.push_back(s->getName());
+    color.removeInks(keep, false);
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* s = table.at(i);
+        if (!s || !s->getName() || color.hasInk(s->getName()))
+            continue;
+        TrapInk e;
+        e.name = s->getName();
+        e.type = s->getType();
+        s->getCMYK(e.cmyk);
+        e.neutralDensity = s->getNeutralDensity() >= 0 ? s->getNeutralDensity()
+                                                        : cmykNeutralDensity(e.cmyk, nd);
+        e.opacity = e.type == TRAP_INK_OPAQUE || e.type == TRAP_INK_OPAQUE_IGNORE ? 1 : 0;
+        if (e.type == TRAP_INK_TRANSPARENT || e.type == TRAP_INK_DIELINE)
+            color.insertInk(e, color.count() - 1);
+        else
+            color.insertInk(e, color.lastIndexOfType(TRAP_INK_NORMAL));
+    }
+    return true;
+}
+
+bool PDFTrap::fillTrapColorFromPage(TrapColor& color, int32_t page) {
+    double nd[4];
+    color.getProcessDensities(nd);
+    std::vector<TrapInk> stored;
+    readTrapColors(page, stored);
+    for (const TrapInk& e : stored)
+        if (!color.hasInk(e.name.c_str()))
+            color.appendInk(e);
+    int32_t n = 0;
+    std::vector<TrapInk> used;
+    const bool ok = readInks(page, &n, &used, nd, true);
+    std::vector<std::string> keep;
+    for (const TrapInk& e : used)
+        keep.push_back(e.name);
+    color.removeInks(keep, false);
+    for (const TrapInk& e : used)
+        if (!color.hasInk(e.name.c_str()))
+            color.insertInk(e, color.lastIndexOfType(TRAP_INK_NORMAL));
+    return ok;
+}
+
+void PDFTrap::makeDefaultTrapSet(std::unique_ptr<TrapColor>& color,
+                                 std::unique_ptr<TrapParams>& params, int32_t page) {
+    int32_t n = 0;
+    std::vector<TrapInk> inks;
+    readInks(page, &n, &inks, kTrapProcessDensities, true);
+    color = inks.empty() ? std::make_unique<TrapColor>()
+                         : std::make_unique<TrapColor>(int32_t(inks.size()), inks.data());
+    params = std::make_unique<TrapParams>();
+    params->set(240, 88.1939, 88.1939, true, 1, 12, 6, 0.75, 1, false, false, false, false, 2);
+    params->setZone(nullptr);
+}
+
+bool PDFTrap::removeTraps(int32_t page, bool interactive) {
+    if (!doc_)
+        return false;
+    bool hasRecord = false;
+    DURING {
+        PageHolder held(doc_, page);
+        CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+        hasRecord = CosObjGetType(tools) == CosDict &&
+                    CosObjGetType(pdfDictGet(tools, "TrapInfo")) == CosDict;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    if (!hasRecord)
+        return untrapPage(page, false, interactive);
+    bool ok = false;
+    DURING {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder held(doc_, page);
+        CosObj pageObj = held.obj();
+        CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
+        CosObj saved = pdfDictGet(tools, "SaveContents");
+        if (checkTrapData(page) && CosObjGetType(saved) != CosNull) {
+            pdfDictPut(pageObj, "Contents", pdfCopyObject(cos, saved));
+            CosObj res = pdfDictGet(tools, "SaveResource");
+            if (CosObjGetType(res) == CosDict)
+                pdfMergeResources(cos, pdfPageResources(cos, pageObj), res, ASAtomNull, true);
+            ok = true;
+        } else {
+            // Changed since trapping: the page is rebuilt from its layers, its traps left out.
+            const bool transparency = usesTransparency(page, page);
+            if (pageModel_ && pageModelIndex_ != page)
+                releasePageModel();
+            if (!pageModel_) {
+                Page::TrapOptions o;
+                const double reso = 240;
+                o.resolution = &reso;
+                o.readTraps = true;
+                o.fromSaved = false;
+                o.version = kTrapVersion;
+                o.transparency = transparency;
+                const std::string fonts = resourceFolder_.osPath();
+                o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
+                const std::string temp = tempFolder_.osPath();
+                pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+                pageModelIndex_ = page;
+            }
+            bool read = setCount() > 0;
+            if (!read) {
+                int32_t version = 0, layers = 0;
+                read = readTrapInfo(page, &version, &layers);
+            }
+            if (read && setCount() > 0 && !hasErrors())
+                ok = pageModel_->writePDF(*trapColors_[0], trapParams_[0]->TOP, interactive, true);
+            if (pageModel_ && pageModel_->countTraps() == 0)
+                releasePageModel();
+            if (!ok)
+                report(kInfoError, 311, nullptr, true);
+            else if (interactive) {
+                report(kInfoWarning, 310, nullptr, true);
+                report(kInfoWarning, 313, nullptr, true);
+            }
+        }
+        if (ok) {
+            tools = pdfDictGet(pageObj, "KRVS_Tools");
+            CosObj record = pdfDictGet(tools, "TrapInfo");
+            for (const char* key : {"CD", "TO"}) {
+                CosObj v = pdfDictGet(record, key);
+                if (CosObjGetType(v) != CosNull) {
+                    pdfDictPut(tools, key, v);
+                    pdfDictRemove(record, key);
+                }
+            }
+            for (const char* key : {"TrapInfo", "SaveContents", "TrapContents", "TrapMagicNumber",
+                                    "TrapSave", "SaveResource"})
+                pdfDictRemove(tools, key);
+            if (interactive)
+                PDPageNotifyContentsDidChange(held.get());
+            updateTrapped(PDDocGetNumPages(doc_) > 1, false);
+            removeTrapNotes(page);
+        }
+        contentsLength_ = pdfTrapContentsLength(pageObj);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}

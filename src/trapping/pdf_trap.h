@@ -1,0 +1,99 @@
+// PDFTrap: the document tool through which pages of an open document are trapped. It keeps the
+// working page model of the page last prepared, copies of the trap sets of the current run, and
+// writes and reads the trap record ("KRVS_Tools" / "TrapInfo") that lets a trapped page be
+// shown, edited and trapped again with the very sets it was trapped with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/trap_ink.h"
+
+class Page;
+class SColTable;
+class TrapColor;
+class TrapParams;
+
+class PDFTrap : public PDFTool {
+public:
+    static constexpr const char* kProgramVersion = "21.00.018";
+    static constexpr int32_t kTrapVersion = 400;
+
+    PDFTrap(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
+            AnyInfo* info, AnyAbort* abort, AnyProgress* progress, const FilePath& resourceFolder);
+    PDFTrap(PDDoc doc, const FilePath& tempFolder, AnyInfo* info, AnyAbort* abort,
+            AnyProgress* progress, const FilePath& resourceFolder);
+    ~PDFTrap() override;
+
+    void setProgress(AnyProgress* progress) override;
+    void setAbort(AnyAbort* abort) override;
+
+    // Traps page `page` (0-based) with `count` caller-owned sets (copied); the page option goes
+    // to the page model's constructor, the write option to its writer; setName names the
+    // information note (null or empty: none). True when the page was processed without error.
+    bool run(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+             bool pageOption, bool writeOption, const char* setName);
+    bool runWithSet(TrapColor* color, TrapParams* params, int32_t page, bool pageOption,
+                    bool writeOption, const char* setName);
+    void releaseTrapSets();
+    // Sets whose zone is (nearly) the whole page apply to the whole page.
+    void dropWholePageZones();
+
+    // New copies of set `index`; both null when there is none.
+    void getTrapSetCopy(std::unique_ptr<TrapColor>& color, std::unique_ptr<TrapParams>& params,
+                        int32_t index) const;
+    // The table holds exactly the inks of the ink table.
+    bool fillTrapColorFromInks(TrapColor& color, const SColTable& inks);
+    // Completes the table with the page's stored colour data and keeps only the inks the page
+    // uses.
+    bool fillTrapColorFromPage(TrapColor& color, int32_t page);
+    // The default set of a page: its inks, 0.25 pt widths.
+    void makeDefaultTrapSet(std::unique_ptr<TrapColor>& color,
+                            std::unique_ptr<TrapParams>& params, int32_t page);
+    bool addTrapInfoNote(int32_t page, const char* setName);
+    bool removeTrapNotes(int32_t page);
+    // The note's text (lines ended by "\r").
+    std::string trapInfoNoteText(const char* setName) const;
+
+    // The trap record of the page from the tool's sets and page model.
+    bool writeTrapInfo(int32_t page, int32_t trapVersion);
+    // Replaces the tool's sets by those of the page's record; true when the record is valid.
+    bool readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCount);
+    // The ink entries of the page's colour data (from the record when there is one).
+    int32_t readTrapColors(int32_t page, std::vector<TrapInk>& inks);
+
+    // Gives the page its content from before trapping (the saved content when the page is
+    // unchanged since, else the page rebuilt without its traps).
+    bool removeTraps(int32_t page, bool interactive);
+
+    Page* pageModel() const { return pageModel_; }
+    int32_t pageModelIndex() const { return pageModelIndex_; }
+    int32_t setCount() const { return int32_t(trapColors_.size()); }
+    TrapColor* trapColor(int32_t i) const { return trapColors_[size_t(i)].get(); }
+    TrapParams* trapParams(int32_t i) const { return trapParams_[size_t(i)].get(); }
+    int64_t contentsLength() const { return contentsLength_; }
+    void* editor = nullptr;
+
+private:
+    void init();
+    void releasePageModel();
+    void recordContentsLength(int32_t page);
+    bool runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+                    bool pageOption, const char* setName);
+    bool runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
+                   bool pageOption, bool writeOption, const char* setName);
+    void report(int severity, uint16_t code, const char* text, bool merge);
+
+    Page* pageModel_ = nullptr;
+    int32_t pageModelIndex_ = -1;
+    std::vector<std::unique_ptr<TrapColor>> trapColors_;
+    std::vector<std::unique_ptr<TrapParams>> trapParams_;
+    int64_t contentsLength_ = 0;
+};
+
+// The ink entries of a record's print order and colour data.
+int32_t readTrapColorData(CosObj order, CosObj colorData, std::vector<TrapInk>& inks);

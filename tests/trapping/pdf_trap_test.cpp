@@ -1,0 +1,306 @@
+// The trap run of the document tool on real pages: the run's checks and messages, the trap
+// record written and read back, retrapping, removal of unchanged and changed pages, refused
+// sets, limits, and the information note.
+#include "trapping/pdf_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "base/obj_rect.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "trapping/support/messages.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+using namespace costest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kAbutting = "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n";
+
+bool hasCode(const AnyInfo& info, uint16_t code, int* severity = nullptr) {
+    for (int i = 0; i < info.count(); ++i) {
+        int s = 0;
+        uint16_t c = 0;
+        info.getMessage(i, &s, &c);
+        if (c == code) {
+            if (severity)
+                *severity = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A document of one 200 x 100 point page of the content, and a trap tool over it.
+struct TrapDoc {
+    fptest::TempDir work;
+    TestDoc doc{1};
+    AnyInfo info;
+    std::unique_ptr<PDFTrap> tool;
+
+    explicit TrapDoc(const std::string& content) {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        pdfDictPut(doc.page(0), "Resources", dict(cos));
+        pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
+        tool = std::make_unique<PDFTrap>(doc.pd(), FilePath(work.path().c_str()), &info, nullptr,
+                                         nullptr, FilePath());
+    }
+    CosObj tools() const { return pdfDictGet(doc.page(0), "KRVS_Tools"); }
+    CosObj record() const {
+        CosObj t = tools();
+        return CosObjGetType(t) == CosDict ? pdfDictGet(t, "TrapInfo") : CosNewNull();
+    }
+    std::string contents() const {
+        CosObj c = pdfDictGet(doc.page(0), "Contents");
+        if (CosObjGetType(c) == CosStream)
+            return streamData(c);
+        std::string all;
+        for (int i = 0; CosObjGetType(c) == CosArray && i < CosArrayLength(c); ++i)
+            all += streamData(CosArrayGet(c, i));
+        return all;
+    }
+};
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
+    TrapDoc d(kAbutting);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, "Standard")) << messagesOf(d.info);
+    EXPECT_TRUE(hasCode(d.info, 1100));
+    EXPECT_TRUE(hasCode(d.info, 1102));
+    const std::string trapped = d.contents();
+    EXPECT_EQ(countOf(trapped, "/KRVS_Trap"), 1) << trapped;
+    // The record.
+    CosObj r = d.record();
+    ASSERT_EQ(CosObjGetType(r), CosDict);
+    EXPECT_EQ(CosIntegerValue(pdfDictGet(r, "TV")), 400);
+    EXPECT_EQ(nameList(pdfDictGet(r, "TO")),
+              (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+    CosObj set = pdfDictGet(pdfDictGet(r, "TP"), "TrapSet");
+    ASSERT_EQ(CosObjGetType(set), CosDict);
+    // 100 µm is 0.28346 pt, stored as the 16.16 number 18577.
+    EXPECT_EQ(pdfFixedValue(pdfDictGet(set, "TW")), 18577);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(set, "OPBSW")), CosNull);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(set, "TWDS")), CosNull);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), "CD")), CosDict);
+    EXPECT_EQ(CosIntegerValue(pdfDictGet(r, "NL")), 2);
+    // The document is trapped; the note names the set, its lines end in "\r".
+    EXPECT_EQ(d.tool->getTrapped(), 1);
+    CosObj annots = pdfDictGet(d.doc.page(0), "Annots");
+    ASSERT_EQ(CosObjGetType(annots), CosArray);
+    ASSERT_EQ(CosArrayLength(annots), 1);
+    const std::string note = d.tool->trapInfoNoteText("Standard");
+    EXPECT_EQ(note.rfind("Page is trapped with Standard 21.00.018\r", 0), 0u);
+    EXPECT_NE(note.find("Width: 0.100 mm  =  0.283 pt\r"), std::string::npos);
+    EXPECT_NE(note.find("Printorder: Cyan / Magenta / Yellow / Black / \r"), std::string::npos);
+    EXPECT_EQ(note.find('\n'), std::string::npos);
+
+    // Read back: the same set, the width to 16.16 precision.
+    int32_t version = 0, layers = 0;
+    ASSERT_TRUE(d.tool->readTrapInfo(0, &version, &layers));
+    EXPECT_EQ(version, 400);
+    EXPECT_EQ(layers, 2);
+    ASSERT_EQ(d.tool->setCount(), 1);
+    EXPECT_NEAR(d.tool->trapParams(0)->WidthX, 99.9993, 0.0005);
+    EXPECT_TRUE(d.tool->trapParams(0)->isEqual(params));
+    EXPECT_TRUE(d.tool->trapColor(0)->isEqual(table));
+
+    // Retrapping takes the old traps out first (warning 306) and gives the same page.
+    AnyInfo again;
+    PDFTrap second(d.doc.pd(), FilePath(d.work.path().c_str()), &again, nullptr, nullptr,
+                   FilePath());
+    ASSERT_TRUE(second.runWithSet(&table, &params, 0, true, false, "")) << messagesOf(again);
+    EXPECT_TRUE(hasCode(again, 306));
+    EXPECT_EQ(d.contents(), trapped);
+    // The removal took the note along, and a run without a set name attaches none.
+    CosObj after = pdfDictGet(d.doc.page(0), "Annots");
+    EXPECT_TRUE(CosObjGetType(after) != CosArray || CosArrayLength(after) == 0);
+
+    // Untrapping the unchanged page gives its contents back, byte for byte.
+    ASSERT_TRUE(d.tool->removeTraps(0, false)) << messagesOf(d.info);
+    EXPECT_EQ(d.contents(), kAbutting);
+    EXPECT_EQ(CosObjGetType(d.record()), CosNull);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), "TO")), CosArray);
+    EXPECT_EQ(d.tool->getTrapped(), 0);
+    CosObj left = pdfDictGet(d.doc.page(0), "Annots");
+    EXPECT_TRUE(CosObjGetType(left) != CosArray || CosArrayLength(left) == 0);
+    EXPECT_EQ(qpdfCheck([&] {
+                  const fs::path f = d.work / "untrapped.pdf";
+                  d.doc.save(f);
+                  return f;
+              }()),
+              "");
+}
+
+TEST(PDFTrapRun, AChangedPageKeepsTheChangeAndLosesItsTraps) {
+    TrapDoc d(kAbutting);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    // Someone paints on the trapped page.
+    CosObj c = pdfDictGet(d.doc.page(0), "Contents");
+    CosObj both = CosNewArray(d.doc.cos(), false, 2);
+    CosArrayPut(both, 0, c);
+    CosArrayPut(both, 1, stream(d.doc.cos(), "0 0 1 0 k 150 85 20 10 re f\n", CosNewNull()));
+    pdfDictPut(d.doc.page(0), "Contents", both);
+    AnyInfo info;
+    PDFTrap other(d.doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
+                  FilePath());
+    ASSERT_TRUE(other.removeTraps(0, true)) << messagesOf(info);
+    EXPECT_TRUE(hasCode(info, 310));
+    EXPECT_TRUE(hasCode(info, 313));
+    const std::string now = d.contents();
+    EXPECT_EQ(countOf(now, "/KRVS_Trap"), 0) << now;
+    EXPECT_NE(now.find("0 0 1 0 k"), std::string::npos) << now;
+    EXPECT_EQ(CosObjGetType(d.record()), CosNull);
+}
+
+TEST(PDFTrapRun, RefusedSetsAndLimitsLeaveThePageAsItWas) {
+    struct Case {
+        const char* what;
+        void (*change)(TrapParams&);
+        uint16_t code;
+        bool result;
+    } cases[] = {
+        {"zero width", [](TrapParams& p) { p.WidthX = 0; }, 320, false},
+        {"NaN height", [](TrapParams& p) { p.WidthY = std::nan(""); }, 320, false},
+        {"infinite resolution", [](TrapParams& p) { p.Reso = INFINITY; }, 320, false},
+        {"content size warning",
+         [](TrapParams& p) {
+             p.CheckContentSize = 1;
+             p.MaxContentSize = 10;
+         },
+         327, true},
+        {"content size error",
+         [](TrapParams& p) {
+             p.CheckContentSize = 2;
+             p.MaxContentSize = 10;
+         },
+         327, false},
+        {"object number warning",
+         [](TrapParams& p) {
+             p.CheckObjectNumber = 1;
+             p.MaxObjectNumber = 1;
+         },
+         328, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapDoc d(kAbutting);
+        TrapColor table;
+        TrapParams params;
+        c.change(params);
+        EXPECT_EQ(d.tool->runWithSet(&table, &params, 0, true, false, "S"), c.result)
+            << messagesOf(d.info);
+        EXPECT_TRUE(hasCode(d.info, c.code)) << messagesOf(d.info);
+        EXPECT_EQ(d.contents(), kAbutting);
+        EXPECT_EQ(CosObjGetType(d.record()), CosNull);
+        EXPECT_EQ(CosObjGetType(pdfDictGet(d.doc.page(0), "Annots")), CosNull);
+    }
+    {
+        SCOPED_TRACE("a second set of other inks");
+        TrapDoc d(kAbutting);
+        TrapColor table;
+        TrapInk gold;
+        gold.name = "Gold";
+        gold.neutralDensity = 0.9;
+        TrapColor other(1, &gold);
+        TrapParams params;
+        TrapColor* cs[] = {&table, &other};
+        TrapParams* ps[] = {&params, &params};
+        EXPECT_FALSE(d.tool->run(cs, ps, 2, 0, true, false, nullptr));
+        EXPECT_TRUE(hasCode(d.info, 314));
+        EXPECT_EQ(d.contents(), kAbutting);
+    }
+}
+
+TEST(PDFTrapRun, RecordsOfSeveralSetsZonesAndOtherVersions) {
+    TrapDoc d(kAbutting);
+    TrapColor a, b;
+    TrapParams p, q;
+    q.WidthX = q.WidthY = 200;
+    const double k = 25400.0 / 72;
+    ObjRef<ObjGraphic> zone =
+        ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(0, 0, 200 * k, 50 * k)));
+    zone->updateBounds();
+    q.setZone(zone.get());
+    TrapColor* cs[] = {&a, &b};
+    TrapParams* ps[] = {&p, &q};
+    ASSERT_TRUE(d.tool->run(cs, ps, 2, 0, true, false, nullptr)) << messagesOf(d.info);
+    CosObj r = d.record();
+    ASSERT_EQ(CosObjGetType(r), CosDict);
+    CosObj tp = pdfDictGet(r, "TP");
+    EXPECT_EQ(CosObjGetType(pdfDictGet(tp, "TrapSet")), CosDict);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(tp, "TrapSet1")), CosDict);
+    CosObj tr = pdfDictGet(r, "TR");
+    ASSERT_EQ(CosArrayLength(tr), 2);
+    EXPECT_EQ(atomText(pdfDictGet(CosArrayGet(tr, 1), "TP")), "TrapSet1");
+    EXPECT_EQ(CosObjGetType(pdfDictGet(CosArrayGet(tr, 0), "TZ")), CosNull);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(CosArrayGet(tr, 1), "TZ")), CosArray);
+    int32_t version = 0, layers = 0;
+    ASSERT_TRUE(d.tool->readTrapInfo(0, &version, &layers));
+    ASSERT_EQ(d.tool->setCount(), 2);
+    EXPECT_NEAR(d.tool->trapParams(1)->WidthX, 200, 0.01);
+    ASSERT_TRUE(d.tool->trapParams(1)->zone());
+    EXPECT_FALSE(d.tool->trapParams(0)->zone());
+
+    // A newer record is read with warning 316 naming its version; an older one without "TR"
+    // holds one set read from "TP" itself.
+    pdfDictPut(r, "TV", integer(d.doc.cos(), 401));
+    pdfDictPut(r, "Version", CosNewString(d.doc.cos(), false, "22.00.001", 9));
+    AnyInfo info;
+    PDFTrap reader(d.doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
+                   FilePath());
+    ASSERT_TRUE(reader.readTrapInfo(0, &version, &layers));
+    EXPECT_EQ(version, 401);
+    ASSERT_TRUE(hasCode(info, 316));
+    EXPECT_STREQ(info.getMessage(info.count() - 1, nullptr, nullptr), "22.00.001");
+    pdfDictPut(r, "TP", pdfDictGet(tp, "TrapSet1"));
+    pdfDictRemove(r, "TR");
+    ASSERT_TRUE(reader.readTrapInfo(0, &version, &layers));
+    ASSERT_EQ(reader.setCount(), 1);
+    EXPECT_NEAR(reader.trapParams(0)->WidthX, 200, 0.01);
+    EXPECT_FALSE(reader.trapParams(0)->zone());
+    // A broken record is no record.
+    pdfDictPut(r, "TO", integer(d.doc.cos(), 3));
+    EXPECT_FALSE(reader.readTrapInfo(0, &version, &layers));
+    EXPECT_EQ(reader.setCount(), 0);
+}
+
+TEST(PDFTrapRun, ColourDataOfInksWithoutEntries) {
+    bindHost();
+    TestDoc doc(1);
+    CosObj order = CosNewArray(doc.cos(), false, 2);
+    CosArrayPut(order, 0, name(doc.cos(), "Cyan"));
+    CosArrayPut(order, 1, name(doc.cos(), "Gold"));
+    CosObj cd = dict(doc.cos());
+    std::vector<TrapInk> inks;
+    ASSERT_EQ(readTrapColorData(order, cd, inks), 2);
+    EXPECT_EQ(inks[1].name, "Gold");
+    EXPECT_EQ(inks[1].type, 0);
+    EXPECT_DOUBLE_EQ(inks[1].neutralDensity, 0.5);
+    EXPECT_EQ(std::vector<double>(inks[1].cmyk, inks[1].cmyk + 4),
+              (std::vector<double>{1, 0, 1, 0}));
+}
