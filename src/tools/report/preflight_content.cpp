@@ -168,6 +168,9 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
     DURING
     // 4. Interpretation.
     PageHolder holder(doc.getPDDoc(), page);
+    // The interpreter serves every page of the run: the graphics state a page ends in must
+    // not carry over to the next.
+    model.reset();
     read = model.setPage(holder.get()) &&
            model.parseContents(pdfDictGet(holder.obj(), "Contents")) && model.layers();
     if (read) {
@@ -418,7 +421,8 @@ bool PreflightMaker::walkPageObjects(PDFTool& doc, PDFLayerList& list, int page,
         // 10. Images on the page.
         if (onPage && ((kind >= PDFLayer::kXIma && kind <= PDFLayer::kIImaMask) ||
                        kind == PDFLayer::kForm) &&
-            checkImage(doc, *layer, page, fix, box, scratch, onPage, inOwnMarks, report))
+            checkImage(doc, *layer, page, fix, box, scratch, resources, onPage, inOwnMarks,
+                       report))
             listChanged = true;
         // 11. Text.
         if (kind == PDFLayer::kText && nearPage) {

@@ -116,7 +116,11 @@ public:
                          bool report, WalkCounts& counts, bool& lineFixed);
     // The object checks the walker hands a layer to; each answers whether it changed it.
     bool checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
-                    ReportMessage& scratch, bool onPage, bool inOwnMarks, bool report);
+                    ReportMessage& scratch, CosObj resources, bool onPage, bool inOwnMarks,
+                    bool report);
+    // Color/All's fix-up of one side (tint: of a Separation All, or null); the finding's
+    // severity.
+    int fixRegistration(PDFLayer& layer, bool fill, bool fix, const int32_t* tint, bool* changed);
     bool checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                            ReportMessage& scratch, CosObj resources, bool visible, bool onPage,
                            bool inOwnMarks, bool report);

@@ -18,10 +18,12 @@
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pixel_buffer.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/profile_services.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_iima_layer.h"
@@ -174,6 +176,32 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
                            report))
                 changed = true;
         }
+        // The overprint mode that keeps what the overprinting sides mean: a process-only
+        // space of fewer than four components with tints of at least 129 wants mode 1.
+        if (fix && !inOwnMarks && (fillOverprint || strokeOverprint)) {
+            PDFColorState now;
+            layer.getColors(now);
+            auto modeCode = [&](bool fill) {
+                PDFCSpace& sp = fill ? now.fillSpace : now.strokeSpace;
+                const ASFixed* v = fill ? now.fill : now.stroke;
+                if (!(fill ? fillOverprint : strokeOverprint) || sp.kind() == PDFCSpace::kUnset)
+                    return 3;
+                if (sp.IsSeparationOrDeviceN() && sp.isProcess() && sp.components() < 4) {
+                    for (int i = 0; i < sp.components(); ++i)
+                        if (v[i] < 129)
+                            return 2;
+                    return 1;
+                }
+                if (sp.isCMYK() || sp.kind() == PDFCSpace::kPattern ||
+                    sp.kind() == PDFCSpace::kIndexed)
+                    return 2;
+                return 0;
+            };
+            const int f = modeCode(true), st = modeCode(false);
+            if (f != 2 && st != 2 && (f < 2 || st < 2) && (f == st || f == 3 || st == 3) &&
+                layer.setOverprintMode(resources, f < 2 ? f : st))
+                changed = true;
+        }
         return changed;
     }
     if (layer.hasOwnColors()) {
@@ -197,13 +225,45 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
     return changed;
 }
 
+int PreflightMaker::fixRegistration(PDFLayer& layer, bool fill, bool fix, const int32_t* tint,
+                                    bool* changed) {
+    // A registration colour in content: removed, or made the black plate's (gray) or, from a
+    // Separation All with a tint, CMYK of that tint. Anything else is left and says so.
+    const CheckItem& all = item(kGroupColor, Check::CAll);
+    if (!fix || all.action == kActNone || all.severity == kSevInfo)
+        return all.severity;
+    bool done = false;
+    if (all.action == kActRemove && layer.usesColorState()) {
+        if (fill)
+            layer.removeFill();
+        else
+            layer.removeStroke();
+        done = true;
+    } else if (all.action == kActChange && layer.usesColorState()) {
+        PDFCSpace gray(PDFCSpace::kDeviceGray);
+        const ASFixed g = tint ? 65536 - *tint : 0;
+        done = layer.setColor(fill, gray, &g);
+    } else if (all.action == kActApply && tint && layer.usesColorState()) {
+        PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
+        const ASFixed v[4] = {*tint, *tint, *tint, *tint};
+        done = layer.setColor(fill, cmyk, v);
+    }
+    if (done)
+        *changed = true;
+    return done ? kSevFixed : all.severity;
+}
+
 bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given, int page,
                                 const double box[4], ReportMessage& scratch, bool overprint,
                                 bool mode1, CosObj pattern, const int32_t* values,
                                 const uint8_t* inkFlags, bool onPage, bool inOwnMarks, bool fix,
                                 bool fill, bool report) {
     const size_t slot = static_cast<size_t>(page);
-    // 1. The space judged: an Indexed space by its base, device spaces by the defaults.
+    // 1. The space judged: an Indexed space by its base, device spaces by the defaults. A
+    // space without the alternate PDF wants gets one, which changes the document: fix runs
+    // only.
+    if (fix)
+        addMissingAlternate(given);
     PDFCSpace space(given);
     if (space.kind() == PDFCSpace::kIndexed) {
         PDFCSpace base;
@@ -272,8 +332,10 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
             if (overprint && c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k > kFullTint)
                 specificOverprint = true;
             if (on(kGroupColor, Check::CAll) && onPage && !inOwnMarks && c > kFullTint &&
-                m > kFullTint && y > kFullTint && k > kFullTint)
-                say(kGroupColor, Check::CAll, item(kGroupColor, Check::CAll).severity,
+                m > kFullTint && y > kFullTint && k > kFullTint &&
+                !(overprint && !values))
+                say(kGroupColor, Check::CAll,
+                    fixRegistration(layer, fill, fix, nullptr, &changed),
                     text("IDS_PDFR_COLOR_ALLCMYK").c_str());
             for (int i = 0; i < 4; ++i)
                 inkSum += std::max(values[i], 0);
@@ -331,7 +393,7 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
             if (overprint)
                 specificOverprint = true;
             if (on(kGroupColor, Check::CAll) && !inOwnMarks && onPage)
-                say(kGroupColor, Check::CAll, item(kGroupColor, Check::CAll).severity,
+                say(kGroupColor, Check::CAll, fixRegistration(layer, fill, fix, values, &changed),
                     text("IDS_PDFR_COLOR_ALL").c_str());
         } else if (space.isAllNone()) {
             if (overprint)
@@ -714,8 +776,8 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
 }
 
 bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix,
-                                const double box[4], ReportMessage& scratch, bool onPage,
-                                bool inOwnMarks, bool report) {
+                                const double box[4], ReportMessage& scratch, CosObj resources,
+                                bool onPage, bool inOwnMarks, bool report) {
     (void)doc;
     if (inOwnMarks)
         return false;
@@ -853,7 +915,16 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
     }
     if (usesFilterName(filter, "JBIG2Decode") || usesFilterName(filter, "JPXDecode"))
         pdfxFlags[slot] &= kPDFX4;
-    // 3. OPI and alternates of image XObjects.
+    // 3. OPI and alternates of image XObjects. The interpreter draws an image's printing
+    // alternate: the resources hold the image that names it.
+    CosObj xobjects = CosObjGetType(resources) == CosDict ? pdfDictGet(resources, "XObject")
+                                                         : CosNewNull();
+    const ASAtom key = isXObject ? static_cast<PDFXObjLayer&>(layer).name() : ASAtomNull;
+    if (isXObject && CosObjGetType(xobjects) == CosDict && key != ASAtomNull) {
+        CosObj named = pdfDictGet(xobjects, ASAtomGetString(key));
+        if (CosObjGetType(named) == CosStream)
+            image = named;
+    }
     if (isXObject && CosObjGetType(image) == CosStream) {
         CosObj dict = CosStreamDict(image);
         if (CosObjGetType(pdfDictGet(dict, "OPI")) != CosNull) {
@@ -883,7 +954,19 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
             const CheckItem& print = item(kGroupImage, Check::IPrint);
             const CheckItem& alt = item(kGroupImage, Check::IAlt);
             if (report && print.severity != kSevIgnore && printing) {
-                say(kGroupImage, Check::IPrint, print.severity,
+                int severity = print.severity;
+                // The image gives way to its printing alternate in the XObjects it is drawn
+                // from.
+                if (fix && print.action == kActChange && print.severity != kSevInfo &&
+                    CosObjGetType(xobjects) == CosDict && key != ASAtomNull) {
+                    CosObj chosen = pdfUsePrintingAlternate(key, image, xobjects, true);
+                    if (!CosObjEqual(chosen, image)) {
+                        severity = kSevFixed;
+                        changed = true;
+                        printing = false;
+                    }
+                }
+                say(kGroupImage, Check::IPrint, severity,
                     text("IDS_PDFR_IMAGE_DEFAULT_ALTERNATE").c_str());
             } else if (on(Check::IAlt)) {
                 int severity = alt.severity;

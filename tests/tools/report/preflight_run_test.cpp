@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -655,4 +656,102 @@ TEST(PreflightRun, FixesThatWereNotAppliedKeepTheirSeverity) {
     ASSERT_TRUE(run.go(file, saved, nullptr, true, &abort)) << run.checkedMessages;
     EXPECT_EQ(joinedLines(run.found()), "6/2 4 Transfer function\n");
     EXPECT_TRUE(has(python(kReadStates, {saved.string()}).out, " TR ")) << "transfer kept";
+}
+
+namespace {
+
+// Four pages: an overprinted Separation Cyan under OPM 0; a fill in Separation All; an
+// ICCBased RGB fill without Alternate; an image whose alternate is the printing default.
+const char* const kFixPages = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+def page(content, res):
+    p = pdf.add_blank_page(page_size=(400, 400))
+    p.obj.Resources = res
+    p.obj.Contents = pdf.make_stream(content)
+fn = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                C1=Array([1, 0, 0, 0]), N=1)
+cyan = Array([Name.Separation, Name.Cyan, Name.DeviceCMYK, fn])
+gs = Dictionary(Type=Name.ExtGState, op=True, OP=True, OPM=0)
+page(b'/GS1 gs /CS1 cs 1 scn 10 10 100 100 re f',
+     Dictionary(ExtGState=Dictionary(GS1=gs), ColorSpace=Dictionary(CS1=cyan)))
+allfn = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                   C1=Array([1, 1, 1, 1]), N=1)
+page(b'/CS1 cs 1 scn 10 10 100 100 re f',
+     Dictionary(ColorSpace=Dictionary(CS1=Array([Name.Separation, Name.All, Name.DeviceCMYK,
+                                                  allfn]))))
+icc = pdf.make_stream(open(sys.argv[2], 'rb').read(), N=3)
+page(b'/CS1 cs 1 0 0 scn 10 10 100 100 re f',
+     Dictionary(ColorSpace=Dictionary(CS1=Array([Name.ICCBased, icc]))))
+def image(w):
+    return pdf.make_stream(bytes([128]) * (w * w), Type=Name.XObject, Subtype=Name.Image,
+                           Width=w, Height=w, ColorSpace=Name.DeviceGray, BitsPerComponent=8)
+main = image(2)
+main.Alternates = Array([Dictionary(Image=image(4), DefaultForPrinting=True)])
+page(b'q 100 0 0 100 10 10 cm /Im1 Do Q', Dictionary(XObject=Dictionary(Im1=main)))
+pdf.save(sys.argv[1])
+)PY";
+
+// Per page: the OPM values of the ExtGStates, the fill operators, the ICC Alternate and the
+// drawn image's width.
+const char* const kReadFixPages = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for i, page in enumerate(pdf.pages):
+    res = page.obj.Resources
+    opm = sorted(int(g.OPM) for _, g in res.get('/ExtGState', {}).items() if '/OPM' in g)
+    ops = [str(op) + ' ' + ' '.join('%g' % float(x) for x in operands)
+           for operands, op in pikepdf.parse_content_stream(page)
+           if str(op) in ('g', 'k', 'scn', 'sc')]
+    alt = [str(cs[1].get('/Alternate')) for _, cs in res.get('/ColorSpace', {}).items()
+           if str(cs[0]) == '/ICCBased']
+    widths = [int(x.Width) for _, x in res.get('/XObject', {}).items()]
+    print(i, opm, ops, alt, widths)
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, FixUpsOfOverprintModeRegistrationAlternatesAndPrintingImages) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "fixes.pdf";
+    const fs::path srgb = fptest::binaryDir() / "resources" / "profiles" / "sRGB.icc";
+    const auto made = python(kFixPages, {file.string(), srgb.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    EXPECT_EQ(doctest::checkAll(file), "");
+    const std::string before = python(kReadFixPages, {file.string()}).out;
+    for (bool fix : {false, true}) {
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CAll, kSevError, kActChange);
+        run.check(kGroupColor, Check::COPAny, kSevInfo);
+        run.check(kGroupImage, Check::IPrint, kSevWarning, kActChange);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_TRUE(has(found, fix ? "5/5 1 Registration color All\n"
+                                   : "5/5 4 Registration color All\n"))
+            << found;
+        EXPECT_TRUE(has(found, fix ? "4/14 1 Image whose alternate is the printing default\n"
+                                   : "4/14 3 Image whose alternate is the printing default\n"))
+            << found;
+        // The first page's overprint does not carry over to the pages after it.
+        EXPECT_EQ(std::count(found.begin(), found.end(), '\n') -
+                      static_cast<long>(has(found, "5/17 2 Overprint in Color space: Separation\n")),
+                  2)
+            << found;
+        EXPECT_FALSE(has(found, "ICC-based")) << found;
+        EXPECT_EQ(doctest::checkAll(saved), "") << fix;
+        const std::string after = python(kReadFixPages, {saved.string()}).out;
+        if (!fix) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const std::vector<std::string> rows = lines(after);
+        ASSERT_GE(rows.size(), 4u) << after;
+        EXPECT_TRUE(has(rows[0], ", 1]")) << "overprint mode 1 for the Cyan tint: " << after;
+        // All became the black plate's gray 0: the initial colour, which needs no operator.
+        EXPECT_EQ(rows[1], "1 [] [] [] []") << after;
+        EXPECT_TRUE(has(rows[2], "['/DeviceRGB']")) << "an alternate for the ICC space: " << after;
+        EXPECT_TRUE(has(rows[3], "[4]")) << "the printing alternate is drawn: " << after;
+    }
 }
