@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -13,6 +15,7 @@
 
 #include "base/any_info.h"
 #include "color/cmm_para.h"
+#include "color/colorant_map.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
@@ -433,4 +436,33 @@ TEST(CMMColInfoPreview, EqualsTheContentConversionOfTheObjectAlone) {
             EXPECT_NEAR(v[i], written[0][i], 0.002) << i;
         EXPECT_FALSE(overprint);
     }
+}
+
+TEST(CMMColInfoPreview, TheColorantMapRenamesTheBlackPlate) {
+    costest::bindHost();
+    PreviewDoc d;
+    CmmPara para;
+    ColorantMap map;
+    SColor black("Black", 0, 0, nullptr, -1.0), gray("Gray", 0, 0, nullptr, -1.0);
+    map.add(std::make_unique<ColorantMapEntry>(black, gray, 1.0, nullptr, 0.0));
+    para.colorantMap = map;
+    d.colInfo.setParameterSet(&para, nullptr, nullptr);
+    ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(
+        new LayerColor(0.0, 0.0, 0.0, 0.7, ASAtomFromString("RelativeColorimetric")));
+    bool overprint = false;
+    int32_t level = 0;
+    ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
+        *in, true, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
+    ASSERT_TRUE(out->space().IsSeparationOrDeviceN()) << out->kind();
+    ASAtom names[PDFCSpace::kMaxComponents] = {};
+    ASSERT_TRUE(out->space().getColorants(names));
+    const auto v = componentsOf(*out);
+    bool grayAt70 = false;
+    for (int i = 0; i < out->count(); ++i) {
+        EXPECT_STRNE(ASAtomGetString(names[i]), "Black");
+        if (!std::strcmp(ASAtomGetString(names[i]), "Gray"))
+            grayAt70 = std::abs(v[static_cast<size_t>(i)] - 0.7) < 0.01;
+    }
+    EXPECT_TRUE(grayAt70);
+    EXPECT_GE(level, 1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -342,6 +343,26 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
     EXPECT_FALSE(colInfo.whiteOverprint());
     colInfo.colorUsed(true, cmyk, true, white, nullptr);
     EXPECT_TRUE(colInfo.whiteOverprint());
+
+    // Calibrated gray and RGB count as neutral or overprinting gray only when the set reads
+    // them as device colours.
+    CosObj calgray = CosNewArray(doc.cos(), true, 2);
+    CosArrayPut(calgray, 0, costest::name(doc.cos(), "CalGray"));
+    CosObj white3 = costest::dict(doc.cos());
+    CosDictPutKeyString(white3, "WhitePoint", costest::numbers(doc.cos(), {0.9505, 1, 1.089}));
+    CosArrayPut(calgray, 1, white3);
+    PDFCSpace cal(ASAtomNull, calgray);
+    const ASFixed half = 0x8000;
+    for (bool ignore : {false, true}) {
+        CMMColInfo scan(&tool, dir.path().c_str(), &info);
+        CmmPara para;
+        para.ignoreGray = ignore;
+        scan.setParameterSet(&para, nullptr, nullptr);
+        scan.colorUsed(true, cal, true, &half, nullptr);
+        EXPECT_EQ(scan.grayOverprint(), ignore);
+        EXPECT_EQ(scan.countSpaces(CMMColInfo::kFamilyCalGray), 1);
+        EXPECT_EQ(scan.plateUsed(), (std::array<int16_t, 4>{1, 1, 1, 1}));
+    }
 }
 
 TEST(CMMColInfoScan, UsedInkTableHoldsThePaintedInksAndTheMatchedColours) {
