@@ -19,7 +19,8 @@ namespace {
 
 std::unique_ptr<FPStringTable> cmmEnglish() {
     auto table = std::make_unique<FPStringTable>();
-    table->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+    table->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
+                0);
     return table;
 }
 
@@ -68,24 +69,26 @@ TEST(CmmDataTexts, ColourSpaceKindsAndObjectKinds) {
         int type;
         const char* key;
     };
-    const Case spaces[] = {
-        {0, "IDS_CMM_UsesCMYK"},     {1, "IDS_CMM_UsesRGB"},       {2, "IDS_CMM_UsesGray"},
-        {3, "IDS_CMM_UsesCalGray"},  {4, "IDS_CMM_UsesCalRGB"},    {5, "IDS_CMM_UsesLab"},
-        {6, "IDS_CMM_SC_UNDEFINED"}, {7, "IDS_CMM_CIPattern"},     {8, "IDS_CMM_UsesSeparation"},
-        {9, "IDS_CMM_UsesDeviceN"},  {10, "IDS_CMM_UsesICCBased"}, {12, "IDS_CMM_SC_UNDEFINED"},
-        {-1, "IDS_CMM_SC_UNDEFINED"}};
+    const Case spaces[] = {{0, "IDS_CMM_UsesCMYK"},      {1, "IDS_CMM_UsesRGB"},
+                           {2, "IDS_CMM_UsesGray"},      {3, "IDS_CMM_UsesCalGray"},
+                           {4, "IDS_CMM_UsesCalRGB"},    {5, "IDS_CMM_UsesLab"},
+                           {6, "IDS_CMM_SC_UNDEFINED"},  {7, "IDS_CMM_CIPattern"},
+                           {8, "IDS_CMM_UsesSeparation"}, {9, "IDS_CMM_UsesDeviceN"},
+                           {10, "IDS_CMM_UsesICCBased"}, {12, "IDS_CMM_SC_UNDEFINED"},
+                           {-1, "IDS_CMM_SC_UNDEFINED"}};
     for (const Case& c : spaces) {
         SCOPED_TRACE(c.type);
         const std::string text = CmmData::GetColorSpaceTypeText(c.type, table.get());
         EXPECT_EQ(text, InkText(table.get(), c.key, ""));
         EXPECT_NE(text, "X") << c.key << " has no text";
     }
-    const Case kinds[] = {
-        {0, "IDS_STAT_GRAPHIC"},     {1, "IDS_STAT_TEXT"},        {2, "IDS_STAT_LINES"},
-        {3, "IDS_STAT_BLEND"},       {4, "IDS_CMM_CIShade"},      {5, "IDS_STAT_IMAGE"},
-        {6, "IDS_STAT_BITMAP"},      {7, "IDS_STAT_FORM"},        {8, "IDS_CMM_CIPattern"},
-        {9, "IDS_CMM_CICopydot"},    {10, "IDS_STAT_BACKGROUND"}, {11, "IDS_CMBO_UNKNOWN"},
-        {12, "IDS_CMM_SC_UNDEFINED"}};
+    const Case kinds[] = {{0, "IDS_STAT_GRAPHIC"},   {1, "IDS_STAT_TEXT"},
+                          {2, "IDS_STAT_LINES"},     {3, "IDS_STAT_BLEND"},
+                          {4, "IDS_CMM_CIShade"},    {5, "IDS_STAT_IMAGE"},
+                          {6, "IDS_STAT_BITMAP"},    {7, "IDS_STAT_FORM"},
+                          {8, "IDS_CMM_CIPattern"},  {9, "IDS_CMM_CICopydot"},
+                          {10, "IDS_STAT_BACKGROUND"}, {11, "IDS_CMBO_UNKNOWN"},
+                          {12, "IDS_CMM_SC_UNDEFINED"}};
     for (const Case& c : kinds) {
         SCOPED_TRACE(c.type);
         const std::string text = CmmData::GetObjectKindText(c.type, table.get());
@@ -111,8 +114,10 @@ TEST(CmmDataTexts, HowSeparationAndDeviceNSpacesAreUsed) {
     const Case cases[] = {
         {"None and None", cmmDeviceN(c, {"None", "None"}, false), "None"},
         {"Separation All", cmmSeparation(c, "All"), text("IDS_CMM_M_MARKS_COLOR")},
-        {"DeviceN with All", cmmDeviceN(c, {"Gold", "All"}, false), text("IDS_CMM_M_MARKS_COLOR")},
-        {"process colorants", cmmDeviceN(c, {"Cyan", "Black"}, false), text("IDS_CMM_UsesProcess")},
+        {"DeviceN with All", cmmDeviceN(c, {"Gold", "All"}, false),
+         text("IDS_CMM_M_MARKS_COLOR")},
+        {"process colorants", cmmDeviceN(c, {"Cyan", "Black"}, false),
+         text("IDS_CMM_UsesProcess")},
         {"Separation Black", cmmSeparation(c, "Black"), text("IDS_CMM_UsesProcess")},
         {"NChannel", cmmDeviceN(c, {"Cyan", "Gold"}, true), text("IDS_CMM_UsesNChannel")},
         {"spot DeviceN", cmmDeviceN(c, {"Cyan", "Gold"}, false), text("IDS_CMM_UsesDeviceN")},
