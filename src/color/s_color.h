@@ -251,10 +251,13 @@ public:
     bool replaceSpaces(char replacement);
     bool makeShortAlias();
 
+    // Drops the colour space made for a document (it belongs to that document) and gives a
+    // colour without components its CMYK values; callers that drew with the colour call it.
+    void validate();
+
 private:
     std::string workingText() const;
     bool paintsThroughCMYK() const;
-    void validate();
     void setModel(int n, const double* values);
     void discardColorSpace();
     bool labFromData(double lab[3]) const;

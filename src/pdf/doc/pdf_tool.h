@@ -633,6 +633,9 @@ public:
                                  bool noUnsharing, bool flagC, bool flagD, int count,
                                  const char* const* names);
     int removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag);
+    // Drops the painting of paths in the colour "All" that lie outside the TrimBox (inside forms
+    // too) and rewrites the page when something went; answers the paintings removed.
+    int removeOutsideRegistrationPaths(int32_t n);
     int removeSelectedObjects(int32_t n, bool flag);
     // Barcode forms leave the page's content and are called again by a trailing content stream
     // ("BC1", "BC2" ...); the rest of the page becomes a single form call.

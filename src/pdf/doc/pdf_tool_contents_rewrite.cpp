@@ -727,6 +727,11 @@ int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag)
     return removed;
 }
 
+int PDFTool::removeOutsideRegistrationPaths(int32_t n) {
+    // Texts in "All" stay: only the text-aware form of the registration removal takes them.
+    return removeRegistrationMarks(n, false, false);
+}
+
 int PDFTool::removeSelectedObjects(int32_t n, bool flag) {
     if (!doc_)
         return 0;
