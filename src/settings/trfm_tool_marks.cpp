@@ -143,6 +143,9 @@ bool TrfmTool::drawRulers(PDFTool* document, int32_t n, const RulerParams& rp,
         const bool alongX = axis == 0;
         const int count = alongX ? rp.xCount : rp.yCount;
         const double* distances = alongX ? rp.xDistances : rp.yDistances;
+        // An axis without distances has no ruler (not one label for the whole box).
+        if (count <= 0 || !distances)
+            continue;
         const bool repeat = alongX ? rp.repeatX : rp.repeatY;
         const int sideMode = alongX ? rp.xSideMode : rp.ySideMode;
         const int alternation = alongX ? rp.xAlternation : rp.yAlternation;
@@ -169,7 +172,7 @@ bool TrfmTool::drawRulers(PDFTool* document, int32_t n, const RulerParams& rp,
         int i = 0, k = 0; // step and index into the list
         double last = 0;
         while (ok && L < R) {
-            const bool rest = k >= count || !distances;
+            const bool rest = k >= count;
             double d = rest ? R - L : toPoints(distances[k], rp.unit);
             d = std::min(d, R - L);
             bool fromLow;
