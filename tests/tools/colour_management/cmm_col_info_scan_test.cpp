@@ -491,3 +491,36 @@ TEST(CMMColInfoScan, OtherProducersPagesReadAsTheyPaint) {
             EXPECT_EQ(inked, gsInked);
     }
 }
+
+TEST(CMMColInfoScan, DamagedContentIsReportedNotCrashedOn) {
+    costest::bindHost();
+    struct Case {
+        const char* what;
+        std::string content; // replaces the page's content; empty: damage the stored stream
+    };
+    const Case cases[] = {
+        {"an unknown operator", "0.5 0 0 0 k 10 10 50 50 re f\nfoo\n"},
+        {"operands short of their operator", "0.5 0 k 10 10 50 50 re f\n"},
+        {"damaged Flate data", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        const fs::path made = makeColourDoc(dir, "process");
+        fs::path file = made;
+        if (c.content.empty()) {
+            file = dir / "damaged.pdf";
+            doctest::overwriteContentBytes(made, file, 0, 0.3, 40, 'x');
+        }
+        AnyInfo info;
+        costest::TestDoc doc(file);
+        if (!c.content.empty())
+            doctest::setContents(doc, 0, c.content);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
+        PageRange range(1, 0);
+        EXPECT_FALSE(colInfo.scanInfo(range, nullptr, nullptr));
+        EXPECT_TRUE(doctest::hasMessage(info, 200) || doctest::hasMessage(info, 204))
+            << doctest::messages(info);
+    }
+}
