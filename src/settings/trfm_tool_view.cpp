@@ -307,7 +307,7 @@ bool TrfmTool::dragBox(AVPageView pageView, int x, int y, int hit, double box[4]
                     }
                     const int index = xLine ? (i == 0 ? 0 : 2) : (i == 2 ? 1 : 3);
                     // In a turned view a device step along y changes page x and one along x
-                    // page y: the factor is the one of the page axis the line stands for.
+                    // page y; the factor is that of the page axis the line stands for.
                     cur[index] += (alongX ? dx : dy) * (xLine ? sx : sy);
                     trfmInvertLine(pageView, f);
                 }
