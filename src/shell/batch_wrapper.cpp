@@ -13,6 +13,7 @@
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
+#include "tools/trapping/pdf_batch_trap.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -27,6 +28,20 @@ void describeSet(const void* record, int32_t, std::vector<std::string>& lines) {
         lines.push_back(AppText("IDS_CMM_NONE"));
     else
         lines.push_back(AppText("IDS_STAT_LOCAL_SET") + ": " + *name);
+}
+
+// The trap command's four lines: the set, the spot mapping, retrapping, sheets as flat pages.
+void describeTrapRecord(const void* record, int32_t, std::vector<std::string>& lines) {
+    const auto* p = static_cast<const TrapBatchParams*>(record);
+    if (!p)
+        return;
+    auto yesNo = [](bool on) { return AppText(on ? "IDS_BUTT_YES" : "IDS_BUTT_NO"); };
+    lines.push_back(AppText("IDS_STAT_LOCAL_SET") + ": " + p->setName);
+    lines.push_back(AppText(p->spotMap == 0   ? "IDS_BAT_MAP_NONE"
+                            : p->spotMap == 1 ? "IDS_CMM_M_MAP_ALL_SPOT"
+                                              : "IDS_BAT_MAP_RESPECT"));
+    lines.push_back(AppText("IDS_BAT_RETRAP_T") + ": " + yesNo(p->retrap));
+    lines.push_back(AppText("IDS_BAT_ASFLAT") + ": " + yesNo(p->sheetFlat));
 }
 
 int32_t settingInt(const char* key, int32_t fallback) {
@@ -59,11 +74,24 @@ public:
         const std::string feature = AppText("IDS_LIC_CMM_KRVS");
         colourMatching_ = createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(),
                                                 feature.c_str(), hooks);
+        // The trap command: the user's trap sets, then those shipped beside the plug-in.
+        const ToolEnvironment* env = ToolEnvironment::Get();
+        const std::string userSets =
+            env->UserDataFolder().empty() ? std::string() : env->UserDataFolder() + "TrappingSets/";
+        const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
+        const std::string colourSet =
+            env->ConfigFolder().empty() ? std::string() : env->ConfigFolder() + "TrapColSet";
+        BatchHooks trapHooks = hooks;
+        trapHooks.describe = &describeTrapRecord;
+        trapHooks.start = &startTrapRun;
+        trapping_ = createTrapBatchCommand(temp_.c_str(), userSets.c_str(), shipped.c_str(),
+                                           profiles.c_str(), colourSet.c_str(), trapHooks);
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         colourMatching_.reset();
+        trapping_.reset();
         log_.reset();
         if (gWrapper == this)
             gWrapper = nullptr;
@@ -77,6 +105,16 @@ private:
         if (!gWrapper)
             return;
         if (!gWrapper->log_ && settingInt("CMM_WRITELOG", 0) != 0)
+            gWrapper->openLog();
+        PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
+        if (ToolRunContext* context = BatchRunContext())
+            context->processingLog = gWrapper->log_.get();
+    }
+    // With "TRAP_WRITELOG" on, a trap run writes into the processing log too.
+    static void startTrapRun(int32_t) {
+        if (!gWrapper)
+            return;
+        if (!gWrapper->log_ && settingInt("TRAP_WRITELOG", 0) != 0)
             gWrapper->openLog();
         PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
         if (ToolRunContext* context = BatchRunContext())
@@ -117,6 +155,7 @@ private:
     std::string temp_;
     std::unique_ptr<PDFLog> log_;
     std::unique_ptr<PDFBatchColM> colourMatching_;
+    std::unique_ptr<PDFBatchTrap> trapping_;
 };
 
 BatchEvents* makeBatchWrapper() {

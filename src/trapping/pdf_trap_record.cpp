@@ -38,6 +38,11 @@ void putBool(CosDoc doc, CosObj d, const char* key, bool v) {
     pdfDictPut(d, key, CosNewBoolean(doc, false, v));
 }
 
+// An entry of a dictionary; null for anything that is no dictionary (a damaged record).
+CosObj recordGet(CosObj d, const char* key) {
+    return CosObjGetType(d) == CosDict ? pdfDictGet(d, key) : CosNewNull();
+}
+
 bool isNumber(CosObj o) {
     const CosType t = CosObjGetType(o);
     return t == CosInteger || t == CosReal;
@@ -45,7 +50,7 @@ bool isNumber(CosObj o) {
 
 // A number of the set, or the replacement when it is missing (or, with zeroMissing, 0).
 double recordNumber(CosObj d, const char* key, double missing, bool zeroMissing) {
-    CosObj o = pdfDictGet(d, key);
+    CosObj o = recordGet(d, key);
     if (!isNumber(o))
         return missing;
     const double v = pdfGetNumber(o);
@@ -53,7 +58,7 @@ double recordNumber(CosObj d, const char* key, double missing, bool zeroMissing)
 }
 
 bool recordBool(CosObj d, const char* key, bool missing) {
-    CosObj o = pdfDictGet(d, key);
+    CosObj o = recordGet(d, key);
     return CosObjGetType(o) == CosBoolean ? bool(CosBooleanValue(o)) : missing;
 }
 
@@ -153,7 +158,7 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     color = std::make_unique<TrapColor>(int32_t(inks.size()), inks.data());
     TrapColor& C = *color;
     const int32_t n = C.count();
-    CosObj sl = pdfDictGet(d, "SL"), tcs = pdfDictGet(d, "TCS"), twds = pdfDictGet(d, "TWDS");
+    CosObj sl = recordGet(d, "SL"), tcs = recordGet(d, "TCS"), twds = recordGet(d, "TWDS");
     auto element = [](CosObj a, int32_t j, double missing) {
         if (CosObjGetType(a) != CosArray || j >= CosArrayLength(a))
             return missing;
@@ -177,7 +182,7 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     C.udnFlag = recordBool(d, "UDN", true);
     C.Bitmaps = recordBool(d, "TBMP", true);
     C.SpreadWhite = recordBool(d, "TSWH", false);
-    CosObj iset = pdfDictGet(d, "ISET");
+    CosObj iset = recordGet(d, "ISET");
     if (CosObjGetType(iset) == CosInteger && CosIntegerValue(iset) >= 0)
         C.setInkSet(CosIntegerValue(iset), false);
     for (int32_t j = 0; j < n; ++j) {
@@ -212,7 +217,7 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     P.BitmapGra = recordBool(d, "TB2G", true);
     P.setZone(zone);
     auto limit = [&](const char* key, auto& field) {
-        CosObj o = pdfDictGet(d, key);
+        CosObj o = recordGet(d, key);
         if (CosObjGetType(o) == CosInteger)
             field = static_cast<std::remove_reference_t<decltype(field)>>(CosIntegerValue(o));
     };
@@ -241,15 +246,15 @@ int32_t readTrapColorData(CosObj order, CosObj data, std::vector<TrapInk>& inks)
         e.opacity = 0;
         const double fallback[4] = {1, 0, 1, 0};
         std::copy(fallback, fallback + 4, e.cmyk);
-        CosObj d = CosObjGetType(data) == CosDict ? pdfDictGet(data, e.name.c_str()) : CosNewNull();
+        CosObj d = CosObjGetType(data) == CosDict ? recordGet(data, e.name.c_str()) : CosNewNull();
         if (CosObjGetType(d) == CosDict) {
-            CosObj ct = pdfDictGet(d, "CT");
+            CosObj ct = recordGet(d, "CT");
             if (CosObjGetType(ct) == CosName)
                 e.type = parseColorType(ASAtomGetString(CosNameValue(ct)));
             e.neutralDensity = recordNumber(d, "ND", 0, false);
             if (e.type == 4)
                 e.opacity = recordNumber(d, "Opacity", 0, false);
-            CosObj cmyk = pdfDictGet(d, "CMYK");
+            CosObj cmyk = recordGet(d, "CMYK");
             if (CosObjGetType(cmyk) == CosArray) {
                 std::fill(e.cmyk, e.cmyk + 4, 0.0);
                 for (int j = 0; j < CosArrayLength(cmyk) && j < 4; ++j)
@@ -361,11 +366,11 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
     bool valid = false;
     DURING {
         PageHolder held(doc_, page);
-        CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
-        CosObj record = CosObjGetType(tools) == CosDict ? pdfDictGet(tools, "TrapInfo")
+        CosObj tools = recordGet(held.obj(), "KRVS_Tools");
+        CosObj record = CosObjGetType(tools) == CosDict ? recordGet(tools, "TrapInfo")
                                                         : CosNewNull();
-        CosObj order = pdfDictGet(record, "TO"), sets = pdfDictGet(record, "TP"),
-               tv = pdfDictGet(record, "TV"), cd = pdfDictGet(record, "CD");
+        CosObj order = recordGet(record, "TO"), sets = recordGet(record, "TP"),
+               tv = recordGet(record, "TV"), cd = recordGet(record, "CD");
         valid = CosObjGetType(record) == CosDict && CosObjGetType(order) == CosArray &&
                 CosObjGetType(sets) == CosDict && CosObjGetType(tv) == CosInteger &&
                 CosObjGetType(cd) == CosDict;
@@ -375,15 +380,15 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
                 *trapVersion = version;
             if (version > kTrapVersion && info_) {
                 char text[32] = "?";
-                CosObj v = pdfDictGet(record, "Version");
+                CosObj v = recordGet(record, "Version");
                 if (CosObjGetType(v) == CosString)
                     pdfGetText(v, text, sizeof text);
                 info_->addMessage(kInfoWarning, 316, text, true);
             }
-            CosObj nl = pdfDictGet(record, "NL");
+            CosObj nl = recordGet(record, "NL");
             if (layerCount && CosObjGetType(nl) == CosInteger)
                 *layerCount = CosIntegerValue(nl);
-            CosObj refs = pdfDictGet(record, "TR");
+            CosObj refs = recordGet(record, "TR");
             const bool listed = CosObjGetType(refs) == CosArray;
             const int32_t n = listed ? CosArrayLength(refs) : 1;
             std::vector<TrapInk> inks;
@@ -393,11 +398,11 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
                 ObjRef<ObjGraphic> zone;
                 if (listed) {
                     CosObj ref = CosArrayGet(refs, i);
-                    CosObj key = pdfDictGet(ref, "TP");
+                    CosObj key = recordGet(ref, "TP");
                     set = CosObjGetType(key) == CosName
-                              ? pdfDictGet(sets, ASAtomGetString(CosNameValue(key)))
+                              ? recordGet(sets, ASAtomGetString(CosNameValue(key)))
                               : CosNewNull();
-                    CosObj tz = pdfDictGet(ref, "TZ");
+                    CosObj tz = recordGet(ref, "TZ");
                     if (CosObjGetType(tz) == CosArray) {
                         zone = ObjRef<ObjGraphic>::adopt(new ObjGraphic(tz, false));
                         if (zone->itemCount() == 0)
@@ -443,12 +448,14 @@ int32_t PDFTrap::readTrapColors(int32_t page, std::vector<TrapInk>& inks) {
     int32_t n = 0;
     DURING {
         PageHolder held(doc_, page);
-        CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
-        CosObj record = pdfDictGet(tools, "TrapInfo");
-        CosObj from = CosObjGetType(record) == CosDict ? record : tools;
-        CosObj order = pdfDictGet(from, "TO"), cd = pdfDictGet(from, "CD");
-        if (CosObjGetType(order) == CosArray && CosObjGetType(cd) == CosDict)
-            n = readTrapColorData(order, cd, inks);
+        CosObj tools = recordGet(held.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            CosObj record = recordGet(tools, "TrapInfo");
+            CosObj from = CosObjGetType(record) == CosDict ? record : tools;
+            CosObj order = recordGet(from, "TO"), cd = recordGet(from, "CD");
+            if (CosObjGetType(order) == CosArray && CosObjGetType(cd) == CosDict)
+                n = readTrapColorData(order, cd, inks);
+        }
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -1,0 +1,327 @@
+#include "tools/trapping/pdf_batch_trap.h"
+
+#include <filesystem>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/config_file.h"
+#include "base/file_path.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "colormatch/cmm_page.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "trapping/pdf_trap.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+constexpr const char* kTrapCommandName = "KRVS_BATCH_Trap_21";
+PDFBatchTrap* gTrapCommand = nullptr;
+
+} // namespace
+
+PDFBatchTrap::PDFBatchTrap(const char* tempFolder, const char* setFolder,
+                           const char* fallbackFolder, const char* profileFolder,
+                           const char* colourSetFile, const char* groupTitle,
+                           const char* genericTitle, const BatchHooks& hooks)
+    : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""),
+      fallbackFolder_(fallbackFolder ? fallbackFolder : ""),
+      profileFolder_(profileFolder ? profileFolder : ""),
+      colourSetFile_(colourSetFile ? colourSetFile : ""),
+      genericTitle_(genericTitle ? genericTitle : "") {
+    registerColorMatchEngine();
+    gTrapCommand = this;
+    initCommand(kTrapCommandName, groupTitle, genericTitle, hooks);
+}
+
+PDFBatchTrap::~PDFBatchTrap() {
+    releaseTrapSet();
+    if (gTrapCommand == this)
+        gTrapCommand = nullptr;
+}
+
+PDFBatchTrap* PDFBatchTrap::instance() {
+    return gTrapCommand;
+}
+
+bool PDFBatchTrap::isPlainSetName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+void PDFBatchTrap::readRecord(ASCab params, TrapBatchParams& out) {
+    out = TrapBatchParams();
+    if (!params)
+        return;
+    if (ASCabKnown(params, "TrapSet")) {
+        if (ASCabGetType(params, "TrapSet") == kASValueString) {
+            const char* s = ASCabGetString(params, "TrapSet");
+            out.setName = s ? s : "";
+        } else if (ASCabGetType(params, "TrapSet") == kASValueText) {
+            if (ASText t = ASCabGetText(params, "TrapSet")) {
+                char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
+                out.setName = s ? s : "";
+                ASfree(s);
+            }
+        }
+    }
+    const ASInt32 mode = ASCabGetInt(params, "SpotMap", -1);
+    if (mode >= 0)
+        out.spotMap = mode;
+    out.retrap = ASCabGetBool(params, "Retrap", false);
+    out.useJobTicket = ASCabGetBool(params, "UseEmbJT", false);
+    out.sheetFlat = ASCabGetBool(params, "SheetFlat", false);
+}
+
+void PDFBatchTrap::writeRecord(ASCab params, const TrapBatchParams& in) {
+    putString(params, "TrapSet", in.setName.c_str());
+    ASCabPutInt(params, "SpotMap", in.spotMap);
+    ASCabPutBool(params, "Retrap", in.retrap);
+    ASCabPutBool(params, "UseEmbJT", in.useJobTicket);
+    ASCabPutBool(params, "SheetFlat", in.sheetFlat);
+}
+
+void PDFBatchTrap::setDefaults() {
+    params_ = TrapBatchParams();
+}
+
+void PDFBatchTrap::readParams(ASCab params) {
+    readRecord(params, params_);
+}
+
+void PDFBatchTrap::writeParams(ASCab params) const {
+    writeRecord(params, params_);
+}
+
+// A set name given as text or as a number still names a set.
+void PDFBatchTrap::adaptParams(ASCab params) const {
+    if (!ASCabKnown(params, "TrapSet"))
+        return;
+    const ASCabValueType type = ASCabGetType(params, "TrapSet");
+    if (type == kASValueText) {
+        TrapBatchParams p;
+        readRecord(params, p);
+        putString(params, "TrapSet", p.setName.c_str());
+    } else if (type == kASValueInteger) {
+        putString(params, "TrapSet", std::to_string(ASCabGetInt(params, "TrapSet", 0)).c_str());
+    }
+}
+
+const char* PDFBatchTrap::logText(int language) const {
+    logText_ = (language == 1 ? "Parametersatz: " : "Setting: ") + params_.setName;
+    return logText_.c_str();
+}
+
+std::unique_ptr<PDFTool> PDFBatchTrap::makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                                AnyAbort* abort, AnyProgress* progress) {
+    return std::make_unique<PDFTrap>(doc, temp, info, abort, progress,
+                                     FilePath(hostFolder().c_str()));
+}
+
+void PDFBatchTrap::releaseTrapSet() {
+    colors_.reset();
+    trapParams_.reset();
+    mapping_.reset();
+}
+
+bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
+    if (colors_)
+        return true;
+    TrapBatchParams p;
+    DURING
+    ASCab cab = ASCabNew();
+    AVCommandGetParams(command, cab);
+    readRecord(cab, p);
+    ASCabDestroy(cab);
+    HANDLER
+    p = params_;
+    END_HANDLER
+    params_ = p;
+    // A name that could reach outside the set folder opens no file.
+    if (isPlainSetName(p.setName)) {
+        std::error_code ec;
+        for (const std::string& folder : {setFolder_, fallbackFolder_}) {
+            if (folder.empty())
+                continue;
+            const std::string path = folder + p.setName;
+            if (!std::filesystem::is_regular_file(path, ec))
+                continue;
+            if (loadTrapSet(path.c_str(), colors_, trapParams_))
+                break;
+        }
+    }
+    if (colors_ && trapParams_) {
+        mapping_ = buildSpotMapping(*colors_, p.spotMap);
+        return true;
+    }
+    releaseTrapSet();
+    const ASReportProc target = reportTarget();
+    if (target && hooks().report) {
+        AnyInfo info;
+        info.addMessage(kInfoError, 320, p.setName.c_str(), true);
+        hooks().report(page, &info, hooks().runContext, target, command);
+    }
+    return false;
+}
+
+std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table,
+                                                        int32_t mode) const {
+    std::unique_ptr<CmmPara> set;
+    std::error_code ec;
+    if (!colourSetFile_.empty() && std::filesystem::is_regular_file(colourSetFile_, ec)) {
+        ConfigFile file;
+        if (file.Read(colourSetFile_.c_str()) == ConfigFile::kOk) {
+            bool ok = false;
+            set = std::make_unique<CmmPara>(file, &ok, profileFolder_.c_str());
+            if (ok) {
+                set->spotMap = mode != 0;
+                int32_t useOut = 0;
+                if (file.GetLong("USE_OUT_PROFILE", useOut) != ConfigFile::kOk || useOut == 0)
+                    set->setOutputProfile(nullptr, profileFolder_.c_str());
+            } else {
+                set.reset();
+            }
+        }
+    }
+    if (!set && mode != 0) {
+        set = std::make_unique<CmmPara>(profileFolder_.c_str(), nullptr, nullptr, 2, 2, true, 0,
+                                        nullptr);
+        set->blackOvp = false;
+        set->grayImaUseCMYK = set->grayGraUseCMYK = false;
+    }
+    if (!set)
+        return nullptr;
+    static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    bool processOnly = table.count() == 4;
+    for (int32_t i = 0; i < table.count() && processOnly; ++i)
+        processOnly = std::string(table.inkName(i)) == kProcess[i];
+    if (mode == 2 && !processOnly) {
+        SColTable spots;
+        for (int32_t i = 0; i < table.count(); ++i) {
+            const TrapInk& e = table.ink(i);
+            auto ink = std::make_unique<SColor>(e.name.c_str(), e.type, 4, e.cmyk,
+                                                e.neutralDensity);
+            if (!ink->IsProcessColor())
+                spots.add(std::move(ink));
+        }
+        set->setColorTable(spots);
+    }
+    const bool usesOutput = set->profileNameOf(CmmPara::kOutput) != nullptr;
+    if (!usesOutput && !set->spotMap && !set->ignoreCMYK && !set->ignoreRGB && !set->ignoreGray)
+        return nullptr;
+    return set;
+}
+
+AVCommandStatus PDFBatchTrap::preflight(AVCommand command) {
+    return prepareTrapSet(command, -1) ? kAVCommandReady : kAVCommandInError;
+}
+
+AVCommandStatus PDFBatchTrap::postflight(AVCommand) {
+    releaseTrapSet();
+    return kAVCommandReady;
+}
+
+void PDFBatchTrap::reportPage(int page, AnyInfo& info, AVCommand command) {
+    const ASReportProc target = reportTarget();
+    if (target && hooks().report && info.count() > 0)
+        hooks().report(page, &info, hooks().runContext, target, command);
+}
+
+bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
+    auto& trap = static_cast<PDFTrap&>(tool);
+    AnyAbort* abort = tool.getAbort();
+    AnyProgress* progress = tool.getProgress();
+    const int32_t pages = tool.numPages();
+    const bool loadedHere = !colors_;
+    if (loadedHere && !prepareTrapSet(command, -1))
+        return false;
+    int32_t start = 0, end = 100;
+    if (progress) {
+        start = progress->spanBegin;
+        end = progress->spanEnd;
+    }
+    PDFColMatch colours(tool.getPDDoc(), tool.getTempFolder(), &info, abort, progress,
+                        FilePath(profileFolder_.c_str()));
+    bool ok = !info.hasErrors();
+    int16_t major = 0, minor = 0;
+    if (ok && tool.getPDFVersion(&major, &minor) && (major > 1 || minor > 4)) {
+        const int layers = tool.findVDPMarksOCG();
+        if (layers == 1 || layers == 3) {
+            info.addMessage(kInfoWarning, 226, nullptr, true);
+            const int removed = layers == 3 ? tool.removeVDPMarksOCG() : 0;
+            int32_t count = 0;
+            tool.flattenOptionalContent(false, &count, progress, abort);
+            if (removed > 0)
+                tool.assignVDPMarksOCGAll();
+            if (progress) {
+                start += (end - start) / 5;
+                progress->setProgress(start);
+                progress->spanBegin = start;
+                progress->spanEnd = end;
+            }
+            ok = !info.hasErrors();
+        }
+    }
+    for (int32_t i = 0; i < pages && ok && !isAborted(abort); ++i) {
+        ok = prepareTrapSet(command, i + 1);
+        if (!ok)
+            break;
+        const int32_t pageBegin = start + (end - start) * i / pages;
+        const int32_t pageEnd = start + (end - start) * (i + 1) / pages;
+        if (progress) {
+            progress->spanBegin = pageBegin;
+            progress->spanEnd = pageEnd;
+        }
+        if (params_.sheetFlat)
+            tool.removeSheetMarks(i);
+        bool trapped = tool.isPageTrapped(i);
+        if (params_.retrap && trapped) {
+            trapped = !trap.removeTraps(i, false);
+            reportPage(i + 1, info, command);
+            ok = !info.hasErrors();
+            info.clear();
+        }
+        if (trapped || isAborted(abort) || !ok)
+            continue;
+        if (mapping_ && !(!mapping_->spotMap && tool.hasColorMatch(i))) {
+            if (progress) {
+                progress->spanBegin = pageBegin;
+                progress->spanEnd = pageBegin + (pageEnd - pageBegin) / 10;
+            }
+            int32_t used = 0;
+            colours.run(mapping_.get(), &used, i, i, 0, false, true, 1, nullptr, 0);
+            reportPage(i + 1, info, command);
+            ok = !info.hasErrors();
+            info.clear();
+            if (progress) {
+                progress->spanBegin = pageBegin + (pageEnd - pageBegin) / 10;
+                progress->spanEnd = pageEnd;
+            }
+            if (isAborted(abort) || !ok)
+                continue;
+        }
+        TrapColor copy(*colors_);
+        trap.fillTrapColorFromPage(copy, i);
+        trap.runWithSet(&copy, trapParams_.get(), i, true, false, genericTitle_.c_str());
+        reportPage(i + 1, info, command);
+        ok = !info.hasErrors();
+        info.clear();
+    }
+    if (progress)
+        progress->setProgress(end);
+    if (loadedHere)
+        releaseTrapSet();
+    return ok;
+}
+
+std::unique_ptr<PDFBatchTrap> createTrapBatchCommand(const char* tempFolder, const char* setFolder,
+                                                     const char* fallbackFolder,
+                                                     const char* profileFolder,
+                                                     const char* colourSetFile,
+                                                     const BatchHooks& hooks) {
+    return std::make_unique<PDFBatchTrap>(tempFolder, setFolder, fallbackFolder, profileFolder,
+                                          colourSetFile, "Tovanex 2021", "Trap Editor", hooks);
+}

@@ -1,0 +1,200 @@
+// The trapping batch command in the real plug-in under `fphost batch`: set names, the shipped
+// default set and the user's own sets, retrapping, pages already trapped, spot colours kept
+// without mapping, and the processing log.
+#include "tools/trapping/pdf_batch_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+namespace fs = std::filesystem;
+using namespace costest;
+
+namespace {
+
+std::string fphostPath() {
+    return (fptest::binaryDir() / "bin" / "fphost").string();
+}
+
+// Cyan beside magenta, or the spot "Gold" beside magenta.
+fs::path makeInput(const fs::path& dir, bool spot) {
+    const fs::path file = dir / (spot ? "gold.pdf" : "art.pdf");
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj spaces = dict(cos);
+    pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "ColorSpace", spaces);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos,
+                      spot ? "/CS0 cs 1 scn 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n"
+                           : "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n",
+                      CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+struct BatchResult {
+    int exitCode;
+    std::string out;
+};
+
+BatchResult batch(const fs::path& dir, const fs::path& input, const char* params, const fs::path& user,
+          const char* outName = "out") {
+    std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphostPath(),
+                                     "batch", "KRVS_BATCH_Trap_21"};
+    if (params) {
+        const fs::path p = dir / "params.txt";
+        std::ofstream(p) << params << "\n";
+        argv.push_back("--params");
+        argv.push_back(p.string());
+    }
+    argv.push_back("-o");
+    argv.push_back((dir / outName).string());
+    argv.push_back(input.string());
+    auto r = fptest::runProgram(argv);
+    return {r.exitCode, r.out};
+}
+
+std::string pageContents(const fs::path& file) {
+    TestDoc doc(file);
+    CosObj c = pdfDictGet(doc.page(0), "Contents");
+    std::string all;
+    if (CosObjGetType(c) == CosStream)
+        return streamData(c);
+    for (int i = 0; CosObjGetType(c) == CosArray && i < CosArrayLength(c); ++i)
+        all += streamData(CosArrayGet(c, i));
+    return all;
+}
+
+// The inks tiffsep separates the page into.
+std::vector<std::string> platesOf(const fs::path& pdf, const fs::path& folder) {
+    fs::create_directories(folder);
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                        "-r36", "-sOutputFile=" + (folder / "p.tif").string(), pdf.string()});
+    std::vector<std::string> inks;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 6 && n.rfind("p(", 0) == 0)
+            inks.push_back(n.substr(2, n.size() - 7));
+    }
+    std::sort(inks.begin(), inks.end());
+    return inks;
+}
+
+} // namespace
+
+TEST(PDFBatchTrap, SetNamesAnswerAsTheCommandSays) {
+    struct Case {
+        const char* params; // null: the command's own "defaultSet"
+        int exitCode;
+        const char* says;
+        bool written;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "done ->", true},
+        {"TrapSet = defaultSet", 0, "1 objects trapped", true},
+        {"TrapSet = \"defaultSet\"", 0, "done ->", true},
+        {"TrapSet = Missing", 2, "The trap settings could not be read: Missing", false},
+        // A name that reaches out of the set folder opens no file.
+        {"TrapSet = ../TrappingSets/defaultSet", 2, "could not be read: ../", false},
+        {"TrapSet = sub/defaultSet", 2, "could not be read: sub/", false},
+        {"TrapSet = /etc/passwd", 2, "could not be read: /etc/passwd", false},
+        {"TrapSet = 5", 2, "could not be read: 5", false},
+        {"TrapSett = defaultSet", 2, "\"TrapSett\" is not a parameter", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params ? c.params : "(none)");
+        fptest::TempDir dir;
+        const fs::path input = makeInput(dir.path(), false);
+        const BatchResult r = batch(dir.path(), input, c.params, dir / "user");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / "art.pdf";
+        EXPECT_EQ(fs::exists(out), c.written) << r.out;
+        if (c.written) {
+            EXPECT_EQ(qpdfCheck(out), "");
+            EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
+        }
+    }
+}
+
+TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 400;
+    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    const BatchResult r = batch(dir.path(), input, "TrapSet = Wide", user);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path trapped = dir / "out" / "art.pdf";
+    const std::string first = pageContents(trapped);
+    // 400 µm = 1.134 pt: the mark says so.
+    EXPECT_NE(first.find("/W 1.134"), std::string::npos) << first;
+
+    // A trapped page without retrapping is left alone.
+    const BatchResult again = batch(dir.path(), trapped, "TrapSet = defaultSet", user, "again");
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_NE(again.out.find("(unchanged)"), std::string::npos) << again.out;
+
+    // Retrapping with the same set gives the same page.
+    const BatchResult retrap = batch(dir.path(), trapped, "TrapSet = Wide\nRetrap = true", user, "retrap");
+    ASSERT_EQ(retrap.exitCode, 0) << retrap.out;
+    EXPECT_EQ(pageContents(dir / "retrap" / "art.pdf"), first);
+    // With another set the page takes that set's width.
+    const BatchResult other = batch(dir.path(), trapped, "Retrap = true", user, "other");
+    ASSERT_EQ(other.exitCode, 0) << other.out;
+    const std::string narrow = pageContents(dir / "other" / "art.pdf");
+    EXPECT_EQ(narrow.find("/W 1.134"), std::string::npos) << narrow;
+    EXPECT_NE(narrow.find("/W 0.25"), std::string::npos) << narrow;
+    EXPECT_EQ(qpdfCheck(dir / "other" / "art.pdf"), "");
+}
+
+TEST(PDFBatchTrap, WithoutSpotMappingTheSpotKeepsItsPlate) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), true);
+    const BatchResult r = batch(dir.path(), input, "SpotMap = 0", dir / "user");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / "out" / "gold.pdf";
+    EXPECT_EQ(qpdfCheck(out), "");
+    EXPECT_EQ(platesOf(out, dir / "plates"),
+              (std::vector<std::string>{"Black", "Cyan", "Gold", "Magenta", "Yellow"}));
+    // Magenta, the lighter, reaches into the spot.
+    EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
+}
+
+TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    const fs::path user = dir / "user";
+    const fs::path logs = dir / "logs";
+    fs::create_directories(user);
+    fs::create_directories(logs);
+    std::ofstream(user / "Folioprep21.prefs")
+        << "TRAP_WRITELOG=1\nCMM_DAYS=30\nCMM_LOGDIR=" << logs.string() << "\n";
+    const BatchResult r = batch(dir.path(), input, nullptr, user);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(logs))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(qpdfCheck(files[0]), "");
+    const std::string text =
+        fptest::runProgram({"pdftotext", "-layout", files[0].string(), "-"}).out;
+    EXPECT_NE(text.find("Setting: defaultSet"), std::string::npos) << text;
+    EXPECT_NE(text.find("objects trapped"), std::string::npos) << text;
+}
