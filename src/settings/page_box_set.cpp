@@ -309,6 +309,20 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
         N[3] = M[3];
     const bool isMedia = std::strcmp(boxName, "MediaBox") == 0;
     bool mediaChanged = false;
+    // The MediaBox written (M follows it), and grown to hold a rectangle unless it already does
+    // within the tolerance.
+    auto writeMedia = [&](const double U[4]) {
+        if (!d->setPageBox(n, "MediaBox", U))
+            return false;
+        std::copy(U, U + 4, M);
+        mediaChanged = true;
+        return true;
+    };
+    auto extendMediaTo = [&](const double r[4]) {
+        double U[4];
+        pageBoxSetUnion(r, M, U);
+        return RectEqualWithin(U, M, kSnapTolerance) || writeMedia(U);
+    };
     if (AdjMB || AdjBT || extendMedia) {
         double B[4], T[4], U[4];
         if (isMedia) {
@@ -325,18 +339,10 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
         } else if (std::strcmp(boxName, "BleedBox") == 0) {
             if (AdjMB) {
                 pageBoxSetGrow(N, mediaOffsets, U);
-                if (!d->setPageBox(n, "MediaBox", U))
+                if (!writeMedia(U))
                     return false;
-                std::copy(U, U + 4, M);
-                mediaChanged = true;
-            } else if (extendMedia) {
-                pageBoxSetUnion(N, M, U);
-                if (!RectEqualWithin(U, M, kSnapTolerance)) {
-                    if (!d->setPageBox(n, "MediaBox", U))
-                        return false;
-                    std::copy(U, U + 4, M);
-                    mediaChanged = true;
-                }
+            } else if (extendMedia && !extendMediaTo(N)) {
+                return false;
             }
             if (AdjBT) {
                 pageBoxSetShrink(N, bleedOffsets, T);
@@ -363,22 +369,9 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
             }
             if (AdjMB) {
                 pageBoxSetGrow(B, mediaOffsets, U);
-                const bool written = bleedOk && d->setPageBox(n, "MediaBox", U);
-                if (!written)
+                if (!bleedOk || !writeMedia(U))
                     return false;
-                std::copy(U, U + 4, M);
-                mediaChanged = true;
-            } else if (extendMedia) {
-                if (!bleedOk)
-                    return false;
-                pageBoxSetUnion(B, M, U);
-                if (!RectEqualWithin(U, M, kSnapTolerance)) {
-                    if (!d->setPageBox(n, "MediaBox", U))
-                        return false;
-                    std::copy(U, U + 4, M);
-                    mediaChanged = true;
-                }
-            } else if (!bleedOk) {
+            } else if (!bleedOk || (extendMedia && !extendMediaTo(B))) {
                 return false;
             }
         }

@@ -184,7 +184,9 @@ int TrfmTool::writeBoxes(PDFTool* document) {
     }
     int restored = 0;
     PDDoc pd = doc_->getPDDoc();
-    for (int32_t p = 0; table_ && p < pageCount_; ++p) {
+    // Pages deleted since the snapshot have nothing left to restore.
+    const int32_t pages = std::min(pageCount_, doc_->numPages());
+    for (int32_t p = 0; table_ && p < pages; ++p) {
         const PageRecord* r = table_[p].get();
         if (!r)
             continue;

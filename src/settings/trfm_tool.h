@@ -172,6 +172,11 @@ protected:
     // rectangle (the target on the current page, else the content bounds).
     bool centreOnContent(PDFTool* document, int32_t n, const char* boxName,
                          const double* target);
+    // The centring on a range; with rewrite the contents are snapshotted and rewritten in the
+    // named boxes as well.
+    int centreRange(PDFTool* document, const PageRange& range, const char* boxName,
+                    const double target[4], int unit, bool rewrite, const char* clipBoxName,
+                    const char* boundsBoxName);
 
     struct PageRecord;
     PDFTool* doc_ = nullptr;

@@ -46,6 +46,18 @@ int32_t trfmRemainderIndex(int32_t a, bool verticalCut, bool rightToLeft) {
     return a + (verticalCut != rightToLeft ? 1 : 0);
 }
 
+// Rewrites page n's contents clipped to the clip box (when named) and without the objects
+// outside the page area limited to the bounds box (when named, or always with outsideAlways).
+void trfmRewriteInBoxes(PDFTool* document, int32_t n, const char* clipBoxName,
+                        const char* boundsBoxName, bool outsideAlways) {
+    double clip[4], bounds[4];
+    document->getPageBox(n, clipBoxName ? clipBoxName : "MediaBox", clip);
+    document->getPageBox(n, boundsBoxName ? boundsBoxName : "MediaBox", bounds);
+    document->rewritePageContents(n, false, outsideAlways || boundsBoxName != nullptr,
+                                  clipBoxName ? clip : nullptr, boundsBoxName ? bounds : nullptr,
+                                  false, false, false, 0, nullptr);
+}
+
 } // namespace
 
 bool TrfmTool::centreOnContent(PDFTool* document, int32_t n, const char* boxName,
@@ -64,45 +76,41 @@ bool TrfmTool::centreOnContent(PDFTool* document, int32_t n, const char* boxName
     return shiftBoxes(document, n, dx, dy, kUnitPoint, false);
 }
 
-int TrfmTool::centreBoxesOnContent(PDFTool* document, const PageRange& range,
-                                   const char* boxName, const double target[4], int unit) {
+int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char* boxName,
+                          const double target[4], int unit, bool rewrite,
+                          const char* clipBoxName, const char* boundsBoxName) {
     if (!document || !boxName)
         return 0;
     bind(document);
-    snapshotPages(range, true, false, nullptr);
-    double t[4] = {0, 0, 0, 0};
-    if (target)
-        rectToPoints(target, unit, t);
-    int count = 0;
-    for (int32_t p : collectPages(range))
-        if (centreOnContent(document, p, boxName, target && p == range.current() ? t : nullptr))
-            ++count;
-    return count;
-}
-
-int TrfmTool::centreAndClipContent(PDFTool* document, const PageRange& range,
-                                   const char* boxName, const char* clipBoxName,
-                                   const char* boundsBoxName, const double target[4], int unit) {
-    if (!document || !boxName)
-        return 0;
-    bind(document);
-    snapshotPages(range, true, true, nullptr);
+    snapshotPages(range, true, rewrite, nullptr);
     double t[4] = {0, 0, 0, 0};
     if (target)
         rectToPoints(target, unit, t);
     int count = 0;
     for (int32_t p : collectPages(range)) {
-        centreOnContent(document, p, boxName, target && p == range.current() ? t : nullptr);
+        const bool centred =
+            centreOnContent(document, p, boxName, target && p == range.current() ? t : nullptr);
+        // With the contents rewritten every page counts; else those whose boxes moved.
+        if (!rewrite) {
+            count += centred ? 1 : 0;
+            continue;
+        }
         ++count;
-        double clip[4], bounds[4];
-        document->getPageBox(p, clipBoxName ? clipBoxName : "MediaBox", clip);
-        document->getPageBox(p, boundsBoxName ? boundsBoxName : "MediaBox", bounds);
-        document->rewritePageContents(p, false, boundsBoxName != nullptr,
-                                      clipBoxName ? clip : nullptr,
-                                      boundsBoxName ? bounds : nullptr, false, false, false, 0,
-                                      nullptr);
+        trfmRewriteInBoxes(document, p, clipBoxName, boundsBoxName, false);
     }
     return count;
+}
+
+int TrfmTool::centreBoxesOnContent(PDFTool* document, const PageRange& range,
+                                   const char* boxName, const double target[4], int unit) {
+    return centreRange(document, range, boxName, target, unit, false, nullptr, nullptr);
+}
+
+int TrfmTool::centreAndClipContent(PDFTool* document, const PageRange& range,
+                                   const char* boxName, const char* clipBoxName,
+                                   const char* boundsBoxName, const double target[4], int unit) {
+    return centreRange(document, range, boxName, target, unit, true, clipBoxName,
+                       boundsBoxName);
 }
 
 int TrfmTool::clipContentToBoxes(PDFTool* document, const PageRange& range,
@@ -113,12 +121,7 @@ int TrfmTool::clipContentToBoxes(PDFTool* document, const PageRange& range,
     snapshotPages(range, true, true, nullptr);
     int count = 0;
     for (int32_t p : collectPages(range)) {
-        double clip[4], bounds[4];
-        document->getPageBox(p, clipBoxName ? clipBoxName : "MediaBox", clip);
-        document->getPageBox(p, boundsBoxName ? boundsBoxName : "MediaBox", bounds);
-        document->rewritePageContents(p, false, true, clipBoxName ? clip : nullptr,
-                                      boundsBoxName ? bounds : nullptr, false, false, false, 0,
-                                      nullptr);
+        trfmRewriteInBoxes(document, p, clipBoxName, boundsBoxName, true);
         ++count;
     }
     return count;

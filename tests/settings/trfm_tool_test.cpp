@@ -43,6 +43,18 @@ TEST(TrfmSnapshot, UndoRemovesABoxTheChangeAddedAndAnswersOnce) {
     EXPECT_EQ(t.writeBoxes(&d.tool), 0);
 }
 
+TEST(TrfmSnapshot, PagesDeletedSinceTheSnapshotAreLeftOut) {
+    BoxDoc d(3);
+    TrfmTool t;
+    t.snapshotPages(allPages(3), true, false, &d.tool);
+    const double trim[4] = {20, 20, 500, 700};
+    d.tool.setPageBox(0, "TrimBox", trim);
+    ASSERT_TRUE(d.tool.deletePages(1, 2));
+    EXPECT_EQ(t.writeBoxes(&d.tool), 1);
+    EXPECT_FALSE(d.has(0, "TrimBox"));
+    EXPECT_EQ(doctest::codes(d.info), std::vector<int>{});
+}
+
 TEST(TrfmSnapshot, UndoOfAnotherDocumentRestoresNothing) {
     BoxDoc a, b;
     TrfmTool t;
