@@ -127,6 +127,17 @@ ObjWString::ObjWString(const char* ansi) {
     setAnsi(ansi);
 }
 
+ObjWString::ObjWString(const char* narrow, int32_t bytes) {
+    if (!narrow || bytes <= 0)
+        return;
+    const std::string_view in(narrow, size_t(bytes));
+    std::wstring wide = utf8ToWide(in);
+    // The decoder replaces what it cannot read; only a text that converts back to the same
+    // bytes was UTF-8.
+    if (wideToUtf8(wide) == in)
+        text = std::move(wide);
+}
+
 void ObjWString::setAnsi(const char* ansi) {
     text = ansi ? ansiToWide(ansi) : std::wstring();
 }

@@ -23,6 +23,9 @@ public:
     explicit ObjWString(int32_t capacity) { text.reserve(capacity > 0 ? size_t(capacity) : 0); }
     // ANSI code-page text (not the process locale); null is the empty text.
     explicit ObjWString(const char* ansi);
+    // The first `bytes` bytes of a narrow (UTF-8) text; a text that is no UTF-8 gives the
+    // empty text rather than replacement characters.
+    ObjWString(const char* narrow, int32_t bytes);
     explicit ObjWString(std::wstring_view text) : text(text) {}
     ObjWString(const ObjWString& o) : Object(), text(o.text) {}
 

@@ -22,6 +22,9 @@
 class AnyAbort;
 class AnyProgress;
 class PDFXObject;
+class Layer;
+class LayerGroup;
+class ObjText;
 
 class PDFSheet : public PDFTool {
 public:
@@ -127,6 +130,20 @@ public:
     // Die-line sheets keep only their separate inks.
     bool keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, bool notStanze);
 
+    // Mark text variables of a placed mark page: the dynamic marks' values filled into the
+    // page's texts (per ink where the variable names an ink) and the page written back.
+    bool replaceMarkTexts(PlacedPDF& mark);
+    // The content object under a point of the sheet (null when there is none).
+    PlacedPDF* findPlacedObjectAt(double x, double y, int rotation);
+    // Placed objects showing the same page of the same file, the object included.
+    int countFilePlacements(const PlacedPDF& object) const;
+    // The text of a geometry variable (types 2, 3, 7 to 13) for content object v.
+    std::wstring formatGeometryText(const PlacedPDF& v, const DynamicMark& mark);
+    // The sum over "$[ProductName]"'s characters (code - 32, odd positions three times).
+    int productNameNumber() const;
+    // "CMYK+2"-like code and the " / " list of the sheet's separate inks.
+    void buildInkTexts(std::string& code, std::string& list) const;
+
     // Process inks the contents leave unused: an ignored process ink gives its plate to the
     // plate letter ("C", "M", "Y", "B") of the marks, or takes that letter as its name.
     void substituteProcessPlates(const std::array<bool, 4>& used);
@@ -168,6 +185,23 @@ public:
     bool noFontEmbedding = false;
 
 protected:
+    // What the variables of one text layer are computed from.
+    struct TextContext {
+        bool separated = false;
+        std::string inkCode;
+        std::string inkList;
+        int productNumber = 0;
+        std::string layerInk;
+        bool formLayer = false;
+        bool barcodeFont = false;
+    };
+    std::wstring markValue(const DynamicMark& mark, const PlacedPDF& owner, const PlacedPDF* v,
+                           const TextContext& context, const SColor* ink);
+    static int replaceInText(ObjText& text, const DynamicMark& mark, const std::wstring& value,
+                             int productNumber);
+    int replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,
+                          const TextContext& context);
+    void addInkColorSpaces(PDFTool& doc, int32_t page);
     void initSheetFields();
     // One entry of the "Sheet" record.
     CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const;

@@ -1,5 +1,6 @@
 // The sheet creation run: the placed objects of one surface become a new last page of the
 // sheet document, mark pages (and content pages for die-line work) placed as forms.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -212,7 +213,8 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
     }
     if (p.mark) {
         filterMarksByIntent(p);
-        (void)variableMarks;
+        if (variableMarks)
+            replaceMarkTexts(p);
         if (hasErrors())
             return false;
     }
@@ -311,6 +313,7 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     int32_t n = -1;
     std::vector<std::unique_ptr<PDFTool>> opened;
     opened.reserve(placed_.size());
+    std::vector<std::pair<PDFTool*, int32_t>> prepared;
     try {
         DURING
         if (debugSheet)
@@ -323,6 +326,20 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
         }
         if (ok)
             ok = openMarkDocuments(opened, n);
+        // Mark pages are prepared for this sheet only (inks, variants, texts): the marks file
+        // stays open for the next sheets, which start again from its pages as they are.
+        for (const std::unique_ptr<PlacedPDF>& p : placed_) {
+            if (!ok || !p->mark || !p->document)
+                continue;
+            const std::pair<PDFTool*, int32_t> key(p->document, p->page);
+            if (std::find(prepared.begin(), prepared.end(), key) != prepared.end())
+                continue;
+            if (!p->document->saveContentsAndResources(p->page, true)) {
+                ok = false;
+                break;
+            }
+            prepared.push_back(key);
+        }
         if (ok && automaticMarks)
             for (const std::unique_ptr<PlacedPDF>& p : placed_)
                 if (p->mark && p->document)
@@ -453,6 +470,8 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     // A run that failed half-way may leave its copy run open.
     if (pdfCopyCacheOpen())
         pdfEndCopyCache();
+    for (auto it = prepared.rbegin(); it != prepared.rend(); ++it)
+        it->first->restoreContentsAndResources(it->second, false);
     for (const std::unique_ptr<PlacedPDF>& p : placed_)
         p->document = nullptr;
     opened.clear();

@@ -181,3 +181,22 @@ for line in open(sys.argv[1]):
         }
     }
 }
+
+TEST(ObjWString, NarrowTextOfAByteCount) {
+    const struct {
+        const char* bytes;
+        int32_t n;
+        const wchar_t* want;
+    } cases[] = {
+        {"Cyan", 4, L"Cyan"},
+        {"Cyan", 2, L"Cy"},
+        {"Gr\xC3\xBCn", 5, L"Gr\u00FCn"},
+        {"Gr\xC3\xBCn", 3, L""},   // cut inside a character
+        {"Gr\xFCn", 4, L""},       // Windows-1252, not UTF-8
+        {"\xEF\xBF\xBD", 3, L"\uFFFD"}, // a real replacement character stays
+        {nullptr, 3, L""},
+        {"x", 0, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ObjWString(c.bytes, c.n).text, c.want) << (c.bytes ? c.bytes : "null") << c.n;
+}

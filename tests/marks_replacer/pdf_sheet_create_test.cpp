@@ -376,3 +376,79 @@ TEST_F(CreateSheet, InspectionControlSheetsKeepOnlyTheirMarks) {
     EXPECT_EQ(t.find("Ordinary"), std::string::npos) << t;
     EXPECT_EQ(t.find("Plain"), std::string::npos) << t;
 }
+
+TEST_F(CreateSheet, MarkTextsShowTheJobsValuesOnEverySheet) {
+    const auto file = marks(
+        "texts.pdf",
+        R"({"pages":[{"size":[1000,700],"texts":[)"
+        R"({"text":"Product $[ProductName]","x":50,"y":650},)"
+        R"({"text":"Side $[Side]","x":50,"y":620},)"
+        R"({"text":"Inks $[InkCode]","x":50,"y":590},)"
+        R"({"text":"Position $[Pos] width $[TrimW]","x":120,"y":200},)"
+        R"({"text":"Static text","x":50,"y":560}]}]})");
+    const auto content = dir_ / "content.pdf";
+    fptest::writeFile(content, "");
+    SColTable inks(8);
+    for (const char* name : {"Cyan", "Magenta", "Yellow", "Black", "Gold"})
+        addSheetInk(inks, name, kOutputSeparate);
+    for (const wchar_t* product : {L"Folder A", L"Folder B"}) {
+        SCOPED_TRACE(FilePath(product).narrow());
+        sheet_->setup(&inks, kMedia, 4, nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, product, 0));
+        sheet_->addDynamicMark(DynamicMark(L"$[Side]", 14, nullptr, 0));
+        sheet_->addDynamicMark(DynamicMark(L"$[InkCode]", 15, nullptr, 0));
+        sheet_->addDynamicMark(DynamicMark(L"$[Pos]", 5, nullptr, 0));
+        sheet_->addDynamicMark(DynamicMark(L"$[TrimW]", 11, nullptr, 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        // The content page under the position text: known from its boxes, never opened.
+        const double clip[4] = {100, 100, 500, 400};
+        PlacedPDF page(FilePath(content.c_str()), 0, false, true, nullptr, clip, nullptr,
+                       nullptr, L"A1", nullptr, nullptr, nullptr, 2);
+        const double trim[4] = {0, 0, 283.4646, 300};
+        page.setPageTrimBox(trim);
+        page.setPageMediaBox(trim);
+        sheet_->addPlacedObject(page);
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+    }
+    savedProbe(1);
+    const fptest::RunResult first =
+        fptest::runProgram({"pdftotext", "-f", "1", "-l", "1", out().string(), "-"});
+    const fptest::RunResult second =
+        fptest::runProgram({"pdftotext", "-f", "2", "-l", "2", out().string(), "-"});
+    for (const auto& [t, product] :
+         {std::pair{first.out, "Folder A"}, std::pair{second.out, "Folder B"}}) {
+        EXPECT_NE(t.find(std::string("Product ") + product), std::string::npos) << t;
+        EXPECT_NE(t.find("Side Front"), std::string::npos) << t;
+        EXPECT_NE(t.find("Inks CMYK+1"), std::string::npos) << t;
+        EXPECT_NE(t.find("Position A1 width 100.0mm"), std::string::npos) << t;
+        EXPECT_NE(t.find("Static text"), std::string::npos) << t;
+        EXPECT_EQ(t.find("$["), std::string::npos) << t;
+    }
+    // The marks file itself keeps its variables for the next sheets.
+    ASSERT_NE(sheet_->marksDocument(), nullptr);
+    EXPECT_FALSE(sheet_->marksDocument()->getPDDoc() == nullptr);
+}
+
+TEST_F(CreateSheet, InkVariablesRepeatTheTextOncePerInk) {
+    const auto file = marks("inks.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                        R"({"text":"Plate $[InkName]","x":50,"y":650}]}]})");
+    SColTable inks(8);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "Gold", kOutputSeparate);
+    addSheetInk(inks, "Silver", kOutputSeparate);
+    setupSheet(&inks);
+    sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    // The copies lie on top of each other, one per plate: read from the content itself.
+    const std::string probe = savedProbe();
+    for (const char* line : {"text Black Plate Black\n", "text Gold Plate Gold\n",
+                             "text Silver Plate Silver\n"})
+        EXPECT_NE(probe.find(line), std::string::npos) << line << probe;
+    // Each copy is painted in its own ink.
+    const std::set<std::string> p = plates();
+    EXPECT_TRUE(p.count("Gold") && p.count("Silver")) << p.size();
+}

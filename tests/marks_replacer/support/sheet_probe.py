@@ -25,6 +25,24 @@ def main():
     for line in text.splitlines():
         if line.endswith(" cm"):
             print("cm", line)
+    # The texts the page and its forms show, with the ink (Separation colorant) they fill in.
+    def shown(obj, resources, depth):
+        spaces = resources.get("/ColorSpace", pikepdf.Dictionary())
+        ink = "-"
+        for operands, op in pikepdf.parse_content_stream(obj):
+            name = str(op)
+            if name == "cs":
+                space = spaces.get(str(operands[0]))
+                ink = str(space[1])[1:] if isinstance(space, pikepdf.Array) else str(operands[0])
+            elif name in ("k", "g", "rg"):
+                ink = name
+            elif name == "Tj":
+                print("text", ink, bytes(operands[0]).decode("latin-1"))
+            elif name == "Do" and depth < 4:
+                xobj = resources.get("/XObject", {}).get(str(operands[0]))
+                if xobj is not None and xobj.get("/Subtype") == "/Form":
+                    shown(xobj, xobj.get("/Resources", resources), depth + 1)
+    shown(pikepdf.Page(page), res, 0)
 
 
 if __name__ == "__main__":

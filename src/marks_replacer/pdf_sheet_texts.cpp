@@ -1,0 +1,586 @@
+// Mark text variables: the texts of a mark page that name job values ("$[ProductName]", the
+// page under the text, the sheet's inks, the side, geometry) are filled in while the sheet is
+// made, through the page model of the trapping engine.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "base/obj_wstring.h"
+#include "base/text_convert.h"
+#include "graphics/obj_text.h"
+#include "infra/dbg_client.h"
+#include "marks_replacer/pdf_sheet.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font.h"
+#include "trapping/color_layer.h"
+#include "trapping/form_layer.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+
+namespace {
+
+constexpr double kTextsPi = 3.14159265358979323846;
+
+std::u16string textsUtf16(const std::wstring& w) {
+    std::u16string out;
+    out.reserve(w.size());
+    for (wchar_t c : w) {
+        const char32_t u = char32_t(c);
+        if (u >= 0x10000 && u <= 0x10FFFF) {
+            out += char16_t(0xD800 + ((u - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(u);
+        }
+    }
+    return out;
+}
+
+std::wstring textsWide(const char* utf8) {
+    return utf8 ? ObjWString(utf8, int32_t(std::strlen(utf8))).text : std::wstring();
+}
+
+std::wstring textsOf(const wchar_t* t) {
+    return t ? std::wstring(t) : std::wstring();
+}
+
+// Separate inks: output Separate and no alias, "ProofColor" excepted where asked.
+bool textsIsSeparateInk(const SColor& ink) {
+    return ink.getOutput() == kOutputSeparate && !(ink.getAlias() && *ink.getAlias());
+}
+
+// Variables that stand for one ink: the layer is repeated per ink of the sheet.
+bool textsIsInkVariable(int type, bool layerHasInk) {
+    switch (type) {
+    case 1:
+    case 33:
+        return !layerHasInk;
+    case 19:
+    case 20:
+    case 21:
+    case 31:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Types whose name is searched without its closing bracket, so that "$[Name:format]" matches.
+bool textsHasFormatPart(int type) {
+    return type == 1 || type == 19 || type == 20 || type == 21 || type == 33;
+}
+
+double textsRotationOf(const std::array<double, 6>& m) {
+    if (m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1)
+        return 0;
+    double a = std::atan2(m[1], m[0]) * 180.0 / kTextsPi;
+    if (a < 0)
+        a += 360;
+    return a;
+}
+
+bool textsIsBarcodeFont(const ObjText& text) {
+    const PDFFont* font = text.getFont();
+    if (!font || !font->baseName || !(font->isType1Based() || font->isTrueTypeBased()))
+        return false;
+    const char* name = font->baseName.get();
+    for (const char* word : {"Automation", "automation", "Barcode", "barcode"})
+        if (std::strstr(name, word))
+            return true;
+    return false;
+}
+
+} // namespace
+
+PlacedPDF* PDFSheet::findPlacedObjectAt(double x, double y, int rotation) {
+    PlacedPDF* best = nullptr;
+    double bestDistance = 2e9;
+    for (const std::unique_ptr<PlacedPDF>& object : placed_) {
+        PlacedPDF* p = object.get();
+        if (p->mark)
+            continue;
+        const double d = p->distanceTo(x, y);
+        // Near ties go to an object with a file and to one turned like the text.
+        const bool wins = d < bestDistance - 1 ||
+                          (best && std::fabs(d - bestDistance) <= 1 &&
+                           (best->file.empty() || !p->file.empty()) &&
+                           (p->rotation() == rotation || best->rotation() != rotation));
+        if (wins) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int PDFSheet::countFilePlacements(const PlacedPDF& object) const {
+    int n = 0;
+    for (const std::unique_ptr<PlacedPDF>& p : placed_)
+        if (!p->mark && p->page == object.page && p->file.wide() == object.file.wide())
+            ++n;
+    return n;
+}
+
+std::wstring PDFSheet::formatGeometryText(const PlacedPDF& v, const DynamicMark& mark) {
+    const std::array<double, 6>& m = v.matrix();
+    const int type = mark.type();
+    char buffer[64] = "";
+    if (type == 13) {
+        std::snprintf(buffer, sizeof buffer, "%d", int(std::lround(textsRotationOf(m))));
+        return textsWide(buffer);
+    }
+    if (type == 9 || type == 10) {
+        const double scale = type == 9 ? std::hypot(m[0], m[1]) : std::hypot(m[2], m[3]);
+        std::snprintf(buffer, sizeof buffer, "%.1lf%%", scale * 100);
+        return textsWide(buffer);
+    }
+    double trim[4];
+    bool haveTrim = false;
+    if (v.document && v.page >= 0 && v.page < v.document->numPages()) {
+        v.document->getPageBox(v.page, "TrimBox", trim);
+        haveTrim = true;
+    } else if (v.pageTrimBox()) {
+        std::memcpy(trim, v.pageTrimBox(), sizeof trim);
+        haveTrim = true;
+    }
+    if (!haveTrim)
+        return {};
+    const std::array<double, 4>& clip = v.clip();
+    double length = 0;
+    switch (type) {
+    case 2:
+        length = clip[2] - clip[0];
+        break;
+    case 3:
+        length = clip[3] - clip[1];
+        break;
+    case 11:
+        length = trim[2] - trim[0];
+        break;
+    case 12:
+        length = trim[3] - trim[1];
+        break;
+    case 7:
+    case 8: {
+        // The trim origin on the sheet, measured from the clip edge the rotation turns
+        // towards it.
+        const double ox = m[0] * trim[0] + m[2] * trim[1] + m[4];
+        const double oy = m[1] * trim[0] + m[3] * trim[1] + m[5];
+        const double a = textsRotationOf(m);
+        const bool upright = a <= 45 || a >= 315;
+        const bool turned = a >= 135 && a <= 225;
+        const bool left = a > 45 && a < 135;
+        if (type == 8)
+            length = upright  ? oy - clip[1]
+                     : turned ? clip[3] - oy
+                     : left   ? clip[2] - ox
+                              : ox - clip[0];
+        else
+            length = upright  ? ox - clip[0]
+                     : turned ? clip[2] - ox
+                     : left   ? oy - clip[1]
+                              : clip[3] - oy;
+        break;
+    }
+    default:
+        return {};
+    }
+    switch (mark.unit()) {
+    case 0:
+        std::snprintf(buffer, sizeof buffer, "%.1lfmm", length * 25.4 / 72);
+        break;
+    case 1:
+        std::snprintf(buffer, sizeof buffer, "%.2lfcm", length * 2.54 / 72);
+        break;
+    case 2:
+        std::snprintf(buffer, sizeof buffer, "%.2lfpt", length);
+        break;
+    default:
+        std::snprintf(buffer, sizeof buffer, "%.3lfinch", length / 72);
+        break;
+    }
+    return textsWide(buffer);
+}
+
+int PDFSheet::productNameNumber() const {
+    for (const std::unique_ptr<DynamicMark>& m : marks_) {
+        if (m->type() != 0 || m->name() != L"$[ProductName]")
+            continue;
+        int sum = 0;
+        const std::wstring& v = m->value();
+        for (size_t i = 0; i < v.size(); ++i)
+            sum += (int(v[i]) - 32) * (i % 2 == 1 ? 3 : 1);
+        return sum;
+    }
+    return 0;
+}
+
+void PDFSheet::buildInkTexts(std::string& code, std::string& list) const {
+    code.clear();
+    list.clear();
+    if (!inkTable_)
+        return;
+    int others = 0;
+    for (int i = 0; i < inkTable_->getCount(); ++i) {
+        const SColor& ink = *inkTable_->at(i);
+        if (!textsIsSeparateInk(ink))
+            continue;
+        if (ink.hasName("Cyan"))
+            code += 'C';
+        else if (ink.hasName("Magenta"))
+            code += 'M';
+        else if (ink.IsYellow())
+            code += 'Y';
+        else if (ink.IsBlack())
+            code += 'K';
+        else
+            ++others;
+        if (!ink.isProofColor() && list.size() < 380) {
+            if (!list.empty())
+                list += " / ";
+            list += ink.getShortName();
+        }
+    }
+    if (others > 0)
+        code += "+" + std::to_string(others);
+    if (code.empty())
+        code = "Composite";
+}
+
+std::wstring PDFSheet::markValue(const DynamicMark& mark, const PlacedPDF& owner,
+                                 const PlacedPDF* v, const TextContext& context,
+                                 const SColor* ink) {
+    const int type = mark.type();
+    if (type == 0 || type > 40)
+        return mark.value();
+    const auto needV = [&](const wchar_t* text) { return v ? textsOf(text) : std::wstring(); };
+    switch (type) {
+    case 1:
+    case 15: {
+        if (ink)
+            return textsWide(ink->getName());
+        if (!context.layerInk.empty()) {
+            const SColor* known = inkTable_ ? inkTable_->find(context.layerInk.c_str()) : nullptr;
+            const char* name =
+                known && known->getAlias() && *known->getAlias() ? known->getAlias()
+                                                                 : context.layerInk.c_str();
+            return textsWide(name);
+        }
+        return type == 15 ? textsWide(context.inkCode.c_str()) : std::wstring();
+    }
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return v ? formatGeometryText(*v, mark) : std::wstring();
+    case 4: {
+        if (!v)
+            return {};
+        std::wstring name = v->documentName() ? std::wstring(v->documentName())
+                            : v->file.empty() ? L"No Page Assignment"
+                                              : L"Unknown";
+        if (name.size() > 4 && name[name.size() - 4] == L'.')
+            name.resize(name.size() - 4);
+        if (!v->file.empty() && v->page > 0 && !context.barcodeFont && !context.formLayer)
+            name += L"-" + std::to_wstring(v->page + 1);
+        return name;
+    }
+    case 5:
+        if (!v)
+            return {};
+        return v->posName() ? std::wstring(v->posName()) : std::to_wstring(v->page + 1);
+    case 6:
+        return needV(v ? v->listName() : nullptr);
+    case 14:
+        return owner.front ? L"Front" : L"Back";
+    case 16:
+        return needV(v ? v->comment() : nullptr);
+    case 17:
+        return needV(v ? v->pageObjID() : nullptr);
+    case 18:
+        return textsWide(context.inkList.c_str());
+    case 19:
+        return ink ? mark.findListValue(textsWide(ink->getName())) : std::wstring();
+    case 20:
+        return ink ? mark.value() : std::wstring();
+    case 21:
+        return ink ? textsWide(ink->getShortName().c_str()) : std::wstring();
+    case 22:
+        return needV(v ? v->pProfile() : nullptr);
+    case 23:
+        if (!v)
+            return {};
+        return v->file.empty() ? L" " : std::to_wstring(v->page + 1);
+    case 24:
+        return needV(v ? v->creator() : nullptr);
+    case 25:
+        return needV(v ? v->producer() : nullptr);
+    case 26:
+        return needV(v ? v->title() : nullptr);
+    case 27:
+        return needV(v ? v->author() : nullptr);
+    case 28:
+        return needV(v ? v->subject() : nullptr);
+    case 29:
+        return needV(v ? v->keywords() : nullptr);
+    case 30:
+        return v ? std::to_wstring(v->amount) : std::wstring();
+    case 31:
+    case 32: {
+        if (!ink)
+            return {};
+        const char* screening = ink->getScreening();
+        return textsWide(screening && *screening ? screening : "Default");
+    }
+    case 33: {
+        const char* name = ink ? ink->getName() : context.layerInk.c_str();
+        const SColor* plate = inkTable_ && name && *name ? inkTable_->findPlateByAlias(name)
+                                                         : nullptr;
+        return plate ? textsWide(plate->getName()) : std::wstring();
+    }
+    case 34:
+        return needV(v ? v->sectionNo() : nullptr);
+    case 35:
+        return needV(v ? v->articleName() : nullptr);
+    case 36:
+        return needV(v ? v->articleID() : nullptr);
+    case 37:
+    case 38: {
+        std::wstring date = needV(v ? (type == 37 ? v->creationDate() : v->modDate()) : nullptr);
+        if (ObjWString::isPdfDate(date))
+            date += L"#L#";
+        return date;
+    }
+    case 39: {
+        std::wstring date = mark.value();
+        if (ObjWString::isPdfDate(date))
+            date += L"#D#";
+        return date;
+    }
+    case 40: {
+        if (!v)
+            return {};
+        const int n = countFilePlacements(*v);
+        return std::to_wstring(n > 0 ? (v->amount + n - 1) / n : v->amount);
+    }
+    default:
+        return {};
+    }
+}
+
+int PDFSheet::replaceInText(ObjText& text, const DynamicMark& mark, const std::wstring& value,
+                            int productNumber) {
+    const std::wstring& name = mark.name();
+    if (name.empty())
+        return 0;
+    return text.replacePlaceholder(textsUtf16(name), textsUtf16(value), productNumber, true);
+}
+
+int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,
+                                const TextContext& base) {
+    TextContext context = base;
+    auto* colorLayer = layer.isColorLayer() ? static_cast<ColorLayer*>(&layer) : nullptr;
+    ObjText* text = colorLayer && colorLayer->mask() && colorLayer->mask()->isText()
+                        ? static_cast<ObjText*>(colorLayer->mask())
+                        : nullptr;
+    if (!text)
+        return 0;
+    context.formLayer = layer.isFormLayer();
+    context.barcodeFont = textsIsBarcodeFont(*text);
+    if (LayerColor* color = colorLayer->color()) {
+        PDFCSpace& space = color->space();
+        if (space.IsSeparationOrDeviceN() && space.components() == 1) {
+            ASAtom name[1];
+            if (space.getColorants(name) && name[0] != ASAtomNull)
+                context.layerInk = ASAtomGetString(name[0]);
+        }
+    }
+    // The text's place on the sheet picks the content page it speaks of.
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(layer.getBBox());
+    double x = 0;
+    double y = 0;
+    if (box) {
+        x = (box->x0 + box->x1) / 2 / Page::kMicrometresPerPoint;
+        y = (box->y0 + box->y1) / 2 / Page::kMicrometresPerPoint;
+    }
+    const std::array<double, 6>& m = mark.matrix();
+    const double sx = m[0] * x + m[2] * y + m[4];
+    const double sy = m[1] * x + m[3] * y + m[5];
+    const PlacedPDF* v = findPlacedObjectAt(sx, sy, layer.rotationDegrees());
+    const bool layerHasInk = !context.layerInk.empty() && context.layerInk != "All";
+
+    int count = 0;
+    bool inkVariables = false;
+    for (const std::unique_ptr<DynamicMark>& dm : marks_) {
+        if (textsIsInkVariable(dm->type(), layerHasInk)) {
+            std::wstring search = dm->name();
+            if (textsHasFormatPart(dm->type()) && search.size() > 3 && search[0] == L'$' &&
+                search[1] == L'[' && search.back() == L']')
+                search.pop_back();
+            const std::u16string wanted = textsUtf16(search);
+            if (text->containsText(wanted.data(), int32_t(wanted.size())))
+                inkVariables = true;
+            continue;
+        }
+        const std::wstring value = markValue(*dm, mark, v, context, nullptr);
+        if (value.empty() && dm->type() != 0)
+            continue;
+        count += std::max(0, replaceInText(*text, *dm, value, context.productNumber));
+    }
+    if (!inkVariables || !inkTable_)
+        return count;
+
+    // One copy of the layer per separate ink, the last ink taking the layer itself.
+    std::vector<const SColor*> inks;
+    for (int i = 0; i < inkTable_->getCount(); ++i) {
+        const SColor& ink = *inkTable_->at(i);
+        if (textsIsSeparateInk(ink) && !ink.isProofColor())
+            inks.push_back(&ink);
+    }
+    if (inks.empty())
+        return count;
+    Layer* after = &layer;
+    for (size_t k = 0; k < inks.size(); ++k) {
+        const bool last = k + 1 == inks.size();
+        ColorLayer* target = colorLayer;
+        ObjRef<Layer> copy;
+        if (!last && !context.separated) {
+            copy = ObjRef<Layer>::adopt(layer.clone());
+            target = static_cast<ColorLayer*>(copy.get());
+        } else if (!last) {
+            continue;
+        }
+        ObjText* t = static_cast<ObjText*>(target->mask());
+        for (const std::unique_ptr<DynamicMark>& dm : marks_) {
+            if (!textsIsInkVariable(dm->type(), layerHasInk))
+                continue;
+            std::wstring value = markValue(*dm, mark, v, context, inks[k]);
+            if (value.empty())
+                value = L"         ";
+            count += std::max(0, replaceInText(*t, *dm, value, context.productNumber));
+        }
+        if (!context.separated) {
+            const SColor& ink = *inks[k];
+            if (ink.getColorSpace()) {
+                double tint = 1.0;
+                LayerColor* own = colorLayer->color();
+                if (own && own->count() == 1) {
+                    double c[1];
+                    own->GetComponents(c);
+                    tint = own->space().IsSeparationOrDeviceN() ? c[0] : 1 - c[0];
+                }
+                const ASFixed values[1] = {ASFixed(std::lround(tint * 65536.0))};
+                ObjRef<LayerColor> color = ObjRef<LayerColor>::adopt(new LayerColor(
+                    *ink.getColorSpace(), values, ASAtomNull, ASAtomNull, CosNewNull()));
+                target->setColor(color.get());
+            }
+        }
+        if (copy) {
+            group.insert(copy.get(), after->next());
+            after = copy.get();
+        }
+    }
+    return count;
+}
+
+bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
+    DBG_TRACE_SCOPE("PDFSheet::replaceMarkTexts");
+    PDFTool* doc = mark.document;
+    if (!doc || !doc->getPDDoc() || marks_.empty())
+        return true;
+    TextContext context;
+    context.separated = doc->isSeparatedPage(mark.page);
+    const bool inkTexts = inkTable_ && !context.separated;
+    if (inkTexts) {
+        buildInkTexts(context.inkCode, context.inkList);
+        addInkColorSpaces(*doc, mark.page);
+    }
+    context.productNumber = productNameNumber();
+    if (inspectionControlMarks)
+        doc->keepInspectionControlMarks(mark.page);
+    const std::string temp = tempFolder_.osPath();
+    const std::string resources = resourceFolder_.osPath();
+    ObjRef<Page> model = ObjRef<Page>::adopt(
+        new Page(doc->getPDDoc(), mark.page, info_, temp.c_str(),
+                 resources.empty() ? nullptr : resources.c_str(), false, false, true, false, 3));
+    if (hasErrors() || !model->root())
+        return !hasErrors();
+    LayerGroup& root = *model->root();
+    const ObjRect* area = model->cropBox() ? model->cropBox() : model->mediaBox();
+    int count = 0;
+    for (Layer* layer = root.first(); layer;) {
+        Layer* next = layer->next();
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(layer->getBBox());
+        if (!box || (area && !box->overlapsBy(*area, 0.001, 0.001))) {
+            root.remove(layer);
+        } else if (layer->isText()) {
+            bool dollar = true;
+            if (allDollar_ && layer->isColorLayer()) {
+                auto* cl = static_cast<ColorLayer*>(layer);
+                dollar = cl->mask() && cl->mask()->isText() &&
+                         static_cast<ObjText*>(cl->mask())->containsText(u"$", 1);
+            }
+            if (dollar)
+                count += replaceLayerTexts(mark, root, *layer, context);
+        }
+        layer = next;
+    }
+    if (count > 0 && !hasErrors()) {
+        if (model->writeContents(false)) {
+            DURING
+            PageHolder page(doc->getPDDoc(), mark.page);
+            pdfDictRemove(page.obj(), "KRVS_Tools");
+            HANDLER
+            doc->reportPDFLibError(ERRORCODE);
+            END_HANDLER
+        }
+    }
+    if (inkTexts)
+        for (int i = 0; i < inkTable_->getCount(); ++i)
+            inkTable_->at(i)->setColorSpaceCache(nullptr);
+    return !hasErrors();
+}
+
+void PDFSheet::addInkColorSpaces(PDFTool& doc, int32_t page) {
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
+    PageHolder holder(doc.getPDDoc(), page);
+    CosObj resources = pdfPageResources(cos, holder.obj());
+    CosObj spaces = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ColorSpace"), false, 4);
+    int counter = 1;
+    for (int i = 0; i < inkTable_->getCount(); ++i) {
+        SColor& ink = *inkTable_->at(i);
+        if (!textsIsSeparateInk(ink))
+            continue;
+        if (ink.getComponentCount() == 0) {
+            const double cmyk[4] = {1, 0, 1, 0};
+            ink.setCMYK(cmyk);
+        }
+        if (!ink.makeColorSpace(cos) || !ink.getColorSpace())
+            continue;
+        PDFCSpace& space = *ink.getColorSpace();
+        CosObj found;
+        ASAtom key = pdfDictKeyOfValue(spaces, space.object(), &found);
+        if (key == ASAtomNull) {
+            key = pdfUniqueKey(spaces, "cx", counter);
+            CosDictPut(spaces, key, space.object());
+        }
+        space.setName(key);
+    }
+    HANDLER
+    doc.reportPDFLibError(ERRORCODE);
+    END_HANDLER
+}
