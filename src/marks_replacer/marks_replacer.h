@@ -205,6 +205,11 @@ public:
     int getAmountfromVersionTable(const JDF::WString& attribute, const JDF::WString& value) const;
     int getVersionTableAmount() const;
 
+    // The dynamic marks of an open marks document filled in: every page is placed on a new
+    // page with the job's values and the old pages go. 0, or 6 (document as it was) when a
+    // page cannot be made. The third argument is not used.
+    int replaceDynamicMarks(const JDF::JDFNode& node, PDDoc doc, void* unused);
+
     // The 3D previews of the sheet's articles embedded as "3D-Preview" attachments: 0, or 25
     // (reported) when a preview is no local PDF file.
     int insert3DPreviews();

@@ -180,6 +180,9 @@ public:
     bool inspectionControlMarks = false;
     // 0 all marks, 1 plate marks only, 2 proof marks only.
     int printIntent = 0;
+    // A mark without file path stands for the page of its number in this document (the
+    // replacement of the marks of an open document places its own pages).
+    bool bindEmptyPathsToSheet = false;
     // Settings keys "DebugSheet" and "NoFontEmbedding" (off by default).
     bool debugSheet = false;
     bool noFontEmbedding = false;

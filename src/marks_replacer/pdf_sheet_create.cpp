@@ -83,10 +83,14 @@ bool PDFSheet::openMarkDocuments(std::vector<std::unique_ptr<PDFTool>>& opened,
     bool ok = true;
     for (size_t i = 0; i < placed_.size() && ok; ++i) {
         PlacedPDF& p = *placed_[i];
-        if (p.document || !p.mark || p.file.empty() || p.postScriptFile)
+        const bool bound = !p.document && p.mark && p.file.empty() && bindEmptyPathsToSheet;
+        if (!bound && (p.document || !p.mark || p.file.empty() || p.postScriptFile))
             continue;
         PDFTool* doc = nullptr;
-        if (marksDocument_ && marksDocument_->getSourcePath().narrow() == p.file.narrow()) {
+        if (bound) {
+            doc = this;
+        } else if (marksDocument_ &&
+                   marksDocument_->getSourcePath().narrow() == p.file.narrow()) {
             doc = marksDocument_.get();
         } else {
             auto tool = std::make_unique<PDFTool>(p.file, FilePath(), tempFolder_, info_, nullptr,
@@ -101,7 +105,7 @@ bool PDFSheet::openMarkDocuments(std::vector<std::unique_ptr<PDFTool>>& opened,
         if (!ok)
             break;
         p.document = doc;
-        for (size_t j = i + 1; j < placed_.size(); ++j)
+        for (size_t j = i + 1; j < placed_.size() && !bound; ++j)
             if (!placed_[j]->document && createSamePath(*placed_[j], p))
                 placed_[j]->document = doc;
         double box[4];
