@@ -187,8 +187,10 @@ int FileSys::copyTree(const std::string& sourceFolder, const std::string& target
             const std::string n = e->d_name;
             if (n == "." || n == "..")
                 continue;
+            // Links are not followed: a link to a folder above would copy without end, and a
+            // link elsewhere would copy what lies outside the tree.
             struct stat st;
-            if (::fstatat(dfd, e->d_name, &st, 0) != 0)
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
                 continue;
             entries.emplace_back(n, S_ISDIR(st.st_mode));
         }

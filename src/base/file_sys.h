@@ -38,6 +38,7 @@ public:
     // target cannot be written (a partial target is removed). New files get 0666 less umask.
     static int copyFile(const std::string& source, const std::string& target);
     // Copies (or moves) folder `name` of sourceFolder to targetFolder (as newName when given).
+    // Symbolic links inside the folder are skipped.
     static int copyTree(const std::string& sourceFolder, const std::string& targetFolder,
                         const std::string& name, const char* newName, bool move);
     // folder/name (plus '/' when asked); created (one level) when missing and asked to.

@@ -112,6 +112,25 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     EXPECT_FALSE(fs::exists(dir / "src/again/b.txt"));
 }
 
+TEST(FileSys, ACopiedTreeSkipsSymbolicLinks) {
+    fptest::TempDir dir;
+    fptest::TempDir outside;
+    fptest::writeFile(outside / "secret.txt", "outside");
+    fs::create_directories(dir / "src/tree/sub");
+    fptest::writeFile(dir / "src/tree/a.txt", "a");
+    fs::create_symlink(outside.path(), dir / "src/tree/folder-link");
+    fs::create_symlink(outside / "secret.txt", dir / "src/tree/file-link");
+    // A link back up the tree would copy without end.
+    fs::create_symlink(dir / "src/tree", dir / "src/tree/sub/loop");
+    fs::create_directory(dir / "dst");
+    FileSys::setCopyCallback(nullptr, nullptr);
+    FileSys::copyTree((dir / "src").string(), (dir / "dst").string(), "tree", nullptr, false);
+    EXPECT_EQ(fptest::readFile(dir / "dst/tree/a.txt"), "a");
+    EXPECT_TRUE(fs::is_directory(dir / "dst/tree/sub"));
+    for (const char* skipped : {"folder-link", "file-link", "sub/loop"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "dst/tree" / skipped))) << skipped;
+}
+
 TEST(FileSys, PathsFoldersAndSpecialFolders) {
     fptest::TempDir dir;
     std::string out;
