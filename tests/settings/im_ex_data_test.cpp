@@ -10,6 +10,7 @@
 
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "base/config_file.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -45,6 +46,8 @@ bool sameTree(const fs::path& a, const fs::path& b) {
 } // namespace
 
 TEST(ImExData, ExportCopiesEveryCategoryAndTheTableSettingsAndImportBringsThemBack) {
+    // The run context reaches the host for its abort and progress.
+    WINDOWTEST_NEED_HOST();
     settingstest::Settings settings("JPEGQ=90\n");
     const fs::path user = settings.user();
     fillUserData(user);
@@ -78,6 +81,8 @@ TEST(ImExData, ExportCopiesEveryCategoryAndTheTableSettingsAndImportBringsThemBa
 }
 
 TEST(ImExData, TheExchangeFolderAndItsFolioprepSubFolder) {
+    // The run context reaches the host for its abort and progress.
+    WINDOWTEST_NEED_HOST();
     settingstest::Settings settings("JPEGQ=90\n");
     fillUserData(settings.user());
     fptest::TempDir exchange;
@@ -107,6 +112,8 @@ TEST(ImExData, TheExchangeFolderAndItsFolioprepSubFolder) {
 }
 
 TEST(ImExData, AnImportKeepsOrReplacesFilesOfTheSameName) {
+    // The run context reaches the host for its abort and progress.
+    WINDOWTEST_NEED_HOST();
     settingstest::Settings settings("JPEGQ=90\n");
     const fs::path user = settings.user();
     fillUserData(user);
@@ -136,6 +143,8 @@ TEST(ImExData, AnImportKeepsOrReplacesFilesOfTheSameName) {
 }
 
 TEST(ImExData, SelfCopiesAndLinksCopyNothing) {
+    // The run context reaches the host for its abort and progress.
+    WINDOWTEST_NEED_HOST();
     settingstest::Settings settings("JPEGQ=90\n");
     const fs::path user = settings.user();
     fillUserData(user);
