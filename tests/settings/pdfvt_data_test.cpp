@@ -157,6 +157,15 @@ TEST(PDFVTData, RecordsAndRecordPagesOfTheCurrentPage) {
         EXPECT_EQ(record, c.record);
         EXPECT_EQ(inRecord, c.inRecord);
     }
+    // Page lists with a separator too many are refused and keep the selection.
+    m.model.SetPageRangeMode(1);
+    ASSERT_TRUE(m.model.SetPageRangeText("2-4"));
+    for (const char* text : {"5--", "1-2-", "1--2", ",3", "3,"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(m.model.SetPageRangeText(text));
+        EXPECT_EQ(m.model.pageRange().first(), 1);
+        EXPECT_EQ(m.model.pageRange().last(), 3);
+    }
     EXPECT_EQ(m.model.GetRecordPageCount(1), 5);
     EXPECT_EQ(m.model.GetRecordPageCount(-1), 0);
     EXPECT_EQ(m.model.GetRecordPageCount(3), 0);
