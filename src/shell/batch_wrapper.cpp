@@ -12,6 +12,7 @@
 #include "base/language.h"
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
+#include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "toolui/dialog_data.h"
@@ -58,9 +59,18 @@ public:
         gWrapper = this;
         std::error_code ec;
         temp_ = std::filesystem::temp_directory_path(ec).string();
+        // The colour-management tool's own set folder and profile folder; the installation's
+        // sets (and the profiles they name) stand in for a set the user's folder lacks.
         const std::string& plugin = ToolEnvironment::Get()->PluginFolder();
-        const std::string profiles = plugin.empty() ? std::string() : plugin + "profiles/";
-        const std::string sets = plugin.empty() ? std::string() : plugin + "ColorManagement/";
+        const std::string factoryProfiles = plugin.empty() ? std::string() : plugin + "profiles/";
+        const std::string factorySets = plugin.empty() ? std::string() : plugin + "ColorManagement/";
+        const std::string& user = ToolEnvironment::Get()->UserDataFolder();
+        std::string sets;
+        if (!user.empty()) {
+            sets = user + CmmData().GetSetFolderName() + "/";
+            std::filesystem::create_directories(sets, ec);
+        }
+        const std::string profiles = GetICCProfileFolder();
         // The commands' messages go through the module's batch run context to the host's
         // report procedure and, while a log block is open, into the processing log.
         CreateBatchRunContext(GetStringTable());
@@ -72,8 +82,9 @@ public:
         hooks.end = &endRun;
         // The command's title names the tool as the tool palette and the menu do.
         const std::string feature = AppText("IDS_LIC_CMM_KRVS");
-        colourMatching_ = createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(),
-                                                feature.c_str(), hooks);
+        colourMatching_ =
+            createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(), feature.c_str(),
+                                  hooks, factorySets.c_str(), factoryProfiles.c_str());
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const ToolEnvironment* env = ToolEnvironment::Get();
         const std::string userSets =
@@ -85,7 +96,7 @@ public:
         trapHooks.describe = &describeTrapRecord;
         trapHooks.start = &startTrapRun;
         trapping_ = createTrapBatchCommand(temp_.c_str(), userSets.c_str(), shipped.c_str(),
-                                           profiles.c_str(), colourSet.c_str(), trapHooks);
+                                           factoryProfiles.c_str(), colourSet.c_str(), trapHooks);
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);

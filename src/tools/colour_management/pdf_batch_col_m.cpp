@@ -102,10 +102,40 @@ const char* PDFBatchColM::logText(int language) const {
     return logText_.c_str();
 }
 
+void PDFBatchColM::setFactoryFolders(const char* setFolder, const char* profileFolder) {
+    factorySetFolder_ = setFolder ? setFolder : "";
+    factoryProfileFolder_ = profileFolder ? profileFolder : "";
+}
+
+bool PDFBatchColM::findSet(const std::string& name, std::string& path,
+                           std::string& profiles) const {
+    if (!isPlainName(name))
+        return false;
+    std::error_code ec;
+    path = setFolder_ + name;
+    profiles = profileFolder_;
+    if (std::filesystem::is_regular_file(path, ec))
+        return true;
+    if (factorySetFolder_.empty())
+        return false;
+    path = factorySetFolder_ + name;
+    profiles = factoryProfileFolder_;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 std::unique_ptr<PDFTool> PDFBatchColM::makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
                                                 AnyAbort* abort, AnyProgress* progress) {
+    // The profiles of the set that will run: the loaded one, else the one the name finds.
+    std::string profiles = profileFolder_;
+    if (set_ && loadedName_ == name_) {
+        profiles = loadedProfileFolder_;
+    } else {
+        std::string path;
+        if (!findSet(name_, path, profiles))
+            profiles = profileFolder_;
+    }
     return std::make_unique<PDFColMatch>(doc, temp, info, abort, progress,
-                                         FilePath(profileFolder_.c_str()));
+                                         FilePath(profiles.c_str()));
 }
 
 AVCommandStatus PDFBatchColM::preflight(AVCommand command) {
@@ -137,14 +167,15 @@ bool PDFBatchColM::loadSet(AVCommand command) {
         return true;
     }
     bool ok = false;
-    const std::string path = setFolder_ + name;
-    std::error_code ec;
-    if (isPlainName(name) && std::filesystem::is_regular_file(path, ec)) {
+    std::string path, profiles;
+    if (findSet(name, path, profiles)) {
         ConfigFile file;
         if (file.Read(path.c_str()) == ConfigFile::kOk) {
-            auto set = std::make_unique<CmmPara>(file, &ok, profileFolder_.c_str());
-            if (ok)
+            auto set = std::make_unique<CmmPara>(file, &ok, profiles.c_str());
+            if (ok) {
                 set_ = std::move(set);
+                loadedProfileFolder_ = profiles;
+            }
         }
     }
     if (!ok) {
@@ -183,8 +214,12 @@ bool PDFBatchColM::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
 std::unique_ptr<PDFBatchColM> createCmmBatchCommand(const char* tempFolder,
                                                     const char* profileFolder,
                                                     const char* setFolder, const char* featureTitle,
-                                                    const BatchHooks& hooks) {
+                                                    const BatchHooks& hooks,
+                                                    const char* factorySetFolder,
+                                                    const char* factoryProfileFolder) {
     const std::string title = std::string("Ruriz Adariz: ") + (featureTitle ? featureTitle : "");
-    return std::make_unique<PDFBatchColM>(tempFolder, profileFolder, setFolder, "Tovanex 2021",
-                                          title.c_str(), hooks);
+    auto command = std::make_unique<PDFBatchColM>(tempFolder, profileFolder, setFolder,
+                                                  "Tovanex 2021", title.c_str(), hooks);
+    command->setFactoryFolders(factorySetFolder, factoryProfileFolder);
+    return command;
 }

@@ -27,6 +27,11 @@ public:
     static std::string readName(ASCab params);
     static void writeName(ASCab params, const std::string& name);
 
+    // The installation's sets and the profiles they name: a set the set folder lacks is read
+    // from there (so that the shipped "Standard EURO" is found in a user's empty set folder),
+    // with the profiles of that folder. Both end with a separator (or are empty).
+    void setFactoryFolders(const char* setFolder, const char* profileFolder);
+
     const CmmPara* loadedSet() const { return set_.get(); }
     const std::string& setFolder() const { return setFolder_; }
     // The set name of the last parameters read.
@@ -53,9 +58,16 @@ protected:
 private:
     // Loads the set the command's parameters name unless it is loaded; reports 1019 on failure.
     bool loadSet(AVCommand command);
+    // The file of a set and the profile folder it is read with; false when neither folder
+    // holds it (or the name is no plain file name).
+    bool findSet(const std::string& name, std::string& path, std::string& profiles) const;
 
     std::string profileFolder_;
     std::string setFolder_;
+    std::string factoryProfileFolder_;
+    std::string factorySetFolder_;
+    // The profile folder of the loaded set.
+    std::string loadedProfileFolder_;
     std::string brandText_;
     std::string name_;
     mutable std::string logText_;
@@ -66,7 +78,10 @@ private:
 
 // The command as the batch wrapper makes it at start-up. Its title is the brand followed by the
 // colour-management tool's feature title, a text of the caller's language.
+// factorySetFolder and factoryProfileFolder: the installation's (setFactoryFolders; null: none).
 std::unique_ptr<PDFBatchColM> createCmmBatchCommand(const char* tempFolder,
                                                     const char* profileFolder,
                                                     const char* setFolder, const char* featureTitle,
-                                                    const BatchHooks& hooks);
+                                                    const BatchHooks& hooks,
+                                                    const char* factorySetFolder = nullptr,
+                                                    const char* factoryProfileFolder = nullptr);

@@ -127,6 +127,52 @@ TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
     EXPECT_EQ(checkAll(dir / "out" / "art.pdf"), "");
 }
 
+// The command reads its sets from the user's "ColorSets" folder with the profiles of the user's
+// profile folder; a set the user does not have comes from the installation with its profiles.
+TEST(PDFBatchColM, TheUsersSetsComeFirstAndTheInstallationsStandIn) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir);
+    const fs::path built = fptest::binaryDir() / "plug_ins";
+    std::string own = fptest::readFile(built / "ColorManagement" / "Standard EURO");
+    ASSERT_NE(own.find("RGB2GRAY=1"), std::string::npos);
+    own.replace(own.find("RGB2GRAY=1"), 10, "RGB2GRAY=0");
+    struct Case {
+        const char* what;
+        bool userSet;      // the user's "Standard EURO" does not turn neutral RGB into gray
+        bool userProfiles; // the profiles it names are in the user's profile folder
+        const char* params;
+        int exitCode;
+        bool gray; // the neutral RGB became gray
+    };
+    const Case cases[] = {
+        {"the installation's set", false, false, nullptr, 0, true},
+        {"the user's set of that name", true, true, nullptr, 0, false},
+        {"a set only the user has", true, true, "ColMSet = \"Mine\"", 0, false},
+        {"a set neither has", false, false, "ColMSet = \"Mine\"", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir run;
+        const fs::path user = run.path() / "user";
+        fs::create_directories(user / "ColorSets");
+        fs::create_directories(user / "ICCProfiles");
+        if (c.userSet) {
+            fptest::writeFile(user / "ColorSets" / "Standard EURO", own);
+            fptest::writeFile(user / "ColorSets" / "Mine", own);
+        }
+        if (c.userProfiles)
+            for (const auto& entry : fs::directory_iterator(built / "profiles"))
+                fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
+        const BatchRun r = batch(run, input, c.params, user);
+        ASSERT_EQ(r.exitCode, c.exitCode) << r.out;
+        if (c.exitCode != 0)
+            continue;
+        TestDoc doc(run.path() / "out" / "art.pdf");
+        const std::string content = contentText(doc.page(0));
+        EXPECT_EQ(content.find("0.5 g") != std::string::npos, c.gray) << content;
+    }
+}
+
 // With "CMM_WRITELOG" on, each document's run writes its start line with the set, the run's
 // messages and its end line into the day's processing log, a PDF beside the logs of other days.
 TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
