@@ -28,6 +28,9 @@
 #include "marks_replacer/xmr_page_info.h"
 #include "marks_replacer/xmr_run_list_entry.h"
 
+class AnyAbort;
+class AnyInfo;
+
 class MarksReplacer {
 public:
     // A URL of the ticket to a local path (true when path was filled); data is the user data
@@ -205,6 +208,29 @@ public:
     int getAmountfromVersionTable(const JDF::WString& attribute, const JDF::WString& value) const;
     int getVersionTableAmount() const;
 
+    // The preview job: the surfaces of the job's Layout as sheet pages of one PDF file.
+    // side 1 front, 2 back; sides 1 both, 2 only the side named. 0 or an XMR_ErrorCode.
+    int doMarksReplacingForPreview(const JDF::JDFNode& node, const char* file,
+                                   bool removeHighResImages, int side, int sides,
+                                   const char* partVersion);
+    int doPreviewJob(const JDF::JDFNode& node, int side, int sides, const char* partVersion);
+    // files: the sheet files written.
+    int generatePreviewSurfaces(int& files, int side, int sides);
+    int initPreviewPDFSheet(AnyInfo& info, int& startCount);
+    // The objects of a surface onto the sheet document; a mark after earlier marks first makes
+    // the sheet page of what was placed so far.
+    int insertObjects(const JDF::KElement& surface, bool front, const double* contentsBox,
+                      int objectCount, const SColor& proofInk,
+                      const std::vector<JDF::KElement>& children, AnyInfo& info, AnyAbort& abort,
+                      const JDF::WString& variant);
+    // Finishes and writes the sheet file: PDF/X, OPC header, previews, output page size, 3D
+    // previews, PDF/VT records, separation, saving and the size check.
+    int handlePDFSheet(const FileString& file, AnyInfo& info, bool front);
+    void attachOPCHeader();
+    // drive + folder + "<base>_<number>" + extension; the number, or -1 without base or out.
+    static int makePathname(const wchar_t* drive, const wchar_t* folder, const wchar_t* baseName,
+                            const wchar_t* extension, std::wstring* out, int number);
+
     // The dynamic marks of an open marks document filled in: every page is placed on a new
     // page with the job's values and the old pages go. 0, or 6 (document as it was) when a
     // page cannot be made. The third argument is not used.
@@ -363,4 +389,13 @@ public:
 
     // The lookups of the job ticket.
     XMR_JDFUtil m_jdfUtil;
+
+private:
+    // The sheet-page steps shared by a surface's last page and its intermediate pages.
+    void prepareSurfaceSheet(bool front);
+    int finishSurfaceSheet(AnyInfo& info);
+    void makePreviewSurface(const JDF::JDFSurface& surface, int surfaceNo, int sheetNo, int sigNo,
+                            int side, int sides, const double* box, const SColor& proofInk,
+                            AnyInfo& info, AnyAbort& abort, const JDF::WString& variant);
+    void reportPreviewFailure(int code, const AnyInfo& info) const;
 };

@@ -1,0 +1,188 @@
+// The preview job end to end: a ticket written by lxml (Layout, run lists) over ReportLab
+// content pages and pikepdf mark pages; the sheet file is read back with qpdf --check,
+// pdfinfo -box, pdftotext, pdffonts and pikepdf.
+#include <gtest/gtest.h>
+
+#include "base/any_info.h"
+#include "colormatch/cmm_page.h"
+#include "jobticket/support/trace_capture.h"
+#include "marks_replacer/marks_replacer.h"
+#include "marks_replacer/support/xmr_fixture.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Audits {
+    std::vector<std::string> ids;
+};
+
+void recordPreviewAudit(const char*, int, std::int64_t, const JDF::WString& id, int,
+                        const std::vector<JDF::WString>& params, void* data) {
+    static_cast<Audits*>(data)->ids.push_back(id.getUTF8() +
+                                              (params.empty() ? "" : "=" + params[0].getUTF8()));
+}
+
+std::string surface(const char* side, const std::string& objects) {
+    return std::string(R"J({"tag": "Surface", "attrs": {"Side": ")J") + side +
+           R"J(", "ID": "s-)J" + side + R"J("}, "children": [)J" + objects + "]}";
+}
+
+class Preview : public testing::Test {
+protected:
+    void SetUp() override {
+        costest::bindHost();
+        registerColorMatchEngine();
+        content_ = xmrtest::writePages(dir_ / "content.pdf", 2);
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+             (dir_ / "marks.pdf").string(),
+             R"J({"pages":[{"size":[1400,1000],"trim":[20,20,1380,980],"texts":[)J"
+             R"J({"text":"Job $[JobName] $[Side]","x":40,"y":960},)J"
+             R"J({"text":"Sheet $[SheetName]","x":40,"y":940}]}]})J"});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string vars = (dir_ / "DynamicMarks.xml").string();
+        fptest::writeFile(vars, R"J(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)J"
+                                R"J(<Xml_Surface Variable="$[Side]"/>)J"
+                                R"J(<Xml_SheetName Variable="$[SheetName]"/></DynamicMarks>)J");
+        ASSERT_EQ(mr_.setDynamicMarksXML(vars.c_str()), 0);
+        mr_.m_tempDir = dir_.path().string();
+        mr_.setURL2PathCallback(xmrtest::fileUrlToPath, nullptr);
+        mr_.m_auditCB = recordPreviewAudit;
+        mr_.m_auditData = &audits_;
+    }
+    std::string job(const std::string& layoutAttrs, const std::string& surfaces) const {
+        const std::string contentURL = "file://" + content_.string();
+        const std::string marksURL = "file://" + (dir_ / "marks.pdf").string();
+        return R"J({"elements": [{"tag": "AncestorPool", "children": [{"tag": "Ancestor",
+            "attrs": {"Type": "Product", "DescriptiveName": "Folder (66)"}}]}],
+            "resources": [
+            {"tag": "RunList", "attrs": {"ID": "rd", "PartIDKeys": "Run"}, "children": [
+              {"tag": "RunList", "attrs": {"Run": "r1", "Pages": "0 ~ 1"}, "children": [
+                {"tag": "LayoutElement", "children": [{"tag": "FileSpec",
+                  "attrs": {"URL": ")J" + contentURL + R"J("}}]}]}]},
+            {"tag": "RunList", "attrs": {"ID": "rm", "PartIDKeys": "Run"}, "children": [
+              {"tag": "RunList", "attrs": {"Run": "m1"}, "children": [
+                {"tag": "LayoutElement", "children": [{"tag": "FileSpec",
+                  "attrs": {"URL": ")J" + marksURL + R"J("}}]}]}]},
+            {"tag": "Layout", "attrs": {"ID": "lay")J" + layoutAttrs + R"J(}, "children": [
+              {"tag": "Signature", "attrs": {"Name": "Sig A"}, "children": [
+                {"tag": "Sheet", "attrs": {"Name": "S1", "SurfaceContentsBox": "0 0 1400 1000"},
+                 "children": [)J" + surfaces + R"J(]}]}]}],
+            "links": [
+            {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
+            {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"},
+            {"name": "Layout", "rRef": "lay", "usage": "Input"}]})J";
+    }
+    static std::string objects() {
+        return R"J({"tag": "ContentObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 50 50",
+            "ClipBox": "50 50 645 892"}},
+            {"tag": "ContentObject", "attrs": {"Ord": "1", "CTM": "1 0 0 1 700 50",
+            "ClipBox": "700 50 1295 892"}},
+            {"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
+            "ClipBox": "0 0 1400 1000"}})J";
+    }
+    int run(const std::string& json, int side = 1, int sides = 1) {
+        doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
+        return mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(), false, side,
+                                              sides, nullptr);
+    }
+    std::string out() const { return (dir_ / "preview.pdf").string(); }
+
+    fptest::TempDir dir_;
+    std::filesystem::path content_;
+    MarksReplacer mr_;
+    JDF::JDFDoc doc_;
+    Audits audits_;
+};
+
+} // namespace
+
+TEST_F(Preview, OnePagePerSurfaceWithTheJobsValues) {
+    ASSERT_EQ(run(job("", surface("Front", objects()) + "," + surface("Back", objects()))), 0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    const fptest::RunResult pdfinfo =
+        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "2", out()});
+    // Blanks squeezed: pdfinfo aligns its columns.
+    std::string info;
+    for (char c : pdfinfo.out)
+        if (c != ' ' || info.empty() || info.back() != ' ')
+            info += c;
+    for (const char* line : {"Pages: 2\n", "Page 1 MediaBox: 0.00 0.00 1400.00 1000.00\n",
+                             "Page 1 TrimBox: 20.00 20.00 1380.00 980.00\n",
+                             "Page 2 TrimBox: 20.00 20.00 1380.00 980.00\n"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+    const fptest::RunResult front =
+        fptest::runProgram({"pdftotext", "-f", "1", "-l", "1", out(), "-"});
+    const fptest::RunResult back =
+        fptest::runProgram({"pdftotext", "-f", "2", "-l", "2", out(), "-"});
+    EXPECT_NE(front.out.find("Job Folder (66) Front"), std::string::npos) << front.out;
+    EXPECT_NE(back.out.find("Job Folder (66) Back"), std::string::npos) << back.out;
+    EXPECT_NE(front.out.find("Sheet S1"), std::string::npos) << front.out;
+    EXPECT_EQ(front.out.find("$["), std::string::npos) << front.out;
+    // The "Sheet" record lists the three placed objects; only the mark page is drawn.
+    const fptest::RunResult probe = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/sheet_probe.py").string(), out(),
+         "0"});
+    EXPECT_NE(probe.out.find("sheet 3 "), std::string::npos) << probe.out;
+    EXPECT_EQ(front.out.find("Page 1"), std::string::npos) << front.out;
+    const fptest::RunResult fonts = fptest::runProgram({"pdffonts", out()});
+    EXPECT_NE(fonts.out.find("Helvetica"), std::string::npos) << fonts.out;
+    EXPECT_NE(std::find(audits_.ids.begin(), audits_.ids.end(), "File=" + out()),
+              audits_.ids.end());
+}
+
+TEST_F(Preview, OneSideOnly) {
+    ASSERT_EQ(run(job("", surface("Front", objects()) + "," + surface("Back", objects())), 2, 2),
+              0);
+    const fptest::RunResult t = fptest::runProgram({"pdftotext", out(), "-"});
+    EXPECT_NE(t.out.find("Job Folder (66) Back"), std::string::npos) << t.out;
+    EXPECT_EQ(t.out.find("Front"), std::string::npos) << t.out;
+}
+
+TEST_F(Preview, LayoutFaultsGiveTheirCodes) {
+    const struct {
+        const char* label;
+        std::string json;
+        int code;
+    } cases[] = {
+        {"layout not available", job(R"J(, "Status": "Unavailable")J", surface("Front", objects())),
+         5},
+        {"automated", job(R"J(, "Automated": "true")J", surface("Front", objects())), 5},
+        {"nothing placed", job("", surface("Front", "")), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(run(c.json), c.code);
+    }
+    const std::string noLayout = R"J({"resources": [
+        {"tag": "RunList", "attrs": {"ID": "rd"}}, {"tag": "RunList", "attrs": {"ID": "rm"}}],
+        "links": [{"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
+        {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"}]})J";
+    EXPECT_EQ(run(noLayout), 4);
+    EXPECT_EQ(mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), "", false, 1, 1, nullptr), 28);
+}
+
+TEST_F(Preview, AFurtherMarkGroupMakesAnIntermediatePage) {
+    // Mark, content, content, mark: two pages, the second starting with both contents again.
+    const std::string objs = R"J({"tag": "MarkObject", "attrs": {"Ord": "0",
+            "CTM": "1 0 0 1 0 0", "ClipBox": "0 0 1400 1000"}},
+        {"tag": "ContentObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 50 50",
+            "ClipBox": "50 50 645 892"}},
+        {"tag": "ContentObject", "attrs": {"Ord": "1", "CTM": "1 0 0 1 700 50",
+            "ClipBox": "700 50 1295 892"}},
+        {"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
+            "ClipBox": "0 0 1400 1000"}})J";
+    ASSERT_EQ(run(job("", surface("Front", objs))), 0);
+    const fptest::RunResult pages = fptest::runProgram({"qpdf", "--show-npages", out()});
+    EXPECT_EQ(pages.out, "2\n");
+    for (int page : {0, 1}) {
+        const fptest::RunResult probe = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/marks_replacer/support/sheet_probe.py").string(),
+             out(), std::to_string(page)});
+        EXPECT_NE(probe.out.find("sheet 3 "), std::string::npos) << page << probe.out;
+    }
+}
