@@ -28,6 +28,9 @@ FPStringTable& englishTable() {
     static Table* t = [] {
         auto* table = new Table(fptest::readFile(fptest::sourceDir() /
                                                  "resources/Locale/Folioprep21.0_ENU.properties"));
+        // The table is kept for the process's life, but its loaded file is not needed again.
+        std::error_code ec;
+        std::filesystem::remove_all(table->dir.path(), ec);
         return table;
     }();
     return t->table;

@@ -220,6 +220,8 @@ TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     const WString url = bare.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
     EXPECT_EQ(url.indexOf(WString(KvJDF_Path2URLBytes(OSPath::getTempPath().nativePath()))), 0)
         << url;
+    std::error_code ec;
+    fs::remove(fs::path(KvJDF_URL2Path(url).getUTF8()), ec);
 }
 
 TEST(KvPDF_Base, ALabelMakesRoomAndIsListedInTheMarksRunList) {

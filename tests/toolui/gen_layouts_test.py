@@ -5,7 +5,9 @@ generated file that no longer matches its description.
 
     gen_layouts_test.py PATH/TO/gen_layouts.py
 """
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,6 +75,7 @@ connect
 
 def generate(text, name="rc_sample.layout"):
     folder = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, folder, True)
     path = os.path.join(folder, name)
     with open(path, "w") as f:
         f.write(text)

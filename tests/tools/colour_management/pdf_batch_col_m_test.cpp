@@ -595,14 +595,17 @@ void collectReport(int, AnyInfo* info, void*, ASReportProc target, AVCommand com
 // without RGB source profiles (RGB stays as it is). The host keeps a registered command for the
 // life of the process: it is made once.
 struct InProcessCommand {
-    fptest::TempDir dir;
+    fs::path dir;
     AVCommand cmd = nullptr;
 };
 
 InProcessCommand& inProcessCommand() {
+    // The command outlives every test; its folders go when the process ends.
+    static fptest::TempDir folder;
     static InProcessCommand* made = [] {
         bindHost();
         auto* p = new InProcessCommand;
+        p->dir = folder.path();
         const fs::path sets = p->dir / "sets";
         fs::create_directories(sets);
         const std::string standard =
