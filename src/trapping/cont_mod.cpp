@@ -1,5 +1,6 @@
 #include "trapping/cont_mod.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/obj_rect.h"
 #include "graphics/obj_mask.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_token_list.h"
 #include "trapping/layer.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_enter.h"
@@ -132,4 +134,93 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool) {
         }
     }
     return buffer.Write("EMC\n");
+}
+
+bool ContMod::readMark(int32_t version, int32_t inkCount, const PDFToken* tk, int32_t top,
+                       int64_t* upperNumber, int64_t* lowerNumber) {
+    *upperNumber = -1;
+    *lowerNumber = -1;
+    auto isName = [&](int32_t i, const char* n) {
+        return i >= 0 && i < top && tk[i].kind == PDFToken::kName && tk[i].text == n;
+    };
+    auto isInt = [&](int32_t i) { return i >= 0 && i < top && tk[i].kind == PDFToken::kInteger; };
+    auto isNum = [&](int32_t i) { return i >= 0 && i < top && tk[i].isNumber(); };
+    auto width = [&](int32_t i) {
+        return float(tk[i].getFixed() / 65536.0 * kMicronsPerPointTrap);
+    };
+    if (top < 1 || tk[0].kind != PDFToken::kName || tk[0].text.compare(0, 10, "/KRVS_Trap") != 0) {
+        decision.mode = 5;
+        return false;
+    }
+    // Token 1 opens the property list ("<<").
+    if (top < 5 || tk[2].kind != PDFToken::kName || !isNum(3))
+        return false;
+    widthX = widthY = width(3);
+    int32_t f;
+    if (isName(2, "/WX")) {
+        // The height must follow its width, with its own value.
+        if (!isName(4, "/WY") || !isNum(5))
+            return false;
+        widthY = width(5);
+        f = 6;
+    } else if (isName(2, "/W")) {
+        f = 4;
+    } else {
+        return false;
+    }
+    const char* keys[4] = {"/D", "/M", "/T", "/B"};
+    int64_t values[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k, f += 2) {
+        if (f >= top - 2 || !isName(f, keys[k]) || !isInt(f + 1))
+            return false;
+        values[k] = tk[f + 1].value;
+    }
+    decision.direction = int32_t(values[0]);
+    decision.mode = int32_t(values[1]);
+    *upperNumber = values[2];
+    *lowerNumber = values[3];
+    if (decision.direction < 0 || decision.direction > 2 || decision.mode < 0 ||
+        decision.mode > 4)
+        return false;
+    if (f >= top - 3 || !isName(f, "/S") || !(tk[f + 1].kind == PDFToken::kName &&
+                                              tk[f + 1].text == "["))
+        return false;
+    const int32_t first = f + 2;
+    const int32_t n = inkCount < 0 ? 0 : inkCount;
+    decision.tints.assign(size_t(n), -1);
+    int32_t count = 0;
+    while (first + count < top - 1 && tk[first + count].isNumber())
+        ++count;
+    // Exactly one value per ink at most: a longer array is no mark of this table.
+    if (!isName(first + count, "]") || count > n)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const ASFixed v = tk[first + i].getFixed();
+        int16_t t;
+        if (v == 3 * 65536)
+            t = 10001;
+        else if (v == 2 * 65536)
+            t = version < 20 && decision.mode == 0 ? int16_t(0) : int16_t(-1);
+        else if (v < 0 || v > 65536)
+            return false;
+        else
+            t = int16_t(std::trunc(v / 65536.0 * 10000 + 0.5));
+        decision.tints[size_t(i)] = t;
+    }
+    // The closing ">>" follows.
+    f = first + count + 1;
+    if (f > top - 1)
+        return false;
+    if (isName(f, "/Z")) {
+        if (!isInt(f + 1))
+            return false;
+        flags = uint16_t(tk[f + 1].value & 0xFFFF);
+        f += 2;
+    }
+    if (isName(f, "/ML")) {
+        if (!isInt(f + 1))
+            return false;
+        miterLimit = uint16_t(tk[f + 1].value & 0xFFFF);
+    }
+    return true;
 }

@@ -15,6 +15,7 @@ class ObjGraphic;
 class ObjMask;
 class ObjRect;
 class PDFContentBuf;
+class PDFToken;
 class TrapEnter;
 class TrapParams;
 
@@ -45,6 +46,11 @@ public:
     // The outline's box; without one the upper layer's box (no lower layer) or the overlap of
     // both layers' boxes; null when that is empty.
     ObjRect* getBBox();
+    // Reads a "/KRVS_Trap" mark's operands (tokens, count) into the widths, decision, flags and
+    // mitre limit, with the two layer numbers (lower -1: none); false for anything that is no
+    // complete mark, with mode 5 when the tag was no trap tag at all.
+    bool readMark(int32_t version, int32_t inkCount, const PDFToken* tokens, int32_t top,
+                  int64_t* upperNumber, int64_t* lowerNumber);
     // The "/KRVS_Trap" mark that opens the trap's painting; counts it in the context.
     bool writeMark(PDFContentBuf& buffer, TrapEnter& context);
     // Writes the trap: its mark, its painting and "EMC"; nothing for a trap without outline.

@@ -42,6 +42,11 @@ public:
     bool inTrap() const { return inTrap_; }
 
 private:
+    // A "/KRVS_Trap" mark opens a trap record; its painted paths are its outline; its end
+    // hands it to its upper layer's list. A mark that does not read counts as lost.
+    void beginTrap();
+    void endTrap();
+
     Page* page_;
     ObjMask* textTrap_ = nullptr;
     PDFGState textState_;

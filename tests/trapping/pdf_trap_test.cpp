@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -17,7 +18,14 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
+#include "trapping/cont_mod.h"
+#include "trapping/layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page.h"
 #include "trapping/support/messages.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 
@@ -303,4 +311,165 @@ TEST(PDFTrapRun, ColourDataOfInksWithoutEntries) {
     EXPECT_DOUBLE_EQ(inks[1].neutralDensity, 0.5);
     EXPECT_EQ(std::vector<double>(inks[1].cmyk, inks[1].cmyk + 4),
               (std::vector<double>{1, 0, 1, 0}));
+}
+
+namespace {
+
+// Every trap entry of the page model: upper and lower numbers, direction, mode, widths and
+// tints.
+std::vector<std::string> trapEntries(Page& page) {
+    std::vector<std::string> out;
+    for (Layer* l = page.root()->firstLeaf(); l; l = l->nextLeaf()) {
+        TrapInfo* t = l->trapInfo();
+        if (!t || !t->traps)
+            continue;
+        for (ContMod* e : itemsOf<ContMod>(&t->traps->traps())) {
+            if (e->flags == 0)
+                continue;
+            std::string s = std::to_string(trapNumberOf(e->upper)) + " " +
+                            std::to_string(e->lower ? trapNumberOf(e->lower) : -1) + " " +
+                            std::to_string(e->decision.direction) + " " +
+                            std::to_string(e->decision.mode) + " " +
+                            std::to_string(std::lround(e->widthX)) + " " +
+                            std::to_string(std::lround(e->widthY));
+            for (int16_t v : e->decision.tints)
+                s += " " + std::to_string(v);
+            out.push_back(s);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The outlines' boxes (micrometres) of the entries, in the order of trapEntries' lines.
+std::vector<ObjRect> trapBoxes(Page& page) {
+    std::vector<std::pair<std::string, ObjRect>> all;
+    for (Layer* l = page.root()->firstLeaf(); l; l = l->nextLeaf()) {
+        TrapInfo* t = l->trapInfo();
+        if (!t || !t->traps)
+            continue;
+        for (ContMod* e : itemsOf<ContMod>(&t->traps->traps())) {
+            ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(e->flags ? e->getBBox() : nullptr);
+            if (b)
+                all.emplace_back(std::to_string(trapNumberOf(e->upper)) + " " +
+                                     std::to_string(b->x0),
+                                 *b);
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ObjRect> out;
+    for (auto& p : all)
+        out.push_back(p.second);
+    return out;
+}
+
+ObjRef<Page> readBack(PDDoc doc, AnyInfo& info, TrapColor& table, TrapParams& params,
+                      int32_t layers) {
+    Page::TrapOptions o;
+    o.version = 400;
+    o.readTraps = true;
+    ObjRef<Page> page = ObjRef<Page>::adopt(new Page(doc, 0, nullptr, &info, nullptr, nullptr, o));
+    if (page->root())
+        page->createTraps(table, params, true, layers < 0 ? page->root()->leafCount() : layers,
+                          false);
+    return page;
+}
+
+} // namespace
+
+// A trapped page opened again yields every trap from its marks, as the run made them: pairs
+// of flats, a stroke, a spot and text.
+TEST(TrapReadBack, ReopeningRebuildsEveryTrapFromItsMarks) {
+    const char* contents[] = {
+        kAbutting,
+        "0 0 1 0 k 20 20 160 60 re f 1 0 0 0 K 4 w 40 30 m 160 30 l S\n",
+        "0.3 0 0 0 k 20 20 160 60 re f 0.6 0.4 0.4 1 k 60 30 80 40 re f\n",
+        "1 0 0 0 k 40 10 120 40 re f 0 1 0 0 k 40 50 120 40 re f 0 0 1 0 k 90 30 20 40 re f\n",
+    };
+    for (const char* c : contents) {
+        SCOPED_TRACE(c);
+        TrapDoc d(c);
+        TrapColor table;
+        TrapParams params;
+        // The run's own entries, from its page model.
+        ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr))
+            << messagesOf(d.info);
+        ASSERT_TRUE(d.tool->pageModel());
+        const std::vector<std::string> made = trapEntries(*d.tool->pageModel());
+        ASSERT_FALSE(made.empty());
+        const int32_t layers = CosIntegerValue(pdfDictGet(d.record(), "NL"));
+        AnyInfo info;
+        ObjRef<Page> again = readBack(d.doc.pd(), info, table, params, layers);
+        ASSERT_TRUE(again->root());
+        EXPECT_FALSE(hasCode(info, 1107)) << messagesOf(info);
+        EXPECT_TRUE(hasCode(info, 1106)) << messagesOf(info);
+        EXPECT_EQ(trapEntries(*again), made);
+        // Outlines come back as written: to the thousandth of a point, on the micrometre grid.
+        const std::vector<ObjRect> before = trapBoxes(*d.tool->pageModel());
+        const std::vector<ObjRect> after = trapBoxes(*again);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(after[i].x0, before[i].x0, 2);
+            EXPECT_NEAR(after[i].y0, before[i].y0, 2);
+            EXPECT_NEAR(after[i].x1, before[i].x1, 2);
+            EXPECT_NEAR(after[i].y1, before[i].y1, 2);
+        }
+    }
+}
+
+// Marks from a hostile page: each broken mark counts as lost (1107) and stays plain content; a
+// good mark beside them still reads.
+TEST(TrapReadBack, BrokenMarksAreCountedAndStayPlainContent) {
+    const std::string good = "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 0 /S [ 0.5 1 0 0 ] >> BDC\n"
+                             "0.5 1 0 0 k 100 20 0.283 60 re f EMC\n";
+    struct Case {
+        const char* what;
+        const char* mark;
+        int lost;
+    } cases[] = {
+        {"a good mark", "", 0},
+        {"two values for one ink",
+         "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 0 /S [ 0.5 1 0 0 1 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"an upper layer beyond the page",
+         "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 99 /B 0 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"a negative upper layer",
+         "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T -3 /B 0 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"a huge lower layer",
+         "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 2147483647 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"/WX without its value",
+         "/KRVS_Trap << /WX /WY 0.2 /D 0 /M 1 /T 1 /B 0 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"/WX without /WY",
+         "/KRVS_Trap << /WX 0.2 /D 0 /M 1 /T 1 /B 0 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"no /B", "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"a direction of 7",
+         "/KRVS_Trap << /W 0.283 /D 7 /M 1 /T 1 /B 0 /S [ 1 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"a tint of 40",
+         "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 0 /S [ 40 1 0 0 ] >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"no /S array", "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 0 >> BDC 100 30 1 1 re f EMC\n", 1},
+        {"a layer section of a huge run",
+         "/KRVS_Lay << /N 1 /R 2147483647 >> BDC 0 0 1 0 k 150 85 1 1 re f EMC\n", 0},
+        {"another producer's tag", "/KRVS_Other << /W 1 >> BDC EMC\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string content = std::string(kAbutting) + good + c.mark;
+        TrapDoc d(content);
+        TrapColor table;
+        TrapParams params;
+        AnyInfo info;
+        ObjRef<Page> page = readBack(d.doc.pd(), info, table, params, -1);
+        ASSERT_TRUE(page->root());
+        int severity = -1;
+        EXPECT_EQ(hasCode(info, 1107, &severity), c.lost > 0) << messagesOf(info);
+        if (c.lost > 0) {
+            EXPECT_EQ(severity, 1);
+            EXPECT_STREQ(info.getMessage(0, nullptr, nullptr), "1");
+        }
+        const std::vector<std::string> traps = trapEntries(*page);
+        ASSERT_EQ(traps.size(), 1u) << messagesOf(info);
+        EXPECT_EQ(traps[0].rfind("1 0 0 1 100 100 5000 10000 0 0", 0), 0u) << traps[0];
+        // The page itself is untouched.
+        EXPECT_EQ(d.contents(), content);
+    }
 }
