@@ -3,8 +3,10 @@
 // description, and halftones applied, judged by pikepdf on the saved file.
 #include "settings/screen_selection.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/any_info.h"
@@ -16,6 +18,7 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "views/gtk/page_view.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -270,6 +273,43 @@ print(len(seen))
     EXPECT_EQ(doc.selection->applyParameterSet(7), 1);
     doc.counts(&common);
     EXPECT_EQ(common, -1);
+}
+
+// The selection's outline is drawn into the view's own shown image: green on the selected
+// object's box, nothing where no object is selected.
+TEST(ScreenSelection, TheSelectionIsOutlinedInGreenInTheView) {
+    WINDOWTEST_NEED_HOST();
+    ScreenDoc doc;
+    ASSERT_NE(doc.pageView, nullptr);
+    AVPageViewZoomTo(doc.pageView, AVZoomNoVary, 1 << 16);
+    fptest::pumpWindows();
+    ASSERT_TRUE(doc.selection->loadPage(doc.pageView));
+    cairo_surface_t* shown = fphost::PageView::from(doc.pageView).shownImage();
+    ASSERT_NE(shown, nullptr);
+    auto pixel = [&](int x, int y) {
+        cairo_surface_flush(shown);
+        const int stride = cairo_image_surface_get_stride(shown);
+        const unsigned char* data = cairo_image_surface_get_data(shown);
+        uint32_t v = 0;
+        std::memcpy(&v, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+        return v & 0xFFFFFF;
+    };
+    // The stroked outline's box: 49 to 111 across, 499 to 561 up (its line is 2 points wide).
+    int left = 0, top = 0, right = 0, bottom = 0;
+    doc.device(49, 561, left, top);
+    doc.device(111, 499, right, bottom);
+    const int middle = (top + bottom) / 2;
+    ASSERT_GT(cairo_image_surface_get_width(shown), right);
+    ASSERT_GT(cairo_image_surface_get_height(shown), bottom);
+    EXPECT_NE(pixel(left, middle), 0x00FF00u);
+    doc.click(50, 530);
+    ASSERT_EQ(doc.counts().paths, 1);
+    bool green = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        green = green || pixel(left + dx, middle) == 0x00FF00u;
+    EXPECT_TRUE(green);
+    // Inside the box the page stays as it was drawn.
+    EXPECT_NE(pixel((left + right) / 2, middle), 0x00FF00u);
 }
 
 TEST(ScreenSelection, APageThatDoesNotInterpretLeavesNoPageAndOneError) {
