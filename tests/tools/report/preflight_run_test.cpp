@@ -755,3 +755,24 @@ TEST(PreflightRun, FixUpsOfOverprintModeRegistrationAlternatesAndPrintingImages)
         EXPECT_TRUE(has(rows[3], "[4]")) << "the printing alternate is drawn: " << after;
     }
 }
+
+TEST(PreflightRun, DamagedContentEndsTheRunWithAMessage) {
+    fptest::TempDir dir;
+    // The second page's inline image ends before its data does.
+    const fs::path file = makeRunDocument(
+        dir / "damaged.pdf",
+        {"0 0 1 rg 10 10 50 50 re f", "q 10 0 0 10 20 20 cm BI /W 40 /H 40 /CS /G /BPC 8 ID abc"});
+    RunOf run(silentProfile());
+    run.check(kGroupPage, Check::PEmpty, kSevWarning);
+    run.check(kGroupContent, Check::ONumBytes, kSevInfo, 0, {0.000001});
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    EXPECT_FALSE(run.go(file, saved, &reportFile, false));
+    // The host's reading error is the checked document's message; the page that could not be
+    // read is not called empty but its content size is still judged.
+    EXPECT_TRUE(has(run.checkedMessages, "2 200 ")) << run.checkedMessages;
+    const std::string found = joinedLines(run.found());
+    EXPECT_FALSE(has(found, "Page is empty")) << found;
+    EXPECT_EQ(run.maker.store()->pageList(1).count(), 1) << found;
+    // The failed run stores nothing in the checked document.
+    EXPECT_TRUE(has(readRun(saved, nullptr), "stored 0\n"));
+}
