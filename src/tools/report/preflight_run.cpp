@@ -4,6 +4,7 @@
 #include "tools/report/preflight_maker.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -102,9 +103,13 @@ int singlePDFXLevel(int flags) {
 } // namespace
 
 bool PreflightMaker::loadLanguage(const char* file, int language) {
-    // The report texts convert through the language's own code-page tables, so the process
-    // locale plays no part and is left alone.
-    if (!file || !texts().Load(file, language))
+    // Loading sets the character-type locale of the language; the report texts convert
+    // through the language's own code-page tables, so the process keeps the locale it had.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    const bool loaded = file && texts().Load(file, language);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (!loaded)
         return false;
     if (language != this->language())
         setLanguage(language);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -775,4 +776,15 @@ TEST(PreflightRun, DamagedContentEndsTheRunWithAMessage) {
     EXPECT_EQ(run.maker.store()->pageList(1).count(), 1) << found;
     // The failed run stores nothing in the checked document.
     EXPECT_TRUE(has(readRun(saved, nullptr), "stored 0\n"));
+}
+
+TEST(PreflightRun, LoadingTheLanguageKeepsTheProcessLocale) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    PreflightProfile profile = silentProfile();
+    PreflightMaker maker(&profile);
+    EXPECT_TRUE(maker.loadLanguage(englishTexts().c_str(), 0));
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+    EXPECT_EQ(maker.text("IDS_PDFR_OVERVIEW"), "Overview");
+    EXPECT_FALSE(maker.loadLanguage((fptest::TempDir().path() / "missing").c_str(), 0));
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
