@@ -427,3 +427,45 @@ TEST(TrapShapes, TextScaleZoneAndRefresh) {
         EXPECT_NEAR(boxOf(*t).x1 - boxOf(*t).x0, 112, 2);
     }
 }
+
+// mutool trace of the trapped pages: every painting call of the untrapped page comes back in
+// order with its colour and box; the added calls are the traps' fills, one per mark, in the
+// process or spot spaces; every trap path lies within the trap width of a painted outline.
+TEST(TrapShapes, TheTraceKeepsEveryCallAndAddsOnlyTrapFills) {
+    const char* contents[] = {
+        "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n",
+        "1 0 0 0 k 40 10 120 40 re f 0 1 0 0 k 40 50 120 40 re f 0 0 1 0 k 90 30 20 40 re f\n",
+        "/CS0 cs 1 scn 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n",
+        "0.3 0 0 0 k 20 20 160 60 re f 0.6 0.4 0.4 1 k 60 30 80 40 re f\n",
+    };
+    const TrapInk inks[] = {ink("Cyan", 0.61), ink("Magenta", 0.76), ink("Yellow", 0.16),
+                            ink("Black", 1.7), ink("Gold", 0.9)};
+    // (Strokes: the trace boxes them with their caps, so their traps are judged on the plates
+    // above.)
+    for (const char* c : contents) {
+        SCOPED_TRACE(c);
+        TrapColor table(5, inks);
+        TrapParams params;
+        TrapRun run(c, table, params);
+        ASSERT_TRUE(run.written);
+        const auto script = fptest::sourceDir() / "tests/trapping/trap_trace.py";
+        const auto r = fptest::runProgram({fptest::python3(), script.string(),
+                                           run.source.string(), run.trapped.string(),
+                                           std::to_string(params.WidthX * 72 / 25400)});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream in(r.out);
+        std::map<std::string, std::string> v;
+        for (std::string line; std::getline(in, line);) {
+            const auto sp = line.find(' ');
+            v[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+        }
+        EXPECT_EQ(v["missing"], "0") << r.out;
+        EXPECT_EQ(v["outside"], "0") << r.out;
+        EXPECT_NE(v["marks"], "0") << r.out;
+        EXPECT_EQ(v["extra"], v["marks"]) << r.out;
+        std::istringstream kinds(v["extrakinds"]);
+        for (std::string k; kinds >> k;)
+            EXPECT_TRUE(k == "fill/DeviceCMYK" || k == "fill/Separation" || k == "fill/DeviceN")
+                << k;
+    }
+}
