@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Job tickets for the marks replacer tests, written with lxml from a JSON description.
 
-    xmr_tickets.py write OUT.jdf JSON
+    xmr_tickets.py write OUT.jdf JSON    (or @FILE holding the JSON)
     xmr_tickets.py pages OUT.pdf N       (N numbered A4 pages, made with ReportLab)
 
 JSON describes the root node:
@@ -103,7 +103,11 @@ def main():
         return
     if len(sys.argv) != 4 or sys.argv[1] != "write":
         sys.exit(__doc__)
-    root = node(None, json.loads(sys.argv[3]), [0])
+    text = sys.argv[3]
+    if text.startswith("@"):  # long descriptions come in a file
+        with open(text[1:], encoding="utf-8") as f:
+            text = f.read()
+    root = node(None, json.loads(text), [0])
     etree.ElementTree(root).write(sys.argv[2], xml_declaration=True, encoding="UTF-8",
                                   pretty_print=True)
 

@@ -1,0 +1,201 @@
+// The preview job on layouts of 50 and 500 surfaces (one sheet side each) that share one
+// content file of 8 pages and one mark page with job texts, beside qpdf laying the same mark
+// page over as many pages (--overlay). Counters: time per surface, the process's peak memory
+// (run one size per process, --benchmark_filter=/500$, to read it per size), and the forms
+// the sheet file holds per source page (pages of the content file are listed in the sheet
+// record, the mark page is drawn on every sheet with that sheet's values).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "colormatch/cmm_page.h"
+#include "jdf/jdf_doc.h"
+#include "marks_replacer/marks_replacer.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fptest::TempDir& benchFolder() {
+    static fptest::TempDir dir;
+    return dir;
+}
+
+double benchPeakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+bool benchRun(const std::vector<std::string>& args) {
+    const fptest::RunResult r = fptest::runProgram(args);
+    if (r.exitCode != 0)
+        std::fprintf(stderr, "%s failed: %s\n", args[1].c_str(), r.out.c_str());
+    return r.exitCode == 0;
+}
+
+const fs::path& benchContent() {
+    static const fs::path file = [] {
+        const fs::path f = benchFolder() / "content.pdf";
+        benchRun({fptest::python3(),
+                  (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(),
+                  "pages", f.string(), "8"});
+        return f;
+    }();
+    return file;
+}
+
+const fs::path& benchMarks() {
+    static const fs::path file = [] {
+        const fs::path f = benchFolder() / "marks.pdf";
+        benchRun({fptest::python3(),
+                  (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+                  f.string(),
+                  R"({"pages":[{"size":[1400,1000],"trim":[20,20,1380,980],"texts":[)"
+                  R"({"text":"Job $[JobName] $[Side]","x":40,"y":960},)"
+                  R"({"text":"Sheet $[SheetName]","x":40,"y":940}],)"
+                  R"("rects":[{"rect":[0,0,20,20],"ink":"C"}]}]})"});
+        const fs::path vars = benchFolder() / "DynamicMarks.xml";
+        fptest::writeFile(vars, R"(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)"
+                                R"(<Xml_Surface Variable="$[Side]"/>)"
+                                R"(<Xml_SheetName Variable="$[SheetName]"/></DynamicMarks>)");
+        return f;
+    }();
+    return file;
+}
+
+// A ticket of n sheets of one front surface each: 8 content pages and the mark page.
+const fs::path& benchTicket(int n) {
+    static std::map<int, fs::path> made;
+    if (auto it = made.find(n); it != made.end())
+        return it->second;
+    std::string objects;
+    for (int p = 0; p < 8; ++p) {
+        const int x = 50 + (p % 4) * 330;
+        const int y = p < 4 ? 520 : 50;
+        objects += R"({"tag": "ContentObject", "attrs": {"Ord": ")" + std::to_string(p) +
+                   R"(", "CTM": "0.5 0 0 0.5 )" + std::to_string(x) + " " + std::to_string(y) +
+                   R"(", "ClipBox": ")" + std::to_string(x) + " " + std::to_string(y) + " " +
+                   std::to_string(x + 300) + " " + std::to_string(y + 421) + R"("}},)";
+    }
+    objects += R"({"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
+        "ClipBox": "0 0 1400 1000"}})";
+    std::string sheets;
+    for (int i = 0; i < n; ++i)
+        sheets += std::string(i ? "," : "") + R"({"tag": "Sheet", "attrs": {"Name": "S)" +
+                  std::to_string(i + 1) + R"(", "SurfaceContentsBox": "0 0 1400 1000"},
+                  "children": [{"tag": "Surface", "attrs": {"Side": "Front"}, "children": [)" +
+                  objects + "]}]}";
+    const std::string json = R"({"elements": [{"tag": "AncestorPool", "children": [{"tag":
+        "Ancestor", "attrs": {"Type": "Product", "DescriptiveName": "Bench"}}]}],
+        "resources": [
+        {"tag": "RunList", "attrs": {"ID": "rd", "PartIDKeys": "Run"}, "children": [
+          {"tag": "RunList", "attrs": {"Run": "r1", "Pages": "0 ~ 7"}, "children": [
+            {"tag": "LayoutElement", "children": [{"tag": "FileSpec", "attrs": {"URL": "file://)" +
+                             benchContent().string() + R"("}}]}]}]},
+        {"tag": "RunList", "attrs": {"ID": "rm", "PartIDKeys": "Run"}, "children": [
+          {"tag": "RunList", "attrs": {"Run": "m1"}, "children": [
+            {"tag": "LayoutElement", "children": [{"tag": "FileSpec", "attrs": {"URL": "file://)" +
+                             benchMarks().string() + R"("}}]}]}]},
+        {"tag": "Layout", "attrs": {"ID": "lay"}, "children": [{"tag": "Signature",
+          "attrs": {"Name": "Sig"}, "children": [)" +
+                             sheets + R"(]}]}],
+        "links": [
+        {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
+        {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"},
+        {"name": "Layout", "rRef": "lay", "usage": "Input"}]})";
+    const fs::path file = benchFolder() / ("t" + std::to_string(n) + ".jdf");
+    const fs::path description = benchFolder() / ("t" + std::to_string(n) + ".json");
+    fptest::writeFile(description, json);
+    benchRun({fptest::python3(),
+              (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(),
+              "write", file.string(), "@" + description.string()});
+    return made.emplace(n, file).first->second;
+}
+
+bool benchUrlToPath(const JDF::WString& url, JDF::WString& path, void*) {
+    if (!url.startsWith(u"file://"))
+        return false;
+    path = url.substr(7);
+    return true;
+}
+
+// Form XObjects of the file, and the pages.
+std::pair<int, int> benchForms(const fs::path& file) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import pikepdf,sys\n"
+         "pdf=pikepdf.open(sys.argv[1])\n"
+         "forms=sum(1 for o in pdf.objects if isinstance(o,pikepdf.Stream) and "
+         "o.get('/Subtype')=='/Form')\n"
+         "print(forms, len(pdf.pages))\n",
+         file.string()});
+    int forms = 0, pages = 0;
+    std::sscanf(r.out.c_str(), "%d %d", &forms, &pages);
+    return {forms, pages};
+}
+
+void BM_PreviewJob(benchmark::State& state) {
+    costest::bindHost();
+    registerColorMatchEngine();
+    const int n = static_cast<int>(state.range(0));
+    const fs::path& ticket = benchTicket(n);
+    const fs::path out = benchFolder() / ("preview" + std::to_string(n) + ".pdf");
+    for (auto _ : state) {
+        JDF::JDFDoc doc;
+        if (!doc.Parse(JDF::WString(ticket.string()))) {
+            state.SkipWithError("the ticket does not parse");
+            return;
+        }
+        MarksReplacer mr;
+        mr.m_tempDir = benchFolder().path().string();
+        mr.setURL2PathCallback(benchUrlToPath, nullptr);
+        mr.setDynamicMarksXML((benchFolder() / "DynamicMarks.xml").string().c_str());
+        if (mr.doMarksReplacingForPreview(doc.GetJDFRoot(), out.string().c_str(), false, 1, 1,
+                                          nullptr) != 0) {
+            state.SkipWithError("the preview job failed");
+            return;
+        }
+    }
+    const auto [forms, pages] = benchForms(out);
+    state.counters["surfaces"] = n;
+    state.counters["s_per_surface"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+    state.counters["forms_per_sheet"] = pages > 0 ? double(forms) / pages : 0;
+    state.counters["peak_MiB"] = benchPeakMiB();
+}
+
+// qpdf lays the mark page over n blank pages of the sheet size.
+void BM_QpdfOverlay(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path blank = benchFolder() / ("blank" + std::to_string(n) + ".pdf");
+    benchRun({fptest::python3(), "-c",
+              "import pikepdf,sys\n"
+              "pdf=pikepdf.new()\n"
+              "for i in range(int(sys.argv[2])): pdf.add_blank_page(page_size=(1400,1000))\n"
+              "pdf.save(sys.argv[1])\n",
+              blank.string(), std::to_string(n)});
+    const fs::path out = benchFolder() / ("overlay" + std::to_string(n) + ".pdf");
+    for (auto _ : state)
+        if (!benchRun({"qpdf", blank.string(), "--overlay", benchMarks().string(),
+                       "--repeat=1", "--", out.string()}))
+            state.SkipWithError("qpdf failed");
+    state.counters["surfaces"] = n;
+    state.counters["s_per_surface"] =
+        benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_PreviewJob)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_QpdfOverlay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();
