@@ -112,8 +112,18 @@ TEST(SepColourList, AListWrittenReadsBackEqualAndAFileOfAnotherSizeIsDiscarded) 
     fptest::writeFile(binary, std::string("\x00\xff\x01SCT_\x00", 8));
     const std::string cut = (dir.path() / "cut").string();
     fptest::writeFile(cut, before.substr(0, before.size() / 3));
-    const Case cases[] = {{"11 of 12", file, 11}, {"13 of 12", file, 13}, {"binary", binary, 12},
-                          {"cut", cut, 12}, {"folder", dir.path().string(), 12}};
+    // Another format version, and a count that is no number.
+    const std::string version = (dir.path() / "version").string();
+    std::string v3 = before;
+    ASSERT_NE(v3.find("SCT_VERS=1"), std::string::npos);
+    v3.replace(v3.find("SCT_VERS=1"), 10, "SCT_VERS=3");
+    fptest::writeFile(version, v3);
+    const std::string wrongType = (dir.path() / "type").string();
+    fptest::writeFile(wrongType, "SCT_VERS=1\nSCT_NUM=twelve\n");
+    const Case cases[] = {{"11 of 12", file, 11},         {"13 of 12", file, 13},
+                          {"binary", binary, 12},         {"cut", cut, 12},
+                          {"folder", dir.path().string(), 12}, {"version 3", version, 12},
+                          {"count no number", wrongType, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SepColourList other(c.path.c_str(), c.n);
@@ -124,6 +134,9 @@ TEST(SepColourList, AListWrittenReadsBackEqualAndAFileOfAnotherSizeIsDiscarded) 
         EXPECT_EQ(name, c.n >= 5 ? "Spot1" : "");
     }
     EXPECT_EQ(fptest::readFile(file), before);
+    EXPECT_EQ(fptest::readFile(version), v3);
+    // Numbers are written with a point whatever the number locale.
+    EXPECT_NE(before.find("0.25"), std::string::npos) << before;
     // Writing into a missing folder fails.
     EXPECT_FALSE(list.save((dir.path() / "missing" / "x").c_str()));
 }
