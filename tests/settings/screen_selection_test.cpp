@@ -4,6 +4,7 @@
 #include "settings/screen_selection.h"
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -310,6 +313,76 @@ TEST(ScreenSelection, TheSelectionIsOutlinedInGreenInTheView) {
     EXPECT_TRUE(green);
     // Inside the box the page stays as it was drawn.
     EXPECT_NE(pixel((left + right) / 2, middle), 0x00FF00u);
+}
+
+namespace {
+
+// The screen-edit panel's keys: Ctrl deselects, Shift adds, Ctrl and Shift cycle.
+ASBool screenClickProc(AVPageView, AVDevCoord x, AVDevCoord y, AVFlagBits16 flags, ASInt16,
+                       void* data) {
+    auto* selection = static_cast<ScreenSelection*>(data);
+    const bool shift = (flags & AV_SHIFT) != 0, ctrl = (flags & AV_CONTROL) != 0;
+    if (ctrl && !shift)
+        selection->deselectAt(x, y);
+    else
+        selection->selectAt(x, y, !shift, ctrl && shift);
+    return true;
+}
+
+} // namespace
+
+// Mouse events played into the host's page view reach the selection with the view's own device
+// points.
+TEST(ScreenSelection, MouseClicksInThePageViewSelectBesideAHairline) {
+    WINDOWTEST_NEED_HOST();
+    ScreenDoc doc;
+    ASSERT_NE(doc.pageView, nullptr);
+    gtk_window_resize(GTK_WINDOW(doc.view->view()->window), 1500, 1100);
+    GtkWidget* area = fphost::PageView::from(doc.pageView).area();
+    ASSERT_TRUE(fphost::iterateUntil([&] {
+        AVDevRect a;
+        AVPageViewGetAperture(doc.pageView, &a);
+        return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr) &&
+               a.bottom - a.top > 900;
+    }));
+    ASSERT_TRUE(doc.selection->loadPage(doc.pageView));
+    ASCallback click = ASCallbackCreateProto(&screenClickProc);
+    AVAppRegisterForPageViewClicks(click, doc.selection.get());
+    auto play = [&](double x, double y, const char* mods) {
+        int dx = 0, dy = 0;
+        doc.device(x, y, dx, dy);
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        const std::string line = "click " + std::to_string(dx) + " " + std::to_string(dy) +
+                                 (*mods ? " " : "") + mods + "\n";
+        ASSERT_TRUE(fphost::parseScript(line, parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(doc.pageView, events);
+    };
+    const double hairline = 300, outline = 50; // x of the hairline and of the outline's edge
+    struct Case {
+        const char* what;
+        double x;
+        const char* mods;
+        int paths; // selected afterwards
+    };
+    const Case cases[] = {
+        {"0.4 mm right of the hairline", hairline + 0.4 * kMillimetre, "", 1},
+        {"0.6 mm right of it", hairline + 0.6 * kMillimetre, "", 0},
+        {"0.4 mm left of it", hairline - 0.4 * kMillimetre, "", 1},
+        {"Ctrl takes it away", hairline + 0.4 * kMillimetre, "ctrl", 0},
+        {"selected again", hairline + 0.4 * kMillimetre, "", 1},
+        {"Shift adds the outline", outline, "shift", 2},
+        {"Ctrl takes the outline away", outline, "ctrl", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.x, 555, c.mods);
+        EXPECT_EQ(doc.counts().paths, c.paths);
+    }
+    AVAppUnregisterForPageViewClicks(click, doc.selection.get());
 }
 
 TEST(ScreenSelection, APageThatDoesNotInterpretLeavesNoPageAndOneError) {
