@@ -788,3 +788,73 @@ TEST(PreflightRun, LoadingTheLanguageKeepsTheProcessLocale) {
     EXPECT_FALSE(maker.loadLanguage((fptest::TempDir().path() / "missing").c_str(), 0));
     EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
+
+namespace {
+
+// The document as pikepdf sees it, without the tool's own data: the catalogue's and the pages'
+// entries but PieceInfo and KRVS_Tools, annotations but the "KRVS:" notes, resources, content
+// bytes and the Info entries.
+const char* const kDocumentWithoutToolData = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+def show(o, depth=0):
+    if depth > 6:
+        return '...'
+    if isinstance(o, pikepdf.Dictionary):
+        return '{' + ', '.join(k + ': ' + show(v, depth + 1) for k, v in sorted(o.items())
+                               if k not in ('/PieceInfo', '/KRVS_Tools', '/Parent', '/P', '/Length')) + '}'
+    if isinstance(o, pikepdf.Array):
+        return '[' + ', '.join(show(v, depth + 1) for v in o) + ']'
+    if isinstance(o, pikepdf.Stream):
+        return 'stream ' + show(o.stream_dict, depth + 1) + ' ' + o.read_bytes().hex()[:200]
+    return str(o)
+print('info', show(pdf.trailer.get('/Info', pikepdf.Dictionary())))
+print('root', show(pikepdf.Dictionary({k: v for k, v in pdf.Root.items()
+                                       if k not in ('/Pages', '/PieceInfo')})))
+for i, page in enumerate(pdf.pages):
+    o = page.obj
+    annots = [a for a in o.get('/Annots', []) if not str(a.get('/NM', '')).startswith('KRVS:')]
+    d = pikepdf.Dictionary({k: v for k, v in o.items() if k != '/Annots'})
+    print(i, show(d), [show(a) for a in annots])
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, ARunWithoutFixUpsChangesOnlyTheToolsOwnData) {
+    fptest::TempDir dir;
+    // Every kind of finding a fix run would repair: rotation, missing trim, RGB, a CMY gray,
+    // transfer functions and halftones, an annotation that prints, a PDF/X identification.
+    const fs::path file = makeRunDocument(
+        dir / "all.pdf", {"0 0 1 rg 10 10 50 50 re f 0.8 0.8 0.8 0 k 70 70 50 50 re f|pdfx=PDF/X-1a:2003",
+                          "0 0 0 1 k 150 150 100 100 re f|trim=10,10,390,390"});
+    {
+        doctest::ToolOnFile t(file);
+        ASSERT_TRUE(t.tool->setPageRotate(0, 90));
+        const double rect[4] = {20, 20, 60, 60};
+        const double color[3] = {1, 0, 0};
+        ASSERT_TRUE(t.tool->addNote(1, "note", "Reviewer", "look", 4, color, rect));
+        doctest::saveCopy(*t.tool, dir / "start.pdf");
+    }
+    const fs::path start = dir / "start.pdf";
+    const auto before = python(kDocumentWithoutToolData, {start.string()});
+    ASSERT_EQ(before.exitCode, 0) << before.out;
+    RunOf run(silentProfile());
+    run.check(kGroupPage, Check::PRotate, kSevWarning, kActRemove);
+    run.check(kGroupPage, Check::PTrimSet, kSevWarning, kActApply, {10, 10, 10, 10});
+    run.check(kGroupColor, Check::CDevRGB, kSevError);
+    run.check(kGroupColor, Check::CGrayCol, kSevWarning, kActChange);
+    run.check(kGroupContent, Check::OAnnot, kSevWarning, kActRemove);
+    run.check(kGroupContent, Check::OBleed, kSevWarning, kActChange);
+    run.check(kGroupPDFX, Check::XTrapped, kSevWarning, kActApply);
+    run.maker.profile().maxAnnots = 10;
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    ASSERT_TRUE(run.go(start, saved, &reportFile, false)) << run.checkedMessages;
+    EXPECT_GE(run.found().size(), 6u) << joinedLines(run.found());
+    const auto after = python(kDocumentWithoutToolData, {saved.string()});
+    EXPECT_EQ(after.out, before.out);
+    const std::string back = readRun(saved, &reportFile);
+    // The tool's own data is there: findings, notes and the pair's number.
+    EXPECT_TRUE(has(back, "same id True\n")) << back;
+    EXPECT_FALSE(has(back, "notes 0\n")) << back;
+    EXPECT_EQ(doctest::checkAll(saved), "");
+}
