@@ -130,6 +130,10 @@ public:
                     ReportMessage& scratch, bool overprint, bool mode1, CosObj pattern,
                     const int32_t* values, const uint8_t* inkFlags, bool onPage, bool inOwnMarks,
                     bool fix, bool fill, bool report);
+    // Font/NSeps and Font/BlackKO of a text object's colour.
+    void checkTextColor(PDFLayer& layer, PDFCSpace& space, int page, const double box[4],
+                        ReportMessage& scratch, bool overprint, const int32_t* values,
+                        int32_t inkSum, bool sumKnown);
     bool checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                             ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks,
                             BorderSpace* bleed, bool report, bool& lineFixed);

@@ -12,11 +12,13 @@
 
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
+#include "color/neutral_density.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
@@ -322,6 +324,35 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                 }
                 say(kGroupColor, Check::CGrayCol, severity, text("IDS_PDFR_COLOR_GRAY_CMY").c_str());
             }
+            // A rich black built the usual way.
+            const CheckItem& richBlack = item(kGroupColor, Check::CCMYKBlk);
+            if (on(kGroupColor, Check::CCMYKBlk) && !inOwnMarks && c > 0 && m > 0 && y > 0 &&
+                k > 0) {
+                static const double kSolids[4] = {0.51, 0.62, 0.04, 1.67};
+                const double v[4] = {c / 65536.0, m / 65536.0, y / 65536.0, k / 65536.0};
+                const double mean = (v[0] + v[1] + v[2]) / 3;
+                bool rich = cmykNeutralDensity(v, kSolids) >= 1.6366 && v[3] >= 0.75 &&
+                            v[3] <= 0.98 && v[1] <= 1.1 * v[0];
+                for (int i = 0; i < 3 && rich; ++i)
+                    rich = v[i] >= 0.4 && v[i] <= 0.98 && v[i] >= 0.75 * mean &&
+                           v[i] <= 1.25 * mean;
+                if (rich) {
+                    int severity = richBlack.severity;
+                    if (fix && richBlack.action == kActChange && richBlack.severity != kSevInfo) {
+                        PDFCSpace deviceCMYK(PDFCSpace::kDeviceCMYK);
+                        const ASFixed black[4] = {0, 0, 0, 65536};
+                        if (layer.setColor(fill, deviceCMYK, black)) {
+                            severity = kSevFixed;
+                            changed = true;
+                        }
+                    }
+                    char values4[64];
+                    formatC(values4, sizeof values4, "  -  %.1lf %.1lf %.1lf %.1lf", v[0] * 100,
+                            v[1] * 100, v[2] * 100, v[3] * 100);
+                    const std::string message = text("IDS_PDFR_COLOR_BLACK_CMYK") + values4;
+                    say(kGroupColor, Check::CCMYKBlk, severity, message.c_str());
+                }
+            }
             const bool white = c <= kZeroTint && m <= kZeroTint && y <= kZeroTint && k <= kZeroTint;
             if (overprint && !inOwnMarks && white) {
                 specificOverprint = true;
@@ -524,6 +555,9 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                 format("IDS_PDFR_COLOR_DOT_AREA",
                        {static_cast<int>(found), static_cast<int>(allowed)}));
     }
+    // Text: on how many separations it prints, and black text that knocks out.
+    if (report && !inOwnMarks && onPage && layer.getKind() == PDFLayer::kText)
+        checkTextColor(layer, space, page, box, scratch, overprint, values, inkSum, sumKnown);
     // 4. DeviceN needs PostScript 3.
     if (report && kind == PDFCSpace::kDeviceN && item(kGroupContent, Check::OPS3).severity)
         say(kGroupContent, Check::OPS3, item(kGroupContent, Check::OPS3).severity,
@@ -545,6 +579,99 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
         }
     }
     return changed;
+}
+
+void PreflightMaker::checkTextColor(PDFLayer& layer, PDFCSpace& space, int page,
+                                    const double box[4], ReportMessage& scratch, bool overprint,
+                                    const int32_t* values, int32_t inkSum, bool sumKnown) {
+    const CheckItem& nseps = item(kGroupFont, Check::FNSeps);
+    const CheckItem& blackKO = item(kGroupFont, Check::FBlackKO);
+    if (nseps.severity == kSevIgnore && blackKO.severity == kSevIgnore)
+        return;
+    const PDFTextState* state = layer.findTextState();
+    const std::string name = state && state->font ? fontNameOf(*state->font) : "No name";
+    const double size = std::fabs(static_cast<PDFTextLayer&>(layer).getFontSize());
+    char sizeText[32];
+    formatC(sizeText, sizeof sizeText, "%.1lf pt", size);
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    const bool cmyk = space.kind() == PDFCSpace::kDeviceCMYK ||
+                      (space.kind() == PDFCSpace::kICCBased && n == 4);
+    std::vector<ASAtom> names(static_cast<size_t>(std::max(n, 1)));
+    const bool named = space.IsSeparationOrDeviceN() && space.getColorants(names.data());
+    auto isNone = [&](int i) {
+        const char* c = named ? ASAtomGetString(names[static_cast<size_t>(i)]) : nullptr;
+        return c && std::strcmp(c, "None") == 0;
+    };
+    // The number of separations.
+    int separations = 4;
+    if (cmyk && values) {
+        separations = 0;
+        for (int i = 0; i < 4; ++i)
+            separations += values[i] > 0;
+    } else if (space.isRGB() && values) {
+        separations = values[0] == 65536 && values[1] == 65536 && values[2] == 65536 ? 1 : 4;
+    } else if (space.kind() == PDFCSpace::kDeviceGray) {
+        separations = 1;
+    } else if (space.isGray()) {
+        separations = values && values[0] >= 65536 ? 1 : 4;
+    } else if (named) {
+        separations = 0;
+        for (int i = 0; i < n; ++i)
+            separations += !isNone(i) && (!values || values[i] > 0);
+    }
+    if (nseps.severity != kSevIgnore && nseps.getInt(0) < separations) {
+        bool excluded = nseps.getInt(1) != 0 && size > nseps.getReal(2) - 0.1;
+        if (nseps.getInt(3) != 0 && sumKnown && inkSum / 65536.0 < nseps.getReal(4))
+            excluded = true;
+        if (nseps.getInt(5) != 0) {
+            const bool deviceNCMYK = named && n == 4 && space.isDeviceNCMYK();
+            if (!(cmyk || deviceNCMYK) || !values) {
+                excluded = true;
+            } else {
+                // Only text that stays a rich black after full gray-component replacement.
+                double c = values[0] / 65536.0, m = values[1] / 65536.0, y = values[2] / 65536.0,
+                       k = values[3] / 65536.0;
+                const double g = std::min({c, m, y, 1 - k});
+                c -= g, m -= g, y -= g, k += g;
+                static const double kSolids[4] = {0.51, 0.62, 0.04, 1.67};
+                const double v[4] = {c, m, y, k};
+                if (cmykNeutralDensity(v, kSolids) < 1.169 || k < 0.75)
+                    excluded = true;
+            }
+        }
+        if (!excluded)
+            addObjectMessage(scratch, page, kGroupFont, Check::FNSeps, nseps.severity,
+                             format("IDS_PDFR_FONT_COLORED_NSEPS",
+                                    {name.c_str(), static_cast<const char*>(sizeText),
+                                     separations}),
+                             box);
+    }
+    // Pure black text that knocks out, on a page that prints other inks too.
+    if (blackKO.severity != kSevIgnore && !overprint && values &&
+        size < blackKO.getReal(0) - 0.05) {
+        bool black = false;
+        if (cmyk)
+            black = values[0] <= kZeroTint && values[1] <= kZeroTint && values[2] <= kZeroTint &&
+                    values[3] >= 65411;
+        else if (space.isRGB())
+            black = values[0] <= kZeroTint && values[1] <= kZeroTint && values[2] <= kZeroTint;
+        else if (space.isGray())
+            black = values[0] <= kZeroTint;
+        else if (named && n == 1)
+            black = space.isSingleColorant("Black") && values[0] > kFullTint;
+        bool others = false;
+        if (PDFCSpaceSet* set = colorSpaceSets[static_cast<size_t>(page)].get())
+            for (int i = 0; i < set->count() && !others; ++i) {
+                PDFCSpace* used = static_cast<PDFCSpace*>(set->at(i));
+                others = used && !used->isBlackOnly() && !used->isAllNone() &&
+                         !used->isAllSeparation();
+            }
+        if (black && others)
+            addObjectMessage(scratch, page, kGroupFont, Check::FBlackKO, blackKO.severity,
+                             format("IDS_PDFR_FONT_BLACKKO",
+                                    {name.c_str(), static_cast<const char*>(sizeText)}),
+                             box);
+    }
 }
 
 bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix,

@@ -858,3 +858,34 @@ TEST(PreflightRun, ARunWithoutFixUpsChangesOnlyTheToolsOwnData) {
     EXPECT_FALSE(has(back, "notes 0\n")) << back;
     EXPECT_EQ(doctest::checkAll(saved), "");
 }
+
+TEST(PreflightRun, RichBlacksAndTheColoursOfText) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string page;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"rich black", "0.7 0.6 0.6 0.95 k 10 10 100 100 re f",
+         {"5/29 3 Rich black  -  70.0 60.0 60.0 95.0"}},
+        {"black at 100 % is no rich black", "0.7 0.6 0.6 1 k 10 10 100 100 re f", {}},
+        {"text on two separations",
+         "0.5 0.5 0 0 k BT /F1 10 Tf 20 20 Td (Two) Tj ET|font",
+         {"3/5 4 Text in Helvetica of 10.0 pt on 2 separations"}},
+        {"small black text knocking out beside cyan",
+         "1 0 0 0 k 200 200 50 50 re f 0 0 0 1 k BT /F1 8 Tf 20 20 Td (Black) Tj ET|font",
+         {"3/6 3 Black text in Helvetica of 8.0 pt knocks out"}},
+        {"black text alone", "0 0 0 1 k BT /F1 8 Tf 20 20 Td (Black) Tj ET|font", {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = makeRunDocument(dir / ("text" + std::to_string(n++) + ".pdf"),
+                                              {c.page});
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CCMYKBlk, kSevWarning);
+        run.check(kGroupFont, Check::FNSeps, kSevError).setInts(1, std::vector<int32_t>{1}.data());
+        run.check(kGroupFont, Check::FBlackKO, kSevWarning, 0, {12});
+        ASSERT_TRUE(run.go(file, dir / "saved.pdf", nullptr, false)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()), joinedLines(c.findings)) << c.what;
+    }
+}
