@@ -545,3 +545,187 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
     END_HANDLER
     return ok;
 }
+
+bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params,
+                            int32_t page, bool pageOption) {
+    if (!doc_)
+        return false;
+    editor = editorHandle;
+    bool editable = false;
+    DURING {
+        NeedsSaveKept kept(doc_);
+        // A preview that outlived its editor is no content of the page.
+        {
+            PageHolder held(doc_, page);
+            CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+            CosObj saved = CosObjGetType(tools) == CosDict ? pdfDictGet(tools, "TrapSave")
+                                                           : CosNewNull();
+            if (CosObjGetType(saved) != CosNull) {
+                pdfDictPut(held.obj(), "Contents", saved);
+                pdfDictRemove(tools, "TrapSave");
+            }
+        }
+        const bool hasSaved = hasSavedTrapContents(page);
+        const bool unchanged = hasSaved && checkTrapData(page);
+        if (hasSaved && !unchanged)
+            report(kInfoWarning, 310, nullptr, true);
+        const bool bitmapOption = !params || params->BitmapGra;
+        if (pageModel_ && (pageModelIndex_ != page || !pageModel_->isReusable(bitmapOption)))
+            releasePageModel();
+        const bool transparency = usesTransparency(page, page);
+        releaseTrapSets();
+        int32_t version = kTrapVersion, layers = 0;
+        bool recordRead = hasSaved && readTrapInfo(page, &version, &layers);
+        if (hasSaved && !unchanged && recordRead && version < 20)
+            report(kInfoError, 312, nullptr, true);
+        if (!hasErrors()) {
+            Page::TrapOptions o;
+            const double reso = params ? params->Reso : 240;
+            o.resolution = &reso;
+            o.readTraps = hasSaved;
+            o.fromSaved = hasSaved && !unchanged;
+            o.version = version;
+            o.transparency = transparency;
+            o.checkFonts = pageOption;
+            const std::string fonts = resourceFolder_.osPath();
+            o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
+            o.traceImageMasks = bitmapOption;
+            const std::string temp = tempFolder_.osPath();
+            releasePageModel();
+            pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+            pageModelIndex_ = page;
+        }
+        editable = !hasErrors() && pageModel_ && pageModel_->root();
+        if (editable) {
+            bool read = false;
+            if (recordRead && setCount() > 0 && unchanged)
+                read = pageModel_->createTraps(*trapColors_[0], *trapParams_[0], true, layers,
+                                               transparency);
+            if (!read) {
+                if (hasSaved && unchanged && !recordRead)
+                    report(kInfoError, 307, nullptr, true);
+                if (setCount() == 0 && color && params) {
+                    trapColors_.push_back(std::make_unique<TrapColor>(*color));
+                    trapParams_.push_back(std::make_unique<TrapParams>(*params));
+                }
+                if (setCount() > 0)
+                    pageModel_->createTrapInfo(*trapColors_[0], *trapParams_[0]);
+            }
+            editable = !hasErrors();
+        }
+        if (!editable) {
+            releasePageModel();
+            editor = nullptr;
+        } else {
+            PageHolder held(doc_, page);
+            if (CosObjGetType(pdfDictGet(held.obj(), "KRVS_Tools")) != CosDict)
+                pdfDictPut(held.obj(), "KRVS_Tools", CosNewDict(PDDocGetCosDoc(doc_), true, 2));
+            contentsLength_ = pdfTrapContentsLength(held.obj());
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    editable = false;
+    END_HANDLER
+    return editable;
+}
+
+bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
+    if (setCount() > 0 && trapColors_[0] && !trapColors_[0]->hasSameInks(color)) {
+        report(kInfoError, 314, nullptr, true);
+        return false;
+    }
+    const bool same = setCount() == 1 && trapColors_[0]->isEqual(color) &&
+                      trapParams_[0]->isEqual(params);
+    if (!same) {
+        releaseTrapSets();
+        trapColors_.push_back(std::make_unique<TrapColor>(color));
+        trapParams_.push_back(std::make_unique<TrapParams>(params));
+    }
+    if (!checkPermissions(true, false, false)) {
+        report(kInfoError, 224, nullptr, true);
+        return false;
+    }
+    return true;
+}
+
+bool PDFTrap::saveEditedTraps(bool notify) {
+    if (!pageModel_ || !doc_)
+        return false;
+    const int32_t page = pageModelIndex_;
+    bool ok = false;
+    DURING {
+        int32_t version = kTrapVersion;
+        if (isPageTrapped(page)) {
+            {
+                PageHolder held(doc_, page);
+                CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+                CosObj tv = CosObjGetType(tools) == CosDict
+                                ? pdfDictGet(pdfDictGet(tools, "TrapInfo"), "TV")
+                                : CosNewNull();
+                if (CosObjGetType(tv) == CosInteger)
+                    version = CosIntegerValue(tv);
+            }
+            // The page's old traps go; the model keeps the edited ones.
+            Page* keep = pageModel_;
+            keep->Retain();
+            const bool removed = removeTraps(page, false);
+            Object::Release(pageModel_);
+            pageModel_ = keep;
+            pageModelIndex_ = page;
+            if (!removed) {
+                ok = false;
+                E_RETURN(false);
+            }
+        }
+        TrapColor fallback;
+        TrapColor& table = setCount() > 0 ? *trapColors_[0] : fallback;
+        const bool top = setCount() > 0 && trapParams_[0]->TOP;
+        const bool written = pageModel_->writePDF(table, top, notify, false);
+        recordContentsLength(page);
+        if (written) {
+            if (pageModel_->hasTraps()) {
+                ok = setCount() > 0 ? writeTrapInfo(page, version) : true;
+            } else {
+                PageHolder held(doc_, page);
+                CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+                if (CosObjGetType(tools) == CosDict)
+                    for (const char* key : {"TrapInfo", "SaveContents", "TrapContents",
+                                            "TrapMagicNumber", "TrapSave", "SaveResource"})
+                        pdfDictRemove(tools, key);
+                ok = true;
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}
+
+void PDFTrap::endTrapEdit() {
+    DURING {
+        if (pageModelIndex_ >= 0 && doc_) {
+            NeedsSaveKept kept(doc_);
+            PageHolder held(doc_, pageModelIndex_);
+            CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict) {
+                CosObj saved = pdfDictGet(tools, "TrapSave");
+                if (CosObjGetType(saved) != CosNull) {
+                    pdfDictPut(held.obj(), "Contents", saved);
+                    pdfDictRemove(tools, "TrapSave");
+                }
+                if (pdfDictSize(tools) == 0)
+                    pdfDictRemove(held.obj(), "KRVS_Tools");
+            }
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    editor = nullptr;
+    releasePageModel();
+    releaseTrapSets();
+    contentsLength_ = 0;
+}

@@ -70,6 +70,18 @@ public:
     // unchanged since, else the page rebuilt without its traps).
     bool removeTraps(int32_t page, bool interactive);
 
+    // The editing of a page's traps: opens the page (its traps read from their marks, or the
+    // given set applied to a page without traps); true when it can be edited. A page left
+    // showing a preview gets its real contents back first.
+    bool beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params, int32_t page,
+                       bool pageOption);
+    // The given set becomes the only set of the edit; refused (314) when its inks differ.
+    bool setTrapEditSet(TrapColor& color, TrapParams& params);
+    // Writes the page model's traps into the page with a fresh record (none when no trap is
+    // left).
+    bool saveEditedTraps(bool notify);
+    void endTrapEdit();
+
     Page* pageModel() const { return pageModel_; }
     int32_t pageModelIndex() const { return pageModelIndex_; }
     int32_t setCount() const { return int32_t(trapColors_.size()); }

@@ -473,3 +473,70 @@ TEST(TrapReadBack, BrokenMarksAreCountedAndStayPlainContent) {
         EXPECT_EQ(d.contents(), content);
     }
 }
+
+// Editing a trapped page: it opens with its traps read from their marks, saves them back with a
+// fresh record, and saved without any trap it loses the record and the trap keys; a page left
+// with a preview gets its real contents back when editing begins.
+TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
+    TrapDoc d(kAbutting);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    const std::string trapped = d.contents();
+    // A preview left behind: the real contents wait under "TrapSave".
+    CosObj real = pdfDictGet(d.doc.page(0), "Contents");
+    pdfDictPut(d.tools(), "TrapSave", real);
+    pdfDictPut(d.doc.page(0), "Contents", stream(d.doc.cos(), "1 0 0 rg 0 0 9 9 re f\n", CosNewNull()));
+
+    AnyInfo info;
+    PDFTrap editor(d.doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
+                   FilePath());
+    int handle = 0;
+    ASSERT_TRUE(editor.beginTrapEdit(&handle, &table, &params, 0, true)) << messagesOf(info);
+    EXPECT_EQ(d.contents(), trapped);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), "TrapSave")), CosNull);
+    ASSERT_TRUE(editor.pageModel());
+    EXPECT_EQ(trapEntries(*editor.pageModel()).size(), 1u);
+    EXPECT_EQ(editor.editor, &handle);
+
+    // Saved as it is: the same traps, a record again.
+    ASSERT_TRUE(editor.saveEditedTraps(false)) << messagesOf(info);
+    EXPECT_EQ(countOf(d.contents(), "/KRVS_Trap"), 1);
+    EXPECT_EQ(CosObjGetType(d.record()), CosDict);
+
+    // The editor takes every trap away: saved, the page keeps no trap key.
+    for (Layer* l = editor.pageModel()->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            l->trapInfo()->traps->clear();
+    ASSERT_TRUE(editor.saveEditedTraps(false)) << messagesOf(info);
+    EXPECT_EQ(countOf(d.contents(), "/KRVS_Trap"), 0) << d.contents();
+    for (const char* key : {"TrapInfo", "SaveContents", "TrapMagicNumber", "SaveResource"})
+        EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), key)), CosNull) << key;
+    editor.endTrapEdit();
+    EXPECT_EQ(editor.editor, nullptr);
+    EXPECT_FALSE(editor.pageModel());
+    EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+    const fs::path f = d.work / "edited.pdf";
+    d.doc.save(f);
+    EXPECT_EQ(qpdfCheck(f), "");
+}
+
+TEST(PDFTrapEdit, ASetOfOtherInksIsRefused) {
+    TrapDoc d(kAbutting);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(d.tool->beginTrapEdit(nullptr, &table, &params, 0, true));
+    TrapInk gold;
+    gold.name = "Gold";
+    gold.neutralDensity = 0.9;
+    TrapColor other(1, &gold);
+    EXPECT_FALSE(d.tool->setTrapEditSet(other, params));
+    EXPECT_TRUE(hasCode(d.info, 314));
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 300;
+    EXPECT_TRUE(d.tool->setTrapEditSet(table, wide));
+    ASSERT_EQ(d.tool->setCount(), 1);
+    EXPECT_DOUBLE_EQ(d.tool->trapParams(0)->WidthX, 300);
+    d.tool->endTrapEdit();
+}
