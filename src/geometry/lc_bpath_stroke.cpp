@@ -15,6 +15,7 @@
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/stroke_outline.h"
 
 namespace {
 
@@ -223,87 +224,34 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
         if (raw1->_number < 1 || (raw2 && raw2->_number < 1))
             return 1;
 
-        // The outline, sized from what the scratch has left.
-        const int32_t capacity = poolPointCapacity(
-            sp, int32_t(sizeof(LC_BPath)), 2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)),
-            4 * 8, 3 * int64_t(N));
-        if (capacity == 0)
+        const StrokeOutlineSteps steps{
+            2 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)),
+            4 * 8,
+            [](void* mem, int32_t capacity, MemPool* where, bool* made) {
+                return new (mem) LC_BPath(made, capacity, where);
+            },
+            [](void* mem, const LC_BPath& O, MemPool* where, bool* made) {
+                return new (mem) LC_BPath(O, made, where, 0);
+            },
+            [](LC_BPath& O, const LC_Path& raw, int32_t i, int kind) {
+                return O.addPoint(raw.x[i], raw.y[i], kind, true, false);
+            },
+            [](const LC_Path& p, int32_t i, bool corner) {
+                const int kind = reversedKind(p, i);
+                return corner && kind != PT_CURVE_END ? PT_CORNER : kind;
+            },
+            [](LC_BPath& O, const LC_Path& p, int32_t i, int kind) {
+                return O.addPoint(p.x[i], p.y[i], kind, true, false);
+            },
+            [&](double* tx, double* ty) {
+                work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)), true, tx, ty);
+            },
+            [&](double* tx, double* ty) { work->segmentDirection(wFrom, false, tx, ty); }};
+        const double width = wide ? capSize / 2 : both ? w4 : w2;
+        if (!buildStrokeOutline<LC_BPath>(
+                *this, *raw1, raw2, from, to, startCap, endCap, pool, scratch, sp, steps,
+                {allowRetry, both, width, &LC_Path::trimCornerLoops}, &outline, &S, &code))
             return 1;
-        void* mem = sp->take(sizeof(LC_BPath));
-        if (!mem)
-            return 1;
-        bool made = false;
-        LC_BPath* O = new (mem) LC_BPath(&made, capacity, sp);
-        if (!made)
-            return 1;
-        bool good = O->addPoint(raw1->x[0], raw1->y[0], PT_START, true, false);
-        for (int32_t i = 1; good && i < raw1->_number; ++i) {
-            int kind = raw1->kindAt(i);
-            if (kind == PT_START)
-                kind = PT_CORNER;
-            good = O->addPoint(raw1->x[i], raw1->y[i], kind, true, false);
-        }
-        const int32_t raw1Last = O->_number - 1;
-        // End cap.
-        double tx, ty;
-        work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)), true, &tx, &ty);
-        const int32_t r1 = raw1->_number - 1;
-        double bx = x[to], by = y[to];
-        if (raw2) {
-            bx = raw2->x[raw2->_number - 1];
-            by = raw2->y[raw2->_number - 1];
-        }
-        good = good && O->addCap(raw1->x[r1], raw1->y[r1], bx, by, tx, ty, endCap);
-        const int32_t secondBegins = O->_number - 1;
-        // Second side, backwards.
-        if (raw2) {
-            for (int32_t i = raw2->_number - 2; good && i >= 1; --i)
-                good = O->addPoint(raw2->x[i], raw2->y[i], reversedKind(*raw2, i), true, false);
-            if (good && raw2->_number >= 2)
-                good = O->addPoint(
-                    raw2->x[0], raw2->y[0],
-                    reversedKind(*raw2, 0) == PT_CURVE_END ? PT_CURVE_END : PT_CORNER, true, false);
-        } else {
-            int32_t i = to - 1;
-            for (int32_t guard = 0; good && guard < N; ++guard) {
-                if (i < 0)
-                    i = N - 2;
-                const bool last = i == from;
-                int kind = reversedKind(*this, i);
-                if (last && from < to && kind != PT_CURVE_END)
-                    kind = PT_CORNER;
-                good = O->addPoint(x[i], y[i], kind, true, false);
-                if (last)
-                    break;
-                --i;
-            }
-        }
-        const int32_t beforeStartCap = O->_number - 1;
-        // Start cap, back to the first point.
-        work->segmentDirection(wFrom, false, &tx, &ty);
-        good = good && O->_number > 0 &&
-               O->addCap(O->x[O->_number - 1], O->y[O->_number - 1], O->x[0], O->y[0], -tx, -ty,
-                         startCap);
-        if (!good)
-            return 1;
-        O->computeArea();
-        O->computeEnclosing();
-
-        // The outline proper, below the scratch.
-        outline = belowScratch(pool, scratch, [&]() -> LC_BPath* {
-            void* at = pool->take(sizeof(LC_BPath));
-            made = false;
-            LC_BPath* copy = at ? new (at) LC_BPath(*O, &made, pool, 0) : nullptr;
-            return made ? copy : nullptr;
-        });
-        if (!outline)
-            return 1;
-        code = strokeOutlinePieces(*outline, pool, &S, {raw1Last, secondBegins, beforeStartCap},
-                                   allowRetry, both,
-                                   wide   ? capSize / 2
-                                   : both ? w4
-                                          : w2,
-                                   &LC_Path::trimCornerLoops);
     }
 
     // Filtering of the pieces.

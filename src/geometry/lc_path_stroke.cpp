@@ -15,6 +15,7 @@
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/stroke_outline.h"
 
 namespace {
 
@@ -170,90 +171,37 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
         if (!raw1->fitArcs() || (raw2 && !raw2->fitArcs()))
             return 1;
 
-        // The outline: kinds and arc arrays per point, sized from what the scratch has left.
-        const int32_t capacity = poolPointCapacity(
-            sp, int32_t(sizeof(LC_Path)), 5 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)),
-            6 * 8, 3 * int64_t(N));
-        if (capacity == 0)
+        const StrokeOutlineSteps steps{
+            // Kinds and arc arrays per point.
+            5 * int64_t(sizeof(int32_t)) + int64_t(sizeof(int16_t)), 6 * 8,
+            [](void* mem, int32_t capacity, MemPool* where, bool* made) {
+                return new (mem) LC_Path(true, made, capacity, where);
+            },
+            [](void* mem, const LC_Path& O, MemPool* where, bool* made) {
+                return new (mem) LC_Path(O, true, made, where, 0);
+            },
+            [](LC_Path& O, const LC_Path& raw, int32_t i, int kind) {
+                // The first point starts without an arc.
+                return i == 0 ? O.appendArcPoint(raw.x[0], raw.y[0], kind, 0, 0, 0)
+                              : O.appendArcPoint(raw.x[i], raw.y[i], kind, arcAt(raw, i, raw.xc),
+                                                 arcAt(raw, i, raw.yc), arcAt(raw, i, raw.r));
+            },
+            [](const LC_Path& p, int32_t i, bool corner) {
+                return corner ? PT_CORNER : p.kindAt(i);
+            },
+            // Each point with the arc of the segment after it reversed.
+            [](LC_Path& O, const LC_Path& p, int32_t i, int kind) {
+                const int32_t f = i + 1;
+                return O.appendArcPoint(p.x[i], p.y[i], kind == PT_START ? PT_CORNER : kind,
+                                        arcAt(p, f, p.xc), arcAt(p, f, p.yc), -arcAt(p, f, p.r));
+            },
+            [&](double* tx, double* ty) { endTangent(*work, wTo, tx, ty); },
+            [&](double* tx, double* ty) { startTangent(*work, wFrom, tx, ty); }};
+        const double width = wide ? 150 : both ? w4 : w2;
+        if (!buildStrokeOutline<LC_Path>(
+                *this, *raw1, raw2, from, to, startCap, endCap, pool, scratch, sp, steps,
+                {allowRetry, both, width, &LC_Path::trimArcCornerLoops}, &outline, &S, &code))
             return 1;
-        void* mem = sp->take(sizeof(LC_Path));
-        if (!mem)
-            return 1;
-        bool made = false;
-        LC_Path* O = new (mem) LC_Path(true, &made, capacity, sp);
-        if (!made)
-            return 1;
-        bool good = O->appendArcPoint(raw1->x[0], raw1->y[0], PT_START, 0, 0, 0);
-        for (int32_t i = 1; good && i < raw1->_number; ++i) {
-            int kind = raw1->kindAt(i);
-            if (kind == PT_START)
-                kind = PT_CORNER;
-            good = O->appendArcPoint(raw1->x[i], raw1->y[i], kind, arcAt(*raw1, i, raw1->xc),
-                                     arcAt(*raw1, i, raw1->yc), arcAt(*raw1, i, raw1->r));
-        }
-        const int32_t raw1Last = O->_number - 1;
-        // End cap.
-        double tx, ty;
-        endTangent(*work, wTo, &tx, &ty);
-        double bx, by;
-        if (raw2) {
-            bx = raw2->x[raw2->_number - 1];
-            by = raw2->y[raw2->_number - 1];
-        } else {
-            bx = x[to];
-            by = y[to];
-        }
-        good = good && O->addCap(raw1->x[raw1->_number - 1], raw1->y[raw1->_number - 1], bx, by, tx,
-                                 ty, endCap);
-        const int32_t secondBegins = O->_number - 1;
-        // Second side, backwards, each point with the arc of the segment after it reversed.
-        auto appendBack = [&](const LC_Path& p, int32_t i, int kind) {
-            const int32_t f = i + 1;
-            return O->appendArcPoint(p.x[i], p.y[i], kind == PT_START ? PT_CORNER : kind,
-                                     arcAt(p, f, p.xc), arcAt(p, f, p.yc), -arcAt(p, f, p.r));
-        };
-        if (raw2) {
-            for (int32_t i = raw2->_number - 2; good && i >= 1; --i)
-                good = appendBack(*raw2, i, raw2->kindAt(i));
-            if (good && raw2->_number >= 2)
-                good = appendBack(*raw2, 0, PT_CORNER);
-        } else {
-            int32_t i = to - 1;
-            for (int32_t guard = 0; good && guard < N; ++guard) {
-                if (i < 0)
-                    i = N - 2;
-                const bool last = i == from;
-                good = appendBack(*this, i, last && from < to ? PT_CORNER : kindAt(i));
-                if (last)
-                    break;
-                --i;
-            }
-        }
-        const int32_t beforeStartCap = O->_number - 1;
-        // Start cap, back to the first point.
-        startTangent(*work, wFrom, &tx, &ty);
-        good = good && O->addCap(O->x[O->_number - 1], O->y[O->_number - 1], O->x[0], O->y[0], -tx,
-                                 -ty, startCap);
-        if (!good)
-            return 1;
-        O->computeArea();
-        O->computeEnclosing();
-
-        // The outline proper, below the scratch.
-        outline = belowScratch(pool, scratch, [&]() -> LC_Path* {
-            void* at = pool->take(sizeof(LC_Path));
-            made = false;
-            LC_Path* copy = at ? new (at) LC_Path(*O, true, &made, pool, 0) : nullptr;
-            return made ? copy : nullptr;
-        });
-        if (!outline)
-            return 1;
-        code = strokeOutlinePieces(*outline, pool, &S, {raw1Last, secondBegins, beforeStartCap},
-                                   allowRetry, both,
-                                   wide   ? 150
-                                   : both ? w4
-                                          : w2,
-                                   &LC_Path::trimArcCornerLoops);
     }
 
     // Filtering of the pieces.
