@@ -375,10 +375,7 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
             return false;
     } else {
         double mx, my;
-        if (!meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
-            mx = 0.5 * (p1x + p2x);
-            my = 0.5 * (p1y + p2y);
-        }
+        offsetMitrePoint(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
         const double ddx = mx - vx, ddy = my - vy;
         if (ddx * ddx + ddy * ddy > 400 * d1 * d2) {
             double ux, uy;

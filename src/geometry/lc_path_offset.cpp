@@ -126,10 +126,7 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
                 return false;
         } else {
             double mx, my;
-            if (!meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my)) {
-                mx = 0.5 * (p1x + p2x);
-                my = 0.5 * (p1y + p2y);
-            }
+            offsetMitrePoint(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
             // A corner sharper than the path set ever allows: keep the point in reach.
             const double far = 3 * (d1 + d2), dm = pointDistance(vx, vy, mx, my);
             if (dm > far && dm > 0) {

@@ -100,20 +100,12 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
     if (N < 2 || !pool || dx < 0 || dy < 0)
         return 1;
     const bool closed = N >= 3 && x[N - 1] == x[0] && y[N - 1] == y[0];
-    if (closed) {
-        if (from == N - 1)
-            from = 0;
-        if (to == 0)
-            to = N - 1;
-    } else if (typ) {
+    if (!closed && typ)
         typ[N - 1] = PT_CORNER;
-    }
-    if (from < 0 || to < 0 || from >= N || to >= N || from == to || (!closed && from > to))
+    if (!readStrokeStretch(N, closed, &from, &to))
         return 1;
-    const bool both = left == right;
-    const int32_t w2 = int32_t((int64_t(dx) + dy) / 2), w4 = int32_t((int64_t(dx) + dy) / 4);
-    const bool joinStart = startCap == 2, joinEnd = endCap == 2;
-    const bool whole = !closed && from == 0 && to == N - 1;
+    const auto [both, w2, w4, joinStart, joinEnd, whole] =
+        strokeFrame(dx, dy, left, right, startCap, endCap, N, closed, from, to);
 
     bool wide = false;
     if (both && dx > 600 && dy > 600 && whole) {

@@ -101,6 +101,14 @@ bool meetOffsetLines(double px, double py, double ux, double uy, double qx, doub
            std::isfinite(*mx) && std::isfinite(*my);
 }
 
+void offsetMitrePoint(double px, double py, double ux, double uy, double qx, double qy, double vx,
+                      double vy, double* mx, double* my) {
+    if (!meetOffsetLines(px, py, ux, uy, qx, qy, vx, vy, mx, my)) {
+        *mx = 0.5 * (px + qx);
+        *my = 0.5 * (py + qy);
+    }
+}
+
 bool openOffsetWorkArea(MemPool* pool, int32_t objBytes, int32_t number, OffsetWorkArea* area) {
     const int32_t F = poolFree(pool);
     const int32_t H = MemPool::roundUp(F / 2) - 8;

@@ -40,6 +40,10 @@ int offsetTurnClass(double tx, double ty, double ox, double oy);
 // they are parallel or the point is not finite.
 bool meetOffsetLines(double px, double py, double ux, double uy, double qx, double qy, double vx,
                      double vy, double* mx, double* my);
+// The mitre point of a corner: where those lines meet, or midway between P and Q where they do
+// not.
+void offsetMitrePoint(double px, double py, double ux, double uy, double qx, double qy, double vx,
+                      double vy, double* mx, double* my);
 
 // The working area of a raw offset: H bytes (half the pool's free space rounded up to 8, less
 // 8) starting H bytes above the pool's use, as a pool of its own, with room for one path

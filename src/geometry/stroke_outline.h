@@ -10,6 +10,39 @@
 #include "geometry/geo_pool.h"
 #include "geometry/lc_path.h"
 
+// The stretch from..to of an open stroke along a contour of N points: on a closed contour a
+// start at the last point and an end at 0 stand for the whole contour. False when the stretch
+// is empty or leaves the contour.
+inline bool readStrokeStretch(int32_t N, bool closed, int32_t* from, int32_t* to) {
+    if (closed) {
+        if (*from == N - 1)
+            *from = 0;
+        if (*to == 0)
+            *to = N - 1;
+    }
+    return !(*from < 0 || *to < 0 || *from >= N || *to >= N || *from == *to ||
+             (!closed && *from > *to));
+}
+
+// What a stroke call of distances (dx, dy) sets for both kinds: both sides or one, the half
+// and the quarter of the width, the caps that join (2), and a stroke of the whole open contour.
+struct StrokeFrame {
+    bool both;
+    int32_t w2, w4;
+    bool joinStart, joinEnd;
+    bool whole;
+};
+
+inline StrokeFrame strokeFrame(int32_t dx, int32_t dy, bool left, bool right, int startCap,
+                               int endCap, int32_t N, bool closed, int32_t from, int32_t to) {
+    return {left == right,
+            int32_t((int64_t(dx) + dy) / 2),
+            int32_t((int64_t(dx) + dy) / 4),
+            startCap == 2,
+            endCap == 2,
+            !closed && from == 0 && to == N - 1};
+}
+
 // The steps of one contour kind, T being its outline type:
 //   make(mem, capacity, pool, &made): an empty outline of capacity points in mem;
 //   copy(mem, outline, pool, &made): the outline's copy in mem;
