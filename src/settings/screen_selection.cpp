@@ -99,6 +99,35 @@ bool screenLayerHit(PDFLayer* layer, const ASFixed point[2], const ScreenHitPoin
     return screenPathHit(path, hit);
 }
 
+// The topmost layer of the list hit at the point, after the open forms that lead to it
+// (outermost first); false when none is hit.
+bool screenHitChain(PDFLayerList* list, const ASFixed point[2], const ScreenHitPoint& hit,
+                    std::vector<PDFLayer*>& chain) {
+    for (PDFLayer* l = list->last; l; l = l->previous) {
+        if (PDFLayerList* inner = l->innerList()) {
+            chain.push_back(l);
+            if (screenHitChain(inner, point, hit, chain))
+                return true;
+            chain.pop_back();
+            continue;
+        }
+        if (screenLayerHit(l, point, hit)) {
+            chain.push_back(l);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A layer inside open forms counts as selected only while the forms around it are selected.
+void screenSelectChain(const std::vector<PDFLayer*>& chain, bool on) {
+    if (chain.empty())
+        return;
+    chain.back()->selected = on;
+    for (size_t i = chain.size() - 1; i-- > 0;)
+        chain[i]->selected = on || chain[i]->innerList()->hasSelection();
+}
+
 // The layer's box in points (x0, y0, x1, y1) cut to its clip box; false when it has none or
 // nothing is left. Fixed boxes are left, top, right, bottom.
 bool screenLayerBox(PDFLayer* layer, double out[4]) {
@@ -297,16 +326,26 @@ bool ScreenSelection::deviceRect(const AVDevRect& rect, ASFixed out[4]) const {
     return true;
 }
 
-std::vector<PDFLayer*> ScreenSelection::layersAt(int x, int y) const {
-    std::vector<PDFLayer*> under;
+std::vector<std::vector<PDFLayer*>> ScreenSelection::layersAt(int x, int y) const {
+    std::vector<std::vector<PDFLayer*>> under;
     ASFixed point[2];
     if (!page_ || !devicePoint(x, y, point))
         return under;
     const ScreenHitPoint hit{point[0] / 65536.0 * kScreenMicronsPerPoint,
                              point[1] / 65536.0 * kScreenMicronsPerPoint};
-    for (PDFLayer* l = page_->layers()->last; l; l = l->previous)
-        if (screenLayerHit(l, point, hit))
-            under.push_back(l);
+    // Each top-level layer with what is hit of it (inside a form: the form and its layer).
+    for (PDFLayer* l = page_->layers()->last; l; l = l->previous) {
+        std::vector<PDFLayer*> chain;
+        if (PDFLayerList* inner = l->innerList()) {
+            chain.push_back(l);
+            if (!screenHitChain(inner, point, hit, chain))
+                chain.clear();
+        } else if (screenLayerHit(l, point, hit)) {
+            chain.push_back(l);
+        }
+        if (!chain.empty())
+            under.push_back(chain);
+    }
     return under;
 }
 
@@ -317,21 +356,21 @@ void ScreenSelection::selectAt(int x, int y, bool replace, bool cycle) {
         invalidateSelection(false);
         page_->layers()->deselectAll();
     }
-    const std::vector<PDFLayer*> under = layersAt(x, y);
+    const std::vector<std::vector<PDFLayer*>> under = layersAt(x, y);
     if (!under.empty()) {
         size_t take = 0;
         if (cycle) {
             // The object under the selected one is taken in its place (round to the top).
             for (size_t i = 0; i < under.size(); ++i)
-                if (under[i]->selected) {
+                if (under[i].back()->selected) {
                     take = (i + 1) % under.size();
                     break;
                 }
             invalidateSelection(false);
-            for (PDFLayer* l : under)
-                l->selected = false;
+            for (const auto& chain : under)
+                screenSelectChain(chain, false);
         }
-        under[take]->selected = true;
+        screenSelectChain(under[take], true);
     }
     drawSelection();
 }
@@ -340,9 +379,9 @@ void ScreenSelection::deselectAt(int x, int y) {
     if (!page_)
         return;
     invalidateSelection(false);
-    for (PDFLayer* l : layersAt(x, y))
-        if (l->selected) {
-            l->selected = false;
+    for (const auto& chain : layersAt(x, y))
+        if (chain.back()->selected) {
+            screenSelectChain(chain, false);
             break;
         }
     drawSelection();

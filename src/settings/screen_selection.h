@@ -86,8 +86,9 @@ private:
     // The device point as a page point (16.16).
     bool devicePoint(int x, int y, ASFixed out[2]) const;
     bool deviceRect(const AVDevRect& rect, ASFixed out[4]) const;
-    // The top-level layers hit at the device point, topmost first.
-    std::vector<PDFLayer*> layersAt(int x, int y) const;
+    // What is hit at the device point, one entry per top-level layer, topmost first: the layer,
+    // or the open forms around the layer hit inside them and that layer.
+    std::vector<std::vector<PDFLayer*>> layersAt(int x, int y) const;
     // The halftone made from the set so far, or null.
     PDFHalftone* halftoneOf(int index) const;
 

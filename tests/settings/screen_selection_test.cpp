@@ -385,6 +385,74 @@ TEST(ScreenSelection, MouseClicksInThePageViewSelectBesideAHairline) {
     AVAppUnregisterForPageViewClicks(click, doc.selection.get());
 }
 
+// Objects inside a form are hit one by one, and the halftone reaches them there.
+TEST(ScreenSelection, ObjectsInsideAFormAreSelectedAndScreened) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "form.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(R"(
+c.beginForm('squares')
+c.setFillColorRGB(1, 0, 0)
+c.rect(100, 100, 50, 50, stroke=0, fill=1)
+c.setFillColorRGB(0, 0, 1)
+c.rect(200, 100, 50, 50, stroke=0, fill=1)
+c.endForm()
+c.doForm('squares')
+c.showPage()
+)",
+                                           file));
+    HostView view(file);
+    ASSERT_NE(view.view(), nullptr);
+    AVPageView pageView = AVDocGetPageView(view.view());
+    AVPageViewZoomTo(pageView, AVZoomNoVary, 1 << 16);
+    AnyInfo info;
+    PDFTool tool(view.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    ScreenSelection selection(&tool);
+    selection.addParameterSet(ScreeningParams(false, "KRVS Classic", "Round", 60, 150, 0, 0),
+                              nullptr);
+    ASSERT_TRUE(selection.loadPage(pageView));
+    auto click = [&](double x, double y, bool replace) {
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        AVDevCoord h = 0, v = 0;
+        AVPageViewPointToDevice(pageView, &p, &h, &v);
+        selection.selectAt(h, v, replace, false);
+    };
+    ScreenSelection::Counts c;
+    click(125, 125, true);
+    selection.describeSelection(c);
+    EXPECT_EQ(c.paths, 1);
+    click(225, 125, false);
+    selection.describeSelection(c);
+    EXPECT_EQ(c.paths, 2);
+    click(175, 125, true); // between the squares: nothing
+    selection.describeSelection(c);
+    EXPECT_EQ(c.paths, 0);
+    click(125, 125, true);
+    EXPECT_GT(selection.applyParameterSet(0), 0);
+    EXPECT_EQ(selection.describeSelection(c), 0);
+    const fs::path saved = dir.path() / "saved.pdf";
+    view.saveCopy(saved);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", saved.string()}).exitCode, 0);
+    // The type-5 halftone is reached from the page's content, through the form.
+    const std::string found = settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+def states(resources, out):
+    for _, gs in resources.get('/ExtGState', {}).items():
+        ht = gs.get('/HT')
+        if isinstance(ht, pikepdf.Dictionary) and ht.get('/HalftoneType') == 5:
+            out.add(ht.objgen)
+    for _, x in resources.get('/XObject', {}).items():
+        if x.get('/Subtype') == '/Form' and '/Resources' in x:
+            states(x.Resources, out)
+seen = set()
+states(pdf.pages[0].Resources, seen)
+print(len(seen))
+)",
+                                                      {saved.string()});
+    EXPECT_EQ(found, "1\n");
+}
+
 TEST(ScreenSelection, APageThatDoesNotInterpretLeavesNoPageAndOneError) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
