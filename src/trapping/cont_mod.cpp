@@ -11,6 +11,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_enter.h"
 #include "trapping/trap_info.h"
@@ -223,4 +224,19 @@ bool ContMod::readMark(int32_t version, int32_t inkCount, const PDFToken* tk, in
         miterLimit = uint16_t(tk[f + 1].value & 0xFFFF);
     }
     return true;
+}
+
+bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour,
+                            int32_t percent) {
+    if (!shape || flags == 0)
+        return true;
+    double c = 0;
+    if (percent > 100) {
+        c = (double(widthX) + widthY) * (percent - 100) / 100 * kPointsPerMicronTrap;
+        if (decision.direction != 1)
+            c /= 2;
+    }
+    return shape->beginOutput(buffer, context, true, false, c > 0.001 ? c : 0) &&
+           shape->writePainted(buffer, context, colour, true, false, false, false, percent > 100) &&
+           shape->endOutput(buffer, context, true, false);
 }

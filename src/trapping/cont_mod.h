@@ -11,6 +11,7 @@
 
 class AnyInfo;
 class Layer;
+class LayerColor;
 class ObjGraphic;
 class ObjMask;
 class ObjRect;
@@ -53,6 +54,10 @@ public:
                   int64_t* upperNumber, int64_t* lowerNumber);
     // The "/KRVS_Trap" mark that opens the trap's painting; counts it in the context.
     bool writeMark(PDFContentBuf& buffer, TrapEnter& context);
+    // Paints the outline in one colour (previews); above 100 percent the outline is stroked as
+    // well, by the share beyond 100 of the trap width.
+    bool writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour,
+                       int32_t percent);
     // Writes the trap: its mark, its painting and "EMC"; nothing for a trap without outline.
     bool write(PDFContentBuf& buffer, TrapEnter& context, bool all);
 

@@ -115,6 +115,12 @@ public:
     bool writePDF(TrapColor& table, bool trapsOnTop, bool notify, bool withoutTraps);
     bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, bool trapsOnTop,
                            bool notify, bool withoutTraps);
+    // A new content stream of the page's document that paints the page with its traps and, in
+    // the highlight colour (when given), every trap's outline on top, grown by the percentage
+    // beyond 100; the layer `layer` (when given) painted in the second colour. Traps are
+    // computed first when the page holds none. Null when writing fails.
+    CosObj writeTrapPreview(TrapColor& table, TrapParams& params, LayerColor* highlight,
+                            LayerColor* second, Layer* layer, int32_t percent);
     ASAtom addTrapPattern();
     void makeTrapPattern(CosObj* out);
     ObjRect* patternBounds();

@@ -20,6 +20,8 @@
 #include "trapping/page.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_enter.h"
+#include "trapping/cont_mod.h"
+#include "trapping/layer_color.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_list.h"
 
@@ -358,4 +360,48 @@ void Page::removeUnusedTrapImages() {
     }
     HANDLER
     END_HANDLER
+}
+
+CosObj Page::writeTrapPreview(TrapColor& T, TrapParams& P, LayerColor* highlight,
+                              LayerColor* second, Layer* layer, int32_t percent) {
+    if (!root_ || !pdPage_)
+        return CosNewNull();
+    EngineVersionScope scope(version_);
+    CosObj result = CosNewNull();
+    try {
+        if (!root_->hasTraps(true, false)) {
+            TrapColor* tables[] = {&T};
+            TrapParams* sets[] = {&P};
+            autoTrap(tables, sets, 1);
+        }
+        PDFContentBuf buffer(tempFolder_.c_str(), kBufferSize);
+        if (buffer.capacity() <= 0)
+            return result;
+        DURING
+        ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
+        bool ok = root_->writeTrapped(buffer, *writer, false, false, nullptr, nullptr, 100);
+        if (ok && (highlight || (second && layer))) {
+            writer->saveState();
+            ok = buffer.Write("q\n");
+            for (Layer* l = root_->firstLeaf(); l && ok; l = l->nextLeaf()) {
+                if (second && l == layer)
+                    ok = l->paintInColour(buffer, *writer, *second);
+                TrapInfo* t = l->trapInfo();
+                if (ok && highlight && t && t->traps)
+                    for (ContMod* e : itemsOf<ContMod>(&t->traps->traps()))
+                        if (ok)
+                            ok = e->writeInColour(buffer, *writer, *highlight, percent);
+            }
+            writer->restoreState();
+            ok = ok && buffer.Write("Q\n");
+        }
+        if (ok)
+            result = makeStream(CosObjGetDoc(PDPageGetCosObj(pdPage_)), buffer, 1024, CosNewNull());
+        HANDLER
+        result = CosNewNull();
+        END_HANDLER
+    } catch (...) {
+        result = CosNewNull();
+    }
+    return result;
 }

@@ -23,6 +23,7 @@
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
+#include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/page.h"
@@ -728,4 +729,88 @@ void PDFTrap::endTrapEdit() {
     releasePageModel();
     releaseTrapSets();
     contentsLength_ = 0;
+}
+
+bool PDFTrap::isPreviewShown() const {
+    if (!doc_ || pageModelIndex_ < 0)
+        return false;
+    bool shown = false;
+    DURING {
+        PageHolder held(doc_, pageModelIndex_);
+        CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
+        shown = CosObjGetType(tools) == CosDict &&
+                CosObjGetType(pdfDictGet(tools, "TrapSave")) != CosNull;
+    }
+    HANDLER
+    shown = false;
+    END_HANDLER
+    return shown;
+}
+
+void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, bool traps,
+                              bool transparentInks, bool trapHighlight, bool highlight,
+                              const double rgb[3], bool notify, Layer* layer, int32_t percent) {
+    if (!pageModel_ || !doc_)
+        return;
+    DURING {
+        NeedsSaveKept kept(doc_);
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder held(doc_, pageModelIndex_);
+        CosObj pageObj = held.obj();
+        CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
+        if (CosObjGetType(tools) != CosDict) {
+            tools = CosNewDict(cos, true, 2);
+            pdfDictPut(pageObj, "KRVS_Tools", tools);
+        }
+        CosObj saved = pdfDictGet(tools, "TrapSave");
+        const bool hasTraps = pageModel_->countTraps() > 0;
+        traps = traps && hasTraps;
+        trapHighlight = trapHighlight && hasTraps;
+        bool special = false;
+        for (int32_t i = 0; color && i < color->count(); ++i)
+            special = special || color->inkType(i) == TRAP_INK_TRANSPARENT ||
+                      color->inkType(i) == TRAP_INK_DIELINE;
+        transparentInks = transparentInks && special;
+        bool replaced = false;
+        if (!trapHighlight && !highlight && !traps && !transparentInks && !layer) {
+            if (CosObjGetType(saved) != CosNull) {
+                pdfDictRemove(tools, "TrapSave");
+                pdfDictPut(pageObj, "Contents", saved);
+                contentsLength_ = pdfTrapContentsLength(pageObj);
+                replaced = true;
+                // The preview's own transparency state goes with it.
+                CosObj res = pdfDictGet(pageObj, "Resources");
+                CosObj states = CosObjGetType(res) == CosDict ? pdfDictGet(res, "ExtGState")
+                                                              : CosNewNull();
+                if (CosObjGetType(states) == CosDict)
+                    pdfDictRemove(states, "s7T");
+            }
+        } else if (color && params) {
+            const double r = rgb ? rgb[0] : 1, g = rgb ? rgb[1] : 0, b = rgb ? rgb[2] : 0;
+            ObjRef<LayerColor> strong =
+                ObjRef<LayerColor>::adopt(new LayerColor(r, g, b, ASAtomNull));
+            ObjRef<LayerColor> light = ObjRef<LayerColor>::adopt(
+                new LayerColor((r + 1) / 2, (g + 1) / 2, (b + 1) / 2, ASAtomNull));
+            if (CosObjGetType(saved) == CosNull) {
+                saved = pdfDictGet(pageObj, "Contents");
+                pdfDictPut(tools, "TrapSave", saved);
+            }
+            LayerColor* second = !highlight ? nullptr : trapHighlight ? light.get() : strong.get();
+            CosObj preview = pageModel_->writeTrapPreview(
+                *color, *params, trapHighlight ? strong.get() : nullptr, second, layer, percent);
+            if (CosObjGetType(preview) != CosStream) {
+                pdfDictRemove(tools, "TrapSave");
+                pdfDictPut(pageObj, "Contents", saved);
+            } else {
+                pdfDictPut(pageObj, "Contents", preview);
+                contentsLength_ = pdfTrapContentsLength(pageObj);
+                replaced = true;
+            }
+        }
+        if (replaced && notify)
+            PDPageNotifyContentsDidChange(held.get());
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
 }

@@ -13,6 +13,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/trap_ink.h"
 
+class Layer;
 class Page;
 class SColTable;
 class TrapColor;
@@ -81,6 +82,13 @@ public:
     // left).
     bool saveEditedTraps(bool notify);
     void endTrapEdit();
+    // Shows the page with its traps in the highlight colour (r g b, 0 to 1) in place of its
+    // contents, the real contents kept under "TrapSave"; with every option off (and no layer)
+    // ends the preview and puts them back. The document's modified mark stays as it was.
+    void showTrapPreview(TrapColor* color, TrapParams* params, bool traps, bool transparentInks,
+                         bool trapHighlight, bool highlight, const double rgb[3], bool notify,
+                         Layer* layer, int32_t percent);
+    bool isPreviewShown() const;
 
     Page* pageModel() const { return pageModel_; }
     int32_t pageModelIndex() const { return pageModelIndex_; }

@@ -540,3 +540,52 @@ TEST(PDFTrapEdit, ASetOfOtherInksIsRefused) {
     EXPECT_DOUBLE_EQ(d.tool->trapParams(0)->WidthX, 300);
     d.tool->endTrapEdit();
 }
+
+// The preview paints the traps in the highlight colour over the page, keeps the real contents
+// under "TrapSave" meanwhile and puts them back when it ends; neither leaves the document
+// marked modified.
+TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
+    TrapDoc d(kAbutting);
+    TrapColor table;
+    TrapParams params;
+    ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    const fs::path trappedFile = d.work / "trapped.pdf";
+    d.doc.save(trappedFile);
+    TestDoc doc(trappedFile);
+    AnyInfo info;
+    PDFTrap editor(doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
+                   FilePath());
+    ASSERT_TRUE(editor.beginTrapEdit(nullptr, &table, &params, 0, true)) << messagesOf(info);
+    CosObj real = pdfDictGet(doc.page(0), "Contents");
+    const std::string realText = streamData(real);
+    EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
+    const double red[3] = {1, 0, 0};
+    editor.showTrapPreview(&table, &params, true, false, true, false, red, false, nullptr, 100);
+    EXPECT_TRUE(editor.isPreviewShown());
+    EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
+    const std::string preview = streamData(pdfDictGet(doc.page(0), "Contents"));
+    EXPECT_NE(preview.find("1 0 0 rg"), std::string::npos) << preview;
+    EXPECT_EQ(streamData(pdfDictGet(pdfDictGet(doc.page(0), "KRVS_Tools"), "TrapSave")), realText);
+    // The preview as drawn: the page's calls, then one red fill per trap.
+    const fs::path previewFile = d.work / "preview.pdf";
+    doc.save(previewFile);
+    const auto script = fptest::sourceDir() / "tests/trapping/trace_calls.py";
+    const auto r = fptest::runProgram({fptest::python3(), script.string(), previewFile.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(countOf(r.out, "fill DeviceRGB 3 1 0 0"), 1) << r.out;
+    EXPECT_EQ(qpdfCheck(previewFile), "");
+    // Ended: the real contents, no "TrapSave".
+    editor.showTrapPreview(nullptr, nullptr, false, false, false, false, nullptr, false, nullptr,
+                           100);
+    EXPECT_FALSE(editor.isPreviewShown());
+    EXPECT_EQ(streamData(pdfDictGet(doc.page(0), "Contents")), realText);
+    EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
+    // Ending the edit during a preview puts the real contents back too.
+    editor.showTrapPreview(&table, &params, true, false, true, false, red, false, nullptr, 150);
+    EXPECT_TRUE(editor.isPreviewShown());
+    editor.endTrapEdit();
+    EXPECT_EQ(streamData(pdfDictGet(doc.page(0), "Contents")), realText);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(doc.page(0), "KRVS_Tools"), "TrapSave")),
+              CosNull);
+    EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+}
