@@ -3,6 +3,8 @@
 // pdfinfo -box, pdftotext, pdffonts and pikepdf.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/any_info.h"
 #include "colormatch/cmm_page.h"
 #include "jobticket/support/trace_capture.h"
@@ -52,7 +54,9 @@ protected:
         mr_.m_auditCB = recordPreviewAudit;
         mr_.m_auditData = &audits_;
     }
-    std::string job(const std::string& layoutAttrs, const std::string& surfaces) const {
+    std::string job(const std::string& layoutAttrs, const std::string& surfaces,
+                    const std::string& moreResources = "",
+                    const std::string& moreLinks = "") const {
         const std::string contentURL = "file://" + content_.string();
         const std::string marksURL = "file://" + (dir_ / "marks.pdf").string();
         return R"J({"elements": [{"tag": "AncestorPool", "children": [{"tag": "Ancestor",
@@ -69,11 +73,11 @@ protected:
             {"tag": "Layout", "attrs": {"ID": "lay")J" + layoutAttrs + R"J(}, "children": [
               {"tag": "Signature", "attrs": {"Name": "Sig A"}, "children": [
                 {"tag": "Sheet", "attrs": {"Name": "S1", "SurfaceContentsBox": "0 0 1400 1000"},
-                 "children": [)J" + surfaces + R"J(]}]}]}],
+                 "children": [)J" + surfaces + R"J(]}]}]})J" + moreResources + R"J(],
             "links": [
             {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
             {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"},
-            {"name": "Layout", "rRef": "lay", "usage": "Input"}]})J";
+            {"name": "Layout", "rRef": "lay", "usage": "Input"})J" + moreLinks + "]}";
     }
     static std::string objects() {
         return R"J({"tag": "ContentObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 50 50",
@@ -185,4 +189,44 @@ TEST_F(Preview, AFurtherMarkGroupMakesAnIntermediatePage) {
              out(), std::to_string(page)});
         EXPECT_NE(probe.out.find("sheet 3 "), std::string::npos) << page << probe.out;
     }
+}
+
+TEST_F(Preview, ThePlatesAreTheSheetsSeparateInks) {
+    // Mark plates C and S1 with automatic marks: they print on Cyan and on the spare Gold;
+    // Ghostscript separates exactly the job's inks.
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+         (dir_ / "marks.pdf").string(),
+         R"J({"pages":[{"size":[1400,1000],"rects":[{"rect":[0,0,30,30],"ink":"C"},)J"
+         R"J({"rect":[40,0,70,30],"ink":"S1"},{"rect":[80,0,110,30]}]}]})J"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "attrs": {"KVX:AutoMarks": "true"}, "children": [
+          {"tag": "Color", "attrs": {"Name": "Cyan", "CMYK": "1 0 0 0"}},
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
+          {"tag": "ColorantOrder", "children": [{"tag": "SeparationSpec", "attrs": {"Name": "Black"}},
+            {"tag": "SeparationSpec", "attrs": {"Name": "Cyan"}},
+            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
+    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    ASSERT_EQ(run(job("", surface("Front", objects()), color, link)), 0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    const std::filesystem::path tiffs = dir_ / "seps";
+    std::filesystem::create_directories(tiffs);
+    const fptest::RunResult gs = fptest::runProgram(
+        {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r10", "-o",
+         (tiffs / "s.tif").string(), out()});
+    ASSERT_EQ(gs.exitCode, 0) << gs.out;
+    std::set<std::string> spots;
+    for (const auto& e : std::filesystem::directory_iterator(tiffs)) {
+        const std::string f = e.path().filename().string();
+        const size_t open = f.find('(');
+        if (open == std::string::npos)
+            continue;
+        const std::string name = f.substr(open + 1, f.rfind(')') - open - 1);
+        if (name != "Cyan" && name != "Magenta" && name != "Yellow" && name != "Black")
+            spots.insert(name);
+    }
+    EXPECT_EQ(spots, std::set<std::string>{"Gold"});
 }
