@@ -205,6 +205,9 @@ protected:
     int replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,
                           const TextContext& context);
     void addInkColorSpaces(PDFTool& doc, int32_t page);
+    // Barcode forms of the mark page whose content holds variables drawn again with the
+    // values; answers the forms replaced.
+    int replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context);
     void initSheetFields();
     // One entry of the "Sheet" record.
     CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const;

@@ -12,7 +12,12 @@
 #include "base/text_convert.h"
 #include "graphics/obj_text.h"
 #include "infra/dbg_client.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/placeholder_values.h"
 #include "marks_replacer/pdf_sheet.h"
+#include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -496,6 +501,59 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
     return count;
 }
 
+int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
+    PDFTool& doc = *mark.document;
+    // Values by the names inside "$[" and "]", as the barcode templates write them.
+    PlaceholderValues values;
+    for (const std::unique_ptr<DynamicMark>& dm : marks_) {
+        const std::wstring& name = dm->name();
+        if (name.size() < 4 || name.compare(0, 2, L"$[") != 0 || name.back() != L']' ||
+            textsIsInkVariable(dm->type(), false))
+            continue;
+        const std::wstring value = markValue(*dm, mark, nullptr, context, nullptr);
+        if (value.empty() && dm->type() != 0)
+            continue;
+        values.emplace_back(wideToUtf8(name.substr(2, name.size() - 3)), wideToUtf8(value));
+    }
+    if (values.empty())
+        return 0;
+    int count = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
+    PageHolder holder(doc.getPDDoc(), mark.page);
+    PDFXObjSet forms(20);
+    forms.readPage(holder.get(), false, true);
+    for (int i = 0; i < forms.count(); ++i) {
+        PDFXObject* form = forms.xobject(i);
+        if (!form || !form->isForm())
+            continue;
+        ObjRef<BarcodeData> data =
+            ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(form->object()));
+        if (!data || !data->HasPlaceholders() || !data->ReplacePlaceholders(values))
+            continue;
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        form->getMatrix(m);
+        std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(data.get()));
+        if (!generator || !generator->generate(doc, nullptr, false))
+            continue;
+        // The symbol is drawn as a new last page of the marks file and taken from there as
+        // the form the mark page calls instead.
+        const int32_t made = doc.numPages() - 1;
+        {
+            PageHolder drawn(doc.getPDDoc(), made);
+            PDFXObject symbol(cos, drawn.get(), tempFolder_.osPath().c_str(), nullptr);
+            symbol.setMatrix(m);
+            form->replaceInParents(symbol.object());
+        }
+        doc.deletePages(made, made);
+        ++count;
+    }
+    HANDLER
+    doc.reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return count;
+}
+
 bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     DBG_TRACE_SCOPE("PDFSheet::replaceMarkTexts");
     PDFTool* doc = mark.document;
@@ -511,6 +569,7 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     context.productNumber = productNameNumber();
     if (inspectionControlMarks)
         doc->keepInspectionControlMarks(mark.page);
+    replaceMarkBarcodes(mark, context);
     const std::string temp = tempFolder_.osPath();
     const std::string resources = resourceFolder_.osPath();
     ObjRef<Page> model = ObjRef<Page>::adopt(

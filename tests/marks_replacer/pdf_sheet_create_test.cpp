@@ -11,8 +11,13 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "colormatch/cmm_page.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
 #include "marks_replacer/pdf_sheet.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
 namespace {
@@ -451,4 +456,51 @@ TEST_F(CreateSheet, InkVariablesRepeatTheTextOncePerInk) {
     // Each copy is painted in its own ink.
     const std::set<std::string> p = plates();
     EXPECT_TRUE(p.count("Gold") && p.count("Silver")) << p.size();
+}
+
+TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
+    // A QR code whose content is "$[JobName]", placed on the mark page as a form.
+    const auto plain = marks("plain.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                          R"({"text":"Job $[JobName]","x":50,"y":650}]}]})");
+    const std::filesystem::path file = dir_ / "barcode.pdf";
+    {
+        PDFTool tool(FilePath(plain.c_str()), &info_);
+        ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+        ASSERT_TRUE(qr->SetContent("$[JobName]"));
+        qr->SetModuleWidth(2.0);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, false)) << messagesOf(info_);
+        const int32_t drawn = tool.numPages() - 1;
+        {
+            PageHolder from(tool.getPDDoc(), drawn);
+            PageHolder to(tool.getPDDoc(), 0);
+            PDFXObject form(tool.getCosDoc(), from.get(), dir_.path().c_str(), nullptr);
+            const double at[6] = {1, 0, 0, 1, 300, 200};
+            ASSERT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), to.get(),
+                                              PDPageGetCosResources(to.get()), form, nullptr, at,
+                                              nullptr, nullptr, nullptr, nullptr, true));
+        }
+        tool.deletePages(drawn, drawn);
+        tool.setTargetPath(FilePath(file.c_str()));
+        ASSERT_TRUE(tool.save(false));
+    }
+    for (const wchar_t* value : {L"Sheet 66 / A", L"Sheet 66 / B"}) {
+        sheet_->setup(nullptr, kMedia, 1, nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[JobName]", 0, value, 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+    }
+    savedProbe(1);
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    for (int page : {1, 2}) {
+        const std::string stem = (dir_ / ("sheet" + std::to_string(page))).string();
+        fptest::runProgram({"pdftoppm", "-r", "150", "-gray", "-f", std::to_string(page), "-l",
+                            std::to_string(page), "-singlefile", out().string(), stem});
+        EXPECT_EQ(fptest::zbar(stem + ".pgm"), page == 1 ? "Sheet 66 / A" : "Sheet 66 / B");
+    }
+    const fptest::RunResult t = fptest::runProgram({"pdftotext", out().string(), "-"});
+    EXPECT_NE(t.out.find("Job Sheet 66 / A"), std::string::npos) << t.out;
 }
