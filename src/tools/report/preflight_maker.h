@@ -137,7 +137,8 @@ public:
     bool checkContentObject(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                             ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks,
                             BorderSpace* bleed, bool report, bool& lineFixed);
-    // Flatness outside the profile's range and the object's halftone.
+    // Flatness and a shading's smoothness outside the profile's ranges, and the object's
+    // halftone.
     bool checkHalftoneAndFlatness(PDFLayer& layer, int page, bool fix, const double box[4],
                                   ReportMessage& scratch, bool report);
     // The content check a halftone falls under (its description in the text buffer).

@@ -1,7 +1,7 @@
 // The fix-ups of a preflight run that work on resources the pages share, once after all page
 // contents: halftones, smoothness, flatness and transfer functions in ExtGState dictionaries,
-// PostScript XObjects, and LZW or Crypt filters of XObjects. Also the halftone and flatness
-// judgement of one object.
+// PostScript XObjects, and LZW or Crypt filters of XObjects. Also the flatness, smoothness and
+// halftone judgement of one object.
 #include "tools/report/preflight_maker.h"
 
 #include <cmath>
@@ -99,8 +99,30 @@ bool PreflightMaker::checkHalftoneAndFlatness(PDFLayer& layer, int page, bool fi
                              box);
         }
     }
-    // Halftones.
     const PDFGSExtParams* ext = layer.findGSExtParams();
+    // Smoothness of shadings, set right by the document pass.
+    const CheckItem& smooth = item(kGroupContent, Check::OSmoothness);
+    CosObj sm = ext ? ext->object(PDFGSExtParams::kSM) : CosNewNull();
+    if (report && smooth.severity != kSevIgnore && smooth.count() >= 2 &&
+        layer.getKind() == PDFLayer::kShade &&
+        (CosObjGetType(sm) == CosInteger || CosObjGetType(sm) == CosReal)) {
+        const double value = ASFixedToFloat(CosFixedValue(sm));
+        const double low = smooth.getReal(0), high = smooth.getReal(1);
+        if (value < low - 0.005 || value > high + 0.005) {
+            char found[32], range[48];
+            formatC(found, sizeof found, "%.1lf%%", value * 100);
+            formatC(range, sizeof range, "%.1lf-%.1lf%%", low * 100, high * 100);
+            const int severity = fix && smooth.action != kActNone && smooth.severity != kSevInfo
+                                     ? kSevFixed
+                                     : smooth.severity;
+            addObjectMessage(scratch, page, kGroupContent, Check::OSmoothness, severity,
+                             format("IDS_PDFR_CONTENT_SMOOTHNESS",
+                                    {static_cast<const char*>(found),
+                                     static_cast<const char*>(range)}),
+                             box);
+        }
+    }
+    // Halftones.
     CosObj ht = ext ? ext->object(PDFGSExtParams::kHT) : CosNewNull();
     if (isHalftoneObject(ht)) {
         CosObj owner = ext->appliedCount() > 0 ? ext->applied(ext->appliedCount() - 1) : CosNewNull();

@@ -706,6 +706,7 @@ void PreflightMaker::keepUnappliedFixSeverities() {
                                        {kGroupContent, Check::ONonPDFXHT},
                                        {kGroupContent, Check::OPDFXHT},
                                        {kGroupContent, Check::OKRVSHT},
+                                       {kGroupContent, Check::OSmoothness},
                                        {kGroupPDFX, Check::XFilter}};
     if (!store_)
         return;

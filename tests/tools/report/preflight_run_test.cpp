@@ -889,3 +889,39 @@ TEST(PreflightRun, RichBlacksAndTheColoursOfText) {
         EXPECT_EQ(joinedLines(run.found()), joinedLines(c.findings)) << c.what;
     }
 }
+
+TEST(PreflightRun, SmoothnessOfShadingsIsBroughtIntoTheRange) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "shading.pdf";
+    const auto made = python(R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+sh = Dictionary(ShadingType=2, ColorSpace=Name.DeviceGray, Coords=Array([0, 0, 400, 0]),
+                Function=Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0]),
+                                    C1=Array([1]), N=1))
+page.obj.Resources = Dictionary(Shading=Dictionary(Sh1=sh),
+                                ExtGState=Dictionary(GS1=Dictionary(Type=Name.ExtGState, SM=0.5)))
+page.obj.Contents = pdf.make_stream(b'/GS1 gs /Sh1 sh')
+pdf.save(sys.argv[1])
+)PY",
+                             {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (bool fix : {false, true}) {
+        RunOf run(silentProfile());
+        run.check(kGroupContent, Check::OSmoothness, kSevWarning, kActChange, {0.01, 0.1});
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()),
+                  std::string(fix ? "6/5 1" : "6/5 3") + " Smoothness 50.0% outside 1.0-10.0%\n");
+        const auto sm = python(R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+print(round(float(pdf.pages[0].Resources.ExtGState.GS1.SM), 4))
+)PY",
+                               {saved.string()});
+        EXPECT_EQ(sm.out, fix ? "0.1\n" : "0.5\n");
+        EXPECT_EQ(doctest::checkAll(saved), "");
+    }
+}
