@@ -925,3 +925,83 @@ print(round(float(pdf.pages[0].Resources.ExtGState.GS1.SM), 4))
         EXPECT_EQ(doctest::checkAll(saved), "");
     }
 }
+
+namespace {
+
+// The English texts with the overview heading and the comment in another language.
+fs::path languageTexts(const fs::path& dir, const char* name, const char* overview,
+                       const char* comment) {
+    std::string text = fptest::readFile(englishTexts());
+    auto replaceLine = [&](const std::string& key, const std::string& value) {
+        const size_t at = text.find("\n" + key + "=");
+        const size_t end = text.find('\n', at + 1);
+        text.replace(at + 1, end - at - 1, key + "=" + value);
+    };
+    replaceLine("IDS_PDFR_OVERVIEW", overview);
+    replaceLine("IDS_PDFR_COMMENT", comment);
+    const fs::path file = dir / name;
+    fptest::writeFile(file, text);
+    return file;
+}
+
+const char* const kInfoNote = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].obj.get('/Annots', []):
+    if str(a.get('/NM', '')) == 'KRVS:Info':
+        print(bytes(a.Contents)[:2].hex(), str(a.Contents))
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsUTF16) {
+    fptest::TempDir dir;
+    const fs::path file = makeRunDocument(dir / "in.pdf", {"0 0 1 rg 10 10 50 50 re f"});
+    struct Case {
+        int language;
+        const char* texts;
+        const char* overview;  // as written in the language file
+        const char* shown;     // as pdftotext gives it back (UTF-8)
+        const char* comment;
+        const char* commentShown;
+    } cases[] = {
+        {9, "ru.properties", "\\u041E\\u0431\\u0437\\u043E\\u0440", "\xD0\x9E\xD0\xB1\xD0\xB7\xD0\xBE\xD1\x80",
+         "\\u041F\\u0440\\u043E\\u0432\\u0435\\u0440\\u0435\\u043D\\u043E %s",
+         "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE Folioprep"},
+        {5, "ja.properties", "\\u6982\\u8981", "\xE6\xA6\x82\xE8\xA6\x81", "\\u6982\\u8981 %s",
+         "\xE6\xA6\x82\xE8\xA6\x81 Folioprep"},
+        {0, "en.properties", "Overview", "Overview", "Checked by %s", "Checked by Folioprep"},
+    };
+    for (const Case& c : cases) {
+        const fs::path texts = languageTexts(dir.path(), c.texts, c.overview, c.comment);
+        RunOf run(silentProfile());
+        ASSERT_TRUE(run.maker.loadLanguage(texts.c_str(), c.language));
+        const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+        {
+            doctest::ToolOnFile checked(file);
+            NewDoc report(reportFile, dir.path());
+            ASSERT_TRUE(run.maker.report(*checked.tool, report.tool.get(), nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, 0, false,
+                                         nullptr));
+            run.maker.addComment(*checked.tool, "Preflight", "Folioprep");
+            doctest::saveCopy(*checked.tool, saved);
+            doctest::saveCopy(*report.tool, reportFile);
+        }
+        EXPECT_TRUE(has(pdfText(reportFile), c.shown)) << c.language << "\n" << pdfText(reportFile);
+        // The Russian report embeds its installed font. (The CJK fonts of CJKFonts.pdf and the
+        // English report's standard fonts are names the viewer resolves.)
+        const std::string fonts = pdffontsRows(reportFile);
+        EXPECT_FALSE(fonts.empty());
+        if (c.language == 9)
+            for (const std::string& row : lines(fonts))
+                if (!row.empty()) {
+                    EXPECT_TRUE(has(row, "yes")) << c.language << ": " << row;
+                }
+        EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+        // Languages of another code page than Windows-1252 write the note as UTF-16BE.
+        const auto note = python(kInfoNote, {saved.string()});
+        EXPECT_EQ(note.out, std::string(c.language == 0 ? "4368 " : "feff ") + c.commentShown +
+                                "\n")
+            << c.language;
+    }
+}
