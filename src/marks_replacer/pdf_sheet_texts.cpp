@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/obj_rect.h"
+#include "base/obj_trfm.h"
 #include "base/obj_wstring.h"
 #include "base/text_convert.h"
 #include "graphics/obj_text.h"
@@ -429,6 +430,8 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
 
     int count = 0;
     bool inkVariables = false;
+    // Labels of every ink (types 21 and 32) stand side by side instead of on top of each other.
+    bool sideBySide = false;
     for (const std::unique_ptr<DynamicMark>& dm : marks_) {
         if (textsIsInkVariable(dm->type(), layerHasInk)) {
             std::wstring search = dm->name();
@@ -436,8 +439,10 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
                 search[1] == L'[' && search.back() == L']')
                 search.pop_back();
             const std::u16string wanted = textsUtf16(search);
-            if (text->containsText(wanted.data(), int32_t(wanted.size())))
+            if (text->containsText(wanted.data(), int32_t(wanted.size()))) {
                 inkVariables = true;
+                sideBySide = sideBySide || dm->type() == 21 || dm->type() == 32;
+            }
             continue;
         }
         const std::wstring value = markValue(*dm, mark, v, context, nullptr);
@@ -458,6 +463,8 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
     if (inks.empty())
         return count;
     Layer* after = &layer;
+    const double angle = layer.rotationDegrees() * kTextsPi / 180.0;
+    double offset = 0;
     for (size_t k = 0; k < inks.size(); ++k) {
         const bool last = k + 1 == inks.size();
         ColorLayer* target = colorLayer;
@@ -476,6 +483,23 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
             if (value.empty())
                 value = L"         ";
             count += std::max(0, replaceInText(*t, *dm, value, context.productNumber));
+        }
+        if (sideBySide && !context.separated) {
+            // Each label moves along its line by the labels before it and a gap of half the
+            // text's height.
+            t->updateBounds();
+            ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(t->textBounds());
+            if (b) {
+                if (offset > 0)
+                    target->transform(
+                        ObjTrfm(offset * std::cos(angle), offset * std::sin(angle)));
+                const double w = b->x1 - b->x0;
+                const double h = b->y1 - b->y0;
+                offset += (std::fabs(std::cos(angle)) >= std::fabs(std::sin(angle))
+                               ? w
+                               : h) +
+                          0.5 * std::min(w, h);
+            }
         }
         if (!context.separated) {
             const SColor& ink = *inks[k];

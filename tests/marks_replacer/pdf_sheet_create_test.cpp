@@ -504,3 +504,32 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
     const fptest::RunResult t = fptest::runProgram({"pdftotext", out().string(), "-"});
     EXPECT_NE(t.out.find("Job Sheet 66 / A"), std::string::npos) << t.out;
 }
+
+TEST_F(CreateSheet, InkLabelsStandSideBySide) {
+    const auto file = marks("labels.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                          R"({"text":"$[Label]","x":50,"y":650,"size":10}]}]})");
+    SColTable inks(8);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "Gold", kOutputSeparate);
+    addSheetInk(inks, "Silver", kOutputSeparate);
+    setupSheet(&inks);
+    sheet_->addDynamicMark(DynamicMark(L"$[Label]", 21, nullptr, 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    savedProbe();
+    // Three words on one line, each starting after the one before ends.
+    const fptest::RunResult b = fptest::runProgram({"pdftotext", "-bbox", out().string(), "-"});
+    std::vector<std::pair<double, double>> words;
+    for (size_t at = b.out.find("<word "); at != std::string::npos;
+         at = b.out.find("<word ", at + 1)) {
+        const double x0 = std::stod(b.out.substr(b.out.find("xMin=\"", at) + 6));
+        const double x1 = std::stod(b.out.substr(b.out.find("xMax=\"", at) + 6));
+        words.emplace_back(x0, x1);
+    }
+    ASSERT_EQ(words.size(), 3u) << b.out;
+    std::sort(words.begin(), words.end());
+    EXPECT_NEAR(words[0].first, 50, 1);
+    for (size_t i = 1; i < words.size(); ++i)
+        EXPECT_GT(words[i].first, words[i - 1].second) << b.out;
+}
