@@ -1005,3 +1005,44 @@ TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsU
             << c.language;
     }
 }
+
+TEST(PreflightRun, ASecondRunReplacesTheNotesAndStoredFindingsReadBackEqual) {
+    fptest::TempDir dir;
+    const fs::path file = makeRunDocument(
+        dir / "notes.pdf", {"0 0 1 rg 10 10 50 50 re f", "0 1 0 rg 10 10 50 50 re f"});
+    fs::path input = file;
+    std::string firstNotes;
+    for (int round = 0; round < 2; ++round) {
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CDevRGB, kSevWarning);
+        run.check(kGroupPage, Check::PTrimSet, kSevError);
+        run.maker.profile().maxAnnots = 20;
+        const fs::path saved = dir / ("round" + std::to_string(round) + ".pdf");
+        const fs::path reportFile = dir / ("report" + std::to_string(round) + ".pdf");
+        ASSERT_TRUE(run.go(input, saved, &reportFile, false)) << run.checkedMessages;
+        const std::string back = readRun(saved, &reportFile);
+        const size_t at = back.find("notes ");
+        const std::string notes = back.substr(at, back.find('\n', at) - at);
+        EXPECT_NE(notes, "notes 0");
+        if (round == 0)
+            firstNotes = notes;
+        else
+            EXPECT_EQ(notes, firstNotes) << "the second run's notes replace the first's";
+        // The stored findings read back as the run's own.
+        doctest::ToolOnFile t(saved);
+        ReportMessageStore stored(t.tool->numPages(), 0);
+        ASSERT_TRUE(stored.readFromDocument(*t.tool));
+        ReportMessageStore* store = run.maker.store();
+        ASSERT_EQ(stored.pageCount(), store->pageCount());
+        EXPECT_EQ(stored.countMessages(), store->countMessages());
+        for (int p = 0; p < store->pageCount(); ++p) {
+            ASSERT_EQ(stored.pageList(p).count(), store->pageList(p).count());
+            for (int i = 0; i < store->pageList(p).count(); ++i)
+                EXPECT_TRUE(stored.pageList(p).at(i).equals(store->pageList(p).at(i)));
+            ASSERT_EQ(stored.objectList(p).count(), store->objectList(p).count());
+            for (int i = 0; i < store->objectList(p).count(); ++i)
+                EXPECT_TRUE(stored.objectList(p).at(i).equals(store->objectList(p).at(i)));
+        }
+        input = saved;
+    }
+}
