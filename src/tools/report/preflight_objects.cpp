@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/content/image_coverage.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/doc/pdf_tool.h"
@@ -30,6 +33,7 @@
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_iima_layer.h"
 #include "pdf/layers/pdf_layer.h"
+#include "pdf/layers/pdf_shade_layer.h"
 #include "pdf/layers/pdf_text_layer.h"
 #include "pdf/layers/pdf_xobj_layer.h"
 
@@ -547,6 +551,40 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
     if (on(kGroupColor, Check::COPAny) && !inOwnMarks && overprint && !specificOverprint)
         say(kGroupColor, Check::COPAny, item(kGroupColor, Check::COPAny).severity,
             format("IDS_PDFR_COLOR_OP_ANY", {describe()}));
+    // Objects with colours of their own, without values: a shading by its largest ink sum,
+    // an image by its pixels when the item says how many may exceed the limit.
+    const CheckItem& dotArea = item(kGroupColor, Check::CDotArea);
+    if (on(kGroupColor, Check::CDotArea) && !inOwnMarks && onPage && !values && !lab &&
+        kind != PDFCSpace::kPattern && coverageMax < n) {
+        if (layer.getKind() == PDFLayer::kShade) {
+            auto& shadeLayer = static_cast<PDFShadeLayer&>(layer);
+            std::unique_ptr<PDFShade> shade(PDFShade::create(shadeLayer.name(), shadeLayer.shading()));
+            if (shade) {
+                inkSum = static_cast<int32_t>(std::lround(std::clamp(shade->getMaxCoverage(), 0.0, 32.0) * 65536));
+                sumKnown = true;
+            }
+        } else if (const ImageAttrs* attrs = layer.getImageInfo();
+                   attrs && !attrs->imageMask && dotArea.count() >= 2) {
+            const double pixelLimit = dotArea.getReal(1);
+            ASInt32 over = 0;
+            double coverage = 0;
+            if (layer.getKind() == PDFLayer::kXIma) {
+                ImageCoverage measure(*attrs, space, static_cast<PDFXObjLayer&>(layer).name(),
+                                      static_cast<PDFXObjLayer&>(layer).object());
+                coverage = measure.measure(coverageMax, &over);
+            } else if (layer.getKind() == PDFLayer::kIIma) {
+                const auto& data = static_cast<PDFIImaLayer&>(layer).data();
+                ImageAttrs held = *attrs;
+                held.length = static_cast<ASUns32>(std::min<size_t>(data.size(), held.length));
+                ImageCoverage measure(held, space, data.data());
+                coverage = measure.measure(coverageMax, &over);
+            }
+            if (over >= static_cast<ASInt32>(std::floor(pixelLimit + 0.5)) && coverage > 0) {
+                inkSum = static_cast<int32_t>(std::lround(std::clamp(coverage, 0.0, 32.0) * 65536));
+                sumKnown = true;
+            }
+        }
+    }
     if (on(kGroupColor, Check::CDotArea) && !inOwnMarks && onPage && sumKnown && inkSum > 0) {
         const long found = std::lround(inkSum / 65536.0 * 100);
         const long allowed = std::lround(coverageMax * 100);

@@ -1046,3 +1046,47 @@ TEST(PreflightRun, ASecondRunReplacesTheNotesAndStoredFindingsReadBackEqual) {
         input = saved;
     }
 }
+
+TEST(PreflightRun, TotalDotAreaOfFillsShadingsAndImages) {
+    fptest::TempDir dir;
+    const char* const kMake = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+kind = sys.argv[2]
+page = pdf.add_blank_page(page_size=(400, 400))
+if kind == 'fill':
+    page.obj.Contents = pdf.make_stream(b'0.9 0.9 0.9 0.9 k 10 10 100 100 re f')
+elif kind == 'shading':
+    sh = Dictionary(ShadingType=2, ColorSpace=Name.DeviceCMYK, Coords=Array([0, 0, 400, 0]),
+                    Function=Dictionary(FunctionType=2, Domain=Array([0, 1]),
+                                        C0=Array([1, 1, 1, 1]), C1=Array([0, 0, 0, 0]), N=1))
+    page.obj.Resources = Dictionary(Shading=Dictionary(Sh1=sh))
+    page.obj.Contents = pdf.make_stream(b'/Sh1 sh')
+else:
+    img = pdf.make_stream(bytes([255]) * 64, Type=Name.XObject, Subtype=Name.Image, Width=4,
+                          Height=4, ColorSpace=Name.DeviceCMYK, BitsPerComponent=8)
+    page.obj.Resources = Dictionary(XObject=Dictionary(Im1=img))
+    page.obj.Contents = pdf.make_stream(b'q 100 0 0 100 10 10 cm /Im1 Do Q')
+pdf.save(sys.argv[1])
+)PY";
+    struct Case {
+        const char* kind;
+        double pixels; // value 1 of the check: pixels that may exceed the limit
+        const char* finding;
+    } cases[] = {
+        {"fill", 1, "5/7 3 Total dot area of 360% above 300%\n"},
+        {"shading", 1, "5/7 3 Total dot area of 400% above 300%\n"},
+        {"image", 1, "5/7 3 Total dot area of 400% above 300%\n"},
+        {"image", 100, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = dir / ("dots" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(python(kMake, {file.string(), c.kind}).exitCode, 0);
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CDotArea, kSevWarning, 0, {3.0, c.pixels});
+        ASSERT_TRUE(run.go(file, dir / "saved.pdf", nullptr, false)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()), c.finding) << c.kind << " " << c.pixels;
+    }
+}
