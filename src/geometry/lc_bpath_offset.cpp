@@ -66,6 +66,22 @@ void joinCurveControls(double q0x, double q0y, double d1x, double d1y, double q3
     *c2y = q3y - k * d2y;
 }
 
+// The turn of a round join's normal from the incoming direction t to the outgoing o, on the
+// offset's side (true: to the right, where the join turns counter-clockwise): the arc's middle
+// lies along t - o, so a hairpin (o = -t) sweeps a half circle ahead of the vertex.
+double roundJoinSweep(double tx, double ty, double ox, double oy, bool side) {
+    double mx = tx - ox, my = ty - oy;
+    const double len = std::hypot(mx, my);
+    if (len < 1e-12)
+        return 0;
+    mx /= len;
+    my /= len;
+    // The incoming normal on the side, and its angle to the middle.
+    const double nx = side ? ty : -ty, ny = side ? -tx : tx;
+    const double half = std::atan2(std::fabs(nx * my - ny * mx), nx * mx + ny * my);
+    return 2 * half;
+}
+
 // Start and end directions of a curve as the offset fit takes them: to the first control
 // point (the second when the first lies within 1 of the start), from the last one likewise.
 void curveStartDirection(const double* p, double* dx, double* dy) {
@@ -351,13 +367,35 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
     double lim = limit ? *limit : 0;
     if (join == 0) {
         if (!near(p1x, p1y, p2x, p2y, 40)) {
-            double c1x, c1y, c2x, c2y;
-            joinCurveControls(p1x, p1y, tx, ty, p2x, p2y, ox, oy, vx, vy, a, b, side, &c1x, &c1y,
-                              &c2x, &c2y);
-            return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
-                   emitPoint(out, c1x, c1y, PT_CURVE, tol, a != b) &&
-                   emitPoint(out, c2x, c2y, PT_CURVE, tol, a != b) &&
-                   emitPoint(out, p2x, p2y, PT_CURVE_END, tol, a != b);
+            if (!emitPoint(out, p1x, p1y, p1Kind, tol, a != b))
+                return false;
+            // One cubic follows a quarter circle within 3e-4 of its radius, but a hairpin's
+            // half circle only within a few hundredths: wide joins take one cubic a quarter.
+            const double sweep = roundJoinSweep(tx, ty, ox, oy, side);
+            const int pieces = std::clamp(int(std::ceil(sweep / (M_PI / 2) - 1e-3)), 1, 4);
+            const double step = (side ? sweep : -sweep) / pieces;
+            double qx = p1x, qy = p1y, ux = tx, uy = ty;
+            for (int k = 1; k <= pieces; ++k) {
+                double nx = ox, ny = oy, ex = p2x, ey = p2y;
+                if (k < pieces) {
+                    const double c = std::cos(step * k), s = std::sin(step * k);
+                    nx = tx * c - ty * s;
+                    ny = tx * s + ty * c;
+                    offsetAcross(vx, vy, nx, ny, offsetDistanceFor(a, b, nx, ny), side, &ex, &ey);
+                }
+                double c1x, c1y, c2x, c2y;
+                joinCurveControls(qx, qy, ux, uy, ex, ey, nx, ny, vx, vy, a, b, side, &c1x, &c1y,
+                                  &c2x, &c2y);
+                if (!emitPoint(out, c1x, c1y, PT_CURVE, tol, a != b) ||
+                    !emitPoint(out, c2x, c2y, PT_CURVE, tol, a != b) ||
+                    !emitPoint(out, ex, ey, PT_CURVE_END, tol, a != b))
+                    return false;
+                qx = ex;
+                qy = ey;
+                ux = nx;
+                uy = ny;
+            }
+            return true;
         }
         // Too small for a curve: a mitre clipped at a right angle.
         join = 1;
