@@ -177,7 +177,7 @@ void starArgs(benchmark::internal::Benchmark* b) {
             b->Args({0, n, kind});
         b->Args({1, 2000, kind});
     }
-    for (int n : {10000, 20000})
+    for (int n : {10000, 20000, 50000})
         b->Args({2, n, 0});
 }
 

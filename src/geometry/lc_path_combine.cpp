@@ -160,22 +160,36 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
     }
     if (code != 0)
         return code;
+    // The plausibility of the extent is judged on the contours as traced: the clean-up of
+    // settleNesting trims spikes too thin to keep, which on dense input can shorten the
+    // result's box by far more than the check's slack while the area stays the same.
+    GeoBox traced{1, 1, 0, 0};
     if (R->count > 0)
-        code = R->settleNesting();
+        code = R->settleNesting(&traced);
     if (code != 0)
         return code;
+    auto grow = [&traced](LC_PathSet& far) {
+        far.forEach([&traced](LC_Path* p) {
+            if (traced.xmin > traced.xmax)
+                traced = p->_encl_area;
+            else
+                growBox(&traced, p->_encl_area);
+        });
+    };
     if (kind == 0 || kind == 2) {
         part.aFar.orient(true, false);
         if (!appendContours(*R, part.aFar))
             return 1;
+        grow(part.aFar);
     }
     if (kind == 0) {
         part.bFar.orient(true, false);
         if (!appendContours(*R, part.bFar))
             return 1;
+        grow(part.bFar);
     }
     R->resetNesting();
-    return A.checkCombination(areaA, areaB, B, kind, R);
+    return A.checkCombination(areaA, areaB, B, kind, R, &traced);
 }
 
 // A troubled but successful result is normalised once more; identical and enclosed

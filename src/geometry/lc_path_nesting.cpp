@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "geometry/geo_pool.h"
 #include "geometry/lc_path.h"
@@ -201,6 +202,110 @@ private:
     int32_t end_ = 0;
 };
 
+// The open contours of the nesting sweep, each listed in the bands across the sweep that its
+// box (grown by 10) reaches, in the order they opened. A contour that encloses p reaches p's
+// lowest cross coordinate, so the band of that coordinate lists every candidate: the many
+// small contours open elsewhere across the sweep cost nothing (dense results hold 100,000
+// holes and more, nearly all open beside each other).
+class NestingSweep {
+public:
+    NestingSweep(LC_Path** sorted, int32_t n, bool alongX)
+        : members_(sorted), n_(n), alongX_(alongX), order_(size_t(n), -1), open_(size_t(n), 0) {
+        int64_t lo = std::numeric_limits<int64_t>::max(), hi = std::numeric_limits<int64_t>::min();
+        double reach = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const Extent e = extentOf(sorted[i], alongX);
+            lo = std::min<int64_t>(lo, int64_t(e.vmin) - 10);
+            hi = std::max<int64_t>(hi, int64_t(e.vmax) + 10);
+        }
+        lo_ = lo;
+        const double span = double(hi - lo) + 1;
+        for (int32_t i = 0; i < n; ++i) {
+            const Extent e = extentOf(sorted[i], alongX);
+            reach += (double(e.vmax) - e.vmin + 20) / span;
+        }
+        // About four listings a contour: wide contours are listed in many bands.
+        const double bands = 4.0 * n / std::max(reach, 1.0);
+        bandCount_ = int32_t(std::clamp(bands, 1.0, std::min(65536.0, 2.0 * n)));
+        bandWidth_ = std::max<int64_t>(1, int64_t(std::ceil(span / bandCount_)));
+        bands_.resize(size_t(bandCount_));
+        closedIn_.assign(size_t(bandCount_), 0);
+    }
+
+    void open(LC_Path* p) {
+        const int32_t i = indexOf(p);
+        order_[size_t(i)] = opened_++;
+        open_[size_t(i)] = 1;
+        int32_t b0, b1;
+        bandsOf(p, &b0, &b1);
+        for (int32_t b = b0; b <= b1; ++b)
+            bands_[size_t(b)].push_back(i);
+    }
+
+    // false when p is not open (its end came first in the sort).
+    bool close(LC_Path* p) {
+        const int32_t i = indexOf(p);
+        if (!open_[size_t(i)])
+            return false;
+        open_[size_t(i)] = 0;
+        closing_ = i;
+        int32_t b0, b1;
+        bandsOf(p, &b0, &b1);
+        for (int32_t b = b0; b <= b1; ++b)
+            if (++closedIn_[size_t(b)] > 32 && 2 * closedIn_[size_t(b)] > bands_[size_t(b)].size())
+                compact(b);
+        return true;
+    }
+
+    // The contours open before the one just closed, latest first, until accept answers true.
+    template <class Accept> void candidates(LC_Path* p, Accept accept) {
+        const Extent e = extentOf(p, alongX_);
+        const std::vector<int32_t>& list = bands_[size_t(bandOf(e.vmin))];
+        // Lists keep the opening order: those opened after p are passed over at once.
+        const int32_t limit = order_[size_t(closing_)];
+        const auto end = std::partition_point(list.begin(), list.end(), [&](int32_t c) {
+            return order_[size_t(c)] <= limit;
+        });
+        for (size_t j = size_t(end - list.begin()); j-- > 0;) {
+            const int32_t c = list[j];
+            if (!open_[size_t(c)])
+                continue;
+            if (accept(members_[c]))
+                return;
+        }
+    }
+
+private:
+    int32_t indexOf(LC_Path* p) const {
+        return int32_t(std::lower_bound(members_, members_ + n_, p) - members_);
+    }
+    int32_t bandOf(int64_t v) const {
+        return int32_t(std::clamp<int64_t>((v - lo_) / bandWidth_, 0, bandCount_ - 1));
+    }
+    void bandsOf(LC_Path* p, int32_t* b0, int32_t* b1) const {
+        const Extent e = extentOf(p, alongX_);
+        *b0 = bandOf(int64_t(e.vmin) - 10);
+        *b1 = bandOf(int64_t(e.vmax) + 10);
+    }
+    void compact(int32_t b) {
+        std::vector<int32_t>& list = bands_[size_t(b)];
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](int32_t c) { return !open_[size_t(c)]; }),
+                   list.end());
+        closedIn_[size_t(b)] = 0;
+    }
+
+    LC_Path** members_;
+    int32_t n_;
+    bool alongX_;
+    std::vector<int32_t> order_;
+    std::vector<uint8_t> open_;
+    std::vector<std::vector<int32_t>> bands_;
+    std::vector<size_t> closedIn_;
+    int64_t lo_ = 0, bandWidth_ = 1;
+    int32_t bandCount_ = 1, opened_ = 0, closing_ = -1;
+};
+
 int32_t crowding(int32_t* v, int32_t n) {
     mergeSort(v, n, sizeof(int32_t), compareInts);
     int32_t crowd = 0;
@@ -303,17 +408,15 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
         return true;
     }
     const size_t eventBytes = size_t(MemPool::roundUp(int32_t(sizeof(NestEvent)))) * 2;
-    const size_t bytes = size_t(n) * (eventBytes + PtrList::kNodePiece + sizeof(LC_Path*));
+    const size_t bytes = size_t(n) * (eventBytes + sizeof(LC_Path*));
     Scratch scratch(pool, bytes);
     if (!scratch.get())
         return false;
     NestEvent* events = static_cast<NestEvent*>(scratch.get());
-    MemPool nodePool;
-    nodePool.buffer = static_cast<uint8_t*>(scratch.get()) + size_t(n) * eventBytes;
-    nodePool.capacity = n * PtrList::kNodePiece;
     // A link to a contour that has left the set (removed after an earlier nesting) would give
     // its contour the rank of a nesting that no longer exists: such links are dropped.
-    LC_Path** members = reinterpret_cast<LC_Path**>(nodePool.buffer + nodePool.capacity);
+    LC_Path** members =
+        reinterpret_cast<LC_Path**>(static_cast<uint8_t*>(scratch.get()) + size_t(n) * eventBytes);
     int32_t m = 0;
     forEach([&](LC_Path* p) { members[m++] = p; });
     std::sort(members, members + n);
@@ -330,43 +433,33 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
     if (!mergeSort(events, 2 * n, sizeof(NestEvent),
                    alongX ? compareSweepEventsX : compareSweepEventsY))
         return false;
-    bool ok = true;
-    {
-        PtrList active(&nodePool);
-        for (int32_t i = 0; i < 2 * n && ok; ++i) {
+    try {
+        NestingSweep sweep(members, n, alongX);
+        for (int32_t i = 0; i < 2 * n; ++i) {
             LC_Path* p = events[i].contour;
             if (events[i].isStart) {
-                ok = active.append(p);
+                sweep.open(p);
                 continue;
             }
-            PtrNode* node = active.last;
-            while (node->item && node->item != p)
-                node = node->prev;
-            if (!node->item)
+            if (!sweep.close(p))
                 continue;
-            PtrNode* cand = node->prev;
-            active.cursor = node;
-            active.removeCurrent();
-            for (; cand->item; cand = cand->prev) {
-                LC_Path* c = static_cast<LC_Path*>(cand->item);
-                if (c == p)
-                    continue;
-                // Equal contours and enclosing ones both have p's box within theirs grown by
-                // 10 (compareNesting answers 1 at once otherwise): the many neighbours that
-                // fail it cost no comparison.
+            // The latest opened contour before p whose box holds p's box grown by 10 and
+            // that holds p is its enclosing one; equal contours count as enclosing.
+            sweep.candidates(p, [p](LC_Path* c) {
                 if (!boxContains(c->_encl_area, p->_encl_area, 10))
-                    continue;
+                    return false;
                 if (sameContour(*c, *p) || c->compareNesting(*p) != 1) {
                     recordEnclosed(p, c);
-                    break;
+                    return true;
                 }
-            }
+                return false;
+            });
         }
-        active.clear(false);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (ok)
-        forEach([](LC_Path* p) { p->computeRank(); });
-    return ok;
+    forEach([](LC_Path* p) { p->computeRank(); });
+    return true;
 }
 
 int LC_PathSet::removeRedundant(int32_t* removed, int32_t depthLimit, bool windingClean) {

@@ -227,8 +227,10 @@ public:
     // Recomputes every area; true when some area changed sign.
     bool recomputeAreas();
     // Nests a result and keeps the contours whose orientation agrees with their rank;
-    // cancelling outline-hole pairs go. 0, or 1 when the nesting cannot be computed.
-    int settleNesting();
+    // cancelling outline-hole pairs go. 0, or 1 when the nesting cannot be computed. With
+    // kept, the bounds of the kept contours as they were traced, before their clean-up trims
+    // spikes too thin to keep (empty when none is kept).
+    int settleNesting(GeoBox* kept = nullptr);
 
     // --- boolean combination ---
     // kind 0 union, 1 intersection, 2 this minus other. The result set and everything it
@@ -241,9 +243,10 @@ public:
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
                 bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                 bool markOwners);
-    // 0 plausible, 1 zero area without nesting, 3 implausible.
+    // 0 plausible, 1 zero area without nesting, 3 implausible. With traced, the result's
+    // extent is judged by these bounds instead of its contours' own.
     int checkCombination(double areaA, double areaB, LC_PathSet& other, int kind,
-                         LC_PathSet* result);
+                         LC_PathSet* result, const GeoBox* traced = nullptr);
     void retryShift(LC_PathSet& other, int kind, int32_t amount, int32_t* dx, int32_t* dy);
 
     // --- crossings and normalisation ---

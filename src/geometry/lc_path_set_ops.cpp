@@ -211,7 +211,10 @@ bool LC_PathSet::recomputeAreas() {
     return flipped;
 }
 
-int LC_PathSet::settleNesting() {
+int LC_PathSet::settleNesting(GeoBox* kept) {
+    bool anyKept = false;
+    if (kept)
+        *kept = GeoBox{1, 1, 0, 0};
     if (count > 0) {
         resetNesting();
         if (!computeNesting(true))
@@ -232,6 +235,14 @@ int LC_PathSet::settleNesting() {
         LC_Path* p = static_cast<LC_Path*>(cursor->item);
         bool keep = p->_rank > 0 && ((p->_rank % 2 == 0) == (p->_area < 0));
         if (keep) {
+            if (kept && p->_encl_area.xmin <= p->_encl_area.xmax &&
+                p->_encl_area.ymin <= p->_encl_area.ymax) {
+                if (anyKept)
+                    growBox(kept, p->_encl_area);
+                else
+                    *kept = p->_encl_area;
+                anyKept = true;
+            }
             p->simplify(0, nullptr, false);
             keep = p->_number > 2 && p->isClosed();
         }
@@ -256,7 +267,7 @@ void LC_PathSet::retryShift(LC_PathSet& other, int kind, int32_t amount, int32_t
 }
 
 int LC_PathSet::checkCombination(double areaA, double areaB, LC_PathSet& B, int kind,
-                                 LC_PathSet* R) {
+                                 LC_PathSet* R, const GeoBox* traced) {
     const double tol = std::max(0.1 * std::max(areaA, areaB), 0.25);
     int32_t ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
     bounds(&ax0, &ay0, &ax1, &ay1);
@@ -267,6 +278,12 @@ int LC_PathSet::checkCombination(double areaA, double areaB, LC_PathSet& B, int 
     if (withR) {
         int32_t b[4];
         R->bounds(&b[0], &b[1], &b[2], &b[3]);
+        if (traced && traced->xmin <= traced->xmax && traced->ymin <= traced->ymax) {
+            b[0] = traced->xmin;
+            b[1] = traced->ymin;
+            b[2] = traced->xmax;
+            b[3] = traced->ymax;
+        }
         rx0 = b[0], ry0 = b[1], rx1 = b[2], ry1 = b[3];
         aR = R->area(true);
         if (!(aR > 0 || (aR == 0 && R->isNested())))

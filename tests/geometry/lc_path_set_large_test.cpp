@@ -130,11 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"arc_stars2000_intersection", 0, 2000, 1, 5, true},
                       LargeCase{"arc_stars2000_difference", 0, 2000, 2, 5, true},
                       // Beyond 100,000 crossings the search once stopped unnoticed and the
-                      // walk met a cut point twice (code 2) on every attempt.
+                      // walk met a cut point twice (code 2) on every attempt. At 50,000
+                      // vertices (720,000 crossings) the clean-up's trimming of spikes a few
+                      // units wide once failed the result's extent check (code 3), after
+                      // minutes of nesting 340,000 traced contours by pairs.
                       LargeCase{"dense_stars10000_union", 0, 10000, 0, 7, false, 0.05},
                       LargeCase{"dense_stars10000_intersection", 0, 10000, 1, 7, false, 0.05},
                       LargeCase{"dense_stars10000_difference", 0, 10000, 2, 7, false, 0.05},
-                      LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05}),
+                      LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05},
+                      LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05}),
     [](const ::testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
 // Inside a scope a large contour answers its second and later questions through the height
@@ -250,8 +254,8 @@ class DenseInwardOffset : public ::testing::TestWithParam<DenseInwardCase> {};
 // Shrinking a dense star traces its raw offset into thousands of loops nested many deep. Pieces
 // that come nearer the star than the distance once survived the choice of pieces (12 % too much
 // area at 10,000 vertices). Judged by GEOS's round-joined buffer: the arc class joins with true
-// arcs; the Bezier class joins each valley with one cubic, which cuts into a hairpin's arc by up
-// to a few hundredths of the distance, hence its wider tolerance.
+// arcs, the Bezier class with a cubic per quarter circle (a valley's hairpin joined by a single
+// cubic once cut into its arc by a few hundredths of the distance: 2-5e-3 too little area).
 TEST_P(DenseInwardOffset, LikeGeosBuffer) {
     const DenseInwardCase& c = GetParam();
     std::mt19937 rng(7);
@@ -276,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     LC_PathSetLarge, DenseInwardOffset,
     ::testing::Values(DenseInwardCase{"arc_star5000_by10000", 5000, 10000, true, 0.001},
                       DenseInwardCase{"arc_star10000_by3000", 10000, 3000, true, 0.001},
-                      DenseInwardCase{"star5000_by10000", 5000, 10000, false, 0.01},
-                      DenseInwardCase{"star10000_by3000", 10000, 3000, false, 0.01},
-                      DenseInwardCase{"star10000_by10000", 10000, 10000, false, 0.01}),
+                      DenseInwardCase{"star5000_by10000", 5000, 10000, false, 0.001},
+                      DenseInwardCase{"star10000_by3000", 10000, 3000, false, 0.001},
+                      DenseInwardCase{"star10000_by10000", 10000, 10000, false, 0.001}),
     [](const ::testing::TestParamInfo<DenseInwardCase>& info) { return info.param.name; });
