@@ -432,6 +432,8 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
     bool inkVariables = false;
     // Labels of every ink (types 21 and 32) stand side by side instead of on top of each other.
     bool sideBySide = false;
+    // Version variables repeat the text only for the inks that are output per version.
+    bool perVersion = false;
     for (const std::unique_ptr<DynamicMark>& dm : marks_) {
         if (textsIsInkVariable(dm->type(), layerHasInk)) {
             std::wstring search = dm->name();
@@ -442,6 +444,7 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
             if (text->containsText(wanted.data(), int32_t(wanted.size()))) {
                 inkVariables = true;
                 sideBySide = sideBySide || dm->type() == 21 || dm->type() == 32;
+                perVersion = perVersion || dm->type() == 20;
             }
             continue;
         }
@@ -459,6 +462,14 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
         const SColor& ink = *inkTable_->at(i);
         if (textsIsSeparateInk(ink) && !ink.isProofColor())
             inks.push_back(&ink);
+    }
+    if (perVersion) {
+        std::vector<const SColor*> versioned;
+        for (const SColor* ink : inks)
+            if (ink->getLayer() == 1)
+                versioned.push_back(ink);
+        if (!versioned.empty())
+            inks = versioned;
     }
     if (inks.empty())
         return count;

@@ -14,6 +14,7 @@
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
 #include "marks_replacer/pdf_sheet.h"
+#include "marks_replacer/support/xmr_fixture.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -532,4 +533,47 @@ TEST_F(CreateSheet, InkLabelsStandSideBySide) {
     EXPECT_NEAR(words[0].first, 50, 1);
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_GT(words[i].first, words[i - 1].second) << b.out;
+}
+
+TEST_F(CreateSheet, VersionTextsRepeatOnlyForInksOutputPerVersion) {
+    const auto file = marks("version.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                           R"({"text":"Version $[Version]","x":50,"y":650}]}]})");
+    SColTable inks(8);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "Gold", kOutputSeparate);
+    addSheetInk(inks, "Silver", kOutputSeparate);
+    inks.find("Gold")->setLayer(1);
+    setupSheet(&inks);
+    sheet_->addDynamicMark(DynamicMark(L"$[Version]", 20, L"DE", 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    const std::string probe = savedProbe();
+    EXPECT_NE(probe.find("text Gold Version DE\n"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find("text Black"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find("text Silver"), std::string::npos) << probe;
+}
+
+TEST_F(CreateSheet, SharedContentFilesStayOpenInSixteenSlots) {
+    // Mark texts make the sheet open its content files; files of two pages are kept for the
+    // next sheets, up to sixteen of them.
+    const auto file = marks("texts.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                         R"({"text":"$[ProductName]","x":50,"y":650}]}]})");
+    setupSheet(nullptr);
+    sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"P", 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 17; ++i) {
+        files.push_back(xmrtest::writePages(dir_ / ("c" + std::to_string(i) + ".pdf"), 2));
+        const double clip[4] = {10.0 * i, 10, 10.0 * i + 9, 19};
+        sheet_->addPlacedObject(object(files.back(), false, nullptr, clip));
+    }
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    for (int k = 0; k < PDFSheet::kContentCacheSlots; ++k) {
+        ASSERT_NE(sheet_->cachedContent(k), nullptr) << k;
+        EXPECT_EQ(sheet_->cachedContent(k)->getSourcePath().narrow(), files[size_t(k)].string());
+    }
+    for (const auto& p : sheet_->placedObjects())
+        EXPECT_EQ(p->document, nullptr);
 }
