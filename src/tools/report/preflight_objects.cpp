@@ -923,6 +923,37 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
                 ? kSevFixed
                 : nameIs.severity,
             format("IDS_PDFR_FONT_NAME_CONTAINS", {name.c_str(), nameIs.text().c_str()}));
+    // Encodings: a symbolic font wants its built-in one, a text font a standard one.
+    if (on(Check::FEncode) && !font.isType0() && !font.isType3()) {
+        const char* enc = font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : "";
+        const bool standard = std::strcmp(enc, "MacRomanEncoding") == 0 ||
+                              std::strcmp(enc, "WinAnsiEncoding") == 0;
+        const bool hasEncoding = CosObjGetType(font.encodingObject) != CosNull || *enc;
+        const char* key = nullptr;
+        if (font.isSymbolic()) {
+            if (font.isTrueTypeBased() ? hasEncoding : standard)
+                key = "IDS_PDFR_FONT_SYMBOL_ENCODING";
+        } else if (font.isTrueTypeBased() ? !standard : !hasEncoding) {
+            key = "IDS_PDFR_FONT_ENCODING";
+        }
+        if (key)
+            say(Check::FEncode, item(kGroupFont, Check::FEncode).severity,
+                format(key, {name.c_str()}));
+    }
+    // Stems thinner than the limit.
+    if (on(Check::FStemW)) {
+        const double stem = static_cast<PDFTextLayer&>(layer).getStemWidth();
+        const double limit = item(kGroupFont, Check::FStemW).getReal(0, 0.216);
+        if (stem > 0 && stem < limit - 0.05) {
+            char stemText[32], limitText[32];
+            formatLength(stem, stemText, sizeof stemText, 3);
+            formatLength(limit, limitText, sizeof limitText, 3);
+            say(Check::FStemW, item(kGroupFont, Check::FStemW).severity,
+                format("IDS_PDFR_FONT_STEM_WIDTH", {name.c_str(),
+                                                    static_cast<const char*>(stemText),
+                                                    static_cast<const char*>(limitText)}));
+        }
+    }
     if (on(Check::FCourier) && name.find("Courier") != std::string::npos)
         say(Check::FCourier, item(kGroupFont, Check::FCourier).severity,
             format("IDS_PDFR_FONT_COURIER", {name.c_str()}));

@@ -1090,3 +1090,56 @@ pdf.save(sys.argv[1])
         EXPECT_EQ(joinedLines(run.found()), c.finding) << c.kind << " " << c.pixels;
     }
 }
+
+TEST(PreflightRun, FontEncodingsAndStemWidths) {
+    fptest::TempDir dir;
+    const char* const kMake = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+kind = sys.argv[2]
+page = pdf.add_blank_page(page_size=(400, 400))
+font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+size = 10
+if kind == 'winansi':
+    font.Encoding = Name.WinAnsiEncoding
+elif kind == 'symbol':
+    font.BaseFont = Name.Symbol
+    font.Encoding = Name.WinAnsiEncoding
+    font.FontDescriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name.Symbol, Flags=4,
+                                     StemV=85, FontBBox=Array([0, 0, 1000, 1000]), ItalicAngle=0,
+                                     Ascent=700, Descent=-200, CapHeight=700)
+elif kind == 'thin':
+    font.Encoding = Name.WinAnsiEncoding
+    font.FontDescriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name.Helvetica, Flags=32,
+                                     StemV=10, FontBBox=Array([0, 0, 1000, 1000]), ItalicAngle=0,
+                                     Ascent=700, Descent=-200, CapHeight=700)
+    size = 2
+page.obj.Resources = Dictionary(Font=Dictionary(F1=font))
+page.obj.Contents = pdf.make_stream(b'BT /F1 %d Tf 20 20 Td (Text) Tj ET' % size)
+pdf.save(sys.argv[1])
+)PY";
+    struct Case {
+        const char* kind;
+        const char* finding;
+    } cases[] = {
+        {"none", "3/2 3 Font Helvetica without a recommended encoding\n"},
+        {"winansi", ""},
+        {"symbol", "3/2 3 Symbolic font Symbol with a text encoding\n"},
+        {"thin", "3/22 3 Font Helvetica with stem width "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = dir / ("font" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(python(kMake, {file.string(), c.kind}).exitCode, 0);
+        RunOf run(silentProfile());
+        run.check(kGroupFont, Check::FEncode, kSevWarning);
+        run.check(kGroupFont, Check::FStemW, kSevWarning);
+        ASSERT_TRUE(run.go(file, dir / "saved.pdf", nullptr, false)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        if (*c.finding)
+            EXPECT_EQ(found.rfind(c.finding, 0), 0u) << c.kind << ": " << found;
+        else
+            EXPECT_EQ(found, "") << c.kind;
+    }
+}
