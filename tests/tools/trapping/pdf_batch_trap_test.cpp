@@ -198,3 +198,21 @@ TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     EXPECT_NE(text.find("Setting: defaultSet"), std::string::npos) << text;
     EXPECT_NE(text.find("objects trapped"), std::string::npos) << text;
 }
+
+// Layers of a PDF 1.5 document are flattened as they print before trapping (warning 226).
+TEST(PDFBatchTrap, LayersAreFlattenedBeforeTrapping) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "layers.pdf";
+    const auto made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/layered_page.py").string(),
+         input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const BatchResult r = batch(dir.path(), input, nullptr, dir / "user");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("The document uses layers."), std::string::npos) << r.out;
+    const fs::path out = dir / "out" / "layers.pdf";
+    EXPECT_EQ(qpdfCheck(out), "");
+    TestDoc doc(out);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(CosDocGetRoot(doc.cos()), "OCProperties")), CosNull);
+    EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
+}
