@@ -279,9 +279,10 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
             tool.removeSheetMarks(i);
         bool trapped = tool.isPageTrapped(i);
         if (params_.retrap && trapped) {
+            // A page whose old traps cannot be taken off keeps them and is skipped; the
+            // document goes on.
             trapped = !trap.removeTraps(i, false);
             reportPage(i + 1, info, command);
-            ok = !info.hasErrors();
             info.clear();
         }
         if (trapped || isAborted(abort) || !ok)

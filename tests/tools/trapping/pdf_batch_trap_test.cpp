@@ -216,3 +216,30 @@ TEST(PDFBatchTrap, LayersAreFlattenedBeforeTrapping) {
     EXPECT_EQ(CosObjGetType(pdfDictGet(CosDocGetRoot(doc.cos()), "OCProperties")), CosNull);
     EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
 }
+
+// A page whose old traps cannot be taken off (changed since trapping, its record broken) keeps
+// them: error 311 is reported for it and the document still counts as done.
+TEST(PDFBatchTrap, APageThatKeepsItsOldTrapsDoesNotFailTheDocument) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    ASSERT_EQ(batch(dir.path(), input, nullptr, dir / "user").exitCode, 0);
+    const fs::path broken = dir / "broken.pdf";
+    {
+        TestDoc doc(dir / "out" / "art.pdf");
+        CosObj tools = pdfDictGet(doc.page(0), "KRVS_Tools");
+        pdfDictPut(pdfDictGet(tools, "TrapInfo"), "TO", integer(doc.cos(), 7));
+        CosObj both = CosNewArray(doc.cos(), false, 2);
+        CosArrayPut(both, 0, pdfDictGet(doc.page(0), "Contents"));
+        CosArrayPut(both, 1, stream(doc.cos(), "0 0 1 0 k 150 85 20 10 re f\n", CosNewNull()));
+        pdfDictPut(doc.page(0), "Contents", both);
+        doc.save(broken);
+    }
+    const std::string before = pageContents(broken);
+    const BatchResult r = batch(dir.path(), broken, "Retrap = true", dir / "user", "retrap");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("The traps could not be removed."), std::string::npos) << r.out;
+    // Written back as it came: the old traps and the change.
+    const fs::path out = dir / "retrap" / "broken.pdf";
+    ASSERT_TRUE(fs::exists(out)) << r.out;
+    EXPECT_EQ(pageContents(out), before);
+}
