@@ -35,8 +35,8 @@ from pikepdf import Name, Dictionary, Array, String
 out = sys.argv[1]
 pdf = pikepdf.new()
 pdfx = None
-for spec in sys.argv[2:]:
-    content, _, keys = spec.partition('|')
+for page_desc in sys.argv[2:]:
+    content, _, keys = page_desc.partition('|')
     page = pdf.add_blank_page(page_size=(400, 400))
     res = Dictionary()
     for kv in keys.split():
