@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/s_col_table.h"
@@ -225,7 +226,9 @@ public:
                       const JDF::WString& variant);
     // Finishes and writes the sheet file: PDF/X, OPC header, previews, output page size, 3D
     // previews, PDF/VT records, separation, saving and the size check.
-    int handlePDFSheet(const FileString& file, AnyInfo& info, bool front);
+    int handlePDFSheet(const FileString& file,
+                       const std::vector<std::pair<JDF::WString, JDF::WString>>& partMap,
+                       AnyInfo& info, bool front);
     void attachOPCHeader();
     // drive + folder + "<base>_<number>" + extension; the number, or -1 without base or out.
     static int makePathname(const wchar_t* drive, const wchar_t* folder, const wchar_t* baseName,
@@ -239,6 +242,21 @@ public:
     // The 3D previews of the sheet's articles embedded as "3D-Preview" attachments: 0, or 25
     // (reported) when a preview is no local PDF file.
     int insert3DPreviews();
+    // One file of an approval split: its path and the original numbers of its pages.
+    struct SplitFileRecord {
+        std::wstring path;
+        std::vector<int> pages;
+    };
+    // The acceptance form appended to the sheet document with the job's values, or, when the
+    // sheet and the form would pass the remote size limit, the sheet written as split files
+    // each with its own form. False (split files removed) after a failure.
+    bool insertApprovalPage(const std::vector<std::pair<JDF::WString, JDF::WString>>& partMap);
+    // The form's fields on its first page: job URL, reply addresses, subject, layout ids, the
+    // file's URL, the part map and the original pages (split index -1: no split).
+    void setApprovalPageParams(PDFTool& form, const std::wstring& path,
+                               const std::vector<std::pair<JDF::WString, JDF::WString>>& partMap,
+                               const std::vector<int>& pages, int splitIndex);
+    std::vector<SplitFileRecord> m_approvalList;
     // False only when the policy "Error" finds the written file above the approval limit.
     bool checkFileSizeForApproval(const char* path);
 
@@ -398,4 +416,6 @@ private:
                             int side, int sides, const double* box, const SColor& proofInk,
                             AnyInfo& info, AnyAbort& abort, const JDF::WString& variant);
     void reportPreviewFailure(int code, const AnyInfo& info) const;
+    // The partition of the surface last made (first value of a name wins).
+    std::vector<std::pair<JDF::WString, JDF::WString>> m_partitionMap;
 };

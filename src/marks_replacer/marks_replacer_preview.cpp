@@ -210,7 +210,9 @@ int MarksReplacer::makePathname(const wchar_t* drive, const wchar_t* folder,
     return number;
 }
 
-int MarksReplacer::handlePDFSheet(const FileString& file, AnyInfo& info, bool front) {
+int MarksReplacer::handlePDFSheet(const FileString& file,
+                                  const std::vector<std::pair<WString, WString>>& partMap,
+                                  AnyInfo& info, bool front) {
     static const char* const kName = "MarksReplacer::handlePDFSheet";
     DBG_TRACE_SCOPE(kName);
     if (!m_PDFSheet)
@@ -280,7 +282,10 @@ int MarksReplacer::handlePDFSheet(const FileString& file, AnyInfo& info, bool fr
          m_sequenceType == "ImposedPDF") &&
         insert3DPreviews() != 0)
         return XMR_APPROVAL_FAILED;
-    if (m_sequenceType == "PagePrint" && !m_layout.isNull()) {
+    m_approvalList.clear();
+    if (!insertApprovalPage(partMap))
+        return XMR_APPROVAL_FAILED;
+    if (m_approvalList.empty() && m_sequenceType == "PagePrint" && !m_layout.isNull()) {
         const std::vector<JDF::JDFSignature> signatures = m_layout.GetSignatureVector();
         const auto firstSurface = [&]() {
             if (signatures.empty())
@@ -473,7 +478,7 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
             }
         }
         if (m_placedOnSheet > startCount) {
-            if (const int code = handlePDFSheet(m_sheetFileName, info, true))
+            if (const int code = handlePDFSheet(m_sheetFileName, m_partitionMap, info, true))
                 throw XMR_Exception(code);
             auditMessage(__FILE__, __LINE__, u"File", 2, WString(m_sheetFileName.narrow()));
             ++files;
@@ -590,6 +595,12 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     const bool front = surface.GetAttribute(u"Side") != "Back";
     if (sides == 2 && ((!front && side == 1) || (front && side == 2)))
         return;
+    m_partitionMap.clear();
+    if (!m_partVersions.empty())
+        m_partitionMap.emplace_back(u"PartVersion", m_partVersions[0]);
+    m_partitionMap.emplace_back(u"SignatureName", m_signatureName);
+    m_partitionMap.emplace_back(u"SheetName", m_sheetName);
+    m_partitionMap.emplace_back(u"Side", front ? u"Front" : u"Back");
     if (surface.HasAttribute(u"KVX:ProofID"))
         m_proofID = surface.GetAttribute(u"KVX:ProofID");
     m_separationsText.clear();
