@@ -345,12 +345,58 @@ bool isCorner(int32_t q) {
     return A0 - t > 0 && A0 - t > -0.5 * (AW - t);
 }
 
+namespace {
+
+// The turn at q seen over a reach on either side: the direction of the chord from the point
+// the reach before q to q against that from q to the point the reach after it. Over a few
+// pixels the stairs of a digitised curve turn the chords by some degrees only, where each
+// single step turns by 90. 2 * pi when a closed contour cannot be walked the whole reach.
+double chordTurn(int32_t q, double reach) {
+    const TraceWork& w = traceWork();
+    const int32_t lastIndex = int32_t(w.points.size()) - 1;
+    const TracePoint& c = tracePoint(q);
+    double ends[2][2];
+    for (int side = 0; side < 2; ++side) {
+        ContourAnchor anchor{0, q};
+        double x = c.x, y = c.y;
+        const ContourAnchor limit = side == 0 ? ContourAnchor{0, 0} : ContourAnchor{0, lastIndex};
+        const double f = stepAlongContour(0, limit, anchor, x, y, side == 0 ? -reach : reach);
+        if (f <= 0.9999 && w.closed)
+            return 2 * kTracePi;
+        ends[side][0] = x;
+        ends[side][1] = y;
+    }
+    return angleDiff(safeDirection(ends[1][1] - c.y, ends[1][0] - c.x),
+                     safeDirection(c.y - ends[0][1], c.x - ends[0][0]));
+}
+
+} // namespace
+
 int32_t findCornerPoint(int32_t first, int32_t last) {
-    const double t = traceWork().cornerAngle;
+    const TraceWork& w = traceWork();
+    const double t = w.cornerAngle;
+    const double reach = std::max(w.minLength, 3 * w.tolerance);
     for (int32_t q = first; q < last; ++q) {
         const double turn = angleDiff(tracePoint(q + 1).direction, tracePoint(q).direction);
-        if (std::fabs(turn) >= t && isCorner(q))
-            return q;
+        if (std::fabs(turn) < t || !isCorner(q))
+            continue;
+        const double seen = chordTurn(q, reach);
+        if (seen > kTracePi || std::fabs(seen) < t)
+            continue;
+        // The corner is where the chords turn most, among the bends of the next reach.
+        int32_t best = q;
+        double bestTurn = std::fabs(seen), along = 0;
+        for (int32_t r = q + 1; r < last; ++r) {
+            along += tracePoint(r).step;
+            if (along > reach)
+                break;
+            const double other = chordTurn(r, reach);
+            if (other <= kTracePi && (other > 0) == (seen > 0) && std::fabs(other) > bestTurn) {
+                best = r;
+                bestTurn = std::fabs(other);
+            }
+        }
+        return best;
     }
     return -1;
 }

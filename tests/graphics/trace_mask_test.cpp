@@ -442,3 +442,110 @@ TEST(TraceMaskTest, LongCombsKeepEveryCorner) {
         freeTraceResult(res);
     }
 }
+
+namespace {
+
+// A shape digitised at pixel centres, centred at (100, 100) in a 200 x 200 list: a disc of the
+// radius, or a regular polygon (a star with inner radius share `inner`) of `corners` corners.
+struct FitShape {
+    const char* name;
+    int corners; // 0: a disc
+    double radius, turn, inner;
+};
+
+void PrintTo(const FitShape& s, std::ostream* os) {
+    *os << s.name;
+}
+
+std::vector<std::pair<double, double>> shapeCorners(const FitShape& s) {
+    std::vector<std::pair<double, double>> out;
+    const int n = s.inner > 0 ? 2 * s.corners : s.corners;
+    for (int i = 0; i < n; ++i) {
+        const double a = s.turn + 2 * M_PI * i / n;
+        const double r = s.inner > 0 && i % 2 ? s.radius * s.inner : s.radius;
+        out.push_back({100 + r * std::cos(a), 100 + r * std::sin(a)});
+    }
+    return out;
+}
+
+ScanlineList* digitised(const FitShape& s) {
+    const auto poly = shapeCorners(s);
+    auto inside = [&](double x, double y) {
+        if (s.corners == 0)
+            return std::hypot(x - 100, y - 100) < s.radius;
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+            if ((poly[i].second > y) != (poly[j].second > y) &&
+                x < (poly[j].first - poly[i].first) * (y - poly[i].second) /
+                            (poly[j].second - poly[i].second) +
+                        poly[i].first)
+                in = !in;
+        return in;
+    };
+    ScanlineList* sc = nullptr;
+    createSC(&sc, 0, 0, 200, 199, 4, true);
+    for (int32_t r = 0; r < 200; ++r) {
+        std::vector<int32_t> xs;
+        bool before = false;
+        for (int32_t c = 0; c <= 200; ++c) {
+            const bool on = c < 200 && inside(c + 0.5, r + 0.5);
+            if (on != before)
+                xs.push_back(c);
+            before = on;
+        }
+        EXPECT_EQ(setLineRuns(sc, r, int32_t(xs.size()), xs.data(), 1), 0);
+    }
+    return sc;
+}
+
+class FittedCorners : public ::testing::TestWithParam<FitShape> {};
+
+} // namespace
+
+// The fitted preset keeps a shape's corners and no more: the stairs of the digitising turn by
+// 90 degrees at every step, and were once taken for corners over a reach of 1.9 pixels (a disc
+// of radius 100 came out as 151 corners and 7 curve points, a hexagon as 82 corners).
+TEST_P(FittedCorners, OnlyTheShapesOwnCorners) {
+    const FitShape& s = GetParam();
+    Traced t;
+    trace(t, digitised(s), TRACE_PRESET_FITTED);
+    ASSERT_EQ(t.code, 0);
+    ASSERT_EQ(traceResultContourCount(t.result), 1);
+    const TraceContourInfo& c = t.result->contours[0];
+    std::vector<std::pair<double, double>> found;
+    for (int32_t k = 0; k + 1 < c.pointCount; ++k) {
+        const OutlinePoint& p = t.result->points[c.firstPoint + k];
+        if (p.kind == 12 || p.kind == 13)
+            found.push_back({p.x, p.y});
+        if (s.corners == 0 && p.kind != 15) {
+            // Points on the outline lie on the circle within half a pixel.
+            EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), s.radius, 0.5) << k;
+        }
+    }
+    // Every corner of the shape is found within two pixels.
+    const auto want = s.corners == 0 ? std::vector<std::pair<double, double>>{} : shapeCorners(s);
+    for (const auto& w : want) {
+        double nearest = 1e9;
+        for (const auto& f : found)
+            nearest = std::min(nearest, std::hypot(f.first - w.first, f.second - w.second));
+        EXPECT_LT(nearest, 2.0) << w.first << "," << w.second;
+    }
+    if (s.corners == 0) {
+        // The start of a closed curve is a point of it, no corner: none, or that one.
+        EXPECT_LE(found.size(), 1u);
+        EXPECT_EQ(t.result->points[c.firstPoint].kind, 12);
+        // A fit, not a polygon of the stairs: under one point per 6 pixels of the outline.
+        EXPECT_LT(c.pointCount, 2 * M_PI * s.radius / 6);
+    } else {
+        EXPECT_LE(found.size(), want.size() + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TraceMaskTest, FittedCorners,
+    ::testing::Values(FitShape{"disc20", 0, 20, 0, 0}, FitShape{"disc50", 0, 50, 0, 0},
+                      FitShape{"disc100", 0, 100, 0, 0}, FitShape{"disc97", 0, 97, 0, 0},
+                      FitShape{"square", 4, 70, M_PI / 4, 0}, FitShape{"turned_square", 4, 70, 0.3, 0},
+                      FitShape{"triangle", 3, 80, 0.1, 0}, FitShape{"hexagon", 6, 80, 0.2, 0},
+                      FitShape{"star5", 5, 90, 0.1, 0.4}),
+    [](const ::testing::TestParamInfo<FitShape>& info) { return info.param.name; });
