@@ -149,6 +149,104 @@ TEST(PDFToolXSeparations, ReportLabShadingsSeparatePlateForPlate) {
     }
 }
 
+namespace {
+
+// Smooth CMYK shadings as writers other than Ghostscript and ReportLab store them, each over a
+// cyan square: a radial shading of four one-input functions, a shading pattern as fill and as
+// stroke (with a pattern matrix), sampled and calculator functions, and a radial in a form with
+// a stitching function and a Background. Written object by object by the script.
+const char* const kShadingPages = R"(import sys
+def pdf(name, content, res, extra):
+    objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + res + b" /Contents 4 0 R >>",
+            4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"}
+    objs.update(extra)
+    out, offs = b"%PDF-1.5\n", {}
+    for n in sorted(objs):
+        offs[n] = len(out)
+        out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
+    x, m = len(out), max(objs)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (m + 1)
+    for n in range(1, m + 1):
+        out += b"%010d 00000 n \n" % offs[n]
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (m + 1, x)
+    open(sys.argv[1] + "/" + name, "wb").write(out)
+def stream(d, data):
+    return d + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+base = b"0.5 0 0 0 k 10 10 100 100 re f\n"
+clip = b"q 60 60 130 130 re W n /Sh0 sh Q\n"
+shres = b"<< /Shading << /Sh0 5 0 R >> >>"
+ramp = b"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1 0] /C1 [0 1 0 0.2] /N 1 >>"
+ones = {6 + i: b"<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>" % c
+        for i, c in enumerate([(b"0", b"1"), (b"1", b"0"), (b"0.2", b"0.9"), (b"0", b"0.3")])}
+ones[5] = (b"<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [120 120 0 120 120 60] "
+           b"/Extend [true true] /Function [6 0 R 7 0 R 8 0 R 9 0 R] >>")
+pdf("functions.pdf", base + clip, shres, ones)
+off = b"<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [120 120 0 110 115 60] /Extend [false true] /Function " + ramp + b" >>"
+pdf("fill.pdf", base + b"/Pattern cs /P0 scn 60 60 130 130 re f\n", b"<< /Pattern << /P0 6 0 R >> >>",
+    {5: off, 6: b"<< /PatternType 2 /Shading 5 0 R >>"})
+pdf("stroke.pdf", base + b"/Pattern CS /P0 SCN 8 w 70 70 100 100 re S\n", b"<< /Pattern << /P0 6 0 R >> >>",
+    {5: off, 6: b"<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 5 5] >>"})
+radial = b"<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [120 120 0 120 120 60] /Function 6 0 R >>"
+pdf("sampled.pdf", base + clip, shres, {5: radial, 6: stream(b"<< /FunctionType 0 /Domain [0 1] "
+    b"/Range [0 1 0 1 0 1 0 1] /Size [3] /BitsPerSample 8", bytes([0, 0, 255, 0, 0, 128, 128, 0, 0, 255, 0, 50]))})
+pdf("calculator.pdf", base + clip, shres, {5: radial, 6: stream(b"<< /FunctionType 4 /Domain [0 1] "
+    b"/Range [0 1 0 1 0 1 0 1]", b"{ dup 0 exch dup 1 exch sub 0.2 mul }")})
+form = stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 130 130] /Resources << /Shading << /Sh0 6 0 R >> >>",
+              b"q 0 0 130 130 re W n /Sh0 sh Q")
+pdf("form.pdf", base + b"q 1 0 0 1 60 60 cm /Fm0 Do Q\n", b"<< /XObject << /Fm0 5 0 R >> >>", {5: form,
+    6: b"<< /ShadingType 3 /ColorSpace /DeviceCMYK /Background [0 0 0 0.1] /Coords [60 60 0 60 60 60] "
+       b"/Function << /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1 0] "
+       b"/C1 [0 1 0 0] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0 1 0 0] /C1 [1 0 0 0.2] /N 1 >>] "
+       b"/Bounds [0.5] /Encode [0 1 0 1] >> >>"})
+)";
+
+} // namespace
+
+// Each plate page of the hand-written shading pages carries its own ink alone, equal to the
+// composite's plate.
+TEST(PDFToolXSeparations, HandWrittenShadingsSeparatePlateForPlate) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "pages.py", kShadingPages);
+    const auto made =
+        fptest::runProgram({fptest::python3(), (dir / "pages.py").string(), dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (const char* name :
+         {"functions.pdf", "fill.pdf", "stroke.pdf", "sampled.pdf", "calculator.pdf", "form.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path in = dir / name;
+        ASSERT_EQ(checkAll(in), "");
+        const SepPlates composite =
+            readTiffsepPlates(in, dir / (std::string("c_") + name), kDpi).at(0);
+        // Every shading here paints yellow, which the cyan square does not.
+        ASSERT_TRUE(composite.count("Yellow"));
+        EXPECT_FALSE(blank(composite.at("Yellow")));
+        ToolOnFile open(in);
+        PDFToolX tool(*open.tool);
+        ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), 4) << messages(open.info);
+        EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+        const fs::path out = dir / (std::string("seps_") + name);
+        saveCopy(tool, out);
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(mutoolWords(out), "");
+        const std::vector<SepPlates> pages =
+            readTiffsepPlates(out, dir / (std::string("s_") + name), kDpi);
+        ASSERT_EQ(pages.size(), 4u);
+        for (int p = 0; p < 4; ++p) {
+            char plate[256] = "";
+            ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+            SCOPED_TRACE(plate);
+            for (const auto& [ink, pixels] : pages[p])
+                if (ink != plate) {
+                    EXPECT_TRUE(blank(pixels)) << ink;
+                }
+            ASSERT_TRUE(pages[p].count(plate) && composite.count(plate));
+            // A calculator function is sampled for the plate: within 3 levels.
+            EXPECT_LE(maxDiff(pages[p].at(plate), composite.at(plate)), 3);
+        }
+    }
+}
+
 // Keeping one colorant: its plate is the composite's, holes of what lay above included.
 TEST(PDFToolXSeparations, GhostscriptPageFiltersToEachPlate) {
     fptest::TempDir dir;
