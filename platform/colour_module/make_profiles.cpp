@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
         container(folder, "container_Natur.icc", "Paper container: uncoated", 92, 0, 3.5, 2.3) &&
         multiColour(folder, "test_6CLR.icc", "Test 6CLR Profile", 6, cmsSig6colorData) &&
         multiColour(folder, "test_MCH6.icc", "Test Hexachrome MCH6", 6, cmsSigMCH6Data) &&
-        multiColour(folder, "test_7CLR.icc", "Test 7CLR Profile", 7, cmsSig7colorData);
+        multiColour(folder, "test_7CLR.icc", "Test 7CLR Profile", 7, cmsSig7colorData) &&
+        multiColour(folder, "Multicolor6.icc", "Multicolour CMYK Orange Green", 6,
+                    cmsSig6colorData) &&
+        multiColour(folder, "Multicolor7.icc", "Multicolour CMYK Orange Green Violet", 7,
+                    cmsSig7colorData);
     return ok ? 0 : 1;
 }

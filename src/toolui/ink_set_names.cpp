@@ -15,8 +15,14 @@
 
 namespace {
 
+// The user's own copy wins; a fresh installation finds the plug-in's built-in one.
 const char* inkSetProfile(const char* relative) {
-    return CopyToTextBuffer((ToolEnvironment::Get()->ICCProfileFolder() + relative).c_str());
+    const ToolEnvironment* env = ToolEnvironment::Get();
+    const std::string own = env->ICCProfileFolder() + relative;
+    const std::string shipped = env->PluginFolder() + "profiles/" + relative;
+    const bool useShipped = !FilePath(own.c_str()).exists() && !env->PluginFolder().empty() &&
+                            FilePath(shipped.c_str()).exists();
+    return CopyToTextBuffer((useShipped ? shipped : own).c_str());
 }
 
 constexpr uint16_t kMsgProfileMissing = 52;

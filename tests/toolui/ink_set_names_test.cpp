@@ -149,3 +149,30 @@ TEST(InkSetNames, InkTablesConvertToTheBuiltInAndChosenProfiles) {
     EXPECT_EQ(inks.at(0)->getComponentCount(), 7);
     EXPECT_FALSE(ConvertInksToProfile(inks, (icc / "none.icc").c_str(), 1, nullptr));
 }
+
+TEST(InkSetNames, AFreshInstallationConvertsWithThePluginsOwnProfiles) {
+    fptest::UserData user;
+    const std::filesystem::path plugin = fptest::binaryDir() / "plug_ins";
+    fptest::OwnEnvironment own(plugin.string());
+    EXPECT_EQ(std::string(GetMulticolor7ProfilePath()),
+              (plugin / "profiles/Multicolor/MC7-PT1_O21_PanGr_Violet_300K98G50.icc").string());
+    auto spots = std::make_unique<SColTable>(4);
+    const double white[3] = {0.9642, 1, 0.8249}, lab[3] = {55, -30, 20};
+    const double range[4] = {-128, 127, -128, 127}, black[3] = {0, 0, 0};
+    spots->add(std::make_unique<SColor>("Leaf", white, lab, 1, 0.0, range, black));
+    ToolRunContext run(nullptr);
+    for (const auto& [channels, components] : {std::pair{4, 4}, {6, 6}, {7, 7}}) {
+        SCOPED_TRACE(channels);
+        SColTable inks(*spots);
+        EXPECT_TRUE(ConvertInksForInkSet(inks, channels, 1, &run));
+        EXPECT_FALSE(run.info()->hasErrors());
+        EXPECT_EQ(inks.at(0)->getComponentCount(), components);
+    }
+    // A profile of the user's own at the same place is taken instead.
+    const std::filesystem::path icc = ToolEnvironment::Get()->ICCProfileFolder();
+    std::filesystem::create_directories(icc / "Multicolor");
+    std::filesystem::copy_file(plugin / "profiles/Multicolor/MC7-PT1_O21_PanGr_Violet_300K98G50.icc",
+                               icc / "Multicolor/MC7-PT1_O21_PanGr_Violet_300K98G50.icc");
+    EXPECT_EQ(std::string(GetMulticolor7ProfilePath()),
+              (icc / "Multicolor/MC7-PT1_O21_PanGr_Violet_300K98G50.icc").string());
+}
