@@ -162,7 +162,8 @@ TEST(PDFBatchColM, TheUsersSetsComeFirstAndTheInstallationsStandIn) {
         }
         if (c.userProfiles)
             for (const auto& entry : fs::directory_iterator(built / "profiles"))
-                fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
+                if (entry.is_regular_file()) // the sets name the profiles at the top
+                    fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
         const BatchRun r = batch(run, input, c.params, user);
         ASSERT_EQ(r.exitCode, c.exitCode) << r.out;
         if (c.exitCode != 0)
