@@ -240,7 +240,8 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                     report(kInfoWarning, 225, nullptr, true);
                 if ((major > 1 || minor > 4) && usesLayers(page, page))
                     report(kInfoWarning, 226, nullptr, true);
-                if (major > 1 || minor > 7) {
+                if (major > 1 || minor > 7 ||
+                    ((minor == 6 || minor == 7) && usesUnknownColorSpace(page, page))) {
                     char t[32];
                     std::snprintf(t, sizeof t, "PDF %d.%d", int(major), int(minor));
                     report(kInfoWarning, 206, t, true);

@@ -589,3 +589,46 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
               CosNull);
     EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
 }
+
+// A PDF 1.7 page naming a colour space of a family the model does not know gets warning 206;
+// the same page with known families does not.
+TEST(PDFTrapRun, UnknownColourSpacesOfNewerVersionsAreWarnedOf) {
+    for (const bool unknown : {true, false}) {
+        SCOPED_TRACE(unknown ? "unknown family" : "known families");
+        fptest::TempDir work;
+        const fs::path plain = work / "plain.pdf", newer = work / "newer.pdf";
+        {
+            bindHost();
+            TestDoc doc(1);
+            CosDoc cos = doc.cos();
+            pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+            CosObj spaces = dict(cos);
+            CosObj odd = CosNewArray(cos, false, 2);
+            CosArrayPut(odd, 0, name(cos, unknown ? "NChannelX" : "DeviceN"));
+            CosArrayPut(odd, 1, name(cos, "Gold"));
+            pdfDictPut(spaces, "CS9", odd);
+            pdfDictPut(spaces, "CS8", name(cos, "DeviceCMYK"));
+            CosObj resources = dict(cos);
+            pdfDictPut(resources, "ColorSpace", spaces);
+            pdfDictPut(doc.page(0), "Resources", resources);
+            pdfDictPut(doc.page(0), "Contents", stream(cos, kAbutting, CosNewNull()));
+            doc.save(plain);
+        }
+        ASSERT_EQ(fptest::runProgram({"qpdf", "--min-version=1.7", plain.string(), newer.string()})
+                      .exitCode,
+                  0);
+        TestDoc doc(newer);
+        AnyInfo info;
+        PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+        EXPECT_TRUE(tool.usesUnknownColorSpace(0, 0) == unknown);
+        TrapColor table;
+        TrapParams params;
+        tool.runWithSet(&table, &params, 0, true, false, nullptr);
+        int severity = -1;
+        EXPECT_EQ(hasCode(info, 206, &severity), unknown) << messagesOf(info);
+        if (unknown) {
+            EXPECT_EQ(severity, 1);
+            EXPECT_NE(messagesOf(info).find("PDF 1.7"), std::string::npos);
+        }
+    }
+}

@@ -413,6 +413,55 @@ bool PDFTool::usesLayers(int32_t, int32_t) {
     return found == 1 || found == 3;
 }
 
+namespace {
+
+// The families of colour spaces the colour-space model represents, full and abbreviated names.
+bool isKnownColorSpaceFamily(CosObj space) {
+    static const char* const kKnown[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",
+                                         "CalRGB",     "Lab",       "ICCBased",   "Indexed",
+                                         "Pattern",    "Separation", "DeviceN",   "G",
+                                         "RGB",        "CMYK",      "I"};
+    CosObj family = space;
+    if (CosObjGetType(space) == CosArray)
+        family = CosArrayLength(space) > 0 ? CosArrayGet(space, 0) : CosNewNull();
+    if (CosObjGetType(family) != CosName)
+        return false;
+    const char* name = ASAtomGetString(CosNameValue(family));
+    for (const char* k : kKnown)
+        if (std::strcmp(name, k) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool PDFTool::usesUnknownColorSpace(int32_t first, int32_t last) {
+    if (!doc_)
+        return false;
+    bool found = false;
+    DURING
+    for (int32_t n = first; n <= last && !found; ++n) {
+        PageHolder page(doc_, n);
+        CosObj resources = PDPageGetCosResources(page.get());
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "ColorSpace")))
+            found = found || !isKnownColorSpaceFamily(e.value);
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "XObject"))) {
+            CosObj cs = CosObjGetType(e.value) == CosStream ? dictGet(e.value, "ColorSpace")
+                                                            : CosNewNull();
+            found = found || (CosObjGetType(cs) != CosNull && !isKnownColorSpaceFamily(cs));
+        }
+        for (const PDFEntry& e : pdfEntries(dictGet(resources, "Shading"))) {
+            CosObj cs = pdfIsDictOrStream(e.value) ? dictGet(e.value, "ColorSpace") : CosNewNull();
+            found = found || (CosObjGetType(cs) != CosNull && !isKnownColorSpaceFamily(cs));
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    found = false;
+    END_HANDLER
+    return found;
+}
+
 bool PDFTool::usesTransparency(int32_t first, int32_t last) {
     if (!doc_)
         return false;

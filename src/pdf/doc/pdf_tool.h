@@ -135,6 +135,9 @@ public:
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);
     bool usesTransparency(int32_t first, int32_t last);
+    // Some colour space named in the resources of pages first..last (their own, their images'
+    // and shadings') is of a family the colour-space model does not know.
+    bool usesUnknownColorSpace(int32_t first, int32_t last);
     bool usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike, bool rgb,
                              bool lab);
     bool usesNChannelNonCMYK(int32_t first, int32_t last);
