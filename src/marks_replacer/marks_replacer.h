@@ -416,6 +416,8 @@ private:
                             int side, int sides, const double* box, const SColor& proofInk,
                             AnyInfo& info, AnyAbort& abort, const JDF::WString& variant);
     void reportPreviewFailure(int code, const AnyInfo& info) const;
+    // The sheet pages each surface of the preview file was written to (first, last).
+    std::vector<std::pair<JDF::KElement, std::array<int32_t, 2>>> m_surfacePages;
     // The partition of the surface last made (first value of a name wins).
     std::vector<std::pair<JDF::WString, JDF::WString>> m_partitionMap;
 };

@@ -302,8 +302,12 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
             sheet.createDPartRoot();
             if (info.hasErrors())
                 return XMR_SHEET_ERRORS;
+            // A record names the sheet pages its surfaces were written to: a surface may give
+            // more than one page (further mark groups) or none (a side left out). Without that
+            // record of the walk, surface j is page j.
             int j = 0;
             int current = 0;
+            bool started = false;
             int32_t firstPage = -1;
             int32_t lastPage = -1;
             const auto addRange = [&]() {
@@ -316,26 +320,35 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
             for (const JDF::JDFSignature& sig : signatures)
                 for (const JDF::JDFSheet& sh : sig.GetSheetVector())
                     for (const JDF::JDFSurface& surface : sh.GetSurfaceVector()) {
-                        if (surface.HasAttribute(u"KVX:PDFVTRecordID")) {
-                            const int r =
-                                surface.GetAttribute(u"KVX:PDFVTRecordID").toIntegerStrict();
-                            if (j == 0) {
-                                current = r;
-                                firstPage = lastPage = 0;
-                            } else if (r == current) {
-                                if (firstPage < 0)
-                                    firstPage = j;
-                                lastPage = j;
-                            } else {
-                                if (!addRange())
-                                    return XMR_SHEET_ERRORS;
-                                current = r;
-                                firstPage = lastPage = j;
-                            }
-                        }
+                        std::array<int32_t, 2> pages = {j, j};
                         ++j;
+                        if (!m_surfacePages.empty()) {
+                            const auto it = std::find_if(
+                                m_surfacePages.begin(), m_surfacePages.end(),
+                                [&](const auto& e) { return e.first == KElement(surface); });
+                            if (it == m_surfacePages.end())
+                                continue;
+                            pages = it->second;
+                        }
+                        if (!surface.HasAttribute(u"KVX:PDFVTRecordID"))
+                            continue;
+                        const int r = surface.GetAttribute(u"KVX:PDFVTRecordID").toIntegerStrict();
+                        if (!started) {
+                            started = true;
+                            current = r;
+                            firstPage = pages[0];
+                            lastPage = pages[1];
+                        } else if (r == current) {
+                            lastPage = pages[1];
+                        } else {
+                            if (!addRange())
+                                return XMR_SHEET_ERRORS;
+                            current = r;
+                            firstPage = pages[0];
+                            lastPage = pages[1];
+                        }
                     }
-            if (!addRange())
+            if (started && !addRange())
                 return XMR_SHEET_ERRORS;
             DBG_TRACE(DBG::LEVEL_INFO, kName, "All PDF/VT Records successfully created");
         }
@@ -363,6 +376,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
 
 int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     m_surfaceIDList.clear();
+    m_surfacePages.clear();
     startCount = m_placedOnSheet;
     m_outputFileText = WString(m_previewFile);
     m_PDFSheet = std::make_unique<PDFSheet>(FilePath(), FilePath(m_previewFile.c_str()),
@@ -595,6 +609,7 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     const bool front = surface.GetAttribute(u"Side") != "Back";
     if (sides == 2 && ((!front && side == 1) || (front && side == 2)))
         return;
+    const int32_t firstPage = m_PDFSheet->numPages();
     m_partitionMap.clear();
     if (!m_partVersions.empty())
         m_partitionMap.emplace_back(u"PartVersion", m_partVersions[0]);
@@ -738,6 +753,9 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     previewReportColorMarks(*this, info);
     if (const int code = finishSurfaceSheet(info))
         throw XMR_Exception(code);
+    const int32_t lastPage = m_PDFSheet->numPages() - 1;
+    if (lastPage >= firstPage)
+        m_surfacePages.push_back({surface, {firstPage, lastPage}});
 }
 
 int MarksReplacer::doPreviewJob(const JDF::JDFNode& node, int side, int sides,

@@ -60,7 +60,8 @@ protected:
         const std::string contentURL = "file://" + content_.string();
         const std::string marksURL = "file://" + (dir_ / "marks.pdf").string();
         return R"J({"elements": [{"tag": "AncestorPool", "children": [{"tag": "Ancestor",
-            "attrs": {"Type": "Product", "DescriptiveName": "Folder (66)"}}]}],
+            "attrs": {"Type": "Product", "DescriptiveName": "Folder (66)"}})J" + ancestors_ +
+               R"J(]}],
             "resources": [
             {"tag": "RunList", "attrs": {"ID": "rd", "PartIDKeys": "Run"}, "children": [
               {"tag": "RunList", "attrs": {"Run": "r1", "Pages": "0 ~ 1"}, "children": [
@@ -99,6 +100,7 @@ protected:
     MarksReplacer mr_;
     JDF::JDFDoc doc_;
     Audits audits_;
+    std::string ancestors_;
 };
 
 } // namespace
@@ -229,4 +231,35 @@ TEST_F(Preview, ThePlatesAreTheSheetsSeparateInks) {
             spots.insert(name);
     }
     EXPECT_EQ(spots, std::set<std::string>{"Gold"});
+}
+
+TEST_F(Preview, PDFVTRecordsNameThePagesTheSurfacesWereWrittenTo) {
+    // The front makes two pages (a second mark group), the back one: records [0, 1], [2, 2].
+    ancestors_ = R"J(, {"tag": "Ancestor", "attrs": {"Type": "ProcessGroup",
+        "KVX:SequenceType": "PagePrint"}})J";
+    const std::string twoGroups = R"J({"tag": "MarkObject", "attrs": {"Ord": "0",
+            "CTM": "1 0 0 1 0 0", "ClipBox": "0 0 1400 1000"}},
+        {"tag": "ContentObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 50 50",
+            "ClipBox": "50 50 645 892"}},
+        {"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
+            "ClipBox": "0 0 1400 1000"}})J";
+    const auto withId = [](std::string s, const char* id) {
+        return s.insert(s.find("\"Side\""), std::string("\"KVX:PDFVTRecordID\": \"") + id + "\", ");
+    };
+    ASSERT_EQ(run(job("", withId(surface("Front", twoGroups), "7") + "," +
+                              withId(surface("Back", objects()), "8"))),
+              0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import pikepdf,sys\n"
+         "pdf=pikepdf.open(sys.argv[1])\n"
+         "parts=[p.obj.get('/DPart') for p in pdf.pages]\n"
+         "out=[];start=0\n"
+         "for i in range(1,len(parts)+1):\n"
+         "    if i==len(parts) or parts[i].objgen!=parts[start].objgen:\n"
+         "        out.append('%d-%d'%(start,i-1)); start=i\n"
+         "print(' '.join(out))\n",
+         out()});
+    EXPECT_EQ(r.out, "0-1 2-2\n") << r.out;
 }
