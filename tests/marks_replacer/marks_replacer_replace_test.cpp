@@ -42,8 +42,9 @@ protected:
         const std::filesystem::path out = dir_ / "out.pdf";
         tool.setTargetPath(FilePath(out.c_str()));
         EXPECT_TRUE(tool.save(false));
-        if (check)
+        if (check) {
             EXPECT_EQ(costest::qpdfCheck(out), "");
+        }
         return out.string();
     }
     static std::string boxes(const std::string& file) {

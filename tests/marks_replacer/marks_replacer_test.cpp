@@ -64,8 +64,9 @@ TEST(MarksReplacer, InitChecksItsArgumentsInOrder) {
                                   L"ERROR"),
                       1);
         }
-        if (c.dynamicMarks && c.normalizerExists)
+        if (c.dynamicMarks && c.normalizerExists) {
             EXPECT_FALSE(mr.m_dynamicMarksRoot.isNull());
+        }
     }
 }
 
