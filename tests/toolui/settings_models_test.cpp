@@ -4,11 +4,14 @@
 #include "toolui/settings_file.h"
 
 #include <arpa/inet.h>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -21,8 +24,16 @@
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
+#include "color/color_book_file.h"
 #include "color/color_book_list.h"
+#include "color/s_color.h"
+#include "core/host.h"
+#include "core/in_process_tables.h"
+#include "masterdata/md_color_book.h"
 #include "masterdata/md_color_book_cache.h"
+#include "masterdata/md_query.h"
+#include "masterdata/md_server_peer.h"
+#include "masterdata/md_service_access.h"
 #include "masterdata/mds_settings.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/page_range.h"
@@ -215,6 +226,57 @@ TEST(SettingsFile, TextBufferConversionsOfTheAnsiCodePage) {
     EXPECT_EQ(WithFolderSeparator("C:\\old\\"), "C:\\old\\");
 }
 
+// The host's language setting as the text tables' index. Each host configuration needs a host
+// of its own, so the host is replaced in a child process and the answers come back in a pipe.
+TEST(SettingsFile, TheHostsLanguageSettingsGiveTheTextTablesIndex) {
+    struct Case {
+        const char* setting;
+        int index;
+    };
+    const Case cases[] = {
+        {"ENU", 0},  {"DEU", 1},  {"GER", 1},  {"ESP", 2},     {"SPA", 2},  {"FRA", 3},
+        {"FRE", 3},  {"ITA", 4},  {"JPN", 5},  {"CHS", 6},     {"CHT", 6},  {"CHN", 6},
+        {"KOR", 7},  {"POR", 8},  {"PTB", 8},  {"RUS", 9},     {"THA", 10}, {"tha", 10},
+        {"ROM", 11}, {"RUM", 11}, {"RON", 11}, {"HUN", 12},    {"deu", 1},  {"Deu", 0},
+        {"NLD", 0},  {"", 0},     {"X", 0},    {"DEUTSCH", 1}, {"hun", 12}};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        std::string answers;
+        for (const Case& c : cases) {
+            fphost::HostConfig config;
+            config.headless = true;
+            config.uiLanguage = c.setting;
+            fphost::Host::reset(config);
+            fphost::bindInProcessTables();
+            answers += std::to_string(GetHostLanguage()) + "\n";
+        }
+        const bool sent = write(fds[1], answers.data(), answers.size()) ==
+                          static_cast<ssize_t>(answers.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string answers;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answers.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.setting + "\"");
+        const std::size_t end = answers.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(answers.substr(at, end - at), std::to_string(c.index));
+        at = end + 1;
+    }
+}
+
 TEST(ColorTableList, TheUsersOrderIsKeptUnlessTheSettingsDescribeHalfThePoolOrLess) {
     struct Case {
         const char* what;
@@ -364,6 +426,171 @@ TEST(ColorTableList, AnUnreachableServerSwitchesMasterDataOffAndTheLocalPoolIsUs
     EXPECT_FALSE(ConnectMasterData());
     MDSSettings::setCacheLogonFile(oldLogon);
     MDSSettings::setDefaultServerPort(oldPort);
+}
+
+namespace {
+
+// Our master-data server with two colour books in the tool set's order (the second not in use)
+// and a log-on of its user; the service access the test edits the server with.
+class MasterDataPeer {
+public:
+    MasterDataPeer() {
+        const int port = fptest::reserveFreePort();
+        MDSSettings::setReceiverPortRange(port, port + 1);
+        MDSSettings::setDefaultServerPort(server_.port());
+        EXPECT_TRUE(mdsWriteLogonFile(logon(), fptest::MDServerProcess::kUser,
+                                      fptest::MDServerProcess::kPassword));
+        MDSSettings::setCacheLogonFile(logon());
+        EXPECT_TRUE(MDServiceAccess::init(false).ok());
+        MDServiceAccess::getService("127.0.0.1", server_.port(), fptest::MDServerProcess::kUser,
+                                    fptest::MDServerProcess::kPassword, "test", admin_);
+        if (!admin_) {
+            ADD_FAILURE() << "no service of our server: " << server_.log();
+            return;
+        }
+        const std::string solid = addBook("Pantone Solid", {"Red 032"});
+        const std::string hks = addBook("HKS Selection", {"HKS 43"});
+        MDDataPtr order;
+        EXPECT_TRUE(admin_->create("ColorBookOrder", order).ok());
+        order->setAttribute("Name", "DunmerelleColorBookOrder");
+        for (const auto& [id, active] : {std::pair{solid, true}, std::pair{hks, false}}) {
+            MDS_SERVICE_ERROR e;
+            MDElementPtr item;
+            order->createElement(e, "ColorBookOrderItem", item);
+            if (!item.as<MDColorBookOrderItem>()) {
+                ADD_FAILURE() << "no order item";
+                return;
+            }
+            item.as<MDColorBookOrderItem>()->setColorBookID(id);
+            item.as<MDColorBookOrderItem>()->setActive(active);
+        }
+        ready_ = admin_->update(order).ok();
+    }
+    ~MasterDataPeer() {
+        admin_.reset();
+        while (MDServiceAccess::initCount() > 0)
+            MDServiceAccess::deinit(false);
+        MDSSettings::setDefaultServerPort(oldPort_);
+        MDSSettings::setReceiverPortRange(31273, 31306);
+        MDSSettings::setCacheLogonFile(oldLogon_);
+    }
+    MasterDataPeer(const MasterDataPeer&) = delete;
+    MasterDataPeer& operator=(const MasterDataPeer&) = delete;
+
+    bool ready() const { return ready_; }
+    IMDService& admin() { return *admin_; }
+    std::string logon() const { return (dir_.path() / "logon").string(); }
+    std::string addBook(const std::string& name, const std::vector<std::string>& colors) {
+        MDDataPtr item;
+        EXPECT_TRUE(admin_->create("ColorBook", item).ok());
+        item.as<MDColorBook>()->setName(name);
+        for (const std::string& color : colors)
+            addColor(item, color);
+        EXPECT_TRUE(admin_->update(item).ok());
+        std::string id;
+        item->getID(id);
+        return id;
+    }
+    static void addColor(MDDataPtr& book, const std::string& name) {
+        MDS_SERVICE_ERROR e;
+        MDElementPtr color;
+        book.as<MDColorBook>()->addColor(e, color);
+        color.as<MDColor>()->setName(name);
+        color.as<MDColor>()->setLab({40, 20, -30});
+    }
+    MDDataPtr serverBook(const std::string& name) {
+        std::vector<MDDataPtr> books;
+        admin_->query("ColorBook", MDQueryPtr(new MDAttributeQuery("Name", name)), books);
+        EXPECT_EQ(books.size(), 1u) << name;
+        return books.empty() ? MDDataPtr() : books[0];
+    }
+    // Each table as "name: colour, colour" with "-" after the name of one not in use.
+    static std::vector<std::string> tables(ColorBookList* list) {
+        std::vector<std::string> out;
+        for (int i = 0; list && i < list->count(); ++i) {
+            ColorBookFile* book = list->at(i);
+            std::string line = book->getName() + (list->isEnabled(i) ? ":" : "-:");
+            for (const SColor* c = book->firstColor(false, false); c;
+                 c = book->nextColor(false, false))
+                line += std::string(" ") + (c->getName() ? c->getName() : "?");
+            out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    fptest::TempDir dir_;
+    fptest::MDServerProcess server_;
+    IMDServicePtr admin_;
+    bool ready_ = false;
+    const std::string oldLogon_ = MDSSettings::cacheLogonFile();
+    const int oldPort_ = MDSSettings::defaultServerPort();
+};
+
+} // namespace
+
+// With master data on, the tool set's order on the server is the list; a later session asks the
+// server whether its tables changed and loads them again when they did.
+TEST(ColorTableList, TheServersTablesAreTheListAndALaterSessionBringsTheirChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(MasterDataPeer&)> change;
+        std::vector<std::string> later;
+    };
+    const std::vector<std::string> first = {"Pantone Solid: Red 032", "HKS Selection-: HKS 43"};
+    const std::vector<Case> cases = {
+        {"nothing changed", [](MasterDataPeer&) {}, first},
+        {"a colour added",
+         [](MasterDataPeer& server) {
+             MDDataPtr book = server.serverBook("Pantone Solid");
+             MasterDataPeer::addColor(book, "Blue 072");
+             ASSERT_TRUE(server.admin().update(book).ok());
+         },
+         {"Pantone Solid: Red 032 Blue 072", "HKS Selection-: HKS 43"}},
+        {"a table renamed",
+         [](MasterDataPeer& server) {
+             MDDataPtr book = server.serverBook("HKS Selection");
+             book.as<MDColorBook>()->setName("HKS Auswahl");
+             ASSERT_TRUE(server.admin().update(book).ok());
+         },
+         {"Pantone Solid: Red 032", "HKS Auswahl-: HKS 43"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MasterDataPeer server;
+        ASSERT_TRUE(server.ready());
+        // The Lab flags of the master-data list are its own keys, not those of the pool.
+        SettingsFixture settings(
+            "PRTSER=127.0.0.1\nMDSUSE=1\nMDS_LABP=1\nMDS_LABO=0\nCTAB_LABP=0\nCTAB_LABO=1\n");
+        writeColorTable(settings.pool(), "Local");
+        DialogData model;
+        ColorBookList* list = model.LoadColorTable();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(IsMasterDataUsed());
+        ASSERT_TRUE(MasterDataSource());
+        EXPECT_EQ(list, MasterDataSource()->list());
+        EXPECT_EQ(GetColorTableList(), list);
+        EXPECT_EQ(MasterDataPeer::tables(list), first);
+        EXPECT_TRUE(list->preferLab(0));
+        EXPECT_FALSE(list->preferLab(1));
+        // The same session keeps its list.
+        EXPECT_EQ(model.LoadColorTable(), list);
+
+        // The session ends (the plug-in unloads), the server changes, a new session starts.
+        CloseMasterData();
+        EXPECT_EQ(MasterDataSource(), nullptr);
+        EXPECT_EQ(settingsValue("MDS_LABP"), "1");
+        EXPECT_EQ(settingsValue("MDS_LABO"), "0");
+        c.change(server);
+        list = model.LoadColorTable();
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(MasterDataLoadFailed());
+        EXPECT_EQ(MasterDataPeer::tables(list), c.later);
+        EXPECT_TRUE(list->preferLab(0));
+        EXPECT_FALSE(list->preferLab(1));
+        EXPECT_TRUE(IsMasterDataUsed());
+        model.DetachDocument();
+    }
 }
 
 namespace {
