@@ -593,6 +593,38 @@ TEST(ColorTableList, TheServersTablesAreTheListAndALaterSessionBringsTheirChange
     }
 }
 
+// Switching master data on and the server name while the server answers: the source is made
+// by the switch, kept for the same name in other letter case, made again for another name.
+TEST(ColorTableList, SwitchingToAServerThatAnswersAndBackToThePool) {
+    MasterDataPeer server;
+    ASSERT_TRUE(server.ready());
+    SettingsFixture settings("PRTSER=localhost\nMDSUSE=0\n");
+    writeColorTable(settings.pool(), "Local");
+    DialogData model;
+    const std::vector<std::string> served = {"Pantone Solid: Red 032", "HKS Selection-: HKS 43"};
+    EXPECT_EQ(tableNames(model.LoadColorTable()), std::vector<std::string>{"Local"});
+    EXPECT_EQ(MasterDataSource(), nullptr);
+
+    EXPECT_TRUE(model.SetMasterDataUse(true));
+    EXPECT_EQ(settingsValue("MDSUSE"), "1");
+    MDColorBookCache* source = MasterDataSource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(MasterDataPeer::tables(model.LoadColorTable()), served);
+    EXPECT_TRUE(model.SetMasterDataServer("LOCALHOST"));
+    EXPECT_EQ(MasterDataSource(), source);
+    EXPECT_EQ(settingsValue("PRTSER"), "localhost");
+
+    EXPECT_TRUE(model.SetMasterDataServer("127.0.0.1"));
+    EXPECT_EQ(settingsValue("PRTSER"), "127.0.0.1");
+    ASSERT_TRUE(MasterDataSource());
+    EXPECT_EQ(MasterDataPeer::tables(model.LoadColorTable()), served);
+    EXPECT_TRUE(IsMasterDataUsed());
+
+    EXPECT_TRUE(model.SetMasterDataUse(false));
+    EXPECT_EQ(settingsValue("MDSUSE"), "0");
+    EXPECT_EQ(tableNames(model.LoadColorTable()), std::vector<std::string>{"Local"});
+}
+
 namespace {
 
 // A model whose document object works on the bound host document.
