@@ -916,12 +916,11 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
         return;
     // 4. Names and sizes.
     const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
+    // Nothing here turns the font's text into outlines, so a fix run cannot call the finding
+    // fixed: it keeps the check's severity.
     if (on(Check::FNameIs) && nameIs.hasText() && matchesList(name.c_str(), nameIs.text().c_str(),
                                                               false))
-        say(Check::FNameIs,
-            fix && nameIs.action == kActChange && nameIs.severity != kSevInfo && font.embedded
-                ? kSevFixed
-                : nameIs.severity,
+        say(Check::FNameIs, nameIs.severity,
             format("IDS_PDFR_FONT_NAME_CONTAINS", {name.c_str(), nameIs.text().c_str()}));
     // Encodings: a symbolic font wants its built-in one, a text font a standard one.
     if (on(Check::FEncode) && !font.isType0() && !font.isType3()) {

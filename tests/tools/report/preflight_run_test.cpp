@@ -713,6 +713,23 @@ for i, page in enumerate(pdf.pages):
 
 } // namespace
 
+// A font named in the profile's list is found in a fix run too, but its text stays text: the
+// finding keeps its severity and the font is still in the file.
+TEST(PreflightRun, AListedFontNameIsNotCalledFixedWhileItsTextStays) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "fonts.pdf";
+    const auto made = python(kReportLabFonts, {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    RunOf run(silentProfile());
+    run.check(kGroupFont, Check::FNameIs, kSevWarning, kActChange).setText("DejaVu");
+    const fs::path saved = dir / "saved.pdf";
+    ASSERT_TRUE(run.go(file, saved, nullptr, true)) << run.checkedMessages;
+    const std::string found = joinedLines(run.found());
+    EXPECT_TRUE(has(found, "3/18 3 ")) << found;
+    EXPECT_FALSE(has(found, "3/18 1 ")) << found;
+    EXPECT_TRUE(has(pdffontsRows(saved), "DejaVuSans")) << pdffontsRows(saved);
+}
+
 TEST(PreflightRun, FixUpsOfOverprintModeRegistrationAlternatesAndPrintingImages) {
     fptest::TempDir dir;
     const fs::path file = dir / "fixes.pdf";
