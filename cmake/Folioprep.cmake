@@ -93,12 +93,23 @@ endfunction()
 # libraries under test, and -O2 roughly doubles what its many templates cost the compiler. A
 # suite whose run time would grow by more than a fifth passes OPTIMIZE -O1.
 set(FP_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of the test executables' own code")
-# What every test translation unit includes, precompiled once per test executable.
+# What every test translation unit includes, precompiled once for all test executables (the
+# target fp_test_pch, tests/CMakeLists.txt); a test with a header of its own (PCH) or another
+# optimisation level precompiles its own.
 set(FP_TEST_PCH
     <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
     <functional> <map> <memory> <optional> <regex> <set> <sstream> <string> <string_view>
     <thread> <utility> <vector> <gtest/gtest.h> <gmock/gmock.h>
     ${PROJECT_SOURCE_DIR}/tests/support/test_support.h)
+
+# GCC takes a precompiled header only where the macros that its headers test agree with the
+# ones it was made with. The toolkit's flags give the window tests -pthread (_REENTRANT) and
+# _FILE_OFFSET_BITS=64, so every test program and the shared header get both: on 64-bit Linux
+# the threads flag only defines the macro and 64-bit offsets are already the only ones.
+function(fp_test_pch_flags name)
+    target_compile_options(${name} PRIVATE -pthread)
+    target_compile_definitions(${name} PRIVATE _FILE_OFFSET_BITS=64)
+endfunction()
 
 # A test support library of one source, built like the tests' own code (FP_TEST_OPTIMIZE).
 # fp_take_test_support swaps the source for the library where a test or benchmark names it.
@@ -151,8 +162,14 @@ function(fp_add_test name)
         set(A_OPTIMIZE ${FP_TEST_OPTIMIZE})
     endif()
     target_compile_options(${name} PRIVATE ${A_OPTIMIZE})
-    # A folder's own support headers (PCH) join the shared ones.
-    target_precompile_headers(${name} PRIVATE ${FP_TEST_PCH} ${A_PCH})
+    fp_test_pch_flags(${name})
+    if(A_PCH OR NOT A_OPTIMIZE STREQUAL FP_TEST_OPTIMIZE)
+        # A folder's own support headers (PCH) join the shared ones in a header of its own, and
+        # another optimisation level (__OPTIMIZE__) cannot read the shared one.
+        target_precompile_headers(${name} PRIVATE ${FP_TEST_PCH} ${A_PCH})
+    else()
+        target_precompile_headers(${name} REUSE_FROM fp_test_pch)
+    endif()
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 600)
     endif()
