@@ -214,11 +214,12 @@ bool MarksReplacer::insertApprovalPage(const std::vector<std::pair<WString, WStr
                       1048576LL
                 : 0;
         int64_t formSize = 0;
-        const KElement spec = m_approvalParams.GetElement(u"FileSpec");
-        if (!spec.isNull() && spec.HasAttribute(u"ResourceUsage") && spec.HasAttribute(u"URL") &&
-            spec.GetAttribute(u"ResourceUsage") == "KVX:AcceptanceForm") {
+        const KElement formFile = m_approvalParams.GetElement(u"FileSpec");
+        if (!formFile.isNull() && formFile.HasAttribute(u"ResourceUsage") &&
+            formFile.HasAttribute(u"URL") &&
+            formFile.GetAttribute(u"ResourceUsage") == "KVX:AcceptanceForm") {
             WString path;
-            if (!urlToPath(spec.GetAttribute(u"URL"), path))
+            if (!urlToPath(formFile.GetAttribute(u"URL"), path))
                 path.clear();
             // The form must be a local PDF file.
             if (!approvalIsLocalFile(path) || !approvalIsPDF(path)) {
