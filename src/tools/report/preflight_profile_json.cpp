@@ -420,51 +420,29 @@ void readMembers(const JSONObject& in, CheckItem& c, const std::vector<Member>& 
     }
 }
 
+struct LetterCode {
+    wchar_t letter;
+    int32_t code;
+};
+const LetterCode kStatusLetters[] = {{L'E', kSevError}, {L'F', kSevFixed}, {L'I', kSevInfo},
+                                     {L'N', kSevIgnore}, {L'W', kSevWarning}};
+const LetterCode kFixLetters[] = {{L'A', kActApply}, {L'C', kActChange}, {L'F', kActForce},
+                                  {L'N', kActNone}, {L'R', kActRemove}};
+
+// A string member is read by its first letter; anything else keeps the value it had.
+template <size_t N>
+int32_t letterCode(const JSONObject* v, const LetterCode (&table)[N], int32_t kept) {
+    if (!v || !v->isString() || v->asString().empty())
+        return kept;
+    for (const LetterCode& entry : table)
+        if (entry.letter == v->asString()[0])
+            return entry.code;
+    return kept;
+}
+
 void readCheck(const JSONObject& in, CheckItem& c, const CheckForm& form) {
-    if (const JSONObject* s = in.get(L"Status"); s && s->isString()) {
-        const std::wstring w = s->asString();
-        switch (w.empty() ? 0 : w[0]) {
-        case L'E':
-            c.severity = 4;
-            break;
-        case L'F':
-            c.severity = 1;
-            break;
-        case L'I':
-            c.severity = 2;
-            break;
-        case L'N':
-            c.severity = 0;
-            break;
-        case L'W':
-            c.severity = 3;
-            break;
-        default:
-            break;
-        }
-    }
-    if (const JSONObject* f = in.get(L"Fix"); f && f->isString()) {
-        const std::wstring w = f->asString();
-        switch (w.empty() ? 0 : w[0]) {
-        case L'A':
-            c.action = 2;
-            break;
-        case L'C':
-            c.action = 3;
-            break;
-        case L'F':
-            c.action = 4;
-            break;
-        case L'N':
-            c.action = 0;
-            break;
-        case L'R':
-            c.action = 1;
-            break;
-        default:
-            break;
-        }
-    }
+    c.severity = letterCode(in.get(L"Status"), kStatusLetters, c.severity);
+    c.action = letterCode(in.get(L"Fix"), kFixLetters, c.action);
     readMembers(in, c, form.members);
 }
 
