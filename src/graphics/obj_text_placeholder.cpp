@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/obj_text_str.h"
+#include "base/text_convert.h"
 #include "base/obj_wstring.h"
 #include "graphics/obj_font.h"
 #include "graphics/obj_text.h"
@@ -39,37 +40,6 @@ PlaceholderMarks marksOf(PDFFont& font) {
     code(u':', marks.separator);
     code(u']', marks.end);
     return marks;
-}
-
-std::wstring toWide(std::u16string_view s) {
-    std::wstring out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char32_t u = s[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] < 0xE000) {
-            out += wchar_t(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            out += wchar_t(u);
-        }
-    }
-    return out;
-}
-
-std::u16string toUtf16(std::wstring_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (wchar_t w : s) {
-        const char32_t u = char32_t(w);
-        if (u >= 0x10000 && u <= 0x10FFFF) {
-            out += char16_t(0xD800 + ((u - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(u);
-        }
-    }
-    return out;
 }
 
 bool isC128BarcodeFont(const PDFFont& font) {
@@ -124,8 +94,8 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
                            int32_t(details.bytes.size()), twoByte);
     } else {
         const PlaceholderMarks marks = marksOf(*font);
-        const std::wstring wideName = toWide(name);
-        const std::wstring wideValue = toWide(value);
+        const std::wstring wideName = utf16ToWide(name);
+        const std::wstring wideValue = utf16ToWide(value);
         // The name's closing bracket: where a format part would begin.
         const int32_t formatAt = int32_t(wideName.size()) - 1;
         // A value holding its own placeholder cannot loop: ten replacements end the passes.
@@ -145,12 +115,14 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
                     font->decodeToUnicode(reinterpret_cast<const unsigned char*>(matched.data()),
                                           int(matched.size()), decoded.data());
                 decoded.resize(units > 0 ? size_t(units) : 0);
-                formatted = ObjWString::applyFormat(toWide(decoded), formatAt, wideValue);
+                formatted = ObjWString::applyFormat(utf16ToWide(decoded), formatAt, wideValue);
             } else {
                 formatted = ObjWString::applyFormat(wideName, formatAt, wideValue);
             }
+            const std::u16string shown =
+                formatted ? wideToUtf16(formatted->text) : std::u16string();
             const std::string replacement =
-                encode(*font, formatted ? std::u16string_view(toUtf16(formatted->text)) : value);
+                encode(*font, formatted ? std::u16string_view(shown) : value);
             const int32_t replaced =
                 replacement.empty()
                     ? 0

@@ -34,21 +34,6 @@ namespace {
 
 constexpr double kTextsPi = 3.14159265358979323846;
 
-std::u16string textsUtf16(const std::wstring& w) {
-    std::u16string out;
-    out.reserve(w.size());
-    for (wchar_t c : w) {
-        const char32_t u = char32_t(c);
-        if (u >= 0x10000 && u <= 0x10FFFF) {
-            out += char16_t(0xD800 + ((u - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(u);
-        }
-    }
-    return out;
-}
-
 std::wstring textsWide(const char* utf8) {
     return utf8 ? ObjWString(utf8, int32_t(std::strlen(utf8))).text : std::wstring();
 }
@@ -392,7 +377,7 @@ int PDFSheet::replaceInText(ObjText& text, const DynamicMark& mark, const std::w
     const std::wstring& name = mark.name();
     if (name.empty())
         return 0;
-    return text.replacePlaceholder(textsUtf16(name), textsUtf16(value), productNumber, true);
+    return text.replacePlaceholder(wideToUtf16(name), wideToUtf16(value), productNumber, true);
 }
 
 int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,
@@ -440,7 +425,7 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
             if (textsHasFormatPart(dm->type()) && search.size() > 3 && search[0] == L'$' &&
                 search[1] == L'[' && search.back() == L']')
                 search.pop_back();
-            const std::u16string wanted = textsUtf16(search);
+            const std::u16string wanted = wideToUtf16(search);
             if (text->containsText(wanted.data(), int32_t(wanted.size()))) {
                 inkVariables = true;
                 sideBySide = sideBySide || dm->type() == 21 || dm->type() == 32;
