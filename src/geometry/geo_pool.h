@@ -83,14 +83,19 @@ auto belowScratch(MemPool* owner, const PoolScratch& scratch, F make) {
     return result;
 }
 
-// A T made in the pool when there is one (its bytes stay the pool's), else on the heap; null
-// when either has no room.
+// A T made in the pool (its bytes stay the pool's); null without a pool or when it is full.
+template <typename T, typename... Args>
+T* poolNew(MemPool* pool, Args&&... args) {
+    void* mem = pool ? pool->take(int32_t(sizeof(T))) : nullptr;
+    return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
+}
+
+// A T made in the pool when there is one, else on the heap; null when either has no room.
 template <typename T, typename... Args>
 T* poolOrHeapNew(MemPool* pool, Args&&... args) {
     if (!pool)
         return new (std::nothrow) T(std::forward<Args>(args)...);
-    void* mem = pool->take(int32_t(sizeof(T)));
-    return mem ? new (mem) T(std::forward<Args>(args)...) : nullptr;
+    return poolNew<T>(pool, std::forward<Args>(args)...);
 }
 
 // Undoes poolOrHeapNew for an object whose constructor failed: a heap one is deleted, a pooled

@@ -8,6 +8,7 @@
 #include "base/mem_pool.h"
 #include "base/ptr_list.h"
 #include "geometry/bezier_segment.h"
+#include "geometry/geo_pool.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 
@@ -509,11 +510,10 @@ bool arcSweepContains(double sx, double sy, double ex, double ey, double cx, dou
 
 bool appendSegmentBox(const GeoBox& clip, PtrList& list, MemPool* pool, int32_t margin, int64_t x0,
                       int64_t y0, int64_t x1, int64_t y1) {
-    void* mem = pool ? pool->take(sizeof(GeoBox)) : nullptr;
-    if (!mem)
+    GeoBox* b = poolNew<GeoBox>(pool, clampToInt32(x0 - margin), clampToInt32(y0 - margin),
+                                clampToInt32(x1 + margin), clampToInt32(y1 + margin));
+    if (!b)
         return false;
-    GeoBox* b = new (mem) GeoBox{clampToInt32(x0 - margin), clampToInt32(y0 - margin),
-                                 clampToInt32(x1 + margin), clampToInt32(y1 + margin)};
     if (b->xmin <= int64_t(clip.xmax) + 1 && b->xmax >= int64_t(clip.xmin) - 1 &&
         b->ymin <= int64_t(clip.ymax) + 1 && b->ymax >= int64_t(clip.ymin) - 1)
         return list.append(b);

@@ -224,13 +224,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
         auto collect = [&](int32_t from, int32_t to) {
             MemPool* pool = collector->pool;
             bool ok = false;
-            LC_BPath* piece = nullptr;
-            if (pool) {
-                void* mem = pool->take(sizeof(LC_BPath));
-                piece = mem ? new (mem) LC_BPath(&ok, 10, pool) : nullptr;
-            } else {
-                piece = new (std::nothrow) LC_BPath(&ok, 10, nullptr);
-            }
+            LC_BPath* piece = poolOrHeapNew<LC_BPath>(pool, &ok, 10, pool);
             if (!piece)
                 return;
             bool good = ok && piece->addPoint(x[from], y[from], PT_START, true, false);

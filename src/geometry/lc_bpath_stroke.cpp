@@ -190,12 +190,9 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join
                         join = 0;
                 }
                 if (joinStart || joinEnd) {
-                    void* mem = sp->take(sizeof(LC_BPath));
-                    if (!mem)
-                        return 1;
                     bool made = false;
-                    work = new (mem) LC_BPath(*this, &made, sp, 0);
-                    if (!made)
+                    work = poolNew<LC_BPath>(sp, *this, &made, sp, 0);
+                    if (!work || !made)
                         return 1;
                     work->trimEnds((w2 - capSize) / 2.0, joinStart, joinEnd);
                     wTo = work->_number - 1;

@@ -578,10 +578,8 @@ bool recordCrossings(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double 
 
 LC_CutPt* LC_CutTable::makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x,
                                double y, int32_t kind) {
-    if (pool) {
-        void* mem = pool->take(sizeof(LC_CutPt));
-        return mem ? new (mem) LC_CutPt(a, segA, b, segB, x, y, kind) : nullptr;
-    }
+    if (pool)
+        return poolNew<LC_CutPt>(pool, a, segA, b, segB, x, y, kind);
     auto p = std::unique_ptr<LC_CutPt>(new (std::nothrow) LC_CutPt(a, segA, b, segB, x, y, kind));
     if (!p)
         return nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/ptr_list.h"
+#include "geometry/geo_pool.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -82,10 +83,9 @@ bool LC_Path::splitInto(PtrList& list, int32_t limit) {
 
 LC_BPath* newPoolBPath(MemPool* pool, int32_t capacity, bool* ok) {
     *ok = false;
-    void* mem = pool ? pool->take(sizeof(LC_BPath)) : nullptr;
-    if (!mem)
+    LC_BPath* p = poolNew<LC_BPath>(pool, ok, capacity, pool);
+    if (!p)
         return nullptr;
-    LC_BPath* p = new (mem) LC_BPath(ok, capacity, pool);
     if (!*ok) {
         p->~LC_BPath();
         return nullptr;

@@ -176,13 +176,7 @@ void LC_Path::copyPointInfos(const LC_Path& src) {
         return;
     for (PtrNode* n = src._ptinfo->first; n->item; n = n->next) {
         const LC_PtInfo* s = static_cast<const LC_PtInfo*>(n->item);
-        LC_PtInfo* copy;
-        if (_mem) {
-            void* mem = _mem->take(sizeof(LC_PtInfo));
-            copy = mem ? new (mem) LC_PtInfo(*s) : nullptr;
-        } else {
-            copy = new (std::nothrow) LC_PtInfo(*s);
-        }
+        LC_PtInfo* copy = poolOrHeapNew<LC_PtInfo>(_mem, *s);
         if (!copy || !_ptinfo->append(copy)) {
             if (!_mem)
                 delete copy;

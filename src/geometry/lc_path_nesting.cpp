@@ -358,10 +358,9 @@ PtrList* LC_PathSet::splitIntoClusters(bool alongX) {
         return nullptr;
     const int32_t n = count;
     SweepInterval* recs = geoAllocArray<SweepInterval>(pool, n);
-    void* listMem = pool->take(sizeof(PtrList));
-    if (!recs || !listMem)
+    PtrList* clusters = recs ? poolNew<PtrList>(pool, pool) : nullptr;
+    if (!clusters)
         return nullptr;
-    PtrList* clusters = new (listMem) PtrList(pool);
     int32_t k = 0;
     forEach([&](LC_Path* p) {
         const GeoBox& b = p->_encl_area;

@@ -97,6 +97,7 @@
 #include <new>
 
 #include "base/ptr_list.h"
+#include "geometry/geo_pool.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_path.h"
 
@@ -372,8 +373,7 @@ inline bool isEmptySet(const LC_PathSet* s) {
 
 // An empty set placed in the pool; null without a pool or when it is full.
 inline LC_PathSet* newPoolSet(MemPool* pool) {
-    void* mem = pool ? pool->take(sizeof(LC_PathSet)) : nullptr;
-    return mem ? new (mem) LC_PathSet(pool) : nullptr;
+    return poolNew<LC_PathSet>(pool, pool);
 }
 
 // The outermost contour enclosing s (s itself when nothing encloses it); bounded against a

@@ -475,12 +475,7 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, bool left, bool right, int join, 
 
 int LC_PathSet::dash(double phase, double* lengths, int32_t count, LC_PathSet** result) {
     *result = nullptr;
-    LC_PathSet* D = nullptr;
-    if (pool) {
-        D = newPoolSet(pool);
-    } else {
-        D = new (std::nothrow) LC_PathSet(nullptr);
-    }
+    LC_PathSet* D = poolOrHeapNew<LC_PathSet>(pool, pool);
     if (!D)
         return 1;
     int code = 0;

@@ -116,12 +116,7 @@ bool LC_Path::simplifyAt(int32_t i, int32_t tol, LC_PathSet* collector, bool) {
     if (collector) {
         bool ok = false;
         MemPool* pool = collector->pool;
-        if (pool) {
-            void* mem = pool->take(sizeof(LC_Path));
-            piece = mem ? new (mem) LC_Path(false, &ok, 2, pool) : nullptr;
-        } else {
-            piece = new (std::nothrow) LC_Path(false, &ok, 2, nullptr);
-        }
+        piece = poolOrHeapNew<LC_Path>(pool, false, &ok, 2, pool);
         if (piece && !ok) {
             if (!pool)
                 delete piece;

@@ -130,12 +130,9 @@ int LC_Path::offsetOpen(int32_t dx, int32_t dy, bool left, bool right, int join,
         LC_Path* work = this;
         int32_t wFrom = from, wTo = to;
         if (both && wide && (joinStart || joinEnd)) {
-            void* mem = sp->take(sizeof(LC_Path));
-            if (!mem)
-                return 1;
             bool made = false;
-            work = new (mem) LC_Path(*this, true, &made, sp, 0);
-            if (!made)
+            work = poolNew<LC_Path>(sp, *this, true, &made, sp, 0);
+            if (!work || !made)
                 return 1;
             work->trimEnds((w2 - 300) / 2.0, joinStart, joinEnd);
             wTo = work->_number - 1;

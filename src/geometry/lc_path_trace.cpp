@@ -46,18 +46,10 @@ bool LC_Path::appendTidy(int32_t px, int32_t py, int kind, bool keepPoints) {
 
 bool LC_Path::addPointInfo(int32_t px, int32_t py, LC_Path* arriving, LC_Path* leaving,
                            int32_t arrivingSeg, int32_t leavingSeg, int32_t index) {
-    LC_PtInfo* info;
-    if (_mem) {
-        void* mem = _mem->take(sizeof(LC_PtInfo));
-        if (!mem)
-            return false;
-        info = new (mem) LC_PtInfo(px, py, arriving, leaving, arrivingSeg, leavingSeg, index);
-    } else {
-        info =
-            new (std::nothrow) LC_PtInfo(px, py, arriving, leaving, arrivingSeg, leavingSeg, index);
-        if (!info)
-            return false;
-    }
+    LC_PtInfo* info =
+        poolOrHeapNew<LC_PtInfo>(_mem, px, py, arriving, leaving, arrivingSeg, leavingSeg, index);
+    if (!info)
+        return false;
     if (_ptinfo->append(info))
         return true;
     if (!_mem)
@@ -329,15 +321,10 @@ int LC_Path::extractCutContour(LC_CutPt* cut, int side, LC_PathSet& set, bool wi
     bool ok = false;
     LC_Path* copy = nullptr;
     const int32_t extra = withPointInfo && w->_ptinfo ? w->_ptinfo->count : 0;
-    if (w->isBezierPath()) {
-        void* mem = poolOrHeapAlloc(pool, sizeof(LC_BPath));
-        if (mem)
-            copy = new (mem) LC_BPath(*w, &ok, pool, extra);
-    } else {
-        void* mem = poolOrHeapAlloc(pool, sizeof(LC_Path));
-        if (mem)
-            copy = new (mem) LC_Path(*w, true, &ok, pool, 0);
-    }
+    if (w->isBezierPath())
+        copy = poolOrHeapNew<LC_BPath>(pool, *w, &ok, pool, extra);
+    else
+        copy = poolOrHeapNew<LC_Path>(pool, *w, true, &ok, pool, 0);
     drop();
     if (!copy)
         return 1;

@@ -217,20 +217,6 @@ bool CMYKParse::classifySide(bool fill, bool opmOne, CosObj* tiling) {
                          fill ? c.fill : c.stroke);
 }
 
-bool CMYKParse::walkPattern(CosObj pattern) {
-    if (CosObjGetType(pattern) != CosStream)
-        return true;
-    PDFTokenList saved(operands_);
-    operands_.count = 0;
-    const ASInt32 mode = mode_;
-    mode_ = kPageMode;
-    const bool ok = XForm("/Pattern", pattern);
-    mode_ = mode;
-    operands_.count = 0;
-    operands_.append(saved);
-    return ok;
-}
-
 bool CMYKParse::endPath(ASInt32 flags) {
     const bool opmOne = state().ext.isOverprintMode1();
     CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
@@ -245,7 +231,7 @@ bool CMYKParse::endPath(ASInt32 flags) {
     }
     if (!PDFParse::endPath(flags))
         return false;
-    return walkPattern(strokeTiling) && walkPattern(fillTiling);
+    return walkTilingPattern(strokeTiling) && walkTilingPattern(fillTiling);
 }
 
 bool CMYKParse::show(const unsigned char* bytes, int length) {
@@ -263,7 +249,7 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
     }
     if (!PDFParse::show(bytes, length))
         return false;
-    return walkPattern(strokeTiling) && walkPattern(fillTiling);
+    return walkTilingPattern(strokeTiling) && walkTilingPattern(fillTiling);
 }
 
 bool CMYKParse::shading(PDFResObj* shade) {
@@ -282,7 +268,7 @@ bool CMYKParse::recordImage() {
         CosObj tiling = CosNewNull();
         done = classifySide(true, state().ext.isOverprintMode1(), &tiling);
         if (CosObjGetType(tiling) != CosNull)
-            return walkPattern(tiling);
+            return walkTilingPattern(tiling);
     } else {
         PDFCSpace space;
         pdfImageColorSpace(a, space);

@@ -43,7 +43,6 @@ private:
     CosObj patternOf(ASAtom name);
     // Classifies the fill or stroke colour; a coloured tiling pattern is remembered instead.
     bool classifySide(bool fill, bool opmOne, CosObj* tiling);
-    bool walkPattern(CosObj pattern);
 
     std::unique_ptr<PDFCSpace> defaultCMYK_, defaultRGB_, defaultGray_;
     // Forms walked on this page, by object and the colours and overprint they inherit.

@@ -277,6 +277,20 @@ bool PDFParse::XImage(const char*, CosObj) {
     return true;
 }
 
+bool PDFParse::walkTilingPattern(CosObj pattern) {
+    if (CosObjGetType(pattern) != CosStream)
+        return true;
+    PDFTokenList saved(operands_);
+    operands_.count = 0;
+    const ASInt32 mode = mode_;
+    mode_ = kPageMode;
+    const bool ok = XForm("/Pattern", pattern);
+    mode_ = mode;
+    operands_.count = 0;
+    operands_.append(saved);
+    return ok;
+}
+
 bool PDFParse::XForm(const char*, CosObj) {
     return true;
 }

@@ -90,6 +90,9 @@ public:
     virtual bool setCacheDevice(const double* d);
     virtual bool beginMarked(bool withProperties);
     virtual bool endMarked();
+    // Walks a coloured tiling pattern's cell (a stream; anything else is skipped) as "/Pattern"
+    // form content of the page, the operands of the operator in progress kept.
+    bool walkTilingPattern(CosObj pattern);
     virtual bool markPoint(bool withProperties);
     virtual bool beginCompat();
     virtual bool endCompat();

@@ -165,7 +165,7 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                     for (int i = 0; ok && i < patterns.count(); ++i) {
                         PDFPattern* pattern = patterns.pattern(i);
                         if (pattern->getPatternType() == 1 && pattern->getPaintType() == 1)
-                            ok = parser.parsePattern(pattern->object());
+                            ok = parser.walkTilingPattern(pattern->object());
                     }
                     patterns.clear();
                     if (!ok)

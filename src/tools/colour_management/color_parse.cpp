@@ -88,16 +88,3 @@ bool ColorParse::XForm(const char* name, CosObj form) {
     return ok && closed;
 }
 
-bool ColorParse::parsePattern(CosObj pattern) {
-    if (CosObjGetType(pattern) != CosStream)
-        return true;
-    PDFTokenList saved(operands_);
-    operands_.count = 0;
-    const ASInt32 mode = mode_;
-    mode_ = kPageMode;
-    const bool ok = XForm("/Pattern", pattern);
-    mode_ = mode;
-    operands_.count = 0;
-    operands_.append(saved);
-    return ok;
-}

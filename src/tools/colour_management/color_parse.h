@@ -19,9 +19,6 @@ public:
     bool XImage(const char* name, CosObj image) override;
     bool XForm(const char* name, CosObj form) override;
 
-    // Parses a coloured tiling pattern's cell as "/Pattern" content of the current page.
-    bool parsePattern(CosObj pattern);
-
 private:
     // The fill or stroke colour of the graphics state, with its pattern for a Pattern space.
     void reportSide(bool fill, bool forGraphics);
