@@ -1160,3 +1160,79 @@ pdf.save(sys.argv[1])
             EXPECT_EQ(found, "") << c.kind;
     }
 }
+
+namespace {
+
+// A page with two 8-bit RGB images whose data libtiff compressed as LZW (the strip of a TIFF
+// that Pillow wrote): Im1 plain, Im2 with the TIFF horizontal predictor in its DecodeParms.
+// qpdf decodes both to the samples, or the script fails.
+const char* const kMakeLZWPage = R"PY(
+import io, sys, pikepdf
+from pikepdf import Name, Dictionary
+from PIL import Image, TiffImagePlugin
+w, h = 40, 30
+data = bytes((x * 7 + y * 3) % 256 for y in range(h) for x in range(w * 3))
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+xobjects = Dictionary()
+for name, predictor in (('Im1', 1), ('Im2', 2)):
+    info = TiffImagePlugin.ImageFileDirectory_v2()
+    info[278] = h
+    if predictor == 2:
+        info[317] = 2
+    buf = io.BytesIO()
+    Image.frombytes('RGB', (w, h), data).save(buf, 'TIFF', compression='tiff_lzw', tiffinfo=info)
+    tiff = Image.open(io.BytesIO(buf.getvalue()))
+    start, count = tiff.tag_v2[273][0], tiff.tag_v2[279][0]
+    img = pdf.make_stream(buf.getvalue()[start:start + count], Type=Name.XObject,
+                          Subtype=Name.Image, Width=w, Height=h, ColorSpace=Name.DeviceRGB,
+                          BitsPerComponent=8, Filter=Name.LZWDecode)
+    if predictor == 2:
+        img.DecodeParms = Dictionary(Predictor=2, Colors=3, BitsPerComponent=8, Columns=w)
+    assert img.read_bytes() == data
+    xobjects[Name('/' + name)] = img
+page.obj.Resources = Dictionary(XObject=xobjects)
+page.obj.Contents = pdf.make_stream(b'q 100 0 0 80 20 20 cm /Im1 Do Q q 100 0 0 80 200 20 cm /Im2 Do Q')
+# qpdf would decode LZW and write Flate by default.
+pdf.save(sys.argv[1], compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
+)PY";
+
+// Per image of the first page: its filter, whether it still has DecodeParms and whether qpdf
+// decodes it to the samples the page was made with.
+const char* const kReadLZWPage = R"PY(
+import sys, pikepdf
+w, h = 40, 30
+data = bytes((x * 7 + y * 3) % 256 for y in range(h) for x in range(w * 3))
+pdf = pikepdf.open(sys.argv[1])
+for name, img in sorted(pdf.pages[0].obj.Resources.XObject.items()):
+    print(name, img.get('/Filter'), '/DecodeParms' in img, img.read_bytes() == data)
+)PY";
+
+} // namespace
+
+TEST(PreflightRun, LZWImagesAreReportedAndRewrittenAsFlateWithTheirSamples) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "lzw.pdf";
+    const auto made = python(kMakeLZWPage, {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::string finding =
+        std::to_string(kGroupPDFX) + "/" + std::to_string(Check::XFilter) + " ";
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupPDFX, Check::XFilter, kSevError, kActChange);
+        // Filters are looked at on the content walk, which an image check asks for.
+        run.check(kGroupImage, Check::IJpeg, kSevInfo);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_TRUE(has(found, finding + std::to_string(fix ? kSevFixed : kSevError) +
+                                   " Stream filter not allowed in PDF/X"))
+            << found;
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const auto read = python(kReadLZWPage, {saved.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.out;
+        EXPECT_EQ(read.out, fix ? "/Im1 /FlateDecode False True\n/Im2 /FlateDecode False True\n"
+                                : "/Im1 /LZWDecode False True\n/Im2 /LZWDecode True True\n");
+    }
+}
