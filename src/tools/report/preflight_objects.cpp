@@ -953,6 +953,16 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
                                                     static_cast<const char*>(limitText)}));
         }
     }
+    // A code without a positive width (Type0 and Type 3 fonts give theirs elsewhere).
+    if (on(Check::FWidthZero) && !font.isType0() && !font.isType3()) {
+        const auto& text = static_cast<PDFTextLayer&>(layer);
+        for (int i = 0; i < text.length(); ++i)
+            if (!(font.getCodeWidth(text.bytes()[i]) > 0)) {
+                say(Check::FWidthZero, item(kGroupFont, Check::FWidthZero).severity,
+                    format("IDS_PDFR_FONT_CHARWIDTH0", {name.c_str()}));
+                break;
+            }
+    }
     if (on(Check::FCourier) && name.find("Courier") != std::string::npos)
         say(Check::FCourier, item(kGroupFont, Check::FCourier).severity,
             format("IDS_PDFR_FONT_COURIER", {name.c_str()}));

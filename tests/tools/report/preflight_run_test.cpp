@@ -1108,7 +1108,7 @@ pdf.save(sys.argv[1])
     }
 }
 
-TEST(PreflightRun, FontEncodingsAndStemWidths) {
+TEST(PreflightRun, FontEncodingsStemWidthsAndCharactersOfWidthZero) {
     fptest::TempDir dir;
     const char* const kMake = R"PY(
 import sys, pikepdf
@@ -1132,6 +1132,12 @@ elif kind == 'thin':
                                      StemV=10, FontBBox=Array([0, 0, 1000, 1000]), ItalicAngle=0,
                                      Ascent=700, Descent=-200, CapHeight=700)
     size = 2
+elif kind in ('widths', 'zerowidth'):
+    # Widths of its own: 500 for every code, 0 for "e" in the zero case.
+    font.Encoding = Name.WinAnsiEncoding
+    font.FirstChar, font.LastChar = 32, 126
+    font.Widths = Array([0 if kind == 'zerowidth' and c == ord('e') else 500
+                         for c in range(32, 127)])
 page.obj.Resources = Dictionary(Font=Dictionary(F1=font))
 page.obj.Contents = pdf.make_stream(b'BT /F1 %d Tf 20 20 Td (Text) Tj ET' % size)
 pdf.save(sys.argv[1])
@@ -1144,6 +1150,8 @@ pdf.save(sys.argv[1])
         {"winansi", ""},
         {"symbol", "3/2 3 Symbolic font Symbol with a text encoding\n"},
         {"thin", "3/22 3 Font Helvetica with stem width "},
+        {"widths", ""},
+        {"zerowidth", "3/14 3 Font Helvetica shows a character of width 0\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1152,6 +1160,7 @@ pdf.save(sys.argv[1])
         RunOf run(silentProfile());
         run.check(kGroupFont, Check::FEncode, kSevWarning);
         run.check(kGroupFont, Check::FStemW, kSevWarning);
+        run.check(kGroupFont, Check::FWidthZero, kSevWarning);
         ASSERT_TRUE(run.go(file, dir / "saved.pdf", nullptr, false)) << run.checkedMessages;
         const std::string found = joinedLines(run.found());
         if (*c.finding)
