@@ -13,6 +13,7 @@
 #include "shell/dlg_tool_main.h"
 #include "shell/window_tools.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/cff2_import.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -201,6 +202,7 @@ ASBool BuildMainMenu(void*) {
     DBG_TRACE_SCOPE("BuildMainMenu");
     try {
         InitAddons();
+        RegisterCFF2Conversion();
         AVMenu family = GetFamilySubmenu();
         if (family) {
             AVMenu product = CreateFamilySubmenu("Folioprep", "KRVS:Folioprep21", family, 0);

@@ -15,6 +15,7 @@
 #include "base/text_convert.h"
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
+#include "toolui/cff2_import.h"
 #include "toolui/color_table_list.h"
 #include "toolui/tool_environment.h"
 
@@ -111,13 +112,17 @@ bool ReadSettings(const char* name) {
         DBG_TRACE(DBG::LEVEL_INFO, "ReadSettings",
                   DBG::narrow(source) << (present ? L" read" : L" not found"));
     }
+    LoadCFF2Settings(g_settingsFile.get());
     return true;
 }
 
 void WriteSettings() {
     CloseMasterData();
     ReleaseColorTableList(true);
-    if (g_settingsFile && g_settingsFile->Count() > 0 && !g_settingsFileUnread) {
+    // The import settings of a fresh installation alone do not make a settings file.
+    const bool keys = g_settingsFile && (g_settingsFile->Count() > 0 || !CFF2SettingsAreDefault());
+    SaveCFF2Settings(g_settingsFile.get());
+    if (keys && !g_settingsFileUnread) {
         int r = g_settingsFile->Write(GetSettingsFilePath());
         if (r != ConfigFile::kOk)
             DBG_TRACE(DBG::LEVEL_ERROR, "WriteSettings",
