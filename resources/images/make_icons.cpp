@@ -443,6 +443,66 @@ void writeCursors(const std::string& dir) {
     });
 }
 
+// The documents tree's icons on a transparent ground: a PDF page, a folder and the favourites
+// folder.
+void writeTreeIcons(const std::string& dir) {
+    auto draw = [&](const char* name, const std::function<void(cairo_t*)>& glyph) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 24);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        glyph(cr);
+        cairo_destroy(cr);
+        savePng(surface, dir, name);
+    };
+    auto folder = [](cairo_t* cr) {
+        cairo_move_to(cr, 2.5, 6.5);
+        cairo_line_to(cr, 9, 6.5);
+        cairo_line_to(cr, 11, 8.5);
+        cairo_line_to(cr, 21.5, 8.5);
+        cairo_line_to(cr, 21.5, 19.5);
+        cairo_line_to(cr, 2.5, 19.5);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.95, 0.78, 0.3);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.6, 0.45, 0.1);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    };
+    draw("PDF.png", [](cairo_t* cr) {
+        cairo_move_to(cr, 5.5, 2.5);
+        cairo_line_to(cr, 14.5, 2.5);
+        cairo_line_to(cr, 18.5, 6.5);
+        cairo_line_to(cr, 18.5, 21.5);
+        cairo_line_to(cr, 5.5, 21.5);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 3, 11, 14, 6);
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_fill(cr);
+    });
+    draw("Folder.png", folder);
+    draw("FavoriteFolder.png", [&](cairo_t* cr) {
+        folder(cr);
+        // A star on the folder.
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 ? 2.2 : 5.0;
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const double x = 12 + r * std::cos(a), y = 14 + r * std::sin(a);
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.85, 0.15, 0.15);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -731,6 +791,7 @@ int main(int argc, char** argv) {
         cairo_surface_destroy(surface);
     }
     writeCursors(dir);
+    writeTreeIcons(dir);
     writeIdImages(dir);
     return 0;
 }
