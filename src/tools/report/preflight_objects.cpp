@@ -883,10 +883,16 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
     };
     // 2. Embedding.
     const CheckItem& embed = item(kGroupFont, Check::FEmbed);
-    if (embed.severity != kSevIgnore && !font.embedded && !font.isType3()) {
-        if (report)
-            say(Check::FEmbed, embed.severity, format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
-        pdfxFlags[slot] = 0;
+    if (embed.severity != kSevIgnore && !font.isType3()) {
+        if (!font.embedded) {
+            if (report)
+                say(Check::FEmbed, embed.severity,
+                    format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
+            pdfxFlags[slot] = 0;
+        } else if (report && embed.action == kActChange && font.isMarkedEmbedded()) {
+            // Embedded by this run's fix: the finding stands, as fixed.
+            say(Check::FEmbed, kSevFixed, format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
+        }
     }
     // 3. Kinds.
     if (report) {

@@ -313,6 +313,13 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
             contentWalked_ = true;
         }
 
+        // 18. The marks of the fonts this run embedded are spent: a later run judges them as
+        // any embedded font.
+        if (ok && documentFonts_)
+            for (int i = 0; i < documentFonts_->count(); ++i)
+                if (PDFFont* font = documentFonts_->font(i); font->isMarkedEmbedded())
+                    font->markEmbedded(false);
+
         // 19. Inks of the pages.
         if (separatedPageCount != pages) {
             if (!contentWalk) {

@@ -141,7 +141,7 @@ struct RunOf {
     // Runs over the file and saves the checked document (and the report, when asked) beside it.
     bool go(const fs::path& file, const fs::path& savedChecked, const fs::path* reportFile,
             bool fix, AnyAbort* abort = nullptr) {
-        doctest::ToolOnFile checked(file);
+        doctest::ToolOnFile checked(file, {}, resources);
         std::unique_ptr<NewDoc> report;
         if (reportFile)
             report = std::make_unique<NewDoc>(*reportFile, file.parent_path());
@@ -173,6 +173,7 @@ struct RunOf {
     }
     PreflightMaker maker;
     std::string checkedMessages;
+    fs::path resources; // the checked document's resource folder (fonts in its "fonts")
 };
 
 std::string joinedLines(const std::vector<std::string>& v) {
@@ -1243,5 +1244,52 @@ TEST(PreflightRun, LZWImagesAreReportedAndRewrittenAsFlateWithTheirSamples) {
         ASSERT_EQ(read.exitCode, 0) << read.out;
         EXPECT_EQ(read.out, fix ? "/Im1 /FlateDecode False True\n/Im2 /FlateDecode False True\n"
                                 : "/Im1 /LZWDecode False True\n/Im2 /LZWDecode True True\n");
+    }
+}
+
+TEST(PreflightRun, FontsTheFixEmbedsAreReportedFixedAndLoseTheRunsMark) {
+    fptest::TempDir dir;
+    const char* const kMake = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name('/NimbusRoman-Regular'),
+                  Encoding=Name.WinAnsiEncoding, FirstChar=32, LastChar=126,
+                  Widths=Array([500] * 95),
+                  FontDescriptor=Dictionary(Type=Name.FontDescriptor,
+                                            FontName=Name('/NimbusRoman-Regular'), Flags=32,
+                                            FontBBox=Array([-200, -250, 1000, 900]),
+                                            ItalicAngle=0, Ascent=700, Descent=-200,
+                                            CapHeight=700, StemV=80))
+page.obj.Resources = Dictionary(Font=Dictionary(F1=font))
+page.obj.Contents = pdf.make_stream(b'BT /F1 12 Tf 20 20 Td (Embedded by the run) Tj ET')
+pdf.save(sys.argv[1])
+)PY";
+    const char* const kReadMark = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+desc = pdf.pages[0].Resources.Font.F1.get('/FontDescriptor', {})
+print('/FontFile' in desc or '/FontFile3' in desc, desc.get('/KRVSEmbed'))
+)PY";
+    // The run's font folder (the system's font stands in for what it lacks).
+    fs::create_directories(dir / "fonts");
+    const fs::path file = dir / "unembedded.pdf";
+    ASSERT_EQ(python(kMake, {file.string()}).exitCode, 0);
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupFont, Check::FEmbed, kSevError, kActChange);
+        run.resources = dir.path();
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()),
+                  std::string(fix ? "3/0 1" : "3/0 4") + " Font NimbusRoman-Regular not embedded\n")
+            << run.checkedMessages;
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const std::string rows = pdffontsRows(saved);
+        EXPECT_TRUE(has(rows, fix ? " yes" : " no")) << rows;
+        const auto mark = python(kReadMark, {saved.string()});
+        EXPECT_EQ(mark.out, fix ? "True False\n" : "False None\n");
     }
 }

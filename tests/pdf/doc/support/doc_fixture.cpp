@@ -44,11 +44,12 @@ void makePdf(const fs::path& file, int pages, const char* version) {
     fs::remove(tmp);
 }
 
-ToolOnFile::ToolOnFile(const fs::path& source, const fs::path& target) {
+ToolOnFile::ToolOnFile(const fs::path& source, const fs::path& target,
+                       const fs::path& resources) {
     bindHost();
     tool = std::make_unique<PDFTool>(FilePath(source.c_str()), FilePath(target.c_str()),
                                      FilePath(source.parent_path().c_str()), &info, nullptr,
-                                     nullptr, FilePath());
+                                     nullptr, FilePath(resources.c_str()));
 }
 
 void saveCopy(PDFTool& tool, const fs::path& file) {

@@ -23,8 +23,10 @@ void setContents(costest::TestDoc& doc, int page, const std::string& content);
 
 // A tool over a file, with its own message list.
 struct ToolOnFile {
+    // resources: the tool's resource folder (its fonts and CMaps), none by default.
     explicit ToolOnFile(const std::filesystem::path& source,
-                        const std::filesystem::path& target = {});
+                        const std::filesystem::path& target = {},
+                        const std::filesystem::path& resources = {});
     AnyInfo info;
     std::unique_ptr<PDFTool> tool;
 };
