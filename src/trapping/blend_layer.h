@@ -53,6 +53,11 @@ public:
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
+    bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                     const int16_t* factors, int16_t* offsets) override;
+    bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                   bool fromUpper, bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
 
 private:

@@ -89,6 +89,13 @@ public:
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
+    bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                     const int16_t* factors, int16_t* offsets) override;
+    bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                   bool fromUpper, bool all) override;
+    bool sharesOutputState(Layer* next, bool noTraps) override;
+    bool hasUsableColor() override { return true; }
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
     bool isSameAs(Layer* other, bool strict) override;
 
@@ -99,6 +106,9 @@ private:
     // The mask's shape on the page (its outline through the transform), a new reference.
     ObjGraphic* placedOutline();
     ObjRect* maskBox() const;
+
+    // The overprint the layer's own painting uses (its state, or the output's).
+    bool layerOverprint(TrapEnter& context) const;
 
     LayerColor* color_ = nullptr;
     ObjMask* mask_ = nullptr;

@@ -1,6 +1,8 @@
 #include "trapping/cont_mod.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -109,30 +111,94 @@ bool ContMod::writeMark(PDFContentBuf& buffer, TrapEnter& context) {
     return buffer.Write(m.c_str());
 }
 
-bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool) {
+bool ContMod::coversLower(int32_t inkCount) {
+    const bool preliminary = upper && !upper->parent() && decision.direction != 1 && shape &&
+                             (shape->canOutline() || shape->isBitmap());
+    if (flags & kCoversNo)
+        return false;
+    if (flags & kCoversYes)
+        return true;
+    if (!preliminary)
+        return false;
+    if (!lower || (flags & kBridged))
+        return true;
+    auto answer = [&](bool yes) {
+        flags = uint16_t(flags | (yes ? kCoversYes : kCoversNo));
+        return yes;
+    };
+    if (lower->isXImage() || lower->isFormLayer()) {
+        ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(upper->getBBox());
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(lower->getBBox());
+        const double f = decision.direction != 0 ? 0.5 : 1.0;
+        if (a && b && overlapsBy(*a, *b, widthX * f, widthY * f)) {
+            if (lower->isRectangle())
+                return answer(true);
+            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
+            const int r = m ? m->relation(*shape) : 0;
+            if (r == 2 || r == 3)
+                return answer(true);
+        }
+    }
+    const TrapInfo* ui = upper->trapInfo();
+    const TrapInfo* li = lower->trapInfo();
+    auto own = [](const TrapInfo* t, int32_t i) {
+        return t && i < int32_t(t->tints.tints.size()) ? t->tints.tints[size_t(i)] : int16_t(-1);
+    };
+    const int32_t n = std::min<int32_t>(inkCount, int32_t(decision.tints.size()));
+    if (decision.mode == 1) {
+        for (int32_t i = 0; i < n; ++i)
+            if (decision.tints[size_t(i)] == -1 && own(ui, i) >= 0)
+                return answer(true);
+        return answer(false);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t d = decision.tints[size_t(i)];
+        if (d == -1)
+            continue;
+        if (decision.mode == 0 || decision.mode == 2) {
+            if (d < 5000)
+                return answer(false);
+            continue;
+        }
+        const bool partial = (ui && !ui->tints.isWholeInk(i)) || (li && !li->tints.isWholeInk(i));
+        if (partial) {
+            if (d < 5000)
+                return answer(false);
+        } else if (std::abs(d - own(ui, i)) > std::abs(d - own(li, i))) {
+            return answer(false);
+        }
+    }
+    return answer(true);
+}
+
+bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     if (!shape || flags == 0)
         return true;
     if (!writeMark(buffer, context))
         return false;
-    // A flat trap colour fills the outline in the trap's tints; the other modes paint the inks
-    // they take from either layer, the others left to what lies below (overprint).
-    std::vector<int16_t> tints;
-    paintTints(tints);
-    bool any = false;
-    for (int16_t t : tints)
-        any = any || t >= 0;
-    if (any && int32_t(tints.size()) >= context.inkCount()) {
-        const bool clipped = clipShape != nullptr;
-        if (clipped && !(context.saveState() && buffer.Write("q\n") &&
-                         clipShape->writeClip(buffer, context, false)))
+    const bool clipped = clipShape != nullptr;
+    if (clipped && !(context.saveState() && buffer.Write("q\n") &&
+                     clipShape->writeClip(buffer, context, false)))
+        return false;
+    bool ok;
+    if (decision.mode == 1 || !upper) {
+        // A flat trap colour fills the outline in the trap's tints.
+        std::vector<int16_t> tints;
+        paintTints(tints);
+        ok = int32_t(tints.size()) < context.inkCount() ||
+             shape->writeTrap(buffer, context, tints.data(), true, false);
+    } else {
+        // The other modes: each side repaints its own content, its inks split by the decision,
+        // into the outline (images, shadings and forms keep their own pixels there).
+        ok = upper->paintTrap(buffer, context, lower, decision, shape,
+                              coversLower(context.inkCount()), true, all);
+    }
+    if (!ok)
+        return false;
+    if (clipped) {
+        if (!buffer.Write("Q\n"))
             return false;
-        if (!shape->writeTrap(buffer, context, tints.data(), true, false))
-            return false;
-        if (clipped) {
-            if (!buffer.Write("Q\n"))
-                return false;
-            context.restoreState();
-        }
+        context.restoreState();
     }
     return buffer.Write("EMC\n");
 }

@@ -58,6 +58,9 @@ public:
     // well, by the share beyond 100 of the trap width.
     bool writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour,
                        int32_t percent);
+    // Whether the trap takes its upper layer's colour where it lies over the lower one (the
+    // answer is kept in the flags until the outline is computed again).
+    bool coversLower(int32_t inkCount);
     // Writes the trap: its mark, its painting and "EMC"; nothing for a trap without outline.
     bool write(PDFContentBuf& buffer, TrapEnter& context, bool all);
 

@@ -69,6 +69,11 @@ public:
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
     bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before) override;
+    bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                     const int16_t* factors, int16_t* offsets) override;
+    bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                   bool fromUpper, bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
 
 private:

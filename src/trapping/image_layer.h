@@ -4,6 +4,7 @@
 // A stencil mask may be traced into vector colour layers that stand in for it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -133,10 +134,35 @@ public:
     bool isSameImagePlacement(Layer* other) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
+    bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                     const int16_t* factors, int16_t* offsets) override;
+    bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                   bool fromUpper, bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
+
+    // The trap-area painting of the image: the XObject painted whole, as one-ink copies of its
+    // channels or as flat tints; the inline image written again with transformed samples. The
+    // offsets of the inks the image carries become -1.
+    bool writeImageXObject(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,
+                           int16_t* offsets);
+    bool writeInlineImage(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,
+                          int16_t* offsets);
+    // Per component of the image's space (the base of an Indexed one): the ink (-1: none), its
+    // factor and offset (fractions; offset -1: not painted). True when every component maps.
+    bool mapInks(TrapEnter& context, int32_t* inks, double* factor, double* offset,
+                 const int16_t* factors, int16_t* offsets, int32_t* count);
+    // The inline samples with the decode array applied and each component scaled and offset
+    // (factor/offset null: unchanged); component >= 0 keeps that component alone. Returns the
+    // byte count of `out`.
+    size_t transformSamples(std::vector<uint8_t>& out, int32_t component, const double* factor,
+                            const double* offset);
 
 private:
     ImageLayer(ObjList* clips, const ObjTrfm& transform);
+    PDFCSpace* paintedColourSpace(PDFCSpace& holder);
+    static bool writeInlineSamples(PDFContentBuf& buffer, const ImageAttrs& attrs, int32_t comps,
+                                   const std::vector<uint8_t>& data);
     void buildView(CosObj views, bool useCached);
     bool isAxisAligned() const;
     CosObj softMask() const;

@@ -256,6 +256,41 @@ public:
     virtual bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour);
     bool writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain);
 
+    // --- trap painting (the area of a trap between two layers) ---
+    // Paints the layer's own content with its inks adjusted: an ink of tint t paints
+    // t x factor / 10000 + offset (1/10000); an offset of -1 leaves the ink to what lies below.
+    // Kinds that carry inks themselves (images, shadings) set the offsets of those inks to -1.
+    // area: the trap area's box, or null; factors and offsets: one per ink, or null.
+    virtual bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                             const int16_t* factors, int16_t* offsets);
+    // Paints the area of a trap this layer takes part in, clipped to the outline: each side's
+    // inks as the decision splits them. fromUpper: the trap's upper layer paints it;
+    // coversLower: ContMod::coversLower of the trap; all: the trap writer's all-traps flag.
+    virtual bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                           const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                           bool fromUpper, bool all);
+    // The next layer can be written under this layer's output state.
+    virtual bool sharesOutputState(Layer* next, bool noTraps) { return false; }
+    // The layer's colour can be repainted ink by ink (colour layers).
+    virtual bool hasUsableColor() { return false; }
+    // A trap of this decision must repaint what lies under this (transparent) layer.
+    bool needsIsolation(const TrapDecision& decision);
+    // Repaints, plainly, the layers below this one that also lie below the trap's other layer
+    // (within the area when given), then this layer, each by its outermost ancestor numbered
+    // below the other layer.
+    bool writeUnderlying(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                         const ObjRect* area);
+    // Writes "/name gs" when the overprint state has to change for the tints (null: for the
+    // layer's own state); fill selects the fill side's flag.
+    bool switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int16_t* tints,
+                         bool fill);
+    // Paints the layer's trap colour, adjusted ink by ink, over its bounds grown by 1 cm
+    // inside whatever clip is set.
+    bool writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,
+                        const int16_t* offsets);
+    // The outermost ancestor (or the layer) whose number is below the limit.
+    Layer* outermostBelow(int32_t limit);
+
     Layer* prev() const { return prev_; }
     Layer* next() const { return next_; }
     Layer* parent() const { return parent_; }
@@ -269,6 +304,14 @@ public:
     int32_t markNumber = 0;
 
 protected:
+    // The trap painter of the kinds that paint samples (images, blends, shadings): a trap whose
+    // other layer is of a hand-over kind is painted by that layer; otherwise both sides repaint
+    // themselves tinted into the outline (repaintKind: the other side as a whole, under it).
+    // chained: this side paints only when the other side's painting succeeded.
+    bool paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                          const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                          bool fromUpper, bool all, bool handOverKind, bool repaintKind,
+                          bool chained);
     // The kinds set the cache (a new reference taken over).
     void setShapeCache(ObjMask* shape);
     // The layer's shapes are now page shapes.
@@ -286,6 +329,12 @@ private:
     ObjMask* shapeCache_ = nullptr;
     TrapInfo* trapInfo_ = nullptr;
 };
+
+// The weights and tints one side of a trap paints, per ink (see Layer::paintTrap): side set for
+// the side whose inks the decision's 10000 selects; other: the layer on the other side, or
+// null; backdrop: the tints under the trap on this side, or null (-1 then).
+void splitTrapTints(int32_t inkCount, const TrapDecision& decision, bool side, Layer* self,
+                    Layer* other, int16_t* weights, int16_t* tints, const int16_t* backdrop);
 
 // Engine-version-dependent simplification of a layer shape (tolerance in micrometres); the
 // shape itself when nothing changes. Takes over the reference.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "trapping/layer.h"
 
@@ -76,9 +77,24 @@ public:
     bool endOutput(PDFContentBuf& buffer, TrapEnter& context, bool trapping, bool plain) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,
                       bool plain) override;
+    bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                     const int16_t* factors, int16_t* offsets) override;
+    bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
+                   bool fromUpper, bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
 
+    // The entry of the shading's resources under prefix1, prefix2, ... whose shading equals the
+    // copy (null atom at the first free key).
+    ASAtom findEqualShading(PDFShade& copy, const std::string& prefix);
+
 private:
+    // The copy (its BBox dropped) under an equal entry or a new one (a new shading pattern with
+    // both overprints op for a pattern fill); the null atom when it cannot be entered.
+    ASAtom enterShadingCopy(PDFShade& copy, const std::string& prefix, bool op);
+    // "/key sh", or the area filled with the pattern colour named key.
+    bool paintShadingNamed(PDFContentBuf& buffer, TrapEnter& context, ASAtom key,
+                           ObjGraphic* area, bool op, bool opm);
     bool sampleColor(double* out, const ObjRect* area);
     void buildOutline();
     ObjRect* shadingArea();

@@ -34,6 +34,11 @@ public:
     PDFCSpace* colourSpaceFor(const int16_t* tints, int16_t* components, int32_t* count,
                               bool processFirst, bool skipZero);
     int32_t inkIndex(const char* name) const;
+    // The space that paints the ink alone (borrowed), or null.
+    PDFCSpace* inkSpace(int32_t ink) const {
+        return ink >= 0 && ink < int32_t(inkSpaces_.size()) ? inkSpaces_[size_t(ink)].get()
+                                                            : nullptr;
+    }
     ASAtom transparencyStateName(int32_t percent);
     ASAtom extGStateName(CosObj state);
     ASAtom defaultStateName();

@@ -1,0 +1,259 @@
+// A shading in a trap area: painted again into the trap outline with its colours changed ink by
+// ink. The changed copy (or one single-ink copy per ink) is entered in the shading's resources
+// under the shading's name and a number, and found again by the next trap area that needs the
+// same copy. Inks the shading does not carry are filled flat.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_output_context.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_shade.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_util.h"
+#include "trapping/shade_layer.h"
+#include "trapping/trap_enter.h"
+
+namespace {
+
+// The per-component map handed to the shading copy (the copy runs synchronously on this
+// thread; the callback has no room for a pointer).
+struct ShadePaintMap {
+    int32_t count = 0;
+    double factor[PDFShade::kMaxComponents] = {};
+    double offset[PDFShade::kMaxComponents] = {};
+};
+thread_local ShadePaintMap shadePaintMapNow;
+
+void shadePaintLinearMap(const double* in, double* out, ASInt32) {
+    const ShadePaintMap& m = shadePaintMapNow;
+    for (int32_t k = 0; k < m.count; ++k)
+        out[k] = std::min(1.0, std::max(0.0, in[k] * m.factor[k] + m.offset[k]));
+}
+
+// A copy of the shading with every colour mapped, or null.
+PDFShade* shadePaintMapped(PDFShade& s, int32_t n, const double* factor, const double* offset) {
+    shadePaintMapNow.count = std::min<int32_t>(n, PDFShade::kMaxComponents);
+    for (int32_t k = 0; k < shadePaintMapNow.count; ++k) {
+        shadePaintMapNow.factor[k] = factor[k];
+        shadePaintMapNow.offset[k] = offset[k];
+    }
+    return s.convert(nullptr, shadePaintLinearMap, 0, false);
+}
+
+} // namespace
+
+ASAtom ShadeLayer::findEqualShading(PDFShade& copy, const std::string& prefix) {
+    char key[300];
+    for (int n = 1;; ++n) {
+        std::snprintf(key, sizeof key, "%s%d", prefix.c_str(), n);
+        CosObj entry = dictGet(resources_, key);
+        const CosType t = CosObjGetType(entry);
+        if (t != CosDict && t != CosStream)
+            return ASAtomNull;
+        CosObj candidate = entry;
+        if (pattern_) {
+            PDFPattern p(ASAtomFromString(key), entry);
+            if (p.getPatternType() != 2)
+                continue;
+            candidate = p.getShading();
+        }
+        std::unique_ptr<PDFShade> other(PDFShade::create(ASAtomNull, candidate));
+        if (other && copy.isEqual(other.get()))
+            return ASAtomFromString(key);
+    }
+}
+
+ASAtom ShadeLayer::enterShadingCopy(PDFShade& copy, const std::string& prefix, bool op) {
+    copy.setBBox(nullptr);
+    const ASAtom found = findEqualShading(copy, prefix);
+    if (found != ASAtomNull)
+        return found;
+    if (CosObjGetType(resources_) != CosDict)
+        return ASAtomNull;
+    int counter = 1;
+    const ASAtom key = pdfUniqueKey(resources_, prefix.c_str(), counter);
+    if (pattern_) {
+        PDFPattern made(key, *pattern_, copy.object(), op, op);
+        CosDictPut(resources_, key, made.object());
+    } else {
+        CosDictPut(resources_, key, copy.object());
+    }
+    return key;
+}
+
+bool ShadeLayer::paintShadingNamed(PDFContentBuf& buffer, TrapEnter& context, ASAtom key,
+                                   ObjGraphic* area, bool op, bool opm) {
+    const char* n = pdfNameString(key);
+    if (!n)
+        return true;
+    if (!pattern_) {
+        char line[300];
+        std::snprintf(line, sizeof line, "/%s sh\n", n);
+        return buffer.Write(line);
+    }
+    if (!area || !patternColor_)
+        return true;
+    LayerColor named(*patternColor_);
+    named.setPatternName(key);
+    return area->beginOutput(buffer, context, true, false, 0) &&
+           area->writePainted(buffer, context, named, true, op, opm, false, false) &&
+           area->endOutput(buffer, context, true, false);
+}
+
+bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
+                             const int16_t* w, int16_t* p) {
+    bool ok = buffer.ensureRoom(2049);
+    const bool whole = !w || !p;
+    const bool fill = !shape_ || !shape_->isStroke();
+    ObjRef<ObjGraphic> g;
+    if (pattern_ && area)
+        g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*area));
+    // A mesh painted under the very clip of the colour layer before it repaints that first.
+    if (ok && trapInfo() && outlineBuilt_ && outline_ && isMeshShading() && prev() &&
+        prev()->isColorLayer() && prev()->clipList() && prev()->clipList() == clipList())
+        ok = prev()->paintTinted(buffer, context, area, w, p);
+    const ObjTrfm* t = layerTransform();
+    if (t) {
+        ok = openPlacedState(buffer, context, *t) && ok;
+    } else {
+        context.saveState();
+        context.pushTextState();
+        ok = ok && buffer.Write("q\n");
+    }
+    bool painted = ok && switchOverprint(buffer, context, p, fill);
+    bool op = fill ? context.state().fillOverprint : context.state().strokeOverprint;
+    const bool opm = context.state().overprintMode1;
+    const ASAtom ownName = pattern_ ? (patternColor_ ? patternColor_->patternName() : ASAtomNull)
+                                    : (shading_ ? shading_->name() : ASAtomNull);
+    if (painted && (whole || !shading_)) {
+        painted = paintShadingNamed(buffer, context, ownName, g.get(), op, opm);
+    } else if (painted) {
+        PDFCSpace* s = shading_->colorSpace();
+        const int32_t n = s ? std::min<int32_t>(s->components(), PDFShade::kMaxComponents) : 0;
+        int32_t inks[PDFShade::kMaxComponents];
+        double factor[PDFShade::kMaxComponents], offset[PDFShade::kMaxComponents];
+        for (int32_t k = 0; k < n; ++k)
+            inks[k] = -1;
+        if (s && s->kind() == PDFCSpace::kDeviceCMYK) {
+            const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+            for (int32_t k = 0; k < 4 && k < n; ++k)
+                inks[k] = context.inkIndex(names[k]);
+        } else if (s && s->kind() == PDFCSpace::kDeviceGray) {
+            inks[0] = context.inkIndex("Black");
+        } else if (s && (s->kind() == PDFCSpace::kSeparation || s->kind() == PDFCSpace::kDeviceN)) {
+            ASAtom names[PDFCSpace::kMaxComponents] = {};
+            if (s->getColorants(names))
+                for (int32_t k = 0; k < n; ++k)
+                    inks[k] = names[k] == ASAtomNull ? -1
+                                                     : context.inkIndex(ASAtomGetString(names[k]));
+        }
+        bool identity = true, all = n > 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t i = inks[k];
+            if (i < 0) {
+                factor[k] = 1, offset[k] = 0;
+                all = false;
+                continue;
+            }
+            factor[k] = w[i] / 10000.0;
+            identity = identity && factor[k] > 0.999;
+            if (p[i] == -1) {
+                offset[k] = -1;
+                all = false;
+            } else {
+                offset[k] = p[i] / 10000.0;
+                identity = identity && offset[k] < 0.001;
+                if (s->kind() == PDFCSpace::kDeviceGray)
+                    offset[k] = 1 - factor[k] - offset[k]; // gray is an inverted ink tint
+            }
+            p[i] = -1;
+        }
+        // Copies are named after the resource they come from; names stay below 127 bytes.
+        const char* own = atomTextOrEmpty(ownName);
+        std::string prefix = std::string(own).substr(0, 120) + "_";
+        if (all) {
+            const bool unchanged = identity && (!pattern_ || pattern_->getOverprint(true) == op) &&
+                                   !shading_->hasBBox();
+            if (unchanged) {
+                painted = paintShadingNamed(buffer, context, ownName, g.get(), op, opm);
+            } else {
+                std::unique_ptr<PDFShade> copy(shadePaintMapped(*shading_, n, factor, offset));
+                if (copy) {
+                    const ASAtom key = enterShadingCopy(*copy, prefix, op);
+                    painted = key == ASAtomNull ||
+                              paintShadingNamed(buffer, context, key, g.get(), op, opm);
+                }
+            }
+        } else {
+            for (int32_t k = 0; k < n && painted; ++k) {
+                const int32_t i = inks[k];
+                if (i < 0 || offset[k] < 0)
+                    continue;
+                if (factor[k] < 0.01) {
+                    p[i] = int16_t(std::trunc(offset[k] * 10000 + 0.5));
+                    continue;
+                }
+                PDFCSpace* ink = context.inkSpace(i);
+                if (!ink || s->indexOfColorantOf(*ink) != k)
+                    continue;
+                std::unique_ptr<PDFShade> one(shading_->extractColorant(*ink));
+                if (one && factor[k] < 0.99) {
+                    const double f1[1] = {factor[k]}, o1[1] = {offset[k]};
+                    one.reset(shadePaintMapped(*one, 1, f1, o1));
+                }
+                if (!one)
+                    continue;
+                const ASAtom key = enterShadingCopy(*one, prefix, true);
+                if (key == ASAtomNull)
+                    continue;
+                painted = paintShadingNamed(buffer, context, key, g.get(), op, opm);
+                if (painted && !op && k + 1 < n) {
+                    // The following single-ink copies must not knock the first out.
+                    op = true;
+                    context.state().fillOverprint = context.state().strokeOverprint = true;
+                    if (!context.overprintStates(true, false))
+                        painted = false;
+                    char line[300];
+                    std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(true));
+                    painted = painted && buffer.Write(line);
+                }
+            }
+        }
+    }
+    ok = closePlacedState(buffer, context) && painted;
+    if (!p)
+        return ok;
+    const int32_t count = context.inkCount();
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (p[i] == 0 && !op)
+            p[i] = -1;
+        any = any || p[i] >= 0;
+    }
+    if (!any)
+        return ok;
+    if (!ok)
+        return false;
+    if (!g && area)
+        g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*area));
+    return !g || g->writeTrap(buffer, context, p, true, false);
+}
+
+bool ShadeLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
+                           const TrapDecision& d, ObjMask* outline, bool coversLower,
+                           bool fromUpper, bool all) {
+    const bool handOver = other && other->isColorLayer();
+    const bool repaint = other && (other->isXImage() || other->isFormLayer());
+    return paintTrapBetween(buffer, context, other, d, outline, coversLower, fromUpper, all,
+                            handOver, repaint, false);
+}
