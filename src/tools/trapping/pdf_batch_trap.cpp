@@ -167,6 +167,14 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
     return false;
 }
 
+namespace {
+
+// The CMYK output profile installed beside the plug-in (the one the shipped colour-management
+// set "Standard EURO" prints to).
+constexpr const char* kSpotMappingProfile = "FOGRA39_coated.icc";
+
+} // namespace
+
 std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table,
                                                         int32_t mode) const {
     std::unique_ptr<CmmPara> set;
@@ -194,6 +202,13 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table,
     }
     if (!set)
         return nullptr;
+    // The colour engine converts only into the target its output profile gives: a spot
+    // mapping without one would leave every spot on its plate while the run says it maps
+    // them. The installation's CMYK profile is then the target the spots map into.
+    if (set->spotMap && !set->profileNameOf(CmmPara::kOutput) && !profileFolder_.empty() &&
+        std::filesystem::is_regular_file(
+            std::filesystem::path(profileFolder_) / kSpotMappingProfile, ec))
+        set->setOutputProfile(kSpotMappingProfile, profileFolder_.c_str());
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     bool processOnly = table.count() == 4;
     for (int32_t i = 0; i < table.count() && processOnly; ++i)

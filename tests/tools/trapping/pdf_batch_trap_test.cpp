@@ -12,6 +12,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/trap_ink.h"
 #include "support/test_support.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
@@ -175,6 +176,49 @@ TEST(PDFBatchTrap, WithoutSpotMappingTheSpotKeepsItsPlate) {
               (std::vector<std::string>{"Black", "Cyan", "Gold", "Magenta", "Yellow"}));
     // Magenta, the lighter, reaches into the spot.
     EXPECT_NE(pageContents(out).find("/KRVS_Trap"), std::string::npos);
+}
+
+// Spot mapping on the plates: mapping 1 maps every spot into the process inks (the Gold plate
+// is gone, its area printed in CMYK and trapped there); mapping 2 respects the set's inks: a set
+// of the process inks alone maps the spot, a set that lists Gold keeps its plate.
+TEST(PDFBatchTrap, SpotMappingModesOnThePlates) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), true);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    TrapInk inks[5];
+    const char* names[5] = {"Cyan", "Magenta", "Yellow", "Black", "Gold"};
+    const double densities[5] = {0.61, 0.76, 0.16, 1.7, 0.9};
+    for (int i = 0; i < 5; ++i) {
+        inks[i].name = names[i];
+        inks[i].neutralDensity = densities[i];
+    }
+    TrapColor withGold(5, inks);
+    TrapParams params;
+    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "WithGold").c_str(), withGold, params));
+    const std::vector<std::string> process = {"Black", "Cyan", "Magenta", "Yellow"};
+    const std::vector<std::string> kept = {"Black", "Cyan", "Gold", "Magenta", "Yellow"};
+    struct Case {
+        const char* name;
+        const char* params;
+        const std::vector<std::string>* plates;
+    };
+    const Case cases[] = {
+        {"all spots", "SpotMap = 1", &process},
+        {"the process set", "SpotMap = 2", &process},
+        {"a set with Gold", "SpotMap = 2\nTrapSet = WithGold", &kept},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = "out" + std::to_string(++run);
+        const BatchResult r = batch(dir.path(), input, c.params, user, out.c_str());
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path written = dir / out / "gold.pdf";
+        EXPECT_EQ(qpdfCheck(written), "");
+        EXPECT_EQ(platesOf(written, dir / (out + "plates")), *c.plates) << r.out;
+        EXPECT_NE(pageContents(written).find("/KRVS_Trap"), std::string::npos);
+    }
 }
 
 TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
