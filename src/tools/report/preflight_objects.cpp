@@ -55,6 +55,33 @@ bool startsWithNoCase(const char* s, const char* prefix) {
     return true;
 }
 
+// An image XObject or a shading painted in a Separation "All" gets the black plate's
+// Separation in its place: one component as before, so samples and functions keep their
+// meaning. Inline images and Indexed or DeviceN spaces are left alone.
+bool giveBlackPlateSpace(PDFLayer& layer) {
+    CosObj dict = CosNewNull();
+    if (layer.getKind() == PDFLayer::kXIma) {
+        CosObj image = static_cast<PDFXObjLayer&>(layer).object();
+        if (CosObjGetType(image) == CosStream)
+            dict = CosStreamDict(image);
+    } else if (layer.getKind() == PDFLayer::kShade) {
+        CosObj shading = static_cast<PDFShadeLayer&>(layer).shading();
+        dict = CosObjGetType(shading) == CosStream ? CosStreamDict(shading) : shading;
+    }
+    if (CosObjGetType(dict) != CosDict)
+        return false;
+    CosObj space = pdfDictGet(dict, "ColorSpace");
+    if (CosObjGetType(space) != CosArray || CosArrayLength(space) != 4 ||
+        CosObjGetType(CosArrayGet(space, 0)) != CosName ||
+        std::strcmp(ASAtomGetString(CosNameValue(CosArrayGet(space, 0))), "Separation") != 0)
+        return false;
+    PDFCSpace black(CosObjGetDoc(dict), ASAtomNull, 8, nullptr);
+    if (black.kind() != PDFCSpace::kSeparation)
+        return false;
+    pdfDictPut(dict, "ColorSpace", black.object());
+    return true;
+}
+
 // The last blank-separated word of a name.
 std::string lastWord(const std::string& name) {
     const size_t blank = name.find_last_of(' ');
@@ -234,7 +261,8 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
 int PreflightMaker::fixRegistration(PDFLayer& layer, bool fill, bool fix, const int32_t* tint,
                                     bool* changed) {
     // A registration colour in content: removed, or made the black plate's (gray) or, from a
-    // Separation All with a tint, CMYK of that tint. Anything else is left and says so.
+    // Separation All with a tint, CMYK of that tint; an image or shading takes the black
+    // plate's space. Anything else is left and says so.
     const CheckItem& all = item(kGroupColor, Check::CAll);
     if (!fix || all.action == kActNone || all.severity == kSevInfo)
         return all.severity;
@@ -253,6 +281,12 @@ int PreflightMaker::fixRegistration(PDFLayer& layer, bool fill, bool fix, const 
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
         const ASFixed v[4] = {*tint, *tint, *tint, *tint};
         done = layer.setColor(fill, cmyk, v);
+    } else if (all.action != kActRemove && !tint && !layer.usesColorState()) {
+        DURING
+        done = giveBlackPlateSpace(layer);
+        HANDLER
+        done = false;
+        END_HANDLER
     }
     if (done)
         *changed = true;

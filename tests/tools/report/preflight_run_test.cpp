@@ -1293,3 +1293,52 @@ print('/FontFile' in desc or '/FontFile3' in desc, desc.get('/KRVSEmbed'))
         EXPECT_EQ(mark.out, fix ? "True False\n" : "False None\n");
     }
 }
+
+TEST(PreflightRun, ImagesAndShadingsInAllTakeTheBlackPlate) {
+    fptest::TempDir dir;
+    // An image and an axial shading, both in a Separation "All" over CMYK.
+    const char* const kMake = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+tint = Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0, 0, 0, 0]),
+                  C1=Array([1, 1, 1, 1]), N=1)
+all_space = pdf.make_indirect(Array([Name.Separation, Name.All, Name.DeviceCMYK, tint]))
+img = pdf.make_stream(bytes(range(0, 256, 16)) * 16, Type=Name.XObject, Subtype=Name.Image,
+                      Width=16, Height=16, ColorSpace=all_space, BitsPerComponent=8)
+sh = Dictionary(ShadingType=2, ColorSpace=all_space, Coords=Array([200, 0, 380, 0]),
+                Function=Dictionary(FunctionType=2, Domain=Array([0, 1]), C0=Array([0.2]),
+                                    C1=Array([1]), N=1))
+page.obj.Resources = Dictionary(XObject=Dictionary(Im1=img), Shading=Dictionary(Sh1=sh))
+page.obj.Contents = pdf.make_stream(
+    b'q 150 0 0 150 20 20 cm /Im1 Do Q q 200 20 180 150 re W n /Sh1 sh Q')
+pdf.save(sys.argv[1])
+)PY";
+    const fs::path file = dir / "all.pdf";
+    ASSERT_EQ(python(kMake, {file.string()}).exitCode, 0);
+    auto inked = [](const std::vector<unsigned char>& plate) {
+        return std::count_if(plate.begin(), plate.end(), [](unsigned char v) { return v < 200; });
+    };
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupColor, Check::CAll, kSevWarning, kActChange);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string line = fix ? "5/5 1 Registration color All\n" : "5/5 3 Registration color All\n";
+        // One finding for both objects: the page's list keeps equal messages once.
+        EXPECT_EQ(joinedLines(run.found()), line);
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        // Ghostscript's plates: "All" inks every plate; the black plate's space only black.
+        const auto plates = doctest::readTiffsepPlates(saved, dir.path());
+        ASSERT_EQ(plates.size(), 1u);
+        const doctest::SepPlates& p = plates[0];
+        ASSERT_TRUE(p.count("Cyan") && p.count("Black"));
+        EXPECT_GT(inked(p.at("Black")), 0);
+        if (fix)
+            EXPECT_EQ(inked(p.at("Cyan")) + inked(p.at("Magenta")) + inked(p.at("Yellow")), 0);
+        else
+            EXPECT_EQ(inked(p.at("Cyan")), inked(p.at("Black")));
+    }
+}
