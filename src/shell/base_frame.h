@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/grid_data.h"
+#include "base/grid_set_list.h"
 #include "fpsdk/calls.h"
 #include "shell/base_frame_layout.h"
 
@@ -73,7 +73,7 @@ public:
     virtual void OnUnitChanged() {}
     // 0: no auxiliary lines, 1: the default lines, k >= 2: the set names[k - 2].
     // selection 0: no auxiliary lines, 1: the default lines, k >= 2: set k - 2 of grids.
-    virtual void OnAuxLineChanged(int /*selection*/, GridData* /*grids*/) {}
+    virtual void OnAuxLineChanged(int /*selection*/, GridSetList* /*grids*/) {}
     virtual void UpdateFrame() {}
     virtual int GetCurrentPage();
     virtual int GetPageCount();
@@ -132,7 +132,7 @@ public:
     wxStaticText* PageCountText() const { return pageCount_; }
     wxChoice* UnitChoice() const { return unitChoice_; }
     wxChoice* AuxLineChoice() const { return auxLineChoice_; }
-    GridData* GridSets() const { return gridSets_.get(); }
+    GridSetList* GridSets() const { return gridSets_.get(); }
     wxCheckBox* AutoStartCheck() const { return autoStart_; }
     int DocsViewWidth() const { return docsViewWidth_; }
     void SetSplitter(wxSplitterWindow* splitter) { splitter_ = splitter; }
@@ -183,7 +183,7 @@ private:
     wxCheckBox* autoStart_ = nullptr;
     int docsViewWidth_ = 0;
     wxSplitterWindow* splitter_ = nullptr;
-    std::unique_ptr<GridData> gridSets_;
+    std::unique_ptr<GridSetList> gridSets_;
     std::vector<NSelector> registered_;
     bool toolActive_ = false;
     bool shutDown_ = false;

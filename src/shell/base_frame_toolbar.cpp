@@ -243,7 +243,7 @@ void BaseFrame::CreateAuxLinePanel() {
     if (!toolBar_)
         return;
     AddToolBarSpacer(15);
-    gridSets_ = std::make_unique<GridData>(ToolEnvironment::Get()->UserDataFolder() + "GridSets");
+    gridSets_ = std::make_unique<GridSetList>(ToolEnvironment::Get()->UserDataFolder() + "GridSets");
     auto* label = new wxStaticText(toolBar_, wxID_ANY, text("IDS_TB_AUXLINES") + " ",
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     label->SetFont(dialogFont());

@@ -54,7 +54,7 @@ public:
     void FitView(bool width) override { ++calls_[width ? "fitWidth" : "fitHeight"]; }
     void DoPDFOut() override { ++calls_["pdfOut"]; }
     void OnDocumentChanged(PDDoc) override { ++calls_["documentChanged"]; }
-    void OnAuxLineChanged(int selection, GridData* grids) override {
+    void OnAuxLineChanged(int selection, GridSetList* grids) override {
         ++calls_["aux"];
         calls_["auxSelection"] = selection;
         calls_["auxSets"] = grids ? grids->GetSetCount() : -1;

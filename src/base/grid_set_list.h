@@ -1,19 +1,19 @@
-// GridData: the geometry tool's grid sets as the tool frames see them: the names of the
-// auxiliary-line sets stored in a "GridSets" folder, sorted. The geometry tool's settings model
-// takes this place when it lands; it loads the same names.
+// GridSetList: the geometry tool's grid sets as the tool frames see them: the names of the
+// auxiliary-line sets stored in a "GridSets" folder, sorted. The grid settings model itself is
+// GridData of src/settings/, which loads the same names.
 #pragma once
 
 #include <string>
 #include <vector>
 
-class GridData {
+class GridSetList {
 public:
     // No sets.
-    GridData();
+    GridSetList();
     // The set names of the folder (one file per set, named by its stem); none when the folder
     // cannot be read.
-    explicit GridData(const std::string& folder);
-    virtual ~GridData();
+    explicit GridSetList(const std::string& folder);
+    virtual ~GridSetList();
 
     const std::vector<std::string>& GetSetNames() const { return names_; }
     int GetSetCount() const { return static_cast<int>(names_.size()); }

@@ -1,12 +1,12 @@
-#include "base/grid_data.h"
+#include "base/grid_set_list.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-GridData::GridData() = default;
+GridSetList::GridSetList() = default;
 
-GridData::GridData(const std::string& folder) {
+GridSetList::GridSetList(const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.is_regular_file(ec))
@@ -14,8 +14,8 @@ GridData::GridData(const std::string& folder) {
     std::sort(names_.begin(), names_.end());
 }
 
-GridData::~GridData() = default;
+GridSetList::~GridSetList() = default;
 
-std::string GridData::GetSetName(int k) const {
+std::string GridSetList::GetSetName(int k) const {
     return k >= 0 && k < GetSetCount() ? names_[k] : std::string();
 }

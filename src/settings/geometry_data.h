@@ -1,0 +1,223 @@
+// GeometryData: the settings model and run logic of the geometry tool: page boxes, proof-colour
+// outlines, page format (scaling, fitting, rotation, flipping), splitting, combining and tiling,
+// content position and clipping, printer's marks and bleed. It keeps its settings under "Geo*"
+// keys of the global settings file and its parameter sets (page-box sets) in "PageBoxSets",
+// owns the split and grid models, and changes the document through its PDFTool and the
+// page-box engine (PageBoxSet). Host thread only.
+//
+// Lengths the user edits are held in the model's length unit (0 mm, 1 cm, 2 pt, 3 inch,
+// 4 micrometre; other codes count as points). Rectangles are x0, y0, x1, y1.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "toolui/dialog_data.h"
+
+class GridData;
+class PageBoxSet;
+class SColor;
+class SColTable;
+class SplitData;
+
+class GeometryData : public DialogData {
+public:
+    // Modes: the geometry page the user works on.
+    enum Mode : int {
+        kModeBoxes = 0,
+        kModeProofColor = 1,
+        kModeFormat = 2,
+        kModeSplit = 3,
+        kModeContent = 4,
+        kModeMarks = 5,
+        kModeBleed = 6,
+        kModeNone = 7,
+    };
+    // Current set indices besides the set list.
+    static constexpr int kSetDocument = -1;
+    static constexpr int kSetAutomatic = -2;
+    static constexpr int kSetContent = -3;
+    static constexpr int kSetCustom = -4;
+
+    GeometryData();
+    explicit GeometryData(const DialogData& other);
+    GeometryData& operator=(const GeometryData&) = delete;
+    ~GeometryData() override;
+
+    // --- model, settings and binding ---
+    DialogData* Clone() const override {
+        return new GeometryData(static_cast<const DialogData&>(*this));
+    }
+    // The base selection, then the page-box set written to the set's file (error 57).
+    bool SelectSetByName(const char* name) override;
+    bool IsEqual(const DialogData& other) const override;
+    // Loads a page-box set (or takes the document, automatic, content or colour box) into the
+    // edited box.
+    bool SelectSet(int index) override;
+    // The base deletion; the format and tile sets follow the list.
+    bool DeleteCurrentSet() override;
+    // Opens the document object, normalises every page (user unit, rotation) and makes the
+    // page-box engine.
+    bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
+    void DetachDocument() override;
+    const char* GetSetFolderName() const override { return "PageBoxSets"; }
+    bool IsFactorySet(const char* name) const override;
+    PDFTool* GetPDFTool() const override { return tool_.get(); }
+    void UpdateView(bool redraw) override;
+    bool SetCurrentPage(int n) override;
+    void OnPagesChanged(int from, int to, int operation) override;
+    void SetLengthUnit(int code) override;
+
+    void SetDefaults();
+    void CopySettings(const GeometryData& other);
+    void LoadPrefs();
+    void SavePrefs();
+    void RefreshPageBoxes();
+    SColTable* GetPageColors();
+    bool BoxFromColor(int i);
+    void ShowPageLabel();
+    bool HasLowResView() const;
+
+    // --- settings editing ---
+    static int GetAnchor();
+    void SetAnchor(int anchor);
+    void SetBoxKind(int kind);
+    void SetBoxWidth(double w);
+    void SetBoxHeight(double h);
+    void SetBoxX(double x);
+    void SetBoxY(double y);
+    double GetBoxX(const double rect[4]) const;
+    double GetBoxY(const double rect[4]) const;
+    double GetBoxX(int kind) const { return GetBoxX(pageBoxes[kind]); }
+    double GetBoxY(int kind) const { return GetBoxY(pageBoxes[kind]); }
+    void StoreBoxAsAdjustment();
+    void SetScaleBox(int kind);
+    void SetFitWidth(double w, bool proportional);
+    void SetFitHeight(double h, bool proportional);
+    bool SelectFormatSet(int index);
+    void SetTileWidth(double w);
+    void SetTileHeight(double h);
+    bool SelectTileSet(int index);
+    int GetSplitCount() const;
+    int GetSplitMirror() const;
+    void SetSplitMirror(int m);
+    void SetSplitMode(int m);
+    void SetSplitAcross(bool across);
+    int SetSplitCount(int n);
+    void SetSplitSize(int i, double size);
+    double GetSplitSize(int i) const;
+    bool PairingApplies() const;
+    void SetMarkColor(const char* name);
+    void SetAutoMarkOffset(bool on);
+    void UpdateAutoMarkOffset();
+    const char* GetProofColor(double* cmyk) const;
+    void SetProofColor(const char* name, const double* cmyk);
+    bool IsProofColorUsed();
+    bool HasUndo() const;
+    // 3 points in the current unit: the smallest tile or split part.
+    double MinPartSize() const;
+
+    // --- modes ---
+    bool SelectMode(int newMode);
+    bool LeaveMode();
+    // Measuring off: its marks invalidated, the message list cleared (nothing when already off).
+    void StopMeasuring();
+
+    // --- split parts and page pairing ---
+    void GetSplitPartRect(double out[4], int k) const;
+    void GetSplitPartRectPt(PDFTool* document, int page, double out[4], int k) const;
+    int GetSplitLineRect(double out[4], int i, const double* sizes) const;
+    int FindSplitPart(int x, int y);
+    void AdjustSplitByDrag(const double rect[4]);
+    const char* GetPairPattern(int kind) const;
+
+    // --- the unit names of texts: "mm", "cm", "pt", "inch", "um", else "" ---
+    static const char* UnitName(int unit);
+
+    // Fields, in the current unit unless said.
+    PageBoxSet* boxSet() const { return boxSet_.get(); }
+    GridData* grid() const { return grid_.get(); }
+    SplitData* split() const { return split_.get(); }
+    SColTable* proofColors() const { return proofColors_.get(); }
+    SColTable* markColors() const { return markColors_.get(); }
+    SColor* markColor() const { return markColor_.get(); }
+    // Creates the grid or split model (given the model's unit) when there is none.
+    GridData* EnsureGrid();
+    SplitData* EnsureSplit();
+
+    double pageBoxes[5][4] = {};
+    int mode = kModeNone;
+    int boxKind = 3;
+    double editedBox[4] = {};
+    double proofWidth = 0;
+    bool proofDash = false;
+    bool proofDraw[5] = {};
+    double proofSize = 12; // points
+    std::string proofFonts[3];
+    int16_t proofFont = 0;
+    bool proofLabels = true;
+    bool useGrid = false;
+    int gridBox = 3;
+    int scaleMode = 0;
+    int scaleBox = 3;
+    int formatSet = 0;
+    double fitWidth = 0, fitHeight = 0;
+    double pageScaleX = 1, pageScaleY = 1;
+    double contentScaleX = 1, contentScaleY = 1;
+    int rotation = 0;
+    bool rotationOn = false;
+    bool splitAcross = true;
+    int16_t pairing = 0;
+    int splitMode = 0;
+    int tileMode = 0;
+    int tileMirror = 0;
+    int tileSet = 0;
+    int sectionPages = 1024;
+    double tileWidth = 0, tileHeight = 0;
+    double contentBox[4] = {};
+    int clipBox = 0;
+    int optiBox = 0;
+    int contentAnchorBox = 3;
+    bool center = true;
+    bool clip = true;
+    bool opti = true;
+    double trimMarkOffset = 0, regMarkOffset = 0;
+    double trimMarkLength = 0, regMarkLength = 0;
+    double trimMarkWidth = 0, regMarkWidth = 0;
+    int regMarkSides = 2;
+    bool useTrimMarks = true;
+    bool useRegMarks = false;
+    bool autoMarkOffset = false;
+    bool marksExtendMedia = true;
+    bool marksReplace = false;
+    double bleedLeft = 0, bleedRight = 0, bleedBottom = 0, bleedTop = 0;
+    bool bleedUseBox = true;
+    bool bleedScaleImages = true;
+    double measurePoints[2][2] = {}; // points
+    int measureCount = -1;
+    bool measureContinuous = false;
+
+protected:
+    // The box of kind `kind` of the current page (current unit).
+    const double* pageBox(int kind) const;
+    void dropPageCaches();
+    // Normalises pages first..last (user unit, rotation) of a document object.
+    static void normalizePages(PDFTool* document, int first, int last);
+    // The content bounding box and the automatic (second) rectangle of the current page, in
+    // the current unit; false when the page did not parse.
+    bool parseContentBoxes(double content[4], double automatic[4]);
+    // Looks a stored set name up: the format and tile sets of LoadPrefs.
+    int readStoredSetIndex(const char* nameKey, const char* indexKey);
+    void addInfo(int severity, uint16_t code, const char* text);
+
+    std::unique_ptr<PDFTool> tool_;
+    std::unique_ptr<PageBoxSet> boxSet_;
+    std::unique_ptr<SColTable> pageColors_;
+    std::unique_ptr<SColTable> proofColors_;
+    std::unique_ptr<GridData> grid_;
+    std::unique_ptr<SplitData> split_;
+    std::unique_ptr<SColTable> markColors_;
+    std::unique_ptr<SColor> markColor_;
+    int draggedPart_ = 0;
+    double dragRect_[4] = {};
+};
