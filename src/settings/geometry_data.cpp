@@ -18,6 +18,8 @@
 #include "pdf/fonts/pdf_font_set.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/layers/border_space.h"
+#include "pdf/layers/pdf_page.h"
 #include "settings/grid_data.h"
 #include "settings/page_box_set.h"
 #include "settings/split_data.h"
@@ -716,12 +718,14 @@ bool GeometryData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void GeometryData::dropPageCaches() {
     pageColors_.reset();
+    bleedPage_.reset();
 }
 
 void GeometryData::DetachDocument() {
     SavePrefs();
     LeaveMode();
     dropPageCaches();
+    ClearBleedResults();
     boxSet_.reset();
     tool_.reset();
     if (currentSet_ == kSetCustom)

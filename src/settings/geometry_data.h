@@ -9,12 +9,18 @@
 // 4 micrometre; other codes count as points). Rectangles are x0, y0, x1, y1.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/checked_format.h"
 #include "toolui/dialog_data.h"
 
+class BorderSpace;
 class GridData;
+class PDFLayerList;
+class PDFPage;
 class PageBoxSet;
 class SColor;
 class SColTable;
@@ -123,6 +129,51 @@ public:
     // Measuring off: its marks invalidated, the message list cleared (nothing when already off).
     void StopMeasuring();
 
+    // --- runs: the current mode on the bound document (file null) or on a file ---
+    // onBound receives whether the run worked on the bound document; keepRange keeps the
+    // selection's mode and intervals for a file (else a file is run on all its pages).
+    void Apply(const char* file, bool* onBound, bool keepRange);
+    void ApplyFiles(const char* const* files, int n, bool keepRange);
+    int ApplyBoxes(const char* file, bool* onBound, bool keepRange);
+    int ApplyProofColor(const char* file, bool* onBound, bool keepRange);
+    int ApplyFormat(const char* file, bool* onBound, bool keepRange);
+    int ApplySplit(const char* file, bool* onBound, bool keepRange);
+    int ApplyContent(const char* file, bool* onBound, bool keepRange);
+    int ApplyMarks(const char* file, bool* onBound, bool keepRange);
+    // The bound document object without a file; else the file opened and normalised (null when
+    // it does not open), with the selection fitted into range.
+    PDFTool* OpenRunDocument(const char* file, PageRange& range, bool keepRange);
+    void RefreshAfterRun();
+    int DeletePages();
+    bool CanDeletePages() const;
+    void AddEmptyPage(bool before);
+    void RotateCurrentPage(int angle);
+    void RemoveProofColor(const char* file, bool keepRange);
+    void RemoveProofColorFiles(const char* const* files, int n, bool keepRange);
+    void Undo();
+
+    // --- proof marking of split parts and tiles (outlines, tiles numbered with their size) ---
+    int MarkSplitParts(const char* file, bool keepRange);
+    void MarkSplitPartsFiles(const char* const* files, int n, bool keepRange);
+    int MarkTiles(const char* file, bool keepRange);
+    void MarkTilesFiles(const char* const* files, int n, bool keepRange);
+
+    // --- bleed: where content reaches the trim edges, extended into the bleed ---
+    void AnalyseBleed();
+    // Page n's analysis from its parsed page (null: none when it does not parse).
+    std::unique_ptr<BorderSpace> BuildBorderSpace(int n, PDFPage* parsed);
+    static void CollectBorderLayers(PDFLayerList* layers, BorderSpace& space,
+                                    const double trim[4], const double outer[4], double m);
+    void ReportBleed(int n, BorderSpace& space);
+    void ApplyBleed();
+    void DrawBleedGaps();
+    void ClearBleedResults();
+    std::unique_ptr<PDFPage> ParsePage(int n);
+    // The places of page n found so far (null: not analysed).
+    BorderSpace* bleedResult(int n) const;
+    // Places (stretches in state 1) of an analysis.
+    static int CountBleedPlaces(const BorderSpace& space);
+
     // --- split parts and page pairing ---
     void GetSplitPartRect(double out[4], int k) const;
     void GetSplitPartRectPt(PDFTool* document, int page, double out[4], int k) const;
@@ -209,6 +260,18 @@ protected:
     // Looks a stored set name up: the format and tile sets of LoadPrefs.
     int readStoredSetIndex(const char* nameKey, const char* indexKey);
     void addInfo(int severity, uint16_t code, const char* text);
+    // A message-list line: the key's text filled with the arguments.
+    void addLine(int level, const char* key, std::initializer_list<FormatArg> args);
+    // The common end of a run on a document: a separate document is saved when the run
+    // collected no error, and closed.
+    void finishRunDocument(PDFTool* document, bool separate);
+    // Booklet spreads of the pages first.. (an even count) in sections; answers whether all
+    // joined.
+    bool combineBooklet(PDFTool* document, int first, int count, bool vertical);
+    // Runs one file form over a list with the context's abort and progress.
+    void runFileList(const char* const* files, int n, const std::function<void(const char*)>& run);
+    // The proof outline settings: colour, line width and dash (points), label size, font.
+    SColor* proofColour() const;
 
     std::unique_ptr<PDFTool> tool_;
     std::unique_ptr<PageBoxSet> boxSet_;
@@ -218,6 +281,9 @@ protected:
     std::unique_ptr<SplitData> split_;
     std::unique_ptr<SColTable> markColors_;
     std::unique_ptr<SColor> markColor_;
+    std::unique_ptr<PDFPage> bleedPage_;
+    std::vector<std::unique_ptr<BorderSpace>> bleedResults_;
+    bool bleedResultsMade_ = false;
     int draggedPart_ = 0;
     double dragRect_[4] = {};
 };

@@ -51,6 +51,8 @@ bool GeometryData::SelectMode(int newMode) {
         EnsureGrid();
     if (newMode == kModeSplit)
         EnsureSplit();
+    if (mode == kModeBleed && newMode != kModeBleed)
+        ClearBleedResults();
     if (!doc_ || !boxSet_)
         return true;
     if (newMode != mode)
@@ -79,6 +81,9 @@ bool GeometryData::SelectMode(int newMode) {
         break;
     case kModeFormat:
         SelectFormatSet(formatSet);
+        break;
+    case kModeBleed:
+        AnalyseBleed();
         break;
     default:
         break;
@@ -118,6 +123,8 @@ bool GeometryData::SelectMode(int newMode) {
 bool GeometryData::LeaveMode() {
     if ((mode == kModeProofColor || mode == kModeMarks) && grid_)
         grid_->DetachDocument();
+    if (mode == kModeBleed)
+        ClearBleedResults();
     if (mode != kModeNone) {
         if (context_)
             context_->ClearMessageList();

@@ -3,6 +3,8 @@
 #include "settings/set_files.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/code_page.h"
 #include "base/config_file.h"

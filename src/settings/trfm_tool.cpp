@@ -131,6 +131,8 @@ const char* TrfmTool::unitLabel(int unit) {
 
 void TrfmTool::snapshotPages(const PageRange& range, bool saveBoxes, bool saveContents,
                              PDFTool* document) {
+    if (snapshotHeld_ && table_ && (!document || document == doc_))
+        return;
     clear();
     if (document) {
         doc_ = document;

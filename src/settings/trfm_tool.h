@@ -44,6 +44,9 @@ public:
     void snapshotPages(const PageRange& range, bool saveBoxes, bool saveContents,
                        PDFTool* document);
     bool hasSnapshot() const { return table_ != nullptr; }
+    // While held, the operations keep the snapshot taken before (a caller that changes the
+    // pages first and then runs an operation takes one snapshot of the pages as they were).
+    void holdSnapshot(bool hold) { snapshotHeld_ = hold; }
     // Whether page n has a record in the snapshot.
     bool isSnapshotted(int32_t n) const;
 
@@ -184,6 +187,7 @@ protected:
     double reference_[4] = {0, 0, 0, 0};
     AVDevRect lines_[4] = {};
     int rotation_ = 0;
+    bool snapshotHeld_ = false;
     std::unique_ptr<std::unique_ptr<PageRecord>[]> table_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/fixed_point.h"
+#include "settings/geometry_fixture.h"
 #include "settings/message_capture.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -21,13 +22,7 @@ using settingstest::HostView;
 
 namespace {
 
-// pikepdf changes of a ReportLab file, given as Python lines over `pdf`.
-bool editWithPikepdf(const fs::path& file, const std::string& lines) {
-    const std::string script = "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1], "
-                               "allow_overwriting_input=True)\n" +
-                               lines + "\npdf.save(sys.argv[1])\nprint('ok')\n";
-    return settingstest::runPython(script, {file.string()}) == "ok\n";
-}
+using geotest::editWithPikepdf;
 
 // Per page: /Rotate, /UserUnit, the MediaBox and whether a CropBox is present.
 std::string pageGeometry(const fs::path& file) {

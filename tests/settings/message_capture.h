@@ -21,6 +21,11 @@ public:
     }
     int AddNarrowText(int level, const char* text, bool /*noRepeat*/) override {
         std::string t = text ? text : "";
+        if (table && t.rfind("IDS_", 0) == 0) {
+            const std::wstring w = table->Lookup(t.c_str());
+            lines.emplace_back(level, w);
+            return static_cast<int>(lines.size()) - 1;
+        }
         lines.emplace_back(level, std::wstring(t.begin(), t.end()));
         return static_cast<int>(lines.size()) - 1;
     }
@@ -43,6 +48,8 @@ public:
         return out;
     }
     std::vector<std::pair<int, std::wstring>> lines;
+    // Keys given as texts are looked up here, as the tool window's list does.
+    FPStringTable* table = nullptr;
 };
 
 // A run context over the English texts that shows into a captured list.
@@ -51,6 +58,7 @@ struct CapturedRun {
         table.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
                    0);
         run.reportList = &messages;
+        messages.table = &table;
     }
     FPStringTable table;
     CapturedMessages messages;

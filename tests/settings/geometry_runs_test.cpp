@@ -1,0 +1,425 @@
+// The geometry model's runs on documents made by ReportLab and Ghostscript in the host: page
+// boxes from the content, format and rotation rules, splitting and combining (sequential and
+// booklet), marks, proof outlines with their labels, page deletion and addition, one step of
+// undo, and a file-list run that gives the same document as the run on the bound document.
+// Saved copies are judged by pdfinfo -box, qpdf --show-npages, qpdf --check, pdftotext and
+// qpdf --json.
+#include "settings/geometry_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/fixed_point.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "settings/geometry_fixture.h"
+#include "settings/message_capture.h"
+#include "settings/pagebox_fixture.h"
+#include "settings/settings_fixture.h"
+#include "settings/split_data.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+
+namespace fs = std::filesystem;
+using pageboxtest::expectRect;
+using pageboxtest::maskedJson;
+using pageboxtest::pdfinfoBox;
+using settingstest::HostView;
+
+namespace {
+
+using geotest::makePages;
+using geotest::pageCount;
+using geotest::pageWords;
+using geotest::qpdfClean;
+
+struct RunFixture {
+    explicit RunFixture(const std::string& pages, const std::string& edits = std::string(),
+                        const std::string& fill = "colors.black") {
+        EXPECT_TRUE(makePages(file, pages, fill));
+        if (!edits.empty()) {
+            EXPECT_TRUE(geotest::editWithPikepdf(file, edits));
+        }
+        view = std::make_unique<HostView>(file);
+        model = std::make_unique<GeometryData>();
+        bound = model->AttachDocument(&m.run, view->view());
+    }
+    ~RunFixture() {
+        if (model) {
+            model->DetachDocument();
+        }
+    }
+    fs::path save(const std::string& name) {
+        const fs::path out = dir.path() / name;
+        view->saveCopy(out);
+        return out;
+    }
+    void selectAll() {
+        model->SetPageRangeText(("1-" + std::to_string(model->GetNumPages())).c_str());
+    }
+    settingstest::Settings settings;
+    fptest::TempDir dir;
+    fs::path file = dir.path() / "pages.pdf";
+    settingstest::CapturedRun m;
+    std::unique_ptr<HostView> view;
+    std::unique_ptr<GeometryData> model;
+    bool bound = false;
+};
+
+} // namespace
+
+TEST(GeometryRuns, ContentBoxesBecomeEachPagesTrimBoxAndUndoRestoresTheFile) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, (100, 100, 500, 700)), (612, 792, (50, 60, 400, 500)),"
+                 " (400, 500, None)]");
+    ASSERT_TRUE(f.bound);
+    const std::string before = maskedJson(f.save("before.pdf"));
+    f.selectAll();
+    f.model->SelectMode(GeometryData::kModeBoxes);
+    f.model->SelectSet(GeometryData::kSetContent);
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path after = f.save("after.pdf");
+    ASSERT_TRUE(qpdfClean(after));
+    expectRect(pdfinfoBox(after, 1, "TrimBox"), {100, 100, 500, 700}, 0.01);
+    expectRect(pdfinfoBox(after, 2, "TrimBox"), {50, 60, 400, 500}, 0.01);
+    // Page 3 paints its number only.
+    const auto t3 = pdfinfoBox(after, 3, "TrimBox");
+    ASSERT_EQ(t3.size(), 4u);
+    EXPECT_GT(t3[0], 170);
+    EXPECT_LT(t3[2], 230);
+    EXPECT_TRUE(f.model->HasUndo());
+    EXPECT_NE(f.m.messages.text().find("0 TrimBox set on 3 pages."), std::string::npos)
+        << f.m.messages.text();
+
+    f.model->Undo();
+    EXPECT_EQ(maskedJson(f.save("undone.pdf")), before);
+    EXPECT_EQ(f.m.messages.text(), "0 Undone on 3 pages.\n");
+    f.model->Undo();
+    EXPECT_EQ(f.m.messages.text(), "0 Nothing to undo.\n");
+}
+
+TEST(GeometryRuns, LandscapeRuleTurnsOnlyLandscapePagesAndScalingScalesTheMediaBox) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, None), (500, 500, None), (792, 612, None)]");
+    ASSERT_TRUE(f.bound);
+    f.selectAll();
+    f.model->SelectMode(GeometryData::kModeFormat);
+    f.model->rotationOn = true;
+    f.model->rotation = 3;
+    f.model->scaleMode = 3;
+    f.model->Apply(nullptr, nullptr, false);
+    fs::path out = f.save("turned.pdf");
+    expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 612, 792});
+    expectRect(pdfinfoBox(out, 2, "MediaBox"), {0, 0, 500, 500});
+    expectRect(pdfinfoBox(out, 3, "MediaBox"), {0, 0, 612, 792});
+    EXPECT_NE(f.m.messages.text().find("pages turned."), std::string::npos);
+
+    f.model->rotationOn = false;
+    f.model->scaleMode = 0;
+    f.model->pageScaleX = 0.5;
+    f.model->pageScaleY = 0.25;
+    f.model->Apply(nullptr, nullptr, false);
+    out = f.save("scaled.pdf");
+    expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 306, 198});
+    EXPECT_TRUE(qpdfClean(out));
+}
+
+TEST(GeometryRuns, CombiningPairsPagesSequentiallyOrAsABookletOfTheWholeDocument) {
+    WINDOWTEST_NEED_HOST();
+    const std::string seven = "[(300, 400, None)] * 7";
+    {
+        RunFixture f(seven);
+        ASSERT_TRUE(f.bound);
+        f.selectAll();
+        f.model->SelectMode(GeometryData::kModeSplit);
+        f.model->SetSplitMode(1);
+        f.model->pairing = 1;
+        f.model->Apply(nullptr, nullptr, false);
+        const fs::path out = f.save("booklet.pdf");
+        EXPECT_EQ(pageCount(out), 4);
+        EXPECT_TRUE(qpdfClean(out));
+        EXPECT_EQ(pageWords(out, 1), "Page 6 Page 1");
+        EXPECT_EQ(pageWords(out, 2), "Page 2 Page 5");
+        EXPECT_EQ(pageWords(out, 3), "Page 4 Page 3");
+        EXPECT_EQ(pageWords(out, 4), "Page 7");
+        expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 600, 400});
+        EXPECT_NE(f.m.messages.text().find("3 pages combined."), std::string::npos)
+            << f.m.messages.text();
+    }
+    {
+        // Pages 2 to 7 are no whole booklet: nothing happens.
+        RunFixture f(seven);
+        f.model->SetPageRangeText("2-7");
+        f.model->SelectMode(GeometryData::kModeSplit);
+        f.model->SetSplitMode(1);
+        f.model->pairing = 1;
+        f.model->Apply(nullptr, nullptr, false);
+        EXPECT_EQ(pageCount(f.save("none.pdf")), 7);
+    }
+    {
+        RunFixture f("[(300, 400, None)] * 4");
+        f.selectAll();
+        f.model->SelectMode(GeometryData::kModeSplit);
+        f.model->SetSplitMode(1);
+        f.model->SetSplitAcross(false);
+        f.model->Apply(nullptr, nullptr, false);
+        const fs::path out = f.save("pairs.pdf");
+        EXPECT_EQ(pageCount(out), 2);
+        expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 300, 800});
+        // One page selected: nothing to combine, reported at level 2.
+        f.model->SetPageRangeText("1");
+        f.m.messages.Clear();
+        f.model->Apply(nullptr, nullptr, false);
+        EXPECT_EQ(pageCount(f.save("one.pdf")), 2);
+        EXPECT_EQ(f.m.messages.text(), "2 0 pages combined.\n");
+    }
+}
+
+TEST(GeometryRuns, SplittingInTwoCutsEachPageAtThePartSize) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(600, 400, None), (600, 400, None)]");
+    ASSERT_TRUE(f.bound);
+    f.model->SetLengthUnit(kUnitPoint);
+    f.selectAll();
+    f.model->SelectMode(GeometryData::kModeSplit);
+    f.model->SetSplitMode(0);
+    ASSERT_NE(f.model->split(), nullptr);
+    EXPECT_EQ(f.model->SetSplitCount(2), 2);
+    f.model->SetSplitSize(0, 200);
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path out = f.save("split.pdf");
+    ASSERT_EQ(pageCount(out), 4);
+    EXPECT_TRUE(qpdfClean(out));
+    const auto m1 = pdfinfoBox(out, 1, "MediaBox");
+    const auto m2 = pdfinfoBox(out, 2, "MediaBox");
+    ASSERT_EQ(m1.size(), 4u);
+    EXPECT_NEAR(m1[2] - m1[0], 200, 0.5);
+    EXPECT_NEAR(m2[2] - m2[0], 400, 0.5);
+    EXPECT_EQ(f.model->GetNumPages(), 4);
+    EXPECT_EQ(f.model->pageRange().count(), 4);
+}
+
+TEST(GeometryRuns, MarksGrowTheMediaBoxAroundTheTrimBox) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, (0, 0, 612, 792))]");
+    ASSERT_TRUE(f.bound);
+    f.model->SetLengthUnit(kUnitPoint);
+    f.model->SelectMode(GeometryData::kModeMarks);
+    f.model->SetPageRangeText("1");
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path out = f.save("marks.pdf");
+    EXPECT_TRUE(qpdfClean(out));
+    // Offset 8 and length 24 points on every side.
+    expectRect(pdfinfoBox(out, 1, "MediaBox"), {-32, -32, 644, 824}, 0.01);
+    expectRect(pdfinfoBox(out, 1, "TrimBox"), {0, 0, 612, 792}, 0.01);
+    EXPECT_NE(f.m.messages.text().find("Marks added to 1 pages."), std::string::npos);
+}
+
+TEST(GeometryRuns, ProofOutlinesCarryTheirSizeLabel) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(595.276, 841.89, None)]");
+    ASSERT_TRUE(f.bound);
+    f.model->SelectMode(GeometryData::kModeProofColor);
+    f.model->SetPageRangeText("1");
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path out = f.save("proof.pdf");
+    EXPECT_TRUE(qpdfClean(out));
+    EXPECT_NE(pageWords(out, 1).find("210"), std::string::npos) << pageWords(out, 1);
+    EXPECT_NE(f.m.messages.text().find("1 outlines drawn"), std::string::npos);
+    EXPECT_TRUE(f.model->IsProofColorUsed());
+}
+
+TEST(GeometryRuns, DeletingEveryPageIsRefusedAndEvenPagesGoOneByOne) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(300, 400, None)] * 4");
+    ASSERT_TRUE(f.bound);
+    struct Case {
+        const char* pages;
+        bool can;
+    } cases[] = {{"1-4", false}, {"1-2,3-4", false}, {"1,2,3,4", false}, {"2-4", true},
+                 {"1,3", true}};
+    for (const Case& c : cases) {
+        f.model->SetPageRangeText(c.pages);
+        EXPECT_EQ(f.model->CanDeletePages(), c.can) << c.pages;
+    }
+    f.model->SetPageRangeText("1-4");
+    EXPECT_EQ(f.model->DeletePages(), 0);
+    f.model->SetPageRangeMode(PageRange::kEvenPages);
+    EXPECT_EQ(f.model->DeletePages(), 2);
+    const fs::path out = f.save("odd.pdf");
+    EXPECT_EQ(pageCount(out), 2);
+    EXPECT_EQ(pageWords(out, 2), "Page 3");
+    EXPECT_NE(f.m.messages.text().find("0 2 pages deleted."), std::string::npos);
+
+    f.model->AddEmptyPage(true);
+    const fs::path added = f.save("added.pdf");
+    EXPECT_EQ(pageCount(added), 3);
+    EXPECT_EQ(pageWords(added, 1), "");
+    EXPECT_EQ(pageWords(added, 2), "Page 1");
+    EXPECT_TRUE(qpdfClean(added));
+}
+
+TEST(GeometryRuns, AFileListRunGivesTheDocumentOfTheRunOnTheBoundDocument) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, (100, 100, 300, 400)), (792, 612, None), (500, 700, None)]");
+    ASSERT_TRUE(f.bound);
+    const fs::path copy = f.dir.path() / "copy.pdf";
+    fs::copy_file(f.file, copy);
+    f.model->SetLengthUnit(kUnitPoint);
+    f.selectAll();
+    f.model->SelectMode(GeometryData::kModeFormat);
+    f.model->scaleMode = 2;
+    f.model->fitWidth = 420;
+    f.model->fitHeight = 595;
+    f.model->rotationOn = true;
+    f.model->rotation = 3;
+    const char* files[] = {copy.c_str()};
+    bool onBound = true;
+    f.model->Apply(copy.c_str(), &onBound, false);
+    EXPECT_FALSE(onBound);
+    f.model->ApplyFiles(files, 0, false); // nothing
+    f.model->Apply(nullptr, &onBound, false);
+    EXPECT_TRUE(onBound);
+    const fs::path bound = f.save("bound.pdf");
+    EXPECT_TRUE(qpdfClean(copy));
+    EXPECT_EQ(maskedJson(copy), maskedJson(bound));
+    expectRect(pdfinfoBox(copy, 2, "MediaBox"), {0, 0, 420, 595}, 0.5);
+}
+
+namespace {
+
+// The colour (three values) of the pixel at x, y (from the top left) of page 1 rendered by
+// mutool at 72 dpi.
+std::string pixelAt(const fs::path& file, int x, int y) {
+    const fs::path ppm = file.string() + ".ppm";
+    if (fptest::runProgram({"mutool", "draw", "-r", "72", "-o", ppm.string(), file.string(), "1"})
+            .exitCode != 0)
+        return "no render";
+    return settingstest::runPython(
+        "import sys, numpy\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "parts = data.split(maxsplit=4)\n"
+        "w, h = int(parts[1]), int(parts[2])\n"
+        "img = numpy.frombuffer(parts[4][-w * h * 3:], numpy.uint8).reshape(h, w, 3)\n"
+        "print(*img[int(sys.argv[3]), int(sys.argv[2])])\n",
+        {ppm.string(), std::to_string(x), std::to_string(y)});
+}
+
+} // namespace
+
+TEST(GeometryBleed, ContentAtTheTrimEdgesIsFoundAndExtendedButMarksInAllAreNot) {
+    WINDOWTEST_NEED_HOST();
+    // Page 1: cyan to the TrimBox on every side; page 2: the same rectangle in "All"; page 3:
+    // content ending 5 mm inside the TrimBox; page 4: a page-filling rectangle without TrimBox.
+    RunFixture f("[(612, 792, (36, 36, 576, 756)), (612, 792, (36, 36, 576, 756)),"
+                 " (612, 792, (50.2, 50.2, 561.8, 741.8)), (612, 792, (0, 0, 612, 792))]",
+                 "for p in pdf.pages[:3]:\n    p.obj.TrimBox = [36, 36, 576, 756]\n",
+                 "colors.CMYKColorSep(1, 0, 0, 0, spotName='Cyan Spot') if i != 1 else "
+                 "colors.CMYKColorSep(1, 1, 1, 1, spotName='All')");
+    ASSERT_TRUE(f.bound);
+    f.model->SelectMode(GeometryData::kModeBleed);
+    EXPECT_EQ(f.m.messages.text(), "1 Page 1:  bleed is missing at 4 places.\n");
+    f.model->SetCurrentPage(1);
+    EXPECT_EQ(f.m.messages.text(), "0 Page 2:  no bleed is missing.\n");
+    f.model->SetCurrentPage(2);
+    EXPECT_EQ(f.m.messages.text(), "0 Page 3:  no bleed is missing.\n");
+    f.model->SetCurrentPage(0);
+    const fs::path before = f.save("before.pdf");
+    const std::string json = maskedJson(before);
+
+    f.selectAll();
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path after = f.save("after.pdf");
+    ASSERT_TRUE(qpdfClean(after));
+    EXPECT_EQ(pageCount(after), 4);
+    // A MediaBox that holds the bleed stays; one that does not grows to hold it.
+    const double b = 3 * 72 / 25.4;
+    expectRect(pdfinfoBox(after, 1, "MediaBox"), {0, 0, 612, 792});
+    expectRect(pdfinfoBox(after, 4, "MediaBox"), {-b, -b, 612 + b, 792 + b}, 0.02);
+    // The bleed zone left of the TrimBox (x 27.5 to 36) is painted now.
+    EXPECT_EQ(pixelAt(before, 30, 400), "255 255 255\n");
+    EXPECT_EQ(pixelAt(after, 30, 400), pixelAt(after, 200, 400));
+    EXPECT_NE(pixelAt(after, 30, 400), "255 255 255\n");
+    EXPECT_EQ(pixelAt(after, 20, 400), "255 255 255\n");
+    const std::string lines = f.m.messages.text();
+    EXPECT_EQ(lines, "1 Page 1:  bleed is missing at 4 places.\n"
+                     "0 The content was extended into the bleed.\n"
+                     "0 Page 2:  no bleed is missing.\n"
+                     "1 The content could not be extended into the bleed.\n"
+                     "0 Page 3:  no bleed is missing.\n"
+                     "1 The content could not be extended into the bleed.\n"
+                     "1 Page 4:  bleed is missing at 4 places.\n"
+                     "0 The content was extended into the bleed.\n");
+    // The changed page is analysed anew.
+    f.model->SetCurrentPage(1);
+    f.model->SetCurrentPage(0);
+    EXPECT_EQ(f.m.messages.text(), "0 Page 1:  no bleed is missing.\n");
+
+    f.model->Undo();
+    EXPECT_EQ(maskedJson(f.save("undone.pdf")), json);
+}
+
+TEST(GeometryBleed, ABleedBoxLimitsTheBleedAndFilesAreLeftAlone) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, (36, 36, 576, 756))]",
+                 "p = pdf.pages[0].obj\np.TrimBox = [36, 36, 576, 756]\n"
+                 "p.BleedBox = [30.33, 30.33, 581.67, 761.67]\n",
+                 "colors.CMYKColorSep(0, 1, 0, 0, spotName='Magenta Spot')");
+    ASSERT_TRUE(f.bound);
+    const fs::path other = f.dir.path() / "other.pdf";
+    fs::copy_file(f.file, other);
+    const std::string untouched = fptest::readFile(other);
+    f.model->SelectMode(GeometryData::kModeBleed);
+    f.model->SetPageRangeText("1");
+    const std::string json = maskedJson(f.save("start.pdf"));
+    // A file of the list is not changed, nor is the bound document once per file.
+    const char* files[] = {other.c_str(), other.c_str()};
+    bool onBound = true;
+    f.model->Apply(other.c_str(), &onBound, false);
+    EXPECT_FALSE(onBound);
+    f.model->ApplyFiles(files, 2, false);
+    EXPECT_EQ(fptest::readFile(other), untouched);
+    EXPECT_EQ(maskedJson(f.save("still.pdf")), json);
+    f.model->Apply(nullptr, nullptr, false);
+    // 2 mm of BleedBox, not 3 mm of bleed distance.
+    const fs::path out = f.save("limited.pdf");
+    EXPECT_NE(pixelAt(out, 31, 400), "255 255 255\n");
+    EXPECT_EQ(pixelAt(out, 29, 400), "255 255 255\n");
+}
+
+TEST(GeometryProofMarks, TilesAreNumberedAcrossTheRunAndTakeTheRemainder) {
+    WINDOWTEST_NEED_HOST();
+    const double mm = 72 / 25.4;
+    const std::string a3 = "(" + std::to_string(420 * mm) + ", " + std::to_string(297 * mm) +
+                           ", None)";
+    const std::string wide = "(" + std::to_string(215 * mm) + ", " + std::to_string(297 * mm) +
+                             ", None)";
+    RunFixture f("[" + a3 + ", " + wide + "]");
+    ASSERT_TRUE(f.bound);
+    f.model->tileWidth = 210;
+    f.model->tileHeight = 297;
+    f.model->SetPageRangeText("1-2");
+    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 4);
+    const fs::path out = f.save("tiles.pdf");
+    EXPECT_TRUE(qpdfClean(out));
+    // Two tiles in one row on the A3 page; a second column of 5 mm on the wider page.
+    EXPECT_EQ(pageWords(out, 1).substr(0, 48), "1) 210.0 x 297.0 mm 2) 210.0 x 297.0 mm Page 1");
+    const std::string second = pageWords(out, 2);
+    EXPECT_NE(second.find("3) 210.0 x 297.0 mm"), std::string::npos) << second;
+    // The 5 mm column's label runs off the page: its number is what pdftotext keeps.
+    EXPECT_NE(second.find("4)"), std::string::npos) << second;
+    EXPECT_EQ(f.m.messages.text(), "0 4 outlines drawn in the proof colour.\n");
+
+    // Without labels only outlines are drawn; split parts get one outline each.
+    f.model->proofLabels = false;
+    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 4);
+    f.model->SelectMode(GeometryData::kModeSplit);
+    f.model->SetSplitCount(3);
+    EXPECT_EQ(f.model->MarkSplitParts(nullptr, false), 6);
+    const fs::path parts = f.save("parts.pdf");
+    EXPECT_TRUE(qpdfClean(parts));
+    EXPECT_EQ(pageWords(parts, 1).find("5)"), std::string::npos);
+}
