@@ -14,7 +14,7 @@
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
-#include "shell/cached_bitmap.h"
+#include "view/cached_bitmap.h"
 #include "shell/dlg_tool_main.h"
 #include "shell/file_open_hook.h"
 #include "shell/imposition_hooks.h"

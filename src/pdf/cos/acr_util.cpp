@@ -1,5 +1,5 @@
 // Host document, file and path objects to the system's paths and URLs.
-#include "shell/acr_util.h"
+#include "pdf/cos/acr_util.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Cached page bitmaps: lookup by document, page and transform; pixel budget; renders on demand.
-#include "shell/cached_bitmap.h"
+#include "view/cached_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_sync.h"
-#include "shell/gev_page_bitmap.h"
+#include "view/gev_page_bitmap.h"
 
 namespace {
 

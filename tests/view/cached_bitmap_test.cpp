@@ -1,4 +1,4 @@
-#include "shell/cached_bitmap.h"
+#include "view/cached_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/cos/support/cos_host.h"
-#include "shell/gev_page_bitmap.h"
+#include "view/gev_page_bitmap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/acr_util.h"
+#include "pdf/cos/acr_util.h"
 
 #include <clocale>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/cached_bitmap.h"
+#include "view/cached_bitmap.h"
 #include "view/gev_bitmap.h"
 
 class GEVPageBitmap : public PageBitmap {

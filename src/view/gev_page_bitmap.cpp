@@ -1,4 +1,4 @@
-#include "shell/gev_page_bitmap.h"
+#include "view/gev_page_bitmap.h"
 
 #include <new>
 #include <vector>
