@@ -7,6 +7,23 @@
 #include "infra/dbg_client.h"
 #include "pdf/cos/page_render.h"
 
+bool PackedRGBToBitmap(const uint8_t* rgb, int width, int height, GEVBitmap& bitmap) {
+    uint8_t* rows = bitmap.GetHDC();
+    if (!rows || width < 1 || height < 1)
+        return false;
+    // The bitmap keeps blue, green, red rows bottom first.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
+        uint8_t* out = rows + size_t(height - 1 - y) * size_t(bitmap.RowBytes());
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<PageBitmap> RenderPageBitmap(const CachedBmpEntry& entry, uint32_t background,
                                              void*) {
     const int w = entry.width, h = entry.height;
@@ -51,16 +68,7 @@ std::unique_ptr<PageBitmap> RenderPageBitmap(const CachedBmpEntry& entry, uint32
         DBG_TRACE(DBG::LEVEL_ERROR, "CachedBitmap::CreateCachedBmp",
                   "MyPageDrawContentsToDevice failed, error code = " << result);
     } else {
-        uint8_t* rows = bitmap->GetHDC();
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* in = rgb.data() + size_t(y) * size_t(w) * 3;
-            uint8_t* out = rows + size_t(h - 1 - y) * size_t(bitmap->RowBytes());
-            for (int x = 0; x < w; ++x) {
-                out[3 * x] = in[3 * x + 2];
-                out[3 * x + 1] = in[3 * x + 1];
-                out[3 * x + 2] = in[3 * x];
-            }
-        }
+        PackedRGBToBitmap(rgb.data(), w, h, *bitmap);
     }
     bitmap->CreateGdiplusBitmap();
     return std::make_unique<GEVPageBitmap>(std::move(bitmap));

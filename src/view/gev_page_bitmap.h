@@ -2,6 +2,7 @@
 // off-screen bitmap.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "view/cached_bitmap.h"
@@ -17,6 +18,10 @@ public:
 private:
     std::unique_ptr<GEVBitmap> bitmap_;
 };
+
+// Writes packed RGB rows (top row first, width x 3 bytes each, as the host renderer packs
+// them) into the bitmap's rows; false when the bitmap is no longer drawable.
+bool PackedRGBToBitmap(const uint8_t* rgb, int width, int height, GEVBitmap& bitmap);
 
 // Draws the entry's page (geometry filled by CachedBitmap::GetClipBox) on the background
 // (0xRRGGBBAA) into a new bitmap of the entry's size; null when the bitmap cannot be made. A
