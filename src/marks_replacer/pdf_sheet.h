@@ -208,6 +208,9 @@ protected:
     // Barcode forms of the mark page whose content holds variables drawn again with the
     // values; answers the forms replaced.
     int replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context);
+    // The inks a text or barcode naming an ink is repeated for, in table order: the separate
+    // inks ("ProofColor" excepted), only those output per version when asked and any are.
+    std::vector<const SColor*> inkCopyTargets(bool perVersion) const;
     void initSheetFields();
     // One entry of the "Sheet" record.
     CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const;

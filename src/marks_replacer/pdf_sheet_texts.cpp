@@ -1,6 +1,7 @@
 // Mark text variables: the texts of a mark page that name job values ("$[ProductName]", the
 // page under the text, the sheet's inks, the side, geometry) are filled in while the sheet is
 // made, through the page model of the trapping engine.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "base/obj_rect.h"
+#include "base/obj_string.h"
+#include "base/obj_text_str.h"
 #include "base/obj_trfm.h"
 #include "base/obj_wstring.h"
 #include "base/text_convert.h"
@@ -15,7 +18,7 @@
 #include "infra/dbg_client.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
-#include "marks/placeholder_values.h"
+#include "marks/mark_color.h"
 #include "marks_replacer/pdf_sheet.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -87,6 +90,79 @@ bool textsIsBarcodeFont(const ObjText& text) {
         if (std::strstr(name, word))
             return true;
     return false;
+}
+
+// Whether the text holds the variable "$[Name]", also with a format part "$[Name:fmt]".
+bool textsHoldsVariable(const std::wstring& text, const std::wstring& name) {
+    if (name.size() < 3 || name.back() != L']')
+        return !name.empty() && text.find(name) != std::wstring::npos;
+    const std::wstring stem = name.substr(0, name.size() - 1);
+    for (size_t at = text.find(stem); at != std::wstring::npos; at = text.find(stem, at + 1)) {
+        const size_t after = at + stem.size();
+        if (after < text.size() && (text[after] == L']' || text[after] == L':'))
+            return true;
+    }
+    return false;
+}
+
+// Fills the variable into a barcode's content: every occurrence, up to five, each with the
+// value after the occurrence's own format part. The number filled in.
+int textsFillTemplate(std::wstring& text, const std::wstring& name, const std::wstring& value) {
+    if (name.size() < 3 || name.back() != L']')
+        return 0;
+    const std::wstring stem = name.substr(0, name.size() - 1);
+    int count = 0;
+    size_t from = 0;
+    while (count < 5) {
+        size_t at = text.find(stem, from);
+        while (at != std::wstring::npos) {
+            const size_t after = at + stem.size();
+            if (after < text.size() && (text[after] == L']' || text[after] == L':'))
+                break;
+            at = text.find(stem, at + 1);
+        }
+        if (at == std::wstring::npos)
+            break;
+        const size_t close = text.find(L']', at + stem.size());
+        if (close == std::wstring::npos)
+            break;
+        const std::wstring placeholder = text.substr(at, close + 1 - at);
+        ObjRef<ObjWString> formatted =
+            ObjWString::applyFormat(placeholder, int32_t(stem.size()), value);
+        const std::wstring shown = formatted ? formatted->text : value;
+        text.replace(at, placeholder.size(), shown);
+        from = at + shown.size();
+        ++count;
+    }
+    return count;
+}
+
+// Variables of the sheet identification code: "$[ZIRA]" and its detail forms.
+bool textsIsSheetIdName(const std::wstring& name) {
+    return name.size() >= 7 && name.compare(0, 6, L"$[ZIRA") == 0;
+}
+
+// The sheet identification code: the content must start with the variable's name and a colon
+// ("$[ZIRA:1,-2,0,5]"), at least three integers following; the content becomes the code of
+// the variable's value ("$[ZIRA]") or its detail form (longer names). Any other content is
+// left as it is.
+bool textsSheetIdCode(std::wstring& text, const std::wstring& name, const std::wstring& value,
+                      int productNumber, bool sixDigits) {
+    const std::wstring prefix = name.substr(0, name.size() - 1) + L":";
+    if (text.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    int n[4] = {0, 0, 0, 0};
+    if (ObjString(wideToUtf8(text)).scanInts(4, n, 0, int32_t(prefix.size())) < 3)
+        return false;
+    if (n[1] == -2)
+        n[1] = productNumber;
+    ObjTextStr code(wideToUtf8(value));
+    if (name.size() == 7)
+        code.makeSheetIdCode(n[0], n[1], n[3], n[2] != 0, sixDigits, true);
+    else
+        code.makeSheetIdDetails(n[0], n[1], n[3], n[2] != 0, sixDigits, true);
+    text = utf8ToWide(code.bytes);
+    return true;
 }
 
 } // namespace
@@ -442,20 +518,7 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
         return count;
 
     // One copy of the layer per separate ink, the last ink taking the layer itself.
-    std::vector<const SColor*> inks;
-    for (int i = 0; i < inkTable_->getCount(); ++i) {
-        const SColor& ink = *inkTable_->at(i);
-        if (textsIsSeparateInk(ink) && !ink.isProofColor())
-            inks.push_back(&ink);
-    }
-    if (perVersion) {
-        std::vector<const SColor*> versioned;
-        for (const SColor* ink : inks)
-            if (ink->getLayer() == 1)
-                versioned.push_back(ink);
-        if (!versioned.empty())
-            inks = versioned;
-    }
+    const std::vector<const SColor*> inks = inkCopyTargets(perVersion);
     if (inks.empty())
         return count;
     Layer* after = &layer;
@@ -521,22 +584,28 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
     return count;
 }
 
+std::vector<const SColor*> PDFSheet::inkCopyTargets(bool perVersion) const {
+    std::vector<const SColor*> inks;
+    if (!inkTable_)
+        return inks;
+    for (int i = 0; i < inkTable_->getCount(); ++i) {
+        const SColor& ink = *inkTable_->at(i);
+        if (textsIsSeparateInk(ink) && !ink.isProofColor())
+            inks.push_back(&ink);
+    }
+    if (perVersion) {
+        std::vector<const SColor*> versioned;
+        for (const SColor* ink : inks)
+            if (ink->getLayer() == 1)
+                versioned.push_back(ink);
+        if (!versioned.empty())
+            inks = versioned;
+    }
+    return inks;
+}
+
 int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
     PDFTool& doc = *mark.document;
-    // Values by the names inside "$[" and "]", as the barcode templates write them.
-    PlaceholderValues values;
-    for (const std::unique_ptr<DynamicMark>& dm : marks_) {
-        const std::wstring& name = dm->name();
-        if (name.size() < 4 || name.compare(0, 2, L"$[") != 0 || name.back() != L']' ||
-            textsIsInkVariable(dm->type(), false))
-            continue;
-        const std::wstring value = markValue(*dm, mark, nullptr, context, nullptr);
-        if (value.empty() && dm->type() != 0)
-            continue;
-        values.emplace_back(wideToUtf8(name.substr(2, name.size() - 3)), wideToUtf8(value));
-    }
-    if (values.empty())
-        return 0;
     int count = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
@@ -549,23 +618,123 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
             continue;
         ObjRef<BarcodeData> data =
             ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(form->object()));
-        if (!data || !data->HasPlaceholders() || !data->ReplacePlaceholders(values))
+        if (!data || !data->HasPlaceholders())
             continue;
+        // The barcode's colour is the ink its variables speak of.
+        TextContext own = context;
+        own.formLayer = true;
+        own.layerInk = data->GetBarColor().GetName();
+        const bool layerHasInk = !own.layerInk.empty() && own.layerInk != "All";
+        const std::wstring original = utf8ToWide(data->GetMarkText());
+        std::wstring text = original;
+        bool inkVariables = false;
+        bool perVersion = false;
+        const bool sixDigits = data->GetType() == 6 || data->GetType() == 7;
+        for (const std::unique_ptr<DynamicMark>& dm : marks_) {
+            if (textsIsInkVariable(dm->type(), layerHasInk)) {
+                if (textsHoldsVariable(text, dm->name())) {
+                    inkVariables = true;
+                    perVersion = perVersion || dm->type() == 20;
+                }
+                continue;
+            }
+            const std::wstring value = markValue(*dm, mark, nullptr, own, nullptr);
+            if (value.empty() && dm->type() != 0)
+                continue;
+            if (textsIsSheetIdName(dm->name()))
+                textsSheetIdCode(text, dm->name(), value, own.productNumber, sixDigits);
+            else
+                textsFillTemplate(text, dm->name(), value);
+        }
+        // One symbol per separate ink when the content names an ink, each in its ink; a
+        // pre-separated page keeps one symbol, for the last ink.
+        std::vector<const SColor*> targets;
+        if (inkVariables)
+            targets = inkCopyTargets(perVersion);
+        if (!targets.empty() && own.separated)
+            targets.erase(targets.begin(), targets.end() - 1);
+        if (targets.empty()) {
+            if (text == original)
+                continue;
+            targets.push_back(nullptr);
+        }
         double m[6] = {1, 0, 0, 1, 0, 0};
         form->getMatrix(m);
-        std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(data.get()));
-        if (!generator || !generator->generate(doc, nullptr, false))
-            continue;
-        // The symbol is drawn as a new last page of the marks file and taken from there as
-        // the form the mark page calls instead.
-        const int32_t made = doc.numPages() - 1;
-        {
-            PageHolder drawn(doc.getPDDoc(), made);
-            PDFXObject symbol(cos, drawn.get(), tempFolder_.osPath().c_str(), nullptr);
-            symbol.setMatrix(m);
-            form->replaceInParents(symbol.object());
+        std::vector<CosObj> symbols;
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const SColor* ink = targets[k];
+            std::wstring shown = text;
+            if (ink)
+                for (const std::unique_ptr<DynamicMark>& dm : marks_) {
+                    if (!textsIsInkVariable(dm->type(), layerHasInk))
+                        continue;
+                    std::wstring value = markValue(*dm, mark, nullptr, own, ink);
+                    if (value.empty())
+                        value = L"         ";
+                    textsFillTemplate(shown, dm->name(), value);
+                }
+            ObjRef<BarcodeData> symbol = ObjRef<BarcodeData>::adopt(data->Clone());
+            if (!symbol || !symbol->SetContentW(shown.c_str()))
+                continue;
+            if (ink && !own.separated) {
+                // Each copy prints on its own plate: bars in the ink overprint the copies
+                // before it, and only the first copy keeps the mark's background.
+                double cmyk[4] = {0, 0, 0, 0};
+                ink->getCMYK(cmyk);
+                MarkColor bars(ink->getName(), cmyk, data->GetBarColor().tint());
+                MarkColor none;
+                none.setTransparent(true);
+                symbol->SetBodyColor(none);
+                symbol->SetBarColor(bars, true);
+                symbol->SetTextColor(bars);
+                if (k > 0)
+                    symbol->SetBackgroundColor(none, true);
+            }
+            std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(symbol.get()));
+            if (!generator || !generator->generate(doc, nullptr, false))
+                continue;
+            // The symbol is drawn as a new last page of the marks file and taken from there as
+            // a form.
+            const int32_t made = doc.numPages() - 1;
+            {
+                PageHolder drawn(doc.getPDDoc(), made);
+                PDFXObject drawnForm(cos, drawn.get(), tempFolder_.osPath().c_str(), nullptr);
+                symbols.push_back(drawnForm.object());
+            }
+            doc.deletePages(made, made);
         }
-        doc.deletePages(made, made);
+        if (symbols.empty())
+            continue;
+        if (symbols.size() == 1) {
+            PDFXObject only(ASAtomNull, symbols[0]);
+            only.setMatrix(m);
+            form->replaceInParents(only.object());
+        } else {
+            // The copies are drawn one after the other by a form in the barcode's place.
+            CosObj resources = CosNewDict(cos, false, 1);
+            CosObj xobjects = CosNewDict(cos, false, int32_t(symbols.size()));
+            std::string content;
+            double box[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < symbols.size(); ++k) {
+                const std::string key = "Bc" + std::to_string(k + 1);
+                CosDictPut(xobjects, ASAtomFromString(key.c_str()), symbols[k]);
+                content += "/" + key + " Do\n";
+                double b[4];
+                PDFXObject part(ASAtomNull, symbols[k]);
+                if (part.getBBox(b)) {
+                    if (k == 0)
+                        std::memcpy(box, b, sizeof box);
+                    box[0] = std::min(box[0], std::min(b[0], b[2]));
+                    box[1] = std::min(box[1], std::min(b[1], b[3]));
+                    box[2] = std::max(box[2], std::max(b[0], b[2]));
+                    box[3] = std::max(box[3], std::max(b[1], b[3]));
+                }
+            }
+            CosDictPut(resources, ASAtomFromString("XObject"), xobjects);
+            PDFXObject copies(cos, content.c_str(), ASInt64(content.size()), resources, box, m,
+                              nullptr);
+            form->replaceInParents(copies.object());
+        }
         ++count;
     }
     HANDLER

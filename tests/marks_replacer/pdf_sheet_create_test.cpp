@@ -13,6 +13,8 @@
 #include "colormatch/cmm_page.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
+#include "marks/mark_color.h"
+#include "base/obj_text_str.h"
 #include "marks_replacer/pdf_sheet.h"
 #include "marks_replacer/support/xmr_fixture.h"
 #include "pdf/cos/pdf_xobject.h"
@@ -113,6 +115,46 @@ protected:
                 names.insert(f.substr(open + 1, f.rfind(')') - open - 1));
         }
         return names;
+    }
+
+    // A mark page holding a QR code with the content, placed as a form at (300, 200); the bars
+    // in the named colour when one is given.
+    std::filesystem::path barcodeMarks(const std::string& name, const char* content,
+                                       const char* barInk = nullptr) {
+        const auto plain = marks("plain_" + name, R"({"pages":[{"size":[1000,700],"texts":[)"
+                                                  R"({"text":"Job $[JobName]","x":50,"y":650}]}]})");
+        const std::filesystem::path file = dir_ / name;
+        PDFTool tool(FilePath(plain.c_str()), &info_);
+        ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+        EXPECT_TRUE(qr->SetContent(content));
+        qr->SetModuleWidth(2.0);
+        if (barInk) {
+            const double all[4] = {1, 1, 1, 1};
+            qr->SetBarColor(MarkColor(barInk, all, 1.0), false);
+        }
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
+        EXPECT_TRUE(g && g->generate(tool, nullptr, false)) << messagesOf(info_);
+        const int32_t drawn = tool.numPages() - 1;
+        {
+            PageHolder from(tool.getPDDoc(), drawn);
+            PageHolder to(tool.getPDDoc(), 0);
+            PDFXObject form(tool.getCosDoc(), from.get(), dir_.path().c_str(), nullptr);
+            const double at[6] = {1, 0, 0, 1, 300, 200};
+            EXPECT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), to.get(),
+                                              PDPageGetCosResources(to.get()), form, nullptr, at,
+                                              nullptr, nullptr, nullptr, nullptr, true));
+        }
+        tool.deletePages(drawn, drawn);
+        tool.setTargetPath(FilePath(file.c_str()));
+        EXPECT_TRUE(tool.save(false));
+        return file;
+    }
+    // zbarimg's reading of page n of a PDF file.
+    std::string readSymbol(const std::filesystem::path& pdf, int n = 1) {
+        const std::string stem = (dir_ / ("symbol" + std::to_string(n))).string();
+        fptest::runProgram({"pdftoppm", "-r", "150", "-gray", "-f", std::to_string(n), "-l",
+                            std::to_string(n), "-singlefile", pdf.string(), stem});
+        return fptest::zbar(stem + ".pgm");
     }
 
     static constexpr double kMedia[4] = {0, 0, 1000, 700};
@@ -504,6 +546,78 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
     }
     const fptest::RunResult t = fptest::runProgram({"pdftotext", out().string(), "-"});
     EXPECT_NE(t.out.find("Job Sheet 66 / A"), std::string::npos) << t.out;
+}
+
+TEST_F(CreateSheet, SheetIdBarcodesCarryTheCodeOfTheSheet) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    // The product name "AB" gives the number 135 that a second integer of -2 stands for.
+    const auto code = [](bool details, int a, int sheet, int addend, bool flag) {
+        ObjTextStr t("4711");
+        if (details)
+            t.makeSheetIdDetails(a, sheet, addend, flag, false, true);
+        else
+            t.makeSheetIdCode(a, sheet, addend, flag, false, true);
+        return t.bytes;
+    };
+    struct Case {
+        const wchar_t* name;
+        const char* content;
+        std::string expected; // empty: the barcode stays as it was
+    };
+    const Case cases[] = {
+        {L"$[ZIRA]", "$[ZIRA:12,-2,1,5]", code(false, 12, 135, 5, true)},
+        {L"$[ZIRA]", "$[ZIRA:3,7,0]", code(false, 3, 7, 0, false)},
+        {L"$[ZIRADetails]", "$[ZIRADetails:12,-2,1,5]", code(true, 12, 135, 5, true)},
+        {L"$[ZIRA]", "$[ZIRA:12,5]", ""},
+        {L"$[ZIRA]", "Sheet $[ZIRA:12,-2,1,5]", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const auto file = barcodeMarks("zira" + std::to_string(n++) + ".pdf", c.content);
+        const std::string before = readSymbol(file);
+        sheet_->setup(nullptr, kMedia, 1, nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
+        sheet_->addDynamicMark(DynamicMark(c.name, 0, L"4711", 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->save(false));
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected.empty() ? before : c.expected);
+    }
+}
+
+TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    const auto file = barcodeMarks("plates.pdf", "Plate $[InkName]", "All");
+    SColTable inks(8);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "Gold", kOutputSeparate);
+    addSheetInk(inks, "Silver", kOutputSeparate);
+    setupSheet(&inks);
+    sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    ASSERT_TRUE(sheet_->save(false));
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    // Every plate carries the symbol of its own ink, whole: the copies overprint each other.
+    const std::filesystem::path tiffs = dir_ / "plates";
+    std::filesystem::create_directories(tiffs);
+    const fptest::RunResult r = fptest::runProgram(
+        {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r150", "-o",
+         (tiffs / "s.tif").string(), out().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    for (const char* ink : {"Black", "Gold", "Silver"}) {
+        SCOPED_TRACE(ink);
+        const std::filesystem::path plate = tiffs / (std::string("s(") + ink + ").tif");
+        ASSERT_TRUE(std::filesystem::exists(plate));
+        EXPECT_EQ(fptest::zbar(plate), std::string("Plate ") + ink);
+    }
 }
 
 TEST_F(CreateSheet, InkLabelsStandSideBySide) {
