@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/obj_list.h"
+#include "base/obj_rect.h"
 #include "graphics/obj_mask.h"
 #include "pdf/content/pdf_text_state.h"
 
@@ -19,6 +22,14 @@ struct GlyphWalk;
 
 // Index 0..23 of a square ECC 200 symbol size (10 to 144 modules); 11 (40 x 40) otherwise.
 int dataMatrixSizeIndex(int size);
+
+// A text as it stood before its placeholders were filled in: the bytes of every run of the
+// chain in order, and the bounds (micrometres) of every object of the chain, null where an
+// object has none.
+struct ObjTextLayout {
+    std::vector<std::string> runs;
+    std::vector<ObjRef<ObjRect>> boxes;
+};
 
 class ObjText : public ObjMask {
 public:
@@ -98,6 +109,17 @@ public:
     // aligned. The number of replacements; -1 for an empty name (plus the chain's counts).
     int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
                                int defaultNumber, bool codeVariant);
+    ObjTextLayout layout() const;
+    // Lays the text out again after its placeholders were filled in (`before` from layout()):
+    // changed runs in a barcode font become the font's codes (numeric Code 128 for a sheet
+    // identification code), and each object of the chain that continues the line of the one
+    // before it keeps its distance to that one along the line (angle in degrees), so longer
+    // values push the rest of the line on instead of running into it. The number of objects
+    // moved or runs encoded.
+    int32_t layOutAgain(const ObjTextLayout& before, double angle, bool sheetIdCode);
+    // Moves this object alone (not the chain) by (x, y) micrometres on the page, through its
+    // text matrix; false when the text has no measurable bounds.
+    bool moveOnPage(double x, double y);
     // The strings as PDF strings with the operator, when the fonts agree; -1 when the buffer
     // ran out.
     int32_t writeStrings(char* buffer, int32_t capacity, const char* op, PDFFont* font);

@@ -1,9 +1,12 @@
 // Placeholders in shown text, filled in when marks and barcodes get their values: the sheet
 // identification code, its details and text variables, all in the bytes of the run's font.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "base/obj_text_str.h"
+#include "base/obj_trfm.h"
 #include "base/text_convert.h"
 #include "base/obj_wstring.h"
 #include "graphics/obj_font.h"
@@ -167,4 +170,105 @@ int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_vie
         }
     }
     return count + (_next ? _next->replacePlaceholder(name, value, defaultNumber, codeVariant) : 0);
+}
+
+ObjTextLayout ObjText::layout() const {
+    ObjTextLayout out;
+    for (const ObjText* t = this; t; t = t->_next) {
+        for (int32_t i = 0; i < t->_strings.count(); ++i)
+            out.runs.push_back(t->stringAt(i)->bytes);
+        out.boxes.push_back(ObjRef<ObjRect>::adopt(t->textBounds()));
+    }
+    return out;
+}
+
+int32_t ObjText::layOutAgain(const ObjTextLayout& before, double angle, bool sheetIdCode) {
+    int32_t changes = 0;
+    size_t run = 0;
+    for (ObjText* t = this; t; t = t->_next) {
+        const bool barcode = t->isBarcodeFont();
+        for (int32_t i = 0; i < t->_strings.count(); ++i, ++run) {
+            ObjTextStr* s = t->stringAt(i);
+            const bool changed = run >= before.runs.size() || before.runs[run] != s->bytes;
+            bool dataMatrix = false;
+            if (barcode && changed && s->encodeBarcode(&dataMatrix, sheetIdCode))
+                ++changes;
+        }
+    }
+    // Distances along the line: start and end of a box projected on the text's direction.
+    const double rad = angle * 3.14159265358979323846 / 180.0;
+    const double dx = std::cos(rad), dy = std::sin(rad);
+    const auto along = [&](const ObjRect& b, bool end) {
+        const double xs[2] = {b.x0, b.x1}, ys[2] = {b.y0, b.y1};
+        double lo = 1e300, hi = -1e300;
+        for (double x : xs)
+            for (double y : ys) {
+                const double p = x * dx + y * dy;
+                lo = std::min(lo, p);
+                hi = std::max(hi, p);
+            }
+        return end ? hi : lo;
+    };
+    const auto across = [&](const ObjRect& b, double& lo, double& hi) {
+        const double xs[2] = {b.x0, b.x1}, ys[2] = {b.y0, b.y1};
+        lo = 1e300;
+        hi = -1e300;
+        for (double x : xs)
+            for (double y : ys) {
+                const double p = -x * dy + y * dx;
+                lo = std::min(lo, p);
+                hi = std::max(hi, p);
+            }
+    };
+    size_t k = 1;
+    ObjText* previous = this;
+    for (ObjText* t = _next; t; previous = t, t = t->_next, ++k) {
+        const ObjRect* was = k < before.boxes.size() ? before.boxes[k].get() : nullptr;
+        const ObjRect* wasBefore = k - 1 < before.boxes.size() ? before.boxes[k - 1].get() : nullptr;
+        ObjRef<ObjRect> now = ObjRef<ObjRect>::adopt(t->textBounds());
+        ObjRef<ObjRect> prevNow = ObjRef<ObjRect>::adopt(previous->textBounds());
+        if (!was || !wasBefore || !now || !prevNow)
+            continue;
+        double a0, a1, b0, b1;
+        across(*was, a0, a1);
+        across(*wasBefore, b0, b1);
+        if (!(a0 < b1 && b0 < a1) || along(*was, false) < along(*wasBefore, false))
+            continue;
+        const double gap = along(*was, false) - along(*wasBefore, true);
+        const double shift = along(*prevNow, true) + gap - along(*now, false);
+        if (std::fabs(shift) > 0.01 && t->moveOnPage(shift * dx, shift * dy))
+            ++changes;
+    }
+    updateBounds();
+    return changes;
+}
+
+bool ObjText::moveOnPage(double x, double y) {
+    // The bounds follow the text matrix through the page's matrices: one probe per axis gives
+    // the map from a move of the text's start to the move of its bounds on the page.
+    ObjRef<ObjRect> at = ObjRef<ObjRect>::adopt(textBounds());
+    if (!at)
+        return false;
+    const auto moved = [&](double u, double v, double& mx, double& my) {
+        state.textMatrix[4] += u;
+        state.textMatrix[5] += v;
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(textBounds());
+        state.textMatrix[4] -= u;
+        state.textMatrix[5] -= v;
+        mx = b ? b->x0 - at->x0 : 0;
+        my = b ? b->y0 - at->y0 : 0;
+    };
+    double ax, ay, bx, by;
+    moved(1, 0, ax, ay);
+    moved(0, 1, bx, by);
+    const double det = ax * by - bx * ay;
+    if (std::fabs(det) < 1e-9)
+        return false;
+    const double u = (x * by - bx * y) / det;
+    const double v = (ax * y - x * ay) / det;
+    state.textMatrix[4] += u;
+    state.textMatrix[5] += v;
+    state.lineMatrix[4] += u;
+    state.lineMatrix[5] += v;
+    return true;
 }

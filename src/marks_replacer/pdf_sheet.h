@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/obj_rect.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "marks_replacer/dynamic_mark.h"
@@ -197,6 +198,9 @@ protected:
         std::string layerInk;
         bool formLayer = false;
         bool barcodeFont = false;
+        // The mark page's TrimBox in micrometres, when it has one.
+        bool hasTrim = false;
+        ObjRect trim;
     };
     std::wstring markValue(const DynamicMark& mark, const PlacedPDF& owner, const PlacedPDF* v,
                            const TextContext& context, const SColor* ink);

@@ -92,6 +92,49 @@ bool textsIsBarcodeFont(const ObjText& text) {
     return false;
 }
 
+// Extent of a box projected on the direction (dx, dy).
+void textsExtent(const ObjRect& b, double dx, double dy, double& lo, double& hi) {
+    lo = 1e300;
+    hi = -1e300;
+    for (double x : {b.x0, b.x1})
+        for (double y : {b.y0, b.y1}) {
+            const double p = x * dx + y * dy;
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        }
+}
+
+// A text that lay inside the trim rectangle and runs out of it with its values is brought
+// back: moved along its line, and condensed along it where it is longer than the rectangle.
+// Texts placed outside the trim rectangle (slug marks) stay where they are.
+bool textsFitToTrim(Layer& layer, const ObjRect& was, const ObjRect& trim, double angle) {
+    const double tolerance = 0.5 * Page::kMicrometresPerPoint;
+    if (was.x0 < trim.x0 - tolerance || was.x1 > trim.x1 + tolerance ||
+        was.y0 < trim.y0 - tolerance || was.y1 > trim.y1 + tolerance)
+        return false;
+    ObjRef<ObjRect> now = ObjRef<ObjRect>::adopt(layer.getBBox());
+    if (!now)
+        return false;
+    const double rad = angle * kTextsPi / 180.0;
+    const double dx = std::cos(rad), dy = std::sin(rad);
+    double n0, n1, t0, t1;
+    textsExtent(*now, dx, dy, n0, n1);
+    textsExtent(trim, dx, dy, t0, t1);
+    if (n0 >= t0 - tolerance && n1 <= t1 + tolerance)
+        return false;
+    if (n1 - n0 <= t1 - t0) {
+        const double s = n0 < t0 ? t0 - n0 : t1 - n1;
+        layer.transform(ObjTrfm(s * dx, s * dy));
+        return true;
+    }
+    // x' = x + (k - 1) d (d . x) + d (t0 - k n0): condensed by k along d, starting at t0.
+    const double k = (t1 - t0) / (n1 - n0);
+    const double shift = t0 - k * n0;
+    layer.transform(ObjTrfm(1 + (k - 1) * dx * dx, (k - 1) * dx * dy, shift * dx,
+                            (k - 1) * dx * dy, 1 + (k - 1) * dy * dy, shift * dy));
+    return true;
+}
+
 // Whether the text holds the variable "$[Name]", also with a format part "$[Name:fmt]".
 bool textsHoldsVariable(const std::wstring& text, const std::wstring& name) {
     if (name.size() < 3 || name.back() != L']')
@@ -489,7 +532,9 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
     const PlacedPDF* v = findPlacedObjectAt(sx, sy, layer.rotationDegrees());
     const bool layerHasInk = !context.layerInk.empty() && context.layerInk != "All";
 
+    const ObjTextLayout before = text->layout();
     int count = 0;
+    bool sheetId = false;
     bool inkVariables = false;
     // Labels of every ink (types 21 and 32) stand side by side instead of on top of each other.
     bool sideBySide = false;
@@ -512,7 +557,14 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
         const std::wstring value = markValue(*dm, mark, v, context, nullptr);
         if (value.empty() && dm->type() != 0)
             continue;
-        count += std::max(0, replaceInText(*text, *dm, value, context.productNumber));
+        const int replaced = std::max(0, replaceInText(*text, *dm, value, context.productNumber));
+        count += replaced;
+        sheetId = sheetId || (replaced > 0 && textsIsSheetIdName(dm->name()));
+    }
+    if (count > 0 && !inkVariables) {
+        text->layOutAgain(before, layer.rotationDegrees(), sheetId);
+        if (box && context.hasTrim)
+            textsFitToTrim(layer, *box, context.trim, layer.rotationDegrees());
     }
     if (!inkVariables || !inkTable_)
         return count;
@@ -754,6 +806,14 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     if (inkTexts) {
         buildInkTexts(context.inkCode, context.inkList);
         addInkColorSpaces(*doc, mark.page);
+    }
+    double trim[4];
+    if (doc->getPageBox(mark.page, "TrimBox", trim)) {
+        context.hasTrim = true;
+        context.trim = ObjRect(trim[0] * Page::kMicrometresPerPoint,
+                               trim[1] * Page::kMicrometresPerPoint,
+                               trim[2] * Page::kMicrometresPerPoint,
+                               trim[3] * Page::kMicrometresPerPoint);
     }
     context.productNumber = productNameNumber();
     if (inspectionControlMarks)

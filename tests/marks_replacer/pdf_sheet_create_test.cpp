@@ -620,6 +620,107 @@ TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
     }
 }
 
+namespace {
+
+struct Word {
+    std::string text;
+    double x0, x1;
+};
+
+// The words pdftotext -bbox finds on page n.
+std::vector<Word> wordsOf(const std::filesystem::path& pdf, int n = 1) {
+    const fptest::RunResult b = fptest::runProgram(
+        {"pdftotext", "-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf.string(), "-"});
+    std::vector<Word> words;
+    for (size_t at = b.out.find("<word "); at != std::string::npos;
+         at = b.out.find("<word ", at + 1)) {
+        const size_t open = b.out.find('>', at) + 1;
+        words.push_back({b.out.substr(open, b.out.find("</word>", open) - open),
+                         std::stod(b.out.substr(b.out.find("xMin=\"", at) + 6)),
+                         std::stod(b.out.substr(b.out.find("xMax=\"", at) + 6))});
+    }
+    return words;
+}
+
+const Word* findWord(const std::vector<Word>& words, const std::string& text) {
+    for (const Word& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CreateSheet, LongerValuesPushTheRestOfTheLineOn) {
+    // "$[Product]" and "Tail" are runs of one text object, "Tail" 80 points after the start.
+    const auto file = marks("line.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                        R"({"text":"$[Product]","x":50,"y":650,)"
+                                        R"("then":[{"text":"Tail","dx":80}]}]}]})");
+    const std::vector<Word> was = wordsOf(file);
+    const Word* wasVariable = findWord(was, "$[Product]");
+    const Word* wasTail = findWord(was, "Tail");
+    ASSERT_TRUE(wasVariable && wasTail);
+    const double gap = wasTail->x0 - wasVariable->x1;
+    setupSheet(nullptr);
+    sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, L"Brochure-with-a-long-name", 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    savedProbe();
+    const std::vector<Word> now = wordsOf(out());
+    const Word* value = findWord(now, "Brochure-with-a-long-name");
+    const Word* tail = findWord(now, "Tail");
+    ASSERT_TRUE(value && tail);
+    // Distances are kept as the page model measures glyphs, which differs from pdftotext's
+    // advance widths by a few points; without the new layout "Tail" would start inside the value.
+    EXPECT_NEAR(value->x0, 50, 1);
+    EXPECT_NEAR(tail->x0 - value->x1, gap, 4);
+}
+
+TEST_F(CreateSheet, TextsInsideTheTrimBoxStayInsideItWithTheirValues) {
+    struct Case {
+        const char* label;
+        double x;
+        const wchar_t* value;
+        double wantX0, wantX1; // < 0: only the start is checked
+    };
+    // TrimBox 40..400 wide (360 points); 12-point Helvetica.
+    const std::wstring veryLong(90, L'W');
+    const Case cases[] = {
+        {"short value stays", 100, L"Short", 100, -1},
+        {"moved back in", 300, L"A-value-that-runs-past-the-trim-edge", -1, 396},
+        {"condensed to the trim width", 100, veryLong.c_str(), 40, 400},
+        {"slug text outside the trim stays", 600, L"A-value-that-runs-on-and-on-and-on", 600, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto file =
+            marks("trim" + std::to_string(n++) + ".pdf",
+                  R"({"pages":[{"size":[1000,700],"trim":[40,40,400,660],"texts":[)"
+                  R"({"text":"$[Product]","x":)" +
+                      std::to_string(c.x) + R"(,"y":300}]}]})");
+        setupSheet(nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, c.value, 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->save(false));
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        const std::vector<Word> words = wordsOf(out(), sheet_->numPages());
+        const Word* w = findWord(words, FilePath(c.value).narrow());
+        ASSERT_TRUE(w) << words.size();
+        if (c.wantX0 >= 0)
+            EXPECT_NEAR(w->x0, c.wantX0, 1);
+        // pdftotext measures advance widths, the page model glyphs: a few points apart.
+        if (c.wantX1 >= 0)
+            EXPECT_NEAR(w->x1, c.wantX1, 5);
+        if (c.wantX0 < 400)
+            EXPECT_LE(w->x1, 401);
+    }
+}
+
 TEST_F(CreateSheet, InkLabelsStandSideBySide) {
     const auto file = marks("labels.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
                                           R"({"text":"$[Label]","x":50,"y":650,"size":10}]}]})");

@@ -5,12 +5,14 @@
 
 JSON: {"pages": [PAGE...]}
 PAGE: {"size": [w, h], "origin": [x, y], "trim": [x0, y0, x1, y1],
-       "texts": [{"text": "...", "x": 10, "y": 20, "size": 12, "ink": "C"}],
+       "texts": [{"text": "...", "x": 10, "y": 20, "size": 12, "ink": "C",
+                  "then": [{"text": "...", "dx": 60}]}],
        "forms": [{"text": "...", "x": 10, "y": 20, "ink": "S2", "intent": "Proof",
                   "subtype": "TextMark", "inspection": true}
                  or {"text": "...", "combi": "CMYK", "process": ["Cyan", ...],
                      "alternatives": [FORM...]}],
        "rects": [{"rect": [x0, y0, x1, y1], "ink": "Cyan"}]}
+"then" continues the text object: each run starts dx after the start of the one before.
 An ink is a Separation of that name (CMYK alternate); without one the text is CMYK black.
 """
 import json
@@ -46,8 +48,10 @@ class Inks:
 
 
 def text_ops(item, fill):
-    return "BT /F1 %g Tf %s %g %g Td (%s) Tj ET\n" % (
-        item.get("size", 12), fill, item.get("x", 0), item.get("y", 0), pdf_text(item["text"]))
+    runs = "".join(" %g 0 Td (%s) Tj" % (r["dx"], pdf_text(r["text"])) for r in item.get("then", []))
+    return "BT /F1 %g Tf %s %g %g Td (%s) Tj%s ET\n" % (
+        item.get("size", 12), fill, item.get("x", 0), item.get("y", 0), pdf_text(item["text"]),
+        runs)
 
 
 def make_form(pdf, font, f):
