@@ -149,13 +149,19 @@ void PDFSheet::openContentDocuments(std::vector<std::unique_ptr<PDFTool>>& opene
         }
         bool shared = doc->numPages() > 1;
         p.document = doc;
-        doc->applyPageRotation(p.page, nullptr);
+        // A page outside the file is left to the placement check (warning 1644), not
+        // turned into an error of the whole sheet here.
+        const auto rotate = [doc](int32_t page) {
+            if (page >= 0 && page < doc->numPages())
+                doc->applyPageRotation(page, nullptr);
+        };
+        rotate(p.page);
         for (size_t j = i + 1; j < placed_.size(); ++j) {
             PlacedPDF& q = *placed_[j];
             if (q.document || !createSamePath(q, p))
                 continue;
             q.document = doc;
-            doc->applyPageRotation(q.page, nullptr);
+            rotate(q.page);
             shared = true;
         }
         if (fresh) {

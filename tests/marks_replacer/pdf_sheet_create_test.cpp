@@ -721,6 +721,56 @@ TEST_F(CreateSheet, TextsInsideTheTrimBoxStayInsideItWithTheirValues) {
     }
 }
 
+TEST_F(CreateSheet, DieLineSheetsPlaceTheirContentsAndTheMarksDieLines) {
+    // The mark page carries CFF2 die-line data (a cutting line, type 1); the content file has
+    // three pages drawn partly in the die-line ink.
+    const auto markFile = marks(
+        "die_marks.pdf",
+        R"({"pages":[{"size":[1000,700],"texts":[{"text":"Mark","x":50,"y":650}],)"
+        R"("cff2":"$BOF\nV2\nORDER\nEND\nMAIN,Die\nUM\nLL,0,0\nUR,300,200\nSCALE,1,1\n)"
+        R"(L,1,1,0,20,20,200,20\nEND\n$EOF\n"}]})");
+    const auto content = marks(
+        "die_content.pdf",
+        R"({"pages":[)"
+        R"({"size":[300,200],"texts":[{"text":"Content one","x":20,"y":100}],)"
+        R"("rects":[{"rect":[10,10,290,12],"ink":"CFF2-Cutting"}]},)"
+        R"({"size":[300,200],"texts":[{"text":"Content two","x":20,"y":100}]},)"
+        R"({"size":[300,200],"texts":[{"text":"Content three","x":20,"y":100}]}]})");
+    SColTable inks(8);
+    addSheetInk(inks, "Black", kOutputSeparate);
+    addSheetInk(inks, "CFF2-Cutting", kOutputSeparate);
+    setupSheet(&inks);
+    sheet_->addPlacedObject(object(markFile, true, nullptr, kMedia));
+    const double at[6] = {1, 0, 0, 1, 100, 100};
+    const double clip[4] = {100, 100, 400, 300};
+    sheet_->addPlacedObject(object(content, false, at, clip, 0));
+    // Page 6 of a three-page file: warned about and left out.
+    const double at2[6] = {1, 0, 0, 1, 500, 100};
+    const double clip2[4] = {500, 100, 800, 300};
+    sheet_->addPlacedObject(object(content, false, at2, clip2, 5));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    const std::string messages = messagesOf(info_);
+    EXPECT_NE(messages.find("1644:1:" + content.string() + " (6)\n"), std::string::npos)
+        << messages;
+    savedProbe();
+    // The content page is placed now (die-line inks), the one outside the file is not.
+    const std::string t = text();
+    EXPECT_NE(t.find("Content one"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Content two"), std::string::npos) << t;
+    EXPECT_NE(t.find("Mark"), std::string::npos) << t;
+    // The die-line ink prints on a plate of its own and sits in its own layer.
+    EXPECT_TRUE(plates().count("CFF2-Cutting"));
+    const fptest::RunResult json = fptest::runProgram({"qpdf", "--json", out().string()});
+    EXPECT_NE(json.out.find("CFF2 - Cutting"), std::string::npos);
+    // The die lines of the sheet are written beside it as a CFF2 file.
+    const std::filesystem::path cf2 = dir_ / "sheet.cf2";
+    ASSERT_TRUE(std::filesystem::exists(cf2));
+    const std::string cf2Text = fptest::readFile(cf2);
+    EXPECT_EQ(cf2Text.compare(0, 4, "$BOF"), 0) << cf2Text.substr(0, 200);
+    EXPECT_NE(cf2Text.find("$EOF"), std::string::npos);
+}
+
 TEST_F(CreateSheet, InkLabelsStandSideBySide) {
     const auto file = marks("labels.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
                                           R"({"text":"$[Label]","x":50,"y":650,"size":10}]}]})");

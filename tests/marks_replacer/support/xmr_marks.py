@@ -4,7 +4,7 @@
     xmr_marks.py OUT.pdf JSON
 
 JSON: {"pages": [PAGE...]}
-PAGE: {"size": [w, h], "origin": [x, y], "trim": [x0, y0, x1, y1],
+PAGE: {"size": [w, h], "origin": [x, y], "trim": [x0, y0, x1, y1], "cff2": "$BOF ... $EOF",
        "texts": [{"text": "...", "x": 10, "y": 20, "size": 12, "ink": "C",
                   "then": [{"text": "...", "dx": 60}]}],
        "forms": [{"text": "...", "x": 10, "y": 20, "ink": "S2", "intent": "Proof",
@@ -111,6 +111,11 @@ def main():
                                        Contents=pdf.make_stream(content.encode("latin-1"))))
         if "trim" in page_desc:
             page.obj.TrimBox = page_desc["trim"]
+        if "cff2" in page_desc:
+            # Die-line data stored with the page, as imposition software leaves it.
+            data = pdf.make_stream(page_desc["cff2"].encode("latin-1"))
+            page.obj.PieceInfo = Dictionary(KRVS_Vendra=Dictionary(
+                LastModified="D:20260101000000", Private=Dictionary(CFF2=data)))
         pdf.pages.append(page)
     pdf.save(out)
 
