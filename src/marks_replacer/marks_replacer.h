@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -407,6 +408,13 @@ public:
 
     // The lookups of the job ticket.
     XMR_JDFUtil m_jdfUtil;
+    // The surface behind each page of the preview file, by the page's original number (its
+    // sheet order, else its index): the partition and the surface's layout identification.
+    struct SurfacePageEntry {
+        std::vector<std::pair<JDF::WString, JDF::WString>> partMap;
+        JDF::WString layoutID;
+    };
+    std::map<int, SurfacePageEntry> m_pageSurfaces;
 
 private:
     // The sheet-page steps shared by a surface's last page and its intermediate pages.

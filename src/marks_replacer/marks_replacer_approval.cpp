@@ -118,7 +118,8 @@ void MarksReplacer::setApprovalPageParams(
     int splitIndex) {
     DBG_TRACE_SCOPE("MarksReplacer::setApprovalPageParams");
     (void)partMap;
-    (void)splitIndex;
+    // A file of the imposed surfaces that lists its pages speaks of the surfaces behind them.
+    const bool singleSurface = !pages.empty() && m_sequenceType == "SendImposedPDF";
     std::vector<std::string> names = {"KVXcdmsurl",           "KVXJobURL",
                                       "EmailReplyAddress",    "EmailSubject",
                                       "EmailTransfer",        "EmailCcAdr",
@@ -151,6 +152,14 @@ void MarksReplacer::setApprovalPageParams(
     values[3] = WString(escaped);
     values[4] = u"true";
     WString ids = m_surfaceIDList;
+    if (singleSurface) {
+        ids.clear();
+        for (int page : pages) {
+            const auto found = m_pageSurfaces.find(page);
+            if (found != m_pageSurfaces.end())
+                ids += found->second.layoutID + ",";
+        }
+    }
     if (!ids.empty())
         ids = ids.substr(0, ids.length() - 1);
     values[7] = ids;
@@ -163,7 +172,20 @@ void MarksReplacer::setApprovalPageParams(
     values[8] = url;
     WString parts;
     const KElement pool = m_node.isNull() ? KElement() : m_node.GetElement(u"AncestorPool");
-    if (!pool.isNull())
+    if (singleSurface) {
+        for (int page : pages) {
+            const auto found = m_pageSurfaces.find(page);
+            if (found == m_pageSurfaces.end())
+                continue;
+            WString one;
+            for (const auto& [key, value] : found->second.partMap) {
+                if (!one.empty())
+                    one += ";";
+                one += key + "=" + value;
+            }
+            parts += one + ",";
+        }
+    } else if (!pool.isNull())
         for (const KElement& part : pool.GetChildElements(u"Part")) {
             WString one;
             for (const WString& key : part.GetAttributeNames()) {
@@ -175,6 +197,10 @@ void MarksReplacer::setApprovalPageParams(
         }
     if (!parts.empty() && parts.substr(parts.length() - 1) == ",")
         parts = parts.substr(0, parts.length() - 1);
+    // One of several split files says which one it is.
+    if (splitIndex >= 1)
+        parts += WString((parts.empty() ? std::string() : std::string(";")) + "Split=" +
+                         std::to_string(splitIndex));
     values[9] = parts;
     values[10] = m_customerJobName;
     values[11] = m_customerOrderID;

@@ -377,6 +377,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
 int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     m_surfaceIDList.clear();
     m_surfacePages.clear();
+    m_pageSurfaces.clear();
     startCount = m_placedOnSheet;
     m_outputFileText = WString(m_previewFile);
     m_PDFSheet = std::make_unique<PDFSheet>(FilePath(), FilePath(m_previewFile.c_str()),
@@ -756,6 +757,11 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     const int32_t lastPage = m_PDFSheet->numPages() - 1;
     if (lastPage >= firstPage)
         m_surfacePages.push_back({surface, {firstPage, lastPage}});
+    for (int32_t page = firstPage; page <= lastPage; ++page) {
+        int32_t first = page, second = page;
+        const int original = m_PDFSheet->getSheetOrder(page, &first, &second) ? first : page;
+        m_pageSurfaces[original] = {m_partitionMap, surface.GetAttribute(u"ID")};
+    }
 }
 
 int MarksReplacer::doPreviewJob(const JDF::JDFNode& node, int side, int sides,

@@ -89,6 +89,14 @@ TEST_F(ApprovalPage, ASheetAboveTheLimitIsSplitTwoPagesAFile) {
     approval(R"J(, "KVX:RemoteFileSizeLimit": "1", "KVX:RemoteFileSizePolicy": "Warning")J");
     sheetOf(3, 450);
     mr_.m_sequenceType = u"SendImposedPDF";
+    // The surfaces behind the pages, as the surface generation records them.
+    const auto surface = [](const char16_t* sheet, const char16_t* side, const char16_t* id) {
+        return MarksReplacer::SurfacePageEntry{
+            {{u"SignatureName", u"Sig1"}, {u"SheetName", sheet}, {u"Side", side}}, id};
+    };
+    mr_.m_pageSurfaces[0] = surface(u"S1", u"Front", u"s1");
+    mr_.m_pageSurfaces[1] = surface(u"S1", u"Back", u"s2");
+    mr_.m_pageSurfaces[2] = surface(u"S2", u"Front", u"s3");
     ASSERT_TRUE(mr_.insertApprovalPage({}));
     ASSERT_EQ(mr_.m_approvalList.size(), 2u);
     const std::string first = (dir_ / "Sheet_1.pdf").string();
@@ -104,6 +112,16 @@ TEST_F(ApprovalPage, ASheetAboveTheLimitIsSplitTwoPagesAFile) {
         EXPECT_NE(forms({"fields", file}).find(std::string("PagesOriginal=") + pages + "\n"),
                   std::string::npos);
     }
+    // Each file names the surfaces of its own pages, and which split file it is.
+    const std::string firstFields = forms({"fields", first});
+    const std::string secondFields = forms({"fields", second});
+    for (const auto& [fields, line] : std::vector<std::pair<std::string, std::string>>{
+             {firstFields, "LayoutIdentification=s1,s2\n"},
+             {firstFields, "KVXPartMap=SignatureName=Sig1;SheetName=S1;Side=Front,"
+                           "SignatureName=Sig1;SheetName=S1;Side=Back;Split=1\n"},
+             {secondFields, "LayoutIdentification=s3\n"},
+             {secondFields, "KVXPartMap=SignatureName=Sig1;SheetName=S2;Side=Front;Split=2\n"}})
+        EXPECT_NE(fields.find(line), std::string::npos) << line << fields;
     // Policy Error with a page that alone passes the limit: no split file is left.
     approval(R"J(, "KVX:RemoteFileSizeLimit": "1", "KVX:RemoteFileSizePolicy": "Error")J");
     std::filesystem::remove(first);

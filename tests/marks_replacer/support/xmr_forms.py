@@ -16,7 +16,7 @@ def form(out):
     c = canvas.Canvas(out, pagesize=(595, 842))
     c.drawString(50, 800, "Approval")
     for i, name in enumerate(["KVXJobURL", "EmailSubject", "EmailTransfer", "KVXOriginalFileName",
-                              "PagesOriginal", "LayoutIdentification"]):
+                              "PagesOriginal", "LayoutIdentification", "KVXPartMap"]):
         c.acroForm.textfield(name=name, x=50, y=700 - 40 * i, width=400, height=20)
     c.save()
 
