@@ -68,8 +68,12 @@ flags, border); the root has none. Children are indented below their sizer.
     staticbox vertical|horizontal label="..."     a box sizer with a static box of the window
     flexgrid RxC [gaps=V/H] [growcols=I[:P],..] [growrows=I[:P],..] [flexdir=..] [growmode=..]
     grid RxC [gaps=V/H]
+    gridbag [gaps=V/H] [growcols=..] [growrows=..] [flexdir=..] [growmode=..]
     spacer WxH (p, flags, b)
     m_member (p, flags, b)
+
+The items of a gridbag sizer give their cell instead of a proportion: (R:C, flags, b) or, spanning
+rows and columns, (R:C/RSxCS, flags, b).
 
 Flags are the toolkit's sizer flags joined with "|", or 0. Sizers are added to their parent
 once their own items are in. Generated files carry a comment naming this script and their
@@ -484,6 +488,19 @@ class Generator:
                 else "wxEmptyString"
             out.append("auto* %s = new wxStaticBoxSizer(%s, %s, %s);" % (
                 var, "wxVERTICAL" if words[0] == "vertical" else "wxHORIZONTAL", owner, label))
+        elif head == "gridbag":
+            self.headers.add("wx/gbsizer.h")
+            vgap, hgap = attrs.get("gaps", "0/0").split("/")
+            out.append("auto* %s = new wxGridBagSizer(%s, %s);" % (var, vgap, hgap))
+            for key, call in (("growcols", "AddGrowableCol"), ("growrows", "AddGrowableRow")):
+                if key in attrs:
+                    for g in attrs[key].split(","):
+                        index, _, prop = g.partition(":")
+                        out.append("%s->%s(%s%s);" % (var, call, index,
+                                                      ", " + prop if prop else ""))
+            out.append("%s->SetFlexibleDirection(%s);" % (var, attrs.get("flexdir", "wxBOTH")))
+            out.append("%s->SetNonFlexibleGrowMode(%s);" % (
+                var, attrs.get("growmode", "wxFLEX_GROWMODE_SPECIFIED")))
         elif head in ("flexgrid", "grid"):
             self.headers.add("wx/sizer.h")
             if not words or not re.fullmatch(r"\d+x\d+", words[0]):
@@ -503,10 +520,18 @@ class Generator:
                 out.append("%s->SetNonFlexibleGrowMode(%s);" % (
                     var, attrs.get("growmode", "wxFLEX_GROWMODE_SPECIFIED")))
         else:
-            fail(node.where, "expected a sizer (vbox, hbox, staticbox, flexgrid, grid)")
+            fail(node.where, "expected a sizer (vbox, hbox, staticbox, flexgrid, grid, gridbag)")
         for child in node.children:
             prop, flags, border = child.item
             flags = "0" if flags in ("0", "no flags") else flags
+            if head == "gridbag":
+                m = re.fullmatch(r"(\d+):(\d+)(?:/(\d+)x(\d+))?", prop)
+                if not m:
+                    fail(child.where, "an item of a gridbag sizer is (R:C[/RSxCS], flags, border)")
+                prop = "wxGBPosition(%s, %s), wxGBSpan(%s, %s)" % (
+                    m.group(1), m.group(2), m.group(3) or "1", m.group(4) or "1")
+            elif re.fullmatch(r"\d+:\d+.*", prop):
+                fail(child.where, "a cell (R:C) is only for the items of a gridbag sizer")
             if child.head == "spacer":
                 m = re.fullmatch(r"(\d+)x(\d+)", child.args)
                 if not m:

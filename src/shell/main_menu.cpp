@@ -10,10 +10,12 @@
 #include "base/config_file.h"
 #include "base/language.h"
 #include "infra/dbg_client.h"
+#include "shell/dlg_im_export.h"
 #include "shell/dlg_tool_main.h"
 #include "shell/window_tools.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/cff2_import.h"
+#include "toolui/dlg_imp_cff2.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -230,11 +232,10 @@ ASBool BuildMainMenu(void*) {
                             -1, executeNotInstalled, layoutPagesEnabled, NeverMarked,
                             const_cast<char*>("IDS_LIC_Layout_KRVS"));
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImExport_KRVS")).c_str(),
-                            "KRVS:ImExport21", -1, executeNotInstalled, AlwaysEnabled, NeverMarked,
-                            const_cast<char*>("IDS_LIC_ImExport_KRVS"));
+                            "KRVS:ImExport21", -1, OpenImExportDialog, AlwaysEnabled, NeverMarked,
+                            nullptr);
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImportCFF2")).c_str(), "KRVS:CFF221",
-                            -1, executeNotInstalled, AlwaysEnabled, NeverMarked,
-                            const_cast<char*>("IDS_LIC_ImportCFF2"));
+                            -1, OpenCFF2ImportDialog, AlwaysEnabled, NeverMarked, nullptr);
             AVMenuRelease(family);
         }
         if (AVMenubar bar = AVAppGetMenubar()) {

@@ -145,6 +145,26 @@ with open(os.path.splitext(path)[0] + ".cpp", "a") as f:
 code, out = run("--check", path)
 expect(code == 1 and "rc_sample.cpp" in out, "--check names an edited file: " + out)
 
+# A grid-bag sizer places its items by cell, with a span where given.
+code, out, _, cpp, _ = generate("""class RCBag wxDialog
+controls
+  m_a wxButton
+  m_b wxButton
+tree
+  gridbag gaps=2/3 growcols=0 growrows=0,1
+    m_a (0:0, wxALL, 5)
+    m_b (1:0/1x2, wxEXPAND, 5)
+    spacer 0x5 (2:0, wxEXPAND, 5)
+""", "rc_bag.layout")
+expect(code == 0, "a grid-bag layout generates: " + out)
+for line in ["new wxGridBagSizer(2, 3);",
+             "AddGrowableCol(0);", "AddGrowableRow(1);",
+             "SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);",
+             "Add(m_a, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALL, 5);",
+             "Add(m_b, wxGBPosition(1, 0), wxGBSpan(1, 2), wxEXPAND, 5);",
+             "Add(0, 5, wxGBPosition(2, 0), wxGBSpan(1, 1), wxEXPAND, 5);"]:
+    expect(line in cpp, "grid-bag source holds: " + line)
+
 # Mistakes are reported with their line.
 MISTAKES = [
     ("unknown kind", "controls\n  m_a wxWhatever\ntree\n  vbox\n    m_a (0, 0, 0)\n",
@@ -158,6 +178,10 @@ MISTAKES = [
     ("an unknown handler", "controls\n  m_a wxButton\ntree\n  vbox\n    m_a (0, 0, 0)\n"
      "connect\n  m_a wxEVT_BUTTON OnNothing\n", "connect: no handler OnNothing", None),
     ("a tab", "controls\n\tm_a wxButton\n", "tabs are not allowed", 4),
+    ("a grid-bag item without its cell", "controls\n  m_a wxButton\ntree\n  gridbag\n"
+     "    m_a (0, 0, 0)\n", "an item of a gridbag sizer is (R:C", 7),
+    ("a cell outside a grid-bag sizer", "controls\n  m_a wxButton\ntree\n  vbox\n"
+     "    m_a (0:1, 0, 0)\n", "only for the items of a gridbag sizer", 7),
     ("a parent declared later", "controls\n  m_a wxButton parent=m_p\n  m_p wxPanel\n"
      "tree\n  vbox\n    m_p (0, 0, 0)\n", "parent m_p must be a member declared before", 4),
 ]

@@ -3,11 +3,14 @@
 // connect, sizes and placement, and every layout in the window check at its default size.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/gbsizer.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/splitter.h>
 #include <wx/statbmp.h>
@@ -21,11 +24,16 @@
 
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/kvui_grid.h"
 #include "toolui/kvui_number_ctrl.h"
+#include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/rc_add_color.h"
+#include "toolui/rc_alternate_view.h"
 #include "toolui/rc_change_color.h"
 #include "toolui/rc_dlg_bkg_color.h"
 #include "toolui/rc_dlg_progress.h"
+#include "toolui/rc_im_export.h"
+#include "toolui/rc_imp_cff2.h"
 #include "toolui/rc_progress.h"
 #include "toolui/rc_tool_main.h"
 #include "view/qvx_percent_ctrl.h"
@@ -36,6 +44,16 @@ namespace {
 std::string kindOf(wxWindow* w) {
     if (dynamic_cast<KVUIPercentCtrl*>(w))
         return "KVUIPercentCtrl";
+    if (dynamic_cast<KVUIDbleCtrl*>(w))
+        return "KVUIDbleCtrl";
+    if (dynamic_cast<KVUITextPathCtrl*>(w))
+        return "KVUITextPathCtrl";
+    if (dynamic_cast<KVUIGrid*>(w))
+        return "KVUIGrid";
+    if (dynamic_cast<wxCheckBox*>(w))
+        return "wxCheckBox";
+    if (dynamic_cast<wxRadioButton*>(w))
+        return "wxRadioButton";
     if (dynamic_cast<QVXPercentCtrl*>(w))
         return "QVXPercentCtrl";
     if (dynamic_cast<wxTextCtrl*>(w))
@@ -280,6 +298,160 @@ TEST_F(LayoutsTest, BackgroundColourControls) {
     d->Destroy();
 }
 
+TEST_F(LayoutsTest, ImportExportControlsAndTheirGrid) {
+    auto* d = new RCImExport(GetAcrobatFrame(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                             wxSize(-1, -1), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    expectRows(d, {{"wxStaticText", -1, "MyLabel"},
+                   {"wxCheckBox", 1908, "PDF Report?"},
+                   {"wxCheckBox", 1909, "Spot Sets?"},
+                   {"wxCheckBox", 1910, "Screening?"},
+                   {"wxCheckBox", 1911, "Geometry?"},
+                   {"wxCheckBox", 1912, "Lack?"},
+                   {"wxCheckBox", 1913, "Farbtabellen?"},
+                   {"wxCheckBox", 1914, "Farbmanagement?"},
+                   {"wxCheckBox", 1915, "Trap Sets?"},
+                   {"wxCheckBox", 1916, "ICC Profiles?"},
+                   {"wxStaticText", -1, "Import: gleichnamige Dateien ersetzen?"},
+                   {"wxChoice", 1917, ""},
+                   {"wxStaticText", -1, "Sicherung?"},
+                   {"KVUITextPathCtrl", 1918, ""},
+                   {"wxButton", 1919, "..."},
+                   {"wxButton", 1920, "Import?"},
+                   {"wxButton", 1921, "Export?"},
+                   {"wxButton", wxID_CANCEL, "Abbrechen?"}});
+    EXPECT_EQ(d->GetDefaultItem(), nullptr);
+    EXPECT_TRUE(d->m_pathBackup->HasFlag(wxTE_RIGHT));
+    EXPECT_FALSE(d->m_checkPdfReport->GetValue());
+    EXPECT_GE(d->GetMinSize().x, 421);
+    // The check boxes fill three rows of three, after a spacer column.
+    auto* bag = dynamic_cast<wxGridBagSizer*>(
+        d->GetSizer()->GetItem(size_t(0))->GetSizer()->GetItem(size_t(1))->GetSizer());
+    ASSERT_NE(bag, nullptr);
+    EXPECT_EQ(bag->GetItemPosition(d->m_labelInfo), wxGBPosition(0, 0));
+    auto* boxes = dynamic_cast<wxFlexGridSizer*>(bag->FindItemAtPosition(wxGBPosition(1, 0))
+                                                     ->GetSizer());
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(boxes->GetRows(), 3);
+    EXPECT_EQ(boxes->GetCols(), 4);
+    EXPECT_EQ(boxes->GetItem(size_t(1))->GetWindow(), d->m_checkPdfReport);
+    EXPECT_EQ(boxes->GetItem(size_t(5))->GetWindow(), d->m_checkGeometry);
+    EXPECT_EQ(boxes->GetItem(size_t(11))->GetWindow(), d->m_checkIccProfiles);
+    EXPECT_TRUE(bag->IsRowGrowable(4));
+    EXPECT_FALSE(bag->IsRowGrowable(5));
+    // Import, Export and Cancel stay at the right end of the bottom row when it widens.
+    ASSERT_TRUE(fptest::showAndSettle(d));
+    ASSERT_TRUE(fptest::resizeAndSettle(d, 700, d->GetSize().y + 100));
+    const int right = d->GetClientSize().x;
+    EXPECT_GT(d->m_buttonCancel->GetPosition().x + d->m_buttonCancel->GetSize().x, right - 30);
+    EXPECT_LT(d->m_buttonImport->GetPosition().x, d->m_buttonExport->GetPosition().x);
+    EXPECT_GT(d->m_pathBackup->GetSize().x, 200); // the path entry takes the width
+    d->Destroy();
+}
+
+TEST_F(LayoutsTest, CFF2ImportControlsGridAndHandlers) {
+    struct Counting : RCImpCFF2 {
+        explicit Counting(wxWindow* parent) : RCImpCFF2(parent) {}
+        void OnFixedRadio(wxCommandEvent& event) override {
+            ++radios;
+            event.Skip();
+        }
+        void OnValueKillFocus(wxFocusEvent& event) override {
+            ++focusLosses;
+            event.Skip();
+        }
+        int radios = 0, focusLosses = 0;
+    };
+    auto* d = new Counting(GetAcrobatFrame());
+    expectRows(d, {{"wxStaticText", -1, "Linienstaerke?"},
+                   {"wxRadioButton", -1, "CFF2 Daten uebernehmen?"},
+                   {"wxRadioButton", -1, "Fest?"},
+                   {"KVUIDbleCtrl", 1922, ""},
+                   {"wxChoice", 1923, ""},
+                   {"KVUIGrid", -1, ""},
+                   {"wxStaticBitmap", -1, ""},
+                   {"wxStaticText", -1, ""},
+                   {"KVUIPercentCtrl", 1924, ""},
+                   {"wxStaticText", -1, ""},
+                   {"KVUIPercentCtrl", 1925, ""},
+                   {"wxStaticText", -1, ""},
+                   {"KVUIPercentCtrl", 1926, ""},
+                   {"wxStaticText", -1, ""},
+                   {"KVUIPercentCtrl", 1927, ""},
+                   {"wxButton", 1928, "Neu?"},
+                   {"wxButton", 1929, "L\xc3\x83\xc2\xb6schen?"}});
+    EXPECT_EQ(wxString::FromUTF8("L\xc3\x83\xc2\xb6schen?").length(), 9u);
+    EXPECT_FALSE(d->m_radioAdoptCff2->GetValue() && d->m_radioFixed->GetValue());
+    wxGrid* g = d->m_gridMapping;
+    EXPECT_EQ(g->GetName(), "KVUIGrid");
+    EXPECT_EQ(g->GetNumberRows(), 4);
+    EXPECT_EQ(g->GetNumberCols(), 3);
+    EXPECT_EQ(g->GetRowLabelSize(), 0);
+    EXPECT_EQ(g->GetColLabelSize(), 18);
+    EXPECT_FALSE(g->GridLinesEnabled());
+    EXPECT_FALSE(g->CanDragColMove());
+    EXPECT_TRUE(g->CanDragColSize(2));
+    EXPECT_FALSE(g->CanDragRowSize(0));
+    EXPECT_EQ(g->GetColSize(2), 120);
+    EXPECT_TRUE(d->m_valueLineWidth->HasFlag(wxTE_RIGHT));
+    // Extra height goes to the grid, extra width to the grid and the component row.
+    ASSERT_TRUE(fptest::showAndSettle(d));
+    const wxSize gridBefore = g->GetSize();
+    const int entryBefore = d->m_percentComponent4->GetPosition().x;
+    ASSERT_TRUE(fptest::resizeAndSettle(d, d->GetSize().x + 200, d->GetSize().y + 150));
+    EXPECT_GE(g->GetSize().y, gridBefore.y + 140);
+    EXPECT_GE(g->GetSize().x, gridBefore.x + 190);
+    EXPECT_GT(d->m_percentComponent4->GetPosition().x, entryBefore + 100);
+    EXPECT_GT(d->m_buttonDelete->GetPosition().x + d->m_buttonDelete->GetSize().x,
+              d->GetClientSize().x - 30);
+    // The fixed button and the five numeric entries reach the handlers once each.
+    wxCommandEvent radio(wxEVT_RADIOBUTTON, d->m_radioFixed->GetId());
+    radio.SetEventObject(d->m_radioFixed);
+    d->m_radioFixed->ProcessWindowEvent(radio);
+    EXPECT_EQ(d->radios, 1);
+    for (wxWindow* e : std::initializer_list<wxWindow*>{
+             d->m_valueLineWidth, d->m_percentComponent1, d->m_percentComponent2,
+             d->m_percentComponent3, d->m_percentComponent4})
+        fptest::sendKillFocus(e);
+    EXPECT_EQ(d->focusLosses, 5);
+    d->Destroy();
+}
+
+TEST_F(LayoutsTest, AlternateViewControlsAndTheDefaultButton) {
+    struct Counting : RCAlternateView {
+        explicit Counting(wxWindow* parent)
+            : RCAlternateView(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
+                              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {}
+        void OnKillFocus(wxFocusEvent& event) override {
+            ids.push_back(event.GetId());
+            event.Skip();
+        }
+        std::vector<int> ids;
+    };
+    auto* d = new Counting(GetAcrobatFrame());
+    expectRows(d, {{"wxStaticText", -1, "num alternate colors exist?"},
+                   {"wxStaticText", -1, "Images?"},
+                   {"wxCheckBox", 3600, "Calculate?"},
+                   {"wxCheckBox", 3601, "Remove?"},
+                   {"wxStaticText", -1, "Subsample on"},
+                   {"KVUIDbleCtrl", 3602, ""},
+                   {"wxStaticText", -1, "... if more?"},
+                   {"KVUIDbleCtrl", 3603, ""},
+                   {"wxChoice", 3604, ""},
+                   {"wxButton", 5100, "Okay?"},
+                   {"wxButton", 5101, "Abbrechen?"}});
+    EXPECT_EQ(d->GetName(), "dialog");
+    EXPECT_EQ(d->GetDefaultItem(), d->m_buttonOK);
+    EXPECT_EQ(d->m_choiceUnit->GetCount(), 0u);
+    EXPECT_GE(d->m_labelSubsample->GetMinSize().x, 110);
+    EXPECT_GE(d->m_valueResolution->GetMinSize().x, 42);
+    EXPECT_EQ(d->GetClientSize(), d->GetSizer()->GetMinSize());
+    fptest::sendKillFocus(d->m_valueResolution);
+    fptest::sendKillFocus(d->m_valueThreshold);
+    fptest::sendKillFocus(d->m_choiceUnit);
+    EXPECT_EQ(d->ids, (std::vector<int>{3602, 3603}));
+    d->Destroy();
+}
+
 TEST_F(LayoutsTest, EveryLayoutPassesTheWindowCheckAtItsDefaultSize) {
     struct Case {
         const char* name;
@@ -297,6 +469,15 @@ TEST_F(LayoutsTest, EveryLayoutPassesTheWindowCheckAtItsDefaultSize) {
          },
          false},
         {"rc_dlg_bkg_color", [] { return new RCDlgBkgColor(GetAcrobatFrame()); }, true},
+        {"rc_im_export", [] { return new RCImExport(GetAcrobatFrame()); }, true},
+        {"rc_imp_cff2", [] { return new RCImpCFF2(GetAcrobatFrame()); }, true},
+        {"rc_alternate_view",
+         [] {
+             return new RCAlternateView(GetAcrobatFrame(), wxID_ANY, wxEmptyString,
+                                        wxDefaultPosition, wxSize(-1, -1),
+                                        wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,142 @@
+// The parameter-set import and export dialog from its host menu item: a typed exchange folder
+// taken without leaving the entry, Export and then Import of the user's set folders (diff -r
+// judges), the dialog open until Cancel, and its choices stored for the next start.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/config_file.h"
+#include "core/host.h"
+#include "in_process_session.h"
+#include "settings/im_ex_data.h"
+#include "shell/dlg_im_export.h"
+#include "support/test_support.h"
+#include "toolui/acrobat_frame.h"
+#include "views/view_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void imExWrite(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    fptest::writeFile(file, text);
+}
+
+bool imExSameTree(const fs::path& a, const fs::path& b) {
+    auto r = fptest::runProgram({"diff", "-r", a.string(), b.string()});
+    return r.exitCode == 0;
+}
+
+DlgImExport* findImExportDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<DlgImExport*>(w))
+            return d;
+    return nullptr;
+}
+
+void pressButton(wxButton* button) {
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+void executeHostItem(const char* name) {
+    AVMenuItem item =
+        fphost::Views::instance().findMenuItem(fphost::Host::instance().atomFromString(name));
+    if (item)
+        fphost::runExecute(item->execute);
+}
+
+const char* const kImExFolders[] = {"PreflightSets", "ColorSets",  "SpotSets",
+                                    "ColorTables",   "ICCProfiles", "TrappingSets"};
+
+} // namespace
+
+TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, exchange;
+    for (const char* f : kImExFolders) {
+        imExWrite(user / f / (std::string(f) + ".json"), std::string("{\"set\": \"") + f + "\"}\n");
+        imExWrite(user / f / "sub" / "inner.txt", std::string("inner ") + f + "\n");
+    }
+    const fs::path removed = user / "SpotSets" / "SpotSets.json";
+    auto r = shelltest::runInProcessSession(user.path().string(), "", [&](std::ostream& out,
+                                                                         AVDoc) {
+        wxTheApp->CallAfter([&] {
+            DlgImExport* d = findImExportDialog();
+            out << "found=" << (d != nullptr) << "\n";
+            if (!d)
+                return;
+            out << "title=" << d->GetTitle().utf8_string() << "\n";
+            out << "modal=" << d->IsModal() << "\n";
+            // Typed, not left: the button takes the folder over first.
+            d->m_pathBackup->SetFocus();
+            d->m_pathBackup->ChangeValue(wxString::FromUTF8(exchange.path().string()));
+            d->m_pathBackup->MarkDirty();
+            // Trapping sets stay home.
+            d->m_checkTrapSets->SetValue(false);
+            wxCommandEvent tick(wxEVT_CHECKBOX, d->m_checkTrapSets->GetId());
+            tick.SetInt(0);
+            d->m_checkTrapSets->ProcessWindowEvent(tick);
+            pressButton(d->m_buttonExport);
+            out << "export=" << d->lastRunOk() << "\n";
+            out << "folder=" << d->model().exchangeFolder() << "\n";
+            fs::remove(removed);
+            pressButton(d->m_buttonImport);
+            out << "import=" << d->lastRunOk() << "\n";
+            pressButton(d->m_buttonImport);
+            out << "import2=" << d->lastRunOk() << " runs=" << d->runs() << "\n";
+            out << "open=" << d->IsModal() << "\n";
+            pressButton(d->m_buttonCancel);
+        });
+        executeHostItem("KRVS:ImExport21");
+        out << "closed=" << (findImExportDialog() == nullptr || !findImExportDialog()->IsShown())
+            << "\n";
+        shelltest::pump();
+    });
+    EXPECT_EQ(r["found"], "1");
+    EXPECT_EQ(r["title"], "Tovanex 2021 - Import/Export Parameter Sets");
+    EXPECT_EQ(r["modal"], "1");
+    EXPECT_EQ(r["export"], "1");
+    EXPECT_EQ(r["folder"], exchange.path().string() + "/");
+    EXPECT_EQ(r["import"], "1");
+    EXPECT_EQ(r["import2"], "1 runs=3");
+    EXPECT_EQ(r["open"], "1");
+    EXPECT_EQ(r["closed"], "1");
+    const fs::path out = exchange.path() / "Folioprep";
+    for (const char* f : kImExFolders) {
+        SCOPED_TRACE(f);
+        if (std::string(f) == "TrappingSets") {
+            EXPECT_FALSE(fs::exists(out / f));
+            continue;
+        }
+        EXPECT_TRUE(imExSameTree(user / f, out / f));
+    }
+    EXPECT_TRUE(fs::exists(removed)); // brought back by the import
+    // The choices are there at the next start.
+    ConfigFile settings;
+    ASSERT_EQ(settings.Read((user.path() / "Config" / "Folioprep21.prefs").c_str()),
+              ConfigFile::kOk);
+    const char* path = nullptr;
+    ASSERT_EQ(settings.GetString("IMEX_Path", &path), ConfigFile::kOk);
+    EXPECT_EQ(std::string(path), exchange.path().string() + "/");
+    auto again = shelltest::runInProcessSession(user.path().string(), "", [&](std::ostream& o,
+                                                                             AVDoc) {
+        DlgImExport d(GetAcrobatFrame());
+        o << "trap=" << d.m_checkTrapSets->GetValue() << "\n";
+        o << "report=" << d.m_checkPdfReport->GetValue() << "\n";
+        o << "replace=" << d.m_choiceReplace->GetSelection() << "\n";
+        o << "path=" << d.m_pathBackup->GetValue().utf8_string() << "\n";
+    });
+    EXPECT_EQ(again["trap"], "0");
+    EXPECT_EQ(again["report"], "1");
+    EXPECT_EQ(again["replace"], "1");
+    EXPECT_EQ(again["path"], exchange.path().string());
+}
