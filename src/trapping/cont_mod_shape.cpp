@@ -59,67 +59,85 @@ void contModWarn(AnyInfo* info, int code) {
 
 } // namespace
 
-ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, Layer* limit,
-                                    int32_t* count) {
+ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
     if (count)
         *count = 0;
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
-    if (!shape)
-        return nullptr;
-    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : getBBox());
-    if (!near)
+    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(getBBox());
+    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : nullptr);
+    if (!mine || !near || !trapInfo_ || !trapInfo_->visible)
         return nullptr;
     ObjRect window(near->x0 - 2 * mx, near->y0 - 2 * my, near->x1 + 2 * mx, near->y1 + 2 * my);
-    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
-    if (!mine || !window.intersect(*mine))
+    if (!window.intersect(*mine)) {
         return nullptr;
-    // Only the part near the partner matters; cutting keeps the set operations small.
-    if (!mine->EqualsWithin(window, 0.5)) {
-        ObjGraphic box(window);
-        box.updateBounds();
-        ObjGraphic* cut = nullptr;
-        if (shape->booleanOp(box, 1, &cut, false, false, false, true) != 0 || !cut ||
-            cut->itemCount() == 0) {
-            Object::Release(cut);
-            return nullptr;
-        }
-        cut->updateBounds();
-        shape = ObjRef<ObjGraphic>::adopt(cut);
     }
-    // What is painted over this layer hides it: opaque layers above that do not overprint.
-    const int32_t me = trapNumberOf(this);
-    const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
-    if (trapInfo_)
-        for (Layer* a : itemsOf<Layer>(&trapInfo_->above)) {
-            const int32_t n = trapNumberOf(a);
-            if (a == this || a == other || n <= me || n > last)
-                continue;
-            if (a->isOverprint() || a->isTransparent(a->isStroke(), true, true) || a->isImageMask())
-                continue;
-            ObjRef<ObjRect> ab = ObjRef<ObjRect>::adopt(a->getBBox());
-            ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
-            if (!ab || !sb || !ab->overlapsBy(*sb, 0.001, 0.001))
-                continue;
-            ObjRef<ObjMask> am = ObjRef<ObjMask>::adopt(a->getClipShape(true));
-            ObjRef<ObjGraphic> ag = ObjRef<ObjGraphic>::adopt(contModAreaOf(am.get()));
-            if (!ag)
-                continue;
-            ObjGraphic* rest = nullptr;
-            if (shape->booleanOp(*ag, 2, &rest, false, false, false, true) != 0) {
-                Object::Release(rest);
-                continue;
-            }
-            if (count)
-                ++*count;
-            if (!rest || rest->itemCount() == 0) {
-                Object::Release(rest);
-                return nullptr;
-            }
-            rest->updateBounds();
-            shape = ObjRef<ObjGraphic>::adopt(rest);
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    if (!shape) {
+        // Without an outline nothing can be cut: the layer may still show.
+        trapInfo_->visible = true;
+        return nullptr;
+    }
+    ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+    std::vector<ObjGraphic*> operands;
+    std::vector<int> operations;
+    operands.reserve(1000);
+    operations.reserve(1000);
+    std::vector<ObjRef<ObjGraphic>> held;
+    bool clipped = false;
+    // Only the part near the partner matters; cutting keeps the set operations small.
+    if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
+                sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
+        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
+            ObjRect(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6)));
+        box->updateBounds();
+        held.push_back(box);
+        operands.push_back(box.get());
+        operations.push_back(1);
+        clipped = true;
+    }
+    // The marked layers over this one hide it; the topmost first, so that a layer a higher
+    // one already hides is not cut again.
+    std::vector<Layer*> above = itemsOf<Layer>(&trapInfo_->above);
+    std::vector<ObjGraphic*> cuts;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        Layer* k = *it;
+        TrapInfo* ki = k->trapInfo();
+        if (!ki || !ki->marked || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
+            continue;
+        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
+        if (!kb || !kb->overlapsBy(window, 0.001, 0.001))
+            continue;
+        const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
+        bool hidden = false;
+        for (ObjGraphic* c : cuts)
+            hidden = hidden || c->containsRect(grown, 0.001);
+        if (hidden || !k->clipsHaveOutlines())
+            continue;
+        ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+        ObjRef<ObjGraphic> kg = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
+        if (!kg)
+            continue;
+        held.push_back(kg);
+        cuts.push_back(kg.get());
+        operands.push_back(kg.get());
+        operations.push_back(2);
+        if (count)
+            ++*count;
+    }
+    ObjRef<ObjGraphic> result = shape;
+    for (size_t i = 0; i < operands.size() && result; ++i) {
+        ObjGraphic* out = nullptr;
+        if (result->booleanOp(*operands[i], operations[i], &out, false, false, false, true) != 0 ||
+            !out || out->itemCount() == 0) {
+            Object::Release(out);
+            result = ObjRef<ObjGraphic>();
+            break;
         }
-    return shape.release();
+        out->updateBounds();
+        result = ObjRef<ObjGraphic>::adopt(out);
+    }
+    trapInfo_->visible = clipped || result;
+    return result.release();
 }
 
 void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
@@ -188,13 +206,28 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     double dx = widthX, dy = widthY;
     const int join = P.Cangle ? 2 : 0;
     bool single = !lower;
-    if (wide && lower && !thin) {
+    bool pair = wide && lower && !thin;
+    if (pair && table) {
+        // 9b.1 and 9b.4: the layers near the pair that cut the trap; an upper layer that lies
+        // inside the lower one, clear of them all, is trapped around its own outline.
+        upper->markPartners(lower, *table, P, limit, dir != 0);
+        const bool checkOutline = dir != 0 && upper->isText() && !upper->isType3Text();
+        ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
+        // Text keeps the pair construction: the band around glyph outlines cannot be cut to
+        // one side of them.
+        if (!upper->isText() && lowerShape && lowerShape->containsRect(R, 0.001) &&
+            upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
+            pair = false;
+            single = true;
+        }
+    }
+    if (pair) {
         // 9b. The band between the two visible shapes.
         int32_t covered = 0;
         ObjRef<ObjGraphic> Q = ObjRef<ObjGraphic>::adopt(
-            upper->visibleShapeNear(lower, widthX, widthY, limit, &covered));
+            upper->visibleShapeNear(lower, widthX, widthY, &covered));
         ObjRef<ObjGraphic> M = ObjRef<ObjGraphic>::adopt(
-            Q ? lower->visibleShapeNear(upper, widthX, widthY, limit, nullptr) : nullptr);
+            Q ? lower->visibleShapeNear(upper, widthX, widthY, nullptr) : nullptr);
         if (Q && M) {
             ObjRef<ObjGraphic> V;
             if (covered > 0) {
@@ -248,6 +281,17 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             ObjGraphic* out = nullptr;
             code = area->offset(join, 2, &w, &w, &m, true, false, &out);
             result = ObjRef<ObjGraphic>::adopt(out);
+            if (code == 0 && result && dir != 2 && !upper->isText()) {
+                // The stroke's half on the side the trap does not take is left out, as the
+                // clip to the object (or the object painted over it) would leave it out. Text
+                // keeps the whole band: its glyph outlines give no reliable side.
+                ObjGraphic* side = nullptr;
+                code = result->booleanOp(*area, dir == 0 ? 1 : 2, &side, false, false, false,
+                                         true);
+                result = ObjRef<ObjGraphic>::adopt(code == 0 ? side : nullptr);
+                if (code != 0)
+                    Object::Release(side);
+            }
         } else if (area) {
             ObjGraphic* out = nullptr;
             code = area->offset(join, dir, &dx, &dy, &m, true, false, &out);

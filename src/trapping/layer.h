@@ -231,10 +231,31 @@ public:
     ASAtom singleColorant();
     virtual bool canTrapWith(Layer* other) { return true; }
     // The layer's painted area near the other layer (its box widened by twice the margins)
-    // less what opaque layers painted after it (up to `limit`) hide; count tells how many cut
-    // it. A new reference, or null when nothing of it shows there.
-    ObjGraphic* visibleShapeNear(Layer* other, double mx, double my, Layer* limit,
-                                 int32_t* count);
+    // less what the marked layers painted over it hide (markPartners); count tells how many
+    // cut it. A new reference, or null when nothing of it shows there (the trap information's
+    // visible flag then says whether anything of the layer may still show).
+    ObjGraphic* visibleShapeNear(Layer* other, double mx, double my, int32_t* count);
+    // --- partners of a trap (the layers near a pair that the trap must respect) ---
+    // Marks, among the layers near this (upper) layer and the lower one, those the trap's
+    // outline is cut by; limit: layers above it are not considered. keepTop: a single-ink
+    // layer between the two stays marked when it shares an ink with this layer. True when a
+    // layer between the two has a transparent graphics state.
+    bool markPartners(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit,
+                      bool keepTop);
+    // No marked layer above the lower one comes within the distance of this layer (with
+    // checkOutline, of its box's outline).
+    bool isClearOf(Layer* lower, double distance, bool checkOutline);
+    // The trap admission between the layers (ink class, small text, transparency).
+    bool canTrapAgainst(TrapColor& table, Layer* other);
+    // The outlines run within the distance of each other along at least the length.
+    bool sharesBorder(Layer* other, double distance, double length);
+    // Within the distance of the other layer: boxes first, then the shapes.
+    bool isNearLayer(Layer* other, double distance);
+    bool holdsImageXObject();
+    bool clipsHaveOutlines();
+    bool hasTransparentGState();
+    // A clip outline of more than the parts or points.
+    bool hasComplexClip(int32_t parts, int32_t points);
     // Builds the outlines of the layer's new trap entries.
     virtual bool buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info);
     // The per-layer trap computation of a trap run: the number of traps the layer holds.

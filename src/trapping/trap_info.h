@@ -53,8 +53,17 @@ public:
                                 const ObjRect& boxX, const ObjRect& boxL);
     static bool strokeNeedsOutlineTrap(Layer* x, double wx, double wy);
 
+    // Some ink painted by both (tints above the threshold on each).
+    bool sharesInk(const TrapInfo& other, int32_t n, int16_t threshold) const;
+    // Every ink the other paints is painted here too.
+    bool coversInks(const TrapInfo& other, int32_t n) const;
+
     int32_t number = 0;
     LayerTrapColor tints;
+    // Something of the layer may still show (cleared by the visible-shape searches).
+    bool visible = true;
+    // Scratch of one trap's shape: the layer lies between or over the pair near the trap.
+    bool marked = false;
     ObjList below;
     ObjList above;
     TrapList* traps = nullptr;

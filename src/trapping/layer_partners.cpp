@@ -1,0 +1,218 @@
+// The partners of a trap: which layers near a trap pair lie between or over the two and must
+// cut the trap's outline, whether the upper layer stands clear of them (the trap can then run
+// around the upper layer's own outline), and the admission test between two layers. The walks
+// go over the layers' relation lists, which the relation builder's sweep keeps to the layers
+// whose boxes come within trapping distance, so every test starts from a near neighbour.
+#include <algorithm>
+#include <cmath>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_graphic.h"
+#include "graphics/obj_mask.h"
+#include "trapping/lay_gstate.h"
+#include "trapping/layer.h"
+#include "trapping/layer_util.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
+    return a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
+}
+
+} // namespace
+
+bool TrapInfo::sharesInk(const TrapInfo& other, int32_t n, int16_t threshold) const {
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t a = size_t(i) < tints.tints.size() ? tints.tints[size_t(i)] : int16_t(-1);
+        const int16_t b =
+            size_t(i) < other.tints.tints.size() ? other.tints.tints[size_t(i)] : int16_t(-1);
+        if (a > threshold && b > threshold)
+            return true;
+    }
+    return false;
+}
+
+bool TrapInfo::coversInks(const TrapInfo& other, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t a = size_t(i) < tints.tints.size() ? tints.tints[size_t(i)] : int16_t(-1);
+        const int16_t b =
+            size_t(i) < other.tints.tints.size() ? other.tints.tints[size_t(i)] : int16_t(-1);
+        if (b >= 0 && a < 0)
+            return false;
+    }
+    return true;
+}
+
+bool Layer::isNearLayer(Layer* other, double d) {
+    if (!other)
+        return false;
+    ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(getBBox());
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(other->getBBox());
+    if (!a || !b || !partnerBoxesWithin(*a, *b, d))
+        return false;
+    ObjRef<ObjMask> sa = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> sb = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    if (!sa || !sb)
+        return true; // the boxes are all there is to go by
+    return sa->isNear(*sb, d);
+}
+
+bool Layer::holdsImageXObject() {
+    if (isXImage())
+        return true;
+    Layer* first = isBlendLayer() ? firstLeaf() : nullptr;
+    return first && first != this && first->isXImage();
+}
+
+bool Layer::clipsHaveOutlines() {
+    for (ObjMask* c : itemsOf<ObjMask>(clipList_))
+        if (!c->hasOutline())
+            return false;
+    return true;
+}
+
+bool Layer::hasTransparentGState() {
+    return gstate_ && gstate_->extGState.isTransparent(true);
+}
+
+bool Layer::hasComplexClip(int32_t parts, int32_t points) {
+    for (ObjMask* c : itemsOf<ObjMask>(clipList_))
+        if (c->exceedsLimits(parts, points))
+            return true;
+    return false;
+}
+
+bool Layer::sharesBorder(Layer* other, double distance, double length) {
+    if (!other)
+        return false;
+    ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(other->getClipShape(true));
+    ObjRef<ObjRect> ab = ObjRef<ObjRect>::adopt(boundsOf(a.get()));
+    ObjRef<ObjRect> bb = ObjRef<ObjRect>::adopt(boundsOf(b.get()));
+    if (!ab || !bb)
+        return false;
+    // Where the outlines can run together: the boxes' meeting band, grown by the distance.
+    ObjRect band(std::max(ab->x0, bb->x0) - distance, std::max(ab->y0, bb->y0) - distance,
+                 std::min(ab->x1, bb->x1) + distance, std::min(ab->y1, bb->y1) + distance);
+    if (band.x1 < band.x0 || band.y1 < band.y0)
+        return false;
+    if (std::max(band.x1 - band.x0, band.y1 - band.y0) < length)
+        return false;
+    return a->isNear(*b, distance + 0.5);
+}
+
+bool Layer::canTrapAgainst(TrapColor&, Layer* other) {
+    if (!trapInfo_ || trapInfo_->tints.inkClass != 0 || !other)
+        return false;
+    if (root() == other->root())
+        return true;
+    if (isText() && !isType3Text() && !isClippedText()) {
+        const double size = fontSize();
+        if (size != 0 && size <= 14.5)
+            return false;
+    }
+    return canTrapWith(other) && !isTransparent(!isStroke(), true, isColorLayer());
+}
+
+bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* limit,
+                         bool keepTop) {
+    TrapInfo* ui = trapInfo_;
+    TrapInfo* li = L ? L->trapInfo() : nullptr;
+    if (!ui || !li)
+        return false;
+    const int32_t n = table.count();
+    double mx = params.WidthX, my = params.WidthY;
+    if (params.BlackScale > 1) {
+        mx *= params.BlackScale;
+        my *= params.BlackScale;
+    }
+    const double d = std::max(mx, my);
+    const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
+    for (Layer* k : itemsOf<Layer>(&li->above))
+        if (k->trapInfo())
+            k->trapInfo()->marked = false;
+    bool transparent = false;
+    // Between the two: painted after the lower layer, under this one, near both.
+    for (Layer* k : itemsOf<Layer>(&ui->below)) {
+        TrapInfo* ki = k->trapInfo();
+        if (!ki)
+            continue;
+        bool m = k != L && ki->number > li->number && k->isNearLayer(this, d) &&
+                 k->isNearLayer(L, d);
+        if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
+            m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
+        ki->marked = m;
+        transparent = transparent || k->hasTransparentGState();
+    }
+    ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(L->getBBox());
+    if (ui->above.count() == 0 || !lb)
+        return transparent;
+    // Over this layer: what covers the trap's area near both.
+    const bool complex = hasComplexClip(100, 1000);
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
+    for (Layer* k : itemsOf<Layer>(&ui->above)) {
+        TrapInfo* ki = k->trapInfo();
+        if (!ki)
+            continue;
+        ki->marked = false;
+        if (ki->number > last || !k->canTrapAgainst(table, this))
+            continue;
+        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
+        if (!kb)
+            continue;
+        const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
+        if (!lb->overlapsBy(grown, 0, 0))
+            continue;
+        if ((own && own->containsRect(grown, 0.001)) || !k->isNearLayer(this, d))
+            continue;
+        if (!k->isNearLayer(L, d))
+            continue;
+        bool m;
+        if (k->root() == root()) {
+            m = true;
+        } else if (!ki->sharesInk(*li, n, -1) && !ki->sharesInk(*ui, n, -1)) {
+            m = false;
+        } else if (k->holdsImageXObject()) {
+            m = true;
+        } else if (complex) {
+            m = lb->EqualsWithin(*kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
+        } else {
+            m = !k->hasComplexClip(100, 1000) || lb->EqualsWithin(*kb, d) ||
+                sharesBorder(k, 5, 100);
+        }
+        ki->marked = m;
+    }
+    return transparent;
+}
+
+bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());
+    TrapInfo* li = L ? L->trapInfo() : nullptr;
+    if (!box || !li)
+        return false;
+    ObjRef<ObjGraphic> around;
+    for (Layer* k : itemsOf<Layer>(&li->above)) {
+        TrapInfo* ki = k->trapInfo();
+        if (k == this || !ki || !ki->marked || ki->tints.inkClass == 1)
+            continue;
+        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
+        if (!kb || !partnerBoxesWithin(*box, *kb, distance) || !k->isNearLayer(this, distance))
+            continue;
+        if (!checkOutline)
+            return false;
+        if (!around) {
+            around = ObjRef<ObjGraphic>::adopt(
+                new ObjGraphic(ObjRect(box->x0 - distance, box->y0 - distance,
+                                       box->x1 + distance, box->y1 + distance)));
+            around->updateBounds();
+        }
+        ObjRef<ObjMask> ks = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+        if (ks && ks->isNear(*around, 0))
+            return false;
+    }
+    return true;
+}

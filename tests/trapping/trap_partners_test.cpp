@@ -1,0 +1,101 @@
+// The partners of a trap on a real page: a magenta square on a cyan tint, with layers painted
+// over the square's edge. Which of them the trap must respect (marked), whether the square
+// stands clear of them, and the admission of small text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "trapping/layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_params.h"
+
+using namespace costest;
+
+namespace {
+
+// The page's layers in painting order after a trap run.
+struct PartnerPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    fptest::TempDir work;
+    ObjRef<Page> page;
+    TrapColor table;
+    TrapParams params;
+    std::vector<Layer*> layers;
+
+    explicit PartnerPage(const std::string& content) {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        CosObj helvetica = dict(cos);
+        pdfDictPut(helvetica, "Type", name(cos, "Font"));
+        pdfDictPut(helvetica, "Subtype", name(cos, "Type1"));
+        pdfDictPut(helvetica, "BaseFont", name(cos, "Helvetica"));
+        CosObj fonts = dict(cos);
+        pdfDictPut(fonts, "F1", helvetica);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "Font", fonts);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
+        Page::TrapOptions o;
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            if (l->trapInfo())
+                layers.push_back(l);
+    }
+};
+
+} // namespace
+
+// Over the square's left edge a bar of cyan and magenta (near both, sharing their inks:
+// marked); a yellow patch inside the square, which covers it with its trap margins (not
+// marked); far off, a cyan patch (not near). The square is then not clear of the marked bar;
+// with a limit below the bar it is.
+TEST(TrapPartners, LayersOverTheEdgeAreMarkedByTheInksTheyShare) {
+    PartnerPage p("0.3 0 0 0 k 10 10 180 80 re f 0 1 0 0 k 60 30 80 40 re f "
+                  "1 1 0 0 k 55 50 10 10 re f 0 0 1 0 k 90 45 10 10 re f "
+                  "0.5 0 0 0 k 170 80 10 5 re f\n");
+    ASSERT_EQ(p.layers.size(), 5u) << p.layers.size();
+    Layer* tint = p.layers[0];
+    Layer* square = p.layers[1];
+    square->markPartners(tint, p.table, p.params, nullptr, false);
+    EXPECT_TRUE(p.layers[2]->trapInfo()->marked);
+    EXPECT_FALSE(p.layers[3]->trapInfo()->marked);
+    EXPECT_FALSE(p.layers[4]->trapInfo()->marked);
+    EXPECT_FALSE(square->isClearOf(tint, 100, false));
+    // A limit below the bar leaves it out.
+    square->markPartners(tint, p.table, p.params, square, false);
+    EXPECT_FALSE(p.layers[2]->trapInfo()->marked);
+    EXPECT_TRUE(square->isClearOf(tint, 100, false));
+}
+
+// Text of 14.5 pt or less (not Type 3, not clipped) does not trap against a layer of another
+// root; larger text does.
+TEST(TrapPartners, SmallTextIsNotAdmittedAgainstAnotherLayer) {
+    struct Case {
+        double size;
+        bool admitted;
+    };
+    const Case cases[] = {{8, false}, {14.5, false}, {24, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PartnerPage p("0 0.2 0 0 k 20 20 160 60 re f 0 0 0 1 k BT /F1 " +
+                      std::to_string(c.size) + " Tf 30 40 Td (Text) Tj ET\n");
+        ASSERT_GE(p.layers.size(), 2u);
+        Layer* text = p.layers.back();
+        ASSERT_TRUE(text->isText());
+        EXPECT_EQ(text->canTrapAgainst(p.table, p.layers[0]), c.admitted);
+    }
+}
