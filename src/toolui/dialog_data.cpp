@@ -13,7 +13,9 @@
 #include "base/file_sys.h"
 #include "base/text_convert.h"
 #include "pdf/doc/dpart_node.h"
+#include "infra/dbg_loggers.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_x.h"
 #include "toolui/color_table_list.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
@@ -330,6 +332,42 @@ const char* DialogData::GetDocumentFilePath() const {
     if (!doc_ || !getHostDocPath(AVDocGetPDDoc(doc_), path))
         return CopyToTextBuffer("");
     return CopyToTextBuffer(path.getUtf8().c_str());
+}
+
+PDFTool* DialogData::OpenRunDocument(const char* path, PageRange& range, bool keep,
+                                     std::unique_ptr<PDFToolX>& opened) {
+    opened.reset();
+    if (!path || !*path)
+        return GetPDFTool();
+    if (!context_)
+        return nullptr;
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':')
+            name = c + 1;
+    if (context_->reportList)
+        context_->reportList->AddNarrowText(kReportStatus, name, false);
+    AnyInfo* info = context_->info();
+    ToolEnvironment* env = ToolEnvironment::Get();
+    auto tool = std::make_unique<PDFToolX>(FilePath(path), FilePath(),
+                                           FilePath(DBG::tempFolder().c_str()), info,
+                                           env ? env->HostFolder() : std::string());
+    if (info->errors() > 0) {
+        ShowMessages(false, -1);
+        return nullptr;
+    }
+    if (keep)
+        range.setNumPages(tool->numPages());
+    else
+        range.reset(tool->numPages(), 0);
+    info->clear();
+    opened = std::move(tool);
+    return opened.get();
+}
+
+std::string DialogData::ResourceFolder() {
+    ToolEnvironment* env = ToolEnvironment::Get();
+    return env ? env->PluginFolder() : std::string();
 }
 
 void DialogData::ShowMessages(bool clearList, int page) {

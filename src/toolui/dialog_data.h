@@ -17,6 +17,7 @@ class ColorBookList;
 class DPartNode;
 class FPStringTable;
 class PDFTool;
+class PDFToolX;
 class SColor;
 class SColTable;
 class ToolRunContext;
@@ -124,6 +125,18 @@ public:
     // The record tree of a variable-data document, owned by the model (null: none).
     void SetRecordTree(std::unique_ptr<DPartNode> tree);
     DPartNode* recordTree() const { return recordTree_.get(); }
+
+    // The document a run works on. Without a path: the model's own document object (GetPDFTool),
+    // which the model keeps. With a path: a status line with the file name, then a new document
+    // object on the file, handed to the caller through `opened` and answered as well; the range
+    // is fitted to the file's pages (keep: the selection kept as far as the file has pages, else
+    // all pages with current page 0) and the context's messages are emptied. A file that does
+    // not open shows its messages (the list is not cleared) and answers null.
+    PDFTool* OpenRunDocument(const char* path, PageRange& range, bool keep,
+                             std::unique_ptr<PDFToolX>& opened);
+    // The folder of the tool set's resources (fonts, CMaps) that document objects are given:
+    // the plug-in's folder. "" without a tool environment.
+    static std::string ResourceFolder();
 
     // Page view device points and page points through the host (0, 0 without a page view).
     void DeviceToPage(int x, int y, double& outX, double& outY) const;

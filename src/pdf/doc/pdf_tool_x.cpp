@@ -7,8 +7,9 @@
 #include "pdf/fonts/font_encodings.h"
 
 PDFToolX::PDFToolX(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
-                   AnyInfo* info)
-    : PDFTool(source, target, tempFolder, info, nullptr, nullptr, FilePath()) {
+                   AnyInfo* info, const std::string& resourceFolder)
+    : PDFTool(source, target, tempFolder, info, nullptr, nullptr,
+              resourceFolder.empty() ? FilePath() : FilePath(resourceFolder.c_str())) {
     initExtended();
 }
 

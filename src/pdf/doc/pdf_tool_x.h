@@ -24,7 +24,7 @@ public:
     // Opens the source document like PDFTool's seven-argument constructor, without abort or
     // progress objects; tempFolder is the run's working folder.
     PDFToolX(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
-             AnyInfo* info);
+             AnyInfo* info, const std::string& resourceFolder = std::string());
     // Shares the other tool's document, folders and message list. The document stays the other
     // tool's: this one never closes it.
     explicit PDFToolX(PDFTool& other);
