@@ -35,6 +35,18 @@ std::string toolEnvSubFolder(const std::string& parent, const char* name) {
     return out;
 }
 
+// The sets the plug-in ships in a folder become the user's own when the user has no such folder
+// yet; once it exists, sets the user deleted stay deleted.
+void toolEnvInstallSets(const std::string& pluginFolder, const std::string& userFolder,
+                        const char* name) {
+    std::error_code ec;
+    if (pluginFolder.empty() || userFolder.empty() ||
+        !std::filesystem::is_directory(std::filesystem::path(pluginFolder) / name, ec) ||
+        std::filesystem::exists(std::filesystem::path(userFolder) / name, ec))
+        return;
+    FileSys::copyTree(pluginFolder, userFolder, name, nullptr, false);
+}
+
 std::string toolEnvWithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -117,6 +129,7 @@ void ToolEnvironment::FindFolders(std::string pluginFolder) {
         }
     }
     logFolder_ = toolEnvSubFolder(userDataFolder_, "Logs");
+    toolEnvInstallSets(pluginFolder_, userDataFolder_, "PageBoxSets");
 }
 
 void ToolEnvironment::EnsureSubFolder(const char* name) {
