@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
 #include "base/text_convert.h"
@@ -228,4 +229,39 @@ std::string OptimizePara::toText() const {
 bool OptimizePara::readText(const std::string& text) {
     JSONParser parser(text);
     return parser.ok() && readJSON(parser.root.get());
+}
+
+void OptimizePara::reset() {
+    for (bool* step : {&colorResample, &grayResample, &bitmapResample, &colorRefilter,
+                       &grayRefilter, &bitmapRefilter, &removeOutputIntent, &removeAlternateImages,
+                       &removeThumbnails, &removeTovanexComments, &removeThirdPartyComments,
+                       &removePrivateData, &removeInvisible, &removeOutside, &clipObjects,
+                       &textType1, &textTrueType, &textOpenType, &shrinkOn, &convertOn})
+        *step = false;
+}
+
+bool OptimizePara::load(const std::string& path, std::string* why) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        if (why)
+            *why = "not readable";
+        return false;
+    }
+    JSONParser parser(text);
+    if (!parser.ok()) {
+        if (why)
+            *why = parser.errorMessage;
+        return false;
+    }
+    if (!readJSON(parser.root.get())) {
+        if (why)
+            *why = "no optimise settings";
+        return false;
+    }
+    return true;
+}
+
+bool OptimizePara::save(const std::string& path) const {
+    const std::string text = toText();
+    return !text.empty() && replaceFileContents(path, text.data(), text.size());
 }

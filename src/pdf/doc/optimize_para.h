@@ -62,6 +62,14 @@ struct OptimizePara {
     // The file text (line-break form) and its reading; false on malformed JSON.
     std::string toText() const;
     bool readText(const std::string& text);
+    // Switches every optimisation step off; the numbers, modes and boxes stay.
+    void reset();
+    // A set file. False when it is no regular file, does not read, is malformed JSON or holds
+    // no optimise settings; `why` then says which (malformed JSON with its line and column).
+    // Members the file does not set keep their values.
+    bool load(const std::string& path, std::string* why = nullptr);
+    // Writes the whole text in place of the file (the old file stays when that fails).
+    bool save(const std::string& path) const;
 };
 
 // The JSON names of the codes: resampling methods ("None" for codes outside 1 .. 7) and page
