@@ -1,0 +1,326 @@
+// The separation tool's model on pages that ReportLab drew and pikepdf gave /SeparationInfo:
+// the scan's groups and texts, Create, Automatic, Regroup, Rename, then Composite and Reseparate,
+// whose Ghostscript tiffsep plates match the separation pages they came from; the plate choice
+// kept in "FXSepCreate".
+#include "settings/separation_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/sep_colour_list.h"
+#include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+
+namespace fs = std::filesystem;
+using settingstest::HostView;
+using settingstest::Settings;
+
+namespace {
+
+// argv[1]: output; argv[2]: "sets" (pages 1-4 one set Cyan..Black, page 5 Gold alone, page 6 a
+// black composite page, page 7 a spot colour page) or "single" (pages 1-4 each a set of its own,
+// plates Cyan..Black) or "plain" (four gray pages, no separation information). Each separation
+// page shows one rectangle at its own place.
+const char* const kSepPages = R"(
+import sys, pikepdf
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColorSep
+out, kind = sys.argv[1], sys.argv[2]
+c = canvas.Canvas(out, pagesize=(288, 216))
+places = [(20, 20), (150, 20), (20, 120), (150, 120), (80, 70)]
+plates = 5 if kind == 'sets' else 4
+for i in range(plates):
+    c.setFillGray(0)
+    x, y = places[i]
+    c.rect(x, y, 100, 60, stroke=0, fill=1)
+    c.setFillGray(0.5)
+    c.rect(x + 10, y + 10, 30, 20, stroke=0, fill=1)
+    c.showPage()
+if kind == 'sets':
+    c.setFillColorCMYK(0, 0, 0, 1)
+    c.rect(40, 40, 100, 100, stroke=0, fill=1)
+    c.showPage()
+    c.setFillColor(CMYKColorSep(0, 0.8, 0.7, 0, spotName='PANTONE 185 C'))
+    c.rect(40, 40, 100, 100, stroke=0, fill=1)
+    c.showPage()
+c.save()
+if kind == 'plain':
+    sys.exit(0)
+pdf = pikepdf.open(out, allow_overwriting_input=True)
+inks = [('Cyan', [1, 0, 0, 0]), ('Magenta', [0, 1, 0, 0]), ('Yellow', [0, 0, 1, 0]),
+        ('Black', [0, 0, 0, 1]), ('Gold', [0, 0.3, 0.9, 0.1])]
+def space(name, cmyk):
+    fn = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=cmyk, N=1)
+    return pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name('/' + name),
+                          pikepdf.Name.DeviceCMYK, pdf.make_indirect(fn)])
+for i in range(plates):
+    page = pdf.pages[i].obj
+    if kind == 'sets':
+        group = [pdf.pages[j].obj for j in range(4)] if i < 4 else [page]
+    else:
+        group = [page]
+    name, cmyk = inks[i]
+    page.SeparationInfo = pikepdf.Dictionary(Pages=pikepdf.Array(group),
+        DeviceColorant=pikepdf.Name('/' + name), ColorSpace=space(name, cmyk))
+pdf.save(out)
+)";
+
+// Per page: its plate and the size of its set, "-" without separation information.
+const char* const kSepReadInfo = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for p in pdf.pages:
+    info = p.obj.get('/SeparationInfo')
+    if info is None:
+        print('-'); continue
+    print('%s %d' % (str(info.DeviceColorant)[1:], len(info.Pages)))
+)";
+
+bool sepMakePages(const fs::path& out, const char* kind) {
+    return settingstest::runPython(kSepPages, {out.string(), kind}) == "" && fs::exists(out);
+}
+
+std::string sepInfoOf(const fs::path& file) {
+    return settingstest::runPython(kSepReadInfo, {file.string()});
+}
+
+struct SepPlate {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels; // 0 full ink, 255 none
+};
+
+// Ghostscript's tiffsep plates of one page at 36 dpi, by ink name.
+std::map<std::string, SepPlate> sepPlates(const fs::path& pdf, int page, const fs::path& dir) {
+    std::map<std::string, SepPlate> out;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto gs = fptest::runProgram(
+        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep", "-r36",
+         "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+         "-sOutputFile=" + (dir / "sep.tif").string(), pdf.string()});
+    EXPECT_EQ(gs.exitCode, 0) << gs.out;
+    const std::string script = "import sys,glob,re\nfrom PIL import Image\n"
+                               "for f in sorted(glob.glob(sys.argv[1]+'/sep(*).tif')):\n"
+                               "  n=re.search(r'sep\\((.*)\\)\\.tif',f).group(1)\n"
+                               "  Image.open(f).convert('L').save(sys.argv[1]+'/'+n+'.pgm')\n"
+                               "  print(n)\n";
+    const auto py = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    EXPECT_EQ(py.exitCode, 0) << py.out;
+    std::istringstream names(py.out);
+    std::string name;
+    while (std::getline(names, name)) {
+        std::ifstream in(dir / (name + ".pgm"), std::ios::binary);
+        std::string magic;
+        int maxval = 0;
+        SepPlate p;
+        in >> magic >> p.width >> p.height >> maxval;
+        in.get();
+        p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+        in.read(reinterpret_cast<char*>(p.pixels.data()),
+                static_cast<std::streamsize>(p.pixels.size()));
+        out[name] = p;
+    }
+    return out;
+}
+
+double sepDifference(const SepPlate& a, const SepPlate& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
+    return sum / static_cast<double>(a.pixels.size());
+}
+
+double sepInk(const SepPlate& p) {
+    double sum = 0;
+    for (unsigned char v : p.pixels)
+        sum += 255 - v;
+    return p.pixels.empty() ? 0 : sum / static_cast<double>(p.pixels.size());
+}
+
+// The entries as "page:group:kind:text" in table order.
+std::string sepTable(const SeparationData& model) {
+    std::string out;
+    for (const SepPageEntry& e : model.entries())
+        out += std::to_string(e.page) + ":" + std::to_string(e.group) + ":" +
+               std::to_string(e.kind) + ":" + e.text + "\n";
+    return out;
+}
+
+struct SepBound {
+    explicit SepBound(const char* kind) {
+        EXPECT_TRUE(sepMakePages(file, kind));
+        view = std::make_unique<HostView>(file);
+        bound = model.AttachDocument(&run, view->view());
+    }
+    ~SepBound() { model.DetachDocument(); }
+    fs::path saved(const char* name) {
+        const fs::path out = dir.path() / name;
+        view->saveCopy(out);
+        return out;
+    }
+    Settings settings{"JPEGQ=90\n"};
+    fptest::TempDir dir;
+    fs::path file = dir.path() / "seps.pdf";
+    std::unique_ptr<HostView> view;
+    ToolRunContext run{GetStringTable()};
+    SeparationData model;
+    bool bound = false;
+};
+
+} // namespace
+
+TEST(SeparationData, TheScanGroupsSetsAndDescribesCompositePages) {
+    WINDOWTEST_NEED_HOST();
+    SepBound m("sets");
+    ASSERT_TRUE(m.bound);
+    EXPECT_EQ(sepTable(m.model), "0:0:0:Cyan\n1:0:0:Magenta\n2:0:0:Yellow\n3:0:0:Black\n"
+                                 "4:1:0:Gold\n5:2:2:K\n6:3:2:+1 - PANTONE 185 C\n");
+    const SepPageEntry* gold = m.model.GetEntryForPage(4);
+    ASSERT_NE(gold, nullptr);
+    EXPECT_NEAR(gold->cmyk[1], 0.3, 1e-6);
+    EXPECT_NEAR(gold->cmyk[2], 0.9, 1e-6);
+    EXPECT_EQ(m.model.CountSeparated(), 5);
+    EXPECT_EQ(m.model.CountCombined(), 0);
+    EXPECT_TRUE(m.model.AnySeparated());
+    EXPECT_TRUE(m.model.HasNonSeparatedPages());
+    EXPECT_TRUE(m.model.HasColouredPages()); // the spot page
+    EXPECT_FALSE(m.model.HasLoneSeparation()); // Gold is followed by a composite page
+    EXPECT_FALSE(m.model.AnySelected());
+    EXPECT_FALSE(m.model.GoToSelectedPage());
+    // Pages outside are clamped.
+    EXPECT_EQ(m.model.GetEntryForPage(99)->page, 6);
+    EXPECT_EQ(m.model.GetEntryForPage(-3)->page, 0);
+
+    m.model.GetEntryForPage(2)->selected = 1;
+    EXPECT_TRUE(m.model.AnySelectedSeparated());
+    EXPECT_TRUE(m.model.GoToSelectedPage());
+    EXPECT_EQ(m.model.GetCurrentPage(), 2);
+    EXPECT_EQ(AVPageViewGetPageNum(AVDocGetPageView(m.view->view())), 2);
+}
+
+TEST(SeparationData, CreateMarksRunsOfPagesWithThePlatesThatAreOnAndKeepsTheChoice) {
+    WINDOWTEST_NEED_HOST();
+    std::string keyFile;
+    {
+        SepBound m("plain");
+        ASSERT_TRUE(m.bound);
+        EXPECT_EQ(m.model.CountSeparated(), 0);
+        ASSERT_NE(m.model.plateChoice(), nullptr);
+        EXPECT_EQ(m.model.plateChoice()->count(), 12);
+        // The default choice: the process colours on, eight spots off.
+        std::string name;
+        double cmyk[4];
+        EXPECT_TRUE(m.model.plateChoice()->getEntry(3, name, cmyk));
+        EXPECT_EQ(name, "Black");
+        EXPECT_FALSE(m.model.plateChoice()->getEntry(4, name, cmyk));
+        EXPECT_EQ(name, "Spot1");
+        // Three plates: the fourth page starts the next set.
+        m.model.plateChoice()->setEntry(1, false, nullptr, nullptr);
+        ASSERT_TRUE(m.model.CreateSeparations());
+        EXPECT_EQ(sepInfoOf(m.saved("made.pdf")), "Cyan 3\nYellow 3\nBlack 3\nCyan 1\n");
+        EXPECT_EQ(sepTable(m.model), "0:0:0:Cyan\n1:0:0:Yellow\n2:0:0:Black\n3:1:0:Cyan\n");
+        m.model.DetachDocument();
+        const fs::path path = SeparationData::PlateChoicePath();
+        ASSERT_TRUE(fs::exists(path));
+        keyFile = fptest::readFile(path);
+        // Read back and written again, the key file is the same.
+        SepColourList again(path.c_str(), SeparationData::kPlateCount);
+        EXPECT_FALSE(again.getEntry(1, name, cmyk));
+        EXPECT_EQ(name, "Magenta");
+        const fs::path copy = m.dir.path() / "copy";
+        ASSERT_TRUE(again.save(copy.c_str()));
+        EXPECT_EQ(fptest::readFile(copy), keyFile);
+    }
+}
+
+TEST(SeparationData, AutomaticAndRegroupJoinSinglePlatePages) {
+    WINDOWTEST_NEED_HOST();
+    {
+        SepBound m("single");
+        ASSERT_TRUE(m.bound);
+        EXPECT_EQ(sepTable(m.model), "0:0:0:Cyan\n1:1:0:Magenta\n2:2:0:Yellow\n3:3:0:Black\n");
+        EXPECT_TRUE(m.model.HasLoneSeparation());
+        // Regroup: the selected pages 2 and 3 become one set.
+        m.model.GetEntryForPage(1)->selected = 1;
+        m.model.GetEntryForPage(2)->selected = 1;
+        ASSERT_TRUE(m.model.GroupSelected());
+        EXPECT_EQ(sepInfoOf(m.saved("regrouped.pdf")), "Cyan 1\nMagenta 2\nYellow 2\nBlack 1\n");
+    }
+    SepBound m("single");
+    ASSERT_TRUE(m.bound);
+    ASSERT_TRUE(m.model.GroupAutomatically());
+    EXPECT_EQ(sepInfoOf(m.saved("automatic.pdf")), "Cyan 4\nMagenta 4\nYellow 4\nBlack 4\n");
+    EXPECT_EQ(sepTable(m.model), "0:0:0:Cyan\n1:0:0:Magenta\n2:0:0:Yellow\n3:0:0:Black\n");
+    EXPECT_FALSE(m.model.HasLoneSeparation());
+}
+
+TEST(SeparationData, RenameChangesTheNamedPlatesOnly) {
+    WINDOWTEST_NEED_HOST();
+    SepBound m("sets");
+    ASSERT_TRUE(m.bound);
+    const double orange[4] = {0, 0.5, 1, 0};
+    EXPECT_EQ(m.model.RenamePlate("Gold", "Orange", orange), 1);
+    EXPECT_EQ(std::string(m.model.GetEntryForPage(4)->text), "Orange");
+    EXPECT_EQ(m.model.GetEntryForPage(4)->cmyk[1], 0.5);
+    // The same name with a colour: only the colour; no such plate: nothing.
+    const double red[4] = {0, 1, 1, 0};
+    EXPECT_EQ(m.model.RenamePlate("Orange", "Orange", red), 1);
+    EXPECT_EQ(std::string(m.model.GetEntryForPage(4)->text), "Orange");
+    EXPECT_EQ(m.model.GetEntryForPage(4)->cmyk[1], 1.0);
+    EXPECT_EQ(m.model.RenamePlate("Gold", "Silver", nullptr), 0);
+    m.model.DetachDocument();
+    m.bound = m.model.AttachDocument(&m.run, m.view->view());
+    EXPECT_EQ(std::string(m.model.GetEntryForPage(4)->text), "Orange");
+    EXPECT_NEAR(m.model.GetEntryForPage(4)->cmyk[2], 1.0, 1e-6);
+}
+
+TEST(SeparationData, CompositeAndReseparateGiveTheSamePlatesAsTheSeparationPages) {
+    WINDOWTEST_NEED_HOST();
+    SepBound m("sets");
+    ASSERT_TRUE(m.bound);
+    // The separation pages as Ghostscript renders them (gray: the Black plate).
+    std::vector<SepPlate> pages;
+    for (int p = 1; p <= 4; ++p)
+        pages.push_back(sepPlates(m.file, p, m.dir.path() / "orig")["Black"]);
+
+    EXPECT_EQ(m.model.MakeComposite(), 2);
+    EXPECT_EQ(m.model.CountSeparated(), 0);
+    EXPECT_EQ(m.model.CountCombined(), 2);
+    const fs::path composite = m.saved("composite.pdf");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", composite.string()}).exitCode, 0);
+    std::map<std::string, SepPlate> first = sepPlates(composite, 1, m.dir.path() / "c1");
+    const char* inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(inks[i]);
+        ASSERT_TRUE(first.count(inks[i]));
+        EXPECT_GT(sepInk(first[inks[i]]), 5.0);
+        EXPECT_LT(sepDifference(first[inks[i]], pages[static_cast<size_t>(i)]), 2.0);
+    }
+
+    // Split again and combined once more: the same plates.
+    EXPECT_GE(m.model.Reseparate(0), 4);
+    EXPECT_GE(m.model.CountSeparated(), 4);
+    EXPECT_EQ(m.model.CountCombined(), 0);
+    const fs::path reseparated = m.saved("reseparated.pdf");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", reseparated.string()}).exitCode, 0);
+    EXPECT_GE(m.model.MakeComposite(), 1);
+    std::map<std::string, SepPlate> second =
+        sepPlates(m.saved("again.pdf"), 1, m.dir.path() / "c2");
+    for (const char* ink : inks) {
+        SCOPED_TRACE(ink);
+        ASSERT_TRUE(second.count(ink));
+        EXPECT_LT(sepDifference(first[ink], second[ink]), 2.0);
+    }
+}
