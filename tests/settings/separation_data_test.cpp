@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/pdfvt_data.h"
 #include "settings/sep_colour_list.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -29,8 +30,9 @@ namespace {
 
 // argv[1]: output; argv[2]: "sets" (pages 1-4 one set Cyan..Black, page 5 Gold alone, page 6 a
 // black composite page, page 7 a spot colour page) or "single" (pages 1-4 each a set of its own,
-// plates Cyan..Black) or "plain" (four gray pages, no separation information). Each separation
-// page shows one rectangle at its own place.
+// plates Cyan..Black) or "plain" (four gray pages, no separation information) or "vt" (pages
+// 1-4 one set Cyan..Black, then eight gray pages without separation information). Each
+// separation page shows one rectangle at its own place.
 const char* const kSepPages = R"(
 import sys, pikepdf
 from reportlab.pdfgen import canvas
@@ -46,6 +48,11 @@ for i in range(plates):
     c.setFillGray(0.5)
     c.rect(x + 10, y + 10, 30, 20, stroke=0, fill=1)
     c.showPage()
+if kind == 'vt':
+    for i in range(8):
+        c.setFillGray(0.3)
+        c.rect(40 + 10 * i, 40, 100, 100, stroke=0, fill=1)
+        c.showPage()
 if kind == 'sets':
     c.setFillColorCMYK(0, 0, 0, 1)
     c.rect(40, 40, 100, 100, stroke=0, fill=1)
@@ -65,7 +72,7 @@ def space(name, cmyk):
                           pikepdf.Name.DeviceCMYK, pdf.make_indirect(fn)])
 for i in range(plates):
     page = pdf.pages[i].obj
-    if kind == 'sets':
+    if kind in ('sets', 'vt'):
         group = [pdf.pages[j].obj for j in range(4)] if i < 4 else [page]
     else:
         group = [page]
@@ -322,5 +329,44 @@ TEST(SeparationData, CompositeAndReseparateGiveTheSamePlatesAsTheSeparationPages
         SCOPED_TRACE(ink);
         ASSERT_TRUE(second.count(ink));
         EXPECT_LT(sepDifference(first[ink], second[ink]), 2.0);
+    }
+}
+
+TEST(SeparationData, APdfVtDocumentOfEqualRecordsIsScannedInItsFirstRecordOnly) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings("JPEGQ=90\n");
+    fptest::TempDir dir;
+    const fs::path plain = dir.path() / "twelve.pdf";
+    ASSERT_TRUE(sepMakePages(plain, "vt"));
+    struct Case {
+        int pagesPerRecord;
+        std::string table;
+    } cases[] = {
+        // Three records of four: pages 4..11 repeat the first record's entries.
+        {4, "0:0:0:Cyan\n1:0:0:Magenta\n2:0:0:Yellow\n3:0:0:Black\n4:1:0:Cyan\n5:2:0:Magenta\n"
+            "6:3:0:Yellow\n7:4:0:Black\n8:5:0:Cyan\n9:6:0:Magenta\n10:7:0:Yellow\n11:8:0:Black\n"},
+        // Records of 5, 5 and 2 pages: the whole document is examined.
+        {5, "0:0:0:Cyan\n1:0:0:Magenta\n2:0:0:Yellow\n3:0:0:Black\n4:1:2:K\n5:2:2:K\n6:3:2:K\n"
+            "7:4:2:K\n8:5:2:K\n9:6:2:K\n10:7:2:K\n11:8:2:K\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pagesPerRecord);
+        const fs::path vt = dir.path() / ("records" + std::to_string(c.pagesPerRecord) + ".pdf");
+        {
+            HostView view(plain);
+            ToolRunContext run(GetStringTable());
+            PDFVTData records;
+            ASSERT_TRUE(records.AttachDocument(&run, view.view()));
+            ASSERT_TRUE(records.MakeRecords(c.pagesPerRecord));
+            view.saveCopy(vt);
+            records.DetachDocument();
+        }
+        HostView view(vt);
+        ToolRunContext run(GetStringTable());
+        SeparationData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        EXPECT_NE(model.recordTree(), nullptr);
+        EXPECT_EQ(sepTable(model), c.table);
+        model.DetachDocument();
     }
 }
