@@ -5,6 +5,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 
 #include "jdf/exception.h"
+#include "jdf/jdf_parser.h"
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "base/text_convert.h"
@@ -259,6 +260,34 @@ int KvPDF_Base::openJDF(WString path) {
         return 0;
     }
     return analyseTicket(false) ? 1 : 0;
+}
+
+int KvPDF_Base::openJDFText(const WString& xml) {
+    constexpr const char* kName = "KvPDF_Base::openJDF";
+    DBG_TRACE_SCOPE(kName);
+    pageProofTool = false;
+    if (jdfDoc)
+        closeJDF();
+    // The same bounds as a ticket file: no DOCTYPE, no entity, limited size and depth.
+    JDFParser parser;
+    parser.m_maxBytes = JDFDoc::kMaxTicketBytes;
+    parser.m_maxDepth = JDFDoc::kMaxTicketDepth;
+    JDFErrorHandler handler;
+    handler.resetErrors();
+    JDFDoc parsed = parser.ParseReporting(xml.getUTF8(), handler);
+    if (!handler.errorText.empty() || parsed.isNull()) {
+        const WString text =
+            handler.errorText.empty() ? WString("Fatal error in the Parser") : handler.errorText;
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, text);
+        throw RIRI::UPException(RIRI::UPException::JDF_ERROR, text.getUTF8(), kName, __LINE__,
+                                "RIRI::UPException::JDF_ERROR");
+    }
+    if (!handler.warningText.empty())
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, handler.warningText);
+    ownedDoc_ = std::make_unique<JDFDoc>(std::move(parsed));
+    jdfDoc = ownedDoc_.get();
+    pageDocTables = std::make_unique<PageDocTables>();
+    return analyseTicket(true) ? 1 : 0;
 }
 
 int KvPDF_Base::setJDFDoc(JDFDoc* doc, OSPath path) {

@@ -70,6 +70,9 @@ public:
     // analysis (the ticket is then closed). Throws RIRI::UPException JDF_ERROR on parser errors.
     int openJDF(OSPath path, JDF::JDFDoc* doc, bool create);
     int openJDF(JDF::WString path);
+    // The ticket from its XML text (UTF-8 inside); a parser error throws RIRI::UPException
+    // JDF_ERROR.
+    int openJDFText(const JDF::WString& xml);
     // Opens on the caller's document, which the caller keeps owning.
     int setJDFDoc(JDF::JDFDoc* doc, OSPath path);
     // 0 when the new ticket was made, 1 when making it failed.
@@ -300,6 +303,11 @@ public:
     JDF::WString defaultMarksFolder;
     JDF::WString readerText;
     bool pageProofTool = false; // root "KVX:ToolType" is "PageSetter" or "PageProofer"
+    // The ticket reader's: a folder opened instead of a ticket, the marks replacer's output
+    // file of the last mark document, and whether a link to the Layout is no input.
+    JDF::WString folderPath;
+    JDF::WString marksOutputFile;
+    bool layoutIsOutput = false;
     bool writerFlag = false;
     int32_t debugLevel = 0;
     ImpoLayoutContents layoutContents;

@@ -23,6 +23,11 @@ public:
     // The index, or -1 (negative index, index at or above kMaxIndex, no memory).
     int32_t setEntry(int32_t index, int32_t documentIndex, int32_t pageNumber);
     int32_t getDocument(int32_t index) const;
+    // The page number stored at the index as the ticket states it (-1 the file's last page);
+    // -1 for an unset or outside index.
+    int32_t getPage(int32_t index) const {
+        return index >= 0 && index < count_ ? pages_[static_cast<std::size_t>(index)] : -1;
+    }
     // The page's position in its document: entries count up while the document stays the same.
     int32_t getPageInDocument(int32_t index) const;
     void reset();

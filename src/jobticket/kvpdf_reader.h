@@ -1,0 +1,101 @@
+// KvPDF_Reader: the job-ticket reader of the imposition engine. It opens a ticket (a file,
+// ticket XML held in memory, or a document handed over with setJDFDoc), walks the job's
+// resource links once to map the run lists' pages to the content and marks files of the job
+// and to adopt the resources every getJT_ reader works on, and closes the ticket again.
+//
+// The reader keeps no data of its own: what it finds goes into the members of KvPDF_Base.
+// Names of the base that stand for the reader's terms: resolvedLinks (the job's resource
+// links), pageDocTables (the run-list page map: content, marks, sheetSides), openedPath (the
+// opened ticket's path), mediaLinks (the media list), layoutPreparationLeaves,
+// digitalPrintingLeaves, cuttingLeaves and sheetInfoResource (the "KVX:SheetInfo" resource).
+//
+// The JDF layer's exceptions (a malformed number in a run list, for example) pass to the
+// caller of openJT; the members set before stay set until the next open or closeJT.
+#pragma once
+
+#include <cstdint>
+
+#include "infra/os_path.h"
+#include "jobticket/impo_info_line_rec.h"
+#include "jobticket/kvpdf_base.h"
+
+namespace KJDF {
+class GetText;
+}
+
+class KvPDF_Reader : public KvPDF_Base {
+public:
+    KvPDF_Reader();
+    ~KvPDF_Reader() override;
+
+    // Nonzero when a ticket is open or a folder was recorded, 0 on failure. An existing folder
+    // is recorded in folderPath and opens nothing; a path that is neither a folder nor a file
+    // fails ("Invalid Path: ", "File not found: "); with an empty path the XML text is parsed,
+    // and with both empty the document handed over by setJDFDoc is walked.
+    int openJT(OSPath path, JDF::WString xmlText);
+    // Always 1; the ticket's members and the paths are released.
+    int closeJT();
+
+    // Job information. Outputs the ticket does not give keep the caller's values; all but the
+    // two texts answer 1. A "KVX:Copies" that is no integer or a "KVX:CMMInfo" that is no
+    // boolean throws the JDF layer's IllegalArgumentException.
+    //
+    // CustomerJobName of the first CustomerInfo of the root's pool; empty when none.
+    JDF::WString getJT_JobName();
+    // The Component's Amount, then "KVX:Copies" of the InterpretingParams, then of the
+    // ProofingParams: the last present wins. A count that is negative, not finite or beyond
+    // 32 bits reads as absent.
+    int getJT_NumCopies(uint32_t& copies);
+    // The job comment, and the settings of the information line from the LayoutPreparationParams
+    // ("KVX:MarkParams" of type "JobField", else the older JobField with its ShowList).
+    JDF::WString getJT_JobComment(ImpoInfoLineRec& line);
+    // Bit 1: the first sheet comes from the tray "Media1" alone, bit 2: the last sheet does.
+    int getJT_MAssignCover(int32_t& mode);
+    // The medium indexes, trim size and its mode: kept as the caller set them.
+    int getJT_MAssignCoverMedium(int32_t& coverMediumIndex);
+    int getJT_MAssignInsert(int32_t& insertMediumIndex);
+    int getJT_PDFTrimSize(double& width, double& height);
+    int getJT_PDFTrimSizeMode(int32_t& mode);
+
+    // Callbacks the reader hands to the marks replacer; all answer true.
+    // url := the "file:" URL of the path.
+    static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
+    // A "file://" URL (any of three spellings) through the URI resolver in userData; on
+    // failure path keeps its content. Any other text is copied.
+    static bool MyURL2PathCB(const JDF::WString& url, JDF::WString& path, void* userData);
+    // The message of the id in the language from the catalogue (a KJDF::GetText) in userData;
+    // without one the id itself, with an ERROR.
+    static bool MyGetMessageCallback(const JDF::WString& id, JDF::WString& text,
+                                     const JDF::WString& language, void* userData);
+
+    // The state the page-map builder keeps over the run-list links of one walk.
+    struct RunListWalk {
+        int32_t docIndex = -1;
+        int32_t marksIndex = -1;
+        int32_t pageCounter = 0;
+        int32_t marksLinkCount = 0;
+        JDF::WString prevURL;
+    };
+    // Enters the pages of one run-list link into the page tables.
+    void addRunListLink(const JDF::JDFResourceLink& link, const JDF::JDFRunList& runList,
+                        RunListWalk& walk);
+    // Page entries of one run-list partition into the marks or content table from position
+    // pageCounter; the new pageCounter.
+    int32_t setPageDocumentValuesFromFirstPage(const JDF::JDFRunList& partition, bool marks,
+                                               int32_t nPage, int32_t pageCounter,
+                                               int32_t fileIndex);
+    int32_t setPageDocumentValuesFromPages(const JDF::JDFRunList& partition, bool marks,
+                                           int32_t nPage, int32_t pageCounter,
+                                           int32_t fileIndex);
+
+private:
+    // The walk over the resource links after an open.
+    void walkResourceLinks();
+    void adoptLayout(const JDF::JDFResourceLink& link, const JDF::JDFResource& resource);
+    // combined and fallback are the walk's combined-media flag and fallback medium.
+    void adoptMedia(const JDF::JDFResource& resource, bool& combined, JDF::JDFResource& fallback);
+    // False for a name that is no parameter resource of the reader.
+    bool adoptParameters(const JDF::WString& name, const JDF::JDFResource& resource);
+    // Enters one page; a position outside the table stores nothing.
+    int32_t enterPage(bool marks, int32_t position, int32_t fileIndex, int32_t page);
+};
