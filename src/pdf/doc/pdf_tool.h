@@ -380,6 +380,10 @@ public:
     // Embeds the fonts of the pages that have no program yet; returns the number embedded.
     int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
                    FontLocator locator, void* context, const char* substitute);
+    // Gives every embedded subset font of every page a subset tag of its own, made from the
+    // page index and the font's place on the page (a font shared by pages is renamed once);
+    // returns the number renamed.
+    int renameSubsetFonts();
     int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
                    const char* substitute);
     bool removeMarks(int32_t n);

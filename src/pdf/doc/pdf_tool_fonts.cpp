@@ -32,6 +32,17 @@ PDFFont* findKnown(const std::vector<PDFFont*>& known, const PDFFont& font) {
     return nullptr;
 }
 
+// Six capital letters: four from the page index, two from the font's place on the page.
+std::string subsetTagFor(int32_t page, int index) {
+    std::string tag(6, 'A');
+    uint32_t p = static_cast<uint32_t>(page), i = static_cast<uint32_t>(index);
+    for (int k = 3; k >= 0; --k, p /= 26)
+        tag[static_cast<size_t>(k)] = static_cast<char>('A' + p % 26);
+    for (int k = 5; k >= 4; --k, i /= 26)
+        tag[static_cast<size_t>(k)] = static_cast<char>('A' + i % 26);
+    return tag;
+}
+
 // The host's installed fonts, widths and descriptor taken over.
 bool embedThroughHost(PDFFont& font) {
     return font.embedSystemFont(true, false, true);
@@ -122,4 +133,39 @@ int PDFTool::embedFonts(int32_t first, int32_t last, const char* const* folders,
     reportPDFLibError(ERRORCODE);
     END_HANDLER
     return count;
+}
+
+int PDFTool::renameSubsetFonts() {
+    if (!doc_)
+        return 0;
+    int renamed = 0;
+    DURING
+    std::vector<CosObj> done;
+    for (int32_t p = 0; p < numPages(); ++p) {
+        PageHolder page(doc_, p);
+        PDFFontSet fonts(20);
+        fonts.readPage(page.get(), false, false);
+        int index = 0;
+        for (int i = 0; i < fonts.count(); ++i) {
+            PDFFont& font = *fonts.font(i);
+            if (!font.valid || !font.embedded || !font.isSubset() || !font.baseName)
+                continue;
+            const std::string old = font.baseName.get();
+            if (old.size() <= 7 || old[6] != '+')
+                continue;
+            bool seen = false;
+            for (const CosObj& d : done)
+                seen = seen || CosObjEqual(d, font.object());
+            if (seen)
+                continue;
+            done.push_back(font.object());
+            const std::string name = subsetTagFor(p, index++) + old.substr(6);
+            if (font.renameFont(name.c_str(), false))
+                ++renamed;
+        }
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return renamed;
 }

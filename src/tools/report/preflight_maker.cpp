@@ -8,6 +8,7 @@
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "graphics/obj_font.h"
 #include "pdf/content/page_annotations.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -34,6 +35,13 @@ PreflightMaker::PreflightMaker(const PreflightProfile* profile)
 
 PreflightMaker::~PreflightMaker() {
     resetAnalysis();
+    dropFontSets();
+}
+
+void PreflightMaker::dropFontSets() {
+    Object::Release(glyphFonts_);
+    glyphFonts_ = nullptr;
+    documentFonts_.reset();
 }
 
 void PreflightMaker::newStore(int pageCount) {

@@ -22,6 +22,7 @@ class AnyAbort;
 class AnyProgress;
 class BorderSpace;
 class DPartNode;
+class ObjFontSet;
 class PDFContentBuf;
 class PDFFontSet;
 class PDFCSpace;
@@ -93,8 +94,14 @@ public:
                             const uint8_t* selection);
 
     // The fonts of the counted pages (of the records below recordCount with a record tree).
+    // With a glyph check active, also the glyph fonts of that set (programs from the
+    // document or the tool's font folder).
     void collectDocumentFonts(PDFTool& doc, DPartNode* records, int recordCount);
     PDFFontSet* documentFonts() { return documentFonts_.get(); }
+    ObjFontSet* glyphFonts() { return glyphFonts_; }
+    // Font/UniqueID over the glyph fonts: different fonts under one identifier or one subset
+    // tag; with fix, subsets sharing a tag get tags of their own.
+    void checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix);
 
     // ---- content pass ----
     // Interprets the page, runs the object walker and the content findings, applies the
@@ -263,6 +270,9 @@ private:
     std::unique_ptr<PDFGStateStack> contentStates_;
     bool contentWalked_ = false;
     std::unique_ptr<PDFFontSet> documentFonts_;
+    // Refers to the fonts of documentFonts_: released before them (dropFontSets).
+    ObjFontSet* glyphFonts_ = nullptr;
+    void dropFontSets();
     // The bleed gaps of the page a fix run may fill (x0 y0 x1 y1 each).
     std::vector<double> bleedGaps_;
     // Pages whose transfer functions the content pass baked into their colours.

@@ -12,21 +12,22 @@
 #include <vector>
 
 #include "base/fixed_point.h"
-#include "color/s_col_table.h"
 #include "color/neutral_density.h"
+#include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "graphics/obj_font.h"
+#include "pdf/content/image_coverage.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_shade.h"
-#include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/stream_data.h"
-#include "pdf/content/image_coverage.h"
-#include "pdf/content/pdf_gstate.h"
-#include "pdf/content/pdf_text_state.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/profile_services.h"
 #include "pdf/fonts/pdf_font.h"
@@ -915,10 +916,20 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
     auto say = [&](int check, int severity, const char* message) {
         addObjectMessage(scratch, page, kGroupFont, check, severity, message, box);
     };
+    // The glyph font: the program the text is drawn with, when the run loaded it.
+    ObjFont* glyphs = glyphFonts_ ? glyphFonts_->find(&font) : nullptr;
+    const auto& shown = static_cast<PDFTextLayer&>(layer);
+    const uint8_t* codes = shown.bytes();
+    const int32_t codeCount = shown.length();
     // 2. Embedding.
     const CheckItem& embed = item(kGroupFont, Check::FEmbed);
     if (embed.severity != kSevIgnore && !font.isType3()) {
-        if (!font.embedded) {
+        if (font.embedded && glyphs && !glyphs->isEmbeddingAllowed()) {
+            if (report)
+                say(Check::FEmbed, embed.severity,
+                    format("IDS_PDFR_FONT_EMBED_ILLEGAL", {name.c_str()}));
+            pdfxFlags[slot] = 0;
+        } else if (!font.embedded) {
             if (report)
                 say(Check::FEmbed, embed.severity,
                     format("IDS_PDFR_FONT_NOT_EMBEDDED", {name.c_str()}));
@@ -945,13 +956,19 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
         } else if (font.isTrueTypeBased()) {
             check = font.isType0() ? Check::FCIDTrueType : Check::FTrueType;
             key = font.isType0() ? "IDS_PDFR_FONT_CIDTRUETYPE" : "IDS_PDFR_FONT_TRUETYPE";
-        } else if (font.isType3() && on(Check::FType3Gra)) {
-            check = Check::FType3Gra;
-            key = "IDS_PDFR_FONT_TYPE3_GRAPHIC";
+        } else if (font.isType3() && (on(Check::FType3Gra) || on(Check::FType3Bmp))) {
+            const bool bitmaps = glyphs && glyphs->hasBitmapGlyph(codes, codeCount);
+            check = bitmaps ? Check::FType3Bmp : Check::FType3Gra;
+            key = bitmaps ? "IDS_PDFR_FONT_TYPE3_BITMAP" : "IDS_PDFR_FONT_TYPE3_GRAPHIC";
         }
         if (key && on(check))
             say(check, item(kGroupFont, check).severity, format(key, {name.c_str()}));
     }
+    // 5. (first part) A code shown by .notdef: the page cannot be PDF/X-4, reported or not.
+    const bool withGlyphs = glyphs && glyphs->outlinesOk() && font.embedded;
+    const bool notdef = withGlyphs && glyphs->hasMissingGlyph(codes, codeCount);
+    if (notdef)
+        pdfxFlags[slot] &= ~kPDFX4;
     if (!report || !onPage)
         return;
     // 4. Names and sizes.
@@ -995,9 +1012,8 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
     }
     // A code without a positive width (Type0 and Type 3 fonts give theirs elsewhere).
     if (on(Check::FWidthZero) && !font.isType0() && !font.isType3()) {
-        const auto& text = static_cast<PDFTextLayer&>(layer);
-        for (int i = 0; i < text.length(); ++i)
-            if (!(font.getCodeWidth(text.bytes()[i]) > 0)) {
+        for (int32_t i = 0; i < codeCount; ++i)
+            if (!(font.getCodeWidth(codes[i]) > 0)) {
                 say(Check::FWidthZero, item(kGroupFont, Check::FWidthZero).severity,
                     format("IDS_PDFR_FONT_CHARWIDTH0", {name.c_str()}));
                 break;
@@ -1018,6 +1034,99 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
                                                static_cast<const char*>(limitText)}));
         }
     }
+    // 5. Glyphs of the embedded program.
+    if (!withGlyphs)
+        return;
+    if (notdef) {
+        if (on(Check::FNotdef))
+            say(Check::FNotdef, item(kGroupFont, Check::FNotdef).severity,
+                format("IDS_PDFR_FONT_NOTDEF", {name.c_str()}));
+    } else if (on(Check::FEmpty) && glyphs->hasEmptyNonSpaceGlyph(codes, codeCount)) {
+        say(Check::FEmpty, item(kGroupFont, Check::FEmpty).severity,
+            format("IDS_PDFR_FONT_EMPTY_NONSPACE", {name.c_str()}));
+    }
+    if (on(Check::FBadGlyph) && glyphs->hasBadGlyph(codes, codeCount))
+        say(Check::FBadGlyph, item(kGroupFont, Check::FBadGlyph).severity,
+            format("IDS_PDFR_FONT_BAD_GLYPH", {name.c_str()}));
+    if (on(Check::FMultiGlyph) && glyphs->hasMultipleGlyph(codes, codeCount))
+        say(Check::FMultiGlyph, item(kGroupFont, Check::FMultiGlyph).severity,
+            format("IDS_PDFR_FONT_MULTIPLE_GLYPH", {name.c_str()}));
+}
+
+void PreflightMaker::checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix) {
+    const CheckItem& unique = item(kGroupFont, Check::FUniqueID);
+    if (unique.severity == kSevIgnore || !glyphFonts_ || glyphFonts_->count() < 2)
+        return;
+    struct Entry {
+        PDFFont* font;
+        std::string name; // BaseFont as it stands
+        int32_t id;
+    };
+    std::vector<Entry> fonts;
+    for (int32_t i = 0; i < glyphFonts_->count(); ++i) {
+        ObjFont* glyph = glyphFonts_->at(i);
+        PDFFont* font = glyph ? glyph->font() : nullptr;
+        if (font)
+            fonts.push_back({font, font->baseName ? font->baseName.get() : "",
+                             glyph->cffUniqueId()});
+    }
+    auto untagged = [](const std::string& name) {
+        return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+    };
+    // 1., 2. One identifier for fonts of other names.
+    std::vector<const Entry*> byId;
+    for (const Entry& e : fonts)
+        if (e.id != 0)
+            byId.push_back(&e);
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const Entry* a, const Entry* b) { return a->id < b->id; });
+    for (size_t first = 0; first < byId.size();) {
+        size_t end = first + 1;
+        while (end < byId.size() && byId[end]->id == byId[first]->id)
+            ++end;
+        const std::string firstName = untagged(byId[first]->name);
+        for (size_t k = first + 1; k < end; ++k)
+            if (!CosObjEqual(byId[k]->font->object(), byId[first]->font->object()) &&
+                untagged(byId[k]->name) != firstName)
+                addDocumentMessage(scratch, kGroupFont, Check::FUniqueID, unique.severity,
+                                   format("IDS_PDFR_FONT_UNIQUEID",
+                                          {firstName.c_str(), untagged(byId[k]->name).c_str()}));
+        first = end;
+    }
+    // 3. One subset tag for different subsets.
+    std::vector<const Entry*> byName;
+    for (const Entry& e : fonts)
+        byName.push_back(&e);
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const Entry* a, const Entry* b) { return a->name < b->name; });
+    auto sameFont = [](const PDFFont& a, const PDFFont& b) {
+        if (CosObjEqual(a.object(), b.object()))
+            return true;
+        const char* ba = a.baseName ? a.baseName.get() : "";
+        const char* bb = b.baseName ? b.baseName.get() : "";
+        return std::strcmp(ba, bb) == 0 && a.subtype == b.subtype &&
+               a.encodingName == b.encodingName && a.embedded == b.embedded &&
+               CosObjEqual(a.encodingObject, b.encodingObject);
+    };
+    // A report-only run leaves the document as it is: the tags stay and the finding too.
+    const bool retag = fix && unique.action == kActChange;
+    const int severity = retag ? kSevFixed : unique.severity;
+    bool shared = false;
+    for (size_t k = 1; k < byName.size(); ++k) {
+        const Entry& a = *byName[k - 1];
+        const Entry& b = *byName[k];
+        const bool tagged = a.name.size() > 7 && a.name[6] == '+' && b.name.size() > 7 &&
+                            b.name[6] == '+';
+        if (!tagged || a.name.compare(0, 6, b.name, 0, 6) != 0 || sameFont(*a.font, *b.font))
+            continue;
+        addDocumentMessage(scratch, kGroupFont, Check::FUniqueID, severity,
+                           format("IDS_PDFR_FONT_UNIQUEID",
+                                  {untagged(a.name).c_str(), untagged(b.name).c_str()}));
+        shared = true;
+    }
+    // 4. Tags of their own for every subset.
+    if (shared && retag)
+        doc.renameSubsetFonts();
 }
 
 bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix,

@@ -22,6 +22,7 @@
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "graphics/obj_font.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/doc/content_buffer.h"
@@ -410,6 +411,9 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
                                    format("IDS_PDFR_PDFX_VERSION", {wanted}));
         }
 
+        // 23. Fonts sharing an identifier.
+        checkFontUniqueIds(checked, scratch, modifiable && fix);
+
         // 24. Spot names that are not ASCII get escaped names, on the pages too.
         SColTable* docTable = pageInks[static_cast<size_t>(pages)].get();
         const CheckItem& ascii = item(kGroupColor, Check::CASCII);
@@ -584,7 +588,7 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
     }
     // 40. Clean-up in every case.
     dropWriter();
-    documentFonts_.reset();
+    dropFontSets();
     releaseContentPass();
     return ok;
 }
@@ -665,6 +669,7 @@ bool PreflightMaker::checkUniformColors(ReportMessage& scratch, DPartNode* recor
 }
 
 void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int recordCount) {
+    dropFontSets();
     documentFonts_ = std::make_unique<PDFFontSet>(20);
     auto readPage = [&](int32_t p) {
         if (p < 0 || p >= doc.numPages())
@@ -703,7 +708,24 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
             }
         }
     }
+    static const int kGlyphChecks[] = {Check::FEmbed,   Check::FUniqueID, Check::FNotdef,
+                                       Check::FMultiGlyph, Check::FBadGlyph, Check::FNameIs,
+                                       Check::FEmpty,   Check::FType3Gra, Check::FType3Bmp};
+    bool wanted = false;
+    for (int check : kGlyphChecks)
+        wanted = wanted || item(kGroupFont, check).severity != kSevIgnore;
+    if (!wanted || documentFonts_->count() == 0)
+        return;
+    // What the programs' loading says is not the report's business.
+    AnyInfo discarded;
+    DURING
+    glyphFonts_ = new ObjFontSet(documentFonts_.get(), &discarded,
+                                 doc.getResourceFolder().osPath().c_str(), false, false);
+    HANDLER
+    doc.reportPDFLibError(ERRORCODE);
+    END_HANDLER
 }
+
 
 void PreflightMaker::keepUnappliedFixSeverities() {
     // The object checks call these fixed ahead of the document pass that applies them; a

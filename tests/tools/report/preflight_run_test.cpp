@@ -1342,3 +1342,79 @@ pdf.save(sys.argv[1])
             EXPECT_EQ(inked(p.at("Cyan")), inked(p.at("Black")));
     }
 }
+
+TEST(PreflightRun, GlyphsEmbeddingPermissionAndSharedSubsetTagsOfEmbeddedFonts) {
+    fptest::TempDir dir;
+    // Three embedded TrueType fonts from fonts-dejavu-core: two subsets under one tag, the
+    // first cut by fontTools to "Tet" while the page shows "Text" (no glyph for "x"), and a
+    // bold one whose OS/2 table fontTools set to "restricted licence embedding".
+    const char* const kMake = R"PY(
+import io, sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+from fontTools.ttLib import TTFont
+from fontTools import subset
+dejavu = '/usr/share/fonts/truetype/dejavu/'
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(400, 400))
+def font(base, program):
+    desc = Dictionary(Type=Name.FontDescriptor, FontName=Name('/' + base), Flags=32,
+                      FontBBox=Array([-1000, -400, 2000, 1200]), ItalicAngle=0, Ascent=900,
+                      Descent=-250, CapHeight=700, StemV=80,
+                      FontFile2=pdf.make_stream(program))
+    return Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name('/' + base),
+                      Encoding=Name.WinAnsiEncoding, FirstChar=32, LastChar=127,
+                      Widths=Array([600] * 96), FontDescriptor=desc)
+def program(font):
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+cut = TTFont(dejavu + 'DejaVuSans.ttf')
+options = subset.Options()
+options.notdef_outline = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='Tet')
+subsetter.subset(cut)
+restricted = TTFont(dejavu + 'DejaVuSans-Bold.ttf')
+restricted['OS/2'].fsType = 2
+fonts = Dictionary(F1=font('ABCDEF+DejaVuSans', program(cut)),
+                   F2=font('ABCDEF+DejaVuSerif', open(dejavu + 'DejaVuSerif.ttf', 'rb').read()),
+                   F3=font('Restricted', program(restricted)))
+page.obj.Resources = Dictionary(Font=fonts)
+page.obj.Contents = pdf.make_stream(b'BT /F1 12 Tf 20 300 Td (Text) Tj /F2 12 Tf 0 -40 Td '
+                                    b'(Serif) Tj /F3 12 Tf 0 -40 Td (Bold) Tj ET')
+pdf.save(sys.argv[1])
+)PY";
+    const char* const kReadTags = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for name, font in sorted(pdf.pages[0].Resources.Font.items()):
+    print(name, str(font.BaseFont), str(font.FontDescriptor.FontName))
+)PY";
+    const fs::path file = dir / "glyphs.pdf";
+    const auto made = python(kMake, {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupFont, Check::FEmbed, kSevError);
+        run.check(kGroupFont, Check::FNotdef, kSevWarning);
+        run.check(kGroupFont, Check::FUniqueID, kSevWarning, kActChange);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()),
+                  std::string(fix ? "3/3 1" : "3/3 3") +
+                      " Fonts DejaVuSans and DejaVuSerif share an identifier\n"
+                      "3/15 3 Font DejaVuSans lacks glyphs\n"
+                      "3/0 4 Font Restricted may not be embedded\n");
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const auto tags = python(kReadTags, {saved.string()});
+        ASSERT_EQ(tags.exitCode, 0) << tags.out;
+        // The fix gives each subset a tag of its own, in the font and its descriptor.
+        EXPECT_EQ(tags.out, fix ? "/F1 /AAAAAA+DejaVuSans /AAAAAA+DejaVuSans\n"
+                                  "/F2 /AAAAAB+DejaVuSerif /AAAAAB+DejaVuSerif\n"
+                                  "/F3 /Restricted /Restricted\n"
+                                : "/F1 /ABCDEF+DejaVuSans /ABCDEF+DejaVuSans\n"
+                                  "/F2 /ABCDEF+DejaVuSerif /ABCDEF+DejaVuSerif\n"
+                                  "/F3 /Restricted /Restricted\n");
+    }
+}
