@@ -158,6 +158,11 @@ public:
     bool addCropMarks(CropMarkParams params);
     bool addRegisterMarks(RegisterMarkParams params);
     bool fillPageBackground(int32_t page, int model, const double* values, bool redraw);
+    // Covers the CropBox with each ink of output mode Ignore, overprinting at tint 0 (the ink's
+    // plate is emptied, the others stay); true when every such ink was painted.
+    bool addFullPageCoating(int32_t page, SColTable* inks, bool notify);
+    // Below 0.99: the page draws with that fill opacity (its own graphics states included).
+    void setPageOpacity(int32_t page, double opacity);
     bool encloseContents(int32_t page);
     bool clipContentsToRect(int32_t page, const double* rect);
 

@@ -1,0 +1,77 @@
+#include "toolui/go_bg_page.h"
+
+#include <algorithm>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "pdf/doc/pdf_tool.h"
+#include "view/gev_device_context.h"
+#include "view/gev_page_style.h"
+
+GoBGPage::GoBGPage(const GEVPoint& position, PDDoc doc, int32_t pageIndex, const char* boxName)
+    : position_(position), doc_(doc), pageIndex_(pageIndex) {
+    DBG_TRACE_SCOPE("GoBGPage::GoBGPage");
+    SetName(L"DestPage");
+    AnyInfo info;
+    PDFTool tool(doc_, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr, nullptr,
+                 FilePath());
+    int32_t former = 0;
+    tool.applyPageRotation(pageIndex_, &former);
+    double box[4] = {0, 0, 0, 0};
+    tool.getPageBox(pageIndex_, boxName, box);
+    SetPageRect(box);
+}
+
+void GoBGPage::SetPageRect(const double box[4]) {
+    const double x0 = box[0], y0 = box[1], w = box[2] - box[0], h = box[3] - box[1];
+    pageBounds_ = {x0 / 72.0, y0 / 72.0, w / 72.0, h / 72.0};
+    GEVMatrix m;
+    m.a = 1;
+    m.b = 0;
+    m.c = 0;
+    m.d = -1;
+    m.e = position_.x - x0 / 72.0;
+    m.f = position_.y + (y0 + h) / 72.0;
+    set_Matrix(m);
+    SetBounds(pageBounds_);
+}
+
+bool GoBGPage::UsesCache(const GEVRect& bounds, double zoom) {
+    return bounds.width * zoom * bounds.height * zoom < 500;
+}
+
+void GoBGPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
+    dc.SetClipRect(GetBounds());
+    ApplyMatrix(dc);
+    GEVRect r;
+    dc.DeviceToPageRect(update, r);
+    DrawPageContent(dc, r, 255);
+    RestoreMatrix(dc);
+    dc.ResetClip();
+}
+
+void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int alpha) {
+    const GEVPageStyle& style = GEV::PageStyle();
+    dc.set_LineStyle(style.frame);
+    dc.set_FillStyle(style.fill);
+    dc.DrawRect(pageBounds_);
+    // Only the page's part of the update area is rendered.
+    GEVRect r = update;
+    if (r.width < 0) {
+        r.x += r.width;
+        r.width = -r.width;
+    }
+    if (r.height < 0) {
+        r.y += r.height;
+        r.height = -r.height;
+    }
+    const double x0 = std::max(r.x, pageBounds_.x), y0 = std::max(r.y, pageBounds_.y);
+    const double x1 = std::min(r.x + r.width, pageBounds_.x + pageBounds_.width);
+    const double y1 = std::min(r.y + r.height, pageBounds_.y + pageBounds_.height);
+    if (!(x1 > x0 && y1 > y0))
+        return;
+    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha,
+                       UsesCache(pageBounds_, dc.get_Zoom()));
+}
