@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/any_info.h"
@@ -17,6 +18,8 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_token_list.h"
+#include "pdf/doc/outline_text_layers.h"
+#include "pdf/doc/page_graphics.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/sep_raster.h"
@@ -26,6 +29,7 @@
 #include "pdf/layers/pdf_iima_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_path_layer.h"
 
 namespace {
 
@@ -120,6 +124,39 @@ int PreflightMaker::checkBleed(BorderSpace* space, int page, bool fix, ReportMes
         }
     }
     return total;
+}
+
+namespace {
+
+struct OutlineVisit {
+    TextOutliner* outliner;
+    AnyInfo* info;
+};
+
+PDFLayer* outlineTextCallback(void* data, PDFTextState& state, const unsigned char* bytes,
+                              int length) {
+    auto* visit = static_cast<OutlineVisit*>(data);
+    return createReportTextLayer(*visit->outliner, bytes, length, state, visit->info);
+}
+
+} // namespace
+
+int PreflightMaker::outlineSelectedText(PDFTool& doc, PDFPage& model, const std::string& fonts,
+                                        const std::string& cmaps) {
+    PageGraphics* graphics = pageGraphics();
+    if (!graphics || !model.layers())
+        return 0;
+    std::unique_ptr<TextOutliner> outliner =
+        graphics->newTextOutliner(doc.getInfo(), fonts.empty() ? nullptr : fonts.c_str(),
+                                  cmaps.empty() ? nullptr : cmaps.c_str());
+    if (!outliner)
+        return 0;
+    OutlineVisit visit{outliner.get(), doc.getInfo()};
+    const int converted = model.layers()->visitText(outlineTextCallback, &visit);
+    // Text blocks left without text go, and with them their use of the font.
+    if (converted > 0)
+        model.removeEmptyGroups(true);
+    return converted;
 }
 
 bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
@@ -245,6 +282,13 @@ bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMe
                                  message.c_str(), &bleedGaps_[i]);
         }
     }
+
+    // 12. Text of the listed fonts as outlines: the font checks selected its layers.
+    const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
+    if (read && fix && nameIs.action == kActChange &&
+        (nameIs.severity == kSevWarning || nameIs.severity == kSevError) &&
+        store_->objectList(page).find(kGroupFont, Check::FNameIs))
+        changed = outlineSelectedText(doc, model, fonts, cmaps) > 0 || changed;
 
     // 13. Writing back.
     if (read && fix) {

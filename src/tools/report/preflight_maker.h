@@ -99,6 +99,9 @@ public:
     void collectDocumentFonts(PDFTool& doc, DPartNode* records, int recordCount);
     PDFFontSet* documentFonts() { return documentFonts_.get(); }
     ObjFontSet* glyphFonts() { return glyphFonts_; }
+    // The selected text layers of the page model turned into outlines; the number turned.
+    int outlineSelectedText(PDFTool& doc, PDFPage& model, const std::string& fonts,
+                            const std::string& cmaps);
     // Font/UniqueID over the glyph fonts: different fonts under one identifier or one subset
     // tag; with fix, subsets sharing a tag get tags of their own.
     void checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix);

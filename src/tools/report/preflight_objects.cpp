@@ -973,12 +973,17 @@ void PreflightMaker::checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix
         return;
     // 4. Names and sizes.
     const CheckItem& nameIs = item(kGroupFont, Check::FNameIs);
-    // Nothing here turns the font's text into outlines, so a fix run cannot call the finding
-    // fixed: it keeps the check's severity.
-    if (on(Check::FNameIs) && nameIs.hasText() && matchesList(name.c_str(), nameIs.text().c_str(),
-                                                              false))
-        say(Check::FNameIs, nameIs.severity,
+    if (on(Check::FNameIs) && nameIs.hasText() &&
+        matchesList(name.c_str(), nameIs.text().c_str(), false)) {
+        // The text of an embedded font whose outlines were read becomes outlines in the page
+        // content pass (selected layers are its); any other stays text and keeps the finding.
+        const bool outline = fix && nameIs.action == kActChange && nameIs.severity != kSevInfo &&
+                             font.embedded && glyphs && glyphs->outlinesOk();
+        if (outline)
+            layer.selected = true;
+        say(Check::FNameIs, outline ? kSevFixed : nameIs.severity,
             format("IDS_PDFR_FONT_NAME_CONTAINS", {name.c_str(), nameIs.text().c_str()}));
+    }
     // Encodings: a symbolic font wants its built-in one, a text font a standard one.
     if (on(Check::FEncode) && !font.isType0() && !font.isType3()) {
         const char* enc = font.encodingName != ASAtomNull ? ASAtomGetString(font.encodingName) : "";

@@ -16,7 +16,9 @@
 
 #include "base/any_abort.h"
 #include "base/fp_string_table.h"
+#include "graphics/obj_page_graphics.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/page_graphics.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "tools/report/support/report_fixture.h"
@@ -716,19 +718,44 @@ for i, page in enumerate(pdf.pages):
 
 // A font named in the profile's list is found in a fix run too, but its text stays text: the
 // finding keeps its severity and the font is still in the file.
-TEST(PreflightRun, AListedFontNameIsNotCalledFixedWhileItsTextStays) {
+TEST(PreflightRun, TextOfAListedFontBecomesOutlinesThatDrawAsTheText) {
+    // The plug-in's glyph outlines, as it installs them when it loads.
+    installPageGraphics();
+    struct Uninstall {
+        ~Uninstall() { registerPageGraphics(nullptr); }
+    } uninstall;
     fptest::TempDir dir;
     const fs::path file = dir / "fonts.pdf";
     const auto made = python(kReportLabFonts, {file.string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    RunOf run(silentProfile());
-    run.check(kGroupFont, Check::FNameIs, kSevWarning, kActChange).setText("DejaVu");
-    const fs::path saved = dir / "saved.pdf";
-    ASSERT_TRUE(run.go(file, saved, nullptr, true)) << run.checkedMessages;
-    const std::string found = joinedLines(run.found());
-    EXPECT_TRUE(has(found, "3/18 3 ")) << found;
-    EXPECT_FALSE(has(found, "3/18 1 ")) << found;
-    EXPECT_TRUE(has(pdffontsRows(saved), "DejaVuSans")) << pdffontsRows(saved);
+    const doctest::Gray before = doctest::renderGray(file, 1, 100);
+    ASSERT_GT(before.width, 0);
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupFont, Check::FNameIs, kSevWarning, kActChange).setText("DejaVu");
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_EQ(found, std::string(fix ? "3/18 1" : "3/18 3") +
+                             " Font DejaVuSans matches the list DejaVu\n");
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        // pdftotext: the listed font's text is gone as text, the others stay.
+        const std::string text = pdfText(saved);
+        EXPECT_EQ(has(text, "Preflight DejaVuSans"), !fix) << text;
+        EXPECT_TRUE(has(text, "Preflight Helvetica")) << text;
+        // mutool draws the outlines where the glyphs were.
+        const doctest::Gray after = doctest::renderGray(saved, 1, 100);
+        ASSERT_EQ(after.width, before.width);
+        ASSERT_EQ(after.height, before.height);
+        int dark = 0, moved = 0;
+        for (size_t k = 0; k < before.pixels.size(); ++k) {
+            dark += before.pixels[k] < 128;
+            moved += std::abs(int(before.pixels[k]) - int(after.pixels[k])) > 128;
+        }
+        EXPECT_GT(dark, 0);
+        EXPECT_LT(moved, dark / 20 + 1) << moved << " of " << dark;
+    }
 }
 
 TEST(PreflightRun, FixUpsOfOverprintModeRegistrationAlternatesAndPrintingImages) {
