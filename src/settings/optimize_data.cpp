@@ -36,11 +36,11 @@ struct OptStepKey {
 };
 
 const OptStepKey kOptStepKeys[] = {
-    {100100, "IDS_OPTI_RECALC_IMA"},     {100101, "IDS_OPTI_OPT_CONTENT"},
-    {100102, "IDS_OPTI_GRA_RESTRICT"},   {100103, "IDS_OPTI_GRA_TO_BMP"},
+    {100100, "IDS_OPTI_RECALC_IMA"},      {100101, "IDS_OPTI_OPT_CONTENT"},
+    {100102, "IDS_OPTI_GRA_RESTRICT"},    {100103, "IDS_OPTI_GRA_TO_BMP"},
     {100104, "IDS_OPTI_TEXT_TO_GRAPHIC"}, {100105, "IDS_OPTI_REM_COMMENTS"},
-    {100106, "IDS_OPTI_REM_THUMBNAILS"}, {100107, "IDS_OPTI_REM_ALTERNATES"},
-    {100108, "IDS_OPTI_REM_PRIVATE"},    {100109, "IDS_OPTI_REM_INTENT"},
+    {100106, "IDS_OPTI_REM_THUMBNAILS"},  {100107, "IDS_OPTI_REM_ALTERNATES"},
+    {100108, "IDS_OPTI_REM_PRIVATE"},     {100109, "IDS_OPTI_REM_INTENT"},
 };
 
 // A sub-span of [begin, end]: part k of n equal parts when weights are equal, else from the
@@ -188,9 +188,9 @@ bool OptimizeData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
     if (result && !tool_ && context_) {
         PDDoc document = AVDocGetPDDoc(doc_);
         ToolEnvironment* env = ToolEnvironment::Get();
-        tool_ = std::make_unique<PDFToolX>(document, FilePath(DBG::tempFolder().c_str()),
-                                           context_->info(),
-                                           env ? env->HostFolder() : std::string());
+        tool_ =
+            std::make_unique<PDFToolX>(document, FilePath(DBG::tempFolder().c_str()),
+                                       context_->info(), env ? env->HostFolder() : std::string());
         const int32_t n = tool_->numPages();
         if (tool_->isPDFVT())
             SetRecordTree(tool_->readDPartTree());

@@ -59,9 +59,9 @@ bool SeparationData::AttachDocument(ToolRunContext* context, AVDoc documentView)
     const bool result = DialogData::AttachDocument(context, documentView);
     if (result && !tool_ && context_) {
         ToolEnvironment* env = ToolEnvironment::Get();
-        tool_ = std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
-                                           context_->info(),
-                                           env ? env->HostFolder() : std::string());
+        tool_ =
+            std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
+                                       context_->info(), env ? env->HostFolder() : std::string());
         const int32_t n = tool_->numPages();
         if (tool_->isPDFVT())
             SetRecordTree(tool_->readDPartTree());
@@ -386,7 +386,9 @@ bool SeparationData::HasNonSeparatedPages() const {
 
 bool SeparationData::HasLoneSeparation() const {
     const int n = static_cast<int>(entries_.size());
-    auto sep = [&](int i) { return entries_[static_cast<size_t>(i)].kind == SepPageEntry::kSeparation; };
+    auto sep = [&](int i) {
+        return entries_[static_cast<size_t>(i)].kind == SepPageEntry::kSeparation;
+    };
     auto grp = [&](int i) { return entries_[static_cast<size_t>(i)].group; };
     if (n >= 2 && sep(0) && sep(1) && grp(0) != grp(1))
         return true;

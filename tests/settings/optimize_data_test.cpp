@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/foreign_locale.h"
 #include "base/fp_string_table.h"
 #include "graphics/document_resampler.h"
+#include "pdf/doc/pdf_tool_x.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -122,6 +124,15 @@ std::string optImageList(const fs::path& file) {
     return out;
 }
 
+// qpdf's JSON of every object of the file; empty when qpdf fails.
+std::string optObjects(const fs::path& file) {
+    const fptest::RunResult r =
+        fptest::runProgram({"qpdf", "--json", "--json-key=qpdf", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("\"obj:"), std::string::npos);
+    return r.exitCode == 0 ? r.out : std::string();
+}
+
 } // namespace
 
 TEST(OptimizeData, FirstUseWritesDefaultAndUserAndDefaultBecomesCurrent) {
@@ -144,7 +155,8 @@ TEST(OptimizeData, FirstUseWritesDefaultAndUserAndDefaultBecomesCurrent) {
         struct Case {
             const char* name;
             bool factory;
-        } cases[] = {{"Default", true}, {"user", true}, {"USER", true}, {"Users", false}, {"", false}};
+        } cases[] = {
+            {"Default", true}, {"user", true}, {"USER", true}, {"Users", false}, {"", false}};
         for (const Case& c : cases)
             EXPECT_EQ(model.IsFactorySet(c.name), c.factory) << c.name;
         EXPECT_TRUE(model.IsFactorySet(nullptr));
@@ -183,9 +195,9 @@ TEST(OptimizeData, SetsAndKeysAreWrittenAndReadBackEqualAlsoUnderAGermanLocale) 
         EXPECT_EQ(Settings::value("OPT_SET"), "Press 150");
         EXPECT_EQ(Settings::value("OPTI_LenUnit"), "3");
         EXPECT_EQ(Settings::value("OPTI_ResUnit"), "1");
-        EXPECT_EQ(settingstest::runPython(kOptReadJson,
-                                          {(optSets(settings) / "Press 150").string()}),
-                  "150.25 Box True 0.075\n");
+        EXPECT_EQ(
+            settingstest::runPython(kOptReadJson, {(optSets(settings) / "Press 150").string()}),
+            "150.25 Box True 0.075\n");
         WriteSettings();
         written = fptest::readFile(settings.config() / "Folioprep21.prefs");
         fs::copy(optSets(settings), keep.path() / "OptimizeSets");
@@ -220,7 +232,7 @@ TEST(OptimizeData, UnreadableSetsGiveError56WithThePathAndStayAsTheyWere) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* why;   // part of the message
+        const char* why; // part of the message
     } cases[] = {
         {"broken", "{\n  \"Optimize\": {\n    \"ColorIma\": {\"Reso\": 300,,}\n", "line 3, column"},
         {"binary", std::string("\x00\x01\x02{", 4), "line 1, column 1"},
@@ -391,9 +403,8 @@ print('ok')
         const fs::path out = dir.path() / "bound.pdf";
         view.saveCopy(out);
         EXPECT_EQ(optImageList(out), "200x200 image\n");
-        const std::string json =
-            fptest::runProgram({"qpdf", "--json", "--json-key=objects", out.string()}).out;
-        EXPECT_EQ(json.find("OutputIntents"), std::string::npos);
+        const std::string json = optObjects(out);
+        EXPECT_EQ(json.find("\"/OutputIntents\""), std::string::npos);
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", out.string()}).exitCode, 0);
 
         // The same settings over a file list: the good files are saved, the broken one is
@@ -409,10 +420,99 @@ print('ok')
     for (const char* name : {"a.pdf", "b.pdf"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(optImageList(dir.path() / name), "200x200 image\n");
-        const std::string json = fptest::runProgram({"qpdf", "--json", "--json-key=objects",
-                                                     (dir.path() / name).string()})
-                                     .out;
-        EXPECT_EQ(json.find("OutputIntents"), std::string::npos);
+        EXPECT_EQ(optObjects(dir.path() / name).find("\"/OutputIntents\""), std::string::npos);
     }
     EXPECT_EQ(fptest::readFile(dir.path() / "c.pdf"), brokenBytes);
+}
+
+TEST(OptimizeData, AnAbortStopsThePageLoopAfterTheCurrentCallAndIsListed) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings("JPEGQ=90\n");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "eight.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(kOptPages, file));
+    HostView view(file);
+    ToolRunContext run(optEnglish());
+    OptRecordingList list;
+    run.reportList = &list;
+    OptimizeData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    OptimizePara* p = model.editParams();
+    p->reset();
+    p->removeThumbnails = true;
+    AnyAbort stop([](void*) -> uint16_t { return 1; }, nullptr);
+    PageRange odd(8, PageRange::kOddPages, 0, 6, 0);
+    auto* document = static_cast<PDFToolX*>(model.GetPDFTool());
+    ASSERT_NE(document, nullptr);
+    model.RunRange(document, nullptr, odd, nullptr, &stop);
+    EXPECT_EQ(list.count("4 Removing thumbnails and view images..."), 1) << list.all();
+    EXPECT_EQ(list.count("2 IDS_EXECUTION_ABORTED"), 1) << list.all();
+    model.DetachDocument();
+}
+
+TEST(OptimizeData, EachDocumentStepRemovesWhatItNamesAndNothingElse) {
+    WINDOWTEST_NEED_HOST();
+    installDocumentResampler();
+    Settings settings("JPEGQ=90\n");
+    fptest::TempDir dir;
+    const fs::path base = dir.path() / "base.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(kOptPages, base));
+    // An output intent, a view alternate on the image and a comment on page 1.
+    ASSERT_EQ(settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)
+pdf.Root.OutputIntents = pikepdf.Array([pikepdf.Dictionary(Type=pikepdf.Name.OutputIntent,
+    S=pikepdf.Name.GTS_PDFX, OutputConditionIdentifier=pikepdf.String('FOGRA39'))])
+page = pdf.pages[0]
+for name, image in page.images.items():
+    alt = pikepdf.Stream(pdf, bytes(12), Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image,
+                         Width=2, Height=2, ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8)
+    image.KRVS_ViewAlternate = alt
+page.obj.Annots = pdf.make_indirect(pikepdf.Array([pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Text, Rect=[10, 10, 30, 30],
+    Contents=pikepdf.String('note')))]))
+pdf.save(sys.argv[1])
+print('ok')
+)",
+                                      {base.string()}),
+              "ok\n");
+    struct Case {
+        const char* what;
+        bool OptimizePara::*step;
+        const char* line;
+        const char* gone; // the key that is taken away
+    } cases[] = {
+        {"output intent", &OptimizePara::removeOutputIntent, "4 Removing the output intent...",
+         "/OutputIntents"},
+        {"alternates", &OptimizePara::removeAlternateImages, "4 Removing alternate images...",
+         "/KRVS_ViewAlternate"},
+        {"comments", &OptimizePara::removeThirdPartyComments, "4 Removing comments...", "/Annots"},
+    };
+    const char* keys[] = {"/OutputIntents", "/KRVS_ViewAlternate", "/Annots"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir.path() / (std::string(c.what) + ".pdf");
+        fs::copy_file(base, file);
+        HostView view(file);
+        ToolRunContext run(optEnglish());
+        OptRecordingList list;
+        run.reportList = &list;
+        OptimizeData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        OptimizePara* p = model.editParams();
+        p->reset();
+        p->*c.step = true;
+        model.SetPageRangeText("1-8");
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        EXPECT_EQ(list.count(c.line), 1) << list.all();
+        const fs::path out = dir.path() / (std::string(c.what) + " out.pdf");
+        view.saveCopy(out);
+        model.DetachDocument();
+        const std::string json = optObjects(out);
+        for (const char* key : keys)
+            EXPECT_EQ(json.find(std::string("\"") + key + "\"") == std::string::npos,
+                      std::string(key) == c.gone)
+                << key;
+        EXPECT_EQ(optImageList(out), "600x600 image\n");
+    }
 }

@@ -44,9 +44,9 @@ TEST(PageBoxFormatList, EqualSizesGiveOneEntryAndSetsWithoutAFormatNone) {
         double w, h;
         int32_t want;
     } cases[] = {
-        {595.3, 841.9, 0},  {595.2, 841.8, 0},  {595.4, 842.0, 0},   // within 0.1, bounds included
-        {595.41, 841.9, -1}, {841.9, 595.3, -1}, // not turned
-        {612, 792, 1},      {300, 400, -1},     {0, 0, -1},
+        {595.3, 841.9, 0},   {595.2, 841.8, 0},  {595.4, 842.0, 0}, // within 0.1, bounds included
+        {595.41, 841.9, -1}, {841.9, 595.3, -1},                    // not turned
+        {612, 792, 1},       {300, 400, -1},     {0, 0, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.findFormat(c.w, c.h), c.want) << c.w << " x " << c.h;
@@ -77,8 +77,10 @@ TEST(PageBoxFormatList, TheShippedSetsReachAFreshUserFolderAndGiveTheStandardFor
         struct Case {
             const char* name;
             double w, h; // points
-        } cases[] = {{"Din A0", 841 * mm, 1189 * mm}, {"Din A4", 210 * mm, 297 * mm},
-                     {"Din A8", 52 * mm, 74 * mm},    {"US-LETTER", 612, 792},
+        } cases[] = {{"Din A0", 841 * mm, 1189 * mm},
+                     {"Din A4", 210 * mm, 297 * mm},
+                     {"Din A8", 52 * mm, 74 * mm},
+                     {"US-LETTER", 612, 792},
                      {"US-LEGAL", 612, 1008}};
         for (const Case& c : cases) {
             const int32_t i = list.findFormat(c.w, c.h);

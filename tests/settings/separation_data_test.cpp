@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -202,7 +203,7 @@ TEST(SeparationData, TheScanGroupsSetsAndDescribesCompositePages) {
     EXPECT_EQ(m.model.CountCombined(), 0);
     EXPECT_TRUE(m.model.AnySeparated());
     EXPECT_TRUE(m.model.HasNonSeparatedPages());
-    EXPECT_TRUE(m.model.HasColouredPages()); // the spot page
+    EXPECT_TRUE(m.model.HasColouredPages());   // the spot page
     EXPECT_FALSE(m.model.HasLoneSeparation()); // Gold is followed by a composite page
     EXPECT_FALSE(m.model.AnySelected());
     EXPECT_FALSE(m.model.GoToSelectedPage());
@@ -369,4 +370,81 @@ TEST(SeparationData, APdfVtDocumentOfEqualRecordsIsScannedInItsFirstRecordOnly) 
         EXPECT_EQ(sepTable(model), c.table);
         model.DetachDocument();
     }
+}
+
+TEST(SeparationData, QueriesOverATableOfEntries) {
+    auto table = [](std::initializer_list<std::pair<int, int>> kindGroup) {
+        std::vector<SepPageEntry> out;
+        int page = 0;
+        for (const auto& [kind, group] : kindGroup) {
+            SepPageEntry e;
+            e.page = page++;
+            e.kind = kind;
+            e.group = group;
+            std::snprintf(e.text, sizeof e.text, "%s", kind == 0 ? "Cyan" : "K");
+            out.push_back(e);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SepPageEntry> entries;
+        bool lone;
+    } cases[] = {
+        {"first two apart", table({{0, 0}, {0, 1}, {2, 2}}), true},
+        {"one apart inside", table({{0, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 2}}), true},
+        {"only the last apart", table({{0, 0}, {0, 0}, {0, 0}, {0, 1}}), false},
+        {"a composite beside", table({{0, 0}, {0, 0}, {0, 1}, {2, 2}}), false},
+        {"one set", table({{0, 0}, {0, 0}, {0, 0}}), false},
+        {"one entry", table({{0, 0}}), false},
+        {"none", {}, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeparationData model;
+        model.entries() = c.entries;
+        EXPECT_EQ(model.HasLoneSeparation(), c.lone);
+        EXPECT_FALSE(model.AnySelected());
+        EXPECT_FALSE(model.HasColouredPages()); // composite pages here are black only
+    }
+    // A composite page of another text is coloured; the entry of a page found off its place.
+    SeparationData model;
+    model.entries() = table({{0, 0}, {2, 1}, {0, 2}});
+    std::snprintf(model.entries()[1].text, sizeof model.entries()[1].text, "CMYK");
+    EXPECT_TRUE(model.HasColouredPages());
+    std::swap(model.entries()[0], model.entries()[2]);
+    ASSERT_NE(model.GetEntryForPage(0), nullptr);
+    EXPECT_EQ(model.GetEntryForPage(0)->page, 0);
+    EXPECT_EQ(model.CountSeparated(), 2);
+    EXPECT_EQ(model.CountCombined(), 0);
+    EXPECT_EQ(SeparationData().GetEntryForPage(0), nullptr);
+}
+
+TEST(SeparationData, AnInkTextStopsAtItsLimitAndShorterNamesStillFollow) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings("JPEGQ=90\n");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "spots.pdf";
+    // Five spot names of 100 letters, then one of 5.
+    ASSERT_TRUE(settingstest::runReportLab(R"(
+from reportlab.lib.colors import CMYKColorSep
+names = [chr(65 + i) * 100 for i in range(5)] + ['Short']
+for i, n in enumerate(names):
+    c.setFillColor(CMYKColorSep(0, 0.1 * i, 0.5, 0, spotName=n))
+    c.rect(20 + 40 * i, 20, 30, 30, stroke=0, fill=1)
+)",
+                                           file));
+    HostView view(file);
+    ToolRunContext run(GetStringTable());
+    SeparationData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    ASSERT_NE(model.GetEntryForPage(0), nullptr);
+    const std::string text = model.GetEntryForPage(0)->text;
+    std::string want = "+6";
+    for (int i = 0; i < 4; ++i)
+        want += " - " + std::string(100, static_cast<char>('A' + i));
+    want += " - Short";
+    EXPECT_EQ(text, want);
+    EXPECT_TRUE(model.HasColouredPages());
+    model.DetachDocument();
 }

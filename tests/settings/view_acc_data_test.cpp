@@ -11,6 +11,7 @@
 #include "base/config_file.h"
 #include "base/foreign_locale.h"
 #include "graphics/document_resampler.h"
+#include "pdf/doc/pdf_tool.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -139,10 +140,10 @@ TEST(ViewAccData, TheResolutionUnitSwitchConvertsBothValues) {
         int unit;
         double resolution, threshold;
     } steps[] = {
-        {0, 72.0, 108.0},                              // the same unit changes nothing
-        {1, 28.346456692913385, 42.519685039370081},   // per centimetre
-        {1, 28.346456692913385, 42.519685039370081},   // again: no second division
-        {0, 72.0, 108.0},                              // back
+        {0, 72.0, 108.0},                            // the same unit changes nothing
+        {1, 28.346456692913385, 42.519685039370081}, // per centimetre
+        {1, 28.346456692913385, 42.519685039370081}, // again: no second division
+        {0, 72.0, 108.0},                            // back
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.unit);
@@ -248,4 +249,23 @@ TEST(ViewAccData, WithoutADocumentNothingRunsAndNothingIsCounted) {
     EXPECT_EQ(model.GetPDFTool(), nullptr);
     model.Run(1); // no document object: nothing happens
     model.DetachDocument();
+}
+
+TEST(ViewAccData, WithNeitherRemoveNorCreateARunOnlyEndsTheLowResolutionView) {
+    WINDOWTEST_NEED_HOST();
+    VaccBound m;
+    ASSERT_TRUE(m.attach());
+    m.model.Run(0);
+    PDFTool* tool = m.model.GetPDFTool();
+    int32_t count = 0;
+    ASSERT_TRUE(tool->setLowResView(0, tool->numPages() - 1, &count, true, false));
+    ASSERT_TRUE(tool->hasLowResView());
+    m.model.removeAlternates = false;
+    m.model.createAlternates = false;
+    m.model.Run(0);
+    EXPECT_FALSE(tool->hasLowResView());
+    // The full images are back and keep their alternates.
+    const std::string shown = m.imagesNow("shown.pdf");
+    EXPECT_NE(shown.find("600x600 "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("alt 300x300"), std::string::npos) << shown;
 }
