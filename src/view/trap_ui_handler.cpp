@@ -1,0 +1,753 @@
+#include "view/trap_ui_handler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/obj_rect.h"
+#include "graphics/obj_mask.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "trapping/cont_mod.h"
+#include "trapping/layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
+
+namespace {
+
+bool trapUiBox(Layer* l, ObjRect& out) {
+    if (!l)
+        return false;
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
+    if (!b)
+        return false;
+    out = *b;
+    return true;
+}
+
+int16_t trapUiTint(const Layer* l, int32_t i) {
+    const TrapInfo* t = l ? l->trapInfo() : nullptr;
+    return t && size_t(i) < t->tints.tints.size() ? t->tints.tints[size_t(i)] : int16_t(-1);
+}
+
+bool trapUiPartial(const Layer* l, int32_t i) {
+    const TrapInfo* t = l ? l->trapInfo() : nullptr;
+    return t && !t->tints.isWholeInk(i);
+}
+
+} // namespace
+
+// --- the view description ---
+
+void TrapViewDescr::SetCurrent(Layer* layer) {
+    current = layer;
+    neighbour = nullptr;
+    trap = nullptr;
+}
+
+void TrapViewDescr::SetTrap(ContMod* t) {
+    trap = t;
+    if (!t) {
+        neighbour = nullptr;
+        return;
+    }
+    neighbour = t->lower == current ? t->upper : t->lower;
+}
+
+void TrapViewDescr::SetNeighbour(Layer* layer) {
+    neighbour = layer;
+    trap = nullptr;
+}
+
+bool TrapViewDescr::boundsOf(Layer* l, double& x1, double& y1, double& x2, double& y2) {
+    ObjRect b;
+    x1 = y1 = x2 = y2 = 0;
+    if (!trapUiBox(l, b))
+        return false;
+    x1 = b.x0 * kPointsPerMicron - 2;
+    y1 = b.y0 * kPointsPerMicron - 2;
+    x2 = b.x1 * kPointsPerMicron + 2;
+    y2 = b.y1 * kPointsPerMicron + 2;
+    return true;
+}
+
+bool TrapViewDescr::GetCurrentBounds(double& x1, double& y1, double& x2, double& y2) {
+    if (current) {
+        // The outline is built on first use: asking for it makes the box the outline's.
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(current->getClipShape(true));
+    }
+    return boundsOf(current, x1, y1, x2, y2);
+}
+
+bool TrapViewDescr::GetNeighbourBounds(double& x1, double& y1, double& x2, double& y2) {
+    return boundsOf(neighbour, x1, y1, x2, y2);
+}
+
+void TrapViewDescr::kindOf(Layer* l, int32_t& kind, int32_t& subKind) {
+    subKind = 0;
+    if (!l) {
+        kind = 11;
+        return;
+    }
+    if (l->isColorLayer()) {
+        PDFCSpace* s = l->getColorSpace();
+        kind = s && s->kind() == PDFCSpace::kPattern ? 8 : 0;
+    } else if (l->isBlendLayer()) {
+        kind = l->holdsImageXObject() ? 10 : 1;
+    } else if (l->isShadeLayer()) {
+        kind = 2;
+    } else if (l->isInlineImage()) {
+        kind = l->isImageMask() ? 6 : 3;
+    } else if (l->holdsImageXObject()) {
+        kind = l->isImageMask() ? 5 : 4;
+    } else if (l->isRasterImageForm()) {
+        kind = 9;
+    } else if (l->isFormLayer()) {
+        kind = 7;
+    } else {
+        kind = 11;
+    }
+    subKind = l->isText() ? 1 : l->isStroke() ? 2 : 0;
+}
+
+void TrapViewDescr::GetCurrentKind(int32_t& kind, int32_t& subKind) {
+    kindOf(current, kind, subKind);
+}
+
+void TrapViewDescr::GetNeighbourKind(int32_t& kind, int32_t& subKind) {
+    kindOf(neighbour, kind, subKind);
+    if (!neighbour)
+        subKind = 3;
+}
+
+void TrapViewDescr::GetLayerTints(Layer* l, int16_t* tints, uint8_t* flags) {
+    const int32_t n = table.count();
+    for (int32_t i = 0; i < n; ++i) {
+        if (!l)
+            tints[i] = -1;
+        else if (!l->trapInfo())
+            tints[i] = 10001;
+        else
+            tints[i] = trapUiTint(l, i);
+        if (flags)
+            flags[i] = l && l->trapInfo() && !l->isColorLayer() && !l->isImageMask() &&
+                       tints[i] >= 1 && tints[i] <= 9999;
+    }
+}
+
+void TrapViewDescr::GetNeighbourTints(int16_t* tints, uint8_t* flags) {
+    GetLayerTints(neighbour, tints, flags);
+}
+
+void TrapViewDescr::GetCurrentTints(int16_t* tints, uint8_t* flags) {
+    GetLayerTints(current, tints, flags);
+}
+
+bool TrapViewDescr::GetTrapModeAndDirection(int32_t& mode, int32_t& direction) {
+    if (!trap)
+        return false;
+    mode = trap->decision.mode;
+    const int32_t d = trap->decision.direction;
+    direction = d == 2 ? 2 : trap->upper == current ? d : 1 - d;
+    return true;
+}
+
+void TrapViewDescr::GetTrapTints(const int16_t* sideA, const int16_t* sideB, int16_t* result,
+                                 const uint8_t* flagsA, const uint8_t* flagsB,
+                                 uint8_t* resultFlags) {
+    const int32_t n = table.count();
+    if (!trap) {
+        for (int32_t i = 0; i < n; ++i) {
+            result[i] = -1;
+            if (resultFlags)
+                resultFlags[i] = 0;
+        }
+        return;
+    }
+    const int32_t m = trap->decision.mode;
+    const bool aUpper = trap->upper == current;
+    const int16_t* up = aUpper ? sideA : sideB;
+    const int16_t* low = aUpper ? sideB : sideA;
+    const uint8_t* upF = aUpper ? flagsA : flagsB;
+    const uint8_t* lowF = aUpper ? flagsB : flagsA;
+    auto flagOf = [](const uint8_t* f, int32_t i) { return f ? f[i] : uint8_t(0); };
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t t = i < int32_t(trap->decision.tints.size()) ? trap->decision.tints[size_t(i)]
+                                                                   : int16_t(-1);
+        int16_t r = -1;
+        uint8_t f = 0;
+        const bool partial = trapUiPartial(trap->upper, i) || trapUiPartial(trap->lower, i);
+        if (m == 1) {
+            r = t;
+        } else if (sideB && trap->lower && (m == 2 || m == 4)) {
+            if (t < 0) {
+                r = -1;
+            } else if (m == 4 && !partial) {
+                r = t;
+            } else {
+                const double x = t / 10000.0;
+                const double v = x * up[i] + (1 - x) * low[i];
+                r = int16_t(std::min(10000.0, std::max(0.0, std::floor(v + 0.5))));
+                if (r >= 1 && (flagOf(upF, i) || flagOf(lowF, i)))
+                    f = t == 0 ? flagOf(lowF, i) : t == 10000 ? flagOf(upF, i) : 1;
+            }
+        } else if (sideB && trap->lower && (m == 0 || m == 3)) {
+            if (t < 0) {
+                r = -1;
+            } else if (m == 3 && !partial) {
+                r = t;
+            } else if (t == 10001) {
+                r = sideA[i], f = flagOf(flagsA, i);
+            } else if (t == 0) {
+                r = low[i], f = flagOf(lowF, i);
+            } else {
+                r = up[i], f = flagOf(upF, i);
+            }
+        } else if (t >= 0) {
+            if (m != 3 || trapUiPartial(current, i))
+                r = sideA[i], f = flagOf(flagsA, i);
+            else
+                r = t;
+        }
+        result[i] = r;
+        if (resultFlags)
+            resultFlags[i] = f;
+    }
+}
+
+double TrapViewDescr::Density(const int16_t* tints) {
+    return table.neutralDensity(tints);
+}
+
+// --- the handler ---
+
+TrapUIHandler::TrapUIHandler(Page* page, TrapColor& table) : page_(page), table_(table) {
+    if (page_)
+        page_->Retain();
+    if (page_ && page_->root())
+        for (Layer* l = page_->root()->firstLeaf(); l; l = l->nextLeaf())
+            layers_.push_back(l);
+    selected_.assign(layers_.size(), false);
+    descr_ = new TrapViewDescr(page_, table_);
+}
+
+TrapUIHandler::~TrapUIHandler() {
+    Object::Release(descr_);
+    Object::Release(page_);
+}
+
+int32_t TrapUIHandler::numberOf(const Layer* l) const {
+    if (!l)
+        return -1;
+    const auto it = std::find(layers_.begin(), layers_.end(), l);
+    return it == layers_.end() ? -1 : int32_t(it - layers_.begin());
+}
+
+int32_t TrapUIHandler::lastIndex() const {
+    const int32_t n = int32_t(layers_.size()) - 1;
+    const int32_t l = numberOf(limit_);
+    return l >= 0 ? std::min(l, n) : n;
+}
+
+bool TrapUIHandler::isSelectedLayer(const Layer* l) const {
+    const int32_t i = numberOf(l);
+    return i >= 0 && selected_[size_t(i)];
+}
+
+bool TrapUIHandler::skipped(Layer* l) const {
+    if (!skipOption || !l->trapInfo())
+        return false;
+    // A Transparent or Dieline ink painted below the layer.
+    for (Layer* b : itemsOf<Layer>(&l->trapInfo()->below))
+        for (int32_t i = 0; i < table_.count(); ++i)
+            if (table_.isTransparentInk(i) && trapUiTint(b, i) >= 0)
+                return true;
+    return false;
+}
+
+std::vector<ContMod*> TrapUIHandler::trapsOf(Layer* l) const {
+    std::vector<ContMod*> out;
+    TrapList* list = l && l->trapInfo() ? l->trapInfo()->traps : nullptr;
+    for (int32_t i = 0; list && i < list->count(); ++i)
+        out.push_back(list->at(i));
+    return out;
+}
+
+bool TrapUIHandler::HasTransparentInks() const {
+    for (int32_t i = 0; i < table_.count(); ++i)
+        if (table_.isTransparentInk(i))
+            return true;
+    return false;
+}
+
+bool TrapUIHandler::PageHasTraps() const {
+    return page_ && page_->root() && page_->root()->hasTraps(true, false);
+}
+
+bool TrapUIHandler::SelectionLacksInk() const {
+    if (!descr_->current)
+        return false;
+    bool lacking = false;
+    for (size_t i = 1; i < layers_.size(); ++i) {
+        if (!selected_[i])
+            continue;
+        if (!trapsOf(layers_[i]).empty())
+            return false;
+        const TrapInfo* t = layers_[i]->trapInfo();
+        lacking = lacking || (t && t->countInks(table_.count(), 0) < table_.count());
+    }
+    return lacking;
+}
+
+bool TrapUIHandler::SelectionHasAllInks() const {
+    if (!descr_->current)
+        return false;
+    bool all = false;
+    for (size_t i = 1; i < layers_.size(); ++i) {
+        if (!selected_[i])
+            continue;
+        if (!trapsOf(layers_[i]).empty())
+            return false;
+        const TrapInfo* t = layers_[i]->trapInfo();
+        all = all || (t && t->countInks(table_.count(), 0) == table_.count());
+    }
+    return all;
+}
+
+bool TrapUIHandler::HasSiblingsBothSides() const {
+    Layer* a = descr_->current;
+    return a && a != limit_ && a->prev() && a->next();
+}
+
+bool TrapUIHandler::HasNextLayer() const {
+    return descr_->current && descr_->current->nextLeaf();
+}
+
+bool TrapUIHandler::HasPreviousLayer() const {
+    return descr_->current && descr_->current->previousLeaf();
+}
+
+bool TrapUIHandler::HasOtherTraps() const {
+    return descr_->current && descr_->trap && trapsOf(descr_->current).size() > 1;
+}
+
+bool TrapUIHandler::ScopeMatchesPair(int32_t scope) {
+    if (scope != 2 || !descr_->trap)
+        return true;
+    return CountTraps(2) == CountTraps(1);
+}
+
+bool TrapUIHandler::CanEditOutline(int32_t scope) {
+    ContMod* t = descr_->trap;
+    return CountTraps(scope) == 1 && t && t->shape && t->shape->isGraphic() &&
+           t->shape->canOutline();
+}
+
+int32_t TrapUIHandler::CountSelected() const {
+    return int32_t(std::count(selected_.begin(), selected_.end(), true));
+}
+
+bool TrapUIHandler::AllSelected() const {
+    for (int32_t i = 1; i <= lastIndex(); ++i)
+        if (!selected_[size_t(i)])
+            return false;
+    return true;
+}
+
+void TrapUIHandler::SelectAll() {
+    if (!selected_.empty())
+        selected_[0] = false;
+    for (int32_t i = 1; i <= lastIndex(); ++i)
+        selected_[size_t(i)] = true;
+    if (!descr_->current)
+        PickTrap(-1, -1);
+}
+
+void TrapUIHandler::ClearSelection() {
+    std::fill(selected_.begin(), selected_.end(), false);
+    descr_->SetCurrent(nullptr);
+}
+
+bool TrapUIHandler::SameKind(Layer* a, Layer* b, bool strict) {
+    if (a == b)
+        return true;
+    if (!a || !b || !a->trapInfo() || !b->trapInfo())
+        return false;
+    const LayerTrapColor& x = a->trapInfo()->tints;
+    const LayerTrapColor& y = b->trapInfo()->tints;
+    if (x.kind != y.kind || x.inkClass != y.inkClass)
+        return false;
+    return !strict || (a->isText() == b->isText() && a->isStroke() == b->isStroke());
+}
+
+bool TrapUIHandler::SameColour(Layer* a, Layer* b, bool exact) {
+    if (a == b)
+        return true;
+    if (!SameKind(a, b, false))
+        return false;
+    const auto& x = a->trapInfo()->tints.tints;
+    const auto& y = b->trapInfo()->tints.tints;
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (exact ? x[i] != y[i] : (x[i] > 0) != (y[i] > 0))
+            return false;
+    return true;
+}
+
+void TrapUIHandler::SelectSameColour(bool restrict) {
+    Layer* a = descr_->current;
+    if (!a)
+        return;
+    for (int32_t i = 1; i <= lastIndex(); ++i) {
+        const bool match = SameColour(layers_[size_t(i)], a, true);
+        if (restrict)
+            selected_[size_t(i)] = selected_[size_t(i)] && match;
+        else if (match)
+            selected_[size_t(i)] = true;
+    }
+}
+
+void TrapUIHandler::SelectSameKind(bool restrict) {
+    Layer* a = descr_->current;
+    if (!a)
+        return;
+    for (int32_t i = 1; i <= lastIndex(); ++i) {
+        const bool match = SameKind(layers_[size_t(i)], a, true);
+        if (restrict)
+            selected_[size_t(i)] = selected_[size_t(i)] && match;
+        else if (match)
+            selected_[size_t(i)] = true;
+    }
+}
+
+void TrapUIHandler::SelectInRect(double x1, double y1, double x2, double y2) {
+    const ObjRect r(std::min(x1, x2) * kMicronsPerPoint, std::min(y1, y2) * kMicronsPerPoint,
+                    std::max(x1, x2) * kMicronsPerPoint, std::max(y1, y2) * kMicronsPerPoint);
+    const ObjRect* page = page_ ? page_->mediaBox() : nullptr;
+    for (int32_t i = 1; i <= lastIndex(); ++i) {
+        Layer* l = layers_[size_t(i)];
+        ObjRect b;
+        if (selected_[size_t(i)] || skipped(l) || !trapUiBox(l, b))
+            continue;
+        if (page) {
+            const bool inside = b.x0 >= page->x0 && b.y0 >= page->y0 && b.x1 <= page->x1 &&
+                                b.y1 <= page->y1;
+            // A layer reaching out of the page is judged by its part on the page.
+            if (!inside && !b.intersect(*page))
+                continue;
+        }
+        if (b.x0 > r.x0 + 0.001 && b.y0 > r.y0 + 0.001 && b.x1 < r.x1 - 0.001 &&
+            b.y1 < r.y1 - 0.001)
+            selected_[size_t(i)] = true;
+    }
+    if (!descr_->current)
+        PickTrap(-1, -1);
+}
+
+Layer* TrapUIHandler::HitLayer(double x, double y, Layer* start, bool skipClass) {
+    int32_t from = start ? numberOf(start) - 1 : limit_ ? numberOf(limit_) : lastIndex();
+    for (int32_t i = std::min(from, int32_t(layers_.size()) - 1); i >= 0; --i) {
+        Layer* l = layers_[size_t(i)];
+        if (skipClass && l->trapInfo() && l->trapInfo()->tints.inkClass == 1)
+            continue;
+        if (skipped(l))
+            continue;
+        if (l->hitTest(x, y, 0.001))
+            return l;
+    }
+    return nullptr;
+}
+
+ContMod* TrapUIHandler::FindTrap(Layer* a, Layer* b) const {
+    if (!a || !b)
+        return nullptr;
+    for (ContMod* t : trapsOf(a))
+        if (t->lower == b)
+            return t;
+    for (ContMod* t : trapsOf(b))
+        if (t->lower == a)
+            return t;
+    return nullptr;
+}
+
+void TrapUIHandler::SelectAt(double x, double y, Layer* start) {
+    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, true);
+    if (!descr_->current) {
+        descr_->SetCurrent(l);
+        PickTrap(-1, -1);
+        return;
+    }
+    if (!l || l == descr_->current)
+        return;
+    if (ContMod* t = FindTrap(descr_->current, l))
+        descr_->SetTrap(t);
+    else
+        descr_->SetNeighbour(l);
+}
+
+void TrapUIHandler::ToggleAt(double x, double y, Layer* start) {
+    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, false);
+    const int32_t i = numberOf(l);
+    if (i < 0)
+        return;
+    selected_[size_t(i)] = !selected_[size_t(i)];
+    if (selected_[size_t(i)]) {
+        descr_->SetCurrent(l);
+        PickTrap(x, y);
+    } else if (l == descr_->current) {
+        descr_->SetCurrent(nullptr);
+        PickTrap(-1, -1);
+    }
+}
+
+bool TrapUIHandler::NextLayer() {
+    const int32_t a = numberOf(descr_->current);
+    if (a < 0 || a + 1 > lastIndex())
+        return false;
+    selected_[size_t(a)] = false;
+    selected_[size_t(a + 1)] = true;
+    descr_->SetCurrent(layers_[size_t(a + 1)]);
+    PickTrap(-1, -1);
+    return true;
+}
+
+bool TrapUIHandler::PreviousLayer() {
+    const int32_t a = numberOf(descr_->current);
+    if (a <= 0)
+        return false;
+    selected_[size_t(a)] = false;
+    selected_[size_t(a - 1)] = true;
+    descr_->SetCurrent(layers_[size_t(a - 1)]);
+    PickTrap(-1, -1);
+    return true;
+}
+
+ContMod* TrapUIHandler::NearestTrap(Layer* layer, double x, double y) {
+    ContMod* best = nullptr;
+    double bestDistance = 2e9;
+    auto consider = [&](ContMod* t) {
+        if (!t || !t->shape)
+            return;
+        const double d = t->shape->distanceTo(x, y);
+        if (!best || d < bestDistance) {
+            best = t;
+            bestDistance = d;
+        }
+    };
+    const std::vector<ContMod*> own = trapsOf(layer);
+    for (auto it = own.rbegin(); it != own.rend(); ++it)
+        consider(*it);
+    if (layer && layer->trapInfo())
+        for (Layer* k : itemsOf<Layer>(&layer->trapInfo()->above))
+            for (ContMod* t : trapsOf(k))
+                if (t->lower == layer) {
+                    consider(t);
+                    break;
+                }
+    return best ? best : NextTrapAfter(layer, nullptr, nullptr);
+}
+
+void TrapUIHandler::PickTrap(double x, double y) {
+    if (!descr_->current) {
+        for (size_t i = 0; i < selected_.size() && !descr_->current; ++i)
+            if (selected_[i])
+                descr_->SetCurrent(layers_[i]);
+        if (!descr_->current)
+            return;
+    }
+    Layer* a = descr_->current;
+    ContMod* c = x > 0 && y > 0 ? NearestTrap(a, x * kMicronsPerPoint, y * kMicronsPerPoint)
+                                : NextTrapAfter(a, nullptr, nullptr);
+    if (!c)
+        return;
+    if (c->upper != a) {
+        if (isSelectedLayer(c->upper))
+            descr_->SetCurrent(c->upper);
+        else if (a != c->lower)
+            return;
+    }
+    descr_->SetTrap(c);
+}
+
+ContMod* TrapUIHandler::NextTrapAfter(Layer* A, Layer* B, ContMod* T) {
+    const int32_t n = int32_t(layers_.size());
+    const int32_t a = A ? numberOf(A) : n;
+    const int32_t b = B ? numberOf(B) : n;
+    ContMod* found = nullptr;
+    Layer* walk = nullptr;
+    if (B && b < a) {
+        for (ContMod* t : trapsOf(A))
+            if (t->lower && numberOf(t->lower) > b) {
+                found = t;
+                break;
+            }
+        walk = A->nextLeaf();
+    } else if (B) {
+        bool past = false;
+        for (ContMod* t : trapsOf(B)) {
+            past = past || (t->lower && numberOf(t->lower) > a);
+            if (past && (!t->lower || isSelectedLayer(t->lower))) {
+                found = t;
+                break;
+            }
+        }
+        walk = B->nextLeaf();
+    } else if (T && A) {
+        for (ContMod* t : trapsOf(A))
+            if (t->lower) {
+                found = t;
+                break;
+            }
+        walk = A->nextLeaf();
+    } else {
+        walk = A;
+    }
+    // Past the last layer the walk starts again at the first.
+    if (!found && !walk && n > 0)
+        walk = layers_[0];
+    for (Layer* l = walk; l && !found; l = l->nextLeaf()) {
+        const bool sel = isSelectedLayer(l);
+        for (ContMod* t : trapsOf(l))
+            if (sel || (t->lower && isSelectedLayer(t->lower))) {
+                found = t;
+                break;
+            }
+    }
+    return found;
+}
+
+ContMod* TrapUIHandler::PreviousTrapBefore(Layer* A, Layer* B, ContMod* T) {
+    const int32_t n = int32_t(layers_.size());
+    const int32_t a = A ? numberOf(A) : n;
+    const int32_t b = B ? numberOf(B) : n;
+    ContMod* found = nullptr;
+    Layer* walk = nullptr;
+    if (B && b < a) {
+        const std::vector<ContMod*> list = trapsOf(A);
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (!(*it)->lower || numberOf((*it)->lower) < b) {
+                found = *it;
+                break;
+            }
+        walk = A->previousLeaf();
+    } else if (B) {
+        const std::vector<ContMod*> list = trapsOf(B);
+        bool past = false;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            past = past || !(*it)->lower || numberOf((*it)->lower) < a;
+            if (past && (*it)->lower && isSelectedLayer((*it)->lower)) {
+                found = *it;
+                break;
+            }
+        }
+        walk = B->previousLeaf();
+    } else if (T && A) {
+        walk = A->previousLeaf();
+    } else {
+        walk = A ? A : (n > 0 ? layers_[size_t(n - 1)] : nullptr);
+    }
+    if (!found && !walk && n > 0)
+        walk = layers_[size_t(n - 1)];
+    for (Layer* l = walk; l && !found; l = l->previousLeaf()) {
+        const bool sel = isSelectedLayer(l);
+        const std::vector<ContMod*> list = trapsOf(l);
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (sel || ((*it)->lower && isSelectedLayer((*it)->lower))) {
+                found = *it;
+                break;
+            }
+    }
+    return found;
+}
+
+bool TrapUIHandler::NextTrap() {
+    TrapViewDescr& d = *descr_;
+    ContMod* c = d.current ? NextTrapAfter(d.current, d.neighbour, d.trap)
+                           : NextTrapAfter(nullptr, nullptr, nullptr);
+    if (!c)
+        c = NextTrapAfter(nullptr, nullptr, nullptr);
+    if (!c)
+        return false;
+    d.SetCurrent(isSelectedLayer(c->upper) ? c->upper : c->lower);
+    d.SetTrap(c);
+    return true;
+}
+
+bool TrapUIHandler::PreviousTrap() {
+    TrapViewDescr& d = *descr_;
+    ContMod* c = d.current ? PreviousTrapBefore(d.current, d.neighbour, d.trap)
+                           : PreviousTrapBefore(nullptr, nullptr, nullptr);
+    if (!c)
+        c = PreviousTrapBefore(nullptr, nullptr, nullptr);
+    if (!c)
+        return false;
+    d.SetCurrent(isSelectedLayer(c->upper) ? c->upper : c->lower);
+    d.SetTrap(c);
+    return true;
+}
+
+bool TrapUIHandler::TrapMatches(ContMod* t, int32_t scope) {
+    TrapViewDescr& d = *descr_;
+    if (!t)
+        return false;
+    if (scope == 0)
+        return t == d.trap;
+    if (scope == 2)
+        return isSelectedLayer(t->upper) || isSelectedLayer(t->lower);
+    if (!d.current)
+        return false;
+    if (t->lower && d.neighbour) {
+        if (!isSelectedLayer(t->upper) && !isSelectedLayer(t->lower))
+            return false;
+        return (SameColour(t->upper, d.current, true) && SameColour(t->lower, d.neighbour, true)) ||
+               (SameColour(t->lower, d.current, true) && SameColour(t->upper, d.neighbour, true));
+    }
+    return !d.neighbour && isSelectedLayer(t->upper) && SameColour(t->upper, d.current, true);
+}
+
+int32_t TrapUIHandler::CountTraps(int32_t scope) {
+    if (scope == 0)
+        return descr_->trap ? 1 : 0;
+    int32_t count = 0;
+    for (size_t i = 1; i < layers_.size(); ++i)
+        for (ContMod* t : trapsOf(layers_[i]))
+            count += TrapMatches(t, scope);
+    return count;
+}
+
+int32_t TrapUIHandler::SelectedBounds(double& x1, double& y1, double& x2, double& y2) const {
+    x1 = y1 = x2 = y2 = 0;
+    int32_t count = 0;
+    ObjRect all;
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        ObjRect b;
+        if (!selected_[i] || !trapUiBox(layers_[i], b))
+            continue;
+        if (count++ == 0)
+            all = b;
+        else
+            all.unite(b);
+    }
+    if (count > 0) {
+        x1 = std::min(all.x0, all.x1) * kPointsPerMicron;
+        y1 = std::min(all.y0, all.y1) * kPointsPerMicron;
+        x2 = std::max(all.x0, all.x1) * kPointsPerMicron;
+        y2 = std::max(all.y0, all.y1) * kPointsPerMicron;
+    }
+    return count;
+}
+
+void TrapUIHandler::LayerBounds(int32_t index, double& x1, double& y1, double& x2,
+                                double& y2) const {
+    x1 = y1 = x2 = y2 = 0;
+    ObjRect b;
+    if (index < 0 || index >= layerCount() || !trapUiBox(layers_[size_t(index)], b))
+        return;
+    x1 = b.x0 * kPointsPerMicron;
+    y1 = b.y0 * kPointsPerMicron;
+    x2 = b.x1 * kPointsPerMicron;
+    y2 = b.y1 * kPointsPerMicron;
+}

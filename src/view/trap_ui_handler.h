@@ -1,0 +1,144 @@
+// The trap editor's page-view handler: the layers of one trapped page opened for editing, the
+// user's layer selection, the current layer A, its neighbour B and the current trap T (the
+// view description the trap-edit panel shows), picking and walking from trap to trap, the tests
+// that enable the panel's controls and the values it shows. Points are page points; the page
+// model works in micrometres.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/object.h"
+#include "view/graphic_handler.h"
+
+class ContMod;
+class Layer;
+class Page;
+class TrapColor;
+
+// What the panel shows of the current pair: the page model, A, B, T and the trap colours.
+class TrapViewDescr : public Object {
+public:
+    TrapViewDescr(Page* page, TrapColor& table) : page(page), table(table) {}
+
+    // A = layer; B and T cleared.
+    void SetCurrent(Layer* layer);
+    // T = trap, B = its lower layer (its upper one when the lower is A); null clears both.
+    void SetTrap(ContMod* trap);
+    // B = layer, T cleared.
+    void SetNeighbour(Layer* layer);
+
+    // The box of A / B in points grown by 2 points; false (zeros) without layer or box.
+    bool GetCurrentBounds(double& x1, double& y1, double& x2, double& y2);
+    bool GetNeighbourBounds(double& x1, double& y1, double& x2, double& y2);
+    // Kind code (0 colour, 1 blend, 2 shading, 3 inline image, 4 image XObject, 5 and 6 image
+    // masks, 7 form, 8 pattern colour, 9 raster-image form, 10 blend of images, 11 none) and
+    // sub-kind (1 text, 2 stroke, 0 other; 3 without neighbour).
+    void GetCurrentKind(int32_t& kind, int32_t& subKind);
+    void GetNeighbourKind(int32_t& kind, int32_t& subKind);
+    // The layer's trap tints (one per ink; 10001 without trap colour, -1 without layer);
+    // flags (may be null): inks whose tint on a sampled or blended colour is partial.
+    void GetLayerTints(Layer* layer, int16_t* tints, uint8_t* flags);
+    void GetNeighbourTints(int16_t* tints, uint8_t* flags);
+    void GetCurrentTints(int16_t* tints, uint8_t* flags);
+    // T's mode, and its direction as seen from A (2 stays 2); false without T.
+    bool GetTrapModeAndDirection(int32_t& mode, int32_t& direction);
+    // The colour T paints from the tints of A's side and of B's side (null: none).
+    void GetTrapTints(const int16_t* sideA, const int16_t* sideB, int16_t* result,
+                      const uint8_t* flagsA, const uint8_t* flagsB, uint8_t* resultFlags);
+    double Density(const int16_t* tints);
+
+    Page* page;
+    TrapColor& table;
+    Layer* current = nullptr;
+    Layer* neighbour = nullptr;
+    ContMod* trap = nullptr;
+
+private:
+    static void kindOf(Layer* layer, int32_t& kind, int32_t& subKind);
+    static bool boundsOf(Layer* layer, double& x1, double& y1, double& x2, double& y2);
+};
+
+class TrapUIHandler : public GraphicHandler {
+public:
+    // page: opened for trap editing (retained); table: the editing set's trap colours, which
+    // must outlive the handler.
+    TrapUIHandler(Page* page, TrapColor& table);
+    ~TrapUIHandler() override;
+
+    // --- tests that enable the panel's controls ---
+    bool HasTransparentInks() const;
+    bool PageHasTraps() const;
+    bool SelectionLacksInk() const;
+    bool SelectionHasAllInks() const;
+    bool HasTraps(int32_t scope) { return CountTraps(scope) > 0; }
+    bool HasSiblingsBothSides() const;
+    bool HasCurrentLayer() const { return descr_->current != nullptr; }
+    bool HasLimitLayer() const { return limit_ != nullptr; }
+    bool HasNextLayer() const;
+    bool HasPreviousLayer() const;
+    bool HasOtherTraps() const;
+    bool ScopeMatchesPair(int32_t scope);
+    bool CanEditOutline(int32_t scope);
+
+    // --- selection ---
+    int32_t CountSelected() const;
+    bool AllSelected() const;
+    void SelectAll();
+    void ClearSelection();
+    void SelectSameColour(bool restrict);
+    void SelectSameKind(bool restrict);
+    void SelectInRect(double x1, double y1, double x2, double y2);
+    void SelectAt(double x, double y, Layer* start);
+    void ToggleAt(double x, double y, Layer* start);
+    bool NextLayer();
+    bool PreviousLayer();
+    bool NextTrap();
+    bool PreviousTrap();
+    // Makes the trap nearest the point (page points; x or y not above 0: the next trap of A)
+    // current.
+    void PickTrap(double x, double y);
+
+    // --- scope: 0 the current trap, 1 the current pair's colours, 2 the selected layers ---
+    bool TrapMatches(ContMod* trap, int32_t scope);
+    int32_t CountTraps(int32_t scope);
+    // The trap between the two layers (in either one's list), or null.
+    ContMod* FindTrap(Layer* a, Layer* b) const;
+
+    // --- values ---
+    int32_t SelectedBounds(double& x1, double& y1, double& x2, double& y2) const;
+    void LayerBounds(int32_t index, double& x1, double& y1, double& x2, double& y2) const;
+
+    static bool SameKind(Layer* a, Layer* b, bool strict);
+    static bool SameColour(Layer* a, Layer* b, bool exact);
+
+    int32_t layerCount() const { return int32_t(layers_.size()); }
+    Layer* layer(int32_t i) const { return layers_[size_t(i)]; }
+    int32_t numberOf(const Layer* l) const;
+    bool isSelected(int32_t i) const { return selected_[size_t(i)]; }
+    void setSelected(int32_t i, bool on) { selected_[size_t(i)] = on; }
+    TrapViewDescr& descr() { return *descr_; }
+    // Leaves layers over a painted Transparent or Dieline ink out of picking.
+    bool skipOption = false;
+    // Only the layers up to it take part (none: all).
+    void setLimitLayer(Layer* l) { limit_ = l; }
+
+    // The hit layer below the start (the limit, or the top, without one); null for none.
+    Layer* HitLayer(double x, double y, Layer* start, bool skipClass);
+    ContMod* NearestTrap(Layer* layer, double x, double y);
+    ContMod* NextTrapAfter(Layer* a, Layer* b, ContMod* t);
+    ContMod* PreviousTrapBefore(Layer* a, Layer* b, ContMod* t);
+
+private:
+    int32_t lastIndex() const;
+    bool skipped(Layer* l) const;
+    bool isSelectedLayer(const Layer* l) const;
+    std::vector<ContMod*> trapsOf(Layer* l) const;
+
+    Page* page_;
+    TrapColor& table_;
+    std::vector<Layer*> layers_;
+    std::vector<bool> selected_;
+    TrapViewDescr* descr_ = nullptr;
+    Layer* limit_ = nullptr;
+};
