@@ -10,11 +10,14 @@
 #include "base/c_locale.h"
 #include "base/obj_rect.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
+#include "trapping/page.h"
 #include "trapping/trap_enter.h"
 #include "trapping/trap_info.h"
 
@@ -305,4 +308,40 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
     return shape->beginOutput(buffer, context, true, false, c > 0.001 ? c : 0) &&
            shape->writePainted(buffer, context, colour, true, false, false, false, percent > 100) &&
            shape->endOutput(buffer, context, true, false);
+}
+
+CosObj ContMod::makeForm(Page& page, LayerColor& colour, TrapColor& table) {
+    if (!shape || !page.pdPage())
+        return CosNewNull();
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());
+    if (!box)
+        return CosNewNull();
+    PDFContentBuf buffer(page.tempFolder().c_str(), 100000);
+    TrapEnter out(page.pdPage(), table);
+    bool ok = !clipShape || clipShape->writeClip(buffer, out, false);
+    ok = ok && shape->beginOutput(buffer, out, true, false, 0) &&
+         shape->writePainted(buffer, out, colour, true, false, false, false, false) &&
+         shape->endOutput(buffer, out, true, false);
+    if (!ok)
+        return CosNewNull();
+    CosObj pageDict = PDPageGetCosObj(page.pdPage());
+    CosDoc doc = CosObjGetDoc(pageDict);
+    auto clampPoints = [](double v) {
+        return std::max(-32767.0, std::min(32767.0, std::trunc(v)));
+    };
+    const double bbox[4] = {clampPoints(box->x0 * kPointsPerMicronTrap),
+                            clampPoints(box->y0 * kPointsPerMicronTrap),
+                            clampPoints(box->x1 * kPointsPerMicronTrap + 1),
+                            clampPoints(box->y1 * kPointsPerMicronTrap + 1)};
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    CosObj form = CosNewDict(doc, false, 6);
+    pdfDictPut(form, "Type", CosNewName(doc, false, ASAtomFromString("XObject")));
+    pdfDictPut(form, "Subtype", CosNewName(doc, false, ASAtomFromString("Form")));
+    pdfDictPut(form, "FormType", CosNewInteger(doc, false, 1));
+    pdfDictPut(form, "BBox", pdfNewNumberArray(doc, 4, bbox, false));
+    pdfDictPut(form, "Matrix", pdfNewNumberArray(doc, 6, identity, false));
+    CosObj resources = pdfDictGet(pageDict, "Resources");
+    if (CosObjGetType(resources) == CosDict)
+        pdfDictPut(form, "Resources", pdfCopyObject(doc, resources));
+    return trapContentStream(doc, buffer, 1024, form);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "fpsdk/calls.h"
 #include "trapping/trap_color.h"
 
 class AnyInfo;
@@ -15,6 +16,7 @@ class LayerColor;
 class ObjGraphic;
 class ObjMask;
 class ObjRect;
+class Page;
 class PDFContentBuf;
 class PDFToken;
 class TrapEnter;
@@ -64,6 +66,9 @@ public:
     // Writes the trap: its mark, its painting and "EMC"; nothing for a trap without outline.
     bool write(PDFContentBuf& buffer, TrapEnter& context, bool all);
 
+    // A form XObject that paints the trap's outline in the colour (the trap editor's
+    // highlight), with a copy of the page's resources; the null object when it cannot be made.
+    CosObj makeForm(Page& page, LayerColor& colour, TrapColor& table);
     // The trap's widths, flags, mitre and outline from the pair and the parameter set: a band of
     // the width along the part of the edge where the two layers really meet, within the set's
     // zone. fontSize (points) and lineWidth (micrometres) are the upper object's, 0 when it is

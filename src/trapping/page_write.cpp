@@ -29,8 +29,17 @@ namespace {
 
 constexpr ASInt32 kBufferSize = 0x100000;
 
-// A stream of the buffer's text in the document (FlateDecode above the threshold).
-CosObj makeStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj extra) {
+
+bool overlapsPatternArea(const ObjRect* area, Layer* layer) {
+    if (layer->isText() && !layer->isType3Text())
+        return false;
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(layer->getBBox());
+    return b && area && b->overlapsBy(*area, 20, 20);
+}
+
+} // namespace
+
+CosObj trapContentStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj extra) {
     CosObj attrs = CosNewNull();
     if (buffer.totalWritten() > threshold || CosObjGetType(extra) == CosDict) {
         attrs = CosObjGetType(extra) == CosDict ? extra : CosNewDict(doc, false, 1);
@@ -52,15 +61,6 @@ CosObj makeStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj e
     return s;
 }
 
-bool overlapsPatternArea(const ObjRect* area, Layer* layer) {
-    if (layer->isText() && !layer->isType3Text())
-        return false;
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(layer->getBBox());
-    return b && area && b->overlapsBy(*area, 20, 20);
-}
-
-} // namespace
-
 bool Page::writeContents(bool notify) {
     if (!root_ || !pdPage_)
         return false;
@@ -77,7 +77,7 @@ bool Page::writeContents(bool notify) {
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, table));
         if (root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr, nullptr)) {
             CosObj dict = PDPageGetCosObj(pdPage_);
-            CosObj stream = makeStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
+            CosObj stream = trapContentStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
             if (CosObjGetType(stream) == CosStream) {
                 pdfDictPut(dict, "Contents", stream);
                 PDPageNotifyContentsDidChangeEx(pdPage_, notify);
@@ -140,7 +140,7 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             }
             if (ok) {
                 total = buffer.totalWritten();
-                contents = makeStream(doc, buffer, 1024, CosNewNull());
+                contents = trapContentStream(doc, buffer, 1024, CosNewNull());
             }
         }
         for (ImageLayer* m : itemsOf<ImageLayer>(tracedImageMasks_))
@@ -263,7 +263,7 @@ void Page::makeTrapPattern(CosObj* out) {
     for (const PDFEntry& e : pdfEntries(writer->resources()))
         CosDictPut(res, CosNameValue(e.key), e.value);
     pdfDictPut(attrs, "Resources", res);
-    *out = makeStream(doc, buffer, 256, attrs);
+    *out = trapContentStream(doc, buffer, 256, attrs);
 }
 
 ASAtom Page::addTrapPattern() {
@@ -396,7 +396,7 @@ CosObj Page::writeTrapPreview(TrapColor& T, TrapParams& P, LayerColor* highlight
             ok = ok && buffer.Write("Q\n");
         }
         if (ok)
-            result = makeStream(CosObjGetDoc(PDPageGetCosObj(pdPage_)), buffer, 1024, CosNewNull());
+            result = trapContentStream(CosObjGetDoc(PDPageGetCosObj(pdPage_)), buffer, 1024, CosNewNull());
         HANDLER
         result = CosNewNull();
         END_HANDLER

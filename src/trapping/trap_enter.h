@@ -103,3 +103,8 @@ private:
     bool deviceN_ = true;
     bool cmykTable_ = false;
 };
+
+class PDFContentBuf;
+// A stream of the buffer's text in the document (FlateDecode above the threshold; extra: the
+// stream's dictionary, or null).
+CosObj trapContentStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj extra);

@@ -5,9 +5,11 @@
 
 #include "base/obj_rect.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/page.h"
@@ -234,6 +236,10 @@ TrapUIHandler::TrapUIHandler(Page* page, TrapColor& table) : page_(page), table_
 }
 
 TrapUIHandler::~TrapUIHandler() {
+    if (drawProc_) {
+        AVAppUnregisterForPageViewDrawingEx(drawProc_, this);
+        ASCallbackDestroy(drawProc_);
+    }
     Object::Release(descr_);
     Object::Release(page_);
 }
@@ -750,4 +756,142 @@ void TrapUIHandler::LayerBounds(int32_t index, double& x1, double& y1, double& x
     y1 = b.y0 * kPointsPerMicron;
     x2 = b.x1 * kPointsPerMicron;
     y2 = b.y1 * kPointsPerMicron;
+}
+
+// --- highlighting ---
+
+namespace {
+
+bool trapUiFormRect(AVPageView view, CosObj form, AVDevRect& out) {
+    double b[4];
+    if (CosObjGetType(form) != CosStream)
+        return false;
+    CosObj box = pdfDictGet(CosStreamDict(form), "BBox");
+    if (CosObjGetType(box) != CosArray || CosArrayLength(box) != 4 ||
+        pdfGetNumberArray(box, b) != 4)
+        return false;
+    ASFixedRect r;
+    r.left = ASFloatToFixed(std::min(b[0], b[2]));
+    r.right = ASFloatToFixed(std::max(b[0], b[2]));
+    r.bottom = ASFloatToFixed(std::min(b[1], b[3]));
+    r.top = ASFloatToFixed(std::max(b[1], b[3]));
+    AVPageViewRectToDevice(view, &r, &out);
+    return true;
+}
+
+} // namespace
+
+CosObj TrapUIHandler::highlightArray() const {
+    if (!page_ || !page_->pdPage())
+        return CosNewNull();
+    CosObj tools = pdfDictGet(PDPageGetCosObj(page_->pdPage()), "KRVS_Tools");
+    if (CosObjGetType(tools) != CosDict)
+        return CosNewNull();
+    CosObj a = pdfDictGet(tools, "THilight");
+    return CosObjGetType(a) == CosArray ? a : CosNewNull();
+}
+
+void TrapUIHandler::HighlightTraps(AVPageView view, double red, double green, double blue,
+                                   int32_t scope) {
+    if (!page_ || !page_->pdPage())
+        return;
+    DURING
+    CosObj pageDict = PDPageGetCosObj(page_->pdPage());
+    CosObj tools = pdfDictGet(pageDict, "KRVS_Tools");
+    PDDoc pd = PDPageGetDoc(page_->pdPage());
+    const ASInt32 flags = PDDocGetFlags(pd);
+    const int32_t count = CosObjGetType(tools) == CosDict ? CountTraps(scope) : 0;
+    if (count > 0) {
+        CosDoc doc = CosObjGetDoc(pageDict);
+        CosObj forms = CosNewArray(doc, false, count);
+        CosDictPut(tools, ASAtomFromString("THilight"), forms);
+        LayerColor colour(red, green, blue, ASAtomNull);
+        std::vector<ContMod*> shown;
+        if (scope == 0 && descr_->trap) {
+            shown.push_back(descr_->trap);
+        } else {
+            for (size_t i = 1; i < layers_.size(); ++i)
+                for (ContMod* t : trapsOf(layers_[i]))
+                    if (TrapMatches(t, scope))
+                        shown.push_back(t);
+        }
+        ASTArraySize stored = 0;
+        for (ContMod* t : shown) {
+            CosObj form = t->makeForm(*page_, colour, table_);
+            if (CosObjGetType(form) == CosStream)
+                CosArrayInsert(forms, stored++, form);
+        }
+        // Registered before the areas are invalidated: a view may draw them at once.
+        if (stored > 0 && !drawProc_) {
+            drawProc_ = ASCallbackCreateProto(&TrapUIHandler::drawHighlight);
+            AVAppRegisterForPageViewDrawing(drawProc_, this);
+        }
+        for (ASTArraySize i = 0; view && i < stored; ++i) {
+            AVDevRect r;
+            if (trapUiFormRect(view, CosArrayGet(forms, i), r))
+                AVPageViewInvalidateRect(view, &r);
+        }
+    }
+    // Showing traps changes nothing the user would save.
+    if ((flags & PDDocNeedsSave) == 0)
+        PDDocClearFlags(pd, PDDocNeedsSave);
+    HANDLER
+    END_HANDLER
+}
+
+void TrapUIHandler::RemoveHighlight(AVPageView view, bool redraw) {
+    if (!page_ || !page_->pdPage())
+        return;
+    DURING
+    PDDoc pd = PDPageGetDoc(page_->pdPage());
+    const ASInt32 flags = PDDocGetFlags(pd);
+    if (drawProc_) {
+        AVAppUnregisterForPageViewDrawingEx(drawProc_, this);
+        ASCallbackDestroy(drawProc_);
+        drawProc_ = nullptr;
+    }
+    CosObj forms = highlightArray();
+    if (CosObjGetType(forms) == CosArray) {
+        for (ASTArraySize i = CosArrayLength(forms); i > 0; --i) {
+            CosObj form = CosArrayGet(forms, i - 1);
+            AVDevRect r;
+            if (view && trapUiFormRect(view, form, r))
+                AVPageViewInvalidateRect(view, &r);
+            if (CosObjGetType(form) == CosStream)
+                CosObjDestroy(form);
+        }
+        CosObj tools = pdfDictGet(PDPageGetCosObj(page_->pdPage()), "KRVS_Tools");
+        CosDictRemove(tools, ASAtomFromString("THilight"));
+        CosObjDestroy(forms);
+    }
+    if (redraw && view)
+        AVPageViewDrawNow(view);
+    if ((flags & PDDocNeedsSave) == 0)
+        PDDocClearFlags(pd, PDDocNeedsSave);
+    HANDLER
+    END_HANDLER
+}
+
+void TrapUIHandler::drawHighlight(AVPageView view, AVDevRect* update, void* data) {
+    auto* h = static_cast<TrapUIHandler*>(data);
+    if (!h || !view || !update || !h->page_ || !h->page_->pdPage())
+        return;
+    DURING
+    PDPage shownPage = AVPageViewGetPage(view);
+    // Only the view of the edited page.
+    if (shownPage && CosObjEqual(PDPageGetCosObj(shownPage), PDPageGetCosObj(h->page_->pdPage()))) {
+        CosObj forms = h->highlightArray();
+        const ASTArraySize n = CosObjGetType(forms) == CosArray ? CosArrayLength(forms) : 0;
+        for (ASTArraySize i = 0; i < n; ++i) {
+            CosObj form = CosArrayGet(forms, i);
+            AVDevRect r;
+            if (!trapUiFormRect(view, form, r))
+                continue;
+            if (r.left < update->right && update->left < r.right && r.top < update->bottom &&
+                update->top < r.bottom)
+                AVPageViewDrawCosObj(view, form, &r);
+        }
+    }
+    HANDLER
+    END_HANDLER
 }

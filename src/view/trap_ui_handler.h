@@ -123,6 +123,15 @@ public:
     // Only the layers up to it take part (none: all).
     void setLimitLayer(Layer* l) { limit_ = l; }
 
+    // --- highlighting in the page view ---
+    // Draws the traps of the scope in the colour (components 0..1) over the page view: each as
+    // a form kept under "THilight" in the page's "KRVS_Tools" while shown. Nothing without
+    // "KRVS_Tools" or without a trap in scope. Showing and removing leave the document's
+    // modified mark as it was.
+    void HighlightTraps(AVPageView view, double red, double green, double blue, int32_t scope);
+    void RemoveHighlight(AVPageView view, bool redraw);
+    bool IsHighlighted() const { return drawProc_ != nullptr; }
+
     // The hit layer below the start (the limit, or the top, without one); null for none.
     Layer* HitLayer(double x, double y, Layer* start, bool skipClass);
     ContMod* NearestTrap(Layer* layer, double x, double y);
@@ -135,8 +144,13 @@ private:
     bool isSelectedLayer(const Layer* l) const;
     std::vector<ContMod*> trapsOf(Layer* l) const;
 
+    static void drawHighlight(AVPageView view, AVDevRect* update, void* data);
+    // The page's "THilight" array, or the null object.
+    CosObj highlightArray() const;
+
     Page* page_;
     TrapColor& table_;
+    ASCallback drawProc_ = nullptr;
     std::vector<Layer*> layers_;
     std::vector<bool> selected_;
     TrapViewDescr* descr_ = nullptr;
