@@ -57,6 +57,17 @@ public:
     int getJT_PDFTrimSize(double& width, double& height);
     int getJT_PDFTrimSizeMode(int32_t& mode);
 
+    // Spread parameters; all answer 1. Sides of the LayoutPreparationParams, then "KVX:Sides"
+    // of the ProofingParams: "OneSidedFront" type 1 axis 0, "TwoSidedFlipX" 2 and 1,
+    // "TwoSidedFlipY" 2 and 0; other values keep the outputs, with a WARNING.
+    int getJT_SpreadType(int32_t& type);
+    int getJT_SpreadAxis(int32_t& axis);
+    // (0, 0, width, height) of the last medium of the first tray ("Media0") in the media
+    // list or its available leaves; kept when none qualifies.
+    int getJT_SpreadBox(double& x1, double& y1, double& x2, double& y2);
+    // Always 0.
+    int getJT_SpreadOri(int32_t& orientation);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
@@ -89,6 +100,8 @@ public:
                                            int32_t fileIndex);
 
 private:
+    // Type and axis of the job's Sides into the outputs given.
+    void readSpreadSides(int32_t* type, int32_t* axis);
     // The walk over the resource links after an open.
     void walkResourceLinks();
     void adoptLayout(const JDF::JDFResourceLink& link, const JDF::JDFResource& resource);
