@@ -68,6 +68,14 @@ public:
     // Always 0.
     int getJT_SpreadOri(int32_t& orientation);
 
+    // Print ranges on the leaves of the job's document run lists (a later leaf overwrites an
+    // earlier one); all answer 1 and keep outputs the ticket does not give. Modes: 0
+    // "KVX:SheetsPN", 2 "KVX:SheetsSN", 3 "Sets" of a "MultiSet" run list. Numbers are 0-based
+    // as the ticket stores them. Malformed range lists throw the JDF layer's error.
+    int getJT_PrintRangeMode(int32_t& mode, int32_t& sheetSurfaces);
+    int getJT_NumPrintRanges(int32_t& count);
+    int getJT_PrintRange(int32_t index, int32_t& first, int32_t& last);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
@@ -100,6 +108,10 @@ public:
                                            int32_t fileIndex);
 
 private:
+    // At least one link refers to the resource and every one of them is an input.
+    static bool allLinksInput(const JDF::JDFResource& resource);
+    // The counting leaves of the job's document run lists, in link and leaf order.
+    std::vector<JDF::JDFRunList> printRangeLeaves() const;
     // Type and axis of the job's Sides into the outputs given.
     void readSpreadSides(int32_t* type, int32_t* axis);
     // The walk over the resource links after an open.

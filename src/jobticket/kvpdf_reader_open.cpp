@@ -14,18 +14,6 @@ using JDF::WString;
 
 namespace {
 
-// Every link of the resource has Usage "Input", and there is at least one; the check stops
-// at the first link that is not an input.
-bool readerAllLinksInput(const JDFResource& resource) {
-    const std::vector<JDFResourceLink> links = resource.GetLinks();
-    if (links.empty())
-        return false;
-    for (const JDFResourceLink& l : links)
-        if (l.GetUsage() != "Input")
-            return false;
-    return true;
-}
-
 // The partition leaves of a resource, or the resource alone when it is not partitioned.
 std::unique_ptr<JDF::vElement> readerLeaves(const JDFResource& resource) {
     auto out = std::make_unique<JDF::vElement>();
@@ -37,6 +25,17 @@ std::unique_ptr<JDF::vElement> readerLeaves(const JDFResource& resource) {
 }
 
 } // namespace
+
+bool KvPDF_Reader::allLinksInput(const JDFResource& resource) {
+    // The check stops at the first link that is not an input.
+    const std::vector<JDFResourceLink> links = resource.GetLinks();
+    if (links.empty())
+        return false;
+    for (const JDFResourceLink& l : links)
+        if (l.GetUsage() != "Input")
+            return false;
+    return true;
+}
 
 KvPDF_Reader::KvPDF_Reader() {
     DBG_TRACE_SCOPE("KvPDF_Reader::KvPDF_Reader");
@@ -210,7 +209,7 @@ bool KvPDF_Reader::adoptParameters(const WString& name, const JDFResource& resou
         if (name != e.name)
             continue;
         // Only resources that every link reads are adopted.
-        if (!readerAllLinksInput(resource))
+        if (!allLinksInput(resource))
             return true;
         switch (e.rule) {
         case kPreparation:
