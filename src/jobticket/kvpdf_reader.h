@@ -76,6 +76,25 @@ public:
     int getJT_NumPrintRanges(int32_t& count);
     int getJT_PrintRange(int32_t index, int32_t& first, int32_t& last);
 
+    // Media configuration: media type n is the partition "Media<n>" (RunTags) of the job's
+    // medium, else the n-th medium of the media list, or one whose Location names the tray
+    // "Media<n>". The count (also the result; 0 and count untouched without configuration).
+    int getJT_MConfigNumMediaTypes(int& count);
+    // Brand of media type n; empty when none.
+    JDF::WString getJT_MConfigMediaTypeResName_At(int n);
+    // Sizes in points, the exposing window, the offset of the medium in it, the window's names,
+    // the centring flag, and roll material (set to 1, else as passed). A width or height of 0
+    // becomes 28352 (roll material). False only when a partitioned medium has no Dimension
+    // at all. A malformed value throws the JDF layer's error; values read before stay.
+    bool getJT_MConfigMediaSize_At(int n, double& width, double& height, double& windowWidth,
+                                   double& windowHeight, double& offsetX, double& offsetY,
+                                   JDF::WString& windowName, JDF::WString& windowSizeName,
+                                   bool& centre, int& roll);
+    // Not in the ticket: empty, empty, and the area kept as passed (answers 1).
+    JDF::WString getJT_MConfigMediaTypeResID_At(int n);
+    JDF::WString getJT_MConfigMediaTypeResPath_At(int n);
+    int getJT_MConfigMediaImArea_At(int n, double& x1, double& y1, double& x2, double& y2);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
@@ -108,6 +127,8 @@ public:
                                            int32_t fileIndex);
 
 private:
+    // The partition of the job's medium for RunTags "Media<n>".
+    JDF::JDFResource mediaPartition(int n) const;
     // At least one link refers to the resource and every one of them is an input.
     static bool allLinksInput(const JDF::JDFResource& resource);
     // The counting leaves of the job's document run lists, in link and leaf order.
