@@ -23,6 +23,7 @@
 #include "settings/grid_data.h"
 #include "settings/page_box_set.h"
 #include "settings/split_data.h"
+#include "trapping/page.h"
 #include "settings/set_files.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
@@ -569,6 +570,8 @@ void GeometryData::SetLengthUnit(int code) {
     if (split_)
         split_->SetLengthUnit(code);
     lengthUnit_ = code;
+    if (measureCount >= 1)
+        ShowMeasureText();
 }
 
 const double* GeometryData::pageBox(int kind) const {
@@ -719,6 +722,7 @@ bool GeometryData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 void GeometryData::dropPageCaches() {
     pageColors_.reset();
     bleedPage_.reset();
+    trapPage_ = ObjRef<Page>();
 }
 
 void GeometryData::DetachDocument() {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "base/checked_format.h"
+#include "settings/trfm_tool.h"
 #include "toolui/dialog_data.h"
 
 class BorderSpace;
+class Page;
 class GridData;
 class PDFLayerList;
 class PDFPage;
@@ -174,6 +176,25 @@ public:
     // Places (stretches in state 1) of an analysis.
     static int CountBleedPlaces(const BorderSpace& space);
 
+    // --- page-view overlay, dragging, snapping and measuring ---
+    void DrawOverlay();
+    void InvalidateOverlay(bool boxes, bool items, bool update);
+    // A press at device point (x, y): drags an edge, a corner or the box (the callback sees the
+    // changing rectangle), or with Ctrl in the boxes mode snaps the edited box to an object.
+    bool TrackDrag(int x, int y, TrfmTool::StepProc callback, void* data);
+    int GetCursorAt(int x, int y);
+    int CursorForEdges(int edges) const;
+    bool SnapBoxToObjects(double rect[4], int x, int y);
+    void MoveContent(double x, double y);
+    void StartMeasuring();
+    // A click of the measuring: follows the mouse while the button is down.
+    void AddMeasurePoint(int x, int y);
+    void ShowMeasureText();
+    // The measuring text of the points set, as ShowMeasureText shows it.
+    std::string MeasureText() const;
+    void DrawMeasureMarks();
+    void InvalidateMeasureMarks();
+
     // --- split parts and page pairing ---
     void GetSplitPartRect(double out[4], int k) const;
     void GetSplitPartRectPt(PDFTool* document, int page, double out[4], int k) const;
@@ -192,6 +213,8 @@ public:
     SColTable* proofColors() const { return proofColors_.get(); }
     SColTable* markColors() const { return markColors_.get(); }
     SColor* markColor() const { return markColor_.get(); }
+    // The edges of the drag rectangle under a device point, as the current mode allows them.
+    int grabbedEdges(int x, int y);
     // Creates the grid or split model (given the model's unit) when there is none.
     GridData* EnsureGrid();
     SplitData* EnsureSplit();
@@ -282,6 +305,8 @@ protected:
     std::unique_ptr<SColTable> markColors_;
     std::unique_ptr<SColor> markColor_;
     std::unique_ptr<PDFPage> bleedPage_;
+    // The trapping model of the current page, for snapping.
+    ObjRef<Page> trapPage_;
     std::vector<std::unique_ptr<BorderSpace>> bleedResults_;
     bool bleedResultsMade_ = false;
     int draggedPart_ = 0;

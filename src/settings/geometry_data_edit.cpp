@@ -36,6 +36,8 @@ void GeometryData::SetAnchor(int anchor) {
         return;
     if (ConfigFile* settings = GlobalSettings())
         settings->SetLong(kGeoAnchorKey, anchor);
+    if (measureCount >= 1)
+        ShowMeasureText();
 }
 
 double GeometryData::MinPartSize() const {
@@ -51,7 +53,9 @@ void GeometryData::SetBoxKind(int kind) {
         for (int i = 0; i < 4; ++i)
             editedBox[i] = box[i];
     }
-    if (measureCount < 0 && context_)
+    if (measureCount >= 1)
+        ShowMeasureText();
+    else if (measureCount < 0 && context_)
         context_->ClearMessageList();
 }
 

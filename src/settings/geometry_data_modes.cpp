@@ -18,21 +18,12 @@ bool geoModeRectIsZero(const double r[4]) {
     return r[0] == 0 && r[1] == 0 && r[2] == 0 && r[3] == 0;
 }
 
-// Pixels around a measuring point that its cross covers.
-constexpr int kGeoMeasureMarkPixels = 10;
-
 } // namespace
 
 void GeometryData::StopMeasuring() {
     if (measureCount < 0)
         return;
-    if (pageView_) {
-        for (int i = 0; i < 2 && i <= measureCount; ++i) {
-            const double r[4] = {measurePoints[i][0], measurePoints[i][1], measurePoints[i][0],
-                                 measurePoints[i][1]};
-            InvalidatePageRect(r, kGeoMeasureMarkPixels);
-        }
-    }
+    InvalidateMeasureMarks();
     measureCount = -1;
     measureContinuous = false;
     if (context_)
@@ -133,10 +124,4 @@ bool GeometryData::LeaveMode() {
         mode = kModeNone;
     }
     return true;
-}
-
-void GeometryData::UpdateView(bool redraw) {
-    if (!boxSet_ || !pageView_)
-        return;
-    boxSet_->invalidateBoxes(pageView_, editedBox, lengthUnit_, redraw);
 }

@@ -65,6 +65,9 @@ public:
                    double blue);
     void invalidateBoxes(AVPageView pageView, const double box[4], int unit, bool drawNow);
     int hitTest(AVPageView pageView, int x, int y, const double box[4], int unit);
+    // The cursor of the panels' table for grabbed edges on the shown page (its /Rotate turns
+    // the resize cursors): 1 move, 2 left-right, 3 up-down, 4 and 5 the diagonals, 0 none.
+    int cursorForEdges(int edges) const;
     // Edge line i (0 x0, 1 x1, 2 y0, 3 y1) as the last buildEdgeLines left it.
     const AVDevRect& edgeLine(int i) const { return lines_[i]; }
 

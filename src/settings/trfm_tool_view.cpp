@@ -190,6 +190,28 @@ int TrfmTool::hitTest(AVPageView pageView, int x, int y, const double box[4], in
     return trfmBetween(x, d0x, d1x) && trfmBetween(y, d0y, d1y) ? 15 : 0;
 }
 
+int TrfmTool::cursorForEdges(int edges) const {
+    const bool turned = isTurned();
+    switch (edges) {
+    case 1:
+    case 2:
+        return turned ? 3 : 2;
+    case 4:
+    case 8:
+        return turned ? 2 : 3;
+    case 5:
+    case 10:
+        return turned ? 4 : 5;
+    case 6:
+    case 9:
+        return turned ? 5 : 4;
+    case 15:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 bool TrfmTool::dragBox(AVPageView pageView, int x, int y, int hit, double box[4], int unit,
                        StepProc step, void* data, bool constrain) {
     if (!pageView || !box || hit <= 0 || hit > 15)

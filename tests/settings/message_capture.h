@@ -38,6 +38,10 @@ public:
         if (!lines.empty() && lines.back().first == level)
             lines.pop_back();
     }
+    void RemoveLastMessages(int count) override {
+        for (; count > 0 && !lines.empty(); --count)
+            lines.pop_back();
+    }
     void Clear() override { lines.clear(); }
     int GetRowCount() override { return static_cast<int>(lines.size()); }
     // All lines joined by newlines, narrowed (the tests' texts are ASCII).
