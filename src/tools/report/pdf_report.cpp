@@ -16,6 +16,7 @@
 #include "base/mac_roman.h"
 #include "base/text_convert.h"
 #include "color/profile_inspection.h"
+#include "graphics/obj_font.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_halftone.h"
@@ -24,6 +25,8 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/font_encodings.h"
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/pdf_font_set.h"
 
 namespace {
 
@@ -668,4 +671,27 @@ std::string PDFReport::reportName(const char* name) const {
         ansiToMacRoman(out.c_str(), out.data(), out.size());
     }
     return out;
+}
+
+int embedStandardReportFonts(PDFTool& report) {
+    int embedded = 0;
+    DURING
+    for (int32_t p = 0; p < report.numPages(); ++p) {
+        PageHolder page(report.getPDDoc(), p);
+        PDFFontSet fonts(20);
+        fonts.readPage(page.get(), false, false);
+        // A font shared with an earlier page reads as embedded here.
+        for (int i = 0; i < fonts.count(); ++i) {
+            PDFFont& font = *fonts.font(i);
+            if (!font.valid || font.embedded || !font.baseName || !font.isStandardFont())
+                continue;
+            const char* file = standardFontFile(font.baseName.get());
+            if (file && font.embedFontFile((standardFontFolder() + "/" + file).c_str()))
+                ++embedded;
+        }
+    }
+    HANDLER
+    report.reportPDFLibError(ERRORCODE);
+    END_HANDLER
+    return embedded;
 }

@@ -175,3 +175,8 @@ protected:
 // The conversion a report text table gets: wide text into the code page of the table's
 // language.
 int reportTextConversion(int language, const wchar_t* text, int length, char* out, int size);
+
+// Embeds the programs of the standard fonts the report's pages show (fonts-urw-base35's
+// metric-compatible faces under the standard names): a report goes to print as well. Returns
+// the number of fonts embedded.
+int embedStandardReportFonts(PDFTool& report);

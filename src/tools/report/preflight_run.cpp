@@ -542,6 +542,8 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
             }
             // 33. The last page.
             ok = ok && writer()->finishPage();
+            if (ok && reportDoc)
+                embedStandardReportFonts(*reportDoc);
             // 34. Status.
             if (ok)
                 writeStatus(store_->countSeverity(kSevError) > 0     ? "Preflight-Error"

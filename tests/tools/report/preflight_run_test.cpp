@@ -1033,11 +1033,11 @@ TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsU
             doctest::saveCopy(*report.tool, reportFile);
         }
         EXPECT_TRUE(has(pdfText(reportFile), c.shown)) << c.language << "\n" << pdfText(reportFile);
-        // The Russian report embeds its installed font. (The CJK fonts of CJKFonts.pdf and the
-        // English report's standard fonts are names the viewer resolves.)
+        // The Russian report embeds its installed font, the English one the standard fonts'
+        // programs. (The CJK fonts of CJKFonts.pdf are names the viewer resolves.)
         const std::string fonts = pdffontsRows(reportFile);
         EXPECT_FALSE(fonts.empty());
-        if (c.language == 9)
+        if (c.language != 5)
             for (const std::string& row : lines(fonts))
                 if (!row.empty()) {
                     EXPECT_TRUE(has(row, "yes")) << c.language << ": " << row;
