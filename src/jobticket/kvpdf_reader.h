@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "infra/os_path.h"
+#include "jobticket/dynamic_marks_contents.h"
 #include "jobticket/impo_info_line_rec.h"
 #include "jobticket/kvpdf_base.h"
 
@@ -94,6 +95,18 @@ public:
     JDF::WString getJT_MConfigMediaTypeResID_At(int n);
     JDF::WString getJT_MConfigMediaTypeResPath_At(int n);
     int getJT_MConfigMediaImArea_At(int n, double& x1, double& y1, double& x2, double& y2);
+
+    // Sheet marks: the selection bits (1 cut, 2 fold, 4 cut-block cut, 8 collating, 16 sheet
+    // lay; a PageCell MarkList overrides with its "KVX:FormatMark"), three geometry numbers of
+    // each kind, the collating mode, and the dynamic marks file the ticket names, read into
+    // dynamicMarks. Outputs the ticket does not give keep their values; answers true.
+    bool getJT_SignatureMarkMode(int& flags, double cut[3], double fold[3], double cutBlock[3],
+                                 double collating[3], int& collatingMode, double sheetLay[3],
+                                 DynamicMarksContents& dynamicMarks);
+    // Reads the "DynamicMarks" file of contents.uri into contents.marks; false, with an ERROR
+    // and the marks as they were, when the URI does not resolve, names no file, does not parse
+    // or holds no "DynamicMarks" root.
+    bool getJT_DynamicMarksContents(DynamicMarksContents& contents);
 
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
