@@ -15,6 +15,7 @@
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -303,6 +304,19 @@ bool Page::isReusable(bool trace) const {
     const bool traced = tracedImageMasks_ && tracedImageMasks_->count() > 0;
     const bool kept = keptImageMasks_ && keptImageMasks_->count() > 0;
     return trace ? traced || !kept : !traced;
+}
+
+bool Page::allLayersLevel2() {
+    if (!root_)
+        return true;
+    for (Layer* l = root_->firstLeaf(); l; l = l->nextLeaf()) {
+        if (l->isShadeLayer())
+            return false;
+        PDFCSpace* s = l->getColorSpace();
+        if (s && s->kind() == PDFCSpace::kDeviceN)
+            return false;
+    }
+    return true;
 }
 
 int32_t Page::countTraps() {

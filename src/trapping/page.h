@@ -78,6 +78,9 @@ public:
     void setRoot(LayerGroup* group);
     bool isReusable(bool traceImageMasks) const;
     int32_t countTraps();
+    // Every layer prints on a PostScript Level 2 device: none is a smooth shading or paints in
+    // a DeviceN space (both need Level 3).
+    bool allLayersLevel2();
     bool allProcessColors();
     bool hasTraps();
     void releaseChangedFlags() { changedLayers_.clear(); }

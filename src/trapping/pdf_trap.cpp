@@ -291,6 +291,9 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 } else {
                     pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
                     pageModelIndex_ = page;
+                    // Without DeviceN the page still needs Level 3 for what it paints itself.
+                    if (!hasErrors() && !colors[0]->udnFlag && !pageModel_->allLayersLevel2())
+                        report(kInfoWarning, 220, nullptr, true);
                 }
             }
             for (int32_t i = 0; i < count; ++i) {

@@ -632,3 +632,36 @@ TEST(PDFTrapRun, UnknownColourSpacesOfNewerVersionsAreWarnedOf) {
         }
     }
 }
+
+// A page that paints a smooth shading needs PostScript Level 3: without DeviceN output (the
+// table's UDN off) the run warns of it (220); with DeviceN, or without the shading, it does not.
+TEST(PDFTrapRun, APageBeyondLevel2IsWarnedOfWithoutDeviceN) {
+    struct Case {
+        const char* name;
+        bool shading, deviceN, warned;
+    };
+    const Case cases[] = {
+        {"shading, no DeviceN", true, false, true},
+        {"shading, DeviceN", true, true, false},
+        {"flats, no DeviceN", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrapDoc d(c.shading ? "q 20 20 80 60 re W n /Sh0 sh Q 0 1 0 0 k 100 20 80 60 re f\n"
+                            : kAbutting);
+        CosDoc cos = d.doc.cos();
+        CosObj shading = dict(cos, true);
+        pdfDictPut(shading, "ShadingType", integer(cos, 2));
+        pdfDictPut(shading, "ColorSpace", name(cos, "DeviceCMYK"));
+        pdfDictPut(shading, "Coords", numbers(cos, {20, 0, 100, 0}));
+        pdfDictPut(shading, "Function", exponentialFunction(cos, {0.2, 0, 0, 0}, {0.6, 0, 0, 0}));
+        CosObj shadings = dict(cos);
+        pdfDictPut(shadings, "Sh0", shading);
+        pdfDictPut(pdfDictGet(d.doc.page(0), "Resources"), "Shading", shadings);
+        TrapColor table;
+        table.udnFlag = c.deviceN;
+        TrapParams params;
+        d.tool->runWithSet(&table, &params, 0, true, false, nullptr);
+        EXPECT_EQ(hasCode(d.info, 220), c.warned) << messagesOf(d.info);
+    }
+}
