@@ -18,6 +18,7 @@
 #include "settings/geometry_fixture.h"
 #include "settings/message_capture.h"
 #include "settings/pagebox_fixture.h"
+#include "settings/pdfvt_data.h"
 #include "settings/settings_fixture.h"
 #include "settings/split_data.h"
 #include "support/test_support.h"
@@ -422,4 +423,137 @@ TEST(GeometryProofMarks, TilesAreNumberedAcrossTheRunAndTakeTheRemainder) {
     const fs::path parts = f.save("parts.pdf");
     EXPECT_TRUE(qpdfClean(parts));
     EXPECT_EQ(pageWords(parts, 1).find("5)"), std::string::npos);
+}
+
+namespace {
+
+// Two pages of 400 x 300 points with a filled rectangle, written by cairo.
+bool makeCairoPages(const fs::path& out) {
+    return settingstest::runPython("import sys, cairo\n"
+                                   "s = cairo.PDFSurface(sys.argv[1], 400, 300)\n"
+                                   "c = cairo.Context(s)\n"
+                                   "for i in range(2):\n"
+                                   "    c.set_source_rgb(0.1, 0.3, 0.8)\n"
+                                   "    c.rectangle(50, 50, 200, 100)\n"
+                                   "    c.fill()\n"
+                                   "    c.show_page()\n"
+                                   "s.finish()\nprint('ok')\n",
+                                   {out.string()}) == "ok\n";
+}
+
+// Two pages of 400 x 300 points written by Ghostscript.
+bool makeGhostscriptPages(const fs::path& out) {
+    return doctest::ghostscriptPdf("<< /PageSize [400 300] >> setpagedevice\n"
+                                   "0 0 1 setrgbcolor 50 50 200 100 rectfill showpage\n"
+                                   "1 0 0 setrgbcolor 60 60 100 100 rectfill showpage\n",
+                                   out);
+}
+
+// A ReportLab file whose second page qpdf turned by 90 degrees.
+bool makeQpdfRotatedPages(const fs::path& out) {
+    const fs::path in = out.string() + ".in.pdf";
+    return makePages(in, "[(400, 300, (50, 50, 250, 150))] * 2") &&
+           fptest::runProgram({"qpdf", "--rotate=+90:2", in.string(), out.string()}).exitCode ==
+               0;
+}
+
+} // namespace
+
+TEST(GeometryProducers, FormatAndSplitRunsOnCairoGhostscriptAndQpdfFilesMatchTheFileListRun) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        const char* producer;
+        bool (*make)(const fs::path&);
+        double secondRest; // what the cut leaves of the second page
+    } cases[] = {
+        {"cairo", makeCairoPages, 100},
+        {"Ghostscript", makeGhostscriptPages, 100},
+        // Turned upright at binding, the page is 150 points wide after scaling.
+        {"qpdf --rotate", makeQpdfRotatedPages, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.producer);
+        settingstest::Settings settings("GeoLenUnit=2\n");
+        fptest::TempDir dir;
+        const fs::path file = dir.path() / "in.pdf";
+        ASSERT_TRUE(c.make(file));
+        const fs::path copy = dir.path() / "copy.pdf";
+        fs::copy_file(file, copy);
+        settingstest::CapturedRun m;
+        HostView view(file);
+        GeometryData model;
+        ASSERT_TRUE(model.AttachDocument(&m.run, view.view()));
+        model.SetPageRangeText("1-2");
+        // Scaled to half its width and height, then cut in two across.
+        model.SelectMode(GeometryData::kModeFormat);
+        model.scaleMode = 0;
+        model.pageScaleX = model.pageScaleY = 0.5;
+        const char* files[] = {copy.c_str()};
+        model.ApplyFiles(files, 1, false);
+        model.Apply(nullptr, nullptr, false);
+        model.SelectMode(GeometryData::kModeSplit);
+        model.SetSplitMode(0);
+        model.ApplyFiles(files, 1, false);
+        model.Apply(nullptr, nullptr, false);
+        const fs::path bound = dir.path() / "bound.pdf";
+        view.saveCopy(bound);
+        model.DetachDocument();
+        EXPECT_TRUE(qpdfClean(copy));
+        EXPECT_TRUE(qpdfClean(bound));
+        EXPECT_EQ(pageCount(copy), 4);
+        EXPECT_EQ(pageCount(bound), 4);
+        EXPECT_EQ(maskedJson(copy), maskedJson(bound));
+        // The parts are the first page's halves (100 points); the second page keeps the rest.
+        const auto third = pdfinfoBox(bound, 3, "TrimBox");
+        const auto fourth = pdfinfoBox(bound, 4, "TrimBox");
+        ASSERT_EQ(third.size(), 4u);
+        ASSERT_EQ(fourth.size(), 4u);
+        EXPECT_NEAR(third[2] - third[0], 100, 0.5);
+        EXPECT_NEAR(fourth[2] - fourth[0], c.secondRest, 0.5);
+    }
+}
+
+TEST(GeometryProducers, ARightToLeftDocumentKeepsItsRightHalfFirst) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(600, 400, None)]",
+                 "from pikepdf import Dictionary, Name\n"
+                 "pdf.Root.ViewerPreferences = Dictionary(Direction=Name.R2L)\n");
+    ASSERT_TRUE(f.bound);
+    f.model->SetLengthUnit(kUnitPoint);
+    f.model->SetPageRangeText("1");
+    f.model->SelectMode(GeometryData::kModeSplit);
+    f.model->SetSplitMode(0);
+    f.model->SetSplitSize(0, 200);
+    f.model->Apply(nullptr, nullptr, false);
+    const fs::path out = f.save("r2l.pdf");
+    ASSERT_EQ(pageCount(out), 2);
+    EXPECT_TRUE(qpdfClean(out));
+    // The rest of the cut (the right part, 400 points) stays first.
+    expectRect(pdfinfoBox(out, 1, "TrimBox"), {200, 0, 600, 400}, 0.01);
+    expectRect(pdfinfoBox(out, 2, "TrimBox"), {0, 0, 200, 400}, 0.01);
+}
+
+TEST(GeometryProducers, AnEmptyPageGoesIntoEveryRecordOfAPdfVtDocument) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(300, 400, None)] * 4");
+    ASSERT_TRUE(f.bound);
+    f.model->DetachDocument();
+    {
+        PDFVTData records;
+        ASSERT_TRUE(records.AttachDocument(&f.m.run, f.view->view()));
+        ASSERT_TRUE(records.MakeRecords(2));
+        records.DetachDocument();
+    }
+    ASSERT_TRUE(f.model->AttachDocument(&f.m.run, f.view->view()));
+    ASSERT_NE(f.model->recordTree(), nullptr);
+    f.model->AddEmptyPage(false);
+    const fs::path out = f.save("records.pdf");
+    EXPECT_TRUE(qpdfClean(out));
+    EXPECT_EQ(pageCount(out), 6);
+    // After the first page of each record.
+    EXPECT_EQ(pageWords(out, 1), "Page 1");
+    EXPECT_EQ(pageWords(out, 2), "");
+    EXPECT_EQ(pageWords(out, 3), "Page 2");
+    EXPECT_EQ(pageWords(out, 5), "");
+    EXPECT_NE(f.m.messages.text().find("An empty page was added."), std::string::npos);
 }
