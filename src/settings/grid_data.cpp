@@ -246,10 +246,12 @@ int GridData::ForEachPageBox(PDFTool* tool, int page, const LineProc& proc, int 
                              bool fromBottom) const {
     if (!tool)
         return 0;
-    double crop[4], ref[4];
-    if (!tool->getPageBox(page, "CropBox", crop) ||
-        !tool->getPageBox(page, GetPageBoxName(box), ref))
+    if (page < 0 || page >= tool->numPages())
         return 0;
+    // A missing box reads as the box it falls back to.
+    double crop[4] = {0, 0, 0, 0}, ref[4] = {0, 0, 0, 0};
+    tool->getPageBox(page, "CropBox", crop);
+    tool->getPageBox(page, GetPageBoxName(box), ref);
     const double cropWidth = crop[2] - crop[0], cropHeight = crop[3] - crop[1];
     int lines = 0;
     bool stopped = false;
@@ -281,10 +283,11 @@ int GridData::ForEachPageBox(PDFTool* tool, int page, const LineProc& proc, int 
 
 bool GridData::AddPageGridMarks(PDFTool* tool, int page, SColor* colour, double offset,
                                 double length, double width, int box) const {
-    double trim[4], crop[4];
-    if (!tool || !tool->getPageBox(page, "TrimBox", trim) ||
-        !tool->getPageBox(page, "CropBox", crop))
+    if (!tool || page < 0 || page >= tool->numPages())
         return false;
+    double trim[4] = {0, 0, 0, 0}, crop[4] = {0, 0, 0, 0};
+    tool->getPageBox(page, "TrimBox", trim);
+    tool->getPageBox(page, "CropBox", crop);
     AnyInfo* info = context_ ? context_->info() : nullptr;
     const int errorsBefore = info ? info->errors() : 0;
     bool failed = false;
