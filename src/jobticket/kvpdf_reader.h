@@ -19,6 +19,7 @@
 #include "jobticket/dynamic_marks_contents.h"
 #include "jobticket/impo_info_line_rec.h"
 #include "jobticket/kvpdf_base.h"
+#include "jobticket/referenced_file_rec.h"
 
 namespace KJDF {
 class GetText;
@@ -108,6 +109,13 @@ public:
     // or holds no "DynamicMarks" root.
     bool getJT_DynamicMarksContents(DynamicMarksContents& contents);
 
+    // The content documents of the job's input run lists (document run lists, or the page
+    // pool under the rules of a ticket without ancestors), one record per file or range of
+    // Pages, in link, leaf and range order; pageList gets one token per leaf with Pages. A
+    // TIFF leaf sets tiffLayout, stops the scan and rewrites the layout for one image per
+    // sheet side; without records and layout the older "KVX:PagePool" extension is read.
+    std::vector<ReferencedFileRec> getJT_ReferencedFiles(JDF::WString& pageList, bool& tiffLayout);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
@@ -140,6 +148,11 @@ public:
                                            int32_t fileIndex);
 
 private:
+    void readReferencedRunList(const JDF::JDFResourceLink& link, const JDF::JDFRunList& runList,
+                               JDF::WString& pageList, bool& tiffLayout, int64_t& pageCount,
+                               std::vector<ReferencedFileRec>& out);
+    void makeTiffLayout();
+    void readPagePoolExtension(std::vector<ReferencedFileRec>& out);
     // The partition of the job's medium for RunTags "Media<n>".
     JDF::JDFResource mediaPartition(int n) const;
     // At least one link refers to the resource and every one of them is an input.

@@ -1,0 +1,22 @@
+// One referenced file of a job (a content or mark document, or a page range of one) as the
+// ticket reader hands it to the imposition engine. Pages are 1-based; a negative page counts
+// from the end, -1 being the last page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "infra/os_path.h"
+
+struct ReferencedFileRec {
+    std::wstring url;
+    OSPath path;
+    std::wstring mimeType;
+    int32_t firstPage = 0;
+    int32_t lastPage = 0;
+    int32_t docIndex = 0;
+    int32_t logicalPage = -1;
+    std::wstring side;
+    std::wstring partVersion;
+    int32_t nPage = -1;
+};
