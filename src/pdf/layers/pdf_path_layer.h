@@ -89,9 +89,10 @@ public:
     const std::vector<ASInt32>& kinds() const { return kinds_; }
     const std::vector<double>& coords() const { return coords_; }
 
-private:
     // The box of every subpath through the matrix (fixed; line: with its stroke, null: none).
     std::vector<std::array<ASFixed, 4>> subpathBoxes(const PDFLineState* line) const;
+
+private:
     // The path is one axis-aligned rectangle under a scale or quarter turn (or no matrix).
     bool isPlainRectangle();
     // The path becomes the rectangle x0 y0 x1 y1 given in page space.

@@ -34,6 +34,7 @@
 #include "pdf/layers/border_space.h"
 #include "pdf/layers/pdf_iima_layer.h"
 #include "pdf/layers/pdf_layer.h"
+#include "pdf/layers/pdf_path_layer.h"
 #include "pdf/layers/pdf_shade_layer.h"
 #include "pdf/layers/pdf_text_layer.h"
 #include "pdf/layers/pdf_xobj_layer.h"
@@ -878,15 +879,37 @@ bool PreflightMaker::checkContentObject(PDFTool& doc, PDFLayer& layer, int page,
     const CheckItem& inBleed = item(kGroupContent, Check::OInBleed);
     if (on(Check::OInBleed) && visible && box[0] <= box[2]) {
         const double d = inBleed.getReal(0, kObjectBleedWidth);
-        const double w = box[2] - box[0], h = box[3] - box[1];
-        const double cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
-        const bool inside = cx > trim[0] + d / 10 && cx < trim[2] - d / 10 &&
-                            cy > trim[1] + d / 10 && cy < trim[3] - d / 10;
-        const bool nearEdge = (box[0] > trim[0] - d / 10 && box[0] < trim[0] + d) ||
-                              (box[2] > trim[2] - d && box[2] < trim[2] + d / 10) ||
-                              (box[1] > trim[1] - d / 10 && box[1] < trim[1] + d) ||
-                              (box[3] > trim[3] - d && box[3] < trim[3] + d / 10);
-        if ((w >= 1.41732 || h >= 1.41732) && inside && nearEdge)
+        // A shape (x0 y0 x1 y1) of some size inside the trim with an edge just at a trim edge:
+        // the cut may show it or cut into it.
+        auto nearTrimEdge = [&](const double* b) {
+            const double w = b[2] - b[0], h = b[3] - b[1];
+            const double cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+            const bool inside = cx > trim[0] + d / 10 && cx < trim[2] - d / 10 &&
+                                cy > trim[1] + d / 10 && cy < trim[3] - d / 10;
+            const bool nearEdge = (b[0] > trim[0] - d / 10 && b[0] < trim[0] + d) ||
+                                  (b[2] > trim[2] - d && b[2] < trim[2] + d / 10) ||
+                                  (b[1] > trim[1] - d / 10 && b[1] < trim[1] + d) ||
+                                  (b[3] > trim[3] - d && b[3] < trim[3] + d / 10);
+            return (w >= 1.41732 || h >= 1.41732) && inside && nearEdge;
+        };
+        bool near = false;
+        if (kind == PDFLayer::kPath) {
+            // Each subpath is a shape of its own (a frame's parts, marks drawn as one path).
+            auto& path = static_cast<PDFPathLayer&>(layer);
+            const PDFLineState* line = path.isStroked() ? path.findLineState() : nullptr;
+            PDFLineState plain;
+            for (const auto& f : path.subpathBoxes(line ? line : &plain)) {
+                const double b[4] = {ASFixedToFloat(std::min(f[0], f[2])),
+                                     ASFixedToFloat(std::min(f[1], f[3])),
+                                     ASFixedToFloat(std::max(f[0], f[2])),
+                                     ASFixedToFloat(std::max(f[1], f[3]))};
+                if ((near = nearTrimEdge(b)))
+                    break;
+            }
+        } else {
+            near = nearTrimEdge(box);
+        }
+        if (near)
             say(Check::OInBleed, inBleed.severity, text("IDS_PDFR_CONTENT_WITHIN_BLEED").c_str());
     }
     if (bleed && on(Check::OBleed)) {

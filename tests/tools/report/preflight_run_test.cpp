@@ -1445,3 +1445,29 @@ for name, font in sorted(pdf.pages[0].Resources.Font.items()):
                                   "/F3 /Restricted /Restricted\n");
     }
 }
+
+TEST(PreflightRun, ObjectsWithinTheCuttingToleranceAreFoundPerSubpath) {
+    fptest::TempDir dir;
+    // TrimBox 20..380; a 10 pt square whose left edge lies 2 pt inside the trim is at the cut.
+    struct Case {
+        const char* content;
+        bool found;
+    } cases[] = {
+        {"0 0 1 rg 22 100 10 10 re f", true},
+        {"0 0 1 rg 0 0 400 400 re f", false},
+        // One path: the page-wide part would hide the square in a box of the whole path.
+        {"0 0 1 rg 0 0 400 400 re 22 100 10 10 re f", true},
+        {"0 0 1 rg 0 0 400 400 re 60 100 10 10 re f", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path file = makeRunDocument(dir / ("bleed" + std::to_string(n++) + ".pdf"),
+                                              {std::string(c.content) + "|trim=20,20,380,380"});
+        RunOf run(silentProfile());
+        run.check(kGroupContent, Check::OInBleed, kSevWarning);
+        ASSERT_TRUE(run.go(file, dir / "saved.pdf", nullptr, false)) << run.checkedMessages;
+        EXPECT_EQ(joinedLines(run.found()),
+                  c.found ? "6/14 3 Object lies close to the trim edge\n" : "")
+            << c.content;
+    }
+}
