@@ -116,6 +116,23 @@ public:
     // sheet side; without records and layout the older "KVX:PagePool" extension is read.
     std::vector<ReferencedFileRec> getJT_ReferencedFiles(JDF::WString& pageList, bool& tiffLayout);
 
+    // Folding schema ("KVX:FoldingSchema", leaves by PageNumber): true with one. Without one
+    // and without an external imposition template the outputs become a single page turned as
+    // the PageCell says (4 when its FitPolicy lets pages turn); false.
+    bool hasJT_FoldingSchema(JDF::WString& name, int& across, int& down, double& gutterX,
+                             double& gutterY, int& rotation, bool& alternateRotation,
+                             bool& autoGaps, int& gripper, double& gripperMargin);
+    int getJT_NumFoldingSchemaPages();
+    // Leaf index of the schema: page number, order, matrix a..f, master-page index; true.
+    bool getJT_FoldingSchemaPage(int index, int& pageNumber, int& order, double matrix[6],
+                                 int& masterPageIndex);
+    // Master pages ("KVX:MasterPage"); size policy 1 clip, 2 fit, 3 scale, 4 error, 5 centre.
+    bool hasJT_MasterPages();
+    int getJT_NumMasterPages();
+    bool getJT_MasterPage(int index, JDF::WString& name, double& width, double& height,
+                          JDF::WString& sizeName, int& sizePolicy, double extraSpace[4],
+                          bool& swapLeftRight, bool& swapTopBottom, double& bleed);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
