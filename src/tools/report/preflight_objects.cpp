@@ -1246,9 +1246,13 @@ bool PreflightMaker::checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fi
                     message += " - ";
                     message += work;
                 }
-                // The conversion of Indexed images is not built: the finding keeps its
-                // severity.
-                say(kGroupImage, Check::IIndex, index.severity, message.c_str());
+                // The document pass rebuilds 8-bit XObjects with a colour-key mask in their
+                // base space; any other Indexed image stays as it is and keeps the finding.
+                const bool rebuilt = fix && isXObject && index.action == kActChange &&
+                                     index.severity != kSevInfo &&
+                                     CosObjGetType(attrs->mask) == CosArray && attrs->bits == 8;
+                say(kGroupImage, Check::IIndex, rebuilt ? kSevFixed : index.severity,
+                    message.c_str());
             }
         }
         // Bit depth.

@@ -12,7 +12,9 @@
 #include "base/fixed_point.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/doc/pdf_tool.h"
@@ -148,6 +150,11 @@ bool PreflightMaker::applyResourceFixes(PDFTool& doc, const uint8_t* selection) 
     const CheckItem& flat = item(kGroupContent, Check::OFlatness);
     const CheckItem& ps = item(kGroupContent, Check::OPS);
     const CheckItem& filter = item(kGroupPDFX, Check::XFilter);
+    const CheckItem& index = item(kGroupImage, Check::IIndex);
+    const bool rebuildIndexed = index.action == kActChange && index.severity != kSevInfo &&
+                                index.severity != kSevIgnore;
+    // Rebuilt images by their old stream: an image shared by pages is rebuilt once.
+    std::vector<std::pair<CosObj, CosObj>> rebuilt;
     auto strong = [](const CheckItem& c) {
         return c.severity == kSevWarning || c.severity == kSevError;
     };
@@ -242,6 +249,38 @@ bool PreflightMaker::applyResourceFixes(PDFTool& doc, const uint8_t* selection) 
                 CosObj fresh = pdfNewStreamFromBytes(cos, data.data(), data.size(), true, attrs);
                 if (CosObjGetType(fresh) == CosStream)
                     CosDictPut(xobjects, CosNameValue(entry.first), fresh);
+            }
+        }
+        // 4. Indexed images with a colour-key mask become images of their base space with a
+        // stencil mask.
+        if (rebuildIndexed && CosObjGetType(xobjects) == CosDict) {
+            std::vector<std::pair<CosObj, CosObj>> entries;
+            CosObjEnum(
+                xobjects,
+                [](CosObj key, CosObj value, void* data) -> ASBool {
+                    static_cast<std::vector<std::pair<CosObj, CosObj>>*>(data)->emplace_back(key,
+                                                                                           value);
+                    return true;
+                },
+                &entries);
+            for (const auto& entry : entries) {
+                CosObj stream = entry.second;
+                if (CosObjGetType(stream) != CosStream ||
+                    CosObjGetType(pdfDictGet(CosStreamDict(stream), "Mask")) != CosArray)
+                    continue;
+                CosObj fresh = CosNewNull();
+                for (const auto& done : rebuilt)
+                    if (CosObjEqual(done.first, stream))
+                        fresh = done.second;
+                if (CosObjGetType(fresh) == CosNull) {
+                    PDFXImage image(CosNameValue(entry.first), stream, nullptr);
+                    if (!image.colorSpace() || image.colorSpace()->kind() != PDFCSpace::kIndexed ||
+                        !image.colorKeyToMask() || !image.expandIndexed())
+                        continue;
+                    fresh = image.object();
+                    rebuilt.emplace_back(stream, fresh);
+                }
+                CosDictPut(xobjects, CosNameValue(entry.first), fresh);
             }
         }
         HANDLER

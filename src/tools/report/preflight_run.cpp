@@ -738,7 +738,8 @@ void PreflightMaker::keepUnappliedFixSeverities() {
                                        {kGroupContent, Check::OPDFXHT},
                                        {kGroupContent, Check::OKRVSHT},
                                        {kGroupContent, Check::OSmoothness},
-                                       {kGroupPDFX, Check::XFilter}};
+                                       {kGroupPDFX, Check::XFilter},
+                                       {kGroupImage, Check::IIndex}};
     if (!store_)
         return;
     for (int p = 0; p < store_->pageCount(); ++p)

@@ -1471,3 +1471,53 @@ TEST(PreflightRun, ObjectsWithinTheCuttingToleranceAreFoundPerSubpath) {
             << c.content;
     }
 }
+
+TEST(PreflightRun, IndexedImagesWithAColourKeyMaskAreRebuiltInTheirBaseSpace) {
+    fptest::TempDir dir;
+    // A red page under an 8-bit Indexed RGB image whose index 0 is keyed out (/Mask [0 0]):
+    // stripes of blue and green with the page showing through every third column.
+    const char* const kMake = R"PY(
+import sys, pikepdf
+from pikepdf import Name, Dictionary, Array
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(200, 200))
+w, h = 30, 20
+samples = bytes((x % 3) for y in range(h) for x in range(w))
+palette = pikepdf.String(bytes([255, 255, 255, 0, 0, 255, 0, 160, 0]))
+img = pdf.make_stream(samples, Type=Name.XObject, Subtype=Name.Image, Width=w, Height=h,
+                      BitsPerComponent=8,
+                      ColorSpace=Array([Name.Indexed, Name.DeviceRGB, 2, palette]),
+                      Mask=Array([0, 0]))
+page.obj.Resources = Dictionary(XObject=Dictionary(Im1=img))
+page.obj.Contents = pdf.make_stream(b'1 0 0 rg 0 0 200 200 re f q 180 0 0 120 10 40 cm /Im1 Do Q')
+pdf.save(sys.argv[1])
+)PY";
+    const char* const kRead = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+img = pdf.pages[0].Resources.XObject.Im1
+mask = img.get('/Mask')
+print(img.ColorSpace if isinstance(img.ColorSpace, pikepdf.Name) else img.ColorSpace[0],
+      'stencil' if isinstance(mask, pikepdf.Stream) else 'key')
+)PY";
+    const fs::path file = dir / "indexed.pdf";
+    ASSERT_EQ(python(kMake, {file.string()}).exitCode, 0);
+    const doctest::Gray before = doctest::renderGray(file, 1, 72);
+    ASSERT_GT(before.width, 0);
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fix" : "report only");
+        RunOf run(silentProfile());
+        run.check(kGroupImage, Check::IIndex, kSevWarning, kActChange);
+        const fs::path saved = dir / (fix ? "fixed.pdf" : "kept.pdf");
+        ASSERT_TRUE(run.go(file, saved, nullptr, fix)) << run.checkedMessages;
+        const std::string found = joinedLines(run.found());
+        EXPECT_EQ(found.rfind(std::string(fix ? "4/16 1 " : "4/16 3 "), 0), 0u) << found;
+        EXPECT_EQ(doctest::checkAll(saved), "");
+        const auto read = python(kRead, {saved.string()});
+        EXPECT_EQ(read.out, fix ? "/DeviceRGB stencil\n" : "/Indexed key\n");
+        // The page looks as before: the keyed samples still show the red page.
+        const doctest::Gray after = doctest::renderGray(saved, 1, 72);
+        ASSERT_EQ(after.pixels.size(), before.pixels.size());
+        EXPECT_LE(doctest::maxDiff(after.pixels, before.pixels), 8);
+    }
+}
