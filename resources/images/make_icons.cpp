@@ -503,6 +503,54 @@ void writeTreeIcons(const std::string& dir) {
     });
 }
 
+// The about box's picture: the window is its size, the version text sits 70 pixels from the
+// left edge above the middle, the two buttons 420 pixels from the left edge near the bottom, so
+// the drawing keeps those places calm.
+void writeAboutPicture(const std::string& dir) {
+    const int w = 640, h = 400;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.97, 0.98, 1.0);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.82, 0.87, 0.93);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    // Four overlapping process-ink discs, as plates over each other.
+    const double inks[4][3] = {{0, 0.68, 0.94}, {0.93, 0.0, 0.55}, {1, 0.93, 0.0}, {0.1, 0.1, 0.1}};
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    for (int i = 0; i < 4; ++i) {
+        cairo_arc(cr, 470 + 40 * std::cos(i * M_PI / 2), 120 + 40 * std::sin(i * M_PI / 2),
+                  i == 3 ? 22 : 55, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, inks[i][0], inks[i][1], inks[i][2], i == 3 ? 0.9 : 0.8);
+        cairo_fill(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 44);
+    cairo_set_source_rgb(cr, 0.12, 0.22, 0.4);
+    cairo_move_to(cr, 70, 110);
+    cairo_show_text(cr, "Folioprep");
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 16);
+    cairo_move_to(cr, 72, 140);
+    cairo_show_text(cr, "Prepress tools for PDF");
+    // Crop marks in the corners of a sheet.
+    cairo_set_source_rgb(cr, 0.3, 0.35, 0.45);
+    cairo_set_line_width(cr, 1);
+    for (int corner = 0; corner < 4; ++corner) {
+        const double x = corner % 2 ? w - 20.5 : 20.5, y = corner / 2 ? h - 20.5 : 20.5;
+        const double dx = corner % 2 ? -1 : 1, dy = corner / 2 ? -1 : 1;
+        cairo_move_to(cr, x - 12 * dx, y);
+        cairo_line_to(cr, x - 2 * dx, y);
+        cairo_move_to(cr, x, y - 12 * dy);
+        cairo_line_to(cr, x, y - 2 * dy);
+    }
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    savePng(surface, dir, "AboutQMNR.png");
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -793,5 +841,6 @@ int main(int argc, char** argv) {
     writeCursors(dir);
     writeTreeIcons(dir);
     writeIdImages(dir);
+    writeAboutPicture(dir);
     return 0;
 }

@@ -73,6 +73,11 @@ void linkInstalledResources() {
         if (!std::filesystem::exists(link, ec))
             std::filesystem::create_directory_symlink(binaryDir() / "plug_ins" / name, link, ec);
     }
+    const std::filesystem::path licences = exe / "3rdPartyLicenses21.txt";
+    std::error_code ec;
+    if (!std::filesystem::exists(licences, ec))
+        std::filesystem::create_symlink(binaryDir() / "plug_ins" / "3rdPartyLicenses21.txt",
+                                        licences, ec);
 }
 
 // Keyboard focus belongs to one window per X server: window programs that ctest runs side by side
