@@ -1,30 +1,10 @@
 // The documents panel's list of documents.
 #include "toolui/doc_container.h"
 
-#include <cstring>
-
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
+#include "pdf/cos/acr_util.h"
 #include "toolui/cff2_import.h"
-
-namespace {
-
-// The host's display path of the document's file; the path stays as it is without one.
-void docContainerHostPath(OSPath& out, PDDoc doc) {
-    ASFile file = PDDocGetFile(doc);
-    if (!file)
-        return;
-    ASFileSys fs = ASGetDefaultFileSys();
-    ASPathName path = ASFileAcquirePathName(file);
-    if (char* text = ASFileSysDisplayStringFromPath(fs, path)) {
-        if (std::strlen(text) >= 2)
-            out.assign(text);
-        ASfree(text);
-    }
-    ASFileSysReleasePath(fs, path);
-}
-
-} // namespace
 
 DocContainer::~DocContainer() {
     CloseAll();
@@ -46,7 +26,7 @@ int DocContainer::Add(PDDoc doc, bool open, const char* path) {
     if (path)
         entry.path.assign(path);
     else
-        docContainerHostPath(entry.path, doc);
+        ACRUtil::AcquirePDDocName(entry.path, doc);
     entry.document = doc;
     entry.open = open;
     entries.push_back(entry);
@@ -87,8 +67,7 @@ void DocContainer::SetOpenFlag(PDDoc doc, bool open) {
 PDDoc DocContainer::openPdf(const OSPath& path) {
     PDDoc doc = nullptr;
     ASFileSys fs = ASGetDefaultFileSys();
-    ASPathName name = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"),
-                                              path.toString().c_str(), nullptr);
+    ASPathName name = ACRUtil::CreateASPathName(path.getPath());
     DURING
     if (name)
         doc = PDDocOpen(name, fs, nullptr, false);

@@ -1,4 +1,4 @@
-#include "shell/docs_view_layout.h"
+#include "toolui/docs_view_layout.h"
 
 #include <gtest/gtest.h>
 
