@@ -13,6 +13,7 @@
 #include "shell/dlg_im_export.h"
 #include "shell/dlg_tool_main.h"
 #include "shell/window_tools.h"
+#include "shell/wrap_alternate.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/cff2_import.h"
 #include "toolui/dlg_imp_cff2.h"
@@ -187,24 +188,39 @@ ASBool ViewAccelerationMenuEnabled(void* data) {
     return AVAppGetActiveDoc() && ViewCommandEnabled(data);
 }
 
-// The view-acceleration model and its event object belong to the tool window framework; until
-// it is part of the build the switches find no alternate-view object and do nothing.
+// The view switches run on the program's alternate-view object; before the menus are built
+// there is none and they do nothing.
 ASBool ViewAccelerationMarked(void*) {
-    return false;
+    WrapAlternate* wrap = GetWrapAlternate();
+    return wrap && wrap->SyncAccelerationMark();
 }
 ASBool WireframeMarked(void*) {
-    return false;
+    WrapAlternate* wrap = GetWrapAlternate();
+    return wrap && wrap->SyncWireframeMark();
 }
-void ToggleViewAcceleration(void*) {}
-void ToggleWireframe(void*) {}
-void ChooseViewAcceleration(void*) {}
-void ViewAccelerationButton(void*) {}
+void ToggleViewAcceleration(void*) {
+    if (WrapAlternate* wrap = GetWrapAlternate())
+        wrap->ToggleAcceleration();
+}
+void ToggleWireframe(void*) {
+    if (WrapAlternate* wrap = GetWrapAlternate())
+        wrap->ToggleWireframe();
+}
+void ChooseViewAcceleration(void*) {
+    if (WrapAlternate* wrap = GetWrapAlternate())
+        wrap->ShowSettings();
+}
+void ViewAccelerationButton(void*) {
+    if (WrapAlternate* wrap = GetWrapAlternate())
+        wrap->OnSettingsCommand();
+}
 
 ASBool BuildMainMenu(void*) {
     DBG_TRACE_SCOPE("BuildMainMenu");
     try {
         InitAddons();
         RegisterCFF2Conversion();
+        CreateWrapAlternate();
         AVMenu family = GetFamilySubmenu();
         if (family) {
             AVMenu product = CreateFamilySubmenu("Folioprep", "KRVS:Folioprep21", family, 0);

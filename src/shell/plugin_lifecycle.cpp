@@ -21,6 +21,7 @@
 #include "shell/main_menu.h"
 #include "shell/plugin_main.h"
 #include "shell/window_tools.h"
+#include "shell/wrap_alternate.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
@@ -83,6 +84,7 @@ void ReleaseUserInterface() {
         SetToolPalette(nullptr);
     }
     ReleaseBatchWrapper();
+    ReleaseWrapAlternate();
     ExitAddons();
 }
 

@@ -76,7 +76,9 @@ TEST_F(DlgImpCFF2Test, TheDefaultsShowFourBuiltInLineTypesThatStay) {
         EXPECT_TRUE(grid()->IsReadOnly(row, 0));
         EXPECT_TRUE(grid()->IsReadOnly(row, 1));
         EXPECT_FALSE(grid()->IsReadOnly(row, 2));
-        EXPECT_NE(dynamic_cast<MyColRenderer*>(grid()->GetCellRenderer(row, 0)), nullptr);
+        wxGridCellRenderer* box = grid()->GetCellRenderer(row, 0);
+        EXPECT_NE(dynamic_cast<MyColRenderer*>(box), nullptr);
+        box->DecRef();
     }
     EXPECT_EQ(grid()->GetColSize(0), 20);
     EXPECT_FALSE(dialog->m_buttonDelete->IsEnabled());
