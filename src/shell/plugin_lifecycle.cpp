@@ -23,6 +23,7 @@
 #include "shell/window_tools.h"
 #include "shell/wrap_alternate.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/cff2_import.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -121,6 +122,9 @@ ASBool PluginInit() {
     try {
         bool withUI = InitApplication();
         CreateBatchWrapper();
+        // Converting CFF2 files needs no window: a host without a display opens them too. The
+        // menu set-up's registration then finds it done.
+        RegisterCFF2Conversion();
         if (!withUI)
             return true; // loaded without user interface
         if (!GetFamilyToolbar()) {

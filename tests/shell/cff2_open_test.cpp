@@ -107,3 +107,19 @@ TEST(CFF2Open, DieFilesOpenAsDocumentsWithALayerAndAColourPerLineType) {
         EXPECT_EQ(qdf.out.find("\n1 w"), std::string::npos);
     }
 }
+
+TEST(CFF2Open, TheHostWithoutADisplayOpensThemTooAndRefusesOthers) {
+    fptest::TempDir user, dir;
+    fptest::writeFile(dir / "die.cff", kDieText);
+    fptest::writeFile(dir / "broken.cf2", std::string("$BOF\nV2\n") + "no main block\n$EOF\n");
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    auto r = fptest::runProgram({"env", "XDG_CONFIG_HOME=" + user.path().string(),
+                                 "KV_STD_USERDATA=" + user.path().string(), fphost, "--headless",
+                                 (dir / "die.cff").string(), (dir / "broken.cf2").string()});
+    EXPECT_NE(r.out.find("document opened: " + (dir / "die.cff").string() + " (1 pages)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("cannot open " + (dir / "broken.cf2").string()), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("broken.cf2 ("), std::string::npos) << r.out;
+}
