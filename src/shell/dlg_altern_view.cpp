@@ -136,9 +136,9 @@ void DlgAlternView::Apply(bool withProgress) {
         progress = std::make_unique<ProgressWxCtrl>(this, false, false, false);
         context.progressCtrl = progress.get();
     }
-    AVDoc doc = CurrentDocument();
+    AVDoc doc = AVAppGetActiveDoc();
     if (!IsValidDocument(doc))
-        doc = AVAppGetActiveDoc();
+        doc = CurrentDocument();
     if (model_->AttachDocument(&context, doc))
         model_->Run();
     model_->DetachDocument();

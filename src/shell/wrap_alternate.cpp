@@ -38,9 +38,10 @@ WrapAlternate::~WrapAlternate() {
 }
 
 AVDoc WrapAlternate::currentDoc(PDDoc* pdDoc, int* page) const {
-    AVDoc doc = CurrentDocument();
+    // The host's active document; the tools' current one when the host has none active.
+    AVDoc doc = AVAppGetActiveDoc();
     if (!IsValidDocument(doc))
-        doc = AVAppGetActiveDoc();
+        doc = CurrentDocument();
     if (!IsValidDocument(doc))
         doc = nullptr;
     if (pdDoc)
@@ -84,12 +85,18 @@ void WrapAlternate::SetWireframeMark(bool on) {
 }
 
 void WrapAlternate::OnDocActivated(AVDoc doc) {
-    AcrobatEvents::OnDocActivated(doc);
+    // The tool panels' current document is theirs to follow: it is not set here, or a panel
+    // hearing the activation after this object would find nothing changed.
     if (!IsValidDocument(doc))
         return;
     PDDoc pd = AVDocGetPDDoc(doc);
     AVPageView view = AVDocGetPageView(doc);
     if (!pd || !view)
+        return;
+    const bool marked =
+        AltViewSwitch::isViewAlternateMarked() || AltViewSwitch::isViewWireframeMarked();
+    // With both switches off a document in its normal state is left untouched.
+    if (!marked && !AltViewSwitch::hasLowResPages(pd) && !AltViewSwitch::hasWireDoc(pd))
         return;
     switch_->apply(pd, AVPageViewGetPageNum(view), true);
     if (AltViewSwitch::isViewAlternateMarked() || AltViewSwitch::isViewWireframeMarked())
