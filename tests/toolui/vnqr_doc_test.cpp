@@ -144,6 +144,21 @@ TEST(VNQRDoc, BuildsAnOutputDocument) {
     const fptest::RunResult info = fptest::runProgram({"pdfinfo", file.string()});
     EXPECT_NE(info.out.find("Creator:         Creator \xc3\xa9"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << info.out;
+    // The translucent page: a fill opacity of 0.5 set first on page 1; page 2 keeps its own
+    // (opaque) state of the proof ink.
+    const std::string script = R"(import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    states = page.obj.Resources.get("/ExtGState", {})
+    values = sorted(float(states[k].get("/ca", 1)) for k in states.keys())
+    first = page.obj.Contents[0].read_bytes().decode() if isinstance(page.obj.Contents, pikepdf.Array) else ""
+    print(values, "gs" in first.split("\n")[0])
+)";
+    fptest::writeFile(dir / "opacity.py", script);
+    const fptest::RunResult opacity =
+        fptest::runProgram({fptest::python3(), (dir / "opacity.py").string(), file.string()});
+    EXPECT_EQ(opacity.out, "[0.5] True\n[1.0] False\n")
+        << opacity.out; // page 2: the proof ink's state
     // The placed page and the proof rectangle show in mutool's render.
     const rendertest::Picture first = rendertest::mutoolRender(file, 1, 0.5);
     const rendertest::Picture second = rendertest::mutoolRender(file, 2, 0.5);
