@@ -62,10 +62,14 @@ protected:
     }
     void TearDown() override {
         if (frame) {
+            // The test's handlers end with the test; the view must not call them from a timer
+            // while the frame waits for its deferred deletion.
+            view->UnRegisterEventHandler(nullptr);
             frame->Destroy();
             while (wxTheApp->Pending()) {
                 wxTheApp->Dispatch();
             }
+            wxTheApp->ProcessIdle();
         }
     }
     void mouse(wxEventType type, double pageX, double pageY, int mods = 0, int wheel = 0) {
