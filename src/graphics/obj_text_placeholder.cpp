@@ -15,9 +15,29 @@
 
 namespace {
 
-constexpr std::u16string_view kSheetId = u"$[DRUV]";
-constexpr std::u16string_view kDetailsC128 = u"$[DRUVDetailsC128]";
-constexpr std::u16string_view kDetailsI25 = u"$[DRUVDetailsI25]";
+// The sheet identification placeholders under both names they go by: "DRUV" in the page
+// model's texts, "ZIRA" in the sheets' dynamic marks (which fill text and barcodes alike).
+enum SheetIdKind { kSheetCode, kDetailsC128, kDetailsI25 };
+struct SheetIdName {
+    std::u16string_view name;
+    SheetIdKind kind;
+    const char* prefix;
+};
+constexpr SheetIdName kSheetIdNames[] = {
+    {u"$[DRUV]", kSheetCode, "$[DRUV:"},
+    {u"$[ZIRA]", kSheetCode, "$[ZIRA:"},
+    {u"$[DRUVDetailsC128]", kDetailsC128, "$[DRUVDetailsC128:"},
+    {u"$[ZIRADetailsC128]", kDetailsC128, "$[ZIRADetailsC128:"},
+    {u"$[DRUVDetailsI25]", kDetailsI25, "$[DRUVDetailsI25:"},
+    {u"$[ZIRADetailsI25]", kDetailsI25, "$[ZIRADetailsI25:"},
+};
+
+const SheetIdName* sheetIdName(std::u16string_view name) {
+    for (const SheetIdName& s : kSheetIdNames)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
 
 // The text in the font's codes; empty when the font cannot show it.
 std::string encode(PDFFont& font, std::u16string_view text) {
@@ -60,11 +80,12 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
         return 0;
     const bool twoByte = font->isIdentityEncoded();
     int32_t count = 0;
-    if (name == kSheetId) {
-        static const char prefix[] = "$[DRUV:";
+    const SheetIdName* sheetId = sheetIdName(name);
+    if (sheetId && sheetId->kind == kSheetCode) {
+        const std::string prefix = sheetId->prefix;
         int n[4] = {0, 0, 0, 0};
-        if (bytes.compare(0, sizeof prefix - 1, prefix) != 0 ||
-            scanInts(4, n, 0, sizeof prefix - 1) < 3)
+        if (bytes.compare(0, prefix.size(), prefix) != 0 ||
+            scanInts(4, n, 0, int32_t(prefix.size())) < 3)
             return 0;
         const std::string encoded = encode(*font, value);
         if (encoded.empty())
@@ -74,9 +95,9 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
             n[1] = defaultNumber;
         makeSheetIdCode(n[0], n[1], n[3], n[2] != 0, isC128BarcodeFont(*font), codeVariant);
         count = 1;
-    } else if (name == kDetailsC128 || name == kDetailsI25) {
-        const bool c128 = name == kDetailsC128;
-        const std::string prefix = c128 ? "$[DRUVDetailsC128:" : "$[DRUVDetailsI25:";
+    } else if (sheetId) {
+        const bool c128 = sheetId->kind == kDetailsC128;
+        const std::string prefix = sheetId->prefix;
         const size_t at = bytes.find(prefix);
         if (at == std::string::npos)
             return 0;
