@@ -13,10 +13,14 @@
 #include "base/config_file.h"
 #include "core/host.h"
 #include "in_process_session.h"
+#include "base/tool_factories.h"
 #include "settings/im_ex_data.h"
 #include "shell/dlg_im_export.h"
+#include "shell/dlg_tool_main.h"
+#include "shell/main_menu.h"
 #include "support/test_support.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/test_panel.h"
 #include "views/view_state.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +73,12 @@ TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
     const fs::path removed = user / "SpotSets" / "SpotSets.json";
     auto r = shelltest::runInProcessSession(user.path().string(), "", [&](std::ostream& out,
                                                                          AVDoc) {
+        // A palette with a panel of its own, which hears whether the import enters it again.
+        RegisterPalettePanelFactory(1, tooltest::makeTestPanel);
+        OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+        shelltest::pump();
+        out << "palette=" << (GetToolPalette() != nullptr) << "\n";
+        // Runs inside the dialog's modal loop.
         wxTheApp->CallAfter([&] {
             DlgImExport* d = findImExportDialog();
             out << "found=" << (d != nullptr) << "\n";
@@ -89,8 +99,12 @@ TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
             out << "export=" << d->lastRunOk() << "\n";
             out << "folder=" << d->model().exchangeFolder() << "\n";
             fs::remove(removed);
+            tooltest::takePanelLog();
             pressButton(d->m_buttonImport);
             out << "import=" << d->lastRunOk() << "\n";
+            // The palette's panel is entered again, so that it reads its sets anew.
+            const std::string log = tooltest::takePanelLog();
+            out << "reentered=" << (log.find("enter") != std::string::npos) << "\n";
             pressButton(d->m_buttonImport);
             out << "import2=" << d->lastRunOk() << " runs=" << d->runs() << "\n";
             out << "open=" << d->IsModal() << "\n";
@@ -107,6 +121,8 @@ TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
     EXPECT_EQ(r["export"], "1");
     EXPECT_EQ(r["folder"], exchange.path().string() + "/");
     EXPECT_EQ(r["import"], "1");
+    EXPECT_EQ(r["palette"], "1");
+    EXPECT_EQ(r["reentered"], "1");
     EXPECT_EQ(r["import2"], "1 runs=3");
     EXPECT_EQ(r["open"], "1");
     EXPECT_EQ(r["closed"], "1");
