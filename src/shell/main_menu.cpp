@@ -1,7 +1,6 @@
 // Main menu, toolbar buttons and the palette, about, help and view commands.
 #include "shell/main_menu.h"
 
-#include <wx/aboutdlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -16,6 +15,7 @@
 #include "shell/wrap_alternate.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/cff2_import.h"
+#include "toolui/dlg_about.h"
 #include "toolui/dlg_imp_cff2.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
@@ -115,11 +115,8 @@ ASBool ToolPaletteItemMarked(void* clientData) {
 void ShowAboutBox(void*) {
     if (!GetAcrobatFrame())
         return;
-    wxAboutDialogInfo info;
-    info.SetName(kProductTitle);
-    info.SetVersion(wxString("Version ") + kVersionText);
-    info.SetCopyright("Korvantis");
-    wxAboutBox(info, GetAcrobatFrame());
+    DlgAbout about(GetAcrobatFrame(), wxString("Version ") + kVersionText);
+    about.ShowModal();
 }
 
 std::string BuildHelpAddress(const std::string& location, int langIndex, const char* helpId) {
