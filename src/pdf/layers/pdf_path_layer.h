@@ -86,6 +86,8 @@ public:
     bool writePath(PDFContentBuf& buffer) const;
     bool writePaint(PDFContentBuf& buffer) const;
     ASInt32 paintFlags() const { return flags_; }
+    // Paint bits: 0x02 stroke, 0x04/0x08 fill nonzero/even-odd, 0x10/0x20 clip likewise.
+    void setPaintFlags(ASInt32 flags) { flags_ = flags; }
     const std::vector<ASInt32>& kinds() const { return kinds_; }
     const std::vector<double>& coords() const { return coords_; }
 

@@ -2,6 +2,7 @@
 // rectangles to a box or clip, clips that cut nothing, and the margin test at a box edge.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/fixed_point.h"
 #include "base/inverse_map.h"
@@ -10,6 +11,7 @@
 #include "pdf/layers/pdf_form_layer.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_path_layer.h"
+#include "pdf/layers/pdf_shade_layer.h"
 #include "pdf/layers/rectangle_set.h"
 
 namespace {
@@ -205,8 +207,15 @@ bool PDFPathLayer::isRedundantClip(const ASFixed pageBox[4]) {
             continue;
         }
         ASFixed b[4];
-        if (l->cropToClip(c) || !l->getFixedBBox(b, true))
+        if (l->cropToClip(c))
             continue;
+        if (kind == kShade) {
+            // A shading's box is its clip's: only its unclipped area tells whether the clip
+            // cuts it.
+            std::memcpy(b, static_cast<PDFShadeLayer*>(l)->area(), sizeof b);
+        } else if (!l->getFixedBBox(b, true)) {
+            continue;
+        }
         if (!fixedBoxContains(c, b, kThreeHundredths))
             return false;
     }
@@ -275,6 +284,15 @@ int PDFLayer::dropRedundantClipBox(const ASFixed*) {
     ASFixed b[4];
     if (!clip_ || isOperatorLayer() || !getFixedBBox(b, true) ||
         !fixedBoxContains(clip_->data(), b, kThreeHundredths))
+        return 0;
+    clip_.reset();
+    return 1;
+}
+
+int PDFShadeLayer::dropRedundantClipBox(const ASFixed*) {
+    // The box of a shading is its clip; only an area inside the clip makes the clip idle.
+    const ASFixed* clip = clipBox();
+    if (!clip || !fixedBoxContains(clip, area_, kThreeHundredths))
         return 0;
     clip_.reset();
     return 1;

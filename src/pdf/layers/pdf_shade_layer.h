@@ -45,6 +45,7 @@ public:
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     bool isRectangular() override;
+    int dropRedundantClipBox(const ASFixed* pageBox) override;
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
     // The shading under an equal entry of the target's Shading resources, else copied under
     // "sc<n>".
@@ -53,6 +54,8 @@ public:
     bool makeResourceUnique() override;
     ASAtom name() const { return name_; }
     CosObj shading() const { return shading_; }
+    // What the shading would paint without any clip: the page box it was parsed on.
+    const ASFixed* area() const { return area_; }
 
 private:
     ASAtom name_;

@@ -1,0 +1,376 @@
+// LayerData: the settings and working model of the object tool. It parses the current page of
+// the bound document into layers, keeps a selection of them with a summary of what they have in
+// common, describes it in status texts, changes paint, geometry and shading stops of the
+// selected layers (every change recorded for undo, then written back and redrawn), draws new
+// shapes and serves as the polygon editor's handler. Its few settings live in the global
+// settings file; it keeps no parameter sets. Host thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "toolui/dialog_data.h"
+#include "view/graphic_handler.h"
+
+class PageEditHistory;
+class PDFFont;
+class PDFImageInfo;
+class PDFLayer;
+class PDFLayerList;
+class PDFPage;
+class PDFShade;
+class PDFToolX;
+class PolygonEditor;
+class SColTable;
+
+// Settings-file keys of the object tool.
+inline constexpr const char* kObjLenUnitKey = "ObjLenUnit";
+inline constexpr const char* kObjPageBoxKey = "ObjPageBox";
+inline constexpr const char* kObjObjLocaKey = "ObjObjLoca";
+inline constexpr const char* kObjPageLocaKey = "ObjPageLoca";
+inline constexpr const char* kObjCols4Key = "ObjCols4";
+inline constexpr const char* kObjCols3Key = "ObjCols3";
+inline constexpr const char* kObjCols1Key = "ObjCols1";
+inline constexpr const char* kRtRdAbsKey = "RtRdAbs";
+inline constexpr const char* kRtRdRelKey = "RtRdRel";
+inline constexpr const char* kRtRdTypKey = "RtRdTyp";
+
+// A 16.16 value as a double.
+inline double LayerFixedValue(ASFixed v) {
+    return v / 65536.0;
+}
+
+// One colour stop of a shading: its place from 0 (start of the domain) to 1 and its colour.
+struct ColorStop {
+    double position = 0;
+    double values[32] = {};
+};
+
+// The "differs" words of the selection summary (and, in the edits, the parts left unchanged):
+// colour 0x1 fill, 0x2 stroke, 0x4 intent; line 0x3f; ExtGState 0x7f; text 0x1 font, 0x4
+// character spacing, 0x8 word spacing, 0x80 size, 0x100 embedding, 0x200 encoding, 0x3ff not
+// every object a text.
+struct SummaryMasks {
+    ASUns16 color = 0;
+    ASUns16 line = 0;
+    ASUns16 ext = 0;
+    ASUns16 text = 0;
+};
+
+// What the selected objects have in common, built afresh on every update.
+struct SelectionSummary {
+    PDFGState common;
+    PDFGState scratch;
+    SummaryMasks masks;
+    double firstSize = 0;
+    double currentSize = 0;
+    double box[4] = {0, 0, 0, 0};
+    bool hasBox = false;
+    PDFLayer* reference = nullptr;
+    int images = 0;     // kinds 3, 4
+    int imageMasks = 0; // 5, 6
+    int shadings = 0;   // 7
+    int formsAndPaths = 0;
+    int texts = 0;
+    int visited = 0;
+    bool clipBoxes = true;
+};
+
+class LayerData : public DialogData, public GraphicHandler {
+public:
+    // Object classes of GetObjectClass.
+    enum ObjectClass {
+        kClassPath = 0,
+        kClassText = 1,
+        kClassImageMask = 2,
+        kClassImage = 3,
+        kClassShading = 4,
+        kClassBarcode = 5,
+        kClassForm = 6,
+        kClassNone = 7
+    };
+    using PositionProc = GraphicHandler::NotifyProc;
+
+    LayerData();
+    LayerData(const LayerData& other);
+    ~LayerData() override;
+
+    // --- Model, settings, binding ---
+    DialogData* Clone() const override { return new LayerData(*this); }
+    bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
+    void DetachDocument() override;
+    PDFTool* GetPDFTool() const override;
+    bool SetCurrentPage(int n) override;
+    void SetLengthUnit(int code) override;
+    void SetDefaults();
+    void CopySettings(const LayerData& other);
+    void LoadSettings();
+    void SaveSettings();
+    void LoadPage();
+    void SetPageBox(int kind);
+    void SetPageRefPoint(int index);
+    int pageBoxKind() const { return pageBox_; }
+    int objectRefPoint() const { return objectPoint_; }
+    int pageRefPoint() const { return pagePoint_; }
+    // Corner settings of new rectangles, read from the settings file each time.
+    double GetCornerRadius() const;
+    double GetCornerRatio() const;
+    int GetCornerMode() const;
+    void SetCornerRadius(double value);
+    void SetCornerRatio(double value);
+    void SetCornerMode(int mode);
+    // The polygon editor's position of its current point (micrometres), passed on in the
+    // length unit relative to the page reference point.
+    void ReportPosition(double x, double y, int validX, int validY);
+    void Notify(double x, double y, int flagX, int flagY) override {
+        ReportPosition(x, y, flagX, flagY);
+    }
+    PageEditHistory* editState() const { return edit_.get(); }
+    PDFPage* page() const;
+    PDFLayer* firstObject() const { return first_; }
+    int selectedCount() const { return selected_; }
+    const double* selectionBox() const { return box_; }
+    const PDFGState& summaryState() const { return summary_; }
+    const SummaryMasks& summaryMasks() const { return masks_; }
+    double firstObjectSize() const { return firstSize_; }
+    bool fillOn() const { return fillOn_; }
+    bool strokeOn() const { return strokeOn_; }
+    PDFCSpace& editSpace() { return editSpace_; }
+    const ASFixed* editValues() const { return editValues_; }
+
+    // --- Selection ---
+    bool SelectAtPoint(int x, int y);
+    bool SelectInRect(const AVDevRect& rect);
+    bool SelectAll();
+    bool InvertSelection();
+    bool DeselectAll();
+    bool SelectSimilar(bool sameColors, bool sameKind);
+    bool SelectSameFont(bool sameFont, bool sameSize);
+    bool SelectTextBlock();
+    bool SelectTextLine();
+    void UpdateSelection(bool drawFrame, bool statusText);
+    bool RedrawSelection(const double* rect, bool status, bool store);
+    void DrawSelectionFrame();
+    void InvalidateSelectionFrame(bool redrawNow);
+    int HitTestFrame(int x, int y);
+    bool GetSelectionDeviceRect(AVDevRect& out);
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    int GetObjectClass();
+    bool IsSingleObject() const;
+    bool IsSingleText() const;
+    bool IsSinglePathOrText() const;
+    bool AllSelectedAreText();
+    bool HasStroke();
+    // The selection's effective summary: the current selection visited (no frame, no text).
+    void Summarise(SelectionSummary& out);
+
+    // --- Information texts (in the shared text buffer) ---
+    void ShowObjectInfo(const SelectionSummary* summary, bool clear);
+    const char* GetColorSpaceText(PDFCSpace& space, const double* values);
+    const char* GetColorSpaceName(PDFCSpace& space);
+    const char* GetColorListText(int index);
+    const char* GetInkText(int ink);
+    const char* GetComponentName(PDFCSpace& space, int index);
+    bool GetComponentSwatch(PDFCSpace& space, int index, double rgb[3]);
+    const char* GetFontKindText();
+    const char* GetFontName();
+    const char* GetFontEncodingName();
+    bool IsFontEmbedded();
+
+    // --- Colour and paint ---
+    void BuildColorLists();
+    int GetColorListCount() const;
+    int colorSpaceCount() const { return static_cast<int>(spaces_.size()); }
+    SColTable* inkList() const { return inks_.get(); }
+    bool SetColorByIndex(int target, int index);
+    bool SetColorByKind(int target, int kind, const char* inkName, const double* values);
+    bool SetColorFromInk(int target, int ink);
+    bool SetColorSpace(int target, PDFCSpace& space, const double* values);
+    bool SetFillValues(const double* values);
+    bool SetStrokeValues(const double* values);
+    int GetFillValues(double* out) const;
+    int GetStrokeValues(double* out) const;
+    int GetEditValues(double* out) const;
+    bool SetFillOn(bool on);
+    bool SetStrokeOn(bool on);
+    bool GetEvenOdd(int* out);
+    bool SetEvenOdd(bool evenOdd);
+    int GetRenderingIntent();
+    bool SetRenderingIntent(int intent);
+    void GetOverprint(bool* fill, bool* stroke, bool* mode1) const;
+    bool SetOverprint(bool fill, bool stroke, bool mode1);
+    void GetTransparency(double* ca, double* CA, bool* softMask, int* blendMode);
+    bool SetTransparency(double ca, double CA, int blendMode);
+    bool GetLineStyle(double* width, int* join, int* cap, double* miter);
+    bool SetLineStyle(double width, int join, int cap, double miter);
+    int GetDash(double* phase, double* entries) const;
+    // Refused (false, nothing written) when an entry or the phase is not finite or an entry
+    // that stays is negative.
+    bool SetDash(int count, double phase, const double* entries);
+    bool SetColorFromProfile(int target, const char* path);
+    bool AddInkToColor(bool fill, int ink, double tint);
+    bool CanAddInk(bool fill);
+    // Appends copies of the inks (not "All" and "None") that the colour does not use.
+    int GetInksNotInColor(SColTable& table, bool fill);
+    // The eyedropper: the colour of the topmost object hit at the device point becomes the
+    // edit colour.
+    bool PickColor(int x, int y);
+    bool ConvertImageColorSpace(const char* profilePath);
+    bool CanConvertImage();
+    bool HasCIEColorSpace();
+    bool ConvertIndexedImage();
+    bool IsFillEditable();
+    bool IsStrokeEditable();
+    bool IsLineEditable();
+    bool IsIntentEditable() const;
+    bool IsTransparencyEditable() const;
+    bool IsColorObject();
+    bool IsPathOrTextObject();
+
+    // --- Geometry ---
+    bool GetSelectionPlacement(double* x, double* y, double* width, double* height);
+    bool PlaceSelection(double x, double y, double width, double height);
+    bool ScaleSelection(double sx, double sy);
+    bool RotateSelection(double angle);
+    bool MirrorSelection(bool horizontal);
+    bool AlignSelection(int mode, bool toFirst);
+    bool DragScaleSelection(const AVDevRect& oldRect, const AVDevRect& newRect);
+    bool GetDragPlacement(const AVDevRect& oldRect, const AVDevRect& newRect, double* x, double* y,
+                          double* width, double* height, double* sx, double* sy);
+    bool GetRectPlacement(const AVDevRect& rect, double* x, double* y, double* width,
+                          double* height);
+    void GetScaleFactors(double* sx, double* sy) const {
+        *sx = 1;
+        *sy = 1;
+    }
+    bool ArrangeSelection(bool towardsTop, bool overlap);
+    bool CanArrange(bool towardsTop);
+    bool SplitSelection();
+    bool HasMultiCharText();
+    bool DuplicateSelection();
+    bool DeleteSelection();
+
+    // --- Content: clipboard, extraction, fonts, text values, images ---
+    bool CopySelection();
+    bool PasteSelection();
+    bool ExtractSelection();
+    bool HasClipboard() const { return clipboard_ != nullptr; }
+    bool HasSimpleFont();
+    bool EmbedFonts(bool embed);
+    bool SetFontSize(double size);
+    bool SetCharSpacing(double spacing);
+    bool SetWordSpacing(double spacing);
+    bool RecompressImage(int method, int quality);
+    bool ApplyToSelection(int method, int quality) override {
+        return RecompressImage(method, quality);
+    }
+    // The selected image described (null for other objects); the caller owns it.
+    std::unique_ptr<PDFImageInfo> GetImageInfo();
+    bool CanRasterize();
+    // Forms stay one object when they are PostScript or placed barcodes.
+    static bool MarkTest(ASInt32 value, CosObj form);
+
+    // --- Shapes ---
+    bool CreateRectangle(int x0, int y0, int x1, int y1);
+    bool CreateEllipse(int x0, int y0, int x1, int y1);
+    bool SetClipMode();
+    PDFLayer* clipTarget() const { return clipTarget_; }
+    bool CanDrawPolygon();
+    // Polygon editing in the page view: the panel routes the view's clicks and keys to the
+    // editor while it runs.
+    bool BeginPolygonEdit(PositionProc proc, void* data);
+    bool EndPolygonEdit(bool cancel);
+    bool SetEditPosition(double x, double y, bool validX, bool validY);
+    PolygonEditor* polygonEditor() const { return editor_.get(); }
+    bool BeginEdit(cPE_App_IF* appIF) override;
+    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
+
+    // --- Shading stops ---
+    PDFShade* GetShade();
+    bool HasEditableShade();
+    bool LoadStops();
+    bool GetStopColor(double position, double* values);
+    int FindStop(double position);
+    bool MoveStop(int index, double position);
+    bool SetStopColor(double position, const double* values);
+    bool DeleteStop(int index);
+    bool ApplyStops();
+    int stopCount() const { return stopCount_; }
+    int stopCapacity() const { return stopCapacity_; }
+    const ColorStop* stops() const { return stops_.get(); }
+
+    // --- Conversions between the length unit, points and reference points ---
+    double ToPoints(double value) const;
+    double FromPoints(double value) const;
+    // Point r (0..8) of a rectangle x0, y0, x1, y1 (y upwards).
+    static void ReferencePoint(const double rect[4], int r, double& x, double& y);
+    // The reference page box of the current page (CropBox, then MediaBox when missing).
+    bool GetReferenceBox(double box[4]);
+    // A page box of the current page (kind 0..4), falling back to the CropBox and MediaBox.
+    bool pageBoxOf(int kind, double box[4]);
+
+private:
+    // Host modifier keys (bits 1 and 4).
+    static int modifiers();
+    bool ready() const;
+    bool wireFrame();
+    PDFLayerList* layerList() const;
+    void deviceToPoints(int x, int y, double& px, double& py) const;
+    void deviceRectToPoints(const AVDevRect& r, double out[4]) const;
+    // The page distance of 5 device pixels in points.
+    double pickTolerance() const;
+    void clearSelectionState();
+    void refreshEvenOdd();
+    // Pushes the summary to every selected object, keeping the parts named by the masks.
+    void applySummary(SummaryMasks keep);
+    bool recordUndo(const double* rect);
+    bool transformSelection(const double m[6], const double* undoRect, bool status);
+    bool matrixScale(double& s) const;
+    void addStatusText(const char* text);
+    const char* lookup(const char* key) const;
+    bool colorSpaceOfTarget(int target, PDFCSpace*& space, ASFixed*& values);
+    void applyColor(int target);
+    bool createShape(int x0, int y0, int x1, int y1, bool ellipse);
+    ASInt32 newShapePaint();
+    bool growStops(int need, bool keep);
+    int findStopIndex(double& x) const;
+    bool writeSelectionToLastPage(bool crop);
+    void closeClipboard();
+    bool setTextValue(int which, double value);
+
+    std::unique_ptr<PDFToolX> tool_;
+    std::unique_ptr<SColTable> inks_;
+    std::vector<std::unique_ptr<PDFCSpace>> spaces_;
+    std::unique_ptr<PageEditHistory> edit_;
+    int pageBox_ = 1;
+    int objectPoint_ = 6;
+    int pagePoint_ = 6;
+    int selected_ = 0;
+    PDFLayer* first_ = nullptr;
+    PDFLayer* clipTarget_ = nullptr;
+    double box_[4] = {0, 0, 0, 0};
+    std::unique_ptr<PolygonEditor> editor_;
+    PDFGState summary_;
+    SummaryMasks masks_;
+    double firstSize_ = 0;
+    int evenOdd_ = 0;
+    bool fillOn_ = false;
+    bool strokeOn_ = false;
+    PDFCSpace editSpace_;
+    ASFixed editValues_[32] = {};
+    std::unique_ptr<PDFShade> shade_;
+    std::unique_ptr<ColorStop[]> stops_;
+    int stopCapacity_ = 0;
+    int stopCount_ = 0;
+    PDDoc clipboard_ = nullptr;
+};
+
+// The RGB colour of a colour in a space (RGB copied, CMYK converted, others through CMYK).
+void ColorValueToRGB(double rgb[3], PDFCSpace& space, const double* values);

@@ -1,0 +1,157 @@
+// LayerData as the polygon editor's handler: editing starts with the outline of the single
+// selected path (or with nothing), and its end writes the edited outline back into that path,
+// into a new path in the summary's paint, or into a clip in front of the clip target.
+#include "settings/layer_data.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/fixed_point.h"
+#include "base/obj_trfm.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/doc/page_edit_history.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "pdf/layers/pdf_page.h"
+#include "pdf/layers/pdf_path_layer.h"
+#include "view/cpe_app_if_pdf.h"
+#include "view/polygon_editor.h"
+
+namespace {
+
+ObjTrfm layerPolygonTransform(const double m[6]) {
+    ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
+    t.pointsToMicrons();
+    return t;
+}
+
+} // namespace
+
+bool LayerData::BeginPolygonEdit(PositionProc proc, void* data) {
+    callback = proc;
+    callbackData = data;
+    if (editor_)
+        return true;
+    GraphicHandler::pageView = DialogData::pageView();
+    if (!GraphicHandler::pageView)
+        return false;
+    editor_ = std::make_unique<PolygonEditor>(this, true);
+    editor_->StartEditing();
+    return true;
+}
+
+bool LayerData::EndPolygonEdit(bool cancel) {
+    if (editor_) {
+        editor_->EndEditing(cancel);
+        editor_.reset();
+        ShowObjectInfo(nullptr, true);
+    }
+    callback = nullptr;
+    callbackData = nullptr;
+    return true;
+}
+
+bool LayerData::BeginEdit(cPE_App_IF* appIF) {
+    bool answer = true;
+    if (appIF && selected_ == 1 && first_ && first_->getKind() == PDFLayer::kPath) {
+        auto* path = static_cast<PDFPathLayer*>(first_);
+        const double* m = summary_.matrix;
+        ObjTrfm t;
+        const bool transformed = !isIdentityMatrix(m);
+        if (transformed)
+            t = layerPolygonTransform(m);
+        const bool closed = path->isFilled() || path->isClip();
+        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
+            new ObjGraphic(path->kinds().data(), int32_t(path->kinds().size()),
+                           path->coords().data(), int32_t(path->coords().size()), closed, nullptr,
+                           transformed ? &t : nullptr, nullptr, true, false, false, true, false));
+        if (outline->items().count() > 0)
+            answer = AddPolygonsFromGraphic(*appIF, *outline);
+    }
+    GraphicHandler::BeginEdit(appIF);
+    return answer;
+}
+
+bool LayerData::EndEdit(cPE_App_IF* appIF, bool cancelled) {
+    // The view transform goes first, so that the undo state and the stored page are the real
+    // page.
+    RemoveViewTransform();
+    PDFLayerList* list = layerList();
+    if (!cancelled && appIF && callback && list && tool_) {
+        const bool clip = clipTarget_ != nullptr;
+        const bool update =
+            !clip && selected_ == 1 && first_ && first_->getKind() == PDFLayer::kPath;
+        const ASInt32 paint = clip ? 0x20 : update ? 0 : newShapePaint();
+        const bool closed =
+            clip || (update ? (first_->isFilled() || first_->isClip()) : (paint & 0x0c) != 0);
+        ObjRef<ObjGraphic> outline =
+            ObjRef<ObjGraphic>::adopt(ExportPolygonsAsGraphic(*appIF, closed));
+        if (outline && update && !isIdentityMatrix(summary_.matrix)) {
+            ObjTrfm back = layerPolygonTransform(summary_.matrix);
+            back.invert();
+            outline->transform(back, false);
+        }
+        if (outline && outline->items().count() > 0) {
+            const int32_t n = outline->items().count() + outline->totalPointCount();
+            std::vector<int32_t> codes(static_cast<size_t>(n) * 2 + 16);
+            std::vector<double> coords(static_cast<size_t>(n) * 6 + 32);
+            int32_t codeCount = 0, coordCount = 0;
+            outline->getPathData(codes.data(), &codeCount, coords.data(), &coordCount);
+            double targetBox[4] = {0, 0, 0, 0};
+            if (clip && clipTarget_->getBBox(targetBox, true, false))
+                std::copy(targetBox, targetBox + 4, box_);
+            recordUndo(box_);
+            double area[4];
+            std::copy(box_, box_ + 4, area);
+            if (update) {
+                static_cast<PDFPathLayer*>(first_)->setPath(codes.data(), codeCount, coords.data(),
+                                                            coordCount);
+            } else {
+                auto* shape = new PDFPathLayer(codes.data(), codeCount, coords.data(), coordCount,
+                                               paint, nullptr, false);
+                list->deselectAll();
+                if (clip) {
+                    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+                    shape->setMatrix(identity, true);
+                    PDFLayerList* owner = list->findOwner(clipTarget_);
+                    clipTarget_->encloseInSaveRestore(owner ? *owner : *list, clipTarget_, shape);
+                    clipTarget_ = nullptr;
+                } else {
+                    list->insert(shape, nullptr);
+                    PDFGState g = summary_;
+                    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+                    std::copy(identity, identity + 6, g.matrix);
+                    shape->setGraphicsState(g, tool_->getCosDoc());
+                }
+                static const double identity[6] = {1, 0, 0, 1, 0, 0};
+                std::copy(identity, identity + 6, summary_.matrix);
+                shape->selected = true;
+                first_ = shape;
+                selected_ = 1;
+            }
+            double shapeBox[4];
+            if (first_ && first_->getBBox(shapeBox, false, true)) {
+                area[0] = std::min(area[0], shapeBox[0]);
+                area[1] = std::min(area[1], shapeBox[1]);
+                area[2] = std::max(area[2], shapeBox[2]);
+                area[3] = std::max(area[3], shapeBox[3]);
+            }
+            RedrawSelection(area, false, true);
+        }
+    }
+    GraphicHandler::EndEdit(appIF, cancelled);
+    return true;
+}
+
+bool LayerData::SetEditPosition(double x, double y, bool validX, bool validY) {
+    if (!tool_ || !editor_ || (!validX && !validY))
+        return false;
+    double box[4];
+    if (!GetReferenceBox(box))
+        return false;
+    double px, py;
+    ReferencePoint(box, pagePoint_, px, py);
+    const double mx = (ToPoints(x) + px) * kMicronsPerPoint;
+    const double my = (ToPoints(y) + py) * kMicronsPerPoint;
+    editor_->SetCoordinates(mx, my, validX, validY);
+    return true;
+}
