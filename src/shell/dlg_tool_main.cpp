@@ -29,6 +29,7 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_common.h"
+#include "toolui/dlg_help.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/settings_file.h"
@@ -283,6 +284,8 @@ DlgToolMain::~DlgToolMain() {
         g_palette = nullptr;
     if (PaletteHelpButton() == helpButton_)
         SetPaletteHelpButton(nullptr);
+    delete quickHelp_;
+    quickHelp_ = nullptr;
     // The message list goes before its list control, the panels (which hold the run context)
     // before the context.
     if (run_) {
@@ -702,13 +705,23 @@ const char* DlgToolMain::GetHelpId() const {
 void DlgToolMain::ShowHelp(bool fromKey) {
     if (!IsToolActive())
         return;
+    // A hidden quick-help window goes now, so that a new one reads the geometry it saved.
+    if (quickHelp_ && !quickHelp_->IsShown()) {
+        delete quickHelp_;
+        quickHelp_ = nullptr;
+    }
     PalettePanel* panel = current_ >= 0 ? pages_[current_].panel : nullptr;
     if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasQuickHelp() || fromKey) {
         ShowHelpPage(GetHelpId());
         return;
     }
-    // Tips windows belong to the tool window framework; without it the help page is shown.
-    ShowHelpPage(GetHelpId());
+    if (quickHelp_) {
+        quickHelp_->ShowTopic(current_, panel->QuickHelpMode());
+        quickHelp_->Raise();
+    } else {
+        quickHelp_ = new DlgHelp(GetAcrobatFrame(), current_, panel->QuickHelpMode());
+        quickHelp_->Show();
+    }
 }
 
 void DlgToolMain::CreateHelpButton() {

@@ -11,6 +11,7 @@
 #include "shell/palette_geometry.h"
 #include "toolui/rc_tool_main.h"
 
+class DlgHelp;
 class PalettePanel;
 class ProgressWxCtrl;
 class ReportWxList;
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<ProgressWxCtrl> progress_;
     wxSizer* container_ = nullptr;
     wxBitmapButton* helpButton_ = nullptr;
+    // The quick-help window of the current page; deleted with the palette.
+    DlgHelp* quickHelp_ = nullptr;
     wxMenu viewMenu_;
     PalettePage pages_[PaletteGeometry::kPages];
     PaletteGeometry geo_;

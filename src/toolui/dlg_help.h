@@ -1,0 +1,37 @@
+// The quick-help window: a modeless window beside the host with a short formatted help text
+// (a topic) for the tool the user works with, its texts from the tool text table. Its
+// position, and its size per topic, are kept in the global settings ("DlgHelpPos",
+// "DlgHelpSize_<topic>"). Closing it only hides it; its owner deletes it.
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxCloseEvent;
+class wxRichTextCtrl;
+class wxRichTextStyleSheet;
+
+class DlgHelp : public wxDialog {
+public:
+    // toolIndex: the palette's page (0 report ... 9 optimise); pathEdit: the path-editing topic.
+    DlgHelp(wxWindow* parent, int toolIndex, bool pathEdit);
+    ~DlgHelp() override;
+
+    // Writes the topic of the tool and mode; nothing when both are those shown.
+    void ShowTopic(int toolIndex, bool pathEdit);
+    void OnClose(wxCloseEvent& event);
+    void WriteParagraph(const char* style, const char* key, bool end);
+    void RestoreGeometry();
+    void SaveGeometry();
+
+    wxRichTextCtrl* text() const { return text_; }
+    // The suffix of the topic's size key ("PathEdit", "Geom", "Cmm", "Coat", "Trap", "Select").
+    const char* TopicSuffix() const;
+
+private:
+    wxRichTextCtrl* text_ = nullptr;
+    wxRichTextStyleSheet* styles_ = nullptr;
+    bool pathEdit_ = false;
+    int toolIndex_ = 10;
+
+    wxDECLARE_EVENT_TABLE();
+};
