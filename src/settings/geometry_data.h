@@ -288,6 +288,13 @@ protected:
     // The common end of a run on a document: a separate document is saved when the run
     // collected no error, and closed.
     void finishRunDocument(PDFTool* document, bool separate);
+    // The common start of a run: the run document of the file (the bound one without), whether
+    // it is a separate one, and onBound told; null (the document finished) when there is
+    // nothing to run on: no document, context, box set or page.
+    PDFTool* beginRunDocument(const char* file, bool keepRange, PageRange& range, bool& separate,
+                              bool* onBound);
+    // Runs that change page geometry work on the full images of a low-resolution view.
+    static void restoreFullImages(PDFTool* document);
     // Booklet spreads of the pages first.. (an even count) in sections; answers whether all
     // joined.
     bool combineBooklet(PDFTool* document, int first, int count, bool vertical);

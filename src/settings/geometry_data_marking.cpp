@@ -34,10 +34,7 @@ int GeometryData::MarkSplitParts(const char* file, bool keepRange) {
     const bool separate = document && document != tool_.get();
     int count = 0;
     if (document && context_ && boxSet_ && range.count() > 0) {
-        if (document->hasLowResView()) {
-            int32_t changed = 0;
-            document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-        }
+        restoreFullImages(document);
         const double width = ConvertLength(proofWidth, lengthUnit_, kUnitPoint);
         const double dash = proofDash ? 2 * width : 0;
         const double labelSize = proofLabels ? proofSize : 0;
@@ -73,10 +70,7 @@ int GeometryData::MarkTiles(const char* file, bool keepRange) {
     const bool separate = document && document != tool_.get();
     int count = 0;
     if (document && context_ && boxSet_ && range.count() > 0) {
-        if (document->hasLowResView()) {
-            int32_t changed = 0;
-            document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-        }
+        restoreFullImages(document);
         SColor* colour = proofColour();
         const double width = ConvertLength(proofWidth, lengthUnit_, kUnitPoint);
         const double dash = proofDash ? 2 * width : 0;

@@ -122,6 +122,26 @@ void GeometryData::finishRunDocument(PDFTool* document, bool separate) {
     delete document;
 }
 
+PDFTool* GeometryData::beginRunDocument(const char* file, bool keepRange, PageRange& range,
+                                        bool& separate, bool* onBound) {
+    PDFTool* document = OpenRunDocument(file, range, keepRange);
+    separate = document && document != tool_.get();
+    if (onBound)
+        *onBound = document && !separate;
+    if (!document || !context_ || !boxSet_ || range.count() < 1) {
+        finishRunDocument(document, separate);
+        return nullptr;
+    }
+    return document;
+}
+
+void GeometryData::restoreFullImages(PDFTool* document) {
+    if (document->hasLowResView()) {
+        int32_t changed = 0;
+        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
+    }
+}
+
 void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
     StopMeasuring();
     ReportList* list = context_ ? context_->reportList : nullptr;
@@ -251,14 +271,10 @@ void GeometryData::RefreshAfterRun() {
 
 int GeometryData::ApplyBoxes(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
     const char* boxName = GetPageBoxName(boxKind);
     const int pages = document->numPages();
     // One snapshot of the pages before their own boxes are written, so that undo takes both
@@ -318,18 +334,11 @@ int GeometryData::ApplyBoxes(const char* file, bool* onBound, bool keepRange) {
 
 int GeometryData::ApplyProofColor(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
-    if (document->hasLowResView()) {
-        int32_t changed = 0;
-        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-    }
+    restoreFullImages(document);
     bool media = proofDraw[0], bleed = proofDraw[2], trim = proofDraw[3];
     const double dash = proofDash ? 2 * proofWidth : 0;
     const double labelSize = proofLabels ? proofSize : 0;
@@ -376,14 +385,10 @@ int GeometryData::ApplyProofColor(const char* file, bool* onBound, bool keepRang
 
 int GeometryData::ApplyFormat(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
     const int code = rotationOn ? geoRotationCode(rotation) : 0;
     const bool flipVertical = rotationOn && rotation == 7;
     const bool flipHorizontal = rotationOn && rotation == 8;
@@ -455,18 +460,11 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
 
 int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
-    if (document->hasLowResView()) {
-        int32_t changed = 0;
-        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-    }
+    restoreFullImages(document);
     const int before = document->numPages();
     const int parts = GetSplitCount();
     int count = 0;
@@ -526,18 +524,12 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
 
 int GeometryData::ApplyContent(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
-    if (clip && document->hasLowResView()) {
-        int32_t changed = 0;
-        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-    }
+    if (clip)
+        restoreFullImages(document);
     const char* anchor = GetPageBoxName(contentAnchorBox);
     const char* clipName = clip ? GetPageBoxName(clipBox) : nullptr;
     const char* optiName = opti ? GetPageBoxName(optiBox) : nullptr;
@@ -557,18 +549,11 @@ int GeometryData::ApplyContent(const char* file, bool* onBound, bool keepRange) 
 
 int GeometryData::ApplyMarks(const char* file, bool* onBound, bool keepRange) {
     PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    if (onBound)
-        *onBound = document && !separate;
-    if (!document || !context_ || !boxSet_ || range.count() < 1) {
-        finishRunDocument(document, separate);
+    bool separate = false;
+    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
+    if (!document)
         return 0;
-    }
-    if (document->hasLowResView()) {
-        int32_t changed = 0;
-        document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-    }
+    restoreFullImages(document);
     std::unique_ptr<SColor> registration;
     TrfmTool::MarksParams mp;
     if (useTrimMarks && markColor_)
@@ -721,10 +706,7 @@ void GeometryData::RemoveProofColor(const char* file, bool keepRange) {
     const bool separate = document && document != tool_.get();
     int count = 0;
     if (document && context_ && boxSet_ && range.count() > 0) {
-        if (document->hasLowResView()) {
-            int32_t changed = 0;
-            document->restoreHighResImages(0, document->numPages() - 1, &changed, true);
-        }
+        restoreFullImages(document);
         count = boxSet_->removeProofColour(document, range, GetProofColor(nullptr));
     }
     finishRunDocument(document, separate);

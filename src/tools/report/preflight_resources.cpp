@@ -23,6 +23,19 @@
 
 namespace {
 
+// The keys and values of a dictionary, taken before the caller replaces values in it.
+std::vector<std::pair<CosObj, CosObj>> dictEntries(CosObj dict) {
+    std::vector<std::pair<CosObj, CosObj>> entries;
+    CosObjEnum(
+        dict,
+        [](CosObj key, CosObj value, void* data) -> ASBool {
+            static_cast<std::vector<std::pair<CosObj, CosObj>>*>(data)->emplace_back(key, value);
+            return true;
+        },
+        &entries);
+    return entries;
+}
+
 bool nameIs(CosObj obj, const char* name) {
     return CosObjGetType(obj) == CosName && std::strcmp(ASAtomGetString(CosNameValue(obj)), name) == 0;
 }
@@ -222,15 +235,7 @@ bool PreflightMaker::applyResourceFixes(PDFTool& doc, const uint8_t* selection) 
         CosObj xobjects = CosObjGetType(resources) == CosDict ? pdfDictGet(resources, "XObject")
                                                                : CosNewNull();
         if (filter.action != kActNone && CosObjGetType(xobjects) == CosDict) {
-            std::vector<std::pair<CosObj, CosObj>> entries;
-            CosObjEnum(
-                xobjects,
-                [](CosObj key, CosObj value, void* data) -> ASBool {
-                    static_cast<std::vector<std::pair<CosObj, CosObj>>*>(data)->emplace_back(key,
-                                                                                           value);
-                    return true;
-                },
-                &entries);
+            const std::vector<std::pair<CosObj, CosObj>> entries = dictEntries(xobjects);
             for (const auto& entry : entries) {
                 CosObj stream = entry.second;
                 if (CosObjGetType(stream) != CosStream)
@@ -254,15 +259,7 @@ bool PreflightMaker::applyResourceFixes(PDFTool& doc, const uint8_t* selection) 
         // 4. Indexed images with a colour-key mask become images of their base space with a
         // stencil mask.
         if (rebuildIndexed && CosObjGetType(xobjects) == CosDict) {
-            std::vector<std::pair<CosObj, CosObj>> entries;
-            CosObjEnum(
-                xobjects,
-                [](CosObj key, CosObj value, void* data) -> ASBool {
-                    static_cast<std::vector<std::pair<CosObj, CosObj>>*>(data)->emplace_back(key,
-                                                                                           value);
-                    return true;
-                },
-                &entries);
+            const std::vector<std::pair<CosObj, CosObj>> entries = dictEntries(xobjects);
             for (const auto& entry : entries) {
                 CosObj stream = entry.second;
                 if (CosObjGetType(stream) != CosStream ||
