@@ -322,6 +322,8 @@ private:
     bool ready() const;
     bool wireFrame();
     PDFLayerList* layerList() const;
+    // The selected layers of the page, in list order (a copy: edits may change the list).
+    std::vector<PDFLayer*> selectedLayers() const;
     void deviceToPoints(int x, int y, double& px, double& py) const;
     void deviceRectToPoints(const AVDevRect& r, double out[4]) const;
     // The page distance of 5 device pixels in points.

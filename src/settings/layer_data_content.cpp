@@ -30,18 +30,6 @@ namespace {
 // Content writing of the clipboard page.
 constexpr size_t kClipboardBuffer = size_t(8) << 20;
 
-std::vector<PDFLayer*> layerContentSelected(PDFLayerList* list) {
-    std::vector<PDFLayer*> chosen;
-    if (list)
-        list->forEachSelected(
-            [](void* data, PDFLayer* l) {
-                static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
-                return true;
-            },
-            &chosen);
-    return chosen;
-}
-
 bool layerNeedsSave(PDDoc doc) {
     return (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
 }
@@ -271,11 +259,10 @@ bool LayerData::HasSimpleFont() {
 }
 
 bool LayerData::EmbedFonts(bool embed) {
-    PDFLayerList* list = layerList();
     if (!ready() || selected_ <= 0)
         return false;
     std::vector<PDFFont*> fonts;
-    for (PDFLayer* l : layerContentSelected(list)) {
+    for (PDFLayer* l : selectedLayers()) {
         if (l->getKind() != PDFLayer::kText)
             continue;
         const PDFTextState* ts = l->findTextState();
@@ -308,14 +295,13 @@ bool LayerData::EmbedFonts(bool embed) {
 }
 
 bool LayerData::setTextValue(int which, double v) {
-    PDFLayerList* list = layerList();
     if (!ready() || selected_ <= 0 || !std::isfinite(v))
         return false;
     recordUndo(box_);
     bool changed = false;
     double area[4];
     std::copy(box_, box_ + 4, area);
-    for (PDFLayer* l : layerContentSelected(list)) {
+    for (PDFLayer* l : selectedLayers()) {
         if (l->getKind() != PDFLayer::kText)
             continue;
         auto* text = static_cast<PDFTextLayer*>(l);
@@ -369,7 +355,7 @@ bool LayerData::RecompressImage(int method, int quality) {
 }
 
 bool LayerData::CanRasterize() {
-    for (PDFLayer* l : layerContentSelected(layerList()))
+    for (PDFLayer* l : selectedLayers())
         if (l->getKind() == PDFLayer::kPath && l->isFilled() && !l->isStroked() && !l->isClip())
             return true;
     return false;

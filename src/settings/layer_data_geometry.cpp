@@ -26,18 +26,6 @@ bool layerMatrixFinite(const double m[6]) {
     return true;
 }
 
-std::vector<PDFLayer*> layerSelectedLayers(PDFLayerList* list) {
-    std::vector<PDFLayer*> chosen;
-    if (list)
-        list->forEachSelected(
-            [](void* data, PDFLayer* l) {
-                static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
-                return true;
-            },
-            &chosen);
-    return chosen;
-}
-
 bool layerIsDrawableKind(PDFLayer* l) {
     const int k = l->getKind();
     return k >= PDFLayer::kXObj && k <= PDFLayer::kPS;
@@ -141,7 +129,6 @@ bool LayerData::MirrorSelection(bool horizontal) {
 }
 
 bool LayerData::AlignSelection(int mode, bool toFirst) {
-    PDFLayerList* list = layerList();
     if (!ready() || selected_ < 2 || mode < 0 || mode > 5)
         return false;
     double ref[4];
@@ -155,7 +142,7 @@ bool LayerData::AlignSelection(int mode, bool toFirst) {
     recordUndo(box_);
     double old[4];
     std::copy(box_, box_ + 4, old);
-    for (PDFLayer* l : layerSelectedLayers(list)) {
+    for (PDFLayer* l : selectedLayers()) {
         double b[4];
         if (!l->getBBox(b, false, false))
             continue;
@@ -277,7 +264,7 @@ bool LayerData::SplitSelection() {
 }
 
 bool LayerData::HasMultiCharText() {
-    for (PDFLayer* l : layerSelectedLayers(layerList())) {
+    for (PDFLayer* l : selectedLayers()) {
         if (l->getKind() != PDFLayer::kText)
             continue;
         const PDFTextState* ts = l->findTextState();

@@ -406,13 +406,7 @@ bool LayerData::SetFillOn(bool on) {
     if (!list || selected_ <= 0 || !edit_)
         return selected_ > 0;
     recordUndo(box_);
-    std::vector<PDFLayer*> chosen;
-    list->forEachSelected(
-        [](void* data, PDFLayer* l) {
-            static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
-            return true;
-        },
-        &chosen);
+    const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
         if (l->isFilled() == on)
             continue;
@@ -442,13 +436,7 @@ bool LayerData::SetStrokeOn(bool on) {
     if (!list || selected_ <= 0 || !edit_)
         return selected_ > 0;
     recordUndo(box_);
-    std::vector<PDFLayer*> chosen;
-    list->forEachSelected(
-        [](void* data, PDFLayer* l) {
-            static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
-            return true;
-        },
-        &chosen);
+    const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
         if (l->isStroked() == on)
             continue;

@@ -625,14 +625,7 @@ void LayerData::DrawSelectionFrame() {
     if (selected_ > 1)
         AVPageViewDrawRectOutline(view, &r, 1, nullptr, 0);
     const bool clipped = !wireFrame();
-    PDFLayerList* list = layerList();
-    std::vector<PDFLayer*> chosen;
-    list->forEachSelected(
-        [](void* data, PDFLayer* l) {
-            static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
-            return true;
-        },
-        &chosen);
+    const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
         double b[4];
         if (!l->getBBox(b, clipped, false))
@@ -817,4 +810,16 @@ bool LayerData::AllSelectedAreText() {
 
 bool LayerData::HasStroke() {
     return first_ ? first_->isStroked() : strokeOn_;
+}
+
+std::vector<PDFLayer*> LayerData::selectedLayers() const {
+    std::vector<PDFLayer*> chosen;
+    if (PDFLayerList* list = layerList())
+        list->forEachSelected(
+            [](void* data, PDFLayer* l) {
+                static_cast<std::vector<PDFLayer*>*>(data)->push_back(l);
+                return true;
+            },
+            &chosen);
+    return chosen;
 }
