@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/c_locale.h"
+#include "base/file_replace.h"
 #include "infra/dbg_client.h"
 
 namespace {
@@ -205,28 +206,7 @@ int ConfigFile::Write(const char* path) {
     if (result != kOk)
         return result;
 
-    std::string temp = *path_ + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return kNoWrite;
-    fchmod(fd, 0644);
-    size_t done = 0;
-    while (done < static_cast<size_t>(length)) {
-        ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(length) - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            close(fd);
-            unlink(temp.c_str());
-            return kNoWrite;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (close(fd) != 0 || rename(temp.c_str(), path_->c_str()) != 0) {
-        unlink(temp.c_str());
-        return kNoWrite;
-    }
-    return kOk;
+    return replaceFileContents(*path_, buf.data(), static_cast<size_t>(length)) ? kOk : kNoWrite;
 }
 
 int ConfigFile::GetString(const char* key, const char** value) const {

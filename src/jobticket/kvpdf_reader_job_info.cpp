@@ -137,11 +137,11 @@ WString KvPDF_Reader::getJT_JobComment(ImpoInfoLineRec& line) {
                     ? KvJDF_GetResource(*jdfDoc, "ProofingParams", WString(), "Input")
                     : JDFResource();
             if (!proofing.isNull()) {
-                for (const KElement& spec : proofing.GetChildElements("FileSpec"))
-                    if (spec.GetAttribute("ResourceUsage") == "ProoferProfile") {
-                        if (spec.HasAttribute("URL"))
+                for (const KElement& fileSpec : proofing.GetChildElements("FileSpec"))
+                    if (fileSpec.GetAttribute("ResourceUsage") == "ProoferProfile") {
+                        if (fileSpec.HasAttribute("URL"))
                             text += " * Proofer Profile = " +
-                                    jobInfoFileName(spec.GetAttribute("URL"));
+                                    jobInfoFileName(fileSpec.GetAttribute("URL"));
                         break;
                     }
                 if (proofing.HasAttribute("ProofRenderingIntent"))

@@ -120,13 +120,13 @@ void KvPDF_Reader::readReferencedRunList(const JDFResourceLink& link, const JDFR
         if (!KvJDF_IsResourceUsable(leaf))
             continue;
         const KElement element = leaf.GetLayoutElement();
-        const KElement spec = element.isNull() ? KElement() : element.GetElement("FileSpec");
+        const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");
         if (leaf.GetInheritedAttribute("IsPage") == "false") {
-            if (!spec.isNull() && spec.GetAttribute("MimeType") == "image/tiff") {
+            if (!fileSpec.isNull() && fileSpec.GetAttribute("MimeType") == "image/tiff") {
                 WString ignored;
-                if (!resolveURI(spec.GetAttribute("URL"), WString(), ignored))
+                if (!resolveURI(fileSpec.GetAttribute("URL"), WString(), ignored))
                     DBG_TRACE(DBG::LEVEL_ERROR, kReferencedName,
-                              "Failed to resolve URI: " << spec.GetAttribute("URL"));
+                              "Failed to resolve URI: " << fileSpec.GetAttribute("URL"));
                 tiffLayout = true;
                 return;
             }

@@ -30,9 +30,9 @@ protected:
     }
     std::string url(const char* name) const { return "file://" + (dir_ / name).string(); }
     std::string leaf(const char* run, const std::string& attributes, const char* file,
-                     const std::string& spec = "") const {
+                     const std::string& layoutAttrs = "") const {
         return std::string("<RunList Run=\"") + run + "\" Status=\"Available\" " + attributes +
-               "><LayoutElement" + spec + ">" +
+               "><LayoutElement" + layoutAttrs + ">" +
                (file ? "<FileSpec URL=\"" + url(file) + "\"/>" : std::string()) +
                "</LayoutElement></RunList>";
     }
