@@ -23,6 +23,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/cjk_font_name.h"
+#include "pdf/fonts/cjk_subset.h"
 #include "pdf/fonts/pdf_font_set.h"
 
 namespace {
@@ -95,6 +96,7 @@ void PDFPageWriter::attach(PDFTool* tool) {
     tool_ = tool;
     font_ = nullptr;
     fonts_->clear();
+    shownCodes_.clear();
     for (auto& icon : icons_)
         icon.reset();
     background_.reset();
@@ -173,6 +175,44 @@ bool PDFPageWriter::format(const char* fmt, ...) {
 
 void PDFPageWriter::resetTextState() {
     state_->reset();
+}
+
+void PDFPageWriter::noteShownCodes(const std::string& codes) {
+    if (!font_)
+        return;
+    auto entry = std::find_if(shownCodes_.begin(), shownCodes_.end(),
+                              [&](const auto& e) { return e.first == font_; });
+    if (entry == shownCodes_.end()) {
+        // Only a named font over a UCS-2 CMap shows codes that are the characters themselves;
+        // other fonts get an empty entry, so the question is asked once.
+        const char* cmap = font_->encodingName != ASAtomNull
+                               ? ASAtomGetString(font_->encodingName)
+                               : "";
+        const bool named = font_->isType0() && !font_->embedded && font_->hasPredefinedCMap() &&
+                           std::strstr(cmap, "UCS2") != nullptr;
+        shownCodes_.emplace_back(font_, named ? std::vector<bool>(65536) : std::vector<bool>());
+        entry = shownCodes_.end() - 1;
+    }
+    std::vector<bool>& shown = entry->second;
+    if (shown.empty())
+        return;
+    for (size_t i = 0; i + 1 < codes.size(); i += 2)
+        shown[(static_cast<unsigned char>(codes[i]) << 8) | static_cast<unsigned char>(codes[i + 1])] =
+            true;
+}
+
+int PDFPageWriter::embedShownCJKFonts() {
+    int embedded = 0;
+    for (auto& [font, shown] : shownCodes_) {
+        std::vector<uint16_t> codes;
+        for (size_t c = 0; c < shown.size(); ++c)
+            if (shown[c])
+                codes.push_back(static_cast<uint16_t>(c));
+        if (!codes.empty() && embedCJKSubset(*font, codes))
+            ++embedded;
+        shown.clear();
+    }
+    return embedded;
 }
 
 void PDFPageWriter::nameFont(PDFFont& font) {
@@ -483,6 +523,7 @@ bool PDFPageWriter::showText(const char* text, int newLines, int length) {
         return false;
     if (!bytes.empty() && !showBytes(bytes))
         return false;
+    noteShownCodes(bytes);
     x_ = state_->textMatrix[4];
     y_ = state_->textMatrix[5];
     bool ok = true;

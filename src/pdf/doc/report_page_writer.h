@@ -14,6 +14,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
@@ -100,6 +102,10 @@ public:
     bool newPage(double firstLineOffset);
     bool finishPage();
     bool addImageResource(PDFXObject& image);
+    // Embeds the CJK fonts this writer only named (over a UCS-2 CMap) as subsets of installed
+    // faces holding the characters it showed in them; call after the last page. Answers the
+    // number of fonts embedded (a font without an installed face stays named).
+    int embedShownCJKFonts();
 
     int32_t currentPage() const { return page_; }
     double cursorX() const { return x_; }
@@ -122,6 +128,7 @@ private:
     void resetTextState();
     void advanceCursor(double dx);
     void nameFont(PDFFont& font);
+    void noteShownCodes(const std::string& codes);
 
     PDFTool* tool_ = nullptr;
     double box_[4] = {0, 0, 0, 0};
@@ -144,6 +151,8 @@ private:
     std::unique_ptr<PDFXObject> icons_[4];
     std::unique_ptr<PDFXObject> background_;
     int language_ = 0;
+    // Per named CJK font of the set, which UCS-2 codes were shown (one flag per code).
+    std::vector<std::pair<PDFFont*, std::vector<bool>>> shownCodes_;
 };
 
 // The clock of report and log dates (null: the system clock); tests set their own.

@@ -542,8 +542,11 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
             }
             // 33. The last page.
             ok = ok && writer()->finishPage();
-            if (ok && reportDoc)
+            if (ok && reportDoc) {
+                // A report is written once, so its CJK fonts can be cut to what it shows.
+                writer()->embedShownCJKFonts();
                 embedStandardReportFonts(*reportDoc);
+            }
             // 34. Status.
             if (ok)
                 writeStatus(store_->countSeverity(kSevError) > 0     ? "Preflight-Error"

@@ -997,9 +997,39 @@ for a in pdf.pages[0].obj.get('/Annots', []):
         print(bytes(a.Contents)[:2].hex(), str(a.Contents))
 )PY";
 
+// Every embedded CID TrueType font of the file: its name, and per character of its ToUnicode
+// map whether the embedded program's glyph (through CIDToGIDMap) has outlines. Read with
+// pikepdf and fontTools, not our font code.
+const char* const kCIDGlyphs = R"PY(
+import io, re, sys, pikepdf
+from fontTools.ttLib import TTFont
+pdf = pikepdf.open(sys.argv[1])
+seen = set()
+for page in pdf.pages:
+    for name, font in page.obj.Resources.get('/Font', {}).items():
+        if font.get('/Subtype') != '/Type0' or font.objgen in seen:
+            continue
+        seen.add(font.objgen)
+        cid = font.DescendantFonts[0]
+        if cid.Subtype != '/CIDFontType2' or '/FontFile2' not in cid.FontDescriptor:
+            continue
+        tt = TTFont(io.BytesIO(cid.FontDescriptor.FontFile2.read_bytes()))
+        glyf, order = tt['glyf'], tt.getGlyphOrder()
+        m = cid.CIDToGIDMap.read_bytes()
+        cmap = font.ToUnicode.read_bytes().decode().split('endcodespacerange')[-1]
+        empty = []
+        for code, uni in re.findall(r'<([0-9A-F]{4})> <([0-9A-F]{4})>', cmap):
+            c = int(code, 16)
+            gid = m[2 * c] << 8 | m[2 * c + 1]
+            g = glyf[order[gid]]
+            if chr(int(uni, 16)).strip() and (gid == 0 or g.numberOfContours == 0):
+                empty.append(uni)
+        print(str(font.BaseFont), str(font.Encoding), len(order), 'empty:' + ','.join(empty))
+)PY";
+
 } // namespace
 
-TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsUTF16) {
+TEST(PreflightRun, RussianAndCJKReportsEmbedTheirFontsAndWriteTheCommentAsUTF16) {
     fptest::TempDir dir;
     const fs::path file = makeRunDocument(dir / "in.pdf", {"0 0 1 rg 10 10 50 50 re f"});
     struct Case {
@@ -1015,6 +1045,10 @@ TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsU
          "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xBE Folioprep"},
         {5, "ja.properties", "\\u6982\\u8981", "\xE6\xA6\x82\xE8\xA6\x81", "\\u6982\\u8981 %s",
          "\xE6\xA6\x82\xE8\xA6\x81 Folioprep"},
+        {6, "zh.properties", "\\u6982\\u89c8", "\xE6\xA6\x82\xE8\xA7\x88", "\\u6982\\u89c8 %s",
+         "\xE6\xA6\x82\xE8\xA7\x88 Folioprep"},
+        {7, "ko.properties", "\\uac1c\\uc694", "\xEA\xB0\x9C\xEC\x9A\x94", "\\uac1c\\uc694 %s",
+         "\xEA\xB0\x9C\xEC\x9A\x94 Folioprep"},
         {0, "en.properties", "Overview", "Overview", "Checked by %s", "Checked by Folioprep"},
     };
     for (const Case& c : cases) {
@@ -1034,14 +1068,24 @@ TEST(PreflightRun, RussianAndJapaneseReportsEmbedTheirFontsAndWriteTheCommentAsU
         }
         EXPECT_TRUE(has(pdfText(reportFile), c.shown)) << c.language << "\n" << pdfText(reportFile);
         // The Russian report embeds its installed font, the English one the standard fonts'
-        // programs. (The CJK fonts of CJKFonts.pdf are names the viewer resolves.)
+        // programs, the CJK ones a subset of an installed face of their language in place of
+        // CJKFonts.pdf's named font, with a glyph drawn for every character shown.
         const std::string fonts = pdffontsRows(reportFile);
         EXPECT_FALSE(fonts.empty());
-        if (c.language != 5)
-            for (const std::string& row : lines(fonts))
+        for (const std::string& row : lines(fonts))
+            if (!row.empty()) {
+                EXPECT_TRUE(has(row, "yes")) << c.language << ": " << row;
+            }
+        if (c.language >= 5 && c.language <= 7) {
+            const auto glyphs = python(kCIDGlyphs, {reportFile.string()});
+            EXPECT_TRUE(has(glyphs.out, "+")) << c.language << ": " << glyphs.out;
+            EXPECT_TRUE(has(glyphs.out, " /Identity-H ")) << glyphs.out;
+            for (const std::string& row : lines(glyphs.out))
                 if (!row.empty()) {
-                    EXPECT_TRUE(has(row, "yes")) << c.language << ": " << row;
+                    EXPECT_TRUE(row.size() > 6 && row.substr(row.size() - 6) == "empty:")
+                        << c.language << ": " << row;
                 }
+        }
         EXPECT_EQ(costest::qpdfCheck(reportFile), "");
         // Languages of another code page than Windows-1252 write the note as UTF-16BE.
         const auto note = python(kInfoNote, {saved.string()});
