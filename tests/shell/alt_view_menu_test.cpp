@@ -1,7 +1,8 @@
 // The view switches from their host menu items and toolbar buttons on a ReportLab document of
 // large images: alternate images made by the settings command, both views switched on and off
-// with their marks and icons, a save while a view is on writing the real images (pdfimages
-// judges), tool changes, and the switches blocked while a tool model is bound.
+// with their marks and icons (icons only on hosts from 0xC0000), a save while a view is on
+// writing the real images (pdfimages judges), tool changes, and the switches blocked while a
+// tool model is bound.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -155,6 +156,26 @@ TEST(AltViewMenu, ViewsSwitchFromItemsAndButtonsAndASaveWritesTheRealImages) {
         if (accel)
             fphost::runExecute(accel->execute);
         state("buttonOff");
+        // A host before 0xC0000 has no icons for the switched states: the marks follow the
+        // switches, the buttons keep the icons they have.
+        const ASVersion version = gAcroViewVersion;
+        gAcroViewVersion = 0xB0000;
+        AVIcon wireBefore = wire ? wire->icon : nullptr;
+        AVIcon accelBefore = accel ? accel->icon : nullptr;
+        if (wire)
+            fphost::runExecute(wire->execute);
+        state("oldWire");
+        out << "oldWireIcon=" << (wire && wire->icon == wireBefore) << "\n";
+        if (wire)
+            fphost::runExecute(wire->execute);
+        if (accel)
+            fphost::runExecute(accel->execute);
+        state("oldAccel");
+        out << "oldAccelIcon=" << (accel && accel->icon == accelBefore) << "\n";
+        if (accel)
+            fphost::runExecute(accel->execute);
+        state("oldOff");
+        gAcroViewVersion = version;
     });
     ASSERT_EQ(r["doc"], "1");
     EXPECT_EQ(r["wrap"], "1");
@@ -172,6 +193,11 @@ TEST(AltViewMenu, ViewsSwitchFromItemsAndButtonsAndASaveWritesTheRealImages) {
     EXPECT_EQ(r["wireOff"], "0000");
     EXPECT_EQ(r["button"], "1010");
     EXPECT_EQ(r["buttonOff"], "0000");
+    EXPECT_EQ(r["oldWire"], "0101");
+    EXPECT_EQ(r["oldWireIcon"], "1");
+    EXPECT_EQ(r["oldAccel"], "1010");
+    EXPECT_EQ(r["oldAccelIcon"], "1");
+    EXPECT_EQ(r["oldOff"], "0000");
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_EQ(imageList(saved), imageList(source));
     EXPECT_NE(imageList(source), "");

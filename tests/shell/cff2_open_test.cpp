@@ -1,16 +1,18 @@
 // CFF2 die-line files opened through the host: the plug-in's conversion handler makes them PDF
 // documents with the line types of the settings, as layers and dieline colours; a file that is
-// not CFF2 makes no document.
+// not CFF2 makes no document; the documents view's container makes the same document of it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/config_file.h"
 #include "in_process_session.h"
 #include "pdf/cos/cos_access.h"
 #include "support/test_support.h"
+#include "toolui/doc_container.h"
 #include "views/view_state.h"
 
 namespace fs = std::filesystem;
@@ -122,4 +124,61 @@ TEST(CFF2Open, TheHostWithoutADisplayOpensThemTooAndRefusesOthers) {
     EXPECT_NE(r.out.find("cannot open " + (dir / "broken.cf2").string()), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("broken.cf2 ("), std::string::npos) << r.out;
+}
+
+namespace {
+
+// The saved file in qpdf's normalised form, without the lines that differ between any two
+// saves (dates, producer, file identifier).
+std::string normalisedPdf(const fs::path& pdf) {
+    auto qdf = fptest::runProgram({"qpdf", "--qdf", "--static-id", "--object-streams=disable",
+                                   pdf.string(), "-"});
+    std::string out;
+    std::istringstream lines(qdf.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("/CreationDate") == std::string::npos &&
+            line.find("/ModDate") == std::string::npos &&
+            line.find("/Producer") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(CFF2Open, TheHostAndTheDocumentsViewMakeTheSameDocument) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir;
+    writeSettings(user.path(), {{"CFF2_Col7", "0.00 0.00 0.00 1.00 - Scoring"}});
+    const fs::path die = dir / "die.cf2";
+    fptest::writeFile(die, kDieText);
+    const fs::path viaHost = dir / "host.pdf", viaContainer = dir / "container.pdf";
+    auto save = [](PDDoc pd, const fs::path& out) {
+        ASPathName path = pdfPathFromCString(ASGetDefaultFileSys(), out.string().c_str());
+        PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, path, ASGetDefaultFileSys(), nullptr,
+                  nullptr);
+        ASFileSysReleasePath(ASGetDefaultFileSys(), path);
+    };
+    auto r = shelltest::runInProcessSession(user.path().string(), "", [&](std::ostream& out, AVDoc) {
+        DURING
+        if (AVDoc doc = fphost::openDocumentThroughTable(die.string())) {
+            save(AVDocGetPDDoc(doc), viaHost);
+            AVDocClose(doc, true);
+        }
+        DocContainer container;
+        const std::string path = die.string();
+        container.AddPath(OSPath(std::wstring(path.begin(), path.end())), false);
+        if (PDDoc pd = container.GetPDDoc(0))
+            save(pd, viaContainer);
+        out << "done=1\n";
+        HANDLER
+        out << "error=" << ERRORCODE << "\n";
+        END_HANDLER
+    });
+    ASSERT_EQ(r["done"], "1") << r["error"];
+    ASSERT_TRUE(fs::exists(viaHost));
+    ASSERT_TRUE(fs::exists(viaContainer));
+    const std::string host = normalisedPdf(viaHost);
+    EXPECT_NE(host.find("Tovanex CFF2 - Scoring"), std::string::npos);
+    EXPECT_EQ(host, normalisedPdf(viaContainer));
 }
