@@ -1,0 +1,347 @@
+#include "barcode_editor/support/layout_readback.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/gbsizer.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "barcode_editor/barcode_preview.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "view/qvx_double_ctrl.h"
+#include "view/qvx_int_ctrl.h"
+#include "view/qvx_len_ctrl.h"
+#include "view/qvx_percent_ctrl.h"
+#include "view/qvx_view.h"
+
+namespace fptest {
+
+std::string layoutKindOf(wxWindow* w) {
+    // Most specific first: the program's entries derive from wxTextCtrl, a bitmap button from
+    // wxButton, the preview from the view (a panel).
+    if (dynamic_cast<BarcodePreview*>(w))
+        return "BarcodePreview";
+    if (dynamic_cast<QVXView*>(w))
+        return "QVXView";
+    if (dynamic_cast<KVUIPercentCtrl*>(w))
+        return "KVUIPercentCtrl";
+    if (dynamic_cast<KVUIDbleCtrl*>(w))
+        return "KVUIDbleCtrl";
+    if (dynamic_cast<QVXIntCtrl*>(w))
+        return "QVXIntCtrl";
+    if (dynamic_cast<QVXLenCtrl*>(w))
+        return "QVXLenCtrl";
+    if (dynamic_cast<QVXDoubleCtrl*>(w))
+        return "QVXDoubleCtrl";
+    if (dynamic_cast<QVXPercentCtrl*>(w))
+        return "QVXPercentCtrl";
+    if (dynamic_cast<wxTextCtrl*>(w))
+        return "wxTextCtrl";
+    if (dynamic_cast<wxComboBox*>(w))
+        return "wxComboBox";
+    if (dynamic_cast<wxChoice*>(w))
+        return "wxChoice";
+    if (dynamic_cast<wxListBox*>(w))
+        return "wxListBox";
+    if (dynamic_cast<wxCheckBox*>(w))
+        return "wxCheckBox";
+    if (dynamic_cast<wxRadioButton*>(w))
+        return "wxRadioButton";
+    if (dynamic_cast<wxBitmapButton*>(w))
+        return "wxBitmapButton";
+    if (dynamic_cast<wxButton*>(w))
+        return "wxButton";
+    if (dynamic_cast<wxStaticText*>(w))
+        return "wxStaticText";
+    if (dynamic_cast<wxStaticBitmap*>(w))
+        return "wxStaticBitmap";
+    if (dynamic_cast<wxStaticLine*>(w))
+        return "wxStaticLine";
+    if (dynamic_cast<wxStaticBox*>(w))
+        return "wxStaticBox";
+    if (dynamic_cast<wxSpinButton*>(w))
+        return "wxSpinButton";
+    if (dynamic_cast<wxSlider*>(w))
+        return "wxSlider";
+    if (dynamic_cast<wxGauge*>(w))
+        return "wxGauge";
+    if (dynamic_cast<wxScrolledWindow*>(w))
+        return "wxScrolledWindow";
+    if (dynamic_cast<wxPanel*>(w))
+        return "wxPanel";
+    return "other";
+}
+
+std::vector<LayoutControl> layoutControlsOf(wxWindow* parent) {
+    std::vector<LayoutControl> out;
+    for (wxWindow* c : parent->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        // A static box sizer's box is the sizer's, not a member.
+        if (dynamic_cast<wxStaticBox*>(c))
+            continue;
+        out.push_back({layoutKindOf(c), c->GetId() < 0 ? -1 : c->GetId(),
+                       c->GetName().utf8_string(), c->GetLabel().utf8_string()});
+    }
+    return out;
+}
+
+void expectLayoutControls(wxWindow* parent, const std::vector<LayoutControl>& expected) {
+    const std::vector<LayoutControl> got = layoutControlsOf(parent);
+    EXPECT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+        const LayoutControl &g = got[i], &e = expected[i];
+        EXPECT_TRUE(g == e) << "control " << i << ": got {" << g.kind << ", " << g.id << ", \""
+                            << g.name << "\", \"" << g.label << "\"}, expected {" << e.kind
+                            << ", " << e.id << ", \"" << e.name << "\", \"" << e.label << "\"}";
+    }
+}
+
+namespace {
+
+std::string flagText(int f) {
+    std::string s;
+    auto add = [&s](const char* t) {
+        if (!s.empty())
+            s += "|";
+        s += t;
+    };
+    if ((f & wxALL) == wxALL) {
+        add("ALL");
+    } else {
+        if (f & wxTOP)
+            add("TOP");
+        if (f & wxBOTTOM)
+            add("BOTTOM");
+        if (f & wxLEFT)
+            add("LEFT");
+        if (f & wxRIGHT)
+            add("RIGHT");
+    }
+    if (f & wxEXPAND)
+        add("EXPAND");
+    if (f & wxSHAPED)
+        add("SHAPED");
+    if (f & wxFIXED_MINSIZE)
+        add("FIXED_MINSIZE");
+    if (f & wxRESERVE_SPACE_EVEN_IF_HIDDEN)
+        add("RESERVE_SPACE");
+    if (f & wxALIGN_RIGHT)
+        add("RIGHT_ALIGN");
+    if (f & wxALIGN_BOTTOM)
+        add("BOTTOM_ALIGN");
+    if (f & wxALIGN_CENTER_HORIZONTAL)
+        add("CENTER_HORIZONTAL");
+    if (f & wxALIGN_CENTER_VERTICAL)
+        add("CENTER_VERTICAL");
+    return s.empty() ? "0" : s;
+}
+
+void flexText(wxFlexGridSizer* f, int rows, std::ostringstream& s) {
+    s << " gaps " << f->GetVGap() << "/" << f->GetHGap();
+    std::string grows, gcols;
+    for (int i = 0; i < rows; ++i)
+        if (f->IsRowGrowable(i))
+            grows += (grows.empty() ? "" : ",") + std::to_string(i);
+    const int cols = f->GetCols() > 0 ? f->GetCols() : 64;
+    for (int i = 0; i < cols; ++i)
+        if (f->IsColGrowable(i))
+            gcols += (gcols.empty() ? "" : ",") + std::to_string(i);
+    if (!grows.empty())
+        s << " growrows " << grows;
+    if (!gcols.empty())
+        s << " growcols " << gcols;
+    const int dir = f->GetFlexibleDirection();
+    if (dir != wxBOTH)
+        s << " flexdir " << (dir == wxVERTICAL ? "VERTICAL" : dir == wxHORIZONTAL ? "HORIZONTAL"
+                                                                                 : "NONE");
+    const wxFlexSizerGrowMode mode = f->GetNonFlexibleGrowMode();
+    if (mode != wxFLEX_GROWMODE_SPECIFIED)
+        s << " growmode " << (mode == wxFLEX_GROWMODE_ALL ? "ALL" : "NONE");
+}
+
+int childIndex(wxWindow* w) {
+    int i = 0;
+    for (wxWindow* c : w->GetParent()->GetChildren()) {
+        if (c == w)
+            return i;
+        if (!c->IsTopLevel() && !dynamic_cast<wxStaticBox*>(c))
+            ++i;
+    }
+    return -1;
+}
+
+void treeText(wxSizer* sizer, const std::string& item, int depth, std::ostringstream& s) {
+    s << std::string(depth * 2, ' ');
+    if (auto* box = dynamic_cast<wxStaticBoxSizer*>(sizer)) {
+        s << "staticbox " << (box->GetOrientation() == wxVERTICAL ? "vertical" : "horizontal")
+          << " \"" << box->GetStaticBox()->GetLabel().utf8_string() << "\"";
+    } else if (auto* bag = dynamic_cast<wxGridBagSizer*>(sizer)) {
+        s << "gridbag";
+        flexText(bag, 64, s);
+    } else if (auto* flex = dynamic_cast<wxFlexGridSizer*>(sizer)) {
+        s << "flexgrid " << flex->GetRows() << "x" << flex->GetCols();
+        flexText(flex, flex->GetRows() > 0 ? flex->GetRows() : 64, s);
+    } else if (auto* grid = dynamic_cast<wxGridSizer*>(sizer)) {
+        s << "grid " << grid->GetRows() << "x" << grid->GetCols() << " gaps " << grid->GetVGap()
+          << "/" << grid->GetHGap();
+    } else if (auto* b = dynamic_cast<wxBoxSizer*>(sizer)) {
+        s << (b->GetOrientation() == wxVERTICAL ? "vbox" : "hbox");
+    } else {
+        s << "sizer?";
+    }
+    s << item << "\n";
+    const bool isBag = dynamic_cast<wxGridBagSizer*>(sizer) != nullptr;
+    for (wxSizerItem* it : sizer->GetChildren()) {
+        std::ostringstream place;
+        place << " (";
+        if (isBag) {
+            auto* g = static_cast<wxGBSizerItem*>(it);
+            place << g->GetPos().GetRow() << ":" << g->GetPos().GetCol();
+            if (g->GetSpan() != wxGBSpan(1, 1))
+                place << "/" << g->GetSpan().GetRowspan() << "x" << g->GetSpan().GetColspan();
+        } else {
+            place << it->GetProportion();
+        }
+        place << ", " << flagText(it->GetFlag()) << ", " << it->GetBorder() << ")";
+        if (it->IsSizer()) {
+            treeText(it->GetSizer(), place.str(), depth + 1, s);
+            continue;
+        }
+        s << std::string((depth + 1) * 2, ' ');
+        if (it->IsSpacer())
+            s << "spacer " << it->GetMinSize().x << "x" << it->GetMinSize().y;
+        else if (it->IsWindow())
+            s << "#" << childIndex(it->GetWindow()) << " " << layoutKindOf(it->GetWindow());
+        s << place.str() << "\n";
+    }
+}
+
+void lengthenIn(wxWindow* parent) {
+    for (wxWindow* c : parent->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        const bool labelled = (dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxButton*>(c) ||
+                               dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxRadioButton*>(c) ||
+                               dynamic_cast<wxStaticBox*>(c)) &&
+                              !dynamic_cast<wxBitmapButton*>(c);
+        // An empty entry gets a short number, as its owner would show, to be seen whole.
+        if (auto* entry = dynamic_cast<wxTextCtrl*>(c); entry && entry->IsEmpty())
+            entry->ChangeValue("12.5");
+        if (labelled && !c->GetLabel().empty())
+            c->SetLabel(wxString::FromUTF8(LongerTexts::lengthen(c->GetLabel().utf8_string())));
+        if (dynamic_cast<wxPanel*>(c))
+            lengthenIn(c);
+    }
+}
+
+} // namespace
+
+std::string sizerTreeText(wxSizer* root) {
+    std::ostringstream s;
+    treeText(root, "", 0, s);
+    return s.str();
+}
+
+wxTopLevelWindow* framePanel(wxWindow* panel) {
+    auto* frame = static_cast<wxFrame*>(panel->GetParent());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND, 0);
+    frame->SetSizer(sizer);
+    sizer->SetSizeHints(frame);
+    return frame;
+}
+
+void lengthenLabels(wxWindow* window) {
+    lengthenIn(window);
+    for (wxWindow* w = window; w; w = w->GetParent()) {
+        if (w->GetSizer())
+            w->GetSizer()->Layout();
+        w->Fit();
+        if (w->GetSizer() && w->IsTopLevel())
+            w->GetSizer()->SetSizeHints(w);
+        if (w->IsTopLevel())
+            break;
+    }
+}
+
+std::vector<wxWindow*> focusableChildren(wxWindow* container) {
+    std::vector<wxWindow*> out;
+    for (wxWindow* c : container->GetChildren())
+        if (!c->IsTopLevel() && c->IsShown() && c->IsEnabled() &&
+            c->CanAcceptFocusFromKeyboard() && !dynamic_cast<wxPanel*>(c))
+            out.push_back(c);
+    return out;
+}
+
+namespace {
+
+// The child of the container that holds the keyboard focus, by the toolkit's or, where it does
+// not know (a choice gives the focus to the button inside its native widget), by GTK's own.
+wxWindow* focusedChild(wxWindow* container, const std::vector<wxWindow*>& children) {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (std::find(children.begin(), children.end(), focus) != children.end())
+        return focus;
+    auto* top = GTK_WINDOW(wxGetTopLevelParent(container)->GetHandle());
+    GtkWidget* widget = top ? gtk_window_get_focus(top) : nullptr;
+    if (!widget)
+        return nullptr;
+    for (wxWindow* c : children) {
+        auto* own = static_cast<GtkWidget*>(c->GetHandle());
+        if (own && (widget == own || gtk_widget_is_ancestor(widget, own)))
+            return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<wxWindow*> tabThrough(wxWindow* container) {
+    std::vector<wxWindow*> visited;
+    const std::vector<wxWindow*> focusable = focusableChildren(container);
+    if (focusable.empty())
+        return visited;
+    wxWindow* current = focusable.front();
+    current->SetFocus();
+    if (!waitForWindows([&] { return focusedChild(container, focusable) == current; }))
+        return visited;
+    visited.push_back(current);
+    for (size_t i = 1; i < focusable.size(); ++i) {
+        current->Navigate(wxNavigationKeyEvent::IsForward);
+        wxWindow* previous = current;
+        wxWindow* next = nullptr;
+        if (!waitForWindows([&] {
+                next = focusedChild(container, focusable);
+                return next && next != previous;
+            }))
+            break;
+        current = next;
+        visited.push_back(current);
+    }
+    return visited;
+}
+
+} // namespace fptest
