@@ -21,6 +21,7 @@ their entries are indented. Texts are in double quotes (backslash escapes " and 
     kind KVUIPercentCtrl wxTextCtrl toolui/kvui_number_ctrl.h
                                         a control class of the program, built with the
                                         arguments of the toolkit class it is like, from a header
+                                        (like wxWindow: parent, id, position, size, style)
     defaults size=-1,-1 style=wxDEFAULT_DIALOG_STYLE title=""
                                         default constructor arguments (the owners pass theirs)
     sizehints -1,-1 -1,-1               SetSizeHints(minimum, maximum); default wxDefaultSize
@@ -137,6 +138,10 @@ KINDS = {
     "wxNotebook": ("wx/notebook.h", "parent id pos size style name", "best",
                    "wxNotebookNameStr"),
     "wxGrid": ("wx/grid.h", "parent id pos size style name", "best", "wxGridNameStr"),
+    "wxAuiNotebook": ("wx/aui/auibook.h", "parent id pos size style", "best", None),
+    # A window of the program's own built from (parent, id, position, size, style), such as a
+    # view: declare it with kind NAME wxWindow HEADER.
+    "wxWindow": ("wx/window.h", "parent id pos size style", "best", None),
 }
 
 BASES = {

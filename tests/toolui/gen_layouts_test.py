@@ -165,6 +165,26 @@ for line in ["new wxGridBagSizer(2, 3);",
              "Add(0, 5, wxGBPosition(2, 0), wxGBSpan(1, 1), wxEXPAND, 5);"]:
     expect(line in cpp, "grid-bag source holds: " + line)
 
+# A notebook and a window of the program's own take (parent, id, position, size, style) only.
+code, out, h, cpp, _ = generate("""class RCOwn wxPanel
+kind OwnView wxWindow view/qvx_view.h
+controls
+  m_book wxAuiNotebook style=wxAUI_NB_TAB_MOVE
+  m_view OwnView style=wxHSCROLL minsize=-1,90
+tree
+  vbox
+    m_book (0, wxEXPAND, 5)
+    m_view (1, wxEXPAND, 5)
+""", "rc_own.layout")
+expect(code == 0, "a notebook and an own window generate: " + out)
+for line in ["m_book = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, "
+             "wxAUI_NB_TAB_MOVE);",
+             "m_view = new OwnView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL);"]:
+    expect(line in cpp, "own-window source holds: " + line)
+for line in ["#include <wx/aui/auibook.h>", '#include "view/qvx_view.h"',
+             "OwnView* m_view = nullptr;"]:
+    expect(line in h, "own-window header holds: " + line)
+
 # Mistakes are reported with their line.
 MISTAKES = [
     ("unknown kind", "controls\n  m_a wxWhatever\ntree\n  vbox\n    m_a (0, 0, 0)\n",
