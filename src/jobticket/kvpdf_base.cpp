@@ -508,6 +508,7 @@ int KvPDF_Base::closeJDF() {
             rendererColorCorrectionParams = rendererTransferFunctionControl =
                 rendererScreeningParams = rendererDevice = rendererTrappingDetails = JDFResource();
     rendererAreaCoverage = KElement();
+    signatureColorantControl = sheetColorantControl = sideColorantControl = JDFResource();
     if (!externalDoc)
         ownedDoc_.reset();
     jdfDoc = nullptr;

@@ -53,6 +53,11 @@ int getSheetMediaSizeAndOffset(JDF::JDFResource sheet, double& width, double& he
 // edge it named. Answers 1.
 int setSheetMediaDimension(JDF::JDFResource sheet, double width, double height, bool paper);
 
+// Reads a JDF ColorPool into pool: its ColorantSetName and, appended in document order, each
+// Color that has a Name (with its DeviceNColor entries); flag tells whether the list is not
+// empty afterwards. The JDF layer's exceptions (a malformed CMYK, say) pass to the caller.
+void ProcessColorPool(const JDF::KElement& colorPool, ColorPoolRec& pool);
+
 class KvPDF_Base {
 public:
     KvPDF_Base();
@@ -193,6 +198,20 @@ public:
                             double& maxSCBWidth, double& maxSCBHeight, double& mbx, double& mby);
     // Adds the process colorants of the job's colour model to every surface's ColorantOrder.
     bool addProcessColors2ColorantControl();
+    // The colorant control of the job (all three keys empty), a signature, a sheet or a side:
+    // the partition the keys select under implicit usage, then the PartVersion partition and
+    // the Separation list of the job's link Parts (for a side of a partitioned resource). The
+    // order drops pool colours of type Transparent (colorOutputMode 2) or DieLine and
+    // Transparent (3), into vColorantParams when droppedToParams; proofColorToBlack puts a lone
+    // "ProofColor" out in black. Without a ColorantControl the record stays untouched
+    // (present 0). Always 1: a failure ends the reading with an ERROR, keeping what was read.
+    int getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
+                                          const JDF::WString& signatureName,
+                                          const JDF::WString& sheetName, const JDF::WString& side,
+                                          bool withColorPool, int colorOutputMode,
+                                          bool proofColorToBlack, bool droppedToParams);
+    // Only the colour pool of the job or of one signature (empty name: the job). Always 1.
+    int getJT_Renderer_JDFColorantControl(ColorPoolRec& pool, const JDF::WString& signatureName);
 
     // The layout modification pipeline: adapts the open ticket's Layout to its output in place
     // (nothing is saved). 1 when nothing had to change or the steps ran to their end (also
@@ -264,6 +283,17 @@ public:
     JDF::JDFResource rendererDevice;
     JDF::KElement rendererAreaCoverage; // "KVX:AreaCoverage"
     JDF::JDFResource rendererTrappingDetails;
+
+    // The ColorantControl partitions the writer made last (null in a reader).
+    JDF::JDFResource signatureColorantControl;
+    JDF::JDFResource sheetColorantControl;
+    JDF::JDFResource sideColorantControl;
+    // Switches of the mark-document reader: fill the dynamic marks of each mark document, and
+    // save the ticket's "_XMR" copy with the new marks files.
+    bool runMarksReplacer = true;
+    bool saveMarksTicket = false;
+    // The page whose boxes getPDF_PDFBoxes reads.
+    int32_t pageIndex = 0;
 
     // Writer state and the CombinedProcessIndex values (-1: not part of the working node).
     JDF::WString signatureName;

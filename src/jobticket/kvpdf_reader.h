@@ -133,6 +133,14 @@ public:
                           JDF::WString& sizeName, int& sizePolicy, double extraSpace[4],
                           bool& swapLeftRight, bool& swapTopBottom, double& bleed);
 
+    // Colorant queries on the job's ColorantControl; the caller's lists are appended to.
+    // The process colorants of its ProcessColorModel ("DeviceN": the first DeviceNSpace's
+    // names), each once; the model text, empty without one.
+    JDF::WString getJT_ProcessColorModel(std::vector<std::wstring>& names);
+    // The names of its ColorantOrder (a pool colour's RawName where it has one), and the alias
+    // groups of its partitions, else its own.
+    std::vector<std::wstring> getJT_ColorantOrder(std::vector<NamedStringList>& aliases);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);

@@ -9,6 +9,12 @@
 // described only by type are carried, defaulted and copied; the readers and writers that fill
 // them give their use. Every parameter record starts with `present` (set once the resource was
 // read; a part read once is not overwritten) and `partitioned` (the resource has PartIDKeys).
+//
+// Names of the colorant-control readers' terms: ColorantOrderRec is SeparationSpecRec (valid
+// its set flag), PoolColorRec is ColorRec (flag its set flag, vDeviceNColors its deviceNColors),
+// colorantParams, colorantOrder, colorPool and colorantAliases of the ColorantControlRec are
+// vColorantParams, vColorantOrderSeparationSpecs, ColorPool and vColorantAliases, and hasColors
+// of the ColorPoolRec is flag. NamedStringList keeps its members in values.
 #pragma once
 
 #include <cstdint>
@@ -132,32 +138,33 @@ struct SeparationSpecRec {
 };
 
 // One colorant with its values, as the colour-pool reader and the colorant-control writer
-// exchange it.
+// exchange it: a DeviceNColor of a pool colour (number 1 once read, its Name and ColorList).
 struct ProcessColorRec {
     int32_t number = 0;
     std::wstring colorantName;
     PlainValues values;
 };
 
-// One Color of the ColorPool.
+// One Color of the ColorPool. A number of -1 was not given; the codes are 0 when not given.
 struct ColorRec {
     uint8_t flag = 0;
     std::wstring name;
     std::wstring rawName;
-    std::wstring colorName;
-    double cmyk[4] = {0, 0, 0, 0};
-    double lab[3] = {0, 0, 0};
-    int32_t colorType = 0;
-    PlainValues deviceNColor;
-    std::wstring spareText;
+    std::wstring colorName; // a JDF named colour, "Unknown" for any other text
+    double cmyk[4] = {-1, -1, -1, -1};
+    double lab[3] = {-1, -1, -1};
+    int32_t colorType = 0; // 1 DieLine, 2 Normal, 3 Transparent, 4 Opaque, 5 OpaqueIgnore
+    std::vector<ProcessColorRec> vDeviceNColors;
+    std::wstring overPrint; // KVX:OverPrint, as written
+    // 1 UsePDLValues, 2 UseLocalPrinterValues, 3 UseProcessColorValues.
     int32_t mappingSelection = 0;
-    double neutralDensity = 0;
-    int32_t overPrint = 0;    // KVX:OverPrint
+    double neutralDensity = -1;
+    int32_t spareInt = 0;
     std::wstring calibrateAs; // KVX:CalibrateAs
 };
 
 struct ColorPoolRec {
-    uint8_t flag = 0;
+    uint8_t flag = 0; // the colour list is not empty after reading
     std::wstring colorantSetName;
     std::vector<ColorRec> vColors;
 };

@@ -1,0 +1,404 @@
+// Colorant control read from the job ticket: the colour pool, and the colorant control of one
+// level of the job (the job, a signature, a sheet or a side) with the PartVersion partitions
+// and the Separation restrictions that the job's link to the resource carries.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "infra/dbg_client.h"
+#include "jdf/exception.h"
+#include "jdf/jdf_node.h"
+#include "jdf/jdf_number_list.h"
+#include "jobticket/kvpdf_base.h"
+
+using JDF::JDFResource;
+using JDF::KElement;
+using JDF::WString;
+
+namespace {
+
+constexpr const char* kColorantControlScope = "KvPDF_Base::getJT_Renderer_JDFColorantControl";
+
+// The JDF named colours; any other ColorName reads as "Unknown".
+const char* const kJdfNamedColors[] = {
+    "White",           "Black",          "Gray",           "Red",
+    "Yellow",          "Green",          "Blue",           "Turquoise",
+    "Violet",          "Orange",         "Brown",          "Gold",
+    "Silver",          "Pink",           "Buff",           "Ivory",
+    "Goldenrod",       "Cyan",           "Magenta",        "Mustard",
+    "MultiColor",      "NoColor",        "DarkBlue",       "DarkBrown",
+    "DarkBuff",        "DarkCyan",       "DarkGold",       "DarkGoldenrod",
+    "DarkGray",        "DarkGreen",      "DarkIvory",      "DarkMagenta",
+    "DarkMustard",     "DarkOrange",     "DarkPink",       "DarkRed",
+    "DarkSilver",      "DarkTurquoise",  "DarkViolet",     "DarkYellow",
+    "LightBlue",       "LightBrown",     "LightBuff",      "LightCyan",
+    "LightGold",       "LightGoldenrod", "LightGray",      "LightGreen",
+    "LightIvory",      "LightMagenta",   "LightMustard",   "LightOrange",
+    "LightPink",       "LightRed",       "LightSilver",    "LightTurquoise",
+    "LightViolet",     "LightYellow",    "ClearBlack",     "ClearBlue",
+    "ClearBrown",      "ClearBuff",      "ClearCyan",      "ClearGold",
+    "ClearGoldenrod",  "ClearGray",      "ClearGreen",     "ClearIvory",
+    "ClearMagenta",    "ClearMultiColor", "ClearMustard",  "ClearOrange",
+    "ClearPink",       "ClearRed",       "ClearSilver",    "ClearTurquoise",
+    "ClearViolet",     "ClearYellow",
+};
+
+std::wstring colorantNamedColor(const WString& value) {
+    for (const char* name : kJdfNamedColors)
+        if (value == name)
+            return value.getWide();
+    return L"Unknown";
+}
+
+// The 1-based position of value among names, 0 when it is none of them.
+int colorantCode(const WString& value, std::initializer_list<const char*> names) {
+    int code = 1;
+    for (const char* name : names) {
+        if (value == name)
+            return code;
+        ++code;
+    }
+    return 0;
+}
+
+bool colorantBool(const WString& name, const WString& value) {
+    if (value == "true")
+        return true;
+    if (value == "false")
+        return false;
+    throw JDF::IllegalArgumentException("attribute " + name + " is not a boolean: \"" + value +
+                                        "\"");
+}
+
+// Exactly count numbers of the attribute into out, when it is given.
+void colorantNumbers(const KElement& e, const char* name, double* out, std::size_t count) {
+    if (!e.HasAttribute(name))
+        return;
+    const JDF::JDFNumberList list(e.GetAttribute(name));
+    if (list.size() != count)
+        throw JDF::IllegalArgumentException(WString("attribute ") + name + " needs " +
+                                            WString::valueOf(static_cast<int>(count)) +
+                                            " numbers: \"" + e.GetAttribute(name) + "\"");
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = list[i];
+}
+
+// "fx:Existent": 1 true, 2 false, absent as given.
+int colorantExistent(const KElement& spec, int absent) {
+    if (!spec.HasAttribute("fx:Existent"))
+        return absent;
+    return colorantBool("fx:Existent", spec.GetAttribute("fx:Existent")) ? 1 : 2;
+}
+
+// Children of that name of the partition or, when it has none, of the nearest enclosing
+// partition that has some.
+std::vector<KElement> colorantInheritedChildren(const JDFResource& partition, const char* name) {
+    const KElement first = partition.GetInheritedElement(name);
+    if (first.isNull())
+        return {};
+    return first.GetParentNode().GetChildElements(name);
+}
+
+// A link Part that names a signature, sheet or side other than the ones asked for.
+bool colorantPartDiffers(const KElement& part, const WString& signatureName,
+                         const WString& sheetName, const WString& side) {
+    const struct {
+        const char* key;
+        const WString& value;
+    } keys[] = {{"SignatureName", signatureName}, {"SheetName", sheetName}, {"Side", side}};
+    for (const auto& k : keys)
+        if (part.HasAttribute(k.key) && part.GetAttribute(k.key) != k.value)
+            return true;
+    return false;
+}
+
+// The Part elements of the root node's input link to the resource.
+std::vector<KElement> colorantLinkParts(const JDF::JDFDoc* doc, const JDFResource& resource) {
+    if (!doc)
+        return {};
+    const JDF::JDFNode root = doc->GetJDFRoot();
+    if (root.isNull())
+        return {};
+    const WString id = resource.GetID();
+    for (const JDF::JDFResourceLink& link : root.GetLinks("ColorantControlLink"))
+        if (link.GetrRef() == id && link.GetUsage() == "Input")
+            return link.GetPartVector();
+    return {};
+}
+
+SeparationSpecRec colorantParamsEntry(const KElement& spec) {
+    SeparationSpecRec s;
+    s.valid = 1;
+    s.name = spec.GetAttribute("Name").getWide();
+    s.existent = colorantExistent(spec, 1);
+    if (spec.HasAttribute("KVX:SpecialColorMode"))
+        s.specialColorMode = spec.GetAttribute("KVX:SpecialColorMode").getWide();
+    if (spec.HasAttribute("KVX:Binarization"))
+        s.binarization = spec.GetBoolAttribute("KVX:Binarization");
+    if (spec.HasAttribute("KVX:Invert"))
+        s.invert = spec.GetBoolAttribute("KVX:Invert");
+    if (spec.HasAttribute("KVX:BinarizationInkLevel"))
+        s.binarizationInkLevel = spec.GetRealAttribute("KVX:BinarizationInkLevel");
+    return s;
+}
+
+NamedStringList colorantAlias(const KElement& alias) {
+    NamedStringList group;
+    group.name = alias.GetAttribute("ReplacementColorantName").getWide();
+    for (const KElement& spec : alias.GetChildElements("SeparationSpec"))
+        if (spec.HasAttribute("Name"))
+            group.values.push_back(spec.GetAttribute("Name").getWide());
+    return group;
+}
+
+void colorantAppendAliases(const std::vector<KElement>& aliases,
+                           std::vector<NamedStringList>& out) {
+    for (const KElement& alias : aliases)
+        if (alias.HasAttribute("ReplacementColorantName"))
+            out.push_back(colorantAlias(alias));
+}
+
+} // namespace
+
+void ProcessColorPool(const KElement& colorPool, ColorPoolRec& pool) {
+    DBG_TRACE_SCOPE("ProcessColorPool");
+    if (colorPool.HasAttribute("ColorantSetName"))
+        pool.colorantSetName = colorPool.GetAttribute("ColorantSetName").getWide();
+    for (const KElement& color : colorPool.GetChildElements("Color")) {
+        ColorRec rec;
+        for (const KElement& deviceN : color.GetChildElements("DeviceNColor")) {
+            ProcessColorRec p;
+            p.number = 1;
+            p.colorantName = deviceN.GetAttribute("Name").getWide();
+            if (deviceN.HasAttribute("ColorList"))
+                p.values = JDF::JDFNumberList(deviceN.GetAttribute("ColorList")).values();
+            rec.vDeviceNColors.push_back(std::move(p));
+        }
+        if (!color.HasAttribute("Name"))
+            continue;
+        rec.name = color.GetAttribute("Name").getWide();
+        colorantNumbers(color, "CMYK", rec.cmyk, 4);
+        colorantNumbers(color, "Lab", rec.lab, 3);
+        if (color.HasAttribute("ColorType"))
+            rec.colorType = colorantCode(color.GetAttribute("ColorType"),
+                                         {"DieLine", "Normal", "Transparent", "Opaque",
+                                          "OpaqueIgnore"});
+        if (color.HasAttribute("MappingSelection"))
+            rec.mappingSelection =
+                colorantCode(color.GetAttribute("MappingSelection"),
+                             {"UsePDLValues", "UseLocalPrinterValues", "UseProcessColorValues"});
+        if (color.HasAttribute("ColorName"))
+            rec.colorName = colorantNamedColor(color.GetAttribute("ColorName"));
+        if (color.HasAttribute("KVX:OverPrint"))
+            rec.overPrint = color.GetAttribute("KVX:OverPrint").getWide();
+        if (color.HasAttribute("RawName"))
+            rec.rawName = color.GetAttribute("RawName").getWide();
+        if (color.HasAttribute("NeutralDensity"))
+            rec.neutralDensity = color.GetRealAttribute("NeutralDensity");
+        if (color.HasAttribute("KVX:CalibrateAs"))
+            rec.calibrateAs = color.GetAttribute("KVX:CalibrateAs").getWide();
+        rec.flag = 1;
+        pool.vColors.push_back(std::move(rec));
+    }
+    pool.flag = pool.vColors.empty() ? 0 : 1;
+}
+
+int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
+                                                  const WString& signatureName,
+                                                  const WString& sheetName, const WString& side,
+                                                  bool withColorPool, int colorOutputMode,
+                                                  bool proofColorToBlack, bool droppedToParams) {
+    DBG_TRACE_SCOPE(kColorantControlScope);
+    JDFResource chosen = !side.empty() && !sideColorantControl.isNull() ? sideColorantControl
+                                                                         : rendererColorantControl;
+    if (chosen.isNull())
+        return 1;
+    try {
+        JDF::JDFAttributeMap keys;
+        if (!signatureName.empty())
+            keys.put("SignatureName", signatureName);
+        if (!sheetName.empty())
+            keys.put("SheetName", sheetName);
+        if (!side.empty())
+            keys.put("Side", side);
+        if (!keys.empty()) {
+            const JDFResource partition = chosen.GetPartition(keys, JDFResource::PartUsage_Implicit);
+            if (!partition.isNull())
+                chosen = partition;
+        }
+        rec.present = 1;
+        rec.partitioned = chosen.HasInheritedAttribute("PartIDKeys") ? 1 : 0;
+
+        // A side of a partitioned resource: the PartVersion child the link's Parts ask for.
+        const bool perSide = !side.empty() && rec.partitioned;
+        std::vector<KElement> linkParts;
+        if (perSide) {
+            linkParts = colorantLinkParts(jdfDoc, chosen);
+            bool matched = false;
+            for (const JDFResource& child : chosen.GetPartitions()) {
+                if (matched)
+                    break;
+                if (!child.HasAttribute("PartVersion"))
+                    continue;
+                for (const KElement& part : linkParts) {
+                    if (colorantPartDiffers(part, signatureName, sheetName, side))
+                        continue;
+                    WString versions;
+                    for (const WString& token : part.GetAttribute("PartVersion").tokenize(" \t\r\n")) {
+                        if (!versions.empty())
+                            versions += u' ';
+                        versions += token;
+                    }
+                    if (versions.empty() || versions == "*" ||
+                        versions == child.GetAttribute("PartVersion")) {
+                        chosen = child;
+                        matched = true;
+                        break;
+                    }
+                }
+            }
+        }
+
+        if (chosen.HasInheritedAttribute("ProcessColorModel"))
+            rec.processColorModel = chosen.GetInheritedAttribute("ProcessColorModel").getWide();
+        if (withColorPool) {
+            const KElement pool = chosen.GetInheritedElement("ColorPool");
+            if (!pool.isNull())
+                ProcessColorPool(pool, rec.ColorPool);
+        }
+        if (chosen.HasInheritedAttribute("ForceSeparations"))
+            rec.forceSeparations = colorantBool("ForceSeparations",
+                                                chosen.GetInheritedAttribute("ForceSeparations"))
+                                       ? 1
+                                       : 2;
+        const KElement params = chosen.GetInheritedElement("ColorantParams");
+        if (!params.isNull()) {
+            rec.vColorantParams.clear();
+            for (const KElement& spec : params.GetChildElements("SeparationSpec"))
+                if (spec.HasAttribute("Name"))
+                    rec.vColorantParams.push_back(colorantParamsEntry(spec));
+        }
+
+        const KElement order = chosen.GetInheritedElement("ColorantOrder");
+        if (!order.isNull()) {
+            std::vector<WString> filter;
+            if (perSide)
+                for (const KElement& part : linkParts)
+                    if (!colorantPartDiffers(part, signatureName, sheetName, side) &&
+                        part.HasAttribute("Separation"))
+                        filter.push_back(part.GetAttribute("Separation"));
+            rec.vColorantOrderSeparationSpecs.clear();
+            std::vector<KElement> specs;
+            for (const KElement& spec : order.GetChildElements("SeparationSpec"))
+                if (spec.HasAttribute("Name"))
+                    specs.push_back(spec);
+            // "ProofColor" goes out in black only when no other pool colour but "Black" is
+            // printed beside it.
+            bool loneProofColor = true;
+            for (const KElement& spec : specs) {
+                const std::wstring name = spec.GetAttribute("Name").getWide();
+                for (const ColorRec& c : rec.ColorPool.vColors)
+                    if (c.name == name && name != L"Black" && name != L"ProofColor")
+                        loneProofColor = false;
+                if (!loneProofColor)
+                    break;
+            }
+            std::vector<SeparationSpecRec> kept, dropped;
+            for (const KElement& spec : specs) {
+                SeparationSpecRec s;
+                s.valid = 1;
+                s.name = spec.GetAttribute("Name").getWide();
+                s.existent = colorantExistent(spec, 0);
+                bool drop = false;
+                for (ColorRec& c : rec.ColorPool.vColors) {
+                    if (drop)
+                        break;
+                    if (c.name != s.name)
+                        continue;
+                    if (colorOutputMode == 2 && c.colorType == 3) {
+                        drop = true;
+                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
+                                  s.name << L" will be ignored (is Transparent)");
+                    } else if (colorOutputMode == 3 && (c.colorType == 1 || c.colorType == 3)) {
+                        drop = true;
+                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
+                                  s.name << L" will be ignored (is "
+                                         << (c.colorType == 1 ? L"DieLine" : L"Transparent")
+                                         << L")");
+                    } else if (loneProofColor && proofColorToBlack && c.name == L"ProofColor") {
+                        c.cmyk[0] = c.cmyk[1] = c.cmyk[2] = 0;
+                        c.cmyk[3] = 1;
+                        DBG_TRACE(DBG::LEVEL_INFO, kColorantControlScope,
+                                  s.name << L" will be put out in Black");
+                    }
+                }
+                if (drop) {
+                    if (droppedToParams)
+                        dropped.push_back(std::move(s));
+                    continue;
+                }
+                if (filter.empty()) {
+                    kept.push_back(std::move(s));
+                    continue;
+                }
+                bool listed = false;
+                for (const WString& f : filter)
+                    listed = listed || f == WString(s.name);
+                if (listed) {
+                    DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
+                              L"ColorantControlLink/Part/@Separation=" << s.name
+                                                                      << L" will be put out");
+                    kept.push_back(std::move(s));
+                } else {
+                    DBG_TRACE(DBG::LEVEL_VERBOSE, kColorantControlScope,
+                              s.name << L" will be ignored (not listed in "
+                                        L"ColorantControlLink/Part/@Separation)");
+                }
+            }
+            rec.vColorantOrderSeparationSpecs = std::move(kept);
+            if (droppedToParams)
+                rec.vColorantParams = std::move(dropped);
+        }
+
+        const std::vector<KElement> aliases = colorantInheritedChildren(chosen, "ColorantAlias");
+        if (!aliases.empty()) {
+            rec.vColorantAliases.clear();
+            colorantAppendAliases(aliases, rec.vColorantAliases);
+        } else {
+            for (const JDFResource& leaf : chosen.GetLeaves())
+                if (leaf != chosen)
+                    colorantAppendAliases(leaf.GetChildElements("ColorantAlias"),
+                                          rec.vColorantAliases);
+        }
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kColorantControlScope,
+                  "Failed to get Values from JDFColorantControl Resource!");
+    }
+    return 1;
+}
+
+int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorPoolRec& pool,
+                                                  const WString& signatureName) {
+    DBG_TRACE_SCOPE(kColorantControlScope);
+    JDFResource chosen = !signatureName.empty() && !signatureColorantControl.isNull()
+                             ? signatureColorantControl
+                             : rendererColorantControl;
+    if (chosen.isNull())
+        return 1;
+    try {
+        if (!signatureName.empty()) {
+            JDF::JDFAttributeMap keys;
+            keys.put("SignatureName", signatureName);
+            const JDFResource partition = chosen.GetPartition(keys, JDFResource::PartUsage_Implicit);
+            if (!partition.isNull())
+                chosen = partition;
+        }
+        const KElement colorPool = chosen.GetInheritedElement("ColorPool");
+        if (!colorPool.isNull())
+            ProcessColorPool(colorPool, pool);
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kColorantControlScope,
+                  "Failed to get ColorPool from JDFColorantControl Resource!");
+    }
+    return 1;
+}
