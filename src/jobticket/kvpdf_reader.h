@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "infra/os_path.h"
 #include "jobticket/dynamic_marks_contents.h"
@@ -140,6 +142,94 @@ public:
     // The names of its ColorantOrder (a pool colour's RawName where it has one), and the alias
     // groups of its partitions, else its own.
     std::vector<std::wstring> getJT_ColorantOrder(std::vector<NamedStringList>& aliases);
+
+    // Mark parameters of the LayoutPreparationParams: the first "KVX:MarkParams" of a
+    // "KVX:Type" (the older forms only when there is no "KVX:MarkParams" at all). Outputs the
+    // ticket does not give keep the caller's values; a value of the wrong form throws the JDF
+    // layer's IllegalArgumentException. Placement codes: "Bottom" LL, "Right" LR, "Left" UL,
+    // "Top" UR, "Explicit" custom, else empty. Rotations: "Rotate0".."Rotate270" 0..3.
+    //
+    // "dstrip" when FrontMarkList switches the control strip on and no "KVX:ProofColorBar"
+    // with a FileSpec switches it off; the bar's two flags.
+    JDF::WString getJT_ControlStripType(bool& allProcessColors, bool& matchProofColorBar);
+    JDF::WString getJT_ControlStripMode();
+    // The strip's name ("ZUD_DensityStrip" for an older bar); boxes gets the media box and the
+    // trim box of four numbers each; scale is 1 unless given.
+    JDF::WString getJT_ControlStripPosition(double& x, double& y, double& width, double& height,
+                                            bool& repeat, std::vector<ImpoRect>& boxes,
+                                            double& scale, bool& fixColorPatchPosition);
+    // "Automatic" gives -1; the older bar's orientation sets automatic instead. Answers 1.
+    int getJT_ControlStripRotation(int& rotation, bool& automatic);
+    // "cpstrip" when FrontMarkList holds "ColorPickerStrip"; offset is the y of the position,
+    // the names the first four words of "KVX:DescriptiveName".
+    JDF::WString getJT_ColorPickerParams(double& offset, JDF::WString& name1, JDF::WString& name2,
+                                         JDF::WString& name3, JDF::WString& name4);
+    // "InfoLine" with a "JobField" element or FrontMarkList token.
+    JDF::WString getJT_InfoTextMethod();
+    JDF::WString getJT_InfoTextMarkMode(bool& sideBySide);
+    // The common position, then the per-surface ones; the older DeviceMark gives the distance
+    // by its orientation, the font and its size. Answers 1.
+    int getJT_InfoTextMarkParams(double& frontX, double& frontY, double& backX, double& backY,
+                                 JDF::WString& font, int& fontSize);
+    // "Automatic" and unknown values give 0. Answers 1.
+    int getJT_InfoTextMarkRotation(int& rotation);
+    // PDF marks: the "KVX:PDFMark" children, counted and read one by one (an index out of
+    // range reads nothing). folder is not read. Answers 1.
+    int getJT_NumPDFMarks();
+    int getJT_PDFMark(OSPath folder, int index, JDF::WString& fileSpec, ImpoMarkRec& mark);
+    // Pull-lay mark: mode "3" unless given; surfaces 1 front, 2 back; y of the last surface
+    // given; the size from the media box. Answers 1.
+    int getJT_PullLayMarkParams(JDF::WString& mode, int& frontX, int& backX, int& surfaces,
+                                double& y, double& width, double& height, double& lineWidth,
+                                double& scale);
+    // Register marks: the PageCell MarkList's alignment marks ("LRTB"), then the
+    // "RegisterMark" element (mode "LR" unless given). Answers 1.
+    int getJT_RegisterMarkParams(JDF::WString& mode, double& x, double& y, double& mediaWidth,
+                                 double& mediaHeight, double& trimWidth, double& trimHeight,
+                                 double& offset, double& lineWidth, double& scale);
+
+    // Imposition parameters of the LayoutPreparationParams, its PageCell and ImageShift. Each
+    // fills only the outputs whose source the ticket gives and answers true (texts: empty);
+    // without LayoutPreparationParams nothing changes. Integers take "INF" and "-INF"; a value
+    // of the wrong form throws the JDF layer's IllegalArgumentException.
+    //
+    // 2 with a "KVX:ImpoTemplate", 1 with a PageCell without ImageShift; the template
+    // creation mode and pages.
+    bool getJT_ImpositionMethod(int& method, bool& creationMode, int& creationPages);
+    // The "KVX:ImpoParams" sets: id, name (the index as text without DescriptiveName), file
+    // URL and the page ranges of "KVX:Pages" (replacing the list when given).
+    int getJT_NumAlternativeImpoParams();
+    bool getJT_AlternativeImpoParams(int index, JDF::WString& id, JDF::WString& name,
+                                     JDF::WString& file, std::vector<std::pair<int, int>>& ranges);
+    // The inline "KVX:TOXTemplate" Content, else the URL (checked, not resolved) or user file
+    // name of the "KVX:ExternalImpositionTemplate", with a WARNING.
+    JDF::WString getJT_ExternalImpositionTemplate();
+    // 1 Cons, 2 PerfB, 3 SadSt, 4 CutInst, 5 CutPile, 6 PerfBJ, 7 SadStJ, 8 Manual.
+    bool getJT_PageDistributionType(int& type);
+    // Perfect binding only: 1 for the direction "zyx" in any case, else 2.
+    bool getJT_PageDistributionMode(int& mode);
+    bool getJT_PageDistributionRepeat(bool& repeatY, bool& repeatX, bool& sequential,
+                                      bool& backOnFront);
+    // SizePolicy: 1 ClipToMaxPage, 2 ReduceToFit, 3 FitToPage, 4 Abort, 0 others.
+    bool getJT_PagePositionMode(int& code);
+    // Creep by Sides: "value", "auto" or empty; the value (both outputs) from CreepValue.
+    JDF::WString getJT_CreepMode_Param();
+    bool getJT_CreepValue(double& paramCreep, double& templateCreep, bool& fixCutMarks);
+    bool getJT_SignatureGrid(int& across, int& down, int& docsAcross, int& docsDown,
+                             bool& maxStepDocs);
+    bool getJT_SignatureGutter(double& gutterX, double& gutterY, double& docsGutterX,
+                               double& docsGutterY);
+    // The ImageShift's ShiftFront and two zero margins; false without ImageShift. The last
+    // four outputs are not touched.
+    bool getJT_SignatureMargin(double& margin1, double& margin2, double& margin3, double& margin4,
+                               double& unused1, double& unused2, double& unused3,
+                               double& unused4);
+    // "custom", "customBottom", "customTop" or empty.
+    JDF::WString getJT_SignatureMarginMode();
+    bool getJT_SignatureBleed(double& bleed);
+    JDF::WString getJT_SignatureBleedMode();
+    bool getJT_TrimSize(double& width, double& height);
+    JDF::WString getJT_TrimSizeName();
 
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
