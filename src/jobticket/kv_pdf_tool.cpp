@@ -10,6 +10,7 @@
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "jobticket/raster_image_file.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {
@@ -98,6 +99,60 @@ bool KvPDFTool::getPageBox(int page, const char* box, double rect[4]) {
     if (!tool_ || !tool_->getPDDoc())
         return false;
     return tool_->getPageBox(page, box, rect);
+}
+
+bool KvPDFTool::getPageBBox(int page, double rect[4], const char* /*layerFilter*/) {
+    DBG_TRACE_SCOPE("KvPDFTool::getPageBBox");
+    if (!tool_ || !tool_->getPDDoc() || page < 0 || page >= tool_->numPages())
+        return false;
+    return tool_->getPageBBox(page, rect, nullptr);
+}
+
+bool KvPDFTool::getPieceInfo(int page, std::vector<double>& values) {
+    DBG_TRACE_SCOPE("KvPDFTool::getPieceInfo");
+    values.clear();
+    if (!tool_ || !tool_->getPDDoc() || page < 0 || page >= tool_->numPages())
+        return false;
+    DURING
+    PDPage p = PDDocAcquirePage(tool_->getPDDoc(), page);
+    const CosObj pageObj = PDPageGetCosObj(p);
+    PDPageRelease(p);
+    const CosObj pieces = pdfDictGet(pageObj, "PieceInfo");
+    if (CosObjGetType(pieces) != CosDict)
+        return false;
+    const CosObj header = pdfDictGet(pieces, "KVX_HeaderInfo");
+    if (CosObjGetType(header) != CosDict)
+        return false;
+    const CosObj data = pdfDictGet(header, "Private");
+    if (CosObjGetType(data) != CosDict)
+        return false;
+    const CosObj entries = pdfDictGet(data, "KVX_FmsInfo");
+    if (CosObjGetType(entries) != CosArray)
+        return false;
+    const ASInt32 count = CosArrayLength(entries);
+    for (ASInt32 i = 0; i < count; ++i) {
+        const CosObj entry = CosArrayGet(entries, i);
+        if (CosObjGetType(entry) != CosArray || CosArrayLength(entry) <= 4)
+            continue;
+        for (ASInt32 k = 0; k < 4; ++k) {
+            const CosObj v = CosArrayGet(entry, k);
+            const CosType t = CosObjGetType(v);
+            values.push_back(t == CosInteger || t == CosReal ? pdfRealValue(v) : 0.0);
+        }
+        const CosObj parts = CosArrayGet(entry, 4);
+        if (CosObjGetType(parts) == CosArray)
+            values.push_back(static_cast<double>(CosArrayLength(parts)) * values[2]);
+    }
+    HANDLER
+    values.clear();
+    return false;
+    END_HANDLER
+    return !values.empty();
+}
+
+double KvPDFTool::getTextWidth(const char* fontName, int option, double fontSize,
+                               const char* text) {
+    return static_cast<double>(PDFTool::getTextWidth(fontName, option == 1, fontSize, text));
 }
 
 int KvPDFTool::getPageRotate(int page) {

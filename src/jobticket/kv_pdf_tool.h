@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class AnyInfo;
 class PDFTool;
@@ -29,6 +30,18 @@ public:
     // Fills rect (llx lly urx ury, points) with the named box, falling back to the CropBox and
     // then the MediaBox; true when the named box itself exists.
     bool getPageBox(int page, const char* box, double rect[4]);
+    // The bounding box of the page's visible content (llx lly urx ury, points); layerFilter is
+    // not used (every caller passes none). False without a document or page.
+    bool getPageBBox(int page, double rect[4], const char* layerFilter = nullptr);
+    // Empties values and fills it from the page's finishing numbers: per entry of the
+    // "PieceInfo" /KVX_HeaderInfo /Private /KVX_FmsInfo array that is an array of more than
+    // four elements, its first four numbers (0 for what is no number) and, when its fifth
+    // element is an array, that array's length times values[2]. True when any were found.
+    bool getPieceInfo(int page, std::vector<double>& values);
+    // The width of text (bytes of the ANSI code page) in a standard PDF font at fontSize:
+    // fontSize / 1000 times the sum of its glyph widths; option 1 reads the bytes as Mac Roman.
+    static double getTextWidth(const char* fontName, int option, double fontSize,
+                               const char* text);
     // 0, 90, 180 or 270.
     int getPageRotate(int page);
     // The index of a new page with the media box, -1 on failure; after -1 inserts first.

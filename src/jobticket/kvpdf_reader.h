@@ -231,6 +231,14 @@ public:
     bool getJT_TrimSize(double& width, double& height);
     JDF::WString getJT_TrimSizeName();
 
+    // The bleed box and the trim box of the document's page pageIndex (the facade's fall-backs
+    // to the crop and media boxes), or with useContentBox the content's bounding box, whose x
+    // range five piece-information numbers (read into pieceInfo) replace by the finished
+    // width. With an empty path the box (0, 0, 3 w, h) of the text's lines, twice. The number
+    // of boxes; 0 when the path names no file.
+    int getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect>& boxes,
+                        std::vector<double>& pieceInfo, MarkTextRec text, bool useContentBox);
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
