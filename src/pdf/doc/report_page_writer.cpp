@@ -204,10 +204,12 @@ void PDFPageWriter::noteShownCodes(const std::string& codes) {
 int PDFPageWriter::embedShownCJKFonts() {
     int embedded = 0;
     for (auto& [font, shown] : shownCodes_) {
-        std::vector<uint16_t> codes;
+        std::string codes;
         for (size_t c = 0; c < shown.size(); ++c)
-            if (shown[c])
-                codes.push_back(static_cast<uint16_t>(c));
+            if (shown[c]) {
+                codes.push_back(static_cast<char>(c >> 8));
+                codes.push_back(static_cast<char>(c & 0xFF));
+            }
         if (!codes.empty() && embedCJKSubset(*font, codes))
             ++embedded;
         shown.clear();

@@ -104,7 +104,7 @@ public:
     bool addImageResource(PDFXObject& image);
     // Embeds the CJK fonts this writer only named (over a UCS-2 CMap) as subsets of installed
     // faces holding the characters it showed in them; call after the last page. Answers the
-    // number of fonts embedded (a font without an installed face stays named).
+    // number of fonts embedded (a font no installed face can serve stays named).
     int embedShownCJKFonts();
 
     int32_t currentPage() const { return page_; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,10 +226,19 @@ std::string pdffontsRows(const fs::path& file) {
         if (all[i].rfind("name", 0) == 0 || all[i].rfind("---", 0) == 0 ||
             has(all[i], "Error"))
             continue;
-        char name[128] = {}, type[64] = {}, sub[64] = {};
-        if (std::sscanf(all[i].c_str(), "%127s %63s %63s", name, type, sub) == 3)
-            rows += std::string(name) + " " +
-                    (all[i].size() > 75 ? all[i].substr(72, 3) : std::string("?")) + "\n";
+        // A long name pushes the columns right, so the embedding flag is counted from the end
+        // (emb sub uni, then the object number and generation, or "[none]" for a direct font),
+        // kept three characters wide.
+        std::istringstream in(all[i]);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        const size_t idWords = !words.empty() && words.back()[0] == '[' ? 1 : 2;
+        if (words.size() >= 5 + idWords) {
+            std::string emb = words[words.size() - 3 - idWords];
+            emb.resize(3, ' ');
+            rows += words[0] + " " + emb + "\n";
+        }
     }
     return rows;
 }
@@ -997,34 +1007,54 @@ for a in pdf.pages[0].obj.get('/Annots', []):
         print(bytes(a.Contents)[:2].hex(), str(a.Contents))
 )PY";
 
-// Every embedded CID TrueType font of the file: its name, and per character of its ToUnicode
-// map whether the embedded program's glyph (through CIDToGIDMap) has outlines. Read with
-// pikepdf and fontTools, not our font code.
+// Every embedded CID TrueType font of the file: its name, its CMap, and the characters shown
+// in it whose glyph has no outlines: code to CID through poppler-data's copy of the CMap, CID to
+// glyph through CIDToGIDMap, the glyph from the embedded program. Read with pikepdf and
+// fontTools, not our font code.
 const char* const kCIDGlyphs = R"PY(
-import io, re, sys, pikepdf
+import glob, io, re, sys, pikepdf
 from fontTools.ttLib import TTFont
+
+def cmap_of(name):
+    path = glob.glob('/usr/share/poppler/cMap/*/' + name)[0]
+    text = open(path, encoding='latin-1').read()
+    cids = {}
+    for block in re.findall(r'begincidrange(.*?)endcidrange', text, re.S):
+        for lo, hi, cid in re.findall(r'<([0-9a-fA-F]+)>\s*<([0-9a-fA-F]+)>\s*(\d+)', block):
+            for c in range(int(lo, 16), int(hi, 16) + 1):
+                cids[c] = int(cid) + c - int(lo, 16)
+    for block in re.findall(r'begincidchar(.*?)endcidchar', text, re.S):
+        for code, cid in re.findall(r'<([0-9a-fA-F]+)>\s*(\d+)', block):
+            cids[int(code, 16)] = int(cid)
+    return cids
+
 pdf = pikepdf.open(sys.argv[1])
-seen = set()
+shown = {}
 for page in pdf.pages:
-    for name, font in page.obj.Resources.get('/Font', {}).items():
-        if font.get('/Subtype') != '/Type0' or font.objgen in seen:
-            continue
-        seen.add(font.objgen)
-        cid = font.DescendantFonts[0]
-        if cid.Subtype != '/CIDFontType2' or '/FontFile2' not in cid.FontDescriptor:
-            continue
-        tt = TTFont(io.BytesIO(cid.FontDescriptor.FontFile2.read_bytes()))
-        glyf, order = tt['glyf'], tt.getGlyphOrder()
-        m = cid.CIDToGIDMap.read_bytes()
-        cmap = font.ToUnicode.read_bytes().decode().split('endcodespacerange')[-1]
-        empty = []
-        for code, uni in re.findall(r'<([0-9A-F]{4})> <([0-9A-F]{4})>', cmap):
-            c = int(code, 16)
-            gid = m[2 * c] << 8 | m[2 * c + 1]
-            g = glyf[order[gid]]
-            if chr(int(uni, 16)).strip() and (gid == 0 or g.numberOfContours == 0):
-                empty.append(uni)
-        print(str(font.BaseFont), str(font.Encoding), len(order), 'empty:' + ','.join(empty))
+    fonts = page.obj.Resources.get('/Font', {})
+    current = None
+    for operands, op in pikepdf.parse_content_stream(page):
+        if str(op) == 'Tf':
+            current = fonts.get(str(operands[0]))
+        elif str(op) == 'Tj' and current is not None and current.get('/Subtype') == '/Type0':
+            b = bytes(operands[0])
+            shown.setdefault(current.objgen, (current, set()))[1].update(
+                b[k] << 8 | b[k + 1] for k in range(0, len(b) - 1, 2))
+for font, codes in shown.values():
+    cid = font.DescendantFonts[0]
+    if cid.Subtype != '/CIDFontType2' or '/FontFile2' not in cid.FontDescriptor:
+        continue
+    tt = TTFont(io.BytesIO(cid.FontDescriptor.FontFile2.read_bytes()))
+    glyf, order = tt['glyf'], tt.getGlyphOrder()
+    m = cid.CIDToGIDMap.read_bytes()
+    cids = cmap_of(str(font.Encoding)[1:])
+    empty = []
+    for c in sorted(codes):
+        n = cids.get(c, 0)
+        gid = m[2 * n] << 8 | m[2 * n + 1] if 2 * n + 1 < len(m) else 0
+        if chr(c).strip() and (gid == 0 or gid >= len(order) or glyf[order[gid]].numberOfContours == 0):
+            empty.append('%04X' % c)
+    print(str(font.BaseFont), str(font.Encoding) + ' ', len(codes), 'empty:' + ','.join(empty))
 )PY";
 
 } // namespace
@@ -1079,7 +1109,7 @@ TEST(PreflightRun, RussianAndCJKReportsEmbedTheirFontsAndWriteTheCommentAsUTF16)
         if (c.language >= 5 && c.language <= 7) {
             const auto glyphs = python(kCIDGlyphs, {reportFile.string()});
             EXPECT_TRUE(has(glyphs.out, "+")) << c.language << ": " << glyphs.out;
-            EXPECT_TRUE(has(glyphs.out, " /Identity-H ")) << glyphs.out;
+            EXPECT_TRUE(has(glyphs.out, "-UCS2-H ")) << glyphs.out;
             for (const std::string& row : lines(glyphs.out))
                 if (!row.empty()) {
                     EXPECT_TRUE(row.size() > 6 && row.substr(row.size() - 6) == "empty:")
