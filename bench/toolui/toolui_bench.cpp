@@ -2,6 +2,9 @@
 // about 60 characters, and the same list rewrapped after its column was widened to about 90,
 // each timed per message; beside them Pango breaking the same texts at the same widths in the
 // list's font, the work the toolkit's own text layout does for one wrapped label.
+// The documents view's thumbnails: 200 pages put into the page-bitmap cache at a 120-pixel
+// width, beside mutool drawing the same pages at the same width (wall-clock times, since mutool
+// runs in a process of its own).
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 #include <wx/dcclient.h>
@@ -15,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
 #include "toolkit_bench.h"
 #include "toolui/report_wx_list.h"
+#include "view/cached_bitmap.h"
+#include "view/gev_page_bitmap.h"
 
 namespace {
 
@@ -160,6 +167,119 @@ void BM_PangoWrapSameMessages(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_PangoWrapSameMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kThumbPages = 200;
+constexpr int kThumbWidth = 120;
+
+fptest::TempDir& benchFolder() {
+    static fptest::TempDir dir;
+    return dir;
+}
+
+// 200 pages of process fills, a stroked grid, text and one shared RGB image.
+const std::string& thumbsFile() {
+    static const std::string path = [] {
+        using namespace costest;
+        TestDoc doc(kThumbPages);
+        CosDoc c = doc.cos();
+        std::string samples;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                samples += static_cast<char>(x * 2);
+                samples += static_cast<char>(y * 2);
+                samples += static_cast<char>((x ^ y) * 2);
+            }
+        CosObj attrs = dict(c);
+        CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
+        CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
+        CosDictPutKeyString(attrs, "Width", integer(c, 128));
+        CosDictPutKeyString(attrs, "Height", integer(c, 128));
+        CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceRGB"));
+        CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
+        CosObj image = stream(c, samples, attrs);
+        CosObj font = dict(c);
+        CosDictPutKeyString(font, "Type", name(c, "Font"));
+        CosDictPutKeyString(font, "Subtype", name(c, "Type1"));
+        CosDictPutKeyString(font, "BaseFont", name(c, "Helvetica"));
+        for (int i = 0; i < kThumbPages; ++i) {
+            CosObj res = dict(c);
+            CosObj xobjects = dict(c);
+            CosDictPutKeyString(xobjects, "Im0", image);
+            CosDictPutKeyString(res, "XObject", xobjects);
+            CosObj fonts = dict(c);
+            CosDictPutKeyString(fonts, "F1", font);
+            CosDictPutKeyString(res, "Font", fonts);
+            std::string content = "1 0 0 0 k 50 50 200 200 re f\n0 1 0 0 k 150 150 200 200 re f\n"
+                                  "0 0 1 0 k 300 300 " +
+                                  std::to_string(100 + i) + " 100 re f\nq 0.5 w 0 0 0 1 K\n";
+            for (int g = 0; g <= 20; ++g)
+                content += "36 " + std::to_string(36 + g * 36) + " m 576 " +
+                           std::to_string(36 + g * 36) + " l " + std::to_string(36 + g * 27) +
+                           " 36 m " + std::to_string(36 + g * 27) + " 756 l\n";
+            content += "S Q q 200 0 0 200 350 520 cm /Im0 Do Q\n"
+                       "BT /F1 24 Tf 72 720 Td (Page " +
+                       std::to_string(i + 1) + " of the thumbnails) Tj ET\n";
+            CosDictPutKeyString(doc.page(i), "Resources", res);
+            CosDictPutKeyString(doc.page(i), "Contents", stream(c, content, dict(c)));
+        }
+        const auto file = benchFolder() / "thumbs.pdf";
+        doc.save(file);
+        std::printf("thumbnails: %s\n", file.c_str());
+        return file.string();
+    }();
+    return path;
+}
+
+// Every page into a fresh cache at the thumbnail width, as the documents view fills it.
+void BM_ThumbnailsIntoTheCache(benchmark::State& state) {
+    if (!fpbench::haveToolkit(state))
+        return;
+    costest::bindHost();
+    costest::TestDoc doc{std::filesystem::path(thumbsFile())};
+    const double scale = double(kThumbWidth) / 612;
+    BmpTransform t;
+    t.a = scale;
+    t.d = -scale;
+    t.f = 792 * scale;
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CachedBitmap::ReleaseInstance();
+        CachedBitmap::SetRenderer(RenderPageBitmap);
+        state.ResumeTiming();
+        made = 0;
+        for (int page = 1; page <= kThumbPages; ++page) {
+            CachedBmpEntry e;
+            made += CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), page, 0xFFFFFFFF,
+                                                              nullptr, true);
+        }
+        benchmark::DoNotOptimize(made);
+    }
+    state.counters["pages"] = made;
+    CachedBitmap::ReleaseInstance();
+    state.SetItemsProcessed(state.iterations() * kThumbPages);
+}
+BENCHMARK(BM_ThumbnailsIntoTheCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The peer: mutool draws the same pages at the same width into one image stream.
+void BM_MutoolDrawSameThumbnails(benchmark::State& state) {
+    const std::string out = (benchFolder() / "thumb%d.pnm").string();
+    int exitCode = 0;
+    std::string failure;
+    for (auto _ : state) {
+        auto r = fptest::runProgram({"mutool", "draw", "-q", "-w", std::to_string(kThumbWidth),
+                                     "-o", out, thumbsFile(),
+                                     "1-" + std::to_string(kThumbPages)});
+        exitCode = r.exitCode;
+        if (exitCode != 0)
+            failure = r.out.substr(0, r.out.find('\n'));
+        benchmark::DoNotOptimize(exitCode);
+    }
+    if (exitCode != 0)
+        state.SkipWithError(("mutool draw failed: " + failure).c_str());
+    state.SetItemsProcessed(state.iterations() * kThumbPages);
+}
+BENCHMARK(BM_MutoolDrawSameThumbnails)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
