@@ -261,3 +261,16 @@ WString KvJDF_GetRunListLabel(const JDFNode& node) {
     }
     return label;
 }
+
+bool KvJDF_NamesOtherHost(const JDF::WString& url) {
+    const std::u16string& s = url.str();
+    if (s.size() < 7)
+        return false;
+    std::u16string scheme = s.substr(0, 7);
+    for (char16_t& c : scheme)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    if (scheme != u"file://" || s.size() == 7 || s[7] == u'/')
+        return false;
+    return s.compare(7, 10, u"localhost/") != 0;
+}

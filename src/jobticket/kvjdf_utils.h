@@ -76,3 +76,6 @@ std::string KvJDF_EscapeBytes(const std::string& bytes, const std::string& set,
                               int highest);
 JDF::WString KvJDF_URL2Path(const JDF::WString& urlOrPath);
 bool KvJDF_HasFileScheme(const JDF::WString& text);
+// "file://host/..." names a file of another machine ("localhost" excepted): such a URL
+// resolves to no local file.
+bool KvJDF_NamesOtherHost(const JDF::WString& url);

@@ -239,6 +239,14 @@ public:
     int getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect>& boxes,
                         std::vector<double>& pieceInfo, MarkTextRec text, bool useContentBox);
 
+    // The mark documents of the job's marks run lists, one record per leaf (the separations
+    // of one document once), pages 0-based over the span of Pages. With runMarksReplacer each
+    // goes through the marks replacer into "<ticket>_Marks.pdf" (then ".1", ".2", ...) beside
+    // the ticket, which the record names; with saveMarksTicket "<ticket>_XMR<ext>" is saved
+    // naming the new files, while the open ticket keeps its own. Without records and with the
+    // built-in marks template its 22 mark files.
+    std::vector<ReferencedFileRec> getJT_ReferencedMarkDocumentFiles();
+
     // Callbacks the reader hands to the marks replacer; all answer true.
     // url := the "file:" URL of the path.
     static bool MyPath2URLCB(const JDF::WString& path, JDF::WString& url, void* unused);
@@ -271,6 +279,14 @@ public:
                                            int32_t fileIndex);
 
 private:
+    struct MarkReplacement;
+    void readMarkDocuments(std::vector<ReferencedFileRec>& out);
+    // Fills the leaf's dynamic marks into a new marks file and points the record at it; false
+    // when the leaf adds no record.
+    bool replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root, const JDF::JDFRunList& leaf,
+                      std::size_t leafIndex, const std::wstring& ticketBase,
+                      const JDF::WString& resolvedPath, ReferencedFileRec& record);
+    void saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& ticketBase);
     void readReferencedRunList(const JDF::JDFResourceLink& link, const JDF::JDFRunList& runList,
                                JDF::WString& pageList, bool& tiffLayout, int64_t& pageCount,
                                std::vector<ReferencedFileRec>& out);

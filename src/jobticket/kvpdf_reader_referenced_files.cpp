@@ -46,19 +46,6 @@ void referencedPages(const JDFRunList& leaf, ReferencedFileRec record, bool empt
     }
 }
 
-// "file://host/..." names a file of another machine ("localhost" excepted).
-bool referencedNamesOtherHost(const WString& url) {
-    const std::u16string& s = url.str();
-    if (s.size() < 7)
-        return false;
-    std::u16string scheme = s.substr(0, 7);
-    for (char16_t& c : scheme)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    if (scheme != u"file://" || s.size() == 7 || s[7] == u'/')
-        return false;
-    return s.compare(7, 10, u"localhost/") != 0;
-}
 
 } // namespace
 
@@ -248,7 +235,7 @@ void KvPDF_Reader::readPagePoolExtension(std::vector<ReferencedFileRec>& out) {
                 WString path;
                 if (url.empty())
                     continue;
-                if (referencedNamesOtherHost(url) || !resolveURI(url, WString(), path) ||
+                if (KvJDF_NamesOtherHost(url) || !resolveURI(url, WString(), path) ||
                     path.empty()) {
                     DBG_TRACE(DBG::LEVEL_ERROR, kReferencedName, "Failed to resolve URI: " << url);
                     continue;

@@ -1,0 +1,310 @@
+// The mark documents of the job's marks run lists, one record per document, each handed to
+// the marks replacer first so that its dynamic marks carry the job's values: the record then
+// names the new marks file beside the ticket. The open ticket keeps its own mark URLs; only
+// the "_XMR" copy of the ticket names the new files. Without mark documents the built-in marks
+// template gives its fixed list of mark files.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "infra/uri_resolver.h"
+#include "jdf/jdf_doc.h"
+#include "jdf/jdf_run_list.h"
+#include "jobticket/get_text.h"
+#include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvpdf_reader.h"
+#include "jobticket/page_doc_tables.h"
+#include "marks_replacer/marks_replacer.h"
+
+using JDF::JDFResource;
+using JDF::JDFResourceLink;
+using JDF::JDFRunList;
+using JDF::KElement;
+using JDF::WString;
+
+namespace {
+
+constexpr const char* kMarkDocumentsName = "KvPDF_Reader::getJT_ReferencedMarkDocumentFiles";
+// The numbered names base.1 .. base.4999 after the base name itself.
+constexpr int kMarkFileNumbers = 4999;
+
+// Takes the name by creating the file, so two runs can never pick the same free name.
+bool markFileReserve(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// The base name or the first free numbered one, created empty; empty when none is free.
+std::string markFileName(const std::string& base) {
+    if (markFileReserve(base))
+        return base;
+    for (int i = 1; i <= kMarkFileNumbers; ++i) {
+        const std::string name = base + "." + std::to_string(i);
+        if (markFileReserve(name))
+            return name;
+    }
+    return std::string();
+}
+
+void markFileRelease(const std::string& path) {
+    if (!path.empty())
+        ::unlink(path.c_str());
+}
+
+// The lowest start and highest end of the ranges; an end of -1 ends the visit with last -1.
+void markPageSpan(const JDF::JDFIntegerRangeList& pages, int32_t& first, int32_t& last) {
+    bool seen = false;
+    for (const JDF::JDFIntegerRange& r : pages.ranges()) {
+        first = seen ? std::min(first, r.GetLeft()) : r.GetLeft();
+        if (r.GetRight() == -1) {
+            last = -1;
+            return;
+        }
+        last = seen ? std::max(last, r.GetRight()) : r.GetRight();
+        seen = true;
+    }
+}
+
+// The built-in marks template's files with their record counts.
+const struct {
+    const wchar_t* file;
+    int records;
+} kBuiltInMarks[] = {
+    {L"ZUD_CutBlock.pdf", 4}, {L"ZUD_Cut.pdf", 4},         {L"ZUD_Fold.pdf", 4},
+    {L"ZUD_Collating.pdf", 4}, {L"ZUD_JobInfo.pdf", 1},    {L"ZUD_Colorpicker.pdf", 1},
+    {L"ZUD_DensityStrip.pdf", 1}, {L"ZUD_SheetLay.pdf", 1}, {L"ZUD_Register.pdf", 1},
+    {L"ZUD_PullLay.pdf", 1},
+};
+
+// A URL set in the open ticket only while its "_XMR" copy is written.
+struct MarkRedirect {
+    KElement fileSpec;
+    WString url;
+};
+
+} // namespace
+
+// The marks replacer of one reading, with what its callbacks need.
+struct KvPDF_Reader::MarkReplacement {
+    MarksReplacer replacer;
+    std::unique_ptr<VVURIResolver> resolver;
+    std::unique_ptr<KJDF::GetText> catalogue;
+    std::vector<MarkRedirect> redirects;
+};
+
+std::vector<ReferencedFileRec> KvPDF_Reader::getJT_ReferencedMarkDocumentFiles() {
+    DBG_TRACE_SCOPE(kMarkDocumentsName);
+    std::vector<ReferencedFileRec> out;
+    if (jdfDoc && resolvedLinks)
+        readMarkDocuments(out);
+    if (out.empty() && !defaultMarksFolder.empty())
+        for (const auto& mark : kBuiltInMarks)
+            for (int i = 0; i < mark.records; ++i) {
+                ReferencedFileRec r;
+                r.url = mark.file;
+                r.path = OSPath(mark.file);
+                r.mimeType = L"application/pdf";
+                r.firstPage = 0;
+                r.lastPage = -1;
+                r.docIndex = -1;
+                out.push_back(std::move(r));
+            }
+    if (out.empty())
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kMarkDocumentsName,
+                  "Imposition Template: No Mark Document File(s) found!");
+    return out;
+}
+
+void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
+    const JDF::JDFNode root = jdfDoc->GetJDFRoot();
+    const OSPath ticket(ticketPath.getWide());
+    const std::wstring folder = ticket.getDirectory();
+    const std::wstring ticketBase =
+        (folder.empty() ? std::wstring() : folder + L"/") + ticket.getBaseName();
+    marksOutputFile.clear();
+    int64_t pageCount = 0;
+
+    std::unique_ptr<MarkReplacement> xmr;
+    if (runMarksReplacer) {
+        xmr = std::make_unique<MarkReplacement>();
+        const std::string folderText = OSPath(folder).nativePath();
+        xmr->replacer.init(folderText.c_str(), "", OSPath::getTempPath().nativePath().c_str(),
+                           "Tovanex Imposition Editor", "Imposition Engine", nullptr, false);
+        const OSPath dynamicMarks(folder + L"/DynamicMarks.xml");
+        if (!dynamicMarks.isFile())
+            DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,
+                      "XMR: Cannot set MarksReplacer Dynamic Marks XML. (Missing file: "
+                          << WString(dynamicMarks.getPath()) << ")");
+        else
+            xmr->replacer.setDynamicMarksXML(dynamicMarks.nativePath().c_str());
+        xmr->resolver = std::make_unique<VVURIResolver>(WString(folder), false);
+        xmr->replacer.setURL2PathCallback(&KvPDF_Reader::MyURL2PathCB, xmr->resolver.get());
+        xmr->replacer.setPath2URLCallback(&KvPDF_Reader::MyPath2URLCB, nullptr);
+        const OSPath messages(folder + L"/Messages.xml");
+        if (!messages.isFile()) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,
+                      "XMR: Cannot set MarksReplacer Message Callback. (Missing file: "
+                          << WString(messages.getPath()) << ")");
+        } else {
+            JDF::JDFDoc catalogueDoc;
+            try {
+                if (!catalogueDoc.Parse(WString(messages.getPath())))
+                    catalogueDoc = JDF::JDFDoc();
+            } catch (const std::exception&) {
+                catalogueDoc = JDF::JDFDoc();
+            }
+            int status = 0;
+            auto catalogue = std::make_unique<KJDF::GetText>(status, catalogueDoc.GetRoot());
+            if (status != 0) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName,
+                          "XMR: Cannot set MarksReplacer Message Callback. "
+                          "KJDF::GetText(err, elem) returned err: "
+                              << status);
+            } else {
+                xmr->catalogue = std::move(catalogue);
+                xmr->replacer.setGetMessageCallback(&KvPDF_Reader::MyGetMessageCallback,
+                                                    xmr->catalogue.get());
+            }
+        }
+    }
+
+    for (const KElement& e : *resolvedLinks) {
+        const JDFResourceLink link(e);
+        const JDFResource target = link.GetLinkRoot();
+        if (target.isNull() || target.GetNodeName() != "RunList" || !KvJDF_IsMarksRunList(link))
+            continue;
+        JDF::vElement leaves;
+        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true))
+            DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName, "Wrong use of PartUsage Implicit!");
+        int32_t counter = 0;
+        WString previousURL;
+        bool previousSeparation = false;
+        for (std::size_t leafIndex = 0; leafIndex < leaves.size(); ++leafIndex) {
+            const JDFRunList leaf(leaves[leafIndex]);
+            const WString url = leaf.GetFileURL();
+            if (!KvJDF_IsResourceUsable(leaf) ||
+                (leaf.HasInheritedAttribute("IsPage") &&
+                 leaf.GetInheritedAttribute("IsPage") != "true") ||
+                url.empty())
+                continue;
+            // The separations of one document are one mark document.
+            const bool separation = leaf.HasInheritedAttribute("Separation");
+            if (separation && previousSeparation && url == previousURL)
+                continue;
+            previousURL = url;
+            previousSeparation = separation;
+            WString path;
+            // A file of another machine is no local file, whatever lies beside the ticket.
+            if (KvJDF_NamesOtherHost(url) || !resolveURI(url, WString(), path)) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName, "Failed to resolve URI: " << url);
+                ++counter;
+                continue;
+            }
+            DBG_TRACE(DBG::LEVEL_VERBOSE, kMarkDocumentsName, "-> " << path);
+            ReferencedFileRec record;
+            record.logicalPage = leaf.HasInheritedAttribute("LogicalPage")
+                                     ? leaf.GetInheritedAttribute("LogicalPage").toIntegerStrict()
+                                     : static_cast<int32_t>(pageCount);
+            const bool hasPages = leaf.HasInheritedAttribute("Pages");
+            const JDF::JDFIntegerRangeList pages =
+                hasPages ? JDF::JDFIntegerRangeList(leaf.GetInheritedAttribute("Pages"))
+                         : JDF::JDFIntegerRangeList();
+            const long long pageTotal = hasPages ? pages.GetElementCount() : 0;
+            // Positions beyond the page tables' bound describe no page of this job.
+            if (record.logicalPage >= PageDocTable::kMaxIndex ||
+                pageCount + pageTotal >= PageDocTable::kMaxIndex) {
+                DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,
+                          "RunList partition " << url << " reaches beyond logical page "
+                                               << PageDocTable::kMaxIndex << " and is not read");
+                continue;
+            }
+            record.url = url.getWide();
+            record.path = OSPath(path.getWide());
+            if (xmr && !replaceMarks(*xmr, root, leaf, leafIndex, ticketBase, path, record))
+                continue;
+            record.mimeType = L"application/pdf";
+            record.firstPage = 0;
+            record.lastPage = -1;
+            if (hasPages) {
+                pageCount += pageTotal;
+                if (pageTotal >= 1)
+                    markPageSpan(pages, record.firstPage, record.lastPage);
+            }
+            record.docIndex = counter;
+            const WString side = leaf.GetInheritedAttribute("Side");
+            record.side = side == "Front" || side == "Back" ? side.getWide() : L"Unknown";
+            out.push_back(std::move(record));
+            ++counter;
+        }
+    }
+}
+
+bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
+                                const JDFRunList& leaf, std::size_t leafIndex,
+                                const std::wstring& ticketBase, const WString& resolvedPath,
+                                ReferencedFileRec& record) {
+    const std::string base = OSPath(ticketBase + L"_Marks.pdf").nativePath();
+    const bool laterLeafAfterFile = leafIndex > 0 && OSPath(ticketBase + L"_Marks.pdf").exists();
+    const WString partVersion = leaf.GetInheritedAttribute("PartVersion");
+    // A later leaf of the same mark document without a version of its own adds nothing.
+    if (partVersion.empty() && laterLeafAfterFile)
+        return false;
+    const std::string output = markFileName(base);
+    if (output.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName,
+                  "Cannot determine unlocked file after " << kMarkFileNumbers + 2
+                                                          << " retries. Giving up...");
+        DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,
+                  "XMR failed. Using unmodified marks file >" << resolvedPath << "<");
+        marksOutputFile.clear();
+        return true;
+    }
+    marksOutputFile = WString(output);
+    const int code = xmr.replacer.doMarksReplacingForPreview(root, output.c_str(), false, 1, 1,
+                                                              partVersion.getUTF8().c_str());
+    if (code != 0) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName, "XMR failed. XMR_ErrorCode: " << code);
+        // No empty or half-written marks file stays behind.
+        markFileRelease(output);
+        marksOutputFile.clear();
+        return true;
+    }
+    WString url = WString(output);
+    PlatformPath2URL(url);
+    DBG_TRACE(DBG::LEVEL_INFO, kMarkDocumentsName,
+              "Redirecting URL >" << resolvedPath << "< to >" << url);
+    record.path = OSPath(WString(output).getWide());
+    record.url = url.getWide();
+    const KElement element = leaf.GetLayoutElement();
+    const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");
+    if (!fileSpec.isNull())
+        xmr.redirects.push_back({fileSpec, url});
+    if (saveMarksTicket)
+        saveMarksTicketCopy(xmr, ticketBase);
+    return true;
+}
+
+void KvPDF_Reader::saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& ticketBase) {
+    const OSPath ticket(ticketPath.getWide());
+    const WString copy(ticketBase + L"_XMR" + ticket.getExtension());
+    // The redirects go into the copy only: the open ticket keeps the documents it names, so
+    // a later reading never fills marks that are filled already.
+    std::vector<WString> original;
+    for (const MarkRedirect& r : xmr.redirects) {
+        original.push_back(r.fileSpec.GetAttribute("URL"));
+        JDF::KElement(r.fileSpec).SetAttribute("URL", r.url);
+    }
+    saveJTas(copy);
+    for (std::size_t i = xmr.redirects.size(); i-- > 0;)
+        JDF::KElement(xmr.redirects[i].fileSpec).SetAttribute("URL", original[i]);
+}
