@@ -329,8 +329,9 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
         for (const SeparationSpecRec& s : rec.vColorantParams)
             params.push_back(s.name);
         EXPECT_EQ(params, c.params);
-        if (c.info)
+        if (c.info) {
             EXPECT_EQ(trace.count(c.info, L"INFO"), 1) << trace.all();
+        }
         // Other pool colours beside the proof colour: it keeps its values.
         EXPECT_EQ(rec.ColorPool.vColors[2].cmyk[0], 0.1);
     }

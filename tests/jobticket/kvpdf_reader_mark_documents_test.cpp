@@ -249,8 +249,9 @@ TEST_F(ReaderMarkDocuments, RecordsOfTheMarksRunLists) {
             EXPECT_EQ(records[i].logicalPage, logical);
             EXPECT_EQ(records[i].side, side);
         }
-        if (c.error)
+        if (c.error) {
             EXPECT_GE(trace.count(c.error, L"ERROR"), 1) << trace.all();
+        }
     }
     // A position beyond the page tables' bound enters nothing.
     job({{"m1", R"J(, "LogicalPage": "2000000000")J", ""}});
