@@ -7,11 +7,12 @@ top=$(cd "$(dirname "$0")" && pwd)
 cd "$top"
 
 dir=build
-args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The benchmarks are not tests: they build apart (see README), which keeps this build shorter.
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OFF)
 ctest_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --sanitize) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DFP_SANITIZE=ON) ;;
+        --sanitize) dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DFP_SANITIZE=ON -DFP_BUILD_BENCH=OFF) ;;
         -R) ctest_args+=(-R "$2"); shift ;;
         -h|--help) sed -n 2,4p "$0"; exit 0 ;;
         *) echo "unknown option: $1" >&2; exit 2 ;;
