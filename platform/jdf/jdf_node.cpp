@@ -352,6 +352,19 @@ KElement JDFResource::GetInheritedElement(const WString& name, const WString& ns
     return KElement();
 }
 
+std::vector<KElement> JDFResource::GetInheritedElements(const WString& name,
+                                                       const WString& nsURI) const {
+    const WString own = GetNodeName();
+    for (KElement e = *this; !e.isNull();) {
+        std::vector<KElement> kids = e.GetChildElements(name, nsURI);
+        if (!kids.empty())
+            return kids;
+        KElement p = e.GetParentNode();
+        e = (!p.isNull() && p.GetNodeName() == own) ? p : KElement();
+    }
+    return {};
+}
+
 std::vector<JDFResourceLink> JDFResource::GetLinks(const WString& linkName) const {
     std::vector<JDFResourceLink> out;
     JDFResource root = GetResourceRoot();

@@ -125,6 +125,14 @@ public:
     // nearest enclosing partition that has one; null when none has.
     KElement GetInheritedElement(const WString& name, const WString& nsURI = WString(),
                                  int index = 0) const;
+    // The child elements of that name of this partition or, when it has none, of the nearest
+    // enclosing partition that has some (in document order); empty when none has.
+    std::vector<KElement> GetInheritedElements(const WString& name,
+                                               const WString& nsURI = WString()) const;
+    // Whether this partition or an enclosing one has a child element of that name.
+    bool HasInheritedElement(const WString& name, const WString& nsURI = WString()) const {
+        return !GetInheritedElement(name, nsURI).isNull();
+    }
 
     // Every element of the document that refers to this resource's root by rRef and is named
     // linkName ("<name>Link" when empty; "*" for any name), in document order.
