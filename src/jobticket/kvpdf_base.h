@@ -138,13 +138,73 @@ public:
     int getJT_PoOrd(int& reserved, int& pageOrd, int& layerID, JDF::WString& variant, int& ordID,
                     int& rawOrd);
     // Reads the whole Layout into contents, one ImpoSheetRec per sheet. documents is accepted
-    // and not read. The renderer parameters of the placed objects are read by the ticket
-    // reader (getJT_PlacedObject_Renderer_JDFParams, a no-op here).
+    // and not read. withRendererParams: each placed object's renderer fields are read by
+    // getJT_PlacedObject_Renderer_JDFParams for the selected signature, sheet and surface.
     void getJT_LayoutContents(ImpoLayoutContents& contents, const JDF::WString& templateType,
                               const std::vector<ImpoDocumentRec>& documents, double& maxWidth,
                               double& maxHeight, int& spreadOrientation, bool withRendererParams,
                               bool noMarks);
-    void getJT_PlacedObject_Renderer_JDFParams(int i, PlacedObjectRec& placedObject, int, int, int);
+
+    // Renderer parameters (the renderer handles above). The readers change nothing in the
+    // ticket and answer 1. A resource the ticket lacks leaves its record untouched (present
+    // stays 0). Keys (signatureName, sheetName, side; empty ones are left out) select the
+    // deepest partition under implicit usage; attributes and child elements are inherited from
+    // the enclosing partitions. A per-resource reader that meets a malformed value (a "KVX:"
+    // boolean other than "true" or "false", a number that is none) writes its ERROR text and
+    // puts its record back as it was before the call, so a half-read record never counts as
+    // read.
+    //
+    // The job's renderer parameters: the root node's process types and "KVX:SpoolDirectory",
+    // then each part whose present is still 0 (reset first, read with empty keys), and always
+    // the colour adjustments last.
+    int getJT_Renderer_JDFParams(RendererParamsRec& params);
+    // The renderer fields of placed object placedObjectIndex of the current surface, for the
+    // current signature, sheet and side (every part reset first). Nothing is read without a
+    // document, Layout and selection, or for an index outside the surface's placed objects.
+    // The last three arguments go to the colorant-control reader.
+    int getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex, PlacedObjectDetails& fields,
+                                              int colorOutputMode, bool proofColorToBlack,
+                                              bool droppedToParams);
+    // The resource root is read; no keys.
+    int getJT_Renderer_JDFFontPolicy(FontPolicyRec& rec);
+    int getJT_Renderer_JDFRenderingParams(RenderingParamsRec& rec,
+                                          const JDF::WString& signatureName,
+                                          const JDF::WString& sheetName, const JDF::WString& side);
+    // The absolute imaging window and BurnOutArea are read together or not at all.
+    int getJT_Renderer_JDFImageSetterParams(ImageSetterParamsRec& rec,
+                                            const JDF::WString& signatureName,
+                                            const JDF::WString& sheetName,
+                                            const JDF::WString& side);
+    int getJT_Renderer_JDFInterpretingParams(InterpretingParamsRec& rec,
+                                             const JDF::WString& signatureName,
+                                             const JDF::WString& sheetName,
+                                             const JDF::WString& side);
+    int getJT_Renderer_JDFColorSpaceConversionParams(ColorSpaceConversionRec& rec,
+                                                     const JDF::WString& signatureName,
+                                                     const JDF::WString& sheetName,
+                                                     const JDF::WString& side);
+    int getJT_Renderer_JDFTransferFunctionControl(TransferFunctionRec& rec,
+                                                  const JDF::WString& signatureName,
+                                                  const JDF::WString& sheetName,
+                                                  const JDF::WString& side);
+    // The AutomatedOverPrintParams of the RenderingParams; nothing when its root has none.
+    int getJT_Renderer_JDFAutomatedOverprintParams(AutomatedOverprintRec& rec,
+                                                   const JDF::WString& signatureName,
+                                                   const JDF::WString& sheetName,
+                                                   const JDF::WString& side);
+    // processUsage (a process of a combined root node's Types) picks the ScreeningParams
+    // linked for it by CombinedProcessIndex; the Device's DeviceType and the area coverage
+    // are read whenever the job has a ScreeningParams.
+    int getJT_Renderer_JDFScreeningParams(ScreeningParamsRec& rec,
+                                          const JDF::WString& processUsage,
+                                          const JDF::WString& signatureName,
+                                          const JDF::WString& sheetName, const JDF::WString& side);
+    int getJT_Renderer_JDFTrappingDetails(TrappingDetailsRec& rec,
+                                          const JDF::WString& signatureName,
+                                          const JDF::WString& sheetName, const JDF::WString& side);
+    // The first ColorCorrectionOp; an adjustment the ticket lacks keeps the record's value.
+    // present: any of the seven adjustments is not 0.
+    int getJT_Renderer_AbstractProfileParams(AbstractProfileRec& rec);
 
     // Layout modification parameters: fills params from the open ticket and writes
     // "KVX:ScaleToFitMedia" and "KVX:EffectiveRotation" back into the Layout.

@@ -395,10 +395,6 @@ int KvPDF_Base::getJT_PoOrd(int& reserved, int& page, int& layer, WString& varia
     return page == -1 && !defaultMarksFolder.empty() ? 3 : 1;
 }
 
-void KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams(int, PlacedObjectRec&, int, int, int) {
-    // The renderer parameters are the ticket reader's; the base reads none.
-}
-
 void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateType,
                                    ImpoLayoutContents& contents, bool withRendererParams,
                                    bool noMarks, const wchar_t* label) {
@@ -414,7 +410,7 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
     for (int i = 0; i < k; ++i) {
         PlacedObjectRec P;
         if (withRendererParams)
-            getJT_PlacedObject_Renderer_JDFParams(i, P, 0, 0, 0);
+            getJT_PlacedObject_Renderer_JDFParams(i, P.Details, 0, false, false);
         double x = P.phaseOriginX, y = P.phaseOriginY;
         int hasOrigin = P.hasPhaseOrigin;
         if (static_cast<std::size_t>(i) < objects.size())

@@ -293,34 +293,34 @@ struct TransferFunctionRec {
 };
 
 // Every attribute is followed by its settings policy: 0 BestEffort, 1 MustHonor,
-// 2 OperatorIntervention.
+// 2 OperatorIntervention, -1 when no policy applies. Numbers are -1 when not given.
 struct ScreenSelectorRec {
-    int32_t spareInt = 0;
-    double angle = 0;
-    int32_t anglePolicy = 0;
+    int32_t set = 0; // 1 for every selector read
+    double angle = -1;
+    int32_t anglePolicy = -1;
     std::wstring angleMap;
-    int32_t angleMapPolicy = 0;
-    double dotSize = 0;
-    int32_t dotSizePolicy = 0;
-    double frequency = 0;
-    int32_t frequencyPolicy = 0;
-    double minDotSize = 0;
-    double maxDotSize = 0;
-    double spareDoubles[2] = {0, 0};
+    int32_t angleMapPolicy = -1;
+    double dotSize = -1;
+    int32_t dotSizePolicy = -1;
+    double frequency = -1;
+    int32_t frequencyPolicy = -1;
+    double minDotSize = -1; // KVX:MinDotSize
+    double maxDotSize = -1; // KVX:MaxDotSize
+    double spareDoubles[2] = {-1, -1};
     int32_t spareInt2 = 0;
     std::wstring screeningFamily;
-    int32_t screeningFamilyPolicy = 0;
+    int32_t screeningFamilyPolicy = -1;
     int32_t screeningType = 0; // the JDF value 1 to 6, 0 otherwise
-    int32_t screeningTypePolicy = 0;
-    std::wstring separation = L"All";
-    int32_t separationPolicy = 0;
+    int32_t screeningTypePolicy = -1;
+    std::wstring separation; // "All" when a selector read has no Separation
+    int32_t separationPolicy = -1;
     // "All", "ImagePhotographic", "ImageScreenShot", "LineArt", "SmoothShades", "Text".
     std::vector<std::wstring> vSourceObjects;
-    int32_t spareInt3 = 0;
+    int32_t sourceObjectsPolicy = -1;
     std::wstring spotFunction;
-    int32_t spotFunctionPolicy = 0;
-    double sourceFrequency[2] = {0, 0}; // range minimum and maximum
-    int32_t sourceFrequencyPolicy = 0;
+    int32_t spotFunctionPolicy = -1;
+    double sourceFrequency[2] = {-1, -1}; // range minimum and maximum
+    int32_t sourceFrequencyPolicy = -1;
 };
 
 struct ScreeningParamsRec {
@@ -331,7 +331,7 @@ struct ScreeningParamsRec {
     double maximumAreaCoverage = -1;
     int32_t optimizeStepAndRepeat = 0;
     int32_t screenAlignment = 0; // 1 "ScreenAlignedToPage", 2 any other value
-    int32_t spareInt = 0;        // set to 2 when the resource is read
+    int32_t origin = 0;          // 2 once the resource is read
     std::wstring objectScreeningPolicy;
     int32_t trackHalftoneInsideAtomicRegion = -1;
     std::wstring frequencyOrigin;
@@ -342,11 +342,11 @@ struct ScreeningParamsRec {
 };
 
 struct ColorantZoneDetailsRec {
-    uint8_t flag = 0;
-    double stepLimit = 0;
-    double trapColorScaling = 0;
+    uint8_t flag = 0; // 1 for every entry read
+    double stepLimit = -1;
+    double trapColorScaling = -1;
     std::wstring colorant;
-    std::wstring spareText;
+    std::wstring spareText; // the kind: "Normal" for every entry read
 };
 
 struct TrappingParamsRec {
@@ -375,6 +375,7 @@ struct TrappingParamsRec {
 
 struct TrapRegionRec {
     uint8_t flag = 0;
+    // The ranges of Pages as pairs first, last (a single page n gives n, n), one after another.
     PlainValues pages;
     std::wstring trapZone;
     TrappingParamsRec Trapping;

@@ -1,0 +1,225 @@
+// The renderer parameters of a job ticket, the entry points: the whole job's
+// (getJT_Renderer_JDFParams) and one placed object's for the signature, sheet and side the
+// layout readers selected (getJT_PlacedObject_Renderer_JDFParams). Both are KvPDF_Base's, as
+// the base's layout reader calls the second for every placed object; the per-resource
+// readers are in kvpdf_reader_renderer_*.cpp. The shared reading rules are here too.
+#include "jobticket/kvpdf_renderer_values.h"
+
+#include "infra/dbg_client.h"
+#include "jdf/jdf_doc.h"
+#include "jdf/jdf_layout.h"
+#include "jobticket/kvpdf_base.h"
+
+using JDF::JDFResource;
+using JDF::KElement;
+using JDF::WString;
+
+namespace KvRenderer {
+
+bool anyKey(const WString& signatureName, const WString& sheetName, const WString& side) {
+    return !signatureName.empty() || !sheetName.empty() || !side.empty();
+}
+
+JDFResource choosePartition(const JDFResource& resource, const WString& signatureName,
+                            const WString& sheetName, const WString& side) {
+    JDF::JDFAttributeMap map;
+    if (!signatureName.empty())
+        map.put("SignatureName", signatureName);
+    if (!sheetName.empty())
+        map.put("SheetName", sheetName);
+    if (!side.empty())
+        map.put("Side", side);
+    if (map.empty())
+        return resource;
+    JDFResource p = resource.GetPartition(map, JDFResource::PartUsage_Implicit);
+    return p.isNull() ? resource : p;
+}
+
+uint8_t isPartitioned(const JDFResource& partition) {
+    return partition.HasInheritedAttribute("PartIDKeys") ? 1 : 0;
+}
+
+bool Values::has(const char* name) const {
+    return inherit_ ? JDFResource(e_).HasInheritedAttribute(name) : e_.HasAttribute(name);
+}
+
+WString Values::text(const char* name) const {
+    return inherit_ ? JDFResource(e_).GetInheritedAttribute(name) : e_.GetAttribute(name);
+}
+
+bool Values::readText(const char* name, std::wstring& out) const {
+    if (!has(name))
+        return false;
+    out = text(name).getWide();
+    return true;
+}
+
+bool Values::readNumber(const char* name, double& out) const {
+    if (!has(name))
+        return false;
+    out = JDF::JDFToDouble(text(name));
+    return true;
+}
+
+bool Values::readInteger(const char* name, int32_t& out) const {
+    if (!has(name))
+        return false;
+    out = JDF::JDFToInteger(text(name));
+    return true;
+}
+
+bool Values::readBool(const char* name, int32_t& out) const {
+    if (!has(name))
+        return false;
+    out = JDF::JDFToBoolean(text(name)) ? 1 : 2;
+    return true;
+}
+
+bool Values::readStrictBool(const char* name, int32_t& out) const {
+    if (!has(name))
+        return false;
+    out = JDF::JDFToStrictBoolean(text(name)) ? 1 : 2;
+    return true;
+}
+
+bool Values::readXY(const char* name, double out[2]) const {
+    if (!has(name))
+        return false;
+    const JDF::JDFXYPair xy(text(name));
+    out[0] = xy.GetX();
+    out[1] = xy.GetY();
+    return true;
+}
+
+bool Values::readEnum(const char* name, const JDF::JDFEnumeration& values, int& position) const {
+    if (!has(name))
+        return false;
+    position = values.GetEnum(text(name));
+    return true;
+}
+
+std::vector<KElement> Values::elements(const char* name) const {
+    return inherit_ ? JDFResource(e_).GetInheritedElements(name) : e_.GetChildElements(name);
+}
+
+KElement Values::element(const char* name) const {
+    return inherit_ ? JDFResource(e_).GetInheritedElement(name) : e_.GetElement(name);
+}
+
+void reportFailure(const char* traceName, const char* text) {
+    DBG_TRACE(DBG::LEVEL_ERROR, traceName, text);
+}
+
+} // namespace KvRenderer
+
+namespace {
+
+// The process types of a root node: the Types tokens of a "Combined" node, else its Type.
+std::vector<std::wstring> rendererProcessTypes(const JDF::JDFNode& root) {
+    std::vector<std::wstring> out;
+    if (root.GetType() == "Combined") {
+        for (const WString& t : root.GetTypes())
+            out.push_back(t.getWide());
+    } else {
+        out.push_back(root.GetType().getWide());
+    }
+    return out;
+}
+
+// Resets part and calls read on it when part was not read before.
+template <class Rec, class Read>
+void readUnlessPresent(Rec& part, Read&& read) {
+    if (part.present)
+        return;
+    part = Rec();
+    read(part);
+}
+
+} // namespace
+
+int KvPDF_Base::getJT_Renderer_JDFParams(RendererParamsRec& params) {
+    DBG_TRACE_SCOPE("KvPDF_Base::getJT_Renderer_JDFParams");
+    if (!jdfDoc)
+        return 1;
+    const JDF::JDFNode root = jdfDoc->GetJDFRoot();
+    if (root.isNull())
+        return 1;
+    params.vProcessTypes = rendererProcessTypes(root);
+    params.spoolDirectory.clear();
+    if (root.HasAttribute("KVX:SpoolDirectory"))
+        params.spoolDirectory = root.GetAttribute("KVX:SpoolDirectory").getWide();
+
+    const WString none;
+    readUnlessPresent(params.FontPolicy,
+                      [&](FontPolicyRec& r) { getJT_Renderer_JDFFontPolicy(r); });
+    readUnlessPresent(params.Rendering, [&](RenderingParamsRec& r) {
+        getJT_Renderer_JDFRenderingParams(r, none, none, none);
+    });
+    readUnlessPresent(params.ImageSetter, [&](ImageSetterParamsRec& r) {
+        getJT_Renderer_JDFImageSetterParams(r, none, none, none);
+    });
+    readUnlessPresent(params.Interpreting, [&](InterpretingParamsRec& r) {
+        getJT_Renderer_JDFInterpretingParams(r, none, none, none);
+    });
+    readUnlessPresent(params.ColorantControl, [&](ColorantControlRec& r) {
+        getJT_Renderer_JDFColorantControl(r, none, none, none, true, 0, false, false);
+    });
+    readUnlessPresent(params.ColorSpaceConversion, [&](ColorSpaceConversionRec& r) {
+        getJT_Renderer_JDFColorSpaceConversionParams(r, none, none, none);
+    });
+    readUnlessPresent(params.TransferFunction, [&](TransferFunctionRec& r) {
+        getJT_Renderer_JDFTransferFunctionControl(r, none, none, none);
+    });
+    readUnlessPresent(params.AutomatedOverprint, [&](AutomatedOverprintRec& r) {
+        getJT_Renderer_JDFAutomatedOverprintParams(r, none, none, none);
+    });
+    readUnlessPresent(params.Screening, [&](ScreeningParamsRec& r) {
+        getJT_Renderer_JDFScreeningParams(r, WString("Screening"), none, none, none);
+    });
+    readUnlessPresent(params.ContoneCalibration, [&](ScreeningParamsRec& r) {
+        getJT_Renderer_JDFScreeningParams(r, WString("ContoneCalibration"), none, none, none);
+    });
+    readUnlessPresent(params.Trapping, [&](TrappingDetailsRec& r) {
+        getJT_Renderer_JDFTrappingDetails(r, none, none, none);
+    });
+    getJT_Renderer_AbstractProfileParams(params.AbstractProfile);
+    return 1;
+}
+
+int KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex,
+                                                      PlacedObjectDetails& fields,
+                                                      int colorOutputMode, bool proofColorToBlack,
+                                                      bool droppedToParams) {
+    DBG_TRACE_SCOPE("KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams");
+    if (!jdfDoc || layout.isNull() || currentSignature.isNull() || currentSheet.isNull() ||
+        currentSurface.isNull())
+        return 1;
+    const std::size_t count = currentSurface.GetPlacedObjects().size();
+    if (placedObjectIndex < 0 || static_cast<std::size_t>(placedObjectIndex) >= count)
+        return 1;
+    // The values depend on the three keys alone: every object of a surface gets the same.
+    const auto keyOf = [](const KElement& e, const char* name) {
+        return e.HasAttribute(name) ? e.GetAttribute(name) : e.GetAttribute("Name");
+    };
+    const WString signature = keyOf(currentSignature, "SignatureName");
+    const WString sheet = keyOf(currentSheet, "SheetName");
+    const WString side = currentSurface.GetAttribute("Side");
+
+    fields.ColorantControl = ColorantControlRec();
+    getJT_Renderer_JDFColorantControl(fields.ColorantControl, signature, sheet, side, true,
+                                      colorOutputMode, proofColorToBlack, droppedToParams);
+    fields.ColorSpaceConversion = ColorSpaceConversionRec();
+    getJT_Renderer_JDFColorSpaceConversionParams(fields.ColorSpaceConversion, signature, sheet,
+                                                 side);
+    fields.AutomatedOverprint = AutomatedOverprintRec();
+    getJT_Renderer_JDFAutomatedOverprintParams(fields.AutomatedOverprint, signature, sheet, side);
+    fields.Screening = ScreeningParamsRec();
+    getJT_Renderer_JDFScreeningParams(fields.Screening, WString("Screening"), signature, sheet,
+                                      side);
+    fields.ContoneCalibration = ScreeningParamsRec();
+    getJT_Renderer_JDFScreeningParams(fields.ContoneCalibration, WString("ContoneCalibration"),
+                                      signature, sheet, side);
+    fields.Trapping = TrappingDetailsRec();
+    getJT_Renderer_JDFTrappingDetails(fields.Trapping, signature, sheet, side);
+    return 1;
+}

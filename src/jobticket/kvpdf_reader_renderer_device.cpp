@@ -1,0 +1,179 @@
+// Renderer parameters held as flat attribute sets: the job's FontPolicy, and the
+// RenderingParams, InterpretingParams (with the flatness and hairline policies) and
+// ImageSetterParams (with the window for absolute imaging) of a signature, sheet or side.
+#include "jobticket/kvpdf_base.h"
+
+#include "infra/dbg_client.h"
+#include "jdf/exception.h"
+#include "jobticket/kvpdf_renderer_values.h"
+
+using JDF::JDFEnumeration;
+using JDF::JDFResource;
+using JDF::KElement;
+using JDF::WString;
+using KvRenderer::Values;
+
+namespace {
+
+// The schema's MirrorAround and CenterAcross: positions 1 to 4 are the record's codes, and an
+// unlisted value is stored as 1 (None).
+const JDFEnumeration kDeviceAxisValues{"None", "FeedDirection", "MediaWidth", "Both"};
+const JDFEnumeration kDevicePolarityValues{"Positive", "Negative"};
+const JDFEnumeration kDevicePrintQualityValues{"High", "Normal", "Draft"};
+const JDFEnumeration kDeviceBandOrderingValues{"BandMajor", "ColorMajor"};
+
+void readDeviceAxis(const Values& v, const char* name, int32_t& out) {
+    int position = 0;
+    if (v.readEnum(name, kDeviceAxisValues, position))
+        out = position == 0 ? 1 : position;
+}
+
+void readDevicePolarity(const Values& v, int32_t& out) {
+    int position = 0;
+    if (v.readEnum("Polarity", kDevicePolarityValues, position))
+        out = position == 1 ? 1 : 2;
+}
+
+// Resolution of the first ObjectResolution child; without Resolution, orZero gives 0, 0.
+void readObjectResolution(const Values& v, double out[2], bool orZero) {
+    const KElement first = v.element("ObjectResolution");
+    if (first.isNull())
+        return;
+    if (!Values::own(first).readXY("Resolution", out) && orZero)
+        out[0] = out[1] = 0;
+}
+
+} // namespace
+
+int KvPDF_Base::getJT_Renderer_JDFFontPolicy(FontPolicyRec& rec) {
+    constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFFontPolicy";
+    DBG_TRACE_SCOPE(kName);
+    if (rendererFontPolicy.isNull())
+        return 1;
+    const JDFResource resource = rendererFontPolicy;
+    KvRenderer::readOrRestore(rec, kName, "Failed to get Values from JDFFontPolicy Resource!", [&] {
+        rec.present = 1;
+        rec.partitioned = KvRenderer::isPartitioned(resource);
+        const Values v = Values::inherited(resource);
+        v.readText("PreferredFont", rec.preferredFont);
+        v.readBool("UseDefaultFont", rec.useDefaultFont);
+        v.readBool("UseFontEmulation", rec.useFontEmulation);
+        const std::vector<KElement> dirs = v.elements("KVX:ReferenceFontDirectory");
+        if (!dirs.empty()) {
+            rec.vReferenceFontDirectories.clear();
+            for (const KElement& d : dirs)
+                if (d.HasAttribute("URL"))
+                    rec.vReferenceFontDirectories.push_back(d.GetAttribute("URL").getWide());
+        }
+    });
+    return 1;
+}
+
+int KvPDF_Base::getJT_Renderer_JDFRenderingParams(RenderingParamsRec& rec,
+                                                  const WString& signatureName,
+                                                  const WString& sheetName, const WString& side) {
+    constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFRenderingParams";
+    DBG_TRACE_SCOPE(kName);
+    if (rendererRenderingParams.isNull())
+        return 1;
+    KvRenderer::readOrRestore(
+        rec, kName, "Failed to get Values from JDFRenderingParams Resource!", [&] {
+            const JDFResource p = KvRenderer::choosePartition(rendererRenderingParams,
+                                                              signatureName, sheetName, side);
+            rec.present = 1;
+            rec.partitioned = KvRenderer::isPartitioned(p);
+            const Values v = Values::inherited(p);
+            readObjectResolution(v, rec.objectResolution, true);
+            v.readInteger("ColorantDepth", rec.colorantDepth);
+            v.readText("KVX:PaperName", rec.paperName);
+            v.readInteger("BandHeight", rec.bandHeight);
+            int position = 0;
+            if (v.readEnum("BandOrdering", kDeviceBandOrderingValues, position))
+                rec.bandOrdering = position == 1 ? 1 : 2;
+            v.readInteger("BandWidth", rec.bandWidth);
+            v.readStrictBool("ADBE:Frame", rec.frame);
+            v.readStrictBool("ADBE:ACREnableMTR", rec.enableMTR);
+            v.readBool("Interleaved", rec.interleaved);
+        });
+    return 1;
+}
+
+int KvPDF_Base::getJT_Renderer_JDFInterpretingParams(InterpretingParamsRec& rec,
+                                                     const WString& signatureName,
+                                                     const WString& sheetName,
+                                                     const WString& side) {
+    constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFInterpretingParams";
+    DBG_TRACE_SCOPE(kName);
+    if (rendererInterpretingParams.isNull())
+        return 1;
+    KvRenderer::readOrRestore(
+        rec, kName, "Failed to get Values from JDFInterpretingParams Resource!", [&] {
+            const JDFResource p = KvRenderer::choosePartition(rendererInterpretingParams,
+                                                              signatureName, sheetName, side);
+            rec.present = 1;
+            rec.partitioned = KvRenderer::isPartitioned(p);
+            const Values v = Values::inherited(p);
+            v.readStrictBool("KVX:AddTrimBoxLines", rec.addTrimBoxLines);
+            readObjectResolution(v, rec.objectResolution, false);
+            v.readXY("ScalingOrigin", rec.scalingOrigin);
+            if (v.readText("KVX:FlatnessPolicy", rec.flatnessPolicy) &&
+                rec.flatnessPolicy == L"Repair")
+                v.readXY("KVX:MinMaxFlatness", rec.minMaxFlatness);
+            if (v.readText("KVX:HairlinePolicy", rec.hairlinePolicy) &&
+                rec.hairlinePolicy == L"Repair")
+                v.readNumber("KVX:MinLineWidth", rec.minLineWidth);
+            v.readStrictBool("KVX:IgnorePDLPageBlendSpace", rec.ignorePDLPageBlendSpace);
+            v.readStrictBool("KVX:IgnorePDLAllBlendSpaces", rec.ignorePDLAllBlendSpaces);
+            v.readStrictBool("KVX:ACRIgnoreSuppressableErrors", rec.ignoreSuppressableErrors);
+            v.readStrictBool("KVX:SuppressPageRotatedWarning", rec.suppressPageRotatedWarning);
+            readDeviceAxis(v, "MirrorAround", rec.mirrorAround);
+            readDevicePolarity(v, rec.polarity);
+            int position = 0;
+            if (v.readEnum("PrintQuality", kDevicePrintQualityValues, position))
+                rec.printQuality = position;
+            v.readStrictBool("KVX:OverprintEmulation", rec.overprintEmulation);
+        });
+    return 1;
+}
+
+int KvPDF_Base::getJT_Renderer_JDFImageSetterParams(ImageSetterParamsRec& rec,
+                                                    const WString& signatureName,
+                                                    const WString& sheetName, const WString& side) {
+    constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFImageSetterParams";
+    DBG_TRACE_SCOPE(kName);
+    if (rendererImageSetterParams.isNull())
+        return 1;
+    KvRenderer::readOrRestore(
+        rec, kName, "Failed to get Values from JDFImageSetterParams Resource!", [&] {
+            const JDFResource p = KvRenderer::choosePartition(rendererImageSetterParams,
+                                                              signatureName, sheetName, side);
+            rec.present = 1;
+            rec.partitioned = KvRenderer::isPartitioned(p);
+            const Values v = Values::inherited(p);
+            if (v.has("BurnOutArea") && v.has("KVX:AbsolutePrintExposingWindow")) {
+                double burnOut[2] = {0, 0};
+                double window[4] = {0, 0, 0, 0};
+                try {
+                    v.readXY("BurnOutArea", burnOut);
+                    const JDF::JDFRectangle r(v.text("KVX:AbsolutePrintExposingWindow"));
+                    for (int i = 0; i < 4; ++i)
+                        window[i] = r[static_cast<std::size_t>(i)];
+                } catch (const JDF::IllegalArgumentException&) {
+                    throw JDF::Exception("Invalid parameters for absolute imaging "
+                                         "(!burnOutArea.IsValid() || !rectExpWind.IsValid())");
+                }
+                rec.burnOutArea[0] = burnOut[0];
+                rec.burnOutArea[1] = burnOut[1];
+                for (int i = 0; i < 4; ++i)
+                    rec.absoluteExposingWindow[i] = window[i];
+            }
+            readDeviceAxis(v, "CenterAcross", rec.centerAcross);
+            v.readBool("CutMedia", rec.cutMedia);
+            readDeviceAxis(v, "MirrorAround", rec.mirrorAround);
+            readDevicePolarity(v, rec.polarity);
+            v.readBool("Punch", rec.punch);
+            v.readText("PunchType", rec.punchType);
+            v.readNumber("RollCut", rec.rollCut);
+        });
+    return 1;
+}

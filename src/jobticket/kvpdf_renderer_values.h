@@ -1,0 +1,76 @@
+// What the renderer-parameter readers share (internal to the job-ticket library): the partition
+// a reader's keys choose, the typed readings of attributes that a reader takes only when they
+// are present, and the one failure rule of every per-resource reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jdf/jdf_node.h"
+#include "jdf/jdf_values.h"
+
+namespace KvRenderer {
+
+// The deepest partition of resource that the non-empty keys select under implicit usage (a
+// key the resource is not partitioned by, or a partition that does not exist, stops at the
+// nearest enclosing partition); the resource itself without keys.
+JDF::JDFResource choosePartition(const JDF::JDFResource& resource,
+                                 const JDF::WString& signatureName, const JDF::WString& sheetName,
+                                 const JDF::WString& side);
+bool anyKey(const JDF::WString& signatureName, const JDF::WString& sheetName,
+            const JDF::WString& side);
+// Whether the partition carries PartIDKeys, its own or an enclosing partition's.
+uint8_t isPartitioned(const JDF::JDFResource& partition);
+
+// The attributes and child elements of one element: of a resource partition with partition
+// inheritance (inherited), or of a plain element (own). Each read* sets its output only when
+// the attribute is present and answers whether it was; a text that is not the value asked for
+// throws the JDF layer's IllegalArgumentException.
+class Values {
+public:
+    static Values inherited(const JDF::JDFResource& partition) { return Values(partition, true); }
+    static Values own(const JDF::KElement& element) { return Values(element, false); }
+
+    bool has(const char* name) const;
+    JDF::WString text(const char* name) const;
+    bool readText(const char* name, std::wstring& out) const;
+    // JDF numbers and integers ("INF" and "-INF" give the extremes).
+    bool readNumber(const char* name, double& out) const;
+    bool readInteger(const char* name, int32_t& out) const;
+    // Booleans as tri-states, 1 true and 2 false: the JDF reading ("true", else false) and the
+    // strict one of the extension attributes.
+    bool readBool(const char* name, int32_t& out) const;
+    bool readStrictBool(const char* name, int32_t& out) const;
+    bool readXY(const char* name, double out[2]) const;
+    // The enumeration position of the value (0 "Unknown" when unlisted) into position.
+    bool readEnum(const char* name, const JDF::JDFEnumeration& values, int& position) const;
+
+    // Child elements of the name: a partition's own, else the nearest enclosing partition's
+    // that has some (inherited); the element's own otherwise.
+    std::vector<JDF::KElement> elements(const char* name) const;
+    JDF::KElement element(const char* name) const;
+
+private:
+    Values(const JDF::KElement& e, bool inherit) : e_(e), inherit_(inherit) {}
+    JDF::KElement e_;
+    bool inherit_;
+};
+
+// Writes a per-resource reader's failure text at ERROR under its trace name.
+void reportFailure(const char* traceName, const char* text);
+
+// Runs body; when it throws, the record goes back to what it was before the call (present
+// included) and the failure text is written. Nothing escapes.
+template <class Rec, class Body>
+void readOrRestore(Rec& rec, const char* traceName, const char* failureText, Body&& body) {
+    Rec before = rec;
+    try {
+        body();
+    } catch (...) {
+        rec = std::move(before);
+        reportFailure(traceName, failureText);
+    }
+}
+
+} // namespace KvRenderer
