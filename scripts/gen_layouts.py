@@ -27,6 +27,10 @@ their entries are indented. Texts are in double quotes (backslash escapes " and 
     sizehints -1,-1 -1,-1               SetSizeHints(minimum, maximum); default wxDefaultSize
     extrastyle wxWS_EX_BLOCK_EVENTS     added to the window's extra style
     fit no                              the window is not fitted to its sizer (default yes)
+    fit least                           not fitted, but made at least as large as its sizer's
+                                        minimum (a size given for another platform's controls)
+    background wxSYS_COLOUR_WINDOW      the window's background, a system colour, set before
+                                        its controls are made
     centre wxBOTH                       Centre(...) after the sizer is installed (default none)
     layout no                           the window's own sizer is installed without Layout()
 
@@ -43,15 +47,29 @@ their entries are indented. Texts are in double quotes (backslash escapes " and 
       OnChar wxKeyEvent                 body only skips the event
     connect                             Connect(wxID_ANY, wxID_ANY, event type, handler, none,
       m_percentComponent1 wxEVT_CHAR OnChar      this); the destructor disconnects in the same
-                                        order
+      this wxEVT_LEFT_DOWN OnLeftDown   order; "this" is the window itself, the event type
+                                        "mouseevents" every mouse event kind one by one
 
 Control attributes: id=NUMBER|wxID_... (default wxID_ANY), label="...", value="..." (a text
 entry's text, a slider's value), range=N (gauge), min=N max=N (slider, spin control),
 bitmap=EXPRESSION (default wxNullBitmap), style=FLAGS (default 0), name="..." (default: the
 toolkit's name of the class), parent=m_member (default: the window), size=W,H, minsize=W,H,
 fits="...", select=N (choices: SetSelection(N) after creation), default (a button becomes the
-window's default button), hidden (Hide() after creation). Static texts are always set not to
-wrap.
+window's default button), hidden (Hide() after creation), wrap=N (a static text's wrap width,
+default -1: no wrapping), bold (a static text in the bold face of the normal GUI font, set after
+the wrap), on=EVENT:Handler[,EVENT:Handler...] (the control's own connections, see below).
+
+Idioms. Two kinds stand for controls of a fixed make-up that many check pages share:
+
+    severity      a read-only wxBitmapComboBox without items showing "Combo!", 44 wide, whose
+                  wxEVT_COMBOBOX goes to OnCombo
+    checklabel    a wxStaticText whose wxEVT_LEFT_DOWN and wxEVT_LEFT_UP go to OnLeftDown and
+                  OnLeftUp
+
+Attributes given with them are added (id=, a further on=). Connections. The lines of the
+connect section come first, in their order; then every control's own connections (its idiom's,
+then its on= list), control by control in creation order. A layout with such connections lists
+its handlers in the order of their first connection, which the generator checks.
 
 Sizes. size=W,H is the designer's size. It is a lower bound, never a cap: a control is never
 smaller than what it shows, so a longer translation is never clipped (the Windows layouts the
@@ -72,11 +90,19 @@ flags, border); the root has none. Children are indented below their sizer.
     gridbag [gaps=V/H] [growcols=..] [growrows=..] [flexdir=..] [growmode=..]
     spacer WxH (p, flags, b)
     m_member (p, flags, b)
+    checkrow m_selector m_label [flags=F] [selflags=F] [labelflags=F] [labelprop=N] (p, flags, b)
+
+A checkrow is a horizontal box holding a severity selector and its label, each with proportion 0,
+wxALIGN_CENTER_VERTICAL|wxALL and border 5 unless flags= (both), selflags=, labelflags= or
+labelprop= (the label's proportion) say otherwise; items indented below it follow the label in the
+same box.
 
 The items of a gridbag sizer give their cell instead of a proportion: (R:C, flags, b) or, spanning
 rows and columns, (R:C/RSxCS, flags, b).
 
-Flags are the toolkit's sizer flags joined with "|", or 0. Sizers are added to their parent
+Flags are the toolkit's sizer flags joined with "|", or 0. In a box sizer the flags the box ignores
+and the toolkit refuses (an alignment along the box, and one across it beside wxEXPAND) are left
+out; the layout is the same. Sizers are added to their parent
 once their own items are in. Generated files carry a comment naming this script and their
 description; never edit them by hand.
 """
@@ -142,7 +168,27 @@ KINDS = {
     # A window of the program's own built from (parent, id, position, size, style), such as a
     # view: declare it with kind NAME wxWindow HEADER.
     "wxWindow": ("wx/window.h", "parent id pos size style", "best", None),
+    "wxBitmapComboBox": ("wx/bmpcbox.h", "parent id value pos size choices style validator name",
+                         "best", "wxBitmapComboBoxNameStr"),
 }
+
+# Controls of a fixed make-up: the toolkit class, the attributes they start with and their own
+# connections.
+IDIOMS = {
+    "severity": ("wxBitmapComboBox",
+                 [("value", '"Combo!"'), ("size", "44,-1"), ("style", "wxCB_READONLY")],
+                 [("wxEVT_COMBOBOX", "OnCombo")]),
+    "checklabel": ("wxStaticText", [],
+                   [("wxEVT_LEFT_DOWN", "OnLeftDown"), ("wxEVT_LEFT_UP", "OnLeftUp")]),
+}
+
+# The mouse event kinds of one window, in the order they are connected one by one.
+MOUSE_EVENTS = ["wxEVT_LEFT_DOWN", "wxEVT_LEFT_UP", "wxEVT_MIDDLE_DOWN", "wxEVT_MIDDLE_UP",
+                "wxEVT_RIGHT_DOWN", "wxEVT_RIGHT_UP", "wxEVT_AUX1_DOWN", "wxEVT_AUX1_UP",
+                "wxEVT_AUX2_DOWN", "wxEVT_AUX2_UP", "wxEVT_MOTION", "wxEVT_LEFT_DCLICK",
+                "wxEVT_MIDDLE_DCLICK", "wxEVT_RIGHT_DCLICK", "wxEVT_AUX1_DCLICK",
+                "wxEVT_AUX2_DCLICK", "wxEVT_LEAVE_WINDOW", "wxEVT_ENTER_WINDOW",
+                "wxEVT_MOUSEWHEEL"]
 
 BASES = {
     "wxDialog": ("wx/dialog.h", "wxDEFAULT_DIALOG_STYLE", True),
@@ -159,6 +205,7 @@ EVENT_CLASSES = {
     "wxSpinEvent": "wxSpinEventHandler", "wxSplitterEvent": "wxSplitterEventHandler",
     "wxNotebookEvent": "wxNotebookEventHandler", "wxTreeEvent": "wxTreeEventHandler",
     "wxGridSizeEvent": "wxGridSizeEventHandler", "wxInitDialogEvent": "wxInitDialogEventHandler",
+    "wxAuiNotebookEvent": "wxAuiNotebookEventHandler",
 }
 
 
@@ -203,9 +250,16 @@ def cxx_string(text):
     body = text.replace("\\", "\\\\").replace('"', '\\"')
     if all(32 <= ord(c) < 127 for c in text):
         return 'wxString("%s")' % body if text else "wxEmptyString"
-    return 'wxString::FromUTF8("%s")' % "".join(
-        c if 32 <= ord(c) < 127 else "".join("\\x%02x" % b for b in c.encode("utf-8"))
-        for c in body)
+    out = []
+    for c in body:
+        if 32 <= ord(c) < 127:
+            # A hex digit right after a hex escape would be read as part of it.
+            if out and out[-1].startswith("\\x") and c in "0123456789abcdefABCDEF":
+                out.append('" "')
+            out.append(c)
+        else:
+            out += ["\\x%02x" % b for b in c.encode("utf-8")]
+    return 'wxString::FromUTF8("%s")' % "".join(out)
 
 
 def size_expr(value, where):
@@ -218,11 +272,48 @@ def size_expr(value, where):
     return "wxSize(%d, %d)" % (w, h)
 
 
+CENTRE = ("wxALIGN_CENTER", "wxALIGN_CENTRE")
+ALONG = {"h": ("wxALIGN_RIGHT", "wxALIGN_CENTER_HORIZONTAL", "wxALIGN_CENTRE_HORIZONTAL"),
+         "v": ("wxALIGN_BOTTOM", "wxALIGN_CENTER_VERTICAL", "wxALIGN_CENTRE_VERTICAL")}
+
+
+def box_flags(flags, direction):
+    """The flags of an item of a box sizer without those the box ignores, which the toolkit
+    refuses: an alignment along the box's direction, and with wxEXPAND an alignment across it.
+    wxALIGN_CENTER there is the centring across the box alone. The layout stays the same."""
+    if flags == "0":
+        return flags
+    parts = [f.strip() for f in flags.split("|")]
+    across = ALONG["v" if direction == "h" else "h"]
+    out = []
+    for f in parts:
+        if f in CENTRE:
+            f = across[1]
+        if f in ALONG[direction] or ("wxEXPAND" in parts and f in across):
+            continue
+        if f not in out:
+            out.append(f)
+    return "|".join(out) if out else "0"
+
+
 class Control:
     def __init__(self, name, kind, attrs, where):
         self.name, self.kind, self.where = name, kind, where
         self.attrs = attrs
         self.calls = []
+        self.connects = []  # (event type, handler) of the control itself
+        if kind in IDIOMS:
+            self.kind, start, self.connects = IDIOMS[kind][0], IDIOMS[kind][1], \
+                list(IDIOMS[kind][2])
+            given = {k for k, _ in attrs}
+            self.attrs = [a for a in start if a[0] not in given] + attrs
+        for key, value in self.attrs:
+            if key == "on":
+                for pair in value.split(","):
+                    event, _, handler = pair.partition(":")
+                    if not event or not handler:
+                        fail(where, "on=EVENT:Handler[,EVENT:Handler...]")
+                    self.connects.append((event, handler))
 
 
 class Item:
@@ -245,6 +336,8 @@ class Layout:
         self.sizehints = ("wxDefaultSize", "wxDefaultSize")
         self.extrastyle = None
         self.fit = True
+        self.fit_least = False
+        self.background = None
         self.layout = True
         self.centre = None
         self.controls = []
@@ -299,10 +392,16 @@ def parse(path):
                 lay.sizehints = (size_expr(parts[0], where), size_expr(parts[1], where))
             elif word == "extrastyle":
                 lay.extrastyle = rest
+            elif word == "fit" and rest == "least":
+                lay.fit, lay.fit_least = False, True
             elif word in ("fit", "layout"):
                 if rest not in ("yes", "no"):
                     fail(where, "%s yes|no" % word)
                 setattr(lay, word, rest == "yes")
+            elif word == "background":
+                if not re.fullmatch(r"wxSYS_COLOUR_[A-Z0-9_]+", rest):
+                    fail(where, "background wxSYS_COLOUR_...")
+                lay.background = rest
             elif word == "centre":
                 lay.centre = None if rest == "no" else rest
             elif word in ("controls", "after", "handlers", "connect"):
@@ -400,11 +499,12 @@ class Generator:
         like, (header, params, measure, default_name) = self.kind_of(c.kind, c.where)
         self.headers.add(header)
         known = {"id", "label", "value", "range", "min", "max", "bitmap", "style", "name",
-                 "parent", "size", "minsize", "fits", "select", "default", "hidden"}
+                 "parent", "size", "minsize", "fits", "select", "default", "hidden", "wrap",
+                 "on"}
         a = {}
         for key, value in c.attrs:
             if key is None:
-                if value in ("default", "hidden"):
+                if value in ("default", "hidden", "bold"):
                     a[value] = True
                     continue
                 fail(c.where, "unexpected %s" % value)
@@ -460,7 +560,17 @@ class Generator:
         else:
             lines.append("%s = new %s(%s);" % (c.name, c.kind, ", ".join(args)))
         if like == "wxStaticText":
-            lines.append("%s->Wrap(-1);" % c.name)
+            wrap_width = a.get("wrap", "-1")
+            if not re.fullmatch(r"-?\d+", wrap_width):
+                fail(c.where, "wrap=N")
+            lines.append("%s->Wrap(%s);" % (c.name, wrap_width))
+        elif "wrap" in a:
+            fail(c.where, "wrap= is for static texts")
+        if a.get("bold"):
+            if like != "wxStaticText":
+                fail(c.where, "bold is for static texts")
+            lines.append("%s->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, "
+                         "wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));" % c.name)
         if "minsize" in a:
             lines.append("%s->SetMinSize(%s);" % (c.name, size_expr(a["minsize"], c.where)))
         if "select" in a:
@@ -493,6 +603,26 @@ class Generator:
                 else "wxEmptyString"
             out.append("auto* %s = new wxStaticBoxSizer(%s, %s, %s);" % (
                 var, "wxVERTICAL" if words[0] == "vertical" else "wxHORIZONTAL", owner, label))
+        elif head == "checkrow":
+            self.headers.add("wx/sizer.h")
+            if len(words) != 2:
+                fail(node.where, "checkrow m_selector m_label [flags=..] [selflags=..] "
+                     "[labelflags=..] [labelprop=N]")
+            for key in attrs:
+                if key is not None and key not in ("flags", "selflags", "labelflags",
+                                                   "labelprop"):
+                    fail(node.where, "checkrow takes flags=, selflags=, labelflags=, labelprop=")
+            both = attrs.get("flags", "wxALIGN_CENTER_VERTICAL|wxALL")
+            out.append("auto* %s = new wxBoxSizer(wxHORIZONTAL);" % var)
+            for member, prop, flags in (
+                    (words[0], "0", attrs.get("selflags", both)),
+                    (words[1], attrs.get("labelprop", "0"), attrs.get("labelflags", both))):
+                if member not in self.members:
+                    fail(node.where, "no control %s" % member)
+                if member in used:
+                    fail(node.where, "%s is in a sizer twice" % member)
+                used.add(member)
+                out.append("%s->Add(%s, %s, %s, 5);" % (var, member, prop, box_flags(flags, "h")))
         elif head == "gridbag":
             self.headers.add("wx/gbsizer.h")
             vgap, hgap = attrs.get("gaps", "0/0").split("/")
@@ -525,10 +655,16 @@ class Generator:
                 out.append("%s->SetNonFlexibleGrowMode(%s);" % (
                     var, attrs.get("growmode", "wxFLEX_GROWMODE_SPECIFIED")))
         else:
-            fail(node.where, "expected a sizer (vbox, hbox, staticbox, flexgrid, grid, gridbag)")
+            fail(node.where, "expected a sizer (vbox, hbox, staticbox, flexgrid, grid, gridbag, "
+                 "checkrow)")
+        direction = {"vbox": "v", "hbox": "h", "checkrow": "h"}.get(head)
+        if head == "staticbox":
+            direction = "v" if words[0] == "vertical" else "h"
         for child in node.children:
             prop, flags, border = child.item
             flags = "0" if flags in ("0", "no flags") else flags
+            if direction:
+                flags = box_flags(flags, direction)
             if head == "gridbag":
                 m = re.fullmatch(r"(\d+):(\d+)(?:/(\d+)x(\d+))?", prop)
                 if not m:
@@ -590,6 +726,14 @@ class Generator:
                     out.append("Layout();")
                 if lay.fit:
                     out.append("%s->Fit(this);" % var)
+                if lay.fit_least:
+                    # Sizes chosen for another platform's controls never clip this one's.
+                    out.append("wxSize least = GetClientSize();")
+                    out.append("least.IncTo(%s->GetMinSize());" % var)
+                    out.append("if (least != GetClientSize()) {")
+                    out.append("    SetClientSize(least);")
+                    out.append("    Layout();")
+                    out.append("}")
                 if lay.centre:
                     out.append("Centre(%s);" % lay.centre)
         for c in lay.controls:
@@ -601,16 +745,27 @@ class Generator:
         connect_lines = []
         disconnect_lines = []
         handler_names = {h[0]: h[1] for h in lay.handlers}
-        for member, event, handler in lay.connects:
-            if member not in self.members:
+        connections = list(lay.connects)
+        own = [(c.name, event, handler) for c in lay.controls for event, handler in c.connects]
+        connections += own
+        first_use = []
+        for member, event, handler in connections:
+            if member != "this" and member not in self.members:
                 fail(os.path.relpath(lay.path, ROOT), "connect: no control %s" % member)
             if handler not in handler_names:
                 fail(os.path.relpath(lay.path, ROOT), "connect: no handler %s" % handler)
+            if handler not in first_use:
+                first_use.append(handler)
             macro = EVENT_CLASSES[handler_names[handler]]
-            call = "(wxID_ANY, wxID_ANY, %s, %s(%s::%s), nullptr, this);" % (
-                event, macro, lay.cls, handler)
-            connect_lines.append("%s->Connect%s" % (member, call))
-            disconnect_lines.append("%s->Disconnect%s" % (member, call))
+            for kind in (MOUSE_EVENTS if event == "mouseevents" else [event]):
+                call = "(wxID_ANY, wxID_ANY, %s, %s(%s::%s), nullptr, this);" % (
+                    kind, macro, lay.cls, handler)
+                prefix = "" if member == "this" else member + "->"
+                connect_lines.append("%sConnect%s" % (prefix, call))
+                disconnect_lines.append("%sDisconnect%s" % (prefix, call))
+        if own and first_use != [h[0] for h in lay.handlers]:
+            fail(os.path.relpath(lay.path, ROOT), "handlers are declared in the order of their "
+                 "first connection: %s" % " ".join(first_use))
 
         gen_note = ("// Generated by scripts/gen_layouts.py from %s.layout; do not edit: change "
                     "the\n// description and run the generator.\n" % stem)
@@ -618,10 +773,11 @@ class Generator:
         about_lines = wrap("// ", about) if about else []
 
         includes = sorted(self.headers | set(lay.includes))
+        src_includes = []
+        if lay.background:
+            src_includes.append("wx/settings.h")
         if self.needs_support:
-            src_includes = ["toolui/layout_support.h"]
-        else:
-            src_includes = []
+            src_includes.append("toolui/layout_support.h")
         h = [gen_note.rstrip("\n").split("\n")[0], gen_note.rstrip("\n").split("\n")[1]]
         if about_lines:
             h.append("//")
@@ -674,7 +830,8 @@ class Generator:
         if src_includes:
             cpp.append("")
             for inc in src_includes:
-                cpp.append('#include "%s"' % inc)
+                cpp.append("#include <%s>" % inc if inc.startswith("wx/") else
+                           '#include "%s"' % inc)
         cpp.append("")
         if top_level:
             cpp.append("%s::%s(wxWindow* parent, wxWindowID id, const wxString& title, "
@@ -690,6 +847,8 @@ class Generator:
             cpp.append("    SetExtraStyle(GetExtraStyle() | %s);" % lay.extrastyle)
         if top_level:
             cpp.append("    SetSizeHints(%s, %s);" % lay.sizehints)
+        if lay.background:
+            cpp.append("    SetBackgroundColour(wxSystemSettings::GetColour(%s));" % lay.background)
         for line in body + panel_lines:
             cpp.append("    " + line)
         for line in lay.after:
