@@ -185,6 +185,69 @@ for line in ["#include <wx/aui/auibook.h>", '#include "view/qvx_view.h"',
              "OwnView* m_view = nullptr;"]:
     expect(line in h, "own-window header holds: " + line)
 
+# The check-page idioms: selectors and labels with their own connections, check rows, the window's
+# own connections first, the mouse group one kind at a time, bold and wrapped texts, a system
+# background and a least size; flags a box ignores are left out.
+code, out, h, cpp, _ = generate("""class RCIdioms wxDialog
+background wxSYS_COLOUR_WINDOW
+fit least
+controls
+  m_combo severity id=2134
+  m_label checklabel label="Pr\u00c3\u00bcfen?"
+  m_heading wxStaticText label="Head?" bold wrap=280
+  m_list wxListCtrl on=wxEVT_LEFT_UP:OnLeftUp,mouseevents:OnMouseEvents
+  m_button wxButton label="Go" on=wxEVT_BUTTON:OnButton
+handlers
+  OnLeftDown wxMouseEvent
+  OnCombo wxCommandEvent
+  OnLeftUp wxMouseEvent
+  OnMouseEvents wxMouseEvent
+  OnButton wxCommandEvent
+connect
+  this wxEVT_LEFT_DOWN OnLeftDown
+tree
+  vbox
+    checkrow m_combo m_label labelprop=1 (0, wxEXPAND|wxALIGN_CENTER_VERTICAL, 5)
+      m_heading (0, wxEXPAND|wxALIGN_CENTER_VERTICAL|wxALL, 2)
+    m_list (1, wxEXPAND|wxALIGN_CENTER_HORIZONTAL, 5)
+    m_button (0, wxALIGN_CENTER|wxALL, 5)
+""".replace("\\u00c3\\u00bc", "\u00c3\u00bc"), "rc_idioms.layout")
+expect(code == 0, "the idioms generate: " + out)
+expect("wxBitmapComboBox* m_combo = nullptr;" in h, "a selector is a wxBitmapComboBox member")
+expect("#include <wx/bmpcbox.h>" in h, "the selector's header")
+for line in [
+        "SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));",
+        "#include <wx/settings.h>",
+        'm_combo = new LayoutSized<wxBitmapComboBox>(LayoutSize{wxSize(44, -1), '
+        'LayoutBound::Best, wxEmptyString}, this, 2134, wxString("Combo!"), wxDefaultPosition, '
+        'wxDefaultSize, 0, nullptr, wxCB_READONLY, wxDefaultValidator, wxBitmapComboBoxNameStr);',
+        # A hex digit after an escape starts a literal of its own.
+        'wxString::FromUTF8("Pr\\xc3\\x83\\xc2\\xbc" "fen?")',
+        "m_heading->Wrap(280);",
+        "m_heading->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, "
+        "wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));",
+        "Add(m_combo, 0, wxALIGN_CENTER_VERTICAL|wxALL, 5);",
+        "Add(m_label, 1, wxALIGN_CENTER_VERTICAL|wxALL, 5);",
+        "Add(m_heading, 0, wxEXPAND|wxALL, 2);",
+        "Add(sizer2, 0, wxEXPAND, 5);",
+        "Add(m_list, 1, wxEXPAND, 5);",
+        "Add(m_button, 0, wxALIGN_CENTER_HORIZONTAL|wxALL, 5);",
+        "if (least != GetClientSize()) {",
+        "Connect(wxID_ANY, wxID_ANY, wxEVT_LEFT_DOWN, wxMouseEventHandler(RCIdioms::OnLeftDown), "
+        "nullptr, this);",
+        "m_list->Connect(wxID_ANY, wxID_ANY, wxEVT_MOUSEWHEEL, "
+        "wxMouseEventHandler(RCIdioms::OnMouseEvents), nullptr, this);",
+        "m_list->Disconnect(wxID_ANY, wxID_ANY, wxEVT_AUX2_DCLICK, "
+        "wxMouseEventHandler(RCIdioms::OnMouseEvents), nullptr, this);"]:
+    expect(line in cpp, "idiom source holds: " + line)
+expect("Fit(this)" not in cpp, "a least size is no fit")
+order = [cpp.find(x) for x in ["    Connect(wxID_ANY, wxID_ANY, wxEVT_LEFT_DOWN",
+                               "m_combo->Connect(", "m_label->Connect(wxID_ANY, wxID_ANY, "
+                               "wxEVT_LEFT_DOWN", "m_label->Connect(wxID_ANY, wxID_ANY, "
+                               "wxEVT_LEFT_UP", "m_list->Connect(", "m_button->Connect("]]
+expect(-1 not in order and order == sorted(order), "the window first, then control by control")
+expect(cpp.count("m_list->Connect(") == 20, "a left release and the 19 kinds of the mouse group")
+
 # Mistakes are reported with their line.
 MISTAKES = [
     ("unknown kind", "controls\n  m_a wxWhatever\ntree\n  vbox\n    m_a (0, 0, 0)\n",
@@ -204,6 +267,13 @@ MISTAKES = [
      "    m_a (0:1, 0, 0)\n", "only for the items of a gridbag sizer", 7),
     ("a parent declared later", "controls\n  m_a wxButton parent=m_p\n  m_p wxPanel\n"
      "tree\n  vbox\n    m_p (0, 0, 0)\n", "parent m_p must be a member declared before", 4),
+    ("handlers out of their connection order", "controls\n  m_a checklabel\nhandlers\n"
+     "  OnLeftUp wxMouseEvent\n  OnLeftDown wxMouseEvent\ntree\n  vbox\n    m_a (0, 0, 0)\n",
+     "in the order of their first connection: OnLeftDown OnLeftUp", None),
+    ("a check row without its two members", "controls\n  m_a severity\ntree\n  vbox\n"
+     "    checkrow m_a (0, 0, 0)\n", "checkrow m_selector m_label", 7),
+    ("wrap on a button", "controls\n  m_a wxButton wrap=10\ntree\n  vbox\n    m_a (0, 0, 0)\n",
+     "wrap= is for static texts", 4),
 ]
 for name, body, message, line in MISTAKES:
     code, out, _, _, p = generate("class RCBad wxDialog\n\n" + body, "rc_bad.layout")
