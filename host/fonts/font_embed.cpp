@@ -473,6 +473,45 @@ bool startsWith(const std::string& data, const char* bytes, size_t n) {
     return data.size() >= n && std::memcmp(data.data(), bytes, n) == 0;
 }
 
+// The standard 14 fonts are not installed under their own names here; their metric-compatible
+// stand-ins are (URW base 35 first, then Liberation), so a page that only names one can still
+// have a program of the same widths embedded.
+struct StandardStandIn {
+    const char* name;
+    const char* standIns[2];
+};
+const StandardStandIn kStandardStandIns[] = {
+    {"Helvetica", {"NimbusSans-Regular", "LiberationSans"}},
+    {"Helvetica-Bold", {"NimbusSans-Bold", "LiberationSans-Bold"}},
+    {"Helvetica-Oblique", {"NimbusSans-Italic", "LiberationSans-Italic"}},
+    {"Helvetica-BoldOblique", {"NimbusSans-BoldItalic", "LiberationSans-BoldItalic"}},
+    {"Times-Roman", {"NimbusRoman-Regular", "LiberationSerif"}},
+    {"Times-Bold", {"NimbusRoman-Bold", "LiberationSerif-Bold"}},
+    {"Times-Italic", {"NimbusRoman-Italic", "LiberationSerif-Italic"}},
+    {"Times-BoldItalic", {"NimbusRoman-BoldItalic", "LiberationSerif-BoldItalic"}},
+    {"Courier", {"NimbusMonoPS-Regular", "LiberationMono"}},
+    {"Courier-Bold", {"NimbusMonoPS-Bold", "LiberationMono-Bold"}},
+    {"Courier-Oblique", {"NimbusMonoPS-Italic", "LiberationMono-Italic"}},
+    {"Courier-BoldOblique", {"NimbusMonoPS-BoldItalic", "LiberationMono-BoldItalic"}},
+    {"Symbol", {"StandardSymbolsPS", nullptr}},
+    {"ZapfDingbats", {"D050000L", nullptr}},
+};
+
+// The installed simple font of that PostScript name (of the font type when asked), or null.
+_t_PDSysFont* findSimpleSystemFont(const std::string& psName, bool matchType, bool trueType) {
+    for (auto& candidate : systemFonts()) {
+        if (!candidate->present || candidate->psName != psName)
+            continue;
+        sysFontInfo(candidate.get());
+        if (candidate->cidKeyed)
+            continue;
+        if (matchType && isTrueTypeProgram(*candidate) != trueType)
+            continue;
+        return candidate.get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void PDEmbedSysFontForPDEFont(PDEFont font, ASUns32 flags, CosDoc doc) {
@@ -485,17 +524,14 @@ void PDEmbedSysFontForPDEFont(PDEFont font, ASUns32 flags, CosDoc doc) {
     CosObj subtype = CosDictGetKeyString(dict, "Subtype");
     const bool wantTrueType = CosObjGetType(subtype) == CosName &&
                               !std::strcmp(ASAtomGetString(CosNameValue(subtype)), "TrueType");
-    _t_PDSysFont* f = nullptr;
-    for (auto& candidate : systemFonts()) {
-        if (!candidate->present || candidate->psName != wanted)
+    const bool matchType = (flags & kPDSysFontMatchFontType) != 0;
+    _t_PDSysFont* f = findSimpleSystemFont(wanted, matchType, wantTrueType);
+    for (const StandardStandIn& s : kStandardStandIns) {
+        if (f || wanted != s.name)
             continue;
-        sysFontInfo(candidate.get());
-        if (candidate->cidKeyed)
-            continue;
-        if ((flags & kPDSysFontMatchFontType) && isTrueTypeProgram(*candidate) != wantTrueType)
-            continue;
-        f = candidate.get();
-        break;
+        for (const char* standIn : s.standIns)
+            if (!f && standIn)
+                f = findSimpleSystemFont(standIn, matchType, wantTrueType);
     }
     if (!f)
         raise(fontErrNotFound);

@@ -25,6 +25,7 @@ class PDFPage;
 class PDFShade;
 class PDFToolX;
 class PolygonEditor;
+class SColor;
 class SColTable;
 
 // Settings-file keys of the object tool.
@@ -198,6 +199,9 @@ public:
     int GetFillValues(double* out) const;
     int GetStrokeValues(double* out) const;
     int GetEditValues(double* out) const;
+    // The fill (stroke) colour as an unnamed ink: Lab for the Lab family, RGB for the RGB
+    // family, else CMYK.
+    std::unique_ptr<SColor> MakeColor(bool fill);
     bool SetFillOn(bool on);
     bool SetStrokeOn(bool on);
     bool GetEvenOdd(int* out);
@@ -274,6 +278,13 @@ public:
     // The selected image described (null for other objects); the caller owns it.
     std::unique_ptr<PDFImageInfo> GetImageInfo();
     bool CanRasterize();
+    // Selected texts become their glyph outlines (nonzero fill, stroke, clip by render mode).
+    bool TextToOutlines();
+    // Selected paths that only fill become 1-bit image masks at the resolution (dots per inch).
+    bool RasterizePaths(double resolution);
+    // The selected texts take the font of that name: one of the page, or the embedded system
+    // font of that name entered as "Fx<n>" where the old font is listed.
+    bool ReplaceFont(const char* name);
     // Forms stay one object when they are PostScript or placed barcodes.
     static bool MarkTest(ASInt32 value, CosObj form);
 
@@ -345,6 +356,10 @@ private:
     int findStopIndex(double& x) const;
     bool writeSelectionToLastPage(bool crop);
     void closeClipboard();
+    std::vector<PDFFont*> selectedFonts() const;
+    // The current page's Resources (made when missing and asked) and its Font dictionary.
+    CosObj layerPageResources(bool create);
+    CosObj layerFontDictionary();
     bool setTextValue(int which, double value);
 
     std::unique_ptr<PDFToolX> tool_;

@@ -279,6 +279,7 @@ bool LayerData::ConvertIndexedImage() {
     if (!first_ || !tool_)
         return false;
     const std::string folder = tool_->getTempFolder().osPath();
+    recordUndo(box_);
     if (!first_->convertColorKeyMask(folder.empty() ? nullptr : folder.c_str()))
         return false;
     RedrawSelection(box_, false, true);

@@ -182,14 +182,9 @@ bool LayerData::PasteSelection() {
     else
         recordUndo(nullptr);
     CosObj boardResources = CosDictGetKeyString(PDPageGetCosObj(boardPage), "Resources");
-    PDPage current = PDDocAcquirePage(tool_->getPDDoc(), GetCurrentPage());
-    CosObj resources = CosDictGetKeyString(PDPageGetCosObj(current), "Resources");
-    if (CosObjGetType(resources) != CosDict) {
-        resources = CosNewDict(tool_->getCosDoc(), false, 4);
-        CosDictPutKeyString(PDPageGetCosObj(current), "Resources", resources);
-    }
-    layers->copyResourcesTo(boardResources, resources, nullptr);
-    PDPageRelease(current);
+    CosObj resources = layerPageResources(true);
+    if (CosObjGetType(resources) == CosDict)
+        layers->copyResourcesTo(boardResources, resources, nullptr);
     PDPageRelease(boardPage);
     list->splice(*layers, nullptr);
     UpdateSelection(false, false);
@@ -261,19 +256,16 @@ bool LayerData::HasSimpleFont() {
 bool LayerData::EmbedFonts(bool embed) {
     if (!ready() || selected_ <= 0)
         return false;
-    std::vector<PDFFont*> fonts;
-    for (PDFLayer* l : selectedLayers()) {
-        if (l->getKind() != PDFLayer::kText)
-            continue;
-        const PDFTextState* ts = l->findTextState();
-        if (ts && ts->font && std::find(fonts.begin(), fonts.end(), ts->font) == fonts.end())
-            fonts.push_back(ts->font);
-    }
+    const std::vector<PDFFont*> fonts = selectedFonts();
     if (context_)
         context_->ClearMessageList();
     InvalidateSelectionFrame(false);
     bool changed = false;
+    // The results go below the status line: it clears the list when it is written.
+    std::vector<std::pair<bool, std::string>> results;
     for (PDFFont* font : fonts) {
+        // Named as the page named it: embedding may take an installed stand-in's name.
+        const std::string base = font->baseName ? font->baseName.get() : "";
         bool done = false;
         if (embed && !font->embedded)
             done = font->embedSystemFont(true, false, false);
@@ -282,13 +274,16 @@ bool LayerData::EmbedFonts(bool embed) {
         else
             continue;
         changed = changed || done;
-        ReportList* rl = context_ ? context_->reportList : nullptr;
-        const char* base = font->baseName ? font->baseName.get() : nullptr;
-        if (rl && base && context_->stringTable())
-            rl->AddMessage(done ? kReportResult : kReportWarning,
-                           done ? "IDS_OBJ_FONT_EMBEDDED" : "IDS_OBJ_FONT_NOT_EMBEDDED", base);
+        if (!base.empty())
+            results.emplace_back(done, base);
     }
     UpdateSelection(true, true);
+    ReportList* rl = context_ ? context_->reportList : nullptr;
+    if (rl && context_->stringTable())
+        for (const auto& [done, base] : results)
+            rl->AddMessage(done ? kReportResult : kReportWarning,
+                           done ? "IDS_OBJ_FONT_EMBEDDED" : "IDS_OBJ_FONT_NOT_EMBEDDED",
+                           base.c_str());
     if (changed && edit_)
         edit_->clear();
     return changed;
@@ -352,13 +347,6 @@ bool LayerData::RecompressImage(int method, int quality) {
         }
     }
     return done;
-}
-
-bool LayerData::CanRasterize() {
-    for (PDFLayer* l : selectedLayers())
-        if (l->getKind() == PDFLayer::kPath && l->isFilled() && !l->isStroked() && !l->isClip())
-            return true;
-    return false;
 }
 
 std::unique_ptr<PDFImageInfo> LayerData::GetImageInfo() {

@@ -400,6 +400,30 @@ int LayerData::GetEditValues(double* out) const {
     return n;
 }
 
+std::unique_ptr<SColor> LayerData::MakeColor(bool fill) {
+    PDFCSpace& space = fill ? summary_.color.fillSpace : summary_.color.strokeSpace;
+    const ASFixed* fixed = fill ? summary_.color.fill : summary_.color.stroke;
+    double v[32] = {};
+    const int n = std::clamp(space.components(), 0, 32);
+    for (int i = 0; i < n; ++i)
+        v[i] = LayerFixedValue(fixed[i]);
+    auto color = std::make_unique<SColor>();
+    if (space.isLab()) {
+        double white[3] = {0.9505, 1, 1.089}, black[3] = {0, 0, 0},
+               range[4] = {-100, 100, -100, 100};
+        space.getLabParams(white, black, range);
+        color->setLab(v, white, range, black);
+    } else if (space.isRGB()) {
+        color->setRGB(v);
+    } else {
+        double cmyk[4] = {0, 0, 0, 0};
+        space.toCMYK(v, cmyk);
+        color->setCMYK(cmyk);
+    }
+    color->setName("");
+    return color;
+}
+
 bool LayerData::SetFillOn(bool on) {
     fillOn_ = on;
     PDFLayerList* list = layerList();

@@ -305,3 +305,63 @@ TEST(SysFonts, AFontOfACollectionEmbedsAsItsOwnSfnt) {
     FaceHolder p(own);
     EXPECT_TRUE(sfntOfFace(p.face, plain) == plain);
 }
+
+// A font that only names a standard font gets the program of its installed metric-compatible
+// stand-in; a name with neither an installed font nor a stand-in stays unembedded.
+TEST(SysFonts, StandardFontsEmbedTheirInstalledStandIns) {
+    Host::reset();
+    const struct {
+        const char* baseFont;
+        const char* subtype;
+        ASUns32 flags;
+        const char* embeddedAs; // null: not found
+    } cases[] = {
+        {"Helvetica", "Type1", kPDSysFontMatchNameAndCharSet, "NimbusSans-Regular"},
+        {"Times-Bold", "Type1", kPDSysFontMatchNameAndCharSet | kPDSysFontMatchFontType,
+         "NimbusRoman-Bold"},
+        {"Courier-Oblique", "Type1", kPDSysFontMatchNameAndCharSet, "NimbusMonoPS-Italic"},
+        {"ZapfDingbats", "Type1", kPDSysFontMatchNameAndCharSet, "D050000L"},
+        // Only Liberation has TrueType programs of the Helvetica metrics.
+        {"Helvetica", "TrueType", kPDSysFontMatchNameAndCharSet | kPDSysFontMatchFontType,
+         "LiberationSans"},
+        {"NoSuchFont-Regular", "Type1", kPDSysFontMatchNameAndCharSet, nullptr},
+    };
+    fptest::TempDir t;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.baseFont) + " " + c.subtype);
+        PDDoc doc = PDDocCreate();
+        CosDoc cd = PDDocGetCosDoc(doc);
+        CosObj dict = CosNewDict(cd, true, 4);
+        CosDictPutKeyString(dict, "Type", CosNewName(cd, false, atom("Font")));
+        CosDictPutKeyString(dict, "Subtype", CosNewName(cd, false, atom(c.subtype)));
+        CosDictPutKeyString(dict, "BaseFont", CosNewName(cd, false, atom(c.baseFont)));
+        PDEFont font = PDEFontCreateFromCosObj(&dict);
+        ASSERT_NE(font, nullptr);
+        bool raised = false;
+        try {
+            PDEmbedSysFontForPDEFont(font, c.flags, cd);
+        } catch (const ASHostError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.embeddedAs == nullptr);
+        if (c.embeddedAs) {
+            CosObj fontObj = PDEFontGetCosObj(font);
+            EXPECT_STREQ(ASAtomGetString(CosNameValue(CosDictGetKeyString(fontObj, "BaseFont"))),
+                         c.embeddedAs);
+            PDPage page = PDDocCreatePage(doc, -1, fixedRect(0, 0, 200, 100));
+            CosObj fonts = CosNewDict(cd, false, 1);
+            CosDictPutKeyString(fonts, "F1", fontObj);
+            CosDictPutKeyString(PDPageGetCosResources(page), "Font", fonts);
+            setContents(page, "BT /F1 40 Tf 20 30 Td (Hi) Tj ET\n");
+            const std::string path = (t / "standin.pdf").string();
+            saveAs(doc, path);
+            EXPECT_TRUE(qpdfChecks(path));
+            const auto r = fptest::runProgram({"pdffonts", path});
+            EXPECT_NE(r.out.find(c.embeddedAs), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(" yes "), std::string::npos) << r.out;
+            PDPageRelease(page);
+        }
+        PDERelease(reinterpret_cast<PDEObject>(font));
+        PDDocClose(doc);
+    }
+}

@@ -2,27 +2,38 @@
 // read, written and read back; clicks with the host's modifier keys, the selection frame with
 // its grips in the view's own drawn image; the status and colour texts; colour, line, dash,
 // overprint and transparency edits read back with mutool trace and pikepdf; geometry edits with
-// their exact numbers; undo and redo judged by qpdf --json; and the stops of an axial shading.
+// their exact numbers; undo and redo judged by qpdf --json; the stops of an axial shading;
+// texts to outlines (mutool trace, pdftotext), fills to image masks (pdfimages, Ghostscript's
+// tiffsep plates), embedded and replaced fonts (pdffonts), inks and profiles added to colours
+// and Indexed images converted (mutool draw).
 #include "settings/layer_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/fixed_point.h"
 #include "base/fp_string_table.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "graphics/obj_page_graphics.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/page_edit_history.h"
+#include "pdf/doc/page_graphics.h"
 #include "pdf/layers/pdf_layer_list.h"
 #include "pdf/layers/pdf_page.h"
 #include "settings_fixture.h"
@@ -35,6 +46,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using settingstest::Settings;
 
 // The rows the model adds to the panel's message list.
@@ -42,6 +54,11 @@ class RecordingList : public ReportList {
 public:
     int AddNarrowText(int level, const char* text, bool) override {
         rows.emplace_back(level, text ? text : "");
+        return int(rows.size());
+    }
+    // Formatted messages as "key: argument".
+    int AddMessage(int level, const char* key, const char* argument) override {
+        rows.emplace_back(level, std::string(key) + ": " + (argument ? argument : ""));
         return int(rows.size());
     }
     void Clear() override { rows.clear(); }
@@ -976,4 +993,370 @@ TEST_F(LayerDataPolygon, TheSelectedPathIsEditedInPlace) {
     // The outline comes back through the editor's micrometre grid.
     EXPECT_TRUE(tracedPoint(t, "lineto", 80, 60)) << t;
     EXPECT_TRUE(tracedPoint(t, "moveto", 20, 20)) << t;
+}
+
+namespace {
+
+// Conversions need the graphic object model's outlines and masks.
+class LayerDataConvert : public LayerDataContent {
+protected:
+    void SetUp() override {
+        installPageGraphics();
+        LayerDataContent::SetUp();
+    }
+    void TearDown() override {
+        LayerDataContent::TearDown();
+        registerPageGraphics(nullptr);
+    }
+    // Replaces the page's content and parses it afresh.
+    void setContent(const std::string& content) {
+        CosDoc cos = PDDocGetCosDoc(pd_);
+        PDPage page = PDDocAcquirePage(pd_, 0);
+        CosDictPut(PDPageGetCosObj(page), ASAtomFromString("Contents"),
+                   costest::stream(cos, content, costest::dict(cos)));
+        PDPageRelease(page);
+        model_->LoadPage();
+    }
+    std::string output(const std::vector<std::string>& args) {
+        const fptest::RunResult r = fptest::runProgram(args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.out;
+    }
+    // The line of pdffonts naming the font (empty when none does).
+    std::string fontLine(const std::string& file, const std::string& name) {
+        std::istringstream lines(output({"pdffonts", (dir_ / file).string()}));
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.find(name) != std::string::npos)
+                return line;
+        return "";
+    }
+    // The emb column of a pdffonts line: "yes" or "no".
+    static std::string embedded(const std::string& line) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(x);
+        // name type... encoding emb sub uni object ID
+        return w.size() >= 7 ? w[w.size() - 5] : "";
+    }
+};
+
+} // namespace
+
+TEST_F(LayerDataConvert, TextInEveryRenderModeBecomesItsOutline) {
+    const struct {
+        int mode;
+        bool fill, stroke, clip;
+    } cases[] = {{0, true, false, false},  {1, false, true, false}, {2, true, true, false},
+                 {3, false, false, false}, {4, true, false, true},  {5, false, true, true},
+                 {6, true, true, true},    {7, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // A rectangle before the text and a gray one over it, which clip modes clip.
+        setContent("0 0 1 0 k 20 20 60 40 re f\nBT /F1 24 Tf 0 0 0 1 k 0 1 0 0 K " +
+                   std::to_string(c.mode) +
+                   " Tr 100 150 Td (Hello) Tj ET\n0.5 g 90 140 100 40 re f\n");
+        ASSERT_TRUE(model_->SelectAll());
+        if (c.mode == 3 || c.mode == 7) {
+            // Clicks and rectangles take neither invisible nor clip-only text: the list can.
+            EXPECT_EQ(model_->selectedCount(), 2);
+            for (PDFLayer* l = model_->page()->layers()->first; l; l = l->next)
+                l->selected = l->selected || l->getKind() == PDFLayer::kText;
+            model_->UpdateSelection(false, false);
+        }
+        ASSERT_EQ(model_->selectedCount(), 3);
+        ASSERT_TRUE(model_->TextToOutlines());
+        const std::string name = "outline" + std::to_string(c.mode) + ".pdf";
+        const std::string t = trace(name);
+        EXPECT_EQ(t.find("_text"), std::string::npos) << t;
+        EXPECT_EQ(t.find("<fill_path winding=\"nonzero\" colorspace=\"DeviceCMYK\" "
+                         "color=\"0 0 0 1\"") != std::string::npos,
+                  c.fill)
+            << t;
+        EXPECT_EQ(t.find("<stroke_path") != std::string::npos, c.stroke) << t;
+        EXPECT_EQ(t.find("<clip_path") != std::string::npos, c.clip) << t;
+        // The rectangles keep their own colours.
+        EXPECT_NE(t.find("color=\"0 0 1 0\""), std::string::npos) << t;
+        EXPECT_NE(t.find("colorspace=\"DeviceGray\" color=\".5\""), std::string::npos) << t;
+        EXPECT_EQ(output({"pdftotext", (dir_ / name).string(), "-"}).find("Hello"),
+                  std::string::npos);
+        EXPECT_EQ(output({"qpdf", "--check", (dir_ / name).string()}).find("WARNING"),
+                  std::string::npos);
+    }
+    // Undo brings the text back.
+    ASSERT_TRUE(model_->Undo());
+    saveAndDumpJson("undone.pdf");
+    EXPECT_NE(output({"mutool", "trace", (dir_ / "undone.pdf").string()}).find("clip_text"),
+              std::string::npos);
+    // Nothing but paths selected: nothing to convert.
+    clickAt(50, 40);
+    EXPECT_FALSE(model_->TextToOutlines());
+}
+
+TEST_F(LayerDataConvert, RasterisedFillsPaintTheSamePlates) {
+    auto plate = [&](const std::string& name) {
+        saveAndDumpJson(name);
+        const fs::path out = dir_ / (name + ".sep");
+        fs::create_directories(out);
+        output({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep", "-r72",
+                "-sOutputFile=" + (out / "p.tif").string(), (dir_ / name).string()});
+        return (out / "p(Yellow).tif").string();
+    };
+    const std::string before = plate("fills.pdf");
+    // Stroked paths and texts are no fills.
+    clickAt(180.5, 40);
+    EXPECT_FALSE(model_->CanRasterize());
+    EXPECT_FALSE(model_->RasterizePaths(72));
+    clickAt(50, 40);
+    EXPECT_TRUE(model_->CanRasterize());
+    EXPECT_FALSE(model_->RasterizePaths(0));
+    ASSERT_TRUE(model_->RasterizePaths(72));
+    const std::string after = plate("mask.pdf");
+    const std::string images = output({"pdfimages", "-list", (dir_ / "mask.pdf").string()});
+    EXPECT_NE(images.find("stencil"), std::string::npos) << images;
+    EXPECT_NE(images.find("   60    40 "), std::string::npos) << images;
+    // The mask paints the yellow plate where the rectangle did (ink is dark in tiffsep).
+    const std::string script = "import sys\nimport numpy as np\nfrom PIL import Image\n"
+                               "a=np.asarray(Image.open(sys.argv[1]).convert('L'),float)\n"
+                               "b=np.asarray(Image.open(sys.argv[2]).convert('L'),float)\n"
+                               "print(int((a<128).sum()), int((b<128).sum()), "
+                               "float(abs(a-b).mean()))\n";
+    std::istringstream got(output({fptest::python3(), "-c", script, before, after}));
+    long inkedBefore = 0, inkedAfter = 0;
+    double meanDifference = 1e9;
+    got >> inkedBefore >> inkedAfter >> meanDifference;
+    EXPECT_EQ(inkedBefore, 60 * 40);
+    EXPECT_EQ(inkedAfter, inkedBefore);
+    EXPECT_LT(meanDifference, 0.5);
+    EXPECT_TRUE(model_->Undo());
+    saveAndDumpJson("unmasked.pdf");
+    EXPECT_EQ(output({"pdfimages", "-list", (dir_ / "unmasked.pdf").string()}).find("stencil"),
+              std::string::npos);
+}
+
+TEST_F(LayerDataConvert, ReplacedFontsAreEmbeddedSystemFonts) {
+    clickAt(110, 153);
+    const std::string before = contentNow();
+    // A font the system does not have: the text keeps its font.
+    EXPECT_FALSE(model_->ReplaceFont("NoSuchFont-Anywhere"));
+    EXPECT_EQ(contentNow(), before);
+    ASSERT_TRUE(model_->ReplaceFont("LiberationSans"));
+    EXPECT_NE(contentNow().find("/Fx1 12 Tf"), std::string::npos) << contentNow();
+    const std::string json = saveAndDumpJson("replaced.pdf");
+    EXPECT_NE(json.find("\"/Fx1\""), std::string::npos);
+    const std::string line = fontLine("replaced.pdf", "LiberationSans");
+    EXPECT_EQ(embedded(line), "yes") << line;
+    EXPECT_NE(output({"pdftotext", (dir_ / "replaced.pdf").string(), "-"}).find("Hello"),
+              std::string::npos);
+    EXPECT_EQ(std::string(model_->GetFontName()), "LiberationSans");
+    // The text has that font already.
+    EXPECT_FALSE(model_->ReplaceFont("LiberationSans"));
+    ASSERT_TRUE(model_->Undo());
+    EXPECT_NE(contentNow().find("/F1 12 Tf"), std::string::npos) << contentNow();
+}
+
+TEST_F(LayerDataConvert, StandardFontsEmbedAndUnembed) {
+    clickAt(110, 153);
+    ASSERT_TRUE(model_->EmbedFonts(true));
+    EXPECT_TRUE(model_->IsFontEmbedded());
+    ASSERT_FALSE(list_.rows.empty());
+    EXPECT_EQ(list_.rows.back().first, kReportResult);
+    EXPECT_EQ(list_.rows.back().second, "IDS_OBJ_FONT_EMBEDDED: Helvetica");
+    saveAndDumpJson("embedded.pdf");
+    // Helvetica's metric-compatible stand-in is the program embedded.
+    std::string line = fontLine("embedded.pdf", "Type 1");
+    EXPECT_EQ(embedded(line), "yes") << line;
+    EXPECT_TRUE(line.find("NimbusSans-Regular") != std::string::npos ||
+                line.find("LiberationSans") != std::string::npos)
+        << line;
+    EXPECT_NE(output({"pdftotext", (dir_ / "embedded.pdf").string(), "-"}).find("Hello"),
+              std::string::npos);
+    // Embedding again changes nothing; unembedding takes the program out.
+    EXPECT_FALSE(model_->EmbedFonts(true));
+    ASSERT_TRUE(model_->EmbedFonts(false));
+    EXPECT_FALSE(model_->IsFontEmbedded());
+    saveAndDumpJson("unembedded.pdf");
+    line = fontLine("unembedded.pdf", "Type 1");
+    EXPECT_EQ(embedded(line), "no") << line;
+}
+
+TEST_F(LayerDataConvert, ColoursAsInksByFamily) {
+    struct Case {
+        const char* what;
+        double x, y;
+        int kind; // -1: the object's own colour
+        std::vector<double> values;
+        int components;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {"cmyk", 50, 40, -1, {}, 4, {0, 0, 1, 0}},
+        {"gray as cmyk", 45, 92, -1, {}, 4, {0, 0, 0, 0.8}},
+        {"rgb", 50, 40, 1, {0.2, 0.4, 0.6}, 3, {0.2, 0.4, 0.6}},
+        {"lab", 50, 40, 5, {50, 10, -20}, 3, {50, 10, -20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model_->LoadPage();
+        ASSERT_TRUE(clickAt(c.x, c.y));
+        if (c.kind >= 0)
+            ASSERT_TRUE(model_->SetColorByKind(0, c.kind, nullptr, c.values.data()));
+        std::unique_ptr<SColor> color = model_->MakeColor(true);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(color->getName(), nullptr);
+        EXPECT_STREQ(color->getName(), "");
+        ASSERT_EQ(color->getComponentCount(), c.components);
+        const double* v = c.kind == 5 ? color->getLabValue() : color->getComponents();
+        for (int i = 0; i < c.components; ++i)
+            EXPECT_NEAR(v[i], c.expected[size_t(i)], 1e-3) << i;
+        EXPECT_EQ(color->getLabParams() != nullptr, c.kind == 5);
+    }
+}
+
+namespace {
+
+// A page with a yellow CMYK rectangle, one in the spot ink "Orange" and a 2 x 2 Indexed image.
+class LayerDataInks : public LayerDataConvert {
+protected:
+    void SetUp() override {
+        LayerDataConvert::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CosDoc cos = PDDocGetCosDoc(pd_);
+        PDPage page = PDDocAcquirePage(pd_, 0);
+        CosObj resources = CosDictGetKeyString(PDPageGetCosObj(page), "Resources");
+        CosObj spaces = costest::dict(cos);
+        CosDictPut(spaces, ASAtomFromString("CS1"),
+                   costest::separationSpace(cos, "Orange", {0, 0.5, 1, 0}));
+        CosDictPut(resources, ASAtomFromString("ColorSpace"), spaces);
+        CosObj attrs = costest::dict(cos);
+        CosDictPut(attrs, ASAtomFromString("Type"), costest::name(cos, "XObject"));
+        CosDictPut(attrs, ASAtomFromString("Subtype"), costest::name(cos, "Image"));
+        CosDictPut(attrs, ASAtomFromString("Width"), costest::integer(cos, 2));
+        CosDictPut(attrs, ASAtomFromString("Height"), costest::integer(cos, 2));
+        CosDictPut(attrs, ASAtomFromString("BitsPerComponent"), costest::integer(cos, 8));
+        CosObj indexed = CosNewArray(cos, false, 4);
+        CosArrayPut(indexed, 0, costest::name(cos, "Indexed"));
+        CosArrayPut(indexed, 1, costest::name(cos, "DeviceRGB"));
+        CosArrayPut(indexed, 2, costest::integer(cos, 3));
+        const std::string lookup("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
+        CosArrayPut(indexed, 3,
+                    CosNewString(cos, false, lookup.data(), ASTArraySize(lookup.size())));
+        CosDictPut(attrs, ASAtomFromString("ColorSpace"), indexed);
+        CosObj xobjects = costest::dict(cos);
+        CosDictPut(xobjects, ASAtomFromString("Im1"),
+                   costest::stream(cos, std::string("\x00\x01\x02\x03", 4), attrs));
+        CosDictPut(resources, ASAtomFromString("XObject"), xobjects);
+        PDPageRelease(page);
+        setContent("0 0 1 0 k 20 20 60 40 re f\n/CS1 cs 1 scn 100 20 60 40 re f\n"
+                   "q 60 0 0 40 180 20 cm /Im1 Do Q\n");
+    }
+    int inkIndex(const char* name) const {
+        SColTable* inks = model_->inkList();
+        for (int i = 0; inks && i < inks->getCount(); ++i)
+            if (std::strcmp(inks->at(i)->getName(), name) == 0)
+                return i;
+        return -1;
+    }
+    static std::string names(const SColTable& table) {
+        std::string out;
+        for (int i = 0; i < table.getCount(); ++i)
+            out += std::string(out.empty() ? "" : " ") + table.at(i)->getName();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LayerDataInks, InksNotInTheColourAndInksAdded) {
+    ASSERT_GE(inkIndex("Orange"), 0);
+    // The process colour lacks the spot ink; the spot colour lacks the process inks.
+    clickAt(50, 40);
+    SColTable missing(8);
+    EXPECT_EQ(model_->GetInksNotInColor(missing, true), 1);
+    EXPECT_EQ(names(missing), "Orange");
+    EXPECT_TRUE(model_->CanAddInk(true));
+    clickAt(130, 40);
+    SColTable others(8);
+    EXPECT_EQ(model_->GetInksNotInColor(others, true), 4);
+    EXPECT_EQ(names(others), "Cyan Magenta Yellow Black");
+    // Orange at 50 % joins the yellow's four process components as a fifth.
+    clickAt(50, 40);
+    EXPECT_FALSE(model_->AddInkToColor(true, model_->inkList()->getCount(), 0.5));
+    ASSERT_TRUE(model_->AddInkToColor(true, inkIndex("Orange"), 0.5));
+    double v[32];
+    ASSERT_EQ(model_->GetFillValues(v), 5);
+    EXPECT_NEAR(v[2], 1, 1e-4);
+    EXPECT_NEAR(v[4], 0.5, 1e-4);
+    const std::string t = trace("merged.pdf");
+    EXPECT_NE(t.find("colorspace=\"DeviceN(5,DeviceCMYK,Cyan,Magenta,Yellow,Black,Orange)\" "
+                     "color=\"0 0 1 0 .5\""),
+              std::string::npos)
+        << t;
+    // The merged colour no longer lacks Orange.
+    SColTable none(8);
+    EXPECT_EQ(model_->GetInksNotInColor(none, true), 0);
+}
+
+TEST_F(LayerDataInks, ColoursFromProfiles) {
+    const std::string rgbProfile = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+    if (!fs::exists(rgbProfile))
+        GTEST_SKIP() << "no colord profiles";
+    clickAt(50, 40);
+    const std::string before = contentNow();
+    // Unreadable files are error 88 with the path, and the colour stays.
+    const fs::path text = dir_ / "not-a-profile.icc";
+    std::ofstream(text) << "no profile here\n";
+    for (const std::string& bad : {text.string(), (dir_ / "missing.icc").string()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(model_->SetColorFromProfile(0, bad.c_str()));
+        EXPECT_EQ(contentNow(), before);
+        EXPECT_EQ(run_->info()->count(), 0); // shown, so a later call starts afresh
+    }
+    ASSERT_TRUE(model_->SetColorFromProfile(0, rgbProfile.c_str()));
+    ASSERT_EQ(model_->summaryState().color.fillSpace.kind(), PDFCSpace::kICCBased);
+    EXPECT_EQ(model_->summaryState().color.fillSpace.components(), 3);
+    // The content names a resource that is an ICCBased space of three components.
+    const std::string json = saveAndDumpJson("icc.pdf");
+    EXPECT_NE(json.find("\"/ICCBased\""), std::string::npos);
+    EXPECT_NE(json.find("\"/N\": 3"), std::string::npos);
+    EXPECT_NE(contentNow().find(" cs"), std::string::npos) << contentNow();
+    const std::string t = trace("icc.pdf");
+    EXPECT_NE(t.find("color=\"1 1 0\""), std::string::npos) << t;
+    // The yellow is converted, not lost: red and green stay high, blue low.
+    double v[32];
+    ASSERT_EQ(model_->GetFillValues(v), 3);
+    EXPECT_GT(v[0], 0.9);
+    EXPECT_GT(v[1], 0.9);
+    EXPECT_LT(v[2], 0.1);
+}
+
+TEST_F(LayerDataInks, IndexedImagesTakeTheirBaseSpace) {
+    auto pixels = [&](const std::string& name) {
+        saveAndDumpJson(name);
+        const std::string png = (dir_ / (name + ".png")).string();
+        output({"mutool", "draw", "-q", "-r", "72", "-o", png, (dir_ / name).string()});
+        return png;
+    };
+    clickAt(50, 40);
+    EXPECT_FALSE(model_->ConvertIndexedImage());
+    clickAt(210, 40);
+    ASSERT_EQ(model_->GetObjectClass(), LayerData::kClassImage);
+    const std::string before = pixels("indexed.pdf");
+    ASSERT_TRUE(model_->ConvertIndexedImage());
+    EXPECT_EQ(list_.lastText(), "IDS_STAT_INDEXED_IMA_HAS_CONVERTED");
+    const std::string after = pixels("rgb.pdf");
+    const std::string list = output({"pdfimages", "-list", (dir_ / "rgb.pdf").string()});
+    EXPECT_NE(list.find(" rgb "), std::string::npos) << list;
+    EXPECT_EQ(list.find("index"), std::string::npos) << list;
+    const std::string script = "import sys\nimport numpy as np\nfrom PIL import Image\n"
+                               "a=np.asarray(Image.open(sys.argv[1]).convert('RGB'),float)\n"
+                               "b=np.asarray(Image.open(sys.argv[2]).convert('RGB'),float)\n"
+                               "print(float(abs(a-b).max()))\n";
+    EXPECT_EQ(std::stod(output({fptest::python3(), "-c", script, before, after})), 0);
+    EXPECT_TRUE(model_->Undo());
+    saveAndDumpJson("undone.pdf");
+    EXPECT_NE(output({"pdfimages", "-list", (dir_ / "undone.pdf").string()}).find("index"),
+              std::string::npos);
 }

@@ -74,7 +74,9 @@ using PDSysFontEnumProc = ASBool (*)(PDSysFont font, void* clientData);
 // encoding, a negative value when one is missing.
 // PDEmbedSysFontForPDEFont finds the system font of a font's BaseFont and writes its program,
 // Widths, FirstChar, LastChar, BaseFont and FontDescriptor into the font's dictionary
-// (fontErrNotFound when there is none).
+// (fontErrNotFound when there is none). A standard 14 name that no installed font carries takes
+// its installed metric-compatible stand-in (URW base 35, then Liberation), whose name becomes
+// the BaseFont.
 // PDFontDescEmbedFontFile reads a font file, tells its kind by content and writes it into the
 // descriptor: PFA or PFB as FontFile (Length1-3), TrueType as FontFile2, OpenType with CFF as
 // FontFile3 /OpenType, bare CFF as FontFile3 /Type1C; answers the key's kind ("Type1",

@@ -24,6 +24,7 @@
 #include "pdf/doc/outline_text_layers.h"
 #include "pdf/doc/page_graphics.h"
 #include "pdf/doc/page_layer_walk.h"
+#include "pdf/doc/path_to_mask.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_page.h"
@@ -258,6 +259,41 @@ bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cm
     return changed;
 }
 
+PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, CosObj resources,
+                            double resolution, int& counter) {
+    PageGraphics* graphics = pageGraphics();
+    const ASInt32 flags = path.paintFlags();
+    if (!graphics || (flags != 4 && flags != 8) || !(resolution > 0) || !std::isfinite(resolution))
+        return nullptr;
+    PDFPathLayer* p = &path;
+    const std::array<double, 6> m = matrixOf(*p);
+    std::unique_ptr<PageArea> area = graphics->areaOfPath(pathOf(*p), m.data(), flags == 4);
+    PageMaskBits bits;
+    if (!area || area->isEmpty() || graphics->rasterize(*area, resolution, bits) != 0 ||
+        bits.width <= 0 || bits.height <= 0)
+        return nullptr;
+    ASAtom key = ASAtomNull;
+    CosObj xobjects = CosNewNull();
+    CosObj image = storeMask(cos, resources, bits, counter, &key, &xobjects);
+    if (CosObjGetType(image) != CosStream)
+        return nullptr;
+    ImageAttrs attrs;
+    pdfInitImageAttrs(&attrs);
+    pdfReadImageAttrs(image, resources, CosNewNull(), false, &attrs);
+    auto* mask = new PDFXImaLayer(key, image, xobjects, attrs, p->clipBox(), false);
+    mask->materializeFrom(p);
+    const double s = 72 / resolution;
+    const double placed[6] = {bits.width * s, 0, 0, bits.height * s, bits.x0 * s, bits.y0 * s};
+    mask->setMatrix(placed, true);
+    PDFLayer* after = p->next;
+    const bool afterOwnsMatrix = after && after->hasOwnMatrix();
+    list.insert(mask, p);
+    list.remove(p);
+    if (after && !afterOwnsMatrix)
+        after->setMatrix(m.data(), true);
+    return mask;
+}
+
 // ---- Small dark fills to image masks ----
 
 int32_t PDFToolX::rasterizeSmallFills(int32_t n, double densityThreshold, const SColTable* inks,
@@ -302,30 +338,9 @@ int32_t PDFToolX::rasterizeSmallFills(int32_t n, double densityThreshold, const 
             if (inkDensity(colors.fillSpace, colors.fill, *inks, densities) < densityThreshold)
                 return 0;
         }
-        std::unique_ptr<PageArea> area = graphics->areaOfPath(pathOf(*p), m.data(), flags == 4);
-        PageMaskBits bits;
-        if (!area || area->isEmpty() || graphics->rasterize(*area, resolution, bits) != 0 ||
-            bits.width <= 0 || bits.height <= 0)
+        PDFLayer* mask = replacePathByMask(list, *p, cos, resources, resolution, counter);
+        if (!mask)
             return 0;
-        ASAtom key = ASAtomNull;
-        CosObj xobjects = CosNewNull();
-        CosObj image = storeMask(cos, resources, bits, counter, &key, &xobjects);
-        if (CosObjGetType(image) != CosStream)
-            return 0;
-        ImageAttrs attrs;
-        pdfInitImageAttrs(&attrs);
-        pdfReadImageAttrs(image, resources, CosNewNull(), false, &attrs);
-        auto* mask = new PDFXImaLayer(key, image, xobjects, attrs, p->clipBox(), false);
-        mask->materializeFrom(p);
-        const double s = 72 / resolution;
-        const double placed[6] = {bits.width * s, 0, 0, bits.height * s, bits.x0 * s, bits.y0 * s};
-        mask->setMatrix(placed, true);
-        PDFLayer* after = p->next;
-        const bool afterOwnsMatrix = after && after->hasOwnMatrix();
-        list.insert(mask, p);
-        list.remove(p);
-        if (after && !afterOwnsMatrix)
-            after->setMatrix(m.data(), true);
         layer = mask;
         return 1;
     };
