@@ -1,9 +1,11 @@
 // The geometry model's runs on documents made by ReportLab and Ghostscript in the host: page
 // boxes from the content, format and rotation rules, splitting and combining (sequential and
 // booklet), marks, proof outlines with their labels, page deletion and addition, one step of
-// undo, and a file-list run that gives the same document as the run on the bound document.
-// Saved copies are judged by pdfinfo -box, qpdf --show-npages, qpdf --check, pdftotext and
-// qpdf --json.
+// undo, and a file-list run that gives the same document as the run on the bound document;
+// proof marks and their removal over file lists (labels placed by pdftotext -bbox), a list's
+// progress and abort part-way, the end of the low-resolution view, the trapped-page warning of
+// the bleed and page changes made from outside. Saved copies are judged by pdfinfo -box,
+// qpdf --show-npages, qpdf --check, pdftotext, pdfimages and qpdf --json.
 #include "settings/geometry_data.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/fixed_point.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "settings/geometry_fixture.h"
 #include "settings/message_capture.h"
@@ -23,6 +27,8 @@
 #include "settings/split_data.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "toolui/progress_ctrl.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 using pageboxtest::expectRect;
@@ -240,8 +246,8 @@ TEST(GeometryRuns, DeletingEveryPageIsRefusedAndEvenPagesGoOneByOne) {
     struct Case {
         const char* pages;
         bool can;
-    } cases[] = {{"1-4", false}, {"1-2,3-4", false}, {"1,2,3,4", false}, {"2-4", true},
-                 {"1,3", true}};
+    } cases[] = {
+        {"1-4", false}, {"1-2,3-4", false}, {"1,2,3,4", false}, {"2-4", true}, {"1,3", true}};
     for (const Case& c : cases) {
         f.model->SetPageRangeText(c.pages);
         EXPECT_EQ(f.model->CanDeletePages(), c.can) << c.pages;
@@ -394,10 +400,10 @@ TEST(GeometryBleed, ABleedBoxLimitsTheBleedAndFilesAreLeftAlone) {
 TEST(GeometryProofMarks, TilesAreNumberedAcrossTheRunAndTakeTheRemainder) {
     WINDOWTEST_NEED_HOST();
     const double mm = 72 / 25.4;
-    const std::string a3 = "(" + std::to_string(420 * mm) + ", " + std::to_string(297 * mm) +
-                           ", None)";
-    const std::string wide = "(" + std::to_string(215 * mm) + ", " + std::to_string(297 * mm) +
-                             ", None)";
+    const std::string a3 =
+        "(" + std::to_string(420 * mm) + ", " + std::to_string(297 * mm) + ", None)";
+    const std::string wide =
+        "(" + std::to_string(215 * mm) + ", " + std::to_string(297 * mm) + ", None)";
     RunFixture f("[" + a3 + ", " + wide + "]");
     ASSERT_TRUE(f.bound);
     f.model->tileWidth = 210;
@@ -453,8 +459,7 @@ bool makeGhostscriptPages(const fs::path& out) {
 bool makeQpdfRotatedPages(const fs::path& out) {
     const fs::path in = out.string() + ".in.pdf";
     return makePages(in, "[(400, 300, (50, 50, 250, 150))] * 2") &&
-           fptest::runProgram({"qpdf", "--rotate=+90:2", in.string(), out.string()}).exitCode ==
-               0;
+           fptest::runProgram({"qpdf", "--rotate=+90:2", in.string(), out.string()}).exitCode == 0;
 }
 
 } // namespace
@@ -556,4 +561,252 @@ TEST(GeometryProducers, AnEmptyPageGoesIntoEveryRecordOfAPdfVtDocument) {
     EXPECT_EQ(pageWords(out, 3), "Page 2");
     EXPECT_EQ(pageWords(out, 5), "");
     EXPECT_NE(f.m.messages.text().find("An empty page was added."), std::string::npos);
+}
+
+namespace {
+
+// The words of pdftotext -bbox on page 1 with their left and top edges (points).
+struct BoxedWord {
+    std::string text;
+    double xMin = 0, yMin = 0;
+};
+
+std::vector<BoxedWord> boxedWords(const fs::path& file) {
+    const fptest::RunResult r =
+        fptest::runProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", file.string(), "-"});
+    std::vector<BoxedWord> out;
+    for (size_t at = r.out.find("<word "); at != std::string::npos;
+         at = r.out.find("<word ", at + 1)) {
+        BoxedWord w;
+        const size_t x = r.out.find("xMin=\"", at), y = r.out.find("yMin=\"", at);
+        const size_t open = r.out.find('>', at), close = r.out.find("</word>", at);
+        if (x == std::string::npos || y == std::string::npos || close == std::string::npos)
+            break;
+        w.xMin = std::stod(r.out.substr(x + 6));
+        w.yMin = std::stod(r.out.substr(y + 6));
+        w.text = r.out.substr(open + 1, close - open - 1);
+        out.push_back(w);
+    }
+    return out;
+}
+
+const BoxedWord* findWord(const std::vector<BoxedWord>& words, const std::string& text) {
+    for (const BoxedWord& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+// A progress control that asks the run to stop once the gauge passed a value.
+class StoppingProgress : public ProgressCtrl {
+public:
+    explicit StoppingProgress(ToolRunContext& run) : run_(run) {}
+    void SetValue(int value) override {
+        values.push_back(value);
+        if (stopAt >= 0 && value >= stopAt)
+            run_.RequestAbort();
+    }
+    std::vector<int> values;
+    int stopAt = -1;
+
+private:
+    ToolRunContext& run_;
+};
+
+} // namespace
+
+TEST(GeometryLists, TileLabelsOfAFileListStandOnTheirTilesAndProofColourRemovalTakesThemAway) {
+    WINDOWTEST_NEED_HOST();
+    const double mm = 72 / 25.4;
+    RunFixture f("[(" + std::to_string(420 * mm) + ", " + std::to_string(297 * mm) + ", None)]");
+    ASSERT_TRUE(f.bound);
+    std::vector<fs::path> copies;
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        copies.push_back(f.dir.path() / name);
+        fs::copy_file(f.file, copies.back());
+    }
+    const char* files[] = {copies[0].c_str(), copies[1].c_str()};
+    f.model->tileWidth = 210;
+    f.model->tileHeight = 297;
+    f.model->SetPageRangeText("1");
+    f.model->MarkTilesFiles(files, 2, false);
+    EXPECT_EQ(f.m.messages.text(), "0 2 outlines drawn in the proof colour.\n"
+                                   "0 2 outlines drawn in the proof colour.\n");
+    for (const fs::path& file : copies) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_TRUE(qpdfClean(file));
+        const std::vector<BoxedWord> words = boxedWords(file);
+        const BoxedWord* first = findWord(words, "1)");
+        const BoxedWord* second = findWord(words, "2)");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        // Each label stands on its own tile, both in the same row.
+        EXPECT_LT(first->xMin, 210 * mm);
+        EXPECT_GE(second->xMin, 210 * mm);
+        EXPECT_LT(second->xMin, 420 * mm);
+        EXPECT_NEAR(first->yMin, second->yMin, 0.5);
+    }
+    // The bound document was not marked.
+    EXPECT_EQ(findWord(boxedWords(f.save("bound.pdf")), "1)"), nullptr);
+    // Split parts of a list: one outline per part and file.
+    f.model->SelectMode(GeometryData::kModeSplit);
+    f.model->SetSplitCount(3);
+    f.m.messages.Clear();
+    f.model->MarkSplitPartsFiles(files, 1, false);
+    EXPECT_EQ(f.m.messages.text(), "0 3 outlines drawn in the proof colour.\n");
+    // Removing the proof colour from the list leaves the page's own text.
+    f.model->RemoveProofColorFiles(files, 2, false);
+    for (const fs::path& file : copies) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_TRUE(qpdfClean(file));
+        EXPECT_EQ(pageWords(file, 1), "Page 1");
+        EXPECT_EQ(fptest::runProgram({"mutool", "trace", file.string()}).out.find("<stroke_path"),
+                  std::string::npos);
+    }
+    // And from the bound document.
+    EXPECT_EQ(f.model->MarkTiles(nullptr, false), 2);
+    EXPECT_NE(findWord(boxedWords(f.save("marked.pdf")), "2)"), nullptr);
+    f.model->RemoveProofColor(nullptr, false);
+    EXPECT_EQ(pageWords(f.save("removed.pdf"), 1), "Page 1");
+}
+
+TEST(GeometryLists, AListRunShowsItsProgressAndStopsPartWayWhenAborted) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, None)]");
+    ASSERT_TRUE(f.bound);
+    std::vector<fs::path> copies;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        copies.push_back(f.dir.path() / name);
+        fs::copy_file(f.file, copies.back());
+    }
+    const std::string untouched = fptest::readFile(copies[1]);
+    const char* files[] = {copies[0].c_str(), copies[1].c_str(), copies[2].c_str()};
+    f.model->SetLengthUnit(kUnitPoint);
+    f.model->SelectMode(GeometryData::kModeFormat);
+    f.model->scaleMode = 2;
+    f.model->fitWidth = 420;
+    f.model->fitHeight = 595;
+    StoppingProgress progress(f.m.run);
+    f.m.run.progressCtrl = &progress;
+    // Stopped after the first of three files: the other two stay as they were.
+    progress.stopAt = 1;
+    f.model->ApplyFiles(files, 3, false);
+    expectRect(pdfinfoBox(copies[0], 1, "MediaBox"), {0, 0, 420, 595}, 0.5);
+    EXPECT_EQ(fptest::readFile(copies[1]), untouched);
+    EXPECT_EQ(fptest::readFile(copies[2]), untouched);
+    ASSERT_FALSE(progress.values.empty());
+    EXPECT_LT(progress.values.back(), 50);
+    // Run to the end, the gauge reaches its end and every file is changed.
+    progress.values.clear();
+    progress.stopAt = -1;
+    f.model->ApplyFiles(files + 1, 2, false);
+    for (const fs::path& file : copies)
+        expectRect(pdfinfoBox(file, 1, "MediaBox"), {0, 0, 420, 595}, 0.5);
+    ASSERT_FALSE(progress.values.empty());
+    EXPECT_EQ(progress.values.back(), 100);
+    f.m.run.progressCtrl = nullptr;
+}
+
+TEST(GeometryLists, RunsEndTheLowResolutionViewOfTheBoundDocumentAndOfFiles) {
+    WINDOWTEST_NEED_HOST();
+    // A 64 x 64 image with an 8 x 8 view alternate.
+    RunFixture f("[(612, 792, None)]",
+                 "from pikepdf import Name, Stream, Dictionary\n"
+                 "def img(n, v):\n"
+                 "    s = Stream(pdf, bytes([v]) * (n * n * 3))\n"
+                 "    s.Type = Name.XObject; s.Subtype = Name.Image; s.Width = n; s.Height = n\n"
+                 "    s.BitsPerComponent = 8; s.ColorSpace = Name.DeviceRGB\n"
+                 "    return s\n"
+                 "full = img(64, 200)\n"
+                 "full.KRVS_ViewAlternate = img(8, 100)\n"
+                 "page = pdf.pages[0]\n"
+                 "page.Resources.XObject = Dictionary(Im0=full)\n"
+                 "page.contents_add(Stream(pdf, b'q 100 0 0 100 50 50 cm /Im0 Do Q'))\n");
+    ASSERT_TRUE(f.bound);
+    PDFTool* tool = f.model->GetPDFTool();
+    ASSERT_NE(tool, nullptr);
+    int32_t count = 0;
+    ASSERT_TRUE(tool->setLowResView(0, 0, &count, true, false));
+    ASSERT_TRUE(f.model->HasLowResView());
+    // A file saved in the low-resolution view.
+    const fs::path low = f.save("low.pdf");
+    const std::string lowImages = fptest::runProgram({"pdfimages", "-list", low.string()}).out;
+    EXPECT_NE(lowImages.find("     8     8 "), std::string::npos) << lowImages;
+    auto imagesOf = [](const fs::path& file) {
+        return fptest::runProgram({"pdfimages", "-list", file.string()}).out;
+    };
+    f.model->SetLengthUnit(kUnitPoint);
+    f.selectAll();
+    const char* files[] = {low.c_str()};
+    // Format runs keep the view they find.
+    f.model->SelectMode(GeometryData::kModeFormat);
+    f.model->scaleMode = 2;
+    f.model->fitWidth = 420;
+    f.model->fitHeight = 595;
+    f.model->ApplyFiles(files, 1, false);
+    EXPECT_NE(imagesOf(low).find("     8     8 "), std::string::npos) << imagesOf(low);
+    // A marks run on a file brings its full image back.
+    f.model->SelectMode(GeometryData::kModeMarks);
+    f.model->ApplyFiles(files, 1, false);
+    std::string images = imagesOf(low);
+    EXPECT_NE(images.find("    64    64 "), std::string::npos) << images;
+    EXPECT_EQ(images.find("     8     8 "), std::string::npos) << images;
+    EXPECT_TRUE(qpdfClean(low));
+    // The bound document is still shown in its low resolution until it is run on.
+    EXPECT_TRUE(f.model->HasLowResView());
+    f.model->Apply(nullptr, nullptr, false);
+    EXPECT_FALSE(f.model->HasLowResView());
+    const fs::path bound = f.save("bound.pdf");
+    images = imagesOf(bound);
+    EXPECT_NE(images.find("    64    64 "), std::string::npos) << images;
+    EXPECT_NE(f.m.messages.text().find("Marks added to 1 pages."), std::string::npos);
+}
+
+TEST(GeometryBleed, TrappedPagesWarnThatAddedBleedLiesOutsideTheirTraps) {
+    WINDOWTEST_NEED_HOST();
+    // Page 1 carries saved trap contents, page 2 a TrapNet annotation, page 3 neither.
+    RunFixture f("[(612, 792, (36, 36, 576, 756))] * 3",
+                 "from pikepdf import Name, Dictionary, Array\n"
+                 "for p in pdf.pages:\n    p.obj.TrimBox = [36, 36, 576, 756]\n"
+                 "pdf.pages[0].obj.KRVS_Tools = Dictionary(TrapInfo=Dictionary(),"
+                 " SaveContents=pdf.pages[0].obj.Contents)\n"
+                 "pdf.pages[1].obj.Annots = pdf.make_indirect(Array([pdf.make_indirect("
+                 "Dictionary(Type=Name.Annot, Subtype=Name.TrapNet, Rect=[0, 0, 0, 0]))]))\n");
+    ASSERT_TRUE(f.bound);
+    const std::string warning = "1 The page is trapped: bleed added now lies outside its traps.\n";
+    f.model->SelectMode(GeometryData::kModeBleed);
+    EXPECT_EQ(f.m.messages.text().rfind(warning, 0), 0u) << f.m.messages.text();
+    f.model->SetCurrentPage(1);
+    EXPECT_EQ(f.m.messages.text().rfind(warning, 0), 0u) << f.m.messages.text();
+    f.model->SetCurrentPage(2);
+    EXPECT_EQ(f.m.messages.text().find("trapped"), std::string::npos) << f.m.messages.text();
+}
+
+TEST(GeometryBound, PageChangesFromOutsideAreFollowedByKind) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, None), (500, 700, None)]");
+    ASSERT_TRUE(f.bound);
+    EXPECT_EQ(f.model->GetNumPages(), 2);
+    PDDoc pd = f.model->GetPDFTool()->getPDDoc();
+    // Pages inserted (kind 0): the model binds again and sees three pages.
+    PDPage made = PDDocCreatePage(pd, 1, ASFixedRect{0, DoubleToFixed(300), DoubleToFixed(400), 0});
+    PDPageRelease(made);
+    f.model->OnPagesChanged(2, 2, 0);
+    EXPECT_EQ(f.model->GetNumPages(), 3);
+    // A page turned from outside (kind 4) is made upright again.
+    PDPage second = PDDocAcquirePage(pd, 1);
+    PDPageSetRotate(second, 90);
+    PDPageRelease(second);
+    f.model->OnPagesChanged(1, 1, 4);
+    const fs::path out = f.save("upright.pdf");
+    const fptest::RunResult info =
+        fptest::runProgram({"pdfinfo", "-f", "2", "-l", "2", out.string()});
+    const size_t rot = info.out.find("rot:");
+    ASSERT_NE(rot, std::string::npos) << info.out;
+    EXPECT_EQ(std::stoi(info.out.substr(rot + 4)), 0) << info.out;
+    expectRect(pdfinfoBox(out, 2, "MediaBox"), {0, 0, 700, 500}, 0.5);
+    // Another kind on another page leaves the binding as it is.
+    f.model->OnPagesChanged(2, 2, 5);
+    EXPECT_EQ(f.model->GetNumPages(), 3);
+    EXPECT_TRUE(qpdfClean(out));
 }
