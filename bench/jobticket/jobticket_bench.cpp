@@ -4,10 +4,16 @@
 // and the media sizes) and saving it; beside them lxml parsing and writing the same files. The
 // peak memory counter is the process's: run one size per process (--benchmark_filter=/500$)
 // to read it per size.
+//
+// The renderer readers on a ticket of 1,000 sheets with 32 placed objects each, every renderer
+// resource partitioned by signature, sheet and side (renderer_oracle.py bench): the job's
+// renderer parameters, and the Layout read with each placed object's renderer fields beside
+// the Layout read without them; xmllint --noout and lxml parse the same file in the run.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -166,6 +172,95 @@ void BM_LxmlParseAndWrite(benchmark::State& state) {
     state.counters["peak_MiB"] = peak; // the interpreter's
 }
 
+// The renderer ticket of that many sheets (16 objects a side).
+const fs::path& rendererTicketOf(int sheets) {
+    static std::map<int, fs::path> made;
+    auto it = made.find(sheets);
+    if (it != made.end())
+        return it->second;
+    const fs::path layout = folder() / ("layout" + std::to_string(sheets) + ".jdf");
+    const fs::path file = folder() / ("renderer" + std::to_string(sheets) + ".jdf");
+    const fs::path support = fptest::sourceDir() / "tests/jobticket/support";
+    fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), (support / "tickets.py").string(), "layout", layout.string(),
+         "--sheets", std::to_string(sheets), "--signatures",
+         std::to_string(std::max(1, sheets / 10)), "--objects", "14", "--marks", "2"});
+    if (r.exitCode == 0)
+        r = fptest::runProgram({fptest::python3(), (support / "renderer_oracle.py").string(),
+                                "bench", layout.string(), file.string()});
+    if (r.exitCode != 0)
+        std::fprintf(stderr, "the renderer ticket was not made: %s\n", r.out.c_str());
+    return made.emplace(sheets, file).first->second;
+}
+
+void BM_RendererJob(benchmark::State& state) {
+    const fs::path& file = rendererTicketOf(static_cast<int>(state.range(0)));
+    Opened o(file);
+    for (auto _ : state) {
+        RendererParamsRec rec;
+        o.base.getJT_Renderer_JDFParams(rec);
+        if (!rec.Screening.present)
+            state.SkipWithError("no screening read");
+        benchmark::DoNotOptimize(rec);
+    }
+    setCounters(state, file);
+}
+
+// The Layout with (1) or without (0) every placed object's renderer fields.
+void BM_RendererPlacedObjects(benchmark::State& state) {
+    const fs::path& file = rendererTicketOf(static_cast<int>(state.range(0)));
+    Opened o(file);
+    const bool renderer = state.range(1) != 0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        ImpoLayoutContents contents;
+        double w = 0, h = 0;
+        int spread = 0;
+        o.base.getJT_LayoutContents(contents, JDF::WString(), {}, w, h, spread, renderer, false);
+        objects = 0;
+        for (const ImpoSheetRec& sheet : contents.vSheets)
+            objects += sheet.Front.vPlacedObjects.size() + sheet.Back.vPlacedObjects.size();
+        benchmark::DoNotOptimize(contents);
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    setCounters(state, file);
+}
+
+void BM_RendererXmllint(benchmark::State& state) {
+    const fs::path& file = rendererTicketOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const fptest::RunResult r = fptest::runProgram({"xmllint", "--noout", file.string()});
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (r.exitCode != 0)
+            state.SkipWithError("xmllint refused the ticket");
+    }
+    setCounters(state, file);
+}
+
+void BM_RendererLxml(benchmark::State& state) {
+    const fs::path& file = rendererTicketOf(static_cast<int>(state.range(0)));
+    const fs::path out = folder() / "renderer_lxml.jdf";
+    double parse = 0, write = 0, peak = 0;
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/jobticket/support/tickets.py").string(), "time",
+             file.string(), out.string(), "5"});
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        if (r.exitCode != 0 || !(in >> parse >> write >> peak)) {
+            state.SkipWithError("lxml timing failed");
+            break;
+        }
+        state.SetIterationTime(parse);
+    }
+    state.counters["parse_ms"] = parse * 1e3;
+    setCounters(state, file);
+    state.counters["peak_MiB"] = peak; // the interpreter's
+}
+
 } // namespace
 
 #define FP_TICKET_SIZES ->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)
@@ -174,5 +269,18 @@ BENCHMARK(BM_ReadLayout) FP_TICKET_SIZES;
 BENCHMARK(BM_ModifyLayout) FP_TICKET_SIZES->Iterations(3);
 BENCHMARK(BM_SaveTicket) FP_TICKET_SIZES;
 BENCHMARK(BM_LxmlParseAndWrite) FP_TICKET_SIZES->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_RendererJob)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererPlacedObjects)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_RendererXmllint)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererLxml)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -407,10 +407,24 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
                                               ? currentSurface.GetPlacedObjects()
                                               : std::vector<KElement>();
     bool anyClip = false, anyContentClip = false;
+    // The renderer fields depend on the signature, sheet and side alone: read once for the
+    // surface and given to each of its objects (an index beyond them reads nothing).
+    PlacedObjectDetails rendererFields;
+    bool rendererRead = false;
     for (int i = 0; i < k; ++i) {
         PlacedObjectRec P;
-        if (withRendererParams)
-            getJT_PlacedObject_Renderer_JDFParams(i, P.Details, 0, false, false);
+        if (withRendererParams && static_cast<std::size_t>(i) < objects.size()) {
+            if (!rendererRead) {
+                getJT_PlacedObject_Renderer_JDFParams(i, rendererFields, 0, false, false);
+                rendererRead = true;
+            }
+            P.Details.ColorantControl = rendererFields.ColorantControl;
+            P.Details.ColorSpaceConversion = rendererFields.ColorSpaceConversion;
+            P.Details.AutomatedOverprint = rendererFields.AutomatedOverprint;
+            P.Details.Screening = rendererFields.Screening;
+            P.Details.ContoneCalibration = rendererFields.ContoneCalibration;
+            P.Details.Trapping = rendererFields.Trapping;
+        }
         double x = P.phaseOriginX, y = P.phaseOriginY;
         int hasOrigin = P.hasPhaseOrigin;
         if (static_cast<std::size_t>(i) < objects.size())

@@ -7,6 +7,8 @@
                                        elements at random levels
   renderer_oracle.py expect FILE SEED  one line per query: "sig|sheet|side" then tab-separated
                                        "field=value" entries, as a reader must give them
+  renderer_oracle.py bench IN OUT      IN (a partitioned Layout) with every renderer resource
+                                       partitioned by each surface's signature, sheet and side
 
 The partition chosen for a query is found here without descending: it is the deepest partition
 whose every partition key is in the query with the same value (the root when none is); values
@@ -231,9 +233,63 @@ def expect(path, seed):
         print("%s|%s|%s\t%s" % (sig, sheet, side, "\t".join(f)))
 
 
+def bench(path, out):
+    tree = etree.parse(path)
+    root = tree.getroot()
+    pool = root.find(q("ResourcePool"))
+    links = root.find(q("ResourceLinkPool"))
+    surfaces = []
+    for sig in root.iterfind(".//%s[@SignatureName]" % q("Layout")):
+        for sheet in sig.findall(q("Layout")):
+            sides = [s.get("Side") for s in sheet.findall(q("Layout")) if s.get("Side")]
+            surfaces.append((sig.get("SignatureName"), sheet.get("SheetName"), sides))
+    bodies = {
+        "RenderingParams": ('ColorantDepth="8" BandOrdering="BandMajor"',
+                            '<AutomatedOverPrintParams TextSizeThreshold="12"/>'),
+        "InterpretingParams": ('Polarity="Positive" KVX:FlatnessPolicy="Repair" '
+                               'KVX:MinMaxFlatness="0.5 2"', '<ObjectResolution Resolution="300 300"/>'),
+        "ImageSetterParams": ('CenterAcross="None" BurnOutArea="5 5" '
+                              'KVX:AbsolutePrintExposingWindow="0 0 900 700"', ""),
+        "ColorSpaceConversionParams": ('ColorManagementSystem="LittleCMS"',
+                                       '<ColorSpaceConversionOp Operation="Convert" SourceCS="RGB"/>'
+                                       '<ColorSpaceConversionOp Operation="Tag" SourceCS="CMYK"/>'),
+        "ScreeningParams": ('KVX:ObjectScreeningPolicy="UseAll"',
+                            '<ScreenSelector Separation="Cyan" Angle="15" Frequency="150"/>'
+                            '<ScreenSelector Separation="Black" Angle="45" Frequency="150"/>'),
+        "TransferFunctionControl": ('TransferFunctionSource="Device"',
+                                    '<KVX:Linearization KVX:LinearizationGroup="G"/>'),
+        "TrappingDetails": ('Trapping="true" DefaultTrapping="true"',
+                            '<TrappingParams TrapWidth="0.2"/>'),
+        "Device": ('DeviceType="Proofer"', ""),
+    }
+    for i, (name, (attrs, body)) in enumerate(sorted(bodies.items())):
+        text = ['<%s xmlns="%s" xmlns:KVX="%s" ID="bench%d" Class="%s" Status="Available" '
+                'PartIDKeys="SignatureName SheetName Side" PartUsage="Implicit">'
+                % (name, JDF, KVX, i, "Implementation" if name == "Device" else "Parameter")]
+        by_sig = {}
+        for sig, sheet, sides in surfaces:
+            by_sig.setdefault(sig, []).append((sheet, sides))
+        for sig, sheets in by_sig.items():
+            text.append('<%s SignatureName="%s">' % (name, sig))
+            for sheet, sides in sheets:
+                text.append('<%s SheetName="%s">' % (name, sheet))
+                for side in sides:
+                    text.append('<%s Side="%s" %s>%s</%s>' % (name, side, attrs, body, name))
+                text.append("</%s>" % name)
+            text.append("</%s>" % name)
+        text.append("</%s>" % name)
+        pool.append(etree.fromstring("".join(text)))
+        link = etree.SubElement(links, q(name + "Link"))
+        link.set("rRef", "bench%d" % i)
+        link.set("Usage", "Input")
+    tree.write(out, xml_declaration=True, encoding="UTF-8")
+
+
 def main():
     if sys.argv[1] == "make":
         make(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "bench":
+        bench(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "expect":
         expect(sys.argv[2], sys.argv[3])
     else:
