@@ -172,6 +172,13 @@ void DialogWxBasic::SetEllipsizedLabel(wxWindow* window, const wxString& text, i
 }
 
 double DialogWxBasic::GetScreenDPI() {
+    // GTK scales text by the screen's text resolution (a desktop's text scaling sets it); the
+    // display's own resolution is only ever 96 times its whole scale factor.
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        const double text = gdk_screen_get_resolution(screen);
+        if (text > 0)
+            return text;
+    }
     if (wxDisplay::GetCount() == 0)
         return 96;
     return wxDisplay(0u).GetPPI().y;

@@ -1,19 +1,49 @@
 #include "toolui/layout_support.h"
 
+#include <gtk/gtk.h>
 #include <wx/control.h>
 
 #include <algorithm>
+
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/kvui_number_ctrl.h"
+
+namespace {
+
+// The width that shows `text` whole in a GTK entry: the text in the entry's font, the entry's
+// padding and border and a caret. GTK's preferred size (what the toolkit's own measure asks) grows
+// with the size the entry was last given, so a measure from it widens the entry at every layout.
+int LayoutEntryTextWidth(const wxControl& entry, const wxString& text) {
+    auto* widget = static_cast<GtkWidget*>(entry.GetHandle());
+    if (!widget || !GTK_IS_ENTRY(widget) || GTK_IS_SPIN_BUTTON(widget))
+        return entry.GetSizeFromText(text).x;
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    GtkBorder padding{}, border{};
+    gtk_style_context_get_padding(style, state, &padding);
+    gtk_style_context_get_border(style, state, &border);
+    const int caret = 2;
+    return entry.GetTextExtent(text).x + padding.left + padding.right + border.left +
+           border.right + caret;
+}
+
+} // namespace
 
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best) {
     wxSize content = best;
     if (size.bound == LayoutBound::Text) {
         // The entry's frame around the text, as the toolkit adds it.
         auto* entry = dynamic_cast<const wxControl*>(&control);
-        content.x = size.fits.empty() || !entry ? 0 : entry->GetSizeFromText(size.fits).x;
+        content.x = size.fits.empty() || !entry ? 0 : LayoutEntryTextWidth(*entry, size.fits);
     }
     wxSize out = best;
+    int designerWidth = size.designer.x;
+    // A numeric entry widens its created width on screens above 100 dpi (by dpi / 96 x 0.9,
+    // truncated); its created width is the designer's.
+    if (designerWidth != wxDefaultCoord && dynamic_cast<const KVUINumberCtrl*>(&control))
+        designerWidth = static_cast<int>(designerWidth * DialogWxBasic::GetDisplayScale());
     if (size.designer.x != wxDefaultCoord)
-        out.x = std::max(size.designer.x, content.x);
+        out.x = std::max(designerWidth, content.x);
     else if (size.bound == LayoutBound::Text && !size.fits.empty())
         out.x = std::max(best.x, content.x);
     if (size.designer.y != wxDefaultCoord)

@@ -166,6 +166,10 @@ public:
             std::fprintf(stderr, "window tests: the host's windows did not start on %s\n", display);
             return;
         }
+        // FP_TEST_DPI: the screen's text resolution, as a desktop's text scaling sets it (fonts
+        // grow with it, and the numeric entries widen).
+        if (const char* dpi = std::getenv("FP_TEST_DPI"); dpi && std::atof(dpi) > 0)
+            gdk_screen_set_resolution(gdk_screen_get_default(), std::atof(dpi));
         gHostMainWindow = views.mainWindow;
         gtk_widget_show_all(views.mainWindow);
         linkInstalledResources();
