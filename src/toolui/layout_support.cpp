@@ -27,6 +27,23 @@ int LayoutEntryTextWidth(const wxControl& entry, const wxString& text) {
            border.right + caret;
 }
 
+// GTK's own least size of a spin button (its entry node and the +/- pair), which the toolkit's best
+// size understates. The size request the toolkit set is taken away while GTK measures, since GTK
+// never answers less than a request.
+wxSize LayoutSpinButtonLeast(const wxWindow& control) {
+    auto* widget = static_cast<GtkWidget*>(control.GetHandle());
+    if (!widget || !GTK_IS_SPIN_BUTTON(widget))
+        return wxSize(0, 0);
+    int requestWidth = -1, requestHeight = -1;
+    gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
+    gtk_widget_set_size_request(widget, -1, -1);
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(widget, &width, nullptr);
+    gtk_widget_get_preferred_height(widget, &height, nullptr);
+    gtk_widget_set_size_request(widget, requestWidth, requestHeight);
+    return wxSize(width, height);
+}
+
 } // namespace
 
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best) {
@@ -48,5 +65,10 @@ wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSi
         out.x = std::max(best.x, content.x);
     if (size.designer.y != wxDefaultCoord)
         out.y = std::max(size.designer.y, best.y);
+    if (size.bound == LayoutBound::Best) {
+        const wxSize least = LayoutSpinButtonLeast(control);
+        out.x = std::max(out.x, least.x);
+        out.y = std::max(out.y, least.y);
+    }
     return out;
 }

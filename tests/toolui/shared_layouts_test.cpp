@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/layout_readback.h"
+#include "support/layout_check.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_wx_basic.h"

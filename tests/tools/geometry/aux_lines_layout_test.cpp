@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/layout_readback.h"
+#include "support/layout_check.h"
 #include "support/window_check.h"
 #include "tools/geometry/rc_aux_lines.h"
 #include "toolui/kvui_number_ctrl.h"

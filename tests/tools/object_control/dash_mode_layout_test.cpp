@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/layout_readback.h"
+#include "support/layout_check.h"
 #include "support/window_check.h"
 #include "tools/object_control/rc_dash_mode.h"
 #include "toolui/kvui_number_ctrl.h"

@@ -98,10 +98,13 @@ struct LayoutCase {
     std::function<wxWindow*(wxWindow*)> defaultButton;                     // unset: not checked
     bool fitted = true;                // the window is its tree's minimum size
     bool centred = false;              // centred over its parent
-    wxSize fixedSize = wxDefaultSize;  // the size it keeps when not fitted
+    wxSize fixedSize = wxDefaultSize;  // the size it keeps when not fitted (grown to its tree's
+                                       // minimum where that is larger)
     int minWidth = -1;                 // a minimum width of its own
     ControlNamer extra = nullptr;
     std::vector<std::string> mayDrawNothing;
+    // What the owner shows before the window check looks (texts of labels that start empty).
+    std::function<void(wxWindow*)> ownerTexts;
 };
 
 // Controls in order with their initial states, the sizer tree, the window name, the default

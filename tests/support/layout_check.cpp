@@ -1,4 +1,4 @@
-#include "support/layout_readback.h"
+#include "support/layout_check.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -26,6 +26,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -452,7 +453,14 @@ void expectLayoutAsDescribed(const LayoutCase& c) {
         }
     }
     if (c.fixedSize != wxDefaultSize) {
-        EXPECT_EQ(top->GetSize(), c.fixedSize);
+        // The size given, or where GTK's controls need more, the tree's minimum.
+        const wxSize least = top->ClientToWindowSize(top->GetSizer()->GetMinSize());
+        wxSize expected = c.fixedSize;
+        expected.IncTo(least);
+        EXPECT_EQ(top->GetSize(), expected);
+        if (least.x > c.fixedSize.x || least.y > c.fixedSize.y)
+            std::printf("%s grows from %dx%d to %dx%d\n", c.name.c_str(), c.fixedSize.x,
+                        c.fixedSize.y, top->GetSize().x, top->GetSize().y);
     }
     if (c.centred) {
         const wxRect p = parent->GetRect(), r = top->GetRect();
@@ -609,6 +617,8 @@ void expectWindowCheck(const LayoutCase& c) {
         const WindowCheckReport report = checkWindow(
             [&] {
                 wxWindow* w = c.make(parent);
+                if (c.ownerTexts)
+                    c.ownerTexts(w);
                 if (longer) {
                     for (const ControlRow& r : c.rows(w)) {
                         if (dynamic_cast<wxTextCtrl*>(r.window) || r.window->GetLabel().empty())
