@@ -2,9 +2,10 @@
 // about 60 characters, and the same list rewrapped after its column was widened to about 90,
 // each timed per message; beside them Pango breaking the same texts at the same widths in the
 // list's font, the work the toolkit's own text layout does for one wrapped label.
-// The documents view's thumbnails: 200 pages put into the page-bitmap cache at a 120-pixel
-// width, beside mutool drawing the same pages at the same width (wall-clock times, since mutool
-// runs in a process of its own).
+// The documents view's thumbnails: 200 pages put into the page-bitmap cache at a 250-pixel
+// width (first pass: renders) and asked again (second pass: hits counted), and one page's
+// cached render asked inside and outside its tolerances; beside mutool drawing the same pages
+// at the same width (wall-clock times, since mutool runs in a process of its own).
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 #include <wx/dcclient.h>
@@ -21,6 +22,10 @@
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "toolkit_bench.h"
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "pdf/doc/pdf_tool.h"
+#include "toolui/cached_page.h"
 #include "toolui/report_wx_list.h"
 #include "view/cached_bitmap.h"
 #include "view/gev_page_bitmap.h"
@@ -169,7 +174,7 @@ void BM_PangoWrapSameMessages(benchmark::State& state) {
 BENCHMARK(BM_PangoWrapSameMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kThumbPages = 200;
-constexpr int kThumbWidth = 120;
+constexpr int kThumbWidth = 250;
 
 fptest::TempDir& benchFolder() {
     static fptest::TempDir dir;
@@ -230,17 +235,24 @@ const std::string& thumbsFile() {
     return path;
 }
 
-// Every page into a fresh cache at the thumbnail width, as the documents view fills it.
-void BM_ThumbnailsIntoTheCache(benchmark::State& state) {
-    if (!fpbench::haveToolkit(state))
-        return;
-    costest::bindHost();
-    costest::TestDoc doc{std::filesystem::path(thumbsFile())};
+// The transform of a thumbnail: the page's width to the thumbnail width, y down.
+BmpTransform thumbTransform() {
     const double scale = double(kThumbWidth) / 612;
     BmpTransform t;
     t.a = scale;
     t.d = -scale;
     t.f = 792 * scale;
+    return t;
+}
+
+// First pass: every page rendered into a fresh cache at the thumbnail width, as the documents
+// view fills it.
+void BM_ThumbnailsFirstPass(benchmark::State& state) {
+    if (!fpbench::haveToolkit(state))
+        return;
+    costest::bindHost();
+    costest::TestDoc doc{std::filesystem::path(thumbsFile())};
+    const BmpTransform t = thumbTransform();
     int made = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -255,11 +267,71 @@ void BM_ThumbnailsIntoTheCache(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(made);
     }
-    state.counters["pages"] = made;
+    state.counters["rendered"] = made;
     CachedBitmap::ReleaseInstance();
     state.SetItemsProcessed(state.iterations() * kThumbPages);
 }
-BENCHMARK(BM_ThumbnailsIntoTheCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ThumbnailsFirstPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Second pass: the same requests answered from the filled cache (exact hits counted).
+void BM_ThumbnailsSecondPass(benchmark::State& state) {
+    if (!fpbench::haveToolkit(state))
+        return;
+    costest::bindHost();
+    costest::TestDoc doc{std::filesystem::path(thumbsFile())};
+    const BmpTransform t = thumbTransform();
+    CachedBitmap::ReleaseInstance();
+    CachedBitmap::SetRenderer(RenderPageBitmap);
+    for (int page = 1; page <= kThumbPages; ++page) {
+        CachedBmpEntry e;
+        CachedBitmap::Instance()->CreateCachedBmp(e, t, doc.pd(), page, 0xFFFFFFFF, nullptr, true);
+    }
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (int page = 1; page <= kThumbPages; ++page) {
+            CachedBmpEntry e;
+            hits += CachedBitmap::Instance()->FindCachedBmp(e, doc.pd(), page, t) == 2;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = hits;
+    CachedBitmap::ReleaseInstance();
+    state.SetItemsProcessed(state.iterations() * kThumbPages);
+}
+BENCHMARK(BM_ThumbnailsSecondPass)->Unit(benchmark::kMicrosecond)->Iterations(20)->UseRealTime();
+
+// One page's cached render asked again with a matrix moved inside its tolerances (argument 0:
+// no render) or outside them (1: a render each time), at the thumbnail width.
+void BM_CachedPageRequests(benchmark::State& state) {
+    if (!fpbench::haveToolkit(state))
+        return;
+    costest::bindHost();
+    costest::TestDoc doc{std::filesystem::path(thumbsFile())};
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(benchFolder().path().c_str()), &info, nullptr, nullptr,
+                 FilePath());
+    const double zoom = double(kThumbWidth) / 612;
+    auto fx = [](double v) { return ASFixed(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); };
+    const int width = kThumbWidth, height = int(792 * zoom + 0.5);
+    const ASFixedRect rect{0, fx(792), fx(612), 0};
+    ASFixedMatrix matrix{fx(zoom), 0, 0, fx(zoom), 0, 0};
+    // Inside: a hundredth of a pixel; outside: half a pixel.
+    const ASFixed step = state.range(0) == 0 ? ASFixed(655) : ASFixed(32768);
+    CachedPage page;
+    page.update(&tool, 0, width, height, rect, matrix, nullptr, false, nullptr, nullptr, 0, 0, 0,
+                1);
+    int renders = 0, requests = 0;
+    for (auto _ : state) {
+        matrix.h = matrix.h == 0 ? step : 0;
+        renders += page.update(&tool, 0, width, height, rect, matrix, nullptr, false, nullptr,
+                               nullptr, 0, 0, 0, 1);
+        ++requests;
+    }
+    state.counters["renders"] = renders;
+    state.counters["requests"] = requests;
+}
+BENCHMARK(BM_CachedPageRequests)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // The peer: mutool draws the same pages at the same width into one image stream.
 void BM_MutoolDrawSameThumbnails(benchmark::State& state) {
