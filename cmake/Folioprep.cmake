@@ -91,8 +91,16 @@ endfunction()
 
 # The test executables' own code is built without optimisation: it runs little beside the
 # libraries under test, and -O2 roughly doubles what its many templates cost the compiler. A
-# suite whose run time would grow by more than a fifth passes OPTIMIZE -O1.
-set(FP_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of the test executables' own code")
+# suite whose run time would grow by more than a fifth passes OPTIMIZE -O1. Outside Debug builds
+# it carries no debug information either (a fifth to a third of its compile time; the libraries
+# under test keep theirs, and a sanitizer build keeps it for the tests too).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(fp_test_optimize_default -O0)
+else()
+    set(fp_test_optimize_default -O0 -g0)
+endif()
+set(FP_TEST_OPTIMIZE "${fp_test_optimize_default}" CACHE STRING
+    "Optimisation (and debug information) of the test executables' own code")
 # What every test translation unit includes, precompiled once for all test executables (the
 # target fp_test_pch, tests/CMakeLists.txt); a test with a header of its own (PCH) or another
 # optimisation level precompiles its own.
