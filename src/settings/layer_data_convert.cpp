@@ -24,26 +24,6 @@
 
 namespace {
 
-struct LayerOutlineVisit {
-    TextOutliner* outliner;
-    AnyInfo* info;
-};
-
-// The nonzero-filled or stroked outline of one selected text; the clip modes keep clipping
-// with it, so what the text clipped stays clipped.
-PDFLayer* layerOutlineOfText(void* data, PDFTextState& state, const unsigned char* bytes,
-                             int length) {
-    auto* visit = static_cast<LayerOutlineVisit*>(data);
-    TextOutliner& outliner = *visit->outliner;
-    if (!state.font || !outliner.hasOutlines(state.font) || !outliner.begin(state, bytes, length))
-        return nullptr;
-    std::unique_ptr<PageArea> outline = outliner.outline();
-    PagePath path;
-    if (!outline || !outline->toPath(path, visit->info))
-        return nullptr;
-    return maskToPathLayer(path, state.renderMode, nullptr, false);
-}
-
 // The fonts that the selected texts show, each once.
 std::vector<PDFFont*> layerFontsOf(const std::vector<PDFLayer*>& layers) {
     std::vector<PDFFont*> fonts;
@@ -130,12 +110,23 @@ bool LayerData::TextToOutlines() {
         double area[4];
         std::copy(box_, box_ + 4, area);
         recordUndo(area);
-        LayerOutlineVisit visit{outliner.get(), info};
-        changed = layerList()->visitText(layerOutlineOfText, &visit) > 0;
+        OutlineFontKinds kinds;
+        kinds.type1 = kinds.trueType = kinds.fontFile3 = true;
+        kinds.selectedOnly = true;
+        // A clip without glyphs hides what it governs behind a square off the page.
+        double media[4] = {0, 0, 0, 0};
+        pageBoxOf(0, media);
+        const double outside[2] = {std::min(media[0], media[2]) - 100,
+                                   std::min(media[1], media[3]) - 100};
         first_ = nullptr;
-        if (changed) {
-            // Text blocks left without text go, and with them their use of the font.
-            page()->removeEmptyGroups(true);
+        const int converted = outlineTextLayers(*layerList(), info, *outliner, kinds, outside);
+        if (converted < 0) {
+            // Half converted and never stored: the page model is read again from the page.
+            edit_->undo(DialogData::pageView());
+            edit_->clearRedo();
+            UpdateSelection(true, true);
+        } else if (converted > 0) {
+            changed = true;
             RedrawSelection(area, true, true);
         }
     }

@@ -1094,6 +1094,31 @@ TEST_F(LayerDataConvert, TextInEveryRenderModeBecomesItsOutline) {
     EXPECT_FALSE(model_->TextToOutlines());
 }
 
+TEST_F(LayerDataConvert, AClipBlockOfSeveralTextsClipsToAllItsGlyphs) {
+    // "He" and "llo" clip together (their union) what follows the block.
+    setContent("BT /F1 48 Tf 7 Tr 40 80 Td (He) Tj (llo) Tj ET\n0.5 g 0 0 300 200 re f\n");
+    for (PDFLayer* l = model_->page()->layers()->first; l; l = l->next)
+        l->selected = l->getKind() == PDFLayer::kText;
+    model_->UpdateSelection(false, false);
+    ASSERT_EQ(model_->selectedCount(), 2);
+    ASSERT_TRUE(model_->TextToOutlines());
+    const std::string t = trace("block.pdf");
+    EXPECT_EQ(t.find("_text"), std::string::npos) << t;
+    size_t clipsFound = 0;
+    for (size_t at = t.find("<clip_path"); at != std::string::npos;
+         at = t.find("<clip_path", at + 1))
+        ++clipsFound;
+    EXPECT_EQ(clipsFound, 1u) << t;
+    // The gray shows through every glyph: as much as the text clip showed before.
+    const std::string png = (dir_ / "block.png").string();
+    output({"mutool", "draw", "-q", "-r", "72", "-o", png, (dir_ / "block.pdf").string()});
+    const std::string script = "import sys\nimport numpy as np\nfrom PIL import Image\n"
+                               "a=np.asarray(Image.open(sys.argv[1]).convert('L'),int)\n"
+                               "print(int(((a>100)&(a<160)).sum()))\n";
+    const long gray = std::stol(output({fptest::python3(), "-c", script, png}));
+    EXPECT_GT(gray, 800);
+}
+
 TEST_F(LayerDataConvert, RasterisedFillsPaintTheSamePlates) {
     auto plate = [&](const std::string& name) {
         saveAndDumpJson(name);

@@ -130,7 +130,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         auto* text = static_cast<PDFTextLayer*>(l);
         PDFTextState state;
         text->textPosition(state);
-        if (!qualifies(state.font, kinds)) {
+        if ((kinds.selectedOnly && !text->selected) || !qualifies(state.font, kinds)) {
             l = l->next;
             continue;
         }
@@ -184,6 +184,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
         }
         PDFPathLayer* p = maskToPathLayer(path, mode, nullptr, false);
         p->materializeFrom(text);
+        p->selected = text->selected;
         if (applied)
             p->setMatrix(kIdentityMatrix, true);
         const bool afterOwnsMatrix = after && after->hasOwnMatrix();

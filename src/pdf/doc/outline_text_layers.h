@@ -13,6 +13,9 @@ struct OutlineFontKinds {
     bool type1 = false;
     bool trueType = false;
     bool fontFile3 = false;
+    // Only selected text-show layers (a clip-mode text takes the rest of its block with it, so
+    // that the block still clips to all its glyphs); their outlines are selected.
+    bool selectedOnly = false;
 };
 
 // True when the font (or its descendant) embeds a FontFile3 program.
