@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
+#include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
@@ -95,22 +96,43 @@ std::string layoutKindOf(wxWindow* w) {
     return "other";
 }
 
-std::vector<LayoutControl> layoutControlsOf(wxWindow* parent) {
-    std::vector<LayoutControl> out;
+bool isLayoutContainer(wxWindow* w) {
+    // A view is a panel too, but one control of its own.
+    return (dynamic_cast<wxPanel*>(w) && !dynamic_cast<QVXView*>(w)) ||
+           dynamic_cast<wxSplitterWindow*>(w);
+}
+
+namespace {
+
+void collectLayoutWindows(wxWindow* parent, std::vector<wxWindow*>& out) {
     for (wxWindow* c : parent->GetChildren()) {
-        if (c->IsTopLevel())
-            continue;
         // A static box sizer's box is the sizer's, not a member.
-        if (dynamic_cast<wxStaticBox*>(c))
+        if (c->IsTopLevel() || dynamic_cast<wxStaticBox*>(c))
             continue;
-        out.push_back({layoutKindOf(c), c->GetId() < 0 ? -1 : c->GetId(),
-                       c->GetName().utf8_string(), c->GetLabel().utf8_string()});
+        out.push_back(c);
+        if (isLayoutContainer(c))
+            collectLayoutWindows(c, out);
     }
+}
+
+} // namespace
+
+std::vector<wxWindow*> layoutWindowsOf(wxWindow* layout) {
+    std::vector<wxWindow*> out;
+    collectLayoutWindows(layout, out);
     return out;
 }
 
-void expectLayoutControls(wxWindow* parent, const std::vector<LayoutControl>& expected) {
-    const std::vector<LayoutControl> got = layoutControlsOf(parent);
+std::vector<LayoutControl> layoutControlsOf(wxWindow* layout) {
+    std::vector<LayoutControl> out;
+    for (wxWindow* c : layoutWindowsOf(layout))
+        out.push_back({layoutKindOf(c), c->GetId() < 0 ? -1 : c->GetId(),
+                       c->GetName().utf8_string(), c->GetLabel().utf8_string()});
+    return out;
+}
+
+void expectLayoutControls(wxWindow* layout, const std::vector<LayoutControl>& expected) {
+    const std::vector<LayoutControl> got = layoutControlsOf(layout);
     EXPECT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
         const LayoutControl &g = got[i], &e = expected[i];
@@ -183,18 +205,13 @@ void flexText(wxFlexGridSizer* f, int rows, std::ostringstream& s) {
         s << " growmode " << (mode == wxFLEX_GROWMODE_ALL ? "ALL" : "NONE");
 }
 
-int childIndex(wxWindow* w) {
-    int i = 0;
-    for (wxWindow* c : w->GetParent()->GetChildren()) {
-        if (c == w)
-            return i;
-        if (!c->IsTopLevel() && !dynamic_cast<wxStaticBox*>(c))
-            ++i;
-    }
-    return -1;
+int windowIndex(wxWindow* w, const std::vector<wxWindow*>& order) {
+    const auto at = std::find(order.begin(), order.end(), w);
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
 }
 
-void treeText(wxSizer* sizer, const std::string& item, int depth, std::ostringstream& s) {
+void treeText(wxSizer* sizer, const std::string& item, int depth,
+              const std::vector<wxWindow*>& order, std::ostringstream& s) {
     s << std::string(depth * 2, ' ');
     if (auto* box = dynamic_cast<wxStaticBoxSizer*>(sizer)) {
         s << "staticbox " << (box->GetOrientation() == wxVERTICAL ? "vertical" : "horizontal")
@@ -228,14 +245,15 @@ void treeText(wxSizer* sizer, const std::string& item, int depth, std::ostringst
         }
         place << ", " << flagText(it->GetFlag()) << ", " << it->GetBorder() << ")";
         if (it->IsSizer()) {
-            treeText(it->GetSizer(), place.str(), depth + 1, s);
+            treeText(it->GetSizer(), place.str(), depth + 1, order, s);
             continue;
         }
         s << std::string((depth + 1) * 2, ' ');
         if (it->IsSpacer())
             s << "spacer " << it->GetMinSize().x << "x" << it->GetMinSize().y;
         else if (it->IsWindow())
-            s << "#" << childIndex(it->GetWindow()) << " " << layoutKindOf(it->GetWindow());
+            s << "#" << windowIndex(it->GetWindow(), order) << " "
+              << layoutKindOf(it->GetWindow());
         s << place.str() << "\n";
     }
 }
@@ -253,16 +271,20 @@ void lengthenIn(wxWindow* parent) {
             entry->ChangeValue("12.5");
         if (labelled && !c->GetLabel().empty())
             c->SetLabel(wxString::FromUTF8(LongerTexts::lengthen(c->GetLabel().utf8_string())));
-        if (dynamic_cast<wxPanel*>(c))
+        if (isLayoutContainer(c)) {
             lengthenIn(c);
+            // A pane fits its tree again, as its layout made it.
+            if (c->GetSizer() && dynamic_cast<wxPanel*>(c))
+                c->GetSizer()->Fit(c);
+        }
     }
 }
 
 } // namespace
 
-std::string sizerTreeText(wxSizer* root) {
+std::string sizerTreeText(wxSizer* root, wxWindow* layout) {
     std::ostringstream s;
-    treeText(root, "", 0, s);
+    treeText(root, "", 0, layoutWindowsOf(layout), s);
     return s.str();
 }
 
@@ -292,56 +314,41 @@ std::vector<wxWindow*> focusableChildren(wxWindow* container) {
     std::vector<wxWindow*> out;
     for (wxWindow* c : container->GetChildren())
         if (!c->IsTopLevel() && c->IsShown() && c->IsEnabled() &&
-            c->CanAcceptFocusFromKeyboard() && !dynamic_cast<wxPanel*>(c))
+            c->CanAcceptFocusFromKeyboard() && !isLayoutContainer(c))
             out.push_back(c);
     return out;
 }
 
-namespace {
-
-// The child of the container that holds the keyboard focus, by the toolkit's or, where it does
-// not know (a choice gives the focus to the button inside its native widget), by GTK's own.
-wxWindow* focusedChild(wxWindow* container, const std::vector<wxWindow*>& children) {
-    wxWindow* focus = wxWindow::FindFocus();
-    if (std::find(children.begin(), children.end(), focus) != children.end())
-        return focus;
-    auto* top = GTK_WINDOW(wxGetTopLevelParent(container)->GetHandle());
-    GtkWidget* widget = top ? gtk_window_get_focus(top) : nullptr;
-    if (!widget)
-        return nullptr;
-    for (wxWindow* c : children) {
-        auto* own = static_cast<GtkWidget*>(c->GetHandle());
-        if (own && (widget == own || gtk_widget_is_ancestor(widget, own)))
-            return c;
+std::vector<wxWindow*> tabChainOf(wxWindow* container) {
+    std::vector<wxWindow*> out;
+    const std::vector<wxWindow*> children = focusableChildren(container);
+    if (children.empty())
+        return out;
+    // The children's GTK container (the toolkit's client area of the container) and the chain
+    // the toolkit gave it.
+    GtkWidget* area = gtk_widget_get_parent(static_cast<GtkWidget*>(children.front()->GetHandle()));
+    GList* chain = nullptr;
+    if (!area || !GTK_IS_CONTAINER(area))
+        return out;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const bool set = gtk_container_get_focus_chain(GTK_CONTAINER(area), &chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!set)
+        return out;
+    for (GList* l = chain; l; l = l->next) {
+        auto* widget = static_cast<GtkWidget*>(l->data);
+        // Only the widgets that take the focus now: GTK passes over the others.
+        if (!gtk_widget_get_visible(widget) || !gtk_widget_is_sensitive(widget))
+            continue;
+        wxWindow* match = nullptr;
+        for (wxWindow* c : layoutWindowsOf(container))
+            if (c->GetHandle() == widget)
+                match = c;
+        if (match && match->GetParent() == container)
+            out.push_back(match);
     }
-    return nullptr;
-}
-
-} // namespace
-
-std::vector<wxWindow*> tabThrough(wxWindow* container) {
-    std::vector<wxWindow*> visited;
-    const std::vector<wxWindow*> focusable = focusableChildren(container);
-    if (focusable.empty())
-        return visited;
-    wxWindow* current = focusable.front();
-    current->SetFocus();
-    if (!waitForWindows([&] { return focusedChild(container, focusable) == current; }))
-        return visited;
-    visited.push_back(current);
-    for (size_t i = 1; i < focusable.size(); ++i) {
-        current->Navigate(wxNavigationKeyEvent::IsForward);
-        wxWindow* previous = current;
-        wxWindow* next = nullptr;
-        if (!waitForWindows([&] {
-                next = focusedChild(container, focusable);
-                return next && next != previous;
-            }))
-            break;
-        current = next;
-        visited.push_back(current);
-    }
-    return visited;
+    g_list_free(chain);
+    return out;
 }
 
 } // namespace fptest

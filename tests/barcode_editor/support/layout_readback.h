@@ -23,21 +23,25 @@ struct LayoutControl {
 };
 
 std::string layoutKindOf(wxWindow* w);
-// The window's own child controls in creation order (which is their tab order).
-std::vector<LayoutControl> layoutControlsOf(wxWindow* parent);
+// Whether the layout's controls go on inside the window (its panels and splitters).
+bool isLayoutContainer(wxWindow* w);
+// The layout's windows in creation order: its children, each container followed by its own.
+std::vector<wxWindow*> layoutWindowsOf(wxWindow* layout);
+// Those windows as table rows.
+std::vector<LayoutControl> layoutControlsOf(wxWindow* layout);
 // Each mismatch as a gtest failure, naming the control's index.
-void expectLayoutControls(wxWindow* parent, const std::vector<LayoutControl>& expected);
+void expectLayoutControls(wxWindow* layout, const std::vector<LayoutControl>& expected);
 
 // The tree below `root`, one line per sizer, spacer or control, indented two spaces per level:
 //   vbox | hbox | staticbox vertical|horizontal "label"
 //   flexgrid RxC gaps V/H [growrows I,..] [growcols I,..] [flexdir ..] [growmode ..]
 //   gridbag gaps V/H ... ; grid RxC gaps V/H
 //   spacer WxH
-//   #N Kind           the N-th child control of the sizer's window
+//   #N Kind           the N-th window of the layout (layoutWindowsOf)
 // each followed (not for the root) by " (proportion, flags, border)" or, in a grid-bag sizer,
 // " (R:C/RSxCS, flags, border)". Flags are written in one order: the border sides (ALL when all
 // four), then EXPAND, SHAPED, FIXED_MINSIZE, then the alignments.
-std::string sizerTreeText(wxSizer* root);
+std::string sizerTreeText(wxSizer* root, wxWindow* layout);
 
 // A panel layout is built into a plain frame of this test program, which the frame fits.
 wxTopLevelWindow* framePanel(wxWindow* panel);
@@ -47,10 +51,9 @@ wxTopLevelWindow* framePanel(wxWindow* panel);
 // fitted again as its owner would.
 void lengthenLabels(wxWindow* window);
 
-// Simulated keyboard navigation through one container: starting at the first of its focusable
-// children, each Tab press must reach the next in creation order. Returns the children in the
-// order the focus visited them (stops early when the focus does not move).
-std::vector<wxWindow*> tabThrough(wxWindow* container);
+// The children of one container in the order Tab visits them: the focus chain the toolkit gives
+// GTK's container of the children (GTK's Tab follows that chain), shown and sensitive ones only.
+std::vector<wxWindow*> tabChainOf(wxWindow* container);
 // The container's children that take the focus from the keyboard, in creation order.
 std::vector<wxWindow*> focusableChildren(wxWindow* container);
 
