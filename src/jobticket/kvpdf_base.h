@@ -147,7 +147,8 @@ public:
 
     // Renderer parameters (the renderer handles above). The readers change nothing in the
     // ticket and answer 1. A resource the ticket lacks leaves its record untouched (present
-    // stays 0). Keys (signatureName, sheetName, side; empty ones are left out) select the
+    // stays 0), but for the transfer-function source (1, the document) and the screening's
+    // device type and area coverage, which are read without a ScreeningParams. Keys (signatureName, sheetName, side; empty ones are left out) select the
     // deepest partition under implicit usage; attributes and child elements are inherited from
     // the enclosing partitions. A per-resource reader that meets a malformed value (a "KVX:"
     // boolean other than "true" or "false", a number that is none) writes its ERROR text and
@@ -194,7 +195,7 @@ public:
                                                    const JDF::WString& side);
     // processUsage (a process of a combined root node's Types) picks the ScreeningParams
     // linked for it by CombinedProcessIndex; the Device's DeviceType and the area coverage
-    // are read whenever the job has a ScreeningParams.
+    // are read whenever a ticket is open.
     int getJT_Renderer_JDFScreeningParams(ScreeningParamsRec& rec,
                                           const JDF::WString& processUsage,
                                           const JDF::WString& signatureName,

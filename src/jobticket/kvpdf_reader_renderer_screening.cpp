@@ -157,7 +157,9 @@ int KvPDF_Base::getJT_Renderer_JDFScreeningParams(ScreeningParamsRec& rec,
                                                   const WString& sheetName, const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFScreeningParams";
     DBG_TRACE_SCOPE(kName);
-    if (rendererScreeningParams.isNull())
+    // Without a ticket nothing is read; a ticket without ScreeningParams still gives the
+    // device's type and the area coverage.
+    if (!jdfDoc)
         return 1;
     JDFResource resource = rendererScreeningParams;
     if (!processUsage.empty() && jdfDoc) {

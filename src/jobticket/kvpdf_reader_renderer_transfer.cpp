@@ -48,8 +48,14 @@ int KvPDF_Base::getJT_Renderer_JDFTransferFunctionControl(TransferFunctionRec& r
                                                           const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFTransferFunctionControl";
     DBG_TRACE_SCOPE(kName);
-    if (rendererTransferFunctionControl.isNull())
+    // A ticket without the resource still says where transfer functions come from: the
+    // document.
+    if (!jdfDoc)
         return 1;
+    if (rendererTransferFunctionControl.isNull()) {
+        rec.transferFunctionSource = 1;
+        return 1;
+    }
     KvRenderer::readOrRestore(
         rec, kName, "Failed to get Values from JDFTransferFunctionControl Resource!", [&] {
             const JDFResource p = KvRenderer::choosePartition(rendererTransferFunctionControl,

@@ -98,8 +98,17 @@ TEST_F(Renderer, ProcessTypesAndSpoolDirectoryComeFromTheRootNode) {
                       rec.Screening.present + rec.ContoneCalibration.present +
                       rec.Trapping.present + rec.AbstractProfile.present,
                   0);
-        EXPECT_EQ(rec.TransferFunction.transferFunctionSource, 0);
+        // The source of transfer functions is the document when the ticket names none.
+        EXPECT_EQ(rec.TransferFunction.transferFunctionSource, 1);
     }
+    // Without a ticket nothing at all is read.
+    reader_.closeJT();
+    RendererParamsRec closed;
+    closed.spoolDirectory = L"/kept";
+    reader_.getJT_Renderer_JDFParams(closed);
+    EXPECT_EQ(closed.spoolDirectory, L"/kept");
+    EXPECT_EQ(closed.TransferFunction.transferFunctionSource, 0);
+    EXPECT_TRUE(closed.vProcessTypes.empty());
 }
 
 TEST_F(Renderer, ASecondCallKeepsThePartsReadBefore) {
@@ -757,6 +766,14 @@ TEST_F(Renderer, DeviceTypeAndAreaCoverageComeWithTheScreening) {
                                               kNone);
     EXPECT_EQ(linked.present, 0);
     EXPECT_EQ(linked.deviceType, L"Proofer");
+
+    // A ticket without ScreeningParams: the device's type and the coverage are still read.
+    open({{"Device", "DeviceType=\"Plate\"", ""}}, "Type=\"Imposition\"");
+    ScreeningParamsRec device;
+    reader_.getJT_Renderer_JDFScreeningParams(device, WString("Screening"), kNone, kNone, kNone);
+    EXPECT_EQ(device.present, 0);
+    EXPECT_EQ(device.deviceTypeGiven, 1);
+    EXPECT_EQ(device.deviceType, L"Plate");
 }
 
 // ---- Transfer functions and calibration.
