@@ -566,9 +566,22 @@ bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverp
     }
     c->setZeroCMYK(side && enable);
     replaceRef(color_, c.get());
+    const std::vector<int16_t> before = trapInfo() ? trapInfo()->tints.tints : std::vector<int16_t>();
     if (trapInfo())
         setTrapColors(T, nullptr, trapInfo()->tints);
-    return Layer::setOverprint(T, fillOverprint, strokeOverprint, false, convertGray, state);
+    if (Layer::setOverprint(T, fillOverprint, strokeOverprint, false, convertGray, state))
+        return true;
+    // The colour itself took the change (zero process inks left unpainted): the graphics
+    // state must say overprint too, or the written layer would knock those inks out.
+    if (!trapInfo() || !gstate() || trapInfo()->tints.tints == before ||
+        gstate()->overprint(stroke) == side)
+        return false;
+    ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
+        new LayGState(*gstate(), stroke ? gstate()->overprint(false) : side,
+                      stroke ? side : gstate()->overprint(true)));
+    setGState(g.get());
+    trapInfo()->findSeeThrough(T, this);
+    return true;
 }
 
 bool ColorLayer::checkTrapColors(int32_t argument, bool a, bool b, bool c) {

@@ -72,6 +72,7 @@ void PDFTrap::init() {
 }
 
 PDFTrap::~PDFTrap() {
+    watchDocument(false);
     releasePageModel();
     releaseTrapSets();
 }
@@ -622,6 +623,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
             releasePageModel();
             editor = nullptr;
         } else {
+            watchDocument(true);
             PageHolder held(doc_, page);
             if (CosObjGetType(pdfDictGet(held.obj(), "KRVS_Tools")) != CosDict)
                 pdfDictPut(held.obj(), "KRVS_Tools", CosNewDict(PDDocGetCosDoc(doc_), true, 2));
@@ -710,6 +712,11 @@ bool PDFTrap::saveEditedTraps(bool notify) {
 }
 
 void PDFTrap::endTrapEdit() {
+    watchDocument(false);
+    heldForSave_.reset();
+    if (pageModel_)
+        endPreview(true);
+    preview_.reset();
     DURING {
         if (pageModelIndex_ >= 0 && doc_) {
             NeedsSaveKept kept(doc_);
@@ -813,8 +820,81 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, bool traps,
         }
         if (replaced && notify)
             PDPageNotifyContentsDidChange(held.get());
+        if (CosObjGetType(pdfDictGet(tools, "TrapSave")) == CosNull) {
+            preview_.reset();
+        } else if (replaced && color && params) {
+            // Copied before the old state goes: the caller may hand in the kept set itself.
+            auto state = std::make_unique<PreviewState>();
+            state->color = std::make_unique<TrapColor>(*color);
+            state->params = std::make_unique<TrapParams>(*params);
+            state->traps = traps;
+            state->transparentInks = transparentInks;
+            state->trapHighlight = trapHighlight;
+            state->highlight = highlight;
+            for (int i = 0; i < 3; ++i)
+                state->rgb[i] = rgb ? rgb[i] : (i == 0 ? 1 : 0);
+            state->layer = layer;
+            state->percent = percent;
+            preview_ = std::move(state);
+        }
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
     END_HANDLER
+}
+
+void PDFTrap::endPreview(bool notify) {
+    showTrapPreview(nullptr, nullptr, false, false, false, false, nullptr, notify, nullptr, 100);
+}
+
+// Registered from the opening of a page for editing to its end.
+void PDFTrap::watchDocument(bool on) {
+    if (on && !willSaveProc_) {
+        willSaveProc_ = ASCallbackCreateProto(&PDFTrap::previewWillSave);
+        didSaveProc_ = ASCallbackCreateProto(&PDFTrap::previewDidSave);
+        willCloseProc_ = ASCallbackCreateProto(&PDFTrap::documentWillClose);
+        AVAppRegisterNotification(PDDocWillSaveNSEL, gExtensionID, willSaveProc_, this);
+        AVAppRegisterNotification(PDDocDidSaveNSEL, gExtensionID, didSaveProc_, this);
+        AVAppRegisterNotification(PDDocWillCloseNSEL, gExtensionID, willCloseProc_, this);
+    } else if (!on && willSaveProc_) {
+        AVAppUnregisterNotification(PDDocWillSaveNSEL, gExtensionID, willSaveProc_, this);
+        AVAppUnregisterNotification(PDDocDidSaveNSEL, gExtensionID, didSaveProc_, this);
+        AVAppUnregisterNotification(PDDocWillCloseNSEL, gExtensionID, willCloseProc_, this);
+        ASCallbackDestroy(willSaveProc_);
+        ASCallbackDestroy(didSaveProc_);
+        ASCallbackDestroy(willCloseProc_);
+        willSaveProc_ = didSaveProc_ = willCloseProc_ = nullptr;
+    }
+}
+
+void PDFTrap::previewWillSave(PDDoc doc, void* data) {
+    auto* self = static_cast<PDFTrap*>(data);
+    if (doc != self->doc_ || !self->preview_ || !self->isPreviewShown())
+        return;
+    self->heldForSave_ = std::move(self->preview_);
+    self->endPreview(false);
+}
+
+void PDFTrap::previewDidSave(PDDoc doc, ASInt32, void* data) {
+    auto* self = static_cast<PDFTrap*>(data);
+    if (doc != self->doc_ || !self->heldForSave_)
+        return;
+    // Drawn anew: a full save may have dropped the old preview stream with the unused objects.
+    std::unique_ptr<PreviewState> s = std::move(self->heldForSave_);
+    self->showTrapPreview(s->color.get(), s->params.get(), s->traps, s->transparentInks,
+                          s->trapHighlight, s->highlight, s->rgb, true, s->layer, s->percent);
+}
+
+void PDFTrap::documentWillClose(PDDoc doc, void* data) {
+    auto* self = static_cast<PDFTrap*>(data);
+    if (doc != self->doc_)
+        return;
+    // The document goes away under the tool: end the preview and the editing now, while its
+    // pages can still be reached, and keep nothing of it.
+    self->endTrapEdit();
+    DURING
+    pdfDropCopyCache(PDDocGetCosDoc(doc));
+    HANDLER
+    END_HANDLER
+    self->doc_ = nullptr;
 }

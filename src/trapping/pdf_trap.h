@@ -85,6 +85,9 @@ public:
     // Shows the page with its traps in the highlight colour (r g b, 0 to 1) in place of its
     // contents, the real contents kept under "TrapSave"; with every option off (and no layer)
     // ends the preview and puts them back. The document's modified mark stays as it was.
+    // While the page is edited a save never writes the preview: the real contents go back
+    // before it and the preview is drawn anew after it; closing the document ends the preview
+    // and the editing.
     void showTrapPreview(TrapColor* color, TrapParams* params, bool traps, bool transparentInks,
                          bool trapHighlight, bool highlight, const double rgb[3], bool notify,
                          Layer* layer, int32_t percent);
@@ -99,7 +102,25 @@ public:
     void* editor = nullptr;
 
 private:
+    // What the preview on the page was made with, to draw it again after a save.
+    struct PreviewState {
+        std::unique_ptr<TrapColor> color;
+        std::unique_ptr<TrapParams> params;
+        bool traps = false;
+        bool transparentInks = false;
+        bool trapHighlight = false;
+        bool highlight = false;
+        double rgb[3] = {1, 0, 0};
+        Layer* layer = nullptr;
+        int32_t percent = 100;
+    };
+
     void init();
+    void watchDocument(bool on);
+    void endPreview(bool notify);
+    static void previewWillSave(PDDoc doc, void* data);
+    static void previewDidSave(PDDoc doc, ASInt32 error, void* data);
+    static void documentWillClose(PDDoc doc, void* data);
     void releasePageModel();
     void recordContentsLength(int32_t page);
     bool runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
@@ -113,6 +134,11 @@ private:
     std::vector<std::unique_ptr<TrapColor>> trapColors_;
     std::vector<std::unique_ptr<TrapParams>> trapParams_;
     int64_t contentsLength_ = 0;
+    std::unique_ptr<PreviewState> preview_;
+    std::unique_ptr<PreviewState> heldForSave_;
+    ASCallback willSaveProc_ = nullptr;
+    ASCallback didSaveProc_ = nullptr;
+    ASCallback willCloseProc_ = nullptr;
 };
 
 // The ink entries of a record's print order and colour data.

@@ -231,15 +231,22 @@ TrapUIHandler::TrapUIHandler(Page* page, TrapColor& table) : page_(page), table_
     if (page_ && page_->root())
         for (Layer* l = page_->root()->firstLeaf(); l; l = l->nextLeaf())
             layers_.push_back(l);
+    for (size_t i = 0; i < layers_.size(); ++i)
+        numbers_[layers_[i]] = int32_t(i);
     selected_.assign(layers_.size(), false);
+    undo_.assign(layers_.size(), nullptr);
+    changed_ = new ObjRect();
     descr_ = new TrapViewDescr(page_, table_);
 }
 
 TrapUIHandler::~TrapUIHandler() {
+    watchHighlightSaves(false);
     if (drawProc_) {
         AVAppUnregisterForPageViewDrawingEx(drawProc_, this);
         ASCallbackDestroy(drawProc_);
     }
+    ClearUndo();
+    Object::Release(changed_);
     Object::Release(descr_);
     Object::Release(page_);
 }
@@ -247,8 +254,8 @@ TrapUIHandler::~TrapUIHandler() {
 int32_t TrapUIHandler::numberOf(const Layer* l) const {
     if (!l)
         return -1;
-    const auto it = std::find(layers_.begin(), layers_.end(), l);
-    return it == layers_.end() ? -1 : int32_t(it - layers_.begin());
+    const auto it = numbers_.find(l);
+    return it == numbers_.end() ? -1 : it->second;
 }
 
 int32_t TrapUIHandler::lastIndex() const {
@@ -468,14 +475,24 @@ Layer* TrapUIHandler::HitLayer(double x, double y, Layer* start, bool skipClass)
 }
 
 ContMod* TrapUIHandler::FindTrap(Layer* a, Layer* b) const {
-    if (!a || !b)
+    if (!a)
         return nullptr;
-    for (ContMod* t : trapsOf(a))
-        if (t->lower == b)
-            return t;
-    for (ContMod* t : trapsOf(b))
-        if (t->lower == a)
-            return t;
+    if (!b) {
+        for (ContMod* t : trapsOf(a))
+            if (!t->lower)
+                return t;
+        return nullptr;
+    }
+    // The list is ordered by the neighbour's number: walk it from the top neighbour down.
+    Layer* upper = numberOf(b) > numberOf(a) ? b : a;
+    Layer* other = upper == a ? b : a;
+    const int32_t o = numberOf(other);
+    const std::vector<ContMod*> list = trapsOf(upper);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if ((*it)->lower && numberOf((*it)->lower) > o)
+            continue;
+        return (*it)->lower == other ? *it : nullptr;
+    }
     return nullptr;
 }
 
@@ -826,6 +843,14 @@ void TrapUIHandler::HighlightTraps(AVPageView view, double red, double green, do
             drawProc_ = ASCallbackCreateProto(&TrapUIHandler::drawHighlight);
             AVAppRegisterForPageViewDrawing(drawProc_, this);
         }
+        if (stored > 0) {
+            highlightView_ = view;
+            highlightColour_[0] = red;
+            highlightColour_[1] = green;
+            highlightColour_[2] = blue;
+            highlightScope_ = scope;
+            watchHighlightSaves(true);
+        }
         for (ASTArraySize i = 0; view && i < stored; ++i) {
             AVDevRect r;
             if (trapUiFormRect(view, CosArrayGet(forms, i), r))
@@ -840,6 +865,62 @@ void TrapUIHandler::HighlightTraps(AVPageView view, double red, double green, do
 }
 
 void TrapUIHandler::RemoveHighlight(AVPageView view, bool redraw) {
+    watchHighlightSaves(false);
+    highlightHeld_ = false;
+    highlightView_ = nullptr;
+    dropHighlight(view, redraw);
+}
+
+// The forms are no content of the page: a save writes the page without them and they come
+// back, drawn anew, after it (whether the save succeeded or not).
+void TrapUIHandler::watchHighlightSaves(bool on) {
+    if (on && !hlWillSave_) {
+        hlWillSave_ = ASCallbackCreateProto(&TrapUIHandler::highlightWillSave);
+        hlDidSave_ = ASCallbackCreateProto(&TrapUIHandler::highlightDidSave);
+        hlWillClose_ = ASCallbackCreateProto(&TrapUIHandler::highlightWillClose);
+        AVAppRegisterNotification(PDDocWillSaveNSEL, gExtensionID, hlWillSave_, this);
+        AVAppRegisterNotification(PDDocDidSaveNSEL, gExtensionID, hlDidSave_, this);
+        AVAppRegisterNotification(PDDocWillCloseNSEL, gExtensionID, hlWillClose_, this);
+    } else if (!on && hlWillSave_) {
+        AVAppUnregisterNotification(PDDocWillSaveNSEL, gExtensionID, hlWillSave_, this);
+        AVAppUnregisterNotification(PDDocDidSaveNSEL, gExtensionID, hlDidSave_, this);
+        AVAppUnregisterNotification(PDDocWillCloseNSEL, gExtensionID, hlWillClose_, this);
+        ASCallbackDestroy(hlWillSave_);
+        ASCallbackDestroy(hlDidSave_);
+        ASCallbackDestroy(hlWillClose_);
+        hlWillSave_ = hlDidSave_ = hlWillClose_ = nullptr;
+    }
+}
+
+void TrapUIHandler::highlightWillSave(PDDoc doc, void* data) {
+    auto* h = static_cast<TrapUIHandler*>(data);
+    if (!h->page_ || !h->page_->pdPage() || PDPageGetDoc(h->page_->pdPage()) != doc)
+        return;
+    if (CosObjGetType(h->highlightArray()) != CosArray)
+        return;
+    h->highlightHeld_ = true;
+    h->dropHighlight(nullptr, false);
+}
+
+void TrapUIHandler::highlightDidSave(PDDoc doc, ASInt32, void* data) {
+    auto* h = static_cast<TrapUIHandler*>(data);
+    if (!h->highlightHeld_ || !h->page_ || !h->page_->pdPage() ||
+        PDPageGetDoc(h->page_->pdPage()) != doc)
+        return;
+    h->highlightHeld_ = false;
+    h->HighlightTraps(h->highlightView_, h->highlightColour_[0], h->highlightColour_[1],
+                      h->highlightColour_[2], h->highlightScope_);
+}
+
+void TrapUIHandler::highlightWillClose(PDDoc doc, void* data) {
+    auto* h = static_cast<TrapUIHandler*>(data);
+    if (!h->page_ || !h->page_->pdPage() || PDPageGetDoc(h->page_->pdPage()) != doc)
+        return;
+    // The view may be gone already: nothing is invalidated.
+    h->RemoveHighlight(nullptr, false);
+}
+
+void TrapUIHandler::dropHighlight(AVPageView view, bool redraw) {
     if (!page_ || !page_->pdPage())
         return;
     DURING

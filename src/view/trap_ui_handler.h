@@ -6,15 +6,59 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/object.h"
 #include "view/graphic_handler.h"
 
+class AnyAbort;
+class AnyInfo;
+class AnyProgress;
 class ContMod;
 class Layer;
+class LayerColor;
+class ObjGraphic;
+class ObjRect;
+class LayGState;
 class Page;
 class TrapColor;
+struct TrapDecision;
+class TrapInfo;
+class TrapParams;
+
+// What one change operation took from a layer, so that undo can give it back: the layer's
+// graphics state, a copy of its trap information (colour, relations, traps) and its flat colour.
+// Swapping twice gives the layer its state again, which is how undo and redo share one record.
+class TrapUndo : public Object {
+public:
+    TrapUndo(Layer* layer, int32_t inkCount);
+    ~TrapUndo() override;
+    TrapUndo(const TrapUndo&) = delete;
+    TrapUndo& operator=(const TrapUndo&) = delete;
+    // Exchanges the kept state with the layer's.
+    void Swap(Layer* layer);
+
+private:
+    LayGState* gstate_ = nullptr;
+    TrapInfo* info_ = nullptr;
+    LayerColor* colour_ = nullptr;
+};
+
+// The trap settings of the trap-edit panel: widths in micrometres, the direction as seen from
+// the current layer (0, 1, 2), the mode (5: none), the wanted tints (one per ink, negative for
+// an ink left out; null: none) and the corner options.
+struct TrapEditSettings {
+    double widthX = 100;
+    double widthY = 100;
+    int32_t direction = 2;
+    int32_t mode = 0;
+    const int16_t* tints = nullptr;
+    bool cangle = true;
+    double miter = 1;
+    bool miteredCorners = false;
+    bool clippedChokes = false;
+};
 
 // What the panel shows of the current pair: the page model, A, B, T and the trap colours.
 class TrapViewDescr : public Object {
@@ -102,8 +146,46 @@ public:
     // --- scope: 0 the current trap, 1 the current pair's colours, 2 the selected layers ---
     bool TrapMatches(ContMod* trap, int32_t scope);
     int32_t CountTraps(int32_t scope);
-    // The trap between the two layers (in either one's list), or null.
+    // The trap between the two layers (kept in the higher-numbered one's list); without b the
+    // layer's trap against the page. Null when there is none.
     ContMod* FindTrap(Layer* a, Layer* b) const;
+
+    // --- changes (each can be undone until the next change) ---
+    // Applies the panel's settings to the scope (with wanted tints, scope 2 acts as scope 1);
+    // the number of traps made or changed.
+    int32_t ApplyTrap(double widthX, double widthY, int32_t direction, int32_t mode,
+                      const int16_t* tints, int32_t scope, bool cangle, double miter,
+                      bool miteredCorners, bool clippedChokes);
+    int32_t ApplyTrap(const TrapEditSettings& settings, int32_t scope);
+    // Removes the traps of the scope; the number removed. A new current trap is picked.
+    int32_t DeleteTraps(int32_t scope);
+    // Lets the engine compute the selected layers' traps anew with the set; reports the count
+    // and time (or the abort) to the info. abort and progress may be null.
+    void Retrap(TrapColor& table, TrapParams& params, AnyInfo& info, AnyAbort* abort,
+                AnyProgress* progress);
+    // Sets overprint on the selected layers; false when it stopped at one that has traps.
+    bool SetOverprint(bool on);
+    bool CanUndo() const { return undoState_ == 1; }
+    bool CanRedo() const { return undoState_ == 2; }
+    bool Undo();
+    bool Redo();
+    // Whether the pair can be trapped at all: 5 no, 1 flat colours, 2 the upper accepts the
+    // lower as neighbour, 0 otherwise.
+    int32_t PairKind(Layer* upper, Layer* lower) const;
+    // The decision the panel's settings make for the pair (layer, other layer or none).
+    void BuildDecision(TrapDecision& d, Layer* layer, Layer* other,
+                       const TrapEditSettings& settings) const;
+    // Refreshes the trap (or, without one but with a decision, makes a new one); null when no
+    // trap results (the trap is then taken out of its list).
+    ContMod* SetTrap(Layer* layer, Layer* other, ContMod* trap, const TrapDecision* d,
+                     TrapParams& params);
+    // The page area (points) the last change touched, for the owner to redraw.
+    const ObjRect& changedArea() const { return *changed_; }
+
+    // The polygon editor's hooks: the current trap's outline is loaded for editing and the
+    // edited outline becomes the trap's.
+    bool BeginEdit(cPE_App_IF* appIF) override;
+    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
 
     // --- values ---
     int32_t SelectedBounds(double& x1, double& y1, double& x2, double& y2) const;
@@ -127,7 +209,8 @@ public:
     // Draws the traps of the scope in the colour (components 0..1) over the page view: each as
     // a form kept under "THilight" in the page's "KRVS_Tools" while shown. Nothing without
     // "KRVS_Tools" or without a trap in scope. Showing and removing leave the document's
-    // modified mark as it was.
+    // modified mark as it was. A save while it is shown writes the page without it (it comes
+    // back after the save); closing the document ends it.
     void HighlightTraps(AVPageView view, double red, double green, double blue, int32_t scope);
     void RemoveHighlight(AVPageView view, bool redraw);
     bool IsHighlighted() const { return drawProc_ != nullptr; }
@@ -139,20 +222,51 @@ public:
     ContMod* PreviousTrapBefore(Layer* a, Layer* b, ContMod* t);
 
 private:
+    void RecordUndo(int32_t i);
+    void DropUndo(int32_t i);
+    void ClearUndo();
+    void SwapUndo();
+    // After a change: T the trap between A and B, else B alone (pick when A is missing).
+    void restorePair(bool pickWithoutA);
+    void setChangedToSelection();
+    void setChangedTo(ObjRect* box);
+    ContMod* applyTo(Layer* j, Layer* other, const TrapEditSettings& s, TrapParams& params);
+    bool trappable(Layer* l, bool a, bool b, bool c) const;
+    // The current trap's outline as an editable area; null when it has none.
+    ObjGraphic* editableShape() const;
+
     int32_t lastIndex() const;
     bool skipped(Layer* l) const;
     bool isSelectedLayer(const Layer* l) const;
     std::vector<ContMod*> trapsOf(Layer* l) const;
 
     static void drawHighlight(AVPageView view, AVDevRect* update, void* data);
+    // Takes the forms out of the page and stops drawing them.
+    void dropHighlight(AVPageView view, bool redraw);
+    void watchHighlightSaves(bool on);
+    static void highlightWillSave(PDDoc doc, void* data);
+    static void highlightDidSave(PDDoc doc, ASInt32 error, void* data);
+    static void highlightWillClose(PDDoc doc, void* data);
     // The page's "THilight" array, or the null object.
     CosObj highlightArray() const;
 
     Page* page_;
     TrapColor& table_;
     ASCallback drawProc_ = nullptr;
+    // The shown highlight, to be shown again after a save.
+    AVPageView highlightView_ = nullptr;
+    double highlightColour_[3] = {0, 0, 0};
+    int32_t highlightScope_ = 0;
+    bool highlightHeld_ = false;
+    ASCallback hlWillSave_ = nullptr;
+    ASCallback hlDidSave_ = nullptr;
+    ASCallback hlWillClose_ = nullptr;
     std::vector<Layer*> layers_;
     std::vector<bool> selected_;
     TrapViewDescr* descr_ = nullptr;
     Layer* limit_ = nullptr;
+    std::unordered_map<const Layer*, int32_t> numbers_;
+    std::vector<TrapUndo*> undo_;
+    int32_t undoState_ = 0;
+    ObjRect* changed_ = nullptr;
 };

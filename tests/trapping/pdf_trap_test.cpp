@@ -566,9 +566,23 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     const std::string preview = streamData(pdfDictGet(doc.page(0), "Contents"));
     EXPECT_NE(preview.find("1 0 0 rg"), std::string::npos) << preview;
     EXPECT_EQ(streamData(pdfDictGet(pdfDictGet(doc.page(0), "KRVS_Tools"), "TrapSave")), realText);
-    // The preview as drawn: the page's calls, then one red fill per trap.
+    // A save writes the real contents, never the preview, and shows the preview again after.
+    const fs::path savedFile = d.work / "saved.pdf";
+    doc.save(savedFile);
+    EXPECT_TRUE(editor.isPreviewShown());
+    EXPECT_EQ(streamData(pdfDictGet(doc.page(0), "Contents")), preview);
+    EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
+    // The preview as drawn (put into a copy of the saved page): the page's calls, then one red
+    // fill per trap.
     const fs::path previewFile = d.work / "preview.pdf";
-    doc.save(previewFile);
+    {
+        TestDoc saved(savedFile);
+        EXPECT_EQ(streamData(pdfDictGet(saved.page(0), "Contents")), realText);
+        EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(saved.page(0), "KRVS_Tools"), "TrapSave")),
+                  CosNull);
+        pdfDictPut(saved.page(0), "Contents", stream(saved.cos(), preview, CosNewNull()));
+        saved.save(previewFile);
+    }
     const auto script = fptest::sourceDir() / "tests/trapping/trace_calls.py";
     const auto r = fptest::runProgram({fptest::python3(), script.string(), previewFile.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;

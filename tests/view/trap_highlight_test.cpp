@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
@@ -11,6 +12,7 @@
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
 #include "trapping/page.h"
+#include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 #include "view/page_view_host.h"
@@ -23,6 +25,18 @@ protected:
     // The shown page becomes cyan beside magenta (the magenta traps against the cyan along
     // x = 100 pt), opened as a trap model with its traps computed.
     void open() {
+        setPage();
+        // 1 mm: a band of about three pixels at zoom 1.
+        params.WidthX = params.WidthY = 1000;
+        Page::TrapOptions o;
+        page = ObjRef<Page>::adopt(
+            new Page(pd_, 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+        handler = std::make_unique<TrapUIHandler>(page.get(), table);
+    }
+    void setPage() {
         PDPage pdPage = PDDocAcquirePage(pd_, 0);
         CosObj dict = PDPageGetCosObj(pdPage);
         CosDoc cos = PDDocGetCosDoc(pd_);
@@ -35,15 +49,6 @@ protected:
         PDPageRelease(pdPage);
         PDDocClearFlags(pd_, PDDocNeedsSave);
         AVPageViewDrawNow(pv_);
-        // 1 mm: a band of about three pixels at zoom 1.
-        params.WidthX = params.WidthY = 1000;
-        Page::TrapOptions o;
-        page = ObjRef<Page>::adopt(
-            new Page(pd_, 0, work.path().c_str(), &info, nullptr, nullptr, o));
-        TrapColor* tables[] = {&table};
-        TrapParams* sets[] = {&params};
-        page->autoTrap(tables, sets, 1);
-        handler = std::make_unique<TrapUIHandler>(page.get(), table);
     }
     // The trap model and the handler go before the document closes.
     void TearDown() override {
@@ -102,4 +107,83 @@ TEST_F(TrapHighlightTest, TrapsShowInTheViewAndLeaveNoTraceWhenRemoved) {
     EXPECT_EQ(CosObjGetType(pdfDictGet(tools(), "THilight")), CosNull);
     EXPECT_EQ(difference(shown(), pageImage()), "");
     EXPECT_EQ(PDDocGetFlags(pd_) & PDDocNeedsSave, 0);
+}
+
+namespace {
+
+// The saved file uncompressed, as text.
+std::string qdfText(const std::filesystem::path& file) {
+    fptest::RunResult r =
+        fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0);
+    return r.out;
+}
+
+} // namespace
+
+// A save while the editor shows a preview and a highlight on a trapped page writes the page
+// with its real (trapped) contents, without "TrapSave", "THilight" or the preview's state; afterwards both are shown
+// again and the document is clean.
+TEST_F(TrapHighlightTest, ASaveDuringAPreviewWritesTheRealPage) {
+    setPage();
+    params.WidthX = params.WidthY = 1000;
+    PDFTrap tool(pd_, FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr));
+    PDDocClearFlags(pd_, PDDocNeedsSave);
+    const std::string real = costest::streamData(contents());
+    ASSERT_NE(real.find("/KRVS_Trap"), std::string::npos);
+    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, false)) << info.count();
+    const double red[3] = {1, 0, 0};
+    tool.showTrapPreview(&table, &params, true, false, true, false, red, true, nullptr, 100);
+    ASSERT_TRUE(tool.isPreviewShown());
+    ASSERT_NE(costest::streamData(contents()), real);
+    handler = std::make_unique<TrapUIHandler>(tool.pageModel(), table);
+    handler->SelectAll();
+    ASSERT_GT(handler->CountTraps(2), 0);
+    handler->HighlightTraps(pv_, 0, 1, 0, 2);
+    ASSERT_TRUE(handler->IsHighlighted());
+    EXPECT_EQ(PDDocGetFlags(pd_) & PDDocNeedsSave, 0);
+
+    const std::string json = saveAndDumpJson("during.pdf");
+    for (const char* key : {"TrapSave", "THilight", "s7T"})
+        EXPECT_EQ(json.find(key), std::string::npos) << key;
+    const std::string text = qdfText(dir_ / "during.pdf");
+    EXPECT_NE(text.find(real), std::string::npos) << "the page's own contents are written";
+
+    // Shown again after the save, the document still clean.
+    EXPECT_TRUE(tool.isPreviewShown());
+    EXPECT_NE(costest::streamData(contents()), real);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(tools(), "THilight")), CosArray);
+    EXPECT_TRUE(handler->IsHighlighted());
+    EXPECT_EQ(PDDocGetFlags(pd_) & PDDocNeedsSave, 0);
+
+    // Removed by the editor, a later save is not watched any more.
+    handler->RemoveHighlight(pv_, false);
+    tool.endTrapEdit();
+    EXPECT_EQ(costest::streamData(contents()), real);
+    EXPECT_EQ(saveAndDumpJson("after.pdf").find("TrapSave"), std::string::npos);
+    EXPECT_EQ(CosObjGetType(pdfDictGet(tools(), "THilight")), CosNull);
+    EXPECT_EQ(costest::streamData(contents()), real);
+}
+
+// Closing the document while a page is edited ends the editing: the tool keeps nothing of the
+// document and can be destroyed afterwards.
+TEST_F(TrapHighlightTest, ClosingTheDocumentEndsTheEditing) {
+    setPage();
+    auto tool = std::make_unique<PDFTrap>(pd_, FilePath(work.path().c_str()), &info, nullptr,
+                                          nullptr, FilePath());
+    ASSERT_TRUE(tool->runWithSet(&table, &params, 0, true, false, nullptr));
+    ASSERT_TRUE(tool->beginTrapEdit(nullptr, &table, &params, 0, false));
+    const double red[3] = {1, 0, 0};
+    tool->showTrapPreview(&table, &params, true, false, true, false, red, true, nullptr, 100);
+    ASSERT_TRUE(tool->isPreviewShown());
+    ASSERT_NE(tool->pageModel(), nullptr);
+    AVDocClose(doc_, true);
+    doc_ = nullptr;
+    PDDocRelease(pd_);
+    pd_ = nullptr;
+    EXPECT_EQ(tool->pageModel(), nullptr);
+    EXPECT_FALSE(tool->isPreviewShown());
+    EXPECT_EQ(tool->pageModelIndex(), -1);
+    tool.reset();
 }

@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
+#include "base/obj_rect.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/layer_group.h"
+#include "trapping/lay_gstate.h"
 #include "trapping/page.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 
@@ -150,4 +155,238 @@ TEST(TrapUIHandler, NextAndPreviousTrapWrapRound) {
     EXPECT_FALSE(h.isSelected(3));
     EXPECT_TRUE(h.NextLayer());
     EXPECT_FALSE(h.NextLayer()); // the yellow square is the last layer
+}
+
+namespace {
+
+bool hasMessage(const AnyInfo& info, uint16_t code, const char* text) {
+    for (int i = 0; i < info.count(); ++i) {
+        int severity = -1;
+        uint16_t c = 0;
+        const char* t = info.getMessage(i, &severity, &c);
+        if (c == code && (!text || (t && std::string(t) == text)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Applying widths and a direction to the current trap, deleting a scope, computing anew and
+// overprint: each can be undone and redone, and a second change after an undo drops the redo.
+TEST(TrapUIHandler, ChangesUndoAndRedo) {
+    EditorPage p;
+    TrapUIHandler h(p.page.get(), p.table);
+    ASSERT_EQ(h.layerCount(), 4);
+    Layer *tint = h.layer(0), *magenta = h.layer(1), *small = h.layer(2), *yellow = h.layer(3);
+    h.SelectAll();
+    ASSERT_NE(h.descr().trap, nullptr);
+    EXPECT_FALSE(h.CanUndo());
+
+    // Scope 0 without wanted tints: the current trap takes the new widths.
+    EXPECT_EQ(h.ApplyTrap(300, 200, 2, 0, nullptr, 0, true, 1, false, false), 1);
+    ContMod* t = h.FindTrap(magenta, tint);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(h.descr().trap, t);
+    EXPECT_FLOAT_EQ(t->widthX, 300);
+    EXPECT_FLOAT_EQ(t->widthY, 200);
+    // The changed area is the trap's box, in points, around the magenta square's edge.
+    EXPECT_NEAR(h.changedArea().x1, 70, 1);
+    EXPECT_LT(h.changedArea().x0, h.changedArea().x1);
+    EXPECT_TRUE(h.CanUndo());
+    ASSERT_TRUE(h.Undo());
+    EXPECT_TRUE(h.CanRedo());
+    EXPECT_FALSE(h.Undo());
+    EXPECT_FLOAT_EQ(h.FindTrap(magenta, tint)->widthX, 100);
+    EXPECT_EQ(h.descr().trap, h.FindTrap(magenta, tint)) << "the pair is found again";
+    ASSERT_TRUE(h.Redo());
+    EXPECT_FLOAT_EQ(h.FindTrap(magenta, tint)->widthX, 300);
+
+    // Wanted tints on a flat pair: mode 1 with the tints as they are, the direction as given.
+    const int16_t wanted[] = {3000, 10000, -1, -1};
+    EXPECT_EQ(h.ApplyTrap(100, 100, 1, 2, wanted, 0, true, 1, false, false), 1);
+    t = h.FindTrap(magenta, tint);
+    EXPECT_EQ(t->decision.mode, 1);
+    EXPECT_EQ(t->decision.direction, 1);
+    EXPECT_EQ(t->decision.tints, (std::vector<int16_t>{3000, 10000, -1, -1}));
+    // Seen from the tint, direction 0 is the magenta trap's direction 1.
+    h.descr().SetCurrent(tint);
+    h.descr().SetNeighbour(magenta);
+    EXPECT_EQ(h.ApplyTrap(100, 100, 0, 2, wanted, 0, true, 1, false, false), 1);
+    EXPECT_EQ(h.FindTrap(magenta, tint)->decision.direction, 1);
+    // Layer 0 as the current layer without a neighbour: nothing changes.
+    h.descr().SetCurrent(tint);
+    EXPECT_EQ(h.ApplyTrap(300, 300, 2, 0, wanted, 0, true, 1, false, false), 0);
+    EXPECT_FALSE(h.CanUndo());
+
+    // Scope 1: both magenta squares against the tint.
+    h.ClearSelection();
+    h.SelectAll();
+    ASSERT_EQ(h.descr().current, magenta);
+    ASSERT_EQ(h.descr().neighbour, tint);
+    EXPECT_EQ(h.DeleteTraps(1), 2);
+    EXPECT_EQ(h.FindTrap(magenta, tint), nullptr);
+    EXPECT_EQ(h.FindTrap(small, tint), nullptr);
+    EXPECT_EQ(h.CountTraps(2), 1);
+    // A new current trap is picked: the one left.
+    ASSERT_NE(h.descr().trap, nullptr);
+    EXPECT_EQ(h.descr().trap->upper, yellow);
+    ASSERT_TRUE(h.Undo());
+    EXPECT_EQ(h.CountTraps(2), 3);
+    EXPECT_NE(h.FindTrap(small, tint), nullptr);
+    // A change after the undo: no redo any more.
+    EXPECT_EQ(h.DeleteTraps(2), 3);
+    EXPECT_FALSE(h.CanRedo());
+    EXPECT_EQ(h.descr().trap, nullptr);
+    EXPECT_FALSE(h.PageHasTraps());
+
+    // Overprint on layers without traps; undo takes it back.
+    EXPECT_FALSE(yellow->gstate()->overprint(false));
+    EXPECT_TRUE(h.SetOverprint(true));
+    EXPECT_TRUE(yellow->gstate()->overprint(false));
+    ASSERT_TRUE(h.CanUndo());
+    ASSERT_TRUE(h.Undo());
+    EXPECT_FALSE(yellow->gstate()->overprint(false));
+    EXPECT_EQ(h.CountTraps(2), 0) << "only the last change is undone";
+    // With traps on a selected layer the walk stops.
+    AnyInfo info;
+    h.Retrap(p.table, p.params, info, nullptr, nullptr);
+    ASSERT_EQ(h.CountTraps(2), 3);
+    EXPECT_FALSE(h.SetOverprint(true));
+}
+
+// Computing anew: the layers whose traps were deleted get them again, with the count and time
+// reported; a layer whose first trap is one against the page is left alone.
+TEST(TrapUIHandler, RetrapReportsWhatItAddedAndCanBeUndone) {
+    EditorPage p;
+    TrapUIHandler h(p.page.get(), p.table);
+    ASSERT_EQ(h.layerCount(), 4);
+    h.SelectAll();
+    EXPECT_EQ(h.DeleteTraps(2), 3);
+    AnyInfo info;
+    h.Retrap(p.table, p.params, info, nullptr, nullptr);
+    EXPECT_TRUE(hasMessage(info, 1100, "3")) << info.count();
+    EXPECT_TRUE(hasMessage(info, 1102, nullptr));
+    EXPECT_EQ(h.CountTraps(2), 3);
+    ASSERT_NE(h.descr().trap, nullptr);
+    // Nothing new the second time.
+    AnyInfo again;
+    h.Retrap(p.table, p.params, again, nullptr, nullptr);
+    EXPECT_TRUE(hasMessage(again, 1101, nullptr));
+    EXPECT_EQ(h.CountTraps(2), 3);
+    // Undo of the first run only is gone; the second run's undo gives the same three back.
+    ASSERT_TRUE(h.Undo());
+    EXPECT_EQ(h.CountTraps(2), 3);
+
+    // Traps against the page for every selected layer (scope 2 with wanted tints acts as scope
+    // 1, here without a neighbour: the layers of A's colour).
+    h.DeleteTraps(2);
+    h.SelectAll();
+    h.descr().SetCurrent(h.layer(1));
+    const int16_t wanted[] = {-1, 10000, -1, -1};
+    EXPECT_EQ(h.ApplyTrap(100, 100, 1, 0, wanted, 2, true, 1, false, false), 2);
+    EXPECT_NE(h.FindTrap(h.layer(1), nullptr), nullptr);
+    EXPECT_NE(h.FindTrap(h.layer(2), nullptr), nullptr);
+    EXPECT_EQ(h.FindTrap(h.layer(3), nullptr), nullptr);
+    AnyInfo third;
+    h.Retrap(p.table, p.params, third, nullptr, nullptr);
+    EXPECT_TRUE(hasMessage(third, 1100, "1")) << "only the yellow square is computed";
+    EXPECT_EQ(h.FindTrap(h.layer(1), h.layer(0)), nullptr);
+    EXPECT_NE(h.FindTrap(h.layer(3), h.layer(0)), nullptr);
+    // An aborted run says so.
+    AnyAbort abort([](void*) -> uint16_t { return 1; }, nullptr);
+    AnyInfo aborted;
+    h.Retrap(p.table, p.params, aborted, &abort, nullptr);
+    EXPECT_TRUE(hasMessage(aborted, 5, nullptr));
+}
+
+namespace {
+
+// A magenta square over a flat 8-bit CMYK inline image: the pair of a flat upper and a sampled lower
+// that the upper accepts as neighbour (pair kind 2), whose tints the cases set by hand.
+struct ImagePairPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    fptest::TempDir work;
+    ObjRef<Page> page;
+    TrapColor table;
+    TrapParams params;
+
+    ImagePairPage() {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        pdfDictPut(doc.page(0), "Resources", dict(cos));
+        std::string samples;
+        for (int i = 0; i < 16; ++i)
+            samples += std::string{char(128), 0, 0, 0};
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(cos,
+                          "q 120 0 0 80 10 10 cm BI /W 4 /H 4 /BPC 8 /CS /CMYK ID " + samples +
+                              "\nEI Q 0 1 0 0 k 60 30 40 40 re f\n",
+                          CosNewNull()));
+        Page::TrapOptions o;
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        page->createTrapInfo(table, params);
+    }
+};
+
+void setTints(Layer* l, const std::vector<int16_t>& t) {
+    l->trapInfo()->tints.tints = t;
+}
+
+} // namespace
+
+// The decision the panel's settings make: the mode from the indicators of the wanted tints,
+// selection codes, blend positions and the codes of equal tints.
+TEST(TrapUIHandler, DecisionsFromThePanel) {
+    ImagePairPage p;
+    TrapUIHandler h(p.page.get(), p.table);
+    ASSERT_EQ(h.layerCount(), 2);
+    Layer *image = h.layer(0), *square = h.layer(1);
+    ASSERT_TRUE(image->trapInfo() && square->trapInfo());
+    ASSERT_EQ(h.PairKind(square, image), 2);
+    EXPECT_EQ(h.PairKind(nullptr, image), 5);
+
+    struct Case {
+        const char* what;
+        int32_t panelMode;
+        std::vector<int16_t> wanted, upper, lower;
+        int32_t mode;
+        std::vector<int16_t> tints;
+    };
+    const Case cases[] = {
+        // Ink 1 lies between its sides (Y): blend positions; ink 0's wanted tint far above
+        // both sides gives 10000, equal sides give 10000, an unwanted ink stays -1.
+        {"positions", 0, {8000, 4000, 0, -1}, {5000, 6000, 3000, 0}, {4999, 2000, 3000, 0}, 2,
+         {10000, 5000, 10000, -1}},
+        // No indicator: selection codes; equal sides give 10001, the nearer side wins.
+        {"selection", 2, {0, 1500, -1, -1}, {3000, 8000, 0, 0}, {3000, 2000, 0, 0}, 0,
+         {10001, 0, -1, -1}},
+        // A wanted ink the lower lacks (X): the upper's own mix, the tint kept.
+        {"own mix", 0, {5000, -1, -1, -1}, {5000, 0, 0, 0}, {0, 0, 0, 0}, 3,
+         {5000, -1, -1, -1}},
+        // Both indicators: mode 4, the partial ink as a position, the other kept.
+        {"both", 0, {5000, 4000, -1, -1}, {5000, 6000, 0, 0}, {0, 2000, 0, 0}, 4,
+         {5000, 5000, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setTints(square, c.upper);
+        setTints(image, c.lower);
+        TrapEditSettings s;
+        s.mode = c.panelMode;
+        s.direction = 0;
+        s.tints = c.wanted.data();
+        TrapDecision d;
+        h.BuildDecision(d, square, image, s);
+        EXPECT_EQ(d.mode, c.mode);
+        EXPECT_EQ(d.tints, c.tints);
+        EXPECT_EQ(d.direction, 0);
+        EXPECT_FALSE(d.blackTrap);
+        // Seen from the lower layer the direction turns round.
+        h.BuildDecision(d, image, square, s);
+        EXPECT_EQ(d.direction, 1);
+    }
 }
