@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "base/obj_rect.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -15,6 +16,8 @@
 #include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
+#include "view/cpe_app_if_pdf.h"
+#include "view/cpe_dc_pdf.h"
 #include "view/page_view_host.h"
 #include "view/trap_ui_handler.h"
 
@@ -186,4 +189,45 @@ TEST_F(TrapHighlightTest, ClosingTheDocumentEndsTheEditing) {
     EXPECT_FALSE(tool->isPreviewShown());
     EXPECT_EQ(tool->pageModelIndex(), -1);
     tool.reset();
+}
+
+// Editing the current trap's outline in the polygon editor: its outline is loaded, the edited
+// outline becomes the trap's, undo gives the old one back; a cancelled edit changes nothing.
+TEST_F(TrapHighlightTest, TheCurrentTrapsOutlineIsEditedAndUndone) {
+    open();
+    handler->SelectAll();
+    ContMod* t = handler->descr().trap;
+    ASSERT_NE(t, nullptr);
+    ObjRef<ObjRect> before = ObjRef<ObjRect>::adopt(t->getBBox());
+    ASSERT_TRUE(before);
+    handler->pageView = pv_;
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "kept");
+        cPE_CoordTransPDF trans(handler.get());
+        cPE_App_IF_PDF appIF(&trans);
+        ASSERT_TRUE(handler->BeginEdit(&appIF));
+        ASSERT_FALSE(appIF.kernel.Polygons().empty());
+        for (cPE_Polygon* poly : appIF.kernel.Polygons())
+            appIF.kernel.SelectPolygon(poly);
+        // 10 points to the right (model micrometres).
+        ASSERT_TRUE(appIF.kernel.MovePolygonsBy(10 * 25400.0 / 72, 0));
+        EXPECT_TRUE(handler->EndEdit(&appIF, cancelled));
+        ContMod* now = handler->descr().trap;
+        ASSERT_EQ(now, t);
+        ObjRef<ObjRect> after = ObjRef<ObjRect>::adopt(now->getBBox());
+        ASSERT_TRUE(after);
+        EXPECT_NEAR(after->x0 - before->x0, cancelled ? 0 : 10 * 25400.0 / 72, 1);
+        EXPECT_EQ(handler->CanUndo(), !cancelled);
+    }
+    ASSERT_TRUE(handler->Undo());
+    ContMod* back = handler->FindTrap(handler->layer(1), handler->layer(0));
+    ASSERT_NE(back, nullptr);
+    ObjRef<ObjRect> undone = ObjRef<ObjRect>::adopt(back->getBBox());
+    EXPECT_NEAR(undone->x0, before->x0, 1);
+    // Without a current trap nothing is loaded.
+    handler->descr().SetTrap(nullptr);
+    cPE_CoordTransPDF trans(handler.get());
+    cPE_App_IF_PDF appIF(&trans);
+    EXPECT_FALSE(handler->BeginEdit(&appIF));
+    EXPECT_TRUE(appIF.kernel.Polygons().empty());
 }
