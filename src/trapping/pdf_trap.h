@@ -14,10 +14,30 @@
 #include "pdf/doc/trap_ink.h"
 
 class Layer;
+class ObjGraphic;
 class Page;
 class SColTable;
 class TrapColor;
 class TrapParams;
+
+// One named rule of a job ticket's rule sets, with the defaults of a rule that leaves keys out.
+struct TicketTrapRule {
+    struct InkLimits {
+        std::string name;
+        double SL = 0.25;
+        double TCS = 1;
+    };
+    double BCL = 0.95;
+    double BDL = 1.6;
+    bool E = true;
+    bool ITO = true;
+    int32_t ITP = 2;
+    double STL = 1;
+    double SL = 0.25;
+    double TCS = 1;
+    double TW = 0.25;
+    std::vector<InkLimits> inks;
+};
 
 class PDFTrap : public PDFTool {
 public:
@@ -64,6 +84,21 @@ public:
     bool writeTrapInfo(int32_t page, int32_t trapVersion);
     // Replaces the tool's sets by those of the page's record; true when the record is valid.
     bool readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCount);
+    // The trap sets of page `page` from the job ticket in the document's catalog ("JT"): the
+    // page's, the document's or the job's instructions, the most specific first; each region's
+    // rule becomes one set, its zone the region's outlines. Replaces the tool's sets; false when
+    // the ticket is missing, malformed or traps the layout. trap is cleared when the ticket asks
+    // for no trapping.
+    bool readJobTicketTrapSets(bool& trap, int32_t page);
+    // The rule names of the regions (each must name one); false for a malformed region.
+    bool readRuleNames(CosObj regions, std::vector<std::string>& names);
+    // The rule of that name (the first rule when none has it) over the defaults in `rule`.
+    bool readTrapRule(CosObj rules, const char* name, TicketTrapRule& rule);
+    // The ticket's trap flag, ink order, types and densities into the table.
+    bool readTrapColourSettings(CosObj settings, TrapColor& table, bool& trap);
+    // The outlines of region `index` (null when it has none).
+    bool readTrapZone(CosObj regions, int32_t index, ObjGraphic** zone);
+
     // The ink entries of the page's colour data (from the record when there is one).
     int32_t readTrapColors(int32_t page, std::vector<TrapInk>& inks);
 

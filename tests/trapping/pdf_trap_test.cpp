@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -677,5 +678,129 @@ TEST(PDFTrapRun, APageBeyondLevel2IsWarnedOfWithoutDeviceN) {
         TrapParams params;
         d.tool->runWithSet(&table, &params, 0, true, false, nullptr);
         EXPECT_EQ(hasCode(d.info, 220), c.warned) << messagesOf(d.info);
+    }
+}
+
+namespace {
+
+CosObj ticketArray(CosDoc cos, std::initializer_list<CosObj> items) {
+    CosObj a = CosNewArray(cos, false, ASTArraySize(items.size()));
+    for (CosObj o : items)
+        CosArrayPut(a, CosArrayLength(a), o);
+    return a;
+}
+
+CosObj ticketDict(CosDoc cos, std::initializer_list<std::pair<const char*, CosObj>> entries) {
+    CosObj d = dict(cos);
+    for (const auto& [k, v] : entries)
+        pdfDictPut(d, k, v);
+    return d;
+}
+
+} // namespace
+
+// Trap sets from the document's job ticket: the job's regions for a page no page entry names,
+// the page entry's own regions, ink order, types and densities for the pages it names; rule
+// values, ink limits and zones; the tickets that give no sets.
+TEST(PDFTrapTicket, TheMostSpecificInstructionsMakeThePagesSets) {
+    bindHost();
+    fptest::TempDir work;
+    TestDoc doc(2);
+    CosDoc cos = doc.cos();
+    for (int p = 0; p < 2; ++p) {
+        pdfDictPut(doc.page(p), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        pdfDictPut(doc.page(p), "Resources", dict(cos));
+        pdfDictPut(doc.page(p), "Contents", stream(cos, kAbutting, CosNewNull()));
+    }
+    auto yes = [&](bool b) { return CosNewBoolean(cos, false, b); };
+    CosObj rules = ticketDict(
+        cos, {{"Narrow", ticketDict(cos, {{"TW", real(cos, 0.5)},
+                                          {"BCL", real(cos, 0.9)},
+                                          {"CZD", ticketDict(cos, {{"Magenta",
+                                                                    ticketDict(cos, {{"SL", real(cos, 0.4)},
+                                                                                     {"TCS", real(cos, 0.8)}})}})}})},
+              {"Wide", ticketDict(cos, {{"TW", integer(cos, 2)},
+                                        {"ITP", name(cos, "Choke")},
+                                        {"ITO", yes(false)}})}});
+    CosObj jobRegions = ticketArray(
+        cos, {ticketDict(cos, {{"TP", name(cos, "Narrow")},
+                               {"TZ", ticketArray(cos, {numbers(cos, {0, 0, 100, 0, 100, 100, 0, 100})})}})});
+    CosObj pageEntry = ticketDict(
+        cos,
+        {{"W", numbers(cos, {1, -1})},
+         {"TR", ticketArray(cos, {ticketDict(cos, {{"TP", name(cos, "Wide")}}),
+                                  ticketDict(cos, {{"TP", name(cos, "Narrow")}})})},
+         {"T", ticketDict(cos, {{"D", ticketDict(cos, {{"TO", ticketArray(cos, {name(cos, "Magenta"),
+                                                                                 name(cos, "Cyan")})},
+                                                       {"CD", ticketDict(cos, {{"Magenta",
+                                                                                ticketDict(cos, {{"CT", name(cos, "Opaque")},
+                                                                                                 {"ND", real(cos, 1.2)}})}})}})}})}});
+    CosObj content = ticketDict(
+        cos, {{"TSS", name(cos, "Contents")},
+              {"TP", rules},
+              {"TR", jobRegions},
+              {"D", ticketArray(cos, {ticketDict(cos, {{"P", ticketArray(cos, {pageEntry})}})})}});
+    CosObj catalog = CosDocGetRoot(cos);
+    pdfDictPut(catalog, "JT", ticketDict(cos, {{"Cn", ticketArray(cos, {content})}}));
+    AnyInfo info;
+    PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+
+    bool trap = false;
+    ASSERT_TRUE(tool.readJobTicketTrapSets(trap, 0)) << messagesOf(info);
+    EXPECT_TRUE(trap);
+    ASSERT_EQ(tool.setCount(), 1);
+    EXPECT_NEAR(tool.trapParams(0)->WidthX, 0.5 * 25400 / 72, 0.01);
+    EXPECT_NEAR(tool.trapParams(0)->WidthY, 0.5 * 25400 / 72, 0.01);
+    EXPECT_DOUBLE_EQ(tool.trapParams(0)->FontSize, 0);
+    EXPECT_NEAR(tool.trapColor(0)->BlackColorLimit, 0.9, 1e-6);
+    const int32_t magenta = tool.trapColor(0)->indexOf("Magenta");
+    const int32_t cyan = tool.trapColor(0)->indexOf("Cyan");
+    ASSERT_GE(magenta, 0);
+    ASSERT_GE(cyan, 0);
+    EXPECT_NEAR(tool.trapColor(0)->stepLimitOf(magenta), 0.4, 1e-6);
+    EXPECT_NEAR(tool.trapColor(0)->colorScaleOf(magenta), 0.8, 1e-6);
+    EXPECT_DOUBLE_EQ(tool.trapColor(0)->stepLimitOf(cyan), 0.25);
+    ASSERT_NE(tool.trapParams(0)->zone(), nullptr);
+
+    ASSERT_TRUE(tool.readJobTicketTrapSets(trap, 1)) << messagesOf(info);
+    EXPECT_TRUE(trap);
+    ASSERT_EQ(tool.setCount(), 2);
+    EXPECT_NEAR(tool.trapParams(0)->WidthX, 2 * 25400.0 / 72, 0.01);
+    EXPECT_EQ(tool.trapColor(0)->ImagePlacement, 1);
+    EXPECT_EQ(tool.trapColor(0)->ImageToObject, 0);
+    EXPECT_EQ(tool.trapParams(0)->zone(), nullptr) << "the page's regions have no outlines";
+    EXPECT_NEAR(tool.trapParams(1)->WidthX, 0.5 * 25400 / 72, 0.01);
+    EXPECT_STREQ(tool.trapColor(0)->inkName(0), "Magenta");
+    EXPECT_STREQ(tool.trapColor(0)->inkName(1), "Cyan");
+    EXPECT_EQ(tool.trapColor(0)->inkType(0), 2);
+    EXPECT_NEAR(tool.trapColor(0)->inkDensity(0), 1.2, 1e-6);
+    EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+
+    // Tickets that give no sets: the answer and the trap flag.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool read;
+        bool trap;
+    };
+    const Case cases[] = {
+        {"no trapping", [&] { pdfDictPut(content, "TSS", name(cos, "None")); }, false, false},
+        {"the layout", [&] { pdfDictPut(content, "TSS", name(cos, "Layout")); }, false, true},
+        {"a rule turned off",
+         [&] { pdfDictPut(pdfDictGet(rules, "Narrow"), "E", yes(false)); }, true, false},
+        {"no rule sets", [&] { pdfDictRemove(content, "TP"); }, false, true},
+        {"a region without rule",
+         [&] { CosArrayPut(jobRegions, 0, ticketDict(cos, {{"TZ", numbers(cos, {})}})); }, false,
+         true},
+        {"no ticket", [&] { pdfDictRemove(catalog, "JT"); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        trap = !c.trap;
+        EXPECT_EQ(tool.readJobTicketTrapSets(trap, 0), c.read);
+        EXPECT_EQ(trap, c.trap);
+        EXPECT_EQ(tool.setCount(), 0);
+        pdfDictPut(content, "TSS", name(cos, "Contents"));
     }
 }

@@ -1,6 +1,8 @@
 #include "tools/trapping/pdf_batch_trap.h"
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
@@ -319,9 +321,28 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
             if (isAborted(abort) || !ok)
                 continue;
         }
-        TrapColor copy(*colors_);
-        trap.fillTrapColorFromPage(copy, i);
-        trap.runWithSet(&copy, trapParams_.get(), i, true, false, genericTitle_.c_str());
+        // A ticket that asks for no trapping (or gives no set) leaves the page to the
+        // command's own set.
+        bool ticketTraps = false;
+        if (params_.useJobTicket && trap.readJobTicketTrapSets(ticketTraps, i) && ticketTraps &&
+            trap.setCount() > 0) {
+            info.addMessage(kInfoInformation, 324, nullptr, false);
+            std::vector<std::unique_ptr<TrapColor>> ticketColors(size_t(trap.setCount()));
+            std::vector<std::unique_ptr<TrapParams>> ticketParams(size_t(trap.setCount()));
+            std::vector<TrapColor*> cs;
+            std::vector<TrapParams*> ps;
+            for (int32_t k = 0; k < trap.setCount(); ++k) {
+                trap.getTrapSetCopy(ticketColors[size_t(k)], ticketParams[size_t(k)], k);
+                cs.push_back(ticketColors[size_t(k)].get());
+                ps.push_back(ticketParams[size_t(k)].get());
+            }
+            trap.run(cs.data(), ps.data(), int32_t(cs.size()), i, true, false,
+                     genericTitle_.c_str());
+        } else {
+            TrapColor copy(*colors_);
+            trap.fillTrapColorFromPage(copy, i);
+            trap.runWithSet(&copy, trapParams_.get(), i, true, false, genericTitle_.c_str());
+        }
         reportPage(i + 1, info, command);
         ok = !info.hasErrors();
         info.clear();

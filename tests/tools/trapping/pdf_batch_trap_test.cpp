@@ -287,3 +287,83 @@ TEST(PDFBatchTrap, APageThatKeepsItsOldTrapsDoesNotFailTheDocument) {
     ASSERT_TRUE(fs::exists(out)) << r.out;
     EXPECT_EQ(pageContents(out), before);
 }
+
+namespace {
+
+size_t countOfText(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Two abutting pairs, cyan | magenta at x = 100 and at x = 240, and a job ticket whose one
+// region (the left part, up to x = 190) traps 1 point wide; tss: what the ticket traps.
+fs::path makeTicketInput(const fs::path& dir, const char* tss) {
+    const fs::path file = dir / "ticket.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 300, 100}));
+    pdfDictPut(doc.page(0), "Resources", dict(cos));
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos,
+                      "0.5 0 0 0 k 20 20 80 60 re f 0 1 0 0 k 100 20 80 60 re f "
+                      "0.5 0 0 0 k 200 20 40 60 re f 0 1 0 0 k 240 20 40 60 re f\n",
+                      CosNewNull()));
+    CosObj rule = dict(cos);
+    pdfDictPut(rule, "TW", integer(cos, 1));
+    CosObj rules = dict(cos);
+    pdfDictPut(rules, "R", rule);
+    CosObj zone = CosNewArray(cos, false, 1);
+    CosArrayPut(zone, 0, numbers(cos, {0, 0, 190, 0, 190, 100, 0, 100}));
+    CosObj region = dict(cos);
+    pdfDictPut(region, "TP", name(cos, "R"));
+    pdfDictPut(region, "TZ", zone);
+    CosObj regions = CosNewArray(cos, false, 1);
+    CosArrayPut(regions, 0, region);
+    CosObj content = dict(cos);
+    pdfDictPut(content, "TSS", name(cos, tss));
+    pdfDictPut(content, "TP", rules);
+    pdfDictPut(content, "TR", regions);
+    CosObj list = CosNewArray(cos, false, 1);
+    CosArrayPut(list, 0, content);
+    CosObj ticket = dict(cos);
+    pdfDictPut(ticket, "Cn", list);
+    pdfDictPut(CosDocGetRoot(cos), "JT", ticket);
+    doc.save(file);
+    return file;
+}
+
+} // namespace
+
+// With the embedded ticket in use, a page is trapped with the ticket's rule inside its zone
+// only (message 324); a ticket that asks for no trapping, or the option off, leaves the page to
+// the command's own set, which traps both pairs.
+TEST(PDFBatchTrap, TheEmbeddedTicketTrapsInsideItsZones) {
+    struct Case {
+        const char* tss;
+        const char* params;
+        bool ticket;
+    };
+    const Case cases[] = {
+        {"Contents", "UseEmbJT = true", true},
+        {"None", "UseEmbJT = true", false},
+        {"Contents", "UseEmbJT = false", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tss) + ", " + c.params);
+        fptest::TempDir dir;
+        const fs::path input = makeTicketInput(dir.path(), c.tss);
+        const BatchResult r = batch(dir.path(), input, c.params, dir / "user");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("The trap settings of the job ticket are used.") != std::string::npos,
+                  c.ticket)
+            << r.out;
+        const fs::path out = dir / "out" / "ticket.pdf";
+        ASSERT_TRUE(fs::exists(out)) << r.out;
+        EXPECT_EQ(qpdfCheck(out), "");
+        const std::string text = pageContents(out);
+        EXPECT_EQ(countOfText(text, "/KRVS_Trap"), c.ticket ? 1u : 2u) << text;
+        EXPECT_EQ(text.find("/W 1.000") != std::string::npos, c.ticket) << text;
+    }
+}
