@@ -9,11 +9,13 @@
 
 #include "base/c_locale.h"
 #include "base/obj_rect.h"
+#include "graphics/obj_bitmap.h"
 #include "graphics/obj_mask.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_token_list.h"
+#include "trapping/lay_gstate.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
@@ -184,7 +186,21 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
                      clipShape->writeClip(buffer, context, false)))
         return false;
     bool ok;
-    if (decision.mode == 1 || !upper) {
+    if ((flags & kBitmap) && decision.direction == 0 && upper) {
+        // A choked mask: the whole mask in the trap's tints, then the choked mask in the
+        // layer's own colour over it, so that only the band inside the edge keeps the trap.
+        std::vector<int16_t> tints;
+        paintTints(tints);
+        ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
+        LayerColor* colour = upper->getLayerColor();
+        const bool op = upper->gstate() && upper->gstate()->overprint(false);
+        const bool opm = upper->gstate() && upper->gstate()->overprintModeOne();
+        ok = own && colour && int32_t(tints.size()) >= context.inkCount() &&
+             own->writeTrap(buffer, context, tints.data(), true, false) &&
+             shape->beginOutput(buffer, context, true, false, 0) &&
+             shape->writePainted(buffer, context, *colour, true, op, opm, false, false) &&
+             shape->endOutput(buffer, context, true, false);
+    } else if (decision.mode == 1 || !upper) {
         // A flat trap colour fills the outline in the trap's tints.
         std::vector<int16_t> tints;
         paintTints(tints);
@@ -305,7 +321,20 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
         if (decision.direction != 1)
             c /= 2;
     }
-    return shape->beginOutput(buffer, context, true, false, c > 0.001 ? c : 0) &&
+    const double line = c > 0.001 ? c : 0;
+    if ((flags & kBitmap) && decision.direction == 0 && upper) {
+        // The whole mask in the colour, the choked mask in the layer's own colour over it.
+        ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
+        LayerColor* mine = upper->getLayerColor();
+        if (own && mine)
+            return own->beginOutput(buffer, context, true, false, line) &&
+                   own->writePainted(buffer, context, colour, true, false, false, false, false) &&
+                   own->endOutput(buffer, context, true, false) &&
+                   shape->beginOutput(buffer, context, true, false, line) &&
+                   shape->writePainted(buffer, context, *mine, true, false, false, false, false) &&
+                   shape->endOutput(buffer, context, true, false);
+    }
+    return shape->beginOutput(buffer, context, true, false, line) &&
            shape->writePainted(buffer, context, colour, true, false, false, false, percent > 100) &&
            shape->endOutput(buffer, context, true, false);
 }

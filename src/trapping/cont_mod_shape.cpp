@@ -7,6 +7,7 @@
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
+#include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
 #include "trapping/cont_mod.h"
@@ -142,7 +143,7 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
 
 void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
                            double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
-                           const char*) {
+                           const char* tempFolder) {
     if (!upper) {
         flags = 0;
         return;
@@ -200,6 +201,34 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     ObjGraphic* zone = P.zone();
     if (zone && zone->containsRect(R, 0.001))
         zone = nullptr;
+
+    // 9a. An image mask has no outline: its pixels are spread (or choked) into a new mask.
+    if (mask && wide) {
+        ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
+        ObjRef<ObjBitmap> offset;
+        if (bitmap) {
+            if (decision.direction == 2) {
+                decision.direction = 1;
+                widthX /= 2;
+                widthY /= 2;
+            }
+            double d = (double(widthX) + widthY) * 0.5;
+            if (decision.direction == 0)
+                d = -d;
+            offset = ObjRef<ObjBitmap>::adopt(bitmap->offsetMask(info, tempFolder, false, &d));
+            if (offset)
+                widthX = widthY = float(std::fabs(d));
+        }
+        if (offset) {
+            offset->updateBounds();
+            setShape(offset.get());
+            flags |= kBitmap;
+        } else {
+            setShape(nullptr);
+            flags = 0;
+        }
+        return;
+    }
 
     int code = 0;
     ObjRef<ObjGraphic> result;

@@ -72,6 +72,7 @@ public:
     bool isInlineImage() const override { return !samples_.empty(); }
     bool isXImage() const override { return image_ != nullptr; }
     bool isImageMask() const override { return attrs_.imageMask != 0; }
+    ObjBitmap* getBitmap() override;
     bool isFlatColor() const override { return attrs_.imageMask != 0; }
     bool isText() const override;
     bool isType3Text() const override;

@@ -6,6 +6,7 @@
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
 #include "graphics/engine_version.h"
+#include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/cos/pdf_ximage.h"
@@ -189,4 +190,21 @@ bool ImageLayer::restoreMask(LayerGroup& group, bool restore) {
     // The page's list of traced masks keeps the mask alive out of the tree.
     group.remove(this);
     return true;
+}
+
+ObjBitmap* ImageLayer::getBitmap() {
+    // Only a mask drawn from an XObject can be spread into a new XObject beside it.
+    if (!attrs_.imageMask || !image_ || group_ || CosObjGetType(xobjects_) != CosDict ||
+        name_ == ASAtomNull)
+        return nullptr;
+    CosObj object = image_->object();
+    if (CosObjGetType(object) != CosStream)
+        return nullptr;
+    ObjRef<ObjGraphic> clip = ObjRef<ObjGraphic>::adopt(clipList() ? combineClips() : nullptr);
+    if (clipList() && !clip)
+        return nullptr;
+    auto* bitmap = new ObjBitmap(attrs_, object, ASAtomGetString(name_), xobjects_,
+                                 layerTransform(), clip.get());
+    bitmap->updateBounds();
+    return bitmap;
 }

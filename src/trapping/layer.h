@@ -22,6 +22,7 @@ class ContMod;
 class LayerColor;
 class LayerGroup;
 class LayGState;
+class ObjBitmap;
 class ObjGraphic;
 class ObjList;
 class ObjMask;
@@ -123,6 +124,8 @@ public:
     virtual double fontSize() const { return 0; }
     virtual double lineWidth() const { return 0; }
     virtual bool isInsideRect(bool rects) { return false; }
+    // The image mask as a bitmap object within the layer's clips (a new reference), or null.
+    virtual ObjBitmap* getBitmap() { return nullptr; }
     // The parts (new layers, appended to the list, retained by it).
     virtual bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
         return false;

@@ -434,9 +434,21 @@ int32_t LayerGroup::trapLeaves(TrapColor** tables, TrapParams** params, int32_t 
     return total;
 }
 
+void LayerGroup::collectTrapClips(int32_t inkCount) {
+    Layer* last = lastLeaf();
+    for (Layer* l = firstLeaf(); l; l = l == last ? nullptr : l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            l->trapInfo()->traps->releaseClips();
+    for (Layer* l = firstLeaf(); l; l = l == last ? nullptr : l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            l->trapInfo()->traps->collectClips(*l->trapInfo(), inkCount);
+}
+
 bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgress* progress,
                             int32_t mode, Layer* from, Layer* to, Filter filter,
                             const ObjRect* area) {
+    if (mode != 0 && !parent())
+        collectTrapClips(context.inkCount());
     Layer* begin = from ? from : first_;
     Layer* end = to;
     int32_t total = count_;
@@ -483,6 +495,8 @@ bool LayerGroup::writeRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgre
 bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool trapsOnly,
                               bool skipInked, const int16_t* inks, Layer* to, int32_t dim) {
     try {
+        if (!trapsOnly && !parent())
+            collectTrapClips(context.inkCount());
         Layer* l = first_;
         while (l && l->isWhite())
             l = l->next_;

@@ -30,6 +30,9 @@ public:
                        TrapEnter* context);
     void buildTrapRelations(TrapColor& table, TrapParams& params, const ObjRect& pageBox,
                             ObjList* keptMasks);
+    // Fills the clip lists of the group's leaves from their covering traps (emptied first), so
+    // that the layers they cover leave the traps' areas to them when written.
+    void collectTrapClips(int32_t inkCount);
     // Writes the layers from..to (null: first, last) with their markers (mode 0: without
     // traps). The filter, when given, chooses the layers written.
     using Filter = bool (*)(const ObjRect* area, Layer* layer);

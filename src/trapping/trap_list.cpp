@@ -1,5 +1,8 @@
 #include "trapping/trap_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/obj_rect.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -50,6 +53,35 @@ void TrapList::addClip(ObjMask* outline) {
     if (!clips_)
         clips_ = new ObjList();
     clips_->Add(outline);
+}
+
+void TrapList::collectClips(TrapInfo& info, int32_t inkCount) {
+    for (ContMod* t : itemsOf<ContMod>(&traps_)) {
+        if (t->flags == 0 || !t->shape || !t->coversLower(inkCount))
+            continue;
+        addClip(t->shape);
+        TrapInfo* li = t->lower ? t->lower->trapInfo() : nullptr;
+        TrapInfo* ui = t->upper ? t->upper->trapInfo() : nullptr;
+        if (!li || !ui)
+            continue;
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(t->getBBox());
+        if (!box)
+            continue;
+        const std::vector<Layer*> above = itemsOf<Layer>(&li->above);
+        for (Layer* m : itemsOf<Layer>(&info.below)) {
+            TrapInfo* mi = m->trapInfo();
+            if (!mi || mi->tints.inkClass == 1 || mi->number <= li->number ||
+                m->hasTransparentGState() || !ui->sharesInk(*mi, inkCount, -1) ||
+                std::find(above.begin(), above.end(), m) == above.end())
+                continue;
+            ObjRef<ObjRect> mb = ObjRef<ObjRect>::adopt(m->getBBox());
+            if (!mb || !mb->overlapsBy(*box, 0.001, 0.001))
+                continue;
+            if (!mi->traps)
+                mi->traps = new TrapList();
+            mi->traps->addClip(t->shape);
+        }
+    }
 }
 
 void TrapList::releaseClips() {

@@ -13,6 +13,7 @@ class Layer;
 class ObjMask;
 class PDFContentBuf;
 class TrapEnter;
+class TrapInfo;
 
 class TrapList : public Object {
 public:
@@ -26,6 +27,10 @@ public:
     // Before the first trap whose neighbour's number is not smaller (a trap without neighbour
     // counts as 0); retains it.
     bool insertSorted(ContMod* trap);
+    // The outlines of the traps that take their upper layer's colour over the lower one: into
+    // this list's clip list, and into those of the layers between the pair (info's below list,
+    // above the lower layer) that share an ink with the upper layer and meet the outline.
+    void collectClips(TrapInfo& info, int32_t inkCount);
     bool add(ContMod* trap) { return insertSorted(trap); }
     void addClip(ObjMask* outline);
     ContMod* findByNeighbour(Layer* layer);

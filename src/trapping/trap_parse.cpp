@@ -6,8 +6,10 @@
 
 #include "base/object.h"
 #include "base/obj_trfm.h"
+#include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
@@ -94,8 +96,34 @@ bool TrapParse::inlineImage() {
 }
 
 bool TrapParse::XImage(const char* name, CosObj image) {
-    if (!inTrap_)
+    if (!inTrap_ || !current_ || !(current_->flags & ContMod::kBitmap)) {
         applyOverprint(true);
+    } else if (!current_->shape) {
+        // The spread (or choked) mask a bitmap trap paints is its outline, known by the trap
+        // record the spreading left in its dictionary.
+        CosObj tools = CosObjGetType(image) == CosStream
+                           ? CosDictGet(CosStreamDict(image), ASAtomFromString("KRVS_Tools"))
+                           : CosNewNull();
+        CosObj record = CosObjGetType(tools) == CosDict
+                            ? CosDictGet(tools, ASAtomFromString("TrapInfo"))
+                            : CosNewNull();
+        CosObj xobjects = CosObjGetType(pageResources()) == CosDict
+                              ? CosDictGet(pageResources(), ASAtomFromString("XObject"))
+                              : CosNewNull();
+        if (CosObjGetType(record) == CosDict && CosObjGetType(xobjects) == CosDict) {
+            ImageAttrs attrs;
+            pdfInitImageAttrs(&attrs);
+            pdfReadImageAttrs(image, pageResources(), pageResources(), false, &attrs);
+            const double* m = state().matrix;
+            ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
+            t.pointsToMicrons();
+            ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(new ObjBitmap(
+                attrs, image, name[0] == '/' ? name + 1 : name, xobjects, &t, nullptr));
+            bitmap->updateBounds();
+            current_->setShape(bitmap.get());
+            endTrap();
+        }
+    }
     return PDFParse::XImage(name, image);
 }
 

@@ -24,6 +24,7 @@
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/page.h"
+#include "trapping/pdf_trap.h"
 #include "trapping/support/messages.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
@@ -234,12 +235,22 @@ TEST(TrapShapes, SpotsRichBlackTextAndStrokes) {
         ASSERT_TRUE(run.written);
         EXPECT_EQ(qpdfCheck(run.trapped), "");
         const auto b = plateBands(run.source, run.trapped, run.work / "plates");
-        // Against the source: the magenta tint comes back under the small text only.
+        // Against the source: the magenta tint comes back under the small text, and under the
+        // large text only where its black trap covers it (the text leaves its trap's area,
+        // the hair over its own edge included, to the trap).
         const Band& m = b.at("Magenta");
         EXPECT_GT(m.added, 0);
         EXPECT_EQ(m.removed, 0);
         EXPECT_GE(m.x0, 29.5);
-        EXPECT_LE(m.x1, 60);
+        const auto script = fptest::sourceDir() / "tests/trapping/gain_under.py";
+        const auto under = fptest::runProgram(
+            {fptest::python3(), script.string(), run.source.string(), run.trapped.string(),
+             (run.work / "under").string(), "1200", "Magenta", "Black", "60"});
+        ASSERT_EQ(under.exitCode, 0) << under.out;
+        std::istringstream counts(under.out);
+        long uncovered = -1, right = -1;
+        counts >> uncovered >> right;
+        EXPECT_EQ(uncovered, 0) << "magenta right of the small text lies under black only";
         // The large text's black reaches out by the width all round its glyphs.
         const Band& k = b.at("Black");
         EXPECT_EQ(k.removed, 0);
@@ -468,4 +479,109 @@ TEST(TrapShapes, TheTraceKeepsEveryCallAndAddsOnlyTrapFills) {
             EXPECT_TRUE(k == "fill/DeviceCMYK" || k == "fill/Separation" || k == "fill/DeviceN")
                 << k;
     }
+}
+
+namespace {
+
+// A magenta image mask (an XObject of 400 x 300 pixels, every pixel painted, 0.2 point each)
+// over yellow, placed at 60 20 80 60 on a 200 x 100 page.
+fs::path makeMaskPage(const fs::path& dir) {
+    const fs::path file = dir / "mask.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+    pdfDictPut(attrs, "Width", integer(cos, 400));
+    pdfDictPut(attrs, "Height", integer(cos, 300));
+    pdfDictPut(attrs, "BitsPerComponent", integer(cos, 1));
+    pdfDictPut(attrs, "ImageMask", CosNewBoolean(cos, false, true));
+    CosObj xobjects = dict(cos);
+    pdfDictPut(xobjects, "Mk0", stream(cos, std::string(50 * 300, '\0'), attrs));
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(cos, "0 0 1 0 k 0 0 200 100 re f 0 1 0 0 k q 80 0 0 60 60 20 cm /Mk0 Do Q\n",
+                      CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+} // namespace
+
+// An image mask has no outline: its pixels are choked into a new image mask beside it. The
+// lighter yellow below reaches into the magenta mask by the trap width (whole mask pixels) along
+// every edge, magenta keeps every pixel; reopened, the trap is read back with the choked mask as
+// its outline.
+TEST(TrapShapes, AnImageMaskIsTrappedWithAChokedMask) {
+    bindHost();
+    fptest::TempDir work;
+    const fs::path source = makeMaskPage(work.path());
+    const fs::path trapped = work / "trapped.pdf";
+    TrapColor table;
+    TrapParams params;
+    // Two mask pixels: 0.4 point.
+    params.WidthX = params.WidthY = 0.4 * 25400 / 72;
+    params.BitmapGra = false;
+    {
+        TestDoc doc(source);
+        AnyInfo info;
+        PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+        EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+        doc.save(trapped);
+    }
+    EXPECT_EQ(qpdfCheck(trapped), "");
+    {
+        TestDoc doc(trapped);
+        CosObj xobjects = pdfDictGet(pdfDictGet(doc.page(0), "Resources"), "XObject");
+        int choked = 0;
+        CosObjEnum(
+            xobjects,
+            [](CosObj, CosObj value, void* data) -> ASBool {
+                CosObj tools = CosObjGetType(value) == CosStream
+                                   ? pdfDictGet(CosStreamDict(value), "KRVS_Tools")
+                                   : CosNewNull();
+                if (CosObjGetType(tools) == CosDict &&
+                    CosObjGetType(pdfDictGet(tools, "TrapInfo")) == CosDict)
+                    ++*static_cast<int*>(data);
+                return true;
+            },
+            &choked);
+        EXPECT_EQ(choked, 1) << "one choked mask beside the page's own";
+    }
+    std::map<std::string, Band> bands = plateBands(source, trapped, work / "plates");
+    ASSERT_TRUE(bands.count("Yellow")) << bands.size();
+    const Band& y = bands["Yellow"];
+    // 0.4 point at 1200 dpi: 6.7 pixels inside each edge of the mask.
+    EXPECT_NEAR(y.row, 0.4 * 1200 / 72, 1.01);
+    EXPECT_NEAR(y.col, 0.4 * 1200 / 72, 1.01);
+    EXPECT_NEAR(y.x0, 60, 0.1);
+    EXPECT_NEAR(y.x1, 140, 0.1);
+    EXPECT_NEAR(y.y0, 20, 0.1);
+    EXPECT_NEAR(y.y1, 80, 0.1);
+    EXPECT_EQ(y.removed, 0);
+    for (const char* ink : {"Magenta", "Cyan", "Black"})
+        if (bands.count(ink)) {
+            EXPECT_EQ(bands[ink].added, 0) << ink;
+            EXPECT_EQ(bands[ink].removed, 0) << ink;
+        }
+    // Read back from its mark and the choked mask.
+    TestDoc doc(trapped);
+    AnyInfo info;
+    PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, false)) << messagesOf(info);
+    ASSERT_NE(tool.pageModel(), nullptr);
+    EXPECT_EQ(tool.pageModel()->countTraps(), 1);
+    bool bitmap = false;
+    for (Layer* l = tool.pageModel()->root()->firstLeaf(); l; l = l->nextLeaf())
+        if (l->trapInfo() && l->trapInfo()->traps)
+            for (int32_t i = 0; i < l->trapInfo()->traps->count(); ++i) {
+                ContMod* t = l->trapInfo()->traps->at(i);
+                bitmap = bitmap || ((t->flags & ContMod::kBitmap) && t->shape && t->shape->isBitmap());
+            }
+    EXPECT_TRUE(bitmap);
+    tool.endTrapEdit();
 }

@@ -1,0 +1,43 @@
+"""Pixels where one plate gains ink in the trapped drawing without another plate covering them.
+
+Separates page 1 of both files with Ghostscript's tiffsep (no anti-aliasing) at the resolution
+given and prints the number of pixels right of x (points) where the plate `gain` carries more
+ink in the trapped drawing than in the untrapped one (by more than 8 levels) while the plate
+`cover` carries less than half its ink there in the trapped drawing.
+Usage: gain_under.py untrapped.pdf trapped.pdf workdir resolution gain cover x
+"""
+import glob
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+from PIL import Image
+
+
+def separate(pdf, folder, resolution):
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                    "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
+                    "-sOutputFile=" + os.path.join(folder, "p.tif"),
+                    "-c", "0 0 .setfilladjust2", "-f", pdf], check=True)
+    plates = {}
+    for f in glob.glob(os.path.join(folder, "p(*).tif")):
+        ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
+        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
+    return plates
+
+
+def main():
+    resolution = int(sys.argv[4])
+    gain, cover, x = sys.argv[5], sys.argv[6], float(sys.argv[7])
+    a = separate(sys.argv[1], os.path.join(sys.argv[3], "a"), resolution)
+    b = separate(sys.argv[2], os.path.join(sys.argv[3], "b"), resolution)
+    added = b[gain] > a[gain] + 8
+    uncovered = added & (b[cover] < 128)
+    first = int(x * resolution / 72.0)
+    print(int(uncovered[:, first:].sum()), int(added[:, first:].sum()))
+
+
+main()
