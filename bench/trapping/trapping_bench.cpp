@@ -1,24 +1,31 @@
-// Building the trapping page model: parsing and tidying into layers, then the trap run's
-// relations and per-layer decisions, on a text-heavy page, a graphics-heavy page and pages of
-// 1,000, 10,000 and 50,000 overlapping fills in process and spot colours. Reports time per
-// painted object and the peak resident size so far. Beside it, on the same pages: our content
-// interpreter alone, `mutool draw -F trace` and `gs -sDEVICE=nullpage` (wall time, and their CPU
-// time as child_cpu_ms, comparable with ours on a busy machine).
+// Trapping by stage: parsing and tidying into layers, then the trap run's relations and
+// per-layer decisions, then the whole run of the document tool (outlines, the page written
+// with its traps and its record), on a text-heavy page, a graphics-heavy page and pages of
+// 1,000, 10,000 and 50,000 overlapping fills in process and spot colours; and 200 such pages
+// through `fphost batch`. Reports time per painted object and the peak resident size so far.
+// Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
+// `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
+// their CPU time as child_cpu_ms, comparable with ours on a busy machine). No Debian package
+// traps PDF, so there is no peer for the trapping itself.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "base/any_info.h"
 #include "pdf/content/pdf_parse.h"
+#include "base/file_path.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf_content/peak_memory.h"
 #include "support/test_support.h"
 #include "trapping/layer_group.h"
 #include "trapping/page.h"
+#include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 
@@ -161,6 +168,64 @@ void buildModel(benchmark::State& state, const std::string& which, bool trap) {
     perObject(state, m.objects);
 }
 
+double childrenCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The document tool's whole run on a fresh copy of the page each time.
+void trapRun(benchmark::State& state, const std::string& which) {
+    costest::bindHost();
+    const std::filesystem::path& file = saved(which);
+    fptest::TempDir work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        costest::TestDoc doc(file);
+        AnyInfo info;
+        PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr,
+                     FilePath());
+        TrapColor table;
+        TrapParams params;
+        state.ResumeTiming();
+        if (!tool.runWithSet(&table, &params, 0, true, false, nullptr))
+            state.SkipWithError("the page was not trapped");
+    }
+    perObject(state, page(which).objects);
+}
+
+// 200 pages of 1,000 fills through the batch command of the plug-in in the host.
+void batchRun(benchmark::State& state) {
+    costest::bindHost();
+    static fptest::TempDir dir;
+    const std::filesystem::path input = dir / "pages200.pdf";
+    if (!std::filesystem::exists(input)) {
+        costest::TestDoc doc(200);
+        auto one = document(page("1000"));
+        CosDoc cd = doc.cos();
+        for (int i = 0; i < 200; ++i) {
+            pdfDictPut(doc.page(i), "Resources",
+                       pdfCopyObject(cd, pdfDictGet(one->page(0), "Resources")));
+            pdfDictPut(doc.page(i), "Contents",
+                       costest::stream(cd, page("1000").content, CosNewNull()));
+        }
+        doc.save(input);
+    }
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    const double cpu = childrenCpuMs();
+    for (auto _ : state) {
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + (dir / "user").string(),
+                                           fphost, "batch", "KRVS_BATCH_Trap_21", "-o",
+                                           (dir / "out").string(), input.string()});
+        if (r.exitCode != 0)
+            state.SkipWithError(r.out.c_str());
+    }
+    state.counters["child_cpu_ms"] =
+        (childrenCpuMs() - cpu) / double(std::max<int64_t>(state.iterations(), 1));
+    perObject(state, 200 * page("1000").objects);
+}
+
 void interpret(benchmark::State& state, const std::string& which) {
     costest::bindHost();
     const Made& m = page(which);
@@ -177,19 +242,18 @@ void interpret(benchmark::State& state, const std::string& which) {
     perObject(state, m.objects);
 }
 
-double childrenCpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
-void peer(benchmark::State& state, const std::string& which, bool ghostscript) {
+// kind 0: mutool trace, 1: gs nullpage, 2: gs tiffsep at 300 dpi.
+void peer(benchmark::State& state, const std::string& which, int kind) {
     costest::bindHost();
     const std::string file = saved(which).string();
+    static fptest::TempDir plates;
     const std::vector<std::string> argv =
-        ghostscript ? std::vector<std::string>{"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+        kind == 1   ? std::vector<std::string>{"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
                                                "-sDEVICE=nullpage", file}
+        : kind == 2 ? std::vector<std::string>{"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                               "-sDEVICE=tiffsep", "-r300",
+                                               "-sOutputFile=" + (plates / "p.tif").string(), file}
                     : std::vector<std::string>{"mutool", "draw", "-F", "trace", "-o", "/dev/null",
                                                file};
     const double cpu = childrenCpuMs();
@@ -215,13 +279,22 @@ void registerAll() {
         benchmark::RegisterBenchmark(("Peer/our_interpreter/" + w).c_str(),
                                      [w](benchmark::State& s) { interpret(s, w); })
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Trap/run_and_write/" + w).c_str(),
+                                     [w](benchmark::State& s) { trapRun(s, w); })
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Peer/mutool_trace/" + w).c_str(),
-                                     [w](benchmark::State& s) { peer(s, w, false); })
+                                     [w](benchmark::State& s) { peer(s, w, 0); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Peer/gs_nullpage/" + w).c_str(),
-                                     [w](benchmark::State& s) { peer(s, w, true); })
+                                     [w](benchmark::State& s) { peer(s, w, 1); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Peer/gs_tiffsep_300dpi/" + w).c_str(),
+                                     [w](benchmark::State& s) { peer(s, w, 2); })
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("Batch/fphost_200_pages_of_1000", batchRun)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 } // namespace
