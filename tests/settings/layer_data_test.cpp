@@ -1181,6 +1181,34 @@ TEST_F(LayerDataConvert, ReplacedFontsAreEmbeddedSystemFonts) {
     EXPECT_NE(contentNow().find("/F1 12 Tf"), std::string::npos) << contentNow();
 }
 
+TEST_F(LayerDataConvert, AFontThePageHoldsIsTakenAsItIs) {
+    CosDoc cos = PDDocGetCosDoc(pd_);
+    PDPage page = PDDocAcquirePage(pd_, 0);
+    CosObj fonts =
+        CosDictGetKeyString(CosDictGetKeyString(PDPageGetCosObj(page), "Resources"), "Font");
+    CosObj f2 = costest::dict(cos, true);
+    CosDictPut(f2, ASAtomFromString("Type"), costest::name(cos, "Font"));
+    CosDictPut(f2, ASAtomFromString("Subtype"), costest::name(cos, "Type1"));
+    CosDictPut(f2, ASAtomFromString("BaseFont"), costest::name(cos, "Courier"));
+    CosDictPut(fonts, ASAtomFromString("F2"), f2);
+    PDPageRelease(page);
+    setContent("BT /F1 12 Tf 100 150 Td (Hello) Tj ET\nBT /F2 12 Tf 100 100 Td (World) Tj ET\n");
+    ASSERT_TRUE(clickAt(110, 153));
+    ASSERT_TRUE(model_->ReplaceFont("Courier"));
+    // Hello is shown in the page's F2; no font was added.
+    const std::string content = contentNow();
+    const size_t hello = content.find("(Hello)");
+    ASSERT_NE(hello, std::string::npos) << content;
+    EXPECT_EQ(content.rfind(" Tf", hello), content.find("/F2 12 Tf") + 6) << content;
+    EXPECT_EQ(content.find("/Fx"), std::string::npos) << content;
+    EXPECT_EQ(std::string(model_->GetFontName()), "Courier");
+    // Courier is not embedded: the page's font was taken, no system font made.
+    saveAndDumpJson("courier.pdf");
+    EXPECT_EQ(embedded(fontLine("courier.pdf", "Courier")), "no");
+    EXPECT_NE(output({"pdftotext", (dir_ / "courier.pdf").string(), "-"}).find("Hello"),
+              std::string::npos);
+}
+
 TEST_F(LayerDataConvert, StandardFontsEmbedAndUnembed) {
     clickAt(110, 153);
     ASSERT_TRUE(model_->EmbedFonts(true));
