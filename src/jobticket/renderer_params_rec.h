@@ -15,6 +15,22 @@
 // colorantParams, colorantOrder, colorPool and colorantAliases of the ColorantControlRec are
 // vColorantParams, vColorantOrderSeparationSpecs, ColorPool and vColorantAliases, and hasColors
 // of the ColorPoolRec is flag. NamedStringList keeps its members in values.
+//
+// Names of the renderer readers' terms: FontPolicyRec, ImageSetterParamsRec and the parts of
+// RendererParamsRec stand for the font-policy and image-setter records and the ...Values
+// members; the set flags of entries read are valid (ColorSpaceConversionOpRec,
+// TransferCurveSetRec), set (ScreenSelectorRec) and flag (TrapRegionRec,
+// ColorantZoneDetailsRec, whose kind is spareText); the FileSpec's ResourceUsage and URL are
+// resourceUsage and fileUrl; the lists are v<Name> (vOperations, vScreenSelectors,
+// vTransferCurveSets with their vCurves, vTrappingOrder, vTrapRegions,
+// vColorantZoneDetails, vReferenceFontDirectories); pairs and boxes are arrays
+// (objectResolution, scalingOrigin, minMaxFlatness, absoluteExposingWindow, burnOutArea,
+// resolution, sourceFrequency); deviceTypePresent is deviceTypeGiven, acrEnableMTR enableMTR,
+// acrIgnoreSuppressableErrors ignoreSuppressableErrors, the trapping details' own
+// trappingParams DefaultTrapping and a region's trappingParams Trapping; the transfer
+// function's calibration records are Linearization, ProcessCalibration, PCACalibration and
+// CalibrationSelection, whose group, defaultRecord, policy and the like carry the element's
+// name in front (linearizationGroup, processCalibrationPolicy), and a curve's values are curve.
 #pragma once
 
 #include <cstdint>
