@@ -16,6 +16,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
@@ -1505,6 +1506,61 @@ TEST_F(ReportLayouts, ControlStyles) {
     EXPECT_TRUE(help->HasFlag(wxSIMPLE_BORDER));
     EXPECT_FALSE(help->HasFlag(wxRESIZE_BORDER));
     help->Destroy();
+    fptest::pumpWindows();
+}
+
+// Real clicks through the X server, as the user makes them: on a check label and on the page's
+// free area, which the page connects, and on a label the page leaves unconnected.
+TEST_F(ReportLayouts, RealClicksOnLabelsAndThePageReachTheirHandlers) {
+    wxFrame* frame = nullptr;
+    const ClassCase* document = nullptr;
+    for (const ClassCase& c : classes())
+        if (c.name == "RCRepParaDoc")
+            document = &c;
+    ASSERT_NE(document, nullptr);
+    auto* page = dynamic_cast<RCRepParaDoc*>(build(*document, true, &frame));
+    ASSERT_NE(page, nullptr);
+    seat(page);
+    frame->SetClientSize(page->GetSize() + wxSize(0, 60)); // free area under the rows
+    ASSERT_TRUE(fptest::showAndSettle(frame));
+    wxUIActionSimulator sim;
+    // Clicks at the centre of `where` (or its lower right corner) until `want` handlers ran.
+    auto click = [&](const wxRect& where, bool corner, size_t want) {
+        g_calls.clear();
+        sim.MouseMove(corner ? wxPoint(where.GetRight() - 3, where.GetBottom() - 3)
+                             : wxPoint(where.x + where.width / 2, where.y + where.height / 2));
+        fptest::pumpWindows();
+        sim.MouseClick();
+        EXPECT_TRUE(fptest::waitForWindows([&] { return g_calls.size() >= want; }));
+        fptest::pumpWindows();
+        std::vector<std::string> got;
+        for (const Call& c : g_calls)
+            got.push_back(c.handler);
+        return got;
+    };
+    EXPECT_EQ(click(page->m_labelPdfvtBad->GetScreenRect(), false, 2),
+              (std::vector<std::string>{"OnLeftDown", "OnLeftUp"}));
+    EXPECT_EQ(g_calls.front().object, page->m_labelPdfvtBad);
+    EXPECT_EQ(click(page->GetScreenRect(), true, 1), (std::vector<std::string>{"OnLeftDown"}));
+    EXPECT_EQ(g_calls.front().object, page);
+    // The unconnected label reports nothing, and its click does not reach the page either: the
+    // server delivers in order, so once the next click's two calls are in, the first one's are.
+    g_calls.clear();
+    const wxRect unconnected = page->m_labelPdfMin->GetScreenRect();
+    sim.MouseMove(wxPoint(unconnected.x + unconnected.width / 2,
+                          unconnected.y + unconnected.height / 2));
+    fptest::pumpWindows();
+    sim.MouseClick();
+    const wxRect connected = page->m_labelPdfvtBad->GetScreenRect();
+    sim.MouseMove(wxPoint(connected.x + connected.width / 2, connected.y + connected.height / 2));
+    fptest::pumpWindows();
+    sim.MouseClick();
+    EXPECT_TRUE(fptest::waitForWindows([&] { return g_calls.size() >= 2; }));
+    fptest::pumpWindows();
+    ASSERT_EQ(g_calls.size(), 2u);
+    for (const Call& c : g_calls)
+        EXPECT_EQ(c.object, page->m_labelPdfvtBad);
+    frame->Destroy();
     fptest::pumpWindows();
 }
 
