@@ -727,7 +727,7 @@ void record(const char* handler, E& event) {
     g_calls.push_back({handler, event.GetEventObject(), event.GetEventType(), event.GetSkipped()});
 }
 
-// A recording owner: every handler the Part names runs the layout's default body, then records.
+// A recording owner: every handler of the layout runs the layout's default body, then records.
 #define REC(H, E)                                                                                  \
     void H(E& e) override {                                                                        \
         Base::H(e);                                                                                \
@@ -815,7 +815,7 @@ struct ClassCase {
     std::set<std::string> members;
     bool labelsConnect = true; // check labels connect their mouse buttons
     std::map<std::string, Conns> special;
-    int connections = 0; // the Part's count
+    int connections = 0; // how many the class connects
     int defaultButton = 0;
 };
 
@@ -1450,7 +1450,7 @@ TEST_F(ReportLayouts, ConversionBoxesStandBesideTheirChecks) {
     fptest::pumpWindows();
 }
 
-// The styles the Parts give: lists, multi-line texts, right-aligned labels, bitmap buttons and
+// The styles the layouts give: lists, multi-line texts, right-aligned labels, bitmap buttons and
 // books without options.
 TEST_F(ReportLayouts, ControlStyles) {
     auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "styles");
