@@ -1,7 +1,7 @@
 // Colorant control read from the job ticket: the colour pool, and the colorant control of one
 // level of the job (the job, a signature, a sheet or a side) with the PartVersion partitions
 // and the Separation restrictions that the job's link to the resource carries.
-#include <initializer_list>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "jdf/exception.h"
 #include "jdf/jdf_node.h"
 #include "jdf/jdf_number_list.h"
+#include "jdf/jdf_values.h"
 #include "jobticket/kvpdf_base.h"
 
 using JDF::JDFResource;
@@ -43,6 +44,12 @@ const char* const kJdfNamedColors[] = {
     "ClearViolet",     "ClearYellow",
 };
 
+// Codes from 1 in the order given; 0 for any other value.
+const JDF::JDFEnumeration kColorTypes{"DieLine", "Normal", "Transparent", "Opaque",
+                                      "OpaqueIgnore"};
+const JDF::JDFEnumeration kMappingSelections{"UsePDLValues", "UseLocalPrinterValues",
+                                             "UseProcessColorValues"};
+
 std::wstring colorantNamedColor(const WString& value) {
     for (const char* name : kJdfNamedColors)
         if (value == name)
@@ -50,44 +57,11 @@ std::wstring colorantNamedColor(const WString& value) {
     return L"Unknown";
 }
 
-// The 1-based position of value among names, 0 when it is none of them.
-int colorantCode(const WString& value, std::initializer_list<const char*> names) {
-    int code = 1;
-    for (const char* name : names) {
-        if (value == name)
-            return code;
-        ++code;
-    }
-    return 0;
-}
-
-bool colorantBool(const WString& name, const WString& value) {
-    if (value == "true")
-        return true;
-    if (value == "false")
-        return false;
-    throw JDF::IllegalArgumentException("attribute " + name + " is not a boolean: \"" + value +
-                                        "\"");
-}
-
-// Exactly count numbers of the attribute into out, when it is given.
-void colorantNumbers(const KElement& e, const char* name, double* out, std::size_t count) {
-    if (!e.HasAttribute(name))
-        return;
-    const JDF::JDFNumberList list(e.GetAttribute(name));
-    if (list.size() != count)
-        throw JDF::IllegalArgumentException(WString("attribute ") + name + " needs " +
-                                            WString::valueOf(static_cast<int>(count)) +
-                                            " numbers: \"" + e.GetAttribute(name) + "\"");
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = list[i];
-}
-
 // "fx:Existent": 1 true, 2 false, absent as given.
 int colorantExistent(const KElement& spec, int absent) {
     if (!spec.HasAttribute("fx:Existent"))
         return absent;
-    return colorantBool("fx:Existent", spec.GetAttribute("fx:Existent")) ? 1 : 2;
+    return JDF::JDFToStrictBoolean(spec.GetAttribute("fx:Existent")) ? 1 : 2;
 }
 
 // Children of that name of the partition or, when it has none, of the nearest enclosing
@@ -177,16 +151,18 @@ void ProcessColorPool(const KElement& colorPool, ColorPoolRec& pool) {
         if (!color.HasAttribute("Name"))
             continue;
         rec.name = color.GetAttribute("Name").getWide();
-        colorantNumbers(color, "CMYK", rec.cmyk, 4);
-        colorantNumbers(color, "Lab", rec.lab, 3);
+        if (color.HasAttribute("CMYK")) {
+            const JDF::JDFCMYKColor cmyk(color.GetAttribute("CMYK"));
+            std::copy(cmyk.values().begin(), cmyk.values().end(), rec.cmyk);
+        }
+        if (color.HasAttribute("Lab")) {
+            const JDF::JDFLabColor lab(color.GetAttribute("Lab"));
+            std::copy(lab.values().begin(), lab.values().end(), rec.lab);
+        }
         if (color.HasAttribute("ColorType"))
-            rec.colorType = colorantCode(color.GetAttribute("ColorType"),
-                                         {"DieLine", "Normal", "Transparent", "Opaque",
-                                          "OpaqueIgnore"});
+            rec.colorType = kColorTypes.GetEnum(color.GetAttribute("ColorType"));
         if (color.HasAttribute("MappingSelection"))
-            rec.mappingSelection =
-                colorantCode(color.GetAttribute("MappingSelection"),
-                             {"UsePDLValues", "UseLocalPrinterValues", "UseProcessColorValues"});
+            rec.mappingSelection = kMappingSelections.GetEnum(color.GetAttribute("MappingSelection"));
         if (color.HasAttribute("ColorName"))
             rec.colorName = colorantNamedColor(color.GetAttribute("ColorName"));
         if (color.HasAttribute("KVX:OverPrint"))
@@ -267,10 +243,8 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                 ProcessColorPool(pool, rec.ColorPool);
         }
         if (chosen.HasInheritedAttribute("ForceSeparations"))
-            rec.forceSeparations = colorantBool("ForceSeparations",
-                                                chosen.GetInheritedAttribute("ForceSeparations"))
-                                       ? 1
-                                       : 2;
+            rec.forceSeparations =
+                JDF::JDFToStrictBoolean(chosen.GetInheritedAttribute("ForceSeparations")) ? 1 : 2;
         const KElement params = chosen.GetInheritedElement("ColorantParams");
         if (!params.isNull()) {
             rec.vColorantParams.clear();

@@ -11,6 +11,7 @@
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
 #include "jdf/jdf_number_list.h"
+#include "jdf/jdf_values.h"
 #include "jobticket/kvpdf_reader.h"
 
 using JDF::KElement;
@@ -18,20 +19,10 @@ using JDF::WString;
 
 namespace {
 
-// A JDF integer: "INF" and "-INF" are the largest and the smallest one.
-int impoInteger(const WString& text) {
-    const WString t = text.trim();
-    if (t == "INF")
-        return INT_MAX;
-    if (t == "-INF")
-        return INT_MIN;
-    return t.toIntegerStrict();
-}
-
 std::vector<int> impoIntegers(const WString& text) {
     std::vector<int> out;
     for (const WString& t : text.tokenize(" \t\r\n"))
-        out.push_back(impoInteger(t));
+        out.push_back(JDF::JDFToInteger(t));
     return out;
 }
 
@@ -81,7 +72,7 @@ bool KvPDF_Reader::getJT_ImpositionMethod(int& method, bool& creationMode, int& 
         method = 1;
     impoFlag(params, "KVX:TemplateCreationMode", creationMode);
     if (params.HasAttribute("KVX:TemplateCreationPages"))
-        creationPages = impoInteger(params.GetAttribute("KVX:TemplateCreationPages"));
+        creationPages = JDF::JDFToInteger(params.GetAttribute("KVX:TemplateCreationPages"));
     return true;
 }
 
@@ -165,7 +156,7 @@ bool KvPDF_Reader::getJT_PageDistributionType(int& type) {
     const WString direction = params.GetAttribute("PresentationDirection", WString(),
                                                   "SystemSpecified");
     const int stackDepth = params.HasAttribute("StackDepth")
-                               ? impoInteger(params.GetAttribute("StackDepth"))
+                               ? JDF::JDFToInteger(params.GetAttribute("StackDepth"))
                                : 1;
     // The short names "SadStJ", "SadSt", "PerfBJ", "PerfB", "CutInst", "CutPile", "Cons" and
     // "Manual" stand for the codes 7, 3, 6, 2, 4, 5, 1 and 8.

@@ -24,12 +24,7 @@ protected:
         reader_.closeJT();
         const fs::path file = writeTicket(
             dir_.path(), "ip" + std::to_string(count_++) + ".jdf",
-            ticket("<ResourcePool><LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" " +
-                       attributes + ">" + body +
-                       "</LayoutPreparationParams></ResourcePool><ResourceLinkPool>"
-                       "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/>"
-                       "</ResourceLinkPool>",
-                   "Type=\"Combined\""));
+            preparationTicket(attributes, body));
         ASSERT_EQ(xmllintProblems(file), "");
         ASSERT_EQ(reader_.openJT(OSPath(file.wstring()), WString()), 1);
     }

@@ -31,12 +31,7 @@ protected:
         reader_.closeJT();
         const fs::path file = writeTicket(
             dir_.path(), "sm" + std::to_string(count_++) + ".jdf",
-            ticket("<ResourcePool><LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" " +
-                       attributes + ">" + body +
-                       "</LayoutPreparationParams></ResourcePool><ResourceLinkPool>"
-                       "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/>"
-                       "</ResourceLinkPool>",
-                   "Type=\"Combined\""));
+            preparationTicket(attributes, body));
         EXPECT_EQ(xmllintProblems(file), "");
         EXPECT_EQ(reader_.openJT(OSPath(file.wstring()), WString()), 1);
         Marks m;
@@ -119,7 +114,8 @@ TEST_F(ReaderSheetMarks, TheDynamicMarksFile) {
         contents.uri = c.uri;
         EXPECT_FALSE(reader_.getJT_DynamicMarksContents(contents));
         EXPECT_EQ(contents.marks.size(), 2u);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_GT(trace.count(c.message, L"ERROR"), 0);
+        }
     }
 }

@@ -10,6 +10,15 @@ std::string ticket(const std::string& body, const std::string& rootAttributes) {
            body + "</JDF>\n";
 }
 
+std::string preparationTicket(const std::string& attributes, const std::string& body) {
+    return ticket("<ResourcePool><LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" " +
+                      attributes + ">" + body +
+                      "</LayoutPreparationParams></ResourcePool><ResourceLinkPool>"
+                      "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/>"
+                      "</ResourceLinkPool>",
+                  "Type=\"Combined\"");
+}
+
 namespace {
 
 std::string runSupportScript(const char* script, const std::vector<std::string>& args) {

@@ -18,6 +18,10 @@ inline const char* const kJDFNS = "http://www.CIP4.org/JDFSchema_1_1";
 // A JDF root in the JDF and KVX namespaces around body; rootAttributes go on the root.
 std::string ticket(const std::string& body, const std::string& rootAttributes = "");
 
+// A Combined ticket whose job links one LayoutPreparationParams ("lp") with the attributes and
+// the children given.
+std::string preparationTicket(const std::string& attributes, const std::string& body = "");
+
 // Runs tickets.py with the arguments; returns its standard output (it fails the test on error).
 std::string runTickets(const std::vector<std::string>& args);
 // The same with images.py (images and mark PDFs).
