@@ -102,6 +102,11 @@ public:
     bool readConfig(const ConfigFile& cfg);
     bool writeConfig(ConfigFile& cfg) const;
 
+    // Both tables screen their inks alike: every ink has a same-named ink in the other, an ink
+    // with a screen of its own (not ignored, no alias) meets one within 0.1 degree, and the
+    // aliases agree (the alias "Default" stands for none).
+    bool sameScreening(const SColTable& other) const;
+
     // Alias rules over every ink; each returns how many inks changed.
     int escapeNonAsciiNames();
     int escapeReservedNames();

@@ -2,7 +2,10 @@
 
 #include "color/s_col_table.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,4 +266,50 @@ bool SColTable::writeConfig(ConfigFile& cfg) const {
         }
     }
     return true;
+}
+
+namespace {
+
+// The ink's own screen angle: its screening text read as degrees (0 without one).
+double sctScreenAngle(const SColor& ink) {
+    const char* text = ink.getScreening();
+    if (!text)
+        return 0;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return end != text && std::isfinite(v) ? v : 0;
+}
+
+// The alias, with "Default" and the ink's own name standing for none.
+std::string sctScreenAlias(const SColor& ink) {
+    const char* alias = ink.getAlias();
+    if (!alias || std::strcmp(alias, "Default") == 0 ||
+        (ink.getName() && std::strcmp(alias, ink.getName()) == 0))
+        return std::string();
+    return alias;
+}
+
+bool sctOwnScreen(const SColor& ink) {
+    return ink.getOutput() != kOutputIgnore && sctScreenAlias(ink).empty();
+}
+
+// Every ink of a meets its namesake in b.
+bool sctScreenedLike(const SColTable& a, const SColTable& b) {
+    for (int i = 0; i < a.getCount(); ++i) {
+        const SColor* ink = a.at(i);
+        const SColor* other = ink->getName() ? b.find(ink->getName()) : nullptr;
+        if (!other || sctScreenAlias(*ink) != sctScreenAlias(*other) ||
+            sctOwnScreen(*ink) != sctOwnScreen(*other))
+            return false;
+        if (sctOwnScreen(*ink) &&
+            std::fabs(sctScreenAngle(*ink) - sctScreenAngle(*other)) > 0.1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SColTable::sameScreening(const SColTable& other) const {
+    return sctScreenedLike(*this, other) && sctScreenedLike(other, *this);
 }

@@ -622,24 +622,56 @@ int ScreenSelection::applyParameterSet(int index) {
     DURING
     PDPage page = PDDocAcquirePage(tool_->getPDDoc(), pageNumber_);
     count = page_->setHalftones(page, group, true);
-    if (count > 0) {
-        if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {
-            PDPageRelease(page);
-            return 0;
-        }
-        const int64_t size = std::min<int64_t>(contentBufferSize(), INT_MAX);
-        PDFContentBuf buffer(tool_->getTempFolder().osPath().c_str(),
-                             reinterpret_cast<char*>(contentBuffer()), static_cast<ASInt32>(size));
-        PDFGStateStack output(20);
-        if (!page_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page, buffer, output, false,
-                                  true, false))
-            count = 0;
-    }
     PDPageRelease(page);
     HANDLER
     count = 0;
     END_HANDLER
+    // The page is written once, when its screening is committed (writePage).
     if (count > 0)
         changed_ = true;
     return count;
+}
+
+bool ScreenSelection::writePage() {
+    if (!page_ || !tool_ || pageNumber_ < 0)
+        return false;
+    if (!ensureContentBuffer(CONTENT_BUFFER_STEP))
+        return false;
+    bool ok = false;
+    DURING
+    PDPage page = PDDocAcquirePage(tool_->getPDDoc(), pageNumber_);
+    const int64_t size = std::min<int64_t>(contentBufferSize(), INT_MAX);
+    PDFContentBuf buffer(tool_->getTempFolder().osPath().c_str(),
+                         reinterpret_cast<char*>(contentBuffer()), static_cast<ASInt32>(size));
+    PDFGStateStack output(20);
+    ok = page_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page, buffer, output, false,
+                              true, false);
+    if (ok)
+        page_->removeUnusedResources(page, false, true, true, true, true, true, true);
+    PDPageRelease(page);
+    HANDLER
+    ok = false;
+    END_HANDLER
+    if (ok)
+        changed_ = false;
+    return ok;
+}
+
+void ScreenSelection::closePage() {
+    page_.reset();
+    pageView_ = nullptr;
+    pageNumber_ = -1;
+    changed_ = false;
+}
+
+void ScreenSelection::clearParameterSets() {
+    sets_.clear();
+    tables_.clear();
+}
+
+void ScreenSelection::addKnownHalftone(CosObj obj) {
+    for (const auto& h : halftones_)
+        if (CosObjEqual(h->object(), obj))
+            return;
+    halftones_.push_back(std::make_unique<PDFHalftone>(ASAtomNull, obj));
 }

@@ -71,9 +71,19 @@ public:
     // The counts of the selected objects and the index of the set whose halftone they all
     // carry: -2 when they carry different ones, -1 when none is selected or carries one.
     int describeSelection(Counts& out);
-    // The set's halftone (made on first use and kept) for the selected objects, written into the
+    // The set's halftone (made on first use and kept) for the selected objects of the parsed
     // page; an index outside the sets takes their halftone away. Answers the objects changed.
+    // The document's page changes only when writePage writes the parsed page back.
     int applyParameterSet(int index);
+    // Writes the parsed page as the page's contents and drops the resources no layer uses any
+    // more; false when there is no page or the writing failed.
+    bool writePage();
+    // Forgets the page, its view and its changes.
+    void closePage();
+    // The sets are given anew (their halftones made so far stay known).
+    void clearParameterSets();
+    // A halftone of the document that the sets' halftones are looked up among.
+    void addKnownHalftone(CosObj obj);
 
     PDFPage* page() const { return page_.get(); }
     AVPageView pageView() const { return pageView_; }

@@ -245,6 +245,10 @@ TEST(ScreenSelection, AppliedSetsAreDescribedReusedAndSelectable) {
     EXPECT_EQ(c.paths + c.images, 3);
     EXPECT_EQ(common, 0);
 
+    // Until the page is written back the document is as it was.
+    EXPECT_TRUE(doc.selection->changed());
+    ASSERT_TRUE(doc.selection->writePage());
+    EXPECT_FALSE(doc.selection->changed());
     // In the saved file each object painted with set 0 draws under one type-5 halftone.
     const fs::path saved = doc.dir.path() / "saved.pdf";
     doc.view->saveCopy(saved);
@@ -430,6 +434,7 @@ c.showPage()
     click(125, 125, true);
     EXPECT_GT(selection.applyParameterSet(0), 0);
     EXPECT_EQ(selection.describeSelection(c), 0);
+    ASSERT_TRUE(selection.writePage());
     const fs::path saved = dir.path() / "saved.pdf";
     view.saveCopy(saved);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", saved.string()}).exitCode, 0);
