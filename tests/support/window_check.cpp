@@ -225,6 +225,14 @@ bool isContainer(wxWindow* w) {
            dynamic_cast<wxScrolledWindow*>(w);
 }
 
+// Whether inner lies inside outer (outer is one of its ancestors).
+bool holdsWindow(wxWindow* outer, wxWindow* inner) {
+    for (wxWindow* w = inner ? inner->GetParent() : nullptr; w; w = w->GetParent())
+        if (w == outer)
+            return true;
+    return false;
+}
+
 void collectControls(wxWindow* parent, std::vector<wxWindow*>& out) {
     for (wxWindow* child : parent->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown())
@@ -568,6 +576,9 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             continue;
         for (size_t j = i + 1; j < controls.size(); ++j) {
             if (dynamic_cast<wxStaticBox*>(controls[j]))
+                continue;
+            // A book control holds the controls of its current page.
+            if (holdsWindow(controls[i], controls[j]) || holdsWindow(controls[j], controls[i]))
                 continue;
             if (rects[i].width > 0 && rects[j].width > 0 && intersects(rects[i], rects[j]))
                 problem(describe(controls[i]) + " overlaps " + describe(controls[j]));

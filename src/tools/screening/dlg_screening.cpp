@@ -1,0 +1,114 @@
+// The screening tool's palette page.
+#include "tools/screening/dlg_screening.h"
+
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "settings/screening_data.h"
+#include "toolui/tool_environment.h"
+#include "tools/screening/pnl_screen_edit.h"
+#include "tools/screening/pnl_screen_settings.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeScreeningPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgScreening(context, parent, container);
+}
+
+// The palette asks for its panels when it is built; the screening page is tool 7.
+const bool gScreeningRegistered =
+    (RegisterPalettePanelFactory(DlgScreening::kPaletteIndex, &makeScreeningPanel), true);
+
+} // namespace
+
+DlgScreening::DlgScreening(ToolRunContext* context, wxWindow* parent, wxSizer* container)
+    : RCScreeningMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    notebook = m_notebook;
+    paletteSizer = container;
+    GetData();
+    CreatePages();
+    Layout();
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(this, 1, wxEXPAND);
+    if (container) {
+        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Show(subSizer, false, true);
+    }
+}
+
+DlgScreening::~DlgScreening() {
+    if (bound_)
+        m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                           static_cast<DialogCommon*>(this));
+    if (model_ && model_->documentView())
+        model_->DetachDocument();
+}
+
+ScreeningData* DlgScreening::GetData() {
+    if (!model_)
+        model_ = ObjRef<ScreeningData>::adopt(new ScreeningData());
+    return model_.get();
+}
+
+DialogData* DlgScreening::GetDialogData() {
+    return model_.get();
+}
+
+void DlgScreening::CreatePages() {
+    m_notebook->SetFont(GetDialogFont(false));
+    edit_ = new PnlScreenEdit(m_notebook, GetData(), runContext);
+    settings_ = new PnlScreenSettings(m_notebook, GetData(), runContext);
+    m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_STAT_EDIT")));
+    m_notebook->AddPage(settings_, wxString::FromUTF8(AppText("IDS_STAT_SETTINGS")));
+}
+
+bool DlgScreening::EnterPage() {
+    ScreeningData* model = GetData();
+    if (!model->documentView() && CurrentDocument()) {
+        ShowBusyCursor(true);
+        ActivateForDoc(CurrentDocument());
+        model->AttachDocument(runContext, CurrentDocument());
+        ShowBusyCursor(false);
+    }
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    ShowPage(-1);
+    if (!bound_) {
+        m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                         static_cast<DialogCommon*>(this));
+        bound_ = true;
+    }
+    return true;
+}
+
+bool DlgScreening::LeavePage() {
+    if (bound_) {
+        m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                           static_cast<DialogCommon*>(this));
+        bound_ = false;
+    }
+    LeaveCurrentPage();
+    ScreeningData* model = GetData();
+    AVDoc doc = model->documentView();
+    if (doc)
+        model->DetachDocument();
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    if (doc)
+        ReleaseToolDoc(doc);
+    return true;
+}
+
+void DlgScreening::UpdateTitle() {
+    // The palette names this tool with the literal of its menu, as the shell does.
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
+        top->SetTitle("Tovanex Folioprep 2021 - Screening Selector");
+}
+
+void DlgScreening::CommitPageOnNotify(PDDoc) {
+    if (model_)
+        model_->CommitPage();
+}

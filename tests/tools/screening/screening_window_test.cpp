@@ -1,0 +1,506 @@
+// The screening tool's windows in the in-process host (under Xvfb): the palette page with both
+// notebook pages and the parameter dialog pass the window check (default size, smallest, large,
+// texts a third longer; images under <build>/window_images), the dialog's controls and tab order,
+// its catalogue filters and read-only sets, the edit page's object screening by the host's
+// modifier values, and a Shift-apply over chosen files judged by pikepdf and qpdf.
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/grid.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/screening_params.h"
+#include "settings/screen_handler.h"
+#include "settings/screen_list_file.h"
+#include "settings/screen_selection.h"
+#include "settings/screening_data.h"
+#include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
+#include "tools/screening/dlg_screen_para.h"
+#include "tools/screening/dlg_screening.h"
+#include "tools/screening/pnl_screen_edit.h"
+#include "tools/screening/pnl_screen_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kWinCatalogue = R"(<?xml version="1.0"?>
+<ScreenList><Screenings Name="c">
+<Screening Name="Velour Classic">
+ <Dotshapes Default="KVX_MultiDot_24x24_B"><Dotshape Name="Round"/><Dotshape Name="KVX_MultiDot_24x24_B"/></Dotshapes>
+ <Angles Default="Magenta"><Angle Color="Cyan" Angle="165"/><Angle Color="Magenta" Angle="45"/><Angle Color="Yellow" Angle="0"/><Angle Color="Black" Angle="105"/></Angles>
+ <Rulings>
+  <Ruling lpcm="48" lpi="120"><Recorder Name="Setter A" Resolutions="1270,2540"/><Recorder Name="Setter B" Resolutions="2400"/></Ruling>
+  <Ruling lpcm="60" lpi="150"><Recorder Name="Setter A" Resolutions="2540"/><Recorder Name="Setter B" Resolutions="2400"/></Ruling>
+  <Ruling lpcm="70" lpi="175"><Recorder Name="Setter A" Resolutions="2540"/></Ruling>
+ </Rulings>
+ <MinDots><MinDot Mm="20"><Recorder Name="Setter A" Resolutions="2540"/></MinDot><MinDot Mm="22"><Recorder Name="Setter A" Resolutions="1270,2540"/></MinDot></MinDots>
+</Screening>
+<Screening Name="Stochastic" Type="FM">
+ <Dotshapes><Dotshape Name="Stoch"/></Dotshapes>
+ <Angles><Angle Color="Black" Angle="0"/></Angles>
+ <Rulings><Ruling Mm="20"><Recorder Name="Setter B" Resolutions="2400"/></Ruling><Ruling Mm="30"/></Rulings>
+</Screening>
+<Screening Name="Plain">
+ <Dotshapes><Dotshape Name="Round"/></Dotshapes>
+ <Angles Default="Black"><Angle Color="Black" Angle="45"/><Angle Color="Spot 1" Angle="7.5"/></Angles>
+ <Rulings><Ruling lpcm="40" lpi="100"/><Ruling lpcm="54" lpi="133"/></Rulings>
+ <MinDots Optional="true"><MinDot Mm="10"/><MinDot Mm="15"/></MinDots>
+</Screening>
+</Screenings></ScreenList>
+)";
+
+// Squares, a spot square, an image and a line of text; two spot inks make six grid rows.
+const char* const kWinPage = R"PY(
+from PIL import Image
+from reportlab.lib.utils import ImageReader
+from reportlab.lib.colors import CMYKColorSep, CMYKColor
+gold = CMYKColorSep(0, 0.2, 0.8, 0.1, spotName='Gold', density=1)
+silver = CMYKColorSep(0.1, 0.1, 0.1, 0.2, spotName='Silver', density=1)
+for n in range(2):
+    c.setFillColor(CMYKColor(1, 0, 0, 0))
+    c.rect(50, 50, 100, 100, stroke=0, fill=1)
+    c.setFillColor(gold)
+    c.rect(200, 50, 100, 100, stroke=0, fill=1)
+    c.setFillColor(silver)
+    c.rect(200, 200, 100, 100, stroke=0, fill=1)
+    c.drawImage(ImageReader(Image.new('CMYK', (8, 8), (0, 255, 0, 0))), 350, 50, 50, 50)
+    c.setFillColor(CMYKColor(0, 0, 0, 1))
+    c.setFont('Helvetica', 24)
+    c.drawString(50, 600, 'Page %d' % (n + 1))
+    c.showPage()
+)PY";
+
+// Per page and painting kind, the HalftoneName of the type-5 halftone it is painted under.
+const char* const kWinWalk = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+out = []
+for i, page in enumerate(pdf.pages):
+    states = page.Resources.get('/ExtGState', {})
+    xobjects = page.Resources.get('/XObject', {})
+    current, stack, seen = 'none', [], set()
+    for operands, op in pikepdf.parse_content_stream(page):
+        op = str(op)
+        if op == 'q': stack.append(current)
+        elif op == 'Q': current = stack.pop() if stack else current
+        elif op == 'gs':
+            gs = states.get(operands[0])
+            if gs is not None and '/HT' in gs:
+                ht = gs.HT
+                current = str(ht.get('/HalftoneName', '')) if isinstance(ht, pikepdf.Dictionary) else str(ht)
+        elif op in ('Tj', 'TJ'): seen.add('text ' + current)
+        elif op in ('f', 'F', 'f*'): seen.add('path ' + current)
+        elif op == 'Do': seen.add('image ' + current)
+    tools = page.obj.get('/KRVS_Tools')
+    out.append('page %d %s' % (i + 1, 'record' if tools is not None and '/Screening' in tools else 'norecord'))
+    out += sorted('  ' + s for s in seen)
+print('\n'.join(out))
+)PY";
+
+// A user-data folder of the test's own over the program's plug-in folder (real texts and
+// images), with the catalogue and two stored sets, and a document view that is current.
+class WinSetup {
+public:
+    WinSetup() : own_(ToolEnvironment::Get()->PluginFolder()) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        fptest::writeFile(user_.path() / "Config" / "ScreenList.xml", kWinCatalogue);
+        ReadSettings("Folioprep21.prefs");
+        const fs::path sets = user_.path() / "ScreeningSets";
+        fs::create_directories(sets);
+        ScreenListFile catalogue((user_.path() / "Config" / "ScreenList.xml").c_str());
+        ScreenHandler handler(nullptr, sets.c_str(), catalogue.screenings(), nullptr);
+        const int fine = handler.newEntry(catalogue.screenings(), -1);
+        EXPECT_TRUE(handler.saveEntry(fine, "Fine"));
+        const int coarse = handler.newEntry(catalogue.screenings(), fine);
+        handler.params(coarse)->set(false, nullptr, "Round", 48, 120, 0, 22);
+        EXPECT_TRUE(handler.saveEntry(coarse, "Coarse"));
+        EXPECT_TRUE(settingstest::runReportLab(kWinPage, file));
+        view = std::make_unique<settingstest::HostView>(file);
+        SetCurrentDocument(view->view());
+        run.reportList = nullptr;
+    }
+    ~WinSetup() {
+        SetCurrentDocument(nullptr);
+        view.reset();
+        WriteSettings();
+    }
+    fs::path user() const { return user_.path(); }
+
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+    fptest::TempDir dir;
+    fs::path file = dir.path() / "page.pdf";
+    std::unique_ptr<settingstest::HostView> view;
+    ToolRunContext run{nullptr};
+};
+
+// The palette page in a dialog of its own, as the palette holds it: in a sizer of the parent.
+struct PageHost {
+    explicit PageHost(ToolRunContext* run) {
+        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Screening Selector", wxDefaultPosition,
+                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        dialog->SetSizer(sizer);
+        panel = new DlgScreening(run, dialog, sizer);
+        panel->ShowTool(true);
+        dialog->Fit();
+    }
+    wxDialog* dialog = nullptr;
+    DlgScreening* panel = nullptr;
+};
+
+std::string winWalk(const fs::path& file) {
+    return settingstest::runPython(kWinWalk, {file.string()});
+}
+
+int winCount(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ScreeningWindows, ThePalettePageWithBothPagesPassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    ASSERT_NE(s.view->view(), nullptr);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        fptest::WindowCheck check;
+        check.name = page == 0 ? "dlg_screening_edit" : "dlg_screening_settings";
+        const auto report = fptest::checkWindow(
+            [&]() -> wxWindow* {
+                auto* host = new PageHost(&s.run);
+                host->panel->m_notebook->SetSelection(static_cast<size_t>(page));
+                wxWindow* dialog = host->dialog;
+                delete host;
+                return dialog;
+            },
+            check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_GT(report.controls, 10);
+    }
+}
+
+TEST(ScreeningWindows, TheParameterDialogPassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
+    for (bool many : {false, true}) {
+        SCOPED_TRACE(many);
+        fptest::WindowCheck check;
+        check.name = many ? "dlg_screen_para_inks" : "dlg_screen_para";
+        // The colour cells are drawn by the grid; its own test of drawing may see nothing.
+        check.mayDrawNothing = {"grid"};
+        const int entry = many ? 0 : model->handler()->newEntry(nullptr, 1);
+        if (!many) {
+            // Five inks: the defaults of the catalogue without the document's spot inks.
+            SColTable* inks = model->handler()->inks(entry);
+            inks->remove("Gold");
+            inks->remove("Silver");
+        }
+        const auto report = fptest::checkWindow(
+            [&] { return new DlgScreenPara(GetAcrobatFrame(), model.get(), entry, many); }, check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        if (!many)
+            model->handler()->removeEntry(entry);
+    }
+    model->DetachDocument();
+}
+
+TEST(ScreeningWindows, TheParameterLayoutsControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    RCScreeningPara layout(GetAcrobatFrame());
+    struct Control {
+        const char* cls;
+        int id;
+        const char* label;
+    };
+    const Control expected[] = {
+        {"wxStaticText", -1, "Name?"},         {"wxTextCtrl", 3300, ""},
+        {"wxStaticText", -1, "Rastersystem?"}, {"wxChoice", 3301, ""},
+        {"wxStaticText", -1, "Punktform?"},    {"wxChoice", 3302, ""},
+        {"wxStaticText", -1, "Frequenz?"},     {"wxChoice", 3303, ""},
+        {"wxStaticText", -1, "lpi?"},          {"wxChoice", 3304, ""},
+        {"wxStaticText", -1, "lcm?"},          {"wxCheckBox", 3305, "Punktgroesse?"},
+        {"wxChoice", 3306, ""},                {"wxStaticText", -1, "mikrometer?"},
+        {"wxStaticText", -1, "Filter?"},       {"wxStaticText", -1, "Rekorder?"},
+        {"wxChoice", 3307, ""},                {"wxStaticText", -1, "Aufloesung?"},
+        {"wxChoice", 3308, ""},                {"wxStaticText", -1, "lpi?"},
+        {"wxGrid", -1, ""},                    {"wxButton", 3309, "Reset?"},
+        {"wxButton", 3310, "Automatisch?"},    {"wxButton", 3311, "Okay?"},
+        {"wxButton", wxID_CANCEL, "Abbrechen?"},
+    };
+    std::vector<wxWindow*> children(layout.GetChildren().begin(), layout.GetChildren().end());
+    ASSERT_EQ(children.size(), std::size(expected));
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(children[i]->IsKindOf(wxClassInfo::FindClass(expected[i].cls)))
+            << children[i]->GetClassInfo()->GetClassName();
+        if (expected[i].id != -1)
+            EXPECT_EQ(children[i]->GetId(), expected[i].id);
+        if (*expected[i].label)
+            EXPECT_EQ(children[i]->GetLabel(), expected[i].label);
+    }
+    // As built: every choice empty, the dot-size box ticked, five empty rows of three columns.
+    EXPECT_TRUE(layout.m_chkFeatureSize->GetValue());
+    EXPECT_EQ(layout.m_choiceSystem->GetCount(), 0u);
+    EXPECT_EQ(layout.m_gridAngles->GetNumberRows(), 5);
+    EXPECT_EQ(layout.m_gridAngles->GetNumberCols(), 3);
+    EXPECT_EQ(layout.m_gridAngles->GetRowLabelSize(), 0);
+    EXPECT_EQ(layout.m_btnOK->GetId(), 3311);
+}
+
+TEST(ScreeningWindows, TheParameterDialogFollowsTheCatalogue) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
+    ScreenHandler* handler = model->handler();
+    ASSERT_EQ(handler->count(), 2);
+    const int entry = handler->newEntry(model->catalogue(), 1); // a copy of "Fine"
+    {
+        DlgScreenPara dialog(GetAcrobatFrame(), model.get(), entry, false);
+        // A new entry starts unnamed: OK waits for a name.
+        EXPECT_EQ(dialog.m_txtName->GetValue(), wxString::FromUTF8(AppText("IDS_CMBO_UNKNOWN")));
+        EXPECT_FALSE(dialog.m_btnOK->IsEnabled());
+        EXPECT_EQ(dialog.m_choiceSystem->GetCount(), 3u);
+        EXPECT_EQ(dialog.m_choiceSystem->GetStringSelection(), "Velour Classic");
+        // The two ruling choices are parallel: item i of both is one ruling.
+        EXPECT_EQ(dialog.m_choiceLcm->GetStringSelection(), "60");
+        EXPECT_EQ(dialog.m_choiceLpi->GetStringSelection(), "150");
+        fptest::pickChoice(dialog.m_choiceLpi, 2);
+        EXPECT_EQ(dialog.m_choiceLcm->GetSelection(), 2);
+        EXPECT_EQ(dialog.params()->linesPerCm(), 70);
+        EXPECT_EQ(dialog.params()->linesPerInch(), 175);
+        // A required minimum dot: the box ticked and fixed.
+        EXPECT_TRUE(dialog.m_chkFeatureSize->GetValue());
+        EXPECT_FALSE(dialog.m_chkFeatureSize->IsEnabled());
+        // Names: another entry's name, "document" and a path are refused; case counts.
+        struct Name {
+            const char* text;
+            bool ok;
+        };
+        for (const Name& n : {Name{"Fine", false}, Name{"fine", true}, Name{"document", false},
+                              Name{"Document", true}, Name{"../x", false}, Name{"", false}}) {
+            SCOPED_TRACE(n.text);
+            dialog.m_txtName->ChangeValue(n.text);
+            fptest::sendKillFocus(dialog.m_txtName);
+            dialog.m_txtName->MarkDirty();
+            fptest::sendKillFocus(dialog.m_txtName);
+            EXPECT_EQ(dialog.m_btnOK->IsEnabled(), n.ok);
+            EXPECT_EQ(dialog.m_txtName->GetForegroundColour() == *wxRED, !n.ok);
+        }
+        // The screens: rows 0..4 never offer "Default"; a further ink never the default screen.
+        ASSERT_GE(dialog.inks()->getCount(), 6);
+        EXPECT_EQ(dialog.ScreenItemsForRow(0).Index("Default"), wxNOT_FOUND);
+        EXPECT_EQ(dialog.ScreenItemsForRow(4).Index("Default"), wxNOT_FOUND);
+        const wxString defaultScreen = dialog.m_gridAngles->GetCellValue(0, 2);
+        EXPECT_EQ(defaultScreen, "Magenta (45.0)");
+        EXPECT_EQ(dialog.ScreenItemsForRow(5).Index(defaultScreen), wxNOT_FOUND);
+        EXPECT_NE(dialog.ScreenItemsForRow(5).Index("Default"), wxNOT_FOUND);
+        // A further ink screened like Cyan; then Cyan becomes the default screen: the ink turns
+        // to "Default".
+        dialog.SetScreenCell(5, "Cyan (165.0)");
+        ASSERT_NE(dialog.inks()->at(5)->getAlias(), nullptr);
+        EXPECT_STREQ(dialog.inks()->at(5)->getAlias(), "Cyan");
+        dialog.SetScreenCell(0, "Cyan (165.0)");
+        EXPECT_EQ(dialog.inks()->at(5)->getOutput(), kOutputIgnore);
+        EXPECT_EQ(dialog.m_gridAngles->GetCellValue(5, 2), "Default");
+        // The recorder filter narrows rulings and dot sizes by resolution.
+        const int setterB = dialog.m_choiceRecorder->FindString("Setter B");
+        ASSERT_NE(setterB, wxNOT_FOUND);
+        fptest::pickChoice(dialog.m_choiceRecorder, setterB);
+        EXPECT_EQ(*model->recorderFilter(), "Setter B");
+        EXPECT_TRUE(dialog.m_choiceResolution->IsEnabled());
+        ASSERT_EQ(dialog.m_choiceResolution->GetCount(), 2u); // all, 2400
+        fptest::pickChoice(dialog.m_choiceResolution, 1);
+        EXPECT_EQ(model->resolutionFilter, 2400);
+        EXPECT_EQ(dialog.m_choiceLcm->GetCount(), 2u); // 48 and 60 only
+        // The FM system: no rulings, the dot size fixed, no screens to edit.
+        const int fm = dialog.m_choiceSystem->FindString("Stochastic");
+        ASSERT_NE(fm, wxNOT_FOUND);
+        fptest::pickChoice(dialog.m_choiceSystem, fm);
+        EXPECT_EQ(dialog.m_choiceLpi->GetCount(), 0u);
+        EXPECT_FALSE(dialog.m_choiceLpi->IsEnabled());
+        EXPECT_TRUE(dialog.m_chkFeatureSize->GetValue());
+        EXPECT_FALSE(dialog.m_chkFeatureSize->IsEnabled());
+        EXPECT_EQ(dialog.m_choiceFeatureSize->GetCount(), 1u); // 20 µm at 2400 dpi
+        EXPECT_FALSE(dialog.m_btnReset->IsEnabled());
+        EXPECT_FALSE(dialog.m_gridAngles->IsEnabled());
+        EXPECT_TRUE(dialog.params()->isFM());
+        EXPECT_EQ(dialog.params()->featureSize(), 20);
+    }
+    handler->removeEntry(entry);
+    model->SetRecorderFilter(nullptr);
+    model->resolutionFilter = 0;
+    {
+        // An optional minimum dot of 0: unticked, the choice disabled, the dot stays 0.
+        const int plain = handler->newEntry(model->catalogue(), 1);
+        ASSERT_TRUE(handler->paramsFromCatalogue(model->catalogue(), "Plain",
+                                                 *handler->params(plain), *handler->inks(plain)));
+        handler->params(plain)->set(false, nullptr, nullptr, 54, 133, 0, 0);
+        DlgScreenPara dialog(GetAcrobatFrame(), model.get(), plain, false);
+        EXPECT_EQ(dialog.m_choiceSystem->GetStringSelection(), "Plain");
+        EXPECT_FALSE(dialog.m_chkFeatureSize->GetValue());
+        EXPECT_TRUE(dialog.m_chkFeatureSize->IsEnabled());
+        EXPECT_FALSE(dialog.m_choiceFeatureSize->IsEnabled());
+        EXPECT_EQ(dialog.params()->minDot(), 0);
+        // "Spot 1 (7.5)" names the colour Spot: the text is cut at its first blank.
+        dialog.SetScreenCell(1, "Spot 1 (7.5)");
+        ASSERT_NE(dialog.inks()->at(1)->getAlias(), nullptr);
+        EXPECT_STREQ(dialog.inks()->at(1)->getAlias(), "Spot");
+        handler->removeEntry(plain);
+    }
+    // Saved and saved again: OK writes the set file of the typed name.
+    {
+        const int fresh = handler->count();
+        SetScreeningParaRunner([](DlgScreenPara& d) {
+            d.m_txtName->ChangeValue("Mine");
+            d.m_txtName->MarkDirty();
+            fptest::sendKillFocus(d.m_txtName);
+            fptest::clickButton(d.m_btnOK);
+            return d.GetReturnCode();
+        });
+        EXPECT_EQ(ShowScreeningParaDialog(GetAcrobatFrame(), model.get(), 3315, 1), 3311);
+        ASSERT_EQ(handler->count(), fresh + 1);
+        SetScreeningParaRunner(nullptr);
+        EXPECT_EQ(handler->name(fresh), "Mine");
+        EXPECT_TRUE(fs::exists(s.user() / "ScreeningSets" / "Mine"));
+        ScreenHandler reread(nullptr, (s.user() / "ScreeningSets").c_str(), nullptr, nullptr);
+        const int back = reread.findName("Mine");
+        ASSERT_GE(back, 0);
+        EXPECT_TRUE(*reread.params(back) == *handler->params(fresh));
+    }
+    // Cancel of a new set leaves the entries as they were.
+    const int before = handler->count();
+    SetScreeningParaRunner([](DlgScreenPara& d) {
+        fptest::clickButton(d.m_btnCancel);
+        return static_cast<int>(wxID_CANCEL);
+    });
+    EXPECT_EQ(ShowScreeningParaDialog(GetAcrobatFrame(), model.get(), 3315, -1), wxID_CANCEL);
+    SetScreeningParaRunner(nullptr);
+    EXPECT_EQ(handler->count(), before);
+    model->DetachDocument();
+}
+
+TEST(ScreeningWindows, ObjectScreeningAndRunsOverFiles) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    ScreeningData* model = host.panel->GetData();
+    ASSERT_NE(model->handler(), nullptr);
+    PnlScreenEdit* edit = host.panel->editPage();
+    // Nothing selected: the set choice shows "no screening" and is disabled.
+    EXPECT_EQ(edit->m_choiceSelection->GetSelection(), 1);
+    EXPECT_FALSE(edit->m_choiceSelection->IsEnabled());
+    EXPECT_FALSE(edit->m_btnDetails->IsEnabled());
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    auto device = [&](double x, double y, int& dx, int& dy) {
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        AVDevCoord h = 0, v = 0;
+        AVPageViewPointToDevice(pageView, &p, &h, &v);
+        dx = h;
+        dy = v;
+    };
+    auto click = [&](double x, double y, int modifiers) {
+        model->OpenSelectionPage();
+        int dx = 0, dy = 0;
+        device(x, y, dx, dy);
+        edit->SelectByClick(dx, dy, modifiers, false, AVDevRect{});
+    };
+    auto selected = [&]() {
+        ScreenSelection::Counts c;
+        model->selection()->describeSelection(c);
+        return c.images + c.paths + c.texts;
+    };
+    click(100, 100, 0); // the cyan square
+    EXPECT_EQ(selected(), 1);
+    EXPECT_TRUE(edit->m_btnSameColour->IsEnabled());
+    click(250, 100, 1); // Shift adds the gold square
+    EXPECT_EQ(selected(), 2);
+    EXPECT_FALSE(edit->m_btnSameColour->IsEnabled());
+    click(100, 100, 4); // Ctrl takes the cyan square away
+    EXPECT_EQ(selected(), 1);
+    click(375, 75, 8); // any other value replaces the selection
+    EXPECT_EQ(selected(), 1);
+    // A dragged rectangle over both lower squares, cleared first.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    device(40, 160, x0, y0);
+    device(310, 40, x1, y1);
+    model->OpenSelectionPage();
+    edit->SelectByClick(x0, y0, 0, true, AVDevRect{x0, y0, x1, y1});
+    EXPECT_EQ(selected(), 2);
+    // Assign "Coarse" (item 2) to the two squares; the page is written on commit.
+    fptest::pickChoice(edit->m_choiceSelection, 2);
+    EXPECT_TRUE(edit->m_btnDetails->IsEnabled());
+    EXPECT_TRUE(model->IsObjectEditOpen());
+    ASSERT_TRUE(model->CommitPage());
+    const fs::path objects = s.dir.path() / "objects.pdf";
+    s.view->saveCopy(objects);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", objects.string()}).exitCode, 0);
+    const std::string walk = winWalk(objects);
+    EXPECT_EQ(winCount(walk, "FreqLPCM=\"48\""), 1) << walk; // both squares share one state
+    EXPECT_EQ(winCount(walk, "path KRVS"), 1) << walk;
+    // The other objects of the page keep the default screen; the second page is untouched.
+    EXPECT_EQ(winCount(walk, "text KRVS"), 0) << walk;
+    EXPECT_EQ(winCount(walk.substr(walk.find("page 2")), "/Default"), 0) << walk;
+
+    // Page screening: default "Fine", texts "Coarse"; over a chosen file and the open document.
+    fptest::pickChoice(edit->m_choiceDefault, 1);
+    edit->m_chkText->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, edit->m_chkText->GetId());
+    tick.SetEventObject(edit->m_chkText);
+    edit->m_chkText->GetEventHandler()->ProcessEvent(tick);
+    fptest::pickChoice(edit->m_choiceText, 0);
+    EXPECT_TRUE(model->flag(ScreeningData::kTextSet));
+    EXPECT_EQ(model->setIndex(ScreeningData::kTextSet), 0);
+    const fs::path copy = s.dir.path() / "copy.pdf";
+    const fs::path same = s.dir.path() / "same.pdf";
+    fs::copy_file(s.file, copy);
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths = {copy.wstring()};
+        return a;
+    });
+    edit->ApplyScreening(true);
+    DialogWxFile::SetAnswerSeam(nullptr);
+    edit->ApplyScreening(false);
+    s.view->saveCopy(same);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", copy.string()}).exitCode, 0);
+    const std::string fileWalk = winWalk(copy);
+    EXPECT_EQ(fileWalk, winWalk(same));
+    EXPECT_EQ(winCount(fileWalk, "norecord"), 0) << fileWalk;
+    EXPECT_EQ(winCount(fileWalk, "text KRVS: ScreenSystem=\"Velour Classic\" SpotFunction=\"Round\""),
+              2)
+        << fileWalk;
+    // Remove takes every screening away, and says so even when there was none.
+    edit->RemoveAllScreening();
+    edit->RemoveAllScreening();
+    host.panel->ShowTool(false);
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+}
