@@ -648,6 +648,12 @@ TEST_F(Renderer, ScreeningParamsAreChosenByProcessAndCombinedProcessIndex) {
     reader_.getJT_Renderer_JDFParams(all);
     EXPECT_EQ(all.Screening.objectScreeningPolicy, L"B");
     EXPECT_EQ(all.ContoneCalibration.objectScreeningPolicy, handle);
+
+    // A node of one process: its links carry no CombinedProcessIndex, so the handle is read.
+    open({{"ScreeningParams", "KVX:ObjectScreeningPolicy=\"Only\"", ""}}, "Type=\"Screening\"");
+    ScreeningParamsRec single;
+    reader_.getJT_Renderer_JDFScreeningParams(single, WString("Screening"), kNone, kNone, kNone);
+    EXPECT_EQ(single.objectScreeningPolicy, L"Only");
 }
 
 TEST_F(Renderer, ScreenSelectorsWithTheirSettingsPolicies) {
