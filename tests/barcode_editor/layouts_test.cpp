@@ -9,8 +9,10 @@
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,7 +22,12 @@
 
 #include "barcode_editor/rc_border.h"
 #include "barcode_editor/rc_color.h"
+#include "barcode_editor/rc_dlg_bar_code.h"
 #include "barcode_editor/rc_dlg_step_and_repeat.h"
+#include "barcode_editor/rc_geometry.h"
+#include "barcode_editor/rc_image.h"
+#include "barcode_editor/rc_mark.h"
+#include "barcode_editor/rc_replace.h"
 #include "barcode_editor/rc_position.h"
 #include "barcode_editor/rc_text.h"
 #include "barcode_editor/support/layout_readback.h"
@@ -42,6 +49,8 @@ void failOnCritical(const gchar* domain, GLogLevelFlags level, const gchar* mess
 class CriticalsFail : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Also the criticals GTK logs through the structured log abort the program.
+        g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
         g_log_set_default_handler(failOnCritical, nullptr);
         for (const char* domain : {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango"})
             g_log_set_handler(domain,
@@ -347,6 +356,510 @@ const std::vector<LayoutCase>& layoutCases() {
                "      #17 wxStaticText (0, TOP|BOTTOM|LEFT|CENTER_VERTICAL, 5)\n"
                "    #18 QVXLenCtrl (0, ALL, 5)\n"}},
          {1069, 1070, 1071, 1072, 1077, 1080}},
+        {"rc_geometry", inPlainFrame<Recording<RCGeometry>>,
+         {
+          {"wxStaticText", -1, "staticText", "Modul Breite"},
+          {"wxChoice", 1029, "choice", ""},
+          {"QVXPercentCtrl", 1030, "text", ""},
+          {"QVXLenCtrl", 1031, "text", ""},
+          {"wxCheckBox", 1032, "check", "Optimiert für!"},
+          {"QVXDoubleCtrl", 1033, "text", ""},
+          {"wxStaticText", -1, "staticText", "dpi"},
+          {"wxStaticText", -1, "staticText", "Balkenabstand!"},
+          {"QVXLenCtrl", 1034, "text", ""},
+          {"wxStaticText", -1, "staticText", "Modul Höhe"},
+          {"wxChoice", 1035, "choice", ""},
+          {"QVXLenCtrl", 1036, "text", ""},
+          {"wxStaticLine", -1, "staticLine", ""},
+          {"wxStaticText", -1, "staticText", "MyLabel"},
+          {"QVXLenCtrl", 1037, "text", ""},
+          {"wxStaticText", -1, "staticText", "Symbolgröße!"},
+          {"wxChoice", 1038, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Symbolwert!"},
+          {"wxStaticText", -1, "staticText", "Kodierung!"},
+          {"wxChoice", 1039, "choice", ""},
+          {"wxStaticText", -1, "staticText", "CodeWert!"},
+          {"wxStaticText", -1, "staticText", "Fehlerkorrektur-Ebene!"},
+          {"wxChoice", 1040, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Dynamische Inhalte!"},
+          {"wxCheckBox", 1041, "check", "Automatischer Zeilenumbruch!"},
+          {"wxCheckBox", 1042, "check", "Clipping zulaessig!"},
+          {"wxStaticText", -1, "staticText", "Verkleinern bis!"},
+          {"QVXPercentCtrl", 1043, "text", ""}},
+         {{-1,
+               "vbox\n"
+               "  flexgrid 6x1 gaps 0/0 growcols 0 (0, ALL|EXPAND, 5)\n"
+               "    gridbag gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #0 wxStaticText (0:0, TOP|RIGHT, 3)\n"
+               "      flexgrid 2x2 gaps 0/0 growcols 0 (1:0, EXPAND, 5)\n"
+               "        #1 wxChoice (0, TOP|BOTTOM|RIGHT, 5)\n"
+               "        #2 QVXPercentCtrl (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #3 QVXLenCtrl (1:1, ALL|CENTER_VERTICAL, 2)\n"
+               "      hbox (2:0, EXPAND, 5)\n"
+               "        #4 wxCheckBox (1, TOP|RIGHT|EXPAND, 5)\n"
+               "        #5 QVXDoubleCtrl (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #6 wxStaticText (2:1, TOP|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #7 wxStaticText (3:0, TOP|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #8 QVXLenCtrl (3:1, TOP|LEFT|RIGHT, 2)\n"
+               "      #9 wxStaticText (4:0, TOP|BOTTOM|RIGHT, 5)\n"
+               "      #10 wxChoice (5:0, RIGHT|EXPAND, 5)\n"
+               "      #11 QVXLenCtrl (5:1, LEFT|RIGHT, 2)\n"
+               "    #12 wxStaticLine (0, TOP|BOTTOM|EXPAND, 6)\n"
+               "    flexgrid 1x2 gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #13 wxStaticText (0, LEFT|RIGHT|RIGHT_ALIGN|CENTER_VERTICAL, 5)\n"
+               "      #14 QVXLenCtrl (0, LEFT|RIGHT, 2)\n"
+               "    flexgrid 6x3 gaps 0/0 growcols 2 (0, EXPAND, 5)\n"
+               "      #15 wxStaticText (0, CENTER_VERTICAL, 3)\n"
+               "      flexgrid 1x1 gaps 0/0 (1, EXPAND, 5)\n"
+               "        #16 wxChoice (1, ALL, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        spacer 0x0 (1, EXPAND, 5)\n"
+               "        #17 wxStaticText (0, RIGHT|CENTER_VERTICAL, 2)\n"
+               "      #18 wxStaticText (0, CENTER_VERTICAL, 3)\n"
+               "      flexgrid 1x1 gaps 0/0 (1, EXPAND, 5)\n"
+               "        #19 wxChoice (1, ALL, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        spacer 0x0 (1, EXPAND, 5)\n"
+               "        #20 wxStaticText (0, RIGHT|CENTER_VERTICAL, 2)\n"
+               "      #21 wxStaticText (0, CENTER_VERTICAL, 3)\n"
+               "      flexgrid 1x1 gaps 0/0 (0, EXPAND, 5)\n"
+               "        #22 wxChoice (1, ALL, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      spacer 0x0 (0, EXPAND, 5)\n"
+               "    flexgrid 4x1 gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #23 wxStaticText (0, TOP|BOTTOM|RIGHT, 3)\n"
+               "      #24 wxCheckBox (0, TOP|BOTTOM|RIGHT, 5)\n"
+               "      #25 wxCheckBox (0, TOP|BOTTOM|RIGHT, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        #26 wxStaticText (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        spacer 5x0 (0, 0, 5)\n"
+               "        #27 QVXPercentCtrl (0, TOP|BOTTOM|RIGHT, 2)\n"}},
+         {1030, 1031, 1033, 1034, 1036, 1037, 1043}},
+        {"rc_replace", inPlainFrame<Recording<RCReplace>>,
+         {
+          {"wxSplitterWindow", -1, "splitter", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxStaticText", -1, "staticText", "Datei für Platzhalter vom Typ 'Feld'!"},
+          {"KVUITextPathCtrl", 1098, "text", ""},
+          {"wxStaticText", -1, "staticText", "Erster Datensatz!"},
+          {"QVXIntCtrl", 1128, "text", ""},
+          {"wxStaticText", -1, "staticText", "Letzter Datensatz!"},
+          {"QVXIntCtrl", 1129, "text", ""},
+          {"wxStaticText", -1, "staticText", "Maximum!"},
+          {"QVXIntCtrl", 1130, "text", ""},
+          {"wxCheckBox", 1131, "check", "Vorschau Datensatz!"},
+          {"wxSpinButton", 1132, "wxSpinButton", ""},
+          {"QVXIntCtrl", 1133, "text", ""},
+          {"wxCheckBox", 1134, "check", "Schneiden und Stapeln!"},
+          {"wxCheckBox", 1135, "check", "Ergebnisse in Acrobat öffnen!"},
+          {"wxGrid", -1, "grid", ""},
+          {"wxButton", 1136, "button", "Pruefen!"},
+          {"wxButton", 1137, "button", "Anwenden!"},
+          {"wxPanel", -1, "panel", ""},
+          {"wxListCtrl", 1138, "listCtrl", ""}},
+         {{-1,
+               "vbox\n"
+               "  vbox (1, TOP|EXPAND, 3)\n"
+               "    #0 wxSplitterWindow (1, EXPAND, 5)\n"},
+         {1,
+               "vbox\n"
+               "  #2 wxStaticText (0, TOP|LEFT, 5)\n"
+               "  hbox (0, LEFT|RIGHT|EXPAND, 5)\n"
+               "    #3 KVUITextPathCtrl (1, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "  vbox (0, LEFT|RIGHT|EXPAND, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      #4 wxStaticText (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #5 QVXIntCtrl (0, TOP|BOTTOM, 5)\n"
+               "    hbox (1, EXPAND, 5)\n"
+               "      #6 wxStaticText (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #7 QVXIntCtrl (0, TOP|BOTTOM, 5)\n"
+               "    hbox (1, EXPAND, 5)\n"
+               "      #8 wxStaticText (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #9 QVXIntCtrl (0, TOP|BOTTOM, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      #10 wxCheckBox (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #11 wxSpinButton (0, TOP|BOTTOM|LEFT|CENTER_VERTICAL, 6)\n"
+               "      #12 QVXIntCtrl (0, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "    hbox (1, EXPAND, 5)\n"
+               "      #13 wxCheckBox (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #14 wxCheckBox (0, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "  flexgrid 5x1 gaps 0/0 growrows 0 growcols 0 (1, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "    #15 wxGrid (0, EXPAND, 5)\n"
+               "  hbox (0, ALL|EXPAND, 5)\n"
+               "    spacer 0x0 (1, 0, 5)\n"
+               "    #16 wxButton (0, 0, 5)\n"
+               "    spacer 0x0 (1, EXPAND, 5)\n"
+               "    #17 wxButton (0, LEFT, 5)\n"},
+         {18,
+               "flexgrid 1x1 gaps 0/0 growrows 0 growcols 0\n"
+               "  flexgrid 1x1 gaps 0/0 growrows 0 growcols 0 (1, EXPAND, 5)\n"
+               "    #19 wxListCtrl (0, EXPAND, 3)\n"}},
+         {1098, 1128, 1129, 1130, 1133}},
+        {"rc_image", inPlainFrame<Recording<RCImage>>,
+         {
+          {"wxSplitterWindow", -1, "splitter", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxRadioButton", 1088, "radioButton", "Dateipfad aus Platzhalter-Datei!"},
+          {"wxStaticText", -1, "staticText", "Feld-Kennung!"},
+          {"wxChoice", 1089, "choice", ""},
+          {"wxRadioButton", 1090, "radioButton", "Bilder aus Verzeichnis!"},
+          {"KVUITextPathCtrl", 1091, "text", ""},
+          {"wxButton", 1092, "button", "..."},
+          {"wxRadioButton", 1093, "radioButton", "Bild aus Datei!"},
+          {"KVUITextPathCtrl", 1094, "text", ""},
+          {"wxButton", 1095, "button", "..."},
+          {"wxStaticText", 1081, "staticText", "Position!"},
+          {"wxStaticText", -1, "staticText", "Größe!"},
+          {"wxStaticText", -1, "staticText", "X"},
+          {"QVXLenCtrl", 1082, "text", ""},
+          {"wxStaticText", -1, "staticText", "Y"},
+          {"QVXLenCtrl", 1083, "text", ""},
+          {"wxStaticText", -1, "staticText", "Width!"},
+          {"QVXLenCtrl", 1084, "text", ""},
+          {"wxStaticText", -1, "staticText", "Height!"},
+          {"QVXLenCtrl", 1085, "text", ""},
+          {"wxCheckBox", 1096, "check", "Proportional skalieren!"},
+          {"wxStaticText", -1, "staticText", "Datensatz Zuordnung!"},
+          {"QVXIntCtrl", 1025, "text", ""},
+          {"wxStaticText", -1, "staticText", "1..?"},
+          {"wxStaticText", -1, "staticText", "Vorschau Datensatz!"},
+          {"wxSpinButton", 1027, "wxSpinButton", ""},
+          {"QVXIntCtrl", 1028, "text", ""},
+          {"wxStaticText", -1, "staticText", ""},
+          {"BarcodePreview", -1, "panel", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxListCtrl", -1, "listCtrl", ""}},
+         {{-1,
+               "vbox\n"
+               "  vbox (1, EXPAND, 5)\n"
+               "    #0 wxSplitterWindow (1, EXPAND, 5)\n"},
+         {1,
+               "flexgrid 2x1 gaps 0/0 growrows 1 growcols 0\n"
+               "  flexgrid 10x1 gaps 0/0 growcols 0 (1, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "    #2 wxRadioButton (0, TOP|EXPAND, 3)\n"
+               "    hbox (1, EXPAND, 5)\n"
+               "      spacer 18x0 (0, 0, 5)\n"
+               "      #3 wxStaticText (0, RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #4 wxChoice (1, TOP|BOTTOM|LEFT|EXPAND, 5)\n"
+               "    #5 wxRadioButton (0, TOP|EXPAND, 5)\n"
+               "    hbox (1, EXPAND, 5)\n"
+               "      spacer 18x0 (0, 0, 5)\n"
+               "      #6 KVUITextPathCtrl (1, TOP|BOTTOM|EXPAND, 5)\n"
+               "      #7 wxButton (0, TOP|BOTTOM|LEFT, 5)\n"
+               "    #8 wxRadioButton (0, TOP|EXPAND, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      spacer 18x0 (0, 0, 5)\n"
+               "      #9 KVUITextPathCtrl (1, TOP|BOTTOM|EXPAND, 5)\n"
+               "      #10 wxButton (0, TOP|BOTTOM|LEFT, 5)\n"
+               "    gridbag gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #11 wxStaticText (0:0, TOP|BOTTOM|RIGHT, 5)\n"
+               "      #12 wxStaticText (0:1/1x2, ALL, 5)\n"
+               "      vbox (1:0/2x1, EXPAND, 5)\n"
+               "        hbox (1, EXPAND, 5)\n"
+               "          #13 wxStaticText (0, ALL|CENTER_VERTICAL, 5)\n"
+               "          #14 QVXLenCtrl (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        hbox (1, EXPAND, 5)\n"
+               "          #15 wxStaticText (0, ALL|CENTER_VERTICAL, 5)\n"
+               "          #16 QVXLenCtrl (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #17 wxStaticText (1:1, ALL|CENTER_VERTICAL, 5)\n"
+               "      #18 QVXLenCtrl (1:2, TOP|BOTTOM|LEFT|CENTER_VERTICAL, 5)\n"
+               "      #19 wxStaticText (2:1, ALL|CENTER_VERTICAL, 5)\n"
+               "      #20 QVXLenCtrl (2:2, TOP|BOTTOM|LEFT|CENTER_VERTICAL, 5)\n"
+               "    #21 wxCheckBox (0, TOP|BOTTOM|EXPAND, 5)\n"
+               "    flexgrid 2x3 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "      #22 wxStaticText (1, RIGHT|CENTER_VERTICAL, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      hbox (0, EXPAND, 3)\n"
+               "        #23 QVXIntCtrl (0, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "        #24 wxStaticText (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "        spacer 3x0 (0, 0, 5)\n"
+               "      #25 wxStaticText (1, RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #26 wxSpinButton (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "      hbox (0, EXPAND, 3)\n"
+               "        #27 QVXIntCtrl (0, TOP|BOTTOM|CENTER_VERTICAL, 3)\n"
+               "        #28 wxStaticText (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "        spacer 3x0 (0, 0, 5)\n"
+               "  flexgrid 4x1 gaps 0/0 growrows 0 growcols 0 (1, BOTTOM|LEFT|RIGHT|EXPAND, 5)\n"
+               "    #29 BarcodePreview (1, TOP|EXPAND, 5)\n"},
+         {30,
+               "flexgrid 1x1 gaps 0/0 growrows 0 growcols 0\n"
+               "  vbox (0, EXPAND, 5)\n"
+               "    #31 wxListCtrl (1, EXPAND, 12)\n"}},
+         {1091, 1094, 1082, 1083, 1084, 1085, 1025, 1028}},
+        {"rc_mark", inPlainFrame<Recording<RCMark>>,
+         {
+          {"wxSplitterWindow", -1, "splitter", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxStaticText", -1, "staticText", "Datei für Platzhalter vom Typ 'Feld'!"},
+          {"wxCheckBox", 1097, "check", ""},
+          {"KVUITextPathCtrl", 1098, "text", ""},
+          {"wxButton", 1099, "button", "..."},
+          {"wxStaticText", -1, "staticText", "Kodierung!"},
+          {"wxChoice", 1100, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Nutzung!"},
+          {"wxChoice", 1101, "choice", ""},
+          {"wxCheckBox", 1102, "check", ""},
+          {"KVUITextPathCtrl", 1103, "text", ""},
+          {"wxButton", 1104, "button", "..."},
+          {"wxStaticText", -1, "staticText", "Kodierung!"},
+          {"wxChoice", 1105, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Nutzung!"},
+          {"wxChoice", 1106, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Verzeichnis für Bilder!"},
+          {"KVUITextPathCtrl", 1107, "text", ""},
+          {"wxButton", 1108, "button", "..."},
+          {"wxStaticLine", -1, "staticLine", ""},
+          {"wxStaticText", -1, "staticText", "Ersetzungsregel!"},
+          {"wxBitmapButton", 1109, "button", ""},
+          {"wxBitmapButton", 1110, "button", ""},
+          {"wxBitmapButton", 1111, "button", ""},
+          {"wxListCtrl", 1112, "listCtrl", ""},
+          {"wxStaticText", -1, "staticText", "Kennung!"},
+          {"wxTextCtrl", 1113, "text", ""},
+          {"wxStaticText", -1, "staticText", "Typ!"},
+          {"wxChoice", 1114, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Leereintrag zulässig!"},
+          {"wxChoice", 1115, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Anzahl Stellen!"},
+          {"QVXIntCtrl", 1116, "text", ""},
+          {"wxStaticText", -1, "staticText", "Startwert!"},
+          {"QVXIntCtrl", 1117, "text", ""},
+          {"wxStaticText", -1, "staticText", "Inkrementierung!"},
+          {"QVXIntCtrl", 1118, "text", ""},
+          {"wxStaticText", -1, "staticText", "Anzahl Stellen!"},
+          {"QVXIntCtrl", 1119, "text", ""},
+          {"wxStaticText", -1, "staticText", "Format!"},
+          {"wxChoice", 1120, "choice", ""},
+          {"wxTextCtrl", 1121, "text", ""},
+          {"wxStaticText", -1, "staticText", "Offset!"},
+          {"QVXIntCtrl", 1122, "text", ""},
+          {"wxStaticText", -1, "staticText", "Tage!"},
+          {"wxStaticText", -1, "staticText", "Format!"},
+          {"wxChoice", 1123, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Offset!"},
+          {"QVXIntCtrl", 1124, "text", ""},
+          {"wxStaticText", -1, "staticText", "Sekunden!"},
+          {"wxStaticText", -1, "staticText", "Trennzeichen!"},
+          {"wxChoice", 1125, "choice", ""},
+          {"wxButton", 1126, "button", "Neu!"},
+          {"wxButton", 1127, "button", "Entfernen!"},
+          {"wxPanel", -1, "panel", ""},
+          {"wxListCtrl", -1, "listCtrl", ""}},
+         {{-1,
+               "vbox\n"
+               "  vbox (1, EXPAND, 5)\n"
+               "    #0 wxSplitterWindow (1, EXPAND, 5)\n"},
+         {1,
+               "vbox\n"
+               "  vbox (1, TOP|BOTTOM|LEFT|EXPAND, 5)\n"
+               "    #2 wxStaticText (0, LEFT, 3)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      #3 wxCheckBox (0, BOTTOM|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #4 KVUITextPathCtrl (1, CENTER_VERTICAL, 5)\n"
+               "      #5 wxButton (0, TOP|LEFT|RIGHT, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      flexgrid 0x2 gaps 0/0 (1, EXPAND, 5)\n"
+               "        #6 wxStaticText (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #7 wxChoice (0, RIGHT|EXPAND, 5)\n"
+               "      flexgrid 0x2 gaps 0/0 (0, EXPAND, 5)\n"
+               "        #8 wxStaticText (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #9 wxChoice (0, RIGHT|EXPAND, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      #10 wxCheckBox (0, BOTTOM|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #11 KVUITextPathCtrl (1, CENTER_VERTICAL, 5)\n"
+               "      #12 wxButton (0, TOP|LEFT|RIGHT, 5)\n"
+               "    spacer 0x5 (0, 0, 0)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      flexgrid 0x2 gaps 0/0 (1, EXPAND, 5)\n"
+               "        #13 wxStaticText (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #14 wxChoice (0, RIGHT|EXPAND, 5)\n"
+               "      flexgrid 0x2 gaps 0/0 (0, EXPAND, 5)\n"
+               "        #15 wxStaticText (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #16 wxChoice (0, RIGHT|EXPAND, 5)\n"
+               "    #17 wxStaticText (0, LEFT, 5)\n"
+               "    hbox (0, EXPAND, 5)\n"
+               "      #18 KVUITextPathCtrl (1, CENTER_VERTICAL, 5)\n"
+               "      #19 wxButton (0, TOP|LEFT|RIGHT, 5)\n"
+               "    gridbag gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #20 wxStaticLine (0:0/1x2, LEFT|RIGHT|EXPAND, 5)\n"
+               "      #21 wxStaticText (1:0, BOTTOM|CENTER_VERTICAL, 5)\n"
+               "      hbox (1:1, EXPAND, 5)\n"
+               "        #22 wxBitmapButton (0, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "        spacer 10x0 (0, EXPAND, 5)\n"
+               "        #23 wxBitmapButton (0, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "        spacer 10x0 (0, EXPAND, 5)\n"
+               "        #24 wxBitmapButton (0, TOP|BOTTOM, 5)\n"
+               "    vbox (2, EXPAND, 5)\n"
+               "      #25 wxListCtrl (1, LEFT|RIGHT|EXPAND, 5)\n"
+               "    flexgrid 16x2 gaps 0/0 growcols 0 (0, EXPAND, 5)\n"
+               "      #26 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #27 wxTextCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #28 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #29 wxChoice (1, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #30 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #31 wxChoice (1, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #32 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #33 QVXIntCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #34 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #35 QVXIntCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #36 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #37 QVXIntCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #38 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #39 QVXIntCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #40 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #41 wxChoice (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      #42 wxTextCtrl (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #43 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        #44 QVXIntCtrl (0, ALL|CENTER_VERTICAL, 5)\n"
+               "        #45 wxStaticText (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #46 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #47 wxChoice (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      #48 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        #49 QVXIntCtrl (0, ALL|CENTER_VERTICAL, 5)\n"
+               "        #50 wxStaticText (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #51 wxStaticText (0, LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "      #52 wxChoice (0, TOP|LEFT|RIGHT|EXPAND, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      hbox (1, EXPAND, 3)\n"
+               "        #53 wxButton (0, ALL, 5)\n"
+               "        spacer 10x0 (0, 0, 5)\n"
+               "        #54 wxButton (0, TOP|LEFT|RIGHT, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"},
+         {55,
+               "flexgrid 1x1 gaps 0/0 growrows 0 growcols 0\n"
+               "  vbox (0, EXPAND, 5)\n"
+               "    #56 wxListCtrl (1, EXPAND, 12)\n"}},
+         {1098, 1103, 1107, 1113, 1116, 1117, 1118, 1119, 1121, 1122, 1124}},
+        {"rc_dlg_bar_code", inPlainFrame<Recording<RCDlgBarCode>>,
+         {
+          {"wxSplitterWindow", -1, "splitter", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxBitmapButton", 1000, "button", ""},
+          {"wxBitmapButton", 1001, "button", ""},
+          {"wxBitmapButton", 1002, "button", ""},
+          {"wxChoice", 1003, "choice", ""},
+          {"wxStaticText", -1, "staticText", "Marke!"},
+          {"wxChoice", 1004, "choice", ""},
+          {"wxBitmapButton", 1005, "button", ""},
+          {"wxBitmapButton", 1006, "button", ""},
+          {"wxStaticText", 1007, "staticText", "Inhalt!"},
+          {"wxChoice", 1008, "choice", ""},
+          {"wxChoice", 1009, "choice", ""},
+          {"wxStaticText", 1010, "staticText", "Linien!"},
+          {"wxButton", 1011, "button", "..."},
+          {"wxTextCtrl", 1012, "text", ""},
+          {"QVXIntCtrl", 1013, "text", ""},
+          {"wxStaticText", 1014, "staticText", "Inhalt binär!"},
+          {"wxTextCtrl", 1015, "text", ""},
+          {"wxStaticText", 1016, "staticText", "Rastersystem!"},
+          {"wxChoice", 1017, "choice", ""},
+          {"wxStaticText", 1018, "staticText", "Zusatz!"},
+          {"wxStaticText", 1018, "staticText", "Zusatz!"},
+          {"wxStaticText", -1, "staticText", "Abstand!"},
+          {"wxTextCtrl", 1019, "text", ""},
+          {"wxChoice", 1020, "choice", ""},
+          {"QVXLenCtrl", 1021, "text", ""},
+          {"wxCheckBox", 1022, "check", "Check Me!"},
+          {"wxTextCtrl", 1023, "text", ""},
+          {"wxStaticText", -1, "staticText", "Steuerzeichen!"},
+          {"wxChoice", 1024, "choice", ""},
+          {"wxAuiNotebook", -1, "wxAuiNotebook", ""},
+          {"wxStaticText", -1, "staticText", "Datensatz Zuordnung!"},
+          {"QVXIntCtrl", 1025, "text", ""},
+          {"wxStaticText", -1, "staticText", "1..?"},
+          {"wxCheckBox", 1026, "check", "Vorschau Datensatz!"},
+          {"wxSpinButton", 1027, "wxSpinButton", ""},
+          {"QVXIntCtrl", 1028, "text", ""},
+          {"wxStaticText", -1, "staticText", "1..?"},
+          {"BarcodePreview", -1, "panel", ""},
+          {"wxPanel", -1, "panel", ""},
+          {"wxTextCtrl", -1, "text", ""},
+          {"wxListCtrl", -1, "listCtrl", ""}},
+         {{-1,
+               "vbox\n"
+               "  vbox (1, EXPAND, 5)\n"
+               "    #0 wxSplitterWindow (1, EXPAND, 5)\n"},
+         {1,
+               "flexgrid 1x1 gaps 0/0 growrows 0 growcols 0\n"
+               "  flexgrid 6x1 gaps 0/0 growrows 4 growcols 0 (1, BOTTOM|LEFT|RIGHT|EXPAND, 5)\n"
+               "    flexgrid 3x2 gaps 0/0 growcols 1 (0, EXPAND, 5)\n"
+               "      hbox (1, EXPAND, 5)\n"
+               "        spacer 3x0 (0, 0, 5)\n"
+               "        #2 wxBitmapButton (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #3 wxBitmapButton (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #4 wxBitmapButton (0, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        spacer 5x0 (0, EXPAND, 5)\n"
+               "      hbox (0, EXPAND|CENTER_VERTICAL, 5)\n"
+               "        #5 wxChoice (1, TOP|BOTTOM|CENTER_VERTICAL, 5)\n"
+               "      #6 wxStaticText (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 3)\n"
+               "      hbox (0, EXPAND, 5)\n"
+               "        #7 wxChoice (1, TOP|BOTTOM|RIGHT|CENTER_VERTICAL, 5)\n"
+               "        #8 wxBitmapButton (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "        #9 wxBitmapButton (0, CENTER_VERTICAL, 5)\n"
+               "    flexgrid 2x1 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "      flexgrid 9x2 gaps 0/0 growcols 0 growmode ALL (1, EXPAND, 5)\n"
+               "        hbox (1, TOP|EXPAND, 5)\n"
+               "          #10 wxStaticText (1, BOTTOM|LEFT|CENTER_VERTICAL, 3)\n"
+               "          #11 wxChoice (0, BOTTOM|CENTER_VERTICAL, 5)\n"
+               "          #12 wxChoice (1, BOTTOM|CENTER_VERTICAL, 5)\n"
+               "          spacer 18x0 (0, 0, 0)\n"
+               "        hbox (1, TOP|EXPAND, 5)\n"
+               "          #13 wxStaticText (0, LEFT|CENTER_VERTICAL, 8)\n"
+               "          #14 wxButton (0, BOTTOM|CENTER_VERTICAL, 5)\n"
+               "        #15 wxTextCtrl (0, BOTTOM|EXPAND, 5)\n"
+               "        #16 QVXIntCtrl (0, LEFT, 5)\n"
+               "        #17 wxStaticText (0, TOP|BOTTOM|LEFT|CENTER_VERTICAL, 3)\n"
+               "        spacer 0x0 (1, EXPAND, 5)\n"
+               "        #18 wxTextCtrl (0, BOTTOM|EXPAND, 5)\n"
+               "        spacer 0x0 (1, EXPAND, 5)\n"
+               "        flexgrid 1x2 gaps 0/0 growcols 1 (1, EXPAND, 5)\n"
+               "          #19 wxStaticText (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 5)\n"
+               "          #20 wxChoice (0, TOP|LEFT|EXPAND, 5)\n"
+               "        spacer 0x0 (1, EXPAND, 5)\n"
+               "        flexgrid 1x2 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "          #21 wxStaticText (0, TOP|BOTTOM|LEFT|EXPAND, 3)\n"
+               "          #22 wxStaticText (0, TOP|BOTTOM|LEFT|EXPAND, 3)\n"
+               "        hbox (0, 0, 5)\n"
+               "          spacer 5x0 (0, 0, 5)\n"
+               "          #23 wxStaticText (0, TOP|BOTTOM|LEFT, 3)\n"
+               "        flexgrid 1x2 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "          #24 wxTextCtrl (0, BOTTOM|RIGHT|EXPAND, 5)\n"
+               "          #25 wxChoice (0, BOTTOM|LEFT, 5)\n"
+               "        #26 QVXLenCtrl (0, LEFT, 5)\n"
+               "        #27 wxCheckBox (0, TOP|BOTTOM, 3)\n"
+               "      flexgrid 3x1 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "        #28 wxTextCtrl (1, BOTTOM|EXPAND, 5)\n"
+               "        hbox (1, EXPAND, 5)\n"
+               "          #29 wxStaticText (0, TOP|LEFT|RIGHT|CENTER_VERTICAL, 2)\n"
+               "          spacer 3x0 (0, 0, 5)\n"
+               "          #30 wxChoice (1, TOP|CENTER_VERTICAL, 3)\n"
+               "          spacer 1x0 (0, 0, 5)\n"
+               "    #31 wxAuiNotebook (0, TOP|BOTTOM|EXPAND, 8)\n"
+               "    flexgrid 2x3 gaps 0/0 growcols 0 (1, EXPAND, 5)\n"
+               "      #32 wxStaticText (1, TOP|BOTTOM|RIGHT|EXPAND|CENTER_VERTICAL, 5)\n"
+               "      spacer 0x0 (1, EXPAND, 5)\n"
+               "      hbox (0, BOTTOM, 5)\n"
+               "        #33 QVXIntCtrl (0, CENTER_VERTICAL, 5)\n"
+               "        #34 wxStaticText (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "        spacer 3x0 (0, 0, 5)\n"
+               "      #35 wxCheckBox (1, EXPAND|CENTER_VERTICAL, 5)\n"
+               "      #36 wxSpinButton (0, LEFT|CENTER_VERTICAL, 3)\n"
+               "      hbox (0, 0, 5)\n"
+               "        #37 QVXIntCtrl (0, CENTER_VERTICAL, 5)\n"
+               "        #38 wxStaticText (0, LEFT|CENTER_VERTICAL, 5)\n"
+               "        spacer 3x0 (0, 0, 5)\n"
+               "    #39 BarcodePreview (1, TOP|EXPAND, 8)\n"},
+         {40,
+               "flexgrid 1x1 gaps 0/0 growrows 0 growcols 0\n"
+               "  flexgrid 2x1 gaps 0/0 growrows 0,1 growcols 0 (1, EXPAND, 5)\n"
+               "    #41 wxTextCtrl (0, EXPAND, 8)\n"
+               "    #42 wxListCtrl (0, EXPAND, 12)\n"}},
+         {1012, 1013, 1015, 1019, 1021, 1023, 1025, 1028}},
         // CASES
     };
     return cases;
@@ -384,8 +897,11 @@ TEST_F(BarcodeLayoutsTest, ControlsAndSizerTreesAreTheDescribedOnes) {
             ASSERT_NE(owner->GetSizer(), nullptr);
             EXPECT_EQ(fptest::sizerTreeText(owner->GetSizer(), w), tree);
         }
-        // Fitted: the window is exactly its tree's minimum size.
-        EXPECT_EQ(w->GetClientSize(), w->GetSizer()->GetMinSize());
+        // Fitted: the window is exactly its tree's minimum size (as far as the screen allows: at
+        // 144 dpi the mark page is taller than the test screen).
+        const wxSize least = w->GetSizer()->GetMinSize();
+        EXPECT_EQ(w->GetClientSize().x, least.x);
+        EXPECT_EQ(w->GetClientSize().y, std::min(least.y, wxGetDisplaySize().y));
         wxGetTopLevelParent(w)->Destroy();
         fptest::pumpWindows();
         EXPECT_TRUE(log.empty());
@@ -417,6 +933,7 @@ TEST_F(BarcodeLayoutsTest, DestroyingWhileAnEntryHasTheFocusCallsNothing) {
         SCOPED_TRACE(c.name);
         std::vector<int> log;
         wxWindow* w = c.make(&log);
+        fptest::completeAsOwner(w);
         auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
         ASSERT_TRUE(fptest::showAndSettle(top));
         std::vector<wxWindow*> entries;
@@ -443,6 +960,7 @@ TEST_F(BarcodeLayoutsTest, TabFollowsTheFocusableControlsInCreationOrder) {
         SCOPED_TRACE(c.name);
         std::vector<int> log;
         wxWindow* w = c.make(&log);
+        fptest::completeAsOwner(w);
         auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
         ASSERT_TRUE(fptest::showAndSettle(top));
         std::vector<wxWindow*> containers{w};
@@ -478,6 +996,8 @@ TEST_F(BarcodeLayoutsTest, EveryLayoutPassesTheWindowCheckAlsoWithLongerLabels) 
             check.name = imageStem(std::string(c.name) + (longer ? "_longer" : ""));
             // A layout alone shows the placeholders its owner replaces.
             check.rejectPlaceholders = false;
+            // A notebook without its owner's pages shows only its background.
+            check.mayDrawNothing = {"wxAuiNotebook"};
             // Its texts are lengthened here: the language files reach only its owner.
             check.longerTexts = false;
             check.resize = !longer;
@@ -487,6 +1007,7 @@ TEST_F(BarcodeLayoutsTest, EveryLayoutPassesTheWindowCheckAlsoWithLongerLabels) 
                     wxWindow* w = c.make(&log);
                     if (longer)
                         fptest::lengthenLabels(w);
+                    fptest::completeAsOwner(w);
                     return w;
                 },
                 check);

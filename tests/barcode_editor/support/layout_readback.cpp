@@ -1,6 +1,7 @@
 #include "barcode_editor/support/layout_readback.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,6 +10,8 @@
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
 #include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -32,6 +35,7 @@
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/kvui_number_ctrl.h"
+#include "toolui/kvui_text_path_ctrl.h"
 #include "view/qvx_double_ctrl.h"
 #include "view/qvx_int_ctrl.h"
 #include "view/qvx_len_ctrl.h"
@@ -47,6 +51,8 @@ std::string layoutKindOf(wxWindow* w) {
         return "BarcodePreview";
     if (dynamic_cast<QVXView*>(w))
         return "QVXView";
+    if (dynamic_cast<KVUITextPathCtrl*>(w))
+        return "KVUITextPathCtrl";
     if (dynamic_cast<KVUIPercentCtrl*>(w))
         return "KVUIPercentCtrl";
     if (dynamic_cast<KVUIDbleCtrl*>(w))
@@ -89,6 +95,14 @@ std::string layoutKindOf(wxWindow* w) {
         return "wxSlider";
     if (dynamic_cast<wxGauge*>(w))
         return "wxGauge";
+    if (dynamic_cast<wxGrid*>(w))
+        return "wxGrid";
+    if (dynamic_cast<wxListCtrl*>(w))
+        return "wxListCtrl";
+    if (dynamic_cast<wxAuiNotebook*>(w))
+        return "wxAuiNotebook";
+    if (dynamic_cast<wxSplitterWindow*>(w))
+        return "wxSplitterWindow";
     if (dynamic_cast<wxScrolledWindow*>(w))
         return "wxScrolledWindow";
     if (dynamic_cast<wxPanel*>(w))
@@ -308,6 +322,40 @@ void lengthenLabels(wxWindow* window) {
         if (w->IsTopLevel())
             break;
     }
+}
+
+void completeAsOwner(wxWindow* layout) {
+    bool changed = false;
+    for (wxWindow* w : layoutWindowsOf(layout)) {
+        auto* book = dynamic_cast<wxAuiNotebook*>(w);
+        if (!book || book->GetPageCount())
+            continue;
+        // Its pages are the owner's (the settings pages); the room for them is kept here.
+        book->SetMinSize(wxSize(-1, 3 * book->GetTabCtrlHeight()));
+        for (wxWindow* up = book->GetParent(); up && !up->IsTopLevel(); up = up->GetParent())
+            if (up->GetSizer() && dynamic_cast<wxPanel*>(up))
+                up->GetSizer()->Fit(up);
+        changed = true;
+    }
+    for (wxWindow* w : layoutWindowsOf(layout)) {
+        auto* splitter = dynamic_cast<wxSplitterWindow*>(w);
+        if (!splitter || !splitter->IsSplit())
+            continue;
+        const int upper = splitter->GetWindow1()->GetBestSize().y;
+        const int lower = splitter->GetWindow2()->GetBestSize().y;
+        splitter->SetMinSize(wxSize(-1, upper + splitter->GetSashSize() + lower));
+        splitter->SetSashPosition(upper);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    layout->Fit();
+    wxWindow* top = wxGetTopLevelParent(layout);
+    if (top->GetSizer())
+        top->GetSizer()->SetSizeHints(top);
+    for (wxWindow* w : layoutWindowsOf(layout))
+        if (auto* splitter = dynamic_cast<wxSplitterWindow*>(w); splitter && splitter->IsSplit())
+            splitter->SetSashPosition(splitter->GetWindow1()->GetBestSize().y);
 }
 
 std::vector<wxWindow*> focusableChildren(wxWindow* container) {

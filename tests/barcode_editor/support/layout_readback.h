@@ -51,6 +51,12 @@ wxTopLevelWindow* framePanel(wxWindow* panel);
 // fitted again as its owner would.
 void lengthenLabels(wxWindow* window);
 
+// What an owner does with a layout before it shows it, where the layout alone would show nothing:
+// an empty notebook keeps room for its pages, and of panes that share a splitter the upper one keeps its own
+// height and the lower one gets the height it needs (the layout's sash position -1 leaves the
+// lower pane at the splitter's least pane size); the window is fitted to them.
+void completeAsOwner(wxWindow* layout);
+
 // The children of one container in the order Tab visits them: the focus chain the toolkit gives
 // GTK's container of the children (GTK's Tab follows that chain), shown and sensitive ones only.
 std::vector<wxWindow*> tabChainOf(wxWindow* container);
