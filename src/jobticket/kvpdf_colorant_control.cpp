@@ -58,10 +58,10 @@ std::wstring colorantNamedColor(const WString& value) {
 }
 
 // "fx:Existent": 1 true, 2 false, absent as given.
-int colorantExistent(const KElement& spec, int absent) {
-    if (!spec.HasAttribute("fx:Existent"))
+int colorantExistent(const KElement& separation, int absent) {
+    if (!separation.HasAttribute("fx:Existent"))
         return absent;
-    return JDF::JDFToStrictBoolean(spec.GetAttribute("fx:Existent")) ? 1 : 2;
+    return JDF::JDFToStrictBoolean(separation.GetAttribute("fx:Existent")) ? 1 : 2;
 }
 
 // Children of that name of the partition or, when it has none, of the nearest enclosing
@@ -100,28 +100,28 @@ std::vector<KElement> colorantLinkParts(const JDF::JDFDoc* doc, const JDFResourc
     return {};
 }
 
-SeparationSpecRec colorantParamsEntry(const KElement& spec) {
+SeparationSpecRec colorantParamsEntry(const KElement& separation) {
     SeparationSpecRec s;
     s.valid = 1;
-    s.name = spec.GetAttribute("Name").getWide();
-    s.existent = colorantExistent(spec, 1);
-    if (spec.HasAttribute("KVX:SpecialColorMode"))
-        s.specialColorMode = spec.GetAttribute("KVX:SpecialColorMode").getWide();
-    if (spec.HasAttribute("KVX:Binarization"))
-        s.binarization = spec.GetBoolAttribute("KVX:Binarization");
-    if (spec.HasAttribute("KVX:Invert"))
-        s.invert = spec.GetBoolAttribute("KVX:Invert");
-    if (spec.HasAttribute("KVX:BinarizationInkLevel"))
-        s.binarizationInkLevel = spec.GetRealAttribute("KVX:BinarizationInkLevel");
+    s.name = separation.GetAttribute("Name").getWide();
+    s.existent = colorantExistent(separation, 1);
+    if (separation.HasAttribute("KVX:SpecialColorMode"))
+        s.specialColorMode = separation.GetAttribute("KVX:SpecialColorMode").getWide();
+    if (separation.HasAttribute("KVX:Binarization"))
+        s.binarization = separation.GetBoolAttribute("KVX:Binarization");
+    if (separation.HasAttribute("KVX:Invert"))
+        s.invert = separation.GetBoolAttribute("KVX:Invert");
+    if (separation.HasAttribute("KVX:BinarizationInkLevel"))
+        s.binarizationInkLevel = separation.GetRealAttribute("KVX:BinarizationInkLevel");
     return s;
 }
 
 NamedStringList colorantAlias(const KElement& alias) {
     NamedStringList group;
     group.name = alias.GetAttribute("ReplacementColorantName").getWide();
-    for (const KElement& spec : alias.GetChildElements("SeparationSpec"))
-        if (spec.HasAttribute("Name"))
-            group.values.push_back(spec.GetAttribute("Name").getWide());
+    for (const KElement& separation : alias.GetChildElements("SeparationSpec"))
+        if (separation.HasAttribute("Name"))
+            group.values.push_back(separation.GetAttribute("Name").getWide());
     return group;
 }
 
@@ -248,9 +248,9 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
         const KElement params = chosen.GetInheritedElement("ColorantParams");
         if (!params.isNull()) {
             rec.vColorantParams.clear();
-            for (const KElement& spec : params.GetChildElements("SeparationSpec"))
-                if (spec.HasAttribute("Name"))
-                    rec.vColorantParams.push_back(colorantParamsEntry(spec));
+            for (const KElement& separation : params.GetChildElements("SeparationSpec"))
+                if (separation.HasAttribute("Name"))
+                    rec.vColorantParams.push_back(colorantParamsEntry(separation));
         }
 
         const KElement order = chosen.GetInheritedElement("ColorantOrder");
@@ -263,14 +263,14 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                         filter.push_back(part.GetAttribute("Separation"));
             rec.vColorantOrderSeparationSpecs.clear();
             std::vector<KElement> specs;
-            for (const KElement& spec : order.GetChildElements("SeparationSpec"))
-                if (spec.HasAttribute("Name"))
-                    specs.push_back(spec);
+            for (const KElement& separation : order.GetChildElements("SeparationSpec"))
+                if (separation.HasAttribute("Name"))
+                    specs.push_back(separation);
             // "ProofColor" goes out in black only when no other pool colour but "Black" is
             // printed beside it.
             bool loneProofColor = true;
-            for (const KElement& spec : specs) {
-                const std::wstring name = spec.GetAttribute("Name").getWide();
+            for (const KElement& separation : specs) {
+                const std::wstring name = separation.GetAttribute("Name").getWide();
                 for (const ColorRec& c : rec.ColorPool.vColors)
                     if (c.name == name && name != L"Black" && name != L"ProofColor")
                         loneProofColor = false;
@@ -278,11 +278,11 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                     break;
             }
             std::vector<SeparationSpecRec> kept, dropped;
-            for (const KElement& spec : specs) {
+            for (const KElement& separation : specs) {
                 SeparationSpecRec s;
                 s.valid = 1;
-                s.name = spec.GetAttribute("Name").getWide();
-                s.existent = colorantExistent(spec, 0);
+                s.name = separation.GetAttribute("Name").getWide();
+                s.existent = colorantExistent(separation, 0);
                 bool drop = false;
                 for (ColorRec& c : rec.ColorPool.vColors) {
                     if (drop)

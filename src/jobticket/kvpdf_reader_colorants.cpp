@@ -19,9 +19,9 @@ void colorantQueryAliases(const KElement& holder, std::vector<NamedStringList>& 
             continue;
         NamedStringList group;
         group.name = alias.GetAttribute("ReplacementColorantName").getWide();
-        for (const KElement& spec : alias.GetChildElements("SeparationSpec"))
-            if (spec.HasAttribute("Name"))
-                group.values.push_back(spec.GetAttribute("Name").getWide());
+        for (const KElement& separation : alias.GetChildElements("SeparationSpec"))
+            if (separation.HasAttribute("Name"))
+                group.values.push_back(separation.GetAttribute("Name").getWide());
         out.push_back(std::move(group));
     }
 }
@@ -37,9 +37,9 @@ WString KvPDF_Reader::getJT_ProcessColorModel(std::vector<std::wstring>& names) 
     if (model == "DeviceN") {
         const KElement space = colorantControl.GetElement("DeviceNSpace");
         if (!space.isNull())
-            for (const KElement& spec : space.GetChildElements("SeparationSpec"))
-                if (spec.HasAttribute("Name"))
-                    found.push_back(spec.GetAttribute("Name").getWide());
+            for (const KElement& separation : space.GetChildElements("SeparationSpec"))
+                if (separation.HasAttribute("Name"))
+                    found.push_back(separation.GetAttribute("Name").getWide());
     } else {
         static const struct {
             const char* model;
@@ -81,10 +81,10 @@ std::vector<std::wstring> KvPDF_Reader::getJT_ColorantOrder(std::vector<NamedStr
                         break;
                 }
         }
-        for (const KElement& spec : colorantOrder.GetChildElements("SeparationSpec")) {
-            if (!spec.HasAttribute("Name"))
+        for (const KElement& separation : colorantOrder.GetChildElements("SeparationSpec")) {
+            if (!separation.HasAttribute("Name"))
                 continue;
-            const WString name = spec.GetAttribute("Name");
+            const WString name = separation.GetAttribute("Name");
             WString entry = name;
             if (!pool.isNull())
                 for (const KElement& color : pool.GetChildElements("Color"))

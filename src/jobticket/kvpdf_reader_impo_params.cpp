@@ -128,17 +128,17 @@ WString KvPDF_Reader::getJT_ExternalImpositionTemplate() {
     if (external.isNull())
         return result;
     DBG_TRACE(DBG::LEVEL_WARNING, kName, "No valid TOX Template Blob found!");
-    const KElement spec = external.GetElement("FileSpec");
-    if (spec.isNull())
+    const KElement fileSpec = external.GetElement("FileSpec");
+    if (fileSpec.isNull())
         return result;
-    if (spec.HasAttribute("URL")) {
-        result = spec.GetAttribute("URL");
+    if (fileSpec.HasAttribute("URL")) {
+        result = fileSpec.GetAttribute("URL");
         // Only a check: the engine resolves the URL itself.
         WString path;
         if (!resolveURI(result, WString(), path))
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to resolve URI: " << result);
-    } else if (spec.HasAttribute("UserFileName")) {
-        result = spec.GetAttribute("UserFileName");
+    } else if (fileSpec.HasAttribute("UserFileName")) {
+        result = fileSpec.GetAttribute("UserFileName");
     }
     return result;
 }
