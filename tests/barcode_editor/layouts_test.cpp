@@ -8,7 +8,19 @@
 #include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/spinbutt.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
 #include <wx/gdicmn.h>
 #include <wx/textctrl.h>
 
@@ -20,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "barcode_editor/barcode_preview.h"
 #include "barcode_editor/rc_border.h"
 #include "barcode_editor/rc_color.h"
 #include "barcode_editor/rc_dlg_bar_code.h"
@@ -1049,4 +1062,220 @@ TEST_F(BarcodeLayoutsTest, StepAndRepeatStartsEmptyWithOKAsDefaultCentredOverIts
     d->Destroy();
     parent->Destroy();
     fptest::pumpWindows();
+}
+
+namespace {
+
+// Every choice of the layout: empty and without a selection (an owner selects after filling).
+void expectEmptyChoices(wxWindow* layout) {
+    for (wxWindow* c : fptest::layoutWindowsOf(layout))
+        if (auto* choice = dynamic_cast<wxChoice*>(c)) {
+            EXPECT_EQ(choice->GetCount(), 0u) << choice->GetId();
+            EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND) << choice->GetId();
+        }
+}
+
+void expectNoBitmaps(wxWindow* layout) {
+    for (wxWindow* c : fptest::layoutWindowsOf(layout))
+        if (auto* b = dynamic_cast<wxBitmapButton*>(c)) {
+            EXPECT_FALSE(b->GetBitmapLabel().IsOk()) << b->GetId();
+            EXPECT_TRUE(b->HasFlag(wxBU_AUTODRAW)) << b->GetId();
+        }
+}
+
+void expectWhitePreview(BarcodePreview* p) {
+    EXPECT_EQ(p->GetForegroundColour(), wxColour(255, 255, 255));
+    EXPECT_EQ(p->GetBackgroundColour(), wxColour(255, 255, 255));
+    EXPECT_EQ(p->GetMinSize().y, 90);
+    EXPECT_TRUE(p->HasFlag(wxBORDER_STATIC));
+    // The view keeps both scroll bars; its own drawing is on its grey background.
+    EXPECT_TRUE(p->HasFlag(wxHSCROLL) && p->HasFlag(wxVSCROLL));
+    EXPECT_EQ(p->ActiveHandler(), static_cast<GEVEventHandler*>(p));
+    // Empty, it paints its light grey, seen in the window's own drawing.
+    fptest::completeAsOwner(p->GetParent()->GetParent()->GetParent());
+    auto* top = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(p));
+    ASSERT_TRUE(fptest::showAndSettle(top));
+    const fptest::WindowImage image = fptest::drawWindow(top);
+    const fptest::WindowRect r = fptest::rectInTopLevel(p);
+    ASSERT_GT(r.width, 4);
+    ASSERT_GT(r.height, 4);
+    EXPECT_EQ(image.at(r.x + r.width / 2, r.y + r.height / 2), 0xDEDEDEu);
+}
+
+template <class Panel>
+Panel* panelInFrame() {
+    std::vector<int> unused;
+    return static_cast<Panel*>(inPlainFrame<Panel>(&unused));
+}
+
+void destroyLayout(wxWindow* w) {
+    wxGetTopLevelParent(w)->Destroy();
+    fptest::pumpWindows();
+}
+
+} // namespace
+
+TEST_F(BarcodeLayoutsTest, BarcodePanelStartsWithItsPlaceholdersAndTheWhitePreview) {
+    auto* p = panelInFrame<RCDlgBarCode>();
+    expectEmptyChoices(p);
+    expectNoBitmaps(p);
+    // The two add-on labels share their id; the owner tells them apart by object.
+    EXPECT_EQ(p->m_labelAddOn->GetId(), 1018);
+    EXPECT_EQ(p->m_labelAddOnLength->GetId(), 1018);
+    EXPECT_NE(p->m_labelAddOn, p->m_labelAddOnLength);
+    EXPECT_EQ(p->m_content->GetValue(), "1234");
+    EXPECT_TRUE(p->m_info->GetValue().StartsWith("dsfhkjh fkjfdhs"));
+    EXPECT_TRUE(p->m_info->HasFlag(wxTE_MULTILINE) && p->m_info->HasFlag(wxTE_READONLY));
+    EXPECT_TRUE(p->m_contentMultiline->HasFlag(wxTE_MULTILINE));
+    EXPECT_GE(p->m_contentMultiline->GetMinSize().y, 65);
+    EXPECT_TRUE(p->m_lines->HasFlag(wxTE_RIGHT) && p->m_distance->HasFlag(wxTE_RIGHT));
+    EXPECT_GE(p->m_lines->GetMinSize().x, 60);
+    EXPECT_GE(p->m_choicePZN->GetMinSize().x, 75);
+    EXPECT_GE(p->m_choiceAddOnLength->GetMinSize().x, 35);
+    EXPECT_GE(p->m_buttonFile->GetMinSize().x, 40);
+    EXPECT_EQ(p->m_buttonFile->GetBackgroundColour(),
+              wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    EXPECT_FALSE(p->m_checkDigit->GetValue());
+    EXPECT_FALSE(p->m_checkPreview->GetValue());
+    // GTK draws the spin button's pair larger than the 16 x 22 asked: that is its least size.
+    EXPECT_GE(p->m_spinPreview->GetMinSize().x, 16);
+    EXPECT_GE(p->m_spinPreview->GetMinSize().y, 22);
+    EXPECT_EQ(p->m_notebook->GetPageCount(), 0u);
+    EXPECT_TRUE(p->m_notebook->HasFlag(wxAUI_NB_TAB_MOVE) &&
+                p->m_notebook->HasFlag(wxAUI_NB_SCROLL_BUTTONS));
+    expectWhitePreview(p->m_preview);
+    EXPECT_EQ(p->m_splitter->GetSplitMode(), wxSPLIT_HORIZONTAL);
+    EXPECT_EQ(p->m_splitter->GetWindow1(), p->m_topPanel);
+    EXPECT_EQ(p->m_splitter->GetWindow2(), p->m_bottomPanel);
+    EXPECT_EQ(p->m_splitter->GetMinimumPaneSize(), 30);
+    EXPECT_TRUE(p->m_splitter->HasFlag(wxSP_3DSASH));
+    EXPECT_TRUE(p->m_listMessages->HasFlag(wxLC_REPORT) &&
+                p->m_listMessages->HasFlag(wxLC_NO_HEADER));
+    destroyLayout(p);
+}
+
+TEST_F(BarcodeLayoutsTest, MarkPanelChoicesStayEmptyAndItsListKeepsItsHeight) {
+    auto* p = panelInFrame<RCMark>();
+    // The selection 1 the description asks of five empty choices has nothing to select.
+    expectEmptyChoices(p);
+    expectNoBitmaps(p);
+    EXPECT_GE(p->m_listMarks->GetMinSize().y, 200);
+    EXPECT_TRUE(p->m_listMarks->HasFlag(wxLC_REPORT));
+    EXPECT_FALSE(p->m_listMarks->HasFlag(wxLC_NO_HEADER));
+    for (wxTextCtrl* path : {static_cast<wxTextCtrl*>(p->m_pathSource1),
+                             static_cast<wxTextCtrl*>(p->m_pathSource2),
+                             static_cast<wxTextCtrl*>(p->m_pathPictureFolder)})
+        EXPECT_TRUE(path->HasFlag(wxTE_RIGHT));
+    for (wxButton* b : {p->m_buttonSource1, p->m_buttonSource2, p->m_buttonPictureFolder})
+        EXPECT_GE(b->GetMinSize().x, 30);
+    EXPECT_GE(p->m_dayOffset->GetMinSize().x, 55);
+    EXPECT_GE(p->m_secondOffset->GetMinSize().x, 75);
+    EXPECT_GE(p->m_labelSeconds->GetMinSize().x, 60);
+    EXPECT_FALSE(p->m_checkField1->GetValue() || p->m_checkField2->GetValue());
+    // The owner fills a choice and then selects; the layout left nothing in the way.
+    p->m_choiceType->Append("Counter");
+    p->m_choiceType->SetSelection(0);
+    EXPECT_EQ(p->m_choiceType->GetSelection(), 0);
+    destroyLayout(p);
+}
+
+TEST_F(BarcodeLayoutsTest, ImageAndReplacementPanelsStartAsDescribed) {
+    auto* image = panelInFrame<RCImage>();
+    expectEmptyChoices(image);
+    EXPECT_TRUE(image->m_checkProportional->GetValue());
+    EXPECT_FALSE(image->m_radioPlaceholder->HasFlag(wxRB_GROUP));
+    EXPECT_TRUE(image->m_labelPreviewRange->GetLabel().empty());
+    EXPECT_EQ(image->m_recordSlot->GetId(), 1025);
+    EXPECT_EQ(image->m_spinPreview->GetId(), 1027);
+    EXPECT_EQ(image->m_previewRecord->GetId(), 1028);
+    expectWhitePreview(image->m_preview);
+    destroyLayout(image);
+
+    auto* replace = panelInFrame<RCReplace>();
+    wxGrid* g = replace->m_gridMarks;
+    EXPECT_EQ(g->GetNumberRows(), 4);
+    EXPECT_EQ(g->GetNumberCols(), 2);
+    EXPECT_EQ(g->GetSelectionMode(), wxGrid::wxGridSelectCells);
+    EXPECT_TRUE(g->IsEditable());
+    EXPECT_FALSE(g->GridLinesEnabled());
+    EXPECT_FALSE(g->CanDragGridSize());
+    EXPECT_FALSE(g->CanDragColMove());
+    EXPECT_TRUE(g->CanDragColSize(0));
+    EXPECT_TRUE(g->CanDragRowSize(0));
+    EXPECT_EQ(g->GetColLabelSize(), 18);
+    EXPECT_EQ(g->GetRowLabelSize(), 0);
+    EXPECT_TRUE(g->HasFlag(wxBORDER_SUNKEN));
+    int h = 0, v = 0;
+    g->GetDefaultCellAlignment(&h, &v);
+    EXPECT_EQ(h, wxALIGN_LEFT);
+    EXPECT_EQ(v, wxALIGN_CENTER);
+    EXPECT_TRUE(replace->m_pathFile->HasFlag(wxTE_READONLY) &&
+                replace->m_pathFile->HasFlag(wxTE_RIGHT));
+    EXPECT_EQ(replace->m_listMessages->GetId(), 1138);
+    EXPECT_GE(replace->m_listMessages->GetMinSize().y, 80);
+    for (wxTextCtrl* e : {static_cast<wxTextCtrl*>(replace->m_first),
+                          static_cast<wxTextCtrl*>(replace->m_last),
+                          static_cast<wxTextCtrl*>(replace->m_perFile),
+                          static_cast<wxTextCtrl*>(replace->m_previewRecord)})
+        EXPECT_GE(e->GetMinSize().x, 60);
+    destroyLayout(replace);
+}
+
+TEST_F(BarcodeLayoutsTest, SettingsPagesStartAsDescribedAndGrowWhereTheyShould) {
+    auto* geometry = panelInFrame<RCGeometry>();
+    expectEmptyChoices(geometry);
+    EXPECT_TRUE(geometry->m_line->IsVertical() == false);
+    EXPECT_TRUE(geometry->m_labelReduction->HasFlag(wxALIGN_RIGHT));
+    EXPECT_GE(geometry->m_choiceSymbolSize->GetMinSize().x, 110);
+    EXPECT_GE(geometry->m_choiceMagnification->GetMinSize().x, 80);
+    EXPECT_GE(geometry->m_reduceTo->GetMinSize().x, 45);
+    // The 2D rows and the dynamic group are shown: the owner hides what a type does not use.
+    EXPECT_TRUE(geometry->m_choiceErrorLevel->IsShown() && geometry->m_checkWrap->IsShown());
+    destroyLayout(geometry);
+
+    auto* position = panelInFrame<RCPosition>();
+    expectEmptyChoices(position);
+    // The size heading spans the width and height columns, the X/Y box their two rows.
+    auto* bag = dynamic_cast<wxGridBagSizer*>(
+        position->GetSizer()->GetItem(size_t(0))->GetSizer());
+    ASSERT_NE(bag, nullptr);
+    EXPECT_EQ(bag->GetItemSpan(position->m_headSize), wxGBSpan(1, 2));
+    EXPECT_EQ(bag->FindItemAtPosition(wxGBPosition(1, 0))->GetSpan(), wxGBSpan(2, 1));
+    ASSERT_TRUE(fptest::showAndSettle(static_cast<wxTopLevelWindow*>(position->GetParent())));
+    EXPECT_EQ(position->m_x->GetPosition().y, position->m_width->GetPosition().y);
+    EXPECT_EQ(position->m_y->GetPosition().y, position->m_height->GetPosition().y);
+    destroyLayout(position);
+
+    auto* colour = panelInFrame<RCColor>();
+    expectEmptyChoices(colour);
+    expectNoBitmaps(colour);
+    // Each label stands alone in its row: the two cells after it are fillers.
+    auto* grid = dynamic_cast<wxFlexGridSizer*>(colour->GetSizer()->GetItem(size_t(0))->GetSizer());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetItem(size_t(0))->GetWindow(), colour->m_labelBar);
+    EXPECT_TRUE(grid->GetItem(size_t(1))->IsSpacer() && grid->GetItem(size_t(2))->IsSpacer());
+    destroyLayout(colour);
+
+    auto* text = panelInFrame<RCText>();
+    expectEmptyChoices(text);
+    EXPECT_EQ(text->m_labelFont->GetId(), 1057);
+    EXPECT_GE(text->m_buttonAddFont->GetMinSize().x, 20);
+    destroyLayout(text);
+
+    auto* border = panelInFrame<RCBorder>();
+    // The owner hides the marking row's item 5, the spacer before the light-margin box.
+    auto* marking = dynamic_cast<wxBoxSizer*>(border->GetSizer()->GetItem(size_t(2))->GetSizer());
+    ASSERT_NE(marking, nullptr);
+    EXPECT_TRUE(marking->GetItem(size_t(5))->IsSpacer());
+    EXPECT_EQ(marking->GetItem(size_t(6))->GetWindow(), border->m_checkLightMargin);
+    EXPECT_GE(border->m_iconStartTriangle->GetMinSize().x, 16);
+    EXPECT_TRUE(border->m_title->HasFlag(wxALIGN_CENTRE_HORIZONTAL));
+    // Widened, the margin entries keep their width (they stay centred in their cells).
+    auto* frame = static_cast<wxTopLevelWindow*>(border->GetParent());
+    ASSERT_TRUE(fptest::showAndSettle(frame));
+    const int width = border->m_marginTop->GetSize().x;
+    ASSERT_TRUE(fptest::resizeAndSettle(frame, frame->GetSize().x + 300, frame->GetSize().y));
+    EXPECT_EQ(border->m_marginTop->GetSize().x, width);
+    EXPECT_EQ(border->m_marginLeft->GetSize().x, width);
+    destroyLayout(border);
 }
