@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
@@ -630,4 +631,73 @@ TEST(ScreeningData, ObjectScreeningIsWrittenOnceOnCommit) {
     EXPECT_FALSE(model->handler()->isUnusedSet(1));
     EXPECT_TRUE(model->handler()->isUnusedSet(0));
     model->DetachDocument();
+}
+
+namespace {
+
+bool scrPageRecord(PDDoc pd, int n) {
+    bool known = false;
+    DURING
+    PDPage page = PDDocAcquirePage(pd, n);
+    const CosObj tools = CosDictGetKeyString(PDPageGetCosObj(page), "KRVS_Tools");
+    known = CosObjGetType(tools) == CosDict && CosDictKnownKeyString(tools, "Screening");
+    PDPageRelease(page);
+    HANDLER
+    END_HANDLER
+    return known;
+}
+
+std::string scrRecords(PDDoc pd, int pages) {
+    std::string out;
+    for (int i = 0; i < pages; ++i)
+        out += scrPageRecord(pd, i) ? "x" : ".";
+    return out;
+}
+
+// Stops once the page given carries its screening record.
+struct ScrStopAfterPage {
+    PDDoc pd;
+    int page;
+    static uint16_t ask(void* data) {
+        auto* self = static_cast<ScrStopAfterPage*>(data);
+        return scrPageRecord(self->pd, self->page) ? 1 : 0;
+    }
+};
+
+} // namespace
+
+TEST(ScreenHandler, OddPagesIntervalsAndAnAbort) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "five.pdf";
+    ASSERT_TRUE(settingstest::makeNumberedPages(file, 5));
+    HostView view(file);
+    ASSERT_NE(view.pd(), nullptr);
+    AnyInfo info;
+    PDFTool tool(view.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    fs::create_directories(dir.path() / "sets");
+    ScreenHandler handler(&tool, (dir.path() / "sets").c_str(), nullptr, nullptr);
+    ScreeningParams def;
+    SColTable inks;
+    def.setDefault(inks);
+    const int entry = handler.addEntry(def, inks, nullptr);
+    // The odd pages of five are pages 1, 3 and 5, one by one.
+    EXPECT_GT(handler.apply(PageRange(5, PageRange::kOddPages, 0, 4, 0), entry, -1, -1, -1, -1, -1,
+                            nullptr, nullptr),
+              0);
+    EXPECT_EQ(scrRecords(view.pd(), 5), "x.x.x");
+    EXPECT_EQ(handler.removeScreeningRange(PageRange(5, 0), false), 0);
+    EXPECT_EQ(scrRecords(view.pd(), 5), ".....");
+    // Two intervals; the run is stopped once the first is done: the second stays untouched.
+    PageRange two(5, 0);
+    const int32_t pairs[4] = {0, 1, 3, 4};
+    two.setIntervals(pairs, 2);
+    ScrStopAfterPage stop{view.pd(), 1};
+    AnyAbort abort(&ScrStopAfterPage::ask, &stop);
+    handler.apply(two, entry, -1, -1, -1, -1, -1, &abort, nullptr);
+    EXPECT_EQ(scrRecords(view.pd(), 5), "xx...");
+    // The even pages of the rest.
+    handler.apply(PageRange(5, PageRange::kEvenPages, 2, 4, 0), entry, -1, -1, -1, -1, -1, nullptr,
+                  nullptr);
+    EXPECT_EQ(scrRecords(view.pd(), 5), "xx.x.");
 }

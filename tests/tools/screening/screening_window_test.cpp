@@ -504,3 +504,44 @@ TEST(ScreeningWindows, ObjectScreeningAndRunsOverFiles) {
     host.dialog->Destroy();
     fptest::pumpWindows();
 }
+
+TEST(ScreeningWindows, TheSettingsPageListsAndDeletesSets) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    host.panel->m_notebook->SetSelection(1);
+    fptest::pumpWindows();
+    PnlScreenSettings* page = host.panel->settingsPage();
+    ASSERT_EQ(page->m_listSets->GetItemCount(), 2);
+    EXPECT_EQ(page->m_listSets->GetItemText(1, 0), "Fine");
+    EXPECT_TRUE(page->m_listSets->GetItemText(1, 1).StartsWith("150 / Velour Classic"));
+    // The unit: lines per centimetre.
+    fptest::pickChoice(page->m_choiceUnit, 1);
+    EXPECT_TRUE(page->m_listSets->GetItemText(1, 1).StartsWith("60 / Velour Classic"));
+    fptest::pickChoice(page->m_choiceUnit, 0);
+    EXPECT_FALSE(page->m_btnEdit->IsEnabled());
+    // A typed path that names no catalogue is refused; the one in use is shown again.
+    const wxString before = page->m_txtCatalogue->GetValue();
+    page->m_txtCatalogue->ChangeValue((s.dir.path() / "none.xml").string());
+    page->m_txtCatalogue->MarkDirty();
+    fptest::sendKillFocus(page->m_txtCatalogue);
+    EXPECT_EQ(page->m_txtCatalogue->GetValue(), before);
+    // Delete: a set file that does not delete keeps its row.
+    const fs::path coarse = s.user() / "ScreeningSets" / "Coarse";
+    fs::remove(coarse);
+    fs::create_directories(coarse / "x");
+    page->m_listSets->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    fptest::pumpWindows();
+    EXPECT_TRUE(page->m_btnDelete->IsEnabled());
+    page->DeleteSet();
+    EXPECT_EQ(page->m_listSets->GetItemCount(), 2);
+    fs::remove_all(coarse);
+    page->DeleteSet();
+    EXPECT_EQ(page->m_listSets->GetItemCount(), 1);
+    EXPECT_EQ(page->m_listSets->GetItemText(0, 0), "Fine");
+    EXPECT_EQ(host.panel->GetData()->handler()->count(), 1);
+    host.panel->ShowTool(false);
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+}
