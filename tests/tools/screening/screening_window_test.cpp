@@ -20,6 +20,7 @@
 #include "settings/screen_handler.h"
 #include "settings/screen_list_file.h"
 #include "settings/screen_selection.h"
+#include "settings/message_capture.h"
 #include "settings/screening_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -114,11 +115,26 @@ for i, page in enumerate(pdf.pages):
 print('\n'.join(out))
 )PY";
 
+const char* const kWinForeign = R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+ht = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Halftone, HalftoneType=1,
+    Frequency=85, Angle=45, SpotFunction=pikepdf.Name.Round, HalftoneName=pikepdf.String('Press')))
+gs = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, HT=ht))
+res = page.obj.Resources
+if '/ExtGState' not in res: res.ExtGState = pikepdf.Dictionary()
+res.ExtGState['/GSForeign'] = gs
+page.contents_add(pikepdf.Stream(pdf, b'/GSForeign gs'), prepend=True)
+pdf.save(sys.argv[2])
+)PY";
+
 // A user-data folder of the test's own over the program's plug-in folder (real texts and
 // images), with the catalogue and two stored sets, and a document view that is current.
 class WinSetup {
 public:
-    WinSetup() : own_(ToolEnvironment::Get()->PluginFolder()) {
+    // foreign: the first page's content runs under a halftone of another program.
+    explicit WinSetup(bool foreign = false) : own_(ToolEnvironment::Get()->PluginFolder()) {
         LoadStringTable("ENU");
         fs::create_directories(user_.path() / "Config");
         fptest::writeFile(user_.path() / "Config" / "ScreenList.xml", kWinCatalogue);
@@ -133,6 +149,11 @@ public:
         handler.params(coarse)->set(false, nullptr, "Round", 48, 120, 0, 22);
         EXPECT_TRUE(handler.saveEntry(coarse, "Coarse"));
         EXPECT_TRUE(settingstest::runReportLab(kWinPage, file));
+        if (foreign) {
+            const fs::path plain = dir.path() / "plain.pdf";
+            fs::rename(file, plain);
+            settingstest::runPython(kWinForeign, {plain.string(), file.string()});
+        }
         view = std::make_unique<settingstest::HostView>(file);
         SetCurrentDocument(view->view());
         run.reportList = nullptr;
@@ -542,6 +563,41 @@ TEST(ScreeningWindows, TheSettingsPageListsAndDeletesSets) {
     EXPECT_EQ(page->m_listSets->GetItemText(0, 0), "Fine");
     EXPECT_EQ(host.panel->GetData()->handler()->count(), 1);
     host.panel->ShowTool(false);
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ScreeningWindows, ShowingAPageWithForeignScreeningChangesNothing) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s(true);
+    settingstest::CapturedMessages messages;
+    s.run.reportList = &messages;
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    ScreeningData* model = host.panel->GetData();
+    ASSERT_NE(model->handler(), nullptr);
+    EXPECT_TRUE(model->handler()->hasForeignHalftones());
+    host.panel->editPage()->UpdateControls(true);
+    EXPECT_NE(messages.text().find("1 IDS_SCR_FOREIGN_FOUND"), std::string::npos)
+        << messages.text();
+    // The document still carries the foreign halftone: only Apply and Remove take it out.
+    EXPECT_TRUE(model->handler()->hasForeignHalftones());
+    const fs::path shown = s.dir.path() / "shown.pdf";
+    s.view->saveCopy(shown);
+    EXPECT_NE(settingstest::runPython(kWinWalk, {shown.string()}).find("path Press"),
+              std::string::npos);
+    const std::string names = settingstest::runPython(
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "print(str(pdf.pages[0].Resources.ExtGState.GSForeign.HT.HalftoneName))\n",
+        {shown.string()});
+    EXPECT_EQ(names, "Press\n");
+    host.panel->editPage()->RemoveAllScreening();
+    EXPECT_FALSE(model->handler()->hasForeignHalftones());
+    EXPECT_NE(messages.text().find("0 IDS_SCR_ALL_REMOVED"), std::string::npos)
+        << messages.text();
+    host.panel->ShowTool(false);
+    s.run.reportList = nullptr;
     host.dialog->Destroy();
     fptest::pumpWindows();
 }
