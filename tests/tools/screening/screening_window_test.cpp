@@ -3,6 +3,7 @@
 // texts a third longer; images under <build>/window_images), the dialog's controls and tab order,
 // its catalogue filters and read-only sets, the edit page's object screening by the host's
 // modifier values, and a Shift-apply over chosen files judged by pikepdf and qpdf.
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
@@ -36,6 +37,9 @@
 #include "tools/screening/dlg_screening.h"
 #include "tools/screening/pnl_screen_edit.h"
 #include "tools/screening/pnl_screen_settings.h"
+#include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -598,6 +602,74 @@ TEST(ScreeningWindows, ShowingAPageWithForeignScreeningChangesNothing) {
         << messages.text();
     host.panel->ShowTool(false);
     s.run.reportList = nullptr;
+    host.dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+// Clicks and drags played into the host's page view as real events reach the edit page, which
+// follows the drag and selects by the modifier value.
+TEST(ScreeningWindows, MouseClicksAndDragsInThePageViewSelectObjects) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    gtk_window_resize(GTK_WINDOW(s.view->view()->window), 900, 1000);
+    GtkWidget* area = fphost::PageView::from(pageView).area();
+    ASSERT_TRUE(fphost::iterateUntil([&] {
+        AVDevRect a;
+        AVPageViewGetAperture(pageView, &a);
+        return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr) &&
+               a.bottom - a.top > 600;
+    }));
+    PageHost host(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+    ScreeningData* model = host.panel->GetData();
+    auto device = [&](double x, double y) {
+        const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        AVDevCoord h = 0, v = 0;
+        AVPageViewPointToDevice(pageView, &p, &h, &v);
+        return std::to_string(h) + " " + std::to_string(v);
+    };
+    auto play = [&](const std::string& line) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(line + "\n", parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+    };
+    auto selected = [&]() {
+        if (!model->IsObjectEditOpen())
+            return -1;
+        ScreenSelection::Counts c;
+        model->selection()->describeSelection(c);
+        return c.images + c.paths + c.texts;
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        int selected;
+    };
+    const Case cases[] = {
+        {"a click on the cyan square", "click " + device(100, 100), 1},
+        {"Shift adds the gold square", "click " + device(250, 100) + " shift", 2},
+        {"Ctrl takes the cyan square away", "click " + device(100, 100) + " ctrl", 1},
+        {"a drag over both lower squares, cleared first",
+         "drag " + device(40, 160) + " " + device(310, 40) + " 6", 2},
+        {"Ctrl drags the gold square out", "drag " + device(190, 160) + " " + device(310, 40) +
+                                               " 6 ctrl", 1},
+        {"Shift drags the silver square in", "drag " + device(190, 310) + " " + device(310, 190) +
+                                                 " 6 shift", 2},
+        {"a plain click elsewhere replaces", "click " + device(375, 75), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.line);
+        EXPECT_EQ(selected(), c.selected);
+    }
+    host.panel->ShowTool(false);
     host.dialog->Destroy();
     fptest::pumpWindows();
 }
