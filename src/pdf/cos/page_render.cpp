@@ -47,11 +47,14 @@ ASInt32 pdfDrawPageToMemory(PDPage page, const ASFixedMatrix* matrix, const ASFi
     TransformBBox(area, m);
     const ASRealRect upd{static_cast<float>(area[0]), static_cast<float>(area[3]),
                          static_cast<float>(area[2]), static_cast<float>(area[1])};
-    if (background)
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                std::memcpy(buffer + y * stride + static_cast<size_t>(x) * components, background,
-                            components);
+    if (background) {
+        // One row filled pixel by pixel, the others copied from it: a thumbnail's background
+        // would otherwise cost more than a tenth of its render.
+        for (int x = 0; x < width; ++x)
+            std::memcpy(buffer + static_cast<size_t>(x) * components, background, components);
+        for (int y = 1; y < height; ++y)
+            std::memcpy(buffer + static_cast<size_t>(y) * stride, buffer, row);
+    }
     ASCab options = ASCabNew();
     if (smooth) {
         ASCabPutBool(options, "SmoothText", true);
