@@ -701,3 +701,33 @@ TEST(ScreenHandler, OddPagesIntervalsAndAnAbort) {
                   nullptr);
     EXPECT_EQ(scrRecords(view.pd(), 5), "xx.x.");
 }
+
+TEST(ScreeningData, TheDefaultScreeningReadsBackUnderItsOwnName) {
+    WINDOWTEST_NEED_HOST();
+    ScrSetup s;
+    const fs::path screened = s.dir.path() / "default.pdf";
+    {
+        HostView view(s.file);
+        ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+        ASSERT_TRUE(model->AttachDocument(&s.run, view.view()));
+        ScreeningParams def;
+        SColTable inks;
+        def.setDefault(inks);
+        const int index = model->handler()->addEntry(def, inks, nullptr);
+        model->setSetIndex(ScreeningData::kDefaultSet, index);
+        EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+        view.saveCopy(screened);
+        model->DetachDocument();
+    }
+    // No set file holds it: the document's own screening is found again, with the catalogue's
+    // angles, and it is the default one.
+    HostView view(screened);
+    ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, view.view()));
+    ScreenHandler* handler = model->handler();
+    ASSERT_EQ(handler->count(), 3);
+    EXPECT_EQ(handler->name(2), "ZentrikDefault");
+    EXPECT_TRUE(handler->params(2)->isDefault(*handler->inks(2)));
+    EXPECT_FALSE(handler->isUnusedSet(2));
+    model->DetachDocument();
+}
