@@ -255,6 +255,8 @@ TEST_F(Renderer, AMalformedValueEndsTheReaderAndPutsItsRecordBack) {
     } cases[] = {
         {{"RenderingParams", "ColorantDepth=\"8\" KVX:PaperName=\"P\" ADBE:Frame=\"yes\"", ""},
          L"Failed to get Values from JDFRenderingParams Resource!"},
+        {{"RenderingParams", "BandWidth=\"2147483648\"", ""},
+         L"Failed to get Values from JDFRenderingParams Resource!"},
         {{"InterpretingParams", "KVX:AddTrimBoxLines=\"TRUE\"", ""},
          L"Failed to get Values from JDFInterpretingParams Resource!"},
         {{"InterpretingParams", "KVX:FlatnessPolicy=\"Repair\" KVX:MinMaxFlatness=\"0.5\"", ""},
