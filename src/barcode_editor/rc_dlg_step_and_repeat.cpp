@@ -32,6 +32,7 @@ RCDlgStepAndRepeat::RCDlgStepAndRepeat(wxWindow* parent, wxWindowID id, const wx
     m_labelMapping = new wxStaticText(this, wxID_ANY, wxString("Datensatzzuordnung!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelMapping->Wrap(-1);
     m_choiceMapping = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
+    m_choiceMapping->SetSelection(0);
     m_buttonOK = new wxButton(this, wxID_OK, wxString("okay?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonOK->SetDefault();
     m_buttonCancel = new wxButton(this, wxID_CANCEL, wxString("cancel?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);

@@ -1038,6 +1038,8 @@ TEST_F(BarcodeLayoutsTest, StepAndRepeatStartsEmptyWithOKAsDefaultCentredOverIts
     EXPECT_EQ(d->GetName(), "dialog");
     EXPECT_EQ(d->GetDefaultItem(), d->m_buttonOK);
     EXPECT_EQ(d->m_choiceMapping->GetCount(), 0u);
+    // Its selection 0 finds nothing to select until the owner fills it.
+    EXPECT_EQ(d->m_choiceMapping->GetSelection(), wxNOT_FOUND);
     for (wxBitmapButton* b : {d->m_buttonHorizontal, d->m_buttonVertical}) {
         EXPECT_FALSE(b->GetBitmapLabel().IsOk());
         EXPECT_TRUE(b->HasFlag(wxBU_AUTODRAW));
