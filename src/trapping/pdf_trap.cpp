@@ -219,8 +219,18 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
     std::unique_ptr<bool[]> back(new bool[size_t(std::max(placed, 1))]);
     for (int32_t i = 0; i < placed; ++i)
         back[size_t(i)] = selected[size_t(i)] != 0;
+    std::vector<CosObj> originals(size_t(std::max(placed, 1)));
+    keepImposedForms(pages, sheets.data(), placed, sourceSheet.data(), names.data(),
+                     originals.data());
     const bool replaced = replaceImposedPages(pages, sheets.data(), placed, sourceSheet.data(),
                                               names.data(), back.get(), progress_, abort_);
+    if (!replaced) {
+        // Placed pages that cannot go back (or an abort on the way) leave the sheets as they
+        // were, with their original forms: the trapped copies are dropped (the put-back has
+        // reported its failure, 1641).
+        restoreImposedSheets(pages, sheets.data(), placed, sourceSheet.data(), names.data(),
+                             originals.data());
+    }
     return ok && replaced;
 }
 

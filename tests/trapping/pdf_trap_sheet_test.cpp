@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "trapping/pdf_trap.h"
@@ -84,4 +85,70 @@ TEST(PDFTrapSheets, ASheetIsTrappedThroughItsOwnPlacedPages) {
     EXPECT_LT(doctest::meanDiff(doctest::renderGray(after, 2, 72).pixels,
                                 doctest::renderGray(before, 2, 72).pixels),
               0.5);
+}
+
+// A run stopped at any point, the put-back of the placed pages included, leaves the two sheets:
+// the first either trapped through its placed pages or as it was, the second as it was, the
+// document sound.
+TEST(PDFTrapSheets, AStopAnywhereLeavesTheSheets) {
+    struct Counter {
+        int polls = 0;
+        int stopAt = 0; // 0: never
+    };
+    auto make = [](doctest::ImposedJob& job) {
+        for (int i = 0; i < doctest::ImposedJob::kPages; ++i)
+            doctest::setContents(job.source, i,
+                                 "0.5 0 0 0 k 20 " + std::to_string(20 + 10 * i) +
+                                     " 80 60 re f 0 1 0 0 k 100 20 80 60 re f\n");
+        placeOnSheet(job, 0, 0, 20);
+        placeOnSheet(job, 0, 1, 360);
+        placeOnSheet(job, 1, 2, 20);
+        placeOnSheet(job, 1, 3, 360);
+    };
+    auto poll = [](void* data) -> uint16_t {
+        auto* c = static_cast<Counter*>(data);
+        ++c->polls;
+        return c->stopAt > 0 && c->polls >= c->stopAt;
+    };
+    int total = 0;
+    {
+        doctest::ImposedJob job(2, 700, 500, "0 0 1 0 k 690 490 5 5 re f\n");
+        make(job);
+        Counter c;
+        AnyAbort never(poll, &c);
+        PDFTrap trap(job.sheets.pd(), FilePath(job.dir.path().c_str()), &job.info, &never,
+                     nullptr, FilePath());
+        TrapColor table;
+        TrapParams params;
+        ASSERT_TRUE(trap.runWithSet(&table, &params, 0, true, false, nullptr));
+        total = c.polls;
+    }
+    ASSERT_GT(total, 2);
+    for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE("stopped at poll " + std::to_string(k) + " of " + std::to_string(total));
+        doctest::ImposedJob job(2, 700, 500, "0 0 1 0 k 690 490 5 5 re f\n");
+        make(job);
+        const fs::path before = job.dir / "before.pdf";
+        doctest::saveCopy(job.tool, before);
+        const std::string sheet0 = formsText(job.sheets, 0);
+        const std::string sheet1 = formsText(job.sheets, 1);
+        Counter c;
+        c.stopAt = k;
+        AnyAbort stop(poll, &c);
+        PDFTrap trap(job.sheets.pd(), FilePath(job.dir.path().c_str()), &job.info, &stop,
+                     nullptr, FilePath());
+        TrapColor table;
+        TrapParams params;
+        trap.runWithSet(&table, &params, 0, true, false, nullptr);
+        ASSERT_EQ(job.tool.numPages(), 2) << doctest::messages(job.info);
+        const std::string first = formsText(job.sheets, 0);
+        EXPECT_TRUE(first == sheet0 || first.find("/KRVS_Trap") != std::string::npos);
+        EXPECT_EQ(formsText(job.sheets, 1), sheet1);
+        const fs::path after = job.dir / "after.pdf";
+        doctest::saveCopy(job.tool, after);
+        EXPECT_EQ(doctest::checkAll(after), "");
+        EXPECT_LT(doctest::meanDiff(doctest::renderGray(after, 2, 72).pixels,
+                                    doctest::renderGray(before, 2, 72).pixels),
+                  0.5);
+    }
 }

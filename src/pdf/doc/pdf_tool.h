@@ -709,6 +709,17 @@ public:
     bool replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
                              const int32_t* sheetIndex, const ASAtom* names, const bool* putBack,
                              AnyProgress* progress, AnyAbort* abort);
+    // The sheets as they were taken apart: the forms of the placed pages (originals, one per
+    // placed page, as the sheet dictionaries held them) back in the sheets' resources, the
+    // sheets rebuilt from their dictionaries and the b placed pages (all the document's pages)
+    // dropped. For a put-back that failed or was aborted.
+    bool restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t b,
+                              const int32_t* sheetIndex, const ASAtom* names,
+                              const CosObj* originals);
+    // The forms the sheet dictionaries hold under the placed pages' names (null objects where
+    // there is none), to give back with restoreImposedSheets.
+    void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
+                          const int32_t* sheetIndex, const ASAtom* names, CosObj* originals);
     bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition);
     // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole
     // one); true when new data was written.
@@ -734,6 +745,8 @@ public:
     void setColorTable(std::unique_ptr<SColTable> table);
 
 protected:
+    // One imposed sheet made again as page `index` from its kept dictionary (left whole).
+    bool appendSheetPage(CosDoc cos, CosObj kept, int32_t index);
     void initFields(const FilePath& source, const FilePath& target, const FilePath& tempFolder,
                     AnyInfo* info, AnyAbort* abort, AnyProgress* progress,
                     const FilePath& resourceFolder);

@@ -216,6 +216,76 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
     return deletePages(0, a - 1);
 }
 
+// The sheet as page `index` (the last page), made from its kept dictionary; the kept
+// dictionary itself stays whole, so that the sheet can be made again from it.
+bool PDFTool::appendSheetPage(CosDoc cos, CosObj kept, int32_t index) {
+    double media[4] = {0, 0, 612, 792};
+    CosObj box = dictGet(kept, "MediaBox");
+    if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4)
+        pdfGetNumberArray(box, media);
+    if (createPage(media, index - 1) != index)
+        return false;
+    CosObj sheet = pdfCopyDict(cos, kept);
+    for (const char* key : {"MediaBox", "Parent", "Type"})
+        pdfDictRemove(sheet, key);
+    PageHolder page(doc_, index);
+    pdfMergeDict(cos, page.obj(), sheet, ASAtomNull, true);
+    PDPageNotifyContentsDidChangeEx(page.get(), false);
+    return true;
+}
+
+void PDFTool::keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
+                               const int32_t* sheetIndex, const ASAtom* names,
+                               CosObj* originals) {
+    for (int32_t v = 0; v < b; ++v) {
+        originals[v] = CosNewNull();
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName)
+            continue;
+        DURING
+        CosObj xobjects = dictGet(dictGet(sheetDicts[sheetIndex[v]], "Resources"), "XObject");
+        if (CosObjGetType(xobjects) == CosDict)
+            originals[v] = CosDictGet(xobjects, names[v]);
+        HANDLER
+        END_HANDLER
+    }
+}
+
+bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t b,
+                                   const int32_t* sheetIndex, const ASAtom* names,
+                                   const CosObj* originals) {
+    if (!doc_ || a < 0 || b < 0)
+        return false;
+    NeedsSaveKept kept(doc_);
+    bool ok = true;
+    int32_t made = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    ok = PDDocGetNumPages(doc_) == b;
+    for (int32_t v = 0; v < b && ok; ++v) {
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName ||
+            CosObjGetType(originals[v]) == CosNull)
+            continue;
+        CosObj resources =
+            pdfDictGetOrNewDict(cos, sheetDicts[sheetIndex[v]], atom("Resources"), true, 2);
+        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), false, 4);
+        CosDictPut(xobjects, names[v], originals[v]);
+    }
+    for (int32_t s = 0; s < a && ok; ++s) {
+        ok = appendSheetPage(cos, sheetDicts[s], s + b);
+        made += ok;
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok) {
+        if (made > 0)
+            deletePages(b, b + made - 1);
+        return false;
+    }
+    return b == 0 || deletePages(0, b - 1);
+}
+
 bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
                                   const int32_t* sheetIndex, const ASAtom* names,
                                   const bool* putBack, AnyProgress* progress, AnyAbort* abort) {
@@ -257,21 +327,8 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
     for (int32_t s = 0; s < a && ok && !aborted; ++s) {
         if (abortRequested(abort, aborted))
             break;
-        CosObj sheet = sheetDicts[s];
-        double media[4] = {0, 0, 612, 792};
-        CosObj box = dictGet(sheet, "MediaBox");
-        if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4)
-            pdfGetNumberArray(box, media);
-        if (createPage(media, s + b - 1) != s + b) {
-            ok = false;
-            break;
-        }
-        ++madeSheets;
-        for (const char* key : {"MediaBox", "Parent", "Type"})
-            pdfDictRemove(sheet, key);
-        PageHolder page(doc_, s + b);
-        pdfMergeDict(cos, page.obj(), sheet, ASAtomNull, true);
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
+        ok = appendSheetPage(cos, sheetDicts[s], s + b);
+        madeSheets += ok;
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
