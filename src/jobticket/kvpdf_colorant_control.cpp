@@ -189,6 +189,8 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                                                                          : rendererColorantControl;
     if (chosen.isNull())
         return 1;
+    // A half-read record must not count as read: a failure puts back what the caller had.
+    const ColorantControlRec before = rec;
     try {
         JDF::JDFAttributeMap keys;
         if (!signatureName.empty())
@@ -345,6 +347,7 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
                                           rec.vColorantAliases);
         }
     } catch (...) {
+        rec = before;
         DBG_TRACE(DBG::LEVEL_ERROR, kColorantControlScope,
                   "Failed to get Values from JDFColorantControl Resource!");
     }

@@ -349,15 +349,26 @@ TEST_F(ReaderColorants, ColourTypesAndTheProofColour) {
 
 TEST_F(ReaderColorants, FailuresAndMissingResources) {
     TraceCapture trace;
-    // A bad boolean ends the reading; what was read before stays.
+    // A bad boolean ends the reading and puts the record back as the caller had it: a
+    // half-read record never counts as read.
     open("<ColorantControl ID=\"cc\" Class=\"Parameter\" ProcessColorModel=\"DeviceGray\">"
          "<ColorantParams><SeparationSpec Name=\"A\" KVX:Binarization=\"yes\"/></ColorantParams>"
          "<ColorantOrder>" + specs({"Black"}) + "</ColorantOrder></ColorantControl>");
     ColorantControlRec rec = read();
-    EXPECT_EQ(rec.present, 1);
-    EXPECT_EQ(rec.processColorModel, L"DeviceGray");
+    EXPECT_EQ(rec.present, 0);
+    EXPECT_EQ(rec.processColorModel, L"");
+    EXPECT_TRUE(rec.vColorantParams.empty());
     EXPECT_TRUE(rec.vColorantOrderSeparationSpecs.empty());
     EXPECT_EQ(trace.count(L"Failed to get Values from JDFColorantControl Resource!", L"ERROR"), 1);
+    ColorantControlRec filled;
+    filled.present = 1;
+    filled.processColorModel = L"DeviceCMYK";
+    filled.vColorantOrderSeparationSpecs.resize(1);
+    reader_.getJT_Renderer_JDFColorantControl(filled, WString(), WString(), WString(), true, 0,
+                                              false, false);
+    EXPECT_EQ(filled.present, 1);
+    EXPECT_EQ(filled.processColorModel, L"DeviceCMYK");
+    EXPECT_EQ(filled.vColorantOrderSeparationSpecs.size(), 1u);
     // Malformed pool numbers, in both readers.
     for (const char* color : {"CMYK=\"1 0 0\"", "Lab=\"a b c\"", "NeutralDensity=\"INF\"",
                               "><DeviceNColor ColorList=\"1 x\"/></Color"}) {
