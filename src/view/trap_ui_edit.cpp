@@ -184,8 +184,102 @@ void TrapUIHandler::setChangedTo(ObjRect* box) {
 
 // --- decisions ---
 
-bool TrapUIHandler::trappable(Layer* l, bool a, bool b, bool c) const {
+bool TrapViewDescr::Trappable(Layer* l, bool a, bool b, bool c) {
     return l && l->trapInfo() && l->trapInfo()->trappable && l->checkTrapColors(0, a, b, c);
+}
+
+bool TrapUIHandler::trappable(Layer* l, bool a, bool b, bool c) const {
+    return TrapViewDescr::Trappable(l, a, b, c);
+}
+
+int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags) {
+    const int32_t n = table.count();
+    Layer* A = current;
+    Layer* B = neighbour;
+    const LayerTrapColor* ca = trapEditColour(A);
+    const LayerTrapColor* cb = trapEditColour(B);
+    const int32_t kindA = ca ? ca->kind : 3;
+    const int32_t kindB = cb ? cb->kind : 3;
+    const bool flatA = kindA == 0;
+    const bool flatB = !B || kindB == 0;
+    int32_t mode = 5;
+    direction = 2;
+    for (int32_t i = 0; i < n; ++i)
+        tints[i] = -1;
+    const bool qualifies = A && Trappable(A, B != nullptr, false, true) && kindA != 3 &&
+                           (!B || (Trappable(B, true, false, true) && kindB != 3));
+    bool decided = false;
+    bool estimate = qualifies;
+    if (!qualifies && A && !B && Trappable(A, false, false, true))
+        estimate = true; // A alone with a colour of kind 3: the density estimate
+    if (qualifies && B && flatA && flatB) {
+        TrapDecision d;
+        d.tints.assign(size_t(n), -1);
+        if (table.decideTrap(*ca, *cb, d, A->acceptsTrapFrom(B), false)) {
+            mode = d.mode;
+            direction = d.direction;
+            for (int32_t i = 0; i < n; ++i)
+                tints[i] = i < int32_t(d.tints.size()) ? d.tints[size_t(i)] : int16_t(-1);
+            decided = true;
+        }
+    }
+    if (!decided && estimate) {
+        std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            a[size_t(i)] = trapEditTint(ca, size_t(i));
+            b[size_t(i)] = trapEditTint(cb, size_t(i));
+        }
+        const double dA = table.neutralDensity(a.data());
+        const double dB = B ? table.neutralDensity(b.data()) : table.BlackDensityLimit / 2;
+        const double s = table.SlidingLimit;
+        if (!Trappable(A, B != nullptr, true, true) || (dA > dB && dB < dA * s))
+            direction = 0;
+        else if (dA < dB && dA < dB * s)
+            direction = 1;
+        mode = flatA && flatB ? 1 : (B && A->acceptsTrapFrom(B)) ? 2 : 0;
+        for (int32_t i = 0; i < n; ++i) {
+            int16_t t = B ? std::max(a[size_t(i)], b[size_t(i)])
+                          : (a[size_t(i)] < 500 ? int16_t(-1) : a[size_t(i)]);
+            tints[i] = t == 0 ? int16_t(-1) : t;
+        }
+    }
+    if (mode == 5)
+        for (int32_t i = 0; i < n; ++i)
+            tints[i] = -1;
+    for (int32_t i = 0; flags && i < n; ++i) {
+        const int16_t t = tints[i];
+        flags[i] = mode != 1 && t >= 1 && t <= 10000 &&
+                   (t != trapEditTint(ca, size_t(i)) || !flatA) &&
+                   (!B || !flatB || t != trapEditTint(cb, size_t(i)));
+    }
+    return mode;
+}
+
+bool TrapUIHandler::CanApply(int32_t scope) {
+    TrapViewDescr& d = *descr_;
+    Layer* A = d.current;
+    Layer* B = d.neighbour;
+    if (!A)
+        return false;
+    if (d.trap)
+        return true;
+    if (B) {
+        if (!trappable(A, true, false, true) || !trappable(B, true, false, true) ||
+            (A->isFormLayer() && B->isFormLayer()))
+            return false;
+    } else if (!trappable(A, false, false, true)) {
+        return false;
+    }
+    if (scope != 2)
+        return true;
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        Layer* l = layers_[i];
+        if (!selected_[i] || l == A)
+            continue;
+        if (B || !trapsOf(l).empty() || !SameColour(l, A, true))
+            return false;
+    }
+    return true;
 }
 
 int32_t TrapUIHandler::PairKind(Layer* upper, Layer* lower) const {

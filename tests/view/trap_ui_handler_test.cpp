@@ -390,3 +390,43 @@ TEST(TrapUIHandler, DecisionsFromThePanel) {
         EXPECT_EQ(d.direction, 1);
     }
 }
+
+// What the panel proposes and whether it can apply: for a flat pair the engine's own decision
+// (the trap the run made), for a layer alone the density estimate against half the black
+// density limit; a neighbour with other layers selected cannot take scope 2.
+TEST(TrapUIHandler, ProposedTrapsAndWhatCanBeApplied) {
+    EditorPage p;
+    TrapUIHandler h(p.page.get(), p.table);
+    ASSERT_EQ(h.layerCount(), 4);
+    Layer *tint = h.layer(0), *magenta = h.layer(1), *yellow = h.layer(3);
+    EXPECT_FALSE(h.CanApply(0)) << "no current layer";
+    h.SelectAll();
+    ContMod* made = h.FindTrap(magenta, tint);
+    ASSERT_NE(made, nullptr);
+    h.descr().SetCurrent(magenta);
+    h.descr().SetNeighbour(tint);
+    int32_t direction = -1;
+    std::vector<int16_t> tints(4);
+    std::vector<uint8_t> flags(4, 9);
+    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), flags.data()), made->decision.mode);
+    EXPECT_EQ(direction, made->decision.direction);
+    EXPECT_EQ(tints, made->decision.tints);
+    EXPECT_EQ(flags, (std::vector<uint8_t>(4, 0))) << "mode 1 flags nothing";
+    EXPECT_TRUE(h.CanApply(0));
+    EXPECT_TRUE(h.CanApply(1));
+    EXPECT_FALSE(h.CanApply(2)) << "other layers are selected";
+
+    // The magenta square alone: magenta (0.76) is lighter than half the black limit (0.8), so
+    // it spreads; the process zeros are left out.
+    h.descr().SetCurrent(magenta);
+    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), nullptr), 1);
+    EXPECT_EQ(direction, 1);
+    EXPECT_EQ(tints, (std::vector<int16_t>{-1, 10000, -1, -1}));
+    // Scope 2 without a neighbour: the other selected layers must be free of traps and alike.
+    EXPECT_FALSE(h.CanApply(2));
+    h.ClearSelection();
+    h.SelectAt(150, 50, nullptr);
+    ASSERT_EQ(h.descr().current, yellow);
+    h.descr().SetTrap(nullptr);
+    EXPECT_TRUE(h.CanApply(2));
+}
