@@ -673,3 +673,30 @@ TEST(ScreeningWindows, MouseClicksAndDragsInThePageViewSelectObjects) {
     host.dialog->Destroy();
     fptest::pumpWindows();
 }
+
+TEST(ScreeningWindows, DetailsOfASetInUseAreReadOnly) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
+    model->setSetIndex(ScreeningData::kDefaultSet, 0);
+    EXPECT_GT(model->ApplyToDocument(nullptr, nullptr, nullptr, false), 0);
+    ASSERT_FALSE(model->handler()->isUnusedSet(0));
+    {
+        DlgScreenPara dialog(GetAcrobatFrame(), model.get(), 0, true);
+        EXPECT_TRUE(dialog.readOnly());
+        for (wxWindow* w : std::initializer_list<wxWindow*>{
+                 dialog.m_txtName, dialog.m_choiceSystem, dialog.m_choiceDotShape,
+                 dialog.m_choiceLpi, dialog.m_choiceLcm, dialog.m_choiceFeatureSize,
+                 dialog.m_choiceRecorder, dialog.m_choiceResolution, dialog.m_chkFeatureSize,
+                 dialog.m_btnReset, dialog.m_btnAutomatic, dialog.m_btnOK})
+            EXPECT_FALSE(w->IsEnabled()) << w->GetName();
+        EXPECT_TRUE(dialog.m_btnCancel->IsEnabled());
+        EXPECT_FALSE(dialog.m_gridAngles->IsEditable());
+    }
+    // A set the document does not use can be edited.
+    DlgScreenPara other(GetAcrobatFrame(), model.get(), 1, true);
+    EXPECT_FALSE(other.readOnly());
+    EXPECT_TRUE(other.m_btnOK->IsEnabled());
+    model->DetachDocument();
+}
