@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "bench_pages.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/support/cos_host.h"
@@ -36,21 +37,7 @@ const std::string& viewsFile() {
         const double cyan = 0, magenta = 0.3, yellow = 0.9, black = 0.1;
         PDFCSpace space;
         space.makeDeviceN(c, ASAtomNull, 1, &gold, &cyan, &magenta, &yellow, &black);
-        std::string samples;
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x) {
-                samples += static_cast<char>(x * 2);
-                samples += static_cast<char>(y * 2);
-                samples += static_cast<char>((x ^ y) * 2);
-            }
-        CosObj attrs = dict(c);
-        CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-        CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-        CosDictPutKeyString(attrs, "Width", integer(c, 128));
-        CosDictPutKeyString(attrs, "Height", integer(c, 128));
-        CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceRGB"));
-        CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-        CosObj image = stream(c, samples, attrs);
+        CosObj image = fpbench::sampleRgbImage(c);
         for (int i = 0; i < kPages; ++i) {
             CosObj res = dict(c);
             CosObj spaces = dict(c);

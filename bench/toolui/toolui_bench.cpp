@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cos/support/cos_host.h"
-#include "support/test_support.h"
-#include "toolkit_bench.h"
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "bench_pages.h"
+#include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "support/test_support.h"
+#include "toolkit_bench.h"
 #include "toolui/cached_page.h"
 #include "toolui/report_wx_list.h"
 #include "view/cached_bitmap.h"
@@ -187,21 +188,7 @@ const std::string& thumbsFile() {
         using namespace costest;
         TestDoc doc(kThumbPages);
         CosDoc c = doc.cos();
-        std::string samples;
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x) {
-                samples += static_cast<char>(x * 2);
-                samples += static_cast<char>(y * 2);
-                samples += static_cast<char>((x ^ y) * 2);
-            }
-        CosObj attrs = dict(c);
-        CosDictPutKeyString(attrs, "Type", name(c, "XObject"));
-        CosDictPutKeyString(attrs, "Subtype", name(c, "Image"));
-        CosDictPutKeyString(attrs, "Width", integer(c, 128));
-        CosDictPutKeyString(attrs, "Height", integer(c, 128));
-        CosDictPutKeyString(attrs, "ColorSpace", name(c, "DeviceRGB"));
-        CosDictPutKeyString(attrs, "BitsPerComponent", integer(c, 8));
-        CosObj image = stream(c, samples, attrs);
+        CosObj image = fpbench::sampleRgbImage(c);
         CosObj font = dict(c);
         CosDictPutKeyString(font, "Type", name(c, "Font"));
         CosDictPutKeyString(font, "Subtype", name(c, "Type1"));

@@ -95,13 +95,10 @@ int KvPDF_Base::getJT_Renderer_JDFColorSpaceConversionParams(ColorSpaceConversio
     DBG_TRACE_SCOPE(kName);
     if (rendererColorSpaceConversionParams.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFColorSpaceConversionParams Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererColorSpaceConversionParams,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererColorSpaceConversionParams, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFColorSpaceConversionParams Resource!",
+        [&](const JDFResource& p, const Values& v) {
             v.readText("ColorManagementSystem", rec.colorManagementSystem);
             cscReadFileSpec(v.elements("FileSpec"), rec.resourceUsage, rec.fileUrl);
             if (v.has("KVX:SpotColorInks")) {

@@ -76,13 +76,10 @@ int KvPDF_Base::getJT_Renderer_JDFRenderingParams(RenderingParamsRec& rec,
     DBG_TRACE_SCOPE(kName);
     if (rendererRenderingParams.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFRenderingParams Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererRenderingParams,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererRenderingParams, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFRenderingParams Resource!",
+        [&](const JDFResource& p, const Values& v) {
             readObjectResolution(v, rec.objectResolution, true);
             v.readInteger("ColorantDepth", rec.colorantDepth);
             v.readText("KVX:PaperName", rec.paperName);
@@ -106,13 +103,10 @@ int KvPDF_Base::getJT_Renderer_JDFInterpretingParams(InterpretingParamsRec& rec,
     DBG_TRACE_SCOPE(kName);
     if (rendererInterpretingParams.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFInterpretingParams Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererInterpretingParams,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererInterpretingParams, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFInterpretingParams Resource!",
+        [&](const JDFResource& p, const Values& v) {
             v.readStrictBool("KVX:AddTrimBoxLines", rec.addTrimBoxLines);
             readObjectResolution(v, rec.objectResolution, false);
             v.readXY("ScalingOrigin", rec.scalingOrigin);
@@ -143,13 +137,10 @@ int KvPDF_Base::getJT_Renderer_JDFImageSetterParams(ImageSetterParamsRec& rec,
     DBG_TRACE_SCOPE(kName);
     if (rendererImageSetterParams.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFImageSetterParams Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererImageSetterParams,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererImageSetterParams, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFImageSetterParams Resource!",
+        [&](const JDFResource& p, const Values& v) {
             if (v.has("BurnOutArea") && v.has("KVX:AbsolutePrintExposingWindow")) {
                 double burnOut[2] = {0, 0};
                 double window[4] = {0, 0, 0, 0};

@@ -56,13 +56,10 @@ int KvPDF_Base::getJT_Renderer_JDFTransferFunctionControl(TransferFunctionRec& r
         rec.transferFunctionSource = 1;
         return 1;
     }
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFTransferFunctionControl Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererTransferFunctionControl,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererTransferFunctionControl, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFTransferFunctionControl Resource!",
+        [&](const JDFResource& p, const Values& v) {
             static const JDFEnumeration kSources{"Document", "Device", "Custom"};
             int position = 1;
             v.readEnum("TransferFunctionSource", kSources, position);

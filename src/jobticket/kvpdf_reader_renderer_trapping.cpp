@@ -68,13 +68,10 @@ int KvPDF_Base::getJT_Renderer_JDFTrappingDetails(TrappingDetailsRec& rec,
     DBG_TRACE_SCOPE(kName);
     if (rendererTrappingDetails.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFTrappingDetails Resource!", [&] {
-            const JDFResource p = KvRenderer::choosePartition(rendererTrappingDetails,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            rec.partitioned = KvRenderer::isPartitioned(p);
-            const Values v = Values::inherited(p);
+    KvRenderer::readPartition(
+        rec, rendererTrappingDetails, signatureName, sheetName, side, kName,
+        "Failed to get Values from JDFTrappingDetails Resource!",
+        [&](const JDFResource& p, const Values& v) {
             v.readBool("IgnoreFileParams", rec.ignoreFileParams);
             v.readBool("Trapping", rec.trapping);
             v.readInteger("TrappingType", rec.trappingType);

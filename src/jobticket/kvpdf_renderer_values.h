@@ -73,4 +73,19 @@ void readOrRestore(Rec& rec, const char* traceName, const char* failureText, Bod
     }
 }
 
+// The road of a reader of one resource: the partition the keys choose, the record marked read,
+// then body(partition, its values with inheritance), all under readOrRestore's failure rule.
+template <class Rec, class Body>
+void readPartition(Rec& rec, const JDF::JDFResource& resource, const JDF::WString& signatureName,
+                   const JDF::WString& sheetName, const JDF::WString& side, const char* traceName,
+                   const char* failureText, Body&& body) {
+    readOrRestore(rec, traceName, failureText, [&] {
+        const JDF::JDFResource partition =
+            choosePartition(resource, signatureName, sheetName, side);
+        rec.present = 1;
+        rec.partitioned = isPartitioned(partition);
+        body(partition, Values::inherited(partition));
+    });
+}
+
 } // namespace KvRenderer
