@@ -488,6 +488,9 @@ public:
     // targetDoc null or this: a link within the document, else a GoToR to its file.
     bool addLinkAnnot(int32_t n, const double rect[4], int32_t target, const double* targetRect,
                       PDFTool* targetDoc);
+    // The same link showing exactly the target rectangle (x0 y0 x1 y1, rounded) as FitR.
+    bool addFitRLink(int32_t n, const double rect[4], int32_t target, const double targetRect[4],
+                     PDFTool* targetDoc);
     int setFieldValues(int32_t n, int count, const char* const* names,
                        const std::u16string* values);
     int64_t getFileSize();

@@ -377,6 +377,15 @@ bool PDFTool::addLinkAnnot(int32_t n, const double rect[4], int32_t target,
     const double d[4] = {
         t[0] > crop[0] + 50 ? t[0] - 50 : crop[0], t[1] > crop[1] + 50 ? t[1] - 50 : crop[1],
         crop[2] - 50 > t[2] ? t[2] + 50 : crop[2], crop[3] - 50 > t[3] ? t[3] + 50 : crop[3]};
+    return addFitRLink(n, rect, target, d, targetDoc);
+}
+
+bool PDFTool::addFitRLink(int32_t n, const double rect[4], int32_t target,
+                          const double targetRect[4], PDFTool* targetDoc) {
+    if (!doc_ || !rect || !targetRect)
+        return false;
+    PDFTool* other = targetDoc && targetDoc != this ? targetDoc : nullptr;
+    const double* d = targetRect;
     std::string path;
     if (other) {
         other->getPathText(path);

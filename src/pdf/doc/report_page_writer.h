@@ -111,6 +111,8 @@ public:
     double cursorX() const { return x_; }
     double cursorY() const { return y_; }
     double bottomLimit() const { return bottom_; }
+    double leftLimit() const { return left_; }
+    double rightLimit() const { return right_; }
     double fontSize() const { return fontSize_; }
     int language() const { return language_; }
     PDFFont* currentFont() const { return font_; }

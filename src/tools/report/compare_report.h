@@ -1,0 +1,150 @@
+// The compare report: two rendered pages measured against each other by their Lab distance, the
+// differing pixels grouped into warning and error areas, and a PDF report of the pair (summary,
+// overview with the three pictures, one detail page per area, links and an outline entry). The
+// report page writer helpers here are shared with the versioning report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pdf/doc/diff_region.h"
+
+class AnyAbort;
+class AnyProgress;
+class FPStringTable;
+class PDFPageWriter;
+class PDFTool;
+class PDFXImage;
+class SColTable;
+class SepRaster;
+
+// Where and how a compare or versioning report is written.
+struct ReportFileOptions {
+    bool a4 = true;
+    int lengthUnit = 0;     // 0 mm, 1 cm, 2 pt, 3 inch, 4 um
+    int resolutionUnit = 0; // 0 dpi, 1 lcm, others: no unit
+    int language = 0;       // report language index
+    std::string tablePath;  // the report language table
+    std::string cjkFontFile;
+    std::string backgroundFile;
+    std::string iconsFile;
+};
+
+// Report languages 9 to 12 (Russian, Thai, Romanian, Hungarian) write in the language font of
+// the CJK font file.
+bool isLanguageFontLanguage(int language);
+// The report texts of the language from the file, converted through the language's code page;
+// the process keeps its character-type locale. Null when the file cannot be loaded.
+std::unique_ptr<FPStringTable> loadReportTable(int language, const char* tablePath);
+// The page writer of a compare or versioning report: A4 or Letter, the fonts of the language,
+// the background page and the icons; files not given are looked for in the report document's
+// resource folder. Messages the set-up adds to the report's list are dropped again.
+std::unique_ptr<PDFPageWriter> createReportWriter(PDFTool& report, int language, bool a4,
+                                                  const char* cjkFontFile,
+                                                  const char* backgroundFile,
+                                                  const char* iconsFile);
+// Places three pictures of the window's aspect below the writer's text position, side by side
+// or stacked, whichever shows them larger. Rectangles are x0 y0 x1 y1.
+bool layoutThreeImages(PDFPageWriter& writer, const double window[4], double r1[4], double r2[4],
+                       double r3[4]);
+
+// Texts of the report helpers.
+const char* reportLengthUnitText(int unit);
+double reportLengthFactor(int unit);
+const char* reportBoxName(int boxKind);     // "MediaBox" ... "ArtBox"
+const char* reportBoxTextKey(int boxKind);  // IDS_PDFR_MEDIABOX ...
+// The path a report stores for a document: its UNC form when the file has one, else its own.
+std::string reportDocumentPath(PDFTool& doc);
+
+class CompareJob {
+public:
+    static constexpr const char* kVersion = "21.00.018";
+
+    CompareJob();
+    ~CompareJob();
+    CompareJob(const CompareJob&) = delete;
+    CompareJob& operator=(const CompareJob&) = delete;
+
+    void init(int strength, int boxKind, double resolution, bool ignoreTransparent,
+              bool ignoreDieline);
+    // Clamped to 0 to 4.
+    void setStrength(int strength);
+    // Frees the rasters and both area lists.
+    void clearResults();
+
+    // lookup: inks whose colour type and output the rendering takes (null: none); lookupInks
+    // the table those inks come from, kept for the caller.
+    bool comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32_t page2,
+                      const CompareJob& settings, const char* labProfile, const SColTable* lookup,
+                      SColTable* lookupInks, AnyProgress* progress, AnyAbort* abort);
+    // One rectangle (page points, the same on both pages) with the caller's difference bytes:
+    // width x height, one channel, rows from the top.
+    bool compareRegion(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32_t page2,
+                       const CompareJob& settings, int width, int height,
+                       const uint8_t* difference, const double rect[4], const SColTable* lookup,
+                       SColTable* lookupInks, AnyProgress* progress, AnyAbort* abort);
+
+    bool writeReportFile(const char* reportPath, const ReportFileOptions& options);
+    bool writeReport(PDFTool& report, const ReportFileOptions& options, bool outline);
+
+    int strength() const { return strength_; }
+    int boxKind() const { return boxKind_; }
+    double resolution() const { return resolution_; }
+    bool ignoreTransparent() const { return ignoreTransparent_; }
+    bool ignoreDieline() const { return ignoreDieline_; }
+    int warningThreshold() const { return warningThreshold_; }
+    int errorThreshold() const { return errorThreshold_; }
+    bool keepOutputIntent() const { return keepOutputIntent_; }
+    void setKeepOutputIntent(bool keep) { keepOutputIntent_ = keep; }
+    const SepRaster* raster1() const { return raster1_.get(); }
+    const SepRaster* raster2() const { return raster2_.get(); }
+    const SepRaster* differenceRaster() const { return difference_.get(); }
+    const DiffRegionList& warningAreas() const { return warnings_; }
+    const DiffRegionList& errorAreas() const { return errors_; }
+
+    // Grid cell of the areas: 6 mm by 3 mm.
+    static constexpr double kCellWidth = 17.007874;
+    static constexpr double kCellHeight = 8.503937;
+
+private:
+    struct ReportState;
+
+    void copySettings(const CompareJob& settings);
+    std::unique_ptr<SepRaster> renderPage(PDFTool& doc, int32_t page, const double box[4],
+                                          const SColTable* lookup);
+    void findDifferenceAreas();
+    void keepPictures();
+    bool writeReportBody(ReportState& s);
+    bool startPage(ReportState& s);
+    bool storeSettings(PDFTool& report);
+    bool writeOverview(ReportState& s);
+    bool markAreas(ReportState& s, const DiffRegionList& areas, const double color[3]);
+    bool writeDetailPages(ReportState& s, const DiffRegionList& areas, bool errors);
+    bool writeDetailPage(ReportState& s, const DiffRegion& area, bool errors);
+    bool addOverviewLinks(ReportState& s);
+
+    int strength_ = 2;
+    int boxKind_ = 1;
+    double resolution_ = 72;
+    bool ignoreTransparent_ = false;
+    bool ignoreDieline_ = false;
+    int warningThreshold_ = 36;
+    int errorThreshold_ = 79;
+    bool keepOutputIntent_ = false;
+    std::unique_ptr<SepRaster> raster1_;
+    std::unique_ptr<SepRaster> raster2_;
+    std::unique_ptr<SepRaster> difference_;
+    // The RGB renderings the report shows (the rasters themselves become Lab).
+    std::unique_ptr<SepRaster> picture1_;
+    std::unique_ptr<SepRaster> picture2_;
+    DiffRegionList warnings_;
+    DiffRegionList errors_;
+    PDFTool* doc1_ = nullptr;
+    int32_t page1_ = 0;
+    PDFTool* doc2_ = nullptr;
+    int32_t page2_ = 0;
+    // The chosen boxes of the two pages, snapped to the pixel grid, as read.
+    double pageBox1_[4] = {0, 0, 0, 0};
+    double pageBox2_[4] = {0, 0, 0, 0};
+};

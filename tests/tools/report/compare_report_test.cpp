@@ -1,0 +1,267 @@
+// The compare report over page pairs made by pikepdf that differ in known rectangles: the areas
+// found, the report's texts (pdftotext), pictures (pdfimages), links, outline and stored
+// settings (pikepdf), qpdf --check, and the compared documents left as they were.
+#include "tools/report/compare_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/report_page_writer.h"
+#include "pdf/doc/sep_raster.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "tools/report/support/report_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace reporttest;
+
+namespace {
+
+// Page 1: white 340 x 200 with a mid-gray bar at the bottom; page 2 the same plus a red block
+// (an error at every strength) and a light gray block (a warning at the highest strength only).
+const char* kComparePairScript =
+    "import pikepdf,sys\n"
+    "def page(pdf, extra):\n"
+    "    c = b'1 1 1 rg 0 0 340 200 re f 0.5 0.5 0.5 rg 0 0 340 20 re f ' + extra\n"
+    "    p = pdf.add_blank_page(page_size=(340, 200))\n"
+    "    p.obj.Contents = pdf.make_stream(c)\n"
+    "    p.obj.CropBox = pikepdf.Array([0, 0, 340, 200])\n"
+    "a = pikepdf.new(); page(a, b''); a.save(sys.argv[1])\n"
+    "b = pikepdf.new()\n"
+    "page(b, b'1 0 0 rg 100 50 40 30 re f 0.88 0.88 0.88 rg 220 120 50 40 re f')\n"
+    "b.save(sys.argv[2])\n";
+
+struct ComparePair {
+    ComparePair() {
+        const auto made = python(kComparePairScript, {first.string(), second.string()});
+        EXPECT_EQ(made.exitCode, 0) << made.out;
+    }
+    fptest::TempDir dir;
+    fs::path first = dir / "first.pdf";
+    fs::path second = dir / "second.pdf";
+};
+
+ReportFileOptions englishOptions() {
+    ReportFileOptions o;
+    o.a4 = true;
+    o.lengthUnit = 0;
+    o.resolutionUnit = 0;
+    o.language = 0;
+    o.tablePath = englishTexts().string();
+    o.iconsFile = (fptest::binaryDir() / "resources" / "Icons.pdf").string();
+    o.backgroundFile = (fptest::binaryDir() / "resources" / "Report.pdf").string();
+    return o;
+}
+
+bool frames(const DiffRegion& a, double x0, double y0, double x1, double y1) {
+    // The area holds the rectangle and reaches at most a grid cell beyond it.
+    const double cw = CompareJob::kCellWidth, ch = CompareJob::kCellHeight;
+    return a.x0 <= x0 + 1 && a.y0 <= y0 + 1 && a.x1 >= x1 - 1 && a.y1 >= y1 - 1 &&
+           a.x0 >= x0 - cw && a.y0 >= y0 - ch && a.x1 <= x1 + cw && a.y1 <= y1 + ch;
+}
+
+uint16_t compareAbortNow(void*) {
+    return 1;
+}
+
+// The document's objects as pikepdf reads them, reachable from the trailer.
+std::string documentDump(const fs::path& file) {
+    const auto r = python("import pikepdf,sys\n"
+                          "p=pikepdf.open(sys.argv[1])\n"
+                          "print(repr(p.Root.Pages.Kids[0].obj.items()))\n"
+                          "print(repr(p.Root.items()), repr(p.trailer.get('/Info')))\n"
+                          "print(p.Root.Pages.Kids[0].obj.Contents.read_bytes())\n",
+                          {file.string()});
+    return r.exitCode == 0 ? r.out : "failed: " + r.out;
+}
+
+} // namespace
+
+TEST(CompareReport, StrengthsGiveTheirThresholdsAndOutsideValuesAreClamped) {
+    struct Case {
+        int strength;
+        int stored;
+        int warning;
+        int error;
+    };
+    const Case cases[] = {{0, 0, 51, 94}, {1, 1, 43, 87}, {2, 2, 36, 79}, {3, 3, 28, 71},
+                          {4, 4, 20, 64}, {7, 4, 20, 64}, {-3, 0, 51, 94}};
+    for (const Case& c : cases) {
+        CompareJob job;
+        job.init(c.strength, 1, 72, false, false);
+        EXPECT_EQ(job.strength(), c.stored) << c.strength;
+        EXPECT_EQ(job.warningThreshold(), c.warning) << c.strength;
+        EXPECT_EQ(job.errorThreshold(), c.error) << c.strength;
+        EXPECT_FALSE(job.keepOutputIntent());
+        job.setStrength(c.strength);
+        EXPECT_EQ(job.strength(), c.stored);
+    }
+}
+
+TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
+    ComparePair pair;
+    doctest::ToolOnFile a(pair.first), b(pair.second);
+    struct Case {
+        int strength;
+        int errors;
+        int warnings;
+    };
+    // The light block differs by about 30 on the difference scale: a warning from strength 4's
+    // threshold of 20, nothing at strength 0's 51.
+    const Case cases[] = {{4, 1, 1}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        CompareJob settings, job;
+        settings.init(c.strength, 1, 72, false, false);
+        ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr))
+            << doctest::messages(a.info);
+        ASSERT_EQ(job.errorAreas().count(), c.errors) << c.strength;
+        ASSERT_EQ(job.warningAreas().count(), c.warnings) << c.strength;
+        const DiffRegion& e = job.errorAreas().at(0);
+        EXPECT_TRUE(frames(e, 100, 50, 140, 80)) << e.x0 << " " << e.y0 << " " << e.x1 << " " << e.y1;
+        if (c.warnings) {
+            const DiffRegion& w = job.warningAreas().at(0);
+            EXPECT_TRUE(frames(w, 220, 120, 270, 160))
+                << w.x0 << " " << w.y0 << " " << w.x1 << " " << w.y1;
+        }
+        EXPECT_EQ(job.differenceRaster()->width(), 340);
+        EXPECT_EQ(job.differenceRaster()->height(), 200);
+    }
+}
+
+TEST(CompareReport, ReportShowsThePairWithLinksOutlineAndStoredSettings) {
+    setReportClock([] { return std::time_t(1700000000); });
+    ComparePair pair;
+    doctest::ToolOnFile a(pair.first), b(pair.second);
+    const std::string before1 = documentDump(pair.first);
+    CompareJob settings, job;
+    settings.init(4, 1, 72, false, false);
+    ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr));
+    const fs::path report = pair.dir / "first_rep1.pdf";
+    {
+        // The compare tool's collecting report: pairs appended with their outline entries.
+        NewDoc collected(report, pair.dir.path());
+        ASSERT_TRUE(job.writeReport(*collected.tool, englishOptions(), true))
+            << doctest::messages(collected.info);
+        ASSERT_TRUE(collected.tool->save(false));
+    }
+    setReportClock(nullptr);
+    EXPECT_EQ(costest::qpdfCheck(report), "");
+
+    const std::string text = pdfText(report);
+    EXPECT_TRUE(has(text, "Tovanex Compare Report 21.00.018")) << text;
+    EXPECT_TRUE(has(text, "[ 1 ] ") && has(text, "first.pdf - 1")) << text;
+    EXPECT_TRUE(has(text, "second.pdf - 1")) << text;
+    EXPECT_TRUE(has(text, "Resolution: 72.0 dpi - Compared box: CropBox - maximal")) << text;
+    EXPECT_TRUE(has(text, "[ 1 ] 119.94 x 70.56 mm")) << text;
+    EXPECT_TRUE(has(text, "Errors: 1") && has(text, "Warnings: 1")) << text;
+    EXPECT_TRUE(has(text, "pixels")) << text;
+
+    // X1 and X2 are JPEG, Xd Flate, all at the job's 72 dpi.
+    const auto images = fptest::runProgram({"pdfimages", "-list", report.string()});
+    ASSERT_EQ(images.exitCode, 0);
+    const auto rows = lines(images.out);
+    ASSERT_GE(rows.size(), 5u) << images.out;
+    EXPECT_TRUE(has(rows[2], "jpeg") && has(rows[2], "340") && has(rows[2], "200")) << images.out;
+    EXPECT_TRUE(has(rows[3], "jpeg")) << images.out;
+    EXPECT_TRUE(has(rows[4], "image") && !has(rows[4], "jpeg")) << images.out;
+
+    const auto read = python(
+        "import pikepdf,sys\n"
+        "p=pikepdf.open(sys.argv[1])\n"
+        "print(len(p.pages))\n"
+        "c=p.pages[0].obj.KRVS_Tools.Compare\n"
+        "print(int(c.Strgth), float(c.Reso), bool(c.IgnTra), bool(c.IgnDie), str(c.PgBox), "
+        "str(c.Version), int(c.PNum1), int(c.PNum2), [float(v) for v in c.BBox1], "
+        "str(c.Path1).endswith('first.pdf'), str(c.Path2).endswith('second.pdf'))\n"
+        "print(sorted(p.pages[0].Resources.XObject.keys()))\n"
+        "o=p.Root.Outlines.First\n"
+        "print(str(o.Title), [float(v) for v in o.C], p.Root.PageMode)\n"
+        "print(len(p.pages[0].obj.get('/Annots', [])))\n"
+        "for n in (1, 2):\n"
+        "    an=p.pages[n].obj.Annots\n"
+        "    print(str(an[0].A.S), str(an[0].A.F), [int(v) for v in list(an[0].A.D)[2:]],\n"
+        "          str(an[1].A.F), p.pages.index(pikepdf.Page(an[2].Dest[0])))\n",
+        {report.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.out;
+    const auto out = lines(read.out);
+    ASSERT_EQ(out.size(), 7u) << read.out;
+    EXPECT_EQ(out[0], "3"); // overview, one error page, one warning page
+    EXPECT_EQ(out[1], "4 72.0 False False /CropBox 21.00.018 0 0 [0.0, 0.0, 340.0, 200.0] True True");
+    EXPECT_EQ(out[2], "['/FBg', '/Im0', '/Im1', '/Im2', '/Im3', '/X1', '/X2', '/Xd']") << read.out;
+    EXPECT_EQ(out[3], "Page 1 [1.0, 0.0, 0.0] /UseOutlines");
+    EXPECT_EQ(out[4], "6"); // three links per area
+    // The error page's first picture opens the first document showing the area.
+    EXPECT_TRUE(has(out[5], "/GoToR first.pdf [")) << out[5];
+    EXPECT_TRUE(has(out[5], "second.pdf 0")) << out[5];
+    EXPECT_TRUE(has(out[6], "/GoToR first.pdf [")) << out[6];
+
+    // The compared document is as it was.
+    const fs::path after = pair.dir / "after.pdf";
+    doctest::saveCopy(*a.tool, after);
+    EXPECT_EQ(documentDump(after), before1);
+}
+
+TEST(CompareReport, AnAbortStopsTheComparisonAndLeavesTheDocumentsAlone) {
+    ComparePair pair;
+    doctest::ToolOnFile a(pair.first), b(pair.second);
+    const std::string before = documentDump(pair.first);
+    AnyAbort abort(compareAbortNow, nullptr);
+    CompareJob settings, job;
+    settings.init(2, 0, 72, true, true);
+    EXPECT_FALSE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                  nullptr, &abort));
+    EXPECT_EQ(job.differenceRaster(), nullptr);
+    EXPECT_FALSE(job.writeReportFile((pair.dir / "r.pdf").c_str(), englishOptions()));
+    EXPECT_FALSE(fs::exists(pair.dir / "r.pdf"));
+    const fs::path after = pair.dir / "after.pdf";
+    doctest::saveCopy(*a.tool, after);
+    EXPECT_EQ(documentDump(after), before);
+}
+
+TEST(CompareReport, ARegionUsesTheCallersDifferenceBytes) {
+    ComparePair pair;
+    doctest::ToolOnFile a(pair.first), b(pair.second);
+    // 40 x 20 pixels over the rectangle 10 10 50 30; one error pixel at column 5, row 2 from
+    // the top: at strength 4 (minimum one pixel) an error area, at strength 0 none.
+    std::vector<uint8_t> bytes(40 * 20, 0);
+    bytes[2 * 40 + 5] = 200;
+    const double rect[4] = {10, 10, 50, 30};
+    for (int strength : {4, 0}) {
+        CompareJob settings, job;
+        settings.init(strength, 0, 72, false, false);
+        ASSERT_TRUE(job.compareRegion(*a.tool, 0, *b.tool, 0, settings, 40, 20, bytes.data(),
+                                      rect, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_EQ(job.errorAreas().count(), strength == 4 ? 1 : 0) << strength;
+        if (strength == 4) {
+            const DiffRegion& e = job.errorAreas().at(0);
+            EXPECT_DOUBLE_EQ(e.x0, 15);
+            EXPECT_DOUBLE_EQ(e.y1, 28);
+            EXPECT_EQ(e.count, 1);
+        }
+    }
+}
+
+TEST(CompareReport, ABoxSmallerThanACellStillMakesOneCell) {
+    fptest::TempDir dir;
+    const auto made = python("import pikepdf,sys\n"
+                             "for name, extra in ((sys.argv[1], b''), (sys.argv[2], b'1 0 0 rg 1 1 3 3 re f')):\n"
+                             "    p = pikepdf.new(); pg = p.add_blank_page(page_size=(5, 5))\n"
+                             "    pg.obj.Contents = p.make_stream(b'1 1 1 rg 0 0 5 5 re f ' + extra)\n"
+                             "    p.save(name)\n",
+                             {(dir / "a.pdf").string(), (dir / "b.pdf").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
+    CompareJob settings, job;
+    settings.init(4, 0, 72, false, false);
+    ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr));
+    EXPECT_EQ(job.errorAreas().count(), 1);
+    const fs::path report = dir / "rep.pdf";
+    ASSERT_TRUE(job.writeReportFile(report.c_str(), englishOptions()));
+    EXPECT_EQ(costest::qpdfCheck(report), "");
+}
