@@ -69,23 +69,6 @@ CosObj compareBoxArray(CosDoc cos, const double box[4]) {
     return a;
 }
 
-// The wide text of a table entry formatted with one integer, as outline titles take it.
-std::u16string compareOutlineTitle(FPStringTable& table, const char* key, int number) {
-    const std::wstring fmt = table.GetWString(key, true);
-    wchar_t buf[129];
-    if (std::swprintf(buf, 129, fmt.c_str(), number) < 0)
-        buf[128] = 0;
-    buf[128] = 0;
-    return wideToUtf16(buf);
-}
-
-std::string compareNarrow(int language, const std::wstring& wide) {
-    std::vector<char> out(wide.size() * 4 + 8);
-    textToNarrowForLanguage(language, wide.c_str(), static_cast<int>(wide.size()), out.data(),
-                            static_cast<int>(out.size()));
-    return out.data();
-}
-
 // Saves the process's character-type locale and puts it back.
 class CharTypeLocaleKept {
 public:
@@ -270,6 +253,72 @@ std::string reportDocumentPath(PDFTool& doc) {
             return unc;
     }
     return path.getUtf8();
+}
+
+void reportMapRect(const double area[4], const double box[4], const double place[4],
+                   double out[4]) {
+    const double sx = (place[2] - place[0]) / (box[2] - box[0]);
+    const double sy = (place[3] - place[1]) / (box[3] - box[1]);
+    out[0] = place[0] + (area[0] - box[0]) * sx;
+    out[2] = place[0] + (area[2] - box[0]) * sx;
+    out[1] = place[1] + (area[1] - box[1]) * sy;
+    out[3] = place[1] + (area[3] - box[1]) * sy;
+}
+
+bool reportFramePicture(PDFPageWriter& w, const double r[4], double lineWidth) {
+    return w.strokeRect(r[0] - 0.5, r[1] - 0.5, r[2] - r[0] + 1, r[3] - r[1] + 1, lineWidth);
+}
+
+bool reportPictureLabel(PDFPageWriter& w, const double place[4], const std::string& text) {
+    return w.moveTo(place[0], place[3] + 6) && w.showText(text.c_str(), 0, 0) && w.endText();
+}
+
+void reportDetailWindow(const double area[4], const double box[4], double px, double py,
+                        double out[4]) {
+    out[0] = area[0] - 2 * px;
+    out[1] = area[1] - 2 * py;
+    out[2] = area[2] + 2 * px;
+    out[3] = area[3] + 2 * py;
+    const double larger = std::max(out[2] - out[0], out[3] - out[1]);
+    if (larger < 28.346) {
+        const double grow = (28.346 - larger) / 2;
+        out[0] -= grow;
+        out[1] -= grow;
+        out[2] += grow;
+        out[3] += grow;
+    }
+    out[0] = std::max(out[0], box[0]);
+    out[1] = std::max(out[1], box[1]);
+    out[2] = std::min(out[2], box[2]);
+    out[3] = std::min(out[3], box[3]);
+}
+
+bool reportStartPage(PDFPageWriter& w, const char* font, const char* encoding, const char* title,
+                     const char* date) {
+    if (w.currentPage() >= 0 && !w.finishPage())
+        return false;
+    if (!w.newPage(12))
+        return false;
+    char centre[32];
+    formatC(centre, sizeof centre, "- %d -", w.currentPage() + 1);
+    return w.setFont(font, 11, encoding) && w.writeColumns(nullptr, nullptr, nullptr, true, 0.25) &&
+           w.setFont(font, 10, encoding) && w.writeColumns(title, centre, date, false, 0.25);
+}
+
+std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number) {
+    const std::wstring fmt = table.GetWString(key, true);
+    wchar_t buf[129];
+    if (std::swprintf(buf, 129, fmt.c_str(), number) < 0)
+        buf[0] = 0;
+    buf[128] = 0;
+    return wideToUtf16(buf);
+}
+
+std::string reportNarrowText(int language, const std::wstring& wide) {
+    std::vector<char> out(wide.size() * 4 + 8);
+    textToNarrowForLanguage(language, wide.c_str(), static_cast<int>(wide.size()), out.data(),
+                            static_cast<int>(out.size()));
+    return out.data();
 }
 
 // ---- the comparison ----
@@ -577,7 +626,7 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options, 
     bool ok = writeReportBody(s) && s.writer->finishPage();
     if (ok && outline) {
         const std::u16string title =
-            compareOutlineTitle(*s.table, "IDS_PDFR_PAGENUM", page1_ + 1);
+            reportOutlineTitle(*s.table, "IDS_PDFR_PAGENUM", page1_ + 1);
         const double* color = errors_.count() > 0     ? kCompareRed
                               : warnings_.count() > 0 ? kCompareOrange
                                                       : kCompareGreen;
@@ -587,21 +636,11 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options, 
 }
 
 bool CompareJob::startPage(ReportState& s) {
-    PDFPageWriter& w = *s.writer;
-    if (w.currentPage() >= 0 && !w.finishPage())
+    char title[64];
+    formatC(title, sizeof title, "Tovanex Compare Report %s", kVersion);
+    if (!reportStartPage(*s.writer, s.font, s.encoding, title, s.date))
         return false;
-    if (!w.newPage(12))
-        return false;
-    bool ok = w.setFont(s.font, 11, s.encoding) &&
-              w.writeColumns(nullptr, nullptr, nullptr, true, 0.25) &&
-              w.setFont(s.font, 10, s.encoding);
-    char left[64], centre[32];
-    formatC(left, sizeof left, "Tovanex Compare Report %s", kVersion);
-    formatC(centre, sizeof centre, "- %d -", w.currentPage() + 1);
-    ok = ok && w.writeColumns(left, centre, s.date, false, 0.25);
-    if (ok && w.currentPage() == 0)
-        ok = storeSettings(*s.report);
-    return ok;
+    return s.writer->currentPage() != 0 || storeSettings(*s.report);
 }
 
 bool CompareJob::storeSettings(PDFTool& report) {
@@ -655,7 +694,7 @@ bool CompareJob::writeReportBody(ReportState& s) {
     for (int i = 0; i < 2 && ok; ++i) {
         FilePath path;
         docs[i]->getPath(path);
-        const std::string shown = compareNarrow(language, path.abbreviate(120));
+        const std::string shown = reportNarrowText(language, path.abbreviate(120));
         std::vector<char> buf(shown.size() + 64);
         formatC(buf.data(), buf.size(), "[ %d ] %s - %d", i + 1, shown.c_str(), pages[i] + 1);
         ok = s.line(buf.data());
@@ -686,29 +725,6 @@ bool CompareJob::writeReportBody(ReportState& s) {
     return ok && addOverviewLinks(s);
 }
 
-namespace {
-
-// The place of a rectangle of the raster box in a picture drawn into place.
-void compareMapRect(const double area[4], const double box[4], const double place[4],
-                    double out[4]) {
-    const double sx = (place[2] - place[0]) / (box[2] - box[0]);
-    const double sy = (place[3] - place[1]) / (box[3] - box[1]);
-    out[0] = place[0] + (area[0] - box[0]) * sx;
-    out[2] = place[0] + (area[2] - box[0]) * sx;
-    out[1] = place[1] + (area[1] - box[1]) * sy;
-    out[3] = place[1] + (area[3] - box[1]) * sy;
-}
-
-bool compareFrame(PDFPageWriter& w, const double r[4], double lineWidth) {
-    return w.strokeRect(r[0] - 0.5, r[1] - 0.5, r[2] - r[0] + 1, r[3] - r[1] + 1, lineWidth);
-}
-
-// Text above a picture: at its left edge, baseline 6 pt above its upper edge.
-bool compareLabel(PDFPageWriter& w, const double place[4], const std::string& text) {
-    return w.moveTo(place[0], place[3] + 6) && w.showText(text.c_str(), 0, 0) && w.endText();
-}
-
-} // namespace
 
 bool CompareJob::writeOverview(ReportState& s) {
     PDFPageWriter& w = *s.writer;
@@ -720,17 +736,17 @@ bool CompareJob::writeOverview(ReportState& s) {
     bool ok = true;
     for (int i = 0; i < 3 && ok; ++i)
         ok = w.drawImage(*images[i], s.place[i], rasters[i]->box(), rasters[i]->box()) &&
-             compareFrame(w, s.place[i], 1);
+             reportFramePicture(w, s.place[i], 1);
     const double f = reportLengthFactor(s.options->lengthUnit);
     const char* unit = reportLengthUnitText(s.options->lengthUnit);
     ok = ok &&
-         compareLabel(w, s.place[0],
+         reportPictureLabel(w, s.place[0],
                       formatC("[ 1 ] %.2lf x %.2lf %s", (pageBox1_[2] - pageBox1_[0]) * f,
                               (pageBox1_[3] - pageBox1_[1]) * f, unit)) &&
-         compareLabel(w, s.place[1],
+         reportPictureLabel(w, s.place[1],
                       formatC("[ 2 ] %.2lf x %.2lf %s", (pageBox2_[2] - pageBox2_[0]) * f,
                               (pageBox2_[3] - pageBox2_[1]) * f, unit)) &&
-         compareLabel(w, s.place[2],
+         reportPictureLabel(w, s.place[2],
                       s.text("IDF_PDFR_ERRORS") + formatC(" %d   ", errors_.count()) +
                           s.text("IDF_PDFR_WARNINGS") + formatC(" %d", warnings_.count()));
     return ok && markAreas(s, warnings_, kCompareWarningFrame) &&
@@ -748,8 +764,8 @@ bool CompareJob::markAreas(ReportState& s, const DiffRegionList& areas, const do
         const double area[4] = {a.x0, a.y0, a.x1, a.y1};
         for (int k = 0; k < 3 && ok; ++k) {
             double r[4];
-            compareMapRect(area, box, s.place[k], r);
-            ok = compareFrame(w, r, 0.5);
+            reportMapRect(area, box, s.place[k], r);
+            ok = reportFramePicture(w, r, 0.5);
         }
     }
     return ok && w.setGray(0, false, true);
@@ -773,19 +789,9 @@ bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool er
     const double* box = difference_->box();
     const double px = (box[2] - box[0]) / difference_->width();
     const double py = (box[3] - box[1]) / difference_->height();
-    double win[4] = {area.x0 - 2 * px, area.y0 - 2 * py, area.x1 + 2 * px, area.y1 + 2 * py};
-    const double larger = std::max(win[2] - win[0], win[3] - win[1]);
-    if (larger < 28.346) {
-        const double grow = (28.346 - larger) / 2;
-        win[0] -= grow;
-        win[1] -= grow;
-        win[2] += grow;
-        win[3] += grow;
-    }
-    win[0] = std::max(win[0], box[0]);
-    win[1] = std::max(win[1], box[1]);
-    win[2] = std::min(win[2], box[2]);
-    win[3] = std::min(win[3], box[3]);
+    const double areaBox[4] = {area.x0, area.y0, area.x1, area.y1};
+    double win[4];
+    reportDetailWindow(areaBox, box, px, py, win);
     double place[3][4];
     if (!ok || !layoutThreeImages(w, win, place[0], place[1], place[2]))
         return false;
@@ -802,11 +808,11 @@ bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool er
     const double* windows[3] = {win1, win2, win};
     for (int i = 0; i < 3 && ok; ++i)
         ok = w.drawImage(*images[i], place[i], rasters[i]->box(), windows[i]) &&
-             compareFrame(w, place[i], 1);
+             reportFramePicture(w, place[i], 1);
     const double f = reportLengthFactor(s.options->lengthUnit);
-    ok = ok && w.setGray(0, false, true) && compareLabel(w, place[0], "[ 1 ]") &&
-         compareLabel(w, place[1], "[ 2 ]") &&
-         compareLabel(w, place[2],
+    ok = ok && w.setGray(0, false, true) && reportPictureLabel(w, place[0], "[ 1 ]") &&
+         reportPictureLabel(w, place[1], "[ 2 ]") &&
+         reportPictureLabel(w, place[2],
                       s.text(errors ? "IDF_PDFR_ERRORS" : "IDF_PDFR_WARNINGS") +
                           formatC(" %d ", area.count) + s.text("IDF_PDFR_PIXEL") +
                           formatC("   %.2lf x %.2lf %s", (area.x1 - area.x0) * f,
@@ -825,7 +831,7 @@ bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool er
                           area.y1 + dy + raster1_->box()[1] - box[1]};
     const double areaRect[4] = {area.x0, area.y0, area.x1, area.y1};
     double inOverview[4];
-    compareMapRect(areaRect, box, s.place[2], inOverview);
+    reportMapRect(areaRect, box, s.place[2], inOverview);
     return report.addFitRLink(page, place[0], page1_, a1, doc1_) &&
            report.addFitRLink(page, place[1], page2_, a2, doc2_) &&
            report.addFitRLink(page, place[2], s.overviewPage, inOverview, nullptr);
@@ -844,7 +850,7 @@ bool CompareJob::addOverviewLinks(ReportState& s) {
             const double area[4] = {a.x0, a.y0, a.x1, a.y1};
             for (int k = 0; k < 3 && ok; ++k) {
                 double r[4];
-                compareMapRect(area, box, s.place[k], r);
+                reportMapRect(area, box, s.place[k], r);
                 const double from[4] = {r[0] - 1, r[1] - 1, r[2] + 1, r[3] + 1};
                 ok = report.addFitRLink(s.overviewPage, from, pages[size_t(i)], full, nullptr);
             }

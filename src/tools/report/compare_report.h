@@ -54,6 +54,23 @@ const char* reportLengthUnitText(int unit);
 double reportLengthFactor(int unit);
 const char* reportBoxName(int boxKind);     // "MediaBox" ... "ArtBox"
 const char* reportBoxTextKey(int boxKind);  // IDS_PDFR_MEDIABOX ...
+// Drawing helpers of the three-picture pages: a rectangle of the raster box in a drawn picture's
+// place, a frame 0.5 pt outside a place, a text 6 pt above a place's upper edge, and the window
+// of a detail page (the area and two pixels around it, at least 10 mm, within the box).
+void reportMapRect(const double area[4], const double box[4], const double place[4],
+                   double out[4]);
+bool reportFramePicture(PDFPageWriter& writer, const double place[4], double lineWidth);
+bool reportPictureLabel(PDFPageWriter& writer, const double place[4], const std::string& text);
+void reportDetailWindow(const double area[4], const double box[4], double pixelWidth,
+                        double pixelHeight, double out[4]);
+// Finishes the current page and starts one with the report's header: a rule, then the title,
+// the page number and the date in three columns.
+bool reportStartPage(PDFPageWriter& writer, const char* font, const char* encoding,
+                     const char* title, const char* date);
+// A table text with one number, as outline titles take it (at most 128 characters).
+std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number);
+// Wide text in the report language's code page.
+std::string reportNarrowText(int language, const std::wstring& wide);
 // The path a report stores for a document: its UNC form when the file has one, else its own.
 std::string reportDocumentPath(PDFTool& doc);
 
