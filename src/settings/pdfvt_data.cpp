@@ -66,6 +66,10 @@ void PDFVTData::DetachDocument() {
     recordCount_ = 0;
 }
 
+bool PDFVTData::RecordsCoverPages() const {
+    return !tool_ || !recordTree_ || recordTree_->countPages() == tool_->numPages();
+}
+
 bool PDFVTData::IsPDFVT() const {
     return tool_ && tool_->isPDFVT();
 }

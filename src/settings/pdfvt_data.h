@@ -30,6 +30,9 @@ public:
     // Reads the record tree anew; without one the document counts as one record.
     void ReadRecords();
     bool IsPDFVT() const;
+    // False while bound to a document whose record tree does not hold exactly its pages (such a
+    // document is shown, not navigated or cut).
+    bool RecordsCoverPages() const;
     int recordCount() const { return recordCount_; }
     // Pages of the record (0-based); without records record 0 is the whole document.
     int GetRecordPageCount(int record) const;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "barcode_editor/dlg_pdfvt.h"
 #include "base/config_file.h"
 #include "base/language.h"
 #include "infra/dbg_client.h"
@@ -50,6 +51,14 @@ const PaletteItem kPaletteItems[10] = {
 
 void executeNotInstalled(void* clientData) {
     ReportToolNotInstalled(static_cast<const char*>(clientData));
+}
+
+// The PDF/VT record window, opened from the menu (not by itself); its mark follows its host tool.
+void openPDFVTFromMenu(void*) {
+    OpenPDFVTWindow(0);
+}
+ASBool pdfvtWindowMarked(void*) {
+    return IsPDFVTWindowToolActive();
 }
 
 ASBool layoutPagesEnabled(void*) {
@@ -231,8 +240,7 @@ ASBool BuildMainMenu(void*) {
                 AVMenuItemRelease(item);
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_PDFVT")).c_str(),
                             "KRVS:PDFVTCtrlMenu21", versioning < 0 ? -1 : versioning + 1,
-                            executeNotInstalled, AlwaysEnabled, NeverMarked,
-                            const_cast<char*>("IDS_LIC_PDFVT"));
+                            openPDFVTFromMenu, AlwaysEnabled, pdfvtWindowMarked, nullptr);
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_AlternView_KRVS")).c_str(),
                             "KRVS:ViewAccMenu21", -1, ChooseViewAcceleration,
                             ViewAccelerationMenuEnabled, nullptr, nullptr);
@@ -272,8 +280,8 @@ ASBool BuildMainMenu(void*) {
             AVToolButton anchor = FindToolButton(bar, "KRVS:PDF3DView21");
             AddToolButton(bar, "KRVS:PDFVTCtrlMenu21", pdfvt,
                           std::string(kProductTitle) + " - " + pdfvt, "PDFVT.png",
-                          anchor != nullptr, anchor, executeNotInstalled, AlwaysEnabled,
-                          NeverMarked, const_cast<char*>("IDS_LIC_PDFVT"), nullptr);
+                          anchor != nullptr, anchor, openPDFVTFromMenu, AlwaysEnabled,
+                          pdfvtWindowMarked, nullptr, nullptr);
             AVToolButton vtAnchor = FindToolButton(bar, "KRVS:PDFVTCtrl21");
             std::string alt = AppText("IDS_AltImages");
             AddToolButton(bar, "KRVS:ViewAccelaration21", alt,

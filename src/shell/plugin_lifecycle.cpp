@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "barcode_editor/dlg_pdfvt.h"
 #include "base/language.h"
 #include "base/tool_factories.h"
 #include "graphics/document_resampler.h"
@@ -84,6 +85,7 @@ void ReleaseUserInterface() {
         palette->Destroy();
         SetToolPalette(nullptr);
     }
+    DestroyPDFVTWindow();
     ReleaseBatchWrapper();
     ReleaseWrapAlternate();
     ExitAddons();
