@@ -57,6 +57,13 @@ int pdfvtArrowStep(int key) {
     }
 }
 
+// The document the window binds to: the host's front document, else the tool windows' shared one
+// (the windows that hear a front change set that one as they hear it, in no fixed order).
+AVDoc pdfvtFrontDocument() {
+    AVDoc front = AVAppGetActiveDoc();
+    return IsValidDocument(front) ? front : CurrentDocument();
+}
+
 } // namespace
 
 DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
@@ -127,8 +134,11 @@ void DlgPDFVT::CleanUp() {
         return;
     cleanedUp_ = true;
     Stop();
-    // The host would keep a gone window's tool active.
-    RestoreHandTool(nullptr);
+    // The host would keep a gone window's tool active (and a later window's activation of the
+    // same tool would then change nothing).
+    if (AVTool active = AVAppGetActiveTool(); active && active == &g_pdfvtToolRecord)
+        if (AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand")))
+            AVAppSetActiveTool(hand, true);
     UnregisterNotifications();
     UnregisterModelessDialog(this);
     runContext_->reportList = nullptr;
@@ -190,7 +200,7 @@ bool DlgPDFVT::Start() {
         Stop();
     ShowBusyCursor(true);
     messages_->Clear();
-    const AVDoc doc = CurrentDocument();
+    const AVDoc doc = pdfvtFrontDocument();
     const bool attached = IsValidDocument(doc) && data_->AttachDocument(runContext_.get(), doc);
     bound_ = attached || HasDocument();
     usable_ = attached && data_->RecordsCoverPages();
@@ -357,7 +367,7 @@ void DlgPDFVT::ShowWindow(bool show) {
         if (IsToolActive() && bound_) {
             Update(true);
         } else {
-            ActivateTool(nullptr);
+            ActivateTool(pdfvtFrontDocument());
             // The host starts a tool by its activation; a window not yet bound binds now.
             if (!bound_)
                 Start();
@@ -545,6 +555,8 @@ DlgPDFVT* PDFVTWindow() {
 }
 
 void OpenPDFVTWindow(int autoStarted) {
+    if (!g_pdfvtWindow && !GetAcrobatFrame())
+        return; // no toolkit: a headless host
     if (!g_pdfvtWindow)
         g_pdfvtWindow = new DlgPDFVT(GetAcrobatFrame(), autoStarted == 1);
     g_pdfvtWindow->ShowWindow(true);

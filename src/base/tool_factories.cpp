@@ -7,6 +7,7 @@ PalettePanelFactory g_panelFactories[10] = {};
 ToolFrameFactory* g_frameFactories[kWindowToolCount] = {};
 ImpositionEditorHooks* g_impositionHooks = nullptr;
 SidecarOpeners* g_sidecarOpeners = nullptr;
+ReportDocumentHooks g_reportDocumentHooks;
 
 } // namespace
 
@@ -34,6 +35,14 @@ void RegisterImpositionEditorHooks(ImpositionEditorHooks* hooks) {
 
 ImpositionEditorHooks* GetImpositionEditorHooks() {
     return g_impositionHooks;
+}
+
+void RegisterReportDocumentHooks(const ReportDocumentHooks& hooks) {
+    g_reportDocumentHooks = hooks;
+}
+
+const ReportDocumentHooks& GetReportDocumentHooks() {
+    return g_reportDocumentHooks;
 }
 
 void RegisterSidecarOpeners(SidecarOpeners* openers) {

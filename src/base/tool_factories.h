@@ -136,6 +136,16 @@ public:
 void RegisterSidecarOpeners(SidecarOpeners* openers);
 SidecarOpeners* GetSidecarOpeners();
 
+// The report tool's part in a report document brought to the front: the version of the report
+// data on a document's first page, and the handing over of a report document that came to the
+// front after another (with the temporary folder). Unset: version 0, nothing handed over.
+struct ReportDocumentHooks {
+    int (*reportVersion)(_t_AVDoc* doc) = nullptr;
+    void (*link)(_t_AVDoc* front, _t_AVDoc* previous, const char* tempFolder) = nullptr;
+};
+void RegisterReportDocumentHooks(const ReportDocumentHooks& hooks);
+const ReportDocumentHooks& GetReportDocumentHooks();
+
 // The batch event object: registers the plug-in's host batch commands and follows the host's
 // documents for them. Created at init, with or without user interface, and deleted at unload
 // after UnregisterNotifications.

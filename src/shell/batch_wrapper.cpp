@@ -12,9 +12,11 @@
 #include "base/language.h"
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
+#include "shell/front_document_watch.h"
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 #include "tools/trapping/pdf_batch_trap.h"
+#include "toolui/acrobat_events.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -53,9 +55,10 @@ int32_t settingInt(const char* key, int32_t fallback) {
     return value;
 }
 
-class BatchWrapper : public BatchEvents {
+// Also the watcher of the front document (front_document_watch.h).
+class BatchWrapper : public BatchEvents, public AcrobatEvents {
 public:
-    BatchWrapper() {
+    BatchWrapper() : watch_(DefaultFrontDocumentLaunches()) {
         gWrapper = this;
         std::error_code ec;
         temp_ = std::filesystem::temp_directory_path(ec).string();
@@ -97,6 +100,7 @@ public:
         trapHooks.start = &startTrapRun;
         trapping_ = createTrapBatchCommand(temp_.c_str(), userSets.c_str(), shipped.c_str(),
                                            factoryProfiles.c_str(), colourSet.c_str(), trapHooks);
+        RegisterNotifications();
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);
@@ -107,7 +111,23 @@ public:
         if (gWrapper == this)
             gWrapper = nullptr;
     }
-    void UnregisterNotifications() override {}
+    void UnregisterNotifications() override { AcrobatEvents::UnregisterNotifications(); }
+
+    // The front document and the opened ones.
+    void OnDocActivated(AVDoc doc) override { watch_.FrontChanged(doc); }
+    void OnDocDidOpen(AVDoc doc, int error) override { watch_.DidOpen(doc, error); }
+    void OnDocWillClose(AVDoc doc) override {
+        AcrobatEvents::OnDocWillClose(doc);
+        watch_.Closing(doc);
+    }
+    void OnDocDidClose(AVDoc doc) override {
+        AcrobatEvents::OnDocDidClose(doc);
+        watch_.Closing(doc);
+    }
+    bool WantsDocActivated() override { return true; }
+    bool WantsDocDidOpen() override { return true; }
+    bool WantsDocWillClose() override { return true; }
+    bool WantsDocDidClose() override { return true; }
 
 private:
     // With "CMM_WRITELOG" on, the first run opens the colour-management log; every run writes
@@ -162,6 +182,7 @@ private:
             haveIcons ? icons.c_str() : nullptr, false, haveFonts ? fonts.c_str() : nullptr);
     }
 
+    FrontDocumentWatch watch_;
     static inline BatchWrapper* gWrapper = nullptr;
     std::string temp_;
     std::unique_ptr<PDFLog> log_;
