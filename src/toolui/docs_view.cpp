@@ -8,6 +8,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "pdf/doc/tool_data_versions.h"
 #include "toolui/doc_container.h"
 #include "toolui/docs_view_layout.h"
 #include "toolui/go_node_doc.h"
@@ -118,8 +119,9 @@ void DocsView::AddHostDocs() {
     AVAppEnumDocs(proc, &docs);
     HANDLER
     END_HANDLER
+    // A compare report is the compare tool's own output, not a document to pick.
     for (AVDoc doc : docs)
-        if (PDDoc pd = AVDocGetPDDoc(doc))
+        if (PDDoc pd = AVDocGetPDDoc(doc); pd && GetCompareInfo(pd) == 0)
             container_->Add(pd, true);
 }
 

@@ -687,6 +687,42 @@ TEST_F(DocsTreeTest, ClicksSelectNodesOfOneKind) {
     EXPECT_EQ(c.GetPath(0), L"");
 }
 
+TEST_F(DocsTreeTest, TheHostsDocumentsAreListedButNotCompareReports) {
+    auto makeDoc = [](int compareVersion) {
+        PDDoc doc = PDDocCreate();
+        PDPage page = PDDocCreatePage(doc, -1, ASFixedRect{0, 100 << 16, 100 << 16, 0});
+        if (compareVersion) {
+            CosDoc cos = PDDocGetCosDoc(doc);
+            CosObj compare = CosNewDict(cos, false, 1);
+            CosDictPut(compare, ASAtomFromString("Version"),
+                       CosNewInteger(cos, false, compareVersion));
+            CosObj tools = CosNewDict(cos, false, 1);
+            CosDictPut(tools, ASAtomFromString("Compare"), compare);
+            CosDictPut(PDPageGetCosObj(page), ASAtomFromString("KRVS_Tools"), tools);
+        }
+        PDPageRelease(page);
+        return doc;
+    };
+    PDDoc plain = makeDoc(0), report = makeDoc(21);
+    AVDoc plainView = AVDocOpenFromPDDoc(plain, nullptr);
+    AVDoc reportView = AVDocOpenFromPDDoc(report, nullptr);
+    fptest::pumpWindows();
+    {
+        Messages messages;
+        ViewFrame f(&messages, false);
+        DocContainer c;
+        f.view->CreateRootNodes(&c, L"PADocPath");
+        std::vector<PDDoc> listed;
+        for (int i = 0; i < c.Count(); ++i)
+            listed.push_back(c.entries[i].document);
+        EXPECT_EQ(listed, std::vector<PDDoc>{plain});
+        c.CloseAll();
+    }
+    AVDocClose(reportView, true);
+    AVDocClose(plainView, true);
+    fptest::pumpWindows();
+}
+
 TEST_F(DocsTreeTest, DocumentsOpenInTheHostStayWhenTheSelectionIsRemoved) {
     const std::string file = pdf("file.pdf", {{300, 300}});
     PDDoc shown = PDDocCreate();
