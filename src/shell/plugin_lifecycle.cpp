@@ -16,6 +16,7 @@
 #include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
 #include "view/cached_bitmap.h"
+#include "settings/report_preferences.h"
 #include "shell/dlg_tool_main.h"
 #include "shell/file_open_hook.h"
 #include "shell/imposition_hooks.h"
@@ -71,6 +72,7 @@ bool InitApplication() {
     AVAppGetLanguage(code);
     MapLanguageCode(code);
     LoadStringTable(code);
+    LoadReportPreferences();
     try {
         JDF::xmlInitialize();
     } catch (...) {
@@ -94,6 +96,7 @@ void ReleaseUserInterface() {
 void ShutdownLibraries() {
     CachedBitmap::ReleaseInstance();
     WriteSettings();
+    UnloadReportPreferences();
     UnloadStringTable();
     StopToolkit();
 }
