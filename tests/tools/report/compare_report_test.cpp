@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/any_abort.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/sep_raster.h"
@@ -264,4 +266,45 @@ TEST(CompareReport, ABoxSmallerThanACellStillMakesOneCell) {
     const fs::path report = dir / "rep.pdf";
     ASSERT_TRUE(job.writeReportFile(report.c_str(), englishOptions()));
     EXPECT_EQ(costest::qpdfCheck(report), "");
+}
+
+TEST(CompareReport, IgnoredDieLinesAndTheHiddenOutputIntentAreUndoneAfterRendering) {
+    fptest::TempDir dir;
+    // Both pages carry a PDF/X output intent; page 2 adds a die line in a Separation "Die".
+    const auto made = python(
+        "import pikepdf,sys\n"
+        "for name, extra in ((sys.argv[1], b''), (sys.argv[2], b'/CS0 cs 1 scn 60 40 80 60 re f')):\n"
+        "    p = pikepdf.new(); pg = p.add_blank_page(page_size=(200, 150))\n"
+        "    pg.obj.Contents = p.make_stream(b'1 1 1 rg 0 0 200 150 re f ' + extra)\n"
+        "    fn = p.make_stream(b'{0 exch 0 exch 0 exch}')\n"
+        "    fn.FunctionType = 4; fn.Domain = [0, 1]; fn.Range = [0, 1, 0, 1, 0, 1, 0, 1]\n"
+        "    pg.obj.Resources = pikepdf.Dictionary(ColorSpace=pikepdf.Dictionary(CS0=pikepdf.Array(\n"
+        "        [pikepdf.Name.Separation, pikepdf.Name('/Die'), pikepdf.Name.DeviceCMYK, fn])))\n"
+        "    p.Root.OutputIntents = pikepdf.Array([pikepdf.Dictionary(Type=pikepdf.Name.OutputIntent,\n"
+        "        S=pikepdf.Name.GTS_PDFX, OutputConditionIdentifier='FOGRA39')])\n"
+        "    p.docinfo['/GTS_PDFXVersion'] = 'PDF/X-1:2001'\n"
+        "    p.save(name)\n",
+        {(dir / "a.pdf").string(), (dir / "b.pdf").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
+    const std::string before = documentDump(dir / "b.pdf");
+    SColTable lookup;
+    const double tint[4] = {0, 1, 0, 0};
+    lookup.add(std::make_unique<SColor>("Die", kColorDieline, 4, tint, 0.5));
+    struct Case {
+        bool ignoreDieline;
+        int errors;
+    };
+    const Case cases[] = {{false, 1}, {true, 0}};
+    for (const Case& c : cases) {
+        CompareJob settings, job;
+        settings.init(2, 0, 72, false, c.ignoreDieline);
+        ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, &lookup, nullptr,
+                                     nullptr, nullptr))
+            << doctest::messages(b.info);
+        EXPECT_EQ(job.errorAreas().count(), c.errors) << c.ignoreDieline;
+        const fs::path after = dir / "after.pdf";
+        doctest::saveCopy(*b.tool, after);
+        EXPECT_EQ(documentDump(after), before) << c.ignoreDieline;
+    }
 }
