@@ -221,3 +221,27 @@ TEST(VersionReport, RangesOfDifferentLengthsOrNoDifferencesWriteNoReport) {
     EXPECT_FALSE(equal.writeReport((dir / "equal.pdf").c_str(), versionOptions(), false));
     EXPECT_FALSE(fs::exists(dir / "equal.pdf"));
 }
+
+TEST(VersionReport, AMaskShorterThanItsRowsIsNotReadPastItsEnd) {
+    fptest::TempDir dir;
+    const fs::path base = dir / "base.pdf", version = dir / "version.pdf";
+    makeVersionDoc(base, 1, {"view:100x50"});
+    makeVersionDoc(version, 1, {"view:100x50/diff:30:0-9:0-2"});
+    // Cut the mask to 10 bytes of the 650 its rows need.
+    const auto cut = python("import pikepdf,sys,zlib\n"
+                            "p=pikepdf.open(sys.argv[1], allow_overwriting_input=True)\n"
+                            "d=p.pages[0].obj.KRVS_Tools.Difference\n"
+                            "d.write(zlib.compress(d.read_bytes()[:10]), filter=pikepdf.Name.FlateDecode)\n"
+                            "p.save(sys.argv[1])\n",
+                            {version.string()});
+    ASSERT_EQ(cut.exitCode, 0) << cut.out;
+    doctest::ToolOnFile a(base), b(version);
+    VersionJob job(*a.tool, PageRange(1, 0), *b.tool, PageRange(1, 0), VersionOptions(0, 0, 0), 1,
+                   72, false);
+    const fs::path report = dir / "short_rep.pdf";
+    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), false));
+    EXPECT_EQ(costest::qpdfCheck(report), "");
+    // The overview with its share, no areas and so no detail pages.
+    EXPECT_EQ(versionReportShape(report), "/X1 /X2 /Xd 0\nPage 1 [1.0, 0.0, 0.0]\n");
+    EXPECT_TRUE(has(pdfText(report), "The rendered contents differ: 0.600% = 30"));
+}
