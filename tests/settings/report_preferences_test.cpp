@@ -11,6 +11,7 @@
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/obj_list.h"
+#include "pdf/cos/support/cos_host.h"
 #include "settings/settings_fixture.h"
 #include "toolui/settings_file.h"
 
@@ -18,9 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Loaded for the test, unloaded (not written) at its end.
+// Loaded for the test, unloaded (not written) at its end; the host answers the user-interface
+// language.
 struct LoadedReportPreferences {
-    LoadedReportPreferences() { LoadReportPreferences(); }
+    LoadedReportPreferences() {
+        costest::bindHost();
+        LoadReportPreferences();
+    }
     ~LoadedReportPreferences() { UnloadReportPreferences(); }
 };
 
