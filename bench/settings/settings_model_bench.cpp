@@ -18,11 +18,16 @@
 #include "settings/separation_data.h"
 #include "support/test_support.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
 #include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The models write their settings files (the plate choice among them) into a user-data folder
+// of the run's own, never into the user's.
+const fptest::UserData gBenchUserData;
 
 constexpr int kObjects = 10000;
 constexpr int kSepPages = 500;
