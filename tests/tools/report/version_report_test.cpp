@@ -20,7 +20,7 @@ using namespace reporttest;
 
 namespace {
 
-// argv: output file, page count, then per page a spec "view:WxH[:gray]" and optionally
+// argv: output file, page count, then per page a description "view:WxH[:gray]" and optionally
 // "diff:NPIX:C0-C1:R0-R1" (mask bits set in those columns and rows, rows from the top), joined
 // by "/"; pages 200 x 100 pt.
 const char* kVersionDocScript =
