@@ -15,8 +15,9 @@
 #include "base/language.h"
 #include "base/preferences.h"
 #include "infra/dbg_client.h"
-#include "shell/base_frame.h"
 #include "shell/imposition_hooks.h"
+#include "shell/main_menu.h"
+#include "toolui/base_frame.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
@@ -352,9 +353,19 @@ void InitViewFramework() {
     QVXProperties::Instance().Load(wideCode);
 }
 
+namespace {
+// The frames' help commands open the shell's help pages.
+class ShellForToolFrames : public ToolFrameShell {
+public:
+    void ShowHelpPage(const char* helpId) override { ::ShowHelpPage(helpId); }
+};
+ShellForToolFrames g_shellForFrames;
+} // namespace
+
 ASBool InitAddons() {
     InitViewFramework();
     BaseFrame::CreateSharedState();
+    BaseFrame::SetShell(&g_shellForFrames);
     AddWindowToolMenus();
     AddImpositionEditorMenus();
     return true;
@@ -374,6 +385,7 @@ ASBool ExitAddons() {
                          kToolRegisterControl, kToolVarnish3D, kToolVersioning})
         if (ToolFrameFactory* f = GetToolFrameFactory(t))
             f->Exit();
+    BaseFrame::SetShell(nullptr);
     BaseFrame::FreeSharedState();
     if (Preferences::Exists()) {
         Preferences::Instance()->Save();

@@ -1,4 +1,4 @@
-#include "shell/base_frame_layout.h"
+#include "toolui/base_frame_layout.h"
 
 #include <climits>
 #include <string>

@@ -2,7 +2,7 @@
 // page navigation and page box, queued fit commands, its window state in the XML preferences,
 // closing with its document, and what it leaves registered. Each session is a child process,
 // so the toolkit starts and ends once per process, as in the host.
-#include "shell/base_frame.h"
+#include "toolui/base_frame.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "base/tool_factories.h"
 #include "core/notifications.h"
 #include "in_process_session.h"
-#include "shell/base_frame_page_box.h"
+#include "toolui/base_frame_page_box.h"
 #include "shell/window_tools.h"
 #include "support/test_support.h"
 #include "toolui/acrobat_frame.h"
@@ -71,6 +71,13 @@ public:
 private:
     AVDoc doc_;
     std::map<std::string, int>& calls_;
+};
+
+// The shell's side of the frames' help commands, recording the topics asked for.
+class HelpRecordingShell : public ToolFrameShell {
+public:
+    void ShowHelpPage(const char* helpId) override { topics.push_back(helpId ? helpId : "-"); }
+    std::vector<std::string> topics;
 };
 
 void typeInto(PageBoxCtrl* box, const char* text, int key) {
@@ -167,6 +174,20 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
             out << "documentChanged=" << calls["documentChanged"] << "\n";
             command(f, BaseFrameLayout::kPDFOut);
             out << "pdfOut=" << calls["pdfOut"] << "\n";
+            // The help tool and F1 reach the shell's help through its interface; taken away,
+            // they do nothing.
+            HelpRecordingShell shell;
+            BaseFrame::SetShell(&shell);
+            command(f, BaseFrameLayout::kHelp);
+            wxKeyEvent f1(wxEVT_KEY_DOWN);
+            f1.m_keyCode = WXK_F1;
+            f->GetEventHandler()->ProcessEvent(f1);
+            BaseFrame::SetShell(nullptr);
+            command(f, BaseFrameLayout::kHelp);
+            out << "help=" << shell.topics.size();
+            for (const std::string& t : shell.topics)
+                out << "/[" << t << "]";
+            out << "\n";
             f->SetSize(140, 90, 820, 640);
             pump();
             screenshot((fptest::binaryDir() / "shell_tool_frame.png").string());
@@ -221,6 +242,7 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     EXPECT_EQ(r["fitWidth"], "1");
     EXPECT_EQ(r["fitAfterSmall"], "1");
     EXPECT_EQ(r["pdfOut"], "1");
+    EXPECT_EQ(r["help"], "2/[]/[]");
     EXPECT_EQ(r["documentChanged"], "3");
     EXPECT_EQ(r["closed"], "1");
     EXPECT_EQ(r["modelessAfter"], "0");

@@ -13,7 +13,7 @@
 
 #include "base/grid_set_list.h"
 #include "fpsdk/calls.h"
-#include "shell/base_frame_layout.h"
+#include "toolui/base_frame_layout.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -25,6 +25,15 @@ class wxToolBar;
 // The page box of the tool bar: an integer entry field. GetValue gives INT_MIN for an empty or
 // invalid text and shows the last valid value again.
 class PageBoxCtrl;
+
+// What the frames need of the plug-in shell above them; the shell fills it when it registers the
+// window tools. Without it the help commands do nothing.
+class ToolFrameShell {
+public:
+    virtual ~ToolFrameShell() = default;
+    // Opens the online help at a topic (null or empty: the start page).
+    virtual void ShowHelpPage(const char* helpId) = 0;
+};
 
 class BaseFrame : public wxFrame {
 public:
@@ -38,6 +47,8 @@ public:
     // when the window tools are registered and freed when they are removed.
     static void CreateSharedState();
     static void FreeSharedState();
+    // The shell's services for all frames; null takes them away.
+    static void SetShell(ToolFrameShell* shell);
     // The placement flags of the key-prefix indexes 0..7; null without shared state.
     static bool* PlacementFlags();
 
@@ -191,3 +202,7 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The document-closing callback the window tools share: when the closing view's document is the
+// frame's own, the frame closes; otherwise it hears of another document closing.
+void OnFrameDocWillClose(AVDoc doc, BaseFrame* frame);

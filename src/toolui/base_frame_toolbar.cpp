@@ -16,9 +16,9 @@
 #include <system_error>
 
 #include "base/preferences.h"
-#include "shell/base_frame.h"
-#include "shell/base_frame_page_box.h"
-#include "shell/palette_geometry.h"
+#include "toolui/base_frame.h"
+#include "toolui/base_frame_page_box.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 
@@ -48,7 +48,7 @@ bool loadImages(std::initializer_list<const char*> names, std::vector<wxBitmap>&
 }
 
 double displayScale() {
-    return PaletteGeometry::DisplayScale(wxGetDisplayPPI().y);
+    return DialogWxBasic::DisplayScaleOf(wxGetDisplayPPI().y);
 }
 
 int textWidth(wxWindow* window, const wxString& s) {

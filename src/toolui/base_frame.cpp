@@ -1,6 +1,6 @@
 // The tool frames' construction, document and page access, host notifications, keys, commands
 // and shutdown. The tool-bar builders and the window state are in base_frame_toolbar.cpp.
-#include "shell/base_frame.h"
+#include "toolui/base_frame.h"
 
 #include <wx/choice.h>
 #include <wx/grid.h>
@@ -15,8 +15,7 @@
 #include <memory>
 
 #include "infra/dbg_client.h"
-#include "shell/base_frame_page_box.h"
-#include "shell/main_menu.h"
+#include "toolui/base_frame_page_box.h"
 #include "view/qvx_system.h"
 
 namespace {
@@ -167,9 +166,30 @@ const char* pageOperationText(PDOperation op) {
     }
 }
 
+ToolFrameShell* g_shell = nullptr;
+
+void ShowFrameHelp(const std::string& helpId) {
+    if (g_shell)
+        g_shell->ShowHelpPage(helpId.c_str());
+}
+
 } // namespace
 
 using namespace BaseFrameLayout;
+
+void BaseFrame::SetShell(ToolFrameShell* shell) {
+    g_shell = shell;
+}
+
+void OnFrameDocWillClose(AVDoc doc, BaseFrame* frame) {
+    if (!frame)
+        return;
+    PDDoc own = frame->GetPDDoc();
+    if (own && doc && AVDocGetPDDoc(doc) == own)
+        frame->CloseFrame();
+    else
+        frame->OnOtherDocumentClosing(doc);
+}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(BaseFrame, wxFrame)
@@ -455,7 +475,7 @@ void BaseFrame::OnPageBoxKey(wxKeyEvent& event) {
 
 void BaseFrame::OnFrameKeyDown(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_F1) {
-        ShowHelpPage(GetHelpId().c_str());
+        ShowFrameHelp(GetHelpId());
         return;
     }
     wxWindow* focus = wxWindow::FindFocus();
@@ -470,7 +490,7 @@ void BaseFrame::OnFrameKeyDown(wxKeyEvent& event) {
 }
 
 void BaseFrame::OnHelp(wxCommandEvent&) {
-    ShowHelpPage(GetHelpId().c_str());
+    ShowFrameHelp(GetHelpId());
 }
 
 void BaseFrame::OnActivate(wxActivateEvent& event) {
@@ -520,11 +540,7 @@ void BaseFrame::HandleDocOpened(AVDoc doc, ASInt32 error) {
 }
 
 void BaseFrame::HandleDocWillClose(AVDoc doc) {
-    PDDoc own = GetPDDoc();
-    if (own && doc && AVDocGetPDDoc(doc) == own)
-        CloseFrame();
-    else
-        OnOtherDocumentClosing(doc);
+    OnFrameDocWillClose(doc, this);
 }
 
 void BaseFrame::HandlePageViewChanged(AVPageView view) {
