@@ -87,7 +87,7 @@ flags, border); the root has none. Children are indented below their sizer.
     staticbox vertical|horizontal label="..."     a box sizer with a static box of the window
     flexgrid RxC [gaps=V/H] [growcols=I[:P],..] [growrows=I[:P],..] [flexdir=..] [growmode=..]
     grid RxC [gaps=V/H]
-    gridbag [gaps=V/H] [growcols=..] [growrows=..] [flexdir=..] [growmode=..]
+    gridbag [gaps=V/H] [growcols=..] [growrows=..] [growat=end] [flexdir=..] [growmode=..]
     spacer WxH (p, flags, b)
     m_member (p, flags, b)
     checkrow m_selector m_label [flags=F] [selflags=F] [labelflags=F] [labelprop=N] (p, flags, b)
@@ -97,7 +97,9 @@ wxALIGN_CENTER_VERTICAL|wxALL and border 5 unless flags= (both), selflags=, labe
 labelprop= (the label's proportion) say otherwise; items indented below it follow the label in the
 same box.
 
-The items of a gridbag sizer give their cell instead of a proportion: (R:C, flags, b) or, spanning
+A gridbag sizer's growable rows and columns are declared before its items unless growat=end puts
+them after the last item (a grid-bag sizer starts with one column and refuses a later one before
+its cells are in). The items of a gridbag sizer give their cell instead of a proportion: (R:C, flags, b) or, spanning
 rows and columns, (R:C/RSxCS, flags, b).
 
 Flags are the toolkit's sizer flags joined with "|", or 0. In a box sizer the flags the box ignores
@@ -590,6 +592,7 @@ class Generator:
         head = node.head
         attrs = dict(tokens(node.args, node.where)) if node.args else {}
         words = [v for k, v in tokens(node.args, node.where) if k is None] if node.args else []
+        late_grow = []
         if head in ("vbox", "hbox"):
             self.headers.add("wx/sizer.h")
             out.append("auto* %s = new wxBoxSizer(%s);" % (
@@ -627,12 +630,17 @@ class Generator:
             self.headers.add("wx/gbsizer.h")
             vgap, hgap = attrs.get("gaps", "0/0").split("/")
             out.append("auto* %s = new wxGridBagSizer(%s, %s);" % (var, vgap, hgap))
+            if attrs.get("growat", "start") not in ("start", "end"):
+                fail(node.where, "growat=start|end")
+            # A grid-bag sizer starts with one column: a growable column beyond it is declared
+            # once the cells are in (growat=end), or the toolkit refuses it.
+            grow_lines = late_grow if attrs.get("growat") == "end" else out
             for key, call in (("growcols", "AddGrowableCol"), ("growrows", "AddGrowableRow")):
                 if key in attrs:
                     for g in attrs[key].split(","):
                         index, _, prop = g.partition(":")
-                        out.append("%s->%s(%s%s);" % (var, call, index,
-                                                      ", " + prop if prop else ""))
+                        grow_lines.append("%s->%s(%s%s);" % (var, call, index,
+                                                             ", " + prop if prop else ""))
             out.append("%s->SetFlexibleDirection(%s);" % (var, attrs.get("flexdir", "wxBOTH")))
             out.append("%s->SetNonFlexibleGrowMode(%s);" % (
                 var, attrs.get("growmode", "wxFLEX_GROWMODE_SPECIFIED")))
@@ -691,6 +699,7 @@ class Generator:
             else:
                 sub = self.sizer_code(child, owner, out, used)
                 out.append("%s->Add(%s, %s, %s, %s);" % (var, sub, prop, flags, border))
+        out.extend(late_grow)
         return var
 
     def generate(self):

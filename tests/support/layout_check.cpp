@@ -627,10 +627,24 @@ void expectWindowCheck(const LayoutCase& c) {
                             LongerTexts::lengthen(r.window->GetLabel().utf8_string())));
                     }
                     wxTopLevelWindow* top = readbackTop(w);
-                    if (c.fitted && w == top)
+                    if (c.fitted && w == top) {
                         w->GetSizer()->Fit(w);
-                    else
+                    } else if (w != top && top->GetSizer()) {
+                        // A panel in a frame of its own: the frame makes room as an owner
+                        // would, fitted round a fitted panel, else grown to the panel's needs.
+                        if (c.fitted) {
+                            top->GetSizer()->Fit(top);
+                        } else {
+                            wxSize room = top->GetClientSize();
+                            room.IncTo(top->GetSizer()->GetMinSize());
+                            if (w->GetSizer())
+                                room.IncTo(w->GetSizer()->GetMinSize());
+                            top->SetClientSize(room);
+                            top->Layout();
+                        }
+                    } else {
                         w->Layout();
+                    }
                 }
                 return w;
             },
