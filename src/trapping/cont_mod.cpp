@@ -179,6 +179,17 @@ bool ContMod::coversLower(int32_t inkCount) {
 bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     if (!shape || flags == 0)
         return true;
+    if ((decision.mode == 3 || decision.mode == 4) && lower && upper && upper->trapInfo() &&
+        lower->trapInfo()) {
+        // The mixed modes paint from what is seen on each side: the upper layer's own colour
+        // over the lower one, and the lower one as it shows under the upper.
+        ObjRef<ObjRect> upperBox = ObjRef<ObjRect>::adopt(upper->getBBox());
+        ObjRef<ObjRect> lowerBox = ObjRef<ObjRect>::adopt(lower->getBBox());
+        if (lowerBox)
+            upper->colorAt(context.table(), upper->trapInfo()->tints, *lowerBox, true);
+        if (upperBox)
+            lower->colorAt(context.table(), lower->trapInfo()->tints, *upperBox, false);
+    }
     if (!writeMark(buffer, context))
         return false;
     const bool clipped = clipShape != nullptr;
@@ -339,6 +350,59 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
            shape->endOutput(buffer, context, true, false);
 }
 
+bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjRect& box,
+                               LayerColor& colour, TrapColor& table) {
+    auto fill = [&](ObjMask& m, LayerColor& c) {
+        return m.beginOutput(buffer, out, true, false, 0) &&
+               m.writePainted(buffer, out, c, true, false, false, false, false) &&
+               m.endOutput(buffer, out, true, false);
+    };
+    const bool bitmap = (flags & kBitmap) && upper;
+    if (bitmap && !lower && upper->trapInfo()) {
+        // What the layers above paint over the mask hides that part of the trap: the view
+        // shows the highlight only where the trap itself shows.
+        const std::vector<Layer*> above = itemsOf<Layer>(&upper->trapInfo()->above);
+        for (auto it = above.rbegin(); it != above.rend(); ++it) {
+            Layer* k = *it;
+            if (!k->clipsHaveOutlines() || !k->canTrapAgainst(table, upper))
+                continue;
+            ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
+            ObjRect overlap(box);
+            if (!kb || !overlap.intersect(*kb) || overlap.x1 - overlap.x0 <= 0.001 ||
+                overlap.y1 - overlap.y0 <= 0.001)
+                continue;
+            ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+            if (!m || !m->writeInverseClip(overlap, buffer, false))
+                return false;
+        }
+    }
+    if (clipShape && !clipShape->writeClip(buffer, out, false))
+        return false;
+    if (bitmap) {
+        // Two steps, so that only the band between the mask and its choked or spread copy
+        // keeps the colour: the larger of the two in the colour, the smaller in the layer's.
+        ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());
+        LayerColor* mine = upper->getLayerColor();
+        if (!own || !mine)
+            return false;
+        return decision.direction != 0 ? fill(*shape, colour) && fill(*own, *mine)
+                                       : fill(*own, colour) && fill(*shape, *mine);
+    }
+    if ((flags & kStroke) && decision.direction != 2 && upper && upper->isColorLayer()) {
+        ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+        LayerColor* mine = upper->getLayerColor();
+        if (mask && mine && decision.direction == 1 && mask->isText() && shape->isStroke())
+            return fill(*shape, colour) && fill(*mask, *mine);
+        if (mask && decision.direction == 1) {
+            ObjRect grown(box.x0 - 1000, box.y0 - 1000, box.x1 + 1000, box.y1 + 1000);
+            return mask->writeInverseClip(grown, buffer, false) && fill(*shape, colour);
+        }
+        if (mask && decision.direction == 0)
+            return mask->writeClip(buffer, out, false) && fill(*shape, colour);
+    }
+    return fill(*shape, colour);
+}
+
 CosObj ContMod::makeForm(Page& page, LayerColor& colour, TrapColor& table) {
     if (!shape || !page.pdPage())
         return CosNewNull();
@@ -347,11 +411,7 @@ CosObj ContMod::makeForm(Page& page, LayerColor& colour, TrapColor& table) {
         return CosNewNull();
     PDFContentBuf buffer(page.tempFolder().c_str(), 100000);
     TrapEnter out(page.pdPage(), table);
-    bool ok = !clipShape || clipShape->writeClip(buffer, out, false);
-    ok = ok && shape->beginOutput(buffer, out, true, false, 0) &&
-         shape->writePainted(buffer, out, colour, true, false, false, false, false) &&
-         shape->endOutput(buffer, out, true, false);
-    if (!ok)
+    if (!writeFormContent(buffer, out, *box, colour, table))
         return CosNewNull();
     CosObj pageDict = PDPageGetCosObj(page.pdPage());
     CosDoc doc = CosObjGetDoc(pageDict);

@@ -69,6 +69,10 @@ public:
     // A form XObject that paints the trap's outline in the colour (the trap editor's
     // highlight), with a copy of the page's resources; the null object when it cannot be made.
     CosObj makeForm(Page& page, LayerColor& colour, TrapColor& table);
+    // The form's painting: the trap in the colour where it shows (bitmap traps in two steps,
+    // the layer's own colour over the part that is no trap); box: the trap's box.
+    bool writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjRect& box,
+                          LayerColor& colour, TrapColor& table);
     // The trap's widths, flags, mitre and outline from the pair and the parameter set: a band of
     // the width along the part of the edge where the two layers really meet, within the set's
     // zone. fontSize (points) and lineWidth (micrometres) are the upper object's, 0 when it is

@@ -213,13 +213,20 @@ public:
     // --- trapping ---
     // Fills the tints with the layer's trap colour; the base takes no trap (kind 3, all unset).
     virtual bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints);
-    // The layer's tints inside the rectangle, composed with what shows through when the layer
-    // is transparent or overprints (unless noCompose).
-    void visibleTintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                            bool noCompose);
-    // Adds this layer's share over the rectangle to a running composition; false ends it.
-    virtual bool measureTrap(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                             double* alpha, Layer* requester);
+    // The colour seen over the rectangle: the layer's own tints, or, when the layer is
+    // transparent or overprints without a dark ink (and noCompose is clear), the layers below
+    // it composited with it over white paper, each by its root layer.
+    void colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool noCompose);
+    // Adds this layer's share over the rectangle to a running composition (tints premultiplied
+    // over white paper, alpha accumulated); false ends it (the requester or a layer above it
+    // was reached, or the requester's own colour answered).
+    virtual bool compositeColor(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                                double* alpha, Layer* requester);
+    // The blend mode number of the graphics state (0 Normal without one).
+    int32_t blendMode() const;
+    // The layer paints only Transparent or Dieline inks (ink class 1) and one of the first
+    // `count` inks of the table is such an ink with a tint of at least 1.
+    bool hasTransparentInkBelow(int32_t count, const TrapColor& table) const;
     // Share of the rectangle the layer covers, 0..1.
     virtual double coverage(const ObjRect& rect);
     // Opacity over the rectangle, 1 when opaque.
@@ -359,6 +366,12 @@ private:
 // null; backdrop: the tints under the trap on this side, or null (-1 then).
 void splitTrapTints(int32_t inkCount, const TrapDecision& decision, bool side, Layer* self,
                     Layer* other, int16_t* weights, int16_t* tints, const int16_t* backdrop);
+
+// A PDF blend mode applied to two ink vectors (fractions, one per ink of the table): the
+// separable modes ink by ink, the four non-separable ones on the process inks as one CMYK colour
+// (the other inks keep the source). out may alias either operand.
+void blendInks(double* out, const double* backdrop, const double* source, TrapColor& table,
+               int32_t mode);
 
 // Engine-version-dependent simplification of a layer shape (tolerance in micrometres); the
 // shape itself when nothing changes. Takes over the reference.

@@ -345,7 +345,7 @@ bool LayerGroup::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjR
         return first_->tintsInRect(table, tints, clipped, edgeOnly, other);
     double alpha = 0;
     for (Layer* l = first_; l; l = l->next_)
-        if (!l->measureTrap(table, tints, clipped, &alpha, other))
+        if (!l->compositeColor(table, tints, clipped, &alpha, other))
             return false;
     return true;
 }
@@ -360,7 +360,7 @@ bool LayerGroup::setTrapColors(TrapColor& table, TrapParams* params, LayerTrapCo
     if (b) {
         double alpha = 0;
         for (Layer* l = first_; l; l = l->next_)
-            if (!l->measureTrap(table, tints, *b, &alpha, nullptr))
+            if (!l->compositeColor(table, tints, *b, &alpha, nullptr))
                 break;
     }
     return trapsPossible_;

@@ -104,7 +104,7 @@ bool Layer::sharesBorder(Layer* other, double distance, double length) {
     return a->isNear(*b, distance + 0.5);
 }
 
-bool Layer::canTrapAgainst(TrapColor&, Layer* other) {
+bool Layer::canTrapAgainst(TrapColor& table, Layer* other) {
     if (!trapInfo_ || trapInfo_->tints.inkClass != 0 || !other)
         return false;
     if (root() == other->root())
@@ -114,6 +114,10 @@ bool Layer::canTrapAgainst(TrapColor&, Layer* other) {
         if (size != 0 && size <= 14.5)
             return false;
     }
+    // A single ink left over what lies below, with no layer below carrying the rest of its
+    // colour, has no edge of its own to trap.
+    if (!trapInfo_->seeThrough && trapInfo_->countInks(table.count(), 0) <= 1)
+        return false;
     return canTrapWith(other) && !isTransparent(!isStroke(), true, isColorLayer());
 }
 

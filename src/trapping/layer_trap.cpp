@@ -235,8 +235,8 @@ double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
     return alpha * value;
 }
 
-bool Layer::measureTrap(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
-                        Layer* requester) {
+bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
+                           Layer* requester) {
     bool result = true;
     double cover, a;
     if (requester && trapInfo_ && requester->trapInfo_ &&
@@ -249,13 +249,7 @@ bool Layer::measureTrap(TrapColor& table, LayerTrapColor& c, const ObjRect& area
         a = cover > 0 ? opacity(area, true) : 1;
     }
     const double s = a * cover;
-    int bm = 0;
-    if (s >= 0.01 && gstate_ && gstate_->extGState.hasBlendMode()) {
-        const ASAtom name = gstate_->extGState.getBlendMode();
-        bm = blendModeFromName(ASAtomGetString(name));
-        if (bm < 0 || bm >= kBlendModeUnknown)
-            bm = 0;
-    }
+    const int32_t bm = s >= 0.01 ? blendMode() : 0;
     const int32_t n = table.count();
     auto mergeKind = [](LayerTrapColor& into, const LayerTrapColor& from) {
         if (into.kind == 0 || into.kind == 2)
@@ -287,7 +281,7 @@ bool Layer::measureTrap(TrapColor& table, LayerTrapColor& c, const ObjRect& area
         b[size_t(i)] = ct < 0 ? 0 : ct / 10000.0;
         ov[size_t(i)] = ot < 0 ? b[size_t(i)] : ot / 10000.0;
     }
-    blendSeparable(x.data(), b.data(), ov.data(), n, bm);
+    blendInks(x.data(), b.data(), ov.data(), table, bm);
     const double p0 = *p;
     for (int32_t i = 0; i < n; ++i) {
         double v = (1 - p0) * a * ov[size_t(i)] + (1 - a) * p0 * b[size_t(i)] +
@@ -302,8 +296,49 @@ bool Layer::measureTrap(TrapColor& table, LayerTrapColor& c, const ObjRect& area
     return r && result;
 }
 
-void Layer::visibleTintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                               bool noCompose) {
+int32_t Layer::blendMode() const {
+    if (!gstate_ || !gstate_->extGState.hasBlendMode())
+        return 0;
+    const int32_t bm = blendModeFromName(ASAtomGetString(gstate_->extGState.getBlendMode()));
+    return bm < 0 || bm >= kBlendModeUnknown ? 0 : bm;
+}
+
+bool Layer::hasTransparentInkBelow(int32_t count, const TrapColor& table) const {
+    if (!trapInfo_ || trapInfo_->tints.inkClass != 1)
+        return false;
+    const std::vector<int16_t>& t = trapInfo_->tints.tints;
+    for (int32_t i = std::min<int32_t>(count, int32_t(t.size())) - 1; i >= 0; --i)
+        if (table.isTransparentInk(i) && t[size_t(i)] >= 1)
+            return true;
+    return false;
+}
+
+void blendInks(double* out, const double* backdrop, const double* source, TrapColor& table,
+               int32_t mode) {
+    const int32_t n = table.count();
+    if (!isBlendNonSeparable(mode)) {
+        blendSeparable(out, backdrop, source, n, mode);
+        return;
+    }
+    // Hue, Saturation, Color and Luminosity mix the process inks as one CMYK colour; every
+    // other ink keeps the source.
+    const int32_t at[4] = {table.indexOf("Cyan"), table.indexOf("Magenta"),
+                           table.indexOf("Yellow"), table.indexOf("Black")};
+    double b[4], s[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+        b[k] = at[k] >= 0 ? backdrop[at[k]] : 0;
+        s[k] = at[k] >= 0 ? source[at[k]] : 0;
+    }
+    blendNonSeparable(r, b, s, mode);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = source[i];
+    for (int k = 0; k < 4; ++k)
+        if (at[k] >= 0)
+            out[at[k]] = r[k];
+}
+
+void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                    bool noCompose) {
     const bool compose =
         !noCompose && trapInfo_ &&
         (isTransparent(!isStroke(), true, true) ||
@@ -332,11 +367,11 @@ void Layer::visibleTintsInRect(TrapColor& table, LayerTrapColor& tints, const Ob
         if (r == last)
             continue;
         last = r;
-        stopped = !r->measureTrap(table, tints, area, &p, this);
+        stopped = !r->compositeColor(table, tints, area, &p, this);
     }
     Layer* own = root();
     if (!stopped && own != last)
-        own->measureTrap(table, tints, area, &p, this);
+        own->compositeColor(table, tints, area, &p, this);
 }
 
 int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,

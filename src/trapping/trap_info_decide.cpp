@@ -193,12 +193,12 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
             const bool transp = bbL && L->hasTransparency();
             const bool bridge = keptMasks && bbL && hasBridgingMask(keptMasks, P, X, L, *box, *bbL);
             if (bbL) {
-                X->visibleTintsInRect(T, tints, *bbL, true);
+                X->colorAt(T, tints, *bbL, true);
                 refreshEffX();
                 if (mask)
                     effX.inkClass = 0;
             }
-            L->visibleTintsInRect(T, li->tints, *box, false);
+            L->colorAt(T, li->tints, *box, false);
             if (li->seeThrough)
                 li->effectiveTints(T, effL);
             else

@@ -144,6 +144,20 @@ void TrapViewDescr::GetNeighbourTints(int16_t* tints, uint8_t* flags) {
 }
 
 void TrapViewDescr::GetCurrentTints(int16_t* tints, uint8_t* flags) {
+    // The colours each side shows where the two meet: A over B's box (its own without B), B
+    // over A's; the layer above keeps its own colour, the one below is seen through it.
+    TrapInfo* a = current ? current->trapInfo() : nullptr;
+    TrapInfo* b = neighbour ? neighbour->trapInfo() : nullptr;
+    if (a) {
+        const bool aAbove = !b || b->number < a->number;
+        ObjRef<ObjRect> aBox = ObjRef<ObjRect>::adopt(current->getBBox());
+        ObjRef<ObjRect> bBox =
+            ObjRef<ObjRect>::adopt(neighbour ? neighbour->getBBox() : current->getBBox());
+        if (bBox)
+            current->colorAt(table, a->tints, *bBox, aAbove);
+        if (b && aBox)
+            neighbour->colorAt(table, b->tints, *aBox, !aAbove);
+    }
     GetLayerTints(current, tints, flags);
 }
 
@@ -270,14 +284,7 @@ bool TrapUIHandler::isSelectedLayer(const Layer* l) const {
 }
 
 bool TrapUIHandler::skipped(Layer* l) const {
-    if (!skipOption || !l->trapInfo())
-        return false;
-    // A Transparent or Dieline ink painted below the layer.
-    for (Layer* b : itemsOf<Layer>(&l->trapInfo()->below))
-        for (int32_t i = 0; i < table_.count(); ++i)
-            if (table_.isTransparentInk(i) && trapUiTint(b, i) >= 0)
-                return true;
-    return false;
+    return skipOption && l->hasTransparentInkBelow(table_.count(), table_);
 }
 
 std::vector<ContMod*> TrapUIHandler::trapsOf(Layer* l) const {
@@ -797,6 +804,33 @@ bool trapUiFormRect(AVPageView view, CosObj form, AVDevRect& out) {
 }
 
 } // namespace
+
+namespace {
+
+void trapUiInvalidatePoints(AVPageView view, double x1, double y1, double x2, double y2) {
+    ASFixedRect r;
+    r.left = ASFloatToFixed(std::min(x1, x2));
+    r.right = ASFloatToFixed(std::max(x1, x2));
+    r.bottom = ASFloatToFixed(std::min(y1, y2));
+    r.top = ASFloatToFixed(std::max(y1, y2));
+    AVDevRect d;
+    AVPageViewRectToDevice(view, &r, &d);
+    AVPageViewInvalidateRect(view, &d);
+}
+
+} // namespace
+
+void TrapUIHandler::InvalidateSelection(AVPageView view, bool redraw) {
+    if (!view)
+        return;
+    double x1, y1, x2, y2;
+    if (SelectedBounds(x1, y1, x2, y2) > 0)
+        trapUiInvalidatePoints(view, x1, y1, x2, y2);
+    if (descr_->GetNeighbourBounds(x1, y1, x2, y2))
+        trapUiInvalidatePoints(view, x1, y1, x2, y2);
+    if (redraw)
+        AVPageViewDrawNow(view);
+}
 
 CosObj TrapUIHandler::highlightArray() const {
     if (!page_ || !page_->pdPage())

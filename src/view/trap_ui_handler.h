@@ -223,6 +223,9 @@ public:
     void HighlightTraps(AVPageView view, double red, double green, double blue, int32_t scope);
     void RemoveHighlight(AVPageView view, bool redraw);
     bool IsHighlighted() const { return drawProc_ != nullptr; }
+    // Has the view draw the selected layers' area and the neighbour's (grown) box again; with
+    // redraw at once.
+    void InvalidateSelection(AVPageView view, bool redraw);
 
     // The hit layer below the start (the limit, or the top, without one); null for none.
     Layer* HitLayer(double x, double y, Layer* start, bool skipClass);
