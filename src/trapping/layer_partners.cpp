@@ -118,7 +118,7 @@ bool Layer::canTrapAgainst(TrapColor& table, Layer* other) {
     // colour, has no edge of its own to trap.
     if (!trapInfo_->seeThrough && trapInfo_->countInks(table.count(), 0) <= 1)
         return false;
-    return canTrapWith(other) && !isTransparent(!isStroke(), true, isColorLayer());
+    return canTrapWith(other) && !isTransparent(isStroke(), true, isColorLayer());
 }
 
 bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* limit,

@@ -1,0 +1,211 @@
+// The colour a layer shows where it lies, on real pages: translucent, overprinting and blended
+// layers over others are composited with what lies below them, and each answer is checked
+// against Ghostscript's tiffsep plates of the same page at the same place. Then the test of
+// layers that paint only a Transparent ink, and the admission of a single ink left over the page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/obj_rect.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/trap_ink.h"
+#include "support/test_support.h"
+#include "trapping/layer.h"
+#include "trapping/layer_group.h"
+#include "trapping/layer_util.h"
+#include "trapping/page.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_info.h"
+#include "trapping/trap_params.h"
+
+using namespace costest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 200 x 100 point page of the content, with graphics states /Half (alpha 0.5), /Op (overprint
+// in mode 1), /Mul (Multiply), /Lum (Luminosity) and /CS0 a Separation "Varnish", trapped with
+// the table so that every layer has its trap information; saved to `file`.
+struct ColourAtPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    fptest::TempDir work;
+    fs::path file = work / "page.pdf";
+    ObjRef<Page> page;
+    TrapParams params;
+    std::vector<Layer*> layers;
+
+    ColourAtPage(const std::string& content, TrapColor& table) {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        auto state = [&](const char* key, CosObj value) {
+            CosObj d = dict(cos);
+            pdfDictPut(d, "Type", name(cos, "ExtGState"));
+            pdfDictPut(d, key, value);
+            return d;
+        };
+        CosObj states = dict(cos);
+        pdfDictPut(states, "Half", state("ca", real(cos, 0.5)));
+        CosObj op = state("op", CosNewBoolean(cos, false, true));
+        pdfDictPut(op, "OP", CosNewBoolean(cos, false, true));
+        pdfDictPut(op, "OPM", integer(cos, 1));
+        pdfDictPut(states, "Op", op);
+        pdfDictPut(states, "Mul", state("BM", name(cos, "Multiply")));
+        pdfDictPut(states, "Lum", state("BM", name(cos, "Luminosity")));
+        CosObj spaces = dict(cos);
+        pdfDictPut(spaces, "CS0", separationSpace(cos, "Varnish", {0, 0, 0.2, 0}));
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "ExtGState", states);
+        pdfDictPut(resources, "ColorSpace", spaces);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
+        doc.save(file);
+        Page::TrapOptions o;
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            if (l->trapInfo())
+                layers.push_back(l);
+    }
+
+    // The plates' ink amounts (1/10000) at the point (points), by ink.
+    std::map<std::string, int> plateAt(double x, double y) {
+        const auto script = fptest::sourceDir() / "tests/trapping/plate_values.py";
+        const auto r = fptest::runProgram({fptest::python3(), script.string(), file.string(),
+                                           (work / "plates").string(), "72", std::to_string(x),
+                                           std::to_string(y)});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        std::map<std::string, int> out;
+        std::istringstream in(r.out);
+        double px, py;
+        std::string ink;
+        int amount;
+        while (in >> px >> py >> ink >> amount)
+            out[ink] = amount;
+        return out;
+    }
+};
+
+TrapInk colourAtInk(const char* name, double nd, int32_t type) {
+    TrapInk e;
+    e.name = name;
+    e.neutralDensity = nd;
+    e.type = type;
+    return e;
+}
+
+} // namespace
+
+// The top layer (the last one) over the middle of the page, composited over what lies below;
+// the same place on the plates. Half-opaque 60 % cyan alone gives 3000; over magenta 3000 and
+// 5000. An opaque layer answers its own colour (its knockout zeros too); an overprinting one
+// keeps the inks it leaves. Multiply adds ink by ink; Luminosity keeps the backdrop's hue with
+// the source's lightness (cyan 60 % over magenta: magenta near 3050, no cyan). A translucent dot
+// covering far less than 1 % of the area is left out.
+TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
+    struct Case {
+        const char* what;
+        const char* content;
+        int tints[4];
+        int ownCyan;
+    };
+    const Case cases[] = {
+        {"half-opaque cyan alone", "/Half gs 0.6 0 0 0 k 20 20 160 60 re f", {3000, 0, 0, 0}, 6000},
+        {"half-opaque cyan over magenta",
+         "0 1 0 0 k 10 10 180 80 re f /Half gs 0.6 0 0 0 k 20 20 160 60 re f",
+         {3000, 5000, 0, 0}, 6000},
+        {"opaque cyan over magenta", "0 1 0 0 k 10 10 180 80 re f 0.6 0 0 0 k 20 20 160 60 re f",
+         {6000, 0, 0, 0}, 6000},
+        {"overprinting cyan over magenta",
+         "0 1 0 0 k 10 10 180 80 re f /Op gs 1 0 0 0 k 20 20 160 60 re f",
+         {10000, 10000, 0, 0}, 10000},
+        {"multiplied cyan over cyan and magenta",
+         "0.5 1 0 0 k 10 10 180 80 re f /Mul gs 0.6 0 0 0 k 20 20 160 60 re f",
+         {8000, 10000, 0, 0}, 6000},
+        {"luminosity of cyan over magenta",
+         "0 1 0 0 k 10 10 180 80 re f /Lum gs 0.6 0 0 0 k 20 20 160 60 re f",
+         {0, 3051, 0, 0}, 6000},
+        {"a translucent dot under half-opaque cyan",
+         "q /Half gs 0 0 1 0 k 100 50 0.5 0.5 re f Q /Half gs 0.6 0 0 0 k 20 20 160 60 re f",
+         {3000, 0, 0, 0}, 6000},
+    };
+    const char* const inks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapColor table;
+        ColourAtPage p(c.content, table);
+        ASSERT_FALSE(p.layers.empty());
+        Layer* top = p.layers.back();
+        // 95..105 x 35..45 points.
+        const ObjRect area(95 * kMicronsPerPointTrap, 35 * kMicronsPerPointTrap,
+                           105 * kMicronsPerPointTrap, 45 * kMicronsPerPointTrap);
+        LayerTrapColor seen;
+        top->colorAt(table, seen, area, false);
+        ASSERT_EQ(seen.tints.size(), 4u);
+        const std::map<std::string, int> plates = p.plateAt(100, 40);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(inks[i]);
+            EXPECT_NEAR(seen.tints[size_t(i)], c.tints[i], 2);
+            ASSERT_TRUE(plates.count(inks[i]));
+            // tiffsep's plates hold 256 levels.
+            EXPECT_NEAR(seen.tints[size_t(i)], plates.at(inks[i]), 60);
+        }
+        // Asked for its own colour, the layer answers it without what lies below.
+        LayerTrapColor own;
+        top->colorAt(table, own, area, true);
+        EXPECT_EQ(own.tints[0], c.ownCyan);
+    }
+}
+
+// A layer that paints only a Transparent ink (a varnish printed over the rest) is found by the test for the inks up
+// to the varnish; the inks before it, or a layer of process inks, are not.
+TEST(LayerColourAt, OnlyTransparentInksAreFoundBelowTheCount) {
+    const TrapInk inks[] = {colourAtInk("Cyan", 0.61, TRAP_INK_NORMAL),
+                            colourAtInk("Magenta", 0.76, TRAP_INK_NORMAL),
+                            colourAtInk("Yellow", 0.16, TRAP_INK_NORMAL),
+                            colourAtInk("Black", 1.7, TRAP_INK_NORMAL),
+                            colourAtInk("Varnish", 0, TRAP_INK_TRANSPARENT)};
+    TrapColor table(5, inks);
+    ColourAtPage p("0 1 0 0 k 10 10 180 80 re f /Op gs /CS0 cs 1 scn 20 20 160 60 re f", table);
+    ASSERT_EQ(p.layers.size(), 2u);
+    Layer* process = p.layers[0];
+    Layer* varnish = p.layers[1];
+    EXPECT_EQ(varnish->trapInfo()->tints.inkClass, 1);
+    EXPECT_TRUE(varnish->hasTransparentInkBelow(5, table));
+    EXPECT_FALSE(varnish->hasTransparentInkBelow(4, table));
+    EXPECT_FALSE(process->hasTransparentInkBelow(5, table));
+}
+
+// A single ink left over the page (overprinting, the other inks unset) with nothing below to
+// carry the rest of its colour is not admitted as a trap partner; over a layer that it shows
+// through onto, it is.
+TEST(LayerColourAt, ASingleInkLeftOverThePageIsNoTrapPartner) {
+    struct Case {
+        const char* content;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"0 0 1 0 k 150 10 40 80 re f /Op gs 1 0 0 0 k 20 20 100 60 re f", false},
+        {"0 0 1 0 k 10 10 180 80 re f /Op gs 1 0 0 0 k 20 20 100 60 re f", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        TrapColor table;
+        ColourAtPage p(c.content, table);
+        ASSERT_EQ(p.layers.size(), 2u);
+        Layer* cyan = p.layers[1];
+        EXPECT_EQ(cyan->trapInfo()->countInks(4, 0), 1);
+        EXPECT_EQ(cyan->trapInfo()->seeThrough != nullptr, c.admitted);
+        EXPECT_EQ(cyan->canTrapAgainst(table, p.layers[0]), c.admitted);
+    }
+}
