@@ -18,6 +18,7 @@
 #include "trapping/trap_params.h"
 #include "view/cpe_app_if_pdf.h"
 #include "view/cpe_dc_pdf.h"
+#include "view/page_view_drawing.h"
 #include "view/page_view_host.h"
 #include "view/trap_ui_handler.h"
 
@@ -230,4 +231,37 @@ TEST_F(TrapHighlightTest, TheCurrentTrapsOutlineIsEditedAndUndone) {
     cPE_App_IF_PDF appIF(&trans);
     EXPECT_FALSE(handler->BeginEdit(&appIF));
     EXPECT_TRUE(appIF.kernel.Polygons().empty());
+}
+
+// Invalidating the selection repaints the selected layers' area and the neighbour's box grown
+// by 2 points, and nothing else: the magenta square (100..180 pt) selected, its neighbour the
+// cyan one (20..100 pt). Paint drawn over both comes off; paint right of them stays.
+TEST_F(TrapHighlightTest, InvalidatingTheSelectionRepaintsItsLayersAndTheNeighbour) {
+    open();
+    handler->ToggleAt(140, 100, nullptr);
+    ASSERT_EQ(handler->CountSelected(), 1);
+    ASSERT_NE(handler->descr().neighbour, nullptr);
+    auto device = [&](double x0, double y0, double x1, double y1) {
+        const ASFixedRect r{ASFloatToFixed(x0), ASFloatToFixed(y1), ASFloatToFixed(x1),
+                            ASFloatToFixed(y0)};
+        AVDevRect d{};
+        AVPageViewRectToDevice(pv_, &r, &d);
+        return d;
+    };
+    struct Case {
+        double x0, x1;
+        bool repainted;
+    };
+    const Case cases[] = {{19, 179, true}, {60, 140, true}, {200, 280, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x0);
+        PageViewSetColor(pv_, 0, 1, 0);
+        const AVDevRect over = device(c.x0, 30, c.x1, 170);
+        AVPageViewDrawRect(pv_, &over);
+        ASSERT_NE(difference(shown(), pageImage()), "");
+        handler->InvalidateSelection(pv_, true);
+        EXPECT_EQ(difference(shown(), pageImage()).empty(), c.repainted);
+        AVPageViewInvalidateRect(pv_, nullptr);
+        AVPageViewDrawNow(pv_);
+    }
 }

@@ -14,6 +14,7 @@
 #include "base/obj_rect.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/trap_ink.h"
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
@@ -429,4 +430,110 @@ TEST(TrapUIHandler, ProposedTrapsAndWhatCanBeApplied) {
     ASSERT_EQ(h.descr().current, yellow);
     h.descr().SetTrap(nullptr);
     EXPECT_TRUE(h.CanApply(2));
+}
+
+namespace {
+
+// A 30 % cyan tint (layer 0) under a half-opaque 60 % magenta square (1, 30..70 pt), an opaque
+// yellow square over its right half (2, 50..90 pt) and an overprinting varnish square (3,
+// 120..170 pt), trapped with the table.
+struct SeenColourPage {
+    TestDoc doc{1};
+    AnyInfo info;
+    fptest::TempDir work;
+    ObjRef<Page> page;
+    TrapParams params;
+
+    explicit SeenColourPage(TrapColor& table) {
+        bindHost();
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        CosObj half = dict(cos);
+        pdfDictPut(half, "ca", real(cos, 0.5));
+        CosObj op = dict(cos);
+        pdfDictPut(op, "op", CosNewBoolean(cos, false, true));
+        pdfDictPut(op, "OPM", integer(cos, 1));
+        CosObj states = dict(cos);
+        pdfDictPut(states, "Half", half);
+        pdfDictPut(states, "Op", op);
+        CosObj spaces = dict(cos);
+        pdfDictPut(spaces, "CS0", separationSpace(cos, "Varnish", {0, 0, 0.2, 0}));
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "ExtGState", states);
+        pdfDictPut(resources, "ColorSpace", spaces);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(cos,
+                          "0.3 0 0 0 k 10 10 180 80 re f q /Half gs 0 0.6 0 0 k 30 30 40 40 re f Q "
+                          "0 0 1 0 k 50 30 40 40 re f /Op gs /CS0 cs 1 scn 120 30 50 40 re f\n",
+                          CosNewNull()));
+        Page::TrapOptions o;
+        page = ObjRef<Page>::adopt(
+            new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        TrapColor* tables[] = {&table};
+        TrapParams* sets[] = {&params};
+        page->autoTrap(tables, sets, 1);
+    }
+};
+
+TrapInk seenColourInk(const char* name, double nd, int32_t type) {
+    TrapInk e;
+    e.name = name;
+    e.neutralDensity = nd;
+    e.type = type;
+    return e;
+}
+
+} // namespace
+
+// The panel's current tints are the colours seen where the pair meets, computed afresh (the
+// stored colours are spoilt first): the layer above keeps its own colour, the one below is
+// seen through. The translucent square under the yellow one shows half its magenta over half
+// the tint's cyan, whichever of the two is current. The skip option leaves the layer that
+// paints only the varnish out of pointing.
+TEST(TrapUIHandler, TheSeenColoursOfThePairAndTheVarnishSkip) {
+    const TrapInk inks[] = {seenColourInk("Cyan", 0.61, TRAP_INK_NORMAL),
+                            seenColourInk("Magenta", 0.76, TRAP_INK_NORMAL),
+                            seenColourInk("Yellow", 0.16, TRAP_INK_NORMAL),
+                            seenColourInk("Black", 1.7, TRAP_INK_NORMAL),
+                            seenColourInk("Varnish", 0, TRAP_INK_TRANSPARENT)};
+    TrapColor table(5, inks);
+    SeenColourPage p(table);
+    TrapUIHandler h(p.page.get(), table);
+    ASSERT_EQ(h.layerCount(), 4);
+    Layer *tint = h.layer(0), *square = h.layer(1), *yellow = h.layer(2), *varnish = h.layer(3);
+    EXPECT_TRUE(h.HasTransparentInks());
+
+    struct Case {
+        Layer* current;
+        Layer* neighbour;
+        int16_t current4[4], neighbour4[4];
+    };
+    const Case cases[] = {
+        {square, yellow, {1500, 3000, 0, 0}, {0, 0, 10000, 0}},
+        {yellow, square, {0, 0, 10000, 0}, {1500, 3000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current == square ? "square current" : "yellow current");
+        square->trapInfo()->tints.fill(5, 10001, 0);
+        yellow->trapInfo()->tints.fill(5, 10001, 0);
+        h.descr().SetCurrent(c.current);
+        h.descr().SetNeighbour(c.neighbour);
+        int16_t a[5], b[5];
+        h.descr().GetCurrentTints(a, nullptr);
+        h.descr().GetNeighbourTints(b, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(a[i], c.current4[i], 2);
+            EXPECT_NEAR(b[i], c.neighbour4[i], 2);
+        }
+    }
+
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        h.skipOption = skip;
+        h.ClearSelection();
+        h.ToggleAt(145, 50, nullptr);
+        EXPECT_EQ(h.descr().current, skip ? tint : varnish);
+    }
 }
