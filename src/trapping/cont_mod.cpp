@@ -371,8 +371,10 @@ bool ContMod::writeFormContent(PDFContentBuf& buffer, TrapEnter& out, const ObjR
             if (!kb || !overlap.intersect(*kb) || overlap.x1 - overlap.x0 <= 0.001 ||
                 overlap.y1 - overlap.y0 <= 0.001)
                 continue;
+            // The outside of the layer's mask, within the whole trap's box (grown by 1 mm): an
+            // outer rectangle of the overlap alone would cut away the rest of the trap.
             ObjRef<ObjMask> m = ObjRef<ObjMask>::adopt(k->getClipShape(true));
-            if (!m || !m->writeInverseClip(overlap, buffer, false))
+            if (!m || !m->writeInverseClip(box, buffer, false))
                 return false;
         }
     }

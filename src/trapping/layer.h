@@ -266,12 +266,15 @@ public:
     bool hasTransparentGState();
     // A clip outline of more than the parts or points.
     bool hasComplexClip(int32_t parts, int32_t points);
-    // Builds the outlines of the layer's new trap entries.
-    virtual bool buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info);
+    // Builds the outlines of the layer's new trap entries; layers painted after `limit` (when
+    // given) do not end a trap.
+    virtual bool buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info,
+                                 Layer* limit = nullptr);
     // The per-layer trap computation of a trap run: the number of traps the layer holds.
+    // Layers hidden by those above them are left out; limit as for buildTrapShapes.
     int32_t trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets, TrapDecision& decision,
                      TrapEnter* context, ObjList* keptMasks, AnyAbort* abort,
-                     AnyProgress* progress, AnyInfo* info, const char* tempFolder,
+                     AnyProgress* progress, Layer* limit, AnyInfo* info, const char* tempFolder,
                      bool transparency);
 
     // --- output ---

@@ -406,8 +406,8 @@ int32_t LayerGroup::trapLeaves(TrapColor** tables, TrapParams** params, int32_t 
     const bool transparency = hasTransparency();
     int32_t total = 0, i = 0, reported = begin;
     for (Layer* l = firstLeaf(); l; l = l->nextLeaf(), ++i) {
-        total += l->trapLeaf(tables, params, sets, decision, context, keptMasks, abort, progress, info,
-                             tempFolder, transparency);
+        total += l->trapLeaf(tables, params, sets, decision, context, keptMasks, abort, progress,
+                             nullptr, info, tempFolder, transparency);
         if (progress && n > 0) {
             const int32_t v = begin + int32_t(int64_t(i + 1) * (end - begin) / n);
             if (v > reported + 4) {

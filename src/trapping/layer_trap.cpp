@@ -376,7 +376,7 @@ void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect
 
 int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
                         TrapDecision& decision, TrapEnter*, ObjList* keptMasks, AnyAbort*,
-                        AnyProgress*, AnyInfo* info, const char*, bool) {
+                        AnyProgress*, Layer* limit, AnyInfo* info, const char*, bool) {
     if (!trapInfo_)
         return 0;
     for (int32_t s = 0; s < sets; ++s) {
@@ -384,7 +384,7 @@ int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
         TrapParams& p = *params[s];
         if (trapInfo_->tints.kind == 0)
             setTrapColors(table, &p, trapInfo_->tints);
-        if (!trapInfo_->trappable || !checkTrapColors(0, false, true, true))
+        if (!trapInfo_->trappable || !trapInfo_->visible || !checkTrapColors(0, false, true, true))
             continue;
         // A thick stroke along this layer's own outline hides the edge.
         if (next_ && next_->isStrokeCovered(this) &&
@@ -401,7 +401,7 @@ int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
         }
         decision.tints.assign(size_t(table.count()), -1);
         if (trapInfo_->computeTraps(table, decision, p, this, keptMasks, info))
-            buildTrapShapes(table, p, info);
+            buildTrapShapes(table, p, info, limit);
     }
     int32_t live = 0;
     if (trapInfo_->traps)
@@ -410,7 +410,7 @@ int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,
     return live;
 }
 
-bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info) {
+bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info, Layer* limit) {
     if (!trapInfo_ || !trapInfo_->traps)
         return true;
     TrapDecision scratch;
@@ -420,6 +420,6 @@ bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info)
     for (ContMod* e : itemsOf<ContMod>(&trapInfo_->traps->traps()))
         if (!e->shape && e->flags != 0)
             e->computeShape(&table, params, scratch, isText() ? fontSize() : 0,
-                            isStroke() ? lineWidth() : 0, nullptr, info, nullptr);
+                            isStroke() ? lineWidth() : 0, limit, info, nullptr);
     return true;
 }

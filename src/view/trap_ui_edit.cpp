@@ -576,7 +576,7 @@ void TrapUIHandler::Retrap(TrapColor& table, TrapParams& params, AnyInfo& info, 
             RecordUndo(i);
             const int32_t after =
                 l->trapLeaf(tables, sets, 1, decision, nullptr, page_->keptImageMasks(), abort,
-                            progress, &info, page_->tempFolder().c_str(), transparency);
+                            progress, limit_, &info, page_->tempFolder().c_str(), transparency);
             added += after - before;
         }
         const int32_t position = begin + int32_t(int64_t(i + 1) * (end - begin) / n);

@@ -21,7 +21,9 @@
 #include "trapping/layer_util.h"
 #include "trapping/page.h"
 #include "trapping/trap_color.h"
+#include "trapping/cont_mod.h"
 #include "trapping/trap_info.h"
+#include "trapping/trap_list.h"
 #include "trapping/trap_params.h"
 
 using namespace costest;
@@ -207,5 +209,48 @@ TEST(LayerColourAt, ASingleInkLeftOverThePageIsNoTrapPartner) {
         EXPECT_EQ(cyan->trapInfo()->countInks(4, 0), 1);
         EXPECT_EQ(cyan->trapInfo()->seeThrough != nullptr, c.admitted);
         EXPECT_EQ(cyan->canTrapAgainst(table, p.layers[0]), c.admitted);
+    }
+}
+
+// The mixed trap modes paint from the colours seen on each side, taken afresh when the trap is
+// written: the opaque yellow square (upper) over the half-opaque magenta one (lower) on a cyan
+// tint. The upper keeps its own colour, the lower shows half its magenta over half the cyan.
+// The other modes leave the colours as they are.
+TEST(LayerColourAt, TheMixedModesTakeTheColoursSeenOnEachSideWhenWritten) {
+    const char* content = "0.3 0 0 0 k 10 10 180 80 re f q /Half gs 0 0.6 0 0 k 30 30 40 40 re f "
+                          "Q 0 0 1 0 k 50 30 40 40 re f";
+    for (int32_t mode : {3, 4, 0}) {
+        SCOPED_TRACE(mode);
+        TrapColor table;
+        ColourAtPage p(content, table);
+        ASSERT_EQ(p.layers.size(), 3u);
+        Layer* square = p.layers[1];
+        Layer* yellow = p.layers[2];
+        ContMod* trap = nullptr;
+        if (TrapList* list = yellow->trapInfo()->traps)
+            for (int32_t i = 0; i < list->count(); ++i)
+                if (list->at(i)->lower == square)
+                    trap = list->at(i);
+        ASSERT_NE(trap, nullptr);
+        ASSERT_NE(trap->shape, nullptr);
+        trap->decision.mode = mode;
+        square->trapInfo()->tints.fill(4, 10001, 0);
+        yellow->trapInfo()->tints.fill(4, 10001, 0);
+        ASSERT_TRUE(p.page->writePDF(table, false, false, false));
+        const std::vector<int16_t>& lower = square->trapInfo()->tints.tints;
+        const std::vector<int16_t>& upper = yellow->trapInfo()->tints.tints;
+        if (mode == 0) {
+            EXPECT_EQ(lower, std::vector<int16_t>(4, 10001));
+            EXPECT_EQ(upper, std::vector<int16_t>(4, 10001));
+            continue;
+        }
+        const int16_t seenLower[4] = {1500, 3000, 0, 0}, seenUpper[4] = {0, 0, 10000, 0};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(lower[i], seenLower[i], 2) << i;
+            EXPECT_EQ(upper[i], seenUpper[i]) << i;
+        }
+        const fs::path written = p.work / "written.pdf";
+        p.doc.save(written);
+        EXPECT_EQ(qpdfCheck(written), "");
     }
 }

@@ -585,3 +585,71 @@ TEST(TrapShapes, AnImageMaskIsTrappedWithAChokedMask) {
     EXPECT_TRUE(bitmap);
     tool.endTrapEdit();
 }
+
+namespace {
+
+struct RectGain {
+    int gained = 0, lost = 0, pixels = 0;
+};
+
+// plate_gain.py's counts by ink and rectangle index ("rest": outside every rectangle).
+std::map<std::string, std::map<std::string, RectGain>> plateGainIn(
+    const fs::path& before, const fs::path& after, const fs::path& work,
+    const std::vector<std::vector<double>>& rects) {
+    std::vector<std::string> argv = {fptest::python3(),
+                                     (fptest::sourceDir() / "tests/trapping/plate_gain.py").string(),
+                                     before.string(), after.string(), work.string(), "1200"};
+    for (const auto& r : rects)
+        for (double v : r)
+            argv.push_back(std::to_string(v));
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, std::map<std::string, RectGain>> out;
+    std::istringstream in(r.out);
+    std::string ink, index;
+    RectGain g;
+    while (in >> ink >> index >> g.gained >> g.lost >> g.pixels)
+        out[ink][index] = g;
+    return out;
+}
+
+} // namespace
+
+// A yellow bar (90..110 x 40..60 pt) painted between a 50 % cyan tint and the magenta square
+// (100..180 x 20..80 pt) over them, across the square's left edge. The square's band against
+// the tint (cyan into the magenta, 200 µm) runs along the edge below and above the bar and
+// stops where the bar lies between the two: there the square's band against the bar holds the
+// bar's yellow and no cyan. The bar's own visible part keeps its inks; magenta never changes.
+TEST(TrapShapes, ALayerBetweenThePairInterruptsItsBand) {
+    TrapColor table = cmykTable();
+    TrapParams params;
+    params.WidthX = params.WidthY = 200;
+    TrapRun run("0.5 0 0 0 k 10 10 180 80 re f 0 0 1 0 k 90 40 20 20 re f "
+                "0 1 0 0 k 100 20 80 60 re f\n",
+                table, params);
+    ASSERT_TRUE(run.written) << messagesOf(run.info);
+    EXPECT_EQ(qpdfCheck(run.trapped), "");
+    const double w = 200 * 72 / 25400.0, px = 72.0 / 1200;
+    // 0: the edge across the bar; 1 and 2: the edge below and above it; 3: the bar's own part.
+    const auto gain = plateGainIn(run.plain, run.trapped, run.work / "plates",
+                                  {{100 + px, 41, 100 + w - px, 59},
+                                   {100 + px, 22, 100 + w - px, 38},
+                                   {100 + px, 62, 100 + w - px, 78},
+                                   {91, 41, 99, 59}});
+    ASSERT_TRUE(gain.count("Cyan") && gain.count("Yellow") && gain.count("Magenta"));
+    const auto& cyan = gain.at("Cyan");
+    const auto& yellow = gain.at("Yellow");
+    EXPECT_EQ(cyan.at("0").gained, 0);
+    EXPECT_GE(yellow.at("0").gained, 0.9 * yellow.at("0").pixels);
+    for (const char* along : {"1", "2"}) {
+        SCOPED_TRACE(along);
+        EXPECT_GE(cyan.at(along).gained, 0.9 * cyan.at(along).pixels);
+        EXPECT_EQ(yellow.at(along).gained, 0);
+    }
+    EXPECT_EQ(cyan.at("3").gained + cyan.at("3").lost, 0);
+    EXPECT_EQ(yellow.at("3").lost, 0);
+    for (const auto& [where, g] : gain.at("Magenta")) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(g.gained + g.lost, 0);
+    }
+}
