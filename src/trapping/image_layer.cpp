@@ -720,9 +720,9 @@ bool ImageLayer::isValid() {
     return !attrs_.imageMask && Layer::isValid();
 }
 
-bool ImageLayer::isTransparent(bool fill, bool upwards, bool checkBlend) {
-    if (!fill)
-        return false;
+bool ImageLayer::isTransparent(bool, bool upwards, bool checkBlend) {
+    // An image is never stroked: it answers for its painting whichever side is asked, as the
+    // callers that ask for a layer's own side pass the stroke flag (false here).
     return Layer::isTransparent(false, upwards, checkBlend) ||
            CosObjGetType(softMask()) == CosStream;
 }

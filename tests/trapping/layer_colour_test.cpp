@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A 200 x 100 point page of the content, with graphics states /Half (alpha 0.5), /Op (overprint
-// in mode 1), /Mul (Multiply), /Lum (Luminosity) and /CS0 a Separation "Varnish", trapped with
+// in mode 1), /Mul (Multiply), /Lum (Luminosity), /CS0 a Separation "Varnish" and /Im0 an image
+// of 60 % cyan, trapped with
 // the table so that every layer has its trap information; saved to `file`.
 struct ColourAtPage {
     TestDoc doc{1};
@@ -63,7 +64,21 @@ struct ColourAtPage {
         pdfDictPut(states, "Lum", state("BM", name(cos, "Luminosity")));
         CosObj spaces = dict(cos);
         pdfDictPut(spaces, "CS0", separationSpace(cos, "Varnish", {0, 0, 0.2, 0}));
+        // A 2 x 2 DeviceCMYK image of 60 % cyan.
+        CosObj image = dict(cos);
+        pdfDictPut(image, "Type", name(cos, "XObject"));
+        pdfDictPut(image, "Subtype", name(cos, "Image"));
+        pdfDictPut(image, "Width", integer(cos, 2));
+        pdfDictPut(image, "Height", integer(cos, 2));
+        pdfDictPut(image, "BitsPerComponent", integer(cos, 8));
+        pdfDictPut(image, "ColorSpace", name(cos, "DeviceCMYK"));
+        std::string samples;
+        for (int i = 0; i < 4; ++i)
+            samples += std::string("\x99\0\0\0", 4);
+        CosObj images = dict(cos);
+        pdfDictPut(images, "Im0", stream(cos, samples, image));
         CosObj resources = dict(cos);
+        pdfDictPut(resources, "XObject", images);
         pdfDictPut(resources, "ExtGState", states);
         pdfDictPut(resources, "ColorSpace", spaces);
         pdfDictPut(doc.page(0), "Resources", resources);
@@ -112,7 +127,8 @@ TrapInk colourAtInk(const char* name, double nd, int32_t type) {
 // the same place on the plates. Half-opaque 60 % cyan alone gives 3000; over magenta 3000 and
 // 5000. An opaque layer answers its own colour (its knockout zeros too); an overprinting one
 // keeps the inks it leaves. Multiply adds ink by ink; Luminosity keeps the backdrop's hue with
-// the source's lightness (cyan 60 % over magenta: magenta near 3050, no cyan). A translucent dot
+// the source's lightness (cyan 60 % over magenta: magenta near 3050, no cyan). An image is
+// composited like a fill. A translucent dot
 // covering far less than 1 % of the area is left out.
 TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
     struct Case {
@@ -137,6 +153,9 @@ TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
         {"luminosity of cyan over magenta",
          "0 1 0 0 k 10 10 180 80 re f /Lum gs 0.6 0 0 0 k 20 20 160 60 re f",
          {0, 3051, 0, 0}, 6000},
+        {"a half-opaque image over magenta",
+         "0 1 0 0 k 10 10 180 80 re f /Half gs q 160 0 0 60 20 20 cm /Im0 Do Q",
+         {3000, 5000, 0, 0}, 6000},
         {"a translucent dot under half-opaque cyan",
          "q /Half gs 0 0 1 0 k 100 50 0.5 0.5 re f Q /Half gs 0.6 0 0 0 k 20 20 160 60 re f",
          {3000, 0, 0, 0}, 6000},
@@ -157,7 +176,8 @@ TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
         const std::map<std::string, int> plates = p.plateAt(100, 40);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(inks[i]);
-            EXPECT_NEAR(seen.tints[size_t(i)], c.tints[i], 2);
+            // Image samples come back within a few 1/10000.
+            EXPECT_NEAR(seen.tints[size_t(i)], c.tints[i], 10);
             ASSERT_TRUE(plates.count(inks[i]));
             // tiffsep's plates hold 256 levels.
             EXPECT_NEAR(seen.tints[size_t(i)], plates.at(inks[i]), 60);
