@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/util/XercesDefs.hpp>
+
 class ConfigFile;
 class FilePath;
 class JSONDict;
 class JSONObject;
 class PDFTool;
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMElement;
+XERCES_CPP_NAMESPACE_END
 
 // Severities of checks and findings.
 enum PreflightSeverity : int32_t {
@@ -148,6 +153,15 @@ public:
     bool writeJSON(const FilePath& file) const;
     bool readJSON(const FilePath& file);
     void fromJSON(const JSONObject* root);
+
+    // Exchange XML form. readXML: false (the profile unchanged) when the file is missing, does
+    // not parse or holds no profile element; a profile without a name takes the file's.
+    // writeXML fills the template's profile element and saves it as target; false when the
+    // template does not parse, holds no profile element or the save fails (nothing written).
+    bool readXML(const FilePath& file);
+    bool writeXML(const FilePath& target, const FilePath& templatePath) const;
+    void fromXML(const xercesc::DOMElement* profile);
+    void toXML(xercesc::DOMElement* profile) const;
 
     // Control characters of the description become blanks; an empty text leaves none.
     void setDescription(const std::u16string& text);
