@@ -15,6 +15,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/c_locale.h"
 #include "base/checked_format.h"
 #include "base/code_page.h"
 #include "base/file_path.h"

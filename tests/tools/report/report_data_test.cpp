@@ -27,103 +27,11 @@
 #include "toolui/toolui_environment.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/support/report_fixture.h"
+#include "tools/report/support/report_model_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A user-data folder and plug-in folder of the test's own: the installation's report files in
-// Config, the report and user-interface texts in the plug-in's Locale, the preferences file
-// given (none: no file), loaded for the test and unloaded (not written) at its end.
-class RepInstall {
-public:
-    explicit RepInstall(const std::string& preferences = std::string()) {
-        fs::create_directories(config());
-        fs::create_directories(plugin_.path() / "Locale");
-        for (const char* name : {"Report_ENU.properties", "Folioprep21.0_ENU.properties"})
-            fs::copy_file(fptest::sourceDir() / "resources/Locale" / name,
-                          plugin_.path() / "Locale" / name);
-        for (const char* name : {"Icons.pdf", "Report.pdf", "CJKFonts.pdf", "PfProfile.xml"})
-            fs::copy_file(fptest::builtFile((std::string("resources/") + name).c_str()),
-                          config() / name);
-        if (!preferences.empty())
-            fptest::writeFile(config() / "PreflightPref21.ini", preferences);
-        own_ = std::make_unique<fptest::OwnEnvironment>(plugin_.path().string() + "/");
-        ReadSettings("Folioprep21.prefs");
-        LoadStringTable("ENU");
-        costest::bindHost();
-        LoadReportPreferences();
-    }
-    ~RepInstall() {
-        UnloadReportPreferences();
-        UnloadStringTable();
-    }
-    RepInstall(const RepInstall&) = delete;
-    RepInstall& operator=(const RepInstall&) = delete;
-
-    fs::path user() const { return user_.path(); }
-    fs::path config() const { return user_.path() / "Config"; }
-    fs::path sets() const { return user_.path() / "PreflightSets"; }
-
-private:
-    fptest::UserData user_;
-    fptest::TempDir plugin_;
-    std::unique_ptr<fptest::OwnEnvironment> own_;
-};
-
-// The message list's lines as "<level> <text>".
-class RepRecordingList : public ReportList {
-public:
-    int AddNarrowText(int level, const char* text, bool) override {
-        lines.push_back(std::to_string(level) + " " + text);
-        return 1;
-    }
-    int AddText(int level, const wchar_t* text, bool) override {
-        std::string narrow;
-        for (const wchar_t* c = text; *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + narrow);
-        return 1;
-    }
-    int AddMessage(int level, const char* key, const char* argument) override {
-        lines.push_back(std::to_string(level) + " " + key + " " + (argument ? argument : ""));
-        return 1;
-    }
-    int AddMessageW(int level, const char* key, const wchar_t* argument) override {
-        std::string narrow;
-        for (const wchar_t* c = argument; c && *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + key + " " + narrow);
-        return 1;
-    }
-    void RemoveLastMessages(int count) override {
-        for (int i = 0; i < count && !lines.empty(); ++i)
-            lines.pop_back();
-    }
-    void Clear() override { lines.clear(); }
-    std::string all() const {
-        std::string out;
-        for (const std::string& l : lines)
-            out += l + "\n";
-        return out;
-    }
-    int countWith(const std::string& piece) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            n += reporttest::has(l, piece) ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
-
-FPStringTable* repEnglish() {
-    static FPStringTable* table = [] {
-        auto* t = new FPStringTable();
-        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
-        return t;
-    }();
-    return table;
-}
 
 std::string repPreference(const char* key) {
     const char* v = nullptr;
@@ -230,11 +138,11 @@ TEST(ReportData, PreferencesAreReadAndWrittenBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RepInstall install(c.file);
+        reporttest::ModelInstall install(c.file);
         fs::create_directories(install.sets());
         for (const std::string& name : c.sets)
             fptest::writeFile(install.sets() / name, "<r/>");
-        ToolRunContext run(repEnglish());
+        ToolRunContext run(reporttest::englishUiTable());
         ReportData model;
         EXPECT_EQ(model.GetCurrentSetName(), c.current);
         std::string categories, statuses;
@@ -261,7 +169,7 @@ TEST(ReportData, PreferencesAreReadAndWrittenBack) {
 }
 
 TEST(ReportData, FiltersOptionsAndReservedNames) {
-    RepInstall install("RepFlags=62\n");
+    reporttest::ModelInstall install("RepFlags=62\n");
     ReportData model;
     model.editProfile();
     // Group 2 stands for the document and PDF/X groups too.
@@ -331,15 +239,15 @@ TEST(ReportData, ReportNamesTakeTheFirstFreeNumber) {
 }
 
 TEST(ReportData, SetFilesInJSONAndExchangeXMLAndFilesThatAreNot) {
-    RepInstall install;
+    reporttest::ModelInstall install;
     fs::create_directories(install.sets());
     const PreflightProfile profile = repProfile();
     ASSERT_TRUE(profile.writeJSON(FilePath((install.sets() / "Mine.json").c_str())));
     ASSERT_TRUE(profile.writeXML(FilePath((install.sets() / "Press.hpp").c_str()),
                                  FilePath((install.config() / "PfProfile.xml").c_str())));
     fptest::writeFile(install.sets() / "Broken.hpp", "<Root><KRVSPreflightProfile>");
-    ToolRunContext run(repEnglish());
-    RepRecordingList list;
+    ToolRunContext run(reporttest::englishUiTable());
+    reporttest::RecordingList list;
     run.reportList = &list;
     ReportData model;
     model.AttachDocument(&run, nullptr);
@@ -387,14 +295,14 @@ TEST(ReportData, SetFilesInJSONAndExchangeXMLAndFilesThatAreNot) {
 TEST(ReportData, RunsOnTheBoundDocumentNumberTheReportsAndFillTheHistory) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir reports;
-    RepInstall install("RepDir=" + reports.path().string() + "\nRepOpen=1\n");
+    reporttest::ModelInstall install("RepDir=" + reports.path().string() + "\nRepOpen=1\n");
     fs::create_directories(install.sets());
     ASSERT_TRUE(repProfile().writeJSON(FilePath((install.sets() / "Test.json").c_str())));
     fptest::TempDir dir;
     const fs::path file = dir / "job.pdf";
     repMakePages(file);
-    ToolRunContext run(repEnglish());
-    RepRecordingList list;
+    ToolRunContext run(reporttest::englishUiTable());
+    reporttest::RecordingList list;
     run.reportList = &list;
     settingstest::HostView view(file);
     ASSERT_NE(view.view(), nullptr);
@@ -460,7 +368,7 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.errors ? " with errors" : ""));
         fptest::TempDir reports;
-        RepInstall install("RepDir=" + reports.path().string() +
+        reporttest::ModelInstall install("RepDir=" + reports.path().string() +
                            "\nRepOpen=" + std::to_string(c.mode) + "\n");
         fs::create_directories(install.sets());
         PreflightProfile profile = repProfile();
@@ -469,8 +377,8 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
         ASSERT_TRUE(profile.writeJSON(FilePath((install.sets() / "Test.json").c_str())));
         fptest::TempDir dir;
         repMakePages(dir / "job.pdf");
-        ToolRunContext run(repEnglish());
-        RepRecordingList list;
+        ToolRunContext run(reporttest::englishUiTable());
+        reporttest::RecordingList list;
         run.reportList = &list;
         settingstest::HostView view(dir / "job.pdf");
         const int before = AVAppGetNumDocs();
@@ -491,7 +399,7 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
 TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir reports;
-    RepInstall install("RepDir=" + reports.path().string() + "\nRepOpen=0\n");
+    reporttest::ModelInstall install("RepDir=" + reports.path().string() + "\nRepOpen=0\n");
     fs::create_directories(install.sets());
     ASSERT_TRUE(repProfile().writeJSON(FilePath((install.sets() / "Test.json").c_str())));
     fptest::TempDir dir;
@@ -500,8 +408,8 @@ TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
         repMakePages(dir / name);
         files.push_back((dir / name).string());
     }
-    ToolRunContext run(repEnglish());
-    RepRecordingList list;
+    ToolRunContext run(reporttest::englishUiTable());
+    reporttest::RecordingList list;
     run.reportList = &list;
     ReportData model;
     model.AttachDocument(&run, nullptr);

@@ -1,0 +1,117 @@
+// The report tool's general page.
+#include "tools/report/pnl_rep_general.h"
+
+#include "settings/report_preferences.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/tool_environment.h"
+#include "tools/report/report_data.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+wxString generalText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+// The severity of check boxes 2122..2125 and the group of 2126..2130.
+constexpr int kGeneralSeverities[4] = {4, 3, 1, 2};
+constexpr int kGeneralGroups[5] = {2, 4, 3, 5, 6};
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(PnlRepGeneral, RCRepGeneral)
+    EVT_CHECKBOX(2122, PnlRepGeneral::OnSeverity)
+    EVT_CHECKBOX(2123, PnlRepGeneral::OnSeverity)
+    EVT_CHECKBOX(2124, PnlRepGeneral::OnSeverity)
+    EVT_CHECKBOX(2125, PnlRepGeneral::OnSeverity)
+    EVT_CHECKBOX(2126, PnlRepGeneral::OnCategory)
+    EVT_CHECKBOX(2127, PnlRepGeneral::OnCategory)
+    EVT_CHECKBOX(2128, PnlRepGeneral::OnCategory)
+    EVT_CHECKBOX(2129, PnlRepGeneral::OnCategory)
+    EVT_CHECKBOX(2130, PnlRepGeneral::OnCategory)
+wxEND_EVENT_TABLE()
+
+PnlRepGeneral::PnlRepGeneral(wxWindow* parent, ReportData* model)
+    : RCRepGeneral(parent, wxID_ANY, wxDefaultPosition, wxSize(477, -1), wxTAB_TRAVERSAL),
+      model_(model) {
+    // The layout gives the headings their bold font and every other control the normal one.
+    m_labelLimits->SetLabel(generalText("IDS_STAT_LIMITS"));
+    m_labelMaxDetails->SetLabel(generalText("IDS_STAT_MAX_DETAILS"));
+    m_labelMaxAnnotations->SetLabel(generalText("IDS_STAT_MAX_ANNOTATIONS"));
+    m_labelMaxRecords->SetLabel(generalText("IDS_STAT_MAX_RECORDS"));
+    m_labelMaxRecords->SetToolTip(generalText("IDS_STAT_MAX_RECORDS_TIP"));
+    m_labelFormats->SetLabel(generalText("IDS_STAT_FORMATS"));
+    m_labelLength->SetLabel(generalText("IDS_STAT_LENGTH"));
+    m_labelResolution->SetLabel(generalText("IDS_STAT_RESOLUTION"));
+    m_labelPaper->SetLabel(generalText("IDS_STAT_PAPER"));
+    m_labelNaviFilter->SetLabel(generalText("IDS_STAT_NAVIGATE") + " " +
+                                generalText("IDS_SCR_FILTER"));
+    m_labelType->SetLabel(generalText("IDS_STAT_TYPE"));
+    m_checkError->SetLabel(generalText("IDS_PDFR_GENUI_ERRO"));
+    m_checkWarning->SetLabel(generalText("IDS_PDFR_GENUI_WARN"));
+    m_checkFixed->SetLabel(generalText("IDS_STAT_CORRECTED"));
+    m_checkInfo->SetLabel(generalText("IDS_PDFR_GENUI_INFO"));
+    m_labelCategory->SetLabel(generalText("IDS_STAT_CATEGORY"));
+    m_checkPages->SetLabel(generalText("IDS_STAT_PAGES"));
+    m_checkImages->SetLabel(generalText("IDS_STAT_IMAGES"));
+    m_checkFonts->SetLabel(generalText("IDS_STAT_FONTS"));
+    m_checkColors->SetLabel(generalText("IDS_STAT_COLORS"));
+    m_checkContent->SetLabel(generalText("IDS_GeoContentTitle"));
+    FillLengthUnitChoice(m_choiceLength);
+    FillResolutionUnitChoice(m_choiceResolution);
+    m_choicePaper->Clear();
+    m_choicePaper->Append(generalText("IDS_CMBO_DINA4"));
+    m_choicePaper->Append(generalText("IDS_CMBO_USLETTER"));
+    m_valueMaxDetails->SetRange(0, 99);
+    m_valueMaxAnnotations->SetRange(0, 99);
+    m_valueMaxRecords->SetRange(1, 100000);
+    // The limits and the paper are read once; the page keeps what it showed.
+    m_valueMaxDetails->SetValue(model_->GetMaxDetails());
+    m_valueMaxAnnotations->SetValue(model_->GetMaxAnnots());
+    m_valueMaxRecords->SetValue(model_->recordLimit);
+    m_choicePaper->SetSelection(IsReportPaperNarrow() ? 0 : 1);
+    // The given size is a least size: the texts set here may need more.
+    wxSize least = GetMinSize();
+    least.IncTo(GetSizer()->GetMinSize());
+    SetMinSize(least);
+    Layout();
+}
+
+bool PnlRepGeneral::EnterPage() {
+    UpdateControls(true);
+    return true;
+}
+
+bool PnlRepGeneral::LeavePage() {
+    model_->SetMaxDetails(m_valueMaxDetails->GetValue());
+    model_->SetMaxAnnots(m_valueMaxAnnotations->GetValue());
+    model_->recordLimit = m_valueMaxRecords->GetValue();
+    model_->SetLengthUnit(std::max(m_choiceLength->GetSelection(), 0));
+    model_->SetResolutionUnit(std::max(m_choiceResolution->GetSelection(), 0));
+    model_->SetPaperSize(m_choicePaper->GetSelection() <= 0);
+    return true;
+}
+
+void PnlRepGeneral::UpdateControls(bool) {
+    m_choiceLength->SetSelection(model_->lengthUnit());
+    m_choiceResolution->SetSelection(model_->resolutionUnit());
+    wxCheckBox* const severities[4] = {m_checkError, m_checkWarning, m_checkFixed, m_checkInfo};
+    for (int i = 0; i < 4; ++i)
+        severities[i]->SetValue(model_->statusFilter(kGeneralSeverities[i]));
+    wxCheckBox* const groups[5] = {m_checkPages, m_checkImages, m_checkFonts, m_checkColors,
+                                   m_checkContent};
+    for (int i = 0; i < 5; ++i)
+        groups[i]->SetValue(model_->categoryFilter(kGeneralGroups[i]));
+}
+
+void PnlRepGeneral::OnSeverity(wxCommandEvent& event) {
+    const int i = event.GetId() - 2122;
+    if (i >= 0 && i < 4)
+        model_->SetStatusFilter(kGeneralSeverities[i], event.IsChecked());
+}
+
+void PnlRepGeneral::OnCategory(wxCommandEvent& event) {
+    const int i = event.GetId() - 2126;
+    if (i >= 0 && i < 5)
+        model_->SetCategoryFilter(kGeneralGroups[i], event.IsChecked());
+}

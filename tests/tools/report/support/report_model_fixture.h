@@ -1,0 +1,109 @@
+// Test support of the report tool's settings model and windows: a user-data folder of the
+// test's own with the report preferences loaded, and a message list that records its lines.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/fp_string_table.h"
+#include "pdf/cos/support/cos_host.h"
+#include "settings/report_preferences.h"
+#include "support/test_support.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/toolui_environment.h"
+#include "tools/report/support/report_fixture.h"
+
+namespace reporttest {
+
+namespace fs = std::filesystem;
+
+// A user-data folder of the test's own over the built plug-in folder (its texts and images):
+// the installation's report files in Config, the preferences file given (none: no file),
+// loaded for the test and unloaded (not written) at its end.
+class ModelInstall {
+public:
+    explicit ModelInstall(const std::string& preferences = std::string())
+        : own_(ToolEnvironment::Get()->PluginFolder()) {
+        fs::create_directories(config());
+        for (const char* name : {"Icons.pdf", "Report.pdf", "CJKFonts.pdf", "PfProfile.xml"})
+            fs::copy_file(fptest::builtFile((std::string("resources/") + name).c_str()),
+                          config() / name);
+        if (!preferences.empty())
+            fptest::writeFile(config() / "PreflightPref21.ini", preferences);
+        ReadSettings("Folioprep21.prefs");
+        LoadStringTable("ENU");
+        costest::bindHost();
+        LoadReportPreferences();
+    }
+    ~ModelInstall() { UnloadReportPreferences(); }
+    ModelInstall(const ModelInstall&) = delete;
+    ModelInstall& operator=(const ModelInstall&) = delete;
+
+    fs::path user() const { return user_.path(); }
+    fs::path config() const { return user_.path() / "Config"; }
+    fs::path sets() const { return user_.path() / "PreflightSets"; }
+
+private:
+    // The user-data folder first: the environment finds its folders when it is made.
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+};
+
+// The message list's lines as "<level> <text>".
+class RecordingList : public ReportList {
+public:
+    int AddNarrowText(int level, const char* text, bool) override {
+        lines.push_back(std::to_string(level) + " " + text);
+        return 1;
+    }
+    int AddText(int level, const wchar_t* text, bool) override {
+        std::string narrow;
+        for (const wchar_t* c = text; *c; ++c)
+            narrow += *c < 128 ? static_cast<char>(*c) : '?';
+        lines.push_back(std::to_string(level) + " " + narrow);
+        return 1;
+    }
+    int AddMessage(int level, const char* key, const char* argument) override {
+        lines.push_back(std::to_string(level) + " " + key + " " + (argument ? argument : ""));
+        return 1;
+    }
+    int AddMessageW(int level, const char* key, const wchar_t* argument) override {
+        std::string narrow;
+        for (const wchar_t* c = argument; c && *c; ++c)
+            narrow += *c < 128 ? static_cast<char>(*c) : '?';
+        lines.push_back(std::to_string(level) + " " + key + " " + narrow);
+        return 1;
+    }
+    void RemoveLastMessages(int count) override {
+        for (int i = 0; i < count && !lines.empty(); ++i)
+            lines.pop_back();
+    }
+    void Clear() override { lines.clear(); }
+    std::string all() const {
+        std::string out;
+        for (const std::string& l : lines)
+            out += l + "\n";
+        return out;
+    }
+    int countWith(const std::string& piece) const {
+        int n = 0;
+        for (const std::string& l : lines)
+            n += has(l, piece) ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+inline FPStringTable* englishUiTable() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace reporttest
