@@ -9,7 +9,6 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
-#include "base/language.h"
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
 #include "shell/front_document_watch.h"
@@ -27,10 +26,7 @@ namespace {
 // One line: the local set and its name, or "none".
 void describeSet(const void* record, int32_t, std::vector<std::string>& lines) {
     const auto* name = static_cast<const std::string*>(record);
-    if (!name || name->empty())
-        lines.push_back(AppText("IDS_CMM_NONE"));
-    else
-        lines.push_back(AppText("IDS_STAT_LOCAL_SET") + ": " + *name);
+    lines.push_back(CmmData::FormatSetNameForLog(name ? *name : std::string(), GetStringTable()));
 }
 
 // The trap command's four lines: the set, the spot mapping, retrapping, sheets as flat pages.
@@ -107,7 +103,7 @@ public:
         DeleteBatchRunContext();
         colourMatching_.reset();
         trapping_.reset();
-        log_.reset();
+        CmmData::ReleaseProcessLog();
         if (gWrapper == this)
             gWrapper = nullptr;
     }
@@ -135,21 +131,21 @@ private:
     static void startRun(int32_t) {
         if (!gWrapper)
             return;
-        if (!gWrapper->log_ && settingInt("CMM_WRITELOG", 0) != 0)
-            gWrapper->openLog();
-        PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
+        if (!CmmData::ProcessLog() && settingInt("CMM_WRITELOG", 0) != 0)
+            openLog();
+        PDFBatch::setGlobalPDFLog(CmmData::ProcessLog());
         if (ToolRunContext* context = BatchRunContext())
-            context->processingLog = gWrapper->log_.get();
+            context->processingLog = CmmData::ProcessLog();
     }
     // With "TRAP_WRITELOG" on, a trap run writes into the processing log too.
     static void startTrapRun(int32_t) {
         if (!gWrapper)
             return;
-        if (!gWrapper->log_ && settingInt("TRAP_WRITELOG", 0) != 0)
-            gWrapper->openLog();
-        PDFBatch::setGlobalPDFLog(gWrapper->log_.get());
+        if (!CmmData::ProcessLog() && settingInt("TRAP_WRITELOG", 0) != 0)
+            openLog();
+        PDFBatch::setGlobalPDFLog(CmmData::ProcessLog());
         if (ToolRunContext* context = BatchRunContext())
-            context->processingLog = gWrapper->log_.get();
+            context->processingLog = CmmData::ProcessLog();
     }
     static void endRun(int32_t) {
         PDFBatch::setGlobalPDFLog(nullptr);
@@ -157,35 +153,16 @@ private:
             context->processingLog = nullptr;
     }
 
-    void openLog() {
-        std::string folder;
-        const char* stored = nullptr;
-        std::error_code ec;
-        if (ConfigFile* settings = GlobalSettings())
-            if (settings->GetString("CMM_LOGDIR", &stored) == ConfigFile::kOk && stored &&
-                std::filesystem::is_directory(stored, ec))
-                folder = stored;
-        if (folder.empty()) {
-            folder = ToolEnvironment::Get()->UserDataFolder() + "Logs";
-            std::filesystem::create_directories(folder, ec);
-        }
-        char code[4] = {};
-        AVAppGetLanguage(code);
-        const std::string config = ToolEnvironment::Get()->PluginFolder() + "Config/";
-        const std::string icons = config + "Icons.pdf";
-        const std::string fonts = config + "CJKFonts.pdf";
-        const bool haveIcons = std::filesystem::is_regular_file(icons, ec);
-        const bool haveFonts = std::filesystem::is_regular_file(fonts, ec);
-        log_ = std::make_unique<PDFLog>(
-            FilePath(temp_.c_str()), FilePath(folder.c_str()), "Tovanex Ruriz Adariz", "21.00.018",
-            settingInt("CMM_DAYS", 10), settingInt("CMM_PAPER", 1) != 0, LanguageIndexOfCode(code),
-            haveIcons ? icons.c_str() : nullptr, false, haveFonts ? fonts.c_str() : nullptr);
+    // The colour-management tool's processing log, which the interactive runs share: a
+    // default model opens it with the stored log folder, days and paper.
+    static void openLog() {
+        CmmData model;
+        model.OpenLog();
     }
 
     FrontDocumentWatch watch_;
     static inline BatchWrapper* gWrapper = nullptr;
     std::string temp_;
-    std::unique_ptr<PDFLog> log_;
     std::unique_ptr<PDFBatchColM> colourMatching_;
     std::unique_ptr<PDFBatchTrap> trapping_;
 };

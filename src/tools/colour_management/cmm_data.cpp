@@ -1,16 +1,335 @@
-// The texts of the colour-management model.
+// The colour-management model: preferences, parameter sets, the spot table and the texts.
 #include "tools/colour_management/cmm_data.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "base/any_info.h"
+#include "base/config_file.h"
+#include "base/json_object.h"
+#include "base/json_parser.h"
+#include "color/cmm_para.h"
+#include "color/color_book_list.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/selection_history.h"
+#include "tools/colour_management/cmm_col_info.h"
 #include "toolui/ink_set_names.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_run_context.h"
 
 namespace {
+
+constexpr const char* kCmmSetKey = "CMM_SET";
+constexpr const char* kCmmWriteLogKey = "CMM_WRITELOG";
+constexpr const char* kCmmDaysKey = "CMM_DAYS";
+constexpr const char* kCmmPaperKey = "CMM_PAPER";
+constexpr const char* kCmmLogDirKey = "CMM_LOGDIR";
+constexpr const char* kCmmAnnotKey = "CMM_ANNOT";
+constexpr const char* kCmmDisplayKey = "CMM_DISPLAY_VAL";
+constexpr const char* kCmmDotAreaKey = "CMM_DOTAREA";
+constexpr uint16_t kCmmMissingProfile = 52;
+constexpr uint16_t kCmmWriteFailed = 57;
+constexpr uint16_t kCmmSetUnreadable = 1019;
+
+const char* const kCmmBuiltInSets[] = {"Standard US Coated", "Standard ISO Coated",
+                                       "Standard ISO Uncoated", "PDFX-3", "ConvertToGray"};
 
 std::string cmmDataText(FPStringTable* textTable, const char* key) {
     return textTable ? InkText(textTable, key, "") : std::string();
 }
 
+bool cmmEndsWithJson(const std::string& path) {
+    return path.size() >= 5 && strcasecmp(path.c_str() + path.size() - 5, ".json") == 0;
+}
+
+bool cmmReadInt(ConfigFile* settings, const char* key, int32_t& value) {
+    return settings && settings->GetLong(key, value) == ConfigFile::kOk;
+}
+
 } // namespace
+
+CmmData::CmmData() {
+    LoadSetNames(GetSetFolderName());
+    ReadSettings();
+}
+
+CmmData::CmmData(const CmmData& other) : DialogData(other) {
+    CopyColorSettings(other);
+}
+
+CmmData::~CmmData() {
+    history_.reset();
+    colorInfo_.reset();
+    tool_.reset();
+    paraSet_.reset();
+    spotTable_.reset();
+    profiles_.clear();
+}
+
+void CmmData::CopyColorSettings(const CmmData& other) {
+    paraSet_ = other.paraSet_ ? std::make_unique<CmmPara>(*other.paraSet_) : nullptr;
+    spotTable_ = other.spotTable_ ? std::make_unique<SColTable>(*other.spotTable_) : nullptr;
+    loadedName_ = other.loadedName_;
+    displayMode = other.displayMode;
+    dotAreaLimit = other.dotAreaLimit;
+    pickX = other.pickX;
+    pickY = other.pickY;
+}
+
+void CmmData::CopyFrom(const CmmData& other) {
+    DialogData::CopyFrom(other);
+    CopyColorSettings(other);
+    // The colour information keeps pointing at the set the model holds.
+    if (colorInfo_)
+        colorInfo_->setParameterSet(paraSet_.get(), spotTable_.get(), nullptr);
+}
+
+void CmmData::ReadSettings() {
+    ConfigFile* settings = GlobalSettings();
+    const int count = static_cast<int>(setNames_.size());
+    int index = count;
+    const char* stored = nullptr;
+    if (settings && settings->GetString(kCmmSetKey, &stored) == ConfigFile::kOk && stored)
+        index = FindSet(stored);
+    if (index >= count)
+        index = FindSet("Standard ISO Coated");
+    if (index >= count)
+        index = FindSet("PDFX-3");
+    currentSet_ = index < count ? index : count / 2;
+    int32_t value = 0;
+    if (cmmReadInt(settings, kCmmWriteLogKey, value))
+        logOn = value != 0;
+    if (cmmReadInt(settings, kCmmDaysKey, value))
+        logDays = value;
+    if (cmmReadInt(settings, kCmmPaperKey, value))
+        paperA4 = value != 0;
+    if (cmmReadInt(settings, kCmmAnnotKey, value))
+        annotations = value != 0;
+    stored = nullptr;
+    if (settings && settings->GetString(kCmmLogDirKey, &stored) == ConfigFile::kOk && stored &&
+        IsExistingFolder(stored))
+        logFolder = stored;
+    if (cmmReadInt(settings, kCmmDisplayKey, value))
+        displayMode = value;
+    if (cmmReadInt(settings, kCmmDotAreaKey, value))
+        dotAreaLimit = value != 0;
+}
+
+void CmmData::WriteSettings() const {
+    ConfigFile* settings = GlobalSettings();
+    if (!settings)
+        return;
+    if (currentSet_ >= 0 && currentSet_ < static_cast<int>(setNames_.size()))
+        settings->SetString(kCmmSetKey, setNames_[static_cast<size_t>(currentSet_)].c_str());
+    settings->SetLong(kCmmWriteLogKey, logOn ? 1 : 0);
+    settings->SetLong(kCmmDaysKey, logDays);
+    settings->SetLong(kCmmPaperKey, paperA4 ? 1 : 0);
+    if (!logFolder.empty())
+        settings->SetString(kCmmLogDirKey, logFolder.c_str());
+    settings->SetLong(kCmmAnnotKey, annotations ? 1 : 0);
+    settings->SetLong(kCmmDisplayKey, displayMode);
+    settings->SetLong(kCmmDotAreaKey, dotAreaLimit ? 1 : 0);
+}
+
+bool CmmData::IsFactorySet(const char* name) const {
+    const std::string n = name ? std::string(name) : GetCurrentSetName();
+    if (n.empty())
+        return false;
+    for (const char* builtIn : kCmmBuiltInSets)
+        if (strcasecmp(n.c_str(), builtIn) == 0)
+            return true;
+    return false;
+}
+
+PDFTool* CmmData::GetPDFTool() const {
+    return tool_.get();
+}
+
+std::unique_ptr<CmmPara> CmmData::readSetFile(const std::string& path, const char* folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return nullptr;
+    if (cmmEndsWithJson(path)) {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[65536];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        if (!text.empty()) {
+            JSONParser parser(text);
+            if (parser.ok()) {
+                bool ok = false;
+                auto set = std::make_unique<CmmPara>(parser.root.get(), folder, &ok);
+                if (ok)
+                    return set;
+            }
+        }
+    }
+    // A key file is a set only when it says which set version it holds: a damaged JSON set
+    // or any other text would otherwise read as a set of defaults.
+    ConfigFile file;
+    const char* version = nullptr;
+    if (file.Read(path.c_str()) != ConfigFile::kOk ||
+        file.GetString("CMM_VERS", &version) != ConfigFile::kOk)
+        return nullptr;
+    bool ok = false;
+    auto set = std::make_unique<CmmPara>(file, &ok, folder);
+    return ok ? std::move(set) : nullptr;
+}
+
+bool CmmData::SelectSet(int index) {
+    const int previous = currentSet_;
+    DialogData::SelectSet(index);
+    const int count = static_cast<int>(setNames_.size());
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    std::unique_ptr<CmmPara> read;
+    std::string name;
+    const std::string folder = GetICCProfileFolder();
+    if (currentSet_ >= 0 && currentSet_ < count) {
+        name = setNames_[static_cast<size_t>(currentSet_)];
+        read = readSetFile(GetSettingsPath(), folder.c_str());
+    }
+    const bool loaded = read != nullptr;
+    if (loaded) {
+        paraSet_ = std::move(read);
+        loadedName_ = name;
+        if (info) {
+            static const int kChecked[] = {CmmPara::kOutput,      CmmPara::kCMYKImage,
+                                           CmmPara::kCMYKGraphic, CmmPara::kRGBImage,
+                                           CmmPara::kRGBGraphic,  CmmPara::kGrayImage,
+                                           CmmPara::kGrayGraphic, CmmPara::kDevNImage,
+                                           CmmPara::kDevNGraphic};
+            std::error_code ec;
+            for (int slot : kChecked) {
+                const char* path = paraSet_->profilePathOf(slot);
+                if (!path || !*path)
+                    continue;
+                // A profile the folder lacks keeps its bare name: the message names the file
+                // the folder should hold.
+                const std::string full = path[0] == '/' ? std::string(path) : folder + path;
+                if (!std::filesystem::exists(full, ec))
+                    info->addMessageUTF8(kInfoError, kCmmMissingProfile, full.c_str(), false);
+            }
+        }
+    } else {
+        if (!name.empty() && info)
+            info->addMessage(kInfoError, kCmmSetUnreadable, name.c_str(), true);
+        if (!paraSet_) {
+            paraSet_ = std::make_unique<CmmPara>(folder.c_str(), nullptr, nullptr, 2, 2, false, 0,
+                                                 nullptr);
+            loadedName_.clear();
+        } else {
+            // The set in memory stays current under its own name, when it is still listed.
+            const int back = loadedName_.empty() ? count : FindSet(loadedName_.c_str());
+            currentSet_ = back < count ? back : previous;
+        }
+    }
+    followSet();
+    showMessagesCleared();
+    return loaded;
+}
+
+bool CmmData::writeSetFile(const std::string& path) const {
+    if (cmmEndsWithJson(path)) {
+        const std::unique_ptr<JSONDict> json = paraSet_->toJSON();
+        if (!json)
+            return false;
+        const int64_t bound = json->getMaxTextLength();
+        std::string buffer(static_cast<size_t>(bound > 0 ? bound : 1), '\0');
+        const int64_t n = json->write(buffer.data(), bound, true);
+        if (n < 0)
+            return false;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        const bool written = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), f) ==
+                             static_cast<size_t>(n);
+        const bool closed = std::fclose(f) == 0;
+        return written && closed;
+    }
+    ConfigFile file;
+    return paraSet_->writeConfig(file) && file.Write(path.c_str()) == ConfigFile::kOk;
+}
+
+bool CmmData::SelectSetByName(const char* name) {
+    bool ok = DialogData::SelectSetByName(name);
+    if (ok && paraSet_ && currentSet_ >= 0 && currentSet_ < static_cast<int>(setNames_.size())) {
+        const std::string path = GetSettingsPath();
+        AnyInfo* info = context_ ? context_->info() : nullptr;
+        paraSet_->updateTargetCS(info);
+        ok = writeSetFile(path);
+        if (!ok && info)
+            info->addMessageUTF8(kInfoError, kCmmWriteFailed, path.c_str(), false);
+        if (ok) {
+            loadedName_ = setNames_[static_cast<size_t>(currentSet_)];
+            followSet();
+        }
+    }
+    showMessagesCleared();
+    return ok;
+}
+
+void CmmData::followSet() {
+    if (paraSet_ && paraSet_->spotMap != (spotTable_ != nullptr))
+        UpdateSpotTable();
+    if (colorInfo_)
+        colorInfo_->setParameterSet(paraSet_.get(), spotTable_.get(), nullptr);
+}
+
+bool CmmData::IsEqual(const DialogData& other) const {
+    const auto* o = dynamic_cast<const CmmData*>(&other);
+    if (!o || !DialogData::IsEqual(other))
+        return false;
+    if (displayMode != o->displayMode || dotAreaLimit != o->dotAreaLimit)
+        return false;
+    if (!paraSet_ || !o->paraSet_)
+        return !paraSet_ && !o->paraSet_;
+    return paraSet_->isEqual(*o->paraSet_);
+}
+
+bool CmmData::SetPageRangeText(const char* text) {
+    const bool changed = DialogData::SetPageRangeText(text);
+    if (changed)
+        Rescan(false);
+    return changed;
+}
+
+bool CmmData::SetPageRangeMode(int mode) {
+    const bool changed = DialogData::SetPageRangeMode(mode);
+    const bool onePage = range_.first() == range_.current() && range_.last() == range_.current();
+    if (changed && !onePage)
+        Rescan(false);
+    return changed;
+}
+
+bool CmmData::SetPageInterval(int a, int b) {
+    const bool changed = DialogData::SetPageInterval(a, b);
+    if (changed && range_.mode() != PageRange::kCurrentPage)
+        Rescan(false);
+    return changed;
+}
+
+bool CmmData::SetCurrentPage(int n) {
+    const bool changed = DialogData::SetCurrentPage(n);
+    if (changed && doc_) {
+        if (colorInfo_)
+            colorInfo_->releasePageModel();
+        if (range_.mode() == PageRange::kCurrentPage)
+            Rescan(false);
+        if (history_)
+            history_->clear();
+    }
+    return changed;
+}
 
 std::string CmmData::GetColorSpaceTypeText(int type, FPStringTable* textTable) {
     static const char* const kKeys[] = {

@@ -1,18 +1,109 @@
-// The colour-management tool's settings model. For now it holds the texts its lists show for
-// colour spaces, their use on a page and the kinds of page objects in the colour statistics;
-// its parameter sets are the files of "ColorSets".
+// The colour-management tool's settings model: its preferences (processing log, log folder and
+// paper, colour-control notes, how colour values are shown, the dot-area limit), the current
+// colour-matching parameter set chosen from the files of "ColorSets" (a name ending in ".json"
+// is a JSON set, any other a key file), and while a host document is bound its conversion
+// document, its colour-usage information, the spot colours the set maps, the ICC profiles it
+// holds and the undo history of single-object changes. The runs (cmm_data_run.cpp) convert the
+// bound document or document files and keep the tool's one processing log. Host thread only.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "toolui/dialog_data.h"
 
+class AnyAbort;
+class AnyProgress;
+class BatchLog;
+class CMMColInfo;
+class CmmPara;
 class FPStringTable;
+class PDFColMatch;
 class PDFCSpace;
+class PDFLog;
+class SelectionHistory;
 
 class CmmData : public DialogData {
 public:
+    // One ICC-based colour space of the scanned pages.
+    struct ProfileEntry {
+        std::string kindText;    // the kind of its alternate space
+        std::string description; // the profile's description
+        int32_t spaceIndex = 0;  // its place in the colour information's profile spaces
+        bool selected = false;   // chosen on the ICC profiles page
+    };
+    // How colour values are shown: "%5.1f%%", "%3d%%", "%3d" (0 to 255).
+    enum DisplayMode : int32_t { kDisplayPercentTenths = 0, kDisplayPercent = 1, kDisplayByte = 2 };
+
+    // The tool's name in the log and in the colour-control notes of interactive runs.
+    static constexpr const char* kToolTitle = "Tovanex Ruriz Adariz";
+    static constexpr const char* kToolVersion = "21.00.018";
+
+    // The set list of "ColorSets" (made when missing) and the preferences.
+    CmmData();
+    // The common settings and copies of the set and spot table; no document objects.
+    CmmData(const CmmData& other);
+    CmmData& operator=(const CmmData&) = delete;
+    ~CmmData() override;
+
+    DialogData* Clone() const override { return new CmmData(*this); }
+    // Selects (or adds) the name and writes the current set into its file; error 57 with the
+    // path when it cannot be written (the set stays current in memory).
+    bool SelectSetByName(const char* name) override;
+    bool IsEqual(const DialogData& other) const override;
+    // Selects the index and loads its file; true when a set file was loaded. A file that does
+    // not read is reported (1019 with its name) and the selection goes back to the set in
+    // memory, so that name and values never part.
+    bool SelectSet(int index) override;
+    bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
+    void DetachDocument() override;
     const char* GetSetFolderName() const override { return "ColorSets"; }
+    // The five built-in names, without regard to case (null: the current set).
+    bool IsFactorySet(const char* name) const override;
+    bool IsBuiltInSet(const char* name) const { return IsFactorySet(name); }
+    PDFTool* GetPDFTool() const override;
+    bool SetPageRangeText(const char* text) override;
+    bool SetPageRangeMode(int mode) override;
+    bool SetPageInterval(int a, int b) override;
+    bool SetCurrentPage(int n) override;
+    bool OpenProcessingLog() override { return OpenLog(); }
+    bool CloseProcessingLog() override { return CloseLog(); }
+
+    // Copies set, spot table, display mode, dot-area limit and the last pick point.
+    void CopyColorSettings(const CmmData& other);
+    // The common settings (reference count 1) and the colour settings: the editor's undo.
+    void CopyFrom(const CmmData& other);
+    void ReadSettings();
+    void WriteSettings() const;
+    // The spot colours of the bound document's selection as the set maps them, handed to the
+    // set; none without a document or with the set's spot mapping off.
+    void UpdateSpotTable();
+
+    // --- runs (cmm_data_run.cpp) ---
+    // The bound document (null path) or a PDF file, converted with the current set; a file is
+    // saved in place only when its conversion collected no error. True when it converted.
+    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange);
+    // Each file in turn with its share of the progress; stops after a cancelled file.
+    void RunFiles(const std::vector<std::string>& paths, bool keepRange);
+    // The document of a run: the bound one for a null path, else a new one on the file (null
+    // when it does not open), given to the caller through `opened`.
+    PDFColMatch* OpenColorRunDocument(const char* path, PageRange& range, bool keepRange,
+                                      std::unique_ptr<PDFColMatch>& opened);
+    // The colour usage and profile list of the bound document's selection anew.
+    bool Rescan(bool quiet);
+    // One line about the document's output intent.
+    void ReportOutputIntent();
+    // The process-wide processing log: opened with the model's log settings (switching the
+    // write-log preference on), and closed (switching it off).
+    bool OpenLog();
+    bool CloseLog();
+    static PDFLog* ProcessLog();
+    // Deletes the log at unload.
+    static void ReleaseProcessLog();
+    // "<set text>: <name>" of the log's start line; an empty name is the "none" text.
+    static std::string FormatSetNameForLog(const std::string& setName, FPStringTable* table);
 
     // The name of a colour-space kind (PDFCSpace::Kind); Indexed and unknown kinds are
     // "undefined". UTF-8; empty without a table.
@@ -22,4 +113,36 @@ public:
     static std::string GetColorSpaceUsageText(PDFCSpace& space, FPStringTable* textTable);
     // The name of a page-object kind of the colour statistics (0 graphics to 11 unknown).
     static std::string GetObjectKindText(int kind, FPStringTable* textTable);
+
+    CmmPara* paraSet() const { return paraSet_.get(); }
+    CMMColInfo* colorInfo() const { return colorInfo_.get(); }
+    SelectionHistory* history() const { return history_.get(); }
+    SColTable* spotTable() const { return spotTable_.get(); }
+    std::vector<ProfileEntry>& profiles() { return profiles_; }
+    const std::vector<ProfileEntry>& profiles() const { return profiles_; }
+
+    int32_t displayMode = kDisplayPercentTenths;
+    bool dotAreaLimit = false;
+    double pickX = 0;
+    double pickY = 0;
+
+private:
+    // The set file at path read with the profile folder; null when it is no set.
+    static std::unique_ptr<CmmPara> readSetFile(const std::string& path, const char* folder);
+    // Writes the current set to path (JSON for ".json" in any case, else a key file).
+    bool writeSetFile(const std::string& path) const;
+    // Steps after a set changed: the spot table and the colour information follow it.
+    void followSet();
+    void rebuildProfileList();
+    // The messages of the run context's collector, with an emptied list first.
+    void showMessagesCleared() { ShowMessages(true, -1); }
+
+    std::unique_ptr<PDFColMatch> tool_;
+    std::unique_ptr<CMMColInfo> colorInfo_;
+    std::unique_ptr<SelectionHistory> history_;
+    std::unique_ptr<CmmPara> paraSet_;
+    std::unique_ptr<SColTable> spotTable_;
+    std::vector<ProfileEntry> profiles_;
+    // The name of the set paraSet_ was read from or written to ("" for the default set).
+    std::string loadedName_;
 };

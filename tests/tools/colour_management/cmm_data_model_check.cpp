@@ -1,0 +1,455 @@
+// The colour-management model: its preferences, the current set and its fall-backs, set files
+// read and written as key files and as JSON (Python's json reads them), unreadable and
+// unwritable sets, the spot table and the profile list of bound documents, runs over the bound
+// document (compared with `fphost batch` by qpdf) and over file lists, and the processing log.
+// Documents come from colour_docs.py, cairo and Ghostscript; profiles from the build and Debian.
+#include "tools/colour_management/cmm_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/config_file.h"
+#include "base/fp_string_table.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/pdf_log.h"
+#include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_run_context.h"
+
+namespace fs = std::filesystem;
+using settingstest::HostView;
+using settingstest::Settings;
+
+namespace {
+
+class CmmRecordingList : public ReportList {
+public:
+    int AddNarrowText(int level, const char* text, bool) override {
+        lines.push_back(std::to_string(level) + " " + text);
+        return 1;
+    }
+    int AddText(int level, const wchar_t* text, bool) override {
+        std::string narrow;
+        for (const wchar_t* c = text; *c; ++c)
+            narrow += *c < 128 ? static_cast<char>(*c) : '?';
+        lines.push_back(std::to_string(level) + " " + narrow);
+        return 1;
+    }
+    void Clear() override { lines.clear(); }
+    int count(const std::string& line) const {
+        int n = 0;
+        for (const std::string& l : lines)
+            n += l == line ? 1 : 0;
+        return n;
+    }
+    std::string all() const {
+        std::string out;
+        for (const std::string& l : lines)
+            out += l + "\n";
+        return out;
+    }
+    std::vector<std::string> lines;
+};
+
+FPStringTable* cmmModelEnglish() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+fs::path cmmBuiltProfiles() {
+    return fptest::binaryDir() / "plug_ins" / "profiles";
+}
+
+// Settings whose profile folder is the build's, plus more lines.
+std::string cmmSettingsText(const std::string& more = std::string()) {
+    return "CMM_ICC=" + cmmBuiltProfiles().string() + "/\n" + more;
+}
+
+fs::path cmmSets(const Settings& s) {
+    return s.user() / "ColorSets";
+}
+
+// The shipped "Standard EURO" in the user's set folder, optionally with changed lines.
+void cmmCopyEuro(const Settings& s, const std::string& name = "Standard EURO",
+                 const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    std::string text =
+        fptest::readFile(fptest::binaryDir() / "plug_ins" / "ColorManagement" / "Standard EURO");
+    for (const auto& [from, to] : changes) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    fs::create_directories(cmmSets(s));
+    fptest::writeFile(cmmSets(s) / name, text);
+}
+
+fs::path cmmColourDoc(const fptest::TempDir& dir, const std::string& kind) {
+    const fs::path out = dir / (kind + ".pdf");
+    const auto r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/tools/colour_management/colour_docs.py").string(), kind,
+         out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return out;
+}
+
+// A Ghostscript page of RGB, gray and CMYK fills and an RGB image.
+fs::path cmmGhostscriptDoc(const fptest::TempDir& dir) {
+    const fs::path ps = dir / "art.ps";
+    fptest::writeFile(ps, "%!PS\n<< /PageSize [300 300] >> setpagedevice\n"
+                          "0.8 0.2 0.1 setrgbcolor 10 10 120 120 rectfill\n"
+                          "0.4 setgray 150 10 100 100 rectfill\n"
+                          "0.1 0.6 0 0.2 setcmykcolor 10 150 100 100 rectfill\n"
+                          "gsave 150 150 translate 100 100 scale 2 2 8 [2 0 0 2 0 0]\n"
+                          "<ff000000ff000000ffffff00> false 3 colorimage grestore showpage\n");
+    const fs::path out = dir / "gs.pdf";
+    const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                       "-sDEVICE=pdfwrite", "-sOutputFile=" + out.string(),
+                                       ps.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return out;
+}
+
+// qpdf's JSON of the file after --qdf, without what two writers of the same conversion name
+// differently: IDs, dates, the producer, and the colour-control notes with their titles.
+const char* const kCmmNormalise = R"(
+import sys, json, subprocess, tempfile, os
+def load(path):
+    fd, qdf = tempfile.mkstemp(suffix='.pdf'); os.close(fd)
+    subprocess.run(['qpdf', '--qdf', '--object-streams=disable', '--remove-unreferenced-resources=no',
+                    path, qdf], check=False)
+    out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', qdf], capture_output=True, text=True).stdout
+    os.remove(qdf)
+    return json.loads(out)['qpdf'][1]
+def clean(objs):
+    drop = {'/ID', '/CreationDate', '/ModDate', '/Producer', '/Creator', '/Annots', '/M', '/T',
+            '/Contents_note', '/NM'}
+    def walk(v):
+        if isinstance(v, dict):
+            return {k: walk(x) for k, x in v.items() if k not in drop}
+        if isinstance(v, list):
+            return [walk(x) for x in v]
+        return v
+    kept = {}
+    for k, v in objs.items():
+        if k == 'trailer':
+            kept[k] = walk(v)
+            continue
+        d = v.get('value', v.get('stream', {}).get('dict'))
+        if isinstance(d, dict) and d.get('/Type') == '/Annot':
+            continue
+        if isinstance(d, dict) and ('/Subtype' in d and d.get('/Subtype') in ('/Text', '/FreeText', '/Popup')):
+            continue
+        kept[k] = walk(v)
+    return kept
+a = clean(load(sys.argv[1])); b = clean(load(sys.argv[2]))
+if a == b:
+    print('same')
+else:
+    for k in sorted(set(a) | set(b)):
+        if a.get(k) != b.get(k):
+            print(k, json.dumps(a.get(k))[:300], '<>', json.dumps(b.get(k))[:300])
+)";
+
+} // namespace
+
+TEST(CmmDataModel, PreferencesAreReadWithTheirDefaultsAndWrittenAtDetach) {
+    fptest::TempDir logs;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool logOn;
+        int days;
+        bool a4;
+        bool annotations;
+        int display;
+        bool dotArea;
+        bool ownLogFolder;
+    };
+    const Case cases[] = {
+        {"defaults", "", false, 10, true, false, 0, false, false},
+        {"all given",
+         "CMM_WRITELOG=1\nCMM_DAYS=7\nCMM_PAPER=0\nCMM_ANNOT=3\nCMM_DISPLAY_VAL=2\n"
+         "CMM_DOTAREA=5\nCMM_LOGDIR=" + logs.path().string() + "\n",
+         true, 7, false, true, 2, true, true},
+        {"no numbers and a missing folder",
+         "CMM_WRITELOG=yes\nCMM_DAYS=many\nCMM_PAPER=\nCMM_DISPLAY_VAL=x1\n"
+         "CMM_LOGDIR=/nonexistent/cmm/logs\n",
+         false, 10, true, false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings(c.text);
+        CmmData model;
+        EXPECT_EQ(model.logOn, c.logOn);
+        EXPECT_EQ(model.logDays, c.days);
+        EXPECT_EQ(model.paperA4, c.a4);
+        EXPECT_EQ(model.annotations, c.annotations);
+        EXPECT_EQ(model.displayMode, c.display);
+        EXPECT_EQ(model.dotAreaLimit, c.dotArea);
+        EXPECT_EQ(model.logFolder, c.ownLogFolder ? logs.path().string()
+                                                  : (settings.user() / "Logs/").string());
+        // An empty set folder: no current set, and none is written.
+        EXPECT_TRUE(fs::is_directory(cmmSets(settings)));
+        EXPECT_EQ(model.GetCurrentSetName(), "");
+        model.DetachDocument();
+        EXPECT_EQ(Settings::value("CMM_SET"), "<missing>");
+        EXPECT_EQ(Settings::value("CMM_WRITELOG"), c.logOn ? "1" : "0");
+        EXPECT_EQ(Settings::value("CMM_DAYS"), std::to_string(c.days));
+        EXPECT_EQ(Settings::value("CMM_PAPER"), c.a4 ? "1" : "0");
+        EXPECT_EQ(Settings::value("CMM_ANNOT"), c.annotations ? "1" : "0");
+        EXPECT_EQ(Settings::value("CMM_DISPLAY_VAL"), std::to_string(c.display));
+        EXPECT_EQ(Settings::value("CMM_DOTAREA"), c.dotArea ? "1" : "0");
+        EXPECT_EQ(Settings::value("CMM_LOGDIR"), model.logFolder);
+    }
+}
+
+TEST(CmmDataModel, TheCurrentSetFallsBackToTheStandardSetsThenTheMiddleOfTheList) {
+    struct Case {
+        std::vector<std::string> files;
+        const char* stored; // null: no "CMM_SET"
+        const char* current;
+    };
+    const Case cases[] = {
+        {{"A", "B", "C"}, "B", "B"},
+        {{"A", "B", "C"}, "b", "B"}, // the stored name is compared exactly: middle of the list
+        {{"A", "PDFX-3", "Standard ISO Coated"}, "Gone", "Standard ISO Coated"},
+        {{"A", "PDFX-3", "Z"}, nullptr, "PDFX-3"},
+        {{"a", "B", "c", "D"}, nullptr, "c"},
+        {{"only"}, nullptr, "only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        Settings settings(c.stored ? std::string("CMM_SET=") + c.stored + "\n" : std::string());
+        fs::create_directories(cmmSets(settings));
+        for (const std::string& f : c.files)
+            fptest::writeFile(cmmSets(settings) / f, "CMM_VERS=1\n");
+        CmmData model;
+        EXPECT_EQ(model.GetCurrentSetName(), c.current);
+        model.WriteSettings();
+        EXPECT_EQ(Settings::value("CMM_SET"), c.current);
+    }
+}
+
+TEST(CmmDataModel, BuiltInNamesIgnoreCaseButNotAnExtension) {
+    Settings settings;
+    CmmData model;
+    struct Case {
+        const char* name;
+        bool builtIn;
+    } cases[] = {{"Standard US Coated", true},     {"standard iso coated", true},
+                 {"STANDARD ISO UNCOATED", true},  {"pdfx-3", true},
+                 {"ConvertToGray", true},          {"ConvertToGray.json", false},
+                 {"Standard EURO", false},         {"PDFX-3 ", false},
+                 {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(model.IsBuiltInSet(c.name), c.builtIn) << c.name;
+    // No current set: the null name is not built in.
+    EXPECT_FALSE(model.IsBuiltInSet(nullptr));
+    fptest::writeFile(cmmSets(settings) / "PDFX-3", "CMM_VERS=1\n");
+    CmmData listed;
+    EXPECT_TRUE(listed.IsBuiltInSet(nullptr));
+}
+
+TEST(CmmDataModel, SetsAreWrittenAsKeyFilesOrJsonAndReadBackUnchanged) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    model.AttachDocument(&run, nullptr); // no view: the current set is loaded all the same
+    ASSERT_EQ(model.GetCurrentSetName(), "Standard EURO");
+    ASSERT_NE(model.paraSet(), nullptr);
+    EXPECT_EQ(list.all().find("2 "), std::string::npos) << list.all();
+    EXPECT_STREQ(model.paraSet()->profileNameOf(CmmPara::kOutput), "FOGRA39_coated.icc");
+    model.paraSet()->blackLimit = 9000;
+    model.paraSet()->intent[CmmPara::kKindRGB] = 3;
+    const CmmPara edited = *model.paraSet();
+    struct Case {
+        const char* name;
+        bool json;
+    } cases[] = {{"Mine", false}, {"Mine.json", true}, {"Upper.JSON", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(model.SelectSetByName(c.name));
+        EXPECT_EQ(model.GetCurrentSetName(), c.name);
+        const fs::path file = cmmSets(settings) / c.name;
+        const std::string first = fptest::readFile(file);
+        if (c.json) {
+            EXPECT_EQ(settingstest::runPython(
+                          "import sys, json\nd = json.load(open(sys.argv[1]))\nprint('ColorMatch' in d)\n",
+                          {file.string()}),
+                      "True\n");
+        } else {
+            EXPECT_NE(first.find("BLACKLM=9000"), std::string::npos) << first;
+        }
+        // Read back: the same values; written again: the same bytes.
+        ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+        EXPECT_FALSE(model.paraSet()->isEqual(edited));
+        ASSERT_TRUE(model.SelectSet(model.FindSet(c.name)));
+        EXPECT_TRUE(model.paraSet()->isEqual(edited));
+        fs::remove(file);
+        ASSERT_TRUE(model.SelectSetByName(nullptr));
+        EXPECT_EQ(fptest::readFile(file), first);
+    }
+    model.DetachDocument();
+    EXPECT_EQ(Settings::value("CMM_SET"), "Upper.JSON");
+}
+
+TEST(CmmDataModel, UnreadableSetsKeepTheSetInMemoryAndMissingProfilesAreNamed) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    cmmCopyEuro(settings, "No Profile", {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=gone.icc"}});
+    fptest::writeFile(cmmSets(settings) / "Broken.json", "{ \"ColorMatch\": [ oops");
+    fptest::writeFile(cmmSets(settings) / "Other version", "CMM_VERS=99\n");
+    fptest::writeFile(cmmSets(settings) / "Empty.json", "");
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+    model.AttachDocument(&run, nullptr);
+    const CmmPara euro = *model.paraSet();
+    for (const char* name : {"Broken.json", "Other version", "Empty.json"}) {
+        SCOPED_TRACE(name);
+        list.lines.clear();
+        EXPECT_FALSE(model.SelectSet(model.FindSet(name)));
+        // The name shown is the set in use.
+        EXPECT_EQ(model.GetCurrentSetName(), "Standard EURO");
+        EXPECT_TRUE(model.paraSet()->isEqual(euro));
+        EXPECT_NE(list.all().find(std::string("could not be read: ") + name), std::string::npos)
+            << list.all();
+    }
+    // A set naming a profile the folder does not hold is loaded, and the file is named.
+    const int gone = model.FindSet("No Profile");
+    list.lines.clear();
+    ASSERT_TRUE(model.SelectSet(gone));
+    EXPECT_EQ(model.GetCurrentSetName(), "No Profile");
+    const std::string missing = (cmmBuiltProfiles() / "gone.icc").string();
+    EXPECT_EQ(list.lines.size(), 1u) << list.all();
+    EXPECT_NE(list.all().find("2 "), std::string::npos) << list.all();
+    EXPECT_NE(list.all().find(missing), std::string::npos) << list.all();
+    // A first selection that fails leaves a default set.
+    CmmData fresh;
+    fresh.AttachDocument(&run, nullptr);
+    EXPECT_FALSE(fresh.SelectSet(fresh.FindSet("Broken.json")));
+    ASSERT_NE(fresh.paraSet(), nullptr);
+    fresh.DetachDocument();
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, ASetThatCannotBeWrittenIsReportedWithItsPath) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    // A folder where the file should go.
+    fs::create_directories(cmmSets(settings) / "Blocked.json");
+    fs::create_directories(cmmSets(settings) / "Blocked");
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    model.AttachDocument(&run, nullptr);
+    const CmmPara before = *model.paraSet();
+    for (const char* name : {"Blocked.json", "Blocked"}) {
+        SCOPED_TRACE(name);
+        list.lines.clear();
+        EXPECT_FALSE(model.SelectSetByName(name));
+        EXPECT_NE(list.all().find((cmmSets(settings) / name).string()), std::string::npos)
+            << list.all();
+        EXPECT_TRUE(model.paraSet()->isEqual(before));
+    }
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, CopiesCompareEqualUntilAColourSettingDiffers) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    ToolRunContext run(cmmModelEnglish());
+    CmmData model;
+    model.AttachDocument(&run, nullptr);
+    std::unique_ptr<DialogData> clone(model.Clone());
+    EXPECT_TRUE(model.IsEqual(*clone));
+    model.displayMode = 1;
+    EXPECT_FALSE(model.IsEqual(*clone));
+    model.displayMode = 0;
+    model.dotAreaLimit = true;
+    EXPECT_FALSE(model.IsEqual(*clone));
+    model.dotAreaLimit = false;
+    model.paraSet()->ignoreRGB = !model.paraSet()->ignoreRGB;
+    EXPECT_FALSE(model.IsEqual(*clone));
+    // The editor's undo.
+    model.CopyFrom(static_cast<const CmmData&>(*clone));
+    EXPECT_TRUE(model.IsEqual(*clone));
+    EXPECT_EQ(model._refCount, 1);
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    struct Case {
+        const char* what;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"families", cmmColourDoc(dir, "families")},
+        {"spots", cmmColourDoc(dir, "spots")},
+        {"cairo", cmmColourDoc(dir, "cairo")},
+        {"reportlab", cmmColourDoc(dir, "reportlab")},
+        {"ghostscript", cmmGhostscriptDoc(dir)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings(cmmSettingsText("CMM_ANNOT=1\n"));
+        cmmCopyEuro(settings);
+        // The settings file on disk for `fphost batch`; read again for the model.
+        WriteSettings();
+        ReadSettings("Folioprep21.prefs");
+        const fs::path panelOut = dir / (std::string(c.what) + "-panel.pdf");
+        {
+            HostView view(c.file);
+            ASSERT_NE(view.view(), nullptr);
+            ToolRunContext run(cmmModelEnglish());
+            CmmRecordingList list;
+            run.reportList = &list;
+            CmmData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+            ASSERT_EQ(model.GetCurrentSetName(), "Standard EURO");
+            model.SetPageRangeMode(PageRange::kPageList);
+            ASSERT_EQ(model.pageRange().count(), model.GetNumPages());
+            EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+            view.saveCopy(panelOut);
+            model.DetachDocument();
+        }
+        const fs::path params = dir / "params.txt";
+        std::ofstream(params) << "ColMSet = \"Standard EURO\"\n";
+        const fs::path out = dir / (std::string(c.what) + "-batch");
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + settings.user().string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_CMM_21",
+             "--params", params.string(), "-o", out.string(), c.file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path batchOut = out / c.file.filename();
+        EXPECT_EQ(settingstest::runPython(kCmmNormalise, {panelOut.string(), batchOut.string()}),
+                  "same\n");
+        // The comparison sees conversions: the input is not what either wrote.
+        EXPECT_NE(settingstest::runPython(kCmmNormalise, {c.file.string(), batchOut.string()}),
+                  "same\n");
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    }
+}
