@@ -13,6 +13,7 @@
 #include "pdf/doc/pdf_log.h"
 #include "shell/front_document_watch.h"
 #include "tools/colour_management/cmm_data.h"
+#include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "toolui/acrobat_events.h"
@@ -79,6 +80,8 @@ public:
         hooks.describe = &describeSet;
         hooks.start = &startRun;
         hooks.end = &endRun;
+        // The sequence's settings dialog of the command: its parameter set.
+        hooks.dialog = &ShowCmmBatchDialog;
         // The command's title names the tool as the tool palette and the menu do.
         const std::string feature = AppText("IDS_LIC_CMM_KRVS");
         colourMatching_ =
@@ -92,6 +95,7 @@ public:
         const std::string colourSet =
             env->ConfigFolder().empty() ? std::string() : env->ConfigFolder() + "TrapColSet";
         BatchHooks trapHooks = hooks;
+        trapHooks.dialog = nullptr;
         trapHooks.describe = &describeTrapRecord;
         trapHooks.start = &startTrapRun;
         trapping_ = createTrapBatchCommand(temp_.c_str(), userSets.c_str(), shipped.c_str(),

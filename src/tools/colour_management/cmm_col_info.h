@@ -127,6 +127,12 @@ public:
     bool isImageSelected() const;
     bool canConvertSelected() const;
     PDFImageInfo* getSelectedImageInfo() const;
+    // The picked image XObject or shading object (null otherwise) and the picked layer's box
+    // in points; false without either.
+    bool selectedObject(CosObj* object, bool* isImage) const {
+        return selectedResource(object, isImage);
+    }
+    bool selectedBox(double rect[4]) const;
     void drawSelection(AVPageView pageView, int32_t drawingMode, bool boxOnly);
     void invalidateSelection(AVPageView pageView, bool redrawNow);
 

@@ -593,6 +593,10 @@ bool CMMColInfo::recompressSelected(int32_t method, int32_t quality, bool notify
     return true;
 }
 
+bool CMMColInfo::selectedBox(double rect[4]) const {
+    return selected_ && layerBoxInPoints(*selected_, rect);
+}
+
 // ---- drawing ----
 
 void CMMColInfo::drawSelection(AVPageView pageView, int32_t, bool boxOnly) {

@@ -151,7 +151,7 @@ PDFTool* CmmData::GetPDFTool() const {
     return tool_.get();
 }
 
-std::unique_ptr<CmmPara> CmmData::readSetFile(const std::string& path, const char* folder) {
+std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return nullptr;
@@ -196,7 +196,7 @@ bool CmmData::SelectSet(int index) {
     const std::string folder = GetICCProfileFolder();
     if (currentSet_ >= 0 && currentSet_ < count) {
         name = setNames_[static_cast<size_t>(currentSet_)];
-        read = readSetFile(GetSettingsPath(), folder.c_str());
+        read = ReadSetFile(GetSettingsPath(), folder.c_str());
     }
     const bool loaded = read != nullptr;
     if (loaded) {

@@ -23,6 +23,7 @@ class FPStringTable;
 class PDFColMatch;
 class PDFCSpace;
 class PDFLog;
+class SColTable;
 class SelectionHistory;
 
 class CmmData : public DialogData {
@@ -105,6 +106,35 @@ public:
     // "<set text>: <name>" of the log's start line; an empty name is the "none" text.
     static std::string FormatSetNameForLog(const std::string& setName, FPStringTable* table);
 
+    // --- single objects and embedded profiles (cmm_data_objects.cpp) ---
+    // Picks the object under a page-view click (device point); modifier bit 4 looks below the
+    // object picked already.
+    void PickAt(int x, int y, int modifiers);
+    // The changes of the picked object, each recorded for undo: converted with the current
+    // set, its Indexed colour table converted, given the profile file (none: its device
+    // space), recompressed (kind as the compression dialog's, quality stored as "JPEGQ").
+    bool ConvertPickedObject();
+    bool ConvertIndexedImage();
+    bool SetPickedObjectProfile(const char* path);
+    bool SetImageCompression(int kind, int quality);
+    bool CanUndoObjectChange() const;
+    bool CanRedoObjectChange() const;
+    bool UndoObjectChange();
+    bool RedoObjectChange();
+    // New tables the caller deletes: the inks of the scanned pages (outputs Separate, sorted),
+    // and the inks a conversion with the current set leaves of them.
+    SColTable* GetUsedInks() const;
+    SColTable* GetOutputInks(const SColTable* inks) const;
+    // The embedded profiles whose entries are selected: replaced by a profile file, removed
+    // (their spaces become the alternates), the first one written to a file.
+    bool ReplaceSelectedProfiles(const char* path);
+    bool RemoveSelectedProfiles();
+    bool ExportSelectedProfile(const char* path);
+    // Whether a profile file fits a set's slot of the kind (PDFCSpace numbering; 12 any: the
+    // target); null when it does, else the text key of what is wrong.
+    const char* CheckProfile(const char* path, int wantedKind, bool* isDeviceLink) const;
+    static std::string GetProfileDescription(const char* path);
+
     // The name of a colour-space kind (PDFCSpace::Kind); Indexed and unknown kinds are
     // "undefined". UTF-8; empty without a table.
     static std::string GetColorSpaceTypeText(int type, FPStringTable* textTable);
@@ -113,6 +143,14 @@ public:
     static std::string GetColorSpaceUsageText(PDFCSpace& space, FPStringTable* textTable);
     // The name of a page-object kind of the colour statistics (0 graphics to 11 unknown).
     static std::string GetObjectKindText(int kind, FPStringTable* textTable);
+
+    // A set file read with the profile folder: JSON for a name ending in ".json" (in any
+    // case), else (or when that is no JSON set) a key file that names its version; null when
+    // it is no set.
+    static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const char* folder);
+
+    // The run context's text table, else the application's.
+    FPStringTable* textTable() const;
 
     CmmPara* paraSet() const { return paraSet_.get(); }
     CMMColInfo* colorInfo() const { return colorInfo_.get(); }
@@ -127,8 +165,17 @@ public:
     double pickY = 0;
 
 private:
-    // The set file at path read with the profile folder; null when it is no set.
-    static std::unique_ptr<CmmPara> readSetFile(const std::string& path, const char* folder);
+    // The picked object before a change: its object, its /ColorSpace and its box in points.
+    struct ObjectState {
+        CosObj object{};
+        CosObj colorSpace{};
+        double rect[4] = {0, 0, 0, 0};
+    };
+    // False (nothing to change) when the run check fails or nothing is picked.
+    bool beginObjectChange(ObjectState& before);
+    void endObjectChange(const ObjectState& before, const char* category);
+    std::vector<int16_t> selectedProfileFlags() const;
+    bool changeSelectedProfiles(const char* path, bool replace);
     // Writes the current set to path (JSON for ".json" in any case, else a key file).
     bool writeSetFile(const std::string& path) const;
     // Steps after a set changed: the spot table and the colour information follow it.

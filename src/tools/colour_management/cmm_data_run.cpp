@@ -74,6 +74,11 @@ void cmmCollectSpots(PDFTool& document, ColorBookList* books, int32_t first, int
 
 } // namespace
 
+FPStringTable* CmmData::textTable() const {
+    FPStringTable* table = contextTable();
+    return table ? table : GetStringTable();
+}
+
 void CmmData::UpdateSpotTable() {
     if (!tool_ || !paraSet_ || !paraSet_->spotMap) {
         spotTable_.reset();
@@ -153,7 +158,7 @@ void CmmData::DetachDocument() {
 void CmmData::ReportOutputIntent() {
     if (!context_ || !tool_ || !context_->reportList)
         return;
-    FPStringTable* table = context_->stringTable();
+    FPStringTable* table = textTable();
     std::string line = cmmRunText(table, "IDS_CMM_OutIntents") + ": ";
     // The profile goes to a scratch file of its own, only to read its description.
     std::string scratch = DBG::tempFolder();
@@ -177,7 +182,7 @@ void CmmData::rebuildProfileList() {
     profiles_.clear();
     if (!colorInfo_)
         return;
-    FPStringTable* table = contextTable();
+    FPStringTable* table = textTable();
     PDFCSpaceSet& spaces = colorInfo_->profileSpaces();
     profiles_.reserve(static_cast<size_t>(spaces.count()));
     for (int i = 0; i < spaces.count(); ++i) {
@@ -268,7 +273,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
         OpenLog();
     PDFLog* log = g_cmmProcessLog.get();
     if (log && document) {
-        const std::string start = FormatSetNameForLog(GetCurrentSetName(), contextTable());
+        const std::string start = FormatSetNameForLog(GetCurrentSetName(), textTable());
         log->writeStart(document->getPDDoc(), start.c_str());
     }
     if (context_)

@@ -4,11 +4,11 @@
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
-#include "base/config_file.h"
 #include "base/file_path.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/doc/pdf_col_match.h"
+#include "tools/colour_management/cmm_data.h"
 
 namespace {
 
@@ -169,13 +169,11 @@ bool PDFBatchColM::loadSet(AVCommand command) {
     bool ok = false;
     std::string path, profiles;
     if (findSet(name, path, profiles)) {
-        ConfigFile file;
-        if (file.Read(path.c_str()) == ConfigFile::kOk) {
-            auto set = std::make_unique<CmmPara>(file, &ok, profiles.c_str());
-            if (ok) {
-                set_ = std::move(set);
-                loadedProfileFolder_ = profiles;
-            }
+        // Read as the tool reads it, so that a set saved as JSON converts here as well.
+        if (auto set = CmmData::ReadSetFile(path, profiles.c_str())) {
+            set_ = std::move(set);
+            loadedProfileFolder_ = profiles;
+            ok = true;
         }
     }
     if (!ok) {

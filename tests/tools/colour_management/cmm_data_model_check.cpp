@@ -124,46 +124,12 @@ fs::path cmmGhostscriptDoc(const fptest::TempDir& dir) {
     return out;
 }
 
-// qpdf's JSON of the file after --qdf, without what two writers of the same conversion name
-// differently: IDs, dates, the producer, and the colour-control notes with their titles.
-const char* const kCmmNormalise = R"(
-import sys, json, subprocess, tempfile, os
-def load(path):
-    fd, qdf = tempfile.mkstemp(suffix='.pdf'); os.close(fd)
-    subprocess.run(['qpdf', '--qdf', '--object-streams=disable', '--remove-unreferenced-resources=no',
-                    path, qdf], check=False)
-    out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', qdf], capture_output=True, text=True).stdout
-    os.remove(qdf)
-    return json.loads(out)['qpdf'][1]
-def clean(objs):
-    drop = {'/ID', '/CreationDate', '/ModDate', '/Producer', '/Creator', '/Annots', '/M', '/T',
-            '/Contents_note', '/NM'}
-    def walk(v):
-        if isinstance(v, dict):
-            return {k: walk(x) for k, x in v.items() if k not in drop}
-        if isinstance(v, list):
-            return [walk(x) for x in v]
-        return v
-    kept = {}
-    for k, v in objs.items():
-        if k == 'trailer':
-            kept[k] = walk(v)
-            continue
-        d = v.get('value', v.get('stream', {}).get('dict'))
-        if isinstance(d, dict) and d.get('/Type') == '/Annot':
-            continue
-        if isinstance(d, dict) and ('/Subtype' in d and d.get('/Subtype') in ('/Text', '/FreeText', '/Popup')):
-            continue
-        kept[k] = walk(v)
-    return kept
-a = clean(load(sys.argv[1])); b = clean(load(sys.argv[2]))
-if a == b:
-    print('same')
-else:
-    for k in sorted(set(a) | set(b)):
-        if a.get(k) != b.get(k):
-            print(k, json.dumps(a.get(k))[:300], '<>', json.dumps(b.get(k))[:300])
-)";
+// The objects of two conversions compared without what their writers name differently.
+std::string cmmSameConversion(const fs::path& first, const fs::path& second) {
+    return settingstest::runPython(
+        fptest::readFile(fptest::sourceDir() / "tests/tools/colour_management/same_conversion.py"),
+        {first.string(), second.string()});
+}
 
 } // namespace
 
@@ -445,10 +411,10 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
              "--params", params.string(), "-o", out.string(), c.file.string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path batchOut = out / c.file.filename();
-        EXPECT_EQ(settingstest::runPython(kCmmNormalise, {panelOut.string(), batchOut.string()}),
+        EXPECT_EQ(cmmSameConversion(panelOut, batchOut),
                   "same\n");
         // The comparison sees conversions: the input is not what either wrote.
-        EXPECT_NE(settingstest::runPython(kCmmNormalise, {c.file.string(), batchOut.string()}),
+        EXPECT_NE(cmmSameConversion(c.file, batchOut),
                   "same\n");
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
     }

@@ -1,0 +1,317 @@
+// The colour-management model's single-object operations (picking, converting, tagging with a
+// profile, recompressing, undo and redo), the inks before and after a conversion, and the
+// operations on the document's embedded ICC profiles and on profile files.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "base/any_info.h"
+#include "base/config_file.h"
+#include "color/cmm_hdl.h"
+#include "color/cmm_para.h"
+#include "color/profile_inspection.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/selection_history.h"
+#include "tools/colour_management/cmm_col_info.h"
+#include "tools/colour_management/cmm_data.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_run_context.h"
+
+namespace {
+
+constexpr uint16_t kCmmConvertedImages = 1004;
+constexpr uint16_t kCmmConvertedObjects = 1005;
+constexpr double kCmmInkThreshold = 0.001;
+
+// The /ColorSpace entry of an image stream's dictionary or a shading dictionary.
+CosObj cmmColorSpaceOf(CosObj object) {
+    CosObj result = CosNewNull();
+    DURING
+    CosObj dict = CosObjGetType(object) == CosStream ? CosStreamDict(object) : object;
+    if (CosObjGetType(dict) == CosDict)
+        result = CosDictGet(dict, ASAtomFromString("ColorSpace"));
+    HANDLER
+    result = CosNewNull();
+    END_HANDLER
+    return result;
+}
+
+} // namespace
+
+void CmmData::PickAt(int x, int y, int modifiers) {
+    DeviceToPage(x, y, pickX, pickY);
+    if (colorInfo_)
+        colorInfo_->selectObjectAt(range_.current(), pickX, pickY, (modifiers & 4) != 0);
+    ShowMessages(true, -1);
+}
+
+bool CmmData::beginObjectChange(ObjectState& before) {
+    if (!CheckRun() || !colorInfo_ || !colorInfo_->selected())
+        return false;
+    bool image = false;
+    colorInfo_->selectedObject(&before.object, &image);
+    before.colorSpace = cmmColorSpaceOf(before.object);
+    if (!colorInfo_->selectedBox(before.rect))
+        before.rect[0] = before.rect[1] = before.rect[2] = before.rect[3] = 0;
+    return true;
+}
+
+void CmmData::endObjectChange(const ObjectState& before, const char* category) {
+    if (!history_ || !colorInfo_ || !colorInfo_->selected())
+        return;
+    CosObj after = CosNewNull();
+    bool image = false;
+    colorInfo_->selectedObject(&after, &image);
+    history_->push(before.object, before.colorSpace, after, cmmColorSpaceOf(after),
+                   ASAtomFromString(category), before.rect);
+}
+
+bool CmmData::ConvertPickedObject() {
+    ObjectState before;
+    if (!beginObjectChange(before)) {
+        ShowMessages(true, -1);
+        return false;
+    }
+    bool image = false;
+    CosObj object = CosNewNull();
+    colorInfo_->selectedObject(&object, &image);
+    const bool ok = colorInfo_->convertSelected(true);
+    if (ok) {
+        endObjectChange(before, image ? "XObject" : "Shading");
+        InvalidatePageRect(before.rect, 10);
+        if (context_)
+            context_->info()->addMessage(kInfoInformation, image ? kCmmConvertedImages
+                                                          : kCmmConvertedObjects,
+                                         "1", false);
+    }
+    ShowMessages(true, -1);
+    return ok;
+}
+
+bool CmmData::ConvertIndexedImage() {
+    ObjectState before;
+    if (!beginObjectChange(before))
+        return false;
+    const bool ok = colorInfo_->expandIndexedSelected();
+    if (ok) {
+        endObjectChange(before, "XObject");
+        if (context_) {
+            context_->ClearMessageList();
+            if (context_->reportList)
+                context_->reportList->AddNarrowText(kReportResult,
+                                                    "IDS_STAT_INDEXED_IMA_HAS_CONVERTED", false);
+        }
+    }
+    return ok;
+}
+
+bool CmmData::SetPickedObjectProfile(const char* path) {
+    ObjectState before;
+    if (!beginObjectChange(before))
+        return false;
+    const bool ok = colorInfo_->assignProfile(path && *path ? path : nullptr);
+    if (ok)
+        endObjectChange(before, "XObject");
+    return ok;
+}
+
+bool CmmData::SetImageCompression(int kind, int quality) {
+    // The quality is the user's choice for the next time as well, whatever happens here.
+    if (ConfigFile* settings = GlobalSettings())
+        settings->SetLong("JPEGQ", quality);
+    ObjectState before;
+    if (!beginObjectChange(before))
+        return false;
+    const bool ok = colorInfo_->recompressSelected(kind, quality, true);
+    if (ok) {
+        endObjectChange(before, "XObject");
+        if (kind == 2 || (kind == 5 && quality < 100)) {
+            double rect[4];
+            if (colorInfo_->selectedBox(rect))
+                InvalidatePageRect(rect, 10);
+        }
+        if (context_) {
+            context_->ClearMessageList();
+            if (context_->reportList)
+                context_->reportList->AddNarrowText(kReportResult,
+                                                    "IDS_STAT_FILTER_IMA_HAS_CHANGED", false);
+        }
+    }
+    return ok;
+}
+
+bool CmmData::CanUndoObjectChange() const {
+    return history_ && history_->canUndo();
+}
+
+bool CmmData::CanRedoObjectChange() const {
+    return history_ && history_->canRedo();
+}
+
+bool CmmData::UndoObjectChange() {
+    if (!history_ || !pageView_)
+        return false;
+    const bool ok = history_->undo(pageView_);
+    // The parsed page no longer shows what the document holds.
+    if (ok && colorInfo_)
+        colorInfo_->releasePageModel();
+    return ok;
+}
+
+bool CmmData::RedoObjectChange() {
+    if (!history_ || !pageView_)
+        return false;
+    const bool ok = history_->redo(pageView_);
+    if (ok && colorInfo_)
+        colorInfo_->releasePageModel();
+    return ok;
+}
+
+SColTable* CmmData::GetUsedInks() const {
+    if (!colorInfo_)
+        return nullptr;
+    SColTable* inks = colorInfo_->makeUsedInkTable(nullptr);
+    if (!inks)
+        return nullptr;
+    inks->setAllOutputs(kOutputSeparate);
+    inks->sort();
+    return inks;
+}
+
+SColTable* CmmData::GetOutputInks(const SColTable* inks) const {
+    if (!inks)
+        return nullptr;
+    auto* out = new SColTable(20);
+    const CmmPara* set = paraSet_.get();
+    const int target = set ? set->targetCS : 0;
+    if (set && (target == 2 || target == 9)) {
+        set->addTargetInks(*out, context_ ? context_->info() : nullptr, nullptr, false, true);
+    } else {
+        bool marked[4] = {};
+        for (int i = 0; i < inks->getCount(); ++i) {
+            const SColor* ink = inks->at(i);
+            if (!ink->IsProcessColor() && !(set && set->spotMap))
+                continue;
+            double cmyk[4] = {};
+            if (!ink->getCMYK(cmyk))
+                continue;
+            for (int k = 0; k < 4; ++k)
+                marked[k] = marked[k] || cmyk[k] > kCmmInkThreshold;
+        }
+        static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int k = 0; k < 4; ++k)
+            if (marked[k] && !out->contains(kProcess[k]))
+                out->addUnique(kProcess[k], -1);
+    }
+    if (!set || !set->spotMap) {
+        SColTable spots(*inks);
+        spots.removeProcessColors();
+        out->merge(spots, false);
+    } else if (spotTable_) {
+        for (int i = 0; i < inks->getCount(); ++i) {
+            const SColor* ink = inks->at(i);
+            const SColor* mapped = ink->getName() ? spotTable_->find(ink->getName()) : nullptr;
+            if (mapped && mapped->getOutput() != kOutputProcess && !out->contains(ink->getName()))
+                out->add(const_cast<SColor*>(mapped), true);
+        }
+    }
+    return out;
+}
+
+std::vector<int16_t> CmmData::selectedProfileFlags() const {
+    std::vector<int16_t> flags(
+        colorInfo_ ? static_cast<size_t>(colorInfo_->profileSpaces().count()) : 0, 0);
+    for (const ProfileEntry& entry : profiles_)
+        if (entry.selected && entry.spaceIndex >= 0 &&
+            static_cast<size_t>(entry.spaceIndex) < flags.size())
+            flags[static_cast<size_t>(entry.spaceIndex)] = 1;
+    return flags;
+}
+
+bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
+    const bool ready = CheckRun();
+    PageRange range(0, 0);
+    GetRunPageRange(range, true);
+    if (context_)
+        context_->ClearMessageList();
+    bool ok = false;
+    if (colorInfo_ && !profiles_.empty() && ready) {
+        const std::vector<int16_t> flags = selectedProfileFlags();
+        ok = replace ? colorInfo_->replaceProfiles(range, flags, path)
+                     : colorInfo_->removeProfiles(range, flags);
+        if (ok) {
+            colorInfo_->releasePageModel();
+            Rescan(true);
+            if (history_)
+                history_->clear();
+        }
+    }
+    ShowMessages(false, -1);
+    return ok;
+}
+
+bool CmmData::ReplaceSelectedProfiles(const char* path) {
+    return changeSelectedProfiles(path, true);
+}
+
+bool CmmData::RemoveSelectedProfiles() {
+    return changeSelectedProfiles(nullptr, false);
+}
+
+bool CmmData::ExportSelectedProfile(const char* path) {
+    bool ok = false;
+    if (CheckRun() && colorInfo_ && path && *path)
+        for (const ProfileEntry& entry : profiles_)
+            if (entry.selected) {
+                ok = colorInfo_->writeProfile(entry.spaceIndex, path);
+                break;
+            }
+    ShowMessages(true, -1);
+    return ok;
+}
+
+const char* CmmData::CheckProfile(const char* path, int wantedKind, bool* isDeviceLink) const {
+    if (isDeviceLink)
+        *isDeviceLink = false;
+    std::error_code ec;
+    std::string file = path ? path : "";
+    if (file.empty() || !std::filesystem::exists(file, ec)) {
+        std::string root;
+        if (file.empty() || !paraSet_ || !paraSet_->getProfileRoot(root))
+            return "IDS_CMM_ICC_PROFILE_RD_ERR";
+        file = root + file;
+        if (!std::filesystem::exists(file, ec))
+            return "IDS_CMM_ICC_PROFILE_RD_ERR";
+    }
+    int dataSpace = 12, connection = 12;
+    bool link = false;
+    // A handle of its own: what it finds wrong is the answer, not a message of the run.
+    AnyInfo quiet;
+    CMM_Hdl probe(&quiet, "");
+    if (!probe.readProfileKinds(file.c_str(), CmmProfileBytes{}, &dataSpace, &connection, &link))
+        return "IDS_CMM_ICC_PROFILE_RD_ERR";
+    if (isDeviceLink)
+        *isDeviceLink = link;
+    if (wantedKind != 12 && wantedKind != dataSpace)
+        return "IDS_CMM_ICC_PROFILE_WRONG_TYPE";
+    if (!link && connection != 5 && connection != 11)
+        return "IDS_CMM_ICC_CONNEC_SPAC_ERR";
+    if (wantedKind == 12) {
+        if (link)
+            return "IDS_CMM_ICC_TRG_PROF_IS_DEV_LINK";
+        if (dataSpace != 0 && dataSpace != 1 && dataSpace != 2 && dataSpace != 5 &&
+            dataSpace != 9)
+            return "CMM_ICC_TRG_PROF_TYPE_NSUPP";
+    }
+    return nullptr;
+}
+
+std::string CmmData::GetProfileDescription(const char* path) {
+    char description[512] = {};
+    if (!path || !readICCProfileDesc(path, nullptr, 0, description, nullptr))
+        return std::string();
+    return description;
+}

@@ -1,0 +1,162 @@
+// The colour management tool's palette page.
+#include "tools/colour_management/dlg_cmm.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "tools/colour_management/cmm_data.h"
+#include "tools/colour_management/pnl_cmm_general.h"
+#include "tools/colour_management/pnl_cmm_pages.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeCmmPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgCmm(context, parent, container);
+}
+
+// The palette asks for its panels when it is built; colour management is tool 3.
+const bool gCmmRegistered =
+    (RegisterPalettePanelFactory(DlgCmm::kPaletteIndex, &makeCmmPanel), true);
+
+} // namespace
+
+DlgCmm::DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container)
+    : RCCmmMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    secondBook = m_notebook;
+    paletteSizer = container;
+    GetData();
+    CreatePages();
+    Layout();
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(this, 1, wxEXPAND);
+    if (container) {
+        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Show(subSizer, false, true);
+    }
+}
+
+DlgCmm::~DlgCmm() {
+    BindPageChange(false);
+    if (model_ && model_->documentView())
+        model_->DetachDocument();
+}
+
+CmmData* DlgCmm::GetData() {
+    if (!model_)
+        model_ = ObjRef<CmmData>::adopt(new CmmData());
+    return model_.get();
+}
+
+DialogData* DlgCmm::GetDialogData() {
+    return model_.get();
+}
+
+void DlgCmm::CreatePages() {
+    m_notebook->SetFont(GetDialogFont(false));
+    pages_ = new PnlCmmPages(m_notebook, GetData(), runContext, this);
+    m_notebook->AddPage(pages_, wxString::FromUTF8(AppText("IDS_STAT_PAGES")), false);
+    general_ = new PnlCmmGeneral(m_notebook, GetData(), runContext);
+    m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
+    FitNotebook();
+    // Shown, the pages measure what the toolkit really draws: the notebook follows them.
+    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitNotebook(); });
+        event.Skip();
+    });
+}
+
+void DlgCmm::FitNotebook() {
+    // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
+    wxSize least(0, 0);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{pages_, general_})
+        if (wxSizer* sizer = page->GetSizer())
+            least.IncTo(sizer->CalcMin());
+    wxSize frame(0, m_notebook->GetTabCtrlHeight());
+    if (const wxWindow* shown = m_notebook->GetCurrentPage())
+        if (shown->GetSize().y > 0)
+            frame = m_notebook->GetSize() - shown->GetSize();
+    least += frame;
+    const wxSize current = m_notebook->GetMinSize();
+    if (least.x <= current.x && least.y <= current.y)
+        return;
+    least.IncTo(current);
+    m_notebook->SetMinSize(least);
+    if (wxWindow* top = wxGetTopLevelParent(this)) {
+        top->Layout();
+        const wxSize need = top->GetBestSize();
+        const wxSize have = top->GetSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->SetMinSize(need);
+    }
+}
+
+void DlgCmm::BindPageChange(bool on) {
+    if (on == bound_)
+        return;
+    if (on)
+        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                         static_cast<DialogCommon*>(this));
+    else
+        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                           static_cast<DialogCommon*>(this));
+    bound_ = on;
+}
+
+bool DlgCmm::EnterPage() {
+    CmmData* model = GetData();
+    if (!model->documentView()) {
+        SetSelection(kPagesPage);
+        if (CurrentDocument()) {
+            ActivateForDoc(CurrentDocument());
+            ShowBusyCursor(true);
+            model->AttachDocument(runContext, CurrentDocument());
+            ShowBusyCursor(false);
+        }
+    }
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    ShowPage(-1);
+    BindPageChange(true);
+    return true;
+}
+
+bool DlgCmm::LeavePage() {
+    CmmData* model = GetData();
+    AVDoc doc = model->documentView();
+    BindPageChange(false);
+    LeaveCurrentPage();
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    model->DetachDocument();
+    if (doc)
+        ReleaseToolDoc(doc);
+    return true;
+}
+
+void DlgCmm::UpdateTitle() {
+    SetToolWindowTitle(this, "IDS_LIC_CMM_KRVS");
+}
+
+void DlgCmm::OnDocActivated(AVDoc doc) {
+    DialogCommon::OnDocActivated(doc);
+    BindPageChange(false);
+    SetSelection(kPagesPage);
+    ShowPage(kPagesPage);
+    BindPageChange(true);
+}
+
+bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
+    (void)pageView;
+    (void)clicks;
+    if (GetPage(-1) != pages_)
+        return true;
+    ShowBusyCursor(true);
+    GetData()->PickAt(x, y, flags);
+    ShowBusyCursor(false);
+    return true;
+}

@@ -1,0 +1,50 @@
+// The colour management tool's page of the tool palette (tool 3): a notebook with the pages,
+// object, ICC profile and preferences pages over one CmmData. Entering the tool binds the model
+// to the active document; leaving it detaches the model (writing the preferences). Clicks in
+// the page view pick single objects while the pages or the object page is shown.
+#pragma once
+
+#include "base/object.h"
+#include "toolui/dialog_common.h"
+#include "tools/colour_management/rc_cmm_main.h"
+
+class CmmData;
+class PnlCmmGeneral;
+class PnlCmmPages;
+
+class DlgCmm : public RCCmmMain, public DialogCommon {
+public:
+    static constexpr int kPaletteIndex = 3;
+    // The pages page is the notebook's first.
+    static constexpr int kPagesPage = 0;
+
+    DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container);
+    ~DlgCmm() override;
+
+    bool EnterPage() override;
+    bool LeavePage() override;
+    void UpdateTitle() override;
+    DialogData* GetDialogData() override;
+    wxWindow* GetWindow() override { return this; }
+    // Another document becomes active: the model follows it and the pages page is shown.
+    void OnDocActivated(AVDoc doc) override;
+    // Only on the pages and object pages: picks the object under the point.
+    bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
+    bool WantsClicks() override { return true; }
+
+    // Creates the model on first use.
+    CmmData* GetData();
+    PnlCmmPages* pagesPage() const { return pages_; }
+    PnlCmmGeneral* preferencesPage() const { return general_; }
+
+private:
+    void CreatePages();
+    // The notebook's least size from its pages' (wxAuiNotebook asks none of them).
+    void FitNotebook();
+    void BindPageChange(bool on);
+
+    ObjRef<CmmData> model_;
+    PnlCmmPages* pages_ = nullptr;
+    PnlCmmGeneral* general_ = nullptr;
+    bool bound_ = false;
+};

@@ -1,0 +1,85 @@
+// The colour management batch dialog.
+#include "tools/colour_management/dlg_cmm_batch.h"
+
+#include <wx/app.h>
+
+#include "tools/colour_management/cmm_data.h"
+#include "toolui/kvui_choice_utf8_ctrl.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
+    : RCCmmBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(392, 124),
+                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      model_(ObjRef<CmmData>::adopt(new CmmData())), setName_(setName) {
+    const wxFont normal = GetDialogFont(false);
+    m_lblHeading->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
+    m_lblHeading->SetFont(GetDialogFont(true));
+    m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
+    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
+    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
+    for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK,
+                                                        m_btnCancel})
+        w->SetFont(normal);
+    SetTitle(wxString::FromUTF8(AppText("IDS_LIC_CMM_KRVS")));
+    // The parameter-set editor does not open from here yet.
+    m_btnEdit->Enable(false);
+    FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
+    const std::string stored = setName_ ? *setName_ : std::string();
+    int entry = m_choiceSets->FindString(wxString::FromUTF8(stored), true);
+    if (entry == wxNOT_FOUND) {
+        // A stored set that is gone shows the default set, else the first; the command's
+        // name changes only on OK, so that Cancel leaves the command as it was.
+        const std::string fallback = AppText("IDS_CMBO_DEFAULT_SET");
+        entry = m_choiceSets->FindString(wxString::FromUTF8(fallback), true);
+        if (entry == wxNOT_FOUND && m_choiceSets->GetCount() > 0)
+            entry = 0;
+    }
+    if (entry != wxNOT_FOUND) {
+        m_choiceSets->SetSelection(entry);
+        model_->SelectSet(model_->FindSet(m_choiceSets->GetString(entry).utf8_str()));
+    }
+    Layout();
+    GetSizer()->SetSizeHints(this);
+    SetSize(wxSize(392, 124));
+    const wxSize least = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (least.x > client.x || least.y > client.y)
+        SetClientSize(wxSize(std::max(least.x, client.x), std::max(least.y, client.y)));
+    CentreOnParent();
+}
+
+DlgCmmBatch::~DlgCmmBatch() = default;
+
+void DlgCmmBatch::OnChoice(wxCommandEvent& event) {
+    const int entry = m_choiceSets->GetSelection();
+    if (entry != wxNOT_FOUND)
+        model_->SelectSet(model_->FindSet(m_choiceSets->GetString(entry).utf8_str()));
+    event.Skip();
+}
+
+void DlgCmmBatch::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case kOKButton: {
+        const int entry = m_choiceSets->GetSelection();
+        if (entry != wxNOT_FOUND && setName_)
+            *setName_ = m_choiceSets->GetString(entry).utf8_string();
+        EndModal(kOKButton);
+        break;
+    }
+    case kCancelButton:
+        EndModal(kCancelButton);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+bool ShowCmmBatchDialog(void* record, int32_t) {
+    auto* name = static_cast<std::string*>(record);
+    if (!name || !wxTheApp)
+        return false;
+    DlgCmmBatch dialog(wxTheApp->GetTopWindow(), name);
+    return dialog.ShowModal() == DlgCmmBatch::kOKButton;
+}

@@ -1,0 +1,36 @@
+// The dialog of the colour management batch command: the parameter set a batch sequence
+// converts with. It has a model of its own (reading the preferences and listing the sets) and
+// changes the command's set name only on OK.
+#pragma once
+
+#include <string>
+
+#include "base/object.h"
+#include "toolui/dialog_wx_basic.h"
+#include "tools/colour_management/rc_cmm_batch.h"
+
+class CmmData;
+
+class DlgCmmBatch : public RCCmmBatch, public DialogWxBasic {
+public:
+    static constexpr int kEditButton = 2722;
+    static constexpr int kOKButton = 5100;
+    static constexpr int kCancelButton = 5101;
+
+    // setName: the command's set name, read and, on OK, written in place.
+    DlgCmmBatch(wxWindow* parent, std::string* setName);
+    ~DlgCmmBatch() override;
+
+    void OnChoice(wxCommandEvent& event) override;
+    void OnButton(wxCommandEvent& event) override;
+
+    CmmData* model() const { return model_.get(); }
+
+private:
+    ObjRef<CmmData> model_;
+    std::string* setName_;
+};
+
+// The batch command's dialog hook: shows the dialog over the host's frame on the command's set
+// name (a std::string); true on OK.
+bool ShowCmmBatchDialog(void* record, int32_t user);

@@ -1,0 +1,527 @@
+// The colour management tool's pages page.
+#include "tools/colour_management/pnl_cmm_pages.h"
+
+#include <wx/grid.h>
+#include <wx/tooltip.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "tools/colour_management/cmm_col_info.h"
+#include "tools/colour_management/cmm_data.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/kv_page_range_validator.h"
+#include "toolui/kvui_grid.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/report_list.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+wxString pagesText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+// The text of key with the number of spaces of that kind: "<text> (<n>)".
+wxString pagesCounted(const char* key, int count) {
+    return pagesText(key) + wxString::Format(" (%d)", count);
+}
+
+wxString pagesVia(const char* key, const wxString& target) {
+    return pagesText(key) + " -> " + target;
+}
+
+constexpr int kPagesColumnWidth = 211;
+constexpr int kPagesInksPerRow = 10;
+
+} // namespace
+
+PnlCmmPages::PnlCmmPages(wxWindow* parent, CmmData* model, ToolRunContext* context,
+                         AcrobatEvents* hostEvents)
+    : RCCmmPages(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 244), wxTAB_TRAVERSAL),
+      DialogCommon(context), model_(model), hostEvents_(hostEvents) {
+    CreateControls();
+    FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+    Layout();
+    if (model_)
+        model_->SetRefreshView(true);
+}
+
+PnlCmmPages::~PnlCmmPages() = default;
+
+DialogData* PnlCmmPages::GetDialogData() {
+    return model_;
+}
+
+void PnlCmmPages::CreateControls() {
+    const wxFont normal = GetDialogFont(false);
+    m_lblSettings->SetLabel(pagesText("IDS_STAT_SETTINGS"));
+    m_lblSettings->SetFont(GetDialogFont(true));
+    m_lblFrom->SetLabel(pagesText("IDS_STAT_PAGE_FROM"));
+    m_lblTo->SetLabel(pagesText("IDS_STAT_PAGE_TO"));
+    m_btnDelete->SetLabel(pagesText("IDS_BUTT_DELETE_PT"));
+    m_btnDelete->SetToolTip(pagesText("IDS_CMM_PAGES_REMOVE_TIP"));
+    m_btnEdit->SetLabel(pagesText("IDS_BUTT_EDIT_PT"));
+    m_btnEdit->SetToolTip(pagesText("IDS_CMM_PAGES_EDIT_TIP"));
+    m_btnApply->SetLabel(pagesText("IDS_BUTT_APPLY") + " (" + pagesText("IDS_STAT_PAGES") + ")");
+    m_btnApply->SetToolTip(pagesText("IDS_CMM_PAGES_TIP") + " " +
+                           pagesText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    for (wxWindow* w : std::initializer_list<wxWindow*>{
+             m_choiceSets, m_lblFrom, m_intFrom, m_lblTo, m_intTo, m_txtPageList, m_choiceRange,
+             m_btnDelete, m_btnEdit, m_btnApply})
+        w->SetFont(normal);
+    m_choiceRange->Clear();
+    for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
+                            "IDS_Page_Odd", "IDS_STAT_LIST"})
+        m_choiceRange->Append(pagesText(key));
+    m_choiceRange->SetSelection(wxNOT_FOUND);
+    m_gridColors->SetDefaultCellFont(normal);
+    m_gridColors->SetLabelFont(normal);
+    m_gridColors->SetSelectionMode(wxGrid::wxGridSelectRows);
+    m_gridColors->SetCellHighlightPenWidth(0);
+    m_gridColors->SetCellHighlightROPenWidth(0);
+    ScaleGridColLabelSize(m_gridColors);
+    for (int col = 0; col < 2; ++col) {
+        auto* attr = new wxGridCellAttr();
+        attr->SetReadOnly(true);
+        attr->SetFont(normal);
+        m_gridColors->SetColAttr(col, attr);
+        m_gridColors->SetColSize(col, kPagesColumnWidth);
+        m_gridColors->SetColLabelValue(col, wxEmptyString);
+    }
+}
+
+bool PnlCmmPages::EnterPage() {
+    UpdatePageRangeControls(m_intFrom, m_intTo, m_choiceRange, model_, m_lblFrom, m_lblTo,
+                            m_txtPageList, -1);
+    if (model_ && model_->currentSet() < static_cast<int>(m_choiceSets->GetCount()))
+        m_choiceSets->SetSelection(model_->currentSet());
+    Refresh(true);
+    m_btnApply->SetDefault();
+    return true;
+}
+
+bool PnlCmmPages::LeavePage() {
+    m_btnApply->Enable(false);
+    for (int row = 0; row < m_gridColors->GetNumberRows(); ++row)
+        for (int col = 0; col < 2; ++col) {
+            wxGridCellRenderer* renderer = m_gridColors->GetCellRenderer(row, col);
+            if (auto* swatches = dynamic_cast<MyColRectRenderer*>(renderer))
+                swatches->ShowSwatches(false);
+            if (renderer)
+                renderer->DecRef();
+        }
+    return true;
+}
+
+void PnlCmmPages::Refresh(bool) {
+    ShowBusyCursor(true);
+    if (model_ && model_->documentView()) {
+        RefreshLists();
+    } else {
+        m_gridColors->SetColLabelValue(0, wxEmptyString);
+        m_gridColors->SetColLabelValue(1, wxEmptyString);
+        if (m_gridColors->GetNumberRows() > 0)
+            m_gridColors->DeleteRows(0, m_gridColors->GetNumberRows());
+    }
+    UpdateButtons();
+    ShowBusyCursor(false);
+}
+
+void PnlCmmPages::UpdateButtons() {
+    m_btnApply->Enable(model_ && model_->documentView() && model_->CanRun());
+    m_btnEdit->Enable(model_ && model_->paraSet());
+}
+
+void PnlCmmPages::UpdatePage(int hint, bool) {
+    const int free = GetGridFillColumnWidth(m_gridColors, 0) + hint;
+    if (free < 6)
+        return;
+    m_gridColors->SetColSize(0, free / 2);
+    m_gridColors->SetColSize(1, free / 2);
+    m_gridColors->ForceRefresh();
+}
+
+void PnlCmmPages::RefreshLists() {
+    UpdateColumnLabels();
+    FillColorSpaceList();
+}
+
+void PnlCmmPages::UpdateColumnLabels() {
+    m_gridColors->ClearSelection();
+    m_gridColors->ClearGrid();
+    if (!model_)
+        return;
+    const PageRange& range = model_->pageRange();
+    const wxString pages = range.mode() == PageRange::kCurrentPage
+                               ? wxString::Format(" (%d)", range.current() + 1)
+                               : wxString::Format(" (%d-%d)", range.first() + 1, range.last() + 1);
+    m_gridColors->SetColLabelValue(0, pagesText("IDS_STAT_ACTUAL") + pages);
+    m_gridColors->SetColLabelValue(
+        1, model_->documentView() ? pagesText("IDS_STAT_AFTER_APPLY") + pages : wxString());
+}
+
+wxColour PnlCmmPages::CodeColour(int code) {
+    switch (code) {
+    case kCodeOption:
+    case kCodeOptionOther:
+        return wxColour(0, 0, 255);
+    case kCodeNotice:
+        return wxColour(255, 0, 0);
+    case kCodeConverted:
+    case kCodeConvertedVia:
+    case 6:
+    case 7:
+        return wxColour(0, 127, 0);
+    default:
+        return wxNullColour;
+    }
+}
+
+int PnlCmmPages::SetListRow(int row, const wxString& before, const wxString& after,
+                            int codeBefore, int codeAfter) {
+    if (row >= m_gridColors->GetNumberRows())
+        m_gridColors->AppendRows(1);
+    const wxColour fallback = m_gridColors->GetDefaultCellTextColour();
+    m_gridColors->SetCellValue(row, 0, before);
+    const wxColour first = CodeColour(codeBefore);
+    m_gridColors->SetCellTextColour(row, 0, first.IsOk() ? first : fallback);
+    if (!after.empty()) {
+        m_gridColors->SetCellValue(row, 1, after);
+        const wxColour second = CodeColour(codeAfter);
+        m_gridColors->SetCellTextColour(row, 1, second.IsOk() ? second : fallback);
+    }
+    return row + 1;
+}
+
+void PnlCmmPages::FillColorSpaceList() {
+    m_gridColors->ClearGrid();
+    if (m_gridColors->GetNumberRows() > 1)
+        m_gridColors->DeleteRows(1, m_gridColors->GetNumberRows() - 1);
+    if (m_gridColors->GetNumberRows() == 0)
+        m_gridColors->AppendRows(1);
+    // Cells written before keep their renderers and colours; the first row starts plain.
+    for (int col = 0; col < 2; ++col) {
+        m_gridColors->SetCellRenderer(0, col, new wxGridCellStringRenderer());
+        m_gridColors->SetCellTextColour(0, col, m_gridColors->GetDefaultCellTextColour());
+    }
+    m_gridColors->ForceRefresh();
+    CMMColInfo* info = model_ ? model_->colorInfo() : nullptr;
+    const CmmPara* set = model_ ? model_->paraSet() : nullptr;
+    if (!info || !set)
+        return;
+    const bool attached = model_->documentView() != nullptr;
+    const int target = set->profileNameOf(CmmPara::kOutput) ? set->targetCS : 12;
+    const bool targetSet = target != 12;
+    const wxString targetText =
+        targetSet ? wxString::FromUTF8(CmmData::GetColorSpaceTypeText(target, model_->textTable()))
+                  : pagesText("IDS_CMM_SC_UNDEFINED");
+    auto inUse = [&](int slot) { return set->profileUse[slot] && set->profileNameOf(slot); };
+    const bool cmyk = inUse(CmmPara::kCMYKImage) || inUse(CmmPara::kCMYKGraphic);
+    const bool rgb = inUse(CmmPara::kRGBImage) || inUse(CmmPara::kRGBGraphic);
+    const bool gray = inUse(CmmPara::kGrayImage) || inUse(CmmPara::kGrayGraphic);
+    const bool grayViaCMYK = set->grayGraUseCMYK && !inUse(CmmPara::kLab);
+    const bool grayReaches = gray || (cmyk && grayViaCMYK);
+    const bool anyIgnore = set->ignoreCMYK || set->ignoreRGB || set->ignoreGray;
+    const auto& use = info->familyUse();
+    auto used = [&](int family) { return use[family].graphics != 0 || use[family].images != 0; };
+    auto count = [&](int family) { return static_cast<int>(info->countSpaces(family)); };
+    int row = 0;
+    auto put = [&](const wxString& before, const wxString& after, int codeBefore, int codeAfter) {
+        row = SetListRow(row, before, attached ? after : wxString(), codeBefore, codeAfter);
+    };
+    auto same = [&](const char* key) { put(pagesText(key), pagesText(key), 0, 0); };
+    if (used(CMMColInfo::kFamilyCMYK)) {
+        if (!targetSet || !cmyk)
+            same("IDS_CMM_UsesCMYK");
+        else
+            put(pagesText("IDS_CMM_UsesCMYK"), targetText, 0, kCodeConverted);
+    }
+    if (used(CMMColInfo::kFamilyRGB))
+        put(pagesText("IDS_CMM_UsesRGB"),
+            !targetSet || !rgb ? pagesText("IDS_CMM_UsesRGB") : targetText, 0,
+            !targetSet || !rgb ? kCodeNotice : kCodeConverted);
+    if (used(CMMColInfo::kFamilyGray)) {
+        if (!targetSet || (!gray && (!cmyk || !grayViaCMYK)))
+            same("IDS_CMM_UsesGray");
+        else
+            put(pagesText("IDS_CMM_UsesGray"), targetText, 0, kCodeConverted);
+    }
+    if (used(CMMColInfo::kFamilySeparation))
+        same("IDS_CMM_UsesSeparation");
+    if (used(CMMColInfo::kFamilyDeviceN))
+        same("IDS_CMM_UsesDeviceN");
+    if (used(CMMColInfo::kFamilyNChannel))
+        same("IDS_CMM_UsesNChannel");
+    if (used(CMMColInfo::kFamilyAll)) {
+        if (set->allDelete)
+            put(pagesText("IDS_CMM_UsesAll"), pagesText("IDS_CMM_IGNORE"), 0, kCodeOption);
+        else if (set->allMap)
+            put(pagesText("IDS_CMM_UsesAll"), "K", 0, kCodeOption);
+        else
+            same("IDS_CMM_UsesAll");
+    }
+    if (used(CMMColInfo::kFamilyLab))
+        put(pagesCounted("IDS_CMM_UsesLab", count(CMMColInfo::kFamilyLab)),
+            targetSet ? targetText : pagesText("IDS_CMM_UsesLab"), 0,
+            targetSet ? kCodeConverted : kCodeNotice);
+    if (used(CMMColInfo::kFamilyCalRGB)) {
+        const wxString before = pagesCounted("IDS_CMM_UsesCalRGB", count(CMMColInfo::kFamilyCalRGB));
+        if (targetSet && rgb)
+            set->ignoreRGB ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
+                           : put(before, targetText, 0, kCodeConverted);
+        else if (set->ignoreRGB)
+            put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
+        else if (targetSet)
+            put(before, targetText, 0, kCodeConverted);
+        else
+            put(before, pagesText("IDS_CMM_UsesCalRGB"), 0, kCodeNotice);
+    }
+    if (used(CMMColInfo::kFamilyCalGray)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesCalGray", count(CMMColInfo::kFamilyCalGray));
+        if (targetSet && set->ignoreGray && grayReaches)
+            put(before, pagesVia("IDS_CMM_UsesGray", targetText), 0, kCodeConvertedVia);
+        else if (set->ignoreGray)
+            put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
+        else if (!targetSet)
+            put(before, pagesText("IDS_CMM_UsesCalGray"), 0, kCodeNotice);
+        else
+            put(before, targetText, 0, kCodeConverted);
+    }
+    if (used(CMMColInfo::kFamilyICCCMYK)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCCMYK", count(CMMColInfo::kFamilyICCCMYK));
+        if (targetSet && cmyk)
+            set->ignoreCMYK ? put(before, pagesVia("IDS_CMM_UsesCMYK", targetText), 0, kCodeConvertedVia)
+                            : put(before, targetText, 0, kCodeConverted);
+        else if (set->ignoreCMYK)
+            put(before, pagesText("IDS_CMM_UsesCMYK"), 0, kCodeOption);
+        else if (!targetSet)
+            put(before, pagesText("IDS_CMM_UsesICCCMYK"), 0, kCodeNotice);
+        else
+            put(before, targetText, 0, kCodeConverted);
+    }
+    if (used(CMMColInfo::kFamilyICCRGB)) {
+        const wxString before = pagesCounted("IDS_CMM_UsesICCRGB", count(CMMColInfo::kFamilyICCRGB));
+        if (targetSet && rgb)
+            anyIgnore ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
+                      : put(before, targetText, 0, kCodeConverted);
+        else if (anyIgnore)
+            put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
+        else if (targetSet)
+            put(before, targetText, 0, kCodeConverted);
+        else
+            put(before, pagesText("IDS_CMM_UsesICCRGB"), 0, kCodeNotice);
+    }
+    if (used(CMMColInfo::kFamilyICCGray)) {
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCGray", count(CMMColInfo::kFamilyICCGray));
+        if (targetSet && anyIgnore && grayReaches)
+            put(before, pagesVia("IDS_CMM_UsesGray", targetText), 0, kCodeConvertedVia);
+        else if (anyIgnore)
+            put(before, pagesText("IDS_CMM_UsesGray"), 0, kCodeOption);
+        else if (!targetSet)
+            put(before, pagesText("IDS_CMM_UsesICCGray"), 0, kCodeNotice);
+        else
+            put(before, targetText, 0, kCodeConverted);
+    }
+    if (used(CMMColInfo::kFamilyICCOther))
+        put(pagesCounted("IDS_CMM_UsesICCBased", count(CMMColInfo::kFamilyICCOther)),
+            targetSet ? targetText : pagesText("IDS_CMM_UsesICCBased"), 0,
+            targetSet ? kCodeConverted : kCodeNotice);
+    if (used(CMMColInfo::kFamilyPattern))
+        same("IDS_CMM_CIPattern");
+    if (info->neutralRGB())
+        put(pagesText("IDS_CMM_UsesRGBGray"),
+            pagesText(set->toGrayRGB ? "IDS_CMM_UsesGray" : "IDS_CMM_UsesRGBGray"), kCodeNotice,
+            set->toGrayRGB ? kCodeOptionOther : kCodeNotice);
+    if (info->whiteOverprint())
+        put(pagesText("IDS_CMM_UsesWhiteOP"),
+            pagesText(set->whiteKO ? "IDS_CMM_UsesWhiteKO" : "IDS_CMM_UsesWhiteOP"), kCodeNotice,
+            set->whiteKO ? kCodeOption : kCodeNotice);
+    if (info->grayOverprint())
+        put(pagesText("IDS_CMM_UsesGrayOP"),
+            pagesText(set->ovpGray ? "IDS_CMM_UsesCMYKGrayOP" : "IDS_CMM_UsesGrayOP"), kCodeNotice,
+            set->ovpGray ? kCodeOptionOther : kCodeNotice);
+    AddSeparationRows(row);
+    ReportInkSum();
+    m_gridColors->ForceRefresh();
+}
+
+int PnlCmmPages::AddSeparationRows(int row) {
+    std::unique_ptr<SColTable> before(model_->GetUsedInks());
+    if (!before || before->getCount() == 0)
+        return row;
+    std::unique_ptr<SColTable> after(model_->GetOutputInks(before.get()));
+    const bool showAfter = model_->documentView() && model_->CanRun() && after;
+    const wxString head = pagesText("IDS_CMM_Separations") + ": ";
+    row = SetListRow(row, head + wxString::FromUTF8(before->getInkSummary()),
+                     showAfter ? head + wxString::FromUTF8(after->getInkSummary()) : wxString(),
+                     0, 0);
+    auto swatches = [](const SColTable& inks, int first, int n) {
+        std::vector<wxColour> colours;
+        for (int i = first; i < first + n && i < inks.getCount(); ++i) {
+            double rgb[3] = {1, 1, 1};
+            inks.at(i)->getRGB(rgb);
+            colours.emplace_back(static_cast<unsigned char>(rgb[0] * 255),
+                                 static_cast<unsigned char>(rgb[1] * 255),
+                                 static_cast<unsigned char>(rgb[2] * 255));
+        }
+        return colours;
+    };
+    const int rowsBefore = (before->getCount() + kPagesInksPerRow - 1) / kPagesInksPerRow;
+    const int rowsAfter =
+        showAfter ? (after->getCount() + kPagesInksPerRow - 1) / kPagesInksPerRow : 0;
+    const int rows = rowsBefore > rowsAfter ? rowsBefore : rowsAfter;
+    for (int r = 0; r < rows; ++r) {
+        if (row + r >= m_gridColors->GetNumberRows())
+            m_gridColors->AppendRows(1);
+        if (r < rowsBefore) {
+            const auto colours = swatches(*before, r * kPagesInksPerRow, kPagesInksPerRow);
+            m_gridColors->SetCellRenderer(
+                row + r, 0, new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
+        }
+        if (r < rowsAfter) {
+            const auto colours = swatches(*after, r * kPagesInksPerRow, kPagesInksPerRow);
+            m_gridColors->SetCellRenderer(
+                row + r, 1, new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
+        }
+    }
+    return row + rows;
+}
+
+void PnlCmmPages::ReportInkSum() {
+    ReportList* list = runContext ? runContext->reportList : nullptr;
+    CMMColInfo* info = model_ ? model_->colorInfo() : nullptr;
+    if (!list || !info)
+        return;
+    const std::string label = AppText("IDS_CMM_InkSum");
+    const long percent = static_cast<long>(info->maxInkSum() * 100 + 0.5);
+    const wxString line = wxString::FromUTF8(label) + wxString::Format(": %ld%%", percent);
+    const int rows = list->GetRowCount();
+    if (rows > 0) {
+        const wxString last(list->GetRowText(rows - 1));
+        if (last == line)
+            return;
+        if (last.StartsWith(wxString::FromUTF8(label)))
+            list->RemoveLastMessages(1);
+    }
+    list->AddText(kReportInfo, line.wc_str(), false);
+}
+
+void PnlCmmPages::OnButton(wxCommandEvent& event) {
+    const wxObject* source = event.GetEventObject();
+    if (source == m_btnDelete && model_) {
+        DeleteParameterSet(m_choiceSets, model_, m_choiceSets->GetSelection(), 0);
+        FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+        Refresh(true);
+    } else if (source == m_btnEdit) {
+        // The parameter-set editor is not part of this page yet: the set is shown anew.
+        Refresh(true);
+    } else if (source == m_btnApply && m_btnApply->IsShownOnScreen()) {
+        CommitFocusedTextCtrl(this);
+        wxToolTip::Enable(false);
+        Apply((AVSysGetModifiers() & 1) != 0);
+        wxToolTip::Enable(true);
+    }
+    event.Skip();
+}
+
+void PnlCmmPages::Apply(bool withFiles) {
+    if (!model_)
+        return;
+    std::vector<std::string> files;
+    bool keepRange = true;
+    if (withFiles) {
+        char** paths = nullptr;
+        int count = 0;
+        if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_CMM_KRVS", &keepRange,
+                              nullptr, nullptr, 4))
+            return;
+        for (int i = 0; i < count; ++i) {
+            files.emplace_back(paths[i]);
+            delete[] paths[i];
+        }
+        delete[] paths;
+    }
+    if (hostEvents_)
+        hostEvents_->UnregisterNotifications();
+    if (withFiles)
+        model_->RunFiles(files, keepRange);
+    else
+        model_->Run(nullptr, nullptr, nullptr, false);
+    if (hostEvents_)
+        hostEvents_->RegisterNotifications();
+    Refresh(true);
+}
+
+void PnlCmmPages::OnChoice(wxCommandEvent& event) {
+    if (!model_) {
+        event.Skip();
+        return;
+    }
+    if (event.GetEventObject() == m_choiceSets) {
+        if (model_->SelectSet(m_choiceSets->GetSelection()) && model_->documentView())
+            FillColorSpaceList();
+        UpdateButtons();
+    } else if (event.GetEventObject() == m_choiceRange) {
+        ShowBusyCursor(true);
+        if (hostEvents_)
+            hostEvents_->UnregisterNotifications();
+        if (UpdatePageRangeControls(m_intFrom, m_intTo, m_choiceRange, model_, m_lblFrom, m_lblTo,
+                                    m_txtPageList, m_choiceRange->GetSelection()))
+            Refresh(true);
+        if (hostEvents_)
+            hostEvents_->RegisterNotifications();
+        ShowBusyCursor(false);
+    }
+    event.Skip();
+}
+
+void PnlCmmPages::OnKillFocus(wxFocusEvent& event) {
+    wxObject* source = event.GetEventObject();
+    if (model_ && (source == m_intFrom || source == m_intTo)) {
+        auto* entry = static_cast<KVUIIntCtrl*>(source);
+        if (entry->IsModified()) {
+            const int v = entry->GetValue() - 1;
+            const PageRange& range = model_->pageRange();
+            int first = range.first(), last = range.last();
+            if (source == m_intFrom) {
+                first = v;
+                if (last < v)
+                    last = model_->GetNumPages() - 1;
+            } else {
+                last = v;
+                if (first > v)
+                    first = 0;
+            }
+            if (model_->SetPageInterval(first, last)) {
+                if (runContext)
+                    runContext->ClearMessageList();
+                RefreshLists();
+            }
+            UpdateButtons();
+            m_intFrom->SetValue(model_->pageRange().first() + 1);
+            m_intTo->SetValue(model_->pageRange().last() + 1);
+            entry->SetModified(false);
+        }
+    } else if (model_ && source == m_txtPageList) {
+        if (wxValidator* validator = m_txtPageList->GetValidator()) {
+            if (validator->Validate(this) && validator->TransferFromWindow()) {
+                if (runContext)
+                    runContext->ClearMessageList();
+                Refresh(true);
+            }
+            validator->TransferToWindow();
+        }
+    }
+    event.Skip();
+}
