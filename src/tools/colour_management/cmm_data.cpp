@@ -203,11 +203,10 @@ bool CmmData::SelectSet(int index) {
         paraSet_ = std::move(read);
         loadedName_ = name;
         if (info) {
-            static const int kChecked[] = {CmmPara::kOutput,      CmmPara::kCMYKImage,
-                                           CmmPara::kCMYKGraphic, CmmPara::kRGBImage,
-                                           CmmPara::kRGBGraphic,  CmmPara::kGrayImage,
-                                           CmmPara::kGrayGraphic, CmmPara::kDevNImage,
-                                           CmmPara::kDevNGraphic};
+            static const int kChecked[] = {
+                CmmPara::kOutput,      CmmPara::kCMYKImage,  CmmPara::kCMYKGraphic,
+                CmmPara::kRGBImage,    CmmPara::kRGBGraphic, CmmPara::kGrayImage,
+                CmmPara::kGrayGraphic, CmmPara::kDevNImage,  CmmPara::kDevNGraphic};
             std::error_code ec;
             for (int slot : kChecked) {
                 const char* path = paraSet_->profilePathOf(slot);
@@ -251,8 +250,8 @@ bool CmmData::writeSetFile(const std::string& path) const {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return false;
-        const bool written = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), f) ==
-                             static_cast<size_t>(n);
+        const bool written =
+            std::fwrite(buffer.data(), 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
         const bool closed = std::fclose(f) == 0;
         return written && closed;
     }
@@ -333,10 +332,10 @@ bool CmmData::SetCurrentPage(int n) {
 
 std::string CmmData::GetColorSpaceTypeText(int type, FPStringTable* textTable) {
     static const char* const kKeys[] = {
-        "IDS_CMM_UsesCMYK",      "IDS_CMM_UsesRGB",       "IDS_CMM_UsesGray",
-        "IDS_CMM_UsesCalGray",   "IDS_CMM_UsesCalRGB",    "IDS_CMM_UsesLab",
-        "IDS_CMM_SC_UNDEFINED",  "IDS_CMM_CIPattern",     "IDS_CMM_UsesSeparation",
-        "IDS_CMM_UsesDeviceN",   "IDS_CMM_UsesICCBased",
+        "IDS_CMM_UsesCMYK",     "IDS_CMM_UsesRGB",      "IDS_CMM_UsesGray",
+        "IDS_CMM_UsesCalGray",  "IDS_CMM_UsesCalRGB",   "IDS_CMM_UsesLab",
+        "IDS_CMM_SC_UNDEFINED", "IDS_CMM_CIPattern",    "IDS_CMM_UsesSeparation",
+        "IDS_CMM_UsesDeviceN",  "IDS_CMM_UsesICCBased",
     };
     const bool known = type >= 0 && type < static_cast<int>(sizeof kKeys / sizeof kKeys[0]);
     return cmmDataText(textTable, known ? kKeys[type] : "IDS_CMM_SC_UNDEFINED");
@@ -365,8 +364,8 @@ std::string CmmData::GetColorSpaceUsageText(PDFCSpace& space, FPStringTable* tex
 
 std::string CmmData::GetObjectKindText(int kind, FPStringTable* textTable) {
     static const char* const kKeys[] = {
-        "IDS_STAT_GRAPHIC", "IDS_STAT_TEXT",  "IDS_STAT_LINES",     "IDS_STAT_BLEND",
-        "IDS_CMM_CIShade",  "IDS_STAT_IMAGE", "IDS_STAT_BITMAP",    "IDS_STAT_FORM",
+        "IDS_STAT_GRAPHIC",  "IDS_STAT_TEXT",     "IDS_STAT_LINES",      "IDS_STAT_BLEND",
+        "IDS_CMM_CIShade",   "IDS_STAT_IMAGE",    "IDS_STAT_BITMAP",     "IDS_STAT_FORM",
         "IDS_CMM_CIPattern", "IDS_CMM_CICopydot", "IDS_STAT_BACKGROUND", "IDS_CMBO_UNKNOWN",
     };
     const bool known = kind >= 0 && kind < static_cast<int>(sizeof kKeys / sizeof kKeys[0]);

@@ -83,9 +83,8 @@ bool CmmData::ConvertPickedObject() {
         endObjectChange(before, image ? "XObject" : "Shading");
         InvalidatePageRect(before.rect, 10);
         if (context_)
-            context_->info()->addMessage(kInfoInformation, image ? kCmmConvertedImages
-                                                          : kCmmConvertedObjects,
-                                         "1", false);
+            context_->info()->addMessage(
+                kInfoInformation, image ? kCmmConvertedImages : kCmmConvertedObjects, "1", false);
     }
     ShowMessages(true, -1);
     return ok;
@@ -302,8 +301,7 @@ const char* CmmData::CheckProfile(const char* path, int wantedKind, bool* isDevi
     if (wantedKind == 12) {
         if (link)
             return "IDS_CMM_ICC_TRG_PROF_IS_DEV_LINK";
-        if (dataSpace != 0 && dataSpace != 1 && dataSpace != 2 && dataSpace != 5 &&
-            dataSpace != 9)
+        if (dataSpace != 0 && dataSpace != 1 && dataSpace != 2 && dataSpace != 5 && dataSpace != 9)
             return "CMM_ICC_TRG_PROF_TYPE_NSUPP";
     }
     return nullptr;

@@ -66,9 +66,8 @@ void cmmCollectSpots(PDFTool& document, ColorBookList* books, int32_t first, int
         for (int i = 0; i < table.getCount(); ++i) {
             SColor* ink = table.at(i);
             const int type = ink->getType();
-            ink->setOutput(type == kColorTransparent || type == kColorDieline
-                               ? kOutputSeparate
-                               : kOutputProcess);
+            ink->setOutput(type == kColorTransparent || type == kColorDieline ? kOutputSeparate
+                                                                              : kOutputProcess);
         }
 }
 
@@ -106,9 +105,9 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         firstAttach = true;
         if (context_->reportList)
             context_->reportList->AddNarrowText(kReportStatus, "IDS_SpotRescan", false);
-        tool_ = std::make_unique<PDFColMatch>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
-                                              context_->info(), nullptr, nullptr,
-                                              FilePath(cmmHostFolder().c_str()));
+        tool_ = std::make_unique<PDFColMatch>(AVDocGetPDDoc(doc_),
+                                              FilePath(DBG::tempFolder().c_str()), context_->info(),
+                                              nullptr, nullptr, FilePath(cmmHostFolder().c_str()));
         const int32_t n = tool_->numPages();
         if (tool_->isPDFVT())
             SetRecordTree(tool_->readDPartTree());
@@ -118,8 +117,8 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             int32_t count = 0;
             tool_->restoreHighResImages(0, n - 1, &count, true);
         }
-        colorInfo_ = std::make_unique<CMMColInfo>(tool_.get(), cmmHostFolder().c_str(),
-                                                  context_->info());
+        colorInfo_ =
+            std::make_unique<CMMColInfo>(tool_.get(), cmmHostFolder().c_str(), context_->info());
         if (history_)
             history_->clear();
         else
@@ -174,7 +173,7 @@ void CmmData::ReportOutputIntent() {
         std::remove(scratch.c_str());
     }
     line += found && description[0] ? std::string(description)
-                                     : cmmRunText(table, "IDS_CMM_OutIntentsNotAvail");
+                                    : cmmRunText(table, "IDS_CMM_OutIntentsNotAvail");
     context_->reportList->AddNarrowText(kReportInfo, line.c_str(), false);
 }
 
@@ -266,8 +265,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
     ColorBookList* books = LoadColorTable();
     std::unique_ptr<PDFColMatch> opened;
     PDFColMatch* document = OpenColorRunDocument(path, range, keepRange, opened);
-    const bool otherDocument =
-        document && (!tool_ || document->getPDDoc() != tool_->getPDDoc());
+    const bool otherDocument = document && (!tool_ || document->getPDDoc() != tool_->getPDDoc());
     const bool mayStart = document && context_ && CheckRun(document);
     if (logOn && !g_cmmProcessLog)
         OpenLog();

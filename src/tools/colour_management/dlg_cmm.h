@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/object.h"
-#include "toolui/dialog_common.h"
 #include "tools/colour_management/rc_cmm_main.h"
+#include "toolui/dialog_common.h"
 
 class CmmData;
 class PnlCmmGeneral;

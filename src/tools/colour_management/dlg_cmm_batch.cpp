@@ -18,8 +18,8 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
     m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
     m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
     m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK,
-                                                        m_btnCancel})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK, m_btnCancel})
         w->SetFont(normal);
     SetTitle(wxString::FromUTF8(AppText("IDS_LIC_CMM_KRVS")));
     // The parameter-set editor does not open from here yet.

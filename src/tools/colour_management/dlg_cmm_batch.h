@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/object.h"
-#include "toolui/dialog_wx_basic.h"
 #include "tools/colour_management/rc_cmm_batch.h"
+#include "toolui/dialog_wx_basic.h"
 
 class CmmData;
 

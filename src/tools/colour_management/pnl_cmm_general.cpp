@@ -54,10 +54,10 @@ void PnlCmmGeneral::SetTexts() {
         const char* key;
     };
     const Label labels[] = {
-        {m_chkWriteLog, "IDS_STAT_WRITE_LOG"},     {m_lblDaysBefore, "IDS_STAT_DEL_LOG_BEG"},
-        {m_lblDaysAfter, "IDS_STAT_DEL_LOG_END"},  {m_lblFormat, "IDS_STAT_FORMAT"},
-        {m_lblFolder, "IDS_STAT_FOLDER"},          {m_chkAnnotation, "IDS_STAT_ANNOTATION"},
-        {m_chkDotArea, "IDS_STAT_DOTAREA_MAX"},    {m_lblColorRange, "IDS_STAT_COLOR_RANGE"},
+        {m_chkWriteLog, "IDS_STAT_WRITE_LOG"},    {m_lblDaysBefore, "IDS_STAT_DEL_LOG_BEG"},
+        {m_lblDaysAfter, "IDS_STAT_DEL_LOG_END"}, {m_lblFormat, "IDS_STAT_FORMAT"},
+        {m_lblFolder, "IDS_STAT_FOLDER"},         {m_chkAnnotation, "IDS_STAT_ANNOTATION"},
+        {m_chkDotArea, "IDS_STAT_DOTAREA_MAX"},   {m_lblColorRange, "IDS_STAT_COLOR_RANGE"},
     };
     for (const Label& l : labels) {
         l.control->SetLabel(generalText(l.key));
@@ -70,9 +70,9 @@ void PnlCmmGeneral::SetTexts() {
         l.control->SetLabel(generalText(l.key));
         l.control->SetFont(bold);
     }
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_intDays, m_txtLogFolder, m_txtICCFolder,
-                                                        m_btnICCFolder, m_choicePaper, m_radio255,
-                                                        m_radioPercent, m_radioTenths})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{m_intDays, m_txtLogFolder, m_txtICCFolder, m_btnICCFolder,
+                                          m_choicePaper, m_radio255, m_radioPercent, m_radioTenths})
         w->SetFont(normal);
     m_choicePaper->Clear();
     m_choicePaper->Append(generalText("IDS_CMBO_DINA4"));
@@ -99,10 +99,9 @@ void PnlCmmGeneral::ShowValues() {
 
 void PnlCmmGeneral::EnableLogControls() {
     const bool on = m_chkWriteLog->GetValue();
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_lblDaysBefore, m_lblDaysAfter,
-                                                        m_lblFolder, m_lblFormat, m_intDays,
-                                                        m_txtLogFolder, m_btnLogFolder,
-                                                        m_choicePaper})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{m_lblDaysBefore, m_lblDaysAfter, m_lblFolder, m_lblFormat,
+                                          m_intDays, m_txtLogFolder, m_btnLogFolder, m_choicePaper})
         w->Enable(on);
     m_intDays->Refresh();
     m_txtLogFolder->Refresh();
@@ -124,8 +123,7 @@ bool PnlCmmGeneral::LeavePage() {
     model_->logDays = m_intDays->GetValue();
     const std::string folder = KVUITextPathCtrl::GetPath(m_txtLogFolder, false);
     // SetLogFolder takes an existing folder other than the current one only.
-    if (!folder.empty() &&
-        WithFolderSeparator(folder) != WithFolderSeparator(model_->logFolder))
+    if (!folder.empty() && WithFolderSeparator(folder) != WithFolderSeparator(model_->logFolder))
         model_->SetLogFolder(folder.c_str());
     return true;
 }
@@ -151,8 +149,7 @@ void PnlCmmGeneral::TakeICCFolder() {
     if (folder == current)
         return;
     if (path.empty() || !IsExistingFolder(folder.c_str())) {
-        KVUITextPathCtrl::SetPath(m_txtICCFolder, generalWithoutSeparator(current).c_str(),
-                                  false);
+        KVUITextPathCtrl::SetPath(m_txtICCFolder, generalWithoutSeparator(current).c_str(), false);
     } else {
         SetICCProfileFolder(folder.c_str());
     }
@@ -171,8 +168,7 @@ void PnlCmmGeneral::OnBrowse(wxCommandEvent& event) {
     if (event.GetEventObject() == m_btnLogFolder) {
         files.ChooseFolder(this, m_txtLogFolder, "IDS_STAT_PREF_BROWSE", nullptr, 0);
     } else if (event.GetEventObject() == m_btnICCFolder) {
-        if (files.ChooseFolder(this, m_txtICCFolder, "IDS_CMM_PREF_PATH", nullptr, 0) ==
-            wxID_OK) {
+        if (files.ChooseFolder(this, m_txtICCFolder, "IDS_CMM_PREF_PATH", nullptr, 0) == wxID_OK) {
             m_txtICCFolder->SetModified(true);
             TakeICCFolder();
         }

@@ -5,8 +5,8 @@
 // is left.
 #pragma once
 
-#include "toolui/dialog_common.h"
 #include "tools/colour_management/rc_cmm_general.h"
+#include "toolui/dialog_common.h"
 
 class CmmData;
 

@@ -73,9 +73,9 @@ void PnlCmmPages::CreateControls() {
     m_btnApply->SetLabel(pagesText("IDS_BUTT_APPLY") + " (" + pagesText("IDS_STAT_PAGES") + ")");
     m_btnApply->SetToolTip(pagesText("IDS_CMM_PAGES_TIP") + " " +
                            pagesText("IDS_STAT_MULTI_FILES_YES_TIP"));
-    for (wxWindow* w : std::initializer_list<wxWindow*>{
-             m_choiceSets, m_lblFrom, m_intFrom, m_lblTo, m_intTo, m_txtPageList, m_choiceRange,
-             m_btnDelete, m_btnEdit, m_btnApply})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_lblFrom, m_intFrom, m_lblTo,
+                                                        m_intTo, m_txtPageList, m_choiceRange,
+                                                        m_btnDelete, m_btnEdit, m_btnApply})
         w->SetFont(normal);
     m_choiceRange->Clear();
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
@@ -185,8 +185,8 @@ wxColour PnlCmmPages::CodeColour(int code) {
     }
 }
 
-int PnlCmmPages::SetListRow(int row, const wxString& before, const wxString& after,
-                            int codeBefore, int codeAfter) {
+int PnlCmmPages::SetListRow(int row, const wxString& before, const wxString& after, int codeBefore,
+                            int codeAfter) {
     if (row >= m_gridColors->GetNumberRows())
         m_gridColors->AppendRows(1);
     const wxColour fallback = m_gridColors->GetDefaultCellTextColour();
@@ -273,10 +273,12 @@ void PnlCmmPages::FillColorSpaceList() {
             targetSet ? targetText : pagesText("IDS_CMM_UsesLab"), 0,
             targetSet ? kCodeConverted : kCodeNotice);
     if (used(CMMColInfo::kFamilyCalRGB)) {
-        const wxString before = pagesCounted("IDS_CMM_UsesCalRGB", count(CMMColInfo::kFamilyCalRGB));
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesCalRGB", count(CMMColInfo::kFamilyCalRGB));
         if (targetSet && rgb)
-            set->ignoreRGB ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
-                           : put(before, targetText, 0, kCodeConverted);
+            set->ignoreRGB
+                ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
+                : put(before, targetText, 0, kCodeConverted);
         else if (set->ignoreRGB)
             put(before, pagesText("IDS_CMM_UsesRGB"), 0, kCodeNotice);
         else if (targetSet)
@@ -300,8 +302,9 @@ void PnlCmmPages::FillColorSpaceList() {
         const wxString before =
             pagesCounted("IDS_CMM_UsesICCCMYK", count(CMMColInfo::kFamilyICCCMYK));
         if (targetSet && cmyk)
-            set->ignoreCMYK ? put(before, pagesVia("IDS_CMM_UsesCMYK", targetText), 0, kCodeConvertedVia)
-                            : put(before, targetText, 0, kCodeConverted);
+            set->ignoreCMYK
+                ? put(before, pagesVia("IDS_CMM_UsesCMYK", targetText), 0, kCodeConvertedVia)
+                : put(before, targetText, 0, kCodeConverted);
         else if (set->ignoreCMYK)
             put(before, pagesText("IDS_CMM_UsesCMYK"), 0, kCodeOption);
         else if (!targetSet)
@@ -310,7 +313,8 @@ void PnlCmmPages::FillColorSpaceList() {
             put(before, targetText, 0, kCodeConverted);
     }
     if (used(CMMColInfo::kFamilyICCRGB)) {
-        const wxString before = pagesCounted("IDS_CMM_UsesICCRGB", count(CMMColInfo::kFamilyICCRGB));
+        const wxString before =
+            pagesCounted("IDS_CMM_UsesICCRGB", count(CMMColInfo::kFamilyICCRGB));
         if (targetSet && rgb)
             anyIgnore ? put(before, pagesVia("IDS_CMM_UsesRGB", targetText), 0, kCodeConvertedVia)
                       : put(before, targetText, 0, kCodeConverted);
@@ -364,8 +368,8 @@ int PnlCmmPages::AddSeparationRows(int row) {
     const bool showAfter = model_->documentView() && model_->CanRun() && after;
     const wxString head = pagesText("IDS_CMM_Separations") + ": ";
     row = SetListRow(row, head + wxString::FromUTF8(before->getInkSummary()),
-                     showAfter ? head + wxString::FromUTF8(after->getInkSummary()) : wxString(),
-                     0, 0);
+                     showAfter ? head + wxString::FromUTF8(after->getInkSummary()) : wxString(), 0,
+                     0);
     auto swatches = [](const SColTable& inks, int first, int n) {
         std::vector<wxColour> colours;
         for (int i = first; i < first + n && i < inks.getCount(); ++i) {
@@ -387,12 +391,14 @@ int PnlCmmPages::AddSeparationRows(int row) {
         if (r < rowsBefore) {
             const auto colours = swatches(*before, r * kPagesInksPerRow, kPagesInksPerRow);
             m_gridColors->SetCellRenderer(
-                row + r, 0, new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
+                row + r, 0,
+                new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
         }
         if (r < rowsAfter) {
             const auto colours = swatches(*after, r * kPagesInksPerRow, kPagesInksPerRow);
             m_gridColors->SetCellRenderer(
-                row + r, 1, new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
+                row + r, 1,
+                new MyColRectRenderer(static_cast<int>(colours.size()), colours.data()));
         }
     }
     return row + rows;
@@ -443,8 +449,8 @@ void PnlCmmPages::Apply(bool withFiles) {
     if (withFiles) {
         char** paths = nullptr;
         int count = 0;
-        if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_CMM_KRVS", &keepRange,
-                              nullptr, nullptr, 4))
+        if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_CMM_KRVS", &keepRange, nullptr,
+                              nullptr, 4))
             return;
         for (int i = 0; i < count; ++i) {
             files.emplace_back(paths[i]);

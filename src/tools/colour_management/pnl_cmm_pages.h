@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "toolui/dialog_common.h"
 #include "tools/colour_management/rc_cmm_pages.h"
+#include "toolui/dialog_common.h"
 
 class AcrobatEvents;
 class CmmData;

@@ -28,11 +28,11 @@ RCCmmPages::RCCmmPages(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_choiceSets->SetSelection(0);
     m_lblFrom = new wxStaticText(this, wxID_ANY, wxString("von?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_lblFrom->Wrap(-1);
-    m_intFrom = new LayoutSized<KVUIIntCtrl>(LayoutSize{wxSize(36, -1), LayoutBound::Text, wxString("9999")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
+    m_intFrom = new LayoutSized<KVUIIntCtrl>(LayoutSize{wxSize(36, -1), LayoutBound::Text, wxString("99")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_lblTo = new wxStaticText(this, wxID_ANY, wxString("bis?"), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTER_HORIZONTAL, wxStaticTextNameStr);
     m_lblTo->Wrap(-1);
-    m_intTo = new LayoutSized<KVUIIntCtrl>(LayoutSize{wxSize(36, -1), LayoutBound::Text, wxString("9999")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
-    m_txtPageList = new LayoutSized<wxTextCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("1,3-5,8")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
+    m_intTo = new LayoutSized<KVUIIntCtrl>(LayoutSize{wxSize(36, -1), LayoutBound::Text, wxString("99")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
+    m_txtPageList = new LayoutSized<wxTextCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("1,3-5")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_choiceRange = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_choiceRange->SetSelection(0);
     m_btnDelete = new wxButton(this, wxID_ANY, wxString("Loeschen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);

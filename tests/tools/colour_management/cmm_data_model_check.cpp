@@ -117,9 +117,9 @@ fs::path cmmGhostscriptDoc(const fptest::TempDir& dir) {
                           "gsave 150 150 translate 100 100 scale 2 2 8 [2 0 0 2 0 0]\n"
                           "<ff000000ff000000ffffff00> false 3 colorimage grestore showpage\n");
     const fs::path out = dir / "gs.pdf";
-    const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                       "-sDEVICE=pdfwrite", "-sOutputFile=" + out.string(),
-                                       ps.string()});
+    const auto r =
+        fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                            "-sOutputFile=" + out.string(), ps.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     return out;
 }
@@ -150,7 +150,8 @@ TEST(CmmDataModel, PreferencesAreReadWithTheirDefaultsAndWrittenAtDetach) {
         {"defaults", "", false, 10, true, false, 0, false, false},
         {"all given",
          "CMM_WRITELOG=1\nCMM_DAYS=7\nCMM_PAPER=0\nCMM_ANNOT=3\nCMM_DISPLAY_VAL=2\n"
-         "CMM_DOTAREA=5\nCMM_LOGDIR=" + logs.path().string() + "\n",
+         "CMM_DOTAREA=5\nCMM_LOGDIR=" +
+             logs.path().string() + "\n",
          true, 7, false, true, 2, true, true},
         {"no numbers and a missing folder",
          "CMM_WRITELOG=yes\nCMM_DAYS=many\nCMM_PAPER=\nCMM_DISPLAY_VAL=x1\n"
@@ -167,8 +168,8 @@ TEST(CmmDataModel, PreferencesAreReadWithTheirDefaultsAndWrittenAtDetach) {
         EXPECT_EQ(model.annotations, c.annotations);
         EXPECT_EQ(model.displayMode, c.display);
         EXPECT_EQ(model.dotAreaLimit, c.dotArea);
-        EXPECT_EQ(model.logFolder, c.ownLogFolder ? logs.path().string()
-                                                  : (settings.user() / "Logs/").string());
+        EXPECT_EQ(model.logFolder,
+                  c.ownLogFolder ? logs.path().string() : (settings.user() / "Logs/").string());
         // An empty set folder: no current set, and none is written.
         EXPECT_TRUE(fs::is_directory(cmmSets(settings)));
         EXPECT_EQ(model.GetCurrentSetName(), "");
@@ -217,10 +218,14 @@ TEST(CmmDataModel, BuiltInNamesIgnoreCaseButNotAnExtension) {
     struct Case {
         const char* name;
         bool builtIn;
-    } cases[] = {{"Standard US Coated", true},     {"standard iso coated", true},
-                 {"STANDARD ISO UNCOATED", true},  {"pdfx-3", true},
-                 {"ConvertToGray", true},          {"ConvertToGray.json", false},
-                 {"Standard EURO", false},         {"PDFX-3 ", false},
+    } cases[] = {{"Standard US Coated", true},
+                 {"standard iso coated", true},
+                 {"STANDARD ISO UNCOATED", true},
+                 {"pdfx-3", true},
+                 {"ConvertToGray", true},
+                 {"ConvertToGray.json", false},
+                 {"Standard EURO", false},
+                 {"PDFX-3 ", false},
                  {"", false}};
     for (const Case& c : cases)
         EXPECT_EQ(model.IsBuiltInSet(c.name), c.builtIn) << c.name;
@@ -257,10 +262,11 @@ TEST(CmmDataModel, SetsAreWrittenAsKeyFilesOrJsonAndReadBackUnchanged) {
         const fs::path file = cmmSets(settings) / c.name;
         const std::string first = fptest::readFile(file);
         if (c.json) {
-            EXPECT_EQ(settingstest::runPython(
-                          "import sys, json\nd = json.load(open(sys.argv[1]))\nprint('ColorMatch' in d)\n",
-                          {file.string()}),
-                      "True\n");
+            EXPECT_EQ(
+                settingstest::runPython("import sys, json\nd = "
+                                        "json.load(open(sys.argv[1]))\nprint('ColorMatch' in d)\n",
+                                        {file.string()}),
+                "True\n");
         } else {
             EXPECT_NE(first.find("BLACKLM=9000"), std::string::npos) << first;
         }
@@ -280,7 +286,8 @@ TEST(CmmDataModel, SetsAreWrittenAsKeyFilesOrJsonAndReadBackUnchanged) {
 TEST(CmmDataModel, UnreadableSetsKeepTheSetInMemoryAndMissingProfilesAreNamed) {
     Settings settings(cmmSettingsText());
     cmmCopyEuro(settings);
-    cmmCopyEuro(settings, "No Profile", {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=gone.icc"}});
+    cmmCopyEuro(settings, "No Profile",
+                {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=gone.icc"}});
     fptest::writeFile(cmmSets(settings) / "Broken.json", "{ \"ColorMatch\": [ oops");
     fptest::writeFile(cmmSets(settings) / "Other version", "CMM_VERS=99\n");
     fptest::writeFile(cmmSets(settings) / "Empty.json", "");
@@ -373,10 +380,8 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
         fs::path file;
     };
     const Case cases[] = {
-        {"families", cmmColourDoc(dir, "families")},
-        {"spots", cmmColourDoc(dir, "spots")},
-        {"cairo", cmmColourDoc(dir, "cairo")},
-        {"reportlab", cmmColourDoc(dir, "reportlab")},
+        {"families", cmmColourDoc(dir, "families")}, {"spots", cmmColourDoc(dir, "spots")},
+        {"cairo", cmmColourDoc(dir, "cairo")},       {"reportlab", cmmColourDoc(dir, "reportlab")},
         {"ghostscript", cmmGhostscriptDoc(dir)},
     };
     for (const Case& c : cases) {
@@ -405,17 +410,15 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
         const fs::path params = dir / "params.txt";
         std::ofstream(params) << "ColMSet = \"Standard EURO\"\n";
         const fs::path out = dir / (std::string(c.what) + "-batch");
-        const auto r = fptest::runProgram(
-            {"env", "KV_STD_USERDATA=" + settings.user().string(),
-             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_CMM_21",
-             "--params", params.string(), "-o", out.string(), c.file.string()});
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", "KRVS_BATCH_CMM_21", "--params",
+                                           params.string(), "-o", out.string(), c.file.string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path batchOut = out / c.file.filename();
-        EXPECT_EQ(cmmSameConversion(panelOut, batchOut),
-                  "same\n");
+        EXPECT_EQ(cmmSameConversion(panelOut, batchOut), "same\n");
         // The comparison sees conversions: the input is not what either wrote.
-        EXPECT_NE(cmmSameConversion(c.file, batchOut),
-                  "same\n");
+        EXPECT_NE(cmmSameConversion(c.file, batchOut), "same\n");
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
     }
 }

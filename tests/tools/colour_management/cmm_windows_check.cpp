@@ -166,28 +166,43 @@ TEST(CmmWindows, TheLayoutsControlsInTabOrder) {
     }
     {
         RCCmmGeneral layout(GetAcrobatFrame());
-        cmmExpectControls(
-            layout, {{"wxStaticText", -1, "Protokoll?"},    {"wxCheckBox", -1, ""},
-                     {"wxStaticText", -1, ""},              {"wxTextCtrl", -1, ""},
-                     {"wxStaticText", -1, ""},              {"wxStaticText", -1, ""},
-                     {"wxChoice", -1, ""},                  {"wxStaticText", -1, ""},
-                     {"wxTextCtrl", -1, ""},                {"wxButton", 2706, "..."},
-                     {"wxCheckBox", -1, ""},                {"wxStaticText", -1, ""},
-                     {"wxTextCtrl", -1, ""},                {"wxButton", 2707, "..."},
-                     {"wxStaticText", -1, ""},              {"wxCheckBox", -1, ""},
-                     {"wxStaticText", -1, ""},              {"wxRadioButton", -1, "0..255"},
-                     {"wxRadioButton", -1, "0..100%"},      {"wxRadioButton", -1, "0.0%..100.0%"}});
+        cmmExpectControls(layout, {{"wxStaticText", -1, "Protokoll?"},
+                                   {"wxCheckBox", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxChoice", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxButton", 2706, "..."},
+                                   {"wxCheckBox", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxButton", 2707, "..."},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxCheckBox", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxRadioButton", -1, "0..255"},
+                                   {"wxRadioButton", -1, "0..100%"},
+                                   {"wxRadioButton", -1, "0.0%..100.0%"}});
         // The paper choice comes empty; its items are the page's.
         EXPECT_EQ(layout.m_choicePaper->GetCount(), 0u);
     }
     {
         RCCmmPages layout(GetAcrobatFrame());
-        cmmExpectControls(layout, {{"wxGrid", -1, ""},       {"wxStaticText", -1, ""},
-                                   {"wxChoice", -1, ""},     {"wxStaticText", -1, ""},
-                                   {"wxTextCtrl", -1, ""},   {"wxStaticText", -1, ""},
-                                   {"wxTextCtrl", -1, ""},   {"wxTextCtrl", -1, ""},
-                                   {"wxChoice", -1, ""},     {"wxButton", -1, ""},
-                                   {"wxButton", -1, ""},     {"wxButton", -1, ""}});
+        cmmExpectControls(layout, {{"wxGrid", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxChoice", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxStaticText", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxTextCtrl", -1, ""},
+                                   {"wxChoice", -1, ""},
+                                   {"wxButton", -1, ""},
+                                   {"wxButton", -1, ""},
+                                   {"wxButton", -1, ""}});
         EXPECT_EQ(layout.m_gridColors->GetNumberRows(), 4);
         EXPECT_EQ(layout.m_gridColors->GetNumberCols(), 2);
         EXPECT_EQ(layout.m_gridColors->GetRowLabelSize(), 0);
@@ -298,7 +313,8 @@ TEST(CmmWindows, TheBatchDialogChangesTheSetNameOnlyOnOK) {
         EXPECT_EQ(dialog->model()->GetCurrentSetName(), c.shown);
         EXPECT_FALSE(dialog->m_btnEdit->IsEnabled());
         int result = 0;
-        dialog->CallAfter([&] { fptest::clickButton(c.ok ? dialog->m_btnOK : dialog->m_btnCancel); });
+        dialog->CallAfter(
+            [&] { fptest::clickButton(c.ok ? dialog->m_btnOK : dialog->m_btnCancel); });
         result = dialog->ShowModal();
         EXPECT_EQ(result, c.ok ? 5100 : 5101);
         EXPECT_EQ(name, c.after);
