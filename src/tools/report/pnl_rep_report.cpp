@@ -1,0 +1,352 @@
+// The report tool's report page.
+#include "tools/report/pnl_rep_report.h"
+
+#include <wx/bitmap.h>
+#include <wx/bmpcbox.h>
+#include <wx/bookctrl.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/tooltip.h>
+#include <wx/toplevel.h>
+
+#include <string>
+
+#include "base/file_path.h"
+#include "base/text_convert.h"
+#include "settings/report_preferences.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kv_page_range_validator.h"
+#include "toolui/kvui_choice_utf8_ctrl.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_data.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+wxString reportText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+struct ReportLanguageEntry {
+    const char* key;
+    const char* bitmap;
+};
+
+const ReportLanguageEntry kReportLanguages[PnlRepReport::kLanguageEntries] = {
+    {"IDS_STAT_LG_ENU", "GB_XS.png"}, {"IDS_STAT_LG_DEU", "DE_XS.png"},
+    {"IDS_STAT_LG_ESP", "SP_XS.png"}, {"IDS_STAT_LG_FRA", "FR_XS.png"},
+    {"IDS_STAT_LG_ITA", "IT_XS.png"}, {"IDS_STAT_LG_JPN", "JP_XS.png"},
+    {"IDS_STAT_LG_CHS", "CN_XS.png"}, {"IDS_STAT_LG_KOR", "KR_XS.png"},
+    {"IDS_STAT_LG_POR", "PT_XS.png"}, {"IDS_STAT_LG_RUS", "RU_XS.png"},
+    {"IDS_STAT_LG_THA", "TH_XS.png"}, {"IDS_STAT_LG_ROM", "RO_XS.png"},
+};
+
+const char* const kReportOpenKeys[4] = {"IDS_STAT_ALWAYS", "IDS_STAT_NEVER", "IDS_STAT_IF_WARN",
+                                        "IDS_STAT_IF_ERR"};
+const char* const kReportRangeKeys[5] = {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL",
+                                         "IDS_Page_Even", "IDS_Page_Odd", "IDS_STAT_LIST"};
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(PnlRepReport, RCRepReport)
+    EVT_BUTTON(wxID_ANY, PnlRepReport::OnButton)
+    EVT_CHOICE(wxID_ANY, PnlRepReport::OnChoice)
+wxEND_EVENT_TABLE()
+
+PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* notebook)
+    : RCRepReport(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      model_(model), notebook_(notebook) {
+    // The layout gives the two headings their bold font and every other control the normal one.
+    m_labelFolder->SetLabel(reportText("IDS_RepDir"));
+    m_labelTemplate->SetLabel(reportText("IDS_RepTempl"));
+    m_checkAttach->SetLabel(reportText("IDS_STAT_ATTACH_REP"));
+    m_checkPreview->SetLabel(reportText("IDS_RepIcon"));
+    m_checkShowPath->SetLabel(reportText("IDS_STAT_SHOW_PATH"));
+    m_checkSummary->SetLabel(reportText("IDS_RepSummary"));
+    m_labelOpen->SetLabel(reportText("IDS_RepOpen"));
+    m_labelLanguage->SetLabel(reportText("IDS_STAT_LANG"));
+    m_labelDescription->SetLabel(reportText("IDS_STAT_DESCRIPTION"));
+    m_labelSettings->SetLabel(reportText("IDS_STAT_SETTINGS"));
+    m_checkCorrections->SetLabel(reportText("IDS_RepCorrections"));
+    m_buttonExport->SetLabel(reportText("IDS_STAT_EXPORT"));
+    m_buttonExport->SetToolTip(reportText("IDS_REP_Export_Tip"));
+    m_buttonDelete->SetLabel(reportText("IDS_BUTT_DELETE_PT"));
+    m_buttonDelete->SetToolTip(reportText("IDS_REP_Remove_Tip"));
+    m_buttonEdit->SetLabel(reportText("IDS_BUTT_EDIT_PT"));
+    m_buttonEdit->SetToolTip(reportText("IDS_REP_Edit_Tip"));
+    m_labelPageFrom->SetLabel(reportText("IDS_STAT_PAGE_FROM"));
+    m_labelPageTo->SetLabel(reportText("IDS_STAT_PAGE_TO"));
+    m_buttonReport->SetLabel(reportText("IDS_STAT_REPORT"));
+    m_buttonReport->SetToolTip(reportText("IDS_REP_Apply_Tip") + " " +
+                               reportText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_choiceOpen->Clear();
+    for (const char* key : kReportOpenKeys)
+        m_choiceOpen->Append(reportText(key));
+    m_choicePages->Clear();
+    for (const char* key : kReportRangeKeys)
+        m_choicePages->Append(reportText(key));
+    m_choicePages->SetSelection(wxNOT_FOUND);
+    // The language box: twelve report languages with their flags, then the user interface's.
+    m_comboLanguage->Clear();
+    const std::string images = WithFolderSeparator(ToolEnvironment::Get()->PluginFolder()) +
+                               "FPImages21/";
+    int widest = 0;
+    auto measure = [&](const wxString& text) {
+        widest = std::max(widest, m_comboLanguage->GetTextExtent(text).GetWidth());
+    };
+    for (const ReportLanguageEntry& l : kReportLanguages) {
+        wxBitmap flag;
+        const wxString path = wxString::FromUTF8(images + l.bitmap);
+        if (wxFileName::FileExists(path))
+            flag.LoadFile(path, wxBITMAP_TYPE_PNG);
+        m_comboLanguage->Append(reportText(l.key), flag);
+        measure(reportText(l.key));
+    }
+    m_comboLanguage->Append(reportText("IDS_STAT_LG_UI"));
+    measure(reportText("IDS_STAT_LG_UI"));
+    m_comboLanguage->SetMinSize(wxSize(widest + 50, -1));
+
+    KVUITextPathCtrl::SetFolder(m_textFolder, GetReportDirectory(), false);
+    KVUITextPathCtrl::SetFolder(m_textTemplate, GetReportBackgroundPDF(), false);
+    m_checkAttach->SetValue(model_->GetAttach());
+    m_checkShowPath->SetValue(model_->GetShowFolder());
+    m_checkPreview->SetValue(model_->thumbnail);
+    m_checkSummary->SetValue(model_->HasAdditionalInfo());
+    m_choiceOpen->SetSelection(model_->openMode >= 0 && model_->openMode < 4 ? model_->openMode
+                                                                              : 1);
+    m_checkCorrections->SetValue(true);
+    Layout();
+}
+
+void PnlRepReport::FillSetChoice() {
+    if (model_->DocumentHasProfile()) {
+        // A report document: its own profile is the only choice.
+        const std::u16string name = model_->profile() ? model_->profile()->name() : u"";
+        m_choiceSettings->wxChoice::Clear();
+        const wxString entry = reportText("IDS_STAT_FROM_REPORT") + " (" +
+                               wxString(utf16ToWide(name)) + ")";
+        m_choiceSettings->Append(entry.ToStdWstring());
+        m_choiceSettings->SetSelection(0);
+        return;
+    }
+    FillParameterSetChoice(m_choiceSettings, model_, ".hpp", true);
+    Layout();
+}
+
+bool PnlRepReport::EnterPage() {
+    FillSetChoice();
+    UpdateControls(true);
+    m_buttonReport->SetDefault();
+    return true;
+}
+
+bool PnlRepReport::LeavePage() {
+    m_buttonReport->Disable();
+    StoreLanguage();
+    ApplySettings();
+    return true;
+}
+
+void PnlRepReport::UpdateControls(bool) {
+    if (const PreflightProfile* p = model_->profile())
+        m_textDescription->ChangeValue(wxString(utf16ToWide(p->description())));
+    UpdateEnabling();
+    const int stored = GetStoredReportLanguage();
+    const int last = kLanguageEntries;
+    m_comboLanguage->SetSelection(stored >= 0 && stored < last ? stored : last);
+    UpdatePageRangeControls(m_valuePageFrom, m_valuePageTo, m_choicePages, model_, m_labelPageFrom,
+                            m_labelPageTo, m_textPageList, -1);
+}
+
+void PnlRepReport::UpdateEnabling() {
+    const bool document = model_->documentView() != nullptr;
+    const bool embedded = model_->DocumentHasProfile();
+    m_buttonReport->Enable(document && !embedded);
+    m_buttonExport->Enable(document && !embedded);
+    m_buttonDelete->Enable(!document || !embedded);
+    m_checkCorrections->Enable(model_->profile() && model_->profile()->hasFixups());
+    // The profile editor is not part of this page's build: editing stays off.
+    m_buttonEdit->Enable(false);
+}
+
+void PnlRepReport::StoreLanguage() {
+    const int selected = m_comboLanguage->GetSelection();
+    const int stored = GetStoredReportLanguage();
+    // A stored language the box does not offer shows as the last entry; left there, it stays.
+    if (selected >= kLanguageEntries && stored >= kLanguageEntries &&
+        stored != kReportLanguageOfHost)
+        return;
+    SetReportLanguage(selected >= 0 && selected < kLanguageEntries ? selected
+                                                                    : kReportLanguageOfHost);
+}
+
+void PnlRepReport::ApplySettings() {
+    model_->SetAttach(m_checkAttach->GetValue());
+    model_->SetShowFolder(m_checkShowPath->GetValue());
+    model_->thumbnail = m_checkPreview->GetValue();
+    model_->SetAdditionalInfo(m_checkSummary->GetValue());
+    SetReportDirectory(m_textFolder->GetValue().utf8_string().c_str());
+    const std::string templ = m_textTemplate->GetValue().utf8_string();
+    if (!templ.empty())
+        SetReportBackgroundPDF(templ.c_str());
+}
+
+void PnlRepReport::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case 2100: {
+        DialogWxFile chooser(true, 0, model_);
+        chooser.ChooseFolder(this, m_textFolder, "IDS_RepDirSelect", nullptr, 0);
+        break;
+    }
+    case 2101: {
+        const wxFileName current(m_textTemplate->GetValue());
+        DialogWxFile chooser(true, 4, model_);
+        wxString chosen;
+        if (chooser.ShowFileDialog(this, current.GetPath().empty() ? wxString("/") : current.GetPath(),
+                                   current.GetFullName(), &chosen, "IDS_RepTemplSelect", nullptr,
+                                   wxFD_OPEN) == wxID_OK)
+            m_textTemplate->ChangeValue(chosen);
+        break;
+    }
+    case 2105:
+        ExportProfile();
+        break;
+    case 2106:
+        if (m_choiceSettings->GetSelection() >= 0 && m_choiceSettings->GetCount() > 1 &&
+            DeleteParameterSet(m_choiceSettings, model_, m_choiceSettings->GetSelection(), 0))
+            UpdateControls(true);
+        break;
+    case 2108:
+        if (m_buttonReport->IsThisEnabled() && m_buttonReport->IsEnabled()) {
+            CommitFocusedTextCtrl(this);
+            wxToolTip::Enable(false);
+            Run();
+            wxToolTip::Enable(true);
+        }
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void PnlRepReport::OnChoice(wxCommandEvent& event) {
+    if (event.GetEventObject() == m_choiceSettings) {
+        const int n = m_choiceSettings->GetSelection();
+        if (n >= 0 && !model_->DocumentHasProfile()) {
+            model_->SelectSet(n);
+            UpdateControls(true);
+        }
+    } else if (event.GetEventObject() == m_choiceOpen) {
+        model_->openMode = std::max(m_choiceOpen->GetSelection(), 0);
+    } else if (event.GetEventObject() == m_choicePages) {
+        UpdatePageRangeControls(m_valuePageFrom, m_valuePageTo, m_choicePages, model_,
+                                m_labelPageFrom, m_labelPageTo, m_textPageList,
+                                m_choicePages->GetSelection());
+    } else {
+        event.Skip();
+    }
+}
+
+void PnlRepReport::OnTextEvent(wxFocusEvent& event) {
+    auto* entry = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+    if (entry && entry->IsModified()) {
+        const int count = model_->GetNumPages();
+        const PageRange& range = model_->pageRange();
+        if (entry == m_valuePageFrom || entry == m_valuePageTo) {
+            const int p = static_cast<KVUIIntCtrl*>(entry)->GetValue() - 1;
+            int first = range.first(), last = range.last();
+            if (entry == m_valuePageFrom) {
+                first = p;
+                if (last < p)
+                    last = count - 1;
+            } else {
+                last = p;
+                if (p < first)
+                    first = 0;
+            }
+            model_->SetPageInterval(first, last);
+            m_valuePageFrom->SetValue(model_->pageRange().first() + 1);
+            m_valuePageTo->SetValue(model_->pageRange().last() + 1);
+            const bool shift = IsShiftKeyDown();
+            if (entry == m_valuePageFrom && !shift)
+                m_valuePageTo->SelectAll();
+            else if (entry == m_valuePageTo && shift)
+                m_valuePageFrom->SelectAll();
+        } else if (entry == m_textPageList && entry->GetValidator()) {
+            if (entry->GetValidator()->Validate(this))
+                entry->GetValidator()->TransferFromWindow();
+            entry->GetValidator()->TransferToWindow();
+        }
+        entry->SetModified(false);
+    }
+    event.Skip();
+}
+
+void PnlRepReport::Run() {
+    StoreLanguage();
+    ApplySettings();
+    const bool fix = m_checkCorrections->IsEnabled() && m_checkCorrections->GetValue();
+    bool keepRange = false;
+    char** paths = nullptr;
+    int count = 0;
+    if (GetModifierKeys() & 1) {
+        const wxString title = reportText("IDS_STAT_REPORT");
+        if (!ChooseInputFiles(this, model_, &paths, &count, nullptr, &keepRange, &title,
+                              model_->GetDocumentFilePath(), 4))
+            return;
+    }
+    if (paths && count > 0) {
+        std::vector<std::string> files;
+        for (int i = 0; i < count; ++i)
+            files.emplace_back(paths[i]);
+        model_->RunFiles(files, fix, keepRange);
+        if (notebook_)
+            notebook_->SetSelection(kHistoryPage);
+    } else if (model_->documentView() && model_->Run(fix, nullptr, nullptr, nullptr, false) &&
+               model_->reportOpened) {
+        IconizeToolMain(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)), true);
+    } else if (notebook_) {
+        notebook_->SetSelection(kHistoryPage);
+    }
+    for (int i = 0; i < count; ++i)
+        delete[] paths[i];
+    delete[] paths;
+}
+
+void PnlRepReport::ExportProfile() {
+    std::string folder = GetProfileExchangeFolder();
+    ToolRunContext* context = model_->runContext();
+    ReportList* list = context ? context->reportList : nullptr;
+    if (folder.empty()) {
+        if (list)
+            list->AddNarrowText(kReportError, "IDS_RepNoServer", false);
+        folder = " ";
+    } else if (ToolEnvironment::Access(folder.c_str(), 0) != 0) {
+        if (list)
+            list->AddMessage(kReportError, "IDS_RepNoDir", folder.c_str());
+        folder = " ";
+    }
+    DialogWxFile chooser(true, 3, model_);
+    wxString chosen;
+    if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder),
+                               wxString::FromUTF8(model_->GetCurrentSetName()), &chosen,
+                               "IDS_STAT_SAVE_AS", nullptr,
+                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
+        return;
+    const wxFileName target(chosen);
+    ShowBusyCursor(true);
+    const bool ok = model_->ExportProfileXML(
+        (target.GetPath() + "/").utf8_string().c_str(), target.GetFullName().utf8_string().c_str());
+    ShowBusyCursor(false);
+    if (!ok)
+        ShowMessageDlg(this,
+                       wxString::Format(reportText("IDS_FILE_WRITE_ERR"), chosen),
+                       wxOK | wxICON_ERROR);
+}
