@@ -15,7 +15,7 @@
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
-#include "tools/trapping/pdf_batch_trap.h"
+#include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
@@ -28,20 +28,6 @@ namespace {
 void describeSet(const void* record, int32_t, std::vector<std::string>& lines) {
     const auto* name = static_cast<const std::string*>(record);
     lines.push_back(CmmData::FormatSetNameForLog(name ? *name : std::string(), GetStringTable()));
-}
-
-// The trap command's four lines: the set, the spot mapping, retrapping, sheets as flat pages.
-void describeTrapRecord(const void* record, int32_t, std::vector<std::string>& lines) {
-    const auto* p = static_cast<const TrapBatchParams*>(record);
-    if (!p)
-        return;
-    auto yesNo = [](bool on) { return AppText(on ? "IDS_BUTT_YES" : "IDS_BUTT_NO"); };
-    lines.push_back(AppText("IDS_STAT_LOCAL_SET") + ": " + p->setName);
-    lines.push_back(AppText(p->spotMap == 0   ? "IDS_BAT_MAP_NONE"
-                            : p->spotMap == 1 ? "IDS_CMM_M_MAP_ALL_SPOT"
-                                              : "IDS_BAT_MAP_RESPECT"));
-    lines.push_back(AppText("IDS_BAT_RETRAP_T") + ": " + yesNo(p->retrap));
-    lines.push_back(AppText("IDS_BAT_ASFLAT") + ": " + yesNo(p->sheetFlat));
 }
 
 int32_t settingInt(const char* key, int32_t fallback) {
@@ -88,25 +74,15 @@ public:
             createCmmBatchCommand(temp_.c_str(), profiles.c_str(), sets.c_str(), feature.c_str(),
                                   hooks, factorySets.c_str(), factoryProfiles.c_str());
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
-        const ToolEnvironment* env = ToolEnvironment::Get();
-        const std::string userSets =
-            env->UserDataFolder().empty() ? std::string() : env->UserDataFolder() + "TrappingSets/";
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
-        const std::string colourSet =
-            env->ConfigFolder().empty() ? std::string() : env->ConfigFolder() + "TrapColSet";
-        BatchHooks trapHooks = hooks;
-        trapHooks.dialog = nullptr;
-        trapHooks.describe = &describeTrapRecord;
-        trapHooks.start = &startTrapRun;
-        trapping_ = createTrapBatchCommand(temp_.c_str(), userSets.c_str(), shipped.c_str(),
-                                           factoryProfiles.c_str(), colourSet.c_str(), trapHooks);
+        RegisterTrapBatchCommand(nullptr, 0, shipped, factoryProfiles);
         RegisterNotifications();
     }
     ~BatchWrapper() override {
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         colourMatching_.reset();
-        trapping_.reset();
+        DeleteTrapBatchCommand();
         CmmData::ReleaseProcessLog();
         if (gWrapper == this)
             gWrapper = nullptr;
@@ -141,16 +117,6 @@ private:
         if (ToolRunContext* context = BatchRunContext())
             context->processingLog = CmmData::ProcessLog();
     }
-    // With "TRAP_WRITELOG" on, a trap run writes into the processing log too.
-    static void startTrapRun(int32_t) {
-        if (!gWrapper)
-            return;
-        if (!CmmData::ProcessLog() && settingInt("TRAP_WRITELOG", 0) != 0)
-            openLog();
-        PDFBatch::setGlobalPDFLog(CmmData::ProcessLog());
-        if (ToolRunContext* context = BatchRunContext())
-            context->processingLog = CmmData::ProcessLog();
-    }
     static void endRun(int32_t) {
         PDFBatch::setGlobalPDFLog(nullptr);
         if (ToolRunContext* context = BatchRunContext())
@@ -168,7 +134,6 @@ private:
     static inline BatchWrapper* gWrapper = nullptr;
     std::string temp_;
     std::unique_ptr<PDFBatchColM> colourMatching_;
-    std::unique_ptr<PDFBatchTrap> trapping_;
 };
 
 BatchEvents* makeBatchWrapper() {

@@ -229,7 +229,7 @@ TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     fs::create_directories(user);
     fs::create_directories(logs);
     std::ofstream(user / "Folioprep21.prefs")
-        << "TRAP_WRITELOG=1\nCMM_DAYS=30\nCMM_LOGDIR=" << logs.string() << "\n";
+        << "TRAP_WRITELOG=1\nTRAP_DAYS=30\nTRAP_LOGDIR=" << logs.string() << "\n";
     const BatchResult r = batch(dir.path(), input, nullptr, user);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::vector<fs::path> files;

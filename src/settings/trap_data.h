@@ -1,0 +1,153 @@
+// The model of the trapping tool: the trap sets of the folder "TrappingSets" plus the set stored
+// with the current page of the bound document (the set from the PDF, index = set count), the
+// inks of every page, the colour matching before trapping ("TrapColSet"), the runs that trap or
+// untrap the page selection of the bound document or of files, the trapping processing log and
+// the tool's keys of the global settings. Host thread only.
+//
+// The trap editor's display options (highlight colours, preview values, switches, panel sizes)
+// are kept and stored here as well, so that the editor and the batch registration read one
+// model.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolui/dialog_data.h"
+
+class AnyAbort;
+class AnyProgress;
+class CmmPara;
+class PDFLog;
+class PDFTrap;
+class SColTable;
+class TrapColor;
+class TrapParams;
+
+class TrapData : public DialogData {
+public:
+    static constexpr const char* kSetFolder = "TrappingSets";
+    static constexpr const char* kFromPdfName = "__fromPDF__";
+    static constexpr const char* kColourSetFile = "TrapColSet";
+    static constexpr const char* kLogTitle = "Tovanex Trap Editor";
+    static constexpr const char* kLogVersion = "21.00.018";
+    static constexpr int kPanelSizeCount = 6;
+
+    // Defaults, the set list of "TrappingSets", then ReadTrapSettings.
+    TrapData();
+    // The common settings, copies of the set, the colour matching and the editor options; no
+    // document object, page inks or working colours.
+    TrapData(const TrapData& other);
+    TrapData& operator=(const TrapData&) = delete;
+    ~TrapData() override;
+
+    DialogData* Clone() const override { return new TrapData(*this); }
+    // Save as: writes the current set under the name (null: the current name, or "__fromPDF__"
+    // for the set from the PDF); error 57 with the path when the file does not write.
+    bool SelectSetByName(const char* name) override;
+    bool IsEqual(const DialogData& other) const override;
+    // index == set count: the set stored with the current page (only when it is trapped).
+    bool SelectSet(int index) override;
+    bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
+    void DetachDocument() override;
+    const char* GetSetFolderName() const override { return kSetFolder; }
+    // "defaultSet" and "inkReduSet", without regard to case (null: the current set).
+    bool IsFactorySet(const char* name) const override;
+    bool IsCurrentSetWritable() const override;
+    PDFTool* GetPDFTool() const override;
+    bool SetCurrentPage(int n) override;
+    void SetRefreshView(bool flag) override;
+    bool OpenProcessingLog() override;
+    bool CloseProcessingLog() override;
+
+    // "TrapColSet", then the keys of the global settings.
+    void ReadTrapSettings();
+    // "TrapColSet" as a colour-matching key file; missing or damaged: the default matching
+    // (the file stays as it was).
+    void ReadTrapColorSettings();
+    void SaveTrapSettings();
+    // height <= 0 counts as 240; the areas get 65 % and 35 % of height - 192, then 48 four times.
+    void SetPanelSizes(int height);
+
+    // The inks of every page (the last entry their union), with progress and abort of the run
+    // context; a PDF/VT document of equal records is read on its first record only.
+    void ScanInks();
+    bool IsCurrentPageTrapped() const;
+    bool AnySelectedPageTrapped() const;
+    // Adds the document's /Trapped state to the message list.
+    void ShowTrapStatus();
+    // The colour matching of "TrapColSet" over first..last (trapped pages at both ends left out);
+    // true when nothing was to be done.
+    bool ColorMatchPages(PDFTool* tool, int first, int last);
+    // The flattening of optional content before trapping; always true.
+    bool PrepareTrapping(PDFTool* tool, int first, int last);
+    // The bound document (no path) or a new document object on the file (owned by the caller
+    // through `opened`); null when the file does not open.
+    PDFTrap* OpenFileTool(const char* path, PageRange& selection, bool keepSelection,
+                          std::unique_ptr<PDFTrap>& opened);
+
+    // Traps the selected pages of the bound document (no path) or of the file (saved when it
+    // ran without error). Progress and abort are the caller's for a file.
+    bool Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepSelection);
+    void RunFiles(const char* const* paths, int count, bool keepSelection);
+    bool RemoveTraps(const char* path, bool keepSelection);
+    void RemoveTrapsFiles(const char* const* paths, int count, bool keepSelection);
+
+    // The set in use (null before the first load).
+    TrapColor* setColors() const { return setColors_.get(); }
+    TrapParams* setParams() const { return setParams_.get(); }
+    TrapColor* workingColors() const { return workingColors_.get(); }
+    CmmPara* colorMatching() const { return colorMatching_.get(); }
+    // Replaces the set held (the tool panel's edits); the working colours follow.
+    void SetTrapSet(std::unique_ptr<TrapColor> colors, std::unique_ptr<TrapParams> params);
+    // Inks of page n (n == page count: all pages); null when not scanned.
+    const SColTable* pageInks(int n) const;
+    int pageInkCount() const { return static_cast<int>(pageInks_.size()); }
+    bool isFromPdfSet() const { return currentSet_ == static_cast<int>(setNames_.size()); }
+
+    bool removeTrapsFirst = true;
+    // Three RGB colours in 1/10000 and the index of the one in use.
+    uint16_t highlight[10] = {0, 10000, 0, 10000, 0, 10000, 0, 10000, 10000, 0};
+    int16_t previewCoverage = 100;  // "TRAP_COTR"
+    int16_t previewWidthScale = 100; // "TRAP_HTWS"
+    uint8_t editorSwitches[5] = {0, 0, 0, 0, 0};
+    int highlightMode = 0;
+    int selectionKind = 5;
+    int selectionCount = 0;
+    int panelSizes[kPanelSizeCount] = {156, 84, 48, 48, 48, 48};
+
+    // The module-wide trapping log (one for every model and the batch command); null when none.
+    static PDFLog* TrapLog();
+    static void DeleteTrapLog();
+
+private:
+    // A text of the run context's table (UTF-8), else of the installation's.
+    std::string uiText(const char* key) const;
+    // A line of the message list (UTF-8 text) at the level.
+    void addLine(int level, const std::string& text) const;
+    void removeLine() const;
+    void clearSet();
+    // The set colours matched to the union of the pages' inks; the working colours a copy
+    // matched to the current page's inks (with more than one page).
+    bool renewWorkingColours();
+    // A default set from the current page's inks.
+    bool makeDefaultSet();
+    void removeFromPdfEntry();
+    // "TRAP_SET", else "defaultSet", else the middle of the list.
+    int storedSetIndex() const;
+    // The inks used on page `page` of the tool, completed from the colour tables.
+    std::unique_ptr<SColTable> collectPageInks(PDFTrap& tool, int page);
+    // Untraps the page of the tool; the page's messages are shown with its number.
+    bool untrapPage(PDFTrap& tool, int page, bool ownDocument);
+
+    std::unique_ptr<PDFTrap> tool_;
+    std::unique_ptr<TrapColor> setColors_;
+    std::unique_ptr<TrapColor> workingColors_;
+    std::unique_ptr<TrapParams> setParams_;
+    std::unique_ptr<CmmPara> colorMatching_;
+    // The default matching taken for a "TrapColSet" that did not read: the file is written
+    // again only when the matching was changed since.
+    std::unique_ptr<CmmPara> colourSetStandIn_;
+    std::vector<std::unique_ptr<SColTable>> pageInks_;
+};

@@ -1,0 +1,440 @@
+// The trapping tool's runs: colour matching before trapping, flattening of optional content,
+// trapping and untrapping of the bound document or of files, and the trapping processing log.
+#include "settings/trap_data.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/file_path.h"
+#include "color/cmm_para.h"
+#include "color/s_col_table.h"
+#include "infra/dbg_loggers.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "pdf/doc/pdf_log.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "trapping/pdf_trap.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+#include "toolui/report_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+
+namespace {
+
+std::unique_ptr<PDFLog> gTrapLog;
+
+bool trapRunAborted(AnyAbort* abort) {
+    return abort && abort->isAborted();
+}
+
+const char* trapFileName(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':')
+            name = c + 1;
+    return name;
+}
+
+// What untrapping changes of a page (its contents, resources, private record and annotations),
+// kept so that a run whose colour matching fails can give the page its traps back. Containers
+// changed in place are kept as copies one level deep; the objects they hold stay shared.
+class TrapUntrapBackup {
+public:
+    TrapUntrapBackup(PDDoc doc, int page) : doc_(doc), page_(page) {
+        DURING {
+            CosDoc cos = PDDocGetCosDoc(doc_);
+            CosObj pageObj = PDPageGetCosObj(PDDocAcquirePage(doc_, page_));
+            for (const char* key : kKeys) {
+                CosObj value = pdfDictGet(pageObj, key);
+                Entry e;
+                e.key = key;
+                e.present = CosObjGetType(value) != CosNull;
+                e.value = e.present ? shallowCopy(cos, value, key == std::string("Resources"))
+                                    : CosNewNull();
+                entries_.push_back(e);
+            }
+            valid_ = true;
+        }
+        HANDLER
+        valid_ = false;
+        END_HANDLER
+    }
+
+    void restore() {
+        if (!valid_)
+            return;
+        DURING {
+            PDPage page = PDDocAcquirePage(doc_, page_);
+            CosObj pageObj = PDPageGetCosObj(page);
+            for (const Entry& e : entries_) {
+                if (e.present)
+                    pdfDictPut(pageObj, e.key, e.value);
+                else
+                    pdfDictRemove(pageObj, e.key);
+            }
+            PDPageNotifyContentsDidChange(page);
+        }
+        HANDLER
+        END_HANDLER
+    }
+
+private:
+    static constexpr const char* kKeys[] = {"Contents", "Resources", "KRVS_Tools", "Annots"};
+    struct Entry {
+        const char* key = nullptr;
+        bool present = false;
+        CosObj value{};
+    };
+
+    // A new container with the same entries (for resources, their category dictionaries
+    // copied too, as the untrapping merges into them).
+    static CosObj shallowCopy(CosDoc cos, CosObj obj, bool deeper) {
+        const CosType type = CosObjGetType(obj);
+        if (type == CosDict) {
+            CosObj copy = CosNewDict(cos, false, pdfDictSize(obj) + 1);
+            for (const PDFEntry& e : pdfEntries(obj)) {
+                CosObj value = e.value;
+                if (deeper && CosObjGetType(value) == CosDict)
+                    value = shallowCopy(cos, value, false);
+                CosDictPut(copy, CosNameValue(e.key), value);
+            }
+            return copy;
+        }
+        if (type == CosArray) {
+            const ASInt32 n = CosArrayLength(obj);
+            CosObj copy = CosNewArray(cos, false, n);
+            for (ASInt32 i = 0; i < n; ++i)
+                CosArrayPut(copy, i, CosArrayGet(obj, i));
+            return copy;
+        }
+        return obj;
+    }
+
+    PDDoc doc_;
+    int page_;
+    bool valid_ = false;
+    std::vector<Entry> entries_;
+};
+
+// The page intervals a run works through: those of a page list, single pages in the even and
+// odd modes (so that the pages between are left alone), the current page.
+std::vector<std::pair<int, int>> trapRunIntervals(const PageRange& selection) {
+    std::vector<std::pair<int, int>> out;
+    const int32_t mode = selection.mode();
+    if (mode == PageRange::kEvenPages || mode == PageRange::kOddPages) {
+        for (int32_t p = selection.first(); p >= 0 && p < selection.pageCount();
+             p = selection.nextPage(p))
+            out.emplace_back(p, p);
+    } else if (selection.intervalCount() > 1) {
+        for (int32_t i = 0; i < selection.intervalCount(); ++i)
+            out.emplace_back(selection.intervalStart(i), selection.intervalEnd(i));
+    } else if (selection.count() > 0) {
+        out.emplace_back(selection.first(), selection.last());
+    }
+    return out;
+}
+
+} // namespace
+
+PDFLog* TrapData::TrapLog() {
+    return gTrapLog.get();
+}
+
+void TrapData::DeleteTrapLog() {
+    gTrapLog.reset();
+}
+
+bool TrapData::OpenProcessingLog() {
+    if (logOn && gTrapLog)
+        return true;
+    gTrapLog.reset();
+    logOn = true;
+    ToolEnvironment* env = ToolEnvironment::Get();
+    const std::string config = env ? env->PluginFolder() + "Config/" : std::string();
+    std::error_code ec;
+    const std::string icons = config + "Icons.pdf";
+    const std::string fonts = config + "CJKFonts.pdf";
+    const bool haveIcons = !config.empty() && std::filesystem::is_regular_file(icons, ec);
+    const bool haveFonts = !config.empty() && std::filesystem::is_regular_file(fonts, ec);
+    gTrapLog = std::make_unique<PDFLog>(
+        FilePath(DBG::tempFolder().c_str()), FilePath(logFolder.c_str()), kLogTitle, kLogVersion,
+        logDays, paperA4, GetHostLanguage(), haveIcons ? icons.c_str() : nullptr, false,
+        haveFonts ? fonts.c_str() : nullptr);
+    return logOn;
+}
+
+bool TrapData::CloseProcessingLog() {
+    gTrapLog.reset();
+    logOn = false;
+    return true;
+}
+
+bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
+    CmmPara* para = colorMatching_.get();
+    if (!tool || !para)
+        return true;
+    if (!para->profileNameOf(CmmPara::kOutput) && !para->spotMap && !para->ignoreCMYK &&
+        !para->ignoreRGB && !para->ignoreGray)
+        return true;
+    while (first <= last && tool->isPageTrapped(first))
+        ++first;
+    while (last >= first && tool->isPageTrapped(last))
+        --last;
+    if (first > last)
+        return true;
+    addLine(kReportStatus, uiText("IDS_CMM_Run"));
+    AnyInfo* info = tool->getInfo();
+    PDFColMatch matcher(tool->getPDDoc(), tool->getTempFolder(), info, tool->getAbort(),
+                        tool->getProgress(), FilePath(GetICCProfileFolder().c_str()));
+    int32_t used = 0;
+    const bool ok = matcher.run(para, &used, first, last, 0, false, true, 1, nullptr, 0) &&
+                    !(info && info->hasErrors());
+    reserveContentBuffer(0xA00000);
+    removeLine();
+    ShowMessages(false, -1);
+    return ok;
+}
+
+bool TrapData::PrepareTrapping(PDFTool* tool, int first, int last) {
+    if (!tool)
+        return true;
+    const int layers = tool->findVDPMarksOCG();
+    if (layers == 0 || layers == 2)
+        return true;
+    tool->getInfo()->addMessage(kInfoWarning, 226, nullptr, true);
+    const int setAside = layers == 3 ? tool->removeVDPMarksOCG() : 0;
+    const int pages = tool->numPages();
+    if (first <= 0 && last >= pages - 1) {
+        int32_t count = 0;
+        tool->flattenOptionalContent(false, &count, tool->getProgress(), tool->getAbort());
+    } else {
+        for (int p = std::max(first, 0); p <= last && p < pages; ++p)
+            tool->flattenPageOC(p);
+    }
+    if (setAside > 0)
+        tool->assignVDPMarksOCGAll();
+    ShowMessages(false, -1);
+    return true;
+}
+
+PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool keepSelection,
+                                std::unique_ptr<PDFTrap>& opened) {
+    opened.reset();
+    if (!path || !*path)
+        return tool_.get();
+    if (!context_)
+        return nullptr;
+    if (context_->reportList)
+        context_->reportList->AddNarrowText(kReportStatus, trapFileName(path), false);
+    AnyInfo* info = context_->info();
+    auto tool = std::make_unique<PDFTrap>(FilePath(path), FilePath(),
+                                          FilePath(DBG::tempFolder().c_str()), info, nullptr,
+                                          nullptr, FilePath(ResourceFolder().c_str()));
+    if (info->hasErrors()) {
+        ShowMessages(false, -1);
+        return nullptr;
+    }
+    if (keepSelection)
+        selection.setNumPages(tool->numPages());
+    else
+        selection.reset(tool->numPages(), 0);
+    info->clear();
+    opened = std::move(tool);
+    return opened.get();
+}
+
+bool TrapData::untrapPage(PDFTrap& tool, int page, bool ownDocument) {
+    const bool current = ownDocument && page == range_.current();
+    const bool ok = tool.removeTraps(page, current);
+    if (context_ && context_->info()->count() > 0)
+        ShowMessages(false, page);
+    return ok;
+}
+
+bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepSelection) {
+    PageRange selection = range_;
+    LoadColorTable();
+    const char* title = annotations ? kLogTitle : nullptr;
+    std::unique_ptr<PDFTrap> opened;
+    PDFTrap* tool = OpenFileTool(path, selection, keepSelection, opened);
+    const bool onFile = opened != nullptr;
+    if (!setColors_ && currentSet_ >= 0 && currentSet_ < static_cast<int>(setNames_.size()))
+        loadTrapSet(GetSettingsPath(), setColors_, setParams_);
+    const bool mayRun = tool && context_ && CheckRun(tool) && setColors_ && setParams_;
+    if (logOn && !gTrapLog)
+        OpenProcessingLog();
+    if (gTrapLog && tool) {
+        const std::string setName =
+            isFromPdfSet() ? uiText("IDS_FromFile") : GetCurrentSetName();
+        const std::string text = uiText("IDS_STAT_LOCAL_SET") + ": " + setName;
+        gTrapLog->writeStart(tool->getPDDoc(), text.c_str());
+        if (context_)
+            context_->processingLog = gTrapLog.get();
+    }
+    bool result = mayRun;
+    if (mayRun && selection.count() > 0) {
+        std::vector<int> pages;
+        for (int32_t p = selection.first(); p >= 0 && p < selection.pageCount();
+             p = selection.nextPage(p))
+            pages.push_back(p);
+        std::unique_ptr<AnyAbort> ownAbort;
+        std::unique_ptr<AnyProgress> ownProgress;
+        if (!onFile) {
+            context_->ClearMessageList();
+            ownAbort.reset(context_->CreateAbort());
+            ownProgress.reset(context_->CreateProgress());
+            abort = ownAbort.get();
+            progress = ownProgress.get();
+        }
+        tool->setProgress(progress);
+        tool->setAbort(abort);
+        // Pages untrapped here get their traps back when the colour matching fails.
+        std::vector<TrapUntrapBackup> kept;
+        std::vector<bool> trapped(pages.size(), false);
+        const int32_t trappedState = tool->getTrapped();
+        for (size_t k = 0; k < pages.size(); ++k) {
+            trapped[k] = tool->isPageTrapped(pages[k]);
+            if (!removeTrapsFirst || !trapped[k])
+                continue;
+            if (!onFile)
+                kept.emplace_back(tool->getPDDoc(), pages[k]);
+            trapped[k] = !untrapPage(*tool, pages[k], !onFile);
+        }
+        bool matched = true;
+        const std::vector<std::pair<int, int>> intervals = trapRunIntervals(selection);
+        for (const auto& [a, b] : intervals)
+            PrepareTrapping(tool, a, b);
+        for (size_t i = 0; i < intervals.size() && matched; ++i)
+            matched = ColorMatchPages(tool, intervals[i].first, intervals[i].second);
+        if (!matched) {
+            for (TrapUntrapBackup& b : kept)
+                b.restore();
+            if (!kept.empty())
+                tool->setTrapped(trappedState);
+            result = false;
+        }
+        const int32_t begin = progress ? progress->spanBegin : 0;
+        const int32_t end = progress ? progress->spanEnd : 100;
+        const int count = static_cast<int>(pages.size());
+        for (int k = 0; k < count && matched && result && !trapRunAborted(abort); ++k) {
+            const int page = pages[static_cast<size_t>(k)];
+            if (progress) {
+                progress->spanBegin = begin + (end - begin) * k / count;
+                progress->spanEnd = begin + (end - begin) * (k + 1) / count;
+            }
+            addLine(kReportStatus, uiText("IDS_Trap_Run"));
+            if (!trapped[static_cast<size_t>(k)] && !tool->isPageTrapped(page)) {
+                TrapColor colors(*setColors_);
+                if (onFile || page >= static_cast<int>(pageInks_.size()) - 1 ||
+                    !pageInks_[static_cast<size_t>(page)])
+                    tool->fillTrapColorFromPage(colors, page);
+                else
+                    tool->fillTrapColorFromInks(colors, *pageInks_[static_cast<size_t>(page)]);
+                const bool current = !onFile && page == range_.current();
+                const bool ok = tool->runWithSet(&colors, setParams_.get(), page, current, false,
+                                                 title);
+                if (!ok || tool->getInfo()->hasErrors())
+                    result = false;
+            }
+            removeLine();
+            ShowMessages(false, page);
+        }
+        if (progress) {
+            progress->spanBegin = begin;
+            progress->spanEnd = end;
+            progress->setProgress(end);
+        }
+        tool->setProgress(nullptr);
+        tool->setAbort(nullptr);
+        if (onFile && result && !tool->getInfo()->hasErrors()) {
+            tool->setTargetPath(FilePath(path));
+            result = tool->save(false) && result;
+        }
+        ShowMessages(false, -1);
+    } else if (!mayRun) {
+        ShowMessages(!onFile, -1);
+    }
+    if (gTrapLog && tool) {
+        gTrapLog->writeEnd(false, nullptr);
+        if (context_)
+            context_->processingLog = nullptr;
+    }
+    return result;
+}
+
+void TrapData::RunFiles(const char* const* paths, int count, bool keepSelection) {
+    if (!context_)
+        return;
+    context_->ClearMessageList();
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    for (int i = 0; i < count && !trapRunAborted(abort.get()); ++i) {
+        if (progress) {
+            progress->spanBegin = begin + (end - begin) * i / count;
+            progress->spanEnd = begin + (end - begin) * (i + 1) / count;
+        }
+        Run(paths[i], progress.get(), abort.get(), keepSelection);
+    }
+}
+
+bool TrapData::RemoveTraps(const char* path, bool keepSelection) {
+    PageRange selection = range_;
+    std::unique_ptr<PDFTrap> opened;
+    PDFTrap* tool = OpenFileTool(path, selection, keepSelection, opened);
+    const bool onFile = opened != nullptr;
+    if (!tool || !context_ || !CheckRun(tool)) {
+        ShowMessages(!onFile, -1);
+        return false;
+    }
+    bool ok = true;
+    for (int32_t p = selection.first(); p >= 0 && p < selection.pageCount();
+         p = selection.nextPage(p)) {
+        if (!tool->isPageTrapped(p))
+            continue;
+        int32_t version = 0, layers = 0;
+        if (!tool->readTrapInfo(p, &version, &layers) && tool->hasSavedTrapContents(p))
+            ok = false;
+        if (!untrapPage(*tool, p, !onFile))
+            ok = false;
+    }
+    if (onFile) {
+        if (!tool->getInfo()->hasErrors()) {
+            tool->setTargetPath(FilePath(path));
+            ok = tool->save(false) && ok;
+        } else {
+            ok = false;
+        }
+    } else if (isFromPdfSet() && !IsCurrentPageTrapped()) {
+        SelectSet(storedSetIndex());
+    }
+    if (ok)
+        context_->info()->addMessage(kInfoInformation, AnyInfo::kCodeKeyText,
+                                     "IDS_TRAP_INFO_REMOVE", false);
+    ShowMessages(false, -1);
+    return ok;
+}
+
+void TrapData::RemoveTrapsFiles(const char* const* paths, int count, bool keepSelection) {
+    if (!context_)
+        return;
+    context_->ClearMessageList();
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    for (int i = 0; i < count && !trapRunAborted(abort.get()); ++i) {
+        RemoveTraps(paths[i], keepSelection);
+        if (progress)
+            progress->setProgress(begin + (end - begin) * (i + 1) / count);
+    }
+}
