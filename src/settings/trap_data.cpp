@@ -25,6 +25,8 @@
 #include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
+#include "view/polygon_editor.h"
+#include "view/trap_ui_handler.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -93,7 +95,13 @@ TrapData::TrapData(const TrapData& other) : DialogData(other) {
     std::copy(std::begin(other.panelSizes), std::end(other.panelSizes), std::begin(panelSizes));
 }
 
-TrapData::~TrapData() = default;
+TrapData::~TrapData() {
+    // The editors hold the working colours and the engine's page model.
+    outlineEditor_.reset();
+    editor_.reset();
+    if (tool_)
+        tool_->endTrapEdit();
+}
 
 void TrapData::SetPanelSizes(int height) {
     const int h = height <= 0 ? 240 : height - 192;
@@ -295,6 +303,10 @@ void TrapData::SetTrapSet(std::unique_ptr<TrapColor> colors, std::unique_ptr<Tra
 }
 
 bool TrapData::renewWorkingColours() {
+    // The editor works with the working colours: it is closed around their renewal.
+    const bool reopen = editor_ != nullptr;
+    if (reopen)
+        StopTrapEditor(false);
     workingColors_.reset();
     if (!tool_ || !setColors_)
         return false;
@@ -305,6 +317,8 @@ bool TrapData::renewWorkingColours() {
     const int page = range_.current();
     if (n > 1 && page >= 0 && page < n && pageInks_[static_cast<size_t>(page)])
         tool_->fillTrapColorFromInks(*workingColors_, *pageInks_[static_cast<size_t>(page)]);
+    if (reopen)
+        StartTrapEditor();
     return true;
 }
 
@@ -471,6 +485,8 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 void TrapData::DetachDocument() {
     if (tool_) {
         SaveTrapSettings();
+        StopOutlineEditor(true);
+        StopTrapEditor(false);
         pageInks_.clear();
         workingColors_.reset();
         tool_.reset();
@@ -481,6 +497,11 @@ void TrapData::DetachDocument() {
 
 bool TrapData::SetCurrentPage(int n) {
     const int before = range_.current();
+    // The editor works on one page: it is closed and opened again on the new page, keeping its
+    // switches.
+    const bool reopen = editor_ && n != before;
+    if (reopen)
+        StopTrapEditor(false);
     const bool changed = DialogData::SetCurrentPage(n);
     if (changed && tool_ && range_.current() != before) {
         if (IsCurrentPageTrapped()) {
@@ -496,6 +517,8 @@ bool TrapData::SetCurrentPage(int n) {
             }
         }
     }
+    if (reopen && !editor_)
+        StartTrapEditor();
     return changed;
 }
 

@@ -19,11 +19,14 @@
 class AnyAbort;
 class AnyProgress;
 class CmmPara;
+class Layer;
 class PDFLog;
 class PDFTrap;
+class PolygonEditor;
 class SColTable;
 class TrapColor;
 class TrapParams;
+class TrapUIHandler;
 
 class TrapData : public DialogData {
 public:
@@ -94,6 +97,67 @@ public:
     bool RemoveTraps(const char* path, bool keepSelection);
     void RemoveTrapsFiles(const char* const* paths, int count, bool keepSelection);
 
+    // --- the trap editor of the current page (its display switches and colours above) ---
+    bool StartTrapEditor();
+    bool StopTrapEditor(bool clearSwitches);
+    bool StartOutlineEditor();
+    // Without cancel the edited outline becomes the trap's and the page is written.
+    bool StopOutlineEditor(bool cancel);
+    bool IsTrapEditorOpen() const { return editor_ != nullptr; }
+    bool IsOutlineEditorOpen() const { return outlineEditor_ != nullptr; }
+    void UpdatePreview(bool switchChanged, bool edited, bool force);
+    void SetPreviewSwitch1(bool on);
+    void SetPreviewSwitch2(bool on);
+    void SetHighlight(bool on);
+    void SetPreviewSwitch4(bool on);
+    void SetPreviewSwitch5(bool on);
+    void SetHighlightColourIndex(int index);
+    // rgb components in 0..scale.
+    void SetHighlightColour(int index, const double rgb[3], double scale, bool makeCurrent);
+    void SetHighlightMode(int mode);
+    // The current colour in 0..scale; inverted (scale - value) while preview switch 1 or 2 is on.
+    void GetHighlightColour(double out[3], double scale) const;
+    // Selection in the page view (device points); modes: 1 keep, 4 add, 5 continue.
+    void SelectAllTraps();
+    void SelectTrapAt(int x, int y, int mode);
+    void SelectTrapsInRect(int x1, int y1, int x2, int y2, int mode);
+    void SelectSameColourTraps(bool narrow);
+    void SelectSameTypeTraps(bool narrow);
+    void SelectTrapAbove();
+    void SelectTrapBelow();
+    void StepTrap(int variant);
+    void SetCurrentLayerFromView();
+    void ClearCurrentLayer();
+    bool HasCurrentTrap() const;
+    bool HasSecondTrap() const;
+    bool IsSelectionKindSet() const { return selectionKind != 5; }
+    int GetCurrentTrapNumber() const;
+    int GetSecondTrapNumber() const;
+    // The kinds of the current and the second layer (11 and 3 without editor).
+    void GetViewValues(int& out1, int& out2) const;
+    void GetViewValues2(int& out1, int& out2) const;
+    void DescribeSelection(bool full);
+    // Tints (0..10000, -1 left out) and partial-ink flags of the current layer (0), the second
+    // (1) and the trap between them (2), as DescribeSelection filled them.
+    const std::vector<int16_t>& selectionTints(int which) const;
+    const std::vector<uint8_t>& selectionFlags(int which) const;
+    // Widths in points; flags: centre angle, mitre, mitred corners, clipped chokes.
+    void GetTrapWidths(int& kind, int& count, double& widthX, double& widthY, bool& flagA,
+                       double& value, bool& flagC, bool& flagD) const;
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool ShowsStoredTraps() const;
+    // Widths in points; tints per ink (null: none).
+    bool ChangeSelectedTraps(double widthX, double widthY, int direction, int mode,
+                             const int16_t* tints, bool cangle, double miter, bool mitered,
+                             bool clippedChokes);
+    bool DeleteSelectedTraps();
+    bool SetSelectedTrapsOverprint(bool on);
+    bool RetrapSelection();
+    bool Undo();
+    bool Redo();
+    TrapUIHandler* trapEditor() const { return editor_.get(); }
+
     // The set in use (null before the first load).
     TrapColor* setColors() const { return setColors_.get(); }
     TrapParams* setParams() const { return setParams_.get(); }
@@ -141,7 +205,21 @@ private:
     // Untraps the page of the tool; the page's messages are shown with its number.
     bool untrapPage(PDFTrap& tool, int page, bool ownDocument);
 
+    // The frame of the trap edits: run check, highlight and preview off, the set checked
+    // against the page's traps, the edit, the page written, the preview drawn again.
+    template <typename Edit>
+    bool editTraps(Edit edit);
+    void eraseHighlight();
+    void drawHighlight();
+    void previewOff();
+
     std::unique_ptr<PDFTrap> tool_;
+    std::unique_ptr<TrapUIHandler> editor_;
+    std::unique_ptr<PolygonEditor> outlineEditor_;
+    Layer* previewLayer_ = nullptr;
+    bool lastClickAdded_ = false;
+    std::vector<int16_t> selectionTints_[3];
+    std::vector<uint8_t> selectionFlags_[3];
     std::unique_ptr<TrapColor> setColors_;
     std::unique_ptr<TrapColor> workingColors_;
     std::unique_ptr<TrapParams> setParams_;
