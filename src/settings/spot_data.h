@@ -1,0 +1,83 @@
+// The model of the spot-colour tool, its settings half: the local spot-colour table
+// ("SpotTable21.prefs" of the configuration folder), the "Spot*", "MultiSeps", "MultiSort" and
+// "SPOT_LenUnit" keys of the global settings, the set list of "SpotSets" with the current set
+// (-2 none, -1 the local table, 0 and above a set file), the table options, the column widths
+// of its lists and the multicolour analysis with its options. Host thread only.
+//
+// The spot-colour engine (the document's colour rows, runs, picked objects) is the spot-colour
+// tool's; this model keeps what it reads and stores, and hands the analysis its sources.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "settings/multicolor_analysis.h"
+#include "toolui/dialog_data.h"
+
+class SColTable;
+
+class SpotData : public DialogData {
+public:
+    static constexpr const char* kSetFolder = "SpotSets";
+    static constexpr const char* kLocalTableFile = "SpotTable21.prefs";
+    static constexpr int kNoSet = -2;
+    static constexpr int kLocalTable = -1;
+
+    // Defaults, the set list of "SpotSets", then ReadSettings.
+    SpotData();
+    // The settings, the local table and the analysis (with its tables).
+    SpotData(const SpotData& other);
+    SpotData& operator=(const SpotData&) = delete;
+    ~SpotData() override;
+
+    DialogData* Clone() const override { return new SpotData(*this); }
+    // The base comparison and equal local tables (colours and order).
+    bool IsEqual(const DialogData& other) const override;
+    const char* GetSetFolderName() const override { return kSetFolder; }
+    // Stores the flag and "SpotREFR" at once.
+    void SetRefreshView(bool flag) override;
+
+    // The defaults of every option; the current set becomes -2.
+    void InitDefaults();
+    // The path of the local table file, in the shared text buffer.
+    const char* GetLocalTablePath() const;
+    void ReadSettings();
+    // The local table (unless it did not read and was not changed since) and the keys.
+    void WriteSettings();
+
+    // The table options of the local table (see SColTable); nothing when equal.
+    void SetAliasASCII(bool on);
+    void SetAliasBadChar(bool on);
+    void SetAliasMacWin(bool on);
+    void SetAliasTrim(bool on);
+    void SetAutoAlias(bool on);
+    void SetUseTables(bool on);
+    // 0 Separate, 1 Process, 2 Ignore, 3..6 onto Cyan, Magenta, Yellow, Black.
+    void SetOutput(int mode);
+    // The local table for edits; counts as a change (it is then written back).
+    SColTable* editLocalTable();
+    const SColTable* localTable() const { return localTable_.get(); }
+
+    // Each column becomes the nearest integer of column x width / sum (width <= 0: defaults).
+    void ScaleColorColumns(int width);
+    void ScaleTableColumns(int width);
+    void ScaleAnalysisColumns(int width);
+
+    MulticolorAnalysis& analysis() { return analysis_; }
+    const MulticolorAnalysis& analysis() const { return analysis_; }
+    void setCurrentSetIndex(int index) { currentSet_ = index; }
+
+    bool spotContainer = true;
+    int colorColumns[7] = {105, 77, 45, 67, 67, 45, 0};
+    int tableColumns[4] = {200, 95, 70, 70};
+    int analysisColumns[4] = {110, 135, 165, 35};
+
+private:
+    void setOption(bool SColTable::*option, bool on);
+
+    std::unique_ptr<SColTable> localTable_;
+    // The file was there but did not read: it is written again only after a change.
+    bool localTableUnread_ = false;
+    bool localTableChanged_ = false;
+    MulticolorAnalysis analysis_;
+};
