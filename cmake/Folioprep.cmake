@@ -6,25 +6,49 @@
 #   part of the plug-in register themselves with PLUGIN so the shell links them into
 #   folioprep21.so.
 # fp_add_test(NAME exe SOURCES ... DEPS ...)
-#   One GoogleTest executable per test folder, discovered by CTest.
+#   One GoogleTest executable per test folder, discovered by CTest. Its sources compile in
+#   batches of eight; ALONE names (by file name) the sources that compile on their own, because
+#   their file-local names repeat another source's of the folder.
 
 include_guard(GLOBAL)
 
-# Unity batches of 16 sources, written into the build folder as files that include the sources
-# by paths relative to that folder (CMake's own unity files name them by absolute paths, which
-# differ between clones: __FILE__ and ccache's direct mode would then see another text in every
-# checkout, and a fresh clone would compile again what the compiler cache holds). The batched
-# sources stay in the target as headers; sources that do not exist yet (generated) compile alone.
+# Unity batches of 16 sources (BATCH gives another size), written into the build folder as files
+# that include the sources by paths relative to that folder (CMake's own unity files name them by
+# absolute paths, which differ between clones: __FILE__ and ccache's direct mode would then see
+# another text in every checkout, and a fresh clone would compile again what the compiler cache
+# holds). The batched sources stay in the target as headers; sources that do not exist yet
+# (generated) and those named in ALONE (by file name) compile on their own.
+#
+# WRAP puts each source of a batch into a namespace of its own, after the headers of all of them:
+# file-local helpers of two sources can then neither clash nor, worse, silently take each other's
+# calls by overloading (tests name their helpers freely). Only sources named *_test.cpp join a
+# wrapped batch (the others define what their headers declare), and only those whose includes
+# depend on no condition; a test that must define names of an outer namespace fails to compile
+# in a batch and goes into ALONE.
 function(fp_unity_batches name sources_var)
+    cmake_parse_arguments(U "WRAP" "BATCH" "ALONE" ${ARGN})
+    if(NOT U_BATCH)
+        set(U_BATCH 16)
+    endif()
     set(kept)
     set(batch)
     set(batches)
-    foreach(src ${ARGN})
+    foreach(src ${U_UNPARSED_ARGUMENTS})
         get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-        if(abs MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${abs})
+        get_filename_component(leaf ${src} NAME)
+        set(batched OFF)
+        if(abs MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${abs} AND NOT leaf IN_LIST U_ALONE)
+            set(batched ON)
+            if(U_WRAP AND NOT leaf MATCHES "_test\\.cpp$")
+                set(batched OFF) # support sources define what their headers declare
+            elseif(U_WRAP)
+                _fp_unity_includes_are_plain(${abs} batched)
+            endif()
+        endif()
+        if(batched)
             list(APPEND batch ${abs})
             list(LENGTH batch n)
-            if(n EQUAL 16)
+            if(n EQUAL U_BATCH)
                 list(JOIN batch "|" joined)
                 list(APPEND batches ${joined})
                 set(batch)
@@ -42,16 +66,69 @@ function(fp_unity_batches name sources_var)
     foreach(joined ${batches})
         string(REPLACE "|" ";" files "${joined}")
         set(text "// Unity batch ${k} of ${name}, written by fp_unity_batches.\n")
-        foreach(f ${files})
-            file(RELATIVE_PATH rel ${dir} ${f})
-            string(APPEND text "#include \"${rel}\"\n")
-        endforeach()
+        if(U_WRAP)
+            _fp_unity_wrapped(${dir} ${k} body ${files})
+            string(APPEND text "${body}")
+            # The hoisted includes are read from the sources: an edit there writes the batch again.
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
+        else()
+            foreach(f ${files})
+                file(RELATIVE_PATH rel ${dir} ${f})
+                string(APPEND text "#include \"${rel}\"\n")
+            endforeach()
+        endif()
         file(CONFIGURE OUTPUT ${dir}/unity_${k}.cpp CONTENT "${text}" @ONLY)
         set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
         list(APPEND units ${dir}/unity_${k}.cpp)
         math(EXPR k "${k} + 1")
     endforeach()
     set(${sources_var} ${kept} ${units} PARENT_SCOPE)
+endfunction()
+
+# OFF in var when an include of the source follows an #if: hoisting it out of its condition
+# would change what the source means.
+function(_fp_unity_includes_are_plain src var)
+    file(STRINGS ${src} lines REGEX "^[ \t]*#[ \t]*(include|if)")
+    set(conditional OFF)
+    foreach(line ${lines})
+        if(line MATCHES "^[ \t]*#[ \t]*if")
+            set(conditional ON)
+        elseif(conditional)
+            set(${var} OFF PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${var} ON PARENT_SCOPE)
+endfunction()
+
+# The text of a wrapped batch: every include of its sources (those relative to a source's folder
+# rewritten relative to the batch), then each source inside namespace fp_unity_<batch>_<n>, where
+# its own includes find their headers read already.
+function(_fp_unity_wrapped dir k var)
+    set(heads)
+    set(bodies "")
+    set(i 0)
+    foreach(f ${ARGN})
+        get_filename_component(fdir ${f} DIRECTORY)
+        file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+        foreach(line ${lines})
+            string(STRIP "${line}" line)
+            if(line MATCHES "\"([^\"]+)\"")
+                set(local ${fdir}/${CMAKE_MATCH_1})
+                if(EXISTS ${local})
+                    file(RELATIVE_PATH rel ${dir} ${local})
+                    set(line "#include \"${rel}\"")
+                endif()
+            endif()
+            list(APPEND heads "${line}")
+        endforeach()
+        file(RELATIVE_PATH rel ${dir} ${f})
+        string(APPEND bodies "namespace fp_unity_${k}_${i} {\n#include \"${rel}\"\n}\n")
+        math(EXPR i "${i} + 1")
+    endforeach()
+    list(REMOVE_DUPLICATES heads)
+    list(JOIN heads "\n" text)
+    set(${var} "${text}\n${bodies}" PARENT_SCOPE)
 endfunction()
 
 function(fp_add_library name)
@@ -157,11 +234,16 @@ function(fp_take_test_support sources_var libs_var)
 endfunction()
 
 function(fp_add_test name)
-    cmake_parse_arguments(A "" "TIMEOUT;OPTIMIZE" "SOURCES;DEPS;LABELS;PCH" ${ARGN})
+    cmake_parse_arguments(A "" "TIMEOUT;OPTIMIZE" "SOURCES;DEPS;LABELS;PCH;ALONE" ${ARGN})
     if(NOT A_SOURCES)
         return() # a folder whose tests have not landed yet
     endif()
     fp_take_test_support(A_SOURCES support_libs ${A_SOURCES})
+    # Test sources compile in batches too: most of a test file's compile time is the project
+    # headers it parses, which a batch parses once. Eight keep two cores busy on small folders.
+    if(FP_TEST_UNITY)
+        fp_unity_batches(${name} A_SOURCES ${A_SOURCES} WRAP BATCH 8 ALONE ${A_ALONE})
+    endif()
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_DEPS} ${support_libs} fp_test_support GTest::gtest
                                           GTest::gmock fp_warnings)
@@ -170,6 +252,9 @@ function(fp_add_test name)
         set(A_OPTIMIZE ${FP_TEST_OPTIMIZE})
     endif()
     target_compile_options(${name} PRIVATE ${A_OPTIMIZE})
+    if(FP_TEST_UNITY)
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     fp_test_pch_flags(${name})
     if(A_PCH OR NOT A_OPTIMIZE STREQUAL FP_TEST_OPTIMIZE)
         # A folder's own support headers (PCH) join the shared ones in a header of its own, and

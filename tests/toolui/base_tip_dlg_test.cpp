@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+// Before the generic header, which includes this one without the port's wxStaticText.
+#include <wx/stattext.h>
 #include <wx/generic/stattextg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
