@@ -1,6 +1,8 @@
 // The settings engines: the page-box engine's box, transform and marks runs over 1,000 pages
 // beside qpdf turning the same pages (--rotate=+90), and the first load of a colour pool of 300
-// tables of 2,000 colours beside xmllint --noout reading the same files.
+// tables of 2,000 colours beside xmllint --noout reading the same files; the spot-colour tool's
+// multicolour refinement of 100 colours with 4 and 5 inks beside transicc converting the grids
+// of one colour.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +17,9 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
+#include "settings/multicolor_analysis.h"
 #include "settings/page_box_set.h"
+#include "color/s_col_table.h"
 #include "support/test_support.h"
 #include "base/fp_string_table.h"
 #include "toolui/color_table_list.h"
@@ -170,4 +174,72 @@ void BM_XmllintNoout(benchmark::State& state) {
 BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The spot-colour tool's grid refinement: 100 colours spread over the gamut, refined into at
+// most 4 or 5 inks of the installation's six-colour profile.
+const char* const kBenchSixColour = "Multicolor/MC6_Ave-PT1_OG_300K98G50.icc";
+
+fs::path benchProfile(const char* relative) {
+    return fptest::binaryDir() / "plug_ins" / "profiles" / relative;
+}
+
+void BM_MulticolorOptimize(benchmark::State& state) {
+    fptest::TempDir temp;
+    SColTable sources(100);
+    const double white[3] = {0.9642, 1, 0.8249};
+    const double range[4] = {-128, 127, -128, 127};
+    const double black[3] = {0, 0, 0};
+    for (int i = 0; i < 100; ++i) {
+        const double lab[3] = {30 + (i % 10) * 6.0, -50 + (i / 10) * 10.0, 40 - (i % 7) * 12.0};
+        sources.add(std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), white, lab,
+                                             0, -1, range, black));
+    }
+    MulticolorAnalysis m;
+    m.maxInks = int(state.range(0));
+    m.CollectSources(sources);
+    AnyInfo info;
+    if (!m.LoadProfile(benchProfile(kBenchSixColour).c_str(), temp.path().c_str(), &info)) {
+        state.SkipWithError("the six-colour profile does not read");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        m.Convert(true, true, -1, -1, true, true, &info);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(m.Optimize(true, &info));
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_MulticolorOptimize)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// transicc over the three grids of one colour with all m inks kept (3 x 11^m combinations).
+void BM_TransiccOneColoursGrids(benchmark::State& state) {
+    fptest::TempDir temp;
+    const int m = int(state.range(0));
+    std::string grid;
+    for (int pass = 0; pass < 3; ++pass) {
+        size_t combos = 1;
+        for (int k = 0; k < m; ++k)
+            combos *= 11;
+        for (size_t c = 0; c < combos; ++c) {
+            size_t rest = c;
+            for (int k = 0; k < 6; ++k) {
+                const int step = k < m ? int(rest % 11) : 0;
+                if (k < m)
+                    rest /= 11;
+                grid += std::to_string(k < m ? 30 + step * 3 : 0) + (k < 5 ? " " : "\n");
+            }
+        }
+    }
+    const fs::path input = temp.path() / "grid.txt";
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    std::fwrite(grid.data(), 1, grid.size(), f);
+    std::fclose(f);
+    const std::string command = "transicc -n -t0 -i '" + benchProfile(kBenchSixColour).string() +
+                                "' -o '*Lab' < '" + input.string() + "' > /dev/null";
+    for (auto _ : state)
+        fptest::runProgram({"sh", "-c", command});
+}
+BENCHMARK(BM_TransiccOneColoursGrids)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_MAIN();
