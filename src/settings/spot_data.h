@@ -63,6 +63,42 @@ public:
     void ScaleTableColumns(int width);
     void ScaleAnalysisColumns(int width);
 
+    // --- test charts and the multicolour test form (each getter reads the settings anew,
+    // each setter writes them; lengths in points, clamped to the layout's limits) ---
+    bool UsesISISLayout() const;
+    // Switching removes "SpotPhW"; switching on clamps the page size to the ISIS limits.
+    void SetISISLayout(bool on);
+    double GetPageWidth() const;
+    void SetPageWidth(double points);
+    double GetPageHeight() const;
+    void SetPageHeight(double points);
+    double GetPatchWidth() const;
+    void SetPatchWidth(double points);
+    double GetPatchDistance() const;
+    void SetPatchDistance(double points);
+    double GetLabelSize() const;
+    void SetLabelSize(double size);
+    // 0 none, 1 short name, 2 name, 3 recipe, 4 short name and recipe, 5 name and recipe.
+    int GetNameOption() const;
+    void SetNameOption(int option);
+    bool UsesLab() const;
+    void SetUseLab(bool on);
+    bool OpensTestChart() const;
+    void SetOpenTestChart(bool on);
+    int GetLabMeasureMode() const;
+    std::string GetTestFormPath() const;
+    // The chart file name of table `index` of the colour-table list ("Testchart.pdf" when the
+    // name gives none), in the shared text buffer.
+    const char* GetTestChartFileName(int index);
+    // "SpotTcFd" when it exists, else "$KV_STD_USERDATA/Marvelle/FolioprepExport" (created
+    // when "Marvelle" exists), else "".
+    std::string GetTestChartFolder() const;
+    // The chart of table `index` written as a new document to the path; the keep-spot flag
+    // comes from the file's own name only.
+    bool CreateTestChart(const char* outputPath, int index);
+    // The marked result colours (and the paper as "Substrate") as a CGATS file.
+    bool ExportMulticolorTestForm(const char* outputPath, int labMode);
+
     MulticolorAnalysis& analysis() { return analysis_; }
     const MulticolorAnalysis& analysis() const { return analysis_; }
     void setCurrentSetIndex(int index) { currentSet_ = index; }

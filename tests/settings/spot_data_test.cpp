@@ -8,14 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/foreign_locale.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/tool_run_context.h"
 #include "toolui/settings_file.h"
 
 namespace fs = std::filesystem;
@@ -182,4 +188,155 @@ TEST(SpotData, ColumnsScaleToTheWidth) {
     EXPECT_EQ(model.analysisColumns[3], 7);
     model.ScaleColorColumns(-1);
     EXPECT_EQ(model.colorColumns[1], 77);
+}
+
+namespace {
+
+// A colour table of the pool: its name and one spot colour.
+void spotPoolTable(const Settings& s, const std::string& file, const std::string& name) {
+    fs::create_directories(s.user() / "ColorTables");
+    fptest::writeFile(s.user() / "ColorTables" / (file + ".xml"),
+                      "<ColorTable Name=\"" + name + "\">\n<Color Name=\"Rubine\" CMYK=\"0 1 0.2 0\"/>\n"
+                      "<Color Name=\"Reflex\" CMYK=\"1 0.7 0 0.1\"/>\n</ColorTable>\n");
+}
+
+// Lab separations the file names, as pikepdf reads the chart's page resources.
+std::string spotSeparations(const fs::path& file) {
+    return settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+names = set()
+for page in pdf.pages:
+    for _, cs in (page.Resources.get('/ColorSpace') or {}).items():
+        if isinstance(cs, pikepdf.Array) and cs[0] == '/Separation':
+            names.add(str(cs[1]))
+print(' '.join(sorted(names)))
+)",
+                                   {file.string()});
+}
+
+} // namespace
+
+TEST(SpotDataCharts, OptionsAreClampedToTheLayoutsLimits) {
+    Settings settings;
+    SpotData model;
+    EXPECT_TRUE(model.UsesISISLayout());
+    // Lengths are stored with four decimals ("%.4lf").
+    EXPECT_DOUBLE_EQ(model.GetPatchWidth(), 6 * 72 / 25.4);
+    model.SetPageWidth(1000);
+    EXPECT_NEAR(model.GetPageWidth(), 935.4330708661419, 5e-5);
+    model.SetPatchWidth(1);
+    EXPECT_NEAR(model.GetPatchWidth(), 17.007874015748033, 5e-5);
+    model.SetISISLayout(false);
+    EXPECT_EQ(Settings::value("SpotPhW"), "<missing>");
+    EXPECT_DOUBLE_EQ(model.GetPatchWidth(), 12 * 72 / 25.4);
+    model.SetPageWidth(1000);
+    EXPECT_DOUBLE_EQ(model.GetPageWidth(), 1000);
+    model.SetPageHeight(100);
+    EXPECT_NEAR(model.GetPageHeight(), 141.73228346456693, 5e-5);
+    // Back to the ISIS layout: the page goes into its limits, the patch width to its default.
+    model.SetISISLayout(true);
+    EXPECT_NEAR(model.GetPageWidth(), 935.4330708661419, 5e-5);
+    EXPECT_NEAR(model.GetPageHeight(), 481.8897637795276, 5e-5);
+    EXPECT_DOUBLE_EQ(model.GetPatchWidth(), 6 * 72 / 25.4);
+    model.SetLabelSize(0.5);
+    EXPECT_EQ(model.GetLabelSize(), 1);
+    model.SetPatchDistance(-2);
+    EXPECT_EQ(model.GetPatchDistance(), 0);
+    model.SetUseLab(false);
+    EXPECT_EQ(Settings::value("SpotULab"), "0");
+    model.SetUseLab(true);
+    EXPECT_EQ(Settings::value("SpotULab"), "<missing>");
+    model.SetOpenTestChart(false);
+    EXPECT_FALSE(model.OpensTestChart());
+}
+
+TEST(SpotDataCharts, FileNamesFoldersAndChartsAsQpdfAndPikepdfSeeThem) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spotPoolTable(settings, "pastels", "PANTONE Pastels & Neons");
+    spotPoolTable(settings, "hash", "###");
+    spotPoolTable(settings, "hks", "HKS K (2021)");
+    ToolRunContext run(nullptr);
+    SpotData model;
+    model.AttachDocument(&run, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back(model.GetTestChartFileName(i));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HKS_K_2021.pdf", "PAN_Pastels__Neons.pdf",
+                                               "Testchart.pdf", "Testchart.pdf"}));
+    // The export folder under the user data's "Marvelle" folder, made when that exists.
+    fptest::TempDir home;
+    setenv("KV_STD_USERDATA", home.path().c_str(), 1);
+    EXPECT_EQ(model.GetTestChartFolder(), "");
+    fs::create_directories(home.path() / "Marvelle");
+    EXPECT_EQ(fs::path(model.GetTestChartFolder()), home.path() / "Marvelle" / "FolioprepExport");
+    EXPECT_TRUE(fs::is_directory(home.path() / "Marvelle" / "FolioprepExport"));
+    unsetenv("KV_STD_USERDATA");
+    // Charts of both layouts; only the file's own name keeps the spot colours.
+    model.SetOpenTestChart(false);
+    fptest::TempDir out;
+    fs::create_directories(out.path() / "KeepSpot");
+    struct Case {
+        bool isis;
+        fs::path file;
+        bool spots;
+    } cases[] = {{false, out.path() / "KeepSpot" / "sheet.pdf", false},
+                 {false, out.path() / "sheet_KeepSpot.pdf", true},
+                 {true, out.path() / "isis.pdf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        model.SetISISLayout(c.isis);
+        ASSERT_TRUE(model.CreateTestChart(c.file.c_str(), 0));
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", c.file.string()}).exitCode, 0);
+        const std::string spots = spotSeparations(c.file);
+        EXPECT_EQ(spots.find("Rubine") != std::string::npos, c.spots) << spots;
+        EXPECT_EQ(fs::path(Settings::value("SpotTcFd")), c.file.parent_path());
+    }
+    EXPECT_FALSE(model.CreateTestChart((out.path() / "none.pdf").c_str(), 9));
+    model.DetachDocument();
+}
+
+TEST(SpotDataCharts, TheTestFormReadsBackWithLittleCMSsIT8Parser) {
+    Settings settings;
+    fptest::TempDir temp;
+    SpotData model;
+    MulticolorAnalysis& m = model.analysis();
+    SColTable sources(4);
+    const double white[3] = {0.9642, 1, 0.8249};
+    const double range[4] = {-128, 127, -128, 127};
+    const double black[3] = {0, 0, 0};
+    const double labs[3][3] = {{40, 30, -45}, {60, -45, 40}, {78, 5, 25}};
+    const char* const names[3] = {"Violet", "Leaf", "Sand"};
+    for (int i = 0; i < 3; ++i)
+        sources.add(std::make_unique<SColor>(names[i], white, labs[i], 0, -1, range, black));
+    m.CollectSources(sources);
+    AnyInfo info;
+    const fs::path profile =
+        fptest::binaryDir() / "plug_ins" / "profiles" / "Multicolor" / "MC6_Ave-PT1_OG_300K98G50.icc";
+    ASSERT_TRUE(m.SetProfile(profile.c_str(), temp.path().c_str(), &info));
+    m.results()->at(0)->setOutput(kOutputProcess);
+    m.results()->at(2)->setOutput(kOutputProcess);
+    const char* const it8 = R"(
+import sys, ctypes
+lcms = ctypes.CDLL('liblcms2.so.2')
+lcms.cmsIT8LoadFromFile.restype = ctypes.c_void_p
+lcms.cmsIT8LoadFromFile.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+lcms.cmsIT8GetPropertyDbl.restype = ctypes.c_double
+lcms.cmsIT8GetPropertyDbl.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+h = lcms.cmsIT8LoadFromFile(None, sys.argv[1].encode())
+print('none' if not h else int(lcms.cmsIT8GetPropertyDbl(h, b'NUMBER_OF_SETS')))
+)";
+    const fs::path form = temp.path() / "form.txt";
+    ASSERT_TRUE(model.ExportMulticolorTestForm(form.c_str(), 2));
+    EXPECT_EQ(settingstest::runPython(it8, {form.string()}), "3\n");
+    EXPECT_NE(fptest::readFile(form).find("Substrate"), std::string::npos);
+    EXPECT_EQ(Settings::value("MCLabMeasure"), "2");
+    EXPECT_EQ(Settings::value("MCTestform"), form.string());
+    // A marked "Substrate" of its own: no second one.
+    m.results()->at(1)->setName("Substrate");
+    m.results()->at(1)->setOutput(kOutputProcess);
+    ASSERT_TRUE(model.ExportMulticolorTestForm(form.c_str(), 2));
+    EXPECT_EQ(settingstest::runPython(it8, {form.string()}), "3\n");
 }
