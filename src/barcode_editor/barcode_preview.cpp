@@ -1,6 +1,14 @@
 #include "barcode_editor/barcode_preview.h"
 
+#include <wx/dnd.h>
+#include <wx/icon.h>
+
+#include "barcode_editor/barcode_drag.h"
+#include "barcode_editor/go_barcode.h"
 #include "infra/dbg_client.h"
+#include "marks/barcode_data.h"
+#include "view/gev_device_context.h"
+#include "view/qvx_system.h"
 
 BarcodePreview::BarcodePreview(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style)
@@ -13,7 +21,64 @@ BarcodePreview::BarcodePreview(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 BarcodePreview::~BarcodePreview() {
     DBG_TRACE_SCOPE("BarcodePreview::~BarcodePreview");
+    object_.reset();
     // The view outlives this handler part by nothing but its own destruction: hand it back its
     // default handler so that no late event reaches this one.
     UnRegisterEventHandler(nullptr);
+}
+
+void BarcodePreview::ShowBarcode(BarcodeData& barcode) {
+    GEVDeviceContext& dc = get_DC();
+    if (object_) {
+        if (!object_->data()->IsEqual(barcode)) {
+            object_->ApplyChange(dc, barcode, 0);
+            object_->SetPosition({0, 0});
+        }
+    } else {
+        object_ = std::make_unique<GOBarcode>(dc, GEVPoint{0, 0}, barcode);
+        if (context_)
+            object_->setRunContext(context_);
+    }
+    SetExtent(object_->GetBounds(), false);
+    ZoomTo(5);
+}
+
+void BarcodePreview::UpdateBarcode(BarcodeData& barcode, int code) {
+    if (!object_) {
+        ShowBarcode(barcode);
+        return;
+    }
+    object_->ApplyChange(get_DC(), barcode, code);
+    RedrawAll();
+}
+
+GEVRect BarcodePreview::GetDocumentRect() {
+    GEVRect r = object_ ? object_->GetBounds() : GEVRect{0, 0, 8, 8};
+    return {r.x - 0.5, r.y - 0.5, r.width + 1, r.height + 1};
+}
+
+void BarcodePreview::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    if (!object_)
+        return;
+    const GEVRect b = object_->barcodeRect();
+    const double w = b.width, h = b.height, W = pending.width, H = pending.height;
+    object_->SetPosition({W > w ? (W - w) / 2 : 0, H > h ? (H - h) / 2 : 0});
+    object_->Draw(get_DC(), pending);
+}
+
+bool BarcodePreview::OnButtonDown(QVXView&, const GEVPoint&, int) {
+    if (!object_ || !object_->data())
+        return true;
+    const BarcodeDrag::Token token = BarcodeDrag::Begin(object_->data());
+    wxCustomDataObject data{wxDataFormat(BarcodeDrag::kFormat)};
+    data.SetData(sizeof token, &token);
+    wxIcon cursor;
+    const OSPath file = QVXSystem::Instance().GetImageFile(L"dnd_copy.png");
+    if (file.isFile())
+        cursor.LoadFile(wxString(file.getPath()), wxBITMAP_TYPE_PNG);
+    wxDropSource source(data, this, cursor, cursor, cursor);
+    source.DoDragDrop(wxDrag_CopyOnly);
+    BarcodeDrag::End(token);
+    return true;
 }

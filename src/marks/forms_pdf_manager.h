@@ -81,6 +81,9 @@ public:
     bool Undo(double area[4]);
     bool Redo(double area[4]);
     void ClearUndo();
+    // Whether an undo or a redo state is held.
+    bool CanUndo() const { return !undo_.empty() && undo_.front().snapshot; }
+    bool CanRedo() const { return !redo_.empty() && redo_.front().snapshot; }
     // Without a page view the changed area is only reported (changedArea of the list).
     void RefreshPage();
     // Drops the page's ink table (built again on the next request).
@@ -144,6 +147,8 @@ public:
     bool IsColorStrip(int index) const;
 
     PDFTool* tool() const { return tool_.get(); }
+    // The host's document window the manager follows; null without one.
+    AVDoc avDoc() const { return avDoc_; }
     PDFFormsList* list() const { return list_.get(); }
     int32_t currentPage() const { return page_; }
     AnyInfo& info() { return info_; }

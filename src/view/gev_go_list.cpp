@@ -1,5 +1,7 @@
 #include "view/gev_go_list.h"
 
+#include <algorithm>
+
 #include "infra/dbg_client.h"
 #include "view/gev_align_helper.h"
 #include "view/gev_device_context.h"
@@ -32,6 +34,32 @@ void GEVGoList::Clear() {
         }
     }
     objects_.clear();
+}
+
+void GEVGoList::InsertBeforeName(GEVGraficObject* object, const std::wstring& name) {
+    auto it = std::find_if(objects_.begin(), objects_.end(),
+                           [&](GEVGraficObject* o) { return o->get_Name() == name; });
+    objects_.insert(it, object);
+}
+
+bool GEVGoList::RemoveObject(GEVGraficObject* object) {
+    auto it = std::find(objects_.begin(), objects_.end(), object);
+    if (it == objects_.end())
+        return false;
+    objects_.erase(it);
+    if (notOwning_ == 0)
+        delete object;
+    return true;
+}
+
+bool GEVGoList::ReplaceObject(GEVGraficObject* old, GEVGraficObject* object) {
+    auto it = std::find(objects_.begin(), objects_.end(), old);
+    if (it == objects_.end())
+        return false;
+    *it = object;
+    if (notOwning_ == 0)
+        delete old;
+    return true;
 }
 
 void GEVGoList::DeleteSelected() {

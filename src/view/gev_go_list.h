@@ -32,6 +32,13 @@ public:
     // append: on top; otherwise underneath everything.
     void AddGraficObject(GEVGraficObject* object, bool append);
     void Clear();
+    // Puts the object in front of the first object of that name (appends when there is none).
+    void InsertBeforeName(GEVGraficObject* object, const std::wstring& name);
+    // Unlinks the object (deleted when the list owns its objects); false when not listed.
+    bool RemoveObject(GEVGraficObject* object);
+    // Puts the new object in the old one's place (the old deleted when owned); false, leaving
+    // the new one unlisted, when the old is not listed.
+    bool ReplaceObject(GEVGraficObject* old, GEVGraficObject* object);
     // Removes and deletes the selected objects, whatever the owning flag.
     void DeleteSelected();
     void DeselectAll(GEVDeviceContext& dc);

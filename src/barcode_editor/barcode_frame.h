@@ -1,0 +1,187 @@
+// The barcode editor window of one document: a splitter with the page view on the left and, on
+// the right, a notebook of five panels over the list of the page's barcodes; the tool bar with
+// the variable-data device controls; the marks manager of the current page. Every panel, the
+// view and the handlers send named events to the frame's notify interface, and Event carries
+// them out.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "infra/os_path.h"
+#include "toolui/base_frame.h"
+#include "view/gev_event_handler.h"
+
+class BarcodeData;
+class BarcodePDFManager;
+class BarcodeView;
+class DlgBarCodeBase;
+class DlgDynBarCode;
+class DlgDynImage;
+class DlgDynText;
+class DlgMark;
+class DlgVDPReplace;
+class MainEventHandler;
+class wxAuiNotebook;
+class wxAuiNotebookEvent;
+class wxButton;
+class wxCheckBox;
+class wxListCtrl;
+class wxListEvent;
+class wxPanel;
+class wxSplitterEvent;
+class wxSplitterWindow;
+class wxStaticText;
+
+class BarcodeFrame : public BaseFrame, public GEVNotify {
+public:
+    enum : int {
+        kDeviceCheck = 516,
+        kDeviceLabel = 517,
+        kConfigButton = 518,
+        kNotebook = 1060,
+        kList = 1061,
+        kSplitter = 1062,
+        kMinPanelWidth = 309,
+        kMaxPanelWidth = 450,
+    };
+
+    BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& title, const wxPoint& pos,
+                 const wxSize& size);
+    ~BarcodeFrame() override;
+
+    void Event(const std::wstring& name, int value, int object, int flag) override;
+
+    // -1: the current page; null for the replacement page and outside 0..3.
+    DlgBarCodeBase* GetPanel(int index);
+    bool IsImagePageShown();
+    void InitAfterOpen();
+    void CloseFrame() override;
+    void InitMarksManager();
+
+    // Barcode list and panel switching.
+    void UpdateBCList();
+    void SelectBCList();
+    DlgBarCodeBase* ShowPanelForBarcode(const BarcodeData* data);
+    void SyncPanels(int page);
+    void FitListColumn(int extra);
+    bool LoadVerificationConfig(const OSPath& path);
+
+    // Editing commands.
+    void AddBarcodeAt(double x, double y);
+    void CopyInsert(bool copy);
+    void UndoRedo(bool undo);
+    void DoStepAndRepeat();
+    void SetOrientation(int degrees);
+    // The menu as it would be shown at a page point: (id, enabled) for each item that is
+    // shown, separators as id 0; submenu items follow their parent.
+    std::vector<std::pair<int, bool>> ContextMenuItems();
+    // Runs a menu command by id; false when the id names no command.
+    bool RunMenuCommand(int id);
+
+    // Host following.
+    void OnHostPageChanged(int pageNumber) override;
+    void OnDocWillClose(AVDoc doc);
+    void OnPageViewDidChange(AVPageView view, int flags);
+    void OnPagesChanged(PDDoc doc, int kind, int first, int last);
+    void OnIdleRefresh();
+
+    // BaseFrame's operations.
+    void FitView(bool width) override;
+    void OnZoomWindow() override;
+    void OnLastView() override;
+    void OnAddObject() override;
+    void OnDeleteObject() override;
+    void OnRotateObject() override;
+    void OnTapeMeasure() override;
+    void OnAutoStart(bool checked) override;
+    bool HandleKey(wxKeyEvent& event) override;
+    void OnUnitChanged() override;
+    void OnAuxLineChanged(int selection, GridSetList* grids) override;
+    int GetCurrentPage() override;
+    int GetPageCount() override;
+    std::string GetHelpId() override;
+    PDDoc GetPDDoc() override;
+    AVDoc GetAVDoc() override;
+    void GoToPage(int page) override;
+    bool WantsNotification(NSelector selector) override;
+    void OnDocumentChanged(PDDoc doc) override;
+
+    BarcodeView* view() const { return view_; }
+    MainEventHandler* handler() const { return handler_.get(); }
+    BarcodePDFManager* marksManager() const { return manager_.get(); }
+    wxAuiNotebook* notebook() const { return notebook_; }
+    wxListCtrl* list() const { return list_; }
+    wxSplitterWindow* splitter() const { return splitter_; }
+    wxCheckBox* deviceCheck() const { return deviceCheck_; }
+    wxStaticText* deviceLabel() const { return deviceLabel_; }
+    bool ignoreContent() const { return ignoreContent_; }
+    int currentTab() const { return currentTab_; }
+    int minPanelWidth() const { return minPanelWidth_; }
+    int rightPanelWidth() const { return rightWidth_; }
+    const OSPath& verificationPath() const { return qarnPath_; }
+    const GEVPoint& lastClick() const { return lastClick_; }
+    void setLastClick(const GEVPoint& p) { lastClick_ = p; }
+    bool idleRefreshPending() const { return idlePending_; }
+
+private:
+    void CreatePanels();
+    void CreateDeviceControls();
+    void updateDeviceLabel();
+    void activatePage(int n);
+    void applyInnerSash(int from);
+    void registerHostNotifications(bool on);
+    void requestIdleRefresh();
+    void cancelIdleRefresh();
+    void saveMarksOfPage();
+    void deviceToolStates();
+    int nonEmptyForm(int line);
+
+    void OnCheckBox(wxCommandEvent& event);
+    void OnConfigButton(wxCommandEvent& event);
+    void OnListSelection(wxListEvent& event);
+    void OnPageChanged(wxAuiNotebookEvent& event);
+    void OnSplitterPosChanged(wxSplitterEvent& event);
+    void OnSplitterPosChanging(wxSplitterEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+
+    bool sashDragging_ = false;
+    int currentTab_ = 1;
+    int sashPosition_ = 0;
+    int minPanelWidth_ = kMinPanelWidth;
+    int rightWidth_ = kMinPanelWidth;
+    GEVPoint lastClick_;
+    wxSplitterWindow* splitter_ = nullptr;
+    wxPanel* rightPanel_ = nullptr;
+    wxListCtrl* list_ = nullptr;
+    wxCheckBox* deviceCheck_ = nullptr;
+    wxStaticText* deviceLabel_ = nullptr;
+    wxButton* configButton_ = nullptr;
+    wxAuiNotebook* notebook_ = nullptr;
+    BarcodeView* view_ = nullptr;
+    DlgDynText* text_ = nullptr;
+    DlgDynBarCode* barcode_ = nullptr;
+    DlgDynImage* image_ = nullptr;
+    DlgMark* mark_ = nullptr;
+    DlgVDPReplace* replace_ = nullptr;
+    std::unique_ptr<MainEventHandler> handler_;
+    int pipetteTarget_ = 0;
+    std::unique_ptr<BarcodePDFManager> manager_;
+    bool csvLoaded_ = false;
+    std::vector<std::string> monthNames_;
+    std::vector<const char*> monthPointers_;
+    OSPath marksPath_;
+    OSPath cjkPath_;
+    OSPath qarnPath_;
+    OSPath logoPath_;
+    bool ignoreContent_ = false;
+    int lastWidth_ = 0;
+    int lastHeight_ = 0;
+    bool idlePending_ = false;
+    bool hostRegistered_ = false;
+    bool closed_ = false;
+    GEVNotify* owner_;
+};

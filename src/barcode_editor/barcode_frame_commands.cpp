@@ -1,0 +1,368 @@
+// The barcode editor frame's context menu and editing commands, and its following of the host:
+// page changes, document closing and the deferred view refresh after page changes made
+// elsewhere.
+#include "barcode_editor/barcode_frame.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/utils.h>
+
+#include <map>
+
+#include "barcode_editor/barcode_view.h"
+#include "barcode_editor/dlg_bar_code_base.h"
+#include "barcode_editor/dlg_mark.h"
+#include "barcode_editor/dlg_step_and_repeat.h"
+#include "barcode_editor/go_barcode.h"
+#include "barcode_editor/main_event_handler.h"
+#include "base/file_path.h"
+#include "infra/dbg_client.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_pdf_manager.h"
+#include "pdf/doc/pdf_tool.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/settings_file.h"
+#include "view/qvx_popup_menu.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+int menuId(const char* key) {
+    return QVXProperties::Instance().GetId(key);
+}
+
+// One deferred refresh at a time, carried by the frame's id: a closed frame is not found.
+ASCallback g_barcodeIdleRefresh = nullptr;
+
+void barcodeIdleRefresh(void* clientData) {
+    const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(clientData));
+    AVAppUnregisterIdleProc(g_barcodeIdleRefresh, clientData);
+    if (auto* f = dynamic_cast<BarcodeFrame*>(BaseFrame::FromId(id)))
+        f->OnIdleRefresh();
+}
+
+struct BarcodeMenuRow {
+    const char* key;
+    const char* parent;
+    const char* help;
+    int kind;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Context menu
+
+std::vector<std::pair<int, bool>> BarcodeFrame::ContextMenuItems() {
+    std::vector<std::pair<int, bool>> items;
+    if (!manager_ || !view_)
+        return items;
+    const bool selected = view_->HasSelectedBarcode();
+    const bool device = deviceCheck_ && deviceCheck_->GetValue();
+    auto add = [&](const char* key, bool enabled) { items.emplace_back(menuId(key), enabled); };
+    add("IDS_MN_ZOOMIN", true);
+    add("IDS_MN_LASTVIEW", true);
+    items.emplace_back(0, true);
+    add("IDS_BUTT_COPY", manager_->HasSelection());
+    add("IDS_STAT_INSERT", manager_->HasClipboard());
+    if (GetUIVersion() > 2099)
+        add("IDS_DLG_STEP_REPEAT", manager_->HasSelection());
+    items.emplace_back(0, true);
+    add("IDS_MN_ADD", true);
+    add("IDS_MN_DELETE", selected);
+    items.emplace_back(0, true);
+    if (!device)
+        add("IDS_MN_ROTATE", selected);
+    add("IDS_MN_ORIENTATION", selected);
+    for (const char* k : {"IDS_MN_ORIENT0", "IDS_MN_ORIENT90", "IDS_MN_ORIENT180", "IDS_MN_ORIENT270"})
+        add(k, true);
+    add("IDS_MN_MIRRORHORZ", selected);
+    add("IDS_MN_MIRRORVERT", selected);
+    if (manager_->CanUndo() || manager_->CanRedo()) {
+        items.emplace_back(0, true);
+        add("IDS_MN_UNDO", manager_->CanUndo());
+        add("IDS_MN_REDO", manager_->CanRedo());
+    }
+    return items;
+}
+
+void BarcodeFrame::OnContextMenu(wxContextMenuEvent& event) {
+    if (!manager_ || !view_)
+        return;
+    wxPoint client = view_->ScreenToClient(event.GetPosition());
+    if (event.GetPosition() == wxDefaultPosition)
+        client = wxPoint(view_->GetClientSize().x / 2, view_->GetClientSize().y / 2);
+    GEVPoint page;
+    view_->DeviceToPagePoint({double(client.x), double(client.y)}, page);
+    lastClick_ = {page.x - view_->margin().x, page.y - view_->margin().y};
+    GEVRect visible;
+    view_->get_VisibleRect(visible);
+    if (!(visible.x <= page.x && page.x < visible.x + visible.width && visible.y <= page.y &&
+          page.y < visible.y + visible.height))
+        return;
+    QVXPopupMenu menu(this);
+    const std::vector<std::pair<int, bool>> items = ContextMenuItems();
+    const int orientation = menuId("IDS_MN_ORIENTATION");
+    const std::map<int, const char*> keys = [] {
+        std::map<int, const char*> m;
+        for (const char* k : {"IDS_MN_ZOOMIN", "IDS_MN_LASTVIEW", "IDS_BUTT_COPY", "IDS_STAT_INSERT",
+                              "IDS_DLG_STEP_REPEAT", "IDS_MN_ADD", "IDS_MN_DELETE", "IDS_MN_ROTATE",
+                              "IDS_MN_ORIENTATION", "IDS_MN_ORIENT0", "IDS_MN_ORIENT90",
+                              "IDS_MN_ORIENT180", "IDS_MN_ORIENT270", "IDS_MN_MIRRORHORZ",
+                              "IDS_MN_MIRRORVERT", "IDS_MN_UNDO", "IDS_MN_REDO"})
+            m[QVXProperties::Instance().GetId(k)] = k;
+        return m;
+    }();
+    for (const auto& [id, enabled] : items) {
+        if (id == 0) {
+            menu.AddItem("", "", "", QVXPopupMenu::kSeparator, 0);
+            continue;
+        }
+        const char* key = keys.at(id);
+        const std::string k = key;
+        const bool sub = k.rfind("IDS_MN_ORIENT", 0) == 0 && k != "IDS_MN_ORIENTATION";
+        const char* help = k == "IDS_MN_ZOOMIN"     ? "IDS_TT_ZOOMWIN"
+                           : k == "IDS_MN_LASTVIEW" ? "IDS_TT_LASTVIEW"
+                                                    : "";
+        menu.AddItem(key, sub ? "IDS_MN_ORIENTATION" : "", help,
+                     id == orientation ? QVXPopupMenu::kSubMenu : QVXPopupMenu::kNormal,
+                     enabled ? 0 : QVXPopupMenu::kDisabled);
+    }
+    const wxPoint at = view_->GetPosition() + client;
+    menu.Show(at.x, at.y);
+}
+
+void BarcodeFrame::OnMenuCommand(wxCommandEvent& event) {
+    if (!RunMenuCommand(event.GetId()))
+        event.Skip();
+}
+
+bool BarcodeFrame::RunMenuCommand(int id) {
+    if (!manager_ || !view_)
+        return false;
+    if (id == menuId("IDS_MN_ZOOMIN"))
+        view_->StartZoomRect();
+    else if (id == menuId("IDS_MN_LASTVIEW"))
+        view_->ZoomTo(7);
+    else if (id == menuId("IDS_BUTT_COPY"))
+        CopyInsert(true);
+    else if (id == menuId("IDS_STAT_INSERT"))
+        CopyInsert(false);
+    else if (id == menuId("IDS_DLG_STEP_REPEAT"))
+        DoStepAndRepeat();
+    else if (id == menuId("IDS_MN_ADD"))
+        AddBarcodeAt(lastClick_.x, lastClick_.y);
+    else if (id == menuId("IDS_MN_DELETE"))
+        OnDeleteObject();
+    else if (id == menuId("IDS_MN_ROTATE"))
+        OnRotateObject();
+    else if (id == menuId("IDS_MN_ORIENT0"))
+        SetOrientation(0);
+    else if (id == menuId("IDS_MN_ORIENT90"))
+        SetOrientation(90);
+    else if (id == menuId("IDS_MN_ORIENT180"))
+        SetOrientation(180);
+    else if (id == menuId("IDS_MN_ORIENT270"))
+        SetOrientation(270);
+    else if (id == menuId("IDS_MN_MIRRORHORZ"))
+        view_->MirrorSelected(true);
+    else if (id == menuId("IDS_MN_MIRRORVERT"))
+        view_->MirrorSelected(false);
+    else if (id == menuId("IDS_MN_UNDO"))
+        UndoRedo(true);
+    else if (id == menuId("IDS_MN_REDO"))
+        UndoRedo(false);
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing commands
+
+void BarcodeFrame::AddBarcodeAt(double x, double y) {
+    DlgBarCodeBase* panel = GetPanel(-1);
+    if (!manager_ || !view_ || !panel || !panel->current())
+        return;
+    view_->DeselectAll();
+    ignoreContent_ = true;
+    view_->AddBarcode(x, y, *panel->current());
+    const GEVPoint p = panel->GetPosition();
+    if (p.x != 0 || p.y != 0)
+        view_->MoveSelectedBarcodes(p);
+    ignoreContent_ = false;
+    if (handler_)
+        handler_->UpdatePanels(nullptr);
+    view_->RedrawAll();
+}
+
+void BarcodeFrame::CopyInsert(bool copy) {
+    if (!manager_ || !view_)
+        return;
+    wxBusyCursor wait;
+    if (copy) {
+        manager_->Copy();
+        return;
+    }
+    manager_->SaveUndoState();
+    ignoreContent_ = true;
+    manager_->Paste();
+    ignoreContent_ = false;
+    BarcodeData* current = view_->SyncFromForms();
+    view_->SyncSelection(false);
+    view_->RedrawAll();
+    if (current) {
+        if (DlgBarCodeBase* panel = GetPanel(-1))
+            panel->SetBarcodeData(current, false, true);
+        if (handler_)
+            handler_->UpdatePanels(nullptr);
+    }
+    Event(L"UpdateBCList", 0, 0, 0);
+}
+
+void BarcodeFrame::UndoRedo(bool undo) {
+    if (!manager_ || !view_ || !manager_->list())
+        return;
+    const int before = manager_->list()->count();
+    double area[4] = {0, 0, 0, 0};
+    ignoreContent_ = true;
+    const bool done = undo ? manager_->Undo(area) : manager_->Redo(area);
+    ignoreContent_ = false;
+    if (!done)
+        return;
+    view_->undoEnabled = false;
+    BarcodeData* current = view_->SyncFromForms();
+    view_->SyncSelection(false);
+    view_->RedrawAll();
+    if (current) {
+        if (DlgBarCodeBase* panel = GetPanel(-1))
+            panel->SetBarcodeData(current, false, true);
+        if (handler_)
+            handler_->UpdatePanels(nullptr);
+    }
+    view_->undoEnabled = true;
+    if (manager_->list()->count() != before)
+        Event(L"UpdateBCList", 0, 0, 0);
+}
+
+void BarcodeFrame::DoStepAndRepeat() {
+    if (!manager_ || !view_)
+        return;
+    view_->SyncSelection(true);
+    StepAndRepeat dialog(this, this, manager_.get());
+    AVWindow modal = AcrobatBeginModal(DialogWxBasic::GetWindowHandle(&dialog));
+    if (dialog.ShowModal() == wxID_OK) {
+        ignoreContent_ = true;
+        wxBusyCursor wait;
+        manager_->SaveUndoState();
+        const int mapping = dialog.GetMapping();
+        const double stepY = dialog.GetStepY();
+        const int countY = dialog.GetCountY();
+        const double stepX = dialog.GetStepX();
+        const int countX = dialog.GetCountX();
+        if (manager_->StepAndRepeat(countX, stepX, countY, stepY, mapping) > 0) {
+            view_->SyncFromForms();
+            view_->RedrawAll();
+            view_->SyncSelection(false);
+            Event(L"UpdateBCList", 0, 0, 0);
+        }
+        ignoreContent_ = false;
+    }
+    AcrobatEndModal(modal);
+}
+
+void BarcodeFrame::SetOrientation(int degrees) {
+    if (!view_ || !manager_)
+        return;
+    ignoreContent_ = true;
+    view_->RotateSelected(degrees);
+    ignoreContent_ = false;
+    view_->RedrawAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host following
+
+void BarcodeFrame::OnDocWillClose(AVDoc doc) {
+    OnFrameDocWillClose(doc, this);
+}
+
+void BarcodeFrame::OnPageViewDidChange(AVPageView view, int flags) {
+    if (!(flags & 2) || !view || !manager_)
+        return;
+    AVDoc doc = AVPageViewGetAVDoc(view);
+    if (!doc || AVDocGetPDDoc(doc) != GetPDDoc())
+        return;
+    OnHostPageChanged(AVPageViewGetPageNum(view) + 1);
+}
+
+void BarcodeFrame::OnDocumentChanged(PDDoc doc) {
+    // Pages of the own document changed behind the editor: the view follows once things
+    // settle; changes the editor makes itself are fenced off.
+    if (!manager_ || ignoreContent_ || !doc || doc != GetPDDoc())
+        return;
+    requestIdleRefresh();
+}
+
+void BarcodeFrame::OnPagesChanged(PDDoc doc, int, int, int) {
+    OnDocumentChanged(doc);
+}
+
+void BarcodeFrame::requestIdleRefresh() {
+    if (!g_barcodeIdleRefresh)
+        g_barcodeIdleRefresh = ASCallbackCreateProto(barcodeIdleRefresh);
+    if (idlePending_)
+        return;
+    idlePending_ = true;
+    AVAppRegisterIdleProc(g_barcodeIdleRefresh,
+                          reinterpret_cast<void*>(static_cast<uintptr_t>(id())), 60);
+}
+
+void BarcodeFrame::cancelIdleRefresh() {
+    if (!idlePending_ || !g_barcodeIdleRefresh)
+        return;
+    AVAppUnregisterIdleProc(g_barcodeIdleRefresh,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(id())));
+    idlePending_ = false;
+}
+
+void BarcodeFrame::OnIdleRefresh() {
+    idlePending_ = false;
+    if (!manager_ || ignoreContent_ || !view_)
+        return;
+    view_->RefreshPage();
+}
+
+void BarcodeFrame::saveMarksOfPage() {
+    if (!manager_)
+        return;
+    if (!marksPath_.getPath().empty()) {
+        const FilePath settings(marksPath_.nativePath().c_str());
+        manager_->SaveMarkSet(&settings);
+    } else {
+        manager_->SaveMarkSet(nullptr);
+    }
+    if (manager_->tool() && manager_->CountVariableBarcodes() > 0)
+        manager_->tool()->assignVDPMarksOCG(manager_->currentPage());
+}
+
+void BarcodeFrame::OnHostPageChanged(int) {
+    if (ignoreContent_ || !manager_ || !view_)
+        return;
+    saveMarksOfPage();
+    InitMarksManager();
+    for (int i = 0; i < 3; ++i)
+        if (DlgBarCodeBase* p = GetPanel(i)) {
+            p->setManager(manager_.get());
+            p->RefreshContents();
+        }
+    mark_->SetManager(manager_.get(), true);
+    view_->Rebuild(manager_.get());
+    view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
+    UpdateBCList();
+    ShowCurrentPage();
+}

@@ -1,0 +1,3 @@
+#include "barcode_editor/dlg_border.h"
+
+DlgBorder::DlgBorder(wxWindow* parent) : RCBorder(parent, wxID_ANY) {}

@@ -1,0 +1,3 @@
+#include "barcode_editor/dlg_color.h"
+
+DlgColor::DlgColor(wxWindow* parent) : RCColor(parent, wxID_ANY) {}

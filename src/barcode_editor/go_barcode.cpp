@@ -1,0 +1,643 @@
+#include "barcode_editor/go_barcode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_data_2d.h"
+#include "marks/barcode_data_ean.h"
+#include "marks/barcode_generator.h"
+#include "marks/barcode_pdf_manager.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/doc/pdf_tool.h"
+#include "toolui/tool_run_context.h"
+#include "view/cached_bitmap.h"
+#include "view/gev_align_helper.h"
+#include "view/gev_device_context.h"
+#include "view/gev_shapes.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+FilePath goBarcodeTempFolder() {
+    return FilePath(OSPath::getTempPath().getPath().c_str());
+}
+
+std::string goBarcodeFontPath() {
+    OSPath config;
+    QVXSystem::Instance().GetConfigPath(config);
+    return OSPath(config, L"CJKFonts.pdf").nativePath();
+}
+
+// Quarter turns and mirrors stay exact: entries within 0.001 of a whole number become it.
+double goBarcodeRoundLinear(double v) {
+    const double r = std::round(v);
+    return std::fabs(v - r) < 0.001 ? r : v;
+}
+
+GEVRect goBarcodeBoundsOf(const GEVMatrix& m, const GEVRect& r) {
+    GEVPoint corners[4] = {{r.x, r.y},
+                           {r.x + r.width, r.y},
+                           {r.x, r.y + r.height},
+                           {r.x + r.width, r.y + r.height}};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        GEVPoint p;
+        m.TransformPoint(corners[i], p);
+        if (i == 0 || p.x < x0)
+            x0 = p.x;
+        if (i == 0 || p.y < y0)
+            y0 = p.y;
+        if (i == 0 || p.x > x1)
+            x1 = p.x;
+        if (i == 0 || p.y > y1)
+            y1 = p.y;
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The QR codes of the change table: mode 12, version 26, encoding 27, error level 28.
+void qrChange(BarcodeDataQR& to, const BarcodeDataQR& from, int code) {
+    if (code == 12) {
+        to.SetQRType(from.GetQRType());
+        if (from.GetQRType() != 0)
+            to.SetBinaryToTextEncoding(0);
+    } else if (code == 26) {
+        to.SetVersion(std::min(from.GetVersion(), 40));
+    } else if (code == 27) {
+        to.SetEncoding(from.GetEncoding());
+    } else {
+        to.SetErrorLevel(from.GetErrorLevel());
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// GOBarcode
+
+GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const GEVMatrix& pageMatrix,
+                     const BarcodeData& data, BarcodePDFManager* manager, int form)
+    : managed_(true), margin_(margin), pageMatrix_(pageMatrix), data_(data.Clone()),
+      manager_(manager), form_(form) {
+    SetName(L"Barcode");
+    selectable = true;
+    movable = true;
+    rotatable = true;
+    scalable = !data_->IsText();
+    if (manager_ && form_ >= 0 && manager_->list())
+        selected = manager_->list()->form(form_) && manager_->list()->selected(form_);
+    scratch_ = std::make_unique<PDFTool>(nullptr, goBarcodeTempFolder(), nullptr, nullptr,
+                                         nullptr, FilePath());
+    fontPath_ = goBarcodeFontPath();
+    if (manager_)
+        renderer_.marks = nullptr;
+    CreateBarcode(false);
+    matrix_ = {1, 0, 0, -1, margin_.x, rect_.height + margin_.y};
+    if (manager_ && form_ < 0) {
+        double placement[6];
+        GetFormMatrix(placement);
+        if (scratch_->numPages() > 0)
+            form_ = manager_->AddBarcode(*data_, *scratch_, placement, 0);
+    }
+    if (manager_ && manager_->HasRecord())
+        Regenerate(true);
+}
+
+GOBarcode::GOBarcode(GEVDeviceContext&, const GEVPoint& margin, const BarcodeData& data)
+    : margin_(margin), data_(data.Clone()) {
+    SetName(L"Barcode");
+    selectable = true;
+    scratch_ = std::make_unique<PDFTool>(nullptr, goBarcodeTempFolder(), nullptr, nullptr,
+                                         nullptr, FilePath());
+    fontPath_ = goBarcodeFontPath();
+    CreateBarcode(false);
+    SetPosition(margin_);
+}
+
+GOBarcode::~GOBarcode() {
+    if (manager_ && removeForm && form_ >= 0)
+        manager_->RemoveBarcode(form_);
+    if (scratch_ && scratch_->getPDDoc())
+        CachedBitmap::Instance()->RemoveBmp(scratch_->getPDDoc());
+}
+
+bool GOBarcode::CreateBarcode(bool replaced) {
+    if (!data_ || !scratch_ || !scratch_->getPDDoc())
+        return false;
+    std::unique_ptr<BarcodeData> record;
+    if (manager_) {
+        PDFBarcodeList* list = manager_->barcodes();
+        if (list && form_ >= 0 && form_ < list->count())
+            if (BarcodeData* placed = list->GetBarcodeData(form_))
+                data_->SetRecordId(placed->GetRecordId());
+        if (replaced)
+            if (VDPMarkSet* set = manager_->slotSet(data_->GetRecordId()))
+                record.reset(set->makePreview(*data_));
+    }
+    BarcodeData& drawn = record ? *record : *data_;
+    std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(&drawn));
+    if (!generator)
+        return false;
+    AnyInfo localInfo;
+    AnyInfo* info = context_ ? context_->info() : &localInfo;
+    PDFTool tool(scratch_->getPDDoc(), goBarcodeTempFolder(), info, nullptr, nullptr, FilePath());
+    if (tool.numPages() > 0) {
+        tool.deletePages(0, tool.numPages() - 1);
+        CachedBitmap::Instance()->RemoveBmp(scratch_->getPDDoc());
+    }
+    const bool ok = generator->generate(tool, fontPath_.c_str(), true);
+    generator.reset();
+    if (context_ && context_->info() && context_->info()->count() > 0)
+        context_->ShowMessages(0);
+    double box[4] = {0, 0, 0, 0};
+    if (ok && tool.numPages() > 0 && tool.getPageBox(0, "CropBox", box)) {
+        rect_ = {box[0] / 72.0, box[1] / 72.0, (box[2] - box[0]) / 72.0, (box[3] - box[1]) / 72.0};
+        SetBounds(rect_);
+    }
+    return ok;
+}
+
+void GOBarcode::writeForm() {
+    if (!managed_ || !manager_ || form_ < 0 || scratch_->numPages() < 1)
+        return;
+    double placement[6];
+    GetFormMatrix(placement);
+    manager_->ReplaceBarcode(form_, *data_, *scratch_, placement, 0);
+}
+
+void GOBarcode::Regenerate(bool preview) {
+    CreateBarcode(preview);
+    if (!manager_ || preview)
+        return;
+    writeForm();
+    if (manager_->HasRecord())
+        CreateBarcode(true);
+}
+
+void GOBarcode::ReplaceData(const BarcodeData& data) {
+    data_.reset(data.Clone());
+    CreateBarcode(false);
+}
+
+void GOBarcode::SetPosition(const GEVPoint& p) {
+    matrix_ = {1, 0, 0, -1, p.x, rect_.height + p.y};
+}
+
+void GOBarcode::GetFormMatrix(double out[6]) const {
+    if (!manager_)
+        return;
+    GEVMatrix m = matrix_;
+    m.e -= margin_.x;
+    m.f -= margin_.y;
+    m.Concat(pageMatrix_);
+    double crop[4] = {0, 0, 0, 0};
+    if (manager_->tool())
+        manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+    out[0] = m.a;
+    out[1] = m.b;
+    out[2] = m.c;
+    out[3] = m.d;
+    out[4] = m.e * 72.0 + crop[0];
+    out[5] = m.f * 72.0 + crop[1];
+}
+
+void GOBarcode::SetFormMatrix(const double p[6]) {
+    GEVMatrix m{p[0], p[1], p[2], p[3], p[4], p[5]};
+    m.Concat(pageMatrix_);
+    m.e += margin_.x;
+    m.f += margin_.y;
+    matrix_ = m;
+}
+
+void GOBarcode::Mirror(GEVDeviceContext& dc, bool horizontal) {
+    const GEVRect b = GetBounds();
+    GEVMatrix m{horizontal ? -1.0 : 1.0, 0, 0, horizontal ? 1.0 : -1.0, b.x + b.width / 2,
+                b.y + b.height / 2};
+    TransformPivot(dc, m, false);
+}
+
+bool GOBarcode::HasScalableText() const {
+    return data_ && data_->IsText() && scalable;
+}
+
+GEVRect GOBarcode::GetBounds() {
+    bounds_ = goBarcodeBoundsOf(matrix_, rect_);
+    return bounds_;
+}
+
+void GOBarcode::drawBody(GEVDeviceContext& dc, int alpha) {
+    if (rect_.width < 0.05 || rect_.height < 0.05)
+        return;
+    if (!scratch_ || !scratch_->getPDDoc()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "GOBarcode::Draw", "Invalid document reference");
+        return;
+    }
+    const GEVRect b = GetBounds();
+    const double pixels = dc.PageToDeviceLenX(b.width) * dc.PageToDeviceLenY(b.height);
+    renderer_.deferCacheDraw = false;
+    renderer_.DrawPage(dc, scratch_->getPDDoc(), 1, rect_, alpha, pixels < 500);
+}
+
+void GOBarcode::Draw(GEVDeviceContext& dc, const GEVRect&) {
+    ApplyMatrix(dc);
+    drawBody(dc, selected ? 160 : 255);
+    RestoreMatrix(dc);
+}
+
+void GOBarcode::DrawSelection(GEVDeviceContext& dc) {
+    dc.set_FillStyle(GEV::kFillNone);
+    // The frame colour 0xBE6100 as the host's COLORREF: green 0x61, blue 0xBE.
+    dc.set_LineStyle({1, 1, GEVColor{0x00, 0x61, 0xBE, 255}});
+    dc.DrawRect(GetBounds());
+}
+
+void GOBarcode::Deselect(GEVDeviceContext&) {
+    selected = false;
+}
+
+bool GOBarcode::TransformAbout(GEVDeviceContext& dc, const GEVMatrix& m, const GEVPoint& pivot) {
+    GEVGraficObject::TransformAbout(dc, m, pivot);
+    if (managed_ && manager_ && form_ >= 0) {
+        double placement[6];
+        GetFormMatrix(placement);
+        manager_->MoveBarcode(form_, placement);
+    }
+    return true;
+}
+
+void GOBarcode::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVMatrix& m,
+                                const GEVPoint& pivot) {
+    GEVMatrix moved = matrix_;
+    moved.e -= pivot.x;
+    moved.f -= pivot.y;
+    moved.Concat(m);
+    moved.e += pivot.x;
+    moved.f += pivot.y;
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix full = moved;
+    full.Concat(saved);
+    dc.set_Matrix(full);
+    drawBody(dc, 160);
+    dc.set_Matrix(saved);
+}
+
+bool GOBarcode::TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m, bool flag) {
+    GEVGraficObject::TransformPivot(dc, m, flag);
+    matrix_.a = goBarcodeRoundLinear(matrix_.a);
+    matrix_.b = goBarcodeRoundLinear(matrix_.b);
+    matrix_.c = goBarcodeRoundLinear(matrix_.c);
+    matrix_.d = goBarcodeRoundLinear(matrix_.d);
+    if (managed_ && manager_ && form_ >= 0) {
+        double placement[6];
+        GetFormMatrix(placement);
+        manager_->MoveBarcode(form_, placement);
+    }
+    return true;
+}
+
+void GOBarcode::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m) {
+    GEVMatrix moved = matrix_;
+    moved.e -= m.e;
+    moved.f -= m.f;
+    moved.Concat(m);
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix full = moved;
+    full.Concat(saved);
+    dc.set_Matrix(full);
+    drawBody(dc, 160);
+    dc.set_Matrix(saved);
+    (void)r;
+}
+
+void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
+    BarcodeData& d = *data_;
+    const bool same = source.GetType() == d.GetType();
+    if (!same)
+        scalable = !source.IsText();
+    const int type = d.GetType();
+    switch (code) {
+    case 0:
+        data_.reset(source.Clone());
+        break;
+    case 1:
+        d.SetContentW(source.GetContentW());
+        d.SetMarkText(source.GetMarkText());
+        break;
+    case 2:
+        d.SetContentW(source.GetContentW());
+        break;
+    case 3:
+        if (same && d.IsBinaryCode())
+            d.SetBitCount(source.GetBitCount());
+        break;
+    case 6:
+        if (same)
+            d.SetCheckDigit(source.HasCheckDigit());
+        break;
+    case 4:
+    case 5:
+    case 9:
+    case 56:
+        if (same && type == 1) {
+            auto& to = static_cast<BarcodeDataEAN&>(d);
+            auto& from = static_cast<BarcodeDataEAN&>(source);
+            if (code == 4)
+                to.SetAddOnText(from.GetAddOnText() ? from.GetAddOnText() : "", false);
+            else if (code == 5)
+                to.SetAddOnDistance(from.GetAddOnDistance());
+            else if (code == 9)
+                to.SetAddOnLength(from.GetAddOnLength());
+            else
+                to.SetAddOnTextPosition(from.GetAddOnTextPosition());
+        }
+        break;
+    case 7:
+        if (same && d.Is2D())
+            static_cast<BarcodeData2D&>(d).SetBinaryToTextEncoding(
+                static_cast<BarcodeData2D&>(source).GetBinaryToTextEncoding());
+        break;
+    case 11:
+    case 26:
+    case 27:
+        if (same && type == 27) {
+            auto& to = static_cast<BarcodeDataDMatrix&>(d);
+            auto& from = static_cast<BarcodeDataDMatrix&>(source);
+            if (code == 11) {
+                to.SetDMatrixType(from.GetDMatrixType());
+                if (from.GetDMatrixType() != 0)
+                    to.SetBinaryToTextEncoding(0);
+            } else if (code == 26) {
+                to.SetDimension(from.GetDimension());
+            } else {
+                to.SetEncodation(from.GetEncodation());
+            }
+        } else if (same && type == 32) {
+            qrChange(static_cast<BarcodeDataQR&>(d), static_cast<BarcodeDataQR&>(source), code);
+        }
+        break;
+    case 12:
+    case 28:
+        if (same && type == 32)
+            qrChange(static_cast<BarcodeDataQR&>(d), static_cast<BarcodeDataQR&>(source), code);
+        break;
+    case 20:
+        d.SetModuleWidth(source.GetModuleWidth());
+        break;
+    case 21:
+        d.SetRoundToResolution(source.GetRoundToResolution());
+        d.SetModuleWidth(source.GetModuleWidth());
+        break;
+    case 22:
+        d.SetResolution(source.GetResolution() / 1000.0);
+        break;
+    case 24:
+        d.SetBarHeight(source.GetBarHeight());
+        break;
+    case 25:
+        d.SetReduction(source.GetReduction());
+        break;
+    case 29:
+        d.SetClippingAllowed(source.GetClippingAllowed());
+        break;
+    case 30:
+        d.SetAutoReduceFactor(source.GetAutoReduceFactor());
+        break;
+    case 31:
+        d.SetWordWrap(source.GetWordWrap());
+        break;
+    case 40:
+        d.SetBarColor(source.GetBarColor(), source.GetBarOverprint());
+        break;
+    case 41:
+        d.SetTextColor(source.GetTextColor());
+        break;
+    case 42:
+        d.SetBodyColor(source.GetBodyColor());
+        break;
+    case 43:
+        d.SetBackgroundColor(source.GetBackgroundColor(), source.GetBackgroundOverprint());
+        break;
+    case 50:
+    case 58:
+        d.CopyFont(source);
+        break;
+    case 51:
+        d.SetFontSize(source.GetFontSize());
+        break;
+    case 52:
+        d.SetLineSpacing(source.GetLineSpacing());
+        break;
+    case 53:
+        d.SetShowText(source.GetShowText());
+        break;
+    case 54:
+        d.SetTextDistance(source.GetTextDistance());
+        break;
+    case 55:
+        d.SetTextPosition(source.GetTextPosition());
+        break;
+    case 60:
+        d.SetTopMargin(source.GetTopMargin());
+        break;
+    case 61:
+        d.SetBottomMargin(source.GetBottomMargin());
+        break;
+    case 62:
+        d.SetLeftMargin(source.GetLeftMargin());
+        break;
+    case 63:
+        d.SetRightMargin(source.GetRightMargin());
+        break;
+    case 64:
+        d.SetRectFrame(source.HasRectFrame());
+        break;
+    case 65:
+        d.SetCornerMarks(source.HasCornerMarks());
+        break;
+    case 66:
+        d.SetFrameSize(source.GetFrameSize());
+        break;
+    case 67:
+        d.SetMarginIndicator(source.HasMarginIndicator());
+        break;
+    case 80:
+        d.SetFixedWidth(source.GetFixedWidth());
+        break;
+    case 81:
+        d.SetFixedHeight(source.GetFixedHeight());
+        break;
+    case 82:
+        d.SetHorizontalAlignment(source.GetHorizontalAlignment());
+        break;
+    case 83:
+        d.SetVerticalAlignment(source.GetVerticalAlignment());
+        break;
+    case 100:
+        d.SetRecordId(source.GetRecordId());
+        break;
+    default:
+        break;
+    }
+    // The origin of the new drawing stays where the old one's top-left corner was.
+    const GEVRect before = GetBounds();
+    Regenerate(false);
+    const GEVRect after = GetBounds();
+    if (code == 0 && matrix_.a == 1 && matrix_.d == -1 && matrix_.b == 0 && matrix_.c == 0) {
+        matrix_.f += before.height - after.height;
+        writeForm();
+    }
+    source.CopyFont(*data_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GOAuxLine
+
+GOAuxLine::GOAuxLine(GEVDeviceContext* dc, const GEVPoint& margin, const GEVPoint& start,
+                     const GEVPoint& end)
+    : horizontal_(start.y == end.y), dc_(dc) {
+    if (horizontal_)
+        line_ = {margin.x + start.x, margin.y + start.y, end.x - start.x, 0.01};
+    else
+        line_ = {margin.x + start.x, margin.y + start.y, 0.01, end.y - start.y};
+    SetName(L"AuxLine");
+    selectable = true;
+    movable = true;
+    drawn_ = std::make_unique<GOLine>();
+    drawn_->SetLineStyle({1, 1, GEVColor{0, 0xFF, 0, 255}});
+    drawn_->SetPoints({margin.x + start.x, margin.y + start.y}, {margin.x + end.x, margin.y + end.y});
+}
+
+GOAuxLine::~GOAuxLine() = default;
+
+GEVMatrix GOAuxLine::lineMatrix(const GEVMatrix& m) const {
+    GEVMatrix own = m;
+    if (horizontal_)
+        own.e = 0;
+    else
+        own.f = 0;
+    return own;
+}
+
+GEVRect GOAuxLine::GetBounds() {
+    const double zoom = dc_ ? dc_->get_Zoom() : 1.0;
+    half_ = 0.125 / (zoom > 0 ? zoom : 1.0);
+    const GEVMatrix m = lineMatrix(matrix_);
+    GEVPoint p;
+    m.TransformPoint({line_.x, line_.y}, p);
+    if (horizontal_)
+        bounds_ = {p.x, p.y - half_, line_.width, 2 * half_};
+    else
+        bounds_ = {p.x - half_, p.y, 2 * half_, line_.height};
+    return bounds_;
+}
+
+void GOAuxLine::Draw(GEVDeviceContext& dc, const GEVRect& r) {
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix full = lineMatrix(matrix_);
+    full.Concat(saved);
+    dc.set_Matrix(full);
+    drawn_->Draw(dc, r);
+    dc.set_Matrix(saved);
+}
+
+void GOAuxLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
+                                const GEVPoint&) {
+    GEVMatrix moved = matrix_;
+    moved.Concat(m);
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix full = lineMatrix(moved);
+    full.Concat(saved);
+    dc.set_Matrix(full);
+    drawn_->Draw(dc, r);
+    dc.set_Matrix(saved);
+}
+
+bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+    if (horizontal_)
+        return false;
+    const GEVRect b = GetBounds();
+    const double x = b.x + b.width / 2;
+    const GEVRect& d = req.dragged;
+    const double candidates[3] = {d.x + d.width / 2, centreOnly ? d.x + d.width / 2 : d.x,
+                                  centreOnly ? d.x + d.width / 2 : d.x + d.width};
+    const int kinds[3] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const double delta = std::fabs(candidates[i] - x);
+        if (delta < req.xTolerance && candidates[i] != x) {
+            req.xKind = kinds[i];
+            req.xFound = true;
+            req.xSnapped = x;
+            req.xTolerance = delta;
+            req.vFrom = b.y;
+            req.vTo = b.y + b.height;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+    if (!horizontal_)
+        return false;
+    const GEVRect b = GetBounds();
+    const double y = b.y + b.height / 2;
+    const GEVRect& d = req.dragged;
+    const double candidates[3] = {d.y + d.height / 2, centreOnly ? d.y + d.height / 2 : d.y,
+                                  centreOnly ? d.y + d.height / 2 : d.y + d.height};
+    const int kinds[3] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const double delta = std::fabs(candidates[i] - y);
+        if (delta < req.yTolerance && candidates[i] != y) {
+            req.yKind = kinds[i];
+            req.yFound = true;
+            req.ySnapped = y;
+            req.yTolerance = delta;
+            req.hFrom = b.x;
+            req.hTo = b.x + b.width;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GoDestPage
+
+GoDestPage::GoDestPage(const GEVPoint& margin, BarcodePDFManager& manager)
+    : GoBGPage(margin, manager.tool() ? manager.tool()->getPDDoc() : nullptr,
+               manager.currentPage(), "CropBox"),
+      manager_(&manager) {
+    // The page shows without the marks: the editor draws them itself.
+    renderer_.marks = &manager;
+    if (!manager.tool())
+        return;
+    SColTable table(20);
+    table.addProcessColors();
+    table.addUnique("ProofColor", 5);
+    manager.tool()->fillColorTable(&table, manager.currentPage(), manager.currentPage(), false);
+    if (manager.tool()->isSheetPage(manager.currentPage()) > 0)
+        table.addUnique("All", 0);
+    for (int i = 0; i < table.getCount(); ++i) {
+        SColor* c = table.at(i);
+        if (!c || !c->getName())
+            continue;
+        ColorEntry e;
+        double cmyk[4] = {0, 0, 0, 0};
+        c->getCMYK(cmyk);
+        e.cyan = cmyk[0];
+        e.magenta = cmyk[1];
+        e.yellow = cmyk[2];
+        e.black = cmyk[3];
+        std::string n = c->getName();
+        e.name.assign(n.begin(), n.end());
+        e.selected = n == "Black";
+        colors_.push_back(e);
+    }
+}
