@@ -109,10 +109,17 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     handler_ = std::make_unique<MainEventHandler>(view_, this, this);
     LoadPrefs(L"BC");
 
+    // GTK's texts are wider than the designers' fonts: the right-hand panel is never narrower
+    // than its controls need, whatever width was stored.
+    rightWidth_ = std::max(rightWidth_, rightPanel_->GetBestSize().x + 8);
+    // The frame is never smaller than the right-hand panel's controls beside a usable view.
+    const wxSize panelLeast = rightPanel_->GetSizer()->GetMinSize();
+    SetMinClientSize(wxSize(minPanelWidth_ + 300, std::max(panelLeast.y, 400)));
     wxSize s = GetSize();
     const wxSize least = GetMinSize();
-    if (s.y < least.y) {
-        s.y = least.y;
+    if (s.x < least.x || s.y < least.y) {
+        s.x = std::max(s.x, least.x);
+        s.y = std::max(s.y, least.y);
         SetSize(s);
     }
     lastWidth_ = s.x;
@@ -148,7 +155,7 @@ void BarcodeFrame::CreatePanels() {
     splitter_->SetSashGravity(1.0);
     view_ = new BarcodeView(splitter_, this);
     rightPanel_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxBORDER_SUNKEN | wxTAB_TRAVERSAL, "panel");
+                              wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
     auto* sizer = new wxFlexGridSizer(2, 1, 0, 0);
     sizer->AddGrowableCol(0);
     sizer->AddGrowableRow(0);
@@ -213,7 +220,14 @@ void BarcodeFrame::CreatePanels() {
     else if (currentTab_ > 2)
         currentTab_ = 1;
     notebook_->SetSelection(size_t(currentTab_));
-    notebook_->SetMinSize(notebook_->GetSize());
+    // The notebook holds its tallest page whole, under its tab row.
+    // (the image, mark and replacement pages split into panes that give way).
+    int tallest = 0, widest = minPanelWidth_;
+    for (wxWindow* page : {static_cast<wxWindow*>(text_), static_cast<wxWindow*>(barcode_)}) {
+        tallest = std::max(tallest, page->GetBestSize().y);
+        widest = std::max(widest, page->GetBestSize().x + 8);
+    }
+    notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
     splitter_->SplitVertically(view_, rightPanel_);
 
     list_->Bind(wxEVT_LIST_ITEM_SELECTED, &BarcodeFrame::OnListSelection, this);

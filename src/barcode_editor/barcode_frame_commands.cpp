@@ -227,7 +227,14 @@ void BarcodeFrame::CopyInsert(bool copy) {
 void BarcodeFrame::UndoRedo(bool undo) {
     if (!manager_ || !view_ || !manager_->list())
         return;
-    const int before = manager_->list()->count();
+    // Slots are never compacted: the forms present are what the list shows.
+    auto present = [this] {
+        int n = 0;
+        for (int i = 0; i < manager_->list()->count(); ++i)
+            n += manager_->list()->form(i) != nullptr;
+        return n;
+    };
+    const int before = present();
     double area[4] = {0, 0, 0, 0};
     ignoreContent_ = true;
     const bool done = undo ? manager_->Undo(area) : manager_->Redo(area);
@@ -245,7 +252,7 @@ void BarcodeFrame::UndoRedo(bool undo) {
             handler_->UpdatePanels(nullptr);
     }
     view_->undoEnabled = true;
-    if (manager_->list()->count() != before)
+    if (present() != before)
         Event(L"UpdateBCList", 0, 0, 0);
 }
 

@@ -241,8 +241,10 @@ void BarcodeFrame::CreateDeviceControls() {
     util.SetToolTip(deviceCheck_, "IDS_TT_VDPDEVICE");
     deviceCheck_->SetValue(QVXSystem::Instance().GetEditorFlag() != 0);
     tb->AddControl(deviceCheck_, wxString());
+    // A long configuration path is shortened in its middle; the tool tip shows it whole.
     deviceLabel_ = new wxStaticText(tb, kDeviceLabel, util.GetText("IDS_TB_VDPCONFIG") + "   ",
-                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
+                                    wxDefaultPosition, wxSize(FromDIP(220), -1),
+                                    wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE, "staticText");
     deviceLabel_->SetFont(font);
     tb->AddControl(deviceLabel_, wxString());
     updateDeviceLabel();
@@ -257,6 +259,7 @@ void BarcodeFrame::updateDeviceLabel() {
     if (!deviceLabel_)
         return;
     deviceLabel_->SetLabel(wxString(qarnPath_.getPath()));
+    deviceLabel_->SetToolTip(wxString(qarnPath_.getPath()));
 }
 
 void BarcodeFrame::deviceToolStates() {

@@ -234,6 +234,7 @@ void DlgBarCode::InitBarcodeSelection() {
         SelectType(current_->GetType());
         UpdateContentLabels();
         UpdateControls();
+        UpdatePreview();
     }
 }
 
@@ -302,10 +303,12 @@ void DlgBarCode::UpdateContentLabels() {
     barcodeShow(m_choiceControlChars, matrix);
     barcodeShow(m_buttonFile, matrix);
     barcodeShow(m_checkDigit, current_->IsCheckDigitOptional());
-    int h = notebookMin_.y - 51;
-    if (binary)
-        h = notebookMin_.y - 5;
-    m_notebook->SetMinSize(wxSize(notebookMin_.x, std::max(h, 0)));
+    // The settings notebook holds its tallest page as the type shows it (GTK's sizes, not fixed
+    // allowances).
+    int h = 0;
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
+        h = std::max(h, m_notebook->GetPage(i)->GetBestSize().y);
+    m_notebook->SetMinSize(wxSize(notebookMin_.x, h + m_notebook->GetTabCtrlHeight() + 4));
     if (notify_)
         notify_->Event(L"LayoutChanged", 0, 0, 0);
     m_topPanel->Layout();

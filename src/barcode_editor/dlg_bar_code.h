@@ -63,6 +63,7 @@ public:
     int rememberedType(int category) const { return remembered_[category]; }
     void setRememberedType(int category, int index) { remembered_[category] = index; }
     DlgBCPosition* positionPage() const { return position_; }
+    DlgBCGeometry* geometryPage() const { return geometry_; }
 
 protected:
     // Makes a new current barcode of the type (settings file, device adaptation).

@@ -10,6 +10,8 @@ class DlgBCGeometry : public RCGeometry {
 public:
     explicit DlgBCGeometry(wxWindow* parent);
     void SetBarcodeData(BarcodeData* data) { data_ = data; }
+    // The barcode page has no variable content: its group goes.
+    void HideDynamicContent();
 
 private:
     BarcodeData* data_ = nullptr;

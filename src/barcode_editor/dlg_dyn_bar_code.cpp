@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "barcode_editor/barcode_validators.h"
+#include "barcode_editor/dlg_bc_geometry.h"
 #include "base/preferences.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_pdf_manager.h"
@@ -27,6 +28,7 @@ void dynHideContaining(wxWindow* w) {
 DlgDynBarCode::DlgDynBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* notify)
     : DlgBarCode(parent, manager, notify) {
     util_.SetToolTip(m_content, "IDS_TT_BC_CONTENT");
+    geometry_->HideDynamicContent();
     InitBarcodeSelection();
     Layout();
 }

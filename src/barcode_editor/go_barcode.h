@@ -61,6 +61,8 @@ public:
     bool removeForm = true;
     const GEVRect& barcodeRect() const { return rect_; }
     void setRunContext(ToolRunContext* context) { context_ = context; }
+    // The one-page document the barcode was last drawn into.
+    PDFTool* scratch() const { return scratch_.get(); }
     // The placement without the margin, as the view converts it back to the form list.
     bool managed() const { return managed_; }
 

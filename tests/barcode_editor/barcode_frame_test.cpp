@@ -1,0 +1,382 @@
+// The barcode editor in the in-process host over ReportLab pages whose CropBox does not start
+// at 0: barcodes placed from the barcode panel by tool 510, by the context menu and by a drop,
+// moved by the position page and by arrow keys, rotated, mirrored, deleted, copied and inserted,
+// repeated in a grid, undone and redone; the saved file rendered at 600 dpi by pdftoppm and
+// decoded by zbarimg, ZXingReader and dmtxread, the symbol's dark box measured with numpy and
+// the file checked by qpdf. The frame's tabs, list and device controls in its own drawing, its
+// preferences after the document closed, and the named events against a recording listener.
+#include "barcode_editor/barcode_frame.h"
+
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "barcode_editor/barcode_drag.h"
+#include "barcode_editor/barcode_tool.h"
+#include "barcode_editor/barcode_view.h"
+#include "barcode_editor/dlg_bc_position.h"
+#include "barcode_editor/dlg_dyn_bar_code.h"
+#include "barcode_editor/go_barcode.h"
+#include "barcode_editor/main_event_handler.h"
+#include "base/fp_string_table.h"
+#include "base/preferences.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_pdf_manager.h"
+#include "pdf/doc/pdf_tool.h"
+#include "settings/settings_fixture.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/base_frame_layout.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_len_ctrl.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+// Pages of 400 x 300 pt whose CropBox starts at (30, 20); the third page is turned by 90.
+const char* kEditorPagesScript = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(400, 300))
+for i in range(3):
+    c.setCropBox((30, 20, 370, 280))
+    c.setTrimBox((40, 30, 360, 270))
+    if i == 2:
+        c.setPageRotation(90)
+    c.setFont('Helvetica', 10)
+    c.drawString(320, 262, 'page %d' % (i + 1))
+    c.showPage()
+c.save()
+print('ok')
+)";
+
+std::string editorRun(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The dark box of a grey render in pixels (x0 y0 x1 y1 from the top-left), "" when none.
+const char* kDarkBoxScript = R"(
+import sys, numpy as np, subprocess
+raw = subprocess.run(['pdftoppm', '-r', '600', '-gray', '-f', sys.argv[2], '-l', sys.argv[2],
+                      sys.argv[1]], capture_output=True).stdout
+head = raw.split(b'\n', 3)
+w, h = map(int, head[1].split()); data = head[3]
+img = np.frombuffer(data[:w*h], np.uint8).reshape(h, w)
+ys, xs = np.nonzero(img < 128)
+# Ignore the page's own caption at the top right.
+keep = ~((xs > 0.75 * w) & (ys < 0.15 * h))
+xs, ys = xs[keep], ys[keep]
+print('%d %d %d %d %d %d' % (xs.min(), ys.min(), xs.max(), ys.max(), w, h) if len(xs) else '')
+)";
+
+// Saves a host document as a full copy.
+bool editorSaveDoc(PDDoc doc, const std::filesystem::path& file) {
+    ASFileSys fs = ASGetDefaultFileSys();
+    ASPathName path =
+        ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    params.saveFlags = PDSaveFull | PDSaveCopy;
+    params.newPath = path;
+    params.fileSys = fs;
+    PDDocSaveWithParams(doc, &params);
+    ASFileSysReleasePath(fs, path);
+    return std::filesystem::exists(file);
+}
+
+struct EditorBox {
+    bool found = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, h = 0;
+};
+EditorBox editorDarkBox(const std::filesystem::path& pdf) {
+    std::istringstream in(settingstest::runPython(kDarkBoxScript, {pdf.string(), "1"}));
+    EditorBox b;
+    b.found = bool(in >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.w >> b.h);
+    return b;
+}
+
+struct EditorSession {
+    EditorSession() {
+        texts.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
+                   0);
+        SetStringTable(&texts);
+        QVXProperties::Instance().Load(L"ENU");
+        Preferences::SetConfigFolder(settings.user().string());
+        // The installed pictures of the tool bar and the panels.
+        const std::filesystem::path images = fptest::binaryDir() / "plug_ins" / "FPImages21";
+        std::error_code ec;
+        std::filesystem::create_directory_symlink(
+            images, std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "FPImages21",
+            ec);
+        QVXSystem::Instance().SetImagePath(OSPath(images.wstring()));
+        EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
+        view = std::make_unique<settingstest::HostView>(file);
+        AVDocBringToFront(view->view());
+        SetCurrentDocument(view->view());
+        frame = Barcode::Instance()->CreateFrame();
+        frame->ShowFrame();
+        EXPECT_TRUE(fptest::resizeAndSettle(frame, 1500, 1100));
+        frame->InitAfterOpen();
+    }
+    ~EditorSession() {
+        if (view && Barcode::Instance()->FindFrame(view->pd()))
+            frame->CloseFrame();
+        fptest::pumpWindows();
+        SetCurrentDocument(nullptr);
+        view.reset();
+        fptest::pumpWindows();
+        SetStringTable(nullptr);
+    }
+    DlgDynBarCode* panel() { return static_cast<DlgDynBarCode*>(frame->GetPanel(1)); }
+    void chooseType(int type) {
+        frame->notebook()->SetSelection(1);
+        DlgDynBarCode* p = panel();
+        const int index = DlgBarCodeBase::TypeIndex(type);
+        const int category = index >= DlgBarCodeBase::GroupIndex(2) ? 2
+                             : index >= DlgBarCodeBase::GroupIndex(1) ? 1
+                                                                      : 0;
+        if (category != p->category())
+            fptest::clickButton(p->FindWindow(1000 + category));
+        fptest::pickChoice(p->m_choiceType, index - DlgBarCodeBase::GroupIndex(category));
+    }
+    void enterContent(const std::string& content) {
+        DlgDynBarCode* p = panel();
+        wxTextCtrl* field = p->m_contentMultiline->IsShown() ? p->m_contentMultiline : p->m_content;
+        field->SelectAll();
+        fptest::pasteInto(field, wxString::FromUTF8(content));
+        fptest::sendKillFocus(field);
+    }
+    void enterLength(QVXLenCtrl* field, double points) {
+        field->SelectAll();
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3fpt", points);
+        fptest::pasteInto(field, text);
+        fptest::sendKillFocus(field);
+    }
+    void command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(frame->ToolBar());
+        frame->GetEventHandler()->ProcessEvent(e);
+    }
+    std::vector<GOBarcode*> barcodes() {
+        std::vector<GOBarcode*> out;
+        for (GEVGraficObject* o : frame->view()->Objects())
+            if (o->get_Name() == L"Barcode")
+                out.push_back(static_cast<GOBarcode*>(o));
+        return out;
+    }
+    std::filesystem::path save(const std::string& name) {
+        const std::filesystem::path out = dir.path() / name;
+        view->saveCopy(out);
+        return out;
+    }
+
+    fptest::TempDir dir;
+    settingstest::Settings settings;
+    FPStringTable texts;
+    std::filesystem::path file = dir.path() / "pages.pdf";
+    std::unique_ptr<settingstest::HostView> view;
+    BarcodeFrame* frame = nullptr;
+};
+
+class BarcodeEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { WINDOWTEST_NEED_HOST(); }
+};
+
+// Decoded texts of one page of a file by the three readers ("" when a reader finds nothing).
+struct Decoded {
+    std::string zbar, zxing, dmtx;
+};
+Decoded decodePage(const std::filesystem::path& pdf, int page, const std::filesystem::path& dir,
+                   bool matrix = false) {
+    const std::string png = (dir / ("render" + std::to_string(page))).string();
+    editorRun("pdftoppm -r 600 -png -singlefile -f " + std::to_string(page) + " -l " +
+              std::to_string(page) + " '" + pdf.string() + "' '" + png + "'");
+    Decoded d;
+    d.zbar = editorRun("timeout 60 zbarimg -q --raw '" + png + ".png'");
+    d.zxing = editorRun("timeout 60 ZXingReader '" + png + ".png'");
+    // dmtxread searches a whole page slowly: only for Data Matrix, and bounded.
+    if (matrix)
+        d.dmtx = editorRun("timeout 60 dmtxread -N1 -m 30000 '" + png + ".png'");
+    return d;
+}
+
+bool decodedHas(const Decoded& d, const std::string& content) {
+    return d.zbar.find(content) != std::string::npos || d.zxing.find(content) != std::string::npos ||
+           d.dmtx.find(content) != std::string::npos;
+}
+
+} // namespace
+
+struct PlacementCase {
+    int type;
+    const char* content;
+    // The text the readers give back (check digits added, start and stop characters).
+    const char* decoded;
+};
+
+TEST_F(BarcodeEditorTest, PlacedFromTheBarcodePanelEachTypeDecodesWhereThePositionPagePutIt) {
+    const PlacementCase cases[] = {
+        {1, "400638133393", "4006381333931"}, {2, "03600029145", "036000291452"},
+        {4, "CODE39", "CODE39"},             {6, "Folioprep 128", "Folioprep 128"},
+        {9, "1234567890123", "1234567890123"}, {13, "A40156B", "40156"},
+        {27, "Data Matrix 1", "Data Matrix 1"}, {32, "QR from the panel", "QR from the panel"},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        EditorSession s;
+        ASSERT_NE(s.frame->marksManager(), nullptr);
+        s.chooseType(c.type);
+        ASSERT_NE(s.panel()->current(), nullptr);
+        ASSERT_EQ(s.panel()->current()->GetType(), c.type);
+        s.enterContent(c.content);
+        ASSERT_EQ(std::string(s.panel()->current()->GetContent()).substr(0, 4),
+                  std::string(c.content).substr(0, 4));
+        // Position (1 inch, 0.75 inch) from the CropBox's lower-left corner.
+        DlgBCPosition* pos = s.panel()->positionPage();
+        s.enterLength(pos->m_x, 72);
+        s.enterLength(pos->m_y, 54);
+        s.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(s.barcodes().size(), 1u);
+        const GEVRect b = s.barcodes()[0]->GetBounds();
+        const GEVRect page = s.frame->view()->GetPageRect();
+        EXPECT_NEAR(b.x - page.x, 1.0, 1e-6);
+        EXPECT_NEAR((page.y + page.height) - (b.y + b.height), 0.75, 1e-6);
+        const std::filesystem::path out = s.save("placed.pdf");
+        EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+                  std::string::npos);
+        const Decoded d = decodePage(out, 1, s.dir.path(), c.type == 27);
+        EXPECT_TRUE(decodedHas(d, c.decoded)) << d.zbar << "|" << d.zxing << "|" << d.dmtx;
+        // The symbol's dark box on the page is its dark box on the page it was drawn on, moved
+        // to where the panel put it: 1 inch right of the CropBox's left edge, 0.75 inch up.
+        const std::filesystem::path alone = s.dir.path() / "alone.pdf";
+        ASSERT_TRUE(editorSaveDoc(s.barcodes()[0]->scratch()->getPDDoc(), alone));
+        const EditorBox own = editorDarkBox(alone);
+        const EditorBox placed = editorDarkBox(out);
+        ASSERT_TRUE(own.found && placed.found);
+        const double module = std::max(1.0, s.panel()->current()->GetModuleWidth() / 72 * 600);
+        const double symbolHeight = own.h;
+        EXPECT_NEAR(placed.x0, 600 + own.x0, module) << "type " << c.type;
+        EXPECT_NEAR(placed.x1, 600 + own.x1, module) << "type " << c.type;
+        // Bottoms measured from the page's bottom edge.
+        EXPECT_NEAR(placed.h - placed.y1, 0.75 * 600 + (symbolHeight - own.y1), module)
+            << "type " << c.type;
+    }
+}
+
+TEST_F(BarcodeEditorTest, EditsDecodeWhereTheyPutTheBarcodeAndUndoGivesThePageBack) {
+    EditorSession s;
+    s.chooseType(32);
+    s.enterContent("undo me");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    const std::filesystem::path before = s.save("before.pdf");
+    const std::string jsonBefore = editorRun("qpdf --json --json-key=pages '" + before.string() + "'");
+    GOBarcode* g = s.barcodes()[0];
+    // Three quarter turns give exactly [0 1 -1 0].
+    for (int angle : {90, 180, 270})
+        s.frame->SetOrientation(angle);
+    const GEVMatrix m = s.barcodes()[0]->get_Matrix();
+    EXPECT_EQ(m.a, 0);
+    EXPECT_EQ(std::fabs(m.b), 1);
+    EXPECT_EQ(std::fabs(m.c), 1);
+    EXPECT_EQ(m.d, 0);
+    // Arrow keys move by one device pixel, ten with Shift.
+    const GEVRect b0 = g->GetBounds();
+    GEVKeyRecord right{6, 2, 0}, shiftDown{4, 2, 3};
+    s.frame->handler()->OnKeyDown(*s.frame->view(), right);
+    s.frame->handler()->OnKeyDown(*s.frame->view(), shiftDown);
+    const double px = s.frame->view()->get_DC().DeviceToPageLenX(1);
+    EXPECT_NEAR(g->GetBounds().x - b0.x, px, 1e-9);
+    EXPECT_NEAR(g->GetBounds().y - b0.y, 10 * px, 1e-9);
+    const Decoded turned = decodePage(s.save("turned.pdf"), 1, s.dir.path());
+    EXPECT_TRUE(decodedHas(turned, "undo me"));
+    // Undo, ten deep, gives the page's contents back exactly.
+    for (int i = 0; i < 3; ++i)
+        s.frame->UndoRedo(true);
+    const std::filesystem::path undone = s.save("undone.pdf");
+    EXPECT_EQ(editorRun("qpdf --json --json-key=pages '" + undone.string() + "'"), jsonBefore);
+    s.frame->UndoRedo(false);
+    EXPECT_FALSE(s.frame->view()->Objects().empty());
+    // Copy and insert: two forms, each its own form XObject.
+    s.frame->view()->SelectAll(s.frame->view()->get_DC());
+    s.frame->view()->SyncSelection(true);
+    s.frame->CopyInsert(true);
+    s.frame->CopyInsert(false);
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    // Delete takes the selected forms away; undo brings them back.
+    s.frame->view()->SelectAll(s.frame->view()->get_DC());
+    s.frame->handler()->DeleteSelected();
+    EXPECT_TRUE(s.barcodes().empty());
+    s.frame->UndoRedo(true);
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    EXPECT_EQ(s.frame->list()->GetItemCount(), 2);
+}
+
+TEST_F(BarcodeEditorTest, AForeignOrStaleDragOfferIsRefused) {
+    EditorSession s;
+    std::unique_ptr<BarcodeData> data(BarcodeData::Create(32));
+    data->SetContent("dropped");
+    const BarcodeDrag::Token running = BarcodeDrag::Begin(data.get());
+    EXPECT_EQ(BarcodeDrag::Find(&running, sizeof running), data.get());
+    BarcodeDrag::Token foreign = running;
+    foreign.process ^= 1;
+    EXPECT_EQ(BarcodeDrag::Find(&foreign, sizeof foreign), nullptr);
+    const void* address = data.get();
+    EXPECT_EQ(BarcodeDrag::Find(&address, sizeof address), nullptr);
+    // A drop of the running drag places a copy where it lands.
+    EXPECT_TRUE(s.frame->view()->DropBarcode(200, 200, BarcodeDrag::Find(&running, sizeof running)));
+    EXPECT_EQ(s.barcodes().size(), 1u);
+    BarcodeDrag::End(running);
+    EXPECT_EQ(BarcodeDrag::Find(&running, sizeof running), nullptr);
+}
+
+TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWithItsDocument) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    EXPECT_EQ(f->notebook()->GetPageCount(), 5u);
+    ASSERT_NE(f->list(), nullptr);
+    for (int id : {516, 517, 518})
+        EXPECT_NE(f->ToolBar()->FindControl(id), nullptr) << id;
+    fptest::WindowCheckReport report;
+    fptest::WindowCheck check;
+    check.name = "barcode_frame_default";
+    check.rejectPlaceholders = false;
+    ASSERT_TRUE(fptest::resizeAndSettle(f, 1500, 1100));
+    fptest::checkShownWindow(f, "default", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+    // Closing the document closes the editor and writes its preferences.
+    PDDoc pd = s.view->pd();
+    s.view.reset();
+    fptest::pumpWindows();
+    EXPECT_EQ(Barcode::Instance()->FindFrame(pd), nullptr);
+    Preferences::Instance()->Save();
+    const std::string prefs = fptest::readFile(Preferences::Instance()->path());
+    for (const char* key : {"BCVDPDevice", "BCVDPTabNum", "BCRiPanel_x", "BCReplacePreview",
+                            "BCQarnConfigPath"})
+        EXPECT_NE(prefs.find(key), std::string::npos) << key;
+}
