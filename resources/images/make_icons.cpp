@@ -551,12 +551,131 @@ void writeAboutPicture(const std::string& dir) {
     savePng(surface, dir, "AboutQMNR.png");
 }
 
+// The barcode editor's pictures: the category buttons (normal and pressed), the mark buttons,
+// the settings pages' tab icons, the step directions, the grip knob and the drag cursor.
+void writeBarcodeEditorPictures(const std::string& dir) {
+    const Rgb dark{0.3, 0.33, 0.38}, pressed{0.16, 0.42, 0.75};
+    auto bars = [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        const double w[] = {1, 2, 1, 3, 1, 1, 2, 1};
+        double x = 5;
+        for (int i = 0; i < 8; ++i) {
+            cairo_rectangle(cr, x, 6, w[i], 12);
+            cairo_fill(cr);
+            x += w[i] + 1;
+        }
+    };
+    auto matrix = [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                if ((x * 7 + y * 3) % 4 != 1 || x == 0 || y == 4) {
+                    cairo_rectangle(cr, 6 + x * 2.5, 6 + y * 2.5, 2.2, 2.2);
+                    cairo_fill(cr);
+                }
+    };
+    auto single = [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int i = 0; i < 5; ++i) {
+            cairo_rectangle(cr, 6 + i * 2.6, 6, i % 2 ? 1 : 2, 12);
+            cairo_fill(cr);
+        }
+    };
+    const std::pair<const char*, Glyph> categories[3] = {
+        {"BC_Barcode", bars}, {"BC_2DCode", matrix}, {"BC_BinaryCode", single}};
+    for (const auto& [name, glyph] : categories) {
+        write(dir, (std::string(name) + ".png").c_str(), 24, dark, glyph);
+        write(dir, (std::string(name) + "Pres.png").c_str(), 24, pressed, glyph);
+    }
+    write(dir, "AddBtn.png", 16, {0.22, 0.6, 0.25}, [](cairo_t* cr, double) {
+        white(cr, 3);
+        cairo_move_to(cr, 12, 6);
+        cairo_line_to(cr, 12, 18);
+        cairo_move_to(cr, 6, 12);
+        cairo_line_to(cr, 18, 12);
+        cairo_stroke(cr);
+    });
+    write(dir, "EqualBtn.png", 16, {0.16, 0.42, 0.75}, [](cairo_t* cr, double) {
+        white(cr, 3);
+        cairo_move_to(cr, 6, 9);
+        cairo_line_to(cr, 18, 9);
+        cairo_move_to(cr, 6, 15);
+        cairo_line_to(cr, 18, 15);
+        cairo_stroke(cr);
+    });
+    write(dir, "15x15_Ruler.png", 15, {0.75, 0.6, 0.1}, [](cairo_t* cr, double) {
+        white(cr, 1.5);
+        for (int i = 0; i < 5; ++i) {
+            cairo_move_to(cr, 5 + i * 3.5, 6);
+            cairo_line_to(cr, 5 + i * 3.5, i % 2 ? 11 : 14);
+        }
+        cairo_stroke(cr);
+    });
+    write(dir, "16x16_Color.png", 16, {0.25, 0.25, 0.3},
+          [](cairo_t* cr, double) { circles(cr, 0.85); });
+    write(dir, "16x16_Font.png", 16, dark, [](cairo_t* cr, double) { text(cr, "A", 16, 18); });
+    write(dir, "16x20_Border.png", 16, dark, [](cairo_t* cr, double) {
+        white(cr, 1.8);
+        cairo_rectangle(cr, 6, 6, 12, 12);
+        cairo_stroke(cr);
+    });
+    write(dir, "16x16_Position.png", 16, dark, [](cairo_t* cr, double) {
+        white(cr, 1.8);
+        cairo_move_to(cr, 12, 5);
+        cairo_line_to(cr, 12, 19);
+        cairo_move_to(cr, 5, 12);
+        cairo_line_to(cr, 19, 12);
+        cairo_stroke(cr);
+    });
+    const std::pair<const char*, double> directions[4] = {
+        {"T20_MapRight.png", 0}, {"T20_MapLeft.png", M_PI}, {"T20_MapTop.png", -M_PI / 2},
+        {"T20_MapBott.png", M_PI / 2}};
+    for (const auto& [name, angle] : directions) {
+        const double a = angle;
+        write(dir, name, 20, dark, [a](cairo_t* cr, double) {
+            cairo_translate(cr, 12, 12);
+            cairo_rotate(cr, a);
+            white(cr, 2.2);
+            cairo_move_to(cr, -6, 0);
+            cairo_line_to(cr, 6, 0);
+            cairo_move_to(cr, 2, -4);
+            cairo_line_to(cr, 6, 0);
+            cairo_line_to(cr, 2, 4);
+            cairo_stroke(cr);
+        });
+    }
+    // The grip knob: a small filled square with a white rim.
+    cairo_surface_t* knob = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 7, 7);
+    cairo_t* cr = cairo_create(knob);
+    cairo_rectangle(cr, 0.5, 0.5, 6, 6);
+    cairo_set_source_rgb(cr, 0, 0.38, 0.75);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    savePng(knob, dir, "Knobbie.png");
+    writeCursor(dir, "dnd_copy.png", 24, [](cairo_t* c, double halo) {
+        cairo_set_line_width(c, 1 + halo);
+        cairo_move_to(c, 2, 2);
+        cairo_line_to(c, 2, 14);
+        cairo_line_to(c, 6, 10);
+        cairo_line_to(c, 10, 10);
+        cairo_close_path(c);
+        cairo_move_to(c, 16, 12);
+        cairo_line_to(c, 16, 22);
+        cairo_move_to(c, 11, 17);
+        cairo_line_to(c, 21, 17);
+    });
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
         return 2;
     }
     std::string dir = argv[1];
+    writeBarcodeEditorPictures(dir);
     const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
         orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45},
         gold{0.75, 0.6, 0.1};

@@ -8,7 +8,9 @@
 #include "barcode_editor/barcode_frame.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
@@ -18,6 +20,7 @@
 #include <wx/toolbar.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -30,6 +33,7 @@
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_bc_position.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
+#include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/main_event_handler.h"
 #include "base/fp_string_table.h"
@@ -42,6 +46,7 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
 #include "toolui/tool_environment.h"
+#include "view/qvx_int_ctrl.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -379,4 +384,221 @@ TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWith
     for (const char* key : {"BCVDPDevice", "BCVDPTabNum", "BCRiPanel_x", "BCReplacePreview",
                             "BCQarnConfigPath"})
         EXPECT_NE(prefs.find(key), std::string::npos) << key;
+}
+
+namespace {
+
+// Records the named events a panel sends.
+class EditorRecordingNotify : public GEVNotify {
+public:
+    void Event(const std::wstring& name, int a, int b, int flag) override {
+        events.push_back(wxString(name).utf8_string() + "/" + std::to_string(flag));
+    }
+    std::vector<std::string> events;
+};
+
+// Answers the next modal dialog of that class from inside its modal loop.
+template <typename Dialog>
+void answerModal(const std::function<void(Dialog&)>& answer) {
+    wxTheApp->CallAfter([answer] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsModal()) {
+                answer(*d);
+                return;
+            }
+    });
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, EachPositionControlSendsItsOwnCode) {
+    EditorSession s;
+    EditorRecordingNotify notify;
+    auto* page = new DlgBCPosition(s.frame, &notify);
+    std::unique_ptr<BarcodeData> mark(BarcodeData::Create(6));
+    mark->SetContent("ABC");
+    page->SetBarcode(mark.get());
+    page->EnablePosition({1, 2}, true);
+    s.enterLength(page->m_x, 144);
+    s.enterLength(page->m_width, 200);
+    s.enterLength(page->m_height, 60);
+    fptest::pickChoice(page->m_choiceHorizontal, 2);
+    fptest::pickChoice(page->m_choiceVertical, 1);
+    // Leaving a field unchanged sends nothing.
+    fptest::sendKillFocus(page->m_y);
+    EXPECT_EQ(notify.events,
+              (std::vector<std::string>{"BarcodePositionChanged/0", "BarcodeDataChanged/80",
+                                        "BarcodeDataChanged/81", "BarcodeDataChanged/82",
+                                        "BarcodeDataChanged/83"}));
+    EXPECT_NEAR(page->GetPosition().x, 2.0, 1e-9);
+    EXPECT_NEAR(mark->GetFixedWidth(), 200, 1e-6);
+    EXPECT_EQ(mark->GetHorizontalAlignment(), 2);
+    // A width under 3 points is automatic again.
+    s.enterLength(page->m_width, 2);
+    EXPECT_EQ(mark->GetFixedWidth(), 0);
+    // Disabled, the fields show 0 but the position stays.
+    page->EnablePosition({0.5, 0.5}, false);
+    EXPECT_NEAR(page->GetPosition().x, 2.0, 1e-9);
+    page->Destroy();
+}
+
+TEST_F(BarcodeEditorTest, StepAndRepeatPlacesEachCopyAtItsStepWithItsRecordSlot) {
+    EditorSession s;
+    // 10 mm steps stay 28.3465 pt; a stored count of 0 and a distance of 5000 pt are held to the
+    // entries' ranges.
+    for (const auto& [key, value] : std::vector<std::pair<const wchar_t*, double>>{
+             {L"SRNum_x", 3}, {L"SRNum_y", 0}, {L"SRDir_x", 1}, {L"SRDir_y", 1}, {L"SRMapping", 1}}) {
+        PREFInt e;
+        e.Init(key, Preferences::Instance());
+        e.Set(int(value));
+    }
+    for (const auto& [key, value] : std::vector<std::pair<const wchar_t*, double>>{
+             {L"SRDist_x", 28.346456692913385}, {L"SRDist_y", 5000}}) {
+        PREFDouble e;
+        e.Init(key, Preferences::Instance());
+        e.Set(value);
+    }
+    s.chooseType(6);
+    s.enterContent("R");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    s.frame->view()->SyncSelection(true);
+    BarcodePDFManager* m = s.frame->marksManager();
+    const double e0 = m->list()->placement(0)[4], f0 = m->list()->placement(0)[5];
+    bool shown = false;
+    double step = 0;
+    answerModal<StepAndRepeat>([&](StepAndRepeat& d) {
+        shown = true;
+        EXPECT_EQ(d.GetCountX(), 3);
+        EXPECT_EQ(d.GetCountY(), 1);
+        // The preferences keep four decimals: 10 mm is 28.3465 pt, never a whole 28.
+        step = d.GetStepX();
+        EXPECT_NEAR(step, 28.346456692913385, 1e-4);
+        EXPECT_NEAR(d.GetStepY(), StepAndRepeat::kMaxDistance, 1e-9);
+        // Four rows of 25.4 mm upwards.
+        d.m_countVertical->SelectAll();
+        fptest::pasteInto(d.m_countVertical, "4");
+        fptest::sendKillFocus(d.m_countVertical);
+        d.m_distanceVertical->SelectAll();
+        fptest::pasteInto(d.m_distanceVertical, "72pt");
+        fptest::sendKillFocus(d.m_distanceVertical);
+        fptest::clickButton(d.m_buttonOK);
+    });
+    s.frame->DoStepAndRepeat();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(s.barcodes().size(), 12u);
+    std::map<std::pair<int, int>, int> slots;
+    for (int k = 0; k < m->list()->count(); ++k) {
+        if (!m->list()->form(k))
+            continue;
+        const double dx = m->list()->placement(k)[4] - e0, dy = m->list()->placement(k)[5] - f0;
+        const int j = int(std::lround(dx / step));
+        const int i = int(std::lround(dy / 72));
+        EXPECT_NEAR(dx, j * step, 1e-6);
+        EXPECT_NEAR(dy, i * 72.0, 1e-6);
+        slots[{j, i}] = m->barcodes()->GetBarcodeData(k)->GetRecordId();
+    }
+    ASSERT_EQ(slots.size(), 12u);
+    for (const auto& [ji, slot] : slots)
+        EXPECT_EQ(slot, ji.second * 3 + ji.first) << ji.first << "," << ji.second;
+    EXPECT_EQ(s.frame->list()->GetItemCount(), 12);
+    // One undo takes all copies away.
+    s.frame->UndoRedo(true);
+    EXPECT_EQ(s.barcodes().size(), 1u);
+}
+
+TEST_F(BarcodeEditorTest, TheContextMenuOffersWhatTheSelectionAllows) {
+    EditorSession s;
+    auto id = [](const char* key) { return QVXProperties::Instance().GetId(key); };
+    auto state = [&](const char* key) {
+        for (const auto& [i, enabled] : s.frame->ContextMenuItems())
+            if (i == id(key))
+                return enabled ? 1 : 0;
+        return -1;
+    };
+    EXPECT_EQ(state("IDS_MN_ADD"), 1);
+    EXPECT_EQ(state("IDS_MN_DELETE"), 0);
+    EXPECT_EQ(state("IDS_MN_ROTATE"), 0);
+    EXPECT_EQ(state("IDS_MN_MIRRORHORZ"), 0);
+    EXPECT_EQ(state("IDS_MN_UNDO"), -1);
+    s.chooseType(32);
+    s.enterContent("menu");
+    s.frame->setLastClick({1.0, 1.0});
+    ASSERT_TRUE(s.frame->RunMenuCommand(id("IDS_MN_ADD")));
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    EXPECT_EQ(state("IDS_MN_DELETE"), 1);
+    EXPECT_EQ(state("IDS_MN_UNDO"), 1);
+    EXPECT_EQ(state("IDS_MN_REDO"), 0);
+    // Mirror twice gives the placement back.
+    const GEVMatrix before = s.barcodes()[0]->get_Matrix();
+    ASSERT_TRUE(s.frame->RunMenuCommand(id("IDS_MN_MIRRORHORZ")));
+    EXPECT_EQ(s.barcodes()[0]->get_Matrix().a, -before.a);
+    ASSERT_TRUE(s.frame->RunMenuCommand(id("IDS_MN_MIRRORHORZ")));
+    EXPECT_NEAR(s.barcodes()[0]->get_Matrix().e, before.e, 1e-9);
+    // With the device on the rotate item is missing.
+    s.frame->deviceCheck()->SetValue(true);
+    EXPECT_EQ(state("IDS_MN_ROTATE"), -1);
+    s.frame->deviceCheck()->SetValue(false);
+    ASSERT_TRUE(s.frame->RunMenuCommand(id("IDS_MN_DELETE")));
+    EXPECT_TRUE(s.barcodes().empty());
+    EXPECT_FALSE(s.frame->RunMenuCommand(1));
+}
+
+TEST_F(BarcodeEditorTest, TheEditorFollowsTheHostsPagesAndClosesCleanlyWhileARefreshWaits) {
+    EditorSession s;
+    s.chooseType(32);
+    s.enterContent("first page");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    // The host turns to the rotated third page: the marks of the first stay there, the view
+    // shows the new page.
+    AVPageViewGoTo(AVDocGetPageView(s.view->view()), 2);
+    fptest::pumpWindows();
+    EXPECT_EQ(s.frame->GetCurrentPage(), 2);
+    EXPECT_TRUE(s.barcodes().empty());
+    EXPECT_EQ(s.frame->list()->GetItemCount(), 0);
+    s.enterContent("rotated page");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    const std::filesystem::path out = s.save("pages.pdf");
+    EXPECT_TRUE(decodedHas(decodePage(out, 1, s.dir.path()), "first page"));
+    EXPECT_TRUE(decodedHas(decodePage(out, 3, s.dir.path()), "rotated page"));
+    // Back on the first page its mark is listed again.
+    AVPageViewGoTo(AVDocGetPageView(s.view->view()), 0);
+    fptest::pumpWindows();
+    EXPECT_EQ(s.barcodes().size(), 1u);
+    // A page change elsewhere asks for a deferred refresh; closing before it runs takes it away.
+    s.frame->OnDocumentChanged(s.view->pd());
+    EXPECT_TRUE(s.frame->idleRefreshPending());
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_EQ(Barcode::Instance()->FindFrame(s.view->pd()), nullptr);
+}
+
+TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
+    for (bool firstFirst : {true, false}) {
+        EditorSession a;
+        fptest::TempDir other;
+        const std::filesystem::path file = other.path() / "other.pdf";
+        ASSERT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
+        settingstest::HostView second(file);
+        AVDocBringToFront(second.view());
+        SetCurrentDocument(second.view());
+        BarcodeFrame* b = Barcode::Instance()->CreateFrame();
+        b->ShowFrame();
+        fptest::pumpWindows();
+        EXPECT_EQ(Barcode::Instance()->FindFrame(second.pd()), b);
+        EXPECT_EQ(Barcode::Instance()->FindFrame(a.view->pd()), a.frame);
+        // The shared type list outlives each editor's release.
+        (firstFirst ? a.frame : b)->CloseFrame();
+        fptest::pumpWindows();
+        EXPECT_FALSE(DlgBarCodeBase::TypeList().empty());
+        BarcodeFrame* last = firstFirst ? b : a.frame;
+        last->GetPanel(1)->SetBarcodeData(last->GetPanel(1)->current(), true, true);
+        last->CloseFrame();
+        fptest::pumpWindows();
+        EXPECT_EQ(Barcode::Instance()->FindFrame(second.pd()), nullptr);
+        EXPECT_EQ(Barcode::Instance()->FindFrame(a.view->pd()), nullptr);
+        SetCurrentDocument(nullptr);
+    }
 }
