@@ -130,6 +130,7 @@ void ToolEnvironment::FindFolders(std::string pluginFolder) {
     }
     logFolder_ = toolEnvSubFolder(userDataFolder_, "Logs");
     toolEnvInstallSets(pluginFolder_, userDataFolder_, "PageBoxSets");
+    toolEnvInstallSets(pluginFolder_, userDataFolder_, "PreflightSets");
 }
 
 void ToolEnvironment::EnsureSubFolder(const char* name) {

@@ -15,6 +15,7 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/obj_list.h"
+#include "base/text_convert.h"
 #include "pdf/cos/support/cos_host.h"
 #include "settings/report_preferences.h"
 #include "settings/settings_fixture.h"
@@ -438,5 +439,43 @@ TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
     EXPECT_FALSE(model.Run(false, (dir / "fresh.pdf").c_str(), nullptr, &abort, false));
     EXPECT_FALSE(fs::exists(reports / "fresh_rep1.pdf"));
     EXPECT_EQ(fptest::readFile(dir / "fresh.pdf"), before2);
+    model.DetachDocument();
+}
+
+TEST(ReportData, TheReservedProfilesAreInstalledAndLoad) {
+    reporttest::ModelInstall install(std::string(), true);
+    ToolRunContext run(reporttest::englishUiTable());
+    ReportData model;
+    model.AttachDocument(&run, nullptr);
+    const std::vector<std::string> expected = {
+        "CMYKDefault Plus.hpp", "CMYKDefault.hpp",     "NoContentChecks.hpp",
+        "OffsetDefault Plus.hpp", "OffsetDefault.hpp", "PDFX-1a-2003 Plus.hpp",
+        "PDFX-1a-2003.hpp",     "PDFX-3-2003 Plus.hpp", "PDFX-3-2003.hpp",
+        "PDFX-4 Plus.hpp",      "PDFX-4.hpp"};
+    ASSERT_EQ(model.setNames(), expected);
+    EXPECT_EQ(model.GetCurrentSetName(), "OffsetDefault.hpp");
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(model.IsReservedSetName(name.c_str()));
+        ASSERT_TRUE(model.SelectSet(model.FindSet(name.c_str())));
+        const PreflightProfile& p = *model.profile();
+        EXPECT_EQ(p.name(), utf8ToUtf16(name.substr(0, name.size() - 4)));
+        EXPECT_EQ(p.hasFixups(), name.find(" Plus") != std::string::npos);
+        const bool pdfx = name.rfind("PDFX", 0) == 0;
+        EXPECT_EQ(p.item(kGroupPDFX, Check::XVersion)->severity, pdfx ? kSevError : 0);
+        const auto lint =
+            fptest::runProgram({"xmllint", "--noout", (install.sets() / name).string()});
+        EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    }
+    // The PDF/X versions they ask for.
+    struct Version {
+        const char* name;
+        int version;
+    } versions[] = {{"PDFX-1a-2003.hpp", 2}, {"PDFX-3-2003.hpp", 1}, {"PDFX-4.hpp", 4}};
+    for (const Version& v : versions) {
+        ASSERT_TRUE(model.SelectSet(model.FindSet(v.name)));
+        EXPECT_EQ(model.profile()->item(kGroupPDFX, Check::XVersion)->getInt(0), v.version)
+            << v.name;
+    }
     model.DetachDocument();
 }

@@ -20,13 +20,16 @@ namespace reporttest {
 
 namespace fs = std::filesystem;
 
-// A user-data folder of the test's own over the built plug-in folder (its texts and images):
-// the installation's report files in Config, the preferences file given (none: no file),
-// loaded for the test and unloaded (not written) at its end.
+// A user-data folder of the test's own over the built plug-in folder (its texts, images and
+// reserved profiles): the installation's report files in Config, the preferences file given
+// (none: no file), loaded for the test and unloaded (not written) at its end.
 class ModelInstall {
 public:
-    explicit ModelInstall(const std::string& preferences = std::string())
-        : own_(ToolEnvironment::Get()->PluginFolder()) {
+    // shippedSets: the reserved profiles the environment installs stay in the user's folder.
+    explicit ModelInstall(const std::string& preferences = std::string(), bool shippedSets = false)
+        : own_(fptest::builtFile("plug_ins") + "/") {
+        if (!shippedSets)
+            fs::remove_all(sets());
         fs::create_directories(config());
         for (const char* name : {"Icons.pdf", "Report.pdf", "CJKFonts.pdf", "PfProfile.xml"})
             fs::copy_file(fptest::builtFile((std::string("resources/") + name).c_str()),
