@@ -2,9 +2,9 @@
 #include "tools/report/pnl_rep_general.h"
 
 #include "settings/report_preferences.h"
+#include "tools/report/report_data.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/report/report_data.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -19,6 +19,7 @@ constexpr int kGeneralGroups[5] = {2, 4, 3, 5, 6};
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PnlRepGeneral, RCRepGeneral)
     EVT_CHECKBOX(2122, PnlRepGeneral::OnSeverity)
     EVT_CHECKBOX(2123, PnlRepGeneral::OnSeverity)
@@ -30,6 +31,7 @@ wxBEGIN_EVENT_TABLE(PnlRepGeneral, RCRepGeneral)
     EVT_CHECKBOX(2129, PnlRepGeneral::OnCategory)
     EVT_CHECKBOX(2130, PnlRepGeneral::OnCategory)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 PnlRepGeneral::PnlRepGeneral(wxWindow* parent, ReportData* model)
     : RCRepGeneral(parent, wxID_ANY, wxDefaultPosition, wxSize(477, -1), wxTAB_TRAVERSAL),

@@ -3,8 +3,8 @@
 // Filter boxes act at once; the other entries are taken over when the page is left.
 #pragma once
 
-#include "toolui/dialog_wx_basic.h"
 #include "tools/report/rc_rep_general.h"
+#include "toolui/dialog_wx_basic.h"
 
 class ReportData;
 

@@ -9,9 +9,9 @@
 
 #include "base/obj_list.h"
 #include "settings/report_preferences.h"
+#include "tools/report/report_data.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/report/report_data.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -29,10 +29,12 @@ constexpr int kHistoryCountWidth = 40;
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PnlRepHistory, RCRepHistory)
     EVT_BUTTON(wxID_ANY, PnlRepHistory::OnButton)
     EVT_SIZE(PnlRepHistory::OnSize)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
     : RCRepHistory(parent, wxID_ANY, wxDefaultPosition, wxSize(428, 264), wxTAB_TRAVERSAL),
@@ -190,8 +192,8 @@ void PnlRepHistory::OnMouseEvents(wxMouseEvent& event) {
     if (event.Moving() && m_listHistory->GetItemCount() > 0 &&
         event.GetPosition().x < m_listHistory->GetColumnWidth(0)) {
         const ReportDetails* entry = EntryOf(RowAt(event.GetPosition()));
-        m_listHistory->SetToolTip(
-            entry ? wxString::FromUTF8(entry->documentPath.narrow()) : wxString());
+        m_listHistory->SetToolTip(entry ? wxString::FromUTF8(entry->documentPath.narrow())
+                                        : wxString());
     }
     event.Skip();
 }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "toolui/dialog_wx_basic.h"
 #include "tools/report/rc_rep_history.h"
+#include "toolui/dialog_wx_basic.h"
 
 class ReportData;
 class ReportDetails;

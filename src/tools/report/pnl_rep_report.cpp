@@ -14,6 +14,8 @@
 #include "base/file_path.h"
 #include "base/text_convert.h"
 #include "settings/report_preferences.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_data.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
@@ -24,8 +26,6 @@
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/report/preflight_profile.h"
-#include "tools/report/report_data.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -50,15 +50,17 @@ const ReportLanguageEntry kReportLanguages[PnlRepReport::kLanguageEntries] = {
 
 const char* const kReportOpenKeys[4] = {"IDS_STAT_ALWAYS", "IDS_STAT_NEVER", "IDS_STAT_IF_WARN",
                                         "IDS_STAT_IF_ERR"};
-const char* const kReportRangeKeys[5] = {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL",
-                                         "IDS_Page_Even", "IDS_Page_Odd", "IDS_STAT_LIST"};
+const char* const kReportRangeKeys[5] = {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
+                                         "IDS_Page_Odd", "IDS_STAT_LIST"};
 
 } // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(PnlRepReport, RCRepReport)
     EVT_BUTTON(wxID_ANY, PnlRepReport::OnButton)
     EVT_CHOICE(wxID_ANY, PnlRepReport::OnChoice)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* notebook)
     : RCRepReport(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
@@ -95,8 +97,8 @@ PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* 
     m_choicePages->SetSelection(wxNOT_FOUND);
     // The language box: twelve report languages with their flags, then the user interface's.
     m_comboLanguage->Clear();
-    const std::string images = WithFolderSeparator(ToolEnvironment::Get()->PluginFolder()) +
-                               "FPImages21/";
+    const std::string images =
+        WithFolderSeparator(ToolEnvironment::Get()->PluginFolder()) + "FPImages21/";
     int widest = 0;
     auto measure = [&](const wxString& text) {
         widest = std::max(widest, m_comboLanguage->GetTextExtent(text).GetWidth());
@@ -120,7 +122,7 @@ PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* 
     m_checkPreview->SetValue(model_->thumbnail);
     m_checkSummary->SetValue(model_->HasAdditionalInfo());
     m_choiceOpen->SetSelection(model_->openMode >= 0 && model_->openMode < 4 ? model_->openMode
-                                                                              : 1);
+                                                                             : 1);
     m_checkCorrections->SetValue(true);
     Layout();
 }
@@ -130,8 +132,8 @@ void PnlRepReport::FillSetChoice() {
         // A report document: its own profile is the only choice.
         const std::u16string name = model_->profile() ? model_->profile()->name() : u"";
         m_choiceSettings->wxChoice::Clear();
-        const wxString entry = reportText("IDS_STAT_FROM_REPORT") + " (" +
-                               wxString(utf16ToWide(name)) + ")";
+        const wxString entry =
+            reportText("IDS_STAT_FROM_REPORT") + " (" + wxString(utf16ToWide(name)) + ")";
         m_choiceSettings->Append(entry.ToStdWstring());
         m_choiceSettings->SetSelection(0);
         return;
@@ -184,7 +186,7 @@ void PnlRepReport::StoreLanguage() {
         stored != kReportLanguageOfHost)
         return;
     SetReportLanguage(selected >= 0 && selected < kLanguageEntries ? selected
-                                                                    : kReportLanguageOfHost);
+                                                                   : kReportLanguageOfHost);
 }
 
 void PnlRepReport::ApplySettings() {
@@ -209,7 +211,8 @@ void PnlRepReport::OnButton(wxCommandEvent& event) {
         const wxFileName current(m_textTemplate->GetValue());
         DialogWxFile chooser(true, 4, model_);
         wxString chosen;
-        if (chooser.ShowFileDialog(this, current.GetPath().empty() ? wxString("/") : current.GetPath(),
+        if (chooser.ShowFileDialog(this,
+                                   current.GetPath().empty() ? wxString("/") : current.GetPath(),
                                    current.GetFullName(), &chosen, "IDS_RepTemplSelect", nullptr,
                                    wxFD_OPEN) == wxID_OK)
             m_textTemplate->ChangeValue(chosen);
@@ -335,18 +338,16 @@ void PnlRepReport::ExportProfile() {
     }
     DialogWxFile chooser(true, 3, model_);
     wxString chosen;
-    if (chooser.ShowFileDialog(this, wxString::FromUTF8(folder),
-                               wxString::FromUTF8(model_->GetCurrentSetName()), &chosen,
-                               "IDS_STAT_SAVE_AS", nullptr,
-                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
+    if (chooser.ShowFileDialog(
+            this, wxString::FromUTF8(folder), wxString::FromUTF8(model_->GetCurrentSetName()),
+            &chosen, "IDS_STAT_SAVE_AS", nullptr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
         return;
     const wxFileName target(chosen);
     ShowBusyCursor(true);
-    const bool ok = model_->ExportProfileXML(
-        (target.GetPath() + "/").utf8_string().c_str(), target.GetFullName().utf8_string().c_str());
+    const bool ok = model_->ExportProfileXML((target.GetPath() + "/").utf8_string().c_str(),
+                                             target.GetFullName().utf8_string().c_str());
     ShowBusyCursor(false);
     if (!ok)
-        ShowMessageDlg(this,
-                       wxString::Format(reportText("IDS_FILE_WRITE_ERR"), chosen),
+        ShowMessageDlg(this, wxString::Format(reportText("IDS_FILE_WRITE_ERR"), chosen),
                        wxOK | wxICON_ERROR);
 }

@@ -4,8 +4,8 @@
 // model; entries are taken over when the page is left and before every run.
 #pragma once
 
-#include "toolui/dialog_wx_basic.h"
 #include "tools/report/rc_rep_report.h"
+#include "toolui/dialog_wx_basic.h"
 
 class ReportData;
 class wxBookCtrlBase;

@@ -20,13 +20,13 @@
 #include "pdf/doc/pdf_tool_x.h"
 #include "settings/page_box_format_list.h"
 #include "settings/report_preferences.h"
+#include "tools/report/preflight_maker.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_message.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/report/preflight_maker.h"
-#include "tools/report/preflight_profile.h"
-#include "tools/report/report_message.h"
 
 namespace {
 
@@ -40,10 +40,9 @@ constexpr const char* kRepReportName = "Tovanex PDF Report";
 constexpr const char* kRepDefaultSet = "OffsetDefault.hpp";
 
 const char* const kReservedSetNames[] = {
-    "CMYKDefault Plus.hpp", "CMYKDefault.hpp",     "OffsetDefault Plus.hpp",
-    "OffsetDefault.hpp",    "PDFX-1a-2003 Plus.hpp", "PDFX-1a-2003.hpp",
-    "PDFX-3-2003 Plus.hpp", "PDFX-3-2003.hpp",     "PDFX-4 Plus.hpp",
-    "PDFX-4.hpp",           "NoContentChecks.hpp",
+    "CMYKDefault Plus.hpp",  "CMYKDefault.hpp",  "OffsetDefault Plus.hpp", "OffsetDefault.hpp",
+    "PDFX-1a-2003 Plus.hpp", "PDFX-1a-2003.hpp", "PDFX-3-2003 Plus.hpp",   "PDFX-3-2003.hpp",
+    "PDFX-4 Plus.hpp",       "PDFX-4.hpp",       "NoContentChecks.hpp",
 };
 
 ConfigFile* repPrefs() {
@@ -97,9 +96,9 @@ bool repOpenInHost(const FilePath& path, const std::string& title) {
         return false;
     ASText text = title.empty() ? nullptr : ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
     DURING
-        opened = AVDocOpenFromFile(name, ASGetDefaultFileSys(), text) != nullptr;
+    opened = AVDocOpenFromFile(name, ASGetDefaultFileSys(), text) != nullptr;
     HANDLER
-        opened = false;
+    opened = false;
     END_HANDLER
     if (text)
         ASTextDestroy(text);
@@ -215,7 +214,8 @@ void ReportData::readPreferences() {
     const int count = static_cast<int>(setNames_.size());
     const char* stored = nullptr;
     int candidate = FindSet(kRepDefaultSet);
-    if (p && p->GetString("RepSet", &stored) == ConfigFile::kOk && stored && FindSet(stored) < count)
+    if (p && p->GetString("RepSet", &stored) == ConfigFile::kOk && stored &&
+        FindSet(stored) < count)
         candidate = FindSet(stored);
     currentSet_ = candidate < count ? candidate : count / 2;
     int32_t v = 0;
@@ -363,9 +363,9 @@ bool ReportData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         pageFormats_ = std::make_unique<PageBoxFormatList>(
             env ? WithFolderSeparator(env->UserDataFolder()) + "PageBoxSets" : std::string());
     if (result && !tool_ && context_) {
-        tool_ = std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
-                                           context_->info(),
-                                           env ? env->HostFolder() : std::string());
+        tool_ =
+            std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
+                                       context_->info(), env ? env->HostFolder() : std::string());
         InitPageRange(tool_->numPages());
     }
     if (doc_ && context_ && tool_) {
@@ -452,9 +452,9 @@ void ReportData::SetShowFolder(bool on) {
         repSetLong("RepFlags", on ? (v | 1) : (v & ~1));
     repSetLong("FolderLoca", on ? 1 : 0);
     if (profile_)
-        profile_->reportFlags = static_cast<uint16_t>(
-            on ? (profile_->reportFlags | PreflightProfile::kFlagFolder)
-               : (profile_->reportFlags & ~PreflightProfile::kFlagFolder));
+        profile_->reportFlags =
+            static_cast<uint16_t>(on ? (profile_->reportFlags | PreflightProfile::kFlagFolder)
+                                     : (profile_->reportFlags & ~PreflightProfile::kFlagFolder));
 }
 
 bool ReportData::HasAdditionalInfo() const {
@@ -467,9 +467,9 @@ bool ReportData::HasAdditionalInfo() const {
 void ReportData::SetAdditionalInfo(bool on) {
     repSetLong("RepFlags", (GetShowFolder() ? 1 : 0) | (on ? 62 : 0));
     if (profile_)
-        profile_->reportFlags = static_cast<uint16_t>(
-            on ? (profile_->reportFlags | PreflightProfile::kFlagsSummary)
-               : (profile_->reportFlags & ~PreflightProfile::kFlagsSummary));
+        profile_->reportFlags =
+            static_cast<uint16_t>(on ? (profile_->reportFlags | PreflightProfile::kFlagsSummary)
+                                     : (profile_->reportFlags & ~PreflightProfile::kFlagsSummary));
 }
 
 int ReportData::GetMaxAnnots() const {
@@ -577,8 +577,8 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     char code[4] = {0};
     GetLanguageCode(static_cast<unsigned>(language), code);
     const std::string plugin = env ? WithFolderSeparator(env->PluginFolder()) : std::string();
-    bool loaded = maker.loadLanguage((plugin + "Locale/Report_" + code + ".properties").c_str(),
-                                     language);
+    bool loaded =
+        maker.loadLanguage((plugin + "Locale/Report_" + code + ".properties").c_str(), language);
     if (!loaded && language != 0)
         loaded = maker.loadLanguage((plugin + "Locale/Report_ENU.properties").c_str(), 0);
     if (!loaded) {
@@ -618,9 +618,9 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
     }
     const std::string background = GetReportBackgroundPDF();
     const std::string cjk = repConfigFile("CJKFonts.pdf");
-    bool result = maker.report(*checked, &report, progress, abort, mask.empty() ? nullptr : mask.data(),
-                               background.c_str(), cjk.c_str(), &FindColorBookColor, this,
-                               recordLimit, fix, nullptr);
+    bool result = maker.report(*checked, &report, progress, abort,
+                               mask.empty() ? nullptr : mask.data(), background.c_str(),
+                               cjk.c_str(), &FindColorBookColor, this, recordLimit, fix, nullptr);
     const bool aborted = abort && abort->isAborted();
     bool saved = false;
     if (result && !aborted) {
@@ -666,10 +666,10 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
             const std::string format = AppText("IDS_PDFR_GENUI_SUMMARY");
             std::snprintf(line, sizeof(line), format.c_str(), entry->errors, entry->warnings,
                           entry->information, entry->fixed);
-            static const int kLevels[5] = {kReportInfo, kReportWarning, kReportError,
-                                           kReportResult, kReportStatus};
-            context_->reportList->AddText(kLevels[entry->GetStatus()],
-                                          utf8ToWide(line).c_str(), false);
+            static const int kLevels[5] = {kReportInfo, kReportWarning, kReportError, kReportResult,
+                                           kReportStatus};
+            context_->reportList->AddText(kLevels[entry->GetStatus()], utf8ToWide(line).c_str(),
+                                          false);
         }
         if (result && reportOpened)
             repOpenInHost(FilePath(reportPath.c_str()), repFileNameOf(checkedName));

@@ -20,16 +20,16 @@ int markerVersion(AVDoc doc, const char* marker) {
         return 0;
     int value = 0;
     DURING
-        PageHolder page(pd, 0);
-        CosObj version = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), marker), "Version");
-        if (CosObjGetType(version) == CosString) {
-            ASTArraySize n = 0;
-            const char* bytes = CosStringValue(version, &n);
-            for (ASTArraySize i = 0; bytes && i < n && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
-                value = value * 10 + (bytes[i] - '0');
-        }
+    PageHolder page(pd, 0);
+    CosObj version = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), marker), "Version");
+    if (CosObjGetType(version) == CosString) {
+        ASTArraySize n = 0;
+        const char* bytes = CosStringValue(version, &n);
+        for (ASTArraySize i = 0; bytes && i < n && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+            value = value * 10 + (bytes[i] - '0');
+    }
     HANDLER
-        value = 0;
+    value = 0;
     END_HANDLER
     return value;
 }
@@ -78,38 +78,38 @@ bool RelinkReportDocument(AVDoc report, AVDoc previous, const char* workFolder) 
     const FilePath work(workFolder ? workFolder : "");
     bool written = false;
     DURING
-        int previousId = kMarkerUnset, reportId = kMarkerUnset;
-        {
-            AnyInfo info;
-            PDFTool tool(previousPD, work, &info, nullptr, nullptr, FilePath());
-            previousId = markerRunId(tool, info, false);
-        }
-        std::string link;
+    int previousId = kMarkerUnset, reportId = kMarkerUnset;
+    {
         AnyInfo info;
-        PDFTool tool(reportPD, work, &info, nullptr, nullptr, FilePath());
-        reportId = markerRunId(tool, info, true);
-        const bool hasLink = reportId != kMarkerUnset && tool.getInformerFile(link);
-        bool together = false;
-        if (previousId == -1 && reportId == -1)
-            together = hasLink && !FilePath(link.c_str()).exists();
-        else
-            together = previousId != kMarkerUnset && previousId == reportId;
-        std::string folder, name;
-        if (together && PDFTool::getDocFilePath(previousPD, &folder, &name) && !name.empty()) {
-            const bool unnumbered = previousId == -1 && reportId == -1;
-            const bool sameName = link.size() >= name.size() &&
-                                  link.compare(link.size() - name.size(), name.size(), name) == 0;
-            const std::string full =
-                (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
-            if ((!unnumbered || sameName) && FilePath(full.c_str()).exists() && link != full) {
-                const bool wasModified = (PDDocGetFlags(reportPD) & PDDocNeedsSave) != 0;
-                written = tool.setInformerFile(FilePath(full.c_str()), false);
-                if (!wasModified)
-                    PDDocClearFlags(reportPD, PDDocNeedsSave);
-            }
+        PDFTool tool(previousPD, work, &info, nullptr, nullptr, FilePath());
+        previousId = markerRunId(tool, info, false);
+    }
+    std::string link;
+    AnyInfo info;
+    PDFTool tool(reportPD, work, &info, nullptr, nullptr, FilePath());
+    reportId = markerRunId(tool, info, true);
+    const bool hasLink = reportId != kMarkerUnset && tool.getInformerFile(link);
+    bool together = false;
+    if (previousId == -1 && reportId == -1)
+        together = hasLink && !FilePath(link.c_str()).exists();
+    else
+        together = previousId != kMarkerUnset && previousId == reportId;
+    std::string folder, name;
+    if (together && PDFTool::getDocFilePath(previousPD, &folder, &name) && !name.empty()) {
+        const bool unnumbered = previousId == -1 && reportId == -1;
+        const bool sameName = link.size() >= name.size() &&
+                              link.compare(link.size() - name.size(), name.size(), name) == 0;
+        const std::string full =
+            (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+        if ((!unnumbered || sameName) && FilePath(full.c_str()).exists() && link != full) {
+            const bool wasModified = (PDDocGetFlags(reportPD) & PDDocNeedsSave) != 0;
+            written = tool.setInformerFile(FilePath(full.c_str()), false);
+            if (!wasModified)
+                PDDocClearFlags(reportPD, PDDocNeedsSave);
         }
+    }
     HANDLER
-        written = false;
+    written = false;
     END_HANDLER
     return written;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,71 @@ TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
         }
         EXPECT_EQ(job.differenceRaster()->width(), 340);
         EXPECT_EQ(job.differenceRaster()->height(), 200);
+    }
+}
+
+// pdftoppm renders both documents at 72 dpi; numpy marks the pixels that differ (any channel
+// by more than 8) and prints the bounding box of each 8-connected group in PDF points
+// ("x0 y0 x1 y1", y upwards), largest first.
+const char* const kCompareNumpyAreas = R"PY(
+import sys, subprocess, numpy as np
+def render(pdf, stem):
+    subprocess.run(['pdftoppm', '-r', '72', '-singlefile', pdf, stem], check=True)
+    with open(stem + '.ppm', 'rb') as f:
+        magic, w, h, depth = f.readline(), *map(int, f.readline().split()), int(f.readline())
+        return np.frombuffer(f.read(), np.uint8).reshape(h, w, 3).astype(int)
+a, b = render(sys.argv[1], sys.argv[3] + '/a'), render(sys.argv[2], sys.argv[3] + '/b')
+mask = (np.abs(a - b).max(axis=2) > 8)
+h, w = mask.shape
+seen = np.zeros_like(mask)
+boxes = []
+for y0, x0 in zip(*np.nonzero(mask)):
+    if seen[y0, x0]:
+        continue
+    stack, xs, ys = [(y0, x0)], [], []
+    seen[y0, x0] = True
+    while stack:
+        y, x = stack.pop()
+        xs.append(x); ys.append(y)
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                v, u = y + dy, x + dx
+                if 0 <= v < h and 0 <= u < w and mask[v, u] and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+    boxes.append((len(xs), min(xs), h - 1 - max(ys), max(xs) + 1, h - min(ys)))
+for n, x0, y0, x1, y1 in sorted(boxes, reverse=True):
+    print(x0, y0, x1, y1)
+)PY";
+
+TEST(CompareReport, AreasFrameWhatNumpyFindsInTheRenders) {
+    ComparePair pair;
+    const auto r = python(kCompareNumpyAreas,
+                          {pair.first.string(), pair.second.string(), pair.dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::array<double, 4>> boxes;
+    for (const std::string& line : lines(r.out)) {
+        std::array<double, 4> b{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]), 4)
+            << line;
+        boxes.push_back(b);
+    }
+    // The red block and the light grey block, as the renders show them.
+    ASSERT_EQ(boxes.size(), 2u) << r.out;
+    doctest::ToolOnFile a(pair.first), b(pair.second);
+    CompareJob settings, job;
+    settings.init(4, 1, 72, false, false);
+    ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr));
+    ASSERT_EQ(job.errorAreas().count(), 1);
+    ASSERT_EQ(job.warningAreas().count(), 1);
+    // Every group numpy found lies in exactly one area, which reaches at most a cell beyond it.
+    for (const auto& box : boxes) {
+        int framing = 0;
+        for (const DiffRegionList* list : {&job.errorAreas(), &job.warningAreas()})
+            for (int i = 0; i < list->count(); ++i)
+                framing += frames(list->at(i), box[0], box[1], box[2], box[3]) ? 1 : 0;
+        EXPECT_EQ(framing, 1) << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
     }
 }
 

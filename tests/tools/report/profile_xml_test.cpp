@@ -108,7 +108,8 @@ bool pxSameChecks(const PreflightProfile& a, const PreflightProfile& b, std::str
         for (int i = 0; i < PreflightProfile::kGroupSizes[g]; ++i) {
             const CheckItem& x = *a.item(g, i);
             const CheckItem& y = *b.item(g, i);
-            const bool active = x.severity != 0 || x.action != 0 || y.severity != 0 || y.action != 0;
+            const bool active =
+                x.severity != 0 || x.action != 0 || y.severity != 0 || y.action != 0;
             if (active && !x.equals(y)) {
                 first = std::to_string(g) + "/" + std::to_string(i) + ": " + pxState(a, g, i) +
                         " vs " + pxState(b, g, i);
@@ -132,14 +133,16 @@ TEST(ProfileXML, ConstraintsReadIntoTheirChecks) {
     };
     const Case cases[] = {
         {"contone low sets both warning checks and halves the error checks",
-         pxPool("ImagesConstraintsPool", pxConstraint("ContoneResolutionLow", "Warning",
-                                                      "KVX:MinimumResolution=\"300\"")),
+         pxPool("ImagesConstraintsPool",
+                pxConstraint("ContoneResolutionLow", "Warning", "KVX:MinimumResolution=\"300\"")),
          "", kGroupImage, Check::IColW, "3 0 | 3000000"},
-        {"... the colour error check", pxPool("ImagesConstraintsPool",
-         pxConstraint("ContoneResolutionLow", "Warning", "KVX:MinimumResolution=\"300\"")),
+        {"... the colour error check",
+         pxPool("ImagesConstraintsPool",
+                pxConstraint("ContoneResolutionLow", "Warning", "KVX:MinimumResolution=\"300\"")),
          "", kGroupImage, Check::IColE, "0 0 | 1500000"},
-        {"... the grey error check", pxPool("ImagesConstraintsPool",
-         pxConstraint("ContoneResolutionLow", "Warning", "KVX:MinimumResolution=\"300\"")),
+        {"... the grey error check",
+         pxPool("ImagesConstraintsPool",
+                pxConstraint("ContoneResolutionLow", "Warning", "KVX:MinimumResolution=\"300\"")),
          "", kGroupImage, Check::IGrayE, "0 0 | 1500000"},
         {"an error resolution under a warning makes the error check an error",
          pxPool("ImagesConstraintsPool",
@@ -180,9 +183,10 @@ TEST(ProfileXML, ConstraintsReadIntoTheirChecks) {
                 pxConstraint("TrimBoxMissing", "Warning", "KVX:TrimBoxSize=\"595.275 841.89\"")),
          "", kGroupPage, Check::PTrimSet, "0 0 |"},
         {"the job format follows a landscape trim size",
-         pxPool("PagesConstraintsPool",
-                pxConstraint("TrimBoxNot", "Warning", "KVX:TrimBoxSize=\"842 595\"") +
-                    pxConstraint("PageOrientationNot", "Error", "KVX:PageOrientation=\"JobFormat\"")),
+         pxPool(
+             "PagesConstraintsPool",
+             pxConstraint("TrimBoxNot", "Warning", "KVX:TrimBoxSize=\"842 595\"") +
+                 pxConstraint("PageOrientationNot", "Error", "KVX:PageOrientation=\"JobFormat\"")),
          "", kGroupPage, Check::POrientation, "4 0 | 1 90"},
         {"the profile's page rotation word sets the orientation check", "",
          "KVX:PageRotate=\"Landscape90\"", kGroupPage, Check::POrientation, "3 3 | 1 270"},
@@ -207,15 +211,14 @@ TEST(ProfileXML, ConstraintsReadIntoTheirChecks) {
                 pxConstraint("FontNotEmbedded", "Error", "", "AttemptFixupErrors=\"true\"")),
          "", kGroupFont, Check::FEmbed, "0 0 |"},
         {"an older name of a constraint reads as well",
-         pxPool("ColorsConstraintsPool", pxConstraint("ColorRGB", "Warning", "")), "",
-         kGroupColor, Check::CDevRGB, "3 0 |"},
+         pxPool("ColorsConstraintsPool", pxConstraint("ColorRGB", "Warning", "")), "", kGroupColor,
+         Check::CDevRGB, "3 0 |"},
         {"the colour pool's trim extra becomes the multiple-spot value",
          pxPool("ColorsConstraintsPool", "", "KVX:TrimExtra=\"12.5\""), "", kGroupColor,
          Check::CSpotMultiple, "0 0 | 125000"},
         {"names are converted from UTF-16",
-         pxPool("ColorsConstraintsPool",
-                pxConstraint("SpotColorNameNot", "Error",
-                             "KVX:SpotColorNameList=\"Gr\xC3\xBCn;Rot\"")),
+         pxPool("ColorsConstraintsPool", pxConstraint("SpotColorNameNot", "Error",
+                                                      "KVX:SpotColorNameList=\"Gr\xC3\xBCn;Rot\"")),
          "", kGroupColor, Check::CNameNot, "4 0 | 'Gr\xFCn;Rot'"},
         {"a required value element is missing: the check is emptied",
          pxPool("FontsConstraintsPool", pxConstraint("FontNameContains", "Error", "")), "",
@@ -313,13 +316,12 @@ TEST(ProfileXML, WrittenProfilesPassXmllintAndKeepTheTemplate) {
     const auto r = reporttest::python(kPxReadBack, {out.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_FALSE(reporttest::has(r.out, "Foreign")) << r.out;
-    EXPECT_EQ(pxLines(r.out, "@ "),
-              "@ DescriptiveName For the press\n"
-              "@ KVX:PageScale 0.5 2.0\n"
-              "@ Name Press\n"
-              "@ Other x\n"
-              "PagesConstraintsPool @ KVX:PageBoxComparisonPrecision 0.283\n"
-              "ColorsConstraintsPool @ KVX:TrimExtra 10.0\n");
+    EXPECT_EQ(pxLines(r.out, "@ "), "@ DescriptiveName For the press\n"
+                                    "@ KVX:PageScale 0.5 2.0\n"
+                                    "@ Name Press\n"
+                                    "@ Other x\n"
+                                    "PagesConstraintsPool @ KVX:PageBoxComparisonPrecision 0.283\n"
+                                    "ColorsConstraintsPool @ KVX:TrimExtra 10.0\n");
     EXPECT_EQ(pxLines(r.out, "ProducerApplicationIs"),
               "DocumentConstraintsPool ProducerApplicationIs Ignore  | \n");
     EXPECT_EQ(pxLines(r.out, "TrimBoxNot"),
@@ -369,8 +371,7 @@ TEST(ProfileXML, RoundTripsThroughXMLAndJSONGiveEqualProfiles) {
     set(kGroupPage, Check::PTrimSize, kSevError, kActForce, {595.275, 841.89, 5, 5}, {1, 2});
     set(kGroupPage, Check::POrientation, kSevWarning, kActChange, {}, {2, 270});
     set(kGroupPage, Check::PNumber, kSevInfo, 0, {}, {4, 1});
-    set(kGroupFont, Check::FNSeps, kSevWarning, 0, {}, {2, 1, 0, 0, 0, 1})
-        .setReal(10, 2, 6);
+    set(kGroupFont, Check::FNSeps, kSevWarning, 0, {}, {2, 1, 0, 0, 0, 1}).setReal(10, 2, 6);
     p.item(kGroupFont, Check::FNSeps)->setReal(2, 4, 6);
     set(kGroupFont, Check::FStemW, kSevError, kActNone, {0.5});
     set(kGroupImage, Check::IColW, kSevWarning, 0, {300});

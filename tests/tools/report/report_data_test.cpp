@@ -21,14 +21,14 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/support/report_fixture.h"
+#include "tools/report/support/report_model_fixture.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
-#include "tools/report/preflight_profile.h"
-#include "tools/report/support/report_fixture.h"
-#include "tools/report/support/report_model_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -271,7 +271,8 @@ TEST(ReportData, SetFilesInJSONAndExchangeXMLAndFilesThatAreNot) {
     // Saving under a new name writes the form its extension names.
     ASSERT_TRUE(model.SelectSetByName("Copy.hpp"));
     ASSERT_TRUE(model.SelectSetByName("Copy.JSON"));
-    const auto lint = fptest::runProgram({"xmllint", "--noout", (install.sets() / "Copy.hpp").string()});
+    const auto lint =
+        fptest::runProgram({"xmllint", "--noout", (install.sets() / "Copy.hpp").string()});
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
     EXPECT_TRUE(reporttest::has(fptest::readFile(install.sets() / "Copy.hpp"), "Name=\"Copy\""));
     EXPECT_TRUE(reporttest::has(fptest::readFile(install.sets() / "Copy.JSON"), "\"Preflight\""));
@@ -280,8 +281,7 @@ TEST(ReportData, SetFilesInJSONAndExchangeXMLAndFilesThatAreNot) {
     const fs::path locked = install.user() / "exports";
     fptest::writeFile(locked, "a file, not a folder");
     EXPECT_FALSE(model.ExportProfileXML(locked.c_str(), "Out.hpp"));
-    EXPECT_EQ(list.countWith("The file could not be written: " + (locked / "Out.hpp").string()),
-              1)
+    EXPECT_EQ(list.countWith("The file could not be written: " + (locked / "Out.hpp").string()), 1)
         << list.all();
     EXPECT_EQ(repPreference("PrPath"), "<missing>");
     fs::remove(locked);
@@ -364,13 +364,13 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
         int mode;
         bool errors; // the profile finds the missing trim box as well
         bool opened;
-    } cases[] = {{0, false, true}, {1, true, false}, {2, false, true},
-                 {3, false, false}, {3, true, true}};
+    } cases[] = {
+        {0, false, true}, {1, true, false}, {2, false, true}, {3, false, false}, {3, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.errors ? " with errors" : ""));
         fptest::TempDir reports;
         reporttest::ModelInstall install("RepDir=" + reports.path().string() +
-                           "\nRepOpen=" + std::to_string(c.mode) + "\n");
+                                         "\nRepOpen=" + std::to_string(c.mode) + "\n");
         fs::create_directories(install.sets());
         PreflightProfile profile = repProfile();
         if (!c.errors)
@@ -425,8 +425,8 @@ TEST(ReportData, FileListsGetAReportEachAndAnAbortedRunSavesNoFile) {
         const fs::path report = reports / (std::string(name) + "_rep1.pdf");
         ASSERT_TRUE(fs::exists(report));
         EXPECT_EQ(costest::qpdfCheck(report), "");
-        EXPECT_TRUE(reporttest::has(repReadDocument(dir / (std::string(name) + ".pdf")),
-                                    "stored 2 "));
+        EXPECT_TRUE(
+            reporttest::has(repReadDocument(dir / (std::string(name) + ".pdf")), "stored 2 "));
     }
     // A missing file is skipped with its message; the next one still runs.
     list.Clear();
@@ -447,11 +447,17 @@ TEST(ReportData, TheReservedProfilesAreInstalledAndLoad) {
     ToolRunContext run(reporttest::englishUiTable());
     ReportData model;
     model.AttachDocument(&run, nullptr);
-    const std::vector<std::string> expected = {
-        "CMYKDefault Plus.hpp", "CMYKDefault.hpp",     "NoContentChecks.hpp",
-        "OffsetDefault Plus.hpp", "OffsetDefault.hpp", "PDFX-1a-2003 Plus.hpp",
-        "PDFX-1a-2003.hpp",     "PDFX-3-2003 Plus.hpp", "PDFX-3-2003.hpp",
-        "PDFX-4 Plus.hpp",      "PDFX-4.hpp"};
+    const std::vector<std::string> expected = {"CMYKDefault Plus.hpp",
+                                               "CMYKDefault.hpp",
+                                               "NoContentChecks.hpp",
+                                               "OffsetDefault Plus.hpp",
+                                               "OffsetDefault.hpp",
+                                               "PDFX-1a-2003 Plus.hpp",
+                                               "PDFX-1a-2003.hpp",
+                                               "PDFX-3-2003 Plus.hpp",
+                                               "PDFX-3-2003.hpp",
+                                               "PDFX-4 Plus.hpp",
+                                               "PDFX-4.hpp"};
     ASSERT_EQ(model.setNames(), expected);
     EXPECT_EQ(model.GetCurrentSetName(), "OffsetDefault.hpp");
     for (const std::string& name : expected) {

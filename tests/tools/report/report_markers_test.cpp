@@ -77,8 +77,8 @@ TEST(ReportMarkers, VersionsAreTheLeadingDigitsOfTheMarker) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.marker) + " " + c.version);
-        const fs::path file = markerDocument(dir / ("m" + std::to_string(++n) + ".pdf"), c.marker,
-                                             c.version, "none");
+        const fs::path file =
+            markerDocument(dir / ("m" + std::to_string(++n) + ".pdf"), c.marker, c.version, "none");
         settingstest::HostView view(file);
         ASSERT_NE(view.view(), nullptr);
         EXPECT_EQ(GetReportVersion(view.view()), c.report);
@@ -106,8 +106,8 @@ TEST(ReportMarkers, AReportIsRelinkedToTheDocumentItWasMadeFor) {
         const char* checkedName;
         bool relinked;
     } cases[] = {
-        {"equal run identifiers relink even over an existing link", "77", "77", existing,
-         "job.pdf", true},
+        {"equal run identifiers relink even over an existing link", "77", "77", existing, "job.pdf",
+         true},
         {"different run identifiers do not", "77", "78", stale, "job.pdf", false},
         {"without identifiers a broken link of the same name is relinked", "none", "none", stale,
          "job.pdf", true},
@@ -121,17 +121,17 @@ TEST(ReportMarkers, AReportIsRelinkedToTheDocumentItWasMadeFor) {
         fs::create_directories(folder);
         const fs::path checked =
             markerDocument(folder / c.checkedName, "Report", "21.00.018", c.checkedRun);
-        const fs::path report = markerDocument(folder / "job_rep1.pdf", "Informer", "21.00.018",
-                                               c.reportRun, c.link);
+        const fs::path report =
+            markerDocument(folder / "job_rep1.pdf", "Informer", "21.00.018", c.reportRun, c.link);
         {
             settingstest::HostView checkedView(checked);
             settingstest::HostView reportView(report);
-            EXPECT_EQ(RelinkReportDocument(reportView.view(), checkedView.view(),
-                                           dir.path().c_str()),
-                      c.relinked);
+            EXPECT_EQ(
+                RelinkReportDocument(reportView.view(), checkedView.view(), dir.path().c_str()),
+                c.relinked);
             // Switching from a document to itself changes nothing.
-            EXPECT_FALSE(RelinkReportDocument(reportView.view(), reportView.view(),
-                                              dir.path().c_str()));
+            EXPECT_FALSE(
+                RelinkReportDocument(reportView.view(), reportView.view(), dir.path().c_str()));
             EXPECT_EQ(PDDocGetFlags(reportView.pd()) & PDDocNeedsSave, 0);
             reportView.saveCopy(folder / "saved.pdf");
         }

@@ -15,15 +15,15 @@
 #include "base/config_file.h"
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
+#include "tools/report/pnl_rep_report.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_data.h"
+#include "tools/report/support/report_model_fixture.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_run_context.h"
-#include "tools/report/pnl_rep_report.h"
-#include "tools/report/preflight_profile.h"
-#include "tools/report/report_data.h"
-#include "tools/report/support/report_model_fixture.h"
 
 namespace fs = std::filesystem;
 

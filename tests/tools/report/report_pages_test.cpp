@@ -15,14 +15,14 @@
 #include "base/config_file.h"
 #include "base/obj_list.h"
 #include "support/window_check.h"
-#include "toolui/acrobat_frame.h"
-#include "toolui/kvui_number_ctrl.h"
-#include "toolui/tool_run_context.h"
 #include "tools/report/pnl_rep_general.h"
 #include "tools/report/pnl_rep_history.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "tools/report/support/report_model_fixture.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/tool_run_context.h"
 
 namespace {
 

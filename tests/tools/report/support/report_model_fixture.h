@@ -10,11 +10,11 @@
 #include "pdf/cos/support/cos_host.h"
 #include "settings/report_preferences.h"
 #include "support/test_support.h"
+#include "tools/report/support/report_fixture.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolui_environment.h"
-#include "tools/report/support/report_fixture.h"
 
 namespace reporttest {
 
