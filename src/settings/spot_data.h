@@ -99,6 +99,16 @@ public:
     // The marked result colours (and the paper as "Substrate") as a CGATS file.
     bool ExportMulticolorTestForm(const char* outputPath, int labMode);
 
+    // --- the multicolour report ---
+    // The report of the analysis as a new PDF in the report folder, opened in the host when
+    // saved; false without a bound document, profile inks or results. written: its path.
+    bool WriteMulticolorReport(bool withLab, std::string* written = nullptr);
+    // folder + the document name without its last four characters (a name shorter than that
+    // whole) + "_rep<n>.pdf" with the smallest n from 1 that names no file.
+    static std::string ReportFilePath(const std::string& folder, const std::string& documentName);
+    // The fill colour of a difference: green up to the lower limit, amber up to the upper, red.
+    static void DifferenceColour(double x, double lower, double upper, double rgb[3]);
+
     MulticolorAnalysis& analysis() { return analysis_; }
     const MulticolorAnalysis& analysis() const { return analysis_; }
     void setCurrentSetIndex(int index) { currentSet_ = index; }

@@ -16,8 +16,13 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "settings/report_preferences.h"
 #include "settings/settings_fixture.h"
+#include "settings/spot_data.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 using settingstest::Settings;
@@ -312,4 +317,89 @@ TEST(MulticolorAnalysis, TheBestOfSeveralProfilesIsChosen) {
     EXPECT_EQ(chosen, paths[expected]);
     EXPECT_EQ(m.profilePath(), paths[expected]);
     EXPECT_EQ(Settings::value("SpotICC"), paths[expected]);
+}
+
+TEST(MulticolorReport, FileNamesAndDifferenceColours) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir.path() / "Job_rep1.pdf", "x");
+    fptest::writeFile(dir.path() / "Job_rep2.pdf", "x");
+    struct Case {
+        const char* document;
+        const char* report;
+    } cases[] = {{"Job.pdf", "Job_rep3.pdf"}, {"ab", "ab_rep1.pdf"}, {"A.pdf", "A_rep1.pdf"},
+                 {"abcd", "_rep1.pdf"}, {"Job.PDF", "Job_rep3.pdf"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::path(SpotData::ReportFilePath(dir.path().string(), c.document)),
+                  dir.path() / c.report)
+            << c.document;
+    struct Colour {
+        double x;
+        double green;
+    } colours[] = {{3.0, 0.5}, {6.0, 0.8}, {6.01, 0}, {0, 0.5}};
+    for (const Colour& c : colours) {
+        double rgb[3];
+        SpotData::DifferenceColour(c.x, 3, 6, rgb);
+        EXPECT_EQ(rgb[1], c.green) << c.x;
+    }
+}
+
+TEST(MulticolorReport, RowsInksAndTheSumAsPdftotextAndPikepdfReadThem) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    // The report texts of the installation beside the plug-in.
+    const fs::path locale = fs::path(ToolEnvironment::Get()->PluginFolder()) / "Locale";
+    fs::create_directories(locale);
+    fs::copy_file(fptest::sourceDir() / "resources/Locale/Report_ENU.properties",
+                  locale / "Report_ENU.properties", fs::copy_options::overwrite_existing);
+    LoadReportPreferences();
+    SetReportDirectory(dir.path().c_str());
+    const fs::path file = dir.path() / "Job.pdf";
+    ASSERT_TRUE(settingstest::makeNumberedPages(file, 1));
+    settingstest::HostView view(file);
+    ToolRunContext run(nullptr);
+    SpotData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    EXPECT_FALSE(model.WriteMulticolorReport(true)); // no analysis yet
+    SColTable sources(70);
+    for (int i = 0; i < 60; ++i) {
+        const double white[3] = {0.9642, 1, 0.8249};
+        const double range[4] = {-128, 127, -128, 127};
+        const double black[3] = {0, 0, 0};
+        const double lab[3] = {35 + (i % 10) * 5.0, -40 + (i / 10) * 14.0, 30 - (i % 6) * 10.0};
+        sources.add(std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), white, lab, 0,
+                                             -1, range, black));
+    }
+    MulticolorAnalysis& m = model.analysis();
+    m.CollectSources(sources);
+    AnyInfo info;
+    ASSERT_TRUE(m.SetProfile(mcaProfile(kMcaSix).c_str(), dir.path().c_str(), &info));
+    std::string written;
+    ASSERT_TRUE(model.WriteMulticolorReport(true, &written));
+    EXPECT_EQ(fs::path(written), dir.path() / "Job_rep1.pdf");
+    // The host shows the report: it is closed again here.
+    if (AVDoc shown = AVAppGetActiveDoc(); shown && shown != view.view())
+        AVDocClose(shown, true);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", written}).exitCode, 0);
+    const std::string text = fptest::runProgram({"pdftotext", "-layout", written, "-"}).out;
+    for (const char* expected : {"Spot 0", "Spot 59", "L     a     b", "S1", "S2", "dE00",
+                                 "Sum of the colour differences (dE00)",
+                                 "Tovanex Multicolor Report 21.00.018", "-2-"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    int bad = 0, middling = 0;
+    double sum = 0;
+    m.CountDifferences(bad, middling, sum);
+    char line[128];
+    std::snprintf(line, sizeof line, "%.2f; %d bad, %d middling", sum, bad, middling);
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+marks = [str(p.obj.KRVS_Tools.Multicolor.Version) if '/KRVS_Tools' in p.obj else '-' for p in pdf.pages]
+print(len(marks) >= 2, marks[0], set(marks[1:]))
+)",
+                                      {written}),
+              "True 21.00.018 {'-'}\n");
+    model.DetachDocument();
+    UnloadReportPreferences();
 }
