@@ -185,7 +185,7 @@ ObjMask* BlendLayer::getClipShape(bool) {
     if (!clipList()) {
         if (shape_)
             shape_->Retain();
-        return shape_;
+        return softMaskedShape(shape_);
     }
     ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(true));
     if (!clip)
@@ -202,7 +202,7 @@ ObjMask* BlendLayer::getClipShape(bool) {
         return nullptr;
     }
     out->updateBounds();
-    ObjMask* result = engineVersion() >= 400 ? simplifyLayerShape(out, 0.05) : out;
+    ObjMask* result = softMaskedShape(engineVersion() >= 400 ? simplifyLayerShape(out, 0.05) : out);
     result->Retain();
     setShapeCache(result);
     return result;

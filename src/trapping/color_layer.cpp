@@ -326,10 +326,16 @@ ObjMask* ColorLayer::getClipShape(bool useCache) {
         if (!mask_)
             return nullptr;
         mask_->Retain();
-        return mask_;
+        ObjMask* masked = softMaskedShape(mask_);
+        if (masked == mask_)
+            return masked;
+        masked->Retain();
+        setShapeCache(masked);
+        return masked;
     }
     if (engineVersion() >= 400)
         result = simplifyLayerShape(result, 0.05);
+    result = softMaskedShape(result);
     result->Retain();
     setShapeCache(result);
     return result;

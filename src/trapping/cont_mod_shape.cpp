@@ -60,6 +60,28 @@ void contModWarn(AnyInfo* info, int code) {
 
 } // namespace
 
+namespace {
+
+// The shape combined with each operand in turn (1 intersect, 2 subtract); null as soon as a
+// step fails or leaves nothing.
+ObjRef<ObjGraphic> combineVisibleOperands(ObjRef<ObjGraphic> result,
+                                          const std::vector<ObjGraphic*>& operands,
+                                          const std::vector<int>& operations) {
+    for (size_t i = 0; i < operands.size() && result; ++i) {
+        ObjGraphic* out = nullptr;
+        if (result->booleanOp(*operands[i], operations[i], &out, false, false, false, true) != 0 ||
+            !out || out->itemCount() == 0) {
+            Object::Release(out);
+            return ObjRef<ObjGraphic>();
+        }
+        out->updateBounds();
+        result = ObjRef<ObjGraphic>::adopt(out);
+    }
+    return result;
+}
+
+} // namespace
+
 ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
     if (count)
         *count = 0;
@@ -125,19 +147,63 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
         if (count)
             ++*count;
     }
-    ObjRef<ObjGraphic> result = shape;
-    for (size_t i = 0; i < operands.size() && result; ++i) {
-        ObjGraphic* out = nullptr;
-        if (result->booleanOp(*operands[i], operations[i], &out, false, false, false, true) != 0 ||
-            !out || out->itemCount() == 0) {
-            Object::Release(out);
-            result = ObjRef<ObjGraphic>();
-            break;
-        }
-        out->updateBounds();
-        result = ObjRef<ObjGraphic>::adopt(out);
-    }
+    ObjRef<ObjGraphic> result = combineVisibleOperands(shape, operands, operations);
     trapInfo_->visible = clipped || result;
+    return result.release();
+}
+
+ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
+    if (trapInfo_ && !trapInfo_->visible)
+        return nullptr;
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+    if (!shape || !sb) {
+        if (trapInfo_)
+            trapInfo_->visible = true;
+        return nullptr;
+    }
+    const ObjRect window = clip ? *clip : *sb;
+    std::vector<ObjGraphic*> operands;
+    std::vector<int> operations;
+    operands.reserve(1000);
+    operations.reserve(1000);
+    std::vector<ObjRef<ObjGraphic>> held;
+    bool clipped = false;
+    if (!(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
+          sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
+        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(window));
+        box->updateBounds();
+        held.push_back(box);
+        operands.push_back(box.get());
+        operations.push_back(1);
+        clipped = true;
+    }
+    // Everything painted later over the window hides its part, in painting order.
+    std::vector<Layer*> later;
+    if (trapInfo_) {
+        later = itemsOf<Layer>(&trapInfo_->above);
+    } else {
+        for (Layer* l = next_; l; l = l->next_)
+            later.push_back(l);
+    }
+    for (Layer* k : later) {
+        if (k->trapInfo() && !k->trapInfo()->visible)
+            continue;
+        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
+        if (!kb || !kb->overlapsBy(window, 0.001, 0.001))
+            continue;
+        ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+        ObjRef<ObjGraphic> kg = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
+        if (!kg)
+            continue;
+        held.push_back(kg);
+        operands.push_back(kg.get());
+        operations.push_back(2);
+    }
+    ObjRef<ObjGraphic> result = combineVisibleOperands(shape, operands, operations);
+    if (trapInfo_)
+        trapInfo_->visible = clipped || result;
     return result.release();
 }
 

@@ -247,7 +247,7 @@ ObjMask* FormLayer::getClipShape(bool useCache) {
         return shapeCache();
     }
     if (!clipList())
-        return formShape();
+        return softMaskedShape(formShape());
     ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(useCache));
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(formShape());
     if (!clip || !own)
@@ -262,9 +262,10 @@ ObjMask* FormLayer::getClipShape(bool useCache) {
         return nullptr;
     }
     out->updateBounds();
-    out->Retain();
-    setShapeCache(out);
-    return out;
+    ObjMask* result = softMaskedShape(out);
+    result->Retain();
+    setShapeCache(result);
+    return result;
 }
 
 ObjMask* FormLayer::lightShape(bool* light, double threshold, CosObj adjust, const ObjRect*) {

@@ -567,6 +567,7 @@ ObjMask* ImageLayer::getClipShape(bool useCache) {
         out->updateBounds();
         result = out;
     }
+    result = softMaskedShape(result);
     if (result && useCache) {
         result->Retain();
         setShapeCache(result);

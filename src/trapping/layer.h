@@ -245,6 +245,13 @@ public:
     // cut it. A new reference, or null when nothing of it shows there (the trap information's
     // visible flag then says whether anything of the layer may still show).
     ObjGraphic* visibleShapeNear(Layer* other, double mx, double my, int32_t* count);
+    // The layer's painted area (within the rectangle when given) less what the layers painted
+    // over it hide; a new reference, or null when nothing of it shows (the trap information's
+    // visible flag then says whether anything of the layer may still show).
+    ObjGraphic* visibleShape(const ObjRect* clip);
+    // The shape (taken over) cut to the region where the soft masks of the layer and of its
+    // ancestors reach the threshold; a new reference, the shape itself when nothing cuts it.
+    ObjMask* applySoftMasks(ObjMask* shape, double threshold);
     // --- partners of a trap (the layers near a pair that the trap must respect) ---
     // Marks, among the layers near this (upper) layer and the lower one, those the trap's
     // outline is cut by; limit: layers above it are not considered. keepTop: a single-ink
@@ -348,6 +355,9 @@ protected:
                           bool chained);
     // The kinds set the cache (a new reference taken over).
     void setShapeCache(ObjMask* shape);
+    // What a kind's shape producer hands out (taken over, a new reference back): from engine
+    // version 400 on cut by the soft masks in force (threshold 0.05).
+    ObjMask* softMaskedShape(ObjMask* shape);
     // The layer's shapes are now page shapes.
     void clearTransform();
 
@@ -375,6 +385,9 @@ void splitTrapTints(int32_t inkCount, const TrapDecision& decision, bool side, L
 // (the other inks keep the source). out may alias either operand.
 void blendInks(double* out, const double* backdrop, const double* source, TrapColor& table,
                int32_t mode);
+
+// The gray of a soft mask's "BC" (an array of 1, 3 or 4 numbers) into gray; false without one.
+bool softMaskBackdropGray(CosObj softMask, double* gray);
 
 // Engine-version-dependent simplification of a layer shape (tolerance in micrometres); the
 // shape itself when nothing changes. Takes over the reference.

@@ -5,12 +5,19 @@
 // whose boxes come within trapping distance, so every test starts from a near neighbour.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/obj_rect.h"
+#include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_func.h"
+#include "pdf/doc/pdf_tool_util.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer.h"
+#include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
@@ -219,4 +226,63 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The soft mask of the layer's graphics state: a dictionary, or the null object.
+CosObj layerSoftMaskDict(Layer* l) {
+    if (!l || !l->gstate())
+        return CosNewNull();
+    CosObj sm = l->gstate()->extGState.object(PDFGSExtParams::kSMask);
+    return CosObjGetType(sm) == CosDict ? sm : CosNewNull();
+}
+
+} // namespace
+
+ObjMask* Layer::softMaskedShape(ObjMask* shape) {
+    if (!shape || engineVersion() < 400)
+        return shape;
+    bool masked = false;
+    for (Layer* l = this; l && !masked; l = l->parent())
+        masked = CosObjGetType(layerSoftMaskDict(l)) == CosDict && l->gstate()->softMaskGroup();
+    return masked ? applySoftMasks(shape, 0.05) : shape;
+}
+
+ObjMask* Layer::applySoftMasks(ObjMask* shape, double threshold) {
+    CosObj s = layerSoftMaskDict(this);
+    CosObj p = layerSoftMaskDict(parent_);
+    LayerGroup* group = gstate_ ? gstate_->softMaskGroup() : nullptr;
+    if (shape && group && CosObjGetType(s) == CosDict &&
+        (CosObjGetType(p) != CosDict || !pdfObjEqual(s, p))) {
+        CosObj tr = dictGet(s, "TR");
+        std::unique_ptr<PDFFunc> f(pdfIsDictOrStream(tr) ? PDFFunc::create(tr) : nullptr);
+        ObjRef<ObjRect> seed;
+        if (pdfNameIs(dictGet(s, "S"), "Luminosity")) {
+            double backdrop = 1;
+            softMaskBackdropGray(s, &backdrop);
+            double out[PDFFunc::kMaxValues];
+            if (f && f->inputs() == 1 && f->outputs() == 1 && f->evaluate(&backdrop, out))
+                backdrop = out[0];
+            // Where the mask group paints nothing its backdrop lets the layer show.
+            if (backdrop >= threshold)
+                seed = ObjRef<ObjRect>::adopt(boundsOf(shape));
+        }
+        bool light = false;
+        ObjRef<ObjMask> region =
+            ObjRef<ObjMask>::adopt(group->lightShape(&light, threshold, tr, seed.get()));
+        ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(region ? shape->toGraphic(false) : nullptr);
+        ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(region ? region->toGraphic(false) : nullptr);
+        ObjGraphic* cut = nullptr;
+        if (a && b && a->booleanOp(*b, 1, &cut, false, false, false, true) == 0 && cut) {
+            cut->updateBounds();
+            Object::Release(shape);
+            shape = cut;
+        } else {
+            Object::Release(cut);
+        }
+    }
+    if (parent_ && shape)
+        shape = parent_->applySoftMasks(shape, threshold);
+    return shape;
 }

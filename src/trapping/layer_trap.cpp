@@ -200,19 +200,8 @@ double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
         return alpha;
     double backdrop = 0;
     const bool luminosity = pdfNameIs(dictGet(sm, "S"), "Luminosity");
-    if (luminosity) {
-        CosObj bc = dictGet(sm, "BC");
-        double v[4];
-        const int n = CosObjGetType(bc) == CosArray && CosArrayLength(bc) <= 4
-                          ? pdfGetNumberArray(bc, v)
-                          : 0;
-        if (n == 4)
-            backdrop = cmykToGray(v);
-        else if (n == 3)
-            backdrop = rgbToGray(v);
-        else if (n == 1)
-            backdrop = v[0];
-    }
+    if (luminosity)
+        softMaskBackdropGray(sm, &backdrop);
     LayerGroup* group = gstate_->softMaskGroup();
     if (!group)
         return alpha * 0.5;
@@ -233,6 +222,20 @@ double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
             value = out[0];
     }
     return alpha * value;
+}
+
+bool softMaskBackdropGray(CosObj sm, double* gray) {
+    CosObj bc = dictGet(sm, "BC");
+    double v[4];
+    const int n =
+        CosObjGetType(bc) == CosArray && CosArrayLength(bc) <= 4 ? pdfGetNumberArray(bc, v) : 0;
+    if (n == 4)
+        *gray = cmykToGray(v);
+    else if (n == 3)
+        *gray = rgbToGray(v);
+    else if (n == 1)
+        *gray = v[0];
+    return n == 1 || n == 3 || n == 4;
 }
 
 bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,

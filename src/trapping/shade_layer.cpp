@@ -555,6 +555,7 @@ ObjMask* ShadeLayer::getClipShape(bool useCache) {
     }
     if (!start)
         return nullptr;
+    start = ObjRef<ObjMask>::adopt(softMaskedShape(start.release()));
     if (start.get() != shape_ && start.get() != outline_) {
         start->Retain();
         setShapeCache(start.get());

@@ -32,7 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A 200 x 100 point page of the content, with graphics states /Half (alpha 0.5), /Op (overprint
-// in mode 1), /Mul (Multiply), /Lum (Luminosity), /CS0 a Separation "Varnish" and /Im0 an image
+// in mode 1), /Mul (Multiply), /Lum (Luminosity), /Left (a soft mask showing x < 100 only), /CS0
+// a Separation "Varnish" and /Im0 an image
 // of 60 % cyan, trapped with
 // the table so that every layer has its trap information; saved to `file`.
 struct ColourAtPage {
@@ -44,7 +45,7 @@ struct ColourAtPage {
     TrapParams params;
     std::vector<Layer*> layers;
 
-    ColourAtPage(const std::string& content, TrapColor& table) {
+    ColourAtPage(const std::string& content, TrapColor& table, double width = 100) {
         bindHost();
         CosDoc cos = doc.cos();
         pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
@@ -62,6 +63,20 @@ struct ColourAtPage {
         pdfDictPut(states, "Op", op);
         pdfDictPut(states, "Mul", state("BM", name(cos, "Multiply")));
         pdfDictPut(states, "Lum", state("BM", name(cos, "Luminosity")));
+        // A luminosity soft mask that lets through the left half of the page only.
+        CosObj group = dict(cos);
+        pdfDictPut(group, "S", name(cos, "Transparency"));
+        pdfDictPut(group, "CS", name(cos, "DeviceGray"));
+        CosObj formAttrs = dict(cos);
+        pdfDictPut(formAttrs, "Type", name(cos, "XObject"));
+        pdfDictPut(formAttrs, "Subtype", name(cos, "Form"));
+        pdfDictPut(formAttrs, "BBox", numbers(cos, {0, 0, 200, 100}));
+        pdfDictPut(formAttrs, "Group", group);
+        CosObj mask = dict(cos);
+        pdfDictPut(mask, "Type", name(cos, "Mask"));
+        pdfDictPut(mask, "S", name(cos, "Luminosity"));
+        pdfDictPut(mask, "G", stream(cos, "0 g 0 0 200 100 re f 1 g 0 0 100 100 re f", formAttrs));
+        pdfDictPut(states, "Left", state("SMask", mask));
         CosObj spaces = dict(cos);
         pdfDictPut(spaces, "CS0", separationSpace(cos, "Varnish", {0, 0, 0.2, 0}));
         // A 2 x 2 DeviceCMYK image of 60 % cyan.
@@ -85,8 +100,10 @@ struct ColourAtPage {
         pdfDictPut(doc.page(0), "Contents", stream(cos, content, CosNewNull()));
         doc.save(file);
         Page::TrapOptions o;
+        o.transparency = true;
         page = ObjRef<Page>::adopt(
             new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        params.WidthX = params.WidthY = width;
         TrapColor* tables[] = {&table};
         TrapParams* sets[] = {&params};
         page->autoTrap(tables, sets, 1);
@@ -273,4 +290,45 @@ TEST(LayerColourAt, TheMixedModesTakeTheColoursSeenOnEachSideWhenWritten) {
         p.doc.save(written);
         EXPECT_EQ(qpdfCheck(written), "");
     }
+}
+
+// A magenta square (20..180 x 20..80 pt) under a soft mask that shows only the page's left half,
+// on yellow: its shape ends at x = 100 where the mask does, and the yellow reaches into the
+// magenta along that edge (200 µm), as the plates of the written page show; right of it, where
+// the mask hides the square, no plate changes.
+TEST(LayerColourAt, ASoftMaskCutsTheShapeAndTheTrapFollowsIt) {
+    TrapColor table;
+    ColourAtPage p("0 0 1 0 k 10 10 180 80 re f q /Left gs 0 1 0 0 k 20 20 160 60 re f Q", table,
+                   200);
+    ASSERT_EQ(p.layers.size(), 2u);
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(p.layers[1]->getClipShape(true));
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->x0 / kMicronsPerPointTrap, 20, 0.1);
+    EXPECT_NEAR(box->x1 / kMicronsPerPointTrap, 100, 0.1);
+    ASSERT_TRUE(p.page->writePDF(table, false, false, false)) << p.info.hasErrors();
+    const fs::path written = p.work / "written.pdf";
+    p.doc.save(written);
+    EXPECT_EQ(qpdfCheck(written), "");
+    const double w = 200 * 72 / 25400.0, px = 72.0 / 1200;
+    const auto script = fptest::sourceDir() / "tests/trapping/plate_gain.py";
+    std::vector<std::string> argv = {fptest::python3(), script.string(), p.file.string(),
+                                     written.string(), (p.work / "gain").string(), "1200"};
+    for (double v : {100 - w + px, 22.0, 100 - px, 78.0, 101.0, 0.0, 200.0, 100.0})
+        argv.push_back(std::to_string(v));
+    const auto r = fptest::runProgram(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream in(r.out);
+    std::string ink, index;
+    int gained, lost, pixels;
+    std::map<std::string, int> bandGain, rightChanges;
+    while (in >> ink >> index >> gained >> lost >> pixels) {
+        if (index == "0")
+            bandGain[ink] = gained * 100 / pixels;
+        if (index == "1")
+            rightChanges[ink] = gained + lost;
+    }
+    EXPECT_GE(bandGain["Yellow"], 90);
+    for (const auto& [plate, changed] : rightChanges)
+        EXPECT_EQ(changed, 0) << plate;
 }

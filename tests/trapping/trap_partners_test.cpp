@@ -10,7 +10,10 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
+#include "base/obj_rect.h"
+#include "graphics/obj_graphic.h"
 #include "trapping/layer.h"
+#include "trapping/layer_util.h"
 #include "trapping/layer_group.h"
 #include "trapping/page.h"
 #include "trapping/trap_color.h"
@@ -98,4 +101,47 @@ TEST(TrapPartners, SmallTextIsNotAdmittedAgainstAnotherLayer) {
         ASSERT_TRUE(text->isText());
         EXPECT_EQ(text->canTrapAgainst(p.table, p.layers[0]), c.admitted);
     }
+}
+
+// What shows of each layer once the later ones are painted: a cyan tint (10..190 x 10..90 pt),
+// a magenta square on it (60..140 x 30..70) and a yellow one over the square's right part
+// (120..160 x 20..80). The tint shows around the squares, the magenta square left of the
+// yellow one, the top layer all of itself; a window cuts the shape to it.
+TEST(TrapPartners, TheVisibleShapeIsWhatTheLaterLayersLeave) {
+    PartnerPage p("0.5 0 0 0 k 10 10 180 80 re f 0 1 0 0 k 60 30 80 40 re f "
+                  "0 0 1 0 k 120 20 40 60 re f\n");
+    ASSERT_EQ(p.layers.size(), 3u);
+    auto points = [](double x0, double y0, double x1, double y1) {
+        const double k = 25400 / 72.0;
+        return ObjRect(x0 * k, y0 * k, x1 * k, y1 * k);
+    };
+    struct Case {
+        size_t layer;
+        ObjRect area;
+        double covered;
+    };
+    const Case cases[] = {
+        {0, points(20, 20, 40, 40), 1},   {0, points(80, 40, 100, 60), 0},
+        {0, points(130, 40, 150, 60), 0}, {1, points(70, 40, 110, 60), 1},
+        {1, points(125, 40, 135, 60), 0}, {2, points(120, 20, 160, 80), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        ObjRef<ObjGraphic> shown = ObjRef<ObjGraphic>::adopt(p.layers[c.layer]->visibleShape(nullptr));
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(shown->coverage(c.area), c.covered, 0.01);
+        EXPECT_TRUE(p.layers[c.layer]->trapInfo()->visible);
+    }
+    // Within a window: nothing of the tint outside it.
+    const ObjRect window = points(10, 10, 50, 90);
+    ObjRef<ObjGraphic> part = ObjRef<ObjGraphic>::adopt(p.layers[0]->visibleShape(&window));
+    ASSERT_TRUE(part);
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(boundsOf(part.get()));
+    ASSERT_TRUE(box);
+    EXPECT_LE(box->x1, window.x1 + 1);
+    // A window wholly covered by the later layers leaves nothing, but the layer still shows
+    // elsewhere.
+    const ObjRect covered = points(80, 40, 100, 60);
+    EXPECT_FALSE(ObjRef<ObjGraphic>::adopt(p.layers[0]->visibleShape(&covered)));
+    EXPECT_TRUE(p.layers[0]->trapInfo()->visible);
 }
