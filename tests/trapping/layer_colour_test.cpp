@@ -332,3 +332,26 @@ TEST(LayerColourAt, ASoftMaskCutsTheShapeAndTheTrapFollowsIt) {
     for (const auto& [plate, changed] : rightChanges)
         EXPECT_EQ(changed, 0) << plate;
 }
+
+// A stroke painted right after a fill along the fill's own outline hides the edge the fill
+// would be trapped along when it is at least 0.75 x (WidthX + WidthY) wide (150 µm here): the
+// magenta square then keeps no trap of its own; a thinner stroke leaves its traps.
+TEST(LayerColourAt, AWideStrokeAlongTheOutlineHidesTheEdge) {
+    struct Case {
+        double width; // points
+        bool trapped;
+    };
+    const Case cases[] = {{1, false}, {0.5, false}, {0.3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TrapColor table;
+        ColourAtPage p("0.5 0 0 0 k 10 10 180 80 re f 0 1 0 0 k 60 30 80 40 re f 0 0 1 0 K " +
+                           std::to_string(c.width) + " w 60 30 80 40 re S",
+                       table);
+        ASSERT_EQ(p.layers.size(), 3u);
+        Layer* square = p.layers[1];
+        ASSERT_TRUE(p.layers[2]->isStroke());
+        const TrapList* traps = square->trapInfo()->traps;
+        EXPECT_EQ(traps && traps->count() > 0, c.trapped);
+    }
+}
