@@ -150,6 +150,10 @@ public:
     bool CanDeletePages() const;
     void AddEmptyPage(bool before);
     void RotateCurrentPage(int angle);
+    // Turns the pages of the range by 90, 180 or 270 degrees ("IDS_GeoRotaDone" with the count).
+    void RotatePages(int angle);
+    // The working rectangle was typed, dragged or nudged: the size source becomes the customer.
+    void MakeSourceCustom() { currentSet_ = kSetCustom; }
     void RemoveProofColor(const char* file, bool keepRange);
     void RemoveProofColorFiles(const char* const* files, int n, bool keepRange);
     void Undo();
@@ -295,6 +299,8 @@ protected:
                               bool* onBound);
     // Runs that change page geometry work on the full images of a low-resolution view.
     static void restoreFullImages(PDFTool* document);
+    // Turns the pages of a range; the rotation text with the count.
+    void rotateRange(const PageRange& range, int angle);
     // Booklet spreads of the pages first.. (an even count) in sections; answers whether all
     // joined.
     bool combineBooklet(PDFTool* document, int first, int count, bool vertical);

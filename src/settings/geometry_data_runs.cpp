@@ -182,7 +182,9 @@ void GeometryData::Apply(const char* file, bool* onBound, bool keepRange) {
         n = ApplyContent(file, onBound, keepRange);
         if (center)
             summary = text("IDS_GeoApplyContent", {n});
-        if (clip) {
+        // Clipping and removing outside both rewrite the contents: either reports the count,
+        // so no run ends without a result text.
+        if (clip || opti) {
             if (!summary.empty())
                 summary += "  /  ";
             summary += text("IDS_GeoApplyClip", {n});
@@ -353,6 +355,17 @@ int GeometryData::ApplyProofColor(const char* file, bool* onBound, bool keepRang
             media = false;
     }
     SColor* colour = proofColors_ && proofColors_->getCount() > 0 ? proofColors_->at(0) : nullptr;
+    // A proof colour named like an ink the page already paints with is refused: removing the
+    // proof colour would take that ink's graphics with it.
+    if (colour && colour->getName() && !separate)
+        if (SColTable* inks = GetPageColors(); inks && inks->find(colour->getName())) {
+            FPStringTable* table = contextTable();
+            const std::string format = table ? wideToUtf8(table->Lookup("IDS_GeoProofColorIsInk"))
+                                             : std::string("IDS_GeoProofColorIsInk");
+            addInfo(kInfoError, 0, checkedFormat(format.c_str(), {colour->getName()}).c_str());
+            finishRunDocument(document, separate);
+            return 0;
+        }
     const char* font = proofFonts[proofFont >= 0 && proofFont < 3 ? proofFont : 0].c_str();
     int count = 0;
     if (media || bleed || trim)
@@ -571,7 +584,10 @@ int GeometryData::ApplyMarks(const char* file, bool* onBound, bool keepRange) {
     mp.sides = regMarkSides != 1;
     mp.topBottom = regMarkSides != 0;
     mp.makeRoom = marksExtendMedia;
-    mp.removeOld = marksReplace;
+    // Earlier marks are removed only in the registration colour "All", as the option says: a
+    // document ink is left as it is.
+    mp.removeOld = marksReplace && markColor_ && markColor_->getName() &&
+                   strcmp(markColor_->getName(), "All") == 0;
     const int count = boxSet_->addPrintersMarks(document, range, mp);
     if (useTrimMarks && useGrid && grid_)
         grid_->AddGridMarks(document, range, markColor_.get(), mp.cropOffset, mp.cropLength,
@@ -687,7 +703,19 @@ void GeometryData::RotateCurrentPage(int angle) {
         return;
     const int page = GetCurrentPage();
     PageRange one(tool_->numPages(), PageRange::kCurrentPage, page, page, page);
-    const int count = boxSet_->transformPages(tool_.get(), one, 1, 1, 0, 0, "CropBox", angle,
+    rotateRange(one, angle);
+}
+
+void GeometryData::RotatePages(int angle) {
+    if (angle == 0 || !tool_ || !boxSet_ || !CanRun())
+        return;
+    PageRange range(0, 0);
+    GetRunPageRange(range, true);
+    rotateRange(range, angle);
+}
+
+void GeometryData::rotateRange(const PageRange& range, int angle) {
+    const int count = boxSet_->transformPages(tool_.get(), range, 1, 1, 0, 0, "CropBox", angle,
                                               false, false, false);
     if (currentSet_ == kSetCustom)
         currentSet_ = kSetDocument;

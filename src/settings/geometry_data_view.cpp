@@ -362,10 +362,11 @@ bool GeometryData::SnapBoxToObjects(double rect[4], int x, int y) {
 void GeometryData::MoveContent(double x, double y) {
     if (!tool_ || !boxSet_)
         return;
-    const double* trim = pageBoxes[3];
+    // The content is to lie at (x, y) from the centre box: the page's boxes move the other way,
+    // so the content itself stays untouched.
     const double* anchor = pageBox(contentAnchorBox);
-    const double dx = x - (trim[0] - anchor[0]);
-    const double dy = y - (trim[1] - anchor[1]);
+    const double dx = x - (contentBox[0] - anchor[0]);
+    const double dy = y - (contentBox[1] - anchor[1]);
     boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), dx, dy, lengthUnit_, true);
     RefreshPageBoxes();
     ShowMessages(true, -1);

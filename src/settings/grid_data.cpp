@@ -10,6 +10,8 @@
 #include "base/fixed_point.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
+#include "settings/geometry_data.h"
+#include "settings/page_box_set.h"
 #include "settings/set_files.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
@@ -85,6 +87,51 @@ GridData::GridData(const GridData& other) : DialogData(other) {
 }
 
 GridData::~GridData() = default;
+
+void GridData::CopyFrom(const GridData& other) {
+    DialogData::CopyFrom(other);
+    CopyGrid(other);
+}
+
+void GridData::DrawGrid(const double* rgb) {
+    auto* geometry = dynamic_cast<GeometryData*>(owner);
+    PageBoxSet* boxes = geometry ? geometry->boxSet() : nullptr;
+    AVPageView view = geometry ? geometry->pageView() : nullptr;
+    PDFTool* tool = geometry ? geometry->GetPDFTool() : nullptr;
+    if (!boxes || !view || !tool)
+        return;
+    // The walk gives lines relative to the CropBox, in points from its bottom.
+    const double* crop = geometry->pageBoxes[1];
+    const double cx = ConvertLength(crop[0], geometry->lengthUnit(), kUnitPoint);
+    const double cy = ConvertLength(crop[1], geometry->lengthUnit(), kUnitPoint);
+    ForEachPageBox(
+        tool, geometry->GetCurrentPage(),
+        [&](double x0, double y0, double x1, double y1) {
+            const double line[4] = {cx + x0, cy + y0, cx + x1, cy + y1};
+            if (rgb)
+                boxes->drawBoxes(view, line, kUnitPoint, rgb[0], rgb[1], rgb[2]);
+            else
+                boxes->invalidateBoxes(view, line, kUnitPoint, false);
+            return true;
+        },
+        geometry->gridBox, kUnitPoint, true);
+}
+
+void GridData::ShowGrid() {
+    const double blue[3] = {0, 0, 1};
+    DrawGrid(blue);
+}
+
+void GridData::InvalidateGrid(bool now) {
+    DrawGrid(nullptr);
+    auto* geometry = dynamic_cast<GeometryData*>(owner);
+    if (!now || !geometry || !geometry->pageView())
+        return;
+    DURING
+    AVPageViewDrawNow(geometry->pageView());
+    HANDLER
+    END_HANDLER
+}
 
 void GridData::ResetGrid() {
     owner = nullptr;

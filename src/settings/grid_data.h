@@ -34,6 +34,18 @@ public:
     void DetachDocument() override;
     const char* GetSetFolderName() const override { return "GridSets"; }
     void SetLengthUnit(int code) override;
+    // The grid's lines in the owner's page view are invalidated (drawn anew with redraw).
+    void UpdateView(bool redraw) override { InvalidateGrid(redraw); }
+
+    // The common settings and the grid of another grid model.
+    void CopyFrom(const GridData& other);
+    // The lines of the owner's current page drawn into its page view in the colour (red, green,
+    // blue), or their areas invalidated without a colour. Nothing without a geometry owner
+    // bound to a page view.
+    void DrawGrid(const double* rgb);
+    void ShowGrid();
+    // The lines' areas invalidated; with now the host redraws the page view at once.
+    void InvalidateGrid(bool now);
 
     void ResetGrid();
     void ClearDistances();

@@ -16,11 +16,11 @@ RCGeomFormat::RCGeomFormat(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     m_heightLabel = new wxStaticText(this, wxID_ANY, wxString("Height?"), wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT, wxStaticTextNameStr);
     m_heightLabel->Wrap(-1);
     m_scaleContentCheck = new wxCheckBox(this, 2340, wxString("Scale Content?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
-    m_contentWidthPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("9999.9999")}, this, 2341, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
-    m_contentHeightPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("9999.9999")}, this, 2342, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
+    m_contentWidthPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("500.0000 %")}, this, 2341, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
+    m_contentHeightPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("500.0000 %")}, this, 2342, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
     m_scalePageCheck = new wxCheckBox(this, 2343, wxString("Scale Page?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
-    m_pageWidthPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("9999.9999")}, this, 2344, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
-    m_pageHeightPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("9999.9999")}, this, 2345, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
+    m_pageWidthPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("500.0000 %")}, this, 2344, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
+    m_pageHeightPercentCtrl = new LayoutSized<KVUIPercentCtrl>(LayoutSize{wxSize(70, -1), LayoutBound::Text, wxString("500.0000 %")}, this, 2345, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, wxTextCtrlNameStr);
     m_fitPageCheck = new wxCheckBox(this, 2346, wxString("Fit Page?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
     m_fitSizeChoice = new LayoutSized<KVUIChoiceUTF8Ctrl>(LayoutSize{wxSize(100, -1), LayoutBound::Best, wxEmptyString}, this, 2347, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxChoiceNameStr);
     m_fitSizeChoice->SetSelection(0);

@@ -1,0 +1,67 @@
+// The common part of the geometry tool's notebook pages.
+#include "tools/geometry/pnl_geom_common.h"
+
+#include <wx/window.h>
+
+#include "settings/geometry_data.h"
+#include "tools/geometry/dlg_geometry.h"
+
+PnlGeomCommon::PnlGeomCommon(DlgGeometry* owner, int mode)
+    : DialogCommon(owner ? owner->runContext : nullptr), owner_(owner), mode_(mode) {}
+
+PnlGeomCommon::~PnlGeomCommon() = default;
+
+GeometryData* PnlGeomCommon::Data() const {
+    return owner_ ? owner_->GetData() : nullptr;
+}
+
+DialogData* PnlGeomCommon::GetDialogData() {
+    return Data();
+}
+
+bool PnlGeomCommon::EnterPage() {
+    GeometryData* model = Data();
+    if (!model)
+        return false;
+    if (model->mode != mode_)
+        model->SelectMode(mode_);
+    ShowValues(true);
+    StartPageViewHandling();
+    return true;
+}
+
+bool PnlGeomCommon::LeavePage() {
+    StopPageViewHandling(1, 1);
+    if (GeometryData* model = Data())
+        model->LeaveMode();
+    return true;
+}
+
+void PnlGeomCommon::OnDraw(AVPageView pageView, const AVDevRect*) {
+    GeometryData* model = Data();
+    if (model && pageView && pageView == model->pageView())
+        model->DrawOverlay();
+}
+
+int PnlGeomCommon::EndPageViewInteraction(AVPageView pageView, int a, int b) {
+    GeometryData* model = Data();
+    if (!model || !pageView || pageView != model->pageView())
+        return 0;
+    model->InvalidateOverlay(a != 0, b != 0, true);
+    return 1;
+}
+
+bool PnlGeomCommon::IsToolActive() {
+    GeometryData* model = Data();
+    return model && model->mode == mode_;
+}
+
+void PnlGeomCommon::UpdateOwnerButtons(bool focus) {
+    if (owner_)
+        owner_->UpdateButtons(CanApply(), focus);
+}
+
+void PnlGeomCommon::FocusWhenNone(wxWindow* w) {
+    if (w && !wxWindow::FindFocus() && w->IsEnabled())
+        w->SetFocus();
+}
