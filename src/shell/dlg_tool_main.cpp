@@ -510,6 +510,22 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     SetMinSize(wxSize(geo_.minWidth, -1));
     m_upperPane->SetMinSize(wxDefaultSize);
     PaletteGeometry::PageLayout layout = geo_.ApplyPageLayout(oldPage, newPage, GetSize().y);
+    // A tool page that needs more room than the palette's pane gives it widens and heightens
+    // the palette, so none of its controls is cut off.
+    wxSize pageNeeds;
+    if (newPage >= 0 && newPage < PaletteGeometry::kPages && pages_[newPage].panel)
+        if (wxWindow* page = pages_[newPage].panel->Window())
+            pageNeeds = page->GetMinSize();
+    if (pageNeeds.y > layout.sash) {
+        const int more = pageNeeds.y - layout.sash;
+        layout.sash = pageNeeds.y;
+        if (!layout.resize)
+            layout.height = GetSize().y;
+        layout.height += more;
+        layout.minHeight += more;
+        layout.minPane = std::max(layout.minPane, pageNeeds.y);
+        layout.resize = true;
+    }
     if (layout.resize) {
         inApplyLayout_ = true; // the size handler does not see this resize
         SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, layout.height);
@@ -519,7 +535,15 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     if (!layout.resize)
         m_list->Refresh(true);
     m_upperPane->SetMinSize(wxSize(-1, layout.minPane));
-    SetMinSize(wxSize(geo_.minWidth, layout.minHeight));
+    int minWidth = geo_.minWidth;
+    if (pageNeeds.x > 0)
+        minWidth = std::max(minWidth, pageNeeds.x + GetSize().x - m_upperPane->GetClientSize().x);
+    SetMinSize(wxSize(minWidth, layout.minHeight));
+    if (GetSize().x < minWidth) {
+        inApplyLayout_ = true;
+        SetSize(wxDefaultCoord, wxDefaultCoord, minWidth, GetSize().y);
+        inApplyLayout_ = false;
+    }
 }
 
 void DlgToolMain::OnSize(wxSizeEvent& event) {

@@ -525,10 +525,13 @@ TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightCli
         std::vector<GtkWidget*> buttons;
         findButtons(GTK_WIDGET(palette), buttons);
         int helpShown = 0;
+        // The help button sits in the tool bar's column; the buttons of the tool page shown
+        // beside it are not counted.
+        const GdkRectangle column = bar ? rectInWindow(GTK_WIDGET(bar)) : GdkRectangle{0, 0, 0, 0};
         for (GtkWidget* b : buttons) {
             GdkRectangle rect = rectInWindow(b);
             if (gtk_widget_get_mapped(b) && rect.y + rect.height <= whole.height &&
-                drawsSomething(drawn, rect))
+                rect.x + rect.width <= column.x + column.width + 2 && drawsSomething(drawn, rect))
                 ++helpShown;
         }
         cairo_surface_destroy(drawn);
@@ -562,8 +565,9 @@ TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightCli
         }
     });
     ASSERT_EQ(r["exit"], "0");
-    // The default width is the palette's minimum (550 + 33); the height is its pages' default.
-    EXPECT_EQ(r["size"].substr(0, 4), "583x");
+    // The default width is the palette's minimum (550 + 33), or more where the tool page shown
+    // needs it (the geometry tool's page sizes); the height is its pages' default.
+    EXPECT_GE(std::stoi(r["size"]), 583) << r["size"];
     EXPECT_EQ(r["tools"], "10");
     EXPECT_EQ(r["shown"], "10");
     EXPECT_EQ(r["labelled"], "10");

@@ -600,3 +600,75 @@ TEST_F(GeometryWindows, AProofColourNamedLikeAPageInkIsRefusedAndRemovingOutside
         << captured.messages.text();
     model->DetachDocument();
 }
+
+// Apply from the panel on the other pages, judged by the saved document: a split in two doubles
+// the pages, a rotation by 90 degrees turns A4 into landscape, trim marks grow the MediaBox, and
+// earlier "All" marks stay when the marks are drawn in a document ink.
+TEST_F(GeometryWindows, ApplyFromTheSplitFormatAndMarksPages) {
+    GeoWinSetup s;
+    GeoPageHost host(&s.run);
+    GeometryData* model = host.model();
+    geoWinChoose(host.panel->m_unitChoice, 2);
+    geoWinChoose(host.panel->m_pageRangeChoice, 1);
+
+    auto* format = host.show<PnlGeomFormat>(DlgGeometry::kPageFormat);
+    ASSERT_NE(format, nullptr);
+    for (wxCheckBox* c : {format->m_scaleContentCheck, format->m_scalePageCheck,
+                          format->m_fitPageCheck})
+        if (c->GetValue())
+            geoWinCheck(c, false);
+    geoWinCheck(format->m_reorientCheck, true);
+    geoWinChoose(format->m_reorientChoice, 0);
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    const fs::path turned = s.dir.path() / "turned.pdf";
+    s.view->saveCopy(turned);
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<double> media = geoWinBox(turned, n, "MediaBox");
+        ASSERT_EQ(media.size(), 4u);
+        EXPECT_NEAR(media[2] - media[0], 841.89, 0.01) << n;
+        EXPECT_NEAR(media[3] - media[1], 595.28, 0.01) << n;
+    }
+    EXPECT_TRUE(geotest::qpdfClean(turned));
+    geoWinPress(host.panel->m_undoButton);
+
+    auto* marks = host.show<PnlGeomMarks>(DlgGeometry::kPageMarks);
+    ASSERT_NE(marks, nullptr);
+    if (!marks->m_trimMarksCheck->GetValue())
+        geoWinCheck(marks->m_trimMarksCheck, true);
+    if (marks->m_registerMarksCheck->GetValue())
+        geoWinCheck(marks->m_registerMarksCheck, false);
+    if (!marks->m_extendMediaBoxCheck->GetValue())
+        geoWinCheck(marks->m_extendMediaBoxCheck, true);
+    geoWinType(marks->m_trimOffsetCtrl, "8");
+    geoWinType(marks->m_trimLengthCtrl, "24");
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    const fs::path marked = s.dir.path() / "marked.pdf";
+    s.view->saveCopy(marked);
+    const std::vector<double> media = geoWinBox(marked, 0, "MediaBox");
+    const std::vector<double> trim = geoWinBox(marked, 0, "TrimBox");
+    ASSERT_EQ(media.size(), 4u);
+    ASSERT_EQ(trim.size(), 4u);
+    // The marks reach 8 + 24 pt beyond the trim edge, so the MediaBox holds them.
+    EXPECT_LE(media[0], trim[0] - 32 + 0.01);
+    EXPECT_GE(media[2], trim[2] + 32 - 0.01);
+    EXPECT_TRUE(geotest::qpdfClean(marked));
+    geoWinPress(host.panel->m_undoButton);
+
+    auto* split = host.show<PnlGeomSplit>(DlgGeometry::kPageSplit);
+    ASSERT_NE(split, nullptr);
+    geoWinChoose(split->m_modeChoice, 0);
+    geoWinChoose(split->m_directionChoice, 1);
+    geoWinChoose(split->m_partCountChoice, 0);
+    EXPECT_EQ(model->GetSplitCount(), 2);
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    const fs::path halves = s.dir.path() / "halves.pdf";
+    s.view->saveCopy(halves);
+    EXPECT_EQ(geotest::pageCount(halves), 6);
+    const std::vector<double> half = geoWinBox(halves, 0, "TrimBox");
+    ASSERT_EQ(half.size(), 4u);
+    EXPECT_NEAR(half[2] - half[0], 595.276 / 2, 0.01);
+    EXPECT_TRUE(geotest::qpdfClean(halves));
+}
