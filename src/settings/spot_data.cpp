@@ -231,6 +231,7 @@ void SpotData::WriteSettings() {
         if (file.Write(GetLocalTablePath()) == ConfigFile::kOk)
             localTableUnread_ = false;
     }
+    WriteCFF2Table();
     ConfigFile* settings = GlobalSettings();
     if (!settings)
         return;

@@ -14,6 +14,7 @@
 #include "settings/multicolor_analysis.h"
 #include "toolui/dialog_data.h"
 
+class SColor;
 class SColTable;
 
 class SpotData : public DialogData {
@@ -109,6 +110,26 @@ public:
     // The fill colour of a difference: green up to the lower limit, amber up to the upper, red.
     static void DifferenceColour(double x, double lower, double upper, double rgb[3]);
 
+    // --- the CFF2 colour table ("CFF2Table.json" of the configuration folder): the die-line
+    // purpose remembered per colour name ---
+    // A file that does not read gives an empty table, error 56 with the path and the parser's
+    // line and column, and stays on disk as it was until the table changes.
+    void ReadCFF2Table();
+    // Only a table holding colours (and read well or changed since).
+    void WriteCFF2Table();
+    SColTable* cff2Table();
+    // The purpose a die-line colour of that name gets: the remembered one when it is a CFF2
+    // purpose (above 100), else 101 (CFF2-Cutting).
+    int CFF2PurposeFor(const char* name);
+    // The colour's purpose is remembered under its name (a new name is added as a copy).
+    void LearnCFF2Colour(const SColor& colour);
+    // The purpose a CFF2 colour name stands for: 101..104, 144, 145, 147, 192 for the named
+    // kinds, 100 + n for "CFF2...n" (n 1..98), 199 for other "CFF2" names, 0 for other names.
+    static int CFF2PurposeOfName(const char* name);
+    // The folder of the last export unless Shift is held; when that names nothing, the bound
+    // document's path.
+    void GetCFF2Folder(std::string& path) const;
+
     MulticolorAnalysis& analysis() { return analysis_; }
     const MulticolorAnalysis& analysis() const { return analysis_; }
     void setCurrentSetIndex(int index) { currentSet_ = index; }
@@ -126,4 +147,7 @@ private:
     bool localTableUnread_ = false;
     bool localTableChanged_ = false;
     MulticolorAnalysis analysis_;
+    std::unique_ptr<SColTable> cff2_;
+    bool cff2Unread_ = false;
+    bool cff2Changed_ = false;
 };

@@ -340,3 +340,72 @@ print('none' if not h else int(lcms.cmsIT8GetPropertyDbl(h, b'NUMBER_OF_SETS')))
     ASSERT_TRUE(model.ExportMulticolorTestForm(form.c_str(), 2));
     EXPECT_EQ(settingstest::runPython(it8, {form.string()}), "3\n");
 }
+
+TEST(SpotDataCFF2, PurposesAreRememberedPerNameAndDamagedTablesStayOnDisk) {
+    Settings settings;
+    fs::create_directories(settings.config());
+    const fs::path file = settings.config() / "CFF2Table.json";
+    {
+        SpotData model;
+        EXPECT_EQ(model.cff2Table()->getCount(), 0);
+        model.WriteSettings();
+        EXPECT_FALSE(fs::exists(file)); // an empty table is not written
+        const double cmyk[4] = {0, 1, 0, 0};
+        SColor creasing("CFF2-Creasing", 5, 4, cmyk, -1);
+        creasing.setPurpose(102);
+        model.LearnCFF2Colour(creasing);
+        SColor plain("CFF2-Other", 5, 4, cmyk, -1);
+        plain.setPurpose(0);
+        model.LearnCFF2Colour(plain);
+        creasing.setPurpose(103);
+        model.LearnCFF2Colour(creasing); // the same name takes the new purpose
+        model.WriteSettings();
+    }
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_NE(settingstest::runPython("import sys, json\njson.load(open(sys.argv[1]))\nprint('ok')\n",
+                                      {file.string()}),
+              "");
+    {
+        SpotData model;
+        EXPECT_EQ(model.cff2Table()->getCount(), 2);
+        EXPECT_EQ(model.CFF2PurposeFor("CFF2-Creasing"), 103);
+        EXPECT_EQ(model.CFF2PurposeFor("CFF2-Other"), 101); // purpose 0 is no CFF2 purpose
+        EXPECT_EQ(model.CFF2PurposeFor("Unknown"), 101);
+    }
+    // Broken JSON: error 56 with the path, line and column; the file stays until a change.
+    const std::string broken = "{\n  \"ColorTable\": [1, 2,\n";
+    fptest::writeFile(file, broken);
+    ToolRunContext run(nullptr);
+    SpotData model;
+    model.AttachDocument(&run, nullptr);
+    model.ReadCFF2Table();
+    EXPECT_EQ(model.cff2Table()->getCount(), 0);
+    int severity = 0;
+    uint16_t code = 0;
+    const char* text = run.info()->getMessage(run.info()->count() - 1, &severity, &code);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(code, 56);
+    EXPECT_NE(std::string(text).find(file.string()), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find("line 3"), std::string::npos) << text;
+    model.WriteSettings();
+    EXPECT_EQ(fptest::readFile(file), broken);
+    const double cmyk[4] = {0, 0, 1, 0};
+    SColor axes("CFF2-Axes", 5, 4, cmyk, -1);
+    axes.setPurpose(145);
+    model.LearnCFF2Colour(axes);
+    model.WriteSettings();
+    EXPECT_NE(fptest::readFile(file), broken);
+    model.DetachDocument();
+}
+
+TEST(SpotDataCFF2, NamesStandForTheirPurposes) {
+    struct Case {
+        const char* name;
+        int purpose;
+    } cases[] = {{"CFF2-Cutting", 101}, {"CFF2-Creasing", 102},   {"CFF2-Bleed", 192},
+                 {"CFF2-Axes", 145},    {"CFF2 Line 7", 107},     {"CFF2-98", 198},
+                 {"CFF2-99", 199},      {"CFF2-Something", 199},  {"CFF2", 199},
+                 {"Cutting", 0},        {nullptr, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SpotData::CFF2PurposeOfName(c.name), c.purpose) << (c.name ? c.name : "(null)");
+}
