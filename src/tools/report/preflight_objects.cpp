@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_locale.h"
 #include "base/fixed_point.h"
 #include "color/neutral_density.h"
 #include "color/s_col_table.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_locale.h"
 #include "base/fixed_point.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/gs_ext_params.h"

@@ -1,8 +1,9 @@
-// The report tool's general and history pages in the in-process host (under Xvfb): both pass
-// the window check (default size, texts a third longer; images under <build>/window_images),
-// the general page's entries, choices and filter boxes reach the model and the report
-// preferences, and the history page lists the runs, enables its buttons by the selection,
-// shows a run's path as the list's tooltip and clears the history.
+// The report tool's general and history pages and its help popup in the in-process host (under
+// Xvfb): all pass the window check (default size, texts a third longer; images under
+// <build>/window_images), the general page's entries, choices and filter boxes reach the model
+// and the report preferences, the history page lists the runs, enables its buttons by the
+// selection, shows a run's path as the list's tooltip and clears the history, and the popup fits
+// its wrapped text and closes on a click on it.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -15,12 +16,14 @@
 #include "base/config_file.h"
 #include "base/obj_list.h"
 #include "support/window_check.h"
+#include "tools/report/dlg_report_help.h"
 #include "tools/report/pnl_rep_general.h"
 #include "tools/report/pnl_rep_history.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "tools/report/support/report_model_fixture.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/base_tip_dlg.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_run_context.h"
 
@@ -255,4 +258,49 @@ TEST(ReportPages, TheHistoryPageListsRunsAndClearsThem) {
     EXPECT_FALSE(p->m_buttonClear->IsEnabled());
     host.dialog->Destroy();
     model.DetachDocument();
+}
+
+TEST(ReportPages, TheHelpPopupFitsItsTextAndCloses) {
+    WINDOWTEST_NEED_HOST();
+    reporttest::ModelInstall install;
+    // The check pages reach the popup through the help-tip factory this tool registers.
+    TipWindowFactory registered = SetTipWindowFactory(nullptr);
+    SetTipWindowFactory(registered);
+    ASSERT_TRUE(registered);
+    // A text of three lines or more at the wrap width.
+    const char* const longKey = "IDS_HELP_CMM";
+    fptest::WindowCheck check;
+    check.name = "dlg_report_help";
+    check.resize = false;
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* { return registered(GetAcrobatFrame(), wxPoint(120, 80), longKey); },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    // A short text keeps the least height; a long one wraps at 280 and grows.
+    auto* small = new DlgReportHelp(GetAcrobatFrame(), 50, 60, "IDS_STAT_PAGES");
+    auto* big = new DlgReportHelp(GetAcrobatFrame(), 50, 60, longKey);
+    EXPECT_GE(small->GetSize().y, 103);
+    EXPECT_GT(big->m_labelHelp->GetBestSize().y, 2 * small->m_labelHelp->GetBestSize().y);
+    EXPECT_GE(big->m_labelHelp->GetSize().y, big->m_labelHelp->GetBestSize().y);
+    EXPECT_LE(big->m_labelHelp->GetBestSize().x, DlgReportHelp::kWrapWidth + 1);
+    EXPECT_EQ(big->GetPosition(), wxPoint(50, 60));
+    // A click on the margin keeps the popup; one on the text closes it.
+    bool gone = false;
+    big->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+        if (e.GetWindow() == big)
+            gone = true;
+        e.Skip();
+    });
+    ASSERT_TRUE(fptest::showAndSettle(big));
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(big);
+    big->GetEventHandler()->ProcessEvent(up);
+    fptest::pumpWindows();
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(big->IsShown());
+    up.SetEventObject(big->m_labelHelp);
+    big->m_labelHelp->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return gone; }));
+    small->Destroy();
+    fptest::pumpWindows();
 }

@@ -1,0 +1,43 @@
+// The report tool's help popup.
+#include "tools/report/dlg_report_help.h"
+
+#include "toolui/base_tip_dlg.h"
+#include "toolui/tool_environment.h"
+
+namespace {
+
+// The check pages' help labels open this popup.
+const bool gReportHelpRegistered =
+    (SetTipWindowFactory([](wxWindow* parent, const wxPoint& at, const char* key) -> wxWindow* {
+         return new DlgReportHelp(parent, at.x, at.y, key);
+     }),
+     true);
+
+} // namespace
+
+DlgReportHelp::DlgReportHelp(wxWindow* parent, int x, int y, const char* textKey)
+    : RCRepHelp(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 103),
+                wxSIMPLE_BORDER) {
+    m_labelHelp->SetLabel(wxString::FromUTF8(AppText(textKey ? textKey : "")));
+    // The text is wrapped again once it is set, and the box fits what it became: an estimate
+    // of the lines from the text's width cuts off words that wrap early.
+    m_labelHelp->Wrap(kWrapWidth);
+    m_labelHelp->InvalidateBestSize();
+    // The popup's own size is the least it takes; a longer text makes it taller.
+    wxSize size = ClientToWindowSize(GetSizer()->GetMinSize());
+    size.IncTo(wxSize(300, 103));
+    SetMinSize(size);
+    SetSize(size);
+    Move(x, y);
+    Layout();
+}
+
+void DlgReportHelp::OnLeftUp(wxMouseEvent& event) {
+    // Only a click on the text closes the popup; its margin keeps it open.
+    if (event.GetEventObject() == m_labelHelp) {
+        Hide();
+        Destroy();
+        return;
+    }
+    event.Skip();
+}
