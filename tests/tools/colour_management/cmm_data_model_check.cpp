@@ -22,6 +22,7 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/colour_management/cmm_col_info.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
@@ -421,4 +422,235 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
         EXPECT_NE(cmmSameConversion(c.file, batchOut), "same\n");
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
     }
+}
+
+namespace {
+
+// The bound document saved as it is now.
+fs::path cmmSnapshot(const HostView& view, const fptest::TempDir& dir, const std::string& name) {
+    const fs::path out = dir / (name + ".pdf");
+    view.saveCopy(out);
+    return out;
+}
+
+// pdfimages -list: the encoding of each image, one per line.
+std::string cmmImageEncodings(const fs::path& file) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::string out;
+    size_t line = 0;
+    for (size_t start = 0; start < r.out.size();) {
+        const size_t end = r.out.find('\n', start);
+        const std::string l = r.out.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? r.out.size() : end + 1;
+        if (++line <= 2 || l.empty())
+            continue;
+        char type[32] = {0}, color[32] = {0}, enc[32] = {0};
+        int page = 0, num = 0, w = 0, h = 0, comp = 0, bpc = 0;
+        if (std::sscanf(l.c_str(), "%d %d %31s %d %d %31s %d %d %31s", &page, &num, type, &w, &h,
+                        color, &comp, &bpc, enc) == 9)
+            out += std::string(enc) + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CmmDataModel, ObjectChangesAreUndoneAndRedoneExactly) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = cmmColourDoc(dir, "stack");
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    HostView view(file);
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    // The RGB image lies at (60..120, 60..120) over the CMYK rectangle.
+    const double point[2] = {80, 70};
+    int x = 0, y = 0;
+    model.PageToDevice(point, x, y);
+    model.PickAt(x, y, 0);
+    EXPECT_NEAR(model.pickX, 80, 1);
+    EXPECT_NEAR(model.pickY, 70, 1);
+    ASSERT_NE(model.colorInfo()->selected(), nullptr);
+    ASSERT_TRUE(model.colorInfo()->isImageSelected());
+    EXPECT_FALSE(model.CanUndoObjectChange());
+    const fs::path before = cmmSnapshot(view, dir, "before");
+    ASSERT_TRUE(model.ConvertPickedObject()) << list.all();
+    EXPECT_NE(list.all().find("1"), std::string::npos) << list.all();
+    const fs::path converted = cmmSnapshot(view, dir, "converted");
+    EXPECT_NE(cmmSameConversion(before, converted), "same\n");
+    ASSERT_TRUE(model.CanUndoObjectChange());
+    ASSERT_TRUE(model.UndoObjectChange());
+    EXPECT_EQ(cmmSameConversion(before, cmmSnapshot(view, dir, "undone")), "same\n");
+    ASSERT_TRUE(model.CanRedoObjectChange());
+    ASSERT_TRUE(model.RedoObjectChange());
+    EXPECT_EQ(cmmSameConversion(converted, cmmSnapshot(view, dir, "redone")), "same\n");
+    // Recompressing: the encoding pdfimages sees, the quality kept for the next time.
+    model.PickAt(x, y, 0);
+    ASSERT_TRUE(model.colorInfo()->isImageSelected());
+    const std::string encodings = cmmImageEncodings(converted);
+    ASSERT_TRUE(model.SetImageCompression(2, 77)) << list.all();
+    EXPECT_EQ(Settings::value("JPEGQ"), "77");
+    const fs::path jpeg = cmmSnapshot(view, dir, "jpeg");
+    EXPECT_EQ(cmmImageEncodings(jpeg), "jpeg\n");
+    ASSERT_TRUE(model.UndoObjectChange());
+    EXPECT_EQ(cmmImageEncodings(cmmSnapshot(view, dir, "unjpeg")), encodings);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", jpeg.string()}).exitCode, 0);
+    // Nothing picked: refused, the quality stored all the same.
+    model.colorInfo()->releasePageModel();
+    EXPECT_FALSE(model.SetImageCompression(2, 55));
+    EXPECT_EQ(Settings::value("JPEGQ"), "55");
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, EmbeddedProfilesAreListedExportedRemovedAndReplaced) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = cmmColourDoc(dir, "families");
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    HostView view(file);
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    const fs::path srgb = "/usr/share/color/icc/sRGB.icc";
+    const std::string srgbDescription = CmmData::GetProfileDescription(srgb.c_str());
+    ASSERT_FALSE(srgbDescription.empty());
+    ASSERT_EQ(model.profiles().size(), 3u);
+    int rgbEntry = -1;
+    for (size_t i = 0; i < model.profiles().size(); ++i) {
+        const CmmData::ProfileEntry& e = model.profiles()[i];
+        EXPECT_FALSE(e.description.empty());
+        EXPECT_FALSE(e.kindText.empty());
+        if (e.description == srgbDescription)
+            rgbEntry = static_cast<int>(i);
+    }
+    ASSERT_GE(rgbEntry, 0);
+    EXPECT_EQ(model.profiles()[static_cast<size_t>(rgbEntry)].kindText, "RGB");
+    // Exported: the profile's bytes as embedded.
+    model.profiles()[static_cast<size_t>(rgbEntry)].selected = true;
+    const fs::path exported = dir / "exported.icc";
+    ASSERT_TRUE(model.ExportSelectedProfile(exported.c_str())) << list.all();
+    EXPECT_EQ(fptest::readFile(exported), fptest::readFile(srgb));
+    // Removed: the space becomes its alternate; the list follows.
+    ASSERT_TRUE(model.RemoveSelectedProfiles()) << list.all();
+    EXPECT_EQ(model.profiles().size(), 2u);
+    for (const CmmData::ProfileEntry& e : model.profiles())
+        EXPECT_NE(e.description, srgbDescription);
+    // Replaced: the CMYK profile by Ghostscript's.
+    const fs::path gsCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const std::string gsDescription = CmmData::GetProfileDescription(gsCmyk.c_str());
+    for (CmmData::ProfileEntry& e : model.profiles())
+        e.selected = e.kindText == "CMYK" || e.description.find("CMYK") != std::string::npos;
+    const std::string oldDescriptions = [&] {
+        std::string all;
+        for (const CmmData::ProfileEntry& e : model.profiles())
+            all += e.description + "|";
+        return all;
+    }();
+    ASSERT_TRUE(model.ReplaceSelectedProfiles(gsCmyk.c_str())) << list.all() << oldDescriptions;
+    bool found = false;
+    for (const CmmData::ProfileEntry& e : model.profiles())
+        found = found || e.description == gsDescription;
+    EXPECT_TRUE(found) << oldDescriptions;
+    const fs::path saved = cmmSnapshot(view, dir, "profiles");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", saved.string()}).exitCode, 0);
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, ProfileFilesAreCheckedForTheirSlot) {
+    fptest::TempDir dir;
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    const std::string gs = "/usr/share/color/icc/ghostscript/";
+    const std::string rgbToCmyk = (dir / "rgb_cmyk.icc").string();
+    ASSERT_EQ(fptest::runProgram(
+                  {"linkicc", "-o", rgbToCmyk, gs + "default_rgb.icc", gs + "default_cmyk.icc"})
+                  .exitCode,
+              0);
+    fptest::writeFile(dir / "text.icc", "no profile at all");
+    ToolRunContext run(cmmModelEnglish());
+    CmmData model;
+    model.AttachDocument(&run, nullptr);
+    struct Case {
+        std::string path;
+        int wanted;
+        const char* result; // null: fits
+        bool link;
+    };
+    const Case cases[] = {
+        {gs + "default_cmyk.icc", 0, nullptr, false},
+        {gs + "default_cmyk.icc", 12, nullptr, false},
+        {gs + "default_cmyk.icc", 1, "IDS_CMM_ICC_PROFILE_WRONG_TYPE", false},
+        {gs + "default_rgb.icc", 12, nullptr, false},
+        {gs + "default_rgb.icc", 0, "IDS_CMM_ICC_PROFILE_WRONG_TYPE", false},
+        {gs + "default_gray.icc", 2, nullptr, false},
+        {gs + "lab.icc", 12, nullptr, false},
+        {"/usr/share/color/icc/LCMSXYZI.ICM", 12, "CMM_ICC_TRG_PROF_TYPE_NSUPP", false},
+        {rgbToCmyk, 12, "IDS_CMM_ICC_TRG_PROF_IS_DEV_LINK", true},
+        {rgbToCmyk, 1, nullptr, true},
+        {(dir / "text.icc").string(), 12, "IDS_CMM_ICC_PROFILE_RD_ERR", false},
+        {"/nonexistent/profile.icc", 12, "IDS_CMM_ICC_PROFILE_RD_ERR", false},
+        // A bare name is looked for in the set's profile folder.
+        {"FOGRA39_coated.icc", 0, nullptr, false},
+        {"absent.icc", 0, "IDS_CMM_ICC_PROFILE_RD_ERR", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.wanted));
+        bool link = !c.link;
+        const char* result = model.CheckProfile(c.path.c_str(), c.wanted, &link);
+        EXPECT_EQ(result ? std::string(result) : std::string(), c.result ? c.result : "");
+        if (!c.result || c.link)
+            EXPECT_EQ(link, c.link);
+    }
+    model.DetachDocument();
+}
+
+TEST(CmmDataModel, FileListsConvertEachFileAndLeaveFailingFilesAsTheyWere) {
+    fptest::TempDir dir;
+    fptest::TempDir logs;
+    Settings settings(cmmSettingsText("CMM_WRITELOG=1\nCMM_LOGDIR=" + logs.path().string() + "\n"));
+    cmmCopyEuro(settings);
+    const fs::path first = cmmColourDoc(dir, "reportlab");
+    const fs::path original = dir / "original.pdf";
+    fs::copy_file(first, original);
+    const fs::path broken = dir / "broken.pdf";
+    const std::string junk = "%PDF-1.4\nthis is no document\n";
+    fptest::writeFile(broken, junk);
+    const fs::path second = cmmGhostscriptDoc(dir);
+    const std::string secondBefore = fptest::readFile(second);
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    model.AttachDocument(&run, nullptr);
+    ASSERT_EQ(model.GetCurrentSetName(), "Standard EURO");
+    model.RunFiles({first.string(), broken.string(), second.string()}, false);
+    // The broken file is named and left alone; the others are converted in place.
+    EXPECT_NE(list.all().find("broken.pdf"), std::string::npos) << list.all();
+    EXPECT_EQ(fptest::readFile(broken), junk);
+    EXPECT_NE(cmmSameConversion(original, first), "same\n");
+    EXPECT_NE(fptest::readFile(second), secondBefore);
+    for (const fs::path& f : {first, second})
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", f.string()}).exitCode, 0) << f;
+    // The processing log: one process-wide object, a PDF that qpdf accepts.
+    PDFLog* log = CmmData::ProcessLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(model.OpenLog());
+    EXPECT_EQ(CmmData::ProcessLog(), log);
+    CmmData another;
+    EXPECT_EQ(CmmData::ProcessLog(), log);
+    const std::string logFile = log->filePath();
+    EXPECT_EQ(fs::path(logFile).parent_path(), logs.path());
+    EXPECT_TRUE(model.CloseLog());
+    EXPECT_EQ(CmmData::ProcessLog(), nullptr);
+    EXPECT_FALSE(model.logOn);
+    ASSERT_TRUE(fs::exists(logFile));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", logFile}).exitCode, 0);
+    model.DetachDocument();
 }
