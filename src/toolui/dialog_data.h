@@ -16,6 +16,7 @@
 class ColorBookList;
 class DPartNode;
 class FPStringTable;
+class PDFImageInfo;
 class PDFTool;
 class PDFToolX;
 class SColor;
@@ -59,6 +60,10 @@ public:
     // Tools that edit one selected page object hand it out and apply themselves to it.
     virtual Object* GetSelection() const { return nullptr; }
     virtual bool ApplyToSelection(int /*kind*/, int /*value*/) { return false; }
+    // Tools that pick one image hand out a new description of it (the caller deletes it; null:
+    // none picked) and recompress it (kind: PDFImageInfo's methods, 0 no change).
+    virtual PDFImageInfo* GetSelectedImageInfo() const { return nullptr; }
+    virtual bool SetImageCompression(int /*kind*/, int /*quality*/) { return false; }
     // Tools with a page-view overlay refresh it (and with redraw have the host draw the view).
     virtual void UpdateView(bool /*redraw*/) {}
     // A page list such as 1,3-5 (1-based); true when it parsed and the selection changed.

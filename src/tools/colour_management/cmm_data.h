@@ -116,7 +116,8 @@ public:
     bool ConvertPickedObject();
     bool ConvertIndexedImage();
     bool SetPickedObjectProfile(const char* path);
-    bool SetImageCompression(int kind, int quality);
+    bool SetImageCompression(int kind, int quality) override;
+    PDFImageInfo* GetSelectedImageInfo() const override;
     bool CanUndoObjectChange() const;
     bool CanRedoObjectChange() const;
     bool UndoObjectChange();

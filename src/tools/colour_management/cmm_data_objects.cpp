@@ -121,6 +121,10 @@ bool CmmData::SetImageCompression(int kind, int quality) {
     // The quality is the user's choice for the next time as well, whatever happens here.
     if (ConfigFile* settings = GlobalSettings())
         settings->SetLong("JPEGQ", quality);
+    // "No change" is no recompression: an image written again without its filter would be
+    // changed after all.
+    if (kind == 0)
+        return true;
     ObjectState before;
     if (!beginObjectChange(before))
         return false;
@@ -140,6 +144,10 @@ bool CmmData::SetImageCompression(int kind, int quality) {
         }
     }
     return ok;
+}
+
+PDFImageInfo* CmmData::GetSelectedImageInfo() const {
+    return colorInfo_ ? colorInfo_->getSelectedImageInfo() : nullptr;
 }
 
 bool CmmData::CanUndoObjectChange() const {

@@ -7,6 +7,7 @@
 
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/pnl_cmm_general.h"
+#include "tools/colour_management/pnl_cmm_icc.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -59,6 +60,8 @@ void DlgCmm::CreatePages() {
     m_notebook->SetFont(GetDialogFont(false));
     pages_ = new PnlCmmPages(m_notebook, GetData(), runContext, this);
     m_notebook->AddPage(pages_, wxString::FromUTF8(AppText("IDS_STAT_PAGES")), false);
+    icc_ = new PnlCmmICC(m_notebook, GetData(), runContext);
+    m_notebook->AddPage(icc_, wxString::FromUTF8(AppText("IDS_CMM_UsesICCBased")), false);
     general_ = new PnlCmmGeneral(m_notebook, GetData(), runContext);
     m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
     FitNotebook();
@@ -72,7 +75,7 @@ void DlgCmm::CreatePages() {
 void DlgCmm::FitNotebook() {
     // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
     wxSize least(0, 0);
-    for (wxWindow* page : std::initializer_list<wxWindow*>{pages_, general_})
+    for (wxWindow* page : std::initializer_list<wxWindow*>{pages_, icc_, general_})
         if (wxSizer* sizer = page->GetSizer())
             least.IncTo(sizer->CalcMin());
     wxSize frame(0, m_notebook->GetTabCtrlHeight());

@@ -1,7 +1,7 @@
 // The colour management tool's page of the tool palette (tool 3): a notebook with the pages,
-// object, ICC profile and preferences pages over one CmmData. Entering the tool binds the model
+// ICC profile and preferences pages over one CmmData. Entering the tool binds the model
 // to the active document; leaving it detaches the model (writing the preferences). Clicks in
-// the page view pick single objects while the pages or the object page is shown.
+// the page view pick single objects while the pages page is shown.
 #pragma once
 
 #include "base/object.h"
@@ -10,6 +10,7 @@
 
 class CmmData;
 class PnlCmmGeneral;
+class PnlCmmICC;
 class PnlCmmPages;
 
 class DlgCmm : public RCCmmMain, public DialogCommon {
@@ -36,6 +37,7 @@ public:
     CmmData* GetData();
     PnlCmmPages* pagesPage() const { return pages_; }
     PnlCmmGeneral* preferencesPage() const { return general_; }
+    PnlCmmICC* profilesPage() const { return icc_; }
 
 private:
     void CreatePages();
@@ -45,6 +47,7 @@ private:
 
     ObjRef<CmmData> model_;
     PnlCmmPages* pages_ = nullptr;
+    PnlCmmICC* icc_ = nullptr;
     PnlCmmGeneral* general_ = nullptr;
     bool bound_ = false;
 };

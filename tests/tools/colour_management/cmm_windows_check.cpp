@@ -6,6 +6,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/sizer.h>
 
 #include <filesystem>
@@ -18,16 +19,19 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pnl_cmm_general.h"
+#include "tools/colour_management/pnl_cmm_icc.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
 #include "tools/colour_management/rc_cmm_batch.h"
 #include "tools/colour_management/rc_cmm_general.h"
 #include "tools/colour_management/rc_cmm_pages.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/dlg_ima_compression.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -125,8 +129,8 @@ TEST(CmmWindows, ThePalettePagesAndTheBatchDialogPassTheWindowCheck) {
     fptest::TempDir dir;
     CmmWinSetup s(cmmWinDoc(dir, "families"));
     ASSERT_NE(s.view->view(), nullptr);
-    const char* const names[] = {"dlg_cmm_pages", "dlg_cmm_preferences"};
-    for (int page = 0; page < 2; ++page) {
+    const char* const names[] = {"dlg_cmm_pages", "dlg_cmm_icc_profiles", "dlg_cmm_preferences"};
+    for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         fptest::WindowCheck check;
         check.name = names[page];
@@ -383,4 +387,158 @@ TEST(CmmWindows, ApplyOnThePagesPageConvertsAsTheBatchCommandDoes) {
         fptest::readFile(fptest::sourceDir() / "tests/tools/colour_management/same_conversion.py"),
         {panelOut.string(), (dir / "out" / input.filename()).string()});
     EXPECT_EQ(same, "same\n");
+}
+
+namespace {
+
+// The bound document's image encodings as pdfimages lists them, one per line.
+std::string cmmWinEncodings(const settingstest::HostView& view, const fs::path& file) {
+    view.saveCopy(file);
+    const auto r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::string out;
+    size_t line = 0;
+    for (size_t start = 0; start < r.out.size();) {
+        const size_t end = r.out.find('\n', start);
+        const std::string l = r.out.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? r.out.size() : end + 1;
+        char enc[32] = {0};
+        if (++line > 2 && std::sscanf(l.c_str(), "%*d %*d %*s %*d %*d %*s %*d %*d %31s", enc) == 1)
+            out += std::string(enc) + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CmmWindows, TheCompressionDialogOffersWhatSuitsThePickedImage) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    CmmWinSetup s(cmmWinDoc(dir, "stack"));
+    ObjRef<CmmData> model = ObjRef<CmmData>::adopt(new CmmData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
+    const double point[2] = {80, 70};
+    int x = 0, y = 0;
+    model->PageToDevice(point, x, y);
+    model->PickAt(x, y, 0);
+    ASSERT_TRUE(model->colorInfo()->isImageSelected());
+    {
+        fptest::WindowCheck check;
+        check.name = "dlg_ima_compression";
+        const auto report = fptest::checkWindow(
+            [&] { return new DlgImaCompression(GetAcrobatFrame(), model.get()); }, check);
+        EXPECT_TRUE(report.ok()) << report.text();
+    }
+    const std::string before = cmmWinEncodings(*s.view, dir / "before.pdf");
+    // An 8-bit RGB image stored with Flate: JPEG and JPEG 2000, no ZIP, no CCITT.
+    struct Case {
+        int item;
+        const char* typed; // into the quality entry
+        bool ok;
+        bool qualityEnabled;
+        const char* quality;  // stored afterwards ("" unchanged)
+        const char* encoding; // of the image afterwards ("" unchanged)
+    };
+    const Case cases[] = {
+        {0, "150", false, true, "", ""},
+        {2, "50", true, false, "50", ""},
+        {0, "150", true, true, "100", "jpeg\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto* dialog = new DlgImaCompression(GetAcrobatFrame(), model.get());
+        ASSERT_EQ(dialog->m_choiceFilter->GetCount(), 3u);
+        EXPECT_EQ(dialog->m_choiceFilter->GetString(0).utf8_string(),
+                  AppText("IDS_CMM_FilterJPEG"));
+        EXPECT_EQ(dialog->m_choiceFilter->GetString(1).utf8_string(),
+                  AppText("IDS_CMM_FilterJPEG2000"));
+        EXPECT_EQ(dialog->m_choiceFilter->GetString(2).utf8_string(),
+                  AppText("IDS_STAT_NO_CHOICE"));
+        fptest::pickChoice(dialog->m_choiceFilter, c.item);
+        EXPECT_EQ(dialog->m_percentQuality->IsEnabled(), c.qualityEnabled);
+        const std::string stored = settingstest::Settings::value("JPEGQ");
+        dialog->CallAfter([&] {
+            dialog->m_percentQuality->SetFocus();
+            dialog->m_percentQuality->ChangeValue(c.typed);
+            dialog->m_percentQuality->SetModified(true);
+            fptest::sendKillFocus(dialog->m_percentQuality);
+            fptest::clickButton(c.ok ? dialog->m_buttonOK : dialog->m_buttonCancel);
+        });
+        EXPECT_EQ(dialog->ShowModal(), c.ok ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(settingstest::Settings::value("JPEGQ"), *c.quality ? c.quality : stored);
+        EXPECT_EQ(cmmWinEncodings(*s.view, dir / "after.pdf"), *c.encoding ? c.encoding : before);
+        dialog->Destroy();
+        fptest::pumpWindows();
+    }
+    model->DetachDocument();
+}
+
+TEST(CmmWindows, TheProfilesPageManagesTheOutputIntentAndTheEmbeddedProfiles) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    CmmWinSetup s(cmmWinDoc(dir, "families"));
+    auto* host = new CmmPageHost(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host->dialog));
+    host->panel->EnterPage();
+    PnlCmmICC* page = host->panel->profilesPage();
+    page->EnterPage();
+    // No output intent yet.
+    EXPECT_EQ(page->m_lblIntentValue->GetLabel().utf8_string(),
+              AppText("IDS_CMM_OutIntentsNotAvail"));
+    EXPECT_FALSE(page->m_btnIntentDelete->IsEnabled());
+    EXPECT_FALSE(page->m_btnIntentSave->IsEnabled());
+    EXPECT_TRUE(page->m_btnIntentEdit->IsEnabled());
+    EXPECT_FALSE(page->SaveOutputIntentTo((dir / "none").string()));
+    const std::string gsCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    ASSERT_TRUE(page->SetOutputIntentFrom(gsCmyk));
+    EXPECT_EQ(page->m_lblIntentValue->GetLabel().utf8_string(),
+              CmmData::GetProfileDescription(gsCmyk.c_str()));
+    EXPECT_TRUE(page->m_btnIntentDelete->IsEnabled());
+    EXPECT_TRUE(page->m_btnIntentSave->IsEnabled());
+    // ".icc" and ".icm" are compared exactly.
+    ASSERT_TRUE(page->SaveOutputIntentTo((dir / "Out.ICC").string()));
+    EXPECT_EQ(fptest::readFile(dir / "Out.ICC.icc"), fptest::readFile(gsCmyk));
+    page->DeleteOutputIntent();
+    EXPECT_EQ(page->m_lblIntentValue->GetLabel().utf8_string(),
+              AppText("IDS_CMM_OutIntentsNotAvail"));
+    // The embedded profiles: the buttons follow the selection.
+    wxListCtrl* list = page->m_listProfiles;
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_FALSE(page->m_btnProfileSave->IsEnabled());
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    fptest::pumpWindows();
+    EXPECT_TRUE(page->m_btnProfileSave->IsEnabled());
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    fptest::pumpWindows();
+    EXPECT_FALSE(page->m_btnProfileSave->IsEnabled());
+    EXPECT_TRUE(page->m_btnProfileDelete->IsEnabled());
+    EXPECT_TRUE(page->m_btnProfileEdit->IsEnabled());
+    struct Name {
+        const char* given;
+        const char* written;
+    } names[] = {{"Proof", "Proof.icc"},
+                 {"Proof.icm", "Proof.icm"},
+                 {"Proof.ic", "Proof.ic"},
+                 {"Proof.v4icc", "Proof.v4icc.icc"}};
+    for (const Name& n : names) {
+        EXPECT_TRUE(page->SaveProfileTo(0, (dir / n.given).string())) << n.given;
+        EXPECT_TRUE(fs::exists(dir / n.written)) << n.written;
+    }
+    EXPECT_EQ(PnlCmmICC::ProposedFileName("ISO/Coated\\v2: \x01"
+                                          "300%"),
+              "ISOCoatedv2 300%");
+    EXPECT_EQ(PnlCmmICC::ProposedFileName(""), AppText("IDS_CMBO_UNKNOWN"));
+    // Two removed: one left, and it is selected.
+    ASSERT_TRUE(page->DeleteProfiles());
+    EXPECT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    ASSERT_TRUE(page->ReplaceProfilesWith("/usr/share/color/icc/ghostscript/default_gray.icc") ||
+                page->ReplaceProfilesWith("/usr/share/color/icc/ghostscript/default_rgb.icc") ||
+                page->ReplaceProfilesWith(gsCmyk));
+    EXPECT_EQ(list->GetItemCount(), 1);
+    s.view->saveCopy(dir / "profiles.pdf");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", (dir / "profiles.pdf").string()}).exitCode, 0);
+    host->panel->LeavePage();
+    host->dialog->Destroy();
+    delete host;
+    fptest::pumpWindows();
 }
