@@ -303,9 +303,13 @@ bool CmmData::SetPageRangeText(const char* text) {
 }
 
 bool CmmData::SetPageRangeMode(int mode) {
+    // Only when the current page alone is selected before and after does the scan stay right.
+    auto currentAlone = [this] {
+        return range_.first() == range_.current() && range_.last() == range_.current();
+    };
+    const bool aloneBefore = currentAlone();
     const bool changed = DialogData::SetPageRangeMode(mode);
-    const bool onePage = range_.first() == range_.current() && range_.last() == range_.current();
-    if (changed && !onePage)
+    if (changed && !(aloneBefore && currentAlone()))
         Rescan(false);
     return changed;
 }

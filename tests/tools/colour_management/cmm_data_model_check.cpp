@@ -654,3 +654,79 @@ TEST(CmmDataModel, FileListsConvertEachFileAndLeaveFailingFilesAsTheyWere) {
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", logFile}).exitCode, 0);
     model.DetachDocument();
 }
+
+TEST(CmmDataModel, TheSpotTableFollowsTheSetsSpotMapping) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = cmmColourDoc(dir, "spots");
+    Settings settings(cmmSettingsText("CMM_SET=Mapped\n"));
+    cmmCopyEuro(settings);
+    cmmCopyEuro(settings, "Mapped", {{"SPOT_MAP=0", "SPOT_MAP=1"}});
+    HostView view(file);
+    ToolRunContext run(cmmModelEnglish());
+    CmmData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    ASSERT_EQ(model.GetCurrentSetName(), "Mapped");
+    ASSERT_TRUE(model.paraSet()->spotMap);
+    SColTable* spots = model.spotTable();
+    ASSERT_NE(spots, nullptr);
+    const SColor* gold = spots->find("Gold");
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->getOutput(), kOutputProcess);
+    // The set's table holds the mapping the run will use.
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+    EXPECT_EQ(model.spotTable(), nullptr);
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Mapped")));
+    EXPECT_NE(model.spotTable(), nullptr);
+    model.DetachDocument();
+    EXPECT_EQ(model.spotTable(), nullptr);
+}
+
+TEST(CmmDataModel, PageSelectionChangesRescanTheColours) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path three = dir / "three.pdf";
+    ASSERT_TRUE(settingstest::makeNumberedPages(three, 3));
+    const fs::path one = cmmColourDoc(dir, "process");
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    ToolRunContext run(cmmModelEnglish());
+    // The recording list keeps the scan's status lines, so that every scan can be counted.
+    CmmRecordingList list;
+    run.reportList = &list;
+    {
+        HostView view(three);
+        CmmData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        const std::string scan = "4 IDS_CMM_Scan";
+        int scans = list.count(scan);
+        EXPECT_GE(scans, 1);
+        // All pages to the current page: other pages, a new scan.
+        ASSERT_EQ(model.pageRange().count(), 3);
+        ASSERT_TRUE(model.SetPageRangeMode(PageRange::kCurrentPage));
+        EXPECT_EQ(list.count(scan), ++scans);
+        // In current-page mode a new current page rescans.
+        ASSERT_TRUE(model.SetCurrentPage(2));
+        EXPECT_EQ(list.count(scan), ++scans);
+        // Back to a page list of more pages than the current one.
+        ASSERT_TRUE(model.SetPageRangeMode(PageRange::kPageList));
+        ASSERT_GT(model.pageRange().count(), 1);
+        EXPECT_EQ(list.count(scan), ++scans);
+        // A page interval in list mode rescans; moving the current page does not.
+        ASSERT_TRUE(model.SetPageInterval(0, 1));
+        EXPECT_EQ(list.count(scan), ++scans);
+        model.SetCurrentPage(1);
+        EXPECT_EQ(list.count(scan), scans);
+        model.DetachDocument();
+    }
+    {
+        // One page: current page and selection are the same page, so no rescan.
+        HostView view(one);
+        CmmData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        const int scans = list.count("4 IDS_CMM_Scan");
+        model.SetPageRangeMode(PageRange::kCurrentPage);
+        EXPECT_EQ(list.count("4 IDS_CMM_Scan"), scans);
+        model.DetachDocument();
+    }
+}
