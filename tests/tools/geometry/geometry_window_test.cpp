@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "base/checked_format.h"
+#include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/doc/pdf_tool.h"
 #include "settings/geometry_data.h"
 #include "settings/geometry_fixture.h"
 #include "settings/grid_data.h"
@@ -671,4 +673,124 @@ TEST_F(GeometryWindows, ApplyFromTheSplitFormatAndMarksPages) {
     ASSERT_EQ(half.size(), 4u);
     EXPECT_NEAR(half[2] - half[0], 595.276 / 2, 0.01);
     EXPECT_TRUE(geotest::qpdfClean(halves));
+}
+
+// Save as in the page-box set editor ends it only once the set file was written: another folder,
+// a reserved name, invalid values and a failed write keep it open with their message.
+TEST_F(GeometryWindows, SaveAsEndsTheSetEditorOnlyWhenTheSetWasWritten) {
+    GeoWinSetup s;
+    ObjRef<GeometryData> model = ObjRef<GeometryData>::adopt(new GeometryData());
+    ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
+    const fs::path folder = model->GetSettingsFolder();
+    fs::create_directories(folder);
+    fs::create_directories(folder / "Blocked"); // a folder where the set file would go
+    fs::create_directories(s.dir.path() / "Other");
+    std::vector<std::string> messages;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        messages.push_back(d.GetMessage().utf8_string());
+        return wxID_OK;
+    });
+    fs::path answer;
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back(answer.wstring());
+        return a;
+    });
+    model->SetLengthUnit(2); // points
+    DlgGeomParaEdit dialog(GetAcrobatFrame(), model.get(), "Poster");
+    geoWinCheck(dialog.m_fixedSizeCheck, true);
+    geoWinType(dialog.m_widthCtrl, "100");
+    geoWinType(dialog.m_heightCtrl, "200");
+    struct SaveCase {
+        const char* what;
+        fs::path path;
+        const char* message; // key of the message shown, null for none
+        bool written;
+    };
+    const SaveCase cases[] = {
+        {"another folder", s.dir.path() / "Other" / "Poster", "IDS_PARA_WrongDir", false},
+        {"a reserved name", folder / "din a4", "IDS_GEOReservedName", false},
+        {"a write that fails", folder / "Blocked", nullptr, false},
+        {"a set of its own", folder / "Poster", nullptr, true},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        answer = c.path;
+        EXPECT_EQ(dialog.SaveAs(), c.written);
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], AppText(c.message));
+        } else if (!c.written) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("Blocked"), std::string::npos) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    const std::string set = fptest::readFile(folder / "Poster");
+    EXPECT_NE(set.find("VER=2"), std::string::npos) << set;
+    EXPECT_NE(set.find("FS=1"), std::string::npos) << set;
+    EXPECT_NE(set.find("W=1000000"), std::string::npos) << set; // 100 pt x 10000
+    // Invalid values refuse too, with their own message, and write nothing.
+    geoWinCheck(dialog.m_fixedSizeCheck, false);
+    geoWinCheck(dialog.m_fixedMarginCheck, false);
+    messages.clear();
+    answer = folder / "Empty";
+    EXPECT_FALSE(dialog.SaveAs());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], AppText("IDS_InvalParas"));
+    EXPECT_FALSE(fs::exists(folder / "Empty"));
+    model->DetachDocument();
+}
+
+// The marks' "remove earlier graphics" acts only in the registration colour "All": with a
+// document ink as the mark colour an earlier "All" mark outside the TrimBox stays.
+TEST_F(GeometryWindows, EarlierAllMarksGoOnlyWhenTheMarkColourIsAll) {
+    GeoWinSetup s("[(595.276, 841.89, (100, 100, 300, 300))]");
+    const fs::path marked = s.dir.path() / "old_marks.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(
+        "from reportlab.lib.colors import CMYKColorSep\n"
+        "c.setPageSize((595.276, 841.89))\n"
+        "c.setFillColor(CMYKColorSep(0, 0.2, 0.8, 0.1, spotName='Gold'))\n"
+        "c.rect(100, 100, 200, 200, stroke=0, fill=1)\n"
+        "c.setStrokeColor(CMYKColorSep(1, 1, 1, 1, spotName='All'))\n"
+        "c.line(5, 400, 25, 400)\n"
+        "c.showPage()\n",
+        marked));
+    ASSERT_TRUE(geotest::editWithPikepdf(
+        marked, "pdf.pages[0].obj.TrimBox = pikepdf.Array([50, 50, 545, 791])"));
+    for (bool inAll : {false, true}) {
+        SCOPED_TRACE(inAll);
+        const fs::path copy = s.dir.path() / (inAll ? "in_all.pdf" : "in_gold.pdf");
+        fs::copy_file(marked, copy);
+        settingstest::HostView view(copy);
+        ObjRef<GeometryData> model = ObjRef<GeometryData>::adopt(new GeometryData());
+        ASSERT_TRUE(model->AttachDocument(&s.run, view.view()));
+        model->SelectMode(GeometryData::kModeMarks);
+        model->useTrimMarks = !inAll; // the marks themselves in "Gold"; none in "All"
+        model->useRegMarks = false;
+        model->useGrid = false;
+        model->marksReplace = true;
+        model->SetMarkColor(inAll ? "All" : "Gold");
+        bool onBound = false;
+        model->Apply(nullptr, &onBound, true);
+        const fs::path saved = s.dir.path() / (inAll ? "in_all_saved.pdf" : "in_gold_saved.pdf");
+        view.saveCopy(saved);
+        model->DetachDocument();
+        // The old mark's pixels (a 20 pt line at y 400, left of the TrimBox) in a 72 dpi render.
+        const std::string dark = settingstest::runPython(
+            "import sys, subprocess\n"
+            "from PIL import Image\n"
+            "subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-png', sys.argv[1],\n"
+            "                sys.argv[2]], check=True)\n"
+            "import glob\n"
+            "im = Image.open(sorted(glob.glob(sys.argv[2] + '*.png'))[0]).convert('L')\n"
+            "h = im.size[1]\n"
+            "print(min(im.getpixel((x, y)) for x in range(8, 23) for y in range(h - 402, h - 398)))\n",
+            {saved.string(), (s.dir.path() / (inAll ? "all" : "gold")).string()});
+        ASSERT_FALSE(dark.empty());
+        EXPECT_EQ(std::stoi(dark) < 128, !inAll) << dark;
+    }
 }
