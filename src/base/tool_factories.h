@@ -138,7 +138,8 @@ SidecarOpeners* GetSidecarOpeners();
 
 // The report tool's part in a report document brought to the front: the version of the report
 // data on a document's first page, and the handing over of a report document that came to the
-// front after another (with the temporary folder). Unset: version 0, nothing handed over.
+// front after another (with the temporary folder). Unset: the report data on the first page is
+// read where it lies, and nothing is handed over.
 struct ReportDocumentHooks {
     int (*reportVersion)(_t_AVDoc* doc) = nullptr;
     void (*link)(_t_AVDoc* front, _t_AVDoc* previous, const char* tempFolder) = nullptr;

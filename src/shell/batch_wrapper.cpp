@@ -11,9 +11,9 @@
 #include "base/file_path.h"
 #include "base/tool_factories.h"
 #include "pdf/doc/pdf_log.h"
+#include "shell/batch_dialogs.h"
 #include "shell/front_document_watch.h"
 #include "tools/colour_management/cmm_data.h"
-#include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
@@ -75,7 +75,7 @@ public:
                                   hooks, factorySets.c_str(), factoryProfiles.c_str());
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
-        RegisterTrapBatchCommand(nullptr, 0, shipped, factoryProfiles);
+        RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
         RegisterNotifications();
     }
     ~BatchWrapper() override {

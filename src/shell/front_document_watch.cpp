@@ -31,15 +31,21 @@ void frontWatchLinkReport(AVDoc front, AVDoc previous) {
         hooks.link(front, previous, DBG::tempFolder().c_str());
 }
 
+// The report tool's panel knows the report it shows; without a palette (or a panel that knows
+// none) the version is the one stored with the document, so that a closed palette can still be
+// brought up by a report document.
 int frontWatchInformer(AVDoc doc) {
     DlgToolMain* palette = GetToolPalette();
     PalettePanel* report = palette ? palette->Panel(0) : nullptr;
-    return report ? report->GetInformerVersion(doc) : 0;
+    const int shown = report ? report->GetInformerVersion(doc) : 0;
+    return shown != 0 ? shown : ToolDataVersion(frontWatchPDDoc(doc), "Informer");
 }
 
+// The report tool's reading when it registered one, else the first page's report data.
 int frontWatchReport(AVDoc doc) {
     const ReportDocumentHooks& hooks = GetReportDocumentHooks();
-    return hooks.reportVersion ? hooks.reportVersion(doc) : 0;
+    return hooks.reportVersion ? hooks.reportVersion(doc)
+                               : ToolDataVersion(frontWatchPDDoc(doc), "Report");
 }
 
 // Windows open only where the toolkit runs (a headless host runs batch commands alone).

@@ -1,9 +1,8 @@
 // The colour management batch dialog.
 #include "tools/colour_management/dlg_cmm_batch.h"
 
-#include <wx/app.h>
-
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/batch_dialog.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -76,10 +75,15 @@ void DlgCmmBatch::OnButton(wxCommandEvent& event) {
     }
 }
 
-bool ShowCmmBatchDialog(void* record, int32_t) {
-    auto* name = static_cast<std::string*>(record);
-    if (!name || !wxTheApp)
-        return false;
-    DlgCmmBatch dialog(wxTheApp->GetTopWindow(), name);
-    return dialog.ShowModal() == DlgCmmBatch::kOKButton;
+namespace {
+
+wxDialog* makeCmmBatchDialog(wxWindow* parent, void* record) {
+    return new DlgCmmBatch(parent, static_cast<std::string*>(record));
 }
+
+// The batch command shows the dialog through the plug-in's batch dialog callback
+// (toolui/batch_dialog.h): modal on the host's frame, the set name changed only on OK.
+const bool g_cmmBatchDialogRegistered =
+    (RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, &makeCmmBatchDialog), true);
+
+} // namespace

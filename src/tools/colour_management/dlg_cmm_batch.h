@@ -31,6 +31,3 @@ private:
     std::string* setName_;
 };
 
-// The batch command's dialog hook: shows the dialog over the host's frame on the command's set
-// name (a std::string); true on OK.
-bool ShowCmmBatchDialog(void* record, int32_t user);
