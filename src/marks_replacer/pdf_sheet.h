@@ -212,6 +212,16 @@ protected:
     // Barcode forms of the mark page whose content holds variables drawn again with the
     // values; answers the forms replaced.
     int replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context);
+    // Where a form is drawn on a mark page (the centre of its box, micrometres) and its turn.
+    struct FormPlace {
+        CosObj form;
+        double x, y;
+        int rotation;
+    };
+    // The content object under the form's place on the sheet; the mark page's form places are
+    // read the first time one is asked for (read tells).
+    const PlacedPDF* contentUnderForm(const PlacedPDF& mark, CosObj form,
+                                      std::vector<FormPlace>& places, bool& read);
     // The inks a text or barcode naming an ink is repeated for, in table order: the separate
     // inks ("ProofColor" excepted), only those output per version when asked and any are.
     std::vector<const SColor*> inkCopyTargets(bool perVersion) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/obj_rect.h"
 #include "base/obj_string.h"
 #include "base/obj_text_str.h"
@@ -656,9 +657,52 @@ std::vector<const SColor*> PDFSheet::inkCopyTargets(bool perVersion) const {
     return inks;
 }
 
+const PlacedPDF* PDFSheet::contentUnderForm(const PlacedPDF& mark, CosObj form,
+                                            std::vector<FormPlace>& places, bool& read) {
+    if (!read) {
+        // The forms' places come from the page model, which knows the transform at each Do.
+        read = true;
+        const std::string temp = tempFolder_.osPath();
+        const std::string resources = resourceFolder_.osPath();
+        // A page the model cannot read leaves the barcodes without a content object; the
+        // texts' own reading reports it.
+        AnyInfo unread;
+        ObjRef<Page> model = ObjRef<Page>::adopt(new Page(
+            mark.document->getPDDoc(), mark.page, &unread, temp.c_str(),
+            resources.empty() ? nullptr : resources.c_str(), false, false, true, false, 3));
+        auto collect = [&places](auto& self, LayerGroup& group) -> void {
+            for (Layer* layer = group.first(); layer; layer = layer->next()) {
+                if (layer->isFormLayer()) {
+                    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(layer->getBBox());
+                    if (box)
+                        places.push_back({static_cast<FormLayer*>(layer)->form(),
+                                          (box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2,
+                                          layer->rotationDegrees()});
+                } else if (layer->isGroup()) {
+                    self(self, *static_cast<LayerGroup*>(layer));
+                }
+            }
+        };
+        if (model->root())
+            collect(collect, *model->root());
+    }
+    for (const FormPlace& place : places) {
+        if (!CosObjEqual(place.form, form))
+            continue;
+        const double x = place.x / Page::kMicrometresPerPoint;
+        const double y = place.y / Page::kMicrometresPerPoint;
+        const std::array<double, 6>& m = mark.matrix();
+        return findPlacedObjectAt(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5],
+                                  place.rotation);
+    }
+    return nullptr;
+}
+
 int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
     PDFTool& doc = *mark.document;
     int count = 0;
+    std::vector<FormPlace> places;
+    bool placesRead = false;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc.getPDDoc());
     PageHolder holder(doc.getPDDoc(), mark.page);
@@ -672,6 +716,8 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
             ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(form->object()));
         if (!data || !data->HasPlaceholders())
             continue;
+        // The barcode's place on the sheet picks the content page it speaks of.
+        const PlacedPDF* v = contentUnderForm(mark, form->object(), places, placesRead);
         // The barcode's colour is the ink its variables speak of.
         TextContext own = context;
         own.formLayer = true;
@@ -690,7 +736,7 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
                 }
                 continue;
             }
-            const std::wstring value = markValue(*dm, mark, nullptr, own, nullptr);
+            const std::wstring value = markValue(*dm, mark, v, own, nullptr);
             if (value.empty() && dm->type() != 0)
                 continue;
             if (textsIsSheetIdName(dm->name()))
@@ -720,7 +766,7 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
                 for (const std::unique_ptr<DynamicMark>& dm : marks_) {
                     if (!textsIsInkVariable(dm->type(), layerHasInk))
                         continue;
-                    std::wstring value = markValue(*dm, mark, nullptr, own, ink);
+                    std::wstring value = markValue(*dm, mark, v, own, ink);
                     if (value.empty())
                         value = L"         ";
                     textsFillTemplate(shown, dm->name(), value);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
@@ -617,6 +618,128 @@ TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
         const std::filesystem::path plate = tiffs / (std::string("s(") + ink + ").tif");
         ASSERT_TRUE(std::filesystem::exists(plate));
         EXPECT_EQ(fptest::zbar(plate), std::string("Plate ") + ink);
+    }
+}
+
+// A barcode's variables of the content object read the content page under the barcode, as a
+// text's do: the position name and trim width of the page it stands on.
+TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    const auto file = barcodeMarks("under.pdf", "Pos $[Pos] W $[TrimW]");
+    const auto content = dir_ / "content.pdf";
+    fptest::writeFile(content, "");
+    struct Case {
+        const char* what;
+        double a1[4], b2[4]; // the two content pages' places; the barcode is at (300, 200)
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A1 under the barcode", {100, 100, 500, 400}, {600, 100, 900, 400}, "Pos A1 W 100.0mm"},
+        {"B2 under the barcode", {600, 100, 900, 400}, {100, 100, 500, 400}, "Pos B2 W 50.0mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_->setup(nullptr, kMedia, 1, nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[Pos]", 5, nullptr, 0));
+        sheet_->addDynamicMark(DynamicMark(L"$[TrimW]", 11, nullptr, 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        for (const auto& [name, clip, width] :
+             {std::tuple{L"A1", c.a1, 283.4646}, std::tuple{L"B2", c.b2, 141.7323}}) {
+            PlacedPDF page(FilePath(content.c_str()), 0, false, true, nullptr, clip, nullptr,
+                           nullptr, name, nullptr, nullptr, nullptr, 2);
+            const double trim[4] = {0, 0, width, 300};
+            page.setPageTrimBox(trim);
+            page.setPageMediaBox(trim);
+            sheet_->addPlacedObject(page);
+        }
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->save(false));
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.expected);
+    }
+}
+
+// Code 128 as a barcode font of a mark page shows it: the start character of the set, the
+// symbol values' characters, the check character and the stop (each value as the font maps it).
+std::string fontCode128(const std::string& data, bool numeric) {
+    const auto character = [](int v) -> std::string {
+        const int code = v == 0 ? 194 : v <= 94 ? v + 32 : v + 100;
+        // WinAnsi and Latin-1 agree on these codes: pdftotext gives the code's character.
+        if (code < 0x80)
+            return std::string(1, char(code));
+        return std::string{char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))};
+    };
+    std::string shown = character(numeric ? 105 : 104);
+    int sum = numeric ? 105 : 104;
+    for (size_t k = 0; numeric ? k + 1 < data.size() : k < data.size(); k += numeric ? 2 : 1) {
+        const int v = numeric ? (data[k] - '0') * 10 + (data[k + 1] - '0') : data[k] - 32;
+        sum += v * int(numeric ? k / 2 + 1 : k + 1);
+        shown += character(v);
+    }
+    return shown + character(sum % 103) + character(106);
+}
+
+// A text drawn in a barcode font and holding a variable: after the value is filled in, the run
+// is encoded into the font's Code 128 characters, so that the font draws a readable symbol of
+// the value (set B for text, set C for the sheet identification).
+TEST_F(CreateSheet, BarcodeFontTextsAreEncodedWithTheirValues) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    const std::filesystem::path font = dir_ / "IDAutomationC128S.ttf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/barcode_font.py").string(),
+         font.string(), "IDAutomationC128S"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The sheet code of "$[ZIRA:12,-2,1,5]" for a Code 128 font: six digits; the product name
+    // "AB" gives the number 135 that -2 stands for.
+    ObjTextStr sheetCode("4711");
+    sheetCode.makeSheetIdCode(12, 135, 5, true, true, true);
+    struct Case {
+        const wchar_t* name;
+        const char* text;
+        const char* value;
+        std::string data; // what the symbol carries
+        bool numeric;
+    };
+    const Case cases[] = {
+        {L"$[JobName]", "$[JobName]", "AB12", "AB12", false},
+        {L"$[ZIRA]", "$[ZIRA:12,-2,1,5]", "4711", sheetCode.bytes, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto file = marks(
+            "font" + std::to_string(n++) + ".pdf",
+            R"({"barcode_font":")" + font.string() + R"(","pages":[{"size":[1000,700],"texts":[)" +
+                R"({"text":"Sheet mark","x":50,"y":650},)" + R"({"text":")" + c.text +
+                R"(","x":100,"y":300,"size":36,"font":"barcode"}]}]})");
+        sheet_->setup(nullptr, kMedia, 1, nullptr);
+        sheet_->clearDynamicMarks();
+        sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
+        sheet_->addDynamicMark(DynamicMark(c.name, 0, FilePath(c.value).wide().c_str(), 0));
+        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+            << messagesOf(info_);
+        ASSERT_TRUE(sheet_->save(false));
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        const std::string page = std::to_string(sheet_->numPages());
+        const fptest::RunResult shown =
+            fptest::runProgram({"pdftotext", "-f", page, "-l", page, out().string(), "-"});
+        EXPECT_NE(shown.out.find(fontCode128(c.data, c.numeric)), std::string::npos)
+            << shown.out;
+        EXPECT_EQ(shown.out.find("$["), std::string::npos) << shown.out;
+        // The font stays the embedded barcode font under its own name.
+        const fptest::RunResult fonts = fptest::runProgram({"pdffonts", out().string()});
+        const size_t row = fonts.out.find("IDAutomationC128S");
+        ASSERT_NE(row, std::string::npos) << fonts.out;
+        EXPECT_NE(fonts.out.substr(row, fonts.out.find('\n', row) - row).find("yes"),
+                  std::string::npos)
+            << fonts.out;
+        EXPECT_EQ(readSymbol(out(), sheet_->numPages()), c.data);
     }
 }
 

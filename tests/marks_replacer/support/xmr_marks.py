@@ -3,7 +3,7 @@
 
     xmr_marks.py OUT.pdf JSON
 
-JSON: {"pages": [PAGE...]}
+JSON: {"pages": [PAGE...], "barcode_font": "FONT.ttf"}
 PAGE: {"size": [w, h], "origin": [x, y], "trim": [x0, y0, x1, y1], "cff2": "$BOF ... $EOF",
        "texts": [{"text": "...", "x": 10, "y": 20, "size": 12, "ink": "C",
                   "then": [{"text": "...", "dx": 60}]}],
@@ -13,6 +13,8 @@ PAGE: {"size": [w, h], "origin": [x, y], "trim": [x0, y0, x1, y1], "cff2": "$BOF
                      "alternatives": [FORM...]}],
        "rects": [{"rect": [x0, y0, x1, y1], "ink": "Cyan"}]}
 "then" continues the text object: each run starts dx after the start of the one before.
+A text with "font": "barcode" is drawn in the embedded TrueType font of "barcode_font"
+(WinAnsi codes, its PostScript name as the font's name).
 An ink is a Separation of that name (CMYK alternate); without one the text is CMYK black.
 """
 import json
@@ -49,9 +51,31 @@ class Inks:
 
 def text_ops(item, fill):
     runs = "".join(" %g 0 Td (%s) Tj" % (r["dx"], pdf_text(r["text"])) for r in item.get("then", []))
-    return "BT /F1 %g Tf %s %g %g Td (%s) Tj%s ET\n" % (
-        item.get("size", 12), fill, item.get("x", 0), item.get("y", 0), pdf_text(item["text"]),
-        runs)
+    font = "F2" if item.get("font") == "barcode" else "F1"
+    return "BT /%s %g Tf %s %g %g Td (%s) Tj%s ET\n" % (
+        font, item.get("size", 12), fill, item.get("x", 0), item.get("y", 0),
+        pdf_text(item["text"]), runs)
+
+
+def embedded_truetype(pdf, path):
+    from fontTools.ttLib import TTFont
+    tt = TTFont(path)
+    name = tt["name"].getDebugName(6)
+    scale = 1000.0 / tt["head"].unitsPerEm
+    cmap = tt.getBestCmap()
+    widths = [round(tt["hmtx"][cmap[c]][0] * scale) if c in cmap else 0 for c in range(32, 256)]
+    with open(path, "rb") as f:
+        data = f.read()
+    program = pdf.make_stream(data)
+    program.Length1 = len(data)
+    descriptor = pdf.make_indirect(Dictionary(
+        Type=Name.FontDescriptor, FontName=Name("/" + name), Flags=32,
+        FontBBox=[0, 0, 1200, 700], ItalicAngle=0, Ascent=700, Descent=0, CapHeight=700,
+        StemV=80, FontFile2=program))
+    return pdf.make_indirect(Dictionary(
+        Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + name),
+        Encoding=Name.WinAnsiEncoding, FirstChar=32, LastChar=255, Widths=widths,
+        FontDescriptor=descriptor))
 
 
 def make_form(pdf, font, f):
@@ -86,6 +110,7 @@ def main():
     pdf = pikepdf.new()
     font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1,
                                         BaseFont=Name.Helvetica, Encoding=Name.WinAnsiEncoding))
+    barcode = embedded_truetype(pdf, desc["barcode_font"]) if "barcode_font" in desc else None
     for page_desc in desc["pages"]:
         w, h = page_desc["size"]
         ox, oy = page_desc.get("origin", [0, 0])
@@ -106,6 +131,8 @@ def main():
         resources = Dictionary(ColorSpace=inks.spaces, XObject=xobjects)
         if page_desc.get("texts"):
             resources.Font = Dictionary(F1=font)
+            if barcode is not None:
+                resources.Font.F2 = barcode
         page = pikepdf.Page(Dictionary(Type=Name.Page, MediaBox=[ox, oy, ox + w, oy + h],
                                        Resources=resources,
                                        Contents=pdf.make_stream(content.encode("latin-1"))))
