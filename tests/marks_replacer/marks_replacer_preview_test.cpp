@@ -6,11 +6,13 @@
 #include <set>
 
 #include "base/any_info.h"
+#include "base/obj_text_str.h"
 #include "colormatch/cmm_page.h"
 #include "jobticket/support/trace_capture.h"
 #include "marks_replacer/marks_replacer.h"
 #include "marks_replacer/support/xmr_fixture.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
 namespace {
@@ -73,7 +75,8 @@ protected:
                   "attrs": {"URL": ")J" + marksURL + R"J("}}]}]}]},
             {"tag": "Layout", "attrs": {"ID": "lay")J" + layoutAttrs + R"J(}, "children": [
               {"tag": "Signature", "attrs": {"Name": "Sig A"}, "children": [
-                {"tag": "Sheet", "attrs": {"Name": "S1", "SurfaceContentsBox": "0 0 1400 1000"},
+                {"tag": "Sheet", "attrs": {"Name": "S1", "SurfaceContentsBox": "0 0 1400 1000")J" +
+               sheetAttrs_ + R"J(},
                  "children": [)J" + surfaces + R"J(]}]}]})J" + moreResources + R"J(],
             "links": [
             {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
@@ -101,6 +104,7 @@ protected:
     JDF::JDFDoc doc_;
     Audits audits_;
     std::string ancestors_;
+    std::string sheetAttrs_;
 };
 
 } // namespace
@@ -262,4 +266,33 @@ TEST_F(Preview, PDFVTRecordsNameThePagesTheSurfacesWereWrittenTo) {
          "print(' '.join(out))\n",
          out()});
     EXPECT_EQ(r.out, "0-1 2-2\n") << r.out;
+}
+
+TEST_F(Preview, SheetIdBarcodesCarryTheSheetsCode) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    // The mark page gets a QR code of the sheet identification; the sheet's "KVX:SheetID" is
+    // the value of "$[ZIRA]" ("Xml_SheetID").
+    const std::filesystem::path marks = dir_ / "marks.pdf";
+    const std::filesystem::path withCode = dir_ / "marks_code.pdf";
+    xmrtest::placeQrCode(marks, withCode, "$[ZIRA:3,7,0]", 600, 900);
+    std::filesystem::copy_file(withCode, marks, std::filesystem::copy_options::overwrite_existing);
+    const std::string vars = (dir_ / "DynamicMarksCode.xml").string();
+    fptest::writeFile(vars, R"J(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)J"
+                            R"J(<Xml_Surface Variable="$[Side]"/>)J"
+                            R"J(<Xml_SheetID Variable="$[ZIRA]"/></DynamicMarks>)J");
+    ASSERT_EQ(mr_.setDynamicMarksXML(vars.c_str()), 0);
+    sheetAttrs_ = R"J(, "KVX:SheetID": "4711")J";
+    ASSERT_EQ(run(job("", surface("Front", objects()))), 0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    ObjTextStr expected("4711");
+    expected.makeSheetIdCode(3, 7, 0, false, false, true);
+    const std::string stem = (dir_ / "code").string();
+    ASSERT_EQ(fptest::runProgram({"pdftoppm", "-r", "150", "-gray", "-f", "1", "-l", "1",
+                                  "-singlefile", out(), stem})
+                  .exitCode,
+              0);
+    EXPECT_EQ(fptest::zbar(stem + ".pgm"), expected.bytes);
+    const fptest::RunResult text = fptest::runProgram({"pdftotext", "-f", "1", "-l", "1", out(), "-"});
+    EXPECT_NE(text.out.find("Job Folder (66) Front"), std::string::npos) << text.out;
 }

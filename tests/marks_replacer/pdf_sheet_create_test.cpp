@@ -125,29 +125,7 @@ protected:
         const auto plain = marks("plain_" + name, R"({"pages":[{"size":[1000,700],"texts":[)"
                                                   R"({"text":"Job $[JobName]","x":50,"y":650}]}]})");
         const std::filesystem::path file = dir_ / name;
-        PDFTool tool(FilePath(plain.c_str()), &info_);
-        ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
-        EXPECT_TRUE(qr->SetContent(content));
-        qr->SetModuleWidth(2.0);
-        if (barInk) {
-            const double all[4] = {1, 1, 1, 1};
-            qr->SetBarColor(MarkColor(barInk, all, 1.0), false);
-        }
-        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
-        EXPECT_TRUE(g && g->generate(tool, nullptr, false)) << messagesOf(info_);
-        const int32_t drawn = tool.numPages() - 1;
-        {
-            PageHolder from(tool.getPDDoc(), drawn);
-            PageHolder to(tool.getPDDoc(), 0);
-            PDFXObject form(tool.getCosDoc(), from.get(), dir_.path().c_str(), nullptr);
-            const double at[6] = {1, 0, 0, 1, 300, 200};
-            EXPECT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), to.get(),
-                                              PDPageGetCosResources(to.get()), form, nullptr, at,
-                                              nullptr, nullptr, nullptr, nullptr, true));
-        }
-        tool.deletePages(drawn, drawn);
-        tool.setTargetPath(FilePath(file.c_str()));
-        EXPECT_TRUE(tool.save(false));
+        xmrtest::placeQrCode(plain, file, content, 300, 200, barInk);
         return file;
     }
     // zbarimg's reading of page n of a PDF file.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/any_info.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
+#include "marks/mark_color.h"
+#include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
 #include "support/test_support.h"
 
 namespace xmrtest {
@@ -52,6 +59,35 @@ bool fileUrlToPath(const JDF::WString& url, JDF::WString& path, void*) {
         return false;
     path = url.substr(7);
     return true;
+}
+
+void placeQrCode(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const char* content, double x, double y, const char* barInk) {
+    AnyInfo info;
+    PDFTool tool(FilePath(from.c_str()), &info);
+    ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+    EXPECT_TRUE(qr->SetContent(content));
+    qr->SetModuleWidth(2.0);
+    if (barInk) {
+        const double all[4] = {1, 1, 1, 1};
+        qr->SetBarColor(MarkColor(barInk, all, 1.0), false);
+    }
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(qr.get()));
+    ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+    const int32_t drawn = tool.numPages() - 1;
+    {
+        PageHolder symbol(tool.getPDDoc(), drawn);
+        PageHolder page(tool.getPDDoc(), 0);
+        PDFXObject form(tool.getCosDoc(), symbol.get(), to.parent_path().c_str(), nullptr);
+        const double at[6] = {1, 0, 0, 1, x, y};
+        EXPECT_TRUE(PDFTool::placeXObject(tool.getCosDoc(), page.get(),
+                                          PDPageGetCosResources(page.get()), form, nullptr, at,
+                                          nullptr, nullptr, nullptr, nullptr, true));
+    }
+    tool.deletePages(drawn, drawn);
+    tool.setTargetPath(FilePath(to.c_str()));
+    EXPECT_TRUE(tool.save(false));
+    EXPECT_FALSE(info.hasErrors());
 }
 
 } // namespace xmrtest

@@ -21,6 +21,10 @@ JDF::JDFDoc loadJob(const std::filesystem::path& dir, const std::string& json,
                     MarksReplacer& replacer);
 // A PDF of n numbered pages (ReportLab), checked with qpdf --check.
 std::filesystem::path writePages(const std::filesystem::path& file, int n);
+// The first page of `from` with a QR code of the content (the project's generator, module 2)
+// placed as a form at (x, y), saved as `to`; the bars in the named colour when one is given.
+void placeQrCode(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const char* content, double x, double y, const char* barInk = nullptr);
 // A URL-to-path callback that maps "file://" URLs to their paths and refuses the others.
 bool fileUrlToPath(const JDF::WString& url, JDF::WString& path, void* data);
 
