@@ -90,6 +90,41 @@ struct PdfvtWindow {
     DlgPDFVT* window = nullptr;
 };
 
+// The record tree's leaves of a saved document as 0-based page ranges ("none" without a tree).
+std::string pdfvtRecordRanges(const std::filesystem::path& pdf) {
+    return settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+if '/DPartRoot' not in pdf.Root:
+    print('none')
+    sys.exit()
+index = {p.obj.objgen: i for i, p in enumerate(pdf.pages)}
+def leaves(node):
+    if '/DParts' in node:
+        for kids in node.DParts:
+            for kid in kids:
+                yield from leaves(kid)
+    else:
+        yield node
+# A record of one page may leave End out.
+print(' '.join('%d-%d' % (index[l.Start.objgen], index[l.get('/End', l.Start).objgen])
+               for l in leaves(pdf.Root.DPartRoot.DPartRootNode)))
+)",
+                                   {pdf.string()});
+}
+
+// qpdf --json's objects of a saved document, the trailer (its file identifier) left out.
+std::string pdfvtQpdfObjects(const std::filesystem::path& pdf) {
+    return settingstest::runPython(R"(
+import sys, json, subprocess
+out = subprocess.run(['qpdf', '--json', sys.argv[1]], capture_output=True, check=True).stdout
+objects = json.loads(out)['qpdf'][1]
+objects.pop('trailer', None)
+print(json.dumps(objects, sort_keys=True))
+)",
+                                   {pdf.string()});
+}
+
 class DlgPDFVTTest : public ::testing::Test {
 protected:
     void SetUp() override { WINDOWTEST_NEED_HOST(); }
@@ -123,18 +158,28 @@ TEST_F(DlgPDFVTTest, AnOrdinaryDocumentIsOneRecordAndCutsIntoRecordsOfTwoPages) 
     EXPECT_EQ(w.window->m_labelRecordCount->GetLabel(), "1..4");
     EXPECT_EQ(w.window->m_buttonCreate->GetToolTipText(),
               "Cut the document into records of 2 pages");
+    // pikepdf reads the record tree's leaves as page ranges.
+    const std::filesystem::path made = w.dir.path() / "made.pdf";
+    w.view->saveCopy(made);
+    EXPECT_EQ(pdfvtRecordRanges(made), "0-1 2-3 4-5 6-6\n");
 
-    // With records the question comes; no leaves them.
+    // With records the question comes; no leaves them, and the document as it was.
     PdfvtWindow::type(w.window->m_numberPages, "3");
     fptest::clickButton(w.window->m_buttonCreate);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(w.window->data().recordCount(), 4);
+    const std::filesystem::path refused = w.dir.path() / "refused.pdf";
+    w.view->saveCopy(refused);
+    EXPECT_EQ(pdfvtQpdfObjects(refused), pdfvtQpdfObjects(made));
     // Yes with the whole document's length takes the records away.
     KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg&) { return 5103; });
     PdfvtWindow::type(w.window->m_numberPages, "7");
     fptest::clickButton(w.window->m_buttonCreate);
     EXPECT_FALSE(w.window->data().IsPDFVT());
     EXPECT_EQ(w.listed(), (std::vector<std::string>{"1. Record (7)"}));
+    const std::filesystem::path removed = w.dir.path() / "removed.pdf";
+    w.view->saveCopy(removed);
+    EXPECT_EQ(pdfvtRecordRanges(removed), "none\n");
 }
 
 TEST_F(DlgPDFVTTest, SpinButtonsEnterAndArrowKeysMoveTheHostsView) {
