@@ -673,11 +673,14 @@ const PlacedPDF* PDFSheet::contentUnderForm(const PlacedPDF& mark, CosObj form,
         auto collect = [&places](auto& self, LayerGroup& group) -> void {
             for (Layer* layer = group.first(); layer; layer = layer->next()) {
                 if (layer->isFormLayer()) {
+                    auto* formLayer = static_cast<FormLayer*>(layer);
                     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(layer->getBBox());
                     if (box)
-                        places.push_back({static_cast<FormLayer*>(layer)->form(),
-                                          (box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2,
-                                          layer->rotationDegrees()});
+                        places.push_back({formLayer->form(), (box->x0 + box->x1) / 2,
+                                          (box->y0 + box->y1) / 2, layer->rotationDegrees()});
+                    // Barcodes inside a mark's form lie where the page model placed them.
+                    if (formLayer->content())
+                        self(self, *formLayer->content());
                 } else if (layer->isGroup()) {
                     self(self, *static_cast<LayerGroup*>(layer));
                 }

@@ -605,16 +605,39 @@ TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
     if (!fptest::haveDecoders())
         GTEST_SKIP() << "no barcode decoders";
     const auto file = barcodeMarks("under.pdf", "Pos $[Pos] W $[TrimW]");
+    // The same page drawn as one form moved 400 to the right: the barcode inside it too.
+    const auto nested = dir_ / "nested.pdf";
+    const fptest::RunResult wrapped = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "page = pdf.pages[0]\n"
+         "page.contents_coalesce()\n"
+         "outer = pikepdf.Stream(pdf, page.obj.Contents.read_bytes())\n"
+         "outer.Type = pikepdf.Name.XObject\n"
+         "outer.Subtype = pikepdf.Name.Form\n"
+         "outer.BBox = [0, 0, 1000, 700]\n"
+         "outer.Resources = page.obj.Resources\n"
+         "page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Outer=outer))\n"
+         "page.obj.Contents = pdf.make_stream(b'q 1 0 0 1 400 0 cm /Outer Do Q')\n"
+         "pdf.save(sys.argv[2])\n",
+         file.string(), nested.string()});
+    ASSERT_EQ(wrapped.exitCode, 0) << wrapped.out;
     const auto content = dir_ / "content.pdf";
     fptest::writeFile(content, "");
     struct Case {
         const char* what;
+        const std::filesystem::path* marks;
         double a1[4], b2[4]; // the two content pages' places; the barcode is at (300, 200)
         const char* expected;
     };
     const Case cases[] = {
-        {"A1 under the barcode", {100, 100, 500, 400}, {600, 100, 900, 400}, "Pos A1 W 100.0mm"},
-        {"B2 under the barcode", {600, 100, 900, 400}, {100, 100, 500, 400}, "Pos B2 W 50.0mm"},
+        {"A1 under the barcode", &file, {100, 100, 500, 400}, {600, 100, 900, 400},
+         "Pos A1 W 100.0mm"},
+        {"B2 under the barcode", &file, {600, 100, 900, 400}, {100, 100, 500, 400},
+         "Pos B2 W 50.0mm"},
+        {"B2 under the barcode inside a moved form", &nested, {100, 100, 500, 400},
+         {600, 100, 900, 400}, "Pos B2 W 50.0mm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -622,7 +645,7 @@ TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[Pos]", 5, nullptr, 0));
         sheet_->addDynamicMark(DynamicMark(L"$[TrimW]", 11, nullptr, 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(*c.marks, true, nullptr, kMedia));
         for (const auto& [name, clip, width] :
              {std::tuple{L"A1", c.a1, 283.4646}, std::tuple{L"B2", c.b2, 141.7323}}) {
             PlacedPDF page(FilePath(content.c_str()), 0, false, true, nullptr, clip, nullptr,
