@@ -104,11 +104,10 @@ void unloadAndReport(std::ostream& report, fphost::PlugIn& plugin) {
     for (auto& p : fphost::Views::instance().idleProcs)
         idle += p->removed ? 0 : 1;
     report << "after.idle=" << idle << "\n";
-    // The host keeps tool records for the process: none of the plug-in's may stay active.
+    // The host keeps tool records for the process: none of the plug-in's may stay active (its
+    // procedures are not called here: they belong to an unloaded plug-in).
     AVTool active = fphost::Views::instance().activeTool;
-    report << "after.activeTool="
-           << (active && active->GetType ? ASAtomGetString(active->GetType(active)) : "none")
-           << "\n";
+    report << "after.activeOwnTool=" << (active && active->owner == ext) << "\n";
 }
 
 std::map<std::string, std::string>

@@ -29,13 +29,14 @@ std::string pdfOfPages(int pages);
 std::map<std::string, std::string> runChildSession(const std::string& userData,
                                                    const std::function<void(std::ostream&)>& child);
 // Unloads the plug-in and reports what it left registered: "after.notifications" and
-// "after.idle", and the host's active tool afterwards as "after.activeTool".
+// "after.idle", and whether the host's active tool is still one of the plug-in's as
+// "after.activeOwnTool".
 void unloadAndReport(std::ostream& report, fphost::PlugIn& plugin);
 
 // Starts the host with windows and the plug-in, sends the host's "initialised" notification,
 // opens `pdf` (when not empty) and runs `body`, which writes "key=value" lines. Unload results
-// are added as "after.notifications", "after.idle" and "after.activeTool"; the child's exit
-// code as "exit".
+// are added as "after.notifications", "after.idle" and "after.activeOwnTool"; the child's
+// exit code as "exit".
 std::map<std::string, std::string>
 runInProcessSession(const std::string& userData, const std::string& pdf,
                     const std::function<void(std::ostream&, AVDoc)>& body);

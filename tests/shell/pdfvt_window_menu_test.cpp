@@ -94,5 +94,5 @@ TEST(PDFVTWindowMenu, FrontDocumentsOpenAndCloseItAndTheMenuItemMarksIt) {
     EXPECT_EQ(r["menuStays"], "1");
     EXPECT_EQ(r["after.notifications"], "0");
     EXPECT_EQ(r["after.idle"], "0");
-    EXPECT_EQ(r["after.activeTool"], "Hand");
+    EXPECT_EQ(r["after.activeOwnTool"], "0");
 }
