@@ -14,9 +14,11 @@
 #include "shell/batch_dialogs.h"
 #include "shell/front_document_watch.h"
 #include "tools/colour_management/cmm_data.h"
+#include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/batch_dialog.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -67,6 +69,7 @@ public:
         hooks.start = &startRun;
         hooks.end = &endRun;
         // The sequence's settings dialog of the command: its parameter set.
+        RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, &MakeCmmBatchDialog);
         hooks.dialog = &ShowCmmBatchDialog;
         // The command's title names the tool as the tool palette and the menu do.
         const std::string feature = AppText("IDS_LIC_CMM_KRVS");
@@ -79,6 +82,7 @@ public:
         RegisterNotifications();
     }
     ~BatchWrapper() override {
+        RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         colourMatching_.reset();

@@ -2,7 +2,6 @@
 #include "tools/colour_management/dlg_cmm_batch.h"
 
 #include "tools/colour_management/cmm_data.h"
-#include "toolui/batch_dialog.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -75,15 +74,6 @@ void DlgCmmBatch::OnButton(wxCommandEvent& event) {
     }
 }
 
-namespace {
-
-wxDialog* makeCmmBatchDialog(wxWindow* parent, void* record) {
-    return new DlgCmmBatch(parent, static_cast<std::string*>(record));
+wxDialog* MakeCmmBatchDialog(wxWindow* parent, void* setName) {
+    return new DlgCmmBatch(parent, static_cast<std::string*>(setName));
 }
-
-// The batch command shows the dialog through the plug-in's batch dialog callback
-// (toolui/batch_dialog.h): modal on the host's frame, the set name changed only on OK.
-const bool g_cmmBatchDialogRegistered =
-    (RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, &makeCmmBatchDialog), true);
-
-} // namespace

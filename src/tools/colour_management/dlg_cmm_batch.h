@@ -31,3 +31,6 @@ private:
     std::string* setName_;
 };
 
+// The maker the batch command's dialog callback shows (toolui/batch_dialog.h): the dialog on the
+// parent over the command's set name (a std::string).
+wxDialog* MakeCmmBatchDialog(wxWindow* parent, void* setName);

@@ -9,12 +9,15 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "fpsdk/calls.h"
+#include "settings/settings_fixture.h"
 #include "support/window_check.h"
+#include "tools/colour_management/dlg_cmm_batch.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/batch_dialog.h"
 
@@ -166,4 +169,38 @@ TEST(BatchDialogs, AFailureAnswersFalseWithoutADialogLeft) {
         RegisterBatchDialogMaker(BatchDialogKind::Trapping, nullptr);
         g_batchScript = nullptr;
     }
+}
+
+// The colour-management tool's own dialog through the command's callback: the user's Cancel
+// answers false and leaves the set name, OK answers true.
+TEST(BatchDialogs, TheColourManagementDialogAnswersThroughTheCallback) {
+    WINDOWTEST_NEED_HOST();
+    settingstest::Settings settings;
+    // As the batch wrapper registers it at start-up.
+    RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, &MakeCmmBatchDialog);
+    for (const int button : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(button);
+        std::string shownOn;
+        // The user clicks the button of the modal dialog the callback shows.
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxDialog*>(w);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                shownOn = dialog->GetParent() == GetAcrobatFrame() ? "frame" : "other";
+                if (wxWindow* b = dialog->FindWindow(button)) {
+                    wxCommandEvent click(wxEVT_BUTTON, button);
+                    click.SetEventObject(b);
+                    b->GetEventHandler()->ProcessEvent(click);
+                }
+            }
+        });
+        std::string name = "No such set";
+        EXPECT_EQ(ShowCmmBatchDialog(&name, 0), button == wxID_OK);
+        EXPECT_EQ(shownOn, "frame");
+        if (button == wxID_CANCEL)
+            EXPECT_EQ(name, "No such set");
+        EXPECT_FALSE(AVAppIsModal());
+    }
+    RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
 }
