@@ -1,5 +1,6 @@
 // The active-document watcher and the PDF/VT record window in host sessions with the plug-in:
-// report documents (pikepdf's "KRVS_Tools" data of version 21) handed over or bringing up the
+// report documents (pikepdf's "KRVS_Tools" data of release "21.00.018", as the report tool
+// writes it) handed over or bringing up the
 // palette through the watcher's own launches, and the record window while one of two open
 // documents closes.
 #include <gtest/gtest.h>
@@ -28,15 +29,15 @@ void makeSessionDocuments(const std::filesystem::path& folder) {
     const fptest::RunResult made = fptest::runProgram(
         {"/usr/bin/python3", "-c",
          "import sys, pikepdf\n"
-         "from pikepdf import Dictionary, Name, Array\n"
+         "from pikepdf import Dictionary, Name, Array, String\n"
          "src, out = sys.argv[1], sys.argv[2]\n"
          "def tools(name, **entries):\n"
          "    pdf = pikepdf.open(src)\n"
          "    pdf.pages[0].obj.KRVS_Tools = Dictionary(**entries)\n"
          "    pdf.save(out + '/' + name + '.pdf')\n"
-         "tools('data', Report=Dictionary(Version=21))\n"
-         "tools('older', Report=Dictionary(Version=20))\n"
-         "tools('informer', Informer=Dictionary(Version=21))\n"
+         "tools('data', Report=Dictionary(Version=String('21.00.018')))\n"
+         "tools('older', Report=Dictionary(Version=String('20.00.005')))\n"
+         "tools('informer', Informer=Dictionary(Version=String('21.00.018')))\n"
          "pdf = pikepdf.open(src)\n"
          "leaf = pdf.make_indirect(Dictionary(Type=Name.DPart, Start=pdf.pages[0].obj,"
          " End=pdf.pages[2].obj))\n"

@@ -18,8 +18,16 @@ int ToolDataVersion(PDDoc doc, const char* tool) {
             }
             node = CosDictGet(node, ASAtomFromString(key));
         }
-        if (CosObjGetType(node) == CosInteger)
+        if (CosObjGetType(node) == CosInteger) {
             version = CosIntegerValue(node);
+        } else if (CosObjGetType(node) == CosString) {
+            // The tools write their release ("21.00.018"): its major number is the version.
+            ASTArraySize n = 0;
+            const char* bytes = CosStringValue(node, &n);
+            for (ASTArraySize i = 0; bytes && i < n && i < 6 && bytes[i] >= '0' && bytes[i] <= '9';
+                 ++i)
+                version = version * 10 + (bytes[i] - '0');
+        }
     }
     HANDLER
     version = 0;

@@ -5,8 +5,9 @@
 
 #include "fpsdk/calls.h"
 
-// The version under "KRVS_Tools"/`tool`/"Version" of the document's first page; 0 when the
-// document, the page or any step of the path is missing or not a number.
+// The version under "KRVS_Tools"/`tool`/"Version" of the document's first page: a number, or
+// the major number of a release text ("21.00.018" is 21); 0 when the document, the page or any
+// step of the path is missing or neither.
 int ToolDataVersion(PDDoc doc, const char* tool);
 // The version of the compare information ("KRVS_Tools"/"Compare"); 0 when absent.
 int GetCompareInfo(PDDoc doc);
