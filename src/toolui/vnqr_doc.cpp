@@ -20,11 +20,11 @@ std::string vnqrText(const char* text) {
 
 void vnqrWrite(int severity, const std::string& line) {
     if (severity == 0)
-        DBG_TRACE(DBG::LEVEL_TEST, "VNQRDoc::VNQRDoc", "AI_INFO: " << line);
+        DBG_TRACE(DBG::LEVEL_TEST, "VNQRDoc::VNQRDoc", "AI_INFO: " << DBG::narrow(line));
     else if (severity == 1)
-        DBG_TRACE(DBG::LEVEL_WARNING, "VNQRDoc::VNQRDoc", "AI_INFO" << line);
+        DBG_TRACE(DBG::LEVEL_WARNING, "VNQRDoc::VNQRDoc", "AI_INFO" << DBG::narrow(line));
     else if (severity == 2)
-        DBG_TRACE(DBG::LEVEL_ERROR, "VNQRDoc::VNQRDoc", "AI_INFO" << line);
+        DBG_TRACE(DBG::LEVEL_ERROR, "VNQRDoc::VNQRDoc", "AI_INFO" << DBG::narrow(line));
 }
 
 } // namespace
