@@ -157,7 +157,11 @@ bool GOBarcode::CreateBarcode(bool replaced) {
     if (context_ && context_->info() && context_->info()->count() > 0)
         context_->ShowMessages(0);
     double box[4] = {0, 0, 0, 0};
-    if (ok && tool.numPages() > 0 && tool.getPageBox(0, "CropBox", box)) {
+    // The page's CropBox, or the MediaBox a generated page may carry alone (the answer only
+    // says whether the box is the page's own).
+    if (tool.numPages() > 0)
+        tool.getPageBox(0, "CropBox", box);
+    if (ok && box[2] > box[0] && box[3] > box[1]) {
         rect_ = {box[0] / 72.0, box[1] / 72.0, (box[2] - box[0]) / 72.0, (box[3] - box[1]) / 72.0};
         SetBounds(rect_);
     }

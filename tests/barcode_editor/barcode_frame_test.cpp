@@ -39,6 +39,7 @@
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/settings_fixture.h"
@@ -46,6 +47,7 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
 #include "toolui/tool_environment.h"
+#include "view/gev_device_context.h"
 #include "view/qvx_int_ctrl.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_properties.h"
@@ -374,6 +376,15 @@ TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWith
     ASSERT_TRUE(fptest::resizeAndSettle(f, 1500, 1100));
     fptest::checkShownWindow(f, "default", check, report);
     EXPECT_TRUE(report.ok()) << report.text();
+    // With a barcode placed: the view shows it selected, the panel's preview shows it too.
+    s.chooseType(32);
+    s.enterContent("shown");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_TRUE(fptest::resizeAndSettle(f, 1500, 1090));
+    fptest::WindowCheckReport placed;
+    check.name = "barcode_frame_placed";
+    fptest::checkShownWindow(f, "placed", check, placed);
+    EXPECT_TRUE(placed.ok()) << placed.text();
     // Closing the document closes the editor and writes its preferences.
     PDDoc pd = s.view->pd();
     s.view.reset();
@@ -601,4 +612,69 @@ TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
         EXPECT_EQ(Barcode::Instance()->FindFrame(a.view->pd()), nullptr);
         SetCurrentDocument(nullptr);
     }
+}
+
+TEST_F(BarcodeEditorTest, NamedEventsDoWhatTheFrameAnswersAndNothingForOtherNames) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    s.chooseType(32);
+    s.enterContent("events");
+    s.command(BaseFrameLayout::kAdd);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 2u);
+    f->Event(L"IgnoreContentDidChange", 0, 0, 0);
+    EXPECT_TRUE(f->ignoreContent());
+    f->Event(L"ConsiderContentDidChange", 0, 0, 0);
+    EXPECT_FALSE(f->ignoreContent());
+    // Two selected barcodes: a position change moves neither.
+    f->view()->SelectAll(f->view()->get_DC());
+    const GEVRect b0 = s.barcodes()[0]->GetBounds(), b1 = s.barcodes()[1]->GetBounds();
+    f->Event(L"BarcodePositionChanged", 0, 0, 0);
+    EXPECT_EQ(s.barcodes()[0]->GetBounds().x, b0.x);
+    EXPECT_EQ(s.barcodes()[1]->GetBounds().x, b1.x);
+    // A change code copies its one property into every selected barcode.
+    BarcodeData* panelData = f->GetPanel(1)->current();
+    panelData->SetFixedWidth(150);
+    panelData->SetContent("changed");
+    f->Event(L"BarcodeDataChanged", 0, 0, 80);
+    for (GOBarcode* g : s.barcodes()) {
+        EXPECT_EQ(g->data()->GetFixedWidth(), 150);
+        EXPECT_STREQ(g->data()->GetContent(), "events");
+    }
+    // Letter case counts: nothing happens.
+    f->Event(L"doclose", 0, 0, 0);
+    f->Event(L"DOUNDOREDO", 1, 0, 0);
+    EXPECT_EQ(Barcode::Instance()->FindFrame(s.view->pd()), f);
+    EXPECT_EQ(s.barcodes().size(), 2u);
+    // 1 undoes, 0 redoes.
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    EXPECT_EQ(s.barcodes()[0]->data()->GetFixedWidth(), 0);
+    f->Event(L"DoUndoRedo", 0, 0, 0);
+    EXPECT_EQ(s.barcodes()[0]->data()->GetFixedWidth(), 150);
+    f->list()->DeleteAllItems();
+    f->Event(L"UpdateBCList", 0, 0, 0);
+    EXPECT_EQ(f->list()->GetItemCount(), 2);
+    EXPECT_EQ(f->list()->GetItemText(0).utf8_string(), "QR: events");
+    f->Event(L"NumPagesDidChange", 0, 0, 0);
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_EQ(Barcode::Instance()->FindFrame(s.view->pd()), nullptr);
+}
+
+TEST_F(BarcodeEditorTest, ChangeCodesTouchOnlyTheirTypes) {
+    EditorSession s;
+    GEVDeviceContext& dc = s.frame->view()->get_DC();
+    std::unique_ptr<BarcodeData> ean(BarcodeData::Create(1)), ean8(BarcodeData::Create(0));
+    GOBarcode g13(dc, {0, 0}, *ean), g8(dc, {0, 0}, *ean8);
+    std::unique_ptr<BarcodeData> source(BarcodeData::Create(1));
+    static_cast<BarcodeDataEAN*>(source.get())->SetAddOnDistance(15);
+    g13.ApplyChange(dc, *source, 5);
+    EXPECT_EQ(static_cast<BarcodeDataEAN*>(g13.data())->GetAddOnDistance(), 12);
+    const double before = static_cast<BarcodeDataEAN*>(g8.data())->GetAddOnDistance();
+    g8.ApplyChange(dc, *source, 5);
+    EXPECT_EQ(static_cast<BarcodeDataEAN*>(g8.data())->GetAddOnDistance(), before);
+    // Code 0 takes the whole barcode, type and all.
+    std::unique_ptr<BarcodeData> qr(BarcodeData::Create(32));
+    g8.ApplyChange(dc, *qr, 0);
+    EXPECT_EQ(g8.data()->GetType(), 32);
 }
