@@ -597,7 +597,7 @@ TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
         SetCurrentDocument(second.view());
         BarcodeFrame* b = Barcode::Instance()->CreateFrame();
         b->ShowFrame();
-        fptest::pumpWindows();
+        ASSERT_TRUE(fptest::resizeAndSettle(b, 1500, 1100));
         EXPECT_EQ(Barcode::Instance()->FindFrame(second.pd()), b);
         EXPECT_EQ(Barcode::Instance()->FindFrame(a.view->pd()), a.frame);
         // The shared type list outlives each editor's release.
