@@ -4,8 +4,10 @@
 // page change, the outline editor's own undo, and the highlight colours.
 #include "settings/trap_data.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "trapping/trap_color.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
+#include "views/gtk/page_view.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -196,5 +199,66 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     view.saveCopy(closed);
     EXPECT_EQ(trapEdMarks(closed), marks);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", closed.string()}).exitCode, 0);
+    model.DetachDocument();
+}
+
+// The highlight and the preview are seen in the view's own shown image: the traps along the
+// edge between cyan and magenta in the highlight colour (green), which the page does not have.
+TEST(TrapDataEditor, HighlightAndPreviewAreDrawnInTheView) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    trapEdNoMatching(settings);
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapEdMakePages(file, 1));
+    HostView view(file);
+    ToolRunContext run(trapEdEnglish());
+    TrapData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false));
+    AVPageView pageView = model.pageView();
+    ASSERT_NE(pageView, nullptr);
+    AVPageViewZoomTo(pageView, AVZoomNoVary, 4 << 16);
+    fptest::pumpWindows();
+    // Green pixels in a band around the cyan/magenta edge (x = 250 points, y 400..550).
+    auto greenAtEdge = [&]() {
+        AVPageViewDrawNow(pageView);
+        fptest::pumpWindows();
+        cairo_surface_t* shown = fphost::PageView::from(pageView).shownImage();
+        if (!shown)
+            return -1;
+        cairo_surface_flush(shown);
+        const int stride = cairo_image_surface_get_stride(shown);
+        const int w = cairo_image_surface_get_width(shown);
+        const int h = cairo_image_surface_get_height(shown);
+        const unsigned char* data = cairo_image_surface_get_data(shown);
+        const double a[2] = {246, 420}, b[2] = {254, 530};
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        model.PageToDevice(a, x0, y0);
+        model.PageToDevice(b, x1, y1);
+        int count = 0;
+        for (int y = std::max(0, std::min(y0, y1)); y <= std::min(h - 1, std::max(y0, y1)); ++y)
+            for (int x = std::max(0, std::min(x0, x1)); x <= std::min(w - 1, std::max(x0, x1)); ++x) {
+                uint32_t v = 0;
+                std::memcpy(&v, data + size_t(y) * stride + size_t(x) * 4, 4);
+                const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, bl = v & 0xFF;
+                count += g > 200 && r < 80 && bl < 80 ? 1 : 0;
+            }
+        return count;
+    };
+    ASSERT_EQ(greenAtEdge(), 0);
+    ASSERT_TRUE(model.StartTrapEditor());
+    EXPECT_EQ(greenAtEdge(), 0); // no switch on: nothing drawn
+    model.SelectAllTraps();
+    model.highlightMode = 2;
+    model.SetHighlight(true);
+    EXPECT_GT(greenAtEdge(), 0);
+    model.SetHighlight(false);
+    EXPECT_EQ(greenAtEdge(), 0);
+    model.SetPreviewSwitch1(true);
+    EXPECT_GT(greenAtEdge(), 0) << "preview";
+    model.SetPreviewSwitch1(false);
+    ASSERT_TRUE(model.StopTrapEditor(true));
+    EXPECT_EQ(greenAtEdge(), 0);
     model.DetachDocument();
 }
