@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include <xercesc/dom/DOM.hpp>
+
 namespace JDF {
 
 namespace {
@@ -29,7 +31,60 @@ std::vector<KElement> levelChildren(const JDFResource& e, const char* nestedName
     return out;
 }
 
+// Replaces each nested child `nestedName` of `parent` by a partition of the Layout's name with
+// key = its Name (else prefix + position); then the level below.
+bool nestedToPartitions(xercesc::DOMElement* parent, const XMLCh* layoutNS,
+                        const XMLCh* layoutName, const char* const* levels, const char* const* keys,
+                        const char* const* prefixes) {
+    if (!*levels)
+        return false;
+    const WString nested(*levels);
+    std::vector<xercesc::DOMElement*> found;
+    for (xercesc::DOMElement* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling())
+        if (KElement(c).HasLocalName(std::u16string_view(nested.c_str(), nested.size())))
+            found.push_back(c);
+    bool converted = !found.empty();
+    int position = 0;
+    for (xercesc::DOMElement* e : found) {
+        ++position;
+        xercesc::DOMDocument* doc = e->getOwnerDocument();
+        xercesc::DOMElement* part = doc->createElementNS(layoutNS, layoutName);
+        xercesc::DOMNamedNodeMap* attributes = e->getAttributes();
+        for (XMLSize_t i = 0; i < attributes->getLength(); ++i)
+            part->setAttributeNodeNS(
+                static_cast<xercesc::DOMAttr*>(attributes->item(i)->cloneNode(true)));
+        KElement k(e);
+        WString value = k.GetAttribute(*keys);
+        if (value.empty())
+            value = std::string(*keys) == "Side" ? WString(position == 1 ? "Front" : "Back")
+                    : k.HasAttribute("Name")     ? k.GetAttribute("Name")
+                                                 : WString(*prefixes) + WString::valueOf(position);
+        KElement(part).SetAttribute(*keys, value);
+        while (xercesc::DOMNode* child = e->getFirstChild())
+            part->appendChild(e->removeChild(child));
+        parent->replaceChild(part, e);
+        nestedToPartitions(part, layoutNS, layoutName, levels + 1, keys + 1, prefixes + 1);
+    }
+    if (!converted)
+        for (xercesc::DOMElement* c = parent->getFirstElementChild(); c;
+             c = c->getNextElementSibling())
+            if (xercesc::XMLString::equals(c->getTagName(), layoutName))
+                converted = nestedToPartitions(c, layoutNS, layoutName, levels, keys, prefixes) ||
+                            converted;
+    return converted;
+}
+
 } // namespace
+
+void JDFLayout::ToNewLayout() {
+    static const char* const levels[] = {"Signature", "Sheet", "Surface", nullptr};
+    static const char* const keys[] = {"SignatureName", "SheetName", "Side", nullptr};
+    static const char* const prefixes[] = {"SIG", "FB", "", nullptr};
+    xercesc::DOMElement* e = checked();
+    if (!GetChildElements("Signature").empty() &&
+        nestedToPartitions(e, e->getNamespaceURI(), e->getTagName(), levels, keys, prefixes))
+        SetAttribute("PartIDKeys", "SignatureName SheetName Side");
+}
 
 std::vector<KElement> JDFSurface::GetPlacedObjects() const {
     std::vector<KElement> out;

@@ -50,6 +50,11 @@ public:
     std::vector<JDFSignature> GetSignatureVector() const;
     int NumSignatures() const { return static_cast<int>(GetSignatureVector().size()); }
     JDFSignature GetSignature(int i) const;
+    // Turns the nested form into the partitioned one: each Signature, Sheet and Surface child
+    // element becomes a partition keyed by SignatureName, SheetName and Side (its Name, else
+    // its position "SIG1", "FB1", or its Side), keeping its other attributes and children in
+    // order. A Layout already partitioned, or without nested levels, is left as it is.
+    void ToNewLayout();
 };
 
 } // namespace JDF

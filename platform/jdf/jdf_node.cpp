@@ -444,3 +444,40 @@ JDFResource JDFResourceLink::GetTarget() const {
 }
 
 } // namespace JDF
+
+namespace JDF {
+
+WString JDFNode::NewID() const {
+    return uniqueID(*this);
+}
+
+void JDFResource::Collapse() {
+    const std::vector<JDFResource> kids = GetPartitions();
+    if (kids.empty())
+        return;
+    for (JDFResource kid : kids)
+        kid.Collapse();
+    const std::vector<WString> keys = GetResourceRoot().GetPartIDKeys();
+    for (const WString& name : kids.front().GetAttributeNames()) {
+        bool isKey = name == "ID" || name == "PartIDKeys";
+        for (const WString& k : keys)
+            isKey = isKey || k == name;
+        if (isKey)
+            continue;
+        const WString value = kids.front().GetAttribute(name);
+        bool shared = true;
+        for (std::size_t i = 1; shared && i < kids.size(); ++i)
+            shared = kids[i].HasAttribute(name) && kids[i].GetAttribute(name) == value;
+        if (!shared)
+            continue;
+        // Copy the attribute node itself so that a prefixed name keeps its namespace.
+        xercesc::DOMAttr* a = kids.front().GetDOMElement()->getAttributeNode(
+            reinterpret_cast<const XMLCh*>(name.c_str()));
+        if (a)
+            checked()->setAttributeNodeNS(static_cast<xercesc::DOMAttr*>(a->cloneNode(true)));
+        for (JDFResource kid : kids)
+            kid.RemoveAttribute(name);
+    }
+}
+
+} // namespace JDF

@@ -72,6 +72,8 @@ public:
     // every entry of map, in document order.
     std::vector<JDFResourceLink> GetLinks(const WString& linkName,
                                           const JDFAttributeMap& map = JDFAttributeMap()) const;
+    // An ID that no element of the document carries yet.
+    WString NewID() const;
     // The resource with that ID in this node's pool or an ancestor's; null when absent.
     JDFResource GetResourceByID(const WString& id) const;
 };
@@ -116,6 +118,10 @@ public:
     // root's PartIDKeys) when there is none.
     JDFResource GetCreatePartition(const WString& key, const WString& value);
     JDFResource AddPartition(const WString& key, const WString& value);
+    // Moves up what all child partitions share: an attribute (no partition key) that every
+    // child partition carries with one value goes to this partition and leaves the children;
+    // deeper levels first.
+    void Collapse();
 
     // The attribute of this partition or of the nearest enclosing partition carrying it.
     WString GetInheritedAttribute(const WString& name, const WString& nsURI = WString(),

@@ -117,7 +117,8 @@ void KElement::SetAttribute(const WString& name, const WString& value, const WSt
             return;
         }
         WString prefix = prefixOf(name);
-        if (!prefix.empty() && GetNamespaceURIFromPrefix(prefix) != nsURI)
+        // "xmlns:p" is itself the declaration; its prefix is bound by XML.
+        if (!prefix.empty() && prefix != "xmlns" && GetNamespaceURIFromPrefix(prefix) != nsURI)
             e->setAttributeNS(x(WString("http://www.w3.org/2000/xmlns/")),
                               x(WString("xmlns:") + prefix), x(nsURI));
         e->setAttributeNS(x(nsURI), x(name), x(value));

@@ -1,0 +1,281 @@
+// KvPDF_Writer: the job-ticket writer of the imposition engine. The engine's data writer opens
+// a ticket (a file, or a document it hands over with setJDFDoc followed by openJT with an empty
+// path), writes its parameters, the imposed layout and the run lists with the setJT_ writers,
+// stamps an audit entry, saves through the base and closes. removeJT_createdLayout takes out
+// what an earlier engine run added.
+//
+// Writers change the open ticket in memory and answer 1 (true); they do nothing where the
+// resource they write into is missing. The JDF layer's exceptions (a malformed number it has to
+// read, an enumeration value it cannot write) pass to the caller; openJT traces them first.
+// Writing the same values twice gives the ticket of writing them once (the audit aside): a
+// writer replaces what it wrote before instead of adding to it.
+//
+// Names of the base that stand for the writer's terms:
+//   resourceLinks -> resolvedLinks          mediaList -> mediaLinks
+//   layoutPreparationParamsLeaves -> layoutPreparationLeaves
+//   digitalPrintingParamsLeaves -> digitalPrintingLeaves
+//   outputRunList -> documentRunListOut     openedTicketPath -> openedPath
+//   pageSetterMode -> pageProofTool         currentSignatureName -> signatureName
+//   currentSheetName -> sheetName
+// and of the engine's layout modification record (SheetMediaRec -> LayoutModificationParams):
+//   formatAdjustment (4: booklet) -> sizePolicy (4)   bookletPath -> outputFileName
+//   toolType, sequenceType -> toolType, sequenceType
+// and of the layout parameters: layoutParamsPath -> LayoutRef.path.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jobticket/kvpdf_base.h"
+
+// The texts the writer stamps on what it creates. The version text begins with the marker;
+// removeJT_createdLayout recognises an earlier run's resources by the marker.
+struct KvPDF_WriterSettings {
+    static JDF::WString engineVersionText();
+    static void setEngineVersionText(const JDF::WString& text);
+    static JDF::WString engineVersionMarker();
+    static void setEngineVersionMarker(const JDF::WString& marker);
+};
+
+// The engine's paper media record as setJT_Sheet reads it.
+struct WriterPaperMedia {
+    std::wstring name;
+    double offsetX = 0;
+    double offsetY = 0;
+};
+
+// A content document entry of the engine (setJT_ContentsFile).
+struct WriterDocumentEntry {
+    std::wstring url; // a file path or URL; empty: the page pool's own file
+    // (first, last), 1-based; a last of -1 runs to the end.
+    std::vector<std::pair<int32_t, int32_t>> pageRanges;
+    int32_t pageCount = 0;
+};
+
+// One record of setJT_FoldingSchema.
+struct WriterFoldingPage {
+    std::wstring schemaName;
+    int32_t pageNumber = 0;
+    int32_t order = 0;
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+    int32_t masterPageIndex = 0;
+    int32_t across = 1;
+    int32_t down = 1;
+    double gutterX = 0;
+    double gutterY = 0;
+    int32_t rotation = 0;
+    bool alternateRotation = false;
+    bool autoGaps = false;
+    int32_t gripper = 0;
+    double gripperMargin = 0;
+};
+
+// One record of setJT_MasterPage.
+struct WriterMasterPage {
+    std::wstring name;
+    int32_t pageNumber = 0;
+    double width = 0;
+    double height = 0;
+    std::wstring sizeName;
+    int32_t sizePolicy = 0; // 1 Clip, 2 Fit, 4 Err, 5 Center; others are not written
+    double extraSpace[4] = {0, 0, 0, 0};
+    bool swapLeftRight = false;
+    bool swapTopBottom = false;
+    double bleed = 0;
+};
+
+// The creep record of setJT_CreepMode.
+struct WriterCreep {
+    std::wstring mode;
+    std::wstring secondText;
+    double paramCreep = 0;
+    double templateCreep = 0;
+    bool fixCutMarks = false;
+};
+
+// An alternative parameter set of setJT_AlternativeImpoParams.
+struct WriterImpoParams {
+    std::wstring id;
+    std::wstring name;
+    std::wstring filePath;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+};
+
+// The job comment of setJT_JobComment.
+struct WriterJobComment {
+    std::wstring comment;
+    bool showCMMInfo = false;
+};
+
+class KvPDF_Writer : public KvPDF_Base {
+public:
+    KvPDF_Writer();
+    ~KvPDF_Writer() override;
+
+    // Opening, auditing, removing an earlier run, closing.
+    //
+    // With a path: the base's openJT (its result); with an empty path the document handed over
+    // by setJDFDoc is used (1). Declares the "KVX" prefix, gives the working node (the root, or
+    // the first ProcessGroup below a Product root) its Types and Status when the ticket is new,
+    // and adopts the resources the writers work on.
+    int openJT(OSPath path, bool createIfMissing);
+    // A Modified audit on the working node naming resourceName; only with LayoutPreparationParams.
+    int setJT_Audit(JDF::WString agent, JDF::WString second, JDF::WString resourceName);
+    // Removes the Layout, marks run list, output partition, press media, transfer curves and
+    // printing parameters an earlier engine run wrote (each element once; a second link to a
+    // removed resource loses only the link).
+    int removeJT_createdLayout();
+    // Removes the working node's first Layout link (and the Layout when nothing else refers to
+    // it) and forgets the Layout.
+    int clearJT_Layouts();
+    int closeJT();
+
+    // Media configuration: media type index as a new Media linked as input, referenced from
+    // the DigitalPrintingParams by sheetSelection for the types 0 and 1. A second call for the
+    // same index replaces the Media that index wrote before.
+    int setJT_MConfigMediaTypeResRefAt(int index, JDF::WString resourceId, JDF::WString name,
+                                       JDF::WString resourcePath, int unused, int roll,
+                                       double width, double height, int swap, int sheetSelection,
+                                       double windowWidth, double windowHeight, double offsetX,
+                                       double offsetY, JDF::WString windowName,
+                                       JDF::WString windowSizeName, bool centre);
+
+    // The imposed layout. setJT_Layout answers whether the Layout was prepared for the engine's
+    // signatures (false: the ticket's own layout stays, possibly modified).
+    bool setJT_Layout(const JDF::WString& name, bool clearLayouts,
+                      LayoutModificationParams& modification, ImpoLayoutParams params);
+    int setJT_LayoutToNewLayout(LayoutModificationParams& modification, int rotation,
+                                bool addProcessColours, OSPath path);
+    JDF::WString setJT_Signature(int index, const JDF::WString& name, int count);
+    // rect: x1 y1 x2 y2 of the sheet; paperWidth, paperHeight: the paper size.
+    JDF::WString setJT_Sheet(int index, const double rect[4], const WriterPaperMedia& paper,
+                             double paperWidth, double paperHeight, const JDF::WString& name,
+                             int number);
+    int setJT_Surface(bool front, const double box[4], int recordNumber);
+    // kind 1: MarkObject, else ContentObject; ordID and layerID -1: none; variant "" none.
+    int setJT_PlacedObject(int kind, int ord, const double matrix[6], double trimX, double trimY,
+                           const double clip[4], bool hasClip, const double documentTrim[4],
+                           int ordID, int layerID, const JDF::WString& variant);
+    int setJT_RendererToolType(const JDF::WString& toolType);
+
+    // Pull-lay and register marks ("KVX:MarkParams" and the FrontMarkList switch).
+    int setJT_PullLayMarkParams(const JDF::WString& mode, int frontX, int backX, int surfaces,
+                                double y, double width, double height, double lineWidth,
+                                double scale);
+    int setJT_RegisterMarkParams(const JDF::WString& mode, double x, double y, double mediaWidth,
+                                 double mediaHeight, double trimWidth, double trimHeight,
+                                 double offset, double lineWidth, double scale);
+
+    // Control strip, colour picker and information line.
+    int setJT_ControlStripType(const JDF::WString& type);
+    int setJT_ControlStripMode(const JDF::WString& placement);
+    int setJT_ControlStripPosition(double x, double y, const JDF::WString& name, bool repeat,
+                                   const std::vector<ImpoRect>& boxes, double scale,
+                                   bool fixColorPatchPosition);
+    int setJT_ControlStripRotation(int rotation);
+    int setJT_ColorPickerParams(const JDF::WString& code, double offset, const JDF::WString& name1,
+                                const JDF::WString& name2, const JDF::WString& name3,
+                                const JDF::WString& name4);
+    int setJT_InfoTextMethod(const JDF::WString& method);
+    int setJT_InfoTextMarkMode(const JDF::WString& placement, bool sideBySide);
+    int setJT_InfoTextMarkParams(double frontX, double frontY, double backX, double backY);
+    int setJT_InfoTextMarkRotation(int rotation);
+
+    // One "KVX:PDFMark" per call; index 0 starts the list afresh (the engine writes its whole
+    // mark list in order), so writing a list twice leaves it once.
+    int setJT_PDFMark(int index, JDF::WString filePath, ImpoMarkRec mark);
+
+    // Print ranges on the available leaves of the job's document run lists.
+    int setJT_PrintRangeMode(const int& mode, const int& sheetSurfaces);
+    int setJT_PrintRange(int index, int& first, int& last);
+    int setJT_PrintRanges(const std::vector<std::pair<int, int>>& ranges);
+
+    // Imposition parameters (LayoutPreparationParams; setJT_ImpositionMethod creates it).
+    bool setJT_ImpositionMethod(int method, bool templateCreationMode, int templateCreationPages);
+    bool setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown, bool maxStepDocs);
+    bool setJT_SignatureMargin(double marginX, double marginY, double unused1, double unused2,
+                               double unused3, double unused4, double tiling1, double tiling2,
+                               double tiling3, double tiling4);
+    bool setJT_SignatureMarginMode(const JDF::WString& mode);
+    bool setJT_SignatureGutter(double gutterX, double gutterY, double docsGutterX,
+                               double docsGutterY);
+    bool setJT_PageDistributionMode(int mode);
+    bool setJT_PageDistributionType(int type, int mode);
+    bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
+                                          bool backOnFront);
+    // Codes 1, 2, 4, 5 are written, 3 writes nothing; any other code throws the JDF layer's
+    // IllegalArgumentException before anything is written.
+    bool setJT_PagePositionMode(int code);
+    bool setJT_CreepMode(const WriterCreep& creep);
+    bool setJT_CreepValue(double paramCreep, double templateCreep, bool fixCutMarks);
+    bool setJT_TrimSize(double width, double height);
+    bool setJT_TrimSizeName(const JDF::WString& name);
+    bool setJT_SignatureBleed(double bleed);
+    bool setJT_SignatureBleedMode(const JDF::WString& mode);
+    bool setJT_AlternativeImpoParams(const WriterImpoParams& params);
+    bool setJT_SignatureMarkMode(int flags, const double cut[3], const double fold[3],
+                                 const double cutBlock[3], const double collating[3],
+                                 int collatingMode, const double sheetLay[3],
+                                 const JDF::WString& dynamicMarksURL);
+
+    // Folding schema and master pages: cleared, then a call with page number 0 creates the
+    // resource and one call per page adds its PageNumber partition (an existing one of that
+    // number is rewritten).
+    bool clearJT_FoldingSchema();
+    bool clearJT_MasterPages();
+    bool setJT_FoldingSchema(WriterFoldingPage page);
+    bool setJT_MasterPage(WriterMasterPage page);
+
+    // Run lists of the content, mark and output documents.
+    bool clearJT_ContentsFiles(bool documents, bool marks, bool pagePool, bool removeFromTicket);
+    bool setJT_ContentsFile(const WriterDocumentEntry& entry, const JDF::WString& kind,
+                            int documentIndex, const JDF::WString& signatureName,
+                            const JDF::WString& sheetName, const JDF::WString& side);
+    bool setJT_MarkDocument(int index, const JDF::WString& path, int firstPage, int lastPage);
+    bool setJT_OutputRunList(const JDF::WString& signatureName, const JDF::WString& sheetName,
+                             const JDF::WString& side);
+    JDF::WString getJT_MarkDocumentDirectory();
+
+    // Job information and spread.
+    int setJT_NumCopies(int32_t copies);
+    int setJT_JobComment(WriterJobComment comment);
+    int setJT_SpreadType(int32_t type);
+    int setJT_SpreadAxis(int32_t axis, int32_t type);
+    int setJT_JobName(JDF::WString name);
+    int setJT_MAssignCover(int32_t index);
+    int setJT_MAssignCoverMode(int32_t mode);
+    int setJT_MAssignInsert(int32_t index);
+    int setJT_MAssignInsert1(int32_t index);
+
+    // The working node: the root JDF node, or the first ProcessGroup below a Product root.
+    JDF::JDFNode workingNode() const;
+
+    // The marks generator's state: documents written to files while true, built in memory
+    // otherwise.
+    bool marksToFiles = true;
+
+    // Set by setJT_Layout when it creates a Layout: sheets get Paper and Plate media and
+    // transfer curves.
+    bool pressMedia = false;
+    // The colour-pool decision of the colour-space conversion writer.
+    bool colorPoolFromJob = false;
+
+private:
+    void adoptResources();
+    // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
+    JDF::KElement markParams(const JDF::WString& type);
+    // Switches a token of FrontMarkList; first only: later equal tokens stay as they are.
+    void switchFrontMark(const JDF::WString& token, bool on, bool firstOnly);
+    // A new resource in the pool of the working node's parent node (its own for the root),
+    // linked from the working node as an input.
+    JDF::JDFResource addLinkedResource(const JDF::WString& name, const JDF::WString& resourceClass,
+                                       bool parentPool);
+    std::vector<JDF::JDFRunList> printRangeLeaves() const;
+    // The media each index wrote last, so that a second write replaces it.
+    std::map<int, JDF::JDFResource> writtenMedia_;
+    // The mode setJT_PrintRangeMode was given last (-1: none); setJT_PrintRanges writes there.
+    int printRangeMode_ = -1;
+};

@@ -1,0 +1,502 @@
+// Opening a job ticket for writing, the audit entry, removing an earlier engine run, clearing
+// the layout, closing; and the media types of the media configuration.
+#include "jobticket/kvpdf_writer.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "infra/dbg_client.h"
+#include "jdf/exception.h"
+#include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvx_attributes.h"
+
+using namespace JDF;
+
+namespace {
+
+std::mutex& writerSettingsMutex() {
+    static std::mutex m;
+    return m;
+}
+WString& writerVersionText() {
+    static WString text("Folioprep Imposition Engine 21.0");
+    return text;
+}
+WString& writerVersionMarker() {
+    static WString text("Folioprep Imposition Engine");
+    return text;
+}
+
+// ISO 8601 with the local offset ("2026-12-20T05:01:02+01:00").
+WString writerTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string s(buf);
+    if (s.size() > 2)
+        s.insert(s.size() - 2, ":");
+    return WString(s.c_str());
+}
+
+// The partition leaves of a resource, or the resource alone.
+std::unique_ptr<vElement> writerLeaves(const JDFResource& resource) {
+    auto out = std::make_unique<vElement>();
+    for (const JDFResource& leaf : resource.GetLeaves(false))
+        out->push_back(leaf);
+    if (out->empty())
+        out->push_back(resource);
+    return out;
+}
+
+bool writerAllLinksInput(const JDFResource& resource) {
+    const std::vector<JDFResourceLink> links = resource.GetLinks();
+    if (links.empty())
+        return false;
+    for (const JDFResourceLink& l : links)
+        if (l.GetUsage() != "Input")
+            return false;
+    return true;
+}
+
+bool carriesMarker(const KElement& e) {
+    return !e.isNull() && e.HasAttribute("KVX:AgentVersion") &&
+           e.GetAttribute("KVX:AgentVersion").find(KvPDF_WriterSettings::engineVersionMarker()) !=
+               WString::npos;
+}
+
+// Deletes the resource (once) and every link to it; the links are looked up before.
+void deleteWithLinks(JDFResource resource) {
+    if (resource.isNull())
+        return;
+    const std::vector<JDFResourceLink> links = resource.GetResourceRoot().GetLinks();
+    if (!links.empty())
+        resource.DeleteNode();
+    for (JDFResourceLink link : links)
+        link.DeleteNode();
+}
+
+// Replaces the direct reference children of a resource by copies of what they refer to.
+void inlineReferences(JDFResource resource, const JDFNode& root) {
+    for (KElement child : resource.GetChildElements()) {
+        const WString name = child.GetLocalName();
+        if (name.size() <= 3 || !name.endsWith("Ref") || !child.HasAttribute("rRef"))
+            continue;
+        const WString id = child.GetAttribute("rRef");
+        KElement target;
+        for (const KElement& e : root.GetChildrenByTagName(
+                 child.GetNodeName().substr(0, child.GetNodeName().size() - 3), WString(),
+                 JDFAttributeMap{{"ID", id}}, false)) {
+            target = e;
+            break;
+        }
+        if (target.isNull())
+            continue;
+        KElement copy = resource.CopyElement(target, child);
+        for (const char* a : {"ID", "Class", "Status", "PartIDKeys", "PartUsage"})
+            copy.RemoveAttribute(a);
+        child.DeleteNode();
+    }
+}
+
+} // namespace
+
+WString KvPDF_WriterSettings::engineVersionText() {
+    std::lock_guard<std::mutex> lock(writerSettingsMutex());
+    return writerVersionText();
+}
+void KvPDF_WriterSettings::setEngineVersionText(const WString& text) {
+    std::lock_guard<std::mutex> lock(writerSettingsMutex());
+    writerVersionText() = text;
+}
+WString KvPDF_WriterSettings::engineVersionMarker() {
+    std::lock_guard<std::mutex> lock(writerSettingsMutex());
+    return writerVersionMarker();
+}
+void KvPDF_WriterSettings::setEngineVersionMarker(const WString& marker) {
+    std::lock_guard<std::mutex> lock(writerSettingsMutex());
+    writerVersionMarker() = marker;
+}
+
+KvPDF_Writer::KvPDF_Writer() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::KvPDF_Writer");
+}
+
+KvPDF_Writer::~KvPDF_Writer() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::~KvPDF_Writer");
+}
+
+JDFNode KvPDF_Writer::workingNode() const {
+    if (!jdfDoc)
+        return JDFNode();
+    JDFNode root = jdfDoc->GetJDFRoot();
+    if (root.isNull() || root.GetType() != "Product")
+        return root;
+    for (const JDFNode& n : root.GetvJDFNode("ProcessGroup"))
+        if (!(n == root))
+            return n;
+    return root;
+}
+
+JDFResource KvPDF_Writer::addLinkedResource(const WString& name, const WString& resourceClass,
+                                            bool parentPool) {
+    JDFNode working = workingNode();
+    JDFNode owner = parentPool ? working.GetParentJDF() : JDFNode();
+    if (owner.isNull())
+        owner = working;
+    JDFResource res;
+    if (name.startsWith("KVX:")) {
+        res = JDFResource(kvxAppendElement(owner.GetCreateResourcePool(), name));
+        res.SetAttribute("ID", working.NewID());
+        res.SetAttribute("Class", resourceClass);
+        KElement link = kvxAppendElement(working.GetCreateResourceLinkPool(), name + "Link");
+        link.SetAttribute("rRef", res.GetAttribute("ID"));
+        link.SetAttribute("Usage", "Input");
+    } else {
+        res = working.AppendMatchingResource(name, WString(), owner);
+        res.SetAttribute("Class", resourceClass);
+    }
+    return res;
+}
+
+int KvPDF_Writer::openJT(OSPath path, bool createIfMissing) {
+    constexpr const char* kName = "KvPDF_Writer::openJT";
+    DBG_TRACE_SCOPE(kName);
+    int result = 1;
+    if (!path.getPath().empty())
+        result = KvPDF_Base::openJT(path, createIfMissing);
+    if (result != 0)
+        openedPath = WString(path.getPath());
+    if (!jdfDoc)
+        return result;
+    try {
+        for (int32_t* index : {&layoutPreparationIndex, &impositionIndex,
+                               &colorSpaceConversionIndex, &interpretingIndex, &renderingIndex,
+                               &screeningIndex, &digitalPrintingIndex})
+            *index = -1;
+        JDFNode root = jdfDoc->GetJDFRoot();
+        if (root.GetNamespaceURIFromPrefix("KVX") != kvxNamespace())
+            root.SetAttribute("xmlns:KVX", kvxNamespace(), "http://www.w3.org/2000/xmlns/");
+        if (resolvedLinks) {
+            const WString type = root.GetType();
+            if (type != "LayoutPreparation" && type != "AutoImposePDF" && root.GetTypes().empty())
+                root.SetTypes({WString("LayoutPreparation"), WString("Imposition")});
+        } else {
+            if (root.GetType() == "Product")
+                for (const char* intent :
+                     {"BindingIntent", "LayoutIntent", "ArtDeliveryIntent", "MediaIntent"}) {
+                    // Only a new ticket gets them; a ticket that has them keeps its own.
+                    if (!root.GetResourceLinks(intent).empty())
+                        continue;
+                    JDFResource r = root.AppendMatchingResource(intent, WString());
+                    r.SetAttribute("Class", "Intent");
+                    r.SetStatus("Available");
+                }
+            JDFNode working = workingNode();
+            const WString type = working.GetType();
+            if (type != "LayoutPreparation" && type != "AutoImposePDF" &&
+                working.GetTypes().empty()) {
+                working.SetTypes({WString("LayoutPreparation"), WString("Imposition"),
+                                  WString("ColorSpaceConversion")});
+                working.SetType("Combined");
+                working.SetAttribute("DescriptiveName", "layout group");
+            }
+            working.SetAttribute("Status", "Ready");
+            if (root.GetElement("AuditPool").isNull())
+                root.AppendElement("AuditPool");
+            for (const JDFNode& node : working.GetvJDFNode())
+                for (const JDFResourceLink& link : node.GetResourceLinks()) {
+                    if (!resolvedLinks)
+                        resolvedLinks = std::make_unique<vElement>();
+                    resolvedLinks->push_back(link);
+                }
+        }
+        adoptResources();
+    } catch (const Exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "JDF Exception: " << e.getMessage());
+        throw;
+    }
+    return result;
+}
+
+void KvPDF_Writer::adoptResources() {
+    if (!resolvedLinks)
+        return;
+    struct Slot {
+        const char* name;
+        JDFResource* handle;
+    };
+    const Slot firstInputs[] = {
+        {"TransferCurvePool", &transferCurvePool},
+        {"ConventionalPrintingParams", &conventionalPrintingParams},
+        {"Component", &component},
+        {"ColorSpaceConversionParams", &colorSpaceConversionParams},
+        {"InterpretingParams", &interpretingParams},
+        {"ScreeningParams", &screeningParams},
+        {"FontPolicy", &fontPolicy},
+        {"KVX:FoldingSchema", &foldingSchema},
+        {"KVX:MasterPage", &masterPage},
+    };
+    const JDFNode root = jdfDoc->GetJDFRoot();
+    for (const KElement& element : *resolvedLinks) {
+        const JDFResource resource = JDFResourceLink(element).GetLinkRoot();
+        if (resource.isNull())
+            continue;
+        const WString name = resource.GetNodeName();
+        if (name == "LayoutPreparationParams") {
+            if (writerAllLinksInput(resource) && layoutPreparationParams.isNull()) {
+                layoutPreparationParams = resource;
+                layoutPreparationLeaves = writerLeaves(resource);
+            }
+        } else if (name == "Layout") {
+            if (resource.GetLinks().empty())
+                continue;
+            layoutLeaves = writerLeaves(resource);
+            if (layout.isNull())
+                layout = JDFLayout(resource);
+        } else if (name == "DigitalPrintingParams") {
+            if (writerAllLinksInput(resource) && digitalPrintingParams.isNull()) {
+                digitalPrintingParams = resource;
+                if (!digitalPrintingLeaves)
+                    digitalPrintingLeaves = writerLeaves(resource);
+            }
+        } else if (name == "Media") {
+            const std::vector<WString> keys = resource.GetPartIDKeys();
+            if (!keys.empty() && keys[0] == "SignatureName") {
+                const WString type = resource.GetAttribute("MediaType");
+                if (type == "Plate")
+                    plateMedia = resource;
+                else if (type == "Paper")
+                    paperMedia = resource;
+                continue;
+            }
+            if (resource.GetLinks().empty())
+                continue;
+            if (!mediaLinks)
+                mediaLinks = std::make_unique<vElement>();
+            mediaLinks->push_back(resource);
+            if (media.isNull()) {
+                media = resource;
+                if (!mediaLeaves)
+                    mediaLeaves = writerLeaves(resource);
+            }
+        } else if (name == "RunList") {
+            bool notInput = false, pagePool = false, document = false, marks = false;
+            const std::vector<JDFResourceLink> links = resource.GetLinks();
+            if (links.empty())
+                continue;
+            for (const JDFResourceLink& l : links) {
+                if (l.GetUsage() != "Input")
+                    notInput = true;
+                const WString usage = l.GetProcessUsage();
+                if (usage == "PagePool")
+                    pagePool = true;
+                else if (usage == "Document")
+                    document = true;
+                else if (usage == "Marks")
+                    marks = true;
+                else if (l.HasAttribute("KVX:ElementKind"))
+                    document = l.GetAttribute("KVX:ElementKind") == "Page";
+            }
+            const JDFRunList runList(resource);
+            if (document && !notInput)
+                documentRunList = runList;
+            else if (pagePool)
+                pagePoolRunList = runList;
+            else if (marks)
+                marksRunList = runList;
+            else if (document)
+                documentRunListOut = runList;
+        } else if (name == "ColorantControl") {
+            if (resource.GetLinks().empty() || !colorantControl.isNull())
+                continue;
+            inlineReferences(resource, root);
+            colorantControl = resource;
+        } else {
+            for (const Slot& s : firstInputs)
+                if (name == s.name) {
+                    if (s.handle->isNull() && writerAllLinksInput(resource))
+                        *s.handle = resource;
+                    break;
+                }
+        }
+    }
+}
+
+int KvPDF_Writer::setJT_Audit(WString, WString, WString resourceName) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_Audit");
+    if (!jdfDoc || layoutPreparationParams.isNull())
+        return 1;
+    JDFNode working = workingNode();
+    KElement pool = working.GetCreateElement("AuditPool");
+    KElement audit = pool.AppendElement("Modified");
+    audit.SetAttribute("ID", working.NewID());
+    audit.SetAttribute("Author", "Tovanex Imposition Editor");
+    audit.SetAttribute("TimeStamp", writerTimeStamp());
+    audit.SetAttribute("AgentName", "Imposition Engine JDF Writer");
+    audit.SetAttribute("AgentVersion", KvPDF_WriterSettings::engineVersionText());
+    KElement comment = audit.AppendElement("Comment");
+    comment.SetText(resourceName);
+    kvxSetAttribute(comment, "KVX:FileFormatVersion", "1.1");
+    return 1;
+}
+
+int KvPDF_Writer::removeJT_createdLayout() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::removeJT_createdLayout");
+    if (!jdfDoc || layout.isNull() || !layout.HasAttribute("KVX:AgentVersion"))
+        return 1;
+    if (carriesMarker(layout)) {
+        if (!documentRunListOut.isNull()) {
+            const JDFSignature first = layout.GetSignature(0);
+            const WString name = first.isNull() ? WString()
+                                 : first.HasAttribute("SignatureName")
+                                     ? first.GetAttribute("SignatureName")
+                                     : first.GetAttribute("Name");
+            for (JDFResource part : documentRunListOut.GetPartitions())
+                if (part.GetAttribute("SignatureName") == name &&
+                    part.GetInheritedAttribute("KVX:AgentVersion")
+                            .find(KvPDF_WriterSettings::engineVersionMarker()) != WString::npos) {
+                    part.DeleteNode();
+                    documentRunListOut.RemoveAttribute("KVX:AgentVersion");
+                    break;
+                }
+        }
+        deleteWithLinks(layout);
+        layoutLeaves.reset();
+        layout = JDFLayout();
+        if (!marksRunList.isNull()) {
+            deleteWithLinks(marksRunList);
+            marksRunList = JDFRunList();
+        }
+    }
+    for (JDFResource* r : {&plateMedia, &paperMedia, &transferCurvePool,
+                           &conventionalPrintingParams}) {
+        if (r->isNull() || !carriesMarker(*r))
+            continue;
+        deleteWithLinks(*r);
+        *r = JDFResource();
+    }
+    return 1;
+}
+
+int KvPDF_Writer::clearJT_Layouts() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_Layouts");
+    if (!jdfDoc || layout.isNull())
+        return 1;
+    JDFNode working = workingNode();
+    const std::vector<JDFResourceLink> links = working.GetResourceLinks("Layout");
+    if (!links.empty()) {
+        JDFResourceLink link = links.front();
+        JDFResource target = link.GetLinkRoot();
+        if (!target.isNull() && target.GetLinks("*").size() <= 1)
+            target.DeleteNode();
+        link.DeleteNode();
+    }
+    layoutLeaves.reset();
+    layout = JDFLayout();
+    impositionIndex = -1;
+    return 1;
+}
+
+int KvPDF_Writer::closeJT() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::closeJT");
+    KvPDF_Base::closeJT();
+    openedPath.clear();
+    writtenMedia_.clear();
+    pressMedia = false;
+    colorPoolFromJob = false;
+    return 1;
+}
+
+int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString name, WString, int,
+                                                 int roll, double width, double height, int swap,
+                                                 int sheetSelection, double windowWidth,
+                                                 double windowHeight, double offsetX,
+                                                 double offsetY, WString windowName,
+                                                 WString windowSizeName, bool centre) {
+    constexpr const char* kName = "KvPDF_Writer::setJT_MConfigMediaTypeResRefAt";
+    DBG_TRACE_SCOPE(kName);
+    if (!jdfDoc || layoutPreparationParams.isNull())
+        return 1;
+    // A second write of the index replaces the Media and the reference it wrote before.
+    auto previous = writtenMedia_.find(index);
+    if (previous != writtenMedia_.end()) {
+        const WString id = previous->second.GetID();
+        if (!digitalPrintingParams.isNull())
+            for (KElement ref : digitalPrintingParams.GetChildrenByTagName(
+                     "MediaRef", WString(), JDFAttributeMap{{"rRef", id}}, false)) {
+                KElement holder = ref.GetParentNode();
+                ref.DeleteNode();
+                // A SheetIndex partition made only for this reference goes with it.
+                if (!(holder == digitalPrintingParams) && holder.GetChildElements().empty() &&
+                    holder.HasAttribute("SheetIndex")) {
+                    if (digitalPrintingLeaves)
+                        for (auto it = digitalPrintingLeaves->begin();
+                             it != digitalPrintingLeaves->end(); ++it)
+                            if (*it == holder) {
+                                digitalPrintingLeaves->erase(it);
+                                break;
+                            }
+                    holder.DeleteNode();
+                }
+            }
+        deleteWithLinks(previous->second);
+        writtenMedia_.erase(previous);
+    }
+    JDFResource m = addLinkedResource("Media", "Consumable", true);
+    m.SetStatus("Available");
+    for (JDFResourceLink link : m.GetLinks()) {
+        link.SetUsage("Input");
+        JDFIntegerList cpi;
+        if (layoutPreparationIndex != -1)
+            cpi.Append(layoutPreparationIndex);
+        link.SetCombinedProcessIndex(cpi);
+    }
+    media = m;
+    writtenMedia_[index] = m;
+    m.SetAttribute("Brand", name);
+    if (roll == 1) {
+        m.SetAttribute("MediaUnit", "Roll");
+        DBG_TRACE(DBG::LEVEL_INFO, kName, name << " is roll material");
+    }
+    m.SetAttribute("Dimension", swap == 1 ? JDFXYPair(height, width).GetString()
+                                          : JDFXYPair(width, height).GetString());
+    kvxSetAttribute(m, "KVX:ExpWinDescriptiveName", windowName);
+    kvxSetAttribute(m, "KVX:ExpWinSizeName", windowSizeName);
+    kvxSetAttribute(m, "KVX:ExpWinSize", JDFXYPair(windowWidth, windowHeight).GetString());
+    kvxSetAttribute(m, "KVX:ExpWinOffset", JDFXYPair(offsetX, offsetY).GetString());
+    kvxSetAttribute(m, "KVX:CenterMediaInExposingWindow", centre ? "true" : "false");
+    m.SetStatus("Available");
+
+    if (!digitalPrintingParams.isNull() && index >= 0 && index <= 1) {
+        static const char* const kSelection[2][4] = {{"1~-1", "0~-2", "1~-2", nullptr},
+                                                     {"0", "-1", "0 -1", nullptr}};
+        if (sheetSelection < 1) {
+            if (index == 0)
+                digitalPrintingParams.RefElement(m);
+        } else {
+            const char* value = sheetSelection <= 3 ? kSelection[index][sheetSelection - 1] : "";
+            JDFResource part = digitalPrintingParams.GetCreatePartition("SheetIndex", value);
+            part.RefElement(m);
+            if (!digitalPrintingLeaves)
+                digitalPrintingLeaves = std::make_unique<vElement>();
+            bool known = false;
+            for (const KElement& e : *digitalPrintingLeaves)
+                known = known || e == part;
+            if (!known)
+                digitalPrintingLeaves->push_back(part);
+        }
+    }
+
+    resolvedLinks.reset();
+    for (const JDFNode& node : workingNode().GetvJDFNode())
+        for (JDFResourceLink link : node.GetResourceLinks()) {
+            if (!resolvedLinks)
+                resolvedLinks = std::make_unique<vElement>();
+            resolvedLinks->push_back(link);
+            if (digitalPrintingIndex != -1 && link.GetLinkedResourceName() == "Media")
+                link.SetCombinedProcessIndex(JDFIntegerList(digitalPrintingIndex));
+        }
+    return 1;
+}

@@ -1,0 +1,532 @@
+// Writing print ranges, the imposition parameters, folding schemas and master pages, and the
+// job information and spread parameters.
+#include "jobticket/kvpdf_writer.h"
+
+#include "infra/dbg_client.h"
+#include "jdf/exception.h"
+#include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvx_attributes.h"
+
+using namespace JDF;
+
+namespace {
+
+WString wnum(double v) {
+    return WString::valueOf(v);
+}
+WString wint(int v) {
+    return WString::valueOf(v);
+}
+WString wflag(bool b) {
+    return b ? "true" : "false";
+}
+WString wpair(double x, double y) {
+    return JDFXYPair(x, y).GetString();
+}
+
+WString rangeList(const std::vector<std::pair<int32_t, int32_t>>& ranges, int offset) {
+    JDFIntegerRangeList list;
+    for (const auto& r : ranges)
+        list.Append(JDFIntegerRange(r.first - offset, r.second < 0 ? r.second : r.second - offset));
+    return list.GetString();
+}
+
+bool writerLinksAllInput(const JDFResource& resource) {
+    const std::vector<JDFResourceLink> links = resource.GetLinks();
+    if (links.empty())
+        return false;
+    for (const JDFResourceLink& l : links)
+        if (l.GetUsage() != "Input")
+            return false;
+    return true;
+}
+
+// Removes a resource the writer knows with its links, when something links it.
+bool clearLinkedResource(JDFResource& resource) {
+    if (resource.isNull())
+        return false;
+    const std::vector<JDFResourceLink> links = resource.GetLinks();
+    if (links.empty())
+        return false;
+    resource.DeleteNode();
+    for (JDFResourceLink l : links)
+        l.DeleteNode();
+    resource = JDFResource();
+    return true;
+}
+
+} // namespace
+
+// Print ranges.
+
+std::vector<JDFRunList> KvPDF_Writer::printRangeLeaves() const {
+    std::vector<JDFRunList> out;
+    if (!jdfDoc || !resolvedLinks)
+        return out;
+    for (const KElement& element : *resolvedLinks) {
+        const JDFResourceLink link(element);
+        const JDFResource target = link.GetLinkRoot();
+        if (target.isNull() || target.GetNodeName() != "RunList" ||
+            link.GetProcessUsage() == "Marks" || !writerLinksAllInput(target))
+            continue;
+        vElement leaves;
+        if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true)) {
+            DBG_TRACE(DBG::LEVEL_WARNING, "KvPDF_Writer::setJT_PrintRanges",
+                      "Wrong use of PartUsage Implicit!");
+            continue;
+        }
+        for (const KElement& l : leaves) {
+            const JDFRunList leaf(l);
+            if (leaf.GetInheritedAttribute("Status") == "Available" &&
+                leaf.GetInheritedAttribute("IsPage") != "false")
+                out.push_back(leaf);
+        }
+    }
+    return out;
+}
+
+int KvPDF_Writer::setJT_PrintRangeMode(const int& mode, const int& sheetSurfaces) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PrintRangeMode");
+    printRangeMode_ = mode;
+    for (JDFRunList leaf : printRangeLeaves()) {
+        if (sheetSurfaces < 2)
+            kvxSetAttribute(leaf, "KVX:SheetSurfaces", wint(sheetSurfaces));
+        switch (mode) {
+        case 0:
+            kvxSetAttribute(leaf, "KVX:SheetsPN", WString());
+            break;
+        case 1:
+            leaf.SetAttribute("Pages", WString());
+            break;
+        case 2:
+            kvxSetAttribute(leaf, "KVX:SheetsSN", WString());
+            break;
+        case 3:
+            leaf.GetCreateElement("LayoutElement").SetAttribute("ElementType", "MultiSet");
+            leaf.SetAttribute("Sets", WString());
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+int KvPDF_Writer::setJT_PrintRange(int, int&, int&) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PrintRange");
+    return 1;
+}
+
+int KvPDF_Writer::setJT_PrintRanges(const std::vector<std::pair<int, int>>& ranges) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PrintRanges");
+    if (ranges.empty())
+        return 1;
+    std::vector<std::pair<int32_t, int32_t>> pairs(ranges.begin(), ranges.end());
+    const WString list = rangeList(pairs, 1);
+    // The ranges go into the attribute of the mode; a leaf's own Pages (its page selection)
+    // is written only for the page mode.
+    static const char* const byMode[] = {"KVX:SheetsPN", "Pages", "KVX:SheetsSN", "Sets"};
+    for (JDFRunList leaf : printRangeLeaves()) {
+        const char* target = nullptr;
+        if (printRangeMode_ >= 0 && printRangeMode_ <= 3)
+            target = byMode[printRangeMode_];
+        else
+            for (const char* name : {"Sets", "KVX:SheetsPN", "KVX:SheetsSN"})
+                if (leaf.HasAttribute(name)) {
+                    target = name;
+                    break;
+                }
+        if (target)
+            kvxSetAttribute(leaf, target, list);
+    }
+    return 1;
+}
+
+// Imposition parameters.
+
+bool KvPDF_Writer::setJT_ImpositionMethod(int, bool templateCreationMode,
+                                          int templateCreationPages) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_ImpositionMethod");
+    if (jdfDoc && layoutPreparationParams.isNull()) {
+        JDFNode node = workingNode();
+        bool prepares = false;
+        for (const WString& t : node.GetTypes())
+            prepares = prepares || t == "LayoutPreparation";
+        if (prepares) {
+            layoutPreparationParams =
+                node.AppendMatchingResource("LayoutPreparationParams", "LayoutPreparation");
+            layoutPreparationParams.SetStatus("Available");
+            layoutPreparationLeaves = std::make_unique<vElement>();
+            layoutPreparationLeaves->push_back(layoutPreparationParams);
+        }
+    }
+    if (!layoutPreparationParams.isNull()) {
+        layoutPreparationIndex = 0;
+        kvxSetAttribute(layoutPreparationParams, "KVX:TemplateCreationMode",
+                        wflag(templateCreationMode));
+        kvxSetAttribute(layoutPreparationParams, "KVX:TemplateCreationPages",
+                        wint(templateCreationPages));
+    }
+    if (!layout.isNull())
+        impositionIndex = (layoutPreparationIndex < 0 ? 0 : layoutPreparationIndex) + 1;
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown,
+                                       bool maxStepDocs) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureGrid");
+    if (layoutPreparationParams.isNull())
+        return true;
+    layoutPreparationParams.SetAttribute("NumberUp", wpair(across, down));
+    layoutPreparationParams.RemoveAttribute("StepDocs");
+    if (docsAcross > 1 || docsDown > 1)
+        layoutPreparationParams.SetAttribute("StepDocs", wpair(docsAcross, docsDown));
+    kvxSetAttribute(layoutPreparationParams, "KVX:MaxStepDocs", wflag(maxStepDocs));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureMargin(double marginX, double marginY, double, double, double,
+                                         double, double tiling1, double tiling2, double tiling3,
+                                         double tiling4) {
+    constexpr const char* kName = "KvPDF_Writer::setJT_SignatureMargin";
+    DBG_TRACE_SCOPE(kName);
+    if (layoutPreparationParams.isNull())
+        return true;
+    if (tiling1 > 0 || tiling2 > 0 || tiling3 > 0 || tiling4 > 0)
+        DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                  "Writing Margins for the 'Spread Box Tiling' feature is nyi.");
+    KElement shift = layoutPreparationParams.GetCreateElement("ImageShift");
+    shift.SetAttribute("ShiftFront", wpair(marginX, marginY));
+    kvxSetAttribute(shift, "KVX:OffsetMode", "Sujetposition");
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureMarginMode(const WString& mode) {
+    constexpr const char* kName = "KvPDF_Writer::setJT_SignatureMarginMode";
+    DBG_TRACE_SCOPE(kName);
+    if (layoutPreparationParams.isNull())
+        return true;
+    KElement shift = layoutPreparationParams.GetCreateElement("ImageShift");
+    if (mode == "custom") {
+        shift.SetAttribute("PositionX", "None");
+        DBG_TRACE(DBG::LEVEL_TEST, kName, "Set ImageShift to PositionX_None.");
+    } else if (mode == "customBottom") {
+        shift.SetAttribute("PositionX", "None");
+        shift.SetAttribute("PositionY", "Bottom");
+        DBG_TRACE(DBG::LEVEL_TEST, kName, "Set ImageShift to PositionX_None, PositionY_Bottom.");
+    } else if (mode == "customTop") {
+        shift.SetAttribute("PositionX", "None");
+        shift.SetAttribute("PositionY", "Top");
+        DBG_TRACE(DBG::LEVEL_TEST, kName, "Set ImageShift to PositionX_None, PositionY_Top.");
+    } else if (mode == "center") {
+        shift.SetAttribute("PositionX", "Center");
+        DBG_TRACE(DBG::LEVEL_TEST, kName, "Set ImageShift to PositionX_Center.");
+    } else {
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, "Unsopported SignatureMarginMode");
+    }
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureGutter(double gutterX, double gutterY, double docsGutterX,
+                                         double docsGutterY) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureGutter");
+    if (layoutPreparationParams.isNull())
+        return true;
+    layoutPreparationParams.SetAttribute("Gutter", wpair(gutterX, gutterY));
+    kvxSetAttribute(layoutPreparationParams, "KVX:StepDocsGutter", wpair(docsGutterX, docsGutterY));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_PageDistributionMode(int) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PageDistributionMode");
+    return true;
+}
+
+bool KvPDF_Writer::setJT_PageDistributionType(int type, int mode) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PageDistributionType");
+    if (layoutPreparationParams.isNull())
+        return true;
+    struct Row {
+        const char* scheme;
+        const char* direction1;
+        const char* direction2;
+        int stackDepth;
+    };
+    static const Row rows[] = {
+        {"Sequential", "Xyz", "Xyz", 0}, // other codes
+        {"Sequential", "Xyz", "Xyz", 0}, {"Perfect", "zyx", "zxY", 1},
+        {"Saddle", "zYx", "zYx", 0},     {"Sequential", "zXy", "zXy", 1},
+        {"Sequential", "zXy", "zXy", 0}, {"Perfect", "zYX", "zXY", 1},
+        {"Saddle", "zyX", "zyX", 0},     {"Manual", "Xyz", "Xyz", 0},
+    };
+    const Row& r = rows[type >= 1 && type <= 8 ? type : 0];
+    layoutPreparationParams.RemoveAttribute("KVX:PageDistributionScheme");
+    layoutPreparationParams.RemoveAttribute("PageDistributionScheme");
+    if (type == 8)
+        kvxSetAttribute(layoutPreparationParams, "KVX:PageDistributionScheme", r.scheme);
+    else
+        layoutPreparationParams.SetAttribute("PageDistributionScheme", r.scheme);
+    const char* direction = r.direction1;
+    if (type == 2 || type == 6)
+        direction = mode == 1 ? r.direction1 : mode == 2 ? r.direction2 : "Xyz";
+    layoutPreparationParams.SetAttribute("PresentationDirection", direction);
+    layoutPreparationParams.SetAttribute("StackDepth", wint(r.stackDepth));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
+                                                    bool backOnFront) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PageDistributionRepeatRows");
+    if (layoutPreparationParams.isNull())
+        return true;
+    JDFIntegerList repeat;
+    repeat.Append(repeatX ? 2 : 1);
+    repeat.Append(repeatY ? 2 : 1);
+    repeat.Append(1);
+    layoutPreparationParams.SetAttribute("StepRepeat", repeat.GetString());
+    kvxSetAttribute(layoutPreparationParams, "KVX:SequencialStepRepeat", wflag(sequential));
+    kvxSetAttribute(layoutPreparationParams, "KVX:BackOnFront", wflag(backOnFront));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_PagePositionMode(int code) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PagePositionMode");
+    if (layoutPreparationParams.isNull() || code == 3)
+        return true;
+    static const char* const policies[] = {nullptr,   "ClipToMaxPage", "ReduceToFit", nullptr,
+                                           "Abort",   "Tile"};
+    // Refused before anything is added, so that a bad code leaves the ticket as it was.
+    if (code < 1 || code > 5)
+        throw IllegalArgumentException(
+            "JDFElement::SetEnumAttribute illegal value for attribute SizePolicy: " + wint(code));
+    KElement fit =
+        layoutPreparationParams.GetCreateElement("PageCell").GetCreateElement("FitPolicy");
+    fit.SetAttribute("SizePolicy", policies[code]);
+    return true;
+}
+
+bool KvPDF_Writer::setJT_CreepMode(const WriterCreep& creep) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_CreepMode");
+    if (layoutPreparationParams.isNull())
+        return true;
+    layoutPreparationParams.SetAttribute("HorizontalCreep", "0");
+    layoutPreparationParams.SetAttribute("CreepValue", wpair(creep.paramCreep, 0));
+    kvxSetAttribute(layoutPreparationParams, "KVX:FixCutMarks", wflag(creep.fixCutMarks));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_CreepValue(double, double, bool) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_CreepValue");
+    return true;
+}
+
+bool KvPDF_Writer::setJT_TrimSize(double width, double height) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_TrimSize");
+    if (!layoutPreparationParams.isNull())
+        layoutPreparationParams.GetCreateElement("PageCell")
+            .SetAttribute("TrimSize", wpair(width, height));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_TrimSizeName(const WString& name) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_TrimSizeName");
+    if (!layoutPreparationParams.isNull())
+        layoutPreparationParams.GetCreateElement("PageCell").SetAttribute("DescriptiveName", name);
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureBleed(double bleed) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureBleed");
+    if (!layoutPreparationParams.isNull())
+        kvxSetAttribute(layoutPreparationParams.GetCreateElement("PageCell"), "KVX:Bleed",
+                        wnum(bleed));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureBleedMode(const WString&) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureBleedMode");
+    return true;
+}
+
+bool KvPDF_Writer::setJT_AlternativeImpoParams(const WriterImpoParams& params) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_AlternativeImpoParams");
+    if (layoutPreparationParams.isNull())
+        return true;
+    KElement target;
+    for (const KElement& e : layoutPreparationParams.GetChildElements("KVX:ImpoParams"))
+        if (e.GetAttribute("DescriptiveName") == WString(params.name)) {
+            target = e;
+            break;
+        }
+    if (target.isNull())
+        target = kvxAppendElement(layoutPreparationParams, "KVX:ImpoParams");
+    if (!params.name.empty())
+        target.SetAttribute("DescriptiveName", WString(params.name));
+    if (!params.filePath.empty()) {
+        WString url(params.filePath);
+        PlatformPath2URL(url);
+        kvxSetAttribute(target, "KVX:FileSpec", url);
+    }
+    if (!params.ranges.empty())
+        kvxSetAttribute(target, "KVX:Pages", rangeList(params.ranges, 0));
+    return true;
+}
+
+bool KvPDF_Writer::setJT_SignatureMarkMode(int flags, const double cut[3], const double fold[3],
+                                           const double cutBlock[3], const double collating[3],
+                                           int collatingMode, const double sheetLay[3],
+                                           const WString& dynamicMarksURL) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureMarkMode");
+    if (layoutPreparationParams.isNull())
+        return true;
+    static const char* const tokens[] = {"CutMark", "FoldMark", "CutblockCutMark", "CollatingMark",
+                                         "SheetLay"};
+    WString list;
+    for (int bit = 0; bit < 5; ++bit)
+        if (flags & (1 << bit))
+            list += list.empty() ? WString(tokens[bit]) : WString(" ") + WString(tokens[bit]);
+    layoutPreparationParams.SetAttribute("FrontMarkList", list);
+    auto triple = [](const double v[3]) {
+        return JDFNumberList(std::vector<double>{v[0], v[1], v[2]}).GetString();
+    };
+    kvxSetAttribute(layoutPreparationParams, "KVX:CutMarkOWL", triple(cut));
+    kvxSetAttribute(layoutPreparationParams, "KVX:FoldMarkOWL", triple(fold));
+    kvxSetAttribute(layoutPreparationParams, "KVX:CutblockCutMarkOWL", triple(cutBlock));
+    kvxSetAttribute(layoutPreparationParams, "KVX:CollatingMarkOWL", triple(collating));
+    kvxSetAttribute(layoutPreparationParams, "KVX:CollatingMarkMode", wint(collatingMode));
+    kvxSetAttribute(layoutPreparationParams, "KVX:SheetLayOWL", triple(sheetLay));
+    if (!dynamicMarksURL.empty())
+        kvxSetAttribute(layoutPreparationParams, "KVX:DynamicMarksURL", dynamicMarksURL);
+    return true;
+}
+
+// Folding schema and master pages.
+
+bool KvPDF_Writer::clearJT_FoldingSchema() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_FoldingSchema");
+    clearLinkedResource(foldingSchema);
+    return true;
+}
+
+bool KvPDF_Writer::clearJT_MasterPages() {
+    DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_MasterPages");
+    clearLinkedResource(masterPage);
+    return true;
+}
+
+bool KvPDF_Writer::setJT_FoldingSchema(WriterFoldingPage page) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_FoldingSchema");
+    if (!jdfDoc)
+        return true;
+    if (!layoutPreparationParams.isNull() && foldingSchema.isNull()) {
+        foldingSchema = addLinkedResource("KVX:FoldingSchema", "Parameter", false);
+        foldingSchema.SetAttribute("PartUsage", "Implicit");
+        foldingSchema.SetStatus("Available");
+        foldingSchema.SetAttribute("DescriptiveName", WString(page.schemaName));
+        kvxSetAttribute(foldingSchema, "KVX:NumberUp", wpair(page.across, page.down));
+        kvxSetAttribute(foldingSchema, "KVX:Gutter", wpair(page.gutterX, page.gutterY));
+        kvxSetAttribute(foldingSchema, "KVX:Rotate", wint(page.rotation));
+        kvxSetAttribute(foldingSchema, "KVX:AlternateRotation", wflag(page.alternateRotation));
+        kvxSetAttribute(foldingSchema, "KVX:AutoGaps", wflag(page.autoGaps));
+        kvxSetAttribute(foldingSchema, "KVX:Gripper", wint(page.gripper));
+        kvxSetAttribute(foldingSchema, "KVX:GripperMargin", wnum(page.gripperMargin));
+    }
+    if (!foldingSchema.isNull() && page.pageNumber > 0) {
+        JDFResource part = foldingSchema.GetCreatePartition("PageNumber", wint(page.pageNumber));
+        part.SetAttribute("Ord", wint(page.order));
+        kvxSetMatrix(part, "CTM", page.matrix);
+        kvxSetAttribute(part, "KVX:MasterPageIndex", wint(page.masterPageIndex));
+    }
+    return true;
+}
+
+bool KvPDF_Writer::setJT_MasterPage(WriterMasterPage page) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_MasterPage");
+    if (!jdfDoc)
+        return true;
+    if (!layoutPreparationParams.isNull() && masterPage.isNull()) {
+        masterPage = addLinkedResource("KVX:MasterPage", "Parameter", false);
+        masterPage.SetAttribute("PartUsage", "Implicit");
+        masterPage.SetStatus("Available");
+    }
+    if (masterPage.isNull() || page.pageNumber <= 0)
+        return true;
+    JDFResource part = masterPage.GetCreatePartition("PageNumber", wint(page.pageNumber));
+    part.SetAttribute("DescriptiveName", WString(page.name));
+    kvxSetAttribute(part, "KVX:SwapLeftRightForEvenPages", wflag(page.swapLeftRight));
+    kvxSetAttribute(part, "KVX:SwapTopBottomForEvenPages", wflag(page.swapTopBottom));
+    kvxSetAttribute(part, "KVX:Bleed", wnum(page.bleed));
+    kvxSetAttribute(part, "KVX:Size", wpair(page.width, page.height));
+    kvxSetAttribute(part, "KVX:SizeName", WString(page.sizeName));
+    static const char* const policies[] = {nullptr, "Clip", "Fit", nullptr, "Err", "Center"};
+    if (page.sizePolicy >= 1 && page.sizePolicy <= 5 && policies[page.sizePolicy])
+        kvxSetAttribute(part, "KVX:SizePolicy", policies[page.sizePolicy]);
+    else
+        part.RemoveAttribute("KVX:SizePolicy");
+    kvxSetAttribute(part, "KVX:ExtraSpace",
+                    JDFNumberList(std::vector<double>(page.extraSpace, page.extraSpace + 4))
+                        .GetString());
+    return true;
+}
+
+// Job information and spread.
+
+int KvPDF_Writer::setJT_NumCopies(int32_t copies) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_NumCopies");
+    if (jdfDoc && !component.isNull() && copies > 0)
+        component.SetAttribute("Amount", wnum(copies));
+    return 1;
+}
+
+int KvPDF_Writer::setJT_JobComment(WriterJobComment comment) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_JobComment");
+    if (!jdfDoc || layoutPreparationParams.isNull())
+        return 1;
+    KElement e = markParams("JobField");
+    kvxSetAttribute(e, "KVX:UserText", WString(comment.comment));
+    kvxSetAttribute(e, "KVX:CMMInfo", wflag(comment.showCMMInfo));
+    return 1;
+}
+
+int KvPDF_Writer::setJT_SpreadType(int32_t type) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SpreadType");
+    if (!jdfDoc || layoutPreparationParams.isNull())
+        return 1;
+    if (type == 1)
+        layoutPreparationParams.SetAttribute("Sides", "OneSidedFront");
+    else if (type == 2)
+        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");
+    return 1;
+}
+
+int KvPDF_Writer::setJT_SpreadAxis(int32_t axis, int32_t type) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SpreadAxis");
+    if (!jdfDoc || layoutPreparationParams.isNull() || type != 2)
+        return 1;
+    if (axis == 0)
+        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipY");
+    else if (axis == 1)
+        layoutPreparationParams.SetAttribute("Sides", "TwoSidedFlipX");
+    return 1;
+}
+
+int KvPDF_Writer::setJT_JobName(WString) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_JobName");
+    return 1;
+}
+int KvPDF_Writer::setJT_MAssignCover(int32_t) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_MAssignCover");
+    return 1;
+}
+int KvPDF_Writer::setJT_MAssignCoverMode(int32_t) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_MAssignCoverMode");
+    return 1;
+}
+int KvPDF_Writer::setJT_MAssignInsert(int32_t) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_MAssignInsert");
+    return 1;
+}
+int KvPDF_Writer::setJT_MAssignInsert1(int32_t) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_MAssignInsert1");
+    return 1;
+}
