@@ -132,6 +132,10 @@ public:
     // it) and forgets the Layout.
     int clearJT_Layouts();
     int closeJT();
+    // The base's saves, after a folding schema or master-page resource that was cleared and
+    // not written again has left the ticket.
+    int saveJT();
+    int saveJTas(JDF::WString path);
 
     // Media configuration: media type index as a new Media linked as input, referenced from
     // the DigitalPrintingParams by sheetSelection for the types 0 and 1. A second call for the
@@ -265,6 +269,7 @@ public:
 
 private:
     void adoptResources();
+    void dropClearedResources();
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
     JDF::KElement markParams(const JDF::WString& type);
     // Switches a token of FrontMarkList; first only: later equal tokens stay as they are.
@@ -278,4 +283,10 @@ private:
     std::map<int, JDF::JDFResource> writtenMedia_;
     // The mode setJT_PrintRangeMode was given last (-1: none); setJT_PrintRanges writes there.
     int printRangeMode_ = -1;
+    // The "KVX:PDFMark" written last; the next one follows it.
+    JDF::KElement lastPDFMark_;
+    // A folding schema or master-page resource cleared for rewriting: kept in its place with
+    // its ID and link, so that a job written again gives the same ticket.
+    JDF::JDFResource clearedFoldingSchema_;
+    JDF::JDFResource clearedMasterPage_;
 };

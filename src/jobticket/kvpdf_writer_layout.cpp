@@ -115,11 +115,16 @@ bool KvPDF_Writer::setJT_Layout(const WString& name, bool, LayoutModificationPar
         if (!style.empty())
             conventionalPrintingParams.SetAttribute("WorkStyle", style);
         if (pressMedia) {
+            // Stamped like the Layout, so that removing this run finds them again.
+            const WString version = KvPDF_WriterSettings::engineVersionText();
             paperMedia = addLinkedResource("Media", "Consumable", true);
             paperMedia.SetAttribute("MediaType", "Paper");
+            kvxSetAttribute(paperMedia, "KVX:AgentVersion", version);
             plateMedia = addLinkedResource("Media", "Consumable", true);
             plateMedia.SetAttribute("MediaType", "Plate");
+            kvxSetAttribute(plateMedia, "KVX:AgentVersion", version);
             transferCurvePool = addLinkedResource("TransferCurvePool", "Parameter", true);
+            kvxSetAttribute(transferCurvePool, "KVX:AgentVersion", version);
         }
     }
     if (layout.isNull())

@@ -3,6 +3,8 @@
 // the PDF marks ("KVX:PDFMark").
 #include "jobticket/kvpdf_writer.h"
 
+#include <xercesc/dom/DOM.hpp>
+
 #include "infra/dbg_client.h"
 #include "jobticket/kvx_attributes.h"
 
@@ -208,10 +210,30 @@ int KvPDF_Writer::setJT_PDFMark(int index, WString, ImpoMarkRec mark) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PDFMark");
     if (layoutPreparationParams.isNull())
         return 1;
-    if (index == 0)
-        for (KElement old : layoutPreparationParams.GetChildElements("KVX:PDFMark"))
-            old.DeleteNode();
-    KElement e = kvxAppendElement(layoutPreparationParams, "KVX:PDFMark");
+    // The engine writes its whole list from index 0: the list takes the place of the one
+    // before, the first element rewritten in place and the others following it.
+    KElement e;
+    if (index == 0) {
+        std::vector<KElement> old = layoutPreparationParams.GetChildElements("KVX:PDFMark");
+        for (std::size_t i = 1; i < old.size(); ++i)
+            old[i].DeleteNode();
+        if (!old.empty()) {
+            e = old[0];
+            for (KElement c : e.GetChildElements())
+                c.DeleteNode();
+            for (const WString& a : e.GetAttributeNames())
+                e.RemoveAttribute(a);
+        }
+    }
+    if (e.isNull()) {
+        e = kvxAppendElement(layoutPreparationParams, "KVX:PDFMark");
+        if (!lastPDFMark_.isNull() && !lastPDFMark_.GetParentNode().isNull()) {
+            xercesc::DOMNode* after = lastPDFMark_.GetDOMElement()->getNextSibling();
+            if (after && after != e.GetDOMElement())
+                layoutPreparationParams.GetDOMElement()->insertBefore(e.GetDOMElement(), after);
+        }
+    }
+    lastPDFMark_ = e;
     WString url(mark.file);
     PlatformPath2URL(url);
     kvxSetAttribute(e, "KVX:FileSpec", url);

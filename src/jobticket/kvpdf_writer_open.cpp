@@ -406,7 +406,29 @@ int KvPDF_Writer::closeJT() {
     writtenMedia_.clear();
     pressMedia = false;
     colorPoolFromJob = false;
+    printRangeMode_ = -1;
+    lastPDFMark_ = KElement();
+    clearedFoldingSchema_ = JDFResource();
+    clearedMasterPage_ = JDFResource();
     return 1;
+}
+
+void KvPDF_Writer::dropClearedResources() {
+    for (JDFResource* r : {&clearedFoldingSchema_, &clearedMasterPage_}) {
+        if (!r->isNull() && !r->GetParentNode().isNull())
+            deleteWithLinks(*r);
+        *r = JDFResource();
+    }
+}
+
+int KvPDF_Writer::saveJT() {
+    dropClearedResources();
+    return KvPDF_Base::saveJT();
+}
+
+int KvPDF_Writer::saveJTas(WString path) {
+    dropClearedResources();
+    return KvPDF_Base::saveJTas(path);
 }
 
 int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString name, WString, int,

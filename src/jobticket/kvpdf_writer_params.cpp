@@ -2,6 +2,8 @@
 // job information and spread parameters.
 #include "jobticket/kvpdf_writer.h"
 
+#include <functional>
+
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
 #include "jobticket/kvjdf_utils.h"
@@ -41,18 +43,34 @@ bool writerLinksAllInput(const JDFResource& resource) {
     return true;
 }
 
-// Removes a resource the writer knows with its links, when something links it.
-bool clearLinkedResource(JDFResource& resource) {
+// Forgets a resource the writer knows when something links it. The element stays in its
+// place with its ID, Class and first link, emptied, for the next write to fill (kept); its other
+// links go.
+bool clearLinkedResource(JDFResource& resource, JDFResource& kept) {
     if (resource.isNull())
         return false;
     const std::vector<JDFResourceLink> links = resource.GetLinks();
     if (links.empty())
         return false;
-    resource.DeleteNode();
-    for (JDFResourceLink l : links)
-        l.DeleteNode();
+    for (std::size_t i = 1; i < links.size(); ++i)
+        JDFResourceLink(links[i]).DeleteNode();
+    for (KElement c : resource.GetChildElements())
+        c.DeleteNode();
+    for (const WString& a : resource.GetAttributeNames())
+        if (a != "ID" && a != "Class")
+            resource.RemoveAttribute(a);
+    kept = resource;
     resource = JDFResource();
     return true;
+}
+
+// The resource a write creates: the cleared one when there is one, else a new one.
+JDFResource reuseOr(JDFResource& kept, const std::function<JDFResource()>& make) {
+    JDFResource r = kept;
+    kept = JDFResource();
+    if (!r.isNull() && !r.GetParentNode().isNull() && !r.GetLinks().empty())
+        return r;
+    return make();
 }
 
 } // namespace
@@ -404,13 +422,13 @@ bool KvPDF_Writer::setJT_SignatureMarkMode(int flags, const double cut[3], const
 
 bool KvPDF_Writer::clearJT_FoldingSchema() {
     DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_FoldingSchema");
-    clearLinkedResource(foldingSchema);
+    clearLinkedResource(foldingSchema, clearedFoldingSchema_);
     return true;
 }
 
 bool KvPDF_Writer::clearJT_MasterPages() {
     DBG_TRACE_SCOPE("KvPDF_Writer::clearJT_MasterPages");
-    clearLinkedResource(masterPage);
+    clearLinkedResource(masterPage, clearedMasterPage_);
     return true;
 }
 
@@ -419,7 +437,9 @@ bool KvPDF_Writer::setJT_FoldingSchema(WriterFoldingPage page) {
     if (!jdfDoc)
         return true;
     if (!layoutPreparationParams.isNull() && foldingSchema.isNull()) {
-        foldingSchema = addLinkedResource("KVX:FoldingSchema", "Parameter", false);
+        foldingSchema = reuseOr(clearedFoldingSchema_, [this] {
+            return addLinkedResource("KVX:FoldingSchema", "Parameter", false);
+        });
         foldingSchema.SetAttribute("PartUsage", "Implicit");
         foldingSchema.SetStatus("Available");
         foldingSchema.SetAttribute("DescriptiveName", WString(page.schemaName));
@@ -445,7 +465,9 @@ bool KvPDF_Writer::setJT_MasterPage(WriterMasterPage page) {
     if (!jdfDoc)
         return true;
     if (!layoutPreparationParams.isNull() && masterPage.isNull()) {
-        masterPage = addLinkedResource("KVX:MasterPage", "Parameter", false);
+        masterPage = reuseOr(clearedMasterPage_, [this] {
+            return addLinkedResource("KVX:MasterPage", "Parameter", false);
+        });
         masterPage.SetAttribute("PartUsage", "Implicit");
         masterPage.SetStatus("Available");
     }

@@ -312,3 +312,255 @@ TEST_F(Writer, TheImposedLayoutReadsBackThroughTheReader) {
     EXPECT_EQ(h, 700);
     EXPECT_EQ(type, "Plate");
 }
+
+namespace {
+
+// A ticket with content, an output run list and a LayoutPreparationParams, as the engine finds
+// it before its first run.
+const std::string kJobTicket = ticket(
+    "<ResourcePool>"
+    "<LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" Status=\"Available\"><PageCell/>"
+    "</LayoutPreparationParams>"
+    "<Component ID=\"co\" Class=\"Quantity\" Status=\"Available\" Amount=\"1\"/>"
+    "<RunList ID=\"doc\" Class=\"Parameter\" Status=\"Available\"><LayoutElement>"
+    "<FileSpec URL=\"file:///in.pdf\"/></LayoutElement></RunList>"
+    "<RunList ID=\"out\" Class=\"Parameter\" Status=\"Unavailable\" Directory=\"file:///out/\"/>"
+    "<CustomerInfo ID=\"ci\" Class=\"Parameter\" CustomerJobName=\"Foreign 68\"/>"
+    "</ResourcePool><ResourceLinkPool>"
+    "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/>"
+    "<ComponentLink rRef=\"co\" Usage=\"Input\"/>"
+    "<RunListLink rRef=\"doc\" Usage=\"Input\" ProcessUsage=\"Document\"/>"
+    "<RunListLink rRef=\"out\" Usage=\"Output\" ProcessUsage=\"Document\"/>"
+    "<CustomerInfoLink rRef=\"ci\" Usage=\"Input\"/>"
+    "</ResourceLinkPool>",
+    "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\"");
+
+// The data writer's sequence for one job, without the audit.
+void writeWholeJob(KvPDF_Writer& w) {
+    w.setJT_ImpositionMethod(1, false, 0);
+    w.setJT_SpreadType(2);
+    w.setJT_SpreadAxis(1, 2);
+    w.setJT_SignatureGrid(2, 2, 1, 1, false);
+    w.setJT_PageDistributionType(2, 1);
+    w.setJT_TrimSize(595, 842);
+    w.setJT_PullLayMarkParams("3", 10, 20, 0, 30, 14, 28, 0.5, 1);
+    w.setJT_ControlStripType("dstrip");
+    w.setJT_ControlStripMode("LR");
+    ImpoMarkRec mark;
+    mark.file = L"/marks/m1.pdf";
+    w.setJT_PDFMark(0, WString(), mark);
+    w.setJT_PrintRangeMode(0, 2);
+    w.setJT_PrintRanges({{1, 2}});
+    WriterFoldingPage head;
+    head.schemaName = L"F4";
+    w.clearJT_FoldingSchema();
+    w.setJT_FoldingSchema(head);
+    head.pageNumber = 1;
+    w.setJT_FoldingSchema(head);
+    w.clearJT_MasterPages();
+    w.setJT_MasterPage(WriterMasterPage());
+    WriterMasterPage mp;
+    mp.pageNumber = 1;
+    w.setJT_MasterPage(mp);
+    writeEngineLayout(w, EngineJob());
+    w.clearJT_ContentsFiles(true, true, false, false);
+    WriterDocumentEntry doc;
+    doc.url = L"/jobs/in 68.pdf";
+    doc.pageRanges = {{1, 4}, {6, -1}};
+    doc.pageCount = 12;
+    for (int i = 0; i < 3; ++i)
+        w.setJT_ContentsFile(doc, "Document", i, WString(), WString(), WString());
+    w.setJT_MarkDocument(0, "/marks/m1.pdf", 0, 1);
+    w.setJT_MarkDocument(1, "/marks/m2.pdf", -1, -1);
+    for (const char* sig : {"SIG001", "SIG002"})
+        for (const char* sheet : {"FB001", "FB002"})
+            for (const char* side : {"Front", "Back"})
+                w.setJT_OutputRunList(sig, sheet, side);
+    w.setJT_NumCopies(3);
+    w.setJT_JobComment({L"twice", false});
+}
+
+} // namespace
+
+TEST_F(Writer, WritingAJobTwiceGivesTheTicketOfWritingItOnce) {
+    const fs::path once = write("once.jdf", kJobTicket);
+    {
+        KvPDF_Writer w;
+        ASSERT_EQ(w.openJT(OSPath(once.wstring()), false), 1);
+        writeWholeJob(w);
+        w.setJT_Audit("Imposition Engine", "", "LayoutPreparationParams");
+        saveAndCheck(w, once);
+    }
+    const fs::path twice = file("twice.jdf");
+    fs::copy_file(once, twice);
+    {
+        KvPDF_Writer w;
+        ASSERT_EQ(w.openJT(OSPath(twice.wstring()), false), 1);
+        writeWholeJob(w);
+        w.setJT_Audit("Imposition Engine", "", "LayoutPreparationParams");
+        saveAndCheck(w, twice);
+    }
+    EXPECT_EQ(writtenTickets({"same", once.string(), twice.string()}), "same");
+    EXPECT_EQ(xpCount(twice, "//jdf:Modified"), 2);
+    // What the writer does not own stays.
+    EXPECT_EQ(xp(twice, "//jdf:CustomerInfo/@CustomerJobName"), "Foreign 68");
+    // The content run list the ticket had is refilled: one RunPage partition per document.
+    EXPECT_EQ(xpCount(once, "//jdf:RunList[@ID='doc']/jdf:RunList[@RunPage]"), 3);
+    EXPECT_EQ(xp(once, "//jdf:RunList[@ID='doc']/jdf:RunList[@RunPage='2']/@Pages"), "0~3 5~-1");
+    EXPECT_EQ(xp(once, "//jdf:RunList[@ID='doc']/jdf:RunList[@RunPage='2']/jdf:LayoutElement/"
+                       "jdf:FileSpec/@URL"),
+              "file:///jobs/in%2068.pdf");
+    EXPECT_EQ(xpCount(once, "//jdf:RunList[@ID='out']//jdf:RunList[@Side][@Status='Unavailable']"),
+              8);
+    EXPECT_EQ(xpCount(once, "//jdf:RunList[@RunPage='1']/@NPage"), 1);
+    EXPECT_EQ(xpCount(once, "//jdf:RunListLink[@ProcessUsage='Marks']"), 1);
+    EXPECT_EQ(xpCount(once, "//jdf:RunList[@RunPage='1'][not(@Pages)]"), 1);
+
+    // The reader finds the content documents and the mark documents written.
+    KvPDF_Reader r;
+    r.runMarksReplacer = false;
+    ASSERT_EQ(r.openJT(OSPath(twice.wstring()), WString()), 1);
+    WString pages;
+    bool tiff = false;
+    const std::vector<ReferencedFileRec> files = r.getJT_ReferencedFiles(pages, tiff);
+    EXPECT_EQ(files.size(), 6u) << pages; // three documents of two ranges each
+}
+
+TEST_F(Writer, RemovingAnEarlierRunTakesOutWhatItAddedAndNothingElse) {
+    const fs::path p = write("remove.jdf", kJobTicket);
+    {
+        KvPDF_Writer w;
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        writeWholeJob(w);
+        // A second node links the Layout too: the Layout goes once, both links go.
+        JDF::JDFNode child = w.workingNode().AddJDFNode("Combined");
+        child.SetTypes({WString("LayoutPreparation"), WString("Imposition")});
+        child.LinkResource(w.layout, true);
+        saveAndCheck(w, p);
+    }
+    EXPECT_EQ(xpCount(p, "//jdf:LayoutLink"), 2);
+    {
+        JDF::JDFDoc doc;
+        ASSERT_TRUE(doc.Parse(WString(p.wstring())));
+        KvPDF_Writer w;
+        ASSERT_EQ(w.setJDFDoc(&doc, OSPath(p.wstring())), 1);
+        ASSERT_EQ(w.openJT(OSPath(), true), 1);
+        EXPECT_EQ(w.removeJT_createdLayout(), 1);
+        EXPECT_TRUE(w.layout.isNull());
+        EXPECT_TRUE(w.marksRunList.isNull());
+        EXPECT_TRUE(w.paperMedia.isNull());
+        saveAndCheck(w, p);
+        w.closeJT();
+    }
+    for (const char* gone : {"//jdf:Layout", "//jdf:LayoutLink", "//jdf:TransferCurvePool",
+                             "//jdf:Media", "//jdf:RunListLink[@ProcessUsage='Marks']"})
+        EXPECT_EQ(xpCount(p, gone), 0) << gone;
+    EXPECT_EQ(xpCount(p, "//jdf:RunList[@ID='out']/jdf:RunList[@SignatureName='SIG001']"), 0);
+    EXPECT_EQ(xpCount(p, "//jdf:RunList[@ID='out']/jdf:RunList[@SignatureName='SIG002']"), 1);
+    EXPECT_EQ(xpCount(p, "//jdf:RunList[@ID='out']/@KVX:AgentVersion"), 0);
+    for (const char* kept : {"//jdf:LayoutPreparationParams", "//jdf:CustomerInfo",
+                             "//jdf:RunList[@ID='doc']",
+                             "/jdf:JDF/jdf:ResourcePool/KVX:FoldingSchema"})
+        EXPECT_EQ(xpCount(p, kept), 1) << kept;
+}
+
+TEST_F(Writer, AnotherAgentsLayoutStaysAndIsModifiedInstead) {
+    const std::string foreign = ticket(
+        "<ResourcePool>"
+        "<LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" Status=\"Available\" "
+        "KVX:LayoutMatch=\"false\"/>"
+        "<Layout ID=\"lay\" Class=\"Parameter\" Status=\"Available\" KVX:AgentVersion=\"Other 9\">"
+        "<Signature Name=\"S\"><Sheet Name=\"A\" SurfaceContentsBox=\"0 0 800 600\">"
+        "<Surface Side=\"Front\"><ContentObject Ord=\"0\" CTM=\"1 0 0 1 10 10\" "
+        "ClipBox=\"10 10 300 400\"/></Surface></Sheet></Signature></Layout>"
+        "</ResourcePool><ResourceLinkPool>"
+        "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/>"
+        "<LayoutLink rRef=\"lay\" Usage=\"Input\"/>"
+        "</ResourceLinkPool>",
+        "Type=\"Combined\" Types=\"LayoutPreparation Imposition\"");
+    const fs::path p = write("foreign.jdf", foreign);
+    KvPDF_Writer w;
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    jttest::TraceCapture trace;
+    LayoutModificationParams mod;
+    EXPECT_FALSE(w.setJT_Layout("Mine", true, mod, ImpoLayoutParams()));
+    EXPECT_TRUE(trace.has(L"The Layout was not created by ZovuZarovo..."));
+    // The other agent's objects are all there; its Layout is not stamped as ours.
+    EXPECT_EQ(w.setJT_Signature(0, WString(), 1), WString("SIG001"));
+    saveAndCheck(w, p);
+    EXPECT_EQ(xpCount(p, "//jdf:ContentObject"), 1);
+    EXPECT_EQ(xp(p, "//jdf:Layout[@ID='lay']/@KVX:AgentVersion"), "Other 9");
+    // Removing an earlier run of ours leaves it too.
+    EXPECT_EQ(w.removeJT_createdLayout(), 1);
+    EXPECT_FALSE(w.layout.isNull());
+    // clearJT_Layouts keeps a Layout another element still refers to.
+    w.layoutPreparationParams.RefElement(w.layout);
+    EXPECT_EQ(w.clearJT_Layouts(), 1);
+    EXPECT_TRUE(w.layout.isNull());
+    saveAndCheck(w, p);
+    EXPECT_EQ(xpCount(p, "//jdf:Layout[@ID='lay']"), 1);
+    EXPECT_EQ(xpCount(p, "//jdf:LayoutLink"), 0);
+}
+
+TEST_F(Writer, PagePrintJobsGetInlineMediaAndTheWorkStyleTable) {
+    struct Case {
+        std::wstring sequence, tool;
+        int spreadType, axis;
+        bool backOnFront;
+        const char* workStyle;
+        bool press;
+    } cases[] = {
+        {L"PagePrint", L"", 1, 1, true, "Simplex", false},
+        {L"", L"PagePrinter", 2, 0, false, "WorkAndBack", false},
+        {L"", L"", 2, 1, false, "Perfecting", true},
+        {L"", L"", 2, 0, true, "WorkAndTurn", true},
+        {L"", L"", 3, 0, true, "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.workStyle);
+        const fs::path p = write("ws" + std::to_string(n++) + ".jdf", kLayoutTicket);
+        KvPDF_Writer w;
+        ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+        EngineJob job;
+        job.signatures = 1;
+        job.sheets = 1;
+        job.sequenceType = c.sequence;
+        job.toolType = c.tool;
+        job.spreadType = c.spreadType;
+        job.spreadAxis = c.axis;
+        job.backOnFront = c.backOnFront;
+        writeEngineLayout(w, job);
+        EXPECT_EQ(w.pressMedia, c.press);
+        saveAndCheck(w, p);
+        EXPECT_EQ(xp(p, "//jdf:ConventionalPrintingParams/@WorkStyle"), c.workStyle);
+        EXPECT_EQ(xpCount(p, "//jdf:Layout[@SheetName]/jdf:Media[@Class='Parameter']"),
+                  c.press ? 0 : 1);
+        EXPECT_EQ(xpCount(p, "//jdf:MediaRef"), c.press ? 2 : 0);
+    }
+}
+
+TEST_F(Writer, ANestedLayoutBecomesPartitioned) {
+    const std::string nested = ticket(
+        "<ResourcePool><Layout ID=\"lay\" Class=\"Parameter\" Status=\"Available\">"
+        "<LayerList><LayerDetails Name=\"L1\"/></LayerList>"
+        "<Signature Name=\"S1\"><Sheet Name=\"A\" SurfaceContentsBox=\"0 0 800 600\">"
+        "<Surface Side=\"Front\"><ContentObject Ord=\"0\" CTM=\"1 0 0 1 10 10\"/></Surface>"
+        "<Surface Side=\"Back\"><ContentObject Ord=\"1\" CTM=\"1 0 0 1 10 10\"/></Surface>"
+        "</Sheet><Sheet SurfaceContentsBox=\"0 0 800 600\"/></Signature></Layout>"
+        "</ResourcePool><ResourceLinkPool><LayoutLink rRef=\"lay\" Usage=\"Input\"/>"
+        "</ResourceLinkPool>",
+        "Type=\"Combined\" Types=\"Imposition\"");
+    const fs::path p = write("nested.jdf", nested);
+    KvPDF_Writer w;
+    ASSERT_EQ(w.openJT(OSPath(p.wstring()), false), 1);
+    w.layout.ToNewLayout();
+    saveAndCheck(w, p);
+    EXPECT_EQ(xp(p, "//jdf:Layout[@ID]/@PartIDKeys"), "SignatureName SheetName Side");
+    EXPECT_EQ(xpCount(p, "//jdf:Signature | //jdf:Sheet | //jdf:Surface"), 0);
+    EXPECT_EQ(xp(p, "//jdf:Layout[@SignatureName='S1']/jdf:Layout[@SheetName='A']/"
+                    "jdf:Layout[@Side='Back']/jdf:ContentObject/@Ord"),
+              "1");
+    EXPECT_EQ(xpCount(p, "//jdf:Layout[@SheetName='FB2']"), 1);
+    EXPECT_EQ(xpCount(p, "//jdf:Layout[@ID]/jdf:LayerList"), 1);
+}

@@ -109,6 +109,10 @@ def main():
         result = tree.xpath(sys.argv[3], namespaces=namespaces(tree))
         if cmd == "count":
             print(len(result))
+        elif isinstance(result, float):  # count() and other numbers
+            print(int(result) if result == int(result) else result)
+        elif isinstance(result, (str, bool)):
+            print(result)
         else:
             for r in result:
                 if isinstance(r, tuple):  # a namespace node: (prefix, URI)
