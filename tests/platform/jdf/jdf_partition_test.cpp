@@ -220,3 +220,41 @@ TEST(KElement, RewrittenAttributesReadAndWriteTheirLastValue) {
     EXPECT_NE(text.find("Empty=\"1 2 3 4\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Child"), std::string::npos) << text;
 }
+
+TEST(JDFResource, CollapseMovesUpWhatEveryPartitionShares) {
+    JDFDoc doc = JDFParser().ParseString(
+        "<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" xmlns:KVX=\"urn:x-test:kvx\" ID=\"n1\">"
+        "<ResourcePool><ColorantControl ID=\"C\" Class=\"Parameter\" PartIDKeys=\"SignatureName "
+        "Side\"><ColorantControl SignatureName=\"S1\" ProcessColorModel=\"DeviceCMYK\" "
+        "KVX:Agent=\"a\"><ColorantControl Side=\"Front\" Status=\"Available\"/>"
+        "<ColorantControl Side=\"Back\" Status=\"Available\"/></ColorantControl>"
+        "<ColorantControl SignatureName=\"S2\" ProcessColorModel=\"DeviceCMYK\" KVX:Agent=\"b\">"
+        "<ColorantControl Side=\"Front\" Status=\"Draft\"/></ColorantControl>"
+        "</ColorantControl></ResourcePool></JDF>");
+    JDFResource root = resource(doc);
+    root.Collapse();
+    EXPECT_EQ(root.GetAttribute("ProcessColorModel"), "DeviceCMYK");
+    EXPECT_FALSE(root.GetPartitions()[0].HasAttribute("ProcessColorModel"));
+    // Values that differ stay where they are, at every level; keys never move.
+    EXPECT_EQ(root.GetPartitions()[0].GetAttribute("KVX:Agent"), "a");
+    EXPECT_EQ(root.GetPartitions()[0].GetAttribute("Status"), "Available");
+    EXPECT_FALSE(root.GetPartitions()[0].GetPartitions()[0].HasAttribute("Status"));
+    // A lone child partition gives all it has (but its key) to its parent.
+    EXPECT_EQ(root.GetPartitions()[1].GetAttribute("Status"), "Draft");
+    EXPECT_EQ(root.GetPartitions()[1].GetPartitions()[0].GetAttribute("Side"), "Front");
+    EXPECT_FALSE(root.HasAttribute("SignatureName"));
+    const std::string text = doc.Write2String();
+    EXPECT_EQ(JDFParser().ParseString(text).isNull(), false) << text;
+}
+
+TEST(KElement, DeclaresAPrefixWithoutRedefiningXmlns) {
+    JDFDoc doc = JDFParser().ParseString("<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"/>");
+    JDFNode root = doc.GetJDFRoot();
+    root.SetAttribute("xmlns:KVX", "urn:x-test:kvx", "http://www.w3.org/2000/xmlns/");
+    root.SetAttribute("KVX:ToolType", "PageProofer", "urn:x-test:kvx");
+    const std::string text = doc.Write2String();
+    EXPECT_EQ(text.find("xmlns:xmlns"), std::string::npos) << text;
+    JDFDoc again = JDFParser().ParseString(text);
+    ASSERT_FALSE(again.isNull()) << text;
+    EXPECT_EQ(again.GetJDFRoot().GetAttribute("KVX:ToolType"), "PageProofer");
+}
