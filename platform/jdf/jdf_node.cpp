@@ -470,11 +470,12 @@ void JDFResource::Collapse() {
             shared = kids[i].HasAttribute(name) && kids[i].GetAttribute(name) == value;
         if (!shared)
             continue;
-        // Copy the attribute node itself so that a prefixed name keeps its namespace.
-        xercesc::DOMAttr* a = kids.front().GetDOMElement()->getAttributeNode(
+        // A prefixed name keeps its namespace.
+        const xercesc::DOMAttr* a = kids.front().GetDOMElement()->getAttributeNode(
             reinterpret_cast<const XMLCh*>(name.c_str()));
-        if (a)
-            checked()->setAttributeNodeNS(static_cast<xercesc::DOMAttr*>(a->cloneNode(true)));
+        const XMLCh* ns = a ? a->getNamespaceURI() : nullptr;
+        SetAttribute(name, value,
+                     ns ? WString(reinterpret_cast<const char16_t*>(ns)) : WString());
         for (JDFResource kid : kids)
             kid.RemoveAttribute(name);
     }

@@ -28,11 +28,18 @@ struct ImpoDocRef {
     ImpoDocRefDetails Details;
 };
 
-// One referenced file of a layout or template (content or mark document).
+struct _t_PDDoc;
+
+// One referenced file of a layout or template (content or mark document). The marks generator
+// reads and writes: path (the document path), localPath (the destination it writes to),
+// documentHandle (the host document it leaves open in memory mode, closed once by the layer
+// builder, which clears it), spareText (the MIME type of the marks layer entry), spareInts (the
+// first and last page), spareInt (the further integer), markType, pdfMarkIndex and Details
+// (texts[0] location, [1] file name, [2] folder of the marks layer).
 struct ImpoFileRef {
     OSPath path;      // as the job ticket names it
     OSPath localPath; // resolved; a mark document with an empty local path is not created
-    uint32_t documentHandle = 0;
+    _t_PDDoc* documentHandle = nullptr;
     std::wstring spareText;
     int32_t spareInts[2] = {0, 0};
     int32_t spareInt = 0;

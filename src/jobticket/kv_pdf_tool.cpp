@@ -1,5 +1,6 @@
 #include "jobticket/kv_pdf_tool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "jobticket/impo_sheet_rec.h"
 #include "jobticket/raster_image_file.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
@@ -181,6 +183,25 @@ bool KvPDFTool::addTextToContents(int page, const char* colorName, int model, co
                                     x, y, scale);
 }
 
+bool KvPDFTool::addRectToContents(int page, const char* colorName, const double values[4],
+                                  const double rect[4], double tint, double width, double dash) {
+    DBG_TRACE_SCOPE("KvPDFTool::addRectToContents");
+    if (!tool_ || !tool_->getPDDoc())
+        return false;
+    SColor ink(colorName, 1, 4, values, -1);
+    return tool_->addRectToContents(page, &ink, rect, nullptr, &tint, &width, &dash);
+}
+
+bool KvPDFTool::addEllipseToContents(int page, const char* colorName, const double values[4],
+                                     const double rect[4], double tint, double width,
+                                     double dash) {
+    DBG_TRACE_SCOPE("KvPDFTool::addEllipseToContents");
+    if (!tool_ || !tool_->getPDDoc())
+        return false;
+    SColor ink(colorName, 1, 4, values, -1);
+    return tool_->addEllipseToContents(page, &ink, rect, nullptr, &tint, &width, &dash);
+}
+
 bool KvPDFTool::save(int /*option*/) {
     DBG_TRACE_SCOPE("KvPDFTool::save");
     return tool_ && tool_->save(false);
@@ -211,4 +232,16 @@ void KvPDFTool::setInfoValue(const char* key, const std::string& value) {
 
 bool KvPDFTool::ok() const {
     return !info_->hasErrors();
+}
+
+void KvPDFTool::sortUsedColors(std::vector<ImpoColorant>& colors) {
+    static const wchar_t* const order[] = {L"Cyan", L"Magenta", L"Yellow", L"Black"};
+    auto rank = [](const ImpoColorant& c) {
+        for (int i = 0; i < 4; ++i)
+            if (c.name == order[i])
+                return i;
+        return 4;
+    };
+    std::stable_sort(colors.begin(), colors.end(),
+                     [&](const ImpoColorant& a, const ImpoColorant& b) { return rank(a) < rank(b); });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AnyInfo;
+struct ImpoColorant;
 class PDFTool;
 
 class KvPDFTool {
@@ -42,6 +43,10 @@ public:
     // fontSize / 1000 times the sum of its glyph widths; option 1 reads the bytes as Mac Roman.
     static double getTextWidth(const char* fontName, int option, double fontSize,
                                const char* text);
+    // Sorts used colorants into the order of the ink table: the process inks Cyan, Magenta,
+    // Yellow and Black first, in that order, then the others as they came. The entries stay
+    // the same.
+    static void sortUsedColors(std::vector<ImpoColorant>& colors);
     // 0, 90, 180 or 270.
     int getPageRotate(int page);
     // The index of a new page with the media box, -1 on failure; after -1 inserts first.
@@ -51,6 +56,13 @@ public:
     bool addTextToContents(int page, const char* colorName, int model, const double* values,
                            const char* fontName, int fontOption, const double* fontSize,
                            const char* text, const double* x, const double* y, const double* scale);
+    // Shapes in a named colour (one of model 4's component values each, tint 0..1): a
+    // rectangle filled when width is 0, else stroked (a degenerate one is a line); the ellipse
+    // inscribed in rect, stroked. dash 0 draws solid.
+    bool addRectToContents(int page, const char* colorName, const double values[4],
+                           const double rect[4], double tint, double width, double dash);
+    bool addEllipseToContents(int page, const char* colorName, const double values[4],
+                              const double rect[4], double tint, double width, double dash);
     bool save(int option = 0);
     // The Info dictionary's entry (empty when none or without a document).
     std::string getInfoValue(const char* key);

@@ -24,12 +24,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jobticket/kvpdf_base.h"
+
+class KvPDFTool;
+
+// The marks layer entry's path in the Windows form: "/c/dir/f" becomes c:\dir\f and
+// "/srv/share/f" becomes \\srv\share\f (slashes turned to backslashes); out is kept for an
+// empty in.
+void convertAcroPath2WinPath(std::string& out, const std::string& in);
 
 // The texts the writer stamps on what it creates. The version text begins with the marker;
 // removeJT_createdLayout recognises an earlier run's resources by the marker.
@@ -243,6 +251,23 @@ public:
                              const JDF::WString& side);
     JDF::WString getJT_MarkDocumentDirectory();
 
+    // Colorant control of the job (all three names empty), a signature, a sheet or a side,
+    // with the colorants used there (completed with process colorants and sorted). The first
+    // call with useRendererParams writes the record's colour-space conversion parameters. A
+    // ColorantControl without ProcessColorModel is left as it is.
+    int setJT_ColorantControl(const std::vector<ImpoColorant>& jobColorants,
+                              std::vector<ImpoColorant>& usedColorants,
+                              RendererParamsRec& renderer, ColorantControlRec& callerRec,
+                              const JDF::WString& signatureName, const JDF::WString& sheetName,
+                              const JDF::WString& side, bool useRendererParams);
+    // The ColorantOrder (and ColorantParams) of a side partition: the job's order restricted
+    // to what the side puts out; callerRec's order is narrowed to it.
+    void appendColorantOrderToPartition(JDF::JDFResource side, JDF::JDFResource resource,
+                                        const std::vector<ImpoColorant>& jobColorants,
+                                        const std::vector<ImpoColorant>& usedColorants,
+                                        const RendererParamsRec& renderer,
+                                        ColorantControlRec& callerRec, bool useRendererParams);
+
     // Job information and spread.
     int setJT_NumCopies(int32_t copies);
     int setJT_JobComment(WriterJobComment comment);
@@ -253,6 +278,38 @@ public:
     int setJT_MAssignCoverMode(int32_t mode);
     int setJT_MAssignInsert(int32_t index);
     int setJT_MAssignInsert1(int32_t index);
+
+    // Marks generator. Each writer draws one mark document and saves it to the record's
+    // localPath (its destination), then records the pages 0 to count - 1 in spareInts; true,
+    // or false when the document could not be saved (nothing recorded, nothing left on disk).
+    // Shapes are painted in the separation named ("All": every plate), alternate black.
+    //
+    // Makes name a free file name: the name itself, else name + ".1", ".2", ... (to 4999),
+    // each taken by creating it exclusively (so a folder of that name is not free); false when
+    // the name was free as it was. removeExisting replaces only a file this writer made.
+    bool RemoveFileAndSetupNewFileName(JDF::WString& name, bool removeExisting);
+    // One page (width + 6) x length with the bar 3, 0, width + 3, length.
+    bool CreateCutMark(ImpoFileRef* record, double width, double length, JDF::WString separation);
+    bool CreateCutBlockCutMark(ImpoFileRef* record, double width, double length,
+                               JDF::WString separation);
+    bool CreateFoldMark(ImpoFileRef* record, double width, double length, JDF::WString separation);
+    // A 2h x 2h page with a bar from its centre up (tint 0.5 for "All").
+    bool CreateCollatingMark(ImpoFileRef* record, double width, double height,
+                             JDF::WString separation);
+    // Two a x a corner pages.
+    bool CreateSheetLayMark(ImpoFileRef* record, double thickness, double arm,
+                            JDF::WString separation);
+    // Four pages (upright left and right, laid down bottom and top) from registerMarkValues
+    // (x, y, media width and height, trim width and height, offset, line width) and
+    // registerMarkScale; a value of 0 or less takes its default.
+    bool CreateRegisterMark(ImpoFileRef* record, const ImpoMarksParams& marks,
+                            JDF::WString separation);
+    // One page by the mode ("1", "2", "3"; another mode draws nothing); a negative size or
+    // line width takes the mode's default, and a positive scale scales the size.
+    bool CreatePullLayMark(ImpoFileRef* record, const PullLayParams& pullLay,
+                           JDF::WString separation);
+    // Deletes a file this writer made (the same path, device and inode); false otherwise.
+    bool deleteCreatedFile(const std::string& path);
 
     // The working node: the root JDF node, or the first ProcessGroup below a Product root.
     JDF::JDFNode workingNode() const;
@@ -268,7 +325,20 @@ public:
     bool colorPoolFromJob = false;
 
 private:
+    struct CreatedFile {
+        std::string path;
+        unsigned long long device;
+        unsigned long long inode;
+    };
+    void registerCreatedFile(const std::string& path);
+    bool writeMarkDocument(ImpoFileRef* record, const char* scope, const char* startText,
+                           const std::function<void(KvPDFTool&)>& draw);
+    bool writeBarMark(ImpoFileRef* record, const char* scope, const char* startText, double width,
+                      double length, const JDF::WString& separation);
     void adoptResources();
+    void writeColorSpaceConversion(RendererParamsRec& renderer,
+                                   const std::vector<ImpoColorant>& jobColorants);
+    void writeColorPool(const RendererParamsRec& renderer);
     void dropClearedResources();
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
     JDF::KElement markParams(const JDF::WString& type);
@@ -279,6 +349,8 @@ private:
     JDF::JDFResource addLinkedResource(const JDF::WString& name, const JDF::WString& resourceClass,
                                        bool parentPool);
     std::vector<JDF::JDFRunList> printRangeLeaves() const;
+    // The files the marks generator made, by path, device and inode.
+    std::vector<CreatedFile> createdFiles_;
     // The media each index wrote last, so that a second write replaces it.
     std::map<int, JDF::JDFResource> writtenMedia_;
     // The mode setJT_PrintRangeMode was given last (-1: none); setJT_PrintRanges writes there.

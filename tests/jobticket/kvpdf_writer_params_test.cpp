@@ -91,10 +91,12 @@ TEST_F(WriterParams, PullLayMarksReadBackWithBothPositionsForSurfacesZero) {
                                         scale);
         EXPECT_EQ(mode, "3");
         EXPECT_EQ(surfaces, c.readSurfaces);
-        if (c.surfaces != 2)
+        if (c.surfaces != 2) {
             EXPECT_EQ(frontX, 10);
-        if (c.surfaces != 1)
+        }
+        if (c.surfaces != 1) {
             EXPECT_EQ(backX, 20);
+        }
         EXPECT_EQ(y, 30);
         EXPECT_EQ(width, 14.17);
         EXPECT_EQ(height, 28.35);
@@ -407,8 +409,9 @@ TEST_F(WriterParams, PageCodesTheTicketCannotHold) {
         reader_.getJT_PageDistributionMode(mode);
         reader_.getJT_PagePositionMode(position);
         EXPECT_EQ(type, c.readType);
-        if (c.readMode >= 0)
+        if (c.readMode >= 0) {
             EXPECT_EQ(mode, c.readMode);
+        }
         EXPECT_EQ(position, 0); // "Tile" reads as no code
     }
     // A code outside the table is refused before anything is added.

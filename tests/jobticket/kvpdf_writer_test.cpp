@@ -166,8 +166,9 @@ TEST_F(Writer, ProductTicketsGetTheirIntentsAndTheProcessGroupTheTypes) {
         }
         EXPECT_EQ(xp(p, std::string(c.typedNode) + "/@DescriptiveName"), "layout group");
         EXPECT_EQ(xp(p, std::string(c.typedNode) + "/@Status"), "Ready");
-        if (std::string(c.name) == "group")
+        if (std::string(c.name) == "group") {
             EXPECT_EQ(xp(p, "/jdf:JDF/@Type"), "Product");
+        }
     }
 }
 

@@ -1,0 +1,325 @@
+// The fixed printer's marks: each mark document checked by qpdf --check, its pages and the
+// paths mutool trace reports (support/mark_trace.py) against the mark's drawing; free file
+// names, the registry of made files and the Windows form of the marks layer path.
+#include "jobticket/kvpdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "jobticket/support/ticket_fixture.h"
+#include "jobticket/support/trace_capture.h"
+#include "pdf/cos/support/cos_host.h"
+
+using namespace jttest;
+namespace fs = std::filesystem;
+using JDF::WString;
+
+namespace {
+
+struct TracedPath {
+    std::string kind; // "fill" or "stroke"
+    double width = 0;
+    std::string space;
+    double box[4] = {0, 0, 0, 0};
+    bool ellipse = false;
+};
+struct TracedPage {
+    double w = 0, h = 0;
+    std::vector<TracedPath> paths;
+};
+
+std::vector<TracedPage> traceMark(const fs::path& file) {
+    fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/jobticket/support/mark_trace.py").string(),
+         file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<TracedPage> pages;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word;
+        l >> word;
+        if (word == "page") {
+            int n;
+            TracedPage p;
+            l >> n >> p.w >> p.h;
+            pages.push_back(p);
+        } else if (!pages.empty()) {
+            TracedPath t;
+            t.kind = word;
+            l >> t.width >> t.space >> t.box[0] >> t.box[1] >> t.box[2] >> t.box[3];
+            std::string extra;
+            t.ellipse = (l >> extra) && extra == "ellipse";
+            pages.back().paths.push_back(t);
+        }
+    }
+    return pages;
+}
+
+std::string qpdfCheck(const fs::path& file) {
+    fptest::RunResult r = fptest::runProgram({"qpdf", "--check", file.string()});
+    return r.exitCode == 0 ? std::string() : r.out;
+}
+
+// What a shape should be: kind, stroke width, and its box (lines are degenerate boxes).
+struct Expected {
+    const char* kind;
+    double width;
+    double box[4];
+    bool ellipse = false;
+};
+
+void expectPage(const TracedPage& page, double w, double h, std::vector<Expected> shapes,
+                const std::string& separation) {
+    // The page content is written with two decimals.
+    constexpr double tol = 0.011;
+    EXPECT_NEAR(page.w, w, tol);
+    EXPECT_NEAR(page.h, h, tol);
+    ASSERT_EQ(page.paths.size(), shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TracedPath& p = page.paths[i];
+        EXPECT_EQ(p.kind, shapes[i].kind);
+        EXPECT_NEAR(p.width, shapes[i].width, tol);
+        EXPECT_NE(p.space.find(separation), std::string::npos) << p.space;
+        EXPECT_EQ(p.ellipse, shapes[i].ellipse);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(p.box[k], shapes[i].box[k], tol) << k;
+    }
+}
+
+class MarkFiles : public testing::Test {
+protected:
+    void SetUp() override { costest::bindHost(); }
+    ImpoFileRef record(const std::string& name) {
+        ImpoFileRef r;
+        r.localPath = OSPath((dir_.path() / name).wstring());
+        return r;
+    }
+    fs::path path(const ImpoFileRef& r) { return fs::path(r.localPath.getPath()); }
+    fptest::TempDir dir_;
+    KvPDF_Writer writer_;
+};
+
+} // namespace
+
+TEST_F(MarkFiles, BarMarksCollatingAndSheetLayMarks) {
+    struct Case {
+        const char* name;
+        std::function<bool(KvPDF_Writer&, ImpoFileRef*)> write;
+        const wchar_t* start;
+        std::vector<TracedPage> expected;
+    };
+    ImpoFileRef cut = record("~ZUD_Cut.pdf");
+    ASSERT_TRUE(writer_.CreateCutMark(&cut, 0.3, 24, "Black"));
+    expectPage(traceMark(path(cut))[0], 6.3, 24, {{"fill", 0, {3, 0, 3.3, 24}}}, "Black");
+    EXPECT_EQ(cut.spareInts[0], 0);
+    EXPECT_EQ(cut.spareInts[1], 0);
+    for (const char* which : {"fold", "block"}) {
+        ImpoFileRef r = record(std::string(which) + ".pdf");
+        TraceCapture trace;
+        ASSERT_TRUE(std::string(which) == "fold" ? writer_.CreateFoldMark(&r, 1, 30, "All")
+                                                 : writer_.CreateCutBlockCutMark(&r, 1, 30, "All"));
+        EXPECT_TRUE(trace.has(std::string(which) == "fold" ? L"Creating Foldmark PDF Content"
+                                                           : L"Creating Cutblock-Cutmark"));
+        EXPECT_TRUE(trace.has(L"Saved to: " + r.localPath.getPath()));
+        expectPage(traceMark(path(r))[0], 7, 30, {{"fill", 0, {3, 0, 4, 30}}}, "All");
+    }
+    for (const char* sep : {"All", "Black"}) {
+        ImpoFileRef r = record(std::string("col") + sep + ".pdf");
+        ASSERT_TRUE(writer_.CreateCollatingMark(&r, 5, 40, sep));
+        expectPage(traceMark(path(r))[0], 80, 80, {{"fill", 0, {37.5, 40, 42.5, 80}}}, sep);
+        EXPECT_EQ(qpdfCheck(path(r)), "");
+        // The tint: 0.5 of "All", full for another separation.
+        const std::string content = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
+                                                        path(r).string(), "-"})
+                                        .out;
+        EXPECT_NE(content.find(std::string(sep) == std::string("All") ? "0.50 scn" : "1.00 scn"),
+                  std::string::npos)
+            << content;
+    }
+    ImpoFileRef lay = record("lay.pdf");
+    ASSERT_TRUE(writer_.CreateSheetLayMark(&lay, 5, 30, "Black"));
+    const std::vector<TracedPage> pages = traceMark(path(lay));
+    ASSERT_EQ(pages.size(), 2u);
+    expectPage(pages[0], 30, 30, {{"fill", 0, {0, 0, 30, 5}}, {"fill", 0, {25, 0, 30, 30}}},
+               "Black");
+    expectPage(pages[1], 30, 30, {{"fill", 0, {0, 0, 30, 5}}, {"fill", 0, {0, 0, 5, 30}}},
+               "Black");
+    EXPECT_EQ(lay.spareInts[1], 1);
+    for (const ImpoFileRef* r : {&cut, &lay})
+        EXPECT_EQ(qpdfCheck(path(*r)), "");
+}
+
+TEST_F(MarkFiles, RegisterMarksWithTheirDefaults) {
+    ImpoMarksParams marks; // every size missing, scale 1
+    ImpoFileRef r = record("reg.pdf");
+    ASSERT_TRUE(writer_.CreateRegisterMark(&r, marks, "All"));
+    EXPECT_EQ(qpdfCheck(path(r)), "");
+    const double G = 19.84251968503937, H = 28.34645669291339, L = G / 3, M = G,
+                 O = (H - M) * 0.5, T = 0.3, h = T / 2;
+    const std::vector<TracedPage> pages = traceMark(path(r));
+    ASSERT_EQ(pages.size(), 4u);
+    // An ellipse's points are its four extremes, so its box is the box it was drawn in.
+    expectPage(pages[0], G, H,
+               {{"stroke", T, {h, O, L - h, O + M}, true},
+                {"stroke", T, {L / 2, 0, L / 2, H}},
+                {"stroke", T, {0, H / 2, G, H / 2}}},
+               "All");
+    expectPage(pages[1], G, H,
+               {{"stroke", T, {G - L + h, O, G - h, O + M}, true},
+                {"stroke", T, {G - L / 2, 0, G - L / 2, H}},
+                {"stroke", T, {0, H / 2, G, H / 2}}},
+               "All");
+    expectPage(pages[2], H, G,
+               {{"stroke", T, {O, h, O + M - h, L - h}, true},
+                {"stroke", T, {H / 2, 0, H / 2, G}},
+                {"stroke", T, {0, L / 2, H, L / 2}}},
+               "All");
+    expectPage(pages[3], H, G,
+               {{"stroke", T, {O, G - L, O + M - h, G - h}, true},
+                {"stroke", T, {H / 2, 0, H / 2, G}},
+                {"stroke", T, {0, G - L / 2, H, G - L / 2}}},
+               "All");
+    // Given sizes replace the defaults.
+    ImpoMarksParams given;
+    const double values[8] = {0, 0, 30, 40, 10, 20, 5, 0.5};
+    std::copy(values, values + 8, given.registerMarkValues);
+    ImpoFileRef g = record("reg2.pdf");
+    ASSERT_TRUE(writer_.CreateRegisterMark(&g, given, "Black"));
+    expectPage(traceMark(path(g))[0], 30, 40,
+               {{"stroke", 0.5, {0.25, 5, 9.75, 25}, true},
+                {"stroke", 0.5, {5, 0, 5, 40}},
+                {"stroke", 0.5, {0, 20, 30, 20}}},
+               "Black");
+}
+
+TEST_F(MarkFiles, PullLayMarksByMode) {
+    struct Case {
+        const wchar_t* mode;
+        double scale;
+        double w, h;
+        std::size_t shapes;
+        double lineWidth, thinWidth;
+    } cases[] = {
+        {L"1", 1, 39.68503937007874, 119.05511811023624, 6, 1.0, 1.0 / 3},
+        {L"2", 1, 11.338582677165354, 102.0472440944882, 7, 0.6, 0.2},
+        {L"2", 2, 22.677165354330707, 204.0944881889764, 7, 0.6, 0.2},
+        {L"3", 1, 22.677165354330707, 119.05511811023624, 4, 1.0, 1.0 / 3},
+        {L"4", 1, 0, 0, 0, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        PullLayParams p;
+        p.type = c.mode;
+        p.scale = c.scale;
+        if (std::wstring(c.mode) == L"4") {
+            p.size[0] = 10;
+            p.size[1] = 20;
+        }
+        ImpoFileRef r = record("pull" + std::to_string(n++) + ".pdf");
+        ASSERT_TRUE(writer_.CreatePullLayMark(&r, p, "Black"));
+        EXPECT_EQ(qpdfCheck(path(r)), "");
+        const std::vector<TracedPage> pages = traceMark(path(r));
+        ASSERT_EQ(pages.size(), 1u);
+        const TracedPage& page = pages[0];
+        ASSERT_EQ(page.paths.size(), c.shapes);
+        if (c.shapes == 0) {
+            EXPECT_NEAR(page.w, 10, 0.01);
+            continue;
+        }
+        EXPECT_NEAR(page.w, c.w, 0.011);
+        EXPECT_NEAR(page.h, c.h, 0.011);
+        // The centre line first, at the line width.
+        EXPECT_EQ(page.paths[0].kind, "stroke");
+        EXPECT_NEAR(page.paths[0].width, c.lineWidth, 0.006);
+        EXPECT_NEAR(page.paths[0].box[0], c.w / 2, 0.006);
+        EXPECT_NEAR(page.paths[0].box[3], c.h, 0.006);
+        const TracedPath& last = page.paths.back();
+        EXPECT_NEAR(last.width, c.thinWidth, 0.006);
+        if (std::wstring(c.mode) == L"2") {
+            // The last step: x = 7W/8 from 0 to H/7.
+            EXPECT_NEAR(last.box[0], 7 * c.w / 8, 0.006);
+            EXPECT_NEAR(last.box[3], c.h / 7, 0.006);
+        }
+        if (std::wstring(c.mode) == L"1") {
+            EXPECT_EQ(page.paths[2].kind, "fill");
+            EXPECT_NEAR(page.paths[2].box[0], 5 * c.w / 18, 0.006);
+            EXPECT_NEAR(page.paths[5].box[3], c.h - c.h / 12, 0.006);
+        }
+    }
+}
+
+TEST_F(MarkFiles, FreeNamesAreTakenExclusively) {
+    const fs::path base = dir_.path() / "~ZUD_Cut.pdf";
+    WString name(base.wstring());
+    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(name, false));
+    EXPECT_EQ(name, WString(base.wstring()));
+    EXPECT_TRUE(fs::exists(base)); // reserved
+    // Taken now, and ".1" too: the next free one is ".2".
+    fptest::writeFile(fs::path(base.string() + ".1"), "x");
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(name, false));
+    EXPECT_EQ(name.getUTF8(), base.string() + ".2");
+    // A folder of the candidate's name is not a free file name.
+    fs::create_directory(base.string() + ".3");
+    WString again(base.wstring());
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(again, false));
+    EXPECT_EQ(again.getUTF8(), base.string() + ".4");
+    // removeExisting replaces a file the writer made, never one it did not.
+    WString mine(base.wstring());
+    EXPECT_FALSE(writer_.RemoveFileAndSetupNewFileName(mine, true));
+    const fs::path foreign = dir_.path() / "foreign.pdf";
+    fptest::writeFile(foreign, "keep");
+    WString theirs(foreign.wstring());
+    EXPECT_TRUE(writer_.RemoveFileAndSetupNewFileName(theirs, true));
+    EXPECT_EQ(fptest::readFile(foreign), "keep");
+    EXPECT_FALSE(writer_.deleteCreatedFile(foreign.string()));
+    // A made file replaced by another in its place is not deleted either.
+    const fs::path swapped(base.string() + ".2");
+    fptest::writeFile(dir_.path() / "other", "other");
+    fs::rename(dir_.path() / "other", swapped);
+    EXPECT_FALSE(writer_.deleteCreatedFile(swapped.string()));
+    EXPECT_TRUE(fs::exists(swapped));
+    EXPECT_TRUE(writer_.deleteCreatedFile(base.string()));
+    EXPECT_FALSE(fs::exists(base));
+}
+
+TEST_F(MarkFiles, AMarkThatCannotBeSavedRecordsNothing) {
+    ImpoFileRef r;
+    r.localPath = OSPath((dir_.path() / "missing-folder" / "cut.pdf").wstring());
+    r.spareInts[1] = 7;
+    TraceCapture trace;
+    EXPECT_FALSE(writer_.CreateCutMark(&r, 0.3, 24, "Black"));
+    EXPECT_EQ(r.spareInts[1], 7);
+    EXPECT_FALSE(trace.has(L"Saved to: "));
+    EXPECT_FALSE(fs::exists(fs::path(r.localPath.getPath())));
+}
+
+TEST(MarkLayerPath, WindowsFormsOfThePath) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/c/jobs/a_Marks.pdf", "c:\\jobs\\a_Marks.pdf"},
+        {"/srv/share/a.pdf", "\\\\srv\\share\\a.pdf"},
+        {"//srv/share/a.pdf", "\\srv\\share\\a.pdf"},
+        {"/c", "\\c"},
+        {"C:\\jobs\\a.pdf", "C:\\jobs\\a.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "unchanged";
+        convertAcroPath2WinPath(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    std::string out = "kept";
+    convertAcroPath2WinPath(out, "");
+    EXPECT_EQ(out, "kept");
+}
