@@ -6,7 +6,9 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "jdf/wstring.h"
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
@@ -14,6 +16,8 @@
 #include "jobticket/raster_image_file.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
+
+using JDF::WString;
 
 namespace {
 
@@ -57,6 +61,23 @@ KvPDFTool::KvPDFTool(KvPDFTool* /*parent*/, const char* path) : info_(std::make_
     DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
     tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(path ? path : ""), tempFolder(),
                                       info_.get(), nullptr, nullptr, FilePath());
+}
+
+KvPDFTool::KvPDFTool() : info_(std::make_unique<AnyInfo>()) {}
+
+std::unique_ptr<KvPDFTool> KvPDFTool::newHostDocument() {
+    DBG_TRACE_SCOPE("KvPDFTool::newHostDocument");
+    std::unique_ptr<KvPDFTool> tool(new KvPDFTool());
+    // Over a document it is handed, the document object leaves it open when it goes.
+    PDDoc doc = nullptr;
+    DURING
+    doc = PDDocCreate();
+    HANDLER
+    END_HANDLER
+    if (doc)
+        tool->tool_ = std::make_unique<PDFTool>(doc, tempFolder(), tool->info_.get(), nullptr,
+                                                nullptr, FilePath());
+    return tool;
 }
 
 KvPDFTool::~KvPDFTool() {
@@ -183,6 +204,21 @@ bool KvPDFTool::addTextToContents(int page, const char* colorName, int model, co
                                     x, y, scale);
 }
 
+_t_PDDoc* KvPDFTool::getPDDoc() const {
+    return tool_ ? tool_->getPDDoc() : nullptr;
+}
+
+void KvPDFTool::closeHostDocument(_t_PDDoc*& doc) {
+    DBG_TRACE_SCOPE("KvPDFTool::closeHostDocument");
+    if (!doc)
+        return;
+    DURING
+    PDDocClose(doc);
+    HANDLER
+    END_HANDLER
+    doc = nullptr;
+}
+
 bool KvPDFTool::addRectToContents(int page, const char* colorName, const double values[4],
                                   const double rect[4], double tint, double width, double dash) {
     DBG_TRACE_SCOPE("KvPDFTool::addRectToContents");
@@ -235,13 +271,39 @@ bool KvPDFTool::ok() const {
 }
 
 void KvPDFTool::sortUsedColors(std::vector<ImpoColorant>& colors) {
-    static const wchar_t* const order[] = {L"Cyan", L"Magenta", L"Yellow", L"Black"};
-    auto rank = [](const ImpoColorant& c) {
-        for (int i = 0; i < 4; ++i)
-            if (c.name == order[i])
-                return i;
-        return 4;
-    };
-    std::stable_sort(colors.begin(), colors.end(),
-                     [&](const ImpoColorant& a, const ImpoColorant& b) { return rank(a) < rank(b); });
+    DBG_TRACE_SCOPE("KvPDFTool::sortUsedColors");
+    // The colour table's order decides; the records themselves move unchanged, so that what the
+    // callers keep in them (a raw name, say) stays with its colour.
+    SColTable table(std::max<int>(20, static_cast<int>(colors.size())));
+    for (const ImpoColorant& c : colors) {
+        const int type = c.colorType >= 1 && c.colorType <= 5 ? c.colorType : 0;
+        const int count = std::clamp(c.componentCount, 0, 8);
+        auto ink = std::make_unique<SColor>(WString(c.name).getUTF8().c_str(), type,
+                                            count > 0 ? count : 4, c.colorValues, -1.0);
+        ink->setNeutralDensity(c.density);
+        ink->setAlias(WString(c.alias).getUTF8().c_str());
+        ink->setOverprint(c.overprint == 0 || c.overprint == 1 ? c.overprint : 2);
+        const int m = c.outputMode;
+        ink->setOutput(m == 0 || m == 1 || m == 3 || m == 4 || m == 6 ? m : 2);
+        table.add(std::move(ink));
+    }
+    table.sort();
+    std::vector<bool> taken(colors.size(), false);
+    std::vector<ImpoColorant> sorted;
+    sorted.reserve(colors.size());
+    for (int i = 0; i < table.getCount(); ++i) {
+        const SColor* ink = table.at(i);
+        const std::string name = ink && ink->getName() ? ink->getName() : "";
+        for (std::size_t k = 0; k < colors.size(); ++k)
+            if (!taken[k] && WString(colors[k].name).getUTF8() == name) {
+                taken[k] = true;
+                sorted.push_back(colors[k]);
+                break;
+            }
+    }
+    // Anything the table did not hold keeps its place at the end.
+    for (std::size_t k = 0; k < colors.size(); ++k)
+        if (!taken[k])
+            sorted.push_back(colors[k]);
+    colors = std::move(sorted);
 }

@@ -11,6 +11,7 @@
 
 class AnyInfo;
 struct ImpoColorant;
+struct _t_PDDoc;
 class PDFTool;
 
 class KvPDFTool {
@@ -23,6 +24,8 @@ public:
     KvPDFTool(const char* source, const char* target);
     // A new document that save writes to path (parent is not used).
     KvPDFTool(KvPDFTool* parent, const char* path);
+    // A new, empty document of the host that is never saved and outlives the facade.
+    static std::unique_ptr<KvPDFTool> newHostDocument();
     virtual ~KvPDFTool();
     KvPDFTool(const KvPDFTool&) = delete;
     KvPDFTool& operator=(const KvPDFTool&) = delete;
@@ -43,9 +46,9 @@ public:
     // fontSize / 1000 times the sum of its glyph widths; option 1 reads the bytes as Mac Roman.
     static double getTextWidth(const char* fontName, int option, double fontSize,
                                const char* text);
-    // Sorts used colorants into the order of the ink table: the process inks Cyan, Magenta,
-    // Yellow and Black first, in that order, then the others as they came. The entries stay
-    // the same.
+    // Sorts used colorants into the order of the colour tables (SColTable::sort: by type, the
+    // process inks first, HKS and PANTONE names last, ...). The entries themselves stay as
+    // they are; only their order changes.
     static void sortUsedColors(std::vector<ImpoColorant>& colors);
     // 0, 90, 180 or 270.
     int getPageRotate(int page);
@@ -67,11 +70,16 @@ public:
     // The Info dictionary's entry (empty when none or without a document).
     std::string getInfoValue(const char* key);
     void setInfoValue(const char* key, const std::string& value);
+    // The host document; one made without source and target outlives the facade (memory
+    // mode) and is closed with closeHostDocument, which clears the handle.
+    _t_PDDoc* getPDDoc() const;
+    static void closeHostDocument(_t_PDDoc*& doc);
     // No error in the message list.
     bool ok() const;
     const AnyInfo& info() const { return *info_; }
 
 private:
+    KvPDFTool();
     bool convertImage(const char* source, const char* target);
 
     std::unique_ptr<AnyInfo> info_;

@@ -120,7 +120,9 @@ bool KvPDF_Writer::writeMarkDocument(ImpoFileRef* record, const char* scope, con
     const WString destination(record->localPath.getPath());
     DBG_TRACE(DBG::LEVEL_INFO, scope, startText);
     const std::string target = narrowPath(destination);
-    KvPDFTool tool("", marksToFiles ? target.c_str() : nullptr);
+    std::unique_ptr<KvPDFTool> made = marksToFiles ? std::make_unique<KvPDFTool>("", target.c_str())
+                                                   : KvPDFTool::newHostDocument();
+    KvPDFTool& tool = *made;
     draw(tool);
     if (marksToFiles) {
         if (!tool.save(0) || !tool.ok()) {
@@ -131,6 +133,10 @@ bool KvPDF_Writer::writeMarkDocument(ImpoFileRef* record, const char* scope, con
         }
         registerCreatedFile(target);
         DBG_TRACE(DBG::LEVEL_INFO, scope, "Saved to: " << destination);
+    } else {
+        // The document stays open in the host for the layer builder, which closes it once.
+        KvPDFTool::closeHostDocument(record->documentHandle);
+        record->documentHandle = tool.getPDDoc();
     }
     record->spareInts[0] = 0;
     record->spareInts[1] = tool.numPages() - 1;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
@@ -147,7 +148,7 @@ TEST_F(WriterColorants, ASpotTheRecordDoesNotKnowIsMappedToCMYK) {
     EXPECT_TRUE(trace.has(L"Unknown 1 will be mapped to CMYK"));
     EXPECT_EQ(at("//jdf:ColorantControl/jdf:ColorantParams/jdf:SeparationSpec/@Name"), "Known");
     EXPECT_EQ(at("//jdf:ColorantControl/jdf:ColorantOrder/jdf:SeparationSpec/@Name"),
-              "Unknown 1 Known");
+              "Known Unknown 1"); // in the colour tables' order
 }
 
 TEST_F(WriterColorants, AliasGroupsCountOnceAndAreReplacedWhenWrittenAgain) {
@@ -392,4 +393,34 @@ TEST_F(WriterColorants, SpotColoursFromTheFileTakeTheJobsValues) {
                                   true);
     EXPECT_EQ(renderer.ColorantControl.ColorPool.vColors[0].cmyk[1], 0.3);
     EXPECT_EQ(renderer.ColorantControl.ColorPool.vColors[0].cmyk[0], 0);
+}
+
+TEST(UsedColorOrder, FollowsTheColourTables) {
+    struct Case {
+        std::vector<std::pair<const wchar_t*, int>> in; // name, type
+        const wchar_t* order;
+    } cases[] = {
+        {{{L"Black", 0}, {L"PANTONE 185 C", 0}, {L"Cyan", 0}, {L"Red", 0}},
+         L"Cyan Black Red PANTONE 185 C"},
+        {{{L"Opaque", 2}, {L"Plain", 0}}, L"Plain Opaque"},
+        {{{L"L1", 0}, {L"S1", 0}}, L"S1 L1"},
+        {{{L"U", 0}, {L"Y", 0}}, L"Y U"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImpoColorant> list;
+        for (const auto& [name, type] : c.in) {
+            ImpoColorant k;
+            k.name = name;
+            k.colorType = type;
+            k.secondName = std::wstring(L"raw ") + name;
+            list.push_back(k);
+        }
+        KvPDFTool::sortUsedColors(list);
+        std::wstring joined;
+        for (const ImpoColorant& k : list) {
+            joined += (joined.empty() ? L"" : L" ") + k.name;
+            EXPECT_EQ(k.secondName, L"raw " + k.name); // the record moves whole
+        }
+        EXPECT_EQ(joined, c.order);
+    }
 }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "fpsdk/calls.h"
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "pdf/cos/support/cos_host.h"
@@ -322,4 +324,60 @@ TEST(MarkLayerPath, WindowsFormsOfThePath) {
     std::string out = "kept";
     convertAcroPath2WinPath(out, "");
     EXPECT_EQ(out, "kept");
+}
+
+TEST_F(MarkFiles, InMemoryTheDocumentStaysOpenForTheLayer) {
+    writer_.marksToFiles = false;
+    ImpoFileRef r = record("memory.pdf");
+    TraceCapture trace;
+    ASSERT_TRUE(writer_.CreateSheetLayMark(&r, 5, 30, "Black"));
+    EXPECT_FALSE(trace.has(L"Saved to: "));
+    EXPECT_FALSE(fs::exists(path(r)));
+    ASSERT_NE(r.documentHandle, nullptr);
+    EXPECT_EQ(PDDocGetNumPages(r.documentHandle), 2);
+    EXPECT_EQ(r.spareInts[1], 1);
+    KvPDFTool::closeHostDocument(r.documentHandle);
+    EXPECT_EQ(r.documentHandle, nullptr);
+    KvPDFTool::closeHostDocument(r.documentHandle); // once only
+}
+
+TEST_F(MarkFiles, AllPrintsOnEveryPlateAndASpotOnItsOwn) {
+    struct Case {
+        const char* separation;
+        std::vector<std::string> inked, blank;
+    } cases[] = {
+        {"All", {"Cyan", "Magenta", "Yellow", "Black"}, {}},
+        {"Gold", {"Gold"}, {"Cyan", "Magenta", "Yellow", "Black"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.separation);
+        ImpoFileRef r = record(std::string("plates-") + c.separation + ".pdf");
+        ASSERT_TRUE(writer_.CreateCollatingMark(&r, 20, 40, c.separation));
+        const fs::path seps = dir_.path() / (std::string("seps-") + c.separation);
+        fs::create_directories(seps);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
+             (seps / "s.tif").string(), path(r).string()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        // A plate carries ink when its pixels are not all alike.
+        auto inked = [&](const std::string& plate) {
+            const fs::path tif = seps / ("s(" + plate + ").tif");
+            if (!fs::exists(tif))
+                return std::string("missing");
+            const fptest::RunResult py = fptest::runProgram(
+                {fptest::python3(), "-c",
+                 "import sys, numpy; from PIL import Image; "
+                 "a = numpy.asarray(Image.open(sys.argv[1])); "
+                 "print('ink' if a.min() != a.max() else 'blank')",
+                 tif.string()});
+            std::string out = py.out;
+            while (!out.empty() && out.back() == '\n')
+                out.pop_back();
+            return out;
+        };
+        for (const std::string& p : c.inked)
+            EXPECT_EQ(inked(p), "ink") << p;
+        for (const std::string& p : c.blank)
+            EXPECT_EQ(inked(p), "blank") << p;
+    }
 }

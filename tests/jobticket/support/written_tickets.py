@@ -11,6 +11,10 @@
                       (AuditPool children) are left out; else a unified diff
   xpath FILE EXPR     the string value of every result, one a line (prefixes jdf and KVX)
   count FILE EXPR     the number of results
+  build-layout SHEETS OBJECTS FILE
+                      lxml builds and writes the Layout the writer writes for SHEETS sheets
+                      (ten a signature) of OBJECTS placed objects (half a side); prints the
+                      seconds it took and the peak memory in KiB
 """
 import difflib
 import sys
@@ -94,8 +98,41 @@ def canonical(path):
     return etree.tostring(tree, method="c14n").decode("utf-8").replace("><", ">\n<")
 
 
+def build_layout(sheets, objects, path):
+    import resource
+    import time
+    start = time.perf_counter()
+    kvx = "urn:x-folioprep:bench"
+    root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF, "KVX": kvx})
+    root.set("Type", "Combined")
+    pool = etree.SubElement(root, "{%s}ResourcePool" % JDF)
+    layout = etree.SubElement(pool, "{%s}Layout" % JDF, ID="r1", Class="Parameter",
+                              PartIDKeys="SignatureName SheetName Side", Status="Available")
+    for s in range(sheets):
+        if s % 10 == 0:
+            sig = etree.SubElement(layout, layout.tag, SignatureName="SIG%03d" % (s // 10 + 1))
+        sheet = etree.SubElement(sig, layout.tag, SheetName="FB%03d" % (s % 10 + 1),
+                                 Name="FB%03d" % (s % 10 + 1))
+        sheet.set("{%s}SheetNumber" % kvx, str(s + 1))
+        sheet.set("SurfaceContentsBox", "0 0 1000 700")
+        for side in ("Front", "Back"):
+            surf = etree.SubElement(sheet, layout.tag, Side=side)
+            surf.set("{%s}CMMBox" % kvx, "0 0 1000 700")
+            for o in range(objects // 2):
+                e = etree.SubElement(surf, "{%s}ContentObject" % JDF, Ord=str(o),
+                                     DescriptiveName=str(o + 1), CTM="1 0 0 1 %d 50" % (10 * o),
+                                     TrimCTM="1 0 0 1 %d 59" % (10 * o + 9),
+                                     ClipBox="0 0 90 150")
+    etree.ElementTree(root).write(path, xml_declaration=True, encoding="UTF-8")
+    print("%.6f %d" % (time.perf_counter() - start,
+                       resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+
+
 def main():
     cmd = sys.argv[1]
+    if cmd == "build-layout":
+        build_layout(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4])
+        return
     if cmd == "check":
         check(sys.argv[2])
     elif cmd == "same":
