@@ -12,6 +12,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/raster_image_file.h"
 #include "pdf/cos/cos_access.h"
@@ -306,4 +307,143 @@ void KvPDFTool::sortUsedColors(std::vector<ImpoColorant>& colors) {
         if (!taken[k])
             sorted.push_back(colors[k]);
     colors = std::move(sorted);
+}
+
+int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
+    constexpr const char* kName = "KvPDFTool::createMarksPDF";
+    DBG_TRACE_SCOPE(kName);
+    AnyInfo info;
+    const FilePath temp(OSPath::getTempPath().getPath().c_str());
+    auto layer = std::make_unique<PDFTool>(FilePath(), FilePath(path ? path : ""), temp, &info,
+                                           nullptr, nullptr, FilePath());
+    std::vector<std::unique_ptr<PDFTool>> documents;
+    // Everything this run opened goes; documents held in memory are closed once, here.
+    auto release = [&](bool closeHeld) {
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            if (documents[i] && i < result.vFiles.size() && result.vFiles[i].documentHandle) {
+                if (closeHeld) {
+                    documents[i]->closePDDoc();
+                    result.vFiles[i].documentHandle = nullptr;
+                }
+            }
+            documents[i].reset();
+        }
+    };
+    if (info.hasErrors() || !layer->getPDDoc())
+        return -1;
+    const int files = std::min<int>(result.numFiles, static_cast<int>(result.vFiles.size()));
+    for (int i = 0; i < files; ++i) {
+        const ImpoFileRef& e = result.vFiles[static_cast<std::size_t>(i)];
+        if (e.documentHandle) {
+            documents.push_back(std::make_unique<PDFTool>(e.documentHandle, temp, &info, nullptr,
+                                                          nullptr, FilePath()));
+        } else {
+            OSPath p = !e.Details.texts[2].empty() && !e.Details.texts[1].empty()
+                           ? OSPath(e.Details.texts[2], e.Details.texts[1])
+                           : e.localPath;
+            if (!p.isFile()) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName, "File does not exist: " << p.getPath());
+                release(false);
+                return -1;
+            }
+            documents.push_back(std::make_unique<PDFTool>(FilePath(p.getPath().c_str()), &info));
+        }
+        if (info.hasErrors() || !documents.back()->getPDDoc()) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      "PDFTool creation failed for " << e.localPath.getPath());
+            release(false);
+            return -1;
+        }
+    }
+    // The surfaces in the order of the layer's pages.
+    std::vector<ImpoSurfaceOutRec*> surfaces;
+    for (ImpoLayoutSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (int j = 0; j < sig.sheetCount && j < static_cast<int>(sig.vSheets.size()); ++j) {
+            ImpoPressSheetRec& sheet = sig.vSheets[static_cast<std::size_t>(j)];
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "add Marks to PDF: Sheet " << j + 1 << " / " << sig.sheetCount);
+            surfaces.push_back(&sheet.Front);
+            if (result.sidesCode == 3)
+                surfaces.push_back(&sheet.Back);
+        }
+    int n = 0;
+    std::vector<ImpoSurfaceOutRec*> marked;
+    for (ImpoSurfaceOutRec* s : surfaces) {
+        std::vector<MarkPlacement> placements;
+        for (const ImpoPlacedObjectRec& o : s->vPlacedObjects) {
+            if (o.kind == 0)
+                continue;
+            if (o.markDocument[0] < 0 || o.markDocument[0] >= static_cast<int>(documents.size())) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no mark document: " << o.markDocument[0]);
+                release(false);
+                return -1;
+            }
+            MarkPlacement m;
+            m.source = documents[static_cast<std::size_t>(o.markDocument[0])].get();
+            m.page = o.page[0];
+            std::copy(o.clipBox, o.clipBox + 4, m.clip);
+            std::copy(o.ctm, o.ctm + 6, m.matrix);
+            placements.push_back(m);
+        }
+        if (placements.empty())
+            continue;
+        // Each page is as large as its own surface's contents box.
+        const int page = layer->createPage(s->surfaceContentsBox, n - 1);
+        if (page < 0 ||
+            !layer->mergePageContents(page, placements.data(),
+                                      static_cast<int>(placements.size()), 1)) {
+            DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to add the marks of a surface");
+            release(false);
+            return -1;
+        }
+        marked.push_back(s);
+        ++n;
+    }
+    if (n == 0) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "No pages created in Marks layer file! Number of Signatures: "
+                      << result.PrintLayout.vSignatures.size());
+        release(false);
+        return -1;
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, kName, "Saving Marks layer file...");
+    if (!layer->save(false) || info.hasErrors()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "Failed to save the Marks layer file " << DBG::narrow(path ? path : ""));
+        release(false);
+        return -1;
+    }
+    layer->closePDDoc();
+    DBG_TRACE(DBG::LEVEL_INFO, kName,
+              "Successfully created " << n << " pages in Marks layer file: "
+                                      << DBG::narrow(path ? path : ""));
+    // Each marked surface keeps its content objects and gets one reference in place of its
+    // marks, at the first mark's position.
+    for (int k = 0; k < n; ++k) {
+        ImpoSurfaceOutRec& s = *marked[static_cast<std::size_t>(k)];
+        std::vector<ImpoPlacedObjectRec> kept;
+        bool referenced = false;
+        for (const ImpoPlacedObjectRec& o : s.vPlacedObjects) {
+            if (o.kind == 0) {
+                kept.push_back(o);
+                continue;
+            }
+            if (referenced)
+                continue;
+            ImpoPlacedObjectRec ref = o;
+            ref.markDocument[1] = 0;
+            ref.page[0] = ref.page[1] = k;
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(identity, identity + 6, ref.ctm);
+            std::copy(identity, identity + 6, ref.ctm2);
+            std::copy(s.surfaceContentsBox, s.surfaceContentsBox + 4, ref.clipBox);
+            ref.clipFlag = 1;
+            kept.push_back(ref);
+            referenced = true;
+        }
+        s.vPlacedObjects = std::move(kept);
+    }
+    release(true);
+    return n;
 }

@@ -11,6 +11,7 @@
 
 class AnyInfo;
 struct ImpoColorant;
+struct ImpoOutputRec;
 struct _t_PDDoc;
 class PDFTool;
 
@@ -24,6 +25,16 @@ public:
     KvPDFTool(const char* source, const char* target);
     // A new document that save writes to path (parent is not used).
     KvPDFTool(KvPDFTool* parent, const char* path);
+    // The marks layer of an imposition result: one page per surface that carries marks
+    // (signature by signature, sheet by sheet, the front, then the back when sidesCode is 3),
+    // as large as that surface's contents box, holding its marks copied out of the mark
+    // documents of vFiles (entry i open in memory when its documentHandle is set, else the
+    // file Details.texts[2] / texts[1], else its localPath), each clipped and placed. Saved to
+    // path; then each such surface's marks become one reference to its page (the content
+    // objects all stay) and the mark documents held in memory are closed, their handles
+    // cleared. The page count, or -1 with the result unchanged when a mark document is missing
+    // or cannot be opened, no surface has marks, or the layer cannot be saved.
+    static int createMarksPDF(ImpoOutputRec& result, const char* path);
     // A new, empty document of the host that is never saved and outlives the facade.
     static std::unique_ptr<KvPDFTool> newHostDocument();
     virtual ~KvPDFTool();

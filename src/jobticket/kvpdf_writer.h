@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "jobticket/impo_output_rec.h"
 #include "jobticket/kvpdf_base.h"
 
 class KvPDFTool;
@@ -308,6 +309,12 @@ public:
     // line width takes the mode's default, and a positive scale scales the size.
     bool CreatePullLayMark(ImpoFileRef* record, const PullLayParams& pullLay,
                            JDF::WString separation);
+    // The marks layer file of the result (KvPDFTool::createMarksPDF); then the mark documents
+    // this writer made and the result lists in vCreatedFiles are deleted and the layer becomes
+    // the result's only file (localPath the file, spareText "application/pdf", pages 0 to
+    // n - 1, Details: texts[0] the location, [1] the file name, [2] the folder). On failure
+    // the file list is emptied and the created files stay.
+    bool createMarksPDF(ImpoOutputRec& result, JDF::WString fileName);
     // Deletes a file this writer made (the same path, device and inode); false otherwise.
     bool deleteCreatedFile(const std::string& path);
 

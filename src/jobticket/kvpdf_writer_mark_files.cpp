@@ -318,6 +318,40 @@ bool KvPDF_Writer::CreatePullLayMark(ImpoFileRef* record, const PullLayParams& p
                              });
 }
 
+bool KvPDF_Writer::createMarksPDF(ImpoOutputRec& result, WString fileName) {
+    constexpr const char* kName = "KvPDF_Writer::createMarksPDF";
+    DBG_TRACE_SCOPE(kName);
+    const std::string path = narrowPath(fileName);
+    const int n = KvPDFTool::createMarksPDF(result, path.c_str());
+    if (n < 1) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to create Marks layer file!");
+        result.vFiles.clear();
+        result.numFiles = 0;
+        return false;
+    }
+    registerCreatedFile(path);
+    for (const ImpoFileRef& created : result.vCreatedFiles) {
+        // Only what this writer made goes; a file put in its place since stays.
+        const std::string file = narrowPath(WString(created.localPath.getPath()));
+        if (!file.empty() && file != path)
+            deleteCreatedFile(file);
+    }
+    result.vFiles.clear();
+    ImpoFileRef layer;
+    layer.localPath = OSPath(fileName.getWide());
+    layer.spareText = L"application/pdf";
+    layer.spareInts[0] = 0;
+    layer.spareInts[1] = n - 1;
+    layer.spareInt = 0;
+    // On this platform the layer's location is its own path.
+    layer.Details.texts[0] = fileName.getWide();
+    layer.Details.texts[1] = layer.localPath.getFileName();
+    layer.Details.texts[2] = layer.localPath.getDirectory();
+    result.vFiles.push_back(layer);
+    result.numFiles = 1;
+    return true;
+}
+
 void convertAcroPath2WinPath(std::string& out, const std::string& in) {
     DBG_TRACE_SCOPE("convertAcroPath2WinPath");
     if (in.empty())

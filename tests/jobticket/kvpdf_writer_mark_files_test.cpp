@@ -381,3 +381,150 @@ TEST_F(MarkFiles, AllPrintsOnEveryPlateAndASpotOnItsOwn) {
             EXPECT_EQ(inked(p), "blank") << p;
     }
 }
+
+namespace {
+
+ImpoPlacedObjectRec placedMark(int document, int page, double tx, double ty,
+                               const double clip[4]) {
+    ImpoPlacedObjectRec o;
+    o.kind = 1;
+    o.markDocument[0] = document;
+    o.page[0] = page;
+    o.ctm[4] = tx;
+    o.ctm[5] = ty;
+    std::copy(clip, clip + 4, o.clipBox);
+    o.clipFlag = 1;
+    return o;
+}
+
+ImpoPlacedObjectRec placedContent(int ord) {
+    ImpoPlacedObjectRec o;
+    o.kind = 0;
+    o.page[0] = ord;
+    return o;
+}
+
+// Two signatures of two sheets; each front has a content page, a cut mark, a collating mark
+// (its second page missing: the mark documents have one page) and a content page after them;
+// the backs of the first signature are empty, those of the second carry one sheet-lay mark.
+ImpoOutputRec layerResult(const std::vector<ImpoFileRef>& files) {
+    ImpoOutputRec r;
+    r.sidesCode = 3;
+    r.vFiles = files;
+    r.numFiles = static_cast<int32_t>(files.size());
+    const double wide[4] = {0, 0, 1000, 1000};
+    const double tight[4] = {100, 100, 103.2, 124};
+    for (int s = 0; s < 2; ++s) {
+        ImpoLayoutSignatureRec sig;
+        sig.sheetCount = 2;
+        for (int t = 0; t < 2; ++t) {
+            ImpoPressSheetRec sheet;
+            sheet.sheetNumber = s * 2 + t + 1;
+            const double front[4] = {0, 0, 800.0 + 10 * t, 600};
+            std::copy(front, front + 4, sheet.Front.surfaceContentsBox);
+            sheet.Front.vPlacedObjects = {placedContent(1), placedMark(0, 0, 100, 100, tight),
+                                          placedMark(1, 0, 300 + 10 * s, 200, wide),
+                                          placedContent(2)};
+            const double back[4] = {0, 0, 700, 500};
+            std::copy(back, back + 4, sheet.Back.surfaceContentsBox);
+            if (s == 1)
+                sheet.Back.vPlacedObjects = {placedMark(2, 1, 50, 60, wide)};
+            sig.vSheets.push_back(sheet);
+        }
+        r.PrintLayout.vSignatures.push_back(sig);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST_F(MarkFiles, TheMarksLayerHasAPagePerMarkedSurface) {
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "files");
+        KvPDF_Writer w;
+        w.marksToFiles = !memory;
+        const std::string tag = memory ? "m" : "f";
+        std::vector<ImpoFileRef> files = {record(tag + "cut.pdf"), record(tag + "col.pdf"),
+                                          record(tag + "lay.pdf")};
+        for (ImpoFileRef& f : files) {
+            WString name(f.localPath.getPath());
+            if (!memory)
+                w.RemoveFileAndSetupNewFileName(name, false);
+        }
+        ASSERT_TRUE(w.CreateCutMark(&files[0], 0.2, 24, "All"));
+        ASSERT_TRUE(w.CreateCollatingMark(&files[1], 5, 40, "Black"));
+        ASSERT_TRUE(w.CreateSheetLayMark(&files[2], 5, 30, "Black"));
+        ImpoOutputRec result = layerResult(files);
+        result.vCreatedFiles = files;
+        const fs::path layer = dir_.path() / (tag + "_Marks.pdf");
+        ASSERT_TRUE(w.createMarksPDF(result, WString(layer.wstring())));
+        EXPECT_EQ(qpdfCheck(layer), "");
+        for (const ImpoFileRef& f : files) {
+            EXPECT_EQ(f.documentHandle != nullptr, memory);
+            EXPECT_FALSE(fs::exists(path(f))); // the single documents are gone
+        }
+        ASSERT_EQ(result.vFiles.size(), 1u);
+        EXPECT_EQ(result.numFiles, 1);
+        EXPECT_EQ(result.vFiles[0].spareInts[1], 5);
+        EXPECT_EQ(result.vFiles[0].Details.texts[1], (memory ? L"m" : L"f") + std::wstring(L"_Marks.pdf"));
+        const std::vector<TracedPage> pages = traceMark(layer);
+        ASSERT_EQ(pages.size(), 6u); // four fronts, the two marked backs of signature 2
+        // Page 0: the first front; the cut bar clipped to its clip box, the collating bar
+        // moved by its matrix.
+        expectPage(pages[0], 800, 600,
+                   {{"fill", 0, {103, 100, 103.2, 124}}, {"fill", 0, {337.5, 240, 342.5, 280}}},
+                   "");
+        EXPECT_NE(pages[0].paths[0].space.find("All"), std::string::npos);
+        EXPECT_NEAR(pages[1].w, 810, 0.01);
+        // Page 3: the back of sheet 1 of signature 2 has its own box.
+        expectPage(pages[3], 700, 500,
+                   {{"fill", 0, {50, 60, 80, 65}}, {"fill", 0, {50, 60, 55, 90}}}, "Black");
+        expectPage(pages[4], 810, 600,
+                   {{"fill", 0, {103, 100, 103.2, 124}}, {"fill", 0, {347.5, 240, 352.5, 280}}},
+                   "");
+        // References: the content objects stay in order, the marks become one reference.
+        const ImpoSurfaceOutRec& f3 = result.PrintLayout.vSignatures[1].vSheets[1].Front;
+        ASSERT_EQ(f3.vPlacedObjects.size(), 3u);
+        EXPECT_EQ(f3.vPlacedObjects[0].kind, 0);
+        EXPECT_EQ(f3.vPlacedObjects[1].page[0], 4);
+        EXPECT_EQ(f3.vPlacedObjects[1].markDocument[1], 0);
+        EXPECT_EQ(f3.vPlacedObjects[1].clipBox[2], 810);
+        EXPECT_EQ(f3.vPlacedObjects[1].ctm[4], 0);
+        EXPECT_EQ(f3.vPlacedObjects[2].kind, 0);
+        EXPECT_TRUE(result.PrintLayout.vSignatures[0].vSheets[0].Back.vPlacedObjects.empty());
+        EXPECT_EQ(result.PrintLayout.vSignatures[1].vSheets[0].Back.vPlacedObjects[0].page[0],
+                  3);
+    }
+}
+
+TEST_F(MarkFiles, AFailedLayerLeavesTheSurfacesAndTheMarkFiles) {
+    std::vector<ImpoFileRef> files = {record("cut.pdf"), record("col.pdf"), record("lay.pdf")};
+    ASSERT_TRUE(writer_.CreateCutMark(&files[0], 0.2, 24, "All"));
+    ASSERT_TRUE(writer_.CreateCollatingMark(&files[1], 5, 40, "Black"));
+    // The third mark document is missing.
+    ImpoOutputRec missing = layerResult(files);
+    const ImpoOutputRec before = missing;
+    TraceCapture trace;
+    EXPECT_FALSE(writer_.createMarksPDF(missing, WString((dir_.path() / "x.pdf").wstring())));
+    EXPECT_TRUE(trace.has(L"File does not exist: "));
+    EXPECT_TRUE(missing.vFiles.empty());
+    EXPECT_EQ(missing.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects.size(),
+              before.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects.size());
+    EXPECT_TRUE(fs::exists(path(files[0])));
+    EXPECT_FALSE(fs::exists(dir_.path() / "x.pdf"));
+    // No marks at all, and an unwritable layer.
+    ImpoOutputRec none = layerResult({});
+    for (ImpoLayoutSignatureRec& s : none.PrintLayout.vSignatures)
+        for (ImpoPressSheetRec& sheet : s.vSheets) {
+            sheet.Front.vPlacedObjects = {placedContent(1)};
+            sheet.Back.vPlacedObjects.clear();
+        }
+    EXPECT_EQ(KvPDFTool::createMarksPDF(none, (dir_.path() / "y.pdf").string().c_str()), -1);
+    EXPECT_TRUE(trace.has(L"No pages created in Marks layer file! Number of Signatures: 2"));
+    ASSERT_TRUE(writer_.CreateSheetLayMark(&files[2], 5, 30, "Black"));
+    ImpoOutputRec unwritable = layerResult(files);
+    EXPECT_EQ(KvPDFTool::createMarksPDF(
+                  unwritable, (dir_.path() / "no-such-folder" / "z.pdf").string().c_str()),
+              -1);
+    EXPECT_EQ(unwritable.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects.size(), 4u);
+}

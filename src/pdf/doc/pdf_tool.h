@@ -21,6 +21,16 @@
 
 class AnyInfo;
 class AnyAbort;
+class PDFTool;
+
+// One mark for PDFTool::mergePageContents: page `page` of `source`, clipped to clip (in the
+// target page's space; not clipped unless x1 <= x2 and y1 <= y2) and placed by matrix.
+struct MarkPlacement {
+    PDFTool* source = nullptr;
+    int32_t page = 0;
+    double clip[4] = {0, 0, -1, -1};
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+};
 class AnyProgress;
 class HalftoneGroup;
 class ScreeningParams;
@@ -207,6 +217,11 @@ public:
     static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts);
     int retagAllPagesFonts(bool allFonts);
     bool composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious);
+    // Appends to page n, for each placement in order, "q", its clip, its matrix, the source
+    // page's content and "Q". Each source page goes in as a form of its own, so that resource
+    // names two mark pages share for different objects never meet. option with n > 0: page
+    // n - 1's resources are merged into page n's first. False when an error interrupted it.
+    bool mergePageContents(int32_t n, const MarkPlacement* placements, int count, int option);
 
     // Page geometry.
     bool getPageBox(int32_t n, const char* box, double rect[4]);
