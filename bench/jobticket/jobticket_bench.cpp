@@ -9,6 +9,10 @@
 // resource partitioned by signature, sheet and side (renderer_oracle.py bench): the job's
 // renderer parameters, and the Layout read with each placed object's renderer fields beside
 // the Layout read without them; xmllint --noout and lxml parse the same file in the run.
+//
+// The writer: the imposed layout of 1,000 sheets (ten a signature) of 32 placed objects each,
+// press media and transfer curves included, written into a new ticket and saved; beside it
+// lxml building and writing the same Layout tree (written_tickets.py build-layout).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -23,6 +27,7 @@
 
 #include "jdf/jdf_doc.h"
 #include "jobticket/kvpdf_base.h"
+#include "jobticket/kvpdf_writer.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 
@@ -261,6 +266,76 @@ void BM_RendererLxml(benchmark::State& state) {
     state.counters["peak_MiB"] = peak; // the interpreter's
 }
 
+// Writes and saves the layout of that many sheets of 32 objects into a fresh ticket.
+void BM_WriterLayout(benchmark::State& state) {
+    const int sheets = static_cast<int>(state.range(0));
+    const fs::path file = folder() / "written.jdf";
+    const std::string seed =
+        "<?xml version=\"1.0\"?><JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" ID=\"n\" "
+        "Version=\"1.3\" Type=\"Combined\" Types=\"LayoutPreparation Imposition\">"
+        "<ResourcePool><LayoutPreparationParams ID=\"lp\" Class=\"Parameter\" "
+        "Status=\"Available\"/></ResourcePool><ResourceLinkPool>"
+        "<LayoutPreparationParamsLink rRef=\"lp\" Usage=\"Input\"/></ResourceLinkPool></JDF>";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fptest::writeFile(file, seed);
+        state.ResumeTiming();
+        KvPDF_Writer w;
+        if (w.openJT(OSPath(file.wstring()), false) != 1) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        LayoutModificationParams mod;
+        ImpoLayoutParams params;
+        params.spreadType = 2;
+        w.setJT_Layout("Bench", true, mod, params);
+        for (int s = 0; s < sheets; ++s) {
+            if (s % 10 == 0)
+                w.setJT_Signature(s / 10, JDF::WString(), (sheets + 9) / 10);
+            const double rect[4] = {0, 0, 1000, 700};
+            w.setJT_Sheet(s % 10, rect, WriterPaperMedia{L"Paper", 5, 5}, 1020, 720,
+                          JDF::WString(), s + 1);
+            for (int side = 0; side < 2; ++side) {
+                w.setJT_Surface(side == 0, rect, -1);
+                for (int o = 0; o < 16; ++o) {
+                    const double m[6] = {1, 0, 0, 1, 10.0 * o, 50};
+                    const double clip[4] = {0, 0, 90, 150};
+                    const double trim[4] = {0, 0, 0, 0};
+                    w.setJT_PlacedObject(0, o, m, 9, 9, clip, true, trim, -1, -1,
+                                         JDF::WString());
+                }
+            }
+        }
+        if (w.saveJT() != 1) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    setCounters(state, file);
+    state.counters["objects"] = 32.0 * sheets;
+}
+
+// lxml building and writing the same Layout, timed inside the interpreter.
+void BM_LxmlBuildLayout(benchmark::State& state) {
+    const fs::path out = folder() / "lxml-built.jdf";
+    double seconds = 0, peakKiB = 0;
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/jobticket/support/written_tickets.py").string(),
+             "build-layout", std::to_string(state.range(0)), "32", out.string()});
+        std::istringstream in(r.out);
+        in.imbue(std::locale::classic());
+        if (r.exitCode != 0 || !(in >> seconds >> peakKiB)) {
+            state.SkipWithError("lxml build failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    setCounters(state, out);
+    state.counters["peak_MiB"] = peakKiB / 1024.0; // the interpreter's
+}
+
 } // namespace
 
 #define FP_TICKET_SIZES ->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)
@@ -278,6 +353,13 @@ BENCHMARK(BM_RendererPlacedObjects)
     ->Iterations(3);
 BENCHMARK(BM_RendererXmllint)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererLxml)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_WriterLayout)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LxmlBuildLayout)
     ->Arg(1000)
     ->UseManualTime()
     ->Iterations(1)
