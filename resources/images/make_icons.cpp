@@ -441,6 +441,32 @@ void writeCursors(const std::string& dir) {
         cairo_move_to(cr, 6, 6);
         cairo_line_to(cr, 6, 2);
     });
+    // The page-box drag cursors: double arrows through the middle (the hot spot) of 32 x 32.
+    auto doubleArrow = [](cairo_t* cr, double halo, double dx, double dy) {
+        cairo_set_line_width(cr, 1.5 + halo);
+        const double c = 16, r = 11, head = 4;
+        for (int side : {-1, 1}) {
+            const double tx = c + side * r * dx, ty = c + side * r * dy;
+            cairo_move_to(cr, c, c);
+            cairo_line_to(cr, tx, ty);
+            // The arrow head: two strokes back from the tip, at right angles to each other.
+            const double bx = -side * dx, by = -side * dy;
+            cairo_move_to(cr, tx + head * (bx - by), ty + head * (by + bx));
+            cairo_line_to(cr, tx, ty);
+            cairo_line_to(cr, tx + head * (bx + by), ty + head * (by - bx));
+        }
+    };
+    const double d = 0.7071067811865476;
+    writeCursor(dir, "C32_SizeWE.png", 32, [&](cairo_t* cr, double h) { doubleArrow(cr, h, 1, 0); });
+    writeCursor(dir, "C32_SizeNESW.png", 32,
+                [&](cairo_t* cr, double h) { doubleArrow(cr, h, d, -d); });
+    writeCursor(dir, "C32_SizeNWSE.png", 32,
+                [&](cairo_t* cr, double h) { doubleArrow(cr, h, d, d); });
+    writeCursor(dir, "C32_SizeNS.png", 32, [&](cairo_t* cr, double h) { doubleArrow(cr, h, 0, 1); });
+    writeCursor(dir, "C32_SizeAll.png", 32, [&](cairo_t* cr, double h) {
+        doubleArrow(cr, h, 1, 0);
+        doubleArrow(cr, h, 0, 1);
+    });
 }
 
 // The documents tree's icons on a transparent ground: a PDF page, a folder and the favourites

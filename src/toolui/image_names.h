@@ -134,6 +134,13 @@ inline constexpr ImageName kImageNames[] = {
     {409, "T18_Shortcuts.png"},
     {410, "T18_ShortcutsDis.png"},
     {411, "i16_crosshair_cursor_def.png"},
+    // The page-box drag cursors (32 x 32, hot spot in the middle): left/right, bottom-left/top-
+    // right, top-left/bottom-right, top/bottom, move.
+    {801, "C32_SizeWE.png"},
+    {802, "C32_SizeNESW.png"},
+    {803, "C32_SizeNWSE.png"},
+    {804, "C32_SizeNS.png"},
+    {805, "C32_SizeAll.png"},
     {412, "i16_ColorTBox.png"},
     {413, "i16_ColorTBoxDis.png"},
     {414, "T24_Rulers.png"},

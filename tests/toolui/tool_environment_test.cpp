@@ -91,7 +91,8 @@ TEST(ToolEnvironment, ImageNamesByIdUnderThePluginsImageFolder) {
     EXPECT_STREQ(env.GetImageName(260), "/opt/plugin/FPImages21/SelAll.ico");
     EXPECT_STREQ(ImageFileName(501), "16x16_status_ball_b_sym.png");
     EXPECT_STREQ(ImageFileName(0), "");
-    EXPECT_EQ(std::size(kImageNames), 148u);
+    EXPECT_STREQ(ImageFileName(801), "C32_SizeWE.png");
+    EXPECT_EQ(std::size(kImageNames), 153u);
 }
 
 TEST(ToolEnvironment, EveryImageIdNamesAnInstalledFileThatLoadsInItsFormat) {

@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -792,5 +793,18 @@ TEST_F(GeometryWindows, EarlierAllMarksGoOnlyWhenTheMarkColourIsAll) {
             {saved.string(), (s.dir.path() / (inAll ? "all" : "gold")).string()});
         ASSERT_FALSE(dark.empty());
         EXPECT_EQ(std::stoi(dark) < 128, !inAll) << dark;
+    }
+}
+
+// The drag cursors 801 to 805 are images of the plug-in, 32 x 32 with the hot spot in the middle.
+TEST_F(GeometryWindows, TheDragCursorsAreImagesOfThePlugIn) {
+    GeoWinSetup s;
+    for (int id = 801; id <= 805; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(LoadToolCursor(id), nullptr);
+        const wxImage image(wxString::FromUTF8(ToolEnvironment::Get()->GetImageName(id)));
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetSize(), wxSize(32, 32));
+        EXPECT_GT(image.GetAlpha(16, 16), 0); // the glyph crosses its hot spot
     }
 }
