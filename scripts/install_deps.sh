@@ -9,8 +9,9 @@ BUILD_PKGS=(
     libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev libgumbo-dev libmujs-dev
     libfreetype-dev libfontconfig-dev zlib1g-dev libssl-dev liblcms2-dev
     libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev libtiff-dev gsoap libgsoap-dev libsqlite3-dev
+    libegl-dev libgles-dev
 )
-RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core poppler-data)
+RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core poppler-data libegl-mesa0 libgl1-mesa-dri)
 TEST_PKGS=(
     qpdf ghostscript mupdf-tools poppler-utils libxml2-utils jq curl
     libgeos-dev libpolyclipping-dev

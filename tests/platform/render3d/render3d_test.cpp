@@ -1,0 +1,472 @@
+// The 3D library rendered headless: known scenes give known pixels in the frames handed to the
+// program's frame target, navigation and the reset flight move the camera, the export writes a
+// PDF that independent tools read, and without a rendering context nothing is presented.
+#include "render3d/camera.h"
+#include "render3d/folioprep3d.h"
+#include "render3d/render3d_private.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using namespace Folioprep3D;
+
+namespace {
+
+constexpr int32_t kRedId = 20, kCyanId = 21, kCoatingId = 30, kReliefId = 31;
+constexpr double kSheetW = 8.0, kSheetH = 6.0; // inches
+
+// A page of a red left half and a cyan right half over a black bottom strip, and masks: the
+// coating covers the whole sheet, the relief a rectangle in the upper left.
+class PageTextures final : public ITextureProvider {
+public:
+    PageTextures(uint32_t w, uint32_t h, bool oneBit = false) : w_(w), h_(h), oneBit_(oneBit) {}
+
+    bool Reserved0() override { return false; }
+    int Reserved2(int32_t, int32_t, int32_t, void*) override { return 1; }
+    bool GetTextureInfo(View3DTextureInfo* out) override
+    {
+        out->width = w_, out->height = h_, out->pageWidth = kSheetW, out->pageHeight = kSheetH;
+        return true;
+    }
+
+    int GetColorTexture(const std::vector<int32_t>& ids, int32_t, View3DTexture* out) override
+    {
+        ++colourCalls;
+        const uint32_t stride = (w_ * 3 + 3) & ~3u;
+        colour_.assign(static_cast<size_t>(stride) * h_, 0xEE); // padding bytes are not pixels
+        for (uint32_t y = 0; y < h_; ++y)
+            for (uint32_t x = 0; x < w_; ++x) {
+                uint8_t* p = &colour_[y * stride + x * 3]; // row 0 is the bottom row
+                if (y < h_ / 5)
+                    p[0] = p[1] = p[2] = 0;
+                else if (x < w_ / 2)
+                    p[0] = 0, p[1] = 0, p[2] = 255; // blue, green, red
+                else
+                    p[0] = 255, p[1] = 255, p[2] = 0;
+            }
+        *out = View3DTexture{};
+        out->size = static_cast<uint32_t>(colour_.size());
+        out->stride = stride, out->width = w_, out->height = h_;
+        out->format = kView3DTextureBGR;
+        out->pixels = colour_.data();
+        return 2;
+    }
+
+    int GetMaskTexture(const std::vector<int32_t>& ids, int32_t, int32_t,
+                       View3DTexture* out) override
+    {
+        ++maskCalls;
+        const bool relief = !ids.empty() && ids[0] == kReliefId;
+        auto covered = [&](uint32_t x, uint32_t y) {
+            return !relief || (x > w_ / 8 && x < w_ * 3 / 8 && y > h_ * 5 / 8 && y < h_ * 7 / 8);
+        };
+        *out = View3DTexture{};
+        out->width = w_, out->height = h_;
+        if (oneBit_) {
+            out->stride = (w_ + 7) / 8;
+            out->format = kView3DTextureMask1;
+            mask_.assign(static_cast<size_t>(out->stride) * h_, 0);
+            for (uint32_t y = 0; y < h_; ++y)
+                for (uint32_t x = 0; x < w_; ++x)
+                    if (covered(x, y))
+                        mask_[y * out->stride + x / 8] |= 0x80 >> (x % 8);
+        } else {
+            out->stride = w_;
+            out->format = kView3DTextureMask8;
+            mask_.assign(static_cast<size_t>(w_) * h_, 0);
+            for (uint32_t y = 0; y < h_; ++y)
+                for (uint32_t x = 0; x < w_; ++x)
+                    mask_[y * w_ + x] = covered(x, y) ? 255 : 0;
+        }
+        out->size = static_cast<uint32_t>(mask_.size());
+        out->pixels = mask_.data();
+        return 2;
+    }
+
+    int colourCalls = 0, maskCalls = 0;
+
+private:
+    uint32_t w_, h_;
+    bool oneBit_;
+    std::vector<uint8_t> colour_, mask_;
+};
+
+struct Frame {
+    int width = 0, height = 0, format = -1, stride = 0, presented = 0;
+    std::vector<uint8_t> pixels;
+
+    // Red, green, blue at (x, y) counted from the top-left, as the viewer shows it.
+    std::array<int, 3> rgb(int x, int y) const
+    {
+        const uint8_t* p = &pixels[static_cast<size_t>(height - 1 - y) * stride + x * 3];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+class FrameCatcher final : public IRenderFrameTarget {
+public:
+    void PresentFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t format,
+                      int32_t stride) override
+    {
+        last.width = width, last.height = height, last.format = format, last.stride = stride;
+        last.pixels.assign(pixels, pixels + static_cast<size_t>(stride) * height);
+        ++last.presented;
+    }
+    Frame last;
+};
+
+View3DLayer layer(int32_t id, int32_t cls, double value = 1.0, int32_t type = kTypeColour)
+{
+    View3DLayer l;
+    l.id = id;
+    l.materialClass = cls;
+    l.materialType = type;
+    l.value = value;
+    return l;
+}
+
+int maxDifference(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1)
+{
+    int worst = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            auto p = a.rgb(x, y), q = b.rgb(x, y);
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(p[k] - q[k]));
+        }
+    return worst;
+}
+
+// A scene of the page sheet, one view of 401 x 300 (rows need padding) and the viewer's
+// background colour.
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = CreateDocMgr();
+        ASSERT_GT(manager->MaxTextureEdge(), 0) << manager->ContextProblem();
+        scene = manager->CreateScene();
+        const double box[5] = {0, 0, kSheetW, kSheetH, 0};
+        scene->SetPageSize(box);
+        scene->SetSubstrate("Board", 1, 0.0);
+        view = scene->CreateView();
+        View3DEnvironment env;
+        env.background.color[0] = 191, env.background.color[1] = 201;
+        env.background.color[2] = 217;
+        view->SetEnvironment(env);
+        ASSERT_TRUE(view->Init(kWidth, kHeight, kPixelsBGR, 4));
+    }
+    void TearDown() override
+    {
+        if (scene)
+            scene->ReleaseView(view);
+        if (manager)
+            manager->ReleaseScene(scene);
+    }
+    Frame render(const std::vector<View3DLayer>& layers)
+    {
+        scene->SetLayers(layers, &textures);
+        FrameCatcher catcher;
+        EXPECT_TRUE(view->Render(&catcher));
+        return catcher.last;
+    }
+    // Where the camera puts a point of the sheet's top face, in view pixels from the top-left.
+    std::array<double, 2> project(double x, double y)
+    {
+        Camera c = Camera::framing(kSheetW, kSheetH, 0.0, double(kWidth) / kHeight);
+        Mat4 m = c.viewProjection(double(kWidth) / kHeight);
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = m[r] * x + m[4 + r] * y + m[12 + r];
+        return {(clip[0] / clip[3] + 1) / 2 * kWidth, (1 - clip[1] / clip[3]) / 2 * kHeight};
+    }
+
+    static constexpr int kWidth = 401, kHeight = 300;
+    IDocMgr* manager = nullptr;
+    IScene* scene = nullptr;
+    IView* view = nullptr;
+    PageTextures textures{640, 480};
+};
+
+TEST_F(SceneFixture, KnownSceneGivesKnownPixels)
+{
+    Frame f = render({layer(kRedId, kClassPrinting), layer(kCyanId, kClassPrinting)});
+    ASSERT_EQ(f.presented, 1);
+    EXPECT_EQ(f.format, kPixelsBGR);
+    EXPECT_EQ(f.stride, (kWidth * 3 + 3) / 4 * 4);
+    // Round the sheet: exactly the background.
+    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1},
+                        {kWidth / 2, 2}, {2, kHeight / 2}})
+        EXPECT_EQ(f.rgb(x, y), (std::array<int, 3>{191, 201, 217})) << x << "," << y;
+    // The printed fields in their texture colours under the default light.
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(got[k] - want[k]) > 3)
+                return false;
+        return true;
+    };
+    auto left = project(-kSheetW / 4, kSheetH / 4), right = project(kSheetW / 4, kSheetH / 4);
+    auto strip = project(0, -kSheetH * 0.45);
+    EXPECT_TRUE(near(f.rgb(int(left[0]), int(left[1])), {255, 0, 0}));
+    EXPECT_TRUE(near(f.rgb(int(right[0]), int(right[1])), {0, 255, 255}));
+    // The texture's first rows are the page's bottom: the black strip lies at the sheet's foot.
+    EXPECT_TRUE(near(f.rgb(int(strip[0]), int(strip[1])), {0, 0, 0}));
+    // The sheet's corners lie where the camera puts them, within a pixel.
+    const double cx[2] = {-kSheetW / 2, kSheetW / 2}, cy[2] = {-kSheetH / 2, kSheetH / 2};
+    for (double x : cx)
+        for (double y : cy) {
+            auto p = project(x, y);
+            const int inX = int(p[0] + (x < 0 ? 1.5 : -1.5)), inY = int(p[1] + (y > 0 ? 1.5 : -1.5));
+            const int outX = int(p[0] + (x < 0 ? -1.5 : 1.5)), outY = int(p[1] + (y > 0 ? -1.5 : 1.5));
+            EXPECT_NE(f.rgb(inX, inY), (std::array<int, 3>{191, 201, 217})) << x << "," << y;
+            EXPECT_EQ(f.rgb(outX, outY), (std::array<int, 3>{191, 201, 217})) << x << "," << y;
+        }
+}
+
+TEST_F(SceneFixture, CoatingShinesOnlyNearTheHighlightAndHidingItRemovesIt)
+{
+    const auto print = {layer(kRedId, kClassPrinting), layer(kCyanId, kClassPrinting)};
+    Frame bare = render(print);
+    std::vector<View3DLayer> coated(print);
+    coated.push_back(layer(kCoatingId, kClassCoating, 0.9, kTypeGloss));
+    Frame varnished = render(coated);
+    // The highlight sits below the camera, at the sheet's centre.
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_GT(maxDifference(bare, varnished, cx - 3, cy - 3, cx + 3, cy + 3), 20);
+    auto far = project(-kSheetW * 0.4, kSheetH * 0.35);
+    EXPECT_LE(maxDifference(bare, varnished, int(far[0]) - 5, int(far[1]) - 5, int(far[0]) + 5,
+                            int(far[1]) + 5), 4);
+    Frame hidden = render(print);
+    EXPECT_EQ(maxDifference(bare, hidden, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(SceneFixture, ReliefShadesOnlyWithAHeight)
+{
+    const auto print = {layer(kRedId, kClassPrinting), layer(kCyanId, kClassPrinting)};
+    Frame bare = render(print);
+    std::vector<View3DLayer> flat(print), raised(print), oneBit(print);
+    flat.push_back(layer(kReliefId, kClassRelief, 0.0, kTypeEmboss));
+    raised.push_back(layer(kReliefId, kClassRelief, 1.0 / 25.4, kTypeEmboss));
+    EXPECT_EQ(maxDifference(bare, render(flat), 0, 0, kWidth, kHeight), 0);
+    Frame relief = render(raised);
+    EXPECT_GT(maxDifference(bare, relief, 0, 0, kWidth, kHeight), 40);
+    // The relief's edges shade; the sheet away from them does not.
+    auto away = project(kSheetW / 4, -kSheetH / 8);
+    EXPECT_EQ(maxDifference(bare, relief, int(away[0]) - 5, int(away[1]) - 5, int(away[0]) + 5,
+                            int(away[1]) + 5), 0);
+    // A 1-bit mask of the same region draws the same relief.
+    PageTextures packed(640, 480, true);
+    scene->SetLayers(raised, &packed);
+    FrameCatcher catcher;
+    ASSERT_TRUE(view->Render(&catcher));
+    EXPECT_EQ(maxDifference(relief, catcher.last, 0, 0, kWidth, kHeight), 0);
+}
+
+TEST_F(SceneFixture, TexturesAreAskedOncePerLayerSetAndTooLargeOnesAreSkipped)
+{
+    render({layer(kRedId, kClassPrinting), layer(kCoatingId, kClassCoating, 0.9)});
+    FrameCatcher catcher;
+    view->Render(&catcher);
+    EXPECT_EQ(textures.colourCalls, 1);
+    EXPECT_EQ(textures.maskCalls, 1);
+    // A texture past the context's limit is left out: the sheet shows bare white.
+    PageTextures huge(static_cast<uint32_t>(manager->MaxTextureEdge()) + 16, 4);
+    scene->SetLayers({layer(kRedId, kClassPrinting)}, &huge);
+    ASSERT_TRUE(view->Render(&catcher));
+    EXPECT_EQ(catcher.last.rgb(kWidth / 4, kHeight / 2), (std::array<int, 3>{255, 255, 255}));
+}
+
+TEST_F(SceneFixture, OrbitChangesTheFrameAndTheResetFlightEndsOnTheInitialFrame)
+{
+    const std::vector<View3DLayer> print = {layer(kRedId, kClassPrinting)};
+    Frame initial = render(print);
+    EXPECT_FALSE(view->FrameDue(20, 20));
+    View3DPointer p{200, 150, kWidth, kHeight};
+    INavigation* nav = view->BeginNavigation(kNavigateOrbit, &p);
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(view->BeginNavigation(kNavigatePan, &p), nullptr); // one at a time
+    EXPECT_FALSE(nav->Move(kNavigateOrbit, &p));                 // no motion, no move
+    EXPECT_FALSE(view->FrameDue(20, 20));
+    p.x += 50;
+    EXPECT_TRUE(nav->Move(kNavigateOrbit, &p));
+    EXPECT_TRUE(view->FrameDue(20, 20));
+    view->EndNavigation(nav);
+    FrameCatcher catcher;
+    ASSERT_TRUE(view->Render(&catcher));
+    EXPECT_FALSE(view->FrameDue(20, 20));
+    EXPECT_GT(maxDifference(initial, catcher.last, 0, 0, kWidth, kHeight), 100);
+
+    double times[2] = {0, 0};
+    IAnimation* flight = view->StartAnimation(0, times);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_DOUBLE_EQ(times[0], 1.0);
+    uint8_t done = 9;
+    EXPECT_TRUE(flight->Step(0.5, &done));
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(flight->Step(1.0, &done));
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(view->EndAnimation(flight));
+    EXPECT_FALSE(view->EndAnimation(flight));
+    ASSERT_TRUE(view->Render(&catcher));
+    EXPECT_LE(maxDifference(initial, catcher.last, 0, 0, kWidth, kHeight), 1);
+}
+
+TEST_F(SceneFixture, DollyAndPanMoveTheSheet)
+{
+    const std::vector<View3DLayer> print = {layer(kRedId, kClassPrinting)};
+    struct Case { int32_t mode; int dx, dy; };
+    for (Case c : {Case{kNavigateDolly, 0, 40}, Case{kNavigateDolly, 0, -40},
+                   Case{kNavigatePan, 30, 0}, Case{kNavigatePan, 0, -30}}) {
+        double times[2];
+        IAnimation* back = view->StartAnimation(0, times);
+        uint8_t done = 0;
+        back->Step(1.0, &done);
+        view->EndAnimation(back);
+        Frame before = render(print);
+        View3DPointer p{100, 100, kWidth, kHeight};
+        INavigation* nav = view->BeginNavigation(c.mode, &p);
+        p.x += c.dx, p.y += c.dy;
+        EXPECT_TRUE(nav->Move(c.mode, &p)) << c.mode;
+        view->EndNavigation(nav);
+        FrameCatcher catcher;
+        ASSERT_TRUE(view->Render(&catcher));
+        EXPECT_GT(maxDifference(before, catcher.last, 0, 0, kWidth, kHeight), 100) << c.mode;
+    }
+}
+
+TEST(Render3DFrames, PackedInEachPixelFormatAndAlignment)
+{
+    const uint8_t rgba[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    struct Case { int32_t format, alignment, stride; std::vector<uint8_t> row; };
+    const Case cases[] = {
+        {kPixelsBGR, 4, 12, {3, 2, 1, 7, 6, 5, 11, 10, 9, 0, 0, 0}},
+        {kPixelsRGB, 4, 12, {1, 2, 3, 5, 6, 7, 9, 10, 11, 0, 0, 0}},
+        {kPixelsRGB, 1, 9, {1, 2, 3, 5, 6, 7, 9, 10, 11}},
+        {kPixelsBGRA, 4, 12, {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12}},
+        {kPixelsRGBA, 8, 16, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        int32_t stride = 0;
+        packFrame(rgba, 3, 1, c.format, c.alignment, out, stride);
+        EXPECT_EQ(stride, c.stride) << c.format << "/" << c.alignment;
+        EXPECT_EQ(out, c.row) << c.format << "/" << c.alignment;
+    }
+}
+
+TEST(Render3DMaterials, TypesAndLibraryAnswer)
+{
+    IDocMgr* manager = CreateDocMgr();
+    EXPECT_EQ(CreateDocMgr(), manager); // one per process
+    IMaterialTypes* types = manager->MaterialTypes();
+    EXPECT_FALSE(types->HasLibrary(1));
+    EXPECT_FALSE(types->HasLibrary(2));
+    for (int32_t group = 3; group <= 10; ++group)
+        EXPECT_TRUE(types->HasLibrary(group)) << group;
+    EXPECT_EQ(types->MaterialClass(2, 0), kClassPrinting);
+    EXPECT_EQ(types->MaterialClass(4, kTypeEmboss), kClassRelief);
+    EXPECT_EQ(types->MaterialClass(7, kTypeGloss), kClassCoating);
+    IMaterialLibrary* library = manager->MaterialLibrary();
+    std::vector<View3DMaterial> relief;
+    library->FillMaterials(4, relief);
+    ASSERT_EQ(relief.size(), 2u);
+    EXPECT_EQ(relief[0].name, "Emboss");
+    EXPECT_FALSE(library->Delete(4, relief[0])); // base materials stay
+    View3DMaterial made;
+    ASSERT_TRUE(library->Create(4, relief[0], made));
+    EXPECT_EQ(made.name, "Emboss 2"); // names stay unique
+    View3DMaterial renamed = made;
+    renamed.name = "Deboss"; // taken: refused
+    library->Update(4, &made.name, renamed);
+    library->FillMaterials(4, relief);
+    EXPECT_EQ(relief.back().name, "Emboss 2");
+    EXPECT_TRUE(library->Delete(4, made));
+    library->FillMaterials(4, relief);
+    EXPECT_EQ(relief.size(), 2u);
+}
+
+TEST_F(SceneFixture, ExportWritesOnePageWithTheRenderedImage)
+{
+    render({layer(kRedId, kClassPrinting), layer(kCyanId, kClassPrinting)});
+    fptest::TempDir dir;
+    const std::string path = (dir / "export.pdf").string();
+    View3DExportSettings settings;
+    scene->PrepareExport(settings, view);
+    ASSERT_TRUE(scene->Export(&textures, path, settings, view));
+    auto check = fptest::runProgram({"qpdf", "--check", path});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    auto list = fptest::runProgram({"pdfimages", "-list", path});
+    EXPECT_NE(list.out.find(" 1024  1024 "), std::string::npos) << list.out;
+    // The page's render matches a frame of the same size from the same camera.
+    auto* impl = static_cast<SceneImpl*>(scene);
+    std::vector<uint8_t> rgba;
+    Camera c = Camera::framing(kSheetW, kSheetH, 0.0, double(kWidth) / kHeight);
+    View3DEnvironment env;
+    env.background.color[0] = 191, env.background.color[1] = 201, env.background.color[2] = 217;
+    ASSERT_TRUE(impl->renderRGBA(c, 1024, 1024, env, rgba));
+    auto ppm = fptest::runProgram({"pdftoppm", "-scale-to", "1024", "-singlefile", path,
+                                   (dir / "page").string()});
+    ASSERT_EQ(ppm.exitCode, 0) << ppm.out;
+    const std::string image = fptest::readFile(dir / "page.ppm");
+    const std::string header = "P6\n1024 1024\n255\n";
+    ASSERT_EQ(image.compare(0, header.size(), header), 0);
+    // Sampled pixels within a small tolerance of the frame at or beside them; the renderer's
+    // smoothing blends a few pixels along the colour edges.
+    auto pagePixel = [&](int x, int y, int k) {
+        return static_cast<int>(static_cast<uint8_t>(image[header.size() + (y * 1024 + x) * 3 + k]));
+    };
+    int off = 0, samples = 0;
+    for (int y = 2; y < 1022; y += 7)
+        for (int x = 2; x < 1022; x += 7) {
+            int best = 255;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    int d = 0;
+                    for (int k = 0; k < 3; ++k)
+                        d = std::max(d, std::abs(pagePixel(x, y, k) -
+                                                 rgba[((1023 - y - dy) * 1024 + x + dx) * 4 + k]));
+                    best = std::min(best, d);
+                }
+            off += best > 8;
+            ++samples;
+        }
+    EXPECT_LT(off * 200, samples); // under half a percent
+    EXPECT_FALSE(scene->Export(&textures, (dir / "no/such/folder/x.pdf").string(), settings, view));
+}
+
+// Runs in a child whose EGL finds no driver (see NoContextIsReportedAndNothingIsPresented).
+TEST(Render3DNoContext, ChildWithoutDriver)
+{
+    if (!std::getenv("FP_RENDER3D_CHILD"))
+        GTEST_SKIP() << "runs only in the child process";
+    IDocMgr* manager = CreateDocMgr();
+    EXPECT_EQ(manager->MaxTextureEdge(), 0);
+    EXPECT_FALSE(manager->ContextProblem().empty());
+    IScene* scene = manager->CreateScene();
+    const double box[5] = {0, 0, 8, 6, 0};
+    scene->SetPageSize(box);
+    IView* view = scene->CreateView();
+    EXPECT_FALSE(view->Init(100, 80, kPixelsBGR, 4));
+    FrameCatcher catcher;
+    EXPECT_FALSE(view->Render(&catcher));
+    EXPECT_EQ(catcher.last.presented, 0);
+    scene->ReleaseView(view);
+    manager->ReleaseScene(scene);
+    ReleaseDocMgr(manager);
+}
+
+TEST(Render3DNoContext, NoContextIsReportedAndNothingIsPresented)
+{
+    auto run = fptest::runProgram({"/usr/bin/env", "FP_RENDER3D_CHILD=1",
+                                   "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/none.json",
+                                   std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=Render3DNoContext.Child*"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+} // namespace
