@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace Folioprep3D {
@@ -61,9 +62,12 @@ int GLContext::maxTextureEdge()
 bool GLContext::create()
 {
     // Surfaceless first: it needs neither a display server nor a surface.
+    // FP_RENDER3D_PBUFFER=1 takes the default display's pbuffer instead, to compare the two.
+    const char* pbufferOnly = std::getenv("FP_RENDER3D_PBUFFER");
+    const bool trySurfaceless = !pbufferOnly || std::strcmp(pbufferOnly, "1") != 0;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay display = EGL_NO_DISPLAY;
-    if (eglHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+    if (trySurfaceless && eglHasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay)

@@ -141,6 +141,28 @@ int maxDifference(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1
     return worst;
 }
 
+// The known scene (the page's two fields under a coating) seen from the initial camera.
+Frame knownSceneFrame(IDocMgr* manager)
+{
+    IScene* scene = manager->CreateScene();
+    const double box[5] = {0, 0, kSheetW, kSheetH, 0};
+    scene->SetPageSize(box);
+    PageTextures textures(640, 480);
+    scene->SetLayers({layer(kRedId, kClassPrinting), layer(kCyanId, kClassPrinting),
+                      layer(kCoatingId, kClassCoating, 0.9, kTypeGloss)},
+                     &textures);
+    IView* view = scene->CreateView();
+    View3DEnvironment env;
+    env.background.color[0] = 191, env.background.color[1] = 201, env.background.color[2] = 217;
+    view->SetEnvironment(env);
+    view->Init(320, 240, kPixelsBGR, 4);
+    FrameCatcher catcher;
+    EXPECT_TRUE(view->Render(&catcher));
+    scene->ReleaseView(view);
+    manager->ReleaseScene(scene);
+    return catcher.last;
+}
+
 // A scene of the page sheet, one view of 401 x 300 (rows need padding) and the viewer's
 // background colour.
 class SceneFixture : public ::testing::Test {
@@ -436,6 +458,41 @@ TEST_F(SceneFixture, ExportWritesOnePageWithTheRenderedImage)
         }
     EXPECT_LT(off * 200, samples); // under half a percent
     EXPECT_FALSE(scene->Export(&textures, (dir / "no/such/folder/x.pdf").string(), settings, view));
+}
+
+// Renders the known scene in a child on the default display's pbuffer and writes the frame.
+TEST(Render3DPbuffer, ChildOnThePbuffer)
+{
+    const char* out = std::getenv("FP_RENDER3D_FRAME_OUT");
+    if (!out)
+        GTEST_SKIP() << "runs only in the child process";
+    IDocMgr* manager = CreateDocMgr();
+    ASSERT_GT(manager->MaxTextureEdge(), 0) << manager->ContextProblem();
+    EXPECT_FALSE(static_cast<DocMgrImpl*>(manager)->context().surfaceless());
+    Frame f = knownSceneFrame(manager);
+    fptest::writeFile(out, std::string(f.pixels.begin(), f.pixels.end()));
+}
+
+TEST(Render3DPbuffer, FramesOnThePbufferEqualSurfacelessOnes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display server (the tests run under Xvfb)";
+    IDocMgr* manager = CreateDocMgr();
+    ASSERT_TRUE(manager->MaxTextureEdge() > 0);
+    ASSERT_TRUE(static_cast<DocMgrImpl*>(manager)->context().surfaceless());
+    Frame here = knownSceneFrame(manager);
+    fptest::TempDir dir;
+    const std::string path = (dir / "frame.bin").string();
+    auto run = fptest::runProgram({"/usr/bin/env", "FP_RENDER3D_PBUFFER=1",
+                                   "FP_RENDER3D_FRAME_OUT=" + path,
+                                   std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=Render3DPbuffer.Child*"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    Frame there = here;
+    const std::string bytes = fptest::readFile(path);
+    ASSERT_EQ(bytes.size(), here.pixels.size());
+    there.pixels.assign(bytes.begin(), bytes.end());
+    EXPECT_LE(maxDifference(here, there, 0, 0, here.width, here.height), 2);
 }
 
 // Runs in a child whose EGL finds no driver (see NoContextIsReportedAndNothingIsPresented).
