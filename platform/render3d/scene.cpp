@@ -529,8 +529,15 @@ bool SceneImpl::Export(ITextureProvider* provider, const std::string& path,
     const uint8_t* c = settings.background.color;
     if (c[0] || c[1] || c[2] || c[3])
         environment.background = settings.background;
+    // What the view shows, whole: an image narrower than the view steps back until it holds
+    // the view's width.
+    Camera camera = v->camera();
+    const double viewAspect = v->height() > 0 ? static_cast<double>(v->width()) / v->height() : 1;
+    const double imageAspect = static_cast<double>(w) / h;
+    if (imageAspect < viewAspect)
+        camera.distance *= viewAspect / imageAspect;
     std::vector<uint8_t> rgba;
-    if (!renderRGBA(v->camera(), w, h, environment, rgba))
+    if (!renderRGBA(camera, w, h, environment, rgba))
         return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {

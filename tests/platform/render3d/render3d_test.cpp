@@ -426,10 +426,18 @@ TEST_F(SceneFixture, ExportWritesOnePageWithTheRenderedImage)
     // The page's render matches a frame of the same size from the same camera.
     auto* impl = static_cast<SceneImpl*>(scene);
     std::vector<uint8_t> rgba;
+    // The view's camera, stepped back so that the square image holds the view's width.
     Camera c = Camera::framing(kSheetW, kSheetH, 0.0, double(kWidth) / kHeight);
+    c.distance *= double(kWidth) / kHeight;
     View3DEnvironment env;
     env.background.color[0] = 191, env.background.color[1] = 201, env.background.color[2] = 217;
     ASSERT_TRUE(impl->renderRGBA(c, 1024, 1024, env, rgba));
+    // The whole sheet is in the image: its left and right edges show the background.
+    for (int y : {300, 512, 700})
+        for (int x : {0, 1023}) {
+            const uint8_t* p = &rgba[(y * 1024 + x) * 4];
+            EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{191, 201, 217}));
+        }
     auto ppm = fptest::runProgram({"pdftoppm", "-scale-to", "1024", "-singlefile", path,
                                    (dir / "page").string()});
     ASSERT_EQ(ppm.exitCode, 0) << ppm.out;
