@@ -337,18 +337,7 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
 }
 
 void OptimizeData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int64_t n = static_cast<int64_t>(paths.size());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int64_t i = 0; i < n; ++i) {
-        optSetSpan(progress.get(), begin, end, i, i + 1, n);
-        RunDocument(paths[static_cast<size_t>(i)].c_str(), progress.get(), abort.get(), keepRange);
-        if (abort && abort->isAborted())
-            break;
-    }
+    RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        RunDocument(path, progress, abort, keepRange);
+    });
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <system_error>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
+#include "base/any_progress.h"
 #include "base/checked_format.h"
 #include "base/file_path.h"
 #include "base/file_sys.h"
@@ -262,6 +264,35 @@ void DialogData::OnPagesChanged(int /*from*/, int /*to*/, int operation) {
     }
     default:
         break;
+    }
+}
+
+void DialogData::RunEachFile(
+    const std::vector<std::string>& paths,
+    const std::function<void(const char*, AnyProgress*, AnyAbort*)>& run) {
+    if (!context_)
+        return;
+    context_->ClearMessageList();
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    const int64_t n = static_cast<int64_t>(paths.size());
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t to = static_cast<int32_t>(begin + (end - begin) * (i + 1) / n);
+        if (progress) {
+            progress->spanBegin = static_cast<int32_t>(begin + (end - begin) * i / n);
+            progress->spanEnd = to;
+        }
+        run(paths[static_cast<size_t>(i)].c_str(), progress.get(), abort.get());
+        if (progress)
+            progress->setProgress(to);
+        if (abort && abort->isAborted())
+            break;
+    }
+    if (progress) {
+        progress->spanBegin = begin;
+        progress->spanEnd = end;
     }
 }
 

@@ -5,6 +5,7 @@
 // page switch. It owns no window. Host thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
 
+class AnyAbort;
+class AnyProgress;
 class ColorBookList;
 class DPartNode;
 class FPStringTable;
@@ -167,6 +170,12 @@ public:
     std::string GetColorModelName(const SColor* color, FPStringTable* textTable = nullptr) const;
     // The run context's text table, or null.
     FPStringTable* contextTable() const;
+
+    // A run over a list of files: clears the message list, then calls run for each file with a
+    // share of the progress span of its own and the run context's abort, and stops after the file
+    // during which the user aborted. Nothing happens without a run context.
+    void RunEachFile(const std::vector<std::string>& paths,
+                     const std::function<void(const char*, AnyProgress*, AnyAbort*)>& run);
 
     ToolRunContext* runContext() const { return context_; }
     AVDoc documentView() const { return doc_; }

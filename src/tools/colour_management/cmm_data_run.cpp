@@ -334,27 +334,9 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, bool
 }
 
 void CmmData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int32_t count = static_cast<int32_t>(paths.size());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int32_t i = 0; i < count; ++i) {
-        if (progress) {
-            progress->spanBegin = begin + (end - begin) * i / count;
-            progress->spanEnd = begin + (i + 1) * (end - begin) / count;
-        }
-        Run(paths[static_cast<size_t>(i)].c_str(), progress.get(), abort.get(), keepRange);
-        if (abort && abort->isAborted())
-            break;
-    }
-    if (progress) {
-        progress->spanBegin = begin;
-        progress->spanEnd = end;
-    }
+    RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        Run(path, progress, abort, keepRange);
+    });
 }
 
 bool CmmData::OpenLog() {

@@ -687,21 +687,9 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
 }
 
 void ReportData::RunFiles(const std::vector<std::string>& paths, bool fix, bool keepRange) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int64_t n = static_cast<int64_t>(paths.size());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int64_t i = 0; i < n; ++i) {
-        Run(fix, paths[static_cast<size_t>(i)].c_str(), progress.get(), abort.get(), keepRange);
-        if (progress)
-            progress->setProgress(static_cast<int32_t>(begin + (end - begin) * (i + 1) / n));
-        if (abort && abort->isAborted())
-            break;
-    }
+    RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        Run(fix, path, progress, abort, keepRange);
+    });
 }
 
 std::unique_ptr<SColor> FindColorBookColor(const char* name, void* data) {
