@@ -23,6 +23,7 @@
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/support/message_lines.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -30,45 +31,7 @@ using settingstest::Settings;
 
 namespace {
 
-class OptRecordingList : public ReportList {
-public:
-    int AddNarrowText(int level, const char* text, bool) override {
-        lines.push_back(std::to_string(level) + " " + text);
-        return 1;
-    }
-    int AddText(int level, const wchar_t* text, bool) override {
-        std::string narrow;
-        for (const wchar_t* c = text; *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + narrow);
-        return 1;
-    }
-    int AddMessage(int level, const char* key, const char* argument) override {
-        lines.push_back(std::to_string(level) + " " + key + " " + (argument ? argument : ""));
-        return 1;
-    }
-    int AddMessageW(int level, const char* key, const wchar_t* argument) override {
-        std::string narrow;
-        for (const wchar_t* c = argument; c && *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + key + " " + narrow);
-        return 1;
-    }
-    void Clear() override { lines.clear(); }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            n += l == line ? 1 : 0;
-        return n;
-    }
-    std::string all() const {
-        std::string out;
-        for (const std::string& l : lines)
-            out += l + "\n";
-        return out;
-    }
-    std::vector<std::string> lines;
-};
+using OptRecordingList = fptest::MessageLines;
 
 // The English texts of the installation.
 FPStringTable* optEnglish() {

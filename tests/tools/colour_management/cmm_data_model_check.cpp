@@ -26,6 +26,7 @@
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/support/message_lines.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -33,34 +34,7 @@ using settingstest::Settings;
 
 namespace {
 
-class CmmRecordingList : public ReportList {
-public:
-    int AddNarrowText(int level, const char* text, bool) override {
-        lines.push_back(std::to_string(level) + " " + text);
-        return 1;
-    }
-    int AddText(int level, const wchar_t* text, bool) override {
-        std::string narrow;
-        for (const wchar_t* c = text; *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + narrow);
-        return 1;
-    }
-    void Clear() override { lines.clear(); }
-    int count(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            n += l == line ? 1 : 0;
-        return n;
-    }
-    std::string all() const {
-        std::string out;
-        for (const std::string& l : lines)
-            out += l + "\n";
-        return out;
-    }
-    std::vector<std::string> lines;
-};
+using CmmRecordingList = fptest::MessageLines;
 
 FPStringTable* cmmModelEnglish() {
     static FPStringTable* table = [] {

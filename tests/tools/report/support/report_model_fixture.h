@@ -15,6 +15,7 @@
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolui_environment.h"
+#include "toolui/support/message_lines.h"
 
 namespace reporttest {
 
@@ -55,50 +56,7 @@ private:
     fptest::OwnEnvironment own_;
 };
 
-// The message list's lines as "<level> <text>".
-class RecordingList : public ReportList {
-public:
-    int AddNarrowText(int level, const char* text, bool) override {
-        lines.push_back(std::to_string(level) + " " + text);
-        return 1;
-    }
-    int AddText(int level, const wchar_t* text, bool) override {
-        std::string narrow;
-        for (const wchar_t* c = text; *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + narrow);
-        return 1;
-    }
-    int AddMessage(int level, const char* key, const char* argument) override {
-        lines.push_back(std::to_string(level) + " " + key + " " + (argument ? argument : ""));
-        return 1;
-    }
-    int AddMessageW(int level, const char* key, const wchar_t* argument) override {
-        std::string narrow;
-        for (const wchar_t* c = argument; c && *c; ++c)
-            narrow += *c < 128 ? static_cast<char>(*c) : '?';
-        lines.push_back(std::to_string(level) + " " + key + " " + narrow);
-        return 1;
-    }
-    void RemoveLastMessages(int count) override {
-        for (int i = 0; i < count && !lines.empty(); ++i)
-            lines.pop_back();
-    }
-    void Clear() override { lines.clear(); }
-    std::string all() const {
-        std::string out;
-        for (const std::string& l : lines)
-            out += l + "\n";
-        return out;
-    }
-    int countWith(const std::string& piece) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            n += has(l, piece) ? 1 : 0;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using RecordingList = fptest::MessageLines;
 
 inline FPStringTable* englishUiTable() {
     static FPStringTable* table = [] {
