@@ -186,6 +186,8 @@ public:
     static void DeleteTrapLog();
 
 private:
+    // Undo (true) or redo of the editor's last change, with the page saved and shown again.
+    bool stepHistory(bool undo);
     // A text of the run context's table (UTF-8), else of the installation's.
     std::string uiText(const char* key) const;
     // A line of the message list (UTF-8 text) at the level.

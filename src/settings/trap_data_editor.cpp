@@ -522,33 +522,23 @@ bool TrapData::RetrapSelection() {
 }
 
 bool TrapData::Undo() {
-    if (outlineEditor_) {
-        outlineEditor_->DoCommand(PolygonEditor::kUndo);
-        return true;
-    }
-    if (!editor_ || !tool_)
-        return false;
-    eraseHighlight();
-    previewOff();
-    const bool done = editor_->Undo();
-    if (done)
-        tool_->saveEditedTraps(true);
-    UpdatePreview(false, true, true);
-    if (context_ && context_->info()->count() > 0)
-        ShowMessages(true, -1);
-    return done;
+    return stepHistory(true);
 }
 
 bool TrapData::Redo() {
+    return stepHistory(false);
+}
+
+bool TrapData::stepHistory(bool undo) {
     if (outlineEditor_) {
-        outlineEditor_->DoCommand(PolygonEditor::kRedo);
+        outlineEditor_->DoCommand(undo ? PolygonEditor::kUndo : PolygonEditor::kRedo);
         return true;
     }
     if (!editor_ || !tool_)
         return false;
     eraseHighlight();
     previewOff();
-    const bool done = editor_->Redo();
+    const bool done = undo ? editor_->Undo() : editor_->Redo();
     if (done)
         tool_->saveEditedTraps(true);
     UpdatePreview(false, true, true);
