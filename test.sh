@@ -26,6 +26,9 @@ scripts/configure.sh "$dir" "${args[@]}"
 jobs=$(nproc)
 cmake --build "$dir" -j "$jobs"
 
+# The plug-in's first-start set-up writes settings folders: in tests they go to the build folder,
+# never into the user's own ~/.config.
+export XDG_CONFIG_HOME="$top/$dir/test_config"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$dir"

@@ -269,7 +269,11 @@ function(fp_add_test name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT LC_ALL=C)
+        # The user's own configuration stays out of reach: settings files the plug-in writes
+        # at start-up go to the build folder's test_config, not to ~/.config.
+        PROPERTIES TIMEOUT ${A_TIMEOUT}
+                   ENVIRONMENT LC_ALL=C
+                   ENVIRONMENT_MODIFICATION XDG_CONFIG_HOME=set:${PROJECT_BINARY_DIR}/test_config)
 endfunction()
 
 # Adds folder/CMakeLists.txt when the folder exists, so layers can land one at a time.
