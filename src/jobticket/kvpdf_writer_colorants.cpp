@@ -478,10 +478,10 @@ void KvPDF_Writer::writeColorSpaceConversion(RendererParamsRec& renderer,
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "use SpotColorInks FromJob -> create ColorPool");
     }
     csc.SetAttribute("ColorManagementSystem", "KVRW_CMM");
-    KElement spec = csc.AppendElement("FileSpec");
-    spec.SetAttribute("ResourceUsage", rec.resourceUsage.empty() ? WString("FinalTargetDevice")
-                                                                 : WString(rec.resourceUsage));
-    spec.SetAttribute("URL", WString(rec.fileUrl));
+    KElement fileSpec = csc.AppendElement("FileSpec");
+    fileSpec.SetAttribute("ResourceUsage", rec.resourceUsage.empty() ? WString("FinalTargetDevice")
+                                                                     : WString(rec.resourceUsage));
+    fileSpec.SetAttribute("URL", WString(rec.fileUrl));
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName, rec.resourceUsage << " = " << rec.fileUrl);
     static const char* const intents[] = {"ColorSpaceDependent", "ColorSpaceDependent",
                                           "Perceptual", "Saturation", "RelativeColorimetric",

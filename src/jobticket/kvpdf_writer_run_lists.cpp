@@ -19,9 +19,9 @@ bool runListInputOnly(const JDFResource& r) {
 }
 
 void setRunListFile(JDFResource part, const WString& url) {
-    KElement spec = part.GetCreateElement("LayoutElement").GetCreateElement("FileSpec");
-    spec.SetAttribute("URL", url);
-    spec.SetAttribute("MimeType", "application/pdf");
+    KElement fileSpec = part.GetCreateElement("LayoutElement").GetCreateElement("FileSpec");
+    fileSpec.SetAttribute("URL", url);
+    fileSpec.SetAttribute("MimeType", "application/pdf");
 }
 
 void setEntryPages(JDFResource part, const WriterDocumentEntry& entry) {

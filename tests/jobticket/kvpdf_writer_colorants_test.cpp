@@ -43,7 +43,7 @@ std::vector<ImpoColorant> colorants(std::initializer_list<const wchar_t*> names)
     return out;
 }
 
-SeparationSpecRec spec(const wchar_t* name) {
+SeparationSpecRec separation(const wchar_t* name) {
     SeparationSpecRec s;
     s.valid = 1;
     s.name = name;
@@ -138,7 +138,7 @@ TEST_F(WriterColorants, ASpotTheRecordDoesNotKnowIsMappedToCMYK) {
     RendererParamsRec renderer;
     renderer.ColorantControl.present = 1;
     renderer.ColorantControl.processColorModel = L"DeviceCMYK";
-    renderer.ColorantControl.vColorantParams = {spec(L"Known")};
+    renderer.ColorantControl.vColorantParams = {separation(L"Known")};
     ColorantControlRec caller;
     TraceCapture trace;
     std::vector<ImpoColorant> used = colorants({L"Unknown 1", L"Known"});
@@ -218,7 +218,8 @@ TEST_F(WriterColorants, TheSurfaceOrderIsTheJobOrderRestrictedToWhatTheSidePutsO
         "Type=\"Combined\" Types=\"LayoutPreparation Imposition\""));
     RendererParamsRec renderer;
     ColorantControlRec caller;
-    caller.vColorantOrderSeparationSpecs = {spec(L"Black"), spec(L"Cyan"), spec(L"Other")};
+    caller.vColorantOrderSeparationSpecs = {separation(L"Black"), separation(L"Cyan"),
+                                            separation(L"Other")};
     std::vector<ImpoColorant> used = colorants({L"Cyan", L"Black", L"a1", L"Gold"});
     used[3].secondName = L"476F6C64"; // a raw name the pool knows as "Raw Gold"
     for (int pass = 0; pass < 2; ++pass)
@@ -270,7 +271,8 @@ TEST_F(WriterColorants, TheRecordDecidesWhatASideLeavesOut) {
         renderer.ColorantControl.present = 1;
         if (c.withOrder)
             renderer.ColorantControl.vColorantOrderSeparationSpecs = {
-                spec(L"Cyan"), spec(L"Magenta"), spec(L"Yellow"), spec(L"Black")};
+                separation(L"Cyan"), separation(L"Magenta"), separation(L"Yellow"),
+                separation(L"Black")};
         if (c.poolType >= 0) {
             ColorRec pc;
             pc.name = L"Spot";
