@@ -455,6 +455,16 @@ void WStringAssignMultiByte(std::wstring& out, std::string_view text) {
         c = static_cast<unsigned char>(c);
 }
 
+int WStringCompareSubMultiByte(std::wstring_view text, size_t position, size_t count,
+                               std::string_view narrow) {
+    std::wstring wide;
+    WStringAssignMultiByte(wide, narrow);
+    const std::wstring_view part =
+        position < text.size() ? text.substr(position, count) : std::wstring_view();
+    const int c = part.compare(wide);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void StringAssignWide(std::string& out, std::wstring_view text) {
     out = encodeText(65001, text, std::string::npos);
 }

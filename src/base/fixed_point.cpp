@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int32_t DoubleToFixed(double x) {
     if (std::isnan(x))
@@ -149,6 +150,27 @@ void UniteRect(double r[4], const double other[4]) {
     r[1] = std::min(r[1], other[1]);
     r[2] = std::max(r[2], other[2]);
     r[3] = std::max(r[3], other[3]);
+}
+
+void ClipRectInPlace(double r[4], const double c[4]) {
+    r[0] = std::max(r[0], c[0]);
+    r[1] = std::max(r[1], c[1]);
+    r[2] = std::min(r[2], c[2]);
+    r[3] = std::min(r[3], c[3]);
+}
+
+bool RectContains(const double outer[4], const double inner[4], double tolerance) {
+    return outer[0] <= inner[0] + tolerance && outer[1] <= inner[1] + tolerance &&
+           outer[2] >= inner[2] - tolerance && outer[3] >= inner[3] - tolerance;
+}
+
+int GetPageBoxKind(const char* name) {
+    if (!name)
+        return 0;
+    for (int kind = 1; kind <= 4; ++kind)
+        if (std::strcmp(name, GetPageBoxName(kind)) == 0)
+            return kind;
+    return 0;
 }
 
 bool FixedRectEqual(const int32_t a[4], const int32_t b[4], int32_t tolerance) {

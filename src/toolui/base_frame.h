@@ -148,6 +148,9 @@ public:
     int DocsViewWidth() const { return docsViewWidth_; }
     void SetSplitter(wxSplitterWindow* splitter) { splitter_ = splitter; }
     void* Owner() const { return owner_; }
+    // A factory that closes the frame itself clears the owner first, so that the frame does not
+    // report back into the factory's own loop.
+    void SetOwner(void* owner) { owner_ = owner; }
     bool IsShutDown() const { return shutDown_; }
     bool IsHostToolActive() const;
     // Makes the frames' host tool the active one for the document view (or the application).

@@ -17,11 +17,18 @@ struct GEVKeyRecord {
     int modifiers = 0;
 };
 
-// The owner of a handler learns through Event that the handler finished.
+// The string events between views, handlers, panels, frames and their factories. The owner of
+// a handler learns through Event that the handler finished; a frame tells its factory of its
+// closing through Notify; status texts go through the text form of Event. Targets are never
+// owned by their senders.
 class GEVNotify {
 public:
     virtual ~GEVNotify() = default;
     virtual void Event(const std::wstring& text, int a, int b, int flag) = 0;
+    // name with its sender (a closing frame, for one); answers 0.
+    virtual int Notify(const std::wstring& /*name*/, void* /*sender*/) { return 0; }
+    // A text for a field of the target (a status-bar field for "SetStatusText").
+    virtual void Event(const std::wstring& /*name*/, const std::wstring& /*text*/, int /*field*/) {}
 };
 
 class GEVEventHandler {

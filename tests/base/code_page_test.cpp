@@ -345,3 +345,26 @@ TEST(CodePage, LanguageCodesAndUtf16TextStrings) {
     EXPECT_EQ(textToUTF16BE(4, "\xF0\x9F\x98\x80"), std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
     EXPECT_EQ(textToUTF16BE(0, ""), std::string("\xFE\xFF"));
 }
+
+TEST(CodePage, ComparesAPartOfAWideTextWithANarrowOne) {
+    struct Case {
+        const wchar_t* text;
+        size_t position, count;
+        const char* narrow;
+        int expected;
+    } cases[] = {
+        {L"PANTONE 185 C", 0, 7, "PANTONE", 0},
+        {L"PANTONE", 0, 20, "PANTONE", 0},         // count past the end is cut
+        {L"PANTON", 0, 7, "PANTONE", -1},          // a shorter part sorts first
+        {L"pantone 185", 0, 7, "PANTONE", 1},      // case counts
+        {L"HKS 43 K", 4, 2, "43", 0},
+        {L"Gr\u00fcn", 0, 4, "Gr\xc3\xbcn", 0},    // UTF-8 is decoded
+        {L"Gr\u00fcn", 0, 4, "Gr\xfcn", 0},        // not UTF-8: bytes widened one by one
+        {L"abc", 5, 2, "", 0},                     // past the end: an empty part
+        {L"abc", 5, 2, "a", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.narrow);
+        EXPECT_EQ(WStringCompareSubMultiByte(c.text, c.position, c.count, c.narrow), c.expected);
+    }
+}

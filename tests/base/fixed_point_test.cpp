@@ -104,3 +104,35 @@ TEST(FixedPoint, RectangleUnionAndFixedComparison) {
     const int32_t far[4] = {INT32_MIN, 0, 0, 0}, near[4] = {INT32_MAX, 0, 0, 0};
     EXPECT_FALSE(FixedRectEqual(far, near, 655));
 }
+
+TEST(FixedPoint, ClipContainAndPageBoxKinds) {
+    double r[4] = {0, 0, 100, 100};
+    const double c[4] = {50, -10, 200, 80};
+    ClipRectInPlace(r, c);
+    EXPECT_EQ(r[0], 50);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 100);
+    EXPECT_EQ(r[3], 80);
+    double apart[4] = {0, 0, 10, 10};
+    const double far[4] = {20, 20, 30, 30};
+    ClipRectInPlace(apart, far);
+    EXPECT_GT(apart[0], apart[2]); // left of the result lies right of its right edge
+
+    const double outer[4] = {0, 0, 100, 100};
+    struct Case {
+        double inner[4];
+        double tolerance;
+        bool contained;
+    } cases[] = {{{0, 0, 100, 100}, 0, true},     {{-0.4, 0, 100, 100.4}, 0.5, true},
+                 {{-0.6, 0, 100, 100}, 0.5, false}, {{0, 0, 100.4, 100}, 0, false},
+                 {{10, 10, 20, 20}, 0, true},       {{0, 0, 100.5, 100}, 0.5, true}};
+    for (const Case& k : cases)
+        EXPECT_EQ(RectContains(outer, k.inner, k.tolerance), k.contained)
+            << k.inner[0] << " " << k.inner[2] << " " << k.tolerance;
+
+    for (int kind = 0; kind <= 4; ++kind)
+        EXPECT_EQ(GetPageBoxKind(GetPageBoxName(kind)), kind);
+    EXPECT_EQ(GetPageBoxKind("trimbox"), 0);
+    EXPECT_EQ(GetPageBoxKind(""), 0);
+    EXPECT_EQ(GetPageBoxKind(nullptr), 0);
+}

@@ -1,4 +1,5 @@
 #include "view/gev_types.h"
+#include "view/view_rects.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -153,4 +154,27 @@ TEST(GEVDeviceContext, MatricesLengthsAndExtent) {
     EXPECT_DOUBLE_EQ(dc.get_Zoom(), 40);
     dc.SetZoom(0.01);
     EXPECT_DOUBLE_EQ(dc.get_Zoom(), 0.05);
+}
+
+TEST(ViewRects, SignedSizesAndFixedMatrices) {
+    struct Case {
+        double x, y, w, h;
+        double expected[4];
+    } cases[] = {{10, 20, 30, 40, {10, 20, 40, 60}},
+                 {10, 20, -30, 40, {-20, 20, 10, 60}},
+                 {10, 20, 30, -40, {10, -20, 40, 20}},
+                 {0, 0, 0, 0, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        double r[4];
+        EXPECT_EQ(RectFromSize(r, c.x, c.y, c.w, c.h), r);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r[i], c.expected[i]) << c.w << " " << c.h << " " << i;
+    }
+    const double m[6] = {1, 0, 0, -1, 0.5, 40000};
+    ASFixedMatrix f{};
+    MatrixToFixed(f, m);
+    EXPECT_EQ(f.a, 0x10000);
+    EXPECT_EQ(f.d, -0x10000);
+    EXPECT_EQ(f.h, 0x8000);
+    EXPECT_EQ(f.v, 0x7FFF0000);
 }

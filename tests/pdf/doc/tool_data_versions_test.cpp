@@ -52,3 +52,44 @@ TEST(ToolDataVersion, NumbersAndReleaseTextsAsATable) {
     EXPECT_EQ(ToolDataVersion(later.pd(), "Report"), 0);
     EXPECT_EQ(ToolDataVersion(nullptr, "Report"), 0);
 }
+
+// The stored compare record: its release, and a record without a usable version as release 17.
+TEST(ToolDataVersion, CompareRecordReleasesAsATable) {
+    costest::bindHost();
+    struct Case {
+        const char* what;
+        std::function<CosObj(CosDoc)> version; // null: no "Version" entry
+        bool recordIsDict;
+        int expected;
+    };
+    auto text = [](const char* t) {
+        return [t](CosDoc cos) {
+            return CosNewString(cos, false, t, static_cast<ASTArraySize>(std::strlen(t)));
+        };
+    };
+    const Case cases[] = {
+        {"this release", text("21.00.018"), true, 21},
+        {"a text starting with a letter", text("V21"), true, 17},
+        {"an empty text", text(""), true, 17},
+        {"leading zeros only", text("00.1"), true, 17},
+        {"a number instead of a text", [](CosDoc cos) { return costest::integer(cos, 21); },
+         true, 17},
+        {"no version", nullptr, true, 17},
+        {"a record that is no dictionary", nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        costest::TestDoc doc(1);
+        CosObj record = c.recordIsDict ? costest::dict(doc.cos()) : costest::integer(doc.cos(), 3);
+        if (c.version)
+            CosDictPut(record, ASAtomFromString("Version"), c.version(doc.cos()));
+        CosObj tools = costest::dict(doc.cos());
+        CosDictPut(tools, ASAtomFromString("Compare"), record);
+        CosDictPut(doc.page(0), ASAtomFromString("KRVS_Tools"), tools);
+        EXPECT_EQ(GetCompareInfo(doc.pd()), c.expected);
+    }
+    costest::TestDoc bare(1);
+    EXPECT_EQ(GetCompareInfo(bare.pd()), 0);
+    EXPECT_EQ(GetCompareInfo(static_cast<PDDoc>(nullptr)), 0);
+    EXPECT_EQ(GetCompareInfo(static_cast<AVDoc>(nullptr)), 0);
+}
