@@ -50,7 +50,7 @@ FrontDocumentLaunches recordingLaunches() {
 }
 
 // Documents of the case: ordinary, PDF/VT, with the variable-data marks group, with compare data
-// of version 21.
+// of release 21 (the release text a compare report writes).
 class FrontDocumentWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,7 +83,7 @@ def marks():
     pdf.save(out + '/marks.pdf')
 def compare():
     pdf = pikepdf.open(src)
-    pdf.pages[0].obj.KRVS_Tools = Dictionary(Compare=Dictionary(Version=21))
+    pdf.pages[0].obj.KRVS_Tools = Dictionary(Compare=Dictionary(Version=String('21.00.018')))
     pdf.save(out + '/compare.pdf')
 records(); marks(); compare()
 print('ok')
