@@ -17,12 +17,14 @@
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "settings/page_box_format_list.h"
 #include "settings/report_preferences.h"
 #include "tools/report/preflight_maker.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_message.h"
+#include "tools/report/report_navigator.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -171,15 +173,15 @@ ReportData::ReportData() {
 }
 
 ReportData::ReportData(const ReportData& other)
-    : DialogData(other),
-      profile_(other.profile_ ? std::make_unique<PreflightProfile>(*other.profile_) : nullptr),
-      autoZoom(other.autoZoom), thumbnail(other.thumbnail), reportOpened(other.reportOpened),
-      openMode(other.openMode), recordLimit(other.recordLimit) {
+    : DialogData(other), autoZoom(other.autoZoom), thumbnail(other.thumbnail),
+      reportOpened(other.reportOpened), openMode(other.openMode), recordLimit(other.recordLimit),
+      profile_(other.profile_ ? std::make_unique<PreflightProfile>(*other.profile_) : nullptr) {
     std::memcpy(categories_, other.categories_, sizeof(categories_));
     std::memcpy(statuses_, other.statuses_, sizeof(statuses_));
 }
 
 ReportData::~ReportData() {
+    navigator_.reset();
     tool_.reset();
     pageFormats_.reset();
     profile_.reset();
@@ -367,6 +369,7 @@ bool ReportData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
                                        context_->info(), env ? env->HostFolder() : std::string());
         InitPageRange(tool_->numPages());
+        buildNavigator();
     }
     if (doc_ && context_ && tool_) {
         if (!IsToolReady(tool_.get()))
@@ -380,13 +383,50 @@ bool ReportData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void ReportData::DetachDocument() {
     writePreferences();
+    navigator_.reset();
     tool_.reset();
     ShowMessages(true, -1);
     DialogData::DetachDocument();
 }
 
 bool ReportData::SetCurrentPage(int n) {
-    return DialogData::SetCurrentPage(n);
+    const bool changed = DialogData::SetCurrentPage(n);
+    if (changed && navigator_)
+        navigator_->loadPage(GetCurrentPage());
+    return changed;
+}
+
+bool ReportData::DocumentHasReport() const {
+    if (!tool_ || tool_->numPages() < 1)
+        return false;
+    bool found = false;
+    pdfTry([&] {
+        PageHolder page(tool_->getPDDoc(), 0);
+        CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
+        found = CosObjGetType(tools) == CosDict &&
+                CosObjGetType(pdfDictGet(tools, "Report")) == CosDict;
+    });
+    return found;
+}
+
+void ReportData::buildNavigator() {
+    navigator_.reset();
+    if (!DocumentHasReport())
+        return;
+    bool ok = false;
+    navigator_ = std::make_unique<ReportNavigator>(tool_.get(), GetCurrentPage(), &ok, categories_,
+                                                   statuses_);
+    // The navigator stays, without problems, so the page can say why it shows none.
+    if (!ok && context_)
+        context_->info()->addMessage(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_ERR_READ_REPORT",
+                                     true);
+}
+
+void ReportData::ShowCurrentProblem() {
+    if (!navigator_)
+        return;
+    navigator_->showCurrent(pageView_, autoZoom);
+    DialogData::SetCurrentPage(navigator_->page());
 }
 
 void ReportData::SetLengthUnit(int code) {
@@ -415,11 +455,21 @@ void ReportData::SetCategoryFilter(int group, bool on) {
     categories_[group] = on ? 1 : 0;
     if (group == 2)
         categories_[0] = categories_[1] = categories_[2];
+    if (navigator_) {
+        for (int g = 0; g < 7; ++g)
+            navigator_->setGroupFilter(g, categories_[g] != 0);
+        navigator_->reloadPage();
+    }
 }
 
 void ReportData::SetStatusFilter(int severity, bool on) {
-    if (severity >= 0 && severity < 5)
-        statuses_[severity] = on ? 1 : 0;
+    if (severity < 0 || severity >= 5)
+        return;
+    statuses_[severity] = on ? 1 : 0;
+    if (navigator_) {
+        navigator_->setSeverityFilter(severity, on);
+        navigator_->reloadPage();
+    }
 }
 
 bool ReportData::categoryFilter(int group) const {
@@ -671,6 +721,9 @@ bool ReportData::Run(bool fix, const char* path, AnyProgress* progress, AnyAbort
             context_->reportList->AddText(kLevels[entry->GetStatus()], utf8ToWide(line).c_str(),
                                           false);
         }
+        // The findings now stored in the bound document are walked afresh.
+        if (!reportOpened && attached)
+            buildNavigator();
         if (result && reportOpened)
             repOpenInHost(FilePath(reportPath.c_str()), repFileNameOf(checkedName));
     }

@@ -20,6 +20,7 @@ class PageBoxFormatList;
 class PDFToolX;
 class PreflightProfile;
 class ReportMessageStore;
+class ReportNavigator;
 class SColor;
 
 class ReportDetails : public Object {
@@ -90,6 +91,14 @@ public:
     void SetStatusFilter(int severity, bool on);
     bool categoryFilter(int group) const;
     bool statusFilter(int severity) const;
+    // The navigator over the bound document's stored report (none without one).
+    ReportNavigator* navigator() const { return navigator_.get(); }
+    // Shows the navigator's current problem in the host view (zooming when autoZoom is on);
+    // its page becomes the current page.
+    void ShowCurrentProblem();
+    // Whether the bound document carries a stored report (its first page's "KRVS_Tools" has a
+    // "Report" dictionary).
+    bool DocumentHasReport() const;
 
     // Report options in the preferences; the setters copy what the profile holds too.
     bool GetAttach() const;
@@ -127,10 +136,14 @@ private:
     bool loadProfile();
     bool writeProfile(const std::string& path);
     std::string templatePath() const;
+    // A new navigator over the bound document when it carries a stored report; one that cannot
+    // read it adds warning "IDS_ERR_READ_REPORT".
+    void buildNavigator();
 
     std::unique_ptr<PreflightProfile> profile_;
     std::unique_ptr<PageBoxFormatList> pageFormats_;
     std::unique_ptr<PDFToolX> tool_;
+    std::unique_ptr<ReportNavigator> navigator_;
     uint8_t categories_[7] = {1, 1, 1, 1, 1, 1, 1};
     uint8_t statuses_[5] = {0, 0, 0, 1, 1};
 };

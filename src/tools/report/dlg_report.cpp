@@ -1,0 +1,176 @@
+// The preflight report tool's palette page.
+#include "tools/report/dlg_report.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "tools/report/pnl_rep_general.h"
+#include "tools/report/pnl_rep_history.h"
+#include "tools/report/pnl_rep_navi.h"
+#include "tools/report/pnl_rep_report.h"
+#include "tools/report/report_data.h"
+#include "tools/report/report_markers.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeReportPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgReport(context, parent, container);
+}
+
+// The palette asks for its panels when it is built; the report tool is its first.
+const bool gReportRegistered =
+    (RegisterPalettePanelFactory(DlgReport::kPaletteIndex, &makeReportPanel), true);
+
+} // namespace
+
+DlgReport::DlgReport(ToolRunContext* context, wxWindow* parent, wxSizer* container)
+    : RCRepMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    secondBook = m_bookPages;
+    paletteSizer = container;
+    model_ = ObjRef<ReportData>::adopt(new ReportData());
+    CreatePages();
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(this, 1, wxEXPAND);
+    if (container) {
+        container->Insert(container->GetItemCount(), subSizer, 1, wxEXPAND | wxALL, 0);
+        Layout();
+        container->Show(subSizer, false, true);
+    } else {
+        Layout();
+    }
+}
+
+DlgReport::~DlgReport() {
+    BindPageChange(false);
+    if (model_ && model_->documentView())
+        model_->DetachDocument();
+    // The pages go with the notebook; the model outlives them.
+    m_bookPages->DeleteAllPages();
+    model_ = ObjRef<ReportData>();
+}
+
+DialogData* DlgReport::GetDialogData() {
+    return model_.get();
+}
+
+void DlgReport::CreatePages() {
+    m_bookPages->SetFont(GetDialogFont(false));
+    report_ = new PnlRepReport(m_bookPages, model_.get(), m_bookPages);
+    m_bookPages->AddPage(report_, wxString::FromUTF8(AppText("IDS_STAT_REPORT")), false);
+    navi_ = new PnlRepNavi(m_bookPages, model_.get(), this);
+    m_bookPages->AddPage(navi_, wxString::FromUTF8(AppText("IDS_STAT_NAVIGATE")), false);
+    history_ = new PnlRepHistory(m_bookPages, model_.get());
+    m_bookPages->AddPage(history_, wxString::FromUTF8(AppText("IDS_STAT_HISTORY")), false);
+    general_ = new PnlRepGeneral(m_bookPages, model_.get());
+    m_bookPages->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_GENERAL")), false);
+    FitNotebook();
+    // Shown, the pages measure what the toolkit really draws: the notebook follows them.
+    m_bookPages->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitNotebook(); });
+        event.Skip();
+    });
+}
+
+void DlgReport::FitNotebook() {
+    wxSize least(0, 0);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{report_, navi_, history_, general_}) {
+        least.IncTo(page->GetMinSize());
+        if (wxSizer* sizer = page->GetSizer())
+            least.IncTo(sizer->CalcMin());
+    }
+    wxSize frame(0, m_bookPages->GetTabCtrlHeight());
+    if (const wxWindow* shown = m_bookPages->GetCurrentPage())
+        if (shown->GetSize().y > 0)
+            frame = m_bookPages->GetSize() - shown->GetSize();
+    least += frame;
+    const wxSize current = m_bookPages->GetMinSize();
+    if (least.x <= current.x && least.y <= current.y)
+        return;
+    least.IncTo(current);
+    m_bookPages->SetMinSize(least);
+    if (wxWindow* top = wxGetTopLevelParent(this)) {
+        top->Layout();
+        const wxSize need = top->GetBestSize();
+        const wxSize have = top->GetSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->SetMinSize(need);
+    }
+}
+
+void DlgReport::BindPageChange(bool on) {
+    if (on == bound_)
+        return;
+    if (on)
+        m_bookPages->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                          static_cast<DialogCommon*>(this));
+    else
+        m_bookPages->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                            static_cast<DialogCommon*>(this));
+    bound_ = on;
+}
+
+void DlgReport::SelectPage() {
+    const bool navigator = model_->navigator() != nullptr;
+    const int current = GetSelection();
+    if (navigator) {
+        if (current != kNavigatorPage)
+            SetSelection(kNavigatorPage);
+        ShowPage(kNavigatorPage);
+    } else if (current == kNavigatorPage) {
+        SetSelection(kReportPage);
+        ShowPage(kReportPage);
+    } else {
+        ShowPage(current);
+    }
+}
+
+bool DlgReport::EnterPage() {
+    if (!model_->documentView() && CurrentDocument()) {
+        ShowBusyCursor(true);
+        ActivateForDoc(CurrentDocument());
+        model_->AttachDocument(runContext, CurrentDocument());
+        ShowBusyCursor(false);
+    }
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    // The pages are left and entered by SelectPage itself here, not by the notebook's event.
+    BindPageChange(false);
+    SelectPage();
+    BindPageChange(true);
+    return true;
+}
+
+bool DlgReport::LeavePage() {
+    AVDoc doc = model_->documentView();
+    BindPageChange(false);
+    LeaveCurrentPage();
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    model_->DetachDocument();
+    if (doc)
+        ReleaseToolDoc(doc);
+    return true;
+}
+
+void DlgReport::UpdateTitle() {
+    SetToolWindowTitle(this, "IDS_LIC_Report_KRVS");
+}
+
+void DlgReport::OnDocActivated(AVDoc doc) {
+    DialogCommon::OnDocActivated(doc);
+    BindPageChange(false);
+    SelectPage();
+    BindPageChange(true);
+}
+
+int DlgReport::GetInformerVersion(_t_AVDoc* doc) {
+    return ::GetInformerVersion(doc);
+}
