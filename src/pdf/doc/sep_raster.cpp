@@ -39,6 +39,10 @@ int channelDistance(const uint8_t* p, const uint8_t* q, int n) {
 
 } // namespace
 
+uint8_t labDifferenceByte(const uint8_t* lab1, const uint8_t* lab2) {
+    return labValue(labDistance(lab1, lab2));
+}
+
 SepRaster::SepRaster() = default;
 
 SepRaster::SepRaster(int width, int height, const uint8_t* pixels, const double box[4],

@@ -12,6 +12,11 @@ class PDFTool;
 class PDFXImage;
 class SColTable;
 
+// The colour difference of two 8-bit Lab pixels as a map byte: the Euclidean distance d of the
+// three components, 255 from 204 on, else trunc(1.25 d + 0.5). The compare tool's on-screen
+// difference uses the same rule as the reports.
+uint8_t labDifferenceByte(const uint8_t* lab1, const uint8_t* lab2);
+
 class SepRaster {
 public:
     static constexpr int kLabChannels = -3; // channel count of a Lab raster (L, a, b)

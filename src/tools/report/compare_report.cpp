@@ -343,6 +343,11 @@ void CompareJob::setStrength(int strength) {
     errorThreshold_ = kCompareStrengths[strength_].error;
 }
 
+void CompareJob::setThresholds(int warning, int error) {
+    warningThreshold_ = std::clamp(warning, 0, 255);
+    errorThreshold_ = std::clamp(error, 0, 255);
+}
+
 void CompareJob::clearResults() {
     raster1_.reset();
     raster2_.reset();
@@ -361,6 +366,9 @@ void CompareJob::copySettings(const CompareJob& settings) {
         ignoreDieline_ = settings.ignoreDieline_;
         keepOutputIntent_ = settings.keepOutputIntent_;
         setStrength(settings.strength_);
+        // Thresholds set apart from the strength (a result file's report) travel too.
+        warningThreshold_ = settings.warningThreshold_;
+        errorThreshold_ = settings.errorThreshold_;
     }
     clearResults();
 }
@@ -420,9 +428,13 @@ bool CompareJob::comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32
     page1_ = page1;
     doc2_ = &doc2;
     page2_ = page2;
+    // A page without the chosen box is compared over the box it falls back to (CropBox, then
+    // MediaBox), as the compare window shows it.
     double b1[4], b2[4];
-    if (!doc1.getPageBox(page1, reportBoxName(boxKind_), b1) ||
-        !doc2.getPageBox(page2, reportBoxName(boxKind_), b2) || !(resolution_ > 0))
+    doc1.getPageBox(page1, reportBoxName(boxKind_), b1);
+    doc2.getPageBox(page2, reportBoxName(boxKind_), b2);
+    if (!(resolution_ > 0) || !(b1[2] > b1[0]) || !(b1[3] > b1[1]) || !(b2[2] > b2[0]) ||
+        !(b2[3] > b2[1]))
         return false;
     for (int i = 0; i < 4; ++i) {
         b1[i] = compareSnap(b1[i], resolution_);

@@ -87,6 +87,9 @@ public:
               bool ignoreDieline);
     // Clamped to 0 to 4.
     void setStrength(int strength);
+    // Both thresholds in difference bytes, clamped to 0..255 (a result file's report passes
+    // its own).
+    void setThresholds(int warning, int error);
     // Frees the rasters and both area lists.
     void clearResults();
 

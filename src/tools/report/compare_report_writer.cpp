@@ -1,0 +1,62 @@
+// The compare report as the compare and versioning tools reach it (toolui's report service):
+// one CompareJob per writer, its settings record and its comparison in one.
+#include "toolui/compare_report_service.h"
+
+#include "pdf/doc/pdf_tool.h"
+#include "tools/report/compare_report.h"
+
+namespace {
+
+ReportFileOptions reportFileOptionsOf(const CompareReportOptions& o) {
+    ReportFileOptions r;
+    r.a4 = o.a4;
+    r.lengthUnit = o.lengthUnit;
+    r.resolutionUnit = o.resolutionUnit;
+    r.language = o.language;
+    r.tablePath = o.tablePath;
+    r.cjkFontFile = o.cjkFontFile;
+    r.backgroundFile = o.backgroundFile;
+    r.iconsFile = o.iconsFile;
+    return r;
+}
+
+class CompareJobWriter : public CompareReportWriter {
+public:
+    void init(int strength, int boxKind, double resolution, bool ignoreTransparent,
+              bool ignoreDieline) override {
+        settings_.init(strength, boxKind, resolution, ignoreTransparent, ignoreDieline);
+    }
+    void setThresholds(int warning, int error) override { settings_.setThresholds(warning, error); }
+    bool comparePages(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, const SColTable* inks,
+                      AnyProgress* progress, AnyAbort* abort) override {
+        job_.clearResults();
+        return job_.comparePages(a, pageA, b, pageB, settings_, nullptr, inks, nullptr, progress,
+                                 abort);
+    }
+    bool compareRaster(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, int width,
+                       int height, const uint8_t* difference, const double rect[4],
+                       const SColTable* inks, AnyProgress* progress, AnyAbort* abort) override {
+        job_.clearResults();
+        return job_.compareRegion(a, pageA, b, pageB, settings_, width, height, difference, rect,
+                                  inks, nullptr, progress, abort);
+    }
+    bool writePages(PDFTool& report, const CompareReportOptions& options, bool) override {
+        return job_.writeReport(report, reportFileOptionsOf(options), true);
+    }
+    bool writeReportFile(const char* path, const CompareReportOptions& options) override {
+        return job_.writeReportFile(path, reportFileOptionsOf(options));
+    }
+
+private:
+    CompareJob settings_;
+    CompareJob job_;
+};
+
+std::unique_ptr<CompareReportWriter> newCompareJobWriter() {
+    return std::make_unique<CompareJobWriter>();
+}
+
+const bool gCompareJobWriterRegistered =
+    (RegisterCompareReportWriter(&newCompareJobWriter), true);
+
+} // namespace
