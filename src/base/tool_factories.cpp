@@ -1,12 +1,19 @@
 // Registries of the palette's panel factories and the window tools' frame factories.
 #include "base/tool_factories.h"
 
+#include <cstring>
+
 namespace {
 
 PalettePanelFactory g_panelFactories[10] = {};
 ToolFrameFactory* g_frameFactories[kWindowToolCount] = {};
 ImpositionEditorHooks* g_impositionHooks = nullptr;
-SidecarOpeners* g_sidecarOpeners = nullptr;
+// ".ptc" and ".ptv", the only sidecars a tool opens.
+struct SidecarEntry {
+    const char* extension;
+    SidecarOpener opener;
+};
+SidecarEntry g_sidecarOpeners[] = {{".ptc", nullptr}, {".ptv", nullptr}};
 ReportDocumentHooks g_reportDocumentHooks;
 
 } // namespace
@@ -45,12 +52,17 @@ const ReportDocumentHooks& GetReportDocumentHooks() {
     return g_reportDocumentHooks;
 }
 
-void RegisterSidecarOpeners(SidecarOpeners* openers) {
-    g_sidecarOpeners = openers;
+void RegisterSidecarOpener(const char* extension, SidecarOpener opener) {
+    for (SidecarEntry& e : g_sidecarOpeners)
+        if (extension && std::strcmp(e.extension, extension) == 0)
+            e.opener = opener;
 }
 
-SidecarOpeners* GetSidecarOpeners() {
-    return g_sidecarOpeners;
+SidecarOpener GetSidecarOpener(const char* extension) {
+    for (const SidecarEntry& e : g_sidecarOpeners)
+        if (extension && std::strcmp(e.extension, extension) == 0)
+            return e.opener;
+    return nullptr;
 }
 
 namespace {

@@ -126,15 +126,13 @@ public:
 void RegisterImpositionEditorHooks(ImpositionEditorHooks* hooks);
 ImpositionEditorHooks* GetImpositionEditorHooks();
 
-// The compare and versioning windows opened from sidecar files of the file-open hook.
-class SidecarOpeners {
-public:
-    virtual ~SidecarOpeners() = default;
-    virtual void OpenCompareList(wxWindow* parent, const wchar_t* listPath) = 0;
-    virtual void OpenVersioningFile(wxWindow* parent, const wchar_t* path) = 0;
-};
-void RegisterSidecarOpeners(SidecarOpeners* openers);
-SidecarOpeners* GetSidecarOpeners();
+// The windows opened from sidecar files of the file-open hook, one opener per kind: the
+// compare tool registers ".ptc" (compare result files), the versioning tool ".ptv" (version
+// descriptions). path: the sidecar file.
+using SidecarOpener = void (*)(wxWindow* parent, const wchar_t* path);
+void RegisterSidecarOpener(const char* extension, SidecarOpener opener);
+// Null when no tool registered the extension.
+SidecarOpener GetSidecarOpener(const char* extension);
 
 // The report tool's part in a report document brought to the front: the version of the report
 // data on a document's first page, and the handing over of a report document that came to the

@@ -51,15 +51,11 @@ void idleAfterOpenFromFile(void* clientData) {
             ReportToolNotInstalled("IDS_TOXNAME");
         }
     } else if (pending.kind != SidecarKind::Job && existsEntry(pending.path)) {
-        SidecarOpeners* openers = GetSidecarOpeners();
-        if (!openers)
-            ReportToolNotInstalled(pending.kind == SidecarKind::CompareList
-                                       ? "IDS_CMPNAME"
-                                       : "IDS_LIC_Versioning_KRVS");
-        else if (pending.kind == SidecarKind::CompareList)
-            openers->OpenCompareList(GetAcrobatFrame(), toWide(pending.path).c_str());
+        const bool compare = pending.kind == SidecarKind::CompareResult;
+        if (SidecarOpener open = GetSidecarOpener(compare ? ".ptc" : ".ptv"))
+            open(GetAcrobatFrame(), toWide(pending.path).c_str());
         else
-            openers->OpenVersioningFile(GetAcrobatFrame(), toWide(pending.path).c_str());
+            ReportToolNotInstalled(compare ? "IDS_CMPNAME" : "IDS_LIC_Versioning_KRVS");
         g_pending = Sidecar();
     }
     AVAppUnregisterIdleProc(g_idleOpen, clientData);
@@ -92,7 +88,7 @@ Sidecar FindSidecar(const std::string& filePath) {
         return found;
     }
     if (existsEntry(filePath + ".ptc")) {
-        found.kind = SidecarKind::CompareList;
+        found.kind = SidecarKind::CompareResult;
         found.path = filePath + ".ptc";
     } else if (existsEntry(filePath + ".ptv")) {
         found.kind = SidecarKind::Versioning;

@@ -1,5 +1,5 @@
 // The host's open-from-file entry, replaced so that imposition jobs (".prd" beside the file),
-// compare lists (".ptc") and versioning files (".ptv") open in the plug-in's windows and every
+// compare result files (".ptc") and version descriptions (".ptv") open in the plug-in's windows and every
 // other file goes on to the entry the replacement displaced.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 #include "fpsdk/calls.h"
 
-enum class SidecarKind { None, Job, CompareList, Versioning };
+enum class SidecarKind { None, Job, CompareResult, Versioning };
 
 struct Sidecar {
     SidecarKind kind = SidecarKind::None;
