@@ -51,7 +51,8 @@ int32_t MaterialTypesImpl::MaterialClass(int32_t group, int32_t type)
 
 bool MaterialTypesImpl::HasLibrary(int32_t group)
 {
-    return group >= kGroupMonoPrint && group <= kGroupBraille;
+    // Printing and mono print take their colours from the page and the ink: no materials.
+    return group > kGroupMonoPrint && group <= kGroupBraille;
 }
 
 bool MaterialTypesImpl::HasColor(int32_t type)
@@ -67,8 +68,6 @@ bool MaterialTypesImpl::IsUserEditable(int32_t type)
 MaterialLibraryImpl::MaterialLibraryImpl()
 {
     // The built-in materials; each group's first is the default an ink gets.
-    groups_[kGroupMonoPrint] = {material("Mono print", "A single ink in its own colour",
-                                         kTypeColour, 1.0, 40, 40, 40, 255)};
     groups_[kGroupCoating] = {
         material("Gloss coating", "High-gloss varnish", kTypeGloss, 0.9, 255, 255, 255, 255),
         material("Matt coating", "Matt varnish", kTypeGloss, 0.3, 255, 255, 255, 255)};
@@ -128,9 +127,12 @@ bool MaterialLibraryImpl::Create(int32_t group, const View3DMaterial& source, Vi
     auto it = groups_.find(group);
     if (it == groups_.end() || source.name.empty())
         return false;
-    made = source;
+    // The caller names the copy; without a free name the copy is named after the source.
+    if (made.name.empty())
+        made = source;
+    const std::string base = made.name;
     for (int n = 2; nameTaken(made.name); ++n)
-        made.name = source.name + " " + std::to_string(n);
+        made.name = base + " " + std::to_string(n);
     it->second.push_back(made);
     return true;
 }

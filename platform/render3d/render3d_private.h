@@ -145,7 +145,8 @@ public:
     bool Init(int32_t width, int32_t height, int32_t format, int32_t rowAlignment) override;
     bool Resize(int32_t width, int32_t height, int32_t format, int32_t rowAlignment) override;
     bool Render(IRenderFrameTarget* target) override;
-    bool FrameDue(int32_t, int32_t) override { return due_; }
+    // Without a rendering context no frame will ever come: none is due.
+    bool FrameDue(int32_t, int32_t) override;
     INavigation* BeginNavigation(int32_t mode, const View3DPointer* pointer) override;
     void EndNavigation(INavigation* navigation) override;
     void SetEnvironment(const View3DEnvironment& environment) override;

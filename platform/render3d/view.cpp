@@ -42,6 +42,11 @@ bool ViewImpl::Resize(int32_t width, int32_t height, int32_t format, int32_t row
     return true;
 }
 
+bool ViewImpl::FrameDue(int32_t, int32_t)
+{
+    return due_ && scene_.manager().MaxTextureEdge() > 0;
+}
+
 bool ViewImpl::Render(IRenderFrameTarget* target)
 {
     if (!target || width_ < 1 || height_ < 1)

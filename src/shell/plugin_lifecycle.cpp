@@ -29,6 +29,7 @@
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
+#include "tools/varnish3d/view3d_data.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ void ReleaseUserInterface() {
 
 void ShutdownLibraries() {
     CachedBitmap::ReleaseInstance();
+    // The 3D library's one document manager outlives every viewer window.
+    ReleaseView3DLibrary();
     WriteSettings();
     UnloadReportPreferences();
     UnloadStringTable();

@@ -387,7 +387,8 @@ TEST(Render3DMaterials, TypesAndLibraryAnswer)
     IMaterialTypes* types = manager->MaterialTypes();
     EXPECT_FALSE(types->HasLibrary(1));
     EXPECT_FALSE(types->HasLibrary(2));
-    for (int32_t group = 3; group <= 10; ++group)
+    EXPECT_FALSE(types->HasLibrary(3)); // mono print: the ink's own colour
+    for (int32_t group = 4; group <= 10; ++group)
         EXPECT_TRUE(types->HasLibrary(group)) << group;
     EXPECT_EQ(types->MaterialClass(2, 0), kClassPrinting);
     EXPECT_EQ(types->MaterialClass(4, kTypeEmboss), kClassRelief);
