@@ -1,4 +1,5 @@
-// The document manager, the material types and the material library.
+// The document manager, the material types and the material library, with what the resource
+// folder holds: materials, substrates, templates and environment images.
 #include "render3d/render3d_private.h"
 
 #include <algorithm>
@@ -67,6 +68,20 @@ bool MaterialTypesImpl::IsUserEditable(int32_t type)
 
 MaterialLibraryImpl::MaterialLibraryImpl()
 {
+    load(std::string());
+}
+
+void MaterialLibraryImpl::load(const std::string& folder)
+{
+    folder_ = folder;
+    changed_ = false;
+    groups_.clear();
+    if (!folder.empty()) {
+        readMaterialFile(folder + "MaterialResources/Materials.txt", groups_);
+        readMaterialFile(userFile(), groups_);
+    }
+    if (!groups_.empty())
+        return;
     // The built-in materials; each group's first is the default an ink gets.
     groups_[kGroupCoating] = {
         material("Gloss coating", "High-gloss varnish", kTypeGloss, 0.9, 255, 255, 255, 255),
@@ -85,6 +100,17 @@ MaterialLibraryImpl::MaterialLibraryImpl()
                                           kTypeMetal, 1.0, 200, 200, 210, 255)};
     groups_[kGroupLamination] = {
         material("Gloss lamination", "Gloss film", kTypeGloss, 0.6, 255, 255, 255, 255)};
+}
+
+std::string MaterialLibraryImpl::userFile() const
+{
+    return folder_.empty() ? std::string() : folder_ + "MaterialResources/UserMaterials.txt";
+}
+
+void MaterialLibraryImpl::Close()
+{
+    if (changed_ && !folder_.empty() && writeMaterialFile(userFile(), groups_))
+        changed_ = false;
 }
 
 bool MaterialLibraryImpl::nameTaken(const std::string& name) const
@@ -118,6 +144,7 @@ void MaterialLibraryImpl::Update(int32_t group, const std::string* oldName,
         if (material.name != key && nameTaken(material.name))
             return;
         m = material;
+        changed_ = true;
         return;
     }
 }
@@ -134,6 +161,7 @@ bool MaterialLibraryImpl::Create(int32_t group, const View3DMaterial& source, Vi
     for (int n = 2; nameTaken(made.name); ++n)
         made.name = base + " " + std::to_string(n);
     it->second.push_back(made);
+    changed_ = true;
     return true;
 }
 
@@ -153,6 +181,7 @@ bool MaterialLibraryImpl::Delete(int32_t group, const View3DMaterial& material)
     if (found == list.end())
         return false;
     list.erase(found);
+    changed_ = true;
     return true;
 }
 
@@ -167,40 +196,82 @@ void DocMgrImpl::ReleaseScene(IScene* scene)
     std::erase_if(scenes_, [&](const std::unique_ptr<SceneImpl>& s) { return s.get() == scene; });
 }
 
+DocMgrImpl::DocMgrImpl()
+{
+    SetResourceFolder(std::string(), std::string());
+}
+
 void DocMgrImpl::SetResourceFolder(const std::string& folder, const std::string&)
 {
     resourceFolder_ = folder;
+    if (!resourceFolder_.empty() && resourceFolder_.back() != '/')
+        resourceFolder_ += '/';
+    library_.load(resourceFolder_);
+    images_.clear();
+    const std::string resources = resourceFolder_ + "MaterialResources/";
+    if (resourceFolder_.empty() || !readSubstrateFile(resources + "Substrates.txt", substrates_)) {
+        View3DSubstrateGroup board;
+        board.name = "Board";
+        board.substrates = {{"Folding box board 300 g", "", 0.0165},
+                            {"Folding box board 400 g", "", 0.0217}};
+        View3DSubstrateGroup paper;
+        paper.name = "Paper";
+        paper.substrates = {{"Coated paper 150 g", "", 0.0051},
+                            {"Coated paper 250 g", "", 0.0091}};
+        substrates_ = {board, paper};
+    }
+    if (resourceFolder_.empty() || !readTemplateFile(resources + "Templates.txt", templates_)) {
+        View3DTemplate a4;
+        a4.texts[0] = "A4 portrait";
+        a4.numbers[0] = 595;
+        a4.numbers[1] = 842;
+        templates_ = {a4};
+    }
 }
 
 void DocMgrImpl::FillSubstrateGroups(std::vector<View3DSubstrateGroup>& list)
 {
-    list.clear();
-    View3DSubstrateGroup board;
-    board.name = "Board";
-    board.substrates = {{"Folding box board 300 g", "", 0.0165},
-                        {"Folding box board 400 g", "", 0.0217}};
-    View3DSubstrateGroup paper;
-    paper.name = "Paper";
-    paper.substrates = {{"Coated paper 150 g", "", 0.0051}, {"Coated paper 250 g", "", 0.0091}};
-    list.push_back(board);
-    list.push_back(paper);
+    list = substrates_;
 }
 
 void DocMgrImpl::FillImageList(int32_t kind, std::vector<std::string>& list)
 {
     list.clear();
-    if (kind == kImagesReflection || kind == kImagesDiffuse)
-        list.push_back("Studio");
+    if (resourceFolder_.empty()) {
+        // Without a resource folder the built-in studio is the one environment.
+        if (kind == kImagesReflection || kind == kImagesDiffuse)
+            list.push_back("Studio");
+        return;
+    }
+    const std::string images = resourceFolder_ + "MaterialResources/EnvImages/";
+    if (kind == kImagesDiffuse)
+        list = listImages(images + "Diffuse");
+    else if (kind == kImagesReflection)
+        list = listImages(images + "Specular");
+    else if (kind == kImagesThird)
+        list = listImages(images + "Background");
 }
 
 void DocMgrImpl::FillTemplates(std::vector<View3DTemplate>& list)
 {
-    list.clear();
-    View3DTemplate a4;
-    a4.texts[0] = "A4 portrait";
-    a4.numbers[0] = 595;
-    a4.numbers[1] = 842;
-    list.push_back(a4);
+    list = templates_;
+}
+
+const EnvImage* DocMgrImpl::reflectionImage(const std::string& name)
+{
+    // Names come from the image list: plain file names, never a way out of the folder.
+    if (resourceFolder_.empty() || name.empty() || name.find('/') != std::string::npos ||
+        name == "." || name == "..")
+        return nullptr;
+    auto it = images_.find(name);
+    if (it == images_.end()) {
+        EnvImage image;
+        const std::string path = resourceFolder_ + "MaterialResources/EnvImages/Specular/" + name;
+        if (!loadJpeg(path, image))
+            image = EnvImage();
+        it = images_.emplace(name, std::move(image)).first;
+    }
+    return it->second.width > 0 ? &it->second : nullptr;
 }
 
 } // namespace Folioprep3D

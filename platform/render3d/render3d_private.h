@@ -4,6 +4,7 @@
 #include "render3d/camera.h"
 #include "render3d/folioprep3d.h"
 #include "render3d/gl_context.h"
+#include "render3d/resource_files.h"
 
 #include <cstdint>
 #include <map>
@@ -38,17 +39,26 @@ public:
     void Update(int32_t group, const std::string* oldName, const View3DMaterial& material) override;
     bool Create(int32_t group, const View3DMaterial& source, View3DMaterial& made) override;
     bool Delete(int32_t group, const View3DMaterial& material) override;
-    void Close() override {}
+    // Writes the user's materials into the resource folder when any changed.
+    void Close() override;
+
+    // The built-in materials, then the resource folder's, then the user's own (an empty folder
+    // keeps the built-in ones).
+    void load(const std::string& folder);
 
 private:
     bool nameTaken(const std::string& name) const;
-    std::map<int32_t, std::vector<View3DMaterial>> groups_;
+    std::string userFile() const;
+    MaterialGroups groups_;
+    std::string folder_;
+    bool changed_ = false;
 };
 
 class SceneImpl;
 
 class DocMgrImpl final : public IDocMgr {
 public:
+    DocMgrImpl();
     IScene* CreateScene() override;
     void ReleaseScene(IScene* scene) override;
     void SetResourceFolder(const std::string& folder, const std::string&) override;
@@ -62,11 +72,18 @@ public:
 
     GLContext& context() { return context_; }
 
+    // The reflection image of the name from the resource folder, decoded once; null when
+    // there is none (the built-in studio then stands in).
+    const EnvImage* reflectionImage(const std::string& name);
+
 private:
     GLContext context_;
     MaterialTypesImpl types_;
     MaterialLibraryImpl library_;
     std::string resourceFolder_;
+    std::vector<View3DSubstrateGroup> substrates_;
+    std::vector<View3DTemplate> templates_;
+    std::map<std::string, EnvImage> images_;
     std::vector<std::unique_ptr<SceneImpl>> scenes_;
 };
 

@@ -52,8 +52,16 @@ out vec4 fragColor;
 const vec3 kLight = vec3(0.0, 0.0, 1.0);
 const float kAmbient = 0.35;
 
+uniform sampler2D uEnv;  // the reflection image, longitude across and zenith at the top
+uniform int uHasEnv;
+
 vec3 environment(vec3 r) {
-    // A studio of a bright ceiling over a darker floor.
+    if (uHasEnv != 0) {
+        float u = atan(r.y, r.x) / 6.2831853 + 0.5;
+        float v = acos(clamp(r.z, -1.0, 1.0)) / 3.14159265;
+        return texture(uEnv, vec2(u, v)).rgb;
+    }
+    // Without an image: a studio of a bright ceiling over a darker floor.
     float t = clamp(r.z * 0.5 + 0.5, 0.0, 1.0);
     return mix(vec3(0.25, 0.26, 0.30), vec3(1.0, 1.0, 0.98), t * t);
 }
@@ -161,6 +169,9 @@ struct SceneGL {
     double builtFor[3] = {-1, -1, -1};
     GLuint framebuffer = 0, colour = 0, depth = 0;
     int fbWidth = 0, fbHeight = 0;
+    GLuint env = 0;
+    std::string envName;
+    bool envSet = false;
 
     ~SceneGL()
     {
@@ -169,6 +180,7 @@ struct SceneGL {
         glDeleteBuffers(1, &vertexBuffer);
         glDeleteTextures(1, &print);
         glDeleteTextures(1, &masks);
+        glDeleteTextures(1, &env);
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteRenderbuffers(1, &colour);
         glDeleteRenderbuffers(1, &depth);
@@ -245,6 +257,30 @@ struct SceneGL {
                               reinterpret_cast<const void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         vertexCount = static_cast<GLsizei>(v.size() / 8);
+    }
+
+    // The reflection image as a texture, made again when the environment names another.
+    void ensureEnvironment(DocMgrImpl& manager, const std::string& name)
+    {
+        if (envSet && name == envName)
+            return;
+        envSet = true;
+        envName = name;
+        glDeleteTextures(1, &env);
+        env = 0;
+        const EnvImage* image = manager.reflectionImage(name);
+        if (!image)
+            return;
+        glGenTextures(1, &env);
+        glBindTexture(GL_TEXTURE_2D, env);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, image->width, image->height, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, image->rgb.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
     bool ensureFramebuffer(int w, int h)
@@ -453,6 +489,7 @@ bool SceneImpl::draw(const Camera& camera, int width, int height,
     if (texturesStale_)
         fetchTextures();
     gl_->ensureMesh(width_, height_, thickness_);
+    gl_->ensureEnvironment(manager_, environment.reflectionImage);
 
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->framebuffer);
     glViewport(0, 0, width, height);
@@ -488,6 +525,10 @@ bool SceneImpl::draw(const Camera& camera, int width, int height,
     glUniform1iv(glGetUniformLocation(gl_->program, "uKind"), kMaxFinishLayers, gl_->kinds);
     glUniform4fv(glGetUniformLocation(gl_->program, "uColor"), kMaxFinishLayers, gl_->colors);
     glUniform1fv(glGetUniformLocation(gl_->program, "uValue"), kMaxFinishLayers, gl_->values);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, gl_->env);
+    glUniform1i(glGetUniformLocation(gl_->program, "uEnv"), 2);
+    glUniform1i(glGetUniformLocation(gl_->program, "uHasEnv"), gl_->env ? 1 : 0);
     glBindVertexArray(gl_->vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, gl_->vertexCount);
     glBindVertexArray(0);

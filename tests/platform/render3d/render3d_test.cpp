@@ -4,6 +4,7 @@
 #include "render3d/camera.h"
 #include "render3d/folioprep3d.h"
 #include "render3d/render3d_private.h"
+#include "render3d/resource_files.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 using namespace Folioprep3D;
 
@@ -533,6 +535,190 @@ TEST(Render3DNoContext, NoContextIsReportedAndNothingIsPresented)
                                    "--gtest_filter=Render3DNoContext.Child*"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+}
+
+
+// A resource folder of the tests' own: a coating group, substrates, templates and two
+// reflection images written by Python's imaging library (one red, one blue).
+class ResourceFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = CreateDocMgr();
+        root = dir.path().string() + "/Coating/";
+        const std::filesystem::path res = dir.path() / "Coating" / "MaterialResources";
+        std::filesystem::create_directories(res / "EnvImages" / "Specular");
+        std::filesystem::create_directories(res / "EnvImages" / "Diffuse");
+        fptest::writeFile(res / "Materials.txt",
+                          "# test materials\n\ngroup=7\nname=Satin coating\ndescription=half\n"
+                          "type=5\nvalue=0.5\ncolor=255 255 255 255\n\ngroup=5\n"
+                          "name=Colored foil\ntype=4\nvalue=1\ncolor=255 255 255 255\n\n"
+                          "name=no group\n\ngroup=4\nname=Emboss\ntype=1\nvalue=0.01\n");
+        fptest::writeFile(res / "Substrates.txt",
+                          "group=Card\nname=Card 1\nnote=x\nthickness=0.02\n\n"
+                          "group=Card\nname=Card 2\nthickness=0.03\n\n"
+                          "group=Card\nname=no thickness\n\ngroup=Film\nname=PET\n"
+                          "thickness=0.004\n");
+        fptest::writeFile(res / "Templates.txt",
+                          "name=Square\ntext1=a\nwidth=500\nheight=500\n");
+        const std::string script =
+            "import sys\nfrom PIL import Image\n"
+            "Image.new('RGB', (64, 32), (250, 10, 10)).save(sys.argv[1] + '/red.jpg')\n"
+            "Image.new('RGB', (64, 32), (10, 10, 250)).save(sys.argv[1] + '/blue.jpg')\n";
+        auto r = fptest::runProgram({fptest::python3(), "-c", script,
+                                     (res / "EnvImages" / "Specular").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        fptest::writeFile(res / "EnvImages" / "Specular" / "broken.jpg", "\xff\xd8\xff\xe0 not");
+        manager->SetResourceFolder(root, "");
+    }
+    void TearDown() override
+    {
+        // The other tests see the built-in lists again.
+        if (manager)
+            manager->SetResourceFolder("", "");
+    }
+    fptest::TempDir dir;
+    std::string root;
+    IDocMgr* manager = nullptr;
+};
+
+TEST_F(ResourceFolder, ListsComeFromItsFiles)
+{
+    std::vector<View3DMaterial> list;
+    manager->MaterialLibrary()->FillMaterials(7, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "Satin coating");
+    EXPECT_EQ(list[0].description, "half");
+    EXPECT_EQ(list[0].type, kTypeGloss);
+    EXPECT_EQ(list[0].value, 0.5);
+    EXPECT_EQ(list[0].color[3], 255);
+    manager->MaterialLibrary()->FillMaterials(4, list);
+    ASSERT_EQ(list.size(), 1u); // a block without a group is left out
+    EXPECT_EQ(list[0].value, 0.01);
+    std::vector<View3DSubstrateGroup> groups;
+    manager->FillSubstrateGroups(groups);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "Card");
+    ASSERT_EQ(groups[0].substrates.size(), 2u); // one without thickness is left out
+    EXPECT_EQ(groups[0].substrates[1].thickness, 0.03);
+    EXPECT_EQ(groups[1].substrates[0].name, "PET");
+    std::vector<View3DTemplate> templates;
+    manager->FillTemplates(templates);
+    ASSERT_EQ(templates.size(), 1u);
+    EXPECT_EQ(templates[0].texts[0], "Square");
+    EXPECT_EQ(templates[0].texts[1], "a");
+    EXPECT_EQ(templates[0].numbers[0], 500);
+    std::vector<std::string> images;
+    manager->FillImageList(kImagesReflection, images);
+    EXPECT_EQ(images, (std::vector<std::string>{"blue.jpg", "broken.jpg", "red.jpg"}));
+    manager->FillImageList(kImagesDiffuse, images);
+    EXPECT_TRUE(images.empty());
+    // Decoded once; a broken file or a name reaching out of the folder gives none.
+    auto* impl = static_cast<DocMgrImpl*>(manager);
+    const EnvImage* red = impl->reflectionImage("red.jpg");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->width, 64);
+    EXPECT_EQ(red->height, 32);
+    EXPECT_GT(red->rgb[0], 230);
+    EXPECT_LT(red->rgb[2], 30);
+    EXPECT_EQ(impl->reflectionImage("red.jpg"), red);
+    EXPECT_EQ(impl->reflectionImage("broken.jpg"), nullptr);
+    EXPECT_EQ(impl->reflectionImage("../Specular/red.jpg"), nullptr);
+    EXPECT_EQ(impl->reflectionImage("none.jpg"), nullptr);
+    // Without a folder: the built-in lists.
+    manager->SetResourceFolder("", "");
+    manager->MaterialLibrary()->FillMaterials(7, list);
+    EXPECT_EQ(list[0].name, "Gloss coating");
+    manager->FillImageList(kImagesReflection, images);
+    EXPECT_EQ(images, (std::vector<std::string>{"Studio"}));
+}
+
+TEST_F(ResourceFolder, UserMaterialsSurviveARestart)
+{
+    IMaterialLibrary* library = manager->MaterialLibrary();
+    std::vector<View3DMaterial> list;
+    library->FillMaterials(7, list);
+    View3DMaterial made = list[0];
+    made.name = "Satin coating 50";
+    made.value = 0.42;
+    ASSERT_TRUE(library->Create(7, list[0], made));
+    const std::string user = root + "MaterialResources/UserMaterials.txt";
+    EXPECT_FALSE(std::filesystem::exists(user));
+    library->Close();
+    ASSERT_TRUE(std::filesystem::exists(user));
+    // Numbers are written in the C locale whatever the process's.
+    EXPECT_NE(fptest::readFile(user).find("value=0.42\n"), std::string::npos);
+    ReleaseDocMgr(manager);
+    manager = CreateDocMgr();
+    manager->SetResourceFolder(root, "");
+    manager->MaterialLibrary()->FillMaterials(7, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].name, "Satin coating 50");
+    EXPECT_EQ(list[1].value, 0.42);
+    // A close without changes leaves the file alone; a deletion is kept too.
+    const auto stamp = std::filesystem::last_write_time(user);
+    manager->MaterialLibrary()->Close();
+    EXPECT_EQ(std::filesystem::last_write_time(user), stamp);
+    EXPECT_TRUE(manager->MaterialLibrary()->Delete(7, list[1]));
+    manager->MaterialLibrary()->Close();
+    manager->SetResourceFolder(root, "");
+    manager->MaterialLibrary()->FillMaterials(7, list);
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST_F(ResourceFolder, FoilReflectsTheSpecularImage)
+{
+    if (manager->MaxTextureEdge() <= 0)
+        GTEST_SKIP() << "no EGL rendering context: " << manager->ContextProblem();
+    IScene* scene = manager->CreateScene();
+    const double box[5] = {0, 0, kSheetW, kSheetH, 0};
+    scene->SetPageSize(box);
+    PageTextures textures(640, 480);
+    View3DLayer foil = layer(kCoatingId, kClassFoil, 1.0, kTypeMetal);
+    foil.color[0] = foil.color[1] = foil.color[2] = foil.color[3] = 255;
+    scene->SetLayers({layer(kRedId, kClassPrinting), foil}, &textures);
+    IView* view = scene->CreateView();
+    view->Init(160, 120, kPixelsBGR, 4);
+    auto frameWith = [&](const char* image) {
+        View3DEnvironment env;
+        env.reflectionImage = image;
+        view->SetEnvironment(env);
+        FrameCatcher catcher;
+        EXPECT_TRUE(view->Render(&catcher));
+        return catcher.last;
+    };
+    const Frame red = frameWith("red.jpg"), blue = frameWith("blue.jpg");
+    const Frame studio = frameWith(""), missing = frameWith("none.jpg");
+    // Away from the highlight in the middle.
+    const auto r = red.rgb(35, 35), b = blue.rgb(35, 35);
+    EXPECT_GT(r[0], r[2] + 100) << r[0] << " " << r[2];
+    EXPECT_GT(b[2], b[0] + 100) << b[0] << " " << b[2];
+    EXPECT_EQ(maxDifference(studio, missing, 0, 0, 160, 120), 0);
+    EXPECT_GT(maxDifference(studio, red, 30, 30, 40, 40), 50);
+    scene->ReleaseView(view);
+    manager->ReleaseScene(scene);
+}
+
+TEST(Render3DResources, TheShippedStudioImage)
+{
+    // Drawn at build time beside the plug-in; Python's imaging library reads it as well.
+    const std::string studio =
+        fptest::builtFile("plug_ins/Coating/MaterialResources/EnvImages/Specular/Studio.jpg");
+    EnvImage image;
+    ASSERT_TRUE(loadJpeg(studio, image)) << studio;
+    EXPECT_EQ(image.width, 512);
+    EXPECT_EQ(image.height, 256);
+    auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('L')\n"
+         "w, h = im.size\nprint(w, h, im.getpixel((w // 2, 0)), im.getpixel((w // 2, h - 1)))\n",
+         studio});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto rows = fptest::numberRows(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 4u);
+    EXPECT_EQ(rows[0][0], 512);
+    EXPECT_GT(rows[0][2], rows[0][3] + 100); // a bright ceiling over a dark floor
 }
 
 } // namespace

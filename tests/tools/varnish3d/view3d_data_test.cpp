@@ -73,8 +73,9 @@ protected:
 
     fs::path page(const char* name, const std::string& script = kKnownPage) {
         const fs::path file = dir.path() / name;
-        if (!fs::exists(file))
+        if (!fs::exists(file)) {
             EXPECT_TRUE(settingstest::runReportLab(script, file));
+        }
         return file;
     }
 
@@ -187,8 +188,9 @@ TEST(VarnishTables, KindsListsGroupsAndPixelFormats) {
         EXPECT_EQ(View3DData::ListOfKind(r.purpose), r.list);
         EXPECT_EQ(View3DData::LibraryGroupOf(r.purpose), r.group);
         EXPECT_EQ(View3DData::IsInkKind(r.purpose), r.ink);
-        if (r.list >= 0 && r.list <= 8)
+        if (r.list >= 0 && r.list <= 8) {
             EXPECT_EQ(View3DData::KindOfList(r.list), r.purpose);
+        }
     }
     EXPECT_EQ(View3DData::KindOfList(9), 14);
     EXPECT_EQ(View3DData::KindOfList(-1), 14);
@@ -226,8 +228,9 @@ TEST(VarnishBridge, TextureSizesToneTableAndBitPacking) {
         View3DRenderer::ComputeTextureSize(s.w, s.h, s.max, tw, th);
         EXPECT_EQ(tw, s.tw);
         EXPECT_EQ(th, s.th);
-        if (tw > 0 && tw < th)
+        if (tw > 0 && tw < th) {
             EXPECT_EQ(tw % 16, 0);
+        }
     }
     uint8_t tone[256];
     View3DRenderer::BuildToneTable(tone);
@@ -462,8 +465,9 @@ TEST_F(VarnishModel, InkKindsKeepPrintingInksTogetherAndShowAsOne) {
     // Hiding one printing ink hides them all; other inks alone.
     m->SetInkVisible(v, false);
     for (int i = 0; i < m->GetInkCount(); ++i)
-        if (m->GetInk(i)->getPurpose() == 1)
+        if (m->GetInk(i)->getPurpose() == 1) {
             EXPECT_FALSE(m->IsInkLayer(i)) << m->GetInk(i)->getName();
+        }
     m->SetInkVisible(inkIndex(*m, "Cyan"), true);
     EXPECT_TRUE(m->IsInkLayer(inkIndex(*m, "Yellow")));
     const int gloss = inkIndex(*m, "Gloss Varnish");
@@ -881,4 +885,42 @@ TEST(VarnishNoContext, TheModelSaysSoAndNothingCrashes) {
     const bool ran = run.out.find("[  PASSED  ] 1 test") != std::string::npos;
     const bool skipped = run.out.find("[  SKIPPED ] 1 test") != std::string::npos;
     EXPECT_TRUE(ran || skipped) << run.out;
+}
+
+TEST_F(VarnishModel, UserMaterialsAndReflectionImagesSurviveARestart) {
+    // The tool set's resource folder, as shipped.
+    const fs::path coating = toolSet / "Coating";
+    fs::copy(fptest::sourceDir() / "resources" / "Coating", coating, fs::copy_options::recursive);
+    fs::create_directories(coating / "MaterialResources" / "EnvImages" / "Specular");
+    const fs::path file = page("known.pdf");
+    {
+        HostView view(file);
+        auto m = model(view);
+        EXPECT_EQ(m->FindMaterial(9, "Silver foil"), 2); // from the folder's file
+        const int made = m->NewMaterial(2, 1);
+        ASSERT_GE(made, 0);
+        EXPECT_STREQ(m->GetMaterialName(2, made), "Matt coating_1");
+        ASSERT_TRUE(m->SetMaterialDescription(2, made, "for the label"));
+        EXPECT_EQ(m->GetReflectionImageCount(), 0);
+        // A reflection image the user adds is copied into the folder and chosen.
+        const fs::path jpeg = dir.path() / "Shop.jpg";
+        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c",
+                                      "import sys\nfrom PIL import Image\n"
+                                      "Image.new('RGB', (32, 16), (200, 180, 20)).save(sys.argv[1])",
+                                      jpeg.string()})
+                      .exitCode,
+                  0);
+        EXPECT_FALSE(m->AddReflectionImage(FilePath((dir.path() / "none.jpg").c_str())));
+        m->AddReflectionImage(FilePath(jpeg.c_str()));
+        EXPECT_STREQ(m->GetReflectionImageName(m->GetReflectionImageIndex()), "Shop.jpg");
+        EXPECT_TRUE(fs::exists(coating / "MaterialResources" / "EnvImages" / "Specular" / "Shop.jpg"));
+    }
+    ReleaseView3DLibrary();
+    HostView view(file);
+    auto m = model(view);
+    const int found = m->FindMaterial(2, "Matt coating_1");
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(m->GetMaterialDescription(2, found), "for the label");
+    EXPECT_EQ(m->GetReflectionImageCount(), 1);
+    EXPECT_EQ(m->GetReflectionImageIndex(), 0);
 }
