@@ -339,10 +339,18 @@ TEST_F(VarnishModel, SettingsAndStoredInksRoundTripByteForByte) {
     const std::string pref = fptest::readFile(toolSet / "config" / "View3D.pref");
     EXPECT_EQ(pref, "BACK_USE=1\nBACK_IDX=7\nPDFTIDX=5\nPDF3DOIA=0\nMAT_GROUP=1\nMAT_NAME=1\n"
                     "PAGE_BOX=1\n");
+    // The inks other than printing ones, in the ink table's key-file form, shown.
     const std::string cols = fptest::readFile(toolSet / "config" / "View3D.cols");
-    EXPECT_NE(cols.find("Gloss Varnish"), std::string::npos) << cols;
-    EXPECT_NE(cols.find("Deboss"), std::string::npos) << cols;
-    EXPECT_EQ(cols.find("OverVARNISh"), std::string::npos) << cols; // printing inks are not kept
+    EXPECT_EQ(cols, "SCT_VERS=1\nSCT_NUM=5\n"
+                    "SCT_NAME0=Emboss\nSCT_ALIAS0=Deboss\nSCT_VAL0=0 2 0 4 -1 0 0.2 0.6 0 0 0 0 0\n"
+                    "SCT_PUR0=13\n"
+                    "SCT_NAME1=Dieline\nSCT_VAL1=0 2 0 4 -1 1 0 1 0 0 0 0 0\nSCT_PUR1=14\n"
+                    "SCT_NAME2=GLOSSVARNISH\nSCT_ALIAS2=Gloss coating\n"
+                    "SCT_VAL2=1 2 0 4 -1 0.1 0.1 0 0 0 0 0 0\nSCT_PUR2=2\n"
+                    "SCT_NAME3=Gloss Varnish\nSCT_ALIAS3=Gloss coating\n"
+                    "SCT_VAL3=1 2 0 4 -1 0 0 0 0.3 0 0 0 0\nSCT_PUR3=2\n"
+                    "SCT_NAME4=Varnishing\nSCT_ALIAS4=Gloss coating\n"
+                    "SCT_VAL4=1 2 0 4 -1 0.1 0.1 0 0 0 0 0 0\nSCT_PUR4=2\n");
     {
         // A second viewer takes the stored state over the colour type's.
         HostView view(file);
@@ -726,6 +734,8 @@ TEST_F(VarnishModel, NavigationAndTheResetFlight) {
     EXPECT_FALSE(m->NeedsRedraw());
     // A press outside the view starts at its edge; a 50-pixel orbit moves the camera.
     EXPECT_EQ(m->BeginNavigation(-5, 10000, 0, 0), 0);
+    EXPECT_EQ(m->MoveNavigation(0, 199, 0, 0), 0);    // (0, 199) already: no motion
+    EXPECT_EQ(m->MoveNavigation(-40, 900, 0, 0), 0);  // clamped to the same point
     EXPECT_EQ(m->MoveNavigation(50, 199, 0, 0), 1);
     EXPECT_EQ(m->EndNavigation(50, 199, 0, 0), 0);
     EXPECT_TRUE(m->NeedsRedraw());
