@@ -934,3 +934,42 @@ TEST_F(VarnishModel, UserMaterialsAndReflectionImagesSurviveARestart) {
     EXPECT_EQ(m->GetReflectionImageCount(), 1);
     EXPECT_EQ(m->GetReflectionImageIndex(), 0);
 }
+
+TEST_F(VarnishModel, PageBoxesMissingOrEmpty) {
+    fptest::writeFile(toolSet / "config" / "View3D.pref", "PAGE_BOX=3\n");
+    {
+        // No TrimBox: the CropBox (here the MediaBox) gives the size.
+        HostView view(page("known.pdf"));
+        auto m = model(view);
+        EXPECT_EQ(m->GetPageBoxKind(), 3);
+        View3DRenderer renderer(*m);
+        View3DTextureInfo info;
+        renderer.GetTextureInfo(&info);
+        EXPECT_NEAR(info.pageWidth, 8.5, 1e-9);
+        EXPECT_NEAR(info.pageHeight, 11.0, 1e-9);
+    }
+    // A TrimBox without height: no texture and no division by zero.
+    const fs::path flat = dir.path() / "flat.pdf";
+    ASSERT_EQ(settingstest::runPython("import sys, pikepdf\n"
+                                      "pdf = pikepdf.open(sys.argv[1])\n"
+                                      "pdf.pages[0].obj.TrimBox = [0, 0, 612, 0]\n"
+                                      "pdf.save(sys.argv[2])\nprint('ok')\n",
+                                      {page("known.pdf").string(), flat.string()}),
+              "ok\n");
+    HostView view(flat);
+    auto m = model(view);
+    View3DRenderer renderer(*m);
+    EXPECT_EQ(renderer.TextureWidth(), 0);
+    EXPECT_EQ(renderer.TextureHeight(), 0);
+    View3DTexture t;
+    EXPECT_EQ(renderer.GetColorTexture({m->GetInk(0)->getOrderKey()}, 0, &t), 1);
+    EXPECT_EQ(t.pixels, nullptr);
+    EXPECT_EQ(renderer.GetMaskTexture({m->GetInk(0)->getOrderKey()}, 0, 0, &t), 1);
+    EXPECT_EQ(renderer.GetMaskTexture({0}, 0, 0, &t), 0);
+    EXPECT_EQ(t.size, 0u);
+    if (haveContext()) {
+        Picture p = makePicture(120, 90);
+        const Frame f = p.draw(*m);
+        EXPECT_LE(colourDistance(f.at(60, 45), GEVColor{191, 201, 217, 255}), 1);
+    }
+}
