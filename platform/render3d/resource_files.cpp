@@ -21,7 +21,7 @@ namespace Folioprep3D {
 namespace {
 
 // Numbers in the C locale whatever the process's locale.
-bool parseNumber(const std::string& text, double& out)
+bool resourceNumber(const std::string& text, double& out)
 {
     const char* b = text.data();
     const char* e = b + text.size();
@@ -31,13 +31,13 @@ bool parseNumber(const std::string& text, double& out)
     return ec == std::errc() && p != b;
 }
 
-int32_t parseInt(const std::string& text, int32_t fallback)
+int32_t resourceInt(const std::string& text, int32_t fallback)
 {
     double v = 0;
-    return parseNumber(text, v) ? static_cast<int32_t>(v) : fallback;
+    return resourceNumber(text, v) ? static_cast<int32_t>(v) : fallback;
 }
 
-std::string formatNumber(double v)
+std::string resourceNumberText(double v)
 {
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -45,7 +45,7 @@ std::string formatNumber(double v)
 }
 
 // Values stay on one line.
-std::string oneLine(std::string text)
+std::string resourceOneLine(std::string text)
 {
     std::replace(text.begin(), text.end(), '\n', ' ');
     std::replace(text.begin(), text.end(), '\r', ' ');
@@ -102,7 +102,7 @@ bool writeResourceBlocks(const std::string& path, const std::vector<ResourceBloc
         text << "# " << heading << "\n\n";
     for (const ResourceBlock& b : blocks) {
         for (const auto& [k, v] : b)
-            text << k << '=' << oneLine(v) << '\n';
+            text << k << '=' << resourceOneLine(v) << '\n';
         text << '\n';
     }
     const std::string data = text.str();
@@ -124,14 +124,14 @@ bool readMaterialFile(const std::string& path, MaterialGroups& groups)
     MaterialGroups read;
     for (const ResourceBlock& b : readResourceBlocks(path)) {
         const std::string& name = blockValue(b, "name");
-        const int32_t group = parseInt(blockValue(b, "group"), -1);
+        const int32_t group = resourceInt(blockValue(b, "group"), -1);
         if (name.empty() || group < 0)
             continue;
         View3DMaterial m;
         m.name = name;
         m.description = blockValue(b, "description");
-        m.type = parseInt(blockValue(b, "type"), 0);
-        parseNumber(blockValue(b, "value"), m.value);
+        m.type = resourceInt(blockValue(b, "type"), 0);
+        resourceNumber(blockValue(b, "value"), m.value);
         std::istringstream colour(blockValue(b, "color"));
         for (uint8_t& c : m.color) {
             int v = 0;
@@ -158,7 +158,7 @@ bool writeMaterialFile(const std::string& path, const MaterialGroups& groups)
                               {"name", m.name},
                               {"description", m.description},
                               {"type", std::to_string(m.type)},
-                              {"value", formatNumber(m.value)},
+                              {"value", resourceNumberText(m.value)},
                               {"color", colour}});
         }
     return writeResourceBlocks(path, blocks, "Folioprep 3D materials, one block each");
@@ -172,7 +172,7 @@ bool readSubstrateFile(const std::string& path, std::vector<View3DSubstrateGroup
         View3DSubstrate s;
         s.name = blockValue(b, "name");
         s.note = blockValue(b, "note");
-        if (group.empty() || s.name.empty() || !parseNumber(blockValue(b, "thickness"), s.thickness))
+        if (group.empty() || s.name.empty() || !resourceNumber(blockValue(b, "thickness"), s.thickness))
             continue;
         auto it = std::find_if(read.begin(), read.end(),
                                [&](const View3DSubstrateGroup& g) { return g.name == group; });
@@ -199,8 +199,8 @@ bool readTemplateFile(const std::string& path, std::vector<View3DTemplate>& temp
         t.texts[1] = blockValue(b, "text1");
         t.texts[2] = blockValue(b, "text2");
         t.texts[3] = blockValue(b, "text3");
-        t.numbers[0] = parseInt(blockValue(b, "width"), 0);
-        t.numbers[1] = parseInt(blockValue(b, "height"), 0);
+        t.numbers[0] = resourceInt(blockValue(b, "width"), 0);
+        t.numbers[1] = resourceInt(blockValue(b, "height"), 0);
         read.push_back(t);
     }
     if (read.empty())
@@ -225,18 +225,18 @@ std::vector<std::string> listImages(const std::string& folder)
 
 namespace {
 
-struct JpegErrors {
+struct ResourceJpegErrors {
     jpeg_error_mgr base;
     std::jmp_buf jump;
 };
 
-void jpegFailed(j_common_ptr info)
+void resourceJpegFailed(j_common_ptr info)
 {
     // libjpeg's own recovery: back to the reader's setjmp point, nothing of C++ in between.
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    std::longjmp(reinterpret_cast<ResourceJpegErrors*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+void resourceJpegQuiet(j_common_ptr, int) {}
 
 } // namespace
 
@@ -247,10 +247,10 @@ bool loadJpeg(const std::string& path, EnvImage& image)
         return false;
     std::vector<uint8_t> rgb;
     jpeg_decompress_struct info{};
-    JpegErrors errors{};
+    ResourceJpegErrors errors{};
     info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegFailed;
-    errors.base.emit_message = jpegQuiet;
+    errors.base.error_exit = resourceJpegFailed;
+    errors.base.emit_message = resourceJpegQuiet;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         std::fclose(file);

@@ -973,3 +973,32 @@ TEST_F(VarnishModel, PageBoxesMissingOrEmpty) {
         EXPECT_LE(colourDistance(f.at(60, 45), GEVColor{191, 201, 217, 255}), 1);
     }
 }
+
+TEST_F(VarnishModel, AReloadRebuildsTheSceneOnlyWhenThePageSizeChanged) {
+    VARNISH_NEED_CONTEXT();
+    HostView view(page("known.pdf"));
+    auto m = model(view);
+    Picture picture = makePicture(200, 200);
+    picture.draw(*m);
+    Folioprep3D::IScene* scene = m->Scene();
+    ASSERT_NE(m->View(), nullptr);
+    // Same size: the layers and a new texture provider go to the same scene.
+    m->MarkDocumentChanged();
+    EXPECT_EQ(m->ReloadIfChanged(), 1);
+    EXPECT_EQ(m->Scene(), scene);
+    EXPECT_NE(m->Renderer(), nullptr);
+    EXPECT_NE(m->View(), nullptr);
+    // Another size: scene and view made anew on the same device context.
+    const double box[4] = {0, 0, 400, 500};
+    ASSERT_TRUE(m->GetDocument()->setPageBox(0, "MediaBox", box));
+    m->MarkDocumentChanged();
+    EXPECT_EQ(m->ReloadIfChanged(), 1);
+    EXPECT_NE(m->View(), nullptr);
+    View3DTextureInfo info;
+    m->Renderer()->GetTextureInfo(&info);
+    EXPECT_NEAR(info.pageWidth, 400 / 72.0, 1e-9);
+    const Frame f = picture.draw(*m);
+    EXPECT_LE(colourDistance(f.at(1, 1), GEVColor{191, 201, 217, 255}), 1);
+    // Changing to the page shown does nothing.
+    EXPECT_EQ(m->SetPage(0), 0);
+}
