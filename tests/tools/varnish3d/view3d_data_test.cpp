@@ -1002,3 +1002,30 @@ TEST_F(VarnishModel, AReloadRebuildsTheSceneOnlyWhenThePageSizeChanged) {
     // Changing to the page shown does nothing.
     EXPECT_EQ(m->SetPage(0), 0);
 }
+
+TEST_F(VarnishModel, WheelStepsAreShortDragsOfTheirTool) {
+    VARNISH_NEED_CONTEXT();
+    HostView view(page("known.pdf"));
+    // One viewer takes wheel steps, the other the drags they stand for, one after the other.
+    auto wheel = model(view);
+    auto drag = model(view);
+    Picture a = makePicture(160, 120), b = makePicture(160, 120);
+    Frame last = a.draw(*wheel);
+    b.draw(*drag);
+    struct Step {
+        uint8_t direction;
+        int bits, tool, dx, dy;
+    };
+    for (const Step& s : {Step{1, 0, 1, 0, -20}, Step{0, 0, 1, 0, 20}, Step{1, 1, 1, -20, 0},
+                          Step{0, 2, 1, 20, 0}, Step{1, 4, 2, 0, 2}, Step{0, 4, 2, 0, -2}}) {
+        SCOPED_TRACE(testing::Message() << int(s.direction) << " " << s.bits);
+        EXPECT_EQ(wheel->StepNavigation(80, 60, s.direction, s.bits), 1);
+        const Frame stepped = a.draw(*wheel);
+        drag->BeginNavigation(80, 60, 0, s.tool);
+        drag->MoveNavigation(80 + s.dx, 60 + s.dy, 0, s.tool);
+        drag->EndNavigation(80 + s.dx, 60 + s.dy, 0, s.tool);
+        EXPECT_GT(gridDifference(last, stepped, 2), 0);
+        EXPECT_EQ(gridDifference(stepped, b.draw(*drag), 1), 0);
+        last = stepped;
+    }
+}
