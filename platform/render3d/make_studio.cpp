@@ -23,10 +23,11 @@ void studioLight(double x, double y, double z, double rgb[3])
     // Walls: a warm grey that darkens towards the floor.
     const double t = std::clamp(z * 0.5 + 0.5, 0.0, 1.0);
     for (int k = 0; k < 3; ++k)
-        rgb[k] = 0.18 + 0.55 * t * t;
+        rgb[k] = 0.1 + 0.35 * t * t;
     rgb[2] += 0.04 * t;
-    // A broad soft box overhead and two strip lights at the sides.
-    const double overhead = std::exp(-((1 - z) * (1 - z)) / 0.02);
+    // A soft box overhead (it fades out some 20 degrees from the zenith, so that a sheet seen
+    // from above shows its falloff) and two strip lights at the sides.
+    const double overhead = std::exp(-((1 - z) * (1 - z)) / 0.004);
     const double angle = std::atan2(y, x);
     const double strip = std::exp(-(z - 0.45) * (z - 0.45) / 0.01) *
                          (std::exp(-std::pow(angle - 0.9, 2) / 0.02) +
