@@ -519,7 +519,8 @@ TEST_F(VarnishModel, InkKindsKeepPrintingInksTogetherAndShowAsOne) {
 }
 
 TEST_F(VarnishModel, TexturesMatchMutoolAndTiffsepAndLeaveTheDocumentAsItWas) {
-    const fs::path file = page("known.pdf");
+    // The known page on A4.
+    const fs::path file = page("a4.pdf", std::string("c.setPageSize((595.28, 841.89))\n") + kKnownPage);
     HostView view(file);
     auto m = model(view);
     const fs::path before = dir.path() / "copy.pdf";
@@ -531,16 +532,20 @@ TEST_F(VarnishModel, TexturesMatchMutoolAndTiffsepAndLeaveTheDocumentAsItWas) {
     const bool dirty = PDDocGetFlags(view.pd()) & PDDocNeedsSave;
 
     View3DRenderer renderer(*m);
-    // 612 x 792 points with the largest edge 2048 (or the context's limit).
+    // A4 with the largest edge 2048 (or the context's limit): 1440 x 2037 pixels.
     const int max = m->GetMaxTextureSize();
     int tw = 0, th = 0;
-    View3DRenderer::ComputeTextureSize(612, 792, max, tw, th);
+    View3DRenderer::ComputeTextureSize(595.28, 841.89, max, tw, th);
+    if (max == 2048) {
+        EXPECT_EQ(tw, 1440);
+        EXPECT_EQ(th, 2037);
+    }
     EXPECT_EQ(renderer.TextureWidth(), tw);
     EXPECT_EQ(renderer.TextureHeight(), th);
     View3DTextureInfo info;
     EXPECT_TRUE(renderer.GetTextureInfo(&info));
-    EXPECT_NEAR(info.pageWidth, 8.5, 1e-9);
-    EXPECT_NEAR(info.pageHeight, 11.0, 1e-9);
+    EXPECT_NEAR(info.pageWidth, 595.28 / 72, 1e-5); // the box is kept in single precision
+    EXPECT_NEAR(info.pageHeight, 841.89 / 72, 1e-5);
 
     std::vector<int32_t> printing;
     for (int i = 0; i < m->GetInkCount(); ++i)
@@ -565,7 +570,7 @@ TEST_F(VarnishModel, TexturesMatchMutoolAndTiffsepAndLeaveTheDocumentAsItWas) {
     ASSERT_GT(ref.width, 0);
     ASSERT_LE(std::abs(ref.width - tw), 1);
     ASSERT_LE(std::abs(ref.height - th), 1);
-    const double s = tw / 612.0;
+    const double s = tw / 595.28;
     auto texel = [&](const View3DTexture& t, double px, double py, int k) {
         const int x = static_cast<int>(px * s), y = static_cast<int>(py * s); // y from the foot
         return t.pixels[static_cast<size_t>(y) * t.stride + x * 3 + (2 - k)];
@@ -592,15 +597,18 @@ TEST_F(VarnishModel, TexturesMatchMutoolAndTiffsepAndLeaveTheDocumentAsItWas) {
         ASSERT_NE(c, nullptr);
         ASSERT_TRUE(plates[0].count(ink));
         const std::vector<unsigned char>& plate = plates[0].at(ink);
-        ASSERT_EQ(plate.size(), 612u * 792u);
+        // Ghostscript's 72 dpi plate of the page: 595 pixels a row.
+        const int pw = 595, ph = static_cast<int>(plate.size() / pw);
+        ASSERT_EQ(static_cast<size_t>(pw) * ph, plate.size());
+        ASSERT_GE(ph, 841);
         View3DTexture mask;
         ASSERT_EQ(renderer.GetMaskTexture({c->getOrderKey()}, 0, 0, &mask), 2);
         EXPECT_EQ(mask.format, static_cast<uint32_t>(kView3DTextureMask8));
         EXPECT_EQ(mask.stride, mask.width);
         int off = 0, inked = 0;
-        for (int py = 6; py < 792; py += 12)
-            for (int px = 6; px < 612; px += 12) {
-                const int grey = plate[static_cast<size_t>(791 - py) * 612 + px];
+        for (int py = 6; py < 836; py += 12)
+            for (int px = 6; px < 590; px += 12) {
+                const int grey = plate[static_cast<size_t>(ph - 1 - py) * pw + px];
                 const int expected = renderer.ToneTable()[grey];
                 const int got = mask.pixels[static_cast<size_t>(py * s) * mask.stride +
                                             static_cast<int>(px * s)];
