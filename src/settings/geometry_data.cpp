@@ -34,6 +34,7 @@ namespace {
 
 constexpr const char* kGeoA4Set = "Din A4";
 constexpr const char* kGeoProofFile = "ProofColor";
+constexpr uint16_t kGeoReadError = 56;  // "IDS_FILE_READ_ERR"
 constexpr uint16_t kGeoWriteError = 57; // "IDS_FILE_WRITE_ERR"
 // Colour type of a colour known by name only.
 constexpr int kGeoNamedColourType = 5;
@@ -612,6 +613,7 @@ bool GeometryData::SelectSet(int index) {
         return false;
     if (index == kSetAutomatic && boxKind != 3)
         index = kSetDocument;
+    const int previous = currentSet_;
     currentSet_ = index;
     bool result = true;
     const int count = static_cast<int>(setNames_.size());
@@ -621,9 +623,21 @@ bool GeometryData::SelectSet(int index) {
             editedBox[i] = box[i];
     };
     if (index >= 0 && index < count) {
-        result = boxSet_->load(GetSettingsPath());
-        if (tool_)
+        const std::string path = GetSettingsPath();
+        result = boxSet_->load(path.c_str());
+        if (!result) {
+            // A set file that cannot be read is reported and gives no rectangle: the source
+            // before it stays, or the page's own box when there was none to go back to.
+            addInfo(kInfoError, kGeoReadError, path.c_str());
+            if (previous != index && previous >= kSetCustom) {
+                currentSet_ = previous;
+            } else {
+                currentSet_ = kSetDocument;
+                takePageBox();
+            }
+        } else if (tool_) {
             boxSet_->computeFormatBox(tool_.get(), GetCurrentPage(), lengthUnit_, editedBox);
+        }
     } else if (index == kSetDocument) {
         takePageBox();
     } else if (index == kSetAutomatic || index == kSetContent) {

@@ -287,12 +287,11 @@ bool GeometryData::TrackDrag(int x, int y, TrfmTool::StepProc callback, void* da
             AdjustSplitByDrag(step.last);
         } else if (mode == kModeContent && tool_) {
             boxSet_->invalidateBoxes(pageView_, old, lengthUnit_, false);
-            // The content follows the box's lower left corner.
+            // The page's boxes move the other way, so the content is shown moved with the mouse
+            // while it stays where it is in the page's space: the content box keeps its values.
             boxSet_->shiftBoxes(tool_.get(), GetCurrentPage(), step.last[0] - old[0],
                                 step.last[1] - old[1], lengthUnit_, true);
             RefreshPageBoxes();
-            for (int i = 0; i < 4; ++i)
-                contentBox[i] += step.last[i] - old[i];
         }
     }
     ShowMessages(true, -1);

@@ -42,9 +42,9 @@ constexpr double kSizesMaxPt = 14400;
 constexpr double kSizesMinOffsetPt = -1440;
 constexpr double kSizesMinSizePt = 3;
 
-// Cursor resources of the drag kinds 1 to 5 (move, left/right, bottom-left/top-right,
-// top-left/bottom-right, top/bottom).
-constexpr int kSizesCursorIds[5] = {805, 801, 802, 803, 804};
+// Cursor resources of the drag kinds 1 to 5 (move, left/right edge, top/bottom edge,
+// top-left/bottom-right corner, bottom-left/top-right corner).
+constexpr int kSizesCursorIds[5] = {805, 801, 804, 803, 802};
 // The host's standard cursors: the arrow, and the cross of the measuring and new rectangles.
 constexpr int kSizesArrow = 0;
 constexpr int kSizesCross = 1000;

@@ -57,141 +57,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A user-data folder of the test's own over the program's plug-in folder (real texts and
-// images), a document of three A4 pages with a black square each, current in a host view.
-class GeoWinSetup {
-public:
-    explicit GeoWinSetup(const std::string& pages =
-                             "[(595.276, 841.89, (100, 100, 300, 300))] * 3")
-        : own_(ToolEnvironment::Get()->PluginFolder()) {
-        LoadStringTable("ENU");
-        fs::create_directories(user_.path() / "Config");
-        ReadSettings("Folioprep21.prefs");
-        EXPECT_TRUE(geotest::makePages(file, pages));
-        view = std::make_unique<settingstest::HostView>(file);
-        SetCurrentDocument(view->view());
-        run.reportList = nullptr;
-    }
-    ~GeoWinSetup() {
-        SetCurrentDocument(nullptr);
-        view.reset();
-        WriteSettings();
-    }
-    fs::path user() const { return user_.path(); }
-
-    fptest::UserData user_;
-    fptest::OwnEnvironment own_;
-    fptest::TempDir dir;
-    fs::path file = dir.path() / "pages.pdf";
-    std::unique_ptr<settingstest::HostView> view;
-    ToolRunContext run{nullptr};
-};
-
-// The palette page in a dialog of its own, as the palette holds it: in a sizer of the parent.
-struct GeoPageHost {
-    explicit GeoPageHost(ToolRunContext* run) {
-        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Geometry", wxDefaultPosition,
-                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        dialog->SetSizer(sizer);
-        panel = new DlgGeometry(run, dialog, sizer);
-        panel->ShowTool(true);
-        dialog->Fit();
-    }
-    ~GeoPageHost() {
-        if (panel)
-            panel->ShowTool(false);
-        if (dialog)
-            dialog->Destroy();
-        fptest::pumpWindows();
-    }
-    // Makes page n current (the notebook's own page change leaves and enters).
-    template <typename Page> Page* show(int n) {
-        panel->m_notebook->SetSelection(static_cast<size_t>(n));
-        fptest::pumpWindows();
-        return dynamic_cast<Page*>(panel->Page(n));
-    }
-    GeometryData* model() const { return panel->GetData(); }
-    wxDialog* dialog = nullptr;
-    DlgGeometry* panel = nullptr;
-};
-
-// A typed entry: the text, then the focus loss its layout connects.
-void geoWinType(wxTextCtrl* entry, const wxString& text) {
-    entry->ChangeValue(text);
-    entry->MarkDirty();
-    wxFocusEvent lost(wxEVT_KILL_FOCUS, entry->GetId());
-    lost.SetEventObject(entry);
-    entry->GetEventHandler()->ProcessEvent(lost);
-}
-
-void geoWinCheck(wxCheckBox* box, bool on) {
-    box->SetValue(on);
-    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
-    e.SetInt(on ? 1 : 0);
-    e.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(e);
-}
-
-void geoWinChoose(wxChoice* choice, int n) {
-    choice->SetSelection(n);
-    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
-    e.SetInt(n);
-    e.SetEventObject(choice);
-    choice->GetEventHandler()->ProcessEvent(e);
-}
-
-void geoWinPress(wxButton* button) {
-    wxCommandEvent e(wxEVT_BUTTON, button->GetId());
-    e.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(e);
-}
-
-// qpdf --json of the pages with the object numbers left out, so equal documents compare equal.
-std::string geoWinJson(const fs::path& file) {
-    return settingstest::runPython(
-        "import sys, json, re, subprocess\n"
-        "out = subprocess.run(['qpdf', '--json', '--json-key=pages', sys.argv[1]],\n"
-        "                     capture_output=True, text=True).stdout\n"
-        "print(re.sub(r'\\d+ 0 R', 'R', out))\n",
-        {file.string()});
-}
-
-// A box of page n (0-based) of a saved file as pdfinfo -box reads it (points); empty without.
-std::vector<double> geoWinBox(const fs::path& file, int n, const char* box) {
-    const std::string out =
-        fptest::runProgram({"pdfinfo", "-box", "-f", std::to_string(n + 1), "-l",
-                            std::to_string(n + 1), file.string()})
-            .out;
-    std::istringstream lines(out);
-    std::string line;
-    const std::string key = std::string(box) + ":";
-    while (std::getline(lines, line)) {
-        const size_t at = line.find(key);
-        if (line.rfind("Page", 0) != 0 || at == std::string::npos)
-            continue;
-        std::istringstream in(line.substr(at + key.size()));
-        std::vector<double> values;
-        double v;
-        while (in >> v)
-            values.push_back(v);
-        return values;
-    }
-    return {};
-}
-
-class GeometryWindows : public ::testing::Test {
-protected:
-    void SetUp() override { WINDOWTEST_NEED_HOST(); }
-    void TearDown() override {
-        KVFPMessageDlg::SetAnswerSeam(nullptr);
-        DialogWxFile::SetAnswerSeam(nullptr);
-    }
-};
-
-} // namespace
+using namespace geowin;
 
 TEST_F(GeometryWindows, ThePalettePageWithEachOfItsPagesPassesTheWindowCheck) {
     GeoWinSetup s;
@@ -523,7 +389,9 @@ TEST_F(GeometryWindows, TheSetEditorRefusesReservedNamesAndInvalidValues) {
 
 TEST_F(GeometryWindows, ApplyFromThePanelSetsTheBoxesAndUndoPutsThemBack) {
     GeoWinSetup s;
-    const std::string before = geoWinJson(s.file);
+    const fs::path start = s.dir.path() / "before.pdf";
+    s.view->saveCopy(start);
+    const std::string before = geoWinJson(start);
     GeoPageHost host(&s.run);
     auto* sizes = host.show<PnlGeomPageSizes>(DlgGeometry::kPageSizes);
     ASSERT_NE(sizes, nullptr);
@@ -570,7 +438,9 @@ TEST_F(GeometryWindows, AProofColourNamedLikeAPageInkIsRefusedAndRemovingOutside
     settingstest::CapturedRun captured;
     ObjRef<GeometryData> model = ObjRef<GeometryData>::adopt(new GeometryData());
     ASSERT_TRUE(model->AttachDocument(&captured.run, view.view()));
-    const std::string before = geoWinJson(gold);
+    const fs::path start = s.dir.path() / "gold_before.pdf";
+    view.saveCopy(start);
+    const std::string before = geoWinJson(start);
     model->SetPageInterval(0, 1);
     model->SelectMode(GeometryData::kModeProofColor);
     for (bool& on : model->proofDraw)
