@@ -283,9 +283,6 @@ void GeometryData::ApplyBleed() {
                     outer[3] = std::min(outer[3], bleedBox[3]);
                 }
             }
-            tool_->getPageBox(w, "MediaBox", media);
-            if (geoGrowToHold(media, outer))
-                tool_->setPageBox(w, "MediaBox", media);
             CosObj pageObj = CosNewNull();
             DURING
             PDPage pd = PDDocAcquirePage(tool_->getPDDoc(), w);
@@ -293,6 +290,14 @@ void GeometryData::ApplyBleed() {
             PDPageRelease(pd);
             HANDLER
             END_HANDLER
+            tool_->getPageBox(w, "MediaBox", media);
+            if (geoGrowToHold(media, outer)) {
+                // A page without a TrimBox is trimmed at its MediaBox: written out, the trim
+                // stays where it was instead of growing with the MediaBox into the bleed.
+                if (CosObjGetType(CosDictGetKeyString(pageObj, "TrimBox")) == CosNull)
+                    tool_->setPageBox(w, "TrimBox", trim);
+                tool_->setPageBox(w, "MediaBox", media);
+            }
             if (CosObjGetType(CosDictGetKeyString(pageObj, "CropBox")) != CosNull &&
                 tool_->getPageBox(w, "CropBox", crop) && geoGrowToHold(crop, outer))
                 tool_->setPageBox(w, "CropBox", crop);
