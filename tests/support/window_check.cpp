@@ -145,6 +145,42 @@ private:
     pid_t pid_ = -1;
 };
 
+// The host with its windows and the toolkit on the display in DISPLAY (the window tests' own
+// server once the environment started it).
+void startHostWindows(const char* display) {
+    g_display = true;
+    fphost::Host& host = fphost::Host::instance();
+    fphost::bindInProcessTables();
+    g_extension = host.newExtension("window tests");
+    gExtensionID = g_extension;
+    fphost::Views::reset(true);
+    fphost::Views& views = fphost::Views::instance();
+    if (!views.hasUI()) {
+        std::fprintf(stderr, "window tests: the host's windows did not start on %s\n", display);
+        return;
+    }
+    // FP_TEST_DPI: the screen's text resolution, as a desktop's text scaling sets it (fonts
+    // grow with it, and the numeric entries widen).
+    if (const char* dpi = std::getenv("FP_TEST_DPI"); dpi && std::atof(dpi) > 0)
+        gdk_screen_set_resolution(gdk_screen_get_default(), std::atof(dpi));
+    gHostMainWindow = views.mainWindow;
+    gtk_widget_show_all(views.mainWindow);
+    linkInstalledResources();
+    if (!StartToolkit()) {
+        std::fprintf(stderr, "window tests: the toolkit did not start on %s\n", display);
+        return;
+    }
+    wxInitAllImageHandlers();
+    wxSetAssertHandler(windowAssert);
+    LoadStringTable("ENU");
+    OSPath base;
+    base.assign(ToolEnvironment::Get()->PluginFolder());
+    QVXSystem::Instance().SetBasePath(base);
+    QVXSystem::Instance().SetUnit(L"mm");
+    QVXProperties::Instance().Load(L"ENU");
+    g_ready = true;
+}
+
 class WindowHostEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -155,47 +191,9 @@ public:
         if (!(shared && std::string(shared) == "1") && !server_.start())
             std::fprintf(stderr, "window tests: no X server of their own, staying on %s\n", given);
         const char* display = std::getenv("DISPLAY");
-        g_display = true;
-        fphost::Host& host = fphost::Host::instance();
-        fphost::bindInProcessTables();
-        g_extension = host.newExtension("window tests");
-        gExtensionID = g_extension;
-        fphost::Views::reset(true);
-        fphost::Views& views = fphost::Views::instance();
-        if (!views.hasUI()) {
-            std::fprintf(stderr, "window tests: the host's windows did not start on %s\n", display);
-            return;
-        }
-        // FP_TEST_DPI: the screen's text resolution, as a desktop's text scaling sets it (fonts
-        // grow with it, and the numeric entries widen).
-        if (const char* dpi = std::getenv("FP_TEST_DPI"); dpi && std::atof(dpi) > 0)
-            gdk_screen_set_resolution(gdk_screen_get_default(), std::atof(dpi));
-        gHostMainWindow = views.mainWindow;
-        gtk_widget_show_all(views.mainWindow);
-        linkInstalledResources();
-        if (!StartToolkit()) {
-            std::fprintf(stderr, "window tests: the toolkit did not start on %s\n", display);
-            return;
-        }
-        wxInitAllImageHandlers();
-        wxSetAssertHandler(windowAssert);
-        LoadStringTable("ENU");
-        OSPath base;
-        base.assign(ToolEnvironment::Get()->PluginFolder());
-        QVXSystem::Instance().SetBasePath(base);
-        QVXSystem::Instance().SetUnit(L"mm");
-        QVXProperties::Instance().Load(L"ENU");
-        g_ready = true;
+        startHostWindows(display);
     }
-    void TearDown() override {
-        if (!g_ready)
-            return;
-        pumpWindows();
-        DestroyAcrobatFrame();
-        pumpWindows();
-        StopToolkit();
-        g_ready = false;
-    }
+    void TearDown() override { stopWindowHost(); }
 
 private:
     PrivateDisplay server_;
@@ -371,6 +369,23 @@ void destroyAndWait(wxTopLevelWindow* top) {
 
 bool windowHostReady() {
     return g_ready;
+}
+
+bool startWindowHost() {
+    const char* display = std::getenv("DISPLAY");
+    if (!g_ready && display && *display)
+        startHostWindows(display);
+    return g_ready;
+}
+
+void stopWindowHost() {
+    if (!g_ready)
+        return;
+    pumpWindows();
+    DestroyAcrobatFrame();
+    pumpWindows();
+    StopToolkit();
+    g_ready = false;
 }
 
 bool windowDisplayGiven() {

@@ -31,6 +31,10 @@ namespace fptest {
 // Whether the window host runs, and whether a display was given at all.
 bool windowHostReady();
 bool windowDisplayGiven();
+// For programs without the test environment (benchmarks): the window host on the display in
+// DISPLAY, started once (true when it runs), and its end.
+bool startWindowHost();
+void stopWindowHost();
 // The extension the test program's code registers its host objects under.
 void* windowHostExtension();
 

@@ -50,8 +50,9 @@ public:
         fs::create_directories(user_.path() / "Config");
         ReadSettings("Folioprep21.prefs");
         EXPECT_TRUE(geotest::makePages(file, pages));
-        if (!edit.empty())
+        if (!edit.empty()) {
             EXPECT_TRUE(geotest::editWithPikepdf(file, edit));
+        }
         view = std::make_unique<settingstest::HostView>(file);
         SetCurrentDocument(view->view());
         run.reportList = nullptr;

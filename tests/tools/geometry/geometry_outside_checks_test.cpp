@@ -1,4 +1,5 @@
-// Runs from the geometry tool's pages judged by independent readers of the saved document:
+// Runs from the geometry tool's pages judged by independent readers of the saved document
+// (and a Shift-apply over copies against the run on the open document):
 // mutool trace for the proof colour's frames and grid lines, the trim and grid marks and the
 // content's place; pdftotext -bbox for moved text and the dimensioning labels; Ghostscript's
 // tiffsep for the plates (the proof colour removed, register marks on every plate); mutool
@@ -8,16 +9,20 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "settings/grid_data.h"
 #include "settings/message_capture.h"
+#include "views/view_state.h"
 #include "tools/geometry/geo_window_support.h"
 #include "tools/geometry/pnl_geom_bleed.h"
 #include "tools/geometry/pnl_geom_content.h"
+#include "tools/geometry/pnl_geom_format.h"
 #include "tools/geometry/pnl_geom_marks.h"
+#include "tools/geometry/pnl_geom_page_sizes.h"
 #include "tools/geometry/pnl_geom_proof_color.h"
 #include "tools/geometry/pnl_geom_split.h"
 
@@ -535,4 +540,74 @@ TEST_F(GeometryWindows, BleedFillsBeyondTheTrimEdgeInPixels) {
     ASSERT_TRUE(in >> r >> g >> bl) << out;
     EXPECT_GT(r, 200);
     EXPECT_TRUE(geotest::qpdfClean(bled));
+}
+
+// Apply with Shift runs the page over chosen files: each copy comes out as the open document
+// does from the same page's Apply (page sizes and format, by the resolved qpdf --json).
+TEST_F(GeometryWindows, AShiftApplyOverCopiesEqualsTheRunOnTheOpenDocument) {
+    GeoWinSetup s;
+    const fs::path copies[2] = {s.dir.path() / "copy1.pdf", s.dir.path() / "copy2.pdf"};
+    settingstest::CapturedRun captured;
+    GeoPageHost host(&captured.run);
+    geoWinChoose(host.panel->m_unitChoice, 2);
+    geoWinChoose(host.panel->m_pageRangeChoice, 1);
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        for (const fs::path& c : copies)
+            a.paths.push_back(c.wstring());
+        return a;
+    });
+    auto withShift = [&](bool on) {
+        fphost::Views::instance().modifiers = on ? AV_SHIFT : 0;
+    };
+    struct Run {
+        const char* what;
+        std::function<void()> set;
+    };
+    auto* sizes = host.show<PnlGeomPageSizes>(DlgGeometry::kPageSizes);
+    ASSERT_NE(sizes, nullptr);
+    const Run runs[] = {
+        {"page sizes",
+         [&] {
+             auto* p = host.show<PnlGeomPageSizes>(DlgGeometry::kPageSizes);
+             geoWinChoose(p->m_boxChoice, 3);
+             p->OnReferencePoint(6);
+             geoWinType(p->m_setXOffsetCtrl, "20");
+             geoWinType(p->m_setYOffsetCtrl, "30");
+             geoWinType(p->m_setWidthCtrl, "400");
+             geoWinType(p->m_setHeightCtrl, "600");
+         }},
+        {"format",
+         [&] {
+             auto* f = host.show<PnlGeomFormat>(DlgGeometry::kPageFormat);
+             for (wxCheckBox* c : {f->m_scaleContentCheck, f->m_fitPageCheck})
+                 if (c->GetValue())
+                     geoWinCheck(c, false);
+             geoWinCheck(f->m_reorientCheck, true);
+             geoWinChoose(f->m_reorientChoice, 0);
+             geoWinCheck(f->m_scalePageCheck, true);
+             geoWinType(f->m_pageWidthPercentCtrl, "50");
+         }},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const fs::path start = geoSaved(s, "start.pdf");
+        for (const fs::path& c : copies)
+            fs::copy_file(start, c, fs::copy_options::overwrite_existing);
+        r.set();
+        ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+        withShift(true);
+        geoWinPress(host.panel->m_applyButton);
+        withShift(false);
+        // The open document is untouched by the run over the files.
+        EXPECT_EQ(geoWinJson(geoSaved(s, "untouched.pdf")), geoWinJson(start));
+        r.set();
+        geoWinPress(host.panel->m_applyButton);
+        const std::string open = geoWinJson(geoSaved(s, "open.pdf"));
+        EXPECT_NE(open, geoWinJson(start));
+        for (const fs::path& c : copies)
+            EXPECT_EQ(geoWinJson(c), open) << c;
+        geoWinPress(host.panel->m_undoButton);
+    }
 }

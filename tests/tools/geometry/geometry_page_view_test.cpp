@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "settings/split_data.h"
 #include "tools/geometry/geo_window_support.h"
 #include "tools/geometry/pnl_geom_content.h"
+#include "tools/geometry/pnl_geom_format.h"
 #include "tools/geometry/pnl_geom_page_sizes.h"
 #include "tools/geometry/pnl_geom_proof_color.h"
 #include "tools/geometry/pnl_geom_split.h"
@@ -571,4 +573,62 @@ TEST_F(GeometryPageView, UnreadableAndUnwritableSetFilesAreReportedWithTheirPath
     geoWinChoose(sizes->m_boxSetChoice, item);
     EXPECT_TRUE(reported(boxFolder / "Unreadable")) << captured.messages.text();
     EXPECT_EQ(std::vector<double>(m->editedBox, m->editedBox + 4), rect);
+}
+
+// While the proof colour page is shown, the page view's own image carries the chosen box in
+// green and the grid's lines in blue, at their places; leaving the page takes them away.
+TEST_F(GeometryPageView, TheProofColourPageShowsItsBoxesGreenAndItsGridBlueInTheView) {
+    GridData sets;
+    const fs::path folder = sets.GetSettingsFolder();
+    fs::create_directories(folder);
+    fptest::writeFile(folder / "Order2", "X1=10000\nX2=20000\nXORD=2\n");
+    host.reset();
+    host = std::make_unique<GeoPageHost>(&captured.run);
+    geoWinChoose(host->panel->m_unitChoice, 0);
+    auto* proof = host->show<PnlGeomProofColor>(DlgGeometry::kPageProofColor);
+    ASSERT_NE(proof, nullptr);
+    const int set = proof->m_auxLineSetChoice->FindString("Order2");
+    ASSERT_NE(set, wxNOT_FOUND);
+    geoWinChoose(proof->m_auxLineSetChoice, set);
+    geoWinCheck(proof->m_trimBoxCheck, true);
+    geoWinCheck(proof->m_auxLinesCheck, true);
+    geoWinChoose(proof->m_referenceBoxChoice, 3);
+    fptest::pumpWindows();
+    cairo_surface_t* image = fphost::PageView::from(pv).shownImage();
+    ASSERT_NE(image, nullptr);
+    const fs::path png = fptest::binaryDir() / "window_images" / "geometry_proof_overlay.png";
+    fs::create_directories(png.parent_path());
+    EXPECT_EQ(cairo_surface_write_to_png(image, png.c_str()), CAIRO_STATUS_SUCCESS);
+    // A colour near a device point (lines may round to the next pixel).
+    auto near = [&](int x, int y, uint32_t colour) {
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const int w = cairo_image_surface_get_width(image);
+        const int h = cairo_image_surface_get_height(image);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h)
+                    continue;
+                uint32_t v;
+                std::memcpy(&v, data + size_t(y + dy) * size_t(stride) + size_t(x + dx) * 4, 4);
+                if ((v & 0xFFFFFF) == colour)
+                    return true;
+            }
+        return false;
+    };
+    // No TrimBox: the page's own box is the TrimBox (0 0 595.276 841.89).
+    const double mm = 72 / 25.4;
+    const auto [gx, gy] = device(10 * mm, 500);
+    EXPECT_TRUE(near(gx, gy, 0x0000FF));
+    const auto [hx, hy] = device(595.276 - 20 * mm, 500);
+    EXPECT_TRUE(near(hx, hy, 0x0000FF));
+    const auto [mx, my] = device(300, 500);
+    EXPECT_FALSE(near(mx, my, 0x0000FF));
+    const auto [tx, ty] = device(300, 841.89);
+    EXPECT_TRUE(near(tx, ty, 0x00FF00)) << tx << " " << ty;
+    // Another page takes the overlay with it.
+    host->show<PnlGeomFormat>(DlgGeometry::kPageFormat);
+    fptest::pumpWindows();
+    EXPECT_FALSE(near(gx, gy, 0x0000FF));
 }
