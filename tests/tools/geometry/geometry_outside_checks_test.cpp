@@ -559,7 +559,7 @@ TEST_F(GeometryWindows, AShiftApplyOverCopiesEqualsTheRunOnTheOpenDocument) {
         return a;
     });
     auto withShift = [&](bool on) {
-        fphost::Views::instance().modifiers = on ? AV_SHIFT : 0;
+        fphost::Views::instance().modifiers = on ? ASUns32(AV_SHIFT) : 0u;
     };
     struct Run {
         const char* what;
@@ -610,4 +610,138 @@ TEST_F(GeometryWindows, AShiftApplyOverCopiesEqualsTheRunOnTheOpenDocument) {
             EXPECT_EQ(geoWinJson(c), open) << c;
         geoWinPress(host.panel->m_undoButton);
     }
+}
+
+// The grid lines the proof colour writes, by mutool trace, for the grid's rules: a non-positive
+// distance still counts as a step, the alternating order, repetition past the box, and the
+// mirrored side on the first (0-based even) or the second page.
+TEST_F(GeometryWindows, GridLinesFollowOrdersRepeatAndMirrorByTrace) {
+    GeoWinSetup s("[(595.276, 841.89, None)] * 2");
+    struct GridCase {
+        const char* name;
+        const char* keys;
+        std::vector<double> page1, page2; // line positions in mm from the TrimBox's left
+    };
+    const double w = 595.276 / kGeoMm;
+    const GridCase cases[] = {
+        {"StepOfZero", "X1=10000\nX3=10000\n", {10, 20}, {10, 20}},
+        {"Alternating", "X1=10000\nX2=20000\nXORD=2\n", {10, w - 20}, {10, w - 20}},
+        // The written lines stop at the box (a line beyond the page would show nowhere).
+        {"Repeated", "X1=50000\nRX=1\n", {50, 100, 150, 200}, {50, 100, 150, 200}},
+        {"MirrorFirst", "X1=10000\nXMIR=1\n", {w - 10}, {10}},
+        {"MirrorSecond", "X1=10000\nXMIR=2\n", {10}, {w - 10}},
+    };
+    for (const GridCase& c : cases)
+        geoWriteGridSet(c.name, c.keys);
+    settingstest::CapturedRun captured;
+    GeoPageHost host(&captured.run);
+    geoWinChoose(host.panel->m_unitChoice, 0);
+    geoWinChoose(host.panel->m_pageRangeChoice, 1);
+    auto* proof = host.show<PnlGeomProofColor>(DlgGeometry::kPageProofColor);
+    ASSERT_NE(proof, nullptr);
+    geoWinCheck(proof->m_trimBoxCheck, false);
+    geoWinCheck(proof->m_bleedBoxCheck, false);
+    geoWinCheck(proof->m_mediaBoxCheck, false);
+    geoWinCheck(proof->m_fontCheck, false);
+    geoWinChoose(proof->m_referenceBoxChoice, 3);
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int set = proof->m_auxLineSetChoice->FindString(c.name);
+        ASSERT_NE(set, wxNOT_FOUND);
+        geoWinChoose(proof->m_auxLineSetChoice, set);
+        if (!proof->m_auxLinesCheck->GetValue())
+            geoWinCheck(proof->m_auxLinesCheck, true);
+        ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+        geoWinPress(host.panel->m_applyButton);
+        const fs::path drawn = geoSaved(s, "grid.pdf");
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(page);
+            const std::vector<TracedPath> paths = geoTrace(drawn, page);
+            std::vector<double> lines;
+            for (const TracedPath& p : paths)
+                if (p.stroke && p.space.find("ProofColor") != std::string::npos && p.segment() &&
+                    std::fabs(p.points[0].first - p.points[1].first) < 0.01) {
+                    const double at = p.points[0].first / kGeoMm;
+                    // The box's own edges are the grid's outline, not its lines.
+                    if (at > 0.01 && at < w - 0.01 &&
+                        std::find_if(lines.begin(), lines.end(), [&](double v) {
+                            return std::fabs(v - at) < 0.01;
+                        }) == lines.end())
+                        lines.push_back(at);
+                }
+            std::sort(lines.begin(), lines.end());
+            const std::vector<double>& expected = page == 1 ? c.page1 : c.page2;
+            ASSERT_EQ(lines.size(), expected.size()) << geoTraceText(paths);
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_NEAR(lines[i], expected[i], 0.01) << i;
+        }
+        // Remove before the next case.
+        geoWinPress(host.panel->m_undoButton);
+    }
+}
+
+// Page sizes over a document of mixed sizes turned by 0 to 270 degrees, one with a CropBox off
+// the origin and one whose MediaBox comes from the page tree: each page gets the TrimBox at the
+// typed place (by pdfinfo -box), and Undo gives the document back (by the resolved qpdf --json);
+// the main panel warns about the differing boxes.
+TEST_F(GeometryWindows, PageSizesOnMixedTurnedAndInheritedPages) {
+    GeoWinSetup s("[(595.276, 841.89, (100, 100, 300, 300)), (612, 792, (50, 50, 150, 150)),"
+                  " (419.528, 595.276, None), (841.89, 1190.551, None)]",
+                  "pdf.pages[1].obj.Rotate = 90\n"
+                  "pdf.pages[2].obj.Rotate = 180\n"
+                  "pdf.pages[3].obj.Rotate = 270\n"
+                  "pdf.pages[1].obj.CropBox = pikepdf.Array([20, 30, 600, 780])\n"
+                  "pdf.Root.Pages.MediaBox = pikepdf.Array([0, 0, 841.89, 1190.551])\n"
+                  "del pdf.pages[3].obj.MediaBox");
+    settingstest::CapturedRun captured;
+    GeoPageHost host(&captured.run);
+    // The box warning counts the distinct sizes: four MediaBoxes and CropBoxes (turning the
+    // pages upright writes a CropBox to each), no TrimBox.
+    EXPECT_NE(captured.messages.text().find(
+                  std::to_string(kReportWarning) +
+                  " The pages have 4 MediaBox sizes, 4 CropBox sizes and 0 TrimBox sizes."),
+              std::string::npos)
+        << captured.messages.text();
+    // Binding the tool turns each page upright: no /Rotate, a landscape box where it was turned
+    // by 90 or 270 degrees.
+    const fs::path start = geoSaved(s, "start.pdf");
+    const std::string before = geoWinJson(start);
+    const double sizes[4][2] = {{595.276, 841.89}, {792, 612}, {419.528, 595.276},
+                                {1190.551, 841.89}};
+    for (int n = 0; n < 4; ++n) {
+        const std::vector<double> media = geoWinBox(start, n, "MediaBox");
+        ASSERT_EQ(media.size(), 4u);
+        EXPECT_NEAR(media[2] - media[0], sizes[n][0], 0.01) << n;
+        EXPECT_NEAR(media[3] - media[1], sizes[n][1], 0.01) << n;
+    }
+    geoWinChoose(host.panel->m_unitChoice, 2);
+    geoWinChoose(host.panel->m_pageRangeChoice, 1);
+    auto* sizesPage = host.show<PnlGeomPageSizes>(DlgGeometry::kPageSizes);
+    ASSERT_NE(sizesPage, nullptr);
+    geoWinChoose(sizesPage->m_boxChoice, 3);
+    sizesPage->OnReferencePoint(6);
+    geoWinType(sizesPage->m_setXOffsetCtrl, "20");
+    geoWinType(sizesPage->m_setYOffsetCtrl, "30");
+    geoWinType(sizesPage->m_setWidthCtrl, "200");
+    geoWinType(sizesPage->m_setHeightCtrl, "300");
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    const fs::path applied = geoSaved(s, "applied.pdf");
+    // The place is taken from each page's visible corner: the CropBox's lower left (the
+    // MediaBox's where the CropBox is the whole page).
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<double> crop = geoWinBox(start, n, "CropBox");
+        const std::vector<double> trim = geoWinBox(applied, n, "TrimBox");
+        ASSERT_EQ(crop.size(), 4u);
+        ASSERT_EQ(trim.size(), 4u);
+        EXPECT_NEAR(trim[0] - crop[0], 20, 0.01);
+        EXPECT_NEAR(trim[1] - crop[1], 30, 0.01);
+        EXPECT_NEAR(trim[2] - trim[0], 200, 0.01);
+        EXPECT_NEAR(trim[3] - trim[1], 300, 0.01);
+    }
+    EXPECT_TRUE(geotest::qpdfClean(applied));
+    ASSERT_TRUE(host.panel->m_undoButton->IsEnabled());
+    geoWinPress(host.panel->m_undoButton);
+    EXPECT_EQ(geoWinJson(geoSaved(s, "undone.pdf")), before);
 }
