@@ -15,6 +15,9 @@
 #include "base/config_file.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/selection_history.h"
+#include "settings/spot_handler.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 
@@ -271,35 +274,43 @@ SColTable* SpotData::editLocalTable() {
     return localTable_.get();
 }
 
-void SpotData::setOption(bool SColTable::*option, bool on) {
+bool SpotData::setOption(bool SColTable::*option, bool on) {
     if (!localTable_ || localTable_.get()->*option == on)
-        return;
+        return false;
     localTable_.get()->*option = on;
     localTableChanged_ = true;
+    return true;
 }
 
+// Each option reaches the engine, which re-evaluates its rows.
 void SpotData::SetAliasASCII(bool on) {
-    setOption(&SColTable::AliasASCII, on);
+    if (setOption(&SColTable::AliasASCII, on) && engine_)
+        engine_->setAliasASCII(on);
 }
 
 void SpotData::SetAliasBadChar(bool on) {
-    setOption(&SColTable::AliasBadChar, on);
+    if (setOption(&SColTable::AliasBadChar, on) && engine_)
+        engine_->setAliasBadChar(on);
 }
 
 void SpotData::SetAliasMacWin(bool on) {
-    setOption(&SColTable::AliasMacWin, on);
+    if (setOption(&SColTable::AliasMacWin, on) && engine_)
+        engine_->setAliasMacWin(on);
 }
 
 void SpotData::SetAliasTrim(bool on) {
-    setOption(&SColTable::AliasTrim, on);
+    if (setOption(&SColTable::AliasTrim, on) && engine_)
+        engine_->setAliasTrim(on);
 }
 
 void SpotData::SetAutoAlias(bool on) {
-    setOption(&SColTable::AutoAlias, on);
+    if (setOption(&SColTable::AutoAlias, on) && engine_)
+        engine_->setAutoAlias(on);
 }
 
 void SpotData::SetUseTables(bool on) {
-    setOption(&SColTable::UseTables, on);
+    if (setOption(&SColTable::UseTables, on) && engine_)
+        engine_->setUseTables(on);
 }
 
 void SpotData::SetOutput(int mode) {
@@ -307,6 +318,8 @@ void SpotData::SetOutput(int mode) {
         return;
     localTable_->output = mode;
     localTableChanged_ = true;
+    if (engine_)
+        engine_->setDefaultOutput(mode);
 }
 
 void SpotData::ScaleColorColumns(int width) {

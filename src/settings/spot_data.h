@@ -4,18 +4,26 @@
 // (-2 none, -1 the local table, 0 and above a set file), the table options, the column widths
 // of its lists and the multicolour analysis with its options. Host thread only.
 //
-// The spot-colour engine (the document's colour rows, runs, picked objects) is the spot-colour
-// tool's; this model keeps what it reads and stores, and hands the analysis its sources.
+// While a document is bound the model owns its colour-matching document object, the document's
+// spot-colour engine (SpotHandler: the ink rows, runs, picked objects) and the undo store of
+// picked objects; it hands the engine the table of the current set and the page selection.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/multicolor_analysis.h"
 #include "toolui/dialog_data.h"
 
+class AnyAbort;
+class AnyProgress;
+class ColorBookList;
+class PDFColMatch;
 class SColor;
 class SColTable;
+class SelectionHistory;
+class SpotHandler;
 
 class SpotData : public DialogData {
 public:
@@ -37,6 +45,68 @@ public:
     const char* GetSetFolderName() const override { return kSetFolder; }
     // Stores the flag and "SpotREFR" at once.
     void SetRefreshView(bool flag) override;
+
+    // --- the bound document and its engine ---
+    // Binds the document: its document object, record tree, page selection and engine over the
+    // current set's table; the colour-space statistics go to the messages.
+    bool AttachDocument(ToolRunContext* context, AVDoc documentView) override;
+    // Writes the settings, then drops the engine and the document object.
+    void DetachDocument() override;
+    PDFTool* GetPDFTool() const override;
+    SpotHandler* engine() const { return engine_.get(); }
+    // -2 no table, -1 the local table, 0.. a set file; leaving -1 writes the local table.
+    bool SelectSet(int index) override;
+    // Adds or selects the set; a set file then receives the engine's table (error 57).
+    bool SelectSetByName(const char* name) override;
+    // Empties the local table when it is current; the engine starts from no table.
+    bool ResetTable();
+    // The page selection reaches the engine, which rescans the inks' use.
+    bool SetPageRangeText(const char* text) override;
+    bool SetPageRangeMode(int mode) override;
+    bool SetPageInterval(int a, int b) override;
+    bool SetCurrentPage(int n) override;
+    bool SetMasterDataServer(const char* name) override;
+    bool SetMasterDataUse(bool flag) override;
+    void SetColorPoolFolder(const char* path) override;
+    // The engine takes the colour-table list anew; false without an engine.
+    bool ReloadColorBooks();
+    // The information line per DeviceN space of the bound pages and the device-independence
+    // warning (50000).
+    void ScanColorSpaces();
+
+    // The processing on the bound document (file null) or on one file, which is saved when the
+    // run left no error. A selection of no pages is a success that changes nothing.
+    bool Run(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange,
+             bool multicolor);
+    void RunFiles(const std::vector<std::string>& files, bool keepRange);
+    // The document object of a run: the bound one for a null file, else a new one on the file
+    // (through `opened`; null when it does not open).
+    PDFColMatch* OpenRunTool(const char* file, PageRange& range, bool keepRange,
+                             std::unique_ptr<PDFColMatch>& opened);
+
+    // Row edits of the engine's rows (false for a row that does not exist).
+    bool ConvertRow(int row, int model);
+    bool SetRowComponent(int row, int index, double value);
+    bool SetRowBackground(int row, int index, double value);
+    bool ConvertRowCreateColor(int row, int model);
+    bool SetRowCreateComponent(int row, int index, double value);
+
+    // The picked image or shading and the undo of its changes.
+    bool CanConvertPickedObject() const;
+    bool ConvertPickedObject();
+    bool CanUndoObjectChange() const;
+    bool CanRedoObjectChange() const;
+    bool UndoObjectChange();
+    bool RedoObjectChange();
+
+    // The local table (and the engine's) converted to the six-, seven-channel or CMYK profile.
+    bool ConvertTableToProfile(int channels);
+    bool ConvertTableToProfileFile(const char* path);
+
+    // The CFF2 die lines of the rows a dialog flagged (used and added): their purposes from the
+    // CFF2 table, type Dieline; the export of the current page's die-line colours.
+    bool MarkCFF2Dielines();
+    bool ExportCFF2Page(const char* outputPath);
 
     // The defaults of every option; the current set becomes -2.
     void InitDefaults();
@@ -140,7 +210,16 @@ public:
     int analysisColumns[4] = {110, 135, 165, 35};
 
 private:
-    void setOption(bool SColTable::*option, bool on);
+    // True when the value changed.
+    bool setOption(bool SColTable::*option, bool on);
+    // The table file of a set index ("" for none).
+    std::string tablePathOf(int index) const;
+    // A status line while the engine rescans.
+    void engineStatus(bool on);
+
+    std::unique_ptr<PDFColMatch> tool_;
+    ObjRef<SpotHandler> engine_;
+    std::unique_ptr<SelectionHistory> history_;
 
     std::unique_ptr<SColTable> localTable_;
     // The file was there but did not read: it is written again only after a change.

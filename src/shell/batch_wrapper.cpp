@@ -16,6 +16,7 @@
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
+#include "tools/spot/spot_batch_registration.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/batch_dialog.h"
@@ -79,6 +80,8 @@ public:
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
+        // The spot-colour command: the tables of the spot-colour tool's set folder.
+        RegisterSpotBatch(nullptr, 0);
         RegisterNotifications();
     }
     ~BatchWrapper() override {
@@ -87,6 +90,7 @@ public:
         DeleteBatchRunContext();
         colourMatching_.reset();
         DeleteTrapBatchCommand();
+        ReleaseSpotBatch();
         CmmData::ReleaseProcessLog();
         if (gWrapper == this)
             gWrapper = nullptr;

@@ -1,0 +1,112 @@
+#include "tools/spot/pdf_batch_spot.h"
+
+#include <filesystem>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/spot_handler.h"
+
+namespace {
+
+constexpr const char* kSpotCommandName = "KRVS_BATCH_Spot_21";
+constexpr const char* kSpotKey = "SpotSet";
+constexpr const char* kSpotDefaultSet = "Default";
+constexpr uint16_t kSpotSetReadError = 1019;
+
+// One plain file name: no separator, no "." or "..", no drive ("C:") form, nothing empty.
+bool spotBatchPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string::npos;
+}
+
+} // namespace
+
+PDFBatchSpot::PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSupplier books,
+                           const char* groupTitle, const char* genericTitle,
+                           const BatchHooks& hooks)
+    : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""), books_(books) {
+    initCommand(kSpotCommandName, groupTitle, genericTitle, hooks);
+}
+
+PDFBatchSpot::~PDFBatchSpot() = default;
+
+std::string PDFBatchSpot::readName(ASCab params) {
+    std::string name;
+    if (!params || !ASCabKnown(params, kSpotKey))
+        return name;
+    if (ASCabGetType(params, kSpotKey) == kASValueString) {
+        const char* s = ASCabGetString(params, kSpotKey);
+        name = s ? s : "";
+    } else if (ASCabGetType(params, kSpotKey) == kASValueText) {
+        if (ASText t = ASCabGetText(params, kSpotKey)) {
+            char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
+            name = s ? s : "";
+            ASfree(s);
+        }
+    }
+    if (name == "none")
+        name.clear();
+    return name;
+}
+
+void PDFBatchSpot::writeName(ASCab params, const std::string& name) {
+    putString(params, kSpotKey, name.empty() ? "none" : name.c_str());
+}
+
+std::string PDFBatchSpot::setFile(const std::string& name) const {
+    return spotBatchPlainName(name) ? setFolder_ + name : std::string();
+}
+
+void PDFBatchSpot::setDefaults() {
+    name_ = kSpotDefaultSet;
+}
+
+void PDFBatchSpot::readParams(ASCab params) {
+    name_ = readName(params);
+}
+
+void PDFBatchSpot::writeParams(ASCab params) const {
+    writeName(params, name_);
+}
+
+// A name given as text or as a number is still the name of a set.
+void PDFBatchSpot::adaptParams(ASCab params) const {
+    if (!ASCabKnown(params, kSpotKey))
+        return;
+    const ASCabValueType type = ASCabGetType(params, kSpotKey);
+    if (type == kASValueText)
+        writeName(params, readName(params));
+    else if (type == kASValueInteger)
+        putString(params, kSpotKey, std::to_string(ASCabGetInt(params, kSpotKey, 0)).c_str());
+}
+
+const char* PDFBatchSpot::logText(int language) const {
+    logText_ = language == 1 ? "Sonderfarben-Parametersatz: " : "Spotcolor Setting: ";
+    logText_ += name_;
+    return logText_.c_str();
+}
+
+std::unique_ptr<PDFTool> PDFBatchSpot::makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                                AnyAbort* abort, AnyProgress* progress) {
+    return std::make_unique<PDFColMatch>(doc, temp, info, abort, progress, FilePath());
+}
+
+bool PDFBatchSpot::process(PDFTool& tool, AnyInfo& info, AVCommand) {
+    const int32_t pages = tool.numPages();
+    if (pages <= 0)
+        return false;
+    std::string path;
+    if (!name_.empty()) {
+        // A set outside the set folder is never read.
+        path = setFile(name_);
+        std::error_code ec;
+        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+            info.addMessage(kInfoError, kSpotSetReadError, name_.c_str(), true);
+            return false;
+        }
+    }
+    ObjRef<SpotHandler> engine = ObjRef<SpotHandler>::adopt(new SpotHandler(
+        &tool, books_ ? books_() : nullptr, path.c_str(), 0, pages - 1, nullptr, nullptr));
+    return engine->Execute(tool.getProgress(), tool.getAbort());
+}

@@ -1,0 +1,50 @@
+// PDFBatchSpot: the host batch command "KRVS_BATCH_Spot_21" that converts the spot colours of
+// every document of a batch sequence by a spot-colour table of the tool's set folder, chosen by
+// name ("SpotSet"). Nothing is loaded between documents: each one builds its own spot-colour
+// engine over the table file.
+#pragma once
+
+#include <string>
+
+#include "pdf/doc/pdf_batch.h"
+
+class ColorBookList;
+
+class PDFBatchSpot : public PDFBatch {
+public:
+    // The colour tables the engine matches inks with.
+    using BookSupplier = ColorBookList* (*)();
+
+    // setFolder ends with a separator (or is null). The dialog and description hooks get the
+    // set-name record, a std::string.
+    PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSupplier books,
+                 const char* groupTitle, const char* genericTitle, const BatchHooks& hooks);
+    ~PDFBatchSpot() override;
+
+    // The set name of a parameter cabinet: "SpotSet"; "none" and a missing key give "".
+    static std::string readName(ASCab params);
+    static void writeName(ASCab params, const std::string& name);
+    // The table file of a set name: the set folder followed by the name; "" for a name that is
+    // no plain file name (a separator, "..", a drive or root form).
+    std::string setFile(const std::string& name) const;
+
+    const std::string& setFolder() const { return setFolder_; }
+    const std::string& setName() const { return name_; }
+
+protected:
+    void setDefaults() override;
+    void readParams(ASCab params) override;
+    void writeParams(ASCab params) const override;
+    void adaptParams(ASCab params) const override;
+    void* record() override { return &name_; }
+    const char* logText(int language) const override;
+    std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
+                                      AnyAbort* abort, AnyProgress* progress) override;
+    bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
+
+private:
+    std::string setFolder_;
+    BookSupplier books_ = nullptr;
+    std::string name_;
+    mutable std::string logText_;
+};

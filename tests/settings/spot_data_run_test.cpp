@@ -1,0 +1,227 @@
+// The spot-colour model's runs with its engine: a run on a file by a set changes the document as
+// `fphost batch KRVS_BATCH_Spot_21` with the same set does (qpdf --json, IDs masked); on
+// Ghostscript's tiffsep of the result Separate inks keep their plates, Process inks land on the
+// process plates at the table's values, Ignore inks vanish and aliased inks print on their
+// target's plate; qpdf --check passes; a missing or hostile set fails with 1019.
+#include "settings/spot_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/fp_string_table.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_handler.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_run_context.h"
+
+namespace fs = std::filesystem;
+using settingstest::HostView;
+using settingstest::Settings;
+
+namespace {
+
+FPStringTable* spotRunEnglish() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+// One page: a cyan square and squares of Gold, Silver, Copper and Brass.
+std::string spotRunPage() {
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+              "Cu": ["Copper", [0, 0.5, 0.6, 0.2]], "Br": ["Brass", [0, 0.1, 0.5, 0.3]]},
+              "pages": [{"res": ["Au", "Ag", "Cu", "Br"],
+                         "paint": [["cmyk", [0.5, 0, 0, 0], [40, 600, 100, 100]],
+                                   ["Au", [1], [40, 400, 100, 100]],
+                                   ["Ag", [1], [200, 400, 100, 100]],
+                                   ["Cu", [1], [360, 400, 100, 100]],
+                                   ["Br", [1], [40, 200, 100, 100]]]}]})";
+}
+
+// The set: Silver to Process at C 20 K 40, Copper ignored, Brass printed as Gold.
+void spotRunWriteSet(const fs::path& path) {
+    SColTable table(5);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto s = std::make_unique<SColor>("Silver", 0, 4, silver, -1);
+    s->setOutput(kOutputProcess);
+    table.add(std::move(s));
+    const double copper[4] = {0, 0.5, 0.6, 0.2};
+    auto c = std::make_unique<SColor>("Copper", 0, 4, copper, -1);
+    c->setOutput(kOutputIgnore);
+    table.add(std::move(c));
+    const double brass[4] = {0, 0.1, 0.5, 0.3};
+    auto b = std::make_unique<SColor>("Brass", 0, 4, brass, -1);
+    b->setAlias("Gold");
+    table.add(std::move(b));
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+}
+
+// qpdf's JSON after QDF renumbering, the /ID masked.
+std::string spotRunJson(const fs::path& file) {
+    fptest::TempDir dir;
+    const fs::path qdf = dir.path() / "q.pdf";
+    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
+                                          "--static-id", file.string(), qdf.string()});
+    EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
+    return settingstest::runPython(R"(
+import sys, json, re, subprocess
+out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
+                      sys.argv[1]], capture_output=True, text=True).stdout
+text = json.dumps(json.loads(out)['qpdf'][1], sort_keys=True)
+text = re.sub(r'D:\d{14}[^"]*', 'D:date', text)
+print(re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text))
+)",
+                                   {qdf.string()});
+}
+
+// Per inked plate of tiffsep at 36 dpi: "plate:v1,v2,..." with the 8-bit ink value at the centre
+// of each square (cyan, Gold, Silver, Copper, Brass); plates without ink are left out.
+std::string spotRunPlates(const fs::path& file) {
+    return settingstest::runPython(R"(
+import sys, glob, os, re, subprocess, tempfile
+import numpy as np
+from PIL import Image
+d = tempfile.mkdtemp()
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-r36',
+                '-sOutputFile=' + os.path.join(d, 'p.tif'), sys.argv[1]], check=True)
+centres = [(90, 650), (90, 450), (250, 450), (410, 450), (90, 250)]
+out = []
+for f in sorted(glob.glob(os.path.join(d, 'p(*).tif'))):
+    ink = re.search(r'p\((.*)\)\.tif$', f).group(1)
+    a = 255 - np.asarray(Image.open(f).convert('L')).astype(int)
+    if a.sum() == 0:
+        continue
+    h = a.shape[0]
+    vals = [str(a[h - int(y * 36 / 72), int(x * 36 / 72)]) for x, y in centres]
+    out.append(ink + ':' + ','.join(vals))
+print(' '.join(out))
+)",
+                                   {file.string()});
+}
+
+} // namespace
+
+// The press profile Process inks convert into, in the user's profile folder (the model and
+// fphost find it there alike).
+void spotRunInstallProfile() {
+    const fs::path from = fptest::binaryDir() / "plug_ins/profiles/press/ECI Offset 2009" /
+                          "ISOcoated_v2_eci.icc";
+    const fs::path to = fs::path(GetICCProfileFolder()) / "press/ECI Offset 2009";
+    fs::create_directories(to);
+    fs::copy_file(from, to / "ISOcoated_v2_eci.icc", fs::copy_options::overwrite_existing);
+}
+
+TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTable) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spotRunInstallProfile();
+    spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    const fs::path copy = dir.path() / "copy.pdf";
+    fs::copy_file(file, copy);
+    const fs::path bound = dir.path() / "bound.pdf";
+    fs::copy_file(file, bound);
+    {
+        HostView view(bound);
+        ToolRunContext run(spotRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        SpotData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        const int set = model.FindSet("press.json");
+        ASSERT_LT(set, static_cast<int>(model.setNames().size()));
+        ASSERT_TRUE(model.SelectSet(set));
+        // The bound document's rows by the set.
+        SpotHandler* engine = model.engine();
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->rowColor(engine->findColor("Silver"))->getOutput(), kOutputProcess);
+        EXPECT_EQ(engine->row(engine->findColor("Brass"))->source, SpotRow::kAlias);
+        EXPECT_EQ(engine->plateCount(), 1);
+        model.RunFiles({copy.string()}, false);
+        model.DetachDocument();
+    }
+    const fs::path params = dir.path() / "params.txt";
+    std::ofstream(params) << "SpotSet = press.json\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + settings.user().string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
+         "--params", params.string(), "-o", (dir.path() / "out").string(), file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path batched = dir.path() / "out" / "inks.pdf";
+    const std::string ours = spotRunJson(copy);
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours, spotRunJson(batched));
+    for (const fs::path& f : {copy, batched}) {
+        const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+    // Cyan 50 %; Gold keeps its plate and takes Brass; Silver lands on C 20 K 40; Copper and
+    // the Silver, Copper and Brass plates are gone.
+    const std::string plates = spotRunPlates(copy);
+    std::map<std::string, std::vector<int>> byPlate;
+    std::istringstream in(plates);
+    for (std::string item; in >> item;) {
+        const size_t colon = item.find(':');
+        std::vector<int> values;
+        std::istringstream v(item.substr(colon + 1));
+        for (std::string n; std::getline(v, n, ',');)
+            values.push_back(std::stoi(n));
+        byPlate[item.substr(0, colon)] = values;
+    }
+    EXPECT_EQ(byPlate.count("Silver") + byPlate.count("Copper") + byPlate.count("Brass"), 0u)
+        << plates;
+    ASSERT_EQ(byPlate.count("Gold"), 1u) << plates;
+    EXPECT_EQ(byPlate["Gold"], (std::vector<int>{0, 255, 0, 0, 255})) << plates;
+    ASSERT_EQ(byPlate.count("Cyan"), 1u) << plates;
+    EXPECT_NEAR(byPlate["Cyan"][0], 128, 1) << plates;
+    EXPECT_NEAR(byPlate["Cyan"][2], 51, 1) << plates;
+    ASSERT_EQ(byPlate.count("Black"), 1u) << plates;
+    EXPECT_NEAR(byPlate["Black"][2], 102, 1) << plates;
+    for (const auto& [plate, values] : byPlate)
+        if (plate != "Gold")
+            EXPECT_EQ(values[3], 0) << plate << " " << plates;
+}
+
+TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    // A set beside the set folder, reachable only through "..".
+    spotRunWriteSet(settings.user() / "outside.json");
+    for (const char* name : {"missing.json", "../outside.json"}) {
+        SCOPED_TRACE(name);
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "SpotSet = " << name << "\n";
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + settings.user().string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
+             "--params", params.string(), "-o", out.string(), file.string()});
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out / "inks.pdf")) << r.out;
+    }
+}

@@ -1,0 +1,273 @@
+// The spot-colour engine on documents written byte for byte by the test (Separation and DeviceN
+// inks, UTF-8 and Mac-encoded names, declared but unpainted inks, a damaged page): the rows
+// (names, sources, used, plate, order) for key-file and JSON tables, the table forms read back
+// (Python's json reads ours), the row edits and the page-range rescan.
+#include "settings/spot_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/config_file.h"
+#include "base/file_path.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "infra/dbg_loggers.h"
+
+namespace fs = std::filesystem;
+using settingstest::Settings;
+
+namespace {
+
+// A document object over the file with its own message list.
+struct SpotDoc {
+    explicit SpotDoc(const fs::path& file)
+        : tool(FilePath(file.c_str()), FilePath(), FilePath(DBG::tempFolder().c_str()), &info,
+               nullptr, nullptr, FilePath()) {}
+    AnyInfo info;
+    PDFColMatch tool;
+};
+
+// "name:source:used:plate" per row.
+std::string spotRows(const SpotHandler& h) {
+    std::string out;
+    for (int i = 0; i < h.rowCount(); ++i) {
+        const SpotRow* r = h.row(i);
+        out += std::string(i ? " " : "") + (r->color->getName() ? r->color->getName() : "?") +
+               ":" + std::to_string(r->source) + ":" + (r->used ? "u" : "-") +
+               (r->plate ? "p" : "-");
+    }
+    return out;
+}
+
+ObjRef<SpotHandler> spotEngine(SpotDoc& doc, const char* table, const SColTable* preset = nullptr) {
+    const int32_t n = doc.tool.numPages();
+    return ObjRef<SpotHandler>::adopt(
+        new SpotHandler(&doc.tool, nullptr, table, 0, n - 1, preset, nullptr));
+}
+
+// Cyan and Gold painted on page 1, Silver declared there but painted on page 2 only, Spare
+// declared and never painted.
+std::string spotInkPages() {
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+              "Sp": ["Spare", [0.5, 0, 0, 0]]},
+              "pages": [{"res": ["Au", "Ag", "Sp"], "paint": [["cmyk", [1, 0, 0, 0], [50, 50, 100, 100]],
+                                                         ["Au", [1], [200, 50, 100, 100]]]},
+                        {"res": ["Ag"], "paint": [["Ag", [0.5], [50, 300, 100, 100]]]}]})";
+}
+
+} // namespace
+
+TEST(SpotHandler, RowsListDocumentInksWithTheirUseAndPlates) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    // Process rows first, then the plates, then the rest; Spare is declared but never painted.
+    EXPECT_EQ(spotRows(*h), "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up "
+                            "Silver:0:up Spare:0:--");
+    EXPECT_EQ(h->plateCount(), 2);
+    EXPECT_EQ(h->docRowCount(), 7);
+    // The first page alone: Silver is declared there but painted on page 2 only.
+    EXPECT_TRUE(h->setPages(0, 0));
+    EXPECT_EQ(spotRows(*h), "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up "
+                            "Silver:0:-- Spare:0:--");
+    EXPECT_FALSE(h->setPages(0, 0));
+    EXPECT_TRUE(h->setPages(1, 1));
+    EXPECT_EQ(spotRows(*h), "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:-- Silver:0:up "
+                            "Gold:0:-- Spare:0:--");
+}
+
+TEST(SpotHandler, TableFilesOfBothFormsGiveLocalRows) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SpotDoc doc(file);
+    // A key-file table with Gold set to Process and an ink of its own aliased to Gold.
+    SColTable table(5);
+    const double gold[4] = {0, 0.25, 0.75, 0};
+    auto ink = std::make_unique<SColor>("Gold", 0, 4, gold, -1);
+    ink->setOutput(kOutputProcess);
+    table.add(std::move(ink));
+    auto brass = std::make_unique<SColor>("Brass", 0, 4, gold, -1);
+    brass->setAlias("Gold");
+    table.add(std::move(brass));
+    struct Case {
+        const char* name;
+    } cases[] = {{"table.prefs"}, {"TABLE.JSON"}, {"x.json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path() / c.name;
+        ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+        ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+        // Gold comes from the table (Local, Process: no plate); Brass prints as Gold.
+        EXPECT_EQ(spotRows(*h), "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Silver:0:up "
+                                "Gold:1:u- Spare:0:-- Brass:3:--");
+        bool ok = false;
+        auto back = SpotHandler::readTableFile(path.c_str(), &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(back->isEqual(table));
+    }
+    // The five-character path ".json" is a key file; the JSON form reads in Python.
+    EXPECT_FALSE(SpotHandler::isJSONPath(".json"));
+    EXPECT_TRUE(SpotHandler::isJSONPath("a.Json"));
+    const std::string names = settingstest::runPython(
+        "import json,sys\nd=json.load(open(sys.argv[1]))\n"
+        "print(' '.join(c['Name'] for c in d['ColorTable']['Colors']))",
+        {(dir.path() / "x.json").string()});
+    EXPECT_EQ(names, "Gold Brass\n");
+    // A broken table is an empty one; the engine still lists the document's inks.
+    const fs::path broken = dir.path() / "broken.json";
+    std::ofstream(broken) << "{\"ColorTable\": {\"Colors\": [";
+    bool ok = true;
+    EXPECT_EQ(SpotHandler::readTableFile(broken.c_str(), &ok)->getCount(), 0);
+    EXPECT_FALSE(ok);
+    ObjRef<SpotHandler> h = spotEngine(doc, broken.c_str());
+    EXPECT_EQ(h->rowCount(), 7);
+}
+
+TEST(SpotHandler, ARescanKeepsLocalInksWhoseAliasNamesNothing) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SpotDoc doc(file);
+    SColTable table(5);
+    const double v[4] = {0.1, 0.2, 0.3, 0.4};
+    auto lost = std::make_unique<SColor>("Copper", 0, 4, v, -1);
+    lost->setAlias("NoSuchInk");
+    table.add(std::move(lost));
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+    const int row = h->findColor("Copper");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(h->row(row)->source, SpotRow::kLocal);
+    EXPECT_EQ(h->rowColor(row)->getAlias(), nullptr);
+    ASSERT_TRUE(h->rescan(true));
+    ASSERT_TRUE(h->saveTable(nullptr));
+    bool ok = false;
+    EXPECT_TRUE(SpotHandler::readTableFile(path.c_str(), &ok)->contains("Copper"));
+}
+
+TEST(SpotHandler, NamesOfOtherEncodingsGetTheirAliases) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "names.pdf";
+    // "Grün" in UTF-8, a name with a trailing blank and one with a reserved character.
+    ASSERT_TRUE(spottest::writePages(file, R"({"spaces": {
+        "Un": ["Gr\u00c3\u00bcn", [1, 0, 1, 0]], "Tr": ["Rose ", [0, 0.5, 0, 0]],
+        "Rs": ["A/B", [0, 0, 0.5, 0]]},
+        "pages": [{"res": ["Un", "Tr", "Rs"], "paint": [["Un", [1], [50, 50, 50, 50]],
+                  ["Tr", [1], [150, 50, 50, 50]], ["Rs", [1], [250, 50, 50, 50]]]}]})"));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    // The UTF-8 name prints as its Windows-1252 form, a row of the document's; the blank is
+    // trimmed and the slash escaped into aliases of rows of their own.
+    const int g = h->findColor("Gr\xc3\xbcn");
+    ASSERT_GE(g, 0);
+    EXPECT_EQ(h->row(g)->source, SpotRow::kAlias);
+    EXPECT_STREQ(h->rowColor(g)->getAlias(), "Gr\xfcn");
+    const int target = h->findColor("Gr\xfcn");
+    ASSERT_GE(target, 0);
+    EXPECT_TRUE(h->row(target)->plate);
+    EXPECT_FALSE(h->row(g)->plate);
+    EXPECT_STREQ(h->rowColor(h->findColor("Rose "))->getAlias(), "Rose");
+    EXPECT_GE(h->findColor("A2FB"), 0);
+    // With the trim rule off the blank stays.
+    h->setAliasTrim(false);
+    EXPECT_EQ(h->rowColor(h->findColor("Rose "))->getAlias(), nullptr);
+    EXPECT_LT(h->findColor("Rose"), 0);
+}
+
+TEST(SpotHandler, RowEditsFollowTheirRules) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    // New inks get unique names.
+    const int a = h->newColor("NewColor", -1);
+    const int b = h->newColor("NewColor", -1);
+    EXPECT_STREQ(h->rowColor(a)->getName(), "NewColor");
+    EXPECT_STREQ(h->rowColor(b)->getName(), "NewColor1");
+    EXPECT_TRUE(h->row(b)->added);
+    EXPECT_EQ(h->row(b)->source, SpotRow::kLocal);
+    // An ink the document does not declare cannot become a PDF ink.
+    EXPECT_EQ(h->setSource(a, SpotRow::kPDF), SpotRow::kLocal);
+    // Used, declared or aliased inks stay; a new unused one goes.
+    EXPECT_FALSE(h->canRemove(h->findColor("Gold")));
+    EXPECT_TRUE(h->canRemove(b));
+    EXPECT_TRUE(h->removeColor(b));
+    EXPECT_LT(h->findColor("NewColor1"), 0);
+    EXPECT_FALSE(h->spotTable().contains("NewColor1"));
+    // Spare prints as Gold; Gold set to Ignore takes Spare with it.
+    const int spare = h->findColor("Spare");
+    ASSERT_TRUE(h->makeLocal(spare));
+    h->rowColor(spare)->setAlias("Gold");
+    h->colorChanged(spare);
+    EXPECT_EQ(h->row(spare)->source, SpotRow::kAlias);
+    const int gold = h->findColor("Gold");
+    EXPECT_FALSE(h->canRemove(gold));
+    ASSERT_TRUE(h->makeLocal(gold));
+    h->rowColor(gold)->setOutput(kOutputIgnore);
+    EXPECT_TRUE(h->colorChanged(gold));
+    EXPECT_EQ(h->rowColor(spare)->getOutput(), kOutputIgnore);
+    EXPECT_EQ(h->getPlateName(gold), nullptr);
+    EXPECT_EQ(h->plateCount(), 1);
+    // A deposit: the factor of the values laid under the ink.
+    EXPECT_DOUBLE_EQ(h->getDepositFactor(gold), 1.0);
+    h->setDeposit(gold, 0.5);
+    EXPECT_NEAR(h->getDepositFactor(gold), 0.5, 1e-9);
+    h->clearDeposit(gold);
+    EXPECT_DOUBLE_EQ(h->getDepositFactor(gold), 1.0);
+    // An ink of seven components set to Separate reads Process after a rebuild.
+    const double seven[7] = {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1};
+    SColor wide("Wide", 0, 7, seven, -1);
+    const int w = h->addColor(wide);
+    EXPECT_EQ(h->rowColor(w)->getOutput(), kOutputProcess);
+    h->rowColor(w)->setOutput(kOutputSeparate);
+    h->refresh();
+    EXPECT_EQ(h->rowColor(h->findColor("Wide"))->getOutput(), kOutputProcess);
+}
+
+TEST(SpotHandler, ADamagedPageGivesError200AndRowsFromWhatWasRead) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "damaged.pdf";
+    ASSERT_TRUE(spottest::writePages(file, R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]]},
+        "pages": [{"res": ["Au"], "paint": [["Au", [1], [50, 50, 50, 50]]], "raw": "1 0 0 rg ] ] } ) BT"}]})"));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    EXPECT_FALSE(h->rescan(true));
+    bool has200 = false;
+    for (int i = 0; i < doc.info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        doc.info.getMessage(i, &severity, &code);
+        has200 = has200 || (code == 200 && severity == kInfoError);
+    }
+    EXPECT_TRUE(has200);
+    EXPECT_GE(h->findColor("Gold"), 0);
+}
+
