@@ -17,7 +17,9 @@
 #include "base/file_path.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_col_match.h"
+#include "trapping/layer_color.h"
 #include "settings/settings_fixture.h"
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
@@ -271,3 +273,99 @@ TEST(SpotHandler, ADamagedPageGivesError200AndRowsFromWhatWasRead) {
     EXPECT_GE(h->findColor("Gold"), 0);
 }
 
+
+namespace {
+
+// Gold, Silver, Copper and Brass squares, and a DeviceN [None Spot1 None] square.
+std::string spotPickPage() {
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+              "Cu": ["Copper", [0, 0.5, 0.6, 0.2]], "Br": ["Brass", [0, 0.1, 0.5, 0.3]],
+              "Dn": [["None", "Spot1", "None"], [[0, 0, 0, 0], [0, 0.7, 0, 0], [0, 0, 0, 0]]]},
+              "pages": [{"res": ["Au", "Ag", "Cu", "Br", "Dn"],
+                         "paint": [["Au", [1], [40, 400, 100, 100]],
+                                   ["Ag", [0.5], [200, 400, 100, 100]],
+                                   ["Cu", [1], [360, 400, 100, 100]],
+                                   ["Br", [1], [40, 200, 100, 100]],
+                                   ["Dn", [0, 0.6, 0], [200, 200, 100, 100]]]}]})";
+}
+
+// Kind and components of a colour, "kind:v1,v2,...".
+std::string spotColourText(LayerColor* c) {
+    double v[32] = {};
+    c->GetComponents(v);
+    std::string out = std::to_string(c->kind()) + ":";
+    for (int i = 0; i < c->count(); ++i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%s%.2f", i ? "," : "", v[i]);
+        out += b;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SpotHandler, ThePreviewGivesTheColourTheRunPaints) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "pick.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotPickPage()));
+    SColTable table(5);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto s = std::make_unique<SColor>("Silver", 0, 4, silver, -1);
+    s->setOutput(kOutputProcess);
+    table.add(std::move(s));
+    const double copper[4] = {0, 0.5, 0.6, 0.2};
+    auto c = std::make_unique<SColor>("Copper", 0, 4, copper, -1);
+    c->setOutput(kOutputIgnore);
+    table.add(std::move(c));
+    const double brass[4] = {0, 0.1, 0.5, 0.3};
+    auto b = std::make_unique<SColor>("Brass", 0, 4, brass, -1);
+    b->setAlias("Gold");
+    table.add(std::move(b));
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+    PDDoc pd = doc.tool.getPDDoc();
+    PDDocClearFlags(pd, PDDocNeedsSave);
+    struct Case {
+        double x, y;
+        const char* picked;
+        const char* mapped;
+    } cases[] = {
+        // Separate Gold stays; Process Silver in its table values at half tint; ignored Copper
+        // prints nothing; Brass prints as Gold; the DeviceN of one real colorant is a
+        // Separation of it. Outside all objects: the paper.
+        {90, 450, "8:1.00", "8:1.00"},
+        {250, 450, "8:0.50", "0:0.10,0.00,0.00,0.20"},
+        {410, 450, "8:1.00", "8:1.00"},
+        {90, 250, "8:1.00", "8:1.00"},
+        {250, 250, "9:0.00,0.60,0.00", "8:0.60"},
+        {550, 700, "0:0.00,0.00,0.00,0.00", "0:0.00,0.00,0.00,0.00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.x) + " " + std::to_string(k.y));
+        bool overprint = false;
+        LayerColor* picked = h->pickColor(0, k.x, k.y, &overprint, false);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(spotColourText(picked), k.picked);
+        LayerColor* mapped = h->mapColor(picked, &overprint);
+        EXPECT_EQ(spotColourText(mapped), k.mapped);
+        ASSERT_NE(mapped, nullptr);
+        ASSERT_TRUE(mapped->space().IsSeparationOrDeviceN() || mapped->kind() == 0);
+        if (mapped->kind() == 8) {
+            ASAtom names[32] = {};
+            mapped->space().getColorants(names);
+            const std::string expected = k.x == 410 ? "None" : k.x == 250 ? "Spot1" : "Gold";
+            EXPECT_EQ(ASAtomGetString(names[0]), expected);
+        }
+        Object::Release(mapped);
+        Object::Release(picked);
+    }
+    EXPECT_EQ(h->pickedLayer(), nullptr);
+    // Picking changed nothing the host would save.
+    EXPECT_EQ(PDDocGetFlags(pd) & PDDocNeedsSave, 0);
+    h->releasePage();
+    EXPECT_EQ(h->workingPage(), nullptr);
+}
