@@ -108,6 +108,23 @@ public:
     bool MarkCFF2Dielines();
     bool ExportCFF2Page(const char* outputPath);
 
+    // --- the colour-table list of the pool (or of the master-data server): its XML files are
+    // copied, deleted and renamed; no file of a "Master Data" folder is touched ---
+    // A copy "<name>_<n>" of the table at the position, inserted after it.
+    bool DuplicateTable(int position);
+    // With master data in use the server decides; else the file (name or name.xml) goes.
+    bool DeleteTable(int index);
+    // The file gets the new name (a plain file name; an existing one is never replaced).
+    bool RenameTable(int index, const char* newFileName);
+    bool MoveTable(int from, int to);
+    // Forwarding to the master-data server; false (and the failure line) when it is not used
+    // or does not answer.
+    bool ServerStoreTables(const int* positions, int count, bool flag);
+    bool ServerInsertTable(int position);
+    bool ServerUpdateTable(int position);
+    bool ServerMoveTable(int from, int to);
+    bool ServerDeleteTable(int position);
+
     // The defaults of every option; the current set becomes -2.
     void InitDefaults();
     // The path of the local table file, in the shared text buffer.
@@ -214,6 +231,9 @@ private:
     bool setOption(bool SColTable::*option, bool on);
     // The table file of a set index ("" for none).
     std::string tablePathOf(int index) const;
+    // The pool folder the list operations may change ("" for none or a master-data folder).
+    std::string writablePool() const;
+    bool serverFailed();
     // A status line while the engine rescans.
     void engineStatus(bool on);
 

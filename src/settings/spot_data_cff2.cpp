@@ -1,6 +1,7 @@
 // The spot-colour tool's CFF2 colour table: the die-line purposes remembered per colour name.
 #include "settings/spot_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include "base/json_parser.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/spot_handler.h"
+#include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -132,4 +136,55 @@ void SpotData::GetCFF2Folder(std::string& path) const {
     std::error_code ec;
     if ((path.empty() || !std::filesystem::exists(path, ec)) && doc_)
         path = GetDocumentFilePath();
+}
+
+// The rows a CFF2 dialog flagged: used on the selected pages and marked (the added flag).
+bool SpotData::MarkCFF2Dielines() {
+    if (!tool_ || !engine_)
+        return false;
+    cff2Table();
+    for (int i = 0; i < engine_->rowCount(); ++i) {
+        const SpotRow* r = engine_->row(i);
+        if (!r->used || !r->added || !r->color)
+            continue;
+        r->color->setPurpose(CFF2PurposeFor(r->color->getName()));
+        r->color->setType(kColorDieline);
+    }
+    return true;
+}
+
+bool SpotData::ExportCFF2Page(const char* outputPath) {
+    if (!tool_ || !engine_)
+        return false;
+    if (engine_->rowCount() == 0)
+        return true;
+    SColTable scratch(engine_->rowCount());
+    for (int i = 0; i < engine_->rowCount(); ++i) {
+        const SpotRow* r = engine_->row(i);
+        if (!r->used || !r->added || !r->color)
+            continue;
+        scratch.add(r->color, true);
+        LearnCFF2Colour(*r->color);
+    }
+    bool ok = false;
+    if (scratch.getCount() > 0 && outputPath)
+        ok = tool_->writePageToFile(std::max(range_.current(), 0), scratch,
+                                    FilePath(outputPath), 0.5, 1, nullptr);
+    if (context_) {
+        ReportList* list = context_->reportList;
+        if (list)
+            list->Clear();
+        const bool errors = context_->info()->hasErrors();
+        if (ok && list)
+            list->AddNarrowText(kReportInfo, "IDS_SPOT_CFF2_OKAY", false);
+        else if (errors)
+            ShowMessages(false, -1);
+        else if (list)
+            list->AddNarrowText(kReportWarning, "IDS_SPOT_CFF2_NOEXPORT", false);
+        if (!errors && outputPath)
+            if (ConfigFile* settings = GlobalSettings())
+                settings->SetString("CFF2_FOLDER",
+                                    FilePath(outputPath).getDirectory().narrow().c_str());
+    }
+    return ok;
 }

@@ -16,6 +16,7 @@
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/colour_management/pdf_batch_col_m.h"
+#include "tools/spot/dlg_spot_batch.h"
 #include "tools/spot/spot_batch_registration.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
@@ -81,11 +82,13 @@ public:
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
         // The spot-colour command: the tables of the spot-colour tool's set folder.
-        RegisterSpotBatch(nullptr, 0);
+        RegisterBatchDialogMaker(BatchDialogKind::SpotColours, &MakeSpotBatchDialog);
+        RegisterSpotBatch(&ShowSpotBatchDialog, 0);
         RegisterNotifications();
     }
     ~BatchWrapper() override {
         RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
+        RegisterBatchDialogMaker(BatchDialogKind::SpotColours, nullptr);
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         colourMatching_.reset();

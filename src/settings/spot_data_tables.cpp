@@ -1,0 +1,234 @@
+// SpotData: the operations on the colour-table list of the tool set - duplicating, deleting,
+// renaming and moving tables of the colour pool, and forwarding the list's changes to the
+// master-data server when it is in use. No file of a folder whose path holds "Master Data" is
+// written, renamed or deleted here; a rename never replaces an existing file.
+#include "settings/spot_data.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/any_info.h"
+#include "base/checked_format.h"
+#include "base/file_path.h"
+#include "color/color_book_file.h"
+#include "color/color_book_list.h"
+#include "color/s_col_table.h"
+#include "masterdata/md_color_book_cache.h"
+#include "toolui/color_table_list.h"
+#include "toolui/report_list.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+constexpr uint16_t kTableWriteError = 57;
+constexpr uint16_t kTableDeleteError = 59;
+constexpr uint16_t kTableRenameError = 60;
+
+bool spotTablesPlainName(const char* name) {
+    if (!name || !*name)
+        return false;
+    const std::string n = name;
+    return n != "." && n != ".." && n.find_first_of("/\\:") == std::string::npos;
+}
+
+bool spotTablesExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Renames without ever replacing the target: renameat2 with RENAME_NOREPLACE where the kernel
+// and file system have it, else a hard link and the removal of the old name.
+bool spotTablesRenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                  RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != ENOSYS && errno != EINVAL)
+        return false;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+} // namespace
+
+std::string SpotData::writablePool() const {
+    const std::string pool = GetColorPoolFolder();
+    if (pool.empty() || pool.find("Master Data") != std::string::npos)
+        return std::string();
+    return pool;
+}
+
+bool SpotData::serverFailed() {
+    if (context_ && context_->reportList) {
+        context_->reportList->Clear();
+        context_->reportList->AddNarrowText(
+            kReportError,
+            FormatWithText(AppText("IDS_STAT_CONNECT_MDS_FAILED").c_str(),
+                           GetMasterDataServer().c_str(), 1023)
+                .c_str(),
+            false);
+    }
+    return false;
+}
+
+bool SpotData::DuplicateTable(int position) {
+    ColorBookList* list = GetColorTableList();
+    ColorBookFile* book = list ? list->at(position) : nullptr;
+    const std::string pool = writablePool();
+    bool ok = false;
+    std::unique_ptr<SColTable> table = book ? book->makeTable(false, false) : nullptr;
+    const std::string name = book ? book->getName() : std::string();
+    if (table && table->getCount() > 0 && !pool.empty() && !name.empty() &&
+        spotTablesPlainName(name.c_str())) {
+        std::string path;
+        for (int n = 1;; ++n) {
+            // The table is written with ".xml" appended: neither form may name a file.
+            path = pool + name + "_" + std::to_string(n);
+            if (!spotTablesExists(path) && !spotTablesExists(path + ".xml"))
+                break;
+        }
+        if (!table->writeXML(FilePath(path.c_str()), false)) {
+            if (context_)
+                context_->info()->addMessage(kInfoError, kTableWriteError, path.c_str(), true);
+        } else {
+            int status = 0;
+            auto copy = std::make_unique<ColorBookFile>(path.c_str(), &status);
+            if (status != 0 && status != 4) {
+                std::remove((path + ".xml").c_str());
+            } else {
+                list->insert(std::move(copy), position + 1, list->isEnabled(position));
+                ok = true;
+            }
+        }
+    }
+    ShowMessages(true, -1);
+    return ok;
+}
+
+bool SpotData::DeleteTable(int index) {
+    ColorBookList* list = GetColorTableList();
+    if (IsMasterDataUsed()) {
+        if (!ServerDeleteTable(index))
+            return false;
+        if (list && list->at(index))
+            list->remove(index);
+        ShowMessages(true, -1);
+        return true;
+    }
+    ColorBookFile* book = list ? list->at(index) : nullptr;
+    const std::string pool = writablePool();
+    if (!book || pool.empty()) {
+        ShowMessages(true, -1);
+        return false;
+    }
+    const std::string fileName = book->fileName();
+    if (!fileName.empty()) {
+        std::string path = pool + fileName;
+        if (!spotTablesExists(path))
+            path += ".xml";
+        if (std::remove(path.c_str()) != 0) {
+            if (context_)
+                context_->info()->addMessage(kInfoError, kTableDeleteError, path.c_str(), true);
+            ShowMessages(true, -1);
+            return false;
+        }
+    }
+    list->remove(index);
+    ShowMessages(true, -1);
+    return true;
+}
+
+bool SpotData::RenameTable(int index, const char* newFileName) {
+    ColorBookList* list = GetColorTableList();
+    ColorBookFile* book = list ? list->at(index) : nullptr;
+    const std::string pool = writablePool();
+    if (!book || book->fileName().empty() || pool.empty())
+        return false;
+    const std::string target = pool + (newFileName ? newFileName : "");
+    // The entry's name lacks the ".xml" a file may be stored with.
+    std::string source = pool + book->fileName();
+    if (!spotTablesExists(source))
+        source += ".xml";
+    bool ok = spotTablesPlainName(newFileName) && !spotTablesExists(target) &&
+              spotTablesRenameNoReplace(source, target);
+    if (ok) {
+        int status = 0;
+        auto renamed = std::make_unique<ColorBookFile>(target.c_str(), &status);
+        list->replace(index, std::move(renamed), list->isEnabled(index));
+    } else if (context_) {
+        context_->info()->addMessage(kInfoError, kTableRenameError, target.c_str(), true);
+    }
+    ShowMessages(true, -1);
+    return ok;
+}
+
+bool SpotData::MoveTable(int from, int to) {
+    ColorBookList* list = GetColorTableList();
+    if (!list || from < 0 || from >= list->count() || to < 0 || to >= list->count())
+        return true;
+    bool result = true;
+    if (IsMasterDataUsed())
+        result = ServerMoveTable(from, to);
+    list->move(from, to);
+    return result;
+}
+
+bool SpotData::ServerStoreTables(const int* positions, int count, bool flag) {
+    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+                                   ? MasterDataSource()
+                                   : nullptr;
+    if (!server)
+        return serverFailed();
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i)
+        ok = server->uploadBook(positions[i]);
+    if (ok && count > 0)
+        ok = server->setActiveFlags(positions, count, flag);
+    return ok || serverFailed();
+}
+
+bool SpotData::ServerInsertTable(int position) {
+    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+                                   ? MasterDataSource()
+                                   : nullptr;
+    return (server && server->uploadBook(position)) || serverFailed();
+}
+
+bool SpotData::ServerUpdateTable(int position) {
+    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+                                   ? MasterDataSource()
+                                   : nullptr;
+    return (server && server->updateBook(position)) || serverFailed();
+}
+
+bool SpotData::ServerMoveTable(int from, int to) {
+    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+                                   ? MasterDataSource()
+                                   : nullptr;
+    bool ok = server != nullptr;
+    // The server keeps an order of neighbours: the entry travels by swaps.
+    for (int i = from; ok && i != to; i += to > from ? 1 : -1)
+        ok = server->swapBooks(i, to > from ? i + 1 : i - 1);
+    return ok || serverFailed();
+}
+
+bool SpotData::ServerDeleteTable(int position) {
+    MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
+                                   ? MasterDataSource()
+                                   : nullptr;
+    return (server && server->removeBook(position)) || serverFailed();
+}

@@ -1,0 +1,180 @@
+// The spot-colour model's colour-table list operations on a colour pool of XML tables written
+// by the test: duplicates get the first free "_<n>" and sit after their source, renames never
+// replace a file and refuse names that are no plain file names, moves outside the list change
+// nothing, and a pool below "Master Data" is never touched. The CFF2 export of the rows a
+// dialog marks writes the page's die lines.
+#include "settings/spot_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/fp_string_table.h"
+#include "color/color_book_file.h"
+#include "color/color_book_list.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_handler.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/color_table_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
+
+namespace fs = std::filesystem;
+using settingstest::HostView;
+using settingstest::Settings;
+
+namespace {
+
+FPStringTable* spotTablesEnglish() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+// A colour table of two inks named `name`, written as XML into the folder.
+void spotTablesWrite(const fs::path& folder, const std::string& file, const char* name) {
+    fs::create_directories(folder);
+    const std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ColorTable Name=\"") + name +
+        "\">\n<Color Name=\"Red 1\" CMYK=\"0 1 1 0\"/>\n<Color Name=\"Blue 2\" CMYK=\"1 1 0 0\"/>\n"
+        "</ColorTable>\n";
+    fptest::writeFile(folder / file, xml);
+}
+
+int spotTablesIndex(const char* fileName) {
+    ColorBookList* list = GetColorTableList();
+    for (int i = 0; list && i < list->count(); ++i)
+        if (MatchesTableFileName(fileName, list->at(i)->fileName().c_str()))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(SpotDataTables, DuplicatesRenamesAndMovesWorkOnThePoolFiles) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    ReleaseColorTableList(false);
+    const fs::path pool = settings.user() / "ColorTables";
+    spotTablesWrite(pool, "Brand", "Brand");
+    spotTablesWrite(pool, "Brand_1", "Brand one");
+    SetColorPoolSetting(pool.c_str());
+    ASSERT_EQ(fs::path(GetColorPoolFolder()), pool / "");
+    SpotData model;
+    const int brand = spotTablesIndex("Brand");
+    ASSERT_GE(brand, 0);
+    // Brand_1 is taken: the copies are Brand_2, then Brand_3, each right after Brand.
+    ASSERT_TRUE(model.DuplicateTable(brand));
+    EXPECT_TRUE(fs::exists(pool / "Brand_2.xml"));
+    EXPECT_EQ(spotTablesIndex("Brand_2"), brand + 1);
+    ASSERT_TRUE(model.DuplicateTable(brand));
+    EXPECT_EQ(spotTablesIndex("Brand_3"), brand + 1);
+    EXPECT_EQ(spotTablesIndex("Brand_2"), brand + 2);
+    // The copy reads back with the source's inks (xmllint judges the file).
+    const auto lint = fptest::runProgram({"xmllint", "--noout", (pool / "Brand_3.xml").string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    int status = -1;
+    ColorBookFile copy((pool / "Brand_3.xml").c_str(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(copy.colorCount(), 2);
+    // A rename onto an existing file or out of the pool fails and changes no file.
+    const int b3 = spotTablesIndex("Brand_3");
+    EXPECT_FALSE(model.RenameTable(b3, "Brand_1"));
+    EXPECT_FALSE(model.RenameTable(b3, "../escaped"));
+    EXPECT_FALSE(model.RenameTable(b3, "sub/dir"));
+    EXPECT_TRUE(fs::exists(pool / "Brand_3.xml"));
+    EXPECT_FALSE(fs::exists(settings.user() / "escaped"));
+    EXPECT_TRUE(model.RenameTable(b3, "Renamed"));
+    EXPECT_TRUE(fs::exists(pool / "Renamed"));
+    EXPECT_FALSE(fs::exists(pool / "Brand_3.xml"));
+    EXPECT_EQ(spotTablesIndex("Renamed"), b3);
+    // Moves outside the list change nothing.
+    const int count = GetColorTableList()->count();
+    EXPECT_TRUE(model.MoveTable(-1, 0));
+    EXPECT_TRUE(model.MoveTable(0, count));
+    EXPECT_EQ(spotTablesIndex("Renamed"), b3);
+    EXPECT_TRUE(model.MoveTable(b3, 0));
+    EXPECT_EQ(spotTablesIndex("Renamed"), 0);
+    // Delete removes the file and the entry.
+    ASSERT_TRUE(model.DeleteTable(0));
+    EXPECT_FALSE(fs::exists(pool / "Renamed"));
+    EXPECT_EQ(spotTablesIndex("Renamed"), -1);
+    ReleaseColorTableList(false);
+}
+
+TEST(SpotDataTables, APoolBelowMasterDataIsNeverTouched) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    ReleaseColorTableList(false);
+    const fs::path pool = settings.user() / "Master Data" / "Tables";
+    spotTablesWrite(pool, "Brand", "Brand");
+    SetColorPoolSetting(pool.c_str());
+    SpotData model;
+    const int brand = spotTablesIndex("Brand");
+    ASSERT_GE(brand, 0);
+    EXPECT_FALSE(model.DuplicateTable(brand));
+    EXPECT_FALSE(model.RenameTable(brand, "Other"));
+    EXPECT_FALSE(model.DeleteTable(brand));
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(pool))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"Brand"}));
+    ReleaseColorTableList(false);
+}
+
+TEST(SpotDataTables, TheCFF2ExportWritesTheMarkedDieLines) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "die.pdf";
+    // A stroked rectangle in a die-line ink beside a cyan fill.
+    ASSERT_TRUE(spottest::writePages(file, R"({"spaces": {"Dl": ["CFF2-Creasing", [0, 1, 0, 0]]},
+        "pages": [{"res": ["Dl"], "paint": [["cmyk", [1, 0, 0, 0], [50, 50, 100, 100]],
+                  ["Dl", [1], [100, 200, 200, 100], "stroke"]]}]})"));
+    HostView view(file);
+    ToolRunContext run(spotTablesEnglish());
+    fptest::MessageLines list;
+    run.reportList = &list;
+    SpotData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    // Nothing marked: nothing written, the warning, and the folder remembered.
+    const fs::path out = dir.path() / "out" / "die.cf2";
+    fs::create_directories(out.parent_path());
+    EXPECT_FALSE(model.ExportCFF2Page(out.c_str()));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(list.count("1 IDS_SPOT_CFF2_NOEXPORT"), 1) << list.all();
+    EXPECT_EQ(fs::path(settingstest::Settings::value("CFF2_FOLDER")).parent_path(),
+              out.parent_path());
+    // The dialog marks the die-line row.
+    SpotHandler* engine = model.engine();
+    const int row = engine->findColor("CFF2-Creasing");
+    ASSERT_GE(row, 0);
+    engine->row(row)->added = true;
+    ASSERT_TRUE(model.MarkCFF2Dielines());
+    EXPECT_EQ(engine->rowColor(row)->getType(), kColorDieline);
+    EXPECT_EQ(engine->rowColor(row)->getPurpose(), 101);
+    ASSERT_TRUE(model.ExportCFF2Page(out.c_str())) << list.all();
+    ASSERT_TRUE(fs::exists(out));
+    const std::string text = fptest::readFile(out);
+    // Four line records for the rectangle's sides.
+    size_t lines = 0;
+    for (size_t p = text.find("\nL,"); p != std::string::npos; p = text.find("\nL,", p + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << text;
+    // The CFF2 table learnt the ink.
+    EXPECT_NE(model.cff2Table()->find("CFF2-Creasing"), nullptr);
+    model.DetachDocument();
+}

@@ -1,0 +1,355 @@
+// The spot-colour tool's windows in the in-process host (Xvfb): the batch dialog and the
+// colour-table editor pass the window check at their default sizes (also with texts a third
+// longer); the batch dialog preselects and writes the command's set name as the batch command
+// expects; the editor edits, hands over and saves tables through simulated events.
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "settings/spot_data.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "color/color_book_file.h"
+#include "color/color_book_list.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "tools/spot/dlg_spot_batch.h"
+#include "tools/spot/dlg_spot_ctable.h"
+#include "tools/spot/rc_spot_batch.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/color_table_dialog.h"
+#include "toolui/color_table_list.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/kvui_choice_utf8_ctrl.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/toolui_environment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user-data folder of the test's own over the program's plug-in folder with the sets given.
+class SpotWinSetup {
+public:
+    explicit SpotWinSetup(std::initializer_list<const char*> sets)
+        : own_(ToolEnvironment::Get()->PluginFolder()) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        fs::create_directories(user_.path() / SpotData::kSetFolder);
+        for (const char* s : sets)
+            fptest::writeFile(user_.path() / SpotData::kSetFolder / s, "SCT_NUM=0\n");
+        ReadSettings("Folioprep21.prefs");
+    }
+    ~SpotWinSetup() { WriteSettings(); }
+
+private:
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+};
+
+} // namespace
+
+TEST(SpotWindows, TheBatchDialogPassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    SpotWinSetup s({"Press", "Standard EURO"});
+    std::string name = "Press";
+    fptest::WindowCheck check;
+    check.name = "dlg_spot_batch";
+    check.resize = false;
+    const auto report =
+        fptest::checkWindow([&] { return new DlgSpotBatch(GetAcrobatFrame(), &name); }, check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GE(report.controls, 4);
+}
+
+TEST(SpotWindows, TheBatchLayoutHoldsItsControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    RCSpotBatch layout(GetAcrobatFrame());
+    const wxWindowList& children = layout.GetChildren();
+    ASSERT_EQ(children.GetCount(), 4u);
+    auto it = children.begin();
+    EXPECT_EQ(*it++, static_cast<wxWindow*>(layout.m_lblHeading));
+    EXPECT_EQ(*it++, static_cast<wxWindow*>(layout.m_choiceSets));
+    EXPECT_EQ(*it++, static_cast<wxWindow*>(layout.m_btnOK));
+    EXPECT_EQ(*it++, static_cast<wxWindow*>(layout.m_btnCancel));
+    EXPECT_EQ(layout.m_btnOK->GetId(), 5100);
+    EXPECT_EQ(layout.m_btnCancel->GetId(), 5101);
+    EXPECT_EQ(layout.GetDefaultItem(), layout.m_btnOK);
+}
+
+TEST(SpotWindows, TheBatchDialogPreselectsAndWritesTheSetName) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        std::initializer_list<const char*> sets;
+        const char* stored;
+        bool ok;
+        const char* shown;
+        const char* after;
+    };
+    const Case cases[] = {
+        // A name differing only in case selects that set; Cancel keeps the name it had.
+        {{"Press", "Standard EURO"}, "press", true, "Press", "Press"},
+        {{"Press", "Standard EURO"}, "press", false, "Press", "press"},
+        // No stored name: the default set, written before the dialog shows, also on Cancel.
+        {{"Press", "Standard EURO"}, "", false, "Standard EURO", "Standard EURO"},
+        // No default set: the first set.
+        {{"Alpha", "Beta"}, "", false, "Alpha", "Alpha"},
+        // No set at all: no selection, and OK leaves the name.
+        {{}, "kept", true, "", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.ok ? " OK" : " Cancel"));
+        SpotWinSetup s(c.sets);
+        std::string name = c.stored;
+        auto* dialog = new DlgSpotBatch(GetAcrobatFrame(), &name);
+        EXPECT_EQ(dialog->m_choiceSets->GetStringSelection().utf8_string(), c.shown);
+        EXPECT_EQ(dialog->model()->GetCurrentSetName(), c.shown);
+        dialog->CallAfter(
+            [&] { fptest::clickButton(c.ok ? dialog->m_btnOK : dialog->m_btnCancel); });
+        const int result = dialog->ShowModal();
+        EXPECT_EQ(result, c.ok ? 5100 : 5101);
+        EXPECT_EQ(name, c.after);
+        dialog->Destroy();
+        fptest::pumpWindows();
+    }
+}
+
+namespace {
+
+// A user table of the pool with the given colour names (CMYK 0.1 0.2 0.3 0.4).
+void spotWinTable(const fs::path& pool, const char* file, const char* name,
+                  std::initializer_list<const char*> colours) {
+    fs::create_directories(pool);
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ColorTable Name=\"") +
+                      name + "\">\n";
+    for (const char* c : colours)
+        xml += std::string("<Color Name=\"") + c + "\" CMYK=\"0.1 0.2 0.3 0.4\"/>\n";
+    xml += "</ColorTable>\n";
+    fptest::writeFile(pool / file, xml);
+}
+
+// The editor's list: the names in row order.
+std::string spotWinNames(DlgSpotCTable& d) {
+    std::string out;
+    for (int i = 0; i < d.m_listColors->GetItemCount(); ++i)
+        out += (i ? " " : "") + d.m_listColors->GetItemText(i).utf8_string();
+    return out;
+}
+
+void spotWinSelect(DlgSpotCTable& d, std::initializer_list<int> rows) {
+    DialogWxBasic::DeselectListItems(d.m_listColors, -1);
+    for (int r : rows)
+        d.m_listColors->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    d.UpdateControls();
+}
+
+int spotWinEntry(const char* fileName) {
+    ColorBookList* list = GetColorTableList();
+    for (int i = 0; list && i < list->count(); ++i)
+        if (MatchesTableFileName(fileName, list->at(i)->fileName().c_str()))
+            return i;
+    return -1;
+}
+
+// Settings with a pool of the test's own holding the tables.
+class SpotEditorSetup : public SpotWinSetup {
+public:
+    SpotEditorSetup() : SpotWinSetup({}) {
+        ReleaseColorTableList(false);
+        pool = fs::path(GetColorPoolFolder());
+        spotWinTable(pool, "Brand", "Brand", {"Red 1", "Blue 2", "Green 3", "Grey 4", "Rose 12"});
+        spotWinTable(pool, "Other", "Other", {"Gold"});
+        ReleaseColorTableList(false);
+    }
+    ~SpotEditorSetup() { ReleaseColorTableList(false); }
+    fs::path pool;
+    SpotData model;
+};
+
+} // namespace
+
+TEST(SpotWindows, TheEditorPassesTheWindowCheckInItsModes) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    const int brand = spotWinEntry("Brand");
+    ASSERT_GE(brand, 0);
+    SColTable caller(8);
+    struct Case {
+        const char* name;
+        int mode;
+        bool withModel;
+    } cases[] = {{"dlg_spot_ctable_edit", 0, true},
+                 {"dlg_spot_ctable_new", 1, true},
+                 {"dlg_spot_ctable_pick", 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::WindowCheck check;
+        check.name = c.name;
+        const auto report = fptest::checkWindow(
+            [&] {
+                return new DlgSpotCTable(GetAcrobatFrame(), c.withModel ? &s.model : nullptr,
+                                         c.mode, brand, &caller);
+            },
+            check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_GT(report.controls, 15);
+    }
+}
+
+TEST(SpotWindows, TheEditorEditsTheTableItShows) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    const int brand = spotWinEntry("Brand");
+    ASSERT_GE(brand, 0);
+    auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableEdit, brand, nullptr);
+    ASSERT_TRUE(d->editable());
+    EXPECT_EQ(spotWinNames(*d), "Red 1 Blue 2 Green 3 Grey 4 Rose 12");
+    EXPECT_EQ(d->m_listColors->GetColumnCount(), 5);
+    EXPECT_FALSE(d->m_btnCopy->IsEnabled());
+    // New without a selection, twice: NewColor and NewColor1.
+    fptest::clickButton(d->m_btnNew);
+    spotWinSelect(*d, {});
+    fptest::clickButton(d->m_btnNew);
+    EXPECT_EQ(spotWinNames(*d), "Red 1 Blue 2 Green 3 Grey 4 Rose 12 NewColor NewColor1");
+    // Removing rows 2, 3 and 5 removes exactly those.
+    spotWinSelect(*d, {1, 2, 4});
+    EXPECT_TRUE(d->m_btnRemove->IsEnabled());
+    fptest::clickButton(d->m_btnRemove);
+    EXPECT_EQ(spotWinNames(*d), "Red 1 Grey 4 NewColor NewColor1");
+    // Names: "cyan" is stored as "Cyan"; another colour's name is refused.
+    spotWinSelect(*d, {2});
+    d->m_textName->SetSelection(-1, -1);
+    fptest::typeInto(d->m_textName, "cyan");
+    fptest::sendKillFocus(d->m_textName);
+    EXPECT_STREQ(d->table()->at(2)->getName(), "Cyan");
+    spotWinSelect(*d, {3});
+    d->m_textName->SetSelection(-1, -1);
+    fptest::typeInto(d->m_textName, "Red 1");
+    fptest::sendKillFocus(d->m_textName);
+    EXPECT_STREQ(d->table()->at(3)->getName(), "NewColor1");
+    EXPECT_EQ(d->m_textName->GetValue(), "NewColor1");
+    // Value 2 (magenta) to 40: 0.4 in CMYK; in Lab it is the a value as typed.
+    spotWinSelect(*d, {0});
+    fptest::pickChoice(d->m_choiceModel, 0);
+    d->SetColorValue(0, DlgSpotCTable::kFirstValue + 1, 40);
+    EXPECT_NEAR(d->table()->at(0)->getComponent(1), 0.4, 1e-9);
+    EXPECT_EQ(d->table()->at(0)->getLabValue()[0], -1000);
+    fptest::pickChoice(d->m_choiceModel, 1);
+    d->SetColorValue(0, DlgSpotCTable::kFirstValue + 1, 40);
+    EXPECT_TRUE(d->table()->at(0)->IsLab());
+    EXPECT_NEAR(d->table()->at(0)->getComponent(1), 40, 1e-9);
+    // Types of several rows: equal type shows, differing overprint shows nothing.
+    spotWinSelect(*d, {0, 1});
+    fptest::pickChoice(d->m_choiceType, 4);
+    EXPECT_EQ(d->table()->at(1)->getType(), kColorDieline);
+    d->table()->at(0)->setOverprint(0);
+    d->table()->at(1)->setOverprint(1);
+    d->UpdateControls();
+    EXPECT_EQ(d->m_choiceType->GetSelection(), 4);
+    EXPECT_EQ(d->m_choiceOverprint->GetSelection(), wxNOT_FOUND);
+    // Search: letters with case; a digit only after a blank.
+    EXPECT_EQ(d->SearchColor("Grey"), 1);
+    EXPECT_EQ(d->SearchColor("grey"), -1);
+    EXPECT_EQ(d->SearchColor("4"), 1);
+    // Save writes the pool file, which xmllint accepts and which reads back with the colours.
+    fptest::clickButton(d->m_btnSave);
+    EXPECT_TRUE(d->saved);
+    const auto lint = fptest::runProgram({"xmllint", "--noout", (s.pool / "Brand.xml").string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    int status = -1;
+    ColorBookFile back((s.pool / "Brand.xml").c_str(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(back.colorCount(), 4);
+    // The close box ends with Cancel outside the export mode.
+    int result = 0;
+    d->CallAfter([&] { d->Close(); });
+    result = d->ShowModal();
+    EXPECT_EQ(result, kColorTableCancelled);
+    d->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(SpotWindows, TheEditorHandsColoursToItsCaller) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    const int brand = spotWinEntry("Brand");
+    ASSERT_GE(brand, 0);
+    {
+        // Import: Copy twice gives the caller the colours twice.
+        SColTable caller(8);
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableImport, brand, &caller);
+        spotWinSelect(*d, {0, 1});
+        fptest::clickButton(d->m_btnCopy);
+        fptest::clickButton(d->m_btnCopy);
+        EXPECT_EQ(caller.getCount(), 4);
+        d->Destroy();
+    }
+    {
+        // Pick: one row only; Copy ends with 3593 and the caller has the colour. No model:
+        // nothing can be saved.
+        SColTable caller(1);
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), nullptr, kColorTablePick, brand, &caller);
+        EXPECT_FALSE(d->editable());
+        EXPECT_EQ(d->m_listColors->GetColumnCount(), 4);
+        spotWinSelect(*d, {2});
+        d->CallAfter([&] { fptest::clickButton(d->m_btnCopy); });
+        EXPECT_EQ(d->ShowModal(), kColorTableCopied);
+        ASSERT_EQ(caller.getCount(), 1);
+        EXPECT_STREQ(caller.at(0)->getName(), "Green 3");
+        d->Destroy();
+    }
+    {
+        // Export: the caller's Gold replaces nothing in Brand and goes to the end; a colour
+        // named like one of the table replaces it. After Insert the close box gives 3593.
+        SColTable caller(4);
+        const double v[4] = {0, 0, 1, 0};
+        caller.add(std::make_unique<SColor>("Blue 2", 0, 4, v, -1));
+        caller.add(std::make_unique<SColor>("Gold", 0, 4, v, -1));
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableExport, brand, &caller);
+        EXPECT_EQ(d->m_choiceTable->GetStringSelection(), "Brand");
+        EXPECT_TRUE(d->m_btnCopy->IsEnabled());
+        fptest::clickButton(d->m_btnCopy);
+        EXPECT_EQ(spotWinNames(*d), "Red 1 Green 3 Grey 4 Rose 12 Blue 2 Gold");
+        EXPECT_EQ(caller.getCount(), 0);
+        EXPECT_FALSE(d->m_btnCopy->IsEnabled());
+        d->CallAfter([&] { d->Close(); });
+        EXPECT_EQ(d->ShowModal(), kColorTableCopied);
+        d->Destroy();
+    }
+    fptest::pumpWindows();
+}
+
+TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    // Through the hook the other tools use.
+    EXPECT_TRUE(HasColorTableDialog());
+    // A new table named by a path outside the pool, or like an existing table, is refused.
+    for (const char* name : {"../escaped", "Other"}) {
+        SCOPED_TRACE(name);
+        KVFPMessageDlg::SetAnswerSeam([](KVFPMessageDlg&) { return 5100; });
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+        fptest::typeInto(d->m_textNewName, name);
+        fptest::clickButton(d->m_btnNew);
+        EXPECT_FALSE(d->SaveTable());
+        EXPECT_FALSE(d->saved);
+        d->Destroy();
+        KVFPMessageDlg::SetAnswerSeam(nullptr);
+    }
+    EXPECT_FALSE(fs::exists(s.pool.parent_path() / "escaped.xml"));
+    EXPECT_EQ(fptest::readFile(s.pool / "Other").find("NewColor"), std::string::npos);
+    // A fresh name is saved and appended to the list.
+    const int before = GetColorTableList()->count();
+    auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+    fptest::typeInto(d->m_textNewName, "Fresh");
+    fptest::clickButton(d->m_btnNew);
+    EXPECT_TRUE(d->SaveTable());
+    EXPECT_TRUE(fs::exists(s.pool / "Fresh.xml"));
+    EXPECT_EQ(GetColorTableList()->count(), before + 1);
+    d->Destroy();
+    fptest::pumpWindows();
+}
