@@ -4,6 +4,7 @@
 // expects; the editor edits, hands over and saves tables through simulated events.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 
 #include <filesystem>
@@ -17,7 +18,14 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "tools/spot/dlg_spot_batch.h"
+#include "tools/spot/dlg_spot_cff2.h"
 #include "tools/spot/dlg_spot_ctable.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_handler.h"
+#include "settings/spot_test_pages.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
 #include "tools/spot/rc_spot_batch.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/color_table_dialog.h"
@@ -352,4 +360,91 @@ TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
     EXPECT_EQ(GetColorTableList()->count(), before + 1);
     d->Destroy();
     fptest::pumpWindows();
+}
+
+namespace {
+
+// The in-process host's document of a die-line page and the model bound to it.
+class SpotCff2Setup : public SpotWinSetup {
+public:
+    explicit SpotCff2Setup(const fs::path& file)
+        : SpotWinSetup({}), run(GetStringTable()), view(file) {
+        run.reportList = &list;
+        attached = model.AttachDocument(&run, view.view());
+    }
+    ~SpotCff2Setup() { model.DetachDocument(); }
+    ToolRunContext run;
+    fptest::MessageLines list;
+    settingstest::HostView view;
+    SpotData model;
+    bool attached = false;
+};
+
+} // namespace
+
+TEST(SpotWindows, TheCFF2DialogTypesAndExportsTheChosenInks) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "die.pdf";
+    ASSERT_TRUE(spottest::writePages(file, R"({"spaces": {"Dl": ["Die", [0, 1, 0, 0]],
+        "Au": ["Gold", [0, 0.2, 0.8, 0.1]]},
+        "pages": [{"res": ["Dl", "Au"], "paint": [["Au", [1], [50, 50, 100, 100]],
+                  ["Dl", [1], [100, 200, 200, 100], "stroke"]]}]})"));
+    SpotCff2Setup s(file);
+    ASSERT_TRUE(s.attached) << s.list.all();
+    // The CFF2 table remembers Die as a dimension line.
+    SColor remembered("Die", 0, 0, nullptr, -1);
+    remembered.setPurpose(144);
+    s.model.LearnCFF2Colour(remembered);
+    SpotHandler* engine = s.model.engine();
+    const int die = engine->findColor("Die"), gold = engine->findColor("Gold");
+    ASSERT_GE(die, 0);
+    ASSERT_GE(gold, 0);
+    std::vector<int> rows{std::max(die, gold), std::min(die, gold)};
+    {
+        fptest::WindowCheck check;
+        check.name = "dlg_spot_cff2";
+        check.resize = false;
+        std::vector<int> copy = rows;
+        const auto report = fptest::checkWindow(
+            [&] { return new DlgSpotCFF2(GetAcrobatFrame(), &s.model, copy); }, check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        // The marks went with the dialog.
+        EXPECT_FALSE(engine->row(die)->added);
+    }
+    auto* d = new DlgSpotCFF2(GetAcrobatFrame(), &s.model, rows);
+    // The rows arrive sorted; the remembered type and the default type.
+    EXPECT_LT(rows[0], rows[1]);
+    const int dieRow = die < gold ? 0 : 1;
+    EXPECT_EQ(d->m_gridInks->GetCellValue(dieRow, 1), DlgSpotCFF2::TypeText(144));
+    EXPECT_EQ(d->m_gridInks->GetCellValue(1 - dieRow, 1), DlgSpotCFF2::TypeText(101));
+    EXPECT_TRUE(d->m_gridInks->GetCellValue(dieRow, 1).StartsWith("44 - "));
+    EXPECT_EQ(engine->rowColor(gold)->getType(), kColorDieline);
+    EXPECT_TRUE(engine->row(die)->added);
+    // Gold becomes a creasing line; Save As answers a file.
+    d->m_gridInks->SetCellValue(1 - dieRow, 1, DlgSpotCFF2::TypeText(102));
+    const fs::path out = dir.path() / "die.cf2";
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back(out.wstring());
+        return a;
+    });
+    d->CallAfter([&] { fptest::clickButton(d->m_btnOK); });
+    EXPECT_EQ(d->ShowModal(), 5100);
+    DialogWxFile::SetAnswerSeam(nullptr);
+    d->Destroy();
+    fptest::pumpWindows();
+    EXPECT_TRUE(fs::exists(out)) << s.list.all();
+    EXPECT_EQ(engine->rowColor(gold)->getPurpose(), 102);
+    EXPECT_FALSE(engine->row(die)->added);
+    EXPECT_FALSE(engine->row(gold)->added);
+    EXPECT_EQ(fs::path(settingstest::Settings::value("CFF2_FOLDER")).parent_path(), dir.path());
+    // The close box ends like Cancel and clears the marks too.
+    auto* c = new DlgSpotCFF2(GetAcrobatFrame(), &s.model, rows);
+    c->CallAfter([&] { c->Close(); });
+    EXPECT_EQ(c->ShowModal(), 5101);
+    c->Destroy();
+    fptest::pumpWindows();
+    EXPECT_FALSE(engine->row(die)->added);
 }
