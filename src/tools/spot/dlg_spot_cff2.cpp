@@ -98,7 +98,7 @@ DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& ro
                                     new MyColRenderer(wxColour(byte(rgb[0]), byte(rgb[1]),
                                                                byte(rgb[2])),
                                                       name.ToStdWstring(), 2));
-        m_gridInks->SetCellValue(i, 0, name);
+        // The renderer draws the name beside the swatch; the cell holds no text of its own.
         m_gridInks->SetCellValue(i, 1, TypeText(c->getPurpose()));
         widestName = std::max(widestName, dc.GetTextExtent(name).x);
     }
@@ -121,6 +121,8 @@ DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& ro
 
 DlgSpotCFF2::~DlgSpotCFF2() {
     Unbind(wxEVT_SIZE, &DlgSpotCFF2::OnSize, this);
+    // A dialog destroyed without ending leaves no marks either.
+    clearMarks();
 }
 
 int DlgSpotCFF2::Run(wxWindow* parent, SpotData* model, std::vector<int>& rows) {
