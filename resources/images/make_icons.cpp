@@ -695,6 +695,84 @@ void writeBarcodeEditorPictures(const std::string& dir) {
     });
 }
 
+// The compare window: the five display-mode buttons (at rest and pressed), remove, and the
+// colour list's marks.
+void writeComparePictures(const std::string& dir) {
+    const Rgb rest{0.35, 0.38, 0.45}, pressed{0.85, 0.35, 0.1};
+    auto letter = [](const char* t) {
+        return [t](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            text(cr, t, 13, 17);
+        };
+    };
+    auto grey = [](bool inverse) {
+        return [inverse](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, inverse ? 0.1 : 1, inverse ? 0.1 : 1, inverse ? 0.1 : 1);
+            cairo_rectangle(cr, 5, 5, 14, 14);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, inverse ? 0.9 : 0.2, inverse ? 0.9 : 0.2, inverse ? 0.9 : 0.2);
+            cairo_rectangle(cr, 9, 9, 6, 6);
+            cairo_fill(cr);
+        };
+    };
+    auto highlight = [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, 5, 5, 14, 14);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.9, 0.05, 0.05);
+        cairo_rectangle(cr, 9, 9, 6, 6);
+        cairo_fill(cr);
+    };
+    const std::pair<const char*, Glyph> modes[5] = {{"Comp1", letter("A")},
+                                                    {"Comp2", letter("B")},
+                                                    {"CompGrey", grey(false)},
+                                                    {"CompInvers", grey(true)},
+                                                    {"CompHighLiR", highlight}};
+    for (const auto& [name, glyph] : modes) {
+        write(dir, (std::string(name) + "_Btn.png").c_str(), 24, rest, glyph);
+        write(dir, (std::string(name) + "_SelBtn.png").c_str(), 24, pressed, glyph);
+    }
+    write(dir, "DeleteBtn.png", 16, {0.7, 0.2, 0.2}, [](cairo_t* cr, double) {
+        white(cr, 3);
+        cairo_move_to(cr, 6, 12);
+        cairo_line_to(cr, 18, 12);
+        cairo_stroke(cr);
+    });
+    auto box = [](bool ticked) {
+        return [ticked](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, 5, 5, 14, 14);
+            cairo_fill(cr);
+            if (ticked) {
+                cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+                cairo_set_line_width(cr, 2);
+                cairo_move_to(cr, 8.5, 12.5);
+                cairo_line_to(cr, 11, 15);
+                cairo_line_to(cr, 15.5, 9.5);
+                cairo_stroke(cr);
+            }
+        };
+    };
+    write(dir, "CheckOff.png", 16, {0.55, 0.55, 0.6}, box(false));
+    write(dir, "CheckOn.png", 16, {0.55, 0.55, 0.6}, box(true));
+    write(dir, "IsMemberNo.png", 16, {0.8, 0.8, 0.8}, [](cairo_t*, double) {});
+    write(dir, "IsMemberYes.png", 16, {0.2, 0.55, 0.25}, box(true));
+    write(dir, "NumberSign1.png", 16, {0.3, 0.3, 0.35}, letter("1"));
+    write(dir, "NumberSign2.png", 16, {0.3, 0.3, 0.35}, letter("2"));
+    write(dir, "Ovprnt.png", 16, {0.45, 0.3, 0.6}, [](cairo_t* cr, double) {
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
+        cairo_arc(cr, 10, 12, 5, 0, 6.3);
+        cairo_fill(cr);
+        cairo_arc(cr, 14, 12, 5, 0, 6.3);
+        cairo_fill(cr);
+    });
+    write(dir, "KnOut.png", 16, {0.45, 0.3, 0.6}, [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_arc(cr, 12, 12, 6, 0, 6.3);
+        cairo_fill(cr);
+    });
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -702,6 +780,7 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     writeBarcodeEditorPictures(dir);
+    writeComparePictures(dir);
     const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
         orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45},
         gold{0.75, 0.6, 0.1};

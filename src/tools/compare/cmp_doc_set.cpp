@@ -38,7 +38,7 @@ void cmpCopyBox(double to[4], const double from[4]) {
 }
 
 // Rotation by minus the page's /Rotate, the turned MediaBox moved to the origin: the geometry
-// a page turned upright would have, without turning it.
+// a page turned upright would have, without turning it. Identity for an upright page.
 void cmpUprightMatrix(PDFTool& doc, int page, double m[6]) {
     const int r = ((doc.getPageRotate(page) % 360) + 360) % 360;
     double c = 1, s = 0;
@@ -56,6 +56,9 @@ void cmpUprightMatrix(PDFTool& doc, int page, double m[6]) {
         break;
     }
     m[0] = c, m[1] = s, m[2] = -s, m[3] = c, m[4] = 0, m[5] = 0;
+    // An upright page keeps its own coordinates, as turning it would.
+    if (r == 0)
+        return;
     double media[4];
     doc.getPageBox(page, "MediaBox", media);
     TransformBBox(media, m);

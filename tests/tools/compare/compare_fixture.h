@@ -24,7 +24,7 @@ struct ComparePair {
     std::filesystem::path bRotated = dir / "B_rot.pdf";
     // The patch colours of page 2 (RGB 0..255) and their Lab distance by transicc.
     int patchA[3] = {51, 153, 102};
-    int patchB[3] = {71, 153, 102};
+    int patchB[3] = {220, 60, 40};
     bool made = false;
 };
 

@@ -1,0 +1,430 @@
+#include "tools/compare/cmp_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/fixed_point.h"
+#include "color/s_col_table.h"
+#include "pdf/doc/pdf_tool.h"
+#include "tools/compare/cmp_config_file.h"
+#include "tools/compare/cmp_doc_set.h"
+#include "view/gev_bitmap.h"
+#include "view/gev_object_handlers.h"
+#include "view/gev_page_style.h"
+#include "view/gev_shapes.h"
+#include "view/gev_spread_rect.h"
+#include "view/tape_measure.h"
+#include "view/view_rects.h"
+
+namespace {
+
+// The render of one page of the set over an area of upright points: the pixel matrix is the
+// page's upright matrix followed by the zoom and the bitmap origin, the update rectangle the
+// area mapped back into the page's own space. True when the page was rendered anew.
+bool cmpRender(CachedPage& cache, PDFTool* doc, int page, const double upright[6],
+               const double area[4], double zoom, double originX, double originY, int width,
+               int height, SColTable* inks, bool outputIntent) {
+    const double m[6] = {upright[0] * zoom,
+                         upright[1] * zoom,
+                         upright[2] * zoom,
+                         upright[3] * zoom,
+                         upright[4] * zoom - originX,
+                         upright[5] * zoom - originY};
+    double inverse[6] = {upright[0], upright[1], upright[2], upright[3], upright[4], upright[5]};
+    if (!InvertMatrixChecked(inverse))
+        return false;
+    double user[4] = {area[0], area[1], area[2], area[3]};
+    TransformBBox(user, inverse);
+    ASFixedMatrix fm;
+    MatrixToFixed(fm, m);
+    int32_t fr[4];
+    DoubleRectToFixedRect(fr, user);
+    const ASFixedRect rect{fr[0], fr[1], fr[2], fr[3]};
+    return cache.update(doc, page, width, height, rect, fm, inks, outputIntent, nullptr,
+                        nullptr, 0, 0, 0, 1);
+}
+
+// A copy of a page's inks with the union's types and outputs, so switched-off inks are hidden.
+std::unique_ptr<SColTable> cmpShownInks(SColTable* page, SColTable* all) {
+    if (!page)
+        return nullptr;
+    auto out = std::make_unique<SColTable>(*page);
+    if (all)
+        out->takeSettings(*all, false, true, false, true, false);
+    return out;
+}
+
+} // namespace
+
+GoCompPage::GoCompPage(const GEVPoint& origin, CMPDocSet* docSet, CMPConfigFile* resultFile)
+    : origin_(origin), docSet_(docSet), resultFile_(resultFile) {
+    SetName(L"DestPage");
+    const int threshold = Threshold();
+    for (int i = 0; i < 256; ++i) {
+        const bool marked = i >= threshold;
+        palette_[3 * i] = 255;
+        palette_[3 * i + 1] = marked ? 0 : 255;
+        palette_[3 * i + 2] = marked ? 0 : 255;
+    }
+    UpdateBounds();
+}
+
+GoCompPage::~GoCompPage() = default;
+
+int GoCompPage::Threshold() const {
+    return resultFile_ ? 4 : 12;
+}
+
+void GoCompPage::UpdateBounds() {
+    const double* b = docSet_->boxA();
+    const double w = (b[2] - b[0]) / 72, h = (b[3] - b[1]) / 72;
+    // The object keeps the identity matrix: it draws in view inches (bounds are taken through
+    // the object's matrix).
+    SetBounds({origin_.x, origin_.y, w, h});
+}
+
+void GoCompPage::ClearCache() {
+    pageA_.Clear();
+    pageB_.Clear();
+    for (auto& d : diff_)
+        d.reset();
+}
+
+const uint8_t* GoCompPage::raster(int width, int height, const double area[4]) {
+    if (resultFile_) {
+        resultFile_->BuildDiffMask(width, height, area, docSet_->GetColors());
+        const uint8_t* top = resultFile_->GetDiffMask();
+        if (!top)
+            return nullptr;
+        // The masks run from the top row down, the page bitmaps from the bottom row up.
+        flipped_.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::copy(top + size_t(height - 1 - y) * size_t(width),
+                      top + size_t(height - y) * size_t(width),
+                      flipped_.begin() + std::ptrdiff_t(size_t(y) * size_t(width)));
+        return flipped_.data();
+    }
+    const uint8_t* a = pageA_.GetRGBData();
+    const uint8_t* b = pageB_.GetRGBData();
+    if (!a || !b || !docSet_->ComputeDeltaE(width, height, a, b))
+        return nullptr;
+    return docSet_->deltaE();
+}
+
+void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
+    if (!docSet_->docA())
+        return;
+    const int mode = docSet_->docB() ? docSet_->viewMode() : 1;
+    const GEVPageStyle& style = GEV::PageStyle();
+    dc.set_LineStyle(style.frame);
+    dc.set_FillStyle(style.fill);
+    UpdateBounds();
+    const GEVRect bounds = GetBounds();
+    dc.DrawRect(bounds);
+    // The update area in view inches, clipped to the page, then in the object's inches (from
+    // the page's lower left corner, y up).
+    GEVRect r;
+    dc.DeviceToPageRect(update, r);
+    if (r.width < 0)
+        r.x += r.width, r.width = -r.width;
+    if (r.height < 0)
+        r.y += r.height, r.height = -r.height;
+    const double vx0 = std::max(r.x, bounds.x), vy0 = std::max(r.y, bounds.y);
+    const double vx1 = std::min(r.x + r.width, bounds.x + bounds.width);
+    const double vy1 = std::min(r.y + r.height, bounds.y + bounds.height);
+    const double x0 = vx0 - bounds.x, x1 = vx1 - bounds.x;
+    const double y0 = bounds.y + bounds.height - vy1, y1 = bounds.y + bounds.height - vy0;
+    if (x1 > x0 && y1 > y0) {
+        const double zoom = dc.get_Zoom();
+        const double s = 72.0 * zoom;
+        const int pw = int(std::trunc((x1 - x0) * s)), ph = int(std::trunc((y1 - y0) * s));
+        const double* boxA = docSet_->boxA();
+        const double* boxB = docSet_->boxB();
+        const double area[4] = {boxA[0] + x0 * 72, boxA[1] + y0 * 72, boxA[0] + x1 * 72,
+                                boxA[1] + y1 * 72};
+        // The renders' rows run from the area's top edge down, as the view's.
+        const GEVRect place{vx0, vy0, vx1 - vx0, vy1 - vy0};
+        if (pw >= 1 && ph >= 1) {
+            const bool intent = docSet_->GetUseOutputIntent();
+            SColTable* all = docSet_->docB() ? docSet_->GetColors() : nullptr;
+            bool fresh = false;
+            if (mode != 2) {
+                auto inks = cmpShownInks(docSet_->GetColorsA(), all);
+                fresh = cmpRender(pageA_, docSet_->docA(), docSet_->pageA(), docSet_->uprightA(),
+                                  area, zoom, boxA[0] * zoom + x0 * s, boxA[1] * zoom + y0 * s,
+                                  pw, ph, inks.get(), intent) ||
+                        fresh;
+                if (mode == 1 && pageA_.bitmap())
+                    pageA_.bitmap()->Draw(dc, place, 255);
+            }
+            if (mode != 1) {
+                auto inks = cmpShownInks(docSet_->GetColorsB(), all);
+                const double dx = boxB[0] - boxA[0], dy = boxB[1] - boxA[1];
+                const double areaB[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
+                fresh = cmpRender(pageB_, docSet_->docB(), docSet_->pageB(), docSet_->uprightB(),
+                                  areaB, zoom, boxB[0] * zoom + x0 * s, boxB[1] * zoom + y0 * s,
+                                  pw, ph, inks.get(), intent) ||
+                        fresh;
+                if (mode == 2 && pageB_.bitmap())
+                    pageB_.bitmap()->Draw(dc, place, 255);
+            }
+            if (fresh)
+                for (auto& d : diff_)
+                    d.reset();
+            if (mode >= 3) {
+                std::unique_ptr<GEVBitmap>& shown = diff_[mode - 3];
+                if (!shown) {
+                    const bool any = diff_[0] || diff_[1] || diff_[2];
+                    const uint8_t* bytes = nullptr;
+                    if (!any || rasterWidth_ != pw || rasterHeight_ != ph) {
+                        bytes = raster(pw, ph, area);
+                        ++computations_;
+                    } else {
+                        bytes = resultFile_ ? flipped_.data() : docSet_->deltaE();
+                    }
+                    if (bytes) {
+                        rasterWidth_ = pw;
+                        rasterHeight_ = ph;
+                        const GEVColor ground = style.background;
+                        shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
+                        if (mode == 5)
+                            shown->SetPalettePixels(bytes, palette_);
+                        else
+                            shown->SetGrayPixels(bytes, mode == 3);
+                        shown->CreateGdiplusBitmap();
+                    }
+                }
+                if (shown)
+                    shown->Draw(dc, place, 255);
+            }
+        }
+    }
+}
+
+CMPView::CMPView(wxWindow* parent, GEVNotify* owner)
+    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
+      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
+      owner_(owner) {
+    // A fitted page stays fitted when the view changes size.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (page_ && !IsZoomActive())
+            CallAfter([this] {
+                if (page_)
+                    ZoomTo(4);
+            });
+    });
+}
+
+CMPView::~CMPView() {
+    Clear();
+}
+
+void CMPView::send(const wchar_t* name, int a) {
+    if (owner_)
+        owner_->Event(name, a, 0, 0);
+}
+
+void CMPView::SetDocuments(DocContainer* container, CMPDocSet* docSet, CMPConfigFile* resultFile) {
+    container_ = container;
+    docSet_ = docSet;
+    resultFile_ = resultFile;
+    get_DC().SetBackground(GEV::PageStyle().background);
+    Rebuild();
+    ZoomTo(4);
+}
+
+void CMPView::Rebuild() {
+    Clear();
+    page_ = nullptr;
+    if (!docSet_)
+        return;
+    page_ = new GoCompPage(origin_, docSet_, resultFile_);
+    AddGraficObject(page_, true);
+    UpdatePage();
+    if (resultFile_)
+        AddClipBoxes(resultFile_, docSet_->boxA(), false);
+}
+
+void CMPView::UpdatePage() {
+    if (!page_)
+        return;
+    page_->UpdateBounds();
+    const GEVRect b = page_->GetBounds();
+    SetExtent({0, 0, b.width + 2 * origin_.x, b.height + 2 * origin_.y}, false);
+    RedrawAll();
+}
+
+void CMPView::ClearCache() {
+    if (page_)
+        page_->ClearCache();
+}
+
+void CMPView::AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], bool replace) {
+    if (replace) {
+        std::vector<GEVGraficObject*> rects;
+        for (GEVGraficObject* o : Objects())
+            if (o->get_Name() == L"Rect")
+                rects.push_back(o);
+        for (GEVGraficObject* o : rects)
+            RemoveObject(o);
+    }
+    if (!resultFile)
+        return;
+    const GEVLineStyle green{1, 1, GEVColor{0, 255, 0, 255}};
+    const GEVFillStyle none{0, GEVColor{0, 0, 0, 0}};
+    for (int i = 0; i < resultFile->GetClipBoxCount(); ++i) {
+        double clip[4];
+        if (!resultFile->GetClipBox(i, clip))
+            continue;
+        auto* r = new GORect(get_DC(), none, green,
+                             {(clip[0] - pageBox[0]) / 72 + origin_.x,
+                              (pageBox[3] - clip[3]) / 72 + origin_.y, (clip[2] - clip[0]) / 72,
+                              (clip[3] - clip[1]) / 72},
+                             0);
+        r->SetName(L"Rect");
+        AddGraficObject(r, true);
+    }
+}
+
+bool CMPView::GoToHostPage(int page) {
+    if (!docSet_ || !docSet_->hostView())
+        return false;
+    AVPageView view = AVDocGetPageView(docSet_->hostView());
+    if (!view)
+        return false;
+    AVPageViewGoTo(view, page);
+    return true;
+}
+
+void CMPView::StartZoomRect() {
+    zoom_->Start(*this);
+}
+
+void CMPView::StartTapeMeasure() {
+    tape_->Start(*this);
+}
+
+void CMPView::ShowSelPoint(const GEVPoint& p, int modifiers) {
+    if (!docSet_ || !page_)
+        return;
+    const GEVRect b = page_->GetBounds();
+    // View inches from the page's top left to points of A, y up.
+    selected_.x = (p.x - origin_.x) * 72 + docSet_->boxA()[0];
+    selected_.y = (b.height - (p.y - origin_.y)) * 72 + docSet_->boxA()[1];
+    send(L"ShowSelPoint", modifiers);
+}
+
+void CMPView::GetExtent(GEVRect& r) {
+    // The page grown by its origin margin on every side, as UpdatePage sets it.
+    QVXView::GetExtent(r);
+}
+
+void CMPView::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    // Rendering through the host may touch the documents: the frame must not react to that.
+    send(L"IgnoreContentDidChange");
+    GEVDeviceContext& dc = get_DC();
+    GEVRect device;
+    dc.PageToDeviceRect(pending, device);
+    for (GEVGraficObject* o : Objects()) {
+        GEVRect overlap;
+        if (!o->visible || !IntersectRect(overlap, o->GetBounds(), pending))
+            continue;
+        o->Draw(dc, o == page_ ? device : pending);
+    }
+    send(L"ConsiderContentDidChange");
+}
+
+CMPEventHandler::CMPEventHandler(CMPView* view, GEVNotify* owner)
+    : view_(view), owner_(owner), drag_(std::make_unique<GEVDragDoc>()) {
+    cursorId = 11;
+    view_->RegisterEventHandler(this);
+}
+
+CMPEventHandler::~CMPEventHandler() = default;
+
+bool CMPEventHandler::insideExtent(const GEVPoint& p) {
+    GEVRect e;
+    view_->GetExtent(e);
+    return p.x >= e.x && p.y >= e.y && p.x <= e.x + e.width && p.y <= e.y + e.height;
+}
+
+bool CMPEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
+    if (!insideExtent(p))
+        return true;
+    if ((modifiers & 8) && view.IsZoomActive()) {
+        drag_->Start(view, this);
+        drag_->OnButtonDown(view, p, modifiers);
+        return true;
+    }
+    view_->ShowSelPoint(p, modifiers);
+    return true;
+}
+
+bool CMPEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
+    const int id = !insideExtent(p) ? 1 : ((modifiers & 8) && view.IsZoomActive() ? 16 : 11);
+    cursorId = id;
+    view.SetCursorId(id);
+    return false;
+}
+
+bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    if (key.modifiers == 8 && view.IsZoomActive()) {
+        cursorId = 16;
+        view.SetCursorId(16);
+        return true;
+    }
+    if (key.kind == 1 && key.modifiers == 0) {
+        switch (key.code) {
+        case 'Z':
+            view_->StartZoomRect();
+            return true;
+        case 'F':
+            view.ZoomTo(5);
+            return true;
+        case 'L':
+            view.ZoomTo(7);
+            return true;
+        case 'M':
+            view_->StartTapeMeasure();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (key.kind == 2 && key.modifiers == 20) {
+        if (key.code == '+' || key.code == '0') {
+            view.ZoomTo(2);
+            return true;
+        }
+        if (key.code == '-' || key.code == '1') {
+            view.ZoomTo(3);
+            return true;
+        }
+    }
+    if (key.kind == 2 && key.modifiers == 0) {
+        if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15) {
+            if (owner_)
+                owner_->Event(L"ChangePageByKey", key.code, 0, 0);
+            return true;
+        }
+        if (key.code >= 49 && key.code <= 53) {
+            if (owner_)
+                owner_->Event(L"ChangeViewByKey", key.code, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMPEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code == 307) {
+        cursorId = 1;
+        view.SetCursorId(1);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,109 @@
+// The compare window's page view: one compare page object that renders page A, page B or their
+// difference in the display mode of the document set, its standing interaction handler (clicks,
+// compare keys, dragging the page) and the clip boxes of a result file.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "toolui/cached_page.h"
+#include "view/gev_event_handler.h"
+#include "view/gev_go_list.h"
+#include "view/gev_grafic_object.h"
+#include "view/qvx_view.h"
+
+class CMPConfigFile;
+class CMPDocSet;
+class DocContainer;
+class GEVBitmap;
+class GEVDragDoc;
+class GEVZoomRect;
+class TapeMeasure;
+
+// The compare page ("DestPage"): bounds are boxA in view inches at the page origin (y down).
+class GoCompPage : public GEVGraficObject {
+public:
+    GoCompPage(const GEVPoint& origin, CMPDocSet* docSet, CMPConfigFile* resultFile);
+    ~GoCompPage() override;
+    void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
+    void ClearCache();
+    void UpdateBounds();
+    // The difference threshold of the highlight palette: 4 with a result file, else 12.
+    int Threshold() const;
+    // The bitmaps of the display modes 3 to 5 made so far (tests).
+    bool HasDifferenceBitmap(int mode) const { return diff_[mode - 3] != nullptr; }
+    int Computations() const { return computations_; }
+    // The raster shown last: rows as the page bitmaps keep them (bottom first).
+    int RasterWidth() const { return rasterWidth_; }
+    int RasterHeight() const { return rasterHeight_; }
+
+private:
+    const uint8_t* raster(int width, int height, const double area[4]);
+    GEVPoint origin_;
+    CMPDocSet* docSet_;
+    CMPConfigFile* resultFile_;
+    CachedPage pageA_;
+    CachedPage pageB_;
+    std::unique_ptr<GEVBitmap> diff_[3];
+    uint8_t palette_[256 * 3];
+    std::vector<uint8_t> flipped_; // the result file's raster in the bitmaps' row order
+    int computations_ = 0;
+    int rasterWidth_ = 0;
+    int rasterHeight_ = 0;
+};
+
+class CMPView : public GEVGoList, public QVXView {
+public:
+    CMPView(wxWindow* parent, GEVNotify* owner);
+    ~CMPView() override;
+
+    void SetDocuments(DocContainer* container, CMPDocSet* docSet, CMPConfigFile* resultFile);
+    void Rebuild();
+    void UpdatePage();
+    void ClearCache();
+    // Outlines of the result file's clip boxes over the page (replace: the old ones go first).
+    void AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], bool replace);
+    bool GoToHostPage(int page);
+    void StartZoomRect();
+    void StartTapeMeasure();
+    // The selected point (view page units) in points of page A, then "ShowSelPoint".
+    void ShowSelPoint(const GEVPoint& p, int modifiers);
+    const GEVPoint& SelectedPoint() const { return selected_; }
+    GoCompPage* Page() const { return page_; }
+    GEVNotify* Owner() const { return owner_; }
+
+    void GetExtent(GEVRect& r) override;
+    void DrawContent(const GEVRect& pending) override;
+
+private:
+    void send(const wchar_t* name, int a = 0);
+
+    GEVPoint origin_{0.5, 0.5};
+    GoCompPage* page_ = nullptr;
+    GEVPoint selected_;
+    std::unique_ptr<GEVZoomRect> zoom_;
+    std::unique_ptr<TapeMeasure> tape_;
+    CMPDocSet* docSet_ = nullptr;
+    CMPConfigFile* resultFile_ = nullptr;
+    DocContainer* container_ = nullptr;
+    GEVNotify* owner_;
+};
+
+// The view's standing handler: a click selects a point (Alt while zoomed drags the page), keys
+// zoom, measure, page and switch the display mode through the owner.
+class CMPEventHandler : public GEVNotify, public virtual GEVEventHandler {
+public:
+    CMPEventHandler(CMPView* view, GEVNotify* owner);
+    ~CMPEventHandler() override;
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    void Event(const std::wstring&, int, int, int) override {}
+
+private:
+    bool insideExtent(const GEVPoint& p);
+    CMPView* view_;
+    GEVNotify* owner_;
+    std::unique_ptr<GEVDragDoc> drag_;
+};

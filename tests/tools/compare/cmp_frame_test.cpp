@@ -1,0 +1,331 @@
+// The compare window in the in-process host with windows: its layouts at the default size
+// (window check, PNGs under the build folder), the display modes by buttons and keys judged
+// from the view's own drawing (identical pages white in mode 3, the patch dark in mode 3 and
+// red in mode 5), the colour list switching an ink off, closing B and A, a result file opened
+// by the sidecar opener, and a report written from the frame.
+#include "tools/compare/cmp_frame.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/grid.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/preferences.h"
+#include "compare_fixture.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
+#include "support/window_check.h"
+#include "tools/compare/cmp_doc_set.h"
+#include "tools/compare/cmp_factory.h"
+#include "tools/compare/cmp_view.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring cmpWide(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+class CMPFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        ASSERT_TRUE(pair_.made);
+        Preferences::Exit();
+        Preferences::SetConfigFolder((pair_.dir / "config").string());
+        fs::create_directories(pair_.dir / "config");
+        savedImages_ = QVXSystem::Instance().GetImagePath();
+        QVXSystem::Instance().SetImagePath(
+            OSPath(OSPath(cmpWide(ToolEnvironment::Get()->PluginFolder())), L"FPImages21"));
+    }
+    void TearDown() override {
+        if (!fptest::windowHostReady())
+            return;
+        for (CMPFrame* f : CMPFactory::Instance()->Frames())
+            f->CloseFrame();
+        fptest::pumpWindows();
+        // Every document, the reports the window opened included.
+        std::vector<AVDoc> all;
+        static ASCallback collect = ASCallbackCreateProto(+[](AVDoc doc, void* data) -> ASBool {
+            static_cast<std::vector<AVDoc>*>(data)->push_back(doc);
+            return true;
+        });
+        AVAppEnumDocs(collect, &all);
+        for (AVDoc d : all)
+            AVDocClose(d, true);
+        fptest::pumpWindows();
+        Preferences::Exit();
+        Preferences::SetConfigFolder("");
+        QVXSystem::Instance().SetImagePath(savedImages_);
+    }
+    static bool open(AVDoc d) {
+        struct Probe {
+            AVDoc want;
+            bool found = false;
+        } probe{d};
+        static ASCallback proc = ASCallbackCreateProto(+[](AVDoc doc, void* data) -> ASBool {
+            auto* p = static_cast<Probe*>(data);
+            p->found = p->found || doc == p->want;
+            return true;
+        });
+        AVAppEnumDocs(proc, &probe);
+        return probe.found;
+    }
+    AVDoc openDoc(const fs::path& file) {
+        AVDoc d = cmptest::openInHost(file);
+        EXPECT_NE(d, nullptr) << file;
+        opened_.push_back(d);
+        fptest::pumpWindows();
+        return d;
+    }
+    CMPFrame* launch(AVDoc a) {
+        CMPFrame* f = CMPFactory::Instance()->CreateFrame(a, FilePath());
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            f->ShowFrame();
+            EXPECT_TRUE(fptest::showAndSettle(f));
+            fptest::pumpWindows();
+        }
+        return f;
+    }
+    // Finds page A in the view's own drawing of display mode 1: the grey bar every test page
+    // carries along its bottom edge spans the page's width.
+    bool locatePage(CMPFrame* f) {
+        f->View()->RedrawAll();
+        f->View()->Update();
+        fptest::pumpWindows();
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        const fptest::WindowRect r = fptest::rectInTopLevel(f->View());
+        int left = img.width, right = -1, bottom = -1;
+        for (int y = r.y; y < std::min(img.height, r.y + r.height); ++y)
+            for (int x = r.x; x < std::min(img.width, r.x + r.width); ++x) {
+                const uint32_t c = img.at(x, y);
+                const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+                if (red == green && green == blue && red >= 205 && red <= 225) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        if (right <= left)
+            return false;
+        pageLeft_ = left;
+        pageBottom_ = bottom + 1;
+        scale_ = double(right - left + 1) / 200;
+        return true;
+    }
+    // The colour the view drew at a point of page A (upright points), after locatePage.
+    uint32_t viewPixel(CMPFrame* f, double x, double y) {
+        f->View()->RedrawAll();
+        f->View()->Update();
+        fptest::pumpWindows();
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        const int px = pageLeft_ + int(x * scale_), py = pageBottom_ - int(y * scale_);
+        lastPixel_ = {px, py};
+        if (px < 0 || py < 0 || px >= img.width || py >= img.height)
+            return 0xFFFFFFFF;
+        return img.at(px, py);
+    }
+    fs::path copyOf(const fs::path& file, const std::string& name) {
+        const fs::path to = pair_.dir / name;
+        fs::copy_file(file, to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+
+    cmptest::ComparePair pair_;
+    std::vector<AVDoc> opened_;
+    OSPath savedImages_;
+    std::pair<int, int> lastPixel_;
+    int pageLeft_ = 0, pageBottom_ = 0;
+    double scale_ = 1;
+};
+
+bool cmpWhite(uint32_t c) {
+    return ((c >> 16) & 0xFF) > 240 && ((c >> 8) & 0xFF) > 240 && (c & 0xFF) > 240;
+}
+
+} // namespace
+
+TEST_F(CMPFrameTest, TheWindowPairsTwoDocumentsShowsTheModesAndClosesWithItsDocuments) {
+    AVDoc a = openDoc(pair_.a);
+    AVDoc c = openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DocSet()->docB(), nullptr);
+    EXPECT_EQ(f->DocSet()->pdDocB(), AVDocGetPDDoc(c));
+    EXPECT_FALSE(f->SinglePageLayout());
+    EXPECT_TRUE(f->GetTitle().EndsWith(" - A.pdf")) << f->GetTitle();
+    fptest::WindowCheck check;
+    check.name = "compare_frame";
+    check.longerTexts = false; // the frame is checked at its size; texts a third longer below
+    check.resize = false;
+    fptest::WindowCheckReport report;
+    fptest::checkShownWindow(f, "default", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_normal")));
+    // Equal pages: nothing in the difference modes.
+    struct Mode {
+        int button;
+        int display;
+    } modes[] = {{CMPFrame::kModeGrey, 3}, {CMPFrame::kModeHighlight, 5}, {CMPFrame::kModeB, 2},
+                 {CMPFrame::kModeA, 1}};
+    ASSERT_TRUE(locatePage(f));
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.display);
+        fptest::clickButton(f->ModeButton(m.button - CMPFrame::kModeA));
+        EXPECT_EQ(f->DocSet()->viewMode(), m.display);
+        if (m.display >= 3)
+            EXPECT_TRUE(cmpWhite(viewPixel(f, 60, 120))) << std::hex << viewPixel(f, 60, 120);
+    }
+    // Page keys 2 to 5 as the view sends them.
+    f->Event(L"ChangeViewByKey", 51, 0, 0);
+    EXPECT_EQ(f->ViewModeIndex(), 2);
+    f->Event(L"ChangeViewByKey", 49, 0, 0);
+    EXPECT_EQ(f->ViewModeIndex(), 0);
+    // Closing B drops it; closing A closes the window.
+    AVDocClose(c, true);
+    fptest::pumpWindows();
+    EXPECT_EQ(f->DocSet()->docB(), nullptr);
+    EXPECT_EQ(f->DocSet()->viewMode(), 1);
+    EXPECT_FALSE(f->ModeButton(1)->IsEnabled());
+    f->Event(L"ChangeViewByKey", 51, 0, 0);
+    EXPECT_EQ(f->ViewModeIndex(), 0);
+    AVDocClose(a, true);
+    fptest::pumpWindows();
+    EXPECT_TRUE(CMPFactory::Instance()->Frames().empty());
+    EXPECT_FALSE(CMPFactory::Instance()->HasFrames());
+}
+
+TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLeavesThePage) {
+    fptest::writeFile(pair_.a.string() + ".ptl",
+                      "NUMBERORIGINALS=1\nORIG0=" + pair_.b.string() +
+                          "\nNUMBERPAGES=4\nPAGE0=0 : 0\n");
+    AVDoc a = openDoc(pair_.a);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DocSet()->docB(), nullptr);
+    // The host turns to page 2: B follows by the list.
+    AVPageViewGoTo(AVDocGetPageView(a), 1);
+    fptest::pumpWindows();
+    ASSERT_EQ(f->DocSet()->pageA(), 1);
+    ASSERT_EQ(f->DocSet()->pageB(), 1);
+    ASSERT_TRUE(locatePage(f));
+    fptest::clickButton(f->ModeButton(2));
+    const uint32_t dark = viewPixel(f, 100, 70);
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_mode3")));
+    EXPECT_LT((dark >> 16) & 0xFF, 160u) << std::hex << dark << std::dec << " at "
+                                          << lastPixel_.first << "," << lastPixel_.second;
+    EXPECT_TRUE(cmpWhite(viewPixel(f, 30, 60)));
+    fptest::clickButton(f->ModeButton(4));
+    const uint32_t red = viewPixel(f, 100, 70);
+    EXPECT_GT((red >> 16) & 0xFF, 200u) << std::hex << red;
+    EXPECT_LT((red >> 8) & 0xFF, 60u) << std::hex << red;
+    // Mode A: the spot patch is there, and gone once its ink is switched off in the list.
+    fptest::clickButton(f->ModeButton(0));
+    const uint32_t spot = viewPixel(f, 145, 155);
+    EXPECT_FALSE(cmpWhite(spot)) << std::hex << spot;
+    int spotRow = -1;
+    for (int r = 0; r < f->ColorGrid()->GetNumberRows(); ++r)
+        if (f->ColorGrid()->GetCellValue(r, 1).Contains("PANTONE 185 C"))
+            spotRow = r;
+    ASSERT_GE(spotRow, 0);
+    EXPECT_TRUE(f->RowShown(spotRow));
+    f->ToggleColorRow(spotRow);
+    EXPECT_FALSE(f->RowShown(spotRow));
+    EXPECT_TRUE(cmpWhite(viewPixel(f, 145, 155))) << std::hex << viewPixel(f, 145, 155);
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_patch")));
+}
+
+TEST_F(CMPFrameTest, TwoOnePageDocumentsGiveTheSinglePageLayout) {
+    const char* kOnePage = R"PY(
+import sys
+from reportlab.pdfgen import canvas
+for path in sys.argv[1:]:
+    c = canvas.Canvas(path, pagesize=(300, 200))
+    c.setFillColorRGB(0.2, 0.4, 0.8); c.rect(20, 20, 100, 60, stroke=0, fill=1)
+    c.showPage(); c.save()
+)PY";
+    const fs::path one = pair_.dir / "one.pdf", two = pair_.dir / "two.pdf";
+    ASSERT_EQ(cmptest::runPython(kOnePage, {one.string(), two.string()}).exitCode, 0);
+    AVDoc a = openDoc(one);
+    openDoc(two);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->SinglePageLayout());
+    fptest::WindowCheck check;
+    check.name = "compare_frame_single";
+    check.longerTexts = false;
+    check.resize = false;
+    fptest::WindowCheckReport report;
+    fptest::checkShownWindow(f, "default", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_single")));
+}
+
+TEST_F(CMPFrameTest, AResultFileOpensTheWindowOnItsSurfacesInTheHighlightMode) {
+    const char* kSeparations = R"PY(
+import sys
+from PIL import Image
+d = sys.argv[1]
+for name, v in (('a', 200), ('b', 40)):
+    img = Image.new('RGB', (200, 100), (0, 0, 0))
+    for y in range(20, 40):
+        for x in range(30, 80):
+            img.putpixel((x, y), (v, 0, 0))
+    img.save(d + '/cyan_' + name + '.png')
+)PY";
+    ASSERT_EQ(cmptest::runPython(kSeparations, {pair_.dir.path().string()}).exitCode, 0);
+    const fs::path ptc = pair_.dir / "job.pdf.ptc";
+    fptest::writeFile(ptc, "MediaBox=0 0 144 72\nNumColors=1\nName0=Cyan\nCMYK0=100 0 0 0\n"
+                           "Select0=true\nPNGA0=" +
+                               (pair_.dir / "cyan_a.png").string() +
+                               "\nPNGB0=" + (pair_.dir / "cyan_b.png").string() + "\n");
+    OpenCompareResultFile(nullptr, cmpWide(ptc.string()).c_str());
+    fptest::pumpWindows();
+    ASSERT_EQ(CMPFactory::Instance()->Frames().size(), 1u);
+    CMPFrame* f = CMPFactory::Instance()->Frames()[0];
+    ASSERT_TRUE(f->HasResultFile());
+    EXPECT_EQ(f->ViewModeIndex(), 4);
+    EXPECT_EQ(f->DocSet()->viewMode(), 5);
+    EXPECT_TRUE(fptest::showAndSettle(f));
+    fptest::pumpWindows();
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_result")));
+    // The view computed the difference raster from the masks, and it holds the block.
+    EXPECT_GE(f->View()->Page()->Computations(), 1);
+    f->ResultFile()->BuildDiffMask(200, 100, f->DocSet()->boxA(), nullptr);
+    EXPECT_NEAR(f->ResultFile()->GetDiffPercent(50, 30), 160 * 100.0 / 255, 1e-9);
+    f->CloseFrame();
+    fptest::pumpWindows();
+    // A file without a second surface: the reader's messages, and no window.
+    fptest::writeFile(ptc, "MediaBox=0 0 144 72\nNumColors=1\nName0=Cyan\nPNGA0=" +
+                               (pair_.dir / "missing.png").string() + "\n");
+    std::string shown;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& dlg) {
+        shown = dlg.GetMessage().ToStdString();
+        return 5100;
+    });
+    OpenCompareResultFile(nullptr, cmpWide(ptc.string()).c_str());
+    KVFPMessageDlg::SetAnswerSeam(nullptr);
+    fptest::pumpWindows();
+    EXPECT_TRUE(CMPFactory::Instance()->Frames().empty());
+    EXPECT_NE(shown.find("missing.png"), std::string::npos) << shown;
+}
+
+TEST_F(CMPFrameTest, TheReportToolWritesAReportQpdfAccepts) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DocSet()->docB(), nullptr);
+    f->DoPDFOut();
+    ASSERT_FALSE(f->LastReport().empty());
+    ASSERT_TRUE(fs::exists(f->LastReport()));
+    EXPECT_EQ(costest::qpdfCheck(f->LastReport()), "");
+    fs::remove(f->LastReport());
+}
