@@ -393,6 +393,10 @@ void CMPFrame::ShowFrame() {
     CallAfter([frameId] {
         if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)); f && f->view_) {
             f->Layout();
+            // The two document lists share their pane evenly.
+            const wxSize pane = f->docSplitter_->GetClientSize();
+            const int length = f->layoutNormal_ ? pane.GetWidth() : pane.GetHeight();
+            f->docSplitter_->SetSashPosition((length - f->docSplitter_->GetSashSize()) / 2);
             f->view_->ZoomTo(4);
         }
     });

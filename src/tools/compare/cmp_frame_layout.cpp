@@ -178,5 +178,6 @@ void CMPFrame::CreateControls() {
     mainSplitter_->SetMinimumPaneSize(160);
     sideSplitter_->SetMinimumPaneSize(150);
     docSplitter_->SetMinimumPaneSize(64);
+    docSplitter_->SetSashGravity(0.5);
     SetSplitter(mainSplitter_);
 }

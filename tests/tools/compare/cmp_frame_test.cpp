@@ -168,7 +168,6 @@ TEST_F(CMPFrameTest, TheWindowPairsTwoDocumentsShowsTheModesAndClosesWithItsDocu
     fptest::WindowCheckReport report;
     fptest::checkShownWindow(f, "default", check, report);
     EXPECT_TRUE(report.ok()) << report.text();
-    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_normal")));
     // Equal pages: nothing in the difference modes.
     struct Mode {
         int button;
@@ -242,6 +241,21 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_patch")));
 }
 
+TEST_F(CMPFrameTest, EveryControlStaysVisibleWithTextsAThirdLonger) {
+    fptest::LongerTexts longer;
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    fptest::WindowCheck check;
+    check.name = "compare_frame_longer";
+    check.longerTexts = false;
+    check.resize = false;
+    fptest::WindowCheckReport report;
+    fptest::checkShownWindow(f, "longer", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
 TEST_F(CMPFrameTest, TwoOnePageDocumentsGiveTheSinglePageLayout) {
     const char* kOnePage = R"PY(
 import sys
@@ -265,7 +279,6 @@ for path in sys.argv[1:]:
     fptest::WindowCheckReport report;
     fptest::checkShownWindow(f, "default", check, report);
     EXPECT_TRUE(report.ok()) << report.text();
-    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_single")));
 }
 
 TEST_F(CMPFrameTest, AResultFileOpensTheWindowOnItsSurfacesInTheHighlightMode) {
