@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/fixed_point.h"
@@ -186,6 +188,7 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
                     if (bytes) {
                         rasterWidth_ = pw;
                         rasterHeight_ = ph;
+                        rasterArea_ = {vx0, vy0, vx1 - vx0, vy1 - vy0};
                         const GEVColor ground = style.background;
                         shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
                         if (mode == 5)
@@ -202,11 +205,115 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     }
 }
 
+double GoCompPage::DifferenceAt(const GEVPoint& p) const {
+    if (rasterWidth_ <= 0 || rasterArea_.width <= 0 || rasterArea_.height <= 0)
+        return 0;
+    const double fx = (p.x - rasterArea_.x) / rasterArea_.width;
+    const double fy = (p.y - rasterArea_.y) / rasterArea_.height;
+    if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1)
+        return 0;
+    const int x = int(fx * rasterWidth_);
+    const int top = int(fy * rasterHeight_);
+    // The result file's raster runs from the top, the render difference from the bottom row.
+    if (resultFile_)
+        return resultFile_->GetDiffPercent(x, top);
+    return docSet_->GetDeltaEPercent(x, rasterHeight_ - 1 - top);
+}
+
+CMPDeltaE::CMPDeltaE() {
+    cursorId = 11;
+}
+
+CMPDeltaE::~CMPDeltaE() = default;
+
+void CMPDeltaE::Start(QVXView& view, GoCompPage* page, const GEVPoint& at) {
+    if (previous_) {
+        view.UnRegisterEventHandler(previous_);
+        previous_ = nullptr;
+    }
+    pressed_ = true;
+    page_ = page;
+    point_ = at;
+    view.CaptureMouse();
+    previous_ = view.RegisterEventHandler(this);
+    GEVDeviceContext& dc = view.get_DC();
+    label_ = std::make_unique<GOLabel>(dc, GEVPoint{0, 0}, 14.0 / dc.get_Zoom(), L"");
+    label_->SetAlpha(dc, 150);
+    label_->SetMargin(dc, 0.3);
+    label_->SetOffset(dc, -2.0);
+    StartTimer(view, 200);
+    view.DrawHandler();
+}
+
+bool CMPDeltaE::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
+    if (!pressed_)
+        return GEVEventHandler::OnMouseMove(view, p, modifiers);
+    point_ = p;
+    view.DrawHandler();
+    return true;
+}
+
+void CMPDeltaE::Draw(QVXView& view) {
+    if (!pressed_ || !page_ || !label_)
+        return;
+    const GEVRect b = page_->GetBounds();
+    if (point_.x < b.x || point_.y < b.y || point_.x >= b.x + b.width ||
+        point_.y >= b.y + b.height)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%4.1f", page_->DifferenceAt(point_));
+    readout_ = std::wstring(text, text + std::strlen(text));
+    GEVDeviceContext& dc = view.get_DC();
+    label_->SetFontSize(dc, 14.0 / dc.get_Zoom());
+    label_->SetText(dc, readout_);
+    label_->SetPosition(dc, point_.x, point_.y);
+    GEVRect all;
+    view.get_VisibleRect(all);
+    label_->Draw(dc, all);
+}
+
+void CMPDeltaE::OnTimer(QVXView& view) {
+    if (!pressed_)
+        return;
+    GEVPoint p;
+    view.AutoScroll(p);
+    view.DrawHandler();
+}
+
+bool CMPDeltaE::OnButtonUp(QVXView& view, const GEVPoint&, int) {
+    return EndHandler(view, false);
+}
+
+bool CMPDeltaE::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code == kGEVKeyEscape && key.modifiers == 0)
+        return EndHandler(view, true);
+    return false;
+}
+
+bool CMPDeltaE::EndHandler(QVXView& view, bool) {
+    timerWanted = false;
+    if (pressed_) {
+        pressed_ = false;
+        view.Redraw(GEVRect());
+        if (view.HasCapture())
+            view.ReleaseMouse();
+        view.UnRegisterEventHandler(previous_);
+        previous_ = nullptr;
+        return true;
+    }
+    // Not pressed: a previous handler is given back all the same (forced or not).
+    if (previous_) {
+        view.UnRegisterEventHandler(previous_);
+        previous_ = nullptr;
+    }
+    return false;
+}
+
 CMPView::CMPView(wxWindow* parent, GEVNotify* owner)
     : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
               wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
       zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
-      owner_(owner) {
+      deltaE_(std::make_unique<CMPDeltaE>()), owner_(owner) {
     // A fitted page stays fitted when the view changes size.
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -314,6 +421,8 @@ void CMPView::ShowSelPoint(const GEVPoint& p, int modifiers) {
     // View inches from the page's top left to points of A, y up.
     selected_.x = (p.x - origin_.x) * 72 + docSet_->boxA()[0];
     selected_.y = (b.height - (p.y - origin_.y)) * 72 + docSet_->boxA()[1];
+    if (docSet_->viewMode() > 2)
+        deltaE_->Start(*this, page_, p);
     send(L"ShowSelPoint", modifiers);
 }
 

@@ -18,6 +18,7 @@ class DocContainer;
 class GEVBitmap;
 class GEVDragDoc;
 class GEVZoomRect;
+class GOLabel;
 class TapeMeasure;
 
 // The compare page ("DestPage"): bounds are boxA in view inches at the page origin (y down).
@@ -36,6 +37,9 @@ public:
     // The raster shown last: rows as the page bitmaps keep them (bottom first).
     int RasterWidth() const { return rasterWidth_; }
     int RasterHeight() const { return rasterHeight_; }
+    // The value (percent) of the difference raster shown last at a point of the view (view
+    // inches); 0 outside it or without one.
+    double DifferenceAt(const GEVPoint& p) const;
 
 private:
     const uint8_t* raster(int width, int height, const double area[4]);
@@ -50,6 +54,34 @@ private:
     int computations_ = 0;
     int rasterWidth_ = 0;
     int rasterHeight_ = 0;
+    GEVRect rasterArea_; // view inches of the raster
+};
+
+// The difference readout: while the button is held in a difference mode, the value under the
+// mouse ("%4.1f", percent of the raster's scale) follows it as a label; the view scrolls when
+// the mouse leaves it.
+class CMPDeltaE : public virtual GEVEventHandler {
+public:
+    CMPDeltaE();
+    ~CMPDeltaE() override;
+    void Start(QVXView& view, GoCompPage* page, const GEVPoint& at);
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
+    void OnTimer(QVXView& view) override;
+    void Draw(QVXView& view) override;
+    bool EndHandler(QVXView& view, bool forced) override;
+    bool Pressed() const { return pressed_; }
+    // The label's text of the last drawing.
+    const std::wstring& Readout() const { return readout_; }
+
+private:
+    bool pressed_ = false;
+    GEVPoint point_;
+    GoCompPage* page_ = nullptr;
+    GEVEventHandler* previous_ = nullptr;
+    std::unique_ptr<GOLabel> label_;
+    std::wstring readout_;
 };
 
 class CMPView : public GEVGoList, public QVXView {
@@ -71,6 +103,7 @@ public:
     const GEVPoint& SelectedPoint() const { return selected_; }
     GoCompPage* Page() const { return page_; }
     GEVNotify* Owner() const { return owner_; }
+    CMPDeltaE& Readout() { return *deltaE_; }
 
     void GetExtent(GEVRect& r) override;
     void DrawContent(const GEVRect& pending) override;
@@ -83,6 +116,7 @@ private:
     GEVPoint selected_;
     std::unique_ptr<GEVZoomRect> zoom_;
     std::unique_ptr<TapeMeasure> tape_;
+    std::unique_ptr<CMPDeltaE> deltaE_;
     CMPDocSet* docSet_ = nullptr;
     CMPConfigFile* resultFile_ = nullptr;
     DocContainer* container_ = nullptr;

@@ -10,6 +10,8 @@
 #include <wx/grid.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/preferences.h"
@@ -221,6 +223,30 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_LT((dark >> 16) & 0xFF, 160u) << std::hex << dark << std::dec << " at "
                                           << lastPixel_.first << "," << lastPixel_.second;
     EXPECT_TRUE(cmpWhite(viewPixel(f, 30, 60)));
+    // The readout under the mouse at the patch: transicc's Lab distance in the reports' rule.
+    {
+        const auto lab = cmptest::labOf({{pair_.patchA[0], pair_.patchA[1], pair_.patchA[2]},
+                                         {pair_.patchB[0], pair_.patchB[1], pair_.patchB[2]}});
+        ASSERT_EQ(lab.size(), 2u);
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double s = k == 0 ? 255.0 / 100 : 1;
+            const double e = std::round(lab[0][k] * s) - std::round(lab[1][k] * s);
+            d2 += e * e;
+        }
+        const double d = std::sqrt(d2);
+        const double byte = d >= 204 ? 255 : std::trunc(d * 1.25 + 0.5);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%4.1f", byte * 100 / 255);
+        const double* box = f->DocSet()->boxA();
+        const GEVPoint at{0.5 + (100 - box[0]) / 72, 0.5 + (box[3] - 70) / 72};
+        f->View()->ActiveHandler()->OnButtonDown(*f->View(), at, 0);
+        EXPECT_TRUE(f->View()->Readout().Pressed());
+        f->View()->DrawHandler();
+        EXPECT_EQ(f->View()->Readout().Readout(), cmpWide(expected));
+        f->View()->ActiveHandler()->OnButtonUp(*f->View(), at, 0);
+        EXPECT_FALSE(f->View()->Readout().Pressed());
+    }
     fptest::clickButton(f->ModeButton(4));
     const uint32_t red = viewPixel(f, 100, 70);
     EXPECT_GT((red >> 16) & 0xFF, 200u) << std::hex << red;
