@@ -259,7 +259,8 @@ bool SpotHandler::convertSelection() {
     if (ok) {
         PDFObjSet set(ASAtomFromString(category), 20);
         PageHolder picked(doc, pageNumber_);
-        set.readPage(picked.get(), false, false);
+        // Use recorded: the dictionaries that hold the object are its parents.
+        set.readPage(picked.get(), false, true);
         for (int i = 0; i < set.count(); ++i)
             if (CosObjEqual(set.at(i)->object(), original))
                 set.at(i)->replaceInParents(converted);

@@ -118,20 +118,10 @@ print(' '.join(out))
 
 } // namespace
 
-// The press profile Process inks convert into, in the user's profile folder (the model and
-// fphost find it there alike).
-void spotRunInstallProfile() {
-    const fs::path from = fptest::binaryDir() / "plug_ins/profiles/press/ECI Offset 2009" /
-                          "ISOcoated_v2_eci.icc";
-    const fs::path to = fs::path(GetICCProfileFolder()) / "press/ECI Offset 2009";
-    fs::create_directories(to);
-    fs::copy_file(from, to / "ISOcoated_v2_eci.icc", fs::copy_options::overwrite_existing);
-}
-
 TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTable) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
-    spotRunInstallProfile();
+    spottest::installPressProfile();
     spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
     fptest::TempDir dir;
     const fs::path file = dir.path() / "inks.pdf";

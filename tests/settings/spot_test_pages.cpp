@@ -1,6 +1,8 @@
 #include "settings/spot_test_pages.h"
 
 #include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "toolui/settings_file.h"
 
 namespace spottest {
 
@@ -35,12 +37,19 @@ for key, (names, cmyk) in spec['spaces'].items():
         ps = '{ ' + ' '.join(code) + ' }'
         fn = add('<< /FunctionType 4 /Domain [%s] /Range [0 1 0 1 0 1 0 1] /Length %d >>\nstream\n%s\nendstream' % (' '.join(['0 1'] * n), len(ps), ps))
         spaces[key] = add('[/DeviceN [%s] /DeviceCMYK %d 0 R]' % (' '.join(name(x) for x in names), fn))
+images = {}
+for key, im in spec.get('images', {}).items():
+    data = bytes.fromhex(im['data'])
+    images[key] = add('<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace %d 0 R /BitsPerComponent 8 /Length %d >>\nstream\n%s\nendstream' % (im['w'], im['h'], spaces[im['space']], len(data), data.decode('latin-1')))
 pages = []
 for page in spec['pages']:
     ops = []
     for item in page.get('paint', []):
         key, values, (x, y, w, h) = item[:3]
         stroke = len(item) > 3 and item[3] == 'stroke'
+        if key == 'image':
+            ops.append('q %s 0 0 %s %s %s cm /%s Do Q' % (fmt(w), fmt(h), fmt(x), fmt(y), values))
+            continue
         vals = ' '.join(fmt(v) for v in values)
         if key == 'cmyk':
             ops.append('%s %s' % (vals, 'K' if stroke else 'k'))
@@ -55,7 +64,8 @@ for page in spec['pages']:
     data = '\n'.join(ops)
     content = add('<< /Length %d >>\nstream\n%s\nendstream' % (len(data.encode('latin-1')), data))
     cs = ' '.join('/%s %d 0 R' % (k, spaces[k]) for k in page.get('res', []))
-    pages.append((content, cs))
+    xo = ' '.join('/%s %d 0 R' % (k, images[k]) for k in page.get('images', []))
+    pages.append((content, cs + ' >> /XObject << ' + xo if xo else cs))
 kids = []
 tree = len(objs) + len(pages) + 1
 for content, cs in pages:
@@ -76,6 +86,15 @@ open(sys.argv[1], 'wb').write(out)
 print('ok')
 )PY";
     return settingstest::runPython(kWriter, {out.string(), spec}) == "ok\n";
+}
+
+void installPressProfile() {
+    namespace fs = std::filesystem;
+    const fs::path from = fptest::binaryDir() / "plug_ins/profiles/press/ECI Offset 2009" /
+                          "ISOcoated_v2_eci.icc";
+    const fs::path to = fs::path(GetICCProfileFolder()) / "press/ECI Offset 2009";
+    fs::create_directories(to);
+    fs::copy_file(from, to / "ISOcoated_v2_eci.icc", fs::copy_options::overwrite_existing);
 }
 
 } // namespace spottest
