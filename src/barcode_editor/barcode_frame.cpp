@@ -112,16 +112,7 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     // GTK's texts are wider than the designers' fonts: the right-hand panel is never narrower
     // than its controls need, whatever width was stored.
     rightWidth_ = std::max(rightWidth_, rightPanel_->GetBestSize().x + 8);
-    // The frame is never smaller than the right-hand panel's controls beside a usable view.
-    const wxSize panelLeast = rightPanel_->GetSizer()->GetMinSize();
-    SetMinClientSize(wxSize(minPanelWidth_ + 300, std::max(panelLeast.y, 400)));
-    wxSize s = GetSize();
-    const wxSize least = GetMinSize();
-    if (s.x < least.x || s.y < least.y) {
-        s.x = std::max(s.x, least.x);
-        s.y = std::max(s.y, least.y);
-        SetSize(s);
-    }
+    const wxSize s = fitMinimumSize();
     lastWidth_ = s.x;
     lastHeight_ = s.y;
     sashPosition_ = s.x - rightWidth_;
@@ -142,6 +133,24 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
 
 BarcodeFrame::~BarcodeFrame() {
     handler_.reset();
+}
+
+wxSize BarcodeFrame::fitMinimumSize() {
+    // The frame is never smaller than the right-hand panel's controls beside a usable view, so
+    // that no inner view is allocated below what GTK needs to draw it.
+    rightPanel_->InvalidateBestSize();
+    const wxSize panelLeast = rightPanel_->GetSizer()->CalcMin();
+    // The view's pane keeps the splitter's minimum pane size beside the panel's whole width.
+    const int wide = minPanelWidth_ + splitter_->GetSashSize() + 8 + panelLeast.x;
+    SetMinClientSize(wxSize(std::max(minPanelWidth_ + 300, wide), std::max(panelLeast.y, 400)));
+    wxSize s = GetSize();
+    const wxSize least = GetMinSize();
+    if (s.x < least.x || s.y < least.y) {
+        s.x = std::max(s.x, least.x);
+        s.y = std::max(s.y, least.y);
+        SetSize(s);
+    }
+    return s;
 }
 
 bool BarcodeFrame::WantsNotification(NSelector s) {
@@ -442,6 +451,8 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         view_->Rebuild(manager_.get());
         view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
     } else if (name == L"LayoutChanged") {
+        if (rightPanel_)
+            fitMinimumSize();
         Layout();
     } else if (name == L"SelectionChanges") {
         if (handler_)

@@ -127,6 +127,8 @@ public:
 
 private:
     void CreatePanels();
+    // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
+    wxSize fitMinimumSize();
     void CreateDeviceControls();
     void updateDeviceLabel();
     void activatePage(int n);

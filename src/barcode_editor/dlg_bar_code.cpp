@@ -28,6 +28,10 @@
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
 #include "marks/mark_color.h"
+#include "pdf/doc/screening_params.h"
+#include "settings/screen_handler.h"
+#include "settings/screening_data.h"
+#include "toolui/acrobat_events.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_int_ctrl.h"
@@ -178,12 +182,18 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
     m_spinPreview->Bind(wxEVT_SPIN_DOWN, &DlgBarCode::OnSpinDown, this);
     m_contentMultiline->Bind(wxEVT_CHAR, &DlgBarCode::OnContentKey, this);
     m_preview->SetMaxSize(wxSize(-1, 200));
+    // GTK's scrolled information text cannot be allocated below its one-line height: the lower
+    // pane never gets less.
+    m_splitter->SetMinimumPaneSize(
+        std::max(m_splitter->GetMinimumPaneSize(), m_bottomPanel->GetBestSize().y));
     m_checkPreview->SetValue(manager_ && manager_->HasRecord());
     Fit();
 }
 
 DlgBarCode::~DlgBarCode() {
     m_contentMultiline->Unbind(wxEVT_CHAR, &DlgBarCode::OnContentKey, this);
+    ReleaseShared();
+    screening_ = ObjRef<ScreeningData>();
     context_->reportList = nullptr;
 }
 
@@ -303,17 +313,80 @@ void DlgBarCode::UpdateContentLabels() {
     barcodeShow(m_choiceControlChars, matrix);
     barcodeShow(m_buttonFile, matrix);
     barcodeShow(m_checkDigit, current_->IsCheckDigitOptional());
-    // The settings notebook holds its tallest page as the type shows it (GTK's sizes, not fixed
-    // allowances).
-    int h = 0;
-    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
-        h = std::max(h, m_notebook->GetPage(i)->GetBestSize().y);
-    m_notebook->SetMinSize(wxSize(notebookMin_.x, h + m_notebook->GetTabCtrlHeight() + 4));
+    fitSettingsNotebook();
     if (notify_)
         notify_->Event(L"LayoutChanged", 0, 0, 0);
     m_topPanel->Layout();
     Layout();
     Refresh();
+}
+
+bool DlgBarCode::fitSettingsNotebook() {
+    // The settings notebook holds its tallest page as the type shows it (GTK's sizes, not fixed
+    // allowances).
+    int h = 0;
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i) {
+        wxWindow* page = m_notebook->GetPage(i);
+        page->InvalidateBestSize();
+        h = std::max(h, page->GetBestSize().y);
+    }
+    const wxSize least(notebookMin_.x, h + m_notebook->GetTabCtrlHeight() + 4);
+    if (m_notebook->GetMinSize() == least)
+        return false;
+    m_notebook->SetMinSize(least);
+    return true;
+}
+
+void DlgBarCode::ReleaseShared() {
+    if (screening_ && screening_->documentView())
+        screening_->DetachDocument();
+}
+
+void DlgBarCode::FillScreeningChoice() {
+    if (!screening_) {
+        screening_ = ObjRef<ScreeningData>::adopt(new ScreeningData());
+        AVDoc doc = CurrentDocument() ? CurrentDocument() : AVAppGetActiveDoc();
+        // A document without the screening catalogue leaves the list empty: the barcode's own
+        // screening is still offered.
+        if (doc)
+            screening_->AttachDocument(context_.get(), doc);
+        m_choiceScreening->Clear();
+        if (ScreenHandler* h = screening_->handler())
+            for (int i = 0; i < h->count(); ++i)
+                m_choiceScreening->Append(wxString::FromUTF8(h->name(i)));
+    }
+    if (!current_ || current_->GetType() != 33)
+        return;
+    auto* zentrik = static_cast<BarcodeDataZentrik*>(current_.get());
+    ScreenHandler* h = screening_->handler();
+    int index = h ? h->findEntry(zentrik->GetScreening(), zentrik->GetInks()) : -1;
+    if (index < 0) {
+        if (h) {
+            index = h->addEntry(zentrik->GetScreening(), zentrik->GetInks(), "Zentrik");
+            m_choiceScreening->Append(wxString::FromUTF8(h->name(index)));
+        } else {
+            // Without a list the choice holds the barcode's screening alone.
+            if (m_choiceScreening->IsEmpty())
+                m_choiceScreening->Append("Zentrik");
+            index = 0;
+        }
+    }
+    m_choiceScreening->SetSelection(index);
+    UpdateScreeningToolTip();
+}
+
+void DlgBarCode::UpdateScreeningToolTip() {
+    if (!current_ || current_->GetType() != 33)
+        return;
+    const ScreeningParams& p = static_cast<BarcodeDataZentrik*>(current_.get())->GetScreening();
+    // FM screens are told by their feature size, AM screens by their ruling in the unit the
+    // screening list uses.
+    const int number = p.isFM()                                      ? p.featureSize()
+                       : screening_ && screening_->frequencyUnit == 1 ? p.linesPerCm()
+                                                                      : p.linesPerInch();
+    m_choiceScreening->SetToolTip(wxString::Format(
+        "%d / %s / %s", number, wxString::FromUTF8(p.system() ? p.system() : ""),
+        wxString::FromUTF8(p.spotFunction() ? p.spotFunction() : "")));
 }
 
 void DlgBarCode::SyncControlCharChoice() {
@@ -357,6 +430,8 @@ void DlgBarCode::UpdateControls() {
         m_checkDigit->SetValue(current_->HasCheckDigit());
     field->GetValidator()->TransferToWindow();
     field->DiscardEdits();
+    if (t == 33)
+        FillScreeningChoice();
     if (t == 27) {
         SyncControlCharChoice();
         if (m_choiceMode->GetCount() == 2)
@@ -381,6 +456,13 @@ void DlgBarCode::UpdateControls() {
     text_->SetBarcodeData(current_.get());
     border_->SetBarcodeData(current_.get());
     UpdateRecordAssignment();
+    // The pages show the rows of the barcode they took only now: a taller page grows the
+    // notebook and the frame makes room for it.
+    if (fitSettingsNotebook()) {
+        if (notify_)
+            notify_->Event(L"LayoutChanged", 0, 0, 0);
+        Layout();
+    }
     if (!current_->IsText())
         m_topPanel->Layout();
 }
@@ -497,6 +579,16 @@ void DlgBarCode::OnChoice(wxCommandEvent& event) {
         util_.SetToolTip(m_choiceControlChars, controlCharTip(e));
         UpdatePreview();
         SendDataChanged(7);
+    } else if (current_ && id == 1017 && current_->GetType() == 33) {
+        ScreenHandler* h = screening_ ? screening_->handler() : nullptr;
+        const int sel = m_choiceScreening->GetSelection();
+        if (h && sel >= 0 && sel < h->count()) {
+            static_cast<BarcodeDataZentrik*>(current_.get())->SetScreening(h->params(sel),
+                                                                           h->inks(sel));
+            UpdateScreeningToolTip();
+            UpdatePreview();
+            SendDataChanged(10);
+        }
     }
     event.Skip();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "barcode_editor/dlg_bar_code_base.h"
+#include "base/object.h"
 #include "barcode_editor/rc_dlg_bar_code.h"
 #include "view/gev_event_handler.h"
 
@@ -16,6 +17,7 @@ class DlgBCPosition;
 class DlgBorder;
 class DlgColor;
 class DlgText;
+class ScreeningData;
 class wxSpinEvent;
 
 class DlgBarCode : public RCDlgBarCode, public GEVNotify, public DlgBarCodeBase {
@@ -49,6 +51,13 @@ public:
     void InitBarcodeSelection();
     void SelectCategory(int category);
     void SyncControlCharChoice();
+    // The Zentrik code's screening row: the document's screenings, with the barcode's own
+    // added under "Zentrik" when none matches it.
+    void FillScreeningChoice();
+    void UpdateScreeningToolTip();
+    // Detaches the screening list from its document.
+    void ReleaseShared() override;
+    ScreeningData* screeningList() const { return screening_.get(); }
     void SelectUsedMark();
     void InsertMark(bool insert);
     void OnTextEvent(wxFocusEvent& event) override;
@@ -70,6 +79,8 @@ protected:
     void makeBarcode(int type);
     void commitField(int id);
     bool shown(wxWindow* w) const;
+    // Sets the settings notebook's minimum to its tallest page; true when it changed.
+    bool fitSettingsNotebook();
 
     wxString content_;
     DlgBCGeometry* geometry_ = nullptr;
@@ -81,6 +92,7 @@ protected:
     int category_ = 0;
     wxSize notebookMin_;
     std::vector<ColorEntry> colors_;
+    ObjRef<ScreeningData> screening_;
 };
 
 // Loads a PNG of the image folder into the bitmap; false when it does not load.

@@ -367,6 +367,12 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
             static_cast<BarcodeData2D&>(d).SetBinaryToTextEncoding(
                 static_cast<BarcodeData2D&>(source).GetBinaryToTextEncoding());
         break;
+    case 10:
+        if (same && type == 33) {
+            const auto& z = static_cast<BarcodeDataZentrik&>(source);
+            static_cast<BarcodeDataZentrik&>(d).SetScreening(&z.GetScreening(), &z.GetInks());
+        }
+        break;
     case 11:
     case 26:
     case 27:

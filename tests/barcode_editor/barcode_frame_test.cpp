@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -36,12 +37,18 @@
 #include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/main_event_handler.h"
+#include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
+#include "color/s_col_table.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/screening_params.h"
+#include "settings/screen_handler.h"
+#include "settings/screening_data.h"
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
@@ -219,12 +226,14 @@ struct Decoded {
     std::string zbar, zxing, dmtx;
 };
 Decoded decodePage(const std::filesystem::path& pdf, int page, const std::filesystem::path& dir,
-                   bool matrix = false) {
+                   bool matrix = false, bool addOn = false) {
     const std::string png = (dir / ("render" + std::to_string(page))).string();
     editorRun("pdftoppm -r 600 -png -singlefile -f " + std::to_string(page) + " -l " +
               std::to_string(page) + " '" + pdf.string() + "' '" + png + "'");
     Decoded d;
-    d.zbar = editorRun("timeout 60 zbarimg -q --raw '" + png + ".png'");
+    // zbar reads EAN add-ons only when asked to.
+    d.zbar = editorRun(std::string("timeout 60 zbarimg -q --raw ") +
+                       (addOn ? "-Sean2.enable -Sean5.enable " : "") + "'" + png + ".png'");
     d.zxing = editorRun("timeout 60 ZXingReader '" + png + ".png'");
     // dmtxread searches a whole page slowly: only for Data Matrix, and bounded.
     if (matrix)
@@ -244,12 +253,17 @@ struct PlacementCase {
     const char* content;
     // The text the readers give back (check digits added, start and stop characters).
     const char* decoded;
+    // EAN-13's add-on, entered after choosing its length in the add-on choice.
+    const char* addOn = nullptr;
 };
 
 TEST_F(BarcodeEditorTest, PlacedFromTheBarcodePanelEachTypeDecodesWhereThePositionPagePutIt) {
     const PlacementCase cases[] = {
         {1, "400638133393", "4006381333931"}, {2, "03600029145", "036000291452"},
+        {1, "590123412345", "5901234123457", "52"},
+        {1, "978014300723", "9780143007234", "51995"},
         {4, "CODE39", "CODE39"},             {6, "Folioprep 128", "Folioprep 128"},
+        {7, "(01)04006381333931", "04006381333931"},
         {9, "1234567890123", "1234567890123"}, {13, "A40156B", "40156"},
         {27, "Data Matrix 1", "Data Matrix 1"}, {32, "QR from the panel", "QR from the panel"},
     };
@@ -263,6 +277,16 @@ TEST_F(BarcodeEditorTest, PlacedFromTheBarcodePanelEachTypeDecodesWhereThePositi
         s.enterContent(c.content);
         ASSERT_EQ(std::string(s.panel()->current()->GetContent()).substr(0, 4),
                   std::string(c.content).substr(0, 4));
+        if (c.addOn) {
+            DlgDynBarCode* p = s.panel();
+            ASSERT_TRUE(p->m_addOn->IsShown());
+            fptest::pickChoice(p->m_choiceAddOnLength, std::strlen(c.addOn) == 2 ? 1 : 2);
+            p->m_addOn->SelectAll();
+            fptest::pasteInto(p->m_addOn, c.addOn);
+            fptest::sendKillFocus(p->m_addOn);
+            const char* held = static_cast<BarcodeDataEAN*>(p->current())->GetAddOnText();
+            ASSERT_STREQ(held ? held : "", c.addOn);
+        }
         // Position (1 inch, 0.75 inch) from the CropBox's lower-left corner.
         DlgBCPosition* pos = s.panel()->positionPage();
         s.enterLength(pos->m_x, 72);
@@ -276,8 +300,12 @@ TEST_F(BarcodeEditorTest, PlacedFromTheBarcodePanelEachTypeDecodesWhereThePositi
         const std::filesystem::path out = s.save("placed.pdf");
         EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
                   std::string::npos);
-        const Decoded d = decodePage(out, 1, s.dir.path(), c.type == 27);
+        const Decoded d = decodePage(out, 1, s.dir.path(), c.type == 27, c.addOn != nullptr);
         EXPECT_TRUE(decodedHas(d, c.decoded)) << d.zbar << "|" << d.zxing << "|" << d.dmtx;
+        // zbar gives the add-on as a symbol of its own.
+        if (c.addOn)
+            EXPECT_NE(("\n" + d.zbar).find("\n" + std::string(c.addOn) + "\n"), std::string::npos)
+                << d.zbar;
         // The symbol's dark box on the page is its dark box on the page it was drawn on, moved
         // to where the panel put it: 1 inch right of the CropBox's left edge, 0.75 inch up.
         const std::filesystem::path alone = s.dir.path() / "alone.pdf";
@@ -677,4 +705,95 @@ TEST_F(BarcodeEditorTest, ChangeCodesTouchOnlyTheirTypes) {
     std::unique_ptr<BarcodeData> qr(BarcodeData::Create(32));
     g8.ApplyChange(dc, *qr, 0);
     EXPECT_EQ(g8.data()->GetType(), 32);
+}
+
+namespace {
+
+// Two screenings of the catalogue the screening tool reads, an AM and an FM one.
+const char* const kEditorScreenCatalogue = R"(<?xml version="1.0"?>
+<ScreenList><Screenings Name="c">
+<Screening Name="Velour Classic">
+ <Dotshapes Default="Round"><Dotshape Name="Round"/></Dotshapes>
+ <Angles Default="Magenta"><Angle Color="Cyan" Angle="165"/><Angle Color="Magenta" Angle="45"/><Angle Color="Yellow" Angle="0"/><Angle Color="Black" Angle="105"/></Angles>
+ <Rulings><Ruling lpcm="60" lpi="150"/></Rulings>
+ <MinDots><MinDot Mm="20"/></MinDots>
+</Screening>
+</Screenings></ScreenList>
+)";
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheZentrikCodeListsTheDocumentsScreeningsAndTakesTheChosenOne) {
+    EditorSession s;
+    // The catalogue and one stored set before the panel first needs the screening list.
+    fptest::writeFile(s.settings.config() / "ScreenList.xml", kEditorScreenCatalogue);
+    const std::filesystem::path sets = s.settings.user() / "ScreeningSets";
+    std::filesystem::create_directories(sets);
+    {
+        ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+        ScreeningParams(false, "Velour Classic", "Round", 60, 150, 0, 20).write(*cfg);
+        SColTable inks;
+        inks.addProcessColors();
+        inks.writeConfig(*cfg);
+        ASSERT_EQ(cfg->Write((sets / "Fine").c_str()), 0);
+    }
+    s.chooseType(33);
+    DlgDynBarCode* p = s.panel();
+    ASSERT_EQ(p->current()->GetType(), 33);
+    EXPECT_TRUE(p->m_choiceScreening->IsShown());
+    EXPECT_TRUE(p->m_content->IsShown());
+    EXPECT_FALSE(p->m_contentMultiline->IsShown());
+    EXPECT_FALSE(p->m_buttonFile->IsShown());
+    EXPECT_FALSE(p->m_choiceControlChars->IsShown());
+    ASSERT_NE(p->screeningList(), nullptr);
+    ScreenHandler* h = p->screeningList()->handler();
+    ASSERT_NE(h, nullptr);
+    // The stored set, then the barcode's own default screening added for it.
+    ASSERT_EQ(int(p->m_choiceScreening->GetCount()), h->count());
+    ASSERT_EQ(h->count(), 2);
+    EXPECT_EQ(p->m_choiceScreening->GetString(0).utf8_string(), "Fine");
+    const int own = p->m_choiceScreening->GetSelection();
+    EXPECT_EQ(own, 1);
+    auto* zentrik = static_cast<BarcodeDataZentrik*>(p->current());
+    EXPECT_EQ(h->findEntry(zentrik->GetScreening(), zentrik->GetInks()), own);
+
+    // Choosing the stored set hands its screening to the barcode and to the selected one.
+    s.enterContent("123456");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    s.frame->view()->SelectAll(s.frame->view()->get_DC());
+    s.frame->view()->SyncSelection(true);
+    fptest::pickChoice(p->m_choiceScreening, 0);
+    EXPECT_EQ(std::string(zentrik->GetScreening().system()), "Velour Classic");
+    EXPECT_EQ(zentrik->GetScreening().minDot(), 20);
+    EXPECT_EQ(p->m_choiceScreening->GetToolTipText().utf8_string(), "150 / Velour Classic / Round");
+    const auto* placed = static_cast<const BarcodeDataZentrik*>(s.barcodes()[0]->data());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(placed->GetScreening() == zentrik->GetScreening());
+
+    // Closing the editor detaches the list from its document.
+    s.frame->CloseFrame();
+    fptest::pumpWindows();
+}
+
+TEST_F(BarcodeEditorTest, AtItsSmallestTheFrameKeepsEveryPaneWholeBesideAUsableView) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    // GTK's criticals are fatal here: no inner view may be allocated below its least size.
+    ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
+    const wxSize least = f->GetMinSize();
+    EXPECT_GE(f->GetSize().x, least.x);
+    EXPECT_GE(f->GetSize().y, least.y);
+    wxWindow* right = f->notebook()->GetParent();
+    EXPECT_GE(right->GetSize().x, right->GetSizer()->CalcMin().x);
+    EXPECT_GE(f->notebook()->GetSize().y, f->notebook()->GetMinSize().y);
+    EXPECT_GE(f->view()->GetSize().x, 300);
+    // Each type's rows fit in the panel as the type shows them.
+    for (int type : {1, 32, 27, 33}) {
+        SCOPED_TRACE(type);
+        s.chooseType(type);
+        fptest::pumpWindows();
+        ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
+        EXPECT_GE(f->notebook()->GetSize().y, f->notebook()->GetMinSize().y);
+    }
 }
