@@ -117,6 +117,8 @@ public:
     wxCheckBox* deviceCheck() const { return deviceCheck_; }
     wxStaticText* deviceLabel() const { return deviceLabel_; }
     bool ignoreContent() const { return ignoreContent_; }
+    int pipetteTarget() const { return pipetteTarget_; }
+    bool csvLoaded() const { return csvLoaded_; }
     int currentTab() const { return currentTab_; }
     int minPanelWidth() const { return minPanelWidth_; }
     int rightPanelWidth() const { return rightWidth_; }

@@ -360,6 +360,9 @@ void BarcodeView::MoveSelectedAuxLines(const GEVPoint& position) {
 }
 
 void BarcodeView::ResizeSelectedImages(const GEVPoint& size) {
+    // A size not known yet (no picture loaded) would collapse the objects to nothing.
+    if (!(size.x > 0 && size.y > 0))
+        return;
     std::vector<GEVGraficObject*> sel;
     GetSelection(sel);
     for (GEVGraficObject* o : sel) {

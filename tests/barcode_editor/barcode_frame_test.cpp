@@ -133,7 +133,8 @@ EditorBox editorDarkBox(const std::filesystem::path& pdf) {
 }
 
 struct EditorSession {
-    EditorSession() {
+    // `before` runs once the preferences are in place, before the editor opens.
+    explicit EditorSession(const std::function<void()>& before = {}) {
         texts.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
                    0);
         SetStringTable(&texts);
@@ -150,6 +151,8 @@ struct EditorSession {
         view = std::make_unique<settingstest::HostView>(file);
         AVDocBringToFront(view->view());
         SetCurrentDocument(view->view());
+        if (before)
+            before();
         frame = Barcode::Instance()->CreateFrame();
         frame->ShowFrame();
         EXPECT_TRUE(fptest::resizeAndSettle(frame, 1500, 1100));
@@ -796,4 +799,236 @@ TEST_F(BarcodeEditorTest, AtItsSmallestTheFrameKeepsEveryPaneWholeBesideAUsableV
         ASSERT_TRUE(fptest::resizeAndSettle(f, 1, 1));
         EXPECT_GE(f->notebook()->GetSize().y, f->notebook()->GetMinSize().y);
     }
+}
+
+namespace {
+
+struct EditorEventCase {
+    const wchar_t* name;
+    int value;
+    // What the event leaves behind, checked on the frame after it.
+    std::function<void(EditorSession&)> check;
+};
+
+bool listSelected(BarcodeFrame* f, long item) {
+    return f->list()->GetItemState(item, wxLIST_STATE_SELECTED) != 0;
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheRestOfTheNamedEventsAsATable) {
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    s.chooseType(32);
+    s.enterContent("table");
+    s.command(BaseFrameLayout::kAdd);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 2u);
+    const GEVRect first = s.barcodes()[0]->GetBounds();
+    // Before each event the first barcode alone is selected, in the view and in its form.
+    auto selectFirst = [&] {
+        f->view()->DeselectAll();
+        s.barcodes()[0]->Select(f->view()->get_DC());
+        f->view()->SyncSelection(true);
+    };
+    auto unchanged = [&](EditorSession& e) {
+        ASSERT_EQ(e.barcodes().size(), 2u);
+        EXPECT_NEAR(e.barcodes()[0]->GetBounds().x, first.x, 1e-9);
+        EXPECT_NEAR(e.barcodes()[0]->GetBounds().y, first.y, 1e-9);
+        EXPECT_FALSE(e.frame->ignoreContent());
+    };
+    const EditorEventCase cases[] = {
+        {L"UpdateBCManager", 0, unchanged},
+        {L"BarcodeTypeWillChange", 0,
+         [&](EditorSession& e) {
+             EXPECT_EQ(e.frame->view()->CountSelectedBarcodes(), 0);
+             EXPECT_FALSE(listSelected(e.frame, 0));
+             EXPECT_FALSE(listSelected(e.frame, 1));
+         }},
+        {L"SelectBCList", 0,
+         [&](EditorSession& e) {
+             EXPECT_TRUE(listSelected(e.frame, 0));
+             EXPECT_FALSE(listSelected(e.frame, 1));
+         }},
+        {L"DynImageSizeChanged", 0, unchanged},
+        {L"UpdateBarcode", 0, unchanged},
+        {L"UpdateBarcodePreview", 0, unchanged},
+        {L"ReinitView", 0, unchanged},
+        {L"SetBCTextScalable", 0, unchanged},
+        {L"VDPMarksDidReplace", 0, unchanged},
+        {L"LayoutChanged", 0,
+         [&](EditorSession& e) {
+             wxWindow* right = e.frame->notebook()->GetParent();
+             EXPECT_GE(e.frame->GetClientSize().y, right->GetSizer()->CalcMin().y);
+         }},
+        {L"SelectionChanges", 0,
+         [&](EditorSession& e) { EXPECT_EQ(e.frame->notebook()->GetSelection(), 1); }},
+        {L"DoColorPipette", 7, [&](EditorSession& e) { EXPECT_EQ(e.frame->pipetteTarget(), 7); }},
+        {L"HdlColorPipette finished", 0,
+         [&](EditorSession& e) { EXPECT_EQ(e.frame->pipetteTarget(), 7); }},
+        {L"DoLinePipette", 0, unchanged},
+        // 0 keeps the flag as it was; 1 sets it.
+        {L"CSVChanged", 0, [&](EditorSession& e) { EXPECT_FALSE(e.frame->csvLoaded()); }},
+        {L"CSVChanged", 1, [&](EditorSession& e) { EXPECT_TRUE(e.frame->csvLoaded()); }},
+        {L"CSVChanged", 0, [&](EditorSession& e) { EXPECT_TRUE(e.frame->csvLoaded()); }},
+    };
+    for (const EditorEventCase& c : cases) {
+        SCOPED_TRACE(wxString(c.name).utf8_string() + " " + std::to_string(c.value));
+        selectFirst();
+        f->Event(c.name, c.value, 0, 0);
+        fptest::pumpWindows();
+        c.check(s);
+    }
+    // The events that rebuild the view leave the forms on the page as they were.
+    const Decoded d = decodePage(s.save("events.pdf"), 1, s.dir.path());
+    EXPECT_TRUE(decodedHas(d, "table"));
+}
+
+namespace {
+
+// A mouse event on the view at a page point (inches), as the toolkit delivers it.
+void editorMouse(BarcodeView* view, wxEventType type, const GEVPoint& page) {
+    GEVPoint d;
+    view->get_DC().PageToDevicePoint(page, d);
+    wxMouseEvent e(type);
+    e.m_x = int(std::lround(d.x));
+    e.m_y = int(std::lround(d.y));
+    e.m_leftDown = type != wxEVT_LEFT_UP;
+    e.SetEventObject(view);
+    view->GetEventHandler()->ProcessEvent(e);
+}
+
+void editorGesture(BarcodeView* view, const GEVPoint& from, const GEVPoint& to) {
+    editorMouse(view, wxEVT_LEFT_DOWN, from);
+    for (int i = 1; i <= 4; ++i)
+        editorMouse(view, wxEVT_MOTION,
+                    {from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+    editorMouse(view, wxEVT_LEFT_UP, to);
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, MouseGesturesDragScaleAndRotateTheBarcode) {
+    EditorSession s;
+    BarcodeView* v = s.frame->view();
+    s.chooseType(32);
+    s.enterContent("gestures");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    GOBarcode* g = s.barcodes()[0];
+    const double px = v->get_DC().DeviceToPageLenX(1);
+
+    // A drag from the middle moves it by the mouse's way, within a device pixel.
+    const GEVRect b0 = g->GetBounds();
+    const GEVPoint mid{b0.x + b0.width / 2, b0.y + b0.height / 2};
+    editorGesture(v, mid, {mid.x + 0.5, mid.y + 0.25});
+    fptest::pumpWindows();
+    const GEVRect b1 = s.barcodes()[0]->GetBounds();
+    EXPECT_NEAR(b1.x - b0.x, 0.5, 2 * px);
+    EXPECT_NEAR(b1.y - b0.y, 0.25, 2 * px);
+    EXPECT_TRUE(s.barcodes()[0]->selected);
+    EXPECT_TRUE(decodedHas(decodePage(s.save("dragged.pdf"), 1, s.dir.path()), "gestures"));
+
+    // The lower-right grip scales it: wider and taller, the opposite corner kept.
+    const GEVRect box = s.frame->handler()->selectionBox();
+    ASSERT_FALSE(box.IsEmpty());
+    editorGesture(v, {box.x + box.width, box.y + box.height},
+                  {box.x + box.width + 0.4, box.y + box.height + 0.4});
+    fptest::pumpWindows();
+    const GEVRect b2 = s.barcodes()[0]->GetBounds();
+    EXPECT_GT(b2.width, b1.width + 0.2);
+    EXPECT_GT(b2.height, b1.height + 0.2);
+    EXPECT_NEAR(b2.x, b1.x, 2 * px);
+    EXPECT_NEAR(b2.y, b1.y, 2 * px);
+    EXPECT_TRUE(decodedHas(decodePage(s.save("scaled.pdf"), 1, s.dir.path()), "gestures"));
+
+    // "R", then the lower-right grip turned a quarter about the opposite corner.
+    GEVKeyRecord r{'R', 1, 0};
+    s.frame->handler()->OnKeyDown(*v, r);
+    const GEVRect b3 = s.barcodes()[0]->GetBounds();
+    const GEVPoint corner{b3.x + b3.width, b3.y + b3.height};
+    editorMouse(v, wxEVT_MOTION, corner);
+    editorGesture(v, corner, {b3.x - b3.height, b3.y + b3.width});
+    fptest::pumpWindows();
+    const GEVMatrix m = s.barcodes()[0]->get_Matrix();
+    const double degrees = std::atan2(m.b, m.a) * 180 / M_PI;
+    EXPECT_NEAR(std::fabs(degrees), 90, 1.5) << degrees;
+    EXPECT_TRUE(decodedHas(decodePage(s.save("turned.pdf"), 1, s.dir.path()), "gestures"));
+    // Each gesture is one undo step: three undos give the first place back.
+    for (int i = 0; i < 3; ++i)
+        s.frame->UndoRedo(true);
+    const GEVRect back = s.barcodes()[0]->GetBounds();
+    EXPECT_NEAR(back.x, b0.x, 1e-6);
+    EXPECT_NEAR(back.y, b0.y, 1e-6);
+    EXPECT_NEAR(back.width, b0.width, 1e-6);
+}
+
+namespace {
+
+void editorStoreInt(const wchar_t* key, int value) {
+    PREFInt e;
+    e.Init(key, Preferences::Instance());
+    e.Set(value);
+}
+
+struct StoredFrameCase {
+    int panelWidth;  // "BCRiPanel_x", 0 for none stored
+    int tab;         // "BCVDPTabNum", -1 for none stored
+    bool device;     // "BCVDPDevice"
+    int wantWidth;   // before the panel's own least width; 0: the label widths + 134
+    int wantTab;
+};
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, StoredPanelWidthsAndTabsAreClampedAndASashDragWidensThePanels) {
+    const StoredFrameCase cases[] = {
+        {600, 2, false, 450, 2}, {100, 0, false, 0, 0},  {470, 3, false, 450, 1},
+        {420, 4, false, 420, 1}, {440, 2, true, 440, 3},
+    };
+    for (const StoredFrameCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.panelWidth) + " " + std::to_string(c.tab) +
+                     (c.device ? " device" : ""));
+        EditorSession s([&] {
+            if (c.panelWidth > 0)
+                editorStoreInt(L"BCRiPanel_x", c.panelWidth);
+            if (c.tab >= 0)
+                editorStoreInt(L"BCVDPTabNum", c.tab);
+            editorStoreInt(L"BCVDPDevice", c.device ? 1 : 0);
+        });
+        BarcodeFrame* f = s.frame;
+        // The minimum panel width: the tab labels' widths + 134 (at least 309).
+        const int labels = f->minPanelWidth();
+        int want = c.wantWidth == 0 ? labels : c.wantWidth < 0 ? labels : c.wantWidth;
+        if (c.wantWidth > 0 && c.wantWidth < labels)
+            want = labels;
+        // GTK's controls may need more than the stored width: never less than they need.
+        const int least = f->notebook()->GetParent()->GetBestSize().x + 8;
+        EXPECT_EQ(f->rightPanelWidth(), std::max(want, least));
+        EXPECT_EQ(f->currentTab(), c.wantTab);
+        EXPECT_EQ(int(f->notebook()->GetSelection()), c.wantTab);
+        QVXSystem::Instance().SetEditorFlag(false);
+        if (c.device)
+            f->deviceCheck()->SetValue(false);
+    }
+
+    // The sash dragged 20 pixels left widens the right-hand panel by 20 (the view keeps its
+    // least width); resizing the frame alone keeps the panel's width.
+    EditorSession s;
+    BarcodeFrame* f = s.frame;
+    wxSplitterWindow* sp = f->splitter();
+    wxWindow* right = f->notebook()->GetParent();
+    const int before = right->GetSize().x;
+    ASSERT_TRUE(fptest::resizeAndSettle(f, 1400, 1100));
+    EXPECT_EQ(right->GetSize().x, before);
+    const int sash = sp->GetSashPosition();
+    wxSplitterEvent changing(wxEVT_SPLITTER_SASH_POS_CHANGING, sp);
+    changing.SetSashPosition(sash - 20);
+    sp->GetEventHandler()->ProcessEvent(changing);
+    sp->SetSashPosition(sash - 20);
+    wxSplitterEvent changed(wxEVT_SPLITTER_SASH_POS_CHANGED, sp);
+    changed.SetSashPosition(sash - 20);
+    sp->GetEventHandler()->ProcessEvent(changed);
+    fptest::pumpWindows();
+    EXPECT_EQ(right->GetSize().x, before + 20);
 }
