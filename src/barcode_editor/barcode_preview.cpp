@@ -17,6 +17,7 @@ BarcodePreview::BarcodePreview(wxWindow* parent, wxWindowID id, const wxPoint& p
     RegisterEventHandler(this);
     // The preview's light grey stands the barcode apart from the white panel around it.
     get_DC().SetBackground(GEVColor{222, 222, 222, 255});
+    Bind(wxEVT_SIZE, &BarcodePreview::OnPreviewSize, this);
 }
 
 BarcodePreview::~BarcodePreview() {
@@ -40,7 +41,19 @@ void BarcodePreview::ShowBarcode(BarcodeData& barcode) {
             object_->setRunContext(context_);
     }
     SetExtent(object_->GetBounds(), false);
-    ZoomTo(5);
+    // The whole symbol in the view: fitting the width alone cut a square or tall symbol at the
+    // lower edge of the wide, low preview.
+    ZoomTo(4);
+}
+
+void BarcodePreview::OnPreviewSize(wxSizeEvent& event) {
+    event.Skip();
+    // A new size (the panel's splitter moved, the frame grew) fits the symbol again.
+    if (object_)
+        CallAfter([this] {
+            if (object_)
+                ZoomTo(4);
+        });
 }
 
 void BarcodePreview::UpdateBarcode(BarcodeData& barcode, int code) {

@@ -32,6 +32,8 @@ public:
     void setRunContext(ToolRunContext* context) { context_ = context; }
 
 private:
+    void OnPreviewSize(wxSizeEvent& event);
+
     std::unique_ptr<GOBarcode> object_;
     ToolRunContext* context_ = nullptr;
 };

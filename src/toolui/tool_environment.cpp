@@ -47,6 +47,34 @@ void toolEnvInstallSets(const std::string& pluginFolder, const std::string& user
     FileSys::copyTree(pluginFolder, userFolder, name, nullptr, false);
 }
 
+// The files the plug-in ships for the configuration folder (the logo document, sample
+// configurations) are copied there when the user has none of that name; the user's own copies
+// are never replaced.
+void toolEnvInstallConfigFiles(const std::string& pluginFolder, const std::string& configFolder) {
+    std::error_code ec;
+    if (pluginFolder.empty() || configFolder.empty())
+        return;
+    const std::filesystem::path shipped = std::filesystem::path(pluginFolder) / "Config";
+    if (!std::filesystem::is_directory(shipped, ec))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(shipped, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        const std::filesystem::path target =
+            std::filesystem::path(configFolder) / entry.path().filename();
+        if (std::filesystem::exists(target, ec))
+            continue;
+        // Copied whole under a temporary name first: an interrupted copy leaves no half file.
+        std::filesystem::path part = target;
+        part += ".part";
+        if (std::filesystem::copy_file(entry.path(), part,
+                                       std::filesystem::copy_options::overwrite_existing, ec))
+            std::filesystem::rename(part, target, ec);
+        if (ec)
+            std::filesystem::remove(part, ec);
+    }
+}
+
 std::string toolEnvWithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -119,8 +147,10 @@ void ToolEnvironment::FindFolders(std::string pluginFolder) {
         return;
     settingsRoot_ = userDataFolder_;
     configFolder_ = toolEnvSubFolder(userDataFolder_, "Config");
-    if (!configFolder_.empty())
+    if (!configFolder_.empty()) {
         iconDocument_ = configFolder_ + "Icons.pdf";
+        toolEnvInstallConfigFiles(pluginFolder_, configFolder_);
+    }
     if (profileFlag) {
         iccFolder_ = toolEnvSubFolder(userDataFolder_, "ICCProfiles");
         if (!iccFolder_.empty()) {

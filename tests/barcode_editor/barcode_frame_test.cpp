@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "barcode_editor/barcode_drag.h"
+#include "barcode_editor/barcode_preview.h"
 #include "barcode_editor/barcode_tool.h"
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_bc_position.h"
@@ -45,6 +46,8 @@
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
+#include "marks/vdp_mark.h"
+#include "marks/vdp_mark_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/screening_params.h"
 #include "settings/screen_handler.h"
@@ -416,6 +419,18 @@ TEST_F(BarcodeEditorTest, TheFrameShowsItsTabsListAndDeviceControlsAndClosesWith
     check.name = "barcode_frame_placed";
     fptest::checkShownWindow(f, "placed", check, placed);
     EXPECT_TRUE(placed.ok()) << placed.text();
+    // The preview shows the whole symbol inside its client area, not cut at its lower edge.
+    BarcodePreview* preview = s.panel()->GetPreview();
+    ASSERT_NE(preview->object(), nullptr);
+    GEVRect shown;
+    preview->get_DC().PageToDeviceRect(preview->object()->GetBounds(), shown);
+    const wxSize area = preview->GetClientSize();
+    EXPECT_GE(shown.x, -1);
+    EXPECT_GE(shown.y, -1);
+    EXPECT_LE(shown.x + shown.width, area.x + 1);
+    EXPECT_LE(shown.y + shown.height, area.y + 1) << shown.height << " in " << area.y;
+    // (the document rectangle keeps half an inch around the symbol)
+    EXPECT_GT(shown.height, area.y / 3);
     // Closing the document closes the editor and writes its preferences.
     PDDoc pd = s.view->pd();
     s.view.reset();
@@ -1031,4 +1046,44 @@ TEST_F(BarcodeEditorTest, StoredPanelWidthsAndTabsAreClampedAndASashDragWidensTh
     sp->GetEventHandler()->ProcessEvent(changed);
     fptest::pumpWindows();
     EXPECT_EQ(right->GetSize().x, before + 20);
+}
+
+TEST(BarcodeEditorFiles, TheLogoDocumentAndTheSampleConfigurationReachTheConfigurationFolder) {
+    fptest::TempDir user;
+    const char* before = std::getenv("KV_STD_USERDATA");
+    const std::string kept = before ? before : "";
+    setenv("KV_STD_USERDATA", user.path().c_str(), 1);
+    const std::filesystem::path config = user.path() / "Config";
+    {
+        ToolEnvironment env((fptest::binaryDir() / "plug_ins").string());
+        EXPECT_EQ(env.ConfigFolder(), config.string() + "/");
+    }
+    const std::filesystem::path logo = config / "KVLogo.pdf", qarn = config / "TovanexQarnConfig.xml";
+    ASSERT_TRUE(std::filesystem::exists(logo));
+    ASSERT_TRUE(std::filesystem::exists(qarn));
+    EXPECT_NE(editorRun("qpdf --check '" + logo.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    EXPECT_NE(editorRun("pdftotext '" + logo.string() + "' -").find("Folioprep"), std::string::npos);
+    EXPECT_EQ(editorRun("xmllint --noout '" + qarn.string() + "' && echo valid"), "valid\n");
+    // The sample is a configuration the marks layer reads: its fonts, job-data keys and version.
+    VDPMarkSet set(10);
+    ASSERT_TRUE(set.loadConfig(FilePath(qarn.c_str())));
+    EXPECT_EQ(std::string(set.getDsVersion()), "2.1");
+    EXPECT_TRUE(set.isDsVersionAbove20());
+    EXPECT_TRUE(set.isFontNameAllowed("Liberation Sans"));
+    EXPECT_FALSE(set.isFontNameAllowed("Verdana"));
+    bool customer = false;
+    for (int i = 0; i < set.count(); ++i)
+        customer = customer || std::string(set.at(i)->name()) == "Customer";
+    EXPECT_TRUE(customer);
+    // The user's own copy is never replaced, and no temporary file stays behind.
+    fptest::writeFile(qarn, "<Config><FontNames/></Config>");
+    { ToolEnvironment again((fptest::binaryDir() / "plug_ins").string()); }
+    EXPECT_EQ(fptest::readFile(qarn), "<Config><FontNames/></Config>");
+    for (const auto& e : std::filesystem::directory_iterator(config))
+        EXPECT_NE(e.path().extension(), ".part") << e.path();
+    if (before)
+        setenv("KV_STD_USERDATA", kept.c_str(), 1);
+    else
+        unsetenv("KV_STD_USERDATA");
 }
