@@ -653,6 +653,52 @@ void writeBarcodeEditorPictures(const std::string& dir) {
         cairo_line_to(cr, 19, 12);
         cairo_stroke(cr);
     });
+    // The margins and frame page: full frame, corner marks, light-margin indicator, triangles.
+    write(dir, "16x16_Frame.png", 16, dark, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        cairo_rectangle(cr, 5, 5, 14, 14);
+        cairo_stroke(cr);
+        for (int i = 0; i < 3; ++i)
+            cairo_rectangle(cr, 8 + i * 3, 8, 1.6, 8);
+        cairo_fill(cr);
+    });
+    write(dir, "16x16_Corners.png", 16, dark, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        const double c[4][2] = {{5, 5}, {19, 5}, {19, 19}, {5, 19}};
+        for (const auto& p : c) {
+            const double sx = p[0] < 12 ? 1 : -1, sy = p[1] < 12 ? 1 : -1;
+            cairo_move_to(cr, p[0], p[1] + 4 * sy);
+            cairo_line_to(cr, p[0], p[1]);
+            cairo_line_to(cr, p[0] + 4 * sx, p[1]);
+        }
+        cairo_stroke(cr);
+    });
+    write(dir, "16x16_LMI.png", 16, dark, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        for (int i = 0; i < 3; ++i)
+            cairo_rectangle(cr, 9 + i * 3, 6, 1.6, 12);
+        cairo_fill(cr);
+        cairo_move_to(cr, 4, 9);
+        cairo_line_to(cr, 7, 12);
+        cairo_line_to(cr, 4, 15);
+        cairo_stroke(cr);
+    });
+    const std::pair<const char*, bool> triangles[2] = {{"16x16_TriStart.png", true},
+                                                       {"16x16_TriEnd.png", false}};
+    for (const auto& [name, start] : triangles) {
+        const bool first = start;
+        write(dir, name, 16, dark, [first](cairo_t* cr, double) {
+            white(cr, 1.6);
+            const double x = first ? 6 : 18, tip = first ? 12 : 12;
+            cairo_move_to(cr, x, 6);
+            cairo_line_to(cr, tip, 12);
+            cairo_line_to(cr, x, 18);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_rectangle(cr, first ? 15 : 7.4, 6, 1.6, 12);
+            cairo_fill(cr);
+        });
+    }
     const std::pair<const char*, double> directions[4] = {
         {"T20_MapRight.png", 0}, {"T20_MapLeft.png", M_PI}, {"T20_MapTop.png", -M_PI / 2},
         {"T20_MapBott.png", M_PI / 2}};

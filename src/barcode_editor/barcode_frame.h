@@ -72,6 +72,14 @@ public:
     void AddBarcodeAt(double x, double y);
     void CopyInsert(bool copy);
     void UndoRedo(bool undo);
+    // Tool 505: the current panel's barcode alone in a new document, opened in the host.
+    void DoPDFOut() override;
+    // Tool 504: the barcodes and marks of a template PDF onto the pages, aligned by trim boxes.
+    void DoTemplate() override;
+    // The template part of DoTemplate, for a chosen file; false when it did not open.
+    bool ApplyTemplate(const std::string& path);
+    // The document DoPDFOut opened last (null before, or when it failed).
+    AVDoc lastPDFOut() const { return lastPDFOut_; }
     void DoStepAndRepeat();
     void SetOrientation(int degrees);
     // The menu as it would be shown at a page point: (id, enabled) for each item that is
@@ -179,6 +187,7 @@ private:
     std::vector<const char*> monthPointers_;
     OSPath marksPath_;
     OSPath cjkPath_;
+    AVDoc lastPDFOut_ = nullptr;
     OSPath qarnPath_;
     OSPath logoPath_;
     bool ignoreContent_ = false;

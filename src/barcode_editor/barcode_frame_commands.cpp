@@ -7,6 +7,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <map>
@@ -17,10 +19,19 @@
 #include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/main_event_handler.h"
+#include "base/any_info.h"
 #include "base/file_path.h"
+#include "base/checked_format.h"
+#include "base/code_page.h"
+#include "base/language.h"
+#include "base/preferences.h"
 #include "infra/dbg_client.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
 #include "marks/barcode_pdf_manager.h"
+#include "marks/pdf_forms_list.h"
+#include "marks/vdp_mark_set.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
@@ -372,4 +383,219 @@ void BarcodeFrame::OnHostPageChanged(int) {
     view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
     UpdateBCList();
     ShowCurrentPage();
+}
+
+void BarcodeFrame::DoPDFOut() {
+    DBG_TRACE_SCOPE("BarcodeFrame::DoPDFOut");
+    lastPDFOut_ = nullptr;
+    DlgBarCodeBase* panel = GetPanel(-1);
+    BarcodeData* data = panel ? panel->current() : nullptr;
+    if (!data)
+        return;
+    std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(data));
+    if (!generator)
+        return;
+    const QVXSystem& sys = QVXSystem::Instance();
+    std::string creator, producer;
+    StringAssignWide(creator, sys.GetProductName().c_str());
+    StringAssignWide(producer, sys.GetProductVersion().c_str());
+    const char* typeName = GetBarcodeTypeName(data->GetType());
+    const std::string title = typeName ? typeName : "";
+    PDDoc doc = nullptr;
+    bool ok = false;
+    DURING
+    doc = PDDocCreate();
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    if (!doc)
+        return;
+    {
+        AnyInfo info;
+        PDFTool tool(doc, FilePath(OSPath::getTempPath().nativePath().c_str()), &info, nullptr,
+                     nullptr, FilePath());
+        tool.setDocInfo(creator.c_str(), producer.c_str(), title.c_str());
+        const std::string fonts = cjkPath_.getPath().empty() ? std::string() : cjkPath_.nativePath();
+        ok = generator->generate(tool, fonts.empty() ? nullptr : fonts.c_str(), true) &&
+             PDDocGetNumPages(doc) > 0;
+    }
+    generator.reset();
+    if (!ok) {
+        // A barcode that does not generate opens nothing and leaves no document behind.
+        DURING
+        PDDocClose(doc);
+        HANDLER
+        END_HANDLER
+        return;
+    }
+    DURING
+    ASText text = ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
+    lastPDFOut_ = AVDocOpenFromPDDoc(doc, text);
+    ASTextDestroy(text);
+    HANDLER
+    lastPDFOut_ = nullptr;
+    END_HANDLER
+    // The window holds the document now.
+    PDDocRelease(doc);
+}
+
+void BarcodeFrame::DoTemplate() {
+    DBG_TRACE_SCOPE("BarcodeFrame::DoTemplate");
+    if (!manager_ || !manager_->tool())
+        return;
+    QVXDlgUtil util;
+    const bool shift = (AVSysGetModifiers() & 1) != 0;
+    PREFString stored;
+    stored.Init(L"BCTemplatePath", Preferences::Instance());
+    std::string start;
+    StringAssignWide(start, stored.Get().c_str());
+    if (shift || start.empty()) {
+        std::string folder;
+        PDFTool::getDocFilePath(manager_->tool()->getPDDoc(), &folder, nullptr);
+        start = folder;
+    }
+    wxFileDialog dialog(this, util.GetText("IDS_DLG_SELECTFILE"), wxString::FromUTF8(start),
+                        wxString(), util.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf",
+                        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.CentreOnParent(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string path = dialog.GetPath().utf8_string();
+    if (ApplyTemplate(path) && !shift)
+        stored.Set(wxString::FromUTF8(wxFileName(dialog.GetPath()).GetPath()).ToStdWstring());
+}
+
+bool BarcodeFrame::ApplyTemplate(const std::string& path) {
+    DBG_TRACE_SCOPE("BarcodeFrame::ApplyTemplate");
+    if (!manager_ || !manager_->tool() || !view_)
+        return false;
+    wxBusyCursor wait;
+    DlgBarCodeBase* panel = GetPanel(-1);
+    QVXDlgUtil util;
+    // A text of the language table used as the format of its one page number.
+    auto pageText = [&util](const char* key, int page) {
+        const std::string format = util.GetText(key).utf8_string();
+        return wxString::FromUTF8(FormatWithInteger(format.c_str(), page)).ToStdWstring();
+    };
+    ASFileSys fs = ASGetDefaultFileSys();
+    PDDoc templ = nullptr;
+    DURING
+    ASPathName name = pdfPathFromCString(fs, path.c_str());
+    if (name) {
+        templ = PDDocOpen(name, fs, nullptr, false);
+        ASFileSysReleasePath(fs, name);
+    }
+    HANDLER
+    templ = nullptr;
+    END_HANDLER
+    if (!templ) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "BarcodeFrame::DoTemplate", "Cannot open " << path);
+        // The user learns it too, in the panel's own list.
+        if (panel) {
+            panel->ShowMessageArea(true);
+            const std::string format = util.GetText("IDS_FILE_ACCESS_ERR").utf8_string();
+            panel->AddMessage(2, wxString::FromUTF8(FormatWithText(format.c_str(), path.c_str()))
+                                     .ToStdWstring());
+        }
+        return false;
+    }
+    {
+        AnyInfo info;
+        PDFTool source(templ, FilePath(OSPath::getTempPath().nativePath().c_str()), &info, nullptr,
+                       nullptr, FilePath());
+        PDFTool& edited = *manager_->tool();
+        const int T = source.numPages(), N = edited.numPages(), C = manager_->currentPage();
+        const int first = T == N ? 0 : C, last = T == N ? N - 1 : C;
+        AnyInfo scratchInfo;
+        std::unique_ptr<PDFTool> scratch;
+        if (last > first)
+            scratch = std::make_unique<PDFTool>(nullptr, edited.getTempFolder(), &scratchInfo,
+                                                nullptr, nullptr, FilePath());
+        if (notebook_->GetSelection() == 4)
+            replace_->SetManager(manager_.get(), true);
+        if (panel)
+            panel->ShowMessageArea(true);
+        bool merged = false;
+        ignoreContent_ = true;
+        for (int i = first; i <= last; ++i) {
+            const int t = T == N ? i : 0;
+            std::unique_ptr<BarcodePDFManager> own;
+            BarcodePDFManager* pageManager = manager_.get();
+            if (i != C) {
+                own = std::make_unique<BarcodePDFManager>(edited, i);
+                pageManager = own.get();
+            }
+            double tTrim[4] = {0, 0, 0, 0}, pTrim[4] = {0, 0, 0, 0}, pCrop[4] = {0, 0, 0, 0};
+            source.getPageBox(t, "TrimBox", tTrim);
+            edited.getPageBox(i, "TrimBox", pTrim);
+            edited.getPageBox(i, "CropBox", pCrop);
+            const double tw = tTrim[2] - tTrim[0], th = tTrim[3] - tTrim[1];
+            const double pw = pTrim[2] - pTrim[0], ph = pTrim[3] - pTrim[1];
+            if ((std::fabs(tw - pw) > 1 || std::fabs(th - ph) > 1) && panel)
+                panel->AddMessage(1, pageText("IDS_DLG_TEMPLATE_SIZE_WARN", t + 1));
+            BarcodePDFManager templManager(source, t);
+            templManager.LoadMarkSet(nullptr, false, false, nullptr);
+            if (manager_->markSet() && templManager.markSet() &&
+                manager_->markSet()->mergeFrom(*templManager.markSet()))
+                merged = true;
+            const double dx = pTrim[0] - pCrop[0] - tTrim[0], dy = pTrim[1] - pCrop[1] - tTrim[1];
+            PDFBarcodeList* forms = templManager.barcodes();
+            int placed = 0;
+            for (int k = 0; forms && k < forms->count(); ++k) {
+                const BarcodeData* data = forms->GetBarcodeData(k);
+                const double* m = forms->placement(k);
+                if (!forms->form(k) || !data || !m)
+                    continue;
+                if (i == C) {
+                    // The view places from the CropBox, in inches.
+                    const double inches[6] = {m[0], m[1], m[2], m[3], (m[4] + dx) / 72,
+                                              (m[5] + dy) / 72};
+                    if (view_->AddTemplateBarcode(*data, inches))
+                        ++placed;
+                    continue;
+                }
+                // The manager places in page points: the page's CropBox origin comes back, so
+                // the marks land at the template's trim-relative place on every page.
+                const double points[6] = {m[0], m[1], m[2], m[3], m[4] + dx + pCrop[0],
+                                          m[5] + dy + pCrop[1]};
+                ObjRef<BarcodeData> copy = ObjRef<BarcodeData>::adopt(data->Clone());
+                std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(copy.get()));
+                const std::string fonts =
+                    cjkPath_.getPath().empty() ? std::string() : cjkPath_.nativePath();
+                if (g && scratch && g->generate(*scratch, fonts.empty() ? nullptr : fonts.c_str(),
+                                                false) &&
+                    pageManager->AddBarcode(*copy, *scratch, points, scratch->numPages() - 1) >= 0)
+                    ++placed;
+            }
+            if (panel)
+                panel->AddMessage(0, pageText(forms && forms->count() > 0 ? "IDS_DLG_TEMPLATE_OKAY"
+                                                                         : "IDS_DLG_TEMPLATE_FAILED",
+                                              t + 1));
+            if (i != C) {
+                pageManager->SetMarkSet(templManager.markSet());
+                if (VDPMarkSet* set = pageManager->markSet()) {
+                    set->setLanguage(LanguageIndexOfCode(
+                        wxString(QVXSystem::Instance().GetLanguage()).utf8_string().c_str()));
+                    pageManager->SaveMarkSet(nullptr);
+                    if (pageManager->CountVariableBarcodes() > 0)
+                        edited.assignVDPMarksOCG(i);
+                }
+            }
+        }
+        if (merged) {
+            mark_->SetManager(manager_.get(), true);
+            for (int p = 0; p < 3; ++p)
+                if (DlgBarCodeBase* page = GetPanel(p))
+                    page->RefreshContents();
+        }
+        view_->RedrawAll();
+        manager_->RefreshPage();
+        ignoreContent_ = false;
+        Event(L"UpdateBCList", 0, 0, 0);
+    }
+    DURING
+    PDDocClose(templ);
+    HANDLER
+    END_HANDLER
+    return true;
 }

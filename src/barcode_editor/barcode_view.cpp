@@ -267,6 +267,21 @@ GOBarcode* BarcodeView::AddPlacedBarcode(const BarcodeData* data, const double m
     return g;
 }
 
+GOBarcode* BarcodeView::AddTemplateBarcode(const BarcodeData& data, const double m[6]) {
+    if (!manager_)
+        return nullptr;
+    auto* g = new GOBarcode(get_DC(), margin_, pageMatrix_, data, manager_, -1);
+    if (g->form() < 0) {
+        delete g;
+        return nullptr;
+    }
+    g->SetFormMatrix(m);
+    // Writes the placement into the new form.
+    g->TransformAbout(get_DC(), GEVMatrix{}, GEVPoint{});
+    AddBelowAuxLines(g);
+    return g;
+}
+
 void BarcodeView::AddBelowAuxLines(GEVGraficObject* object) {
     InsertBeforeName(object, L"AuxLine");
 }

@@ -40,6 +40,8 @@ public:
     // (x, y) in object space less the margin; (-1, -1) centres it on the visible page.
     GOBarcode* AddBarcode(double x, double y, const BarcodeData& data);
     GOBarcode* AddPlacedBarcode(const BarcodeData* data, const double matrix[6], int index);
+    // A new form for a template's barcode, placed by m (inches from the CropBox origin).
+    GOBarcode* AddTemplateBarcode(const BarcodeData& data, const double m[6]);
     void AddBelowAuxLines(GEVGraficObject* object);
     // 0 none, 1 centre lines, k >= 2 grid set k - 2 of the geometry tool.
     void ShowAuxLines(int mode, GridSetList* grids);

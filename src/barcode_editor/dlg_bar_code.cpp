@@ -131,7 +131,7 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
     geometry_ = new DlgBCGeometry(m_notebook);
     color_ = new DlgColor(m_notebook);
     text_ = new DlgText(m_notebook);
-    border_ = new DlgBorder(m_notebook);
+    border_ = new DlgBorder(m_notebook, this);
     position_ = new DlgBCPosition(m_notebook, this);
     const wchar_t* icons[5] = {L"15x15_Ruler.png", L"16x16_Color.png", L"16x16_Font.png",
                                L"16x20_Border.png", L"16x16_Position.png"};

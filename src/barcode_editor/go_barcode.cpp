@@ -477,6 +477,17 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     case 67:
         d.SetMarginIndicator(source.HasMarginIndicator());
         break;
+    // The triangles are line codes' own; other types ignore them.
+    case 68:
+        d.SetBinaryOption1(source.GetBinaryOption1());
+        break;
+    case 69:
+        d.SetBinaryOption2(source.GetBinaryOption2());
+        break;
+    case 70:
+        if (d.IsBinaryCode() && source.IsBinaryCode())
+            d.SetBinaryValue(source.GetBinaryValue());
+        break;
     case 80:
         d.SetFixedWidth(source.GetFixedWidth());
         break;

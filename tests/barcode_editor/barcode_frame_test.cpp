@@ -19,6 +19,8 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/main_event_handler.h"
+#include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
@@ -46,6 +49,7 @@
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
+#include "marks/pdf_forms_list.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/doc/pdf_tool.h"
@@ -77,6 +81,23 @@ for i in range(3):
         c.setPageRotation(90)
     c.setFont('Helvetica', 10)
     c.drawString(320, 262, 'page %d' % (i + 1))
+    c.showPage()
+c.save()
+print('ok')
+)";
+
+// Pages of 400 x 300 pt: argv[2] of them, CropBox at (10, 5), TrimBox from (25, 15), argv[3]
+// points wide and argv[4] points high.
+const char* kEditorBoxedPagesScript = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(400, 300))
+w, h = float(sys.argv[3]), float(sys.argv[4])
+for i in range(int(sys.argv[2])):
+    c.setCropBox((10, 5, 390, 295))
+    c.setTrimBox((25, 15, 25 + w, 15 + h))
+    c.setFont('Helvetica', 10)
+    c.drawString(330, 280, 'page %d' % (i + 1))
     c.showPage()
 c.save()
 print('ok')
@@ -137,7 +158,8 @@ EditorBox editorDarkBox(const std::filesystem::path& pdf) {
 
 struct EditorSession {
     // `before` runs once the preferences are in place, before the editor opens.
-    explicit EditorSession(const std::function<void()>& before = {}) {
+    explicit EditorSession(const std::function<void()>& before = {},
+                           const std::vector<std::string>& pages = {}) {
         texts.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
                    0);
         SetStringTable(&texts);
@@ -150,7 +172,12 @@ struct EditorSession {
             images, std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "FPImages21",
             ec);
         QVXSystem::Instance().SetImagePath(OSPath(images.wstring()));
-        EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
+        if (pages.empty())
+            EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
+        else
+            EXPECT_EQ(settingstest::runPython(kEditorBoxedPagesScript, {file.string(), pages[0],
+                                                                         pages[1], pages[2]}),
+                      "ok\n");
         view = std::make_unique<settingstest::HostView>(file);
         AVDocBringToFront(view->view());
         SetCurrentDocument(view->view());
@@ -1086,4 +1113,175 @@ TEST(BarcodeEditorFiles, TheLogoDocumentAndTheSampleConfigurationReachTheConfigu
         setenv("KV_STD_USERDATA", kept.c_str(), 1);
     else
         unsetenv("KV_STD_USERDATA");
+}
+
+TEST_F(BarcodeEditorTest, PDFOutputPutsTheCurrentBarcodeAloneIntoANewDocument) {
+    EditorSession s;
+    QVXSystem& sys = QVXSystem::Instance();
+    const std::wstring product = sys.GetProductName(), version = sys.GetProductVersion();
+    sys.SetProductName(L"Folioprep Barcode");
+    sys.SetProductVersion(L"Folioprep 21.00.018");
+    s.chooseType(1);
+    s.enterContent("400638133393");
+    s.command(BaseFrameLayout::kPDFOut);
+    AVDoc out = s.frame->lastPDFOut();
+    ASSERT_NE(out, nullptr);
+    const std::filesystem::path file = s.dir.path() / "pdfout.pdf";
+    ASSERT_TRUE(editorSaveDoc(AVDocGetPDDoc(out), file));
+    EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(out)), 1);
+    const std::string info = editorRun("pdfinfo '" + file.string() + "'");
+    EXPECT_NE(info.find("Creator:         Folioprep Barcode"), std::string::npos) << info;
+    EXPECT_NE(info.find("Producer:        Folioprep 21.00.018"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           EAN-13"), std::string::npos) << info;
+    EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
+    EXPECT_NE(editorRun("qpdf --check '" + file.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    EXPECT_TRUE(decodedHas(decodePage(file, 1, s.dir.path()), "4006381333931"));
+    // The edited document is untouched.
+    EXPECT_TRUE(s.barcodes().empty());
+    AVDocClose(out, true);
+    fptest::pumpWindows();
+    sys.SetProductName(product);
+    sys.SetProductVersion(version);
+}
+
+namespace {
+
+// The placements of the barcode forms of a page of a saved file, in page points.
+std::vector<std::array<double, 6>> editorFormPlacements(const std::filesystem::path& file,
+                                                        int page) {
+    std::vector<std::array<double, 6>> out;
+    PDDoc doc = nullptr;
+    ASFileSys fs = ASGetDefaultFileSys();
+    DURING
+    ASPathName name = ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    doc = PDDocOpen(name, fs, nullptr, false);
+    ASFileSysReleasePath(fs, name);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    if (!doc)
+        return out;
+    {
+        AnyInfo info;
+        PDFTool tool(doc, FilePath(fptest::binaryDir().c_str()), &info, nullptr, nullptr, FilePath());
+        BarcodePDFManager manager(tool, page);
+        PDFBarcodeList* list = manager.barcodes();
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->form(i)) {
+                std::array<double, 6> m{};
+                std::copy(list->placement(i), list->placement(i) + 6, m.begin());
+                out.push_back(m);
+            }
+    }
+    PDDocClose(doc);
+    return out;
+}
+
+std::vector<std::string> editorMessages(DlgBarCodeBase* panel) {
+    std::vector<std::string> out;
+    wxListCtrl* list = panel->GetMessageListControl();
+    for (long i = 0; list && i < list->GetItemCount(); ++i)
+        out.push_back(list->GetItemText(i).utf8_string());
+    return out;
+}
+
+// The list wraps long messages over several rows: the rows are read as one text, blanks aside.
+bool editorHasMessage(const std::vector<std::string>& messages, const std::string& part) {
+    auto squeeze = [](const std::string& t) {
+        std::string out;
+        for (char c : t)
+            if (c != ' ')
+                out += c;
+        return out;
+    };
+    std::string all;
+    for (const std::string& m : messages)
+        all += squeeze(m);
+    return all.find(squeeze(part)) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TemplatesPlaceTheirMarksAtTheTrimRelativePlaceOnEveryPage) {
+    // The template: three pages (TrimBox at (40, 30), CropBox at (30, 20)), a QR code on each
+    // of the first two.
+    fptest::TempDir keep;
+    const std::filesystem::path templ = keep.path() / "template.pdf";
+    {
+        EditorSession a;
+        a.chooseType(32);
+        a.enterContent("template one");
+        a.command(BaseFrameLayout::kAdd);
+        AVPageViewGoTo(AVDocGetPageView(a.view->view()), 1);
+        fptest::pumpWindows();
+        ASSERT_EQ(a.frame->GetCurrentPage(), 1);
+        a.enterContent("template two");
+        a.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(a.barcodes().size(), 1u);
+        a.barcodes()[0]->TransformAbout(a.frame->view()->get_DC(), GEVMatrix{1, 0, 0, 1, 1.5, 0.5},
+                                        GEVPoint{});
+        AVPageViewGoTo(AVDocGetPageView(a.view->view()), 0);
+        fptest::pumpWindows();
+        std::filesystem::copy_file(a.save("template.pdf"), templ);
+    }
+    const auto t0 = editorFormPlacements(templ, 0), t1 = editorFormPlacements(templ, 1);
+    ASSERT_EQ(t0.size(), 1u);
+    ASSERT_EQ(t1.size(), 1u);
+
+    // Three pages of other boxes, the trim box of the same size: page i takes template page i,
+    // the first (current) through the view, the second through its own manager.
+    {
+        EditorSession b({}, {"3", "320", "240"});
+        ASSERT_TRUE(b.frame->ApplyTemplate(templ.string()));
+        fptest::pumpWindows();
+        ASSERT_EQ(b.barcodes().size(), 1u);
+        const std::vector<std::string> messages = editorMessages(b.frame->GetPanel(-1));
+        EXPECT_FALSE(editorHasMessage(messages, "differs in size")) << messages.size();
+        EXPECT_TRUE(editorHasMessage(messages, "Template page 1: its barcodes"));
+        EXPECT_TRUE(editorHasMessage(messages, "Template page 2: its barcodes"));
+        EXPECT_TRUE(editorHasMessage(messages, "Template page 3 holds no barcodes"));
+        EXPECT_EQ(b.frame->list()->GetItemCount(), 1);
+        const std::filesystem::path out = b.save("templated.pdf");
+        EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+                  std::string::npos);
+        // Trim-relative places: the template's less its trim origin (40, 30), plus the page's
+        // (25, 15).
+        const auto p0 = editorFormPlacements(out, 0), p1 = editorFormPlacements(out, 1);
+        ASSERT_EQ(p0.size(), 1u);
+        ASSERT_EQ(p1.size(), 1u);
+        EXPECT_NEAR(p0[0][4], t0[0][4] - 40 + 25, 1e-3);
+        EXPECT_NEAR(p0[0][5], t0[0][5] - 30 + 15, 1e-3);
+        EXPECT_NEAR(p1[0][4], t1[0][4] - 40 + 25, 1e-3);
+        EXPECT_NEAR(p1[0][5], t1[0][5] - 30 + 15, 1e-3);
+        EXPECT_TRUE(editorFormPlacements(out, 2).empty());
+        EXPECT_TRUE(decodedHas(decodePage(out, 1, b.dir.path()), "template one"));
+        EXPECT_TRUE(decodedHas(decodePage(out, 2, b.dir.path()), "template two"));
+    }
+
+    // Two pages against three: only the current page, from template page 1; a trim box 1.5
+    // points wider is warned about, 0.5 points is not.
+    for (const char* width : {"321.5", "320.5"}) {
+        SCOPED_TRACE(width);
+        EditorSession c({}, {"2", width, "240"});
+        ASSERT_TRUE(c.frame->ApplyTemplate(templ.string()));
+        const std::vector<std::string> messages = editorMessages(c.frame->GetPanel(-1));
+        EXPECT_EQ(editorHasMessage(messages, "Template page 1: its trim box differs"),
+                  std::string(width) == "321.5");
+        EXPECT_TRUE(editorHasMessage(messages, "Template page 1: its barcodes"));
+        EXPECT_FALSE(editorHasMessage(messages, "Template page 2"));
+        EXPECT_EQ(c.barcodes().size(), 1u);
+        const std::filesystem::path out = c.save("two.pdf");
+        EXPECT_TRUE(editorFormPlacements(out, 1).empty());
+    }
+
+    // A template that does not open changes nothing and says so in the panel's list.
+    {
+        EditorSession d;
+        const std::filesystem::path broken = d.dir.path() / "broken.pdf";
+        fptest::writeFile(broken, "%PDF-1.4\nnot a document\n");
+        EXPECT_FALSE(d.frame->ApplyTemplate(broken.string()));
+        EXPECT_TRUE(d.barcodes().empty());
+        EXPECT_TRUE(editorHasMessage(editorMessages(d.frame->GetPanel(-1)), broken.string()));
+    }
 }
