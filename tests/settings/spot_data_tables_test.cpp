@@ -174,6 +174,48 @@ TEST(SpotDataTables, TheCFF2ExportWritesTheMarkedDieLines) {
     for (size_t p = text.find("\nL,"); p != std::string::npos; p = text.find("\nL,", p + 1))
         ++lines;
     EXPECT_EQ(lines, 4u) << text;
+    // The lines are those mutool trace strokes on the page, in millimetres within 0.01.
+    const std::string compared = settingstest::runPython(R"PY(
+import sys, re, subprocess
+trace = subprocess.run(['mutool', 'trace', sys.argv[1]], capture_output=True, text=True).stdout
+mm = lambda v: v * 25.4 / 72
+traced, point, start = [], None, None
+inside = False
+for line in trace.splitlines():
+    if '<stroke_path' in line:
+        inside, point, start = True, None, None
+    elif '</stroke_path' in line:
+        inside = False
+    elif inside:
+        m = re.search(r'<(moveto|lineto|closepath)(?: x="([-\d.]+)" y="([-\d.]+)")?', line)
+        if not m:
+            continue
+        if m.group(1) == 'closepath':
+            if point and start and point != start:
+                traced.append((point, start))
+            point = start
+            continue
+        # Points are in the page's user space (the transform attribute maps them on).
+        p = (mm(float(m.group(2))), mm(float(m.group(3))))
+        if m.group(1) == 'moveto':
+            start = p
+        elif point:
+            traced.append((point, p))
+        point = p
+written = []
+for line in open(sys.argv[2]):
+    f = line.strip().split(',')
+    if f[0] == 'L':
+        x1, y1, x2, y2 = map(float, f[4:8])
+        written.append(((x1, y1), (x2, y2)))
+def same(a, b):
+    close = lambda p, q: abs(p[0] - q[0]) <= 0.01 and abs(p[1] - q[1]) <= 0.01
+    return (close(a[0], b[0]) and close(a[1], b[1])) or (close(a[0], b[1]) and close(a[1], b[0]))
+unmatched = [w for w in written if not any(same(w, t) for t in traced)]
+print(len(traced), len(written), len(unmatched))
+)PY",
+                                                        {file.string(), out.string()});
+    EXPECT_EQ(compared, "4 4 0\n") << compared << text;
     // The CFF2 table learnt the ink.
     EXPECT_NE(model.cff2Table()->find("CFF2-Creasing"), nullptr);
     model.DetachDocument();

@@ -26,7 +26,9 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
+#include "tools/spot/pdf_batch_spot.h"
 #include "tools/spot/rc_spot_batch.h"
+#include "tools/spot/spot_batch_registration.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/color_table_list.h"
@@ -447,4 +449,28 @@ TEST(SpotWindows, TheCFF2DialogTypesAndExportsTheChosenInks) {
     c->Destroy();
     fptest::pumpWindows();
     EXPECT_FALSE(engine->row(die)->added);
+}
+
+TEST(SpotWindows, TheBatchCommandIsRegisteredOnceAndDescribesItsSet) {
+    WINDOWTEST_NEED_HOST();
+    SpotWinSetup s({"Press"});
+    ReleaseSpotBatch();
+    PDFBatchSpot* first = RegisterSpotBatch(nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(RegisterSpotBatch(nullptr, 0), first);
+    EXPECT_EQ(fs::path(first->setFolder()).filename(), "");
+    EXPECT_EQ(fs::path(first->setFolder()).parent_path().filename(), SpotData::kSetFolder);
+    // Names that are no plain file names of the set folder name no file.
+    EXPECT_EQ(first->setFile("Press"), first->setFolder() + "Press");
+    for (const char* bad : {"../Press", "a/b", "a\\b", "C:x", "..", ""})
+        EXPECT_EQ(first->setFile(bad), "") << bad;
+    ReleaseSpotBatch();
+    EXPECT_EQ(SpotBatchCommand(), nullptr);
+    EXPECT_NE(RegisterSpotBatch(nullptr, 0), nullptr);
+    ReleaseSpotBatch();
+    // The description: the set after the local-set text, nothing for none.
+    const std::vector<std::string> lines = DescribeSpotBatchLines("Press");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], AppText("IDS_STAT_LOCAL_SET") + ": Press");
+    EXPECT_EQ(DescribeSpotBatchLines("")[0], AppText("IDS_STAT_LOCAL_SET") + ": ");
 }
