@@ -35,6 +35,9 @@
 
 namespace {
 
+// The press profile the Process inks convert into is missing.
+constexpr uint16_t kSpotProfileMissing = 52;
+
 bool spotRunSameText(const char* a, const char* b) {
     return a && b && std::strcmp(a, b) == 0;
 }
@@ -126,6 +129,14 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
         // Process inks would stay on their plates while the run reports success.
         para.setOutputProfile(cmyk, nullptr);
         para.profileUse[CmmPara::kOutput] = true;
+    } else if (tool_ && tool_->getInfo()) {
+        bool processInks = false;
+        for (const SpotRow& r : rows_)
+            processInks = processInks ||
+                          (!r.color->isProcessName() && r.color->getOutput() == kOutputProcess);
+        if (processInks)
+            tool_->getInfo()->addMessage(kInfoWarning, kSpotProfileMissing,
+                                         cmyk ? cmyk : "", true);
     }
     if (spotRunFileExists(spotContainer, true))
         para.setSpotProfile(spotContainer.narrow().c_str());

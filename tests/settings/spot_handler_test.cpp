@@ -369,3 +369,28 @@ TEST(SpotHandler, ThePreviewGivesTheColourTheRunPaints) {
     h->releasePage();
     EXPECT_EQ(h->workingPage(), nullptr);
 }
+
+TEST(SpotHandler, ARunWithoutAPressProfileSaysThatProcessInksStay) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    const int gold = h->findColor("Gold");
+    ASSERT_TRUE(h->makeLocal(gold));
+    h->rowColor(gold)->setOutput(kOutputProcess);
+    h->colorChanged(gold);
+    doc.info.clear();
+    // No profile in this user's folders nor beside the plug-in: the run warns (52).
+    h->Execute(nullptr, nullptr);
+    bool warned = false;
+    for (int i = 0; i < doc.info.count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        doc.info.getMessage(i, &severity, &code);
+        warned = warned || (code == 52 && severity == kInfoWarning);
+    }
+    EXPECT_TRUE(warned);
+}
