@@ -24,7 +24,10 @@
 #include "tools/compare/cmp_config_file.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_docs_view.h"
+#include "tools/compare/cmp_report.h"
 #include "tools/compare/cmp_report_settings.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/dialog_wx_basic.h"
 #include "tools/compare/cmp_view.h"
 #include "toolui/compare_report_service.h"
 #include "toolui/kvfp_message_dlg.h"
@@ -658,16 +661,25 @@ void CMPFrame::OnGridClick(wxGridEvent& event) {
 // --- The report ---
 
 void CMPFrame::DoPDFOut() {
+    // Shift writes the report at once with the stored settings.
+    RunReport(!(AVSysGetModifiers() & 1));
+}
+
+void CMPFrame::RunReport(bool askSettings) {
     DBG_TRACE_SCOPE("CMPFrame::DoPDFOut");
     if (!docSet_ || !docSet_->docB())
         return;
     // "CJKFonts.pdf" and "Icons.pdf" come with the tool set's configuration folder.
     const std::string config = ToolEnvironment::Get()->ConfigFolder();
-    const std::string folderDefault = GetReportDirectory() ? GetReportDirectory() : "";
-    const std::string templateDefault = GetReportBackgroundPDF() ? GetReportBackgroundPDF() : "";
-    // The stored settings are the run's settings (as a run with Shift held).
-    CompareReportSettings settings;
-    LoadCompareReportSettings(GlobalSettings(), settings, folderDefault, templateDefault);
+    CMPReport dialog(this, docSet_.get(), resultFile_ != nullptr);
+    if (askSettings) {
+        AVWindow modal = AcrobatBeginModal(DialogWxBasic::GetWindowHandle(&dialog));
+        const int answer = dialog.ShowModal();
+        AcrobatEndModal(modal);
+        if (answer != 5100)
+            return;
+    }
+    const CompareReportSettings& settings = dialog.settings;
     int language = GetReportLanguage();
     char code[4];
     GetLanguageCode(unsigned(language), code);
@@ -699,17 +711,12 @@ void CMPFrame::DoPDFOut() {
         ok = docSet_->WriteResultReport(w, h, resultFile_->GetDiffMask(), 4, options, folder,
                                         nullptr, nullptr, true, run);
     } else {
-        const PageRange rangeA(docSet_->docA()->numPages(), docSet_->pageA());
-        const PageRange rangeB(docSet_->docB()->numPages(), docSet_->pageB());
-        PageRange a(rangeA), b(rangeB);
-        a.setMode(0);
-        b.setMode(0);
         ok = docSet_->WriteReport(settings.precision, settings.resolution, false, false, options,
-                                  settings.resolutionUnit == 1, a, b, folder, nullptr, nullptr,
-                                  true, run);
+                                  settings.resolutionUnit == 1, dialog.pagesA, dialog.pagesB,
+                                  folder, nullptr, nullptr, true, run);
     }
     lastReport_ = ok ? docSet_->ReportPath(folder) : std::string();
-    SaveCompareReportSettings(GlobalSettings(), settings, folderDefault, templateDefault);
+    dialog.SaveSettings();
     if (run.count() > 0 && !ok) {
         std::wstring text;
         for (int i = 0; i < run.count(); ++i) {

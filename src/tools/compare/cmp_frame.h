@@ -104,6 +104,9 @@ public:
     void UpdateTitle();
     int GetBoxKind() const;
     void AddDestDoc();
+    // The report run; askSettings: through the settings dialog (else the stored settings, as
+    // with Shift held).
+    void RunReport(bool askSettings);
 
 private:
     bool LoadResultFile(const FilePath& file, const wxString& title);

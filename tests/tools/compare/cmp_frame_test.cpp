@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
+#include "base/config_file.h"
 #include "base/preferences.h"
 #include "compare_fixture.h"
 #include "pdf/cos/support/cos_host.h"
@@ -21,6 +25,8 @@
 #include "support/window_check.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_factory.h"
+#include "tools/compare/cmp_report.h"
+#include "tools/compare/cmp_report_settings.h"
 #include "tools/compare/cmp_view.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/tool_environment.h"
@@ -134,6 +140,10 @@ protected:
             return 0xFFFFFFFF;
         return img.at(px, py);
     }
+    // The view comes to show a colour the test wants at the point (it repaints on its own time).
+    bool shows(CMPFrame* f, double x, double y, const std::function<bool(uint32_t)>& wanted) {
+        return fptest::waitForWindows([&] { return wanted(viewPixel(f, x, y)); });
+    }
     fs::path copyOf(const fs::path& file, const std::string& name) {
         const fs::path to = pair_.dir / name;
         fs::copy_file(file, to, fs::copy_options::overwrite_existing);
@@ -182,7 +192,7 @@ TEST_F(CMPFrameTest, TheWindowPairsTwoDocumentsShowsTheModesAndClosesWithItsDocu
         fptest::clickButton(f->ModeButton(m.button - CMPFrame::kModeA));
         EXPECT_EQ(f->DocSet()->viewMode(), m.display);
         if (m.display >= 3)
-            EXPECT_TRUE(cmpWhite(viewPixel(f, 60, 120))) << std::hex << viewPixel(f, 60, 120);
+            EXPECT_TRUE(shows(f, 60, 120, cmpWhite)) << std::hex << viewPixel(f, 60, 120);
     }
     // Page keys 2 to 5 as the view sends them.
     f->Event(L"ChangeViewByKey", 51, 0, 0);
@@ -218,11 +228,10 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     ASSERT_EQ(f->DocSet()->pageB(), 1);
     ASSERT_TRUE(locatePage(f));
     fptest::clickButton(f->ModeButton(2));
-    const uint32_t dark = viewPixel(f, 100, 70);
+    const auto darkPatch = [](uint32_t c) { return ((c >> 16) & 0xFF) < 160; };
+    EXPECT_TRUE(shows(f, 100, 70, darkPatch)) << std::hex << viewPixel(f, 100, 70);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_mode3")));
-    EXPECT_LT((dark >> 16) & 0xFF, 160u) << std::hex << dark << std::dec << " at "
-                                          << lastPixel_.first << "," << lastPixel_.second;
-    EXPECT_TRUE(cmpWhite(viewPixel(f, 30, 60)));
+    EXPECT_TRUE(shows(f, 30, 60, cmpWhite));
     // The readout under the mouse at the patch: transicc's Lab distance in the reports' rule.
     {
         const auto lab = cmptest::labOf({{pair_.patchA[0], pair_.patchA[1], pair_.patchA[2]},
@@ -248,13 +257,11 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
         EXPECT_FALSE(f->View()->Readout().Pressed());
     }
     fptest::clickButton(f->ModeButton(4));
-    const uint32_t red = viewPixel(f, 100, 70);
-    EXPECT_GT((red >> 16) & 0xFF, 200u) << std::hex << red;
-    EXPECT_LT((red >> 8) & 0xFF, 60u) << std::hex << red;
+    const auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 60; };
+    EXPECT_TRUE(shows(f, 100, 70, red)) << std::hex << viewPixel(f, 100, 70);
     // Mode A: the spot patch is there, and gone once its ink is switched off in the list.
     fptest::clickButton(f->ModeButton(0));
-    const uint32_t spot = viewPixel(f, 145, 155);
-    EXPECT_FALSE(cmpWhite(spot)) << std::hex << spot;
+    EXPECT_TRUE(shows(f, 145, 155, [](uint32_t c) { return !cmpWhite(c); }));
     int spotRow = -1;
     for (int r = 0; r < f->ColorGrid()->GetNumberRows(); ++r)
         if (f->ColorGrid()->GetCellValue(r, 1).Contains("PANTONE 185 C"))
@@ -263,7 +270,7 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_TRUE(f->RowShown(spotRow));
     f->ToggleColorRow(spotRow);
     EXPECT_FALSE(f->RowShown(spotRow));
-    EXPECT_TRUE(cmpWhite(viewPixel(f, 145, 155))) << std::hex << viewPixel(f, 145, 155);
+    EXPECT_TRUE(shows(f, 145, 155, cmpWhite)) << std::hex << viewPixel(f, 145, 155);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_patch")));
 }
 
@@ -362,9 +369,91 @@ TEST_F(CMPFrameTest, TheReportToolWritesAReportQpdfAccepts) {
     CMPFrame* f = launch(a);
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->DocSet()->docB(), nullptr);
-    f->DoPDFOut();
+    // As tool 505 with Shift held: the stored settings, no dialog.
+    f->RunReport(false);
     ASSERT_FALSE(f->LastReport().empty());
     ASSERT_TRUE(fs::exists(f->LastReport()));
     EXPECT_EQ(costest::qpdfCheck(f->LastReport()), "");
     fs::remove(f->LastReport());
+}
+
+TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    fptest::WindowCheck check;
+    check.name = "compare_report_dialog";
+    const auto report =
+        fptest::checkWindow([&] { return new CMPReport(f, f->DocSet(), false); }, check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    CMPReport dialog(f, f->DocSet(), false);
+    // The stored defaults: medium precision, 150 dpi, A4, mm.
+    EXPECT_EQ(dialog.settings.precision, 2);
+    EXPECT_EQ(dialog.settings.resolution, 150);
+    auto* unit = static_cast<wxChoice*>(dialog.FindWindow(1405));
+    auto* resolution = static_cast<wxChoice*>(dialog.FindWindow(1401));
+    fptest::pickChoice(resolution, 2);
+    EXPECT_EQ(dialog.settings.resolution, 225);
+    // A change of unit keeps the position: 225 dpi becomes 90 lcm.
+    fptest::pickChoice(unit, 1);
+    EXPECT_EQ(dialog.settings.resolution, 90);
+    EXPECT_EQ(resolution->GetStringSelection(), "90");
+    // Page lists: OK only for equal counts.
+    fptest::pickChoice(dialog.FindWindow(1407), 1);
+    auto* pagesB = static_cast<wxTextCtrl*>(dialog.FindWindow(1409));
+    EXPECT_TRUE(pagesB->IsEnabled());
+    pagesB->SetFocus();
+    fptest::typeInto(pagesB, "-");
+    pagesB->SelectAll();
+    fptest::pasteInto(pagesB, "1-2");
+    fptest::sendKillFocus(pagesB);
+    EXPECT_EQ(dialog.pagesB.count(), 2);
+    EXPECT_FALSE(dialog.FindWindow(5100)->IsEnabled());
+}
+
+TEST(CompareReportSettings, TheCoRepKeysAsATable) {
+    fptest::TempDir dir;
+    struct Case {
+        const char* file;
+        int precision;
+        double resolution;
+        bool a4;
+        int lengthUnit;
+        int resolutionUnit;
+        bool folderStored;
+    } cases[] = {
+        {"", 2, 150, true, 0, 0, false},
+        {"CoRepStr=4\nCoRepRes=300.0000\nCoRepPap=0\nCoRepLUn=3\nCoRepRUn=1\n", 4, 300, false,
+         3, 1, false},
+        {"CoRepStr=9\nCoRepRes=x\nCoRepLUn=-2\n", 4, 150, true, 0, 0, false},
+        {"CoRepRFo=@DIR@\n", 2, 150, true, 0, 0, true},
+        {"CoRepRFo=/no/such/folder\n", 2, 150, true, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = c.file;
+        if (const size_t at = text.find("@DIR@"); at != std::string::npos)
+            text.replace(at, 5, dir.path().string());
+        ConfigFile file;
+        std::vector<char> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        ASSERT_EQ(file.Parse(bytes.data(), int32_t(text.size())), 0);
+        CompareReportSettings s;
+        LoadCompareReportSettings(&file, s, "/default/folder", "/default/template.pdf");
+        EXPECT_EQ(s.precision, c.precision);
+        EXPECT_EQ(s.resolution, c.resolution);
+        EXPECT_EQ(s.a4, c.a4);
+        EXPECT_EQ(s.lengthUnit, c.lengthUnit);
+        EXPECT_EQ(s.resolutionUnit, c.resolutionUnit);
+        EXPECT_EQ(s.reportFolder, c.folderStored ? dir.path().string() : "/default/folder");
+        // Stored again: a folder equal to the default is no key.
+        SaveCompareReportSettings(&file, s, "/default/folder", "/default/template.pdf");
+        const char* stored = nullptr;
+        EXPECT_EQ(file.GetString("CoRepRFo", &stored) == 0, c.folderStored);
+        EXPECT_NE(file.GetString("CoRepBgP", &stored), 0);
+        double r = 0;
+        EXPECT_EQ(file.GetDouble("CoRepRes", r), 0);
+        EXPECT_EQ(r, c.resolution);
+    }
 }

@@ -1,0 +1,307 @@
+#include "tools/compare/cmp_report.h"
+
+#include <wx/bmpcbox.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/file_path.h"
+#include "pdf/doc/pdf_tool.h"
+#include "settings/report_preferences.h"
+#include "tools/compare/cmp_doc_set.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kv_page_range_validator.h"
+#include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+
+wxBEGIN_EVENT_TABLE(CMPReport, RCDlgReport)
+    EVT_CHOICE(1400, CMPReport::OnChoice)
+    EVT_CHOICE(1401, CMPReport::OnChoice)
+    EVT_COMBOBOX(1402, CMPReport::OnChoice)
+    EVT_CHOICE(1403, CMPReport::OnChoice)
+    EVT_CHOICE(1405, CMPReport::OnChoice)
+    EVT_CHOICE(1406, CMPReport::OnChoice)
+    EVT_CHOICE(1407, CMPReport::OnChoice)
+    EVT_BUTTON(1411, CMPReport::OnButton)
+    EVT_BUTTON(1413, CMPReport::OnButton)
+    EVT_BUTTON(5100, CMPReport::OnButton)
+    EVT_BUTTON(5101, CMPReport::OnButton)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+struct CmpLanguage {
+    const char* key;
+    const char* flag;
+};
+const CmpLanguage kCmpLanguages[13] = {
+    {"IDS_STAT_LG_ENU", "GB_XS.png"}, {"IDS_STAT_LG_DEU", "DE_XS.png"},
+    {"IDS_STAT_LG_ESP", "SP_XS.png"}, {"IDS_STAT_LG_FRA", "FR_XS.png"},
+    {"IDS_STAT_LG_ITA", "IT_XS.png"}, {"IDS_STAT_LG_JPN", "JP_XS.png"},
+    {"IDS_STAT_LG_CHS", "CN_XS.png"}, {"IDS_STAT_LG_KOR", "KR_XS.png"},
+    {"IDS_STAT_LG_POR", "PT_XS.png"}, {"IDS_STAT_LG_RUS", "RU_XS.png"},
+    {"IDS_STAT_LG_THA", "TH_XS.png"}, {"IDS_STAT_LG_ROM", "RO_XS.png"},
+    {"IDS_STAT_LG_HUN", "HU_XS.png"}};
+
+const int kCmpDpiRow[4] = {72, 150, 225, 300};
+const int kCmpLcmRow[4] = {30, 60, 90, 120};
+
+int cmpPagesOf(PDFTool* doc) {
+    return doc ? std::max(1, int(doc->numPages())) : 1;
+}
+
+} // namespace
+
+const int* CMPReport::ResolutionRow(int unit) {
+    return unit == 1 ? kCmpLcmRow : kCmpDpiRow;
+}
+
+CMPReport::CMPReport(wxWindow* parent, CMPDocSet* docSet, bool resultFile)
+    : RCDlgReport(parent, wxID_ANY, wxEmptyString),
+      pagesA(cmpPagesOf(docSet ? docSet->docA() : nullptr), docSet ? docSet->pageA() : 0),
+      pagesB(cmpPagesOf(docSet ? docSet->docB() : nullptr), docSet ? docSet->pageB() : 0),
+      docSet_(docSet) {
+    defaultFolder_ = GetReportDirectory() ? GetReportDirectory() : "";
+    defaultTemplate_ = GetReportBackgroundPDF() ? GetReportBackgroundPDF() : "";
+    settings.reportFolder = defaultFolder_;
+    settings.templateFile = defaultTemplate_;
+    InitControls(resultFile);
+    LoadSettings();
+    Layout();
+    GetSizer()->SetSizeHints(this);
+    Fit();
+}
+
+void CMPReport::InitControls(bool resultFile) {
+    SetTitle(util_.GetText("IDS_CMPNAME"));
+    const struct {
+        wxWindow* window;
+        const char* key;
+    } texts[] = {{m_labelPrecision, "IDS_DLG_PRECISION"},
+                 {m_labelResolution, "IDS_DLG_RESOLUTION"},
+                 {m_labelLanguage, "IDS_STAT_LANG"},
+                 {m_labelFormats, "IDS_DLG_FORMATS"},
+                 {m_labelLength, "IDS_DLG_LENGTH"},
+                 {m_labelResolutionUnit, "IDS_DLG_RESOLUTION"},
+                 {m_labelPaper, "IDS_DLG_PAPER"},
+                 {m_labelPages, "IDS_DLG_ASSIGNPAGESLBL"},
+                 {m_labelFolder, "IDS_DLG_REPORT_DIR"},
+                 {m_labelTemplate, "IDS_DLG_TEMPLATE_DIR"},
+                 {m_buttonOK, "IDS_DLG_OK"},
+                 {m_buttonCancel, "IDS_DLG_CANCEL"}};
+    for (const auto& t : texts)
+        t.window->SetLabel(util_.GetText(t.key));
+    m_labelResUnit->SetLabel("dpi");
+    const wxFont font = GetDialogFont(false);
+    for (wxWindow* w : GetChildren())
+        w->SetFont(font);
+    m_textPagesA->SetValidator(KVPageRangeValidator(&pagesA));
+    m_textPagesB->SetValidator(KVPageRangeValidator(&pagesB));
+    for (const char* key : {"IDS_DLG_PREC_MIN", "IDS_DLG_PREC_LOW", "IDS_DLG_PREC_MID",
+                            "IDS_DLG_PREC_HIG", "IDS_DLG_PREC_MAX"})
+        m_choicePrecision->Append(util_.GetText(key));
+    DialogWxBasic::FillLengthUnitChoice(m_choiceLength);
+    DialogWxBasic::FillResolutionUnitChoice(m_choiceResolutionUnit);
+    for (const char* key : {"IDS_DLG_PAPER_DINA4", "IDS_DLG_PAPER_USLETTER"})
+        m_choicePaper->Append(util_.GetText(key));
+    for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL"})
+        m_choicePages->Append(util_.GetText(key));
+    FillLanguages();
+    if (resultFile)
+        for (wxWindow* w : std::initializer_list<wxWindow*>{
+                 m_labelPrecision, m_choicePrecision, m_labelResolution, m_choiceResolution,
+                 m_labelResUnit, m_choicePages})
+            w->Enable(false);
+}
+
+void CMPReport::FillLanguages() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const std::string folder = ToolEnvironment::Get()->PluginFolder() + "FPImages21/";
+    int widest = 0;
+    auto measure = [&](const wxString& text) {
+        int w = 0, h = 0;
+        const wxFont font = m_comboLanguage->GetFont();
+        m_comboLanguage->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        widest = std::max(widest, w);
+    };
+    for (const CmpLanguage& l : kCmpLanguages) {
+        wxImage flag;
+        const wxString text = util_.GetText(l.key);
+        const std::string path = folder + l.flag;
+        if (FilePath(path.c_str()).exists() && flag.LoadFile(path, wxBITMAP_TYPE_PNG))
+            m_comboLanguage->Append(text, wxBitmap(flag));
+        else
+            m_comboLanguage->Append(text);
+        measure(text);
+    }
+    const wxString ui = util_.GetText("IDS_STAT_LG_UI");
+    m_comboLanguage->Append(ui);
+    measure(ui);
+    m_comboLanguage->SetMinSize(wxSize(widest + 50, -1));
+    const int stored = GetStoredReportLanguage();
+    m_comboLanguage->SetSelection(std::min(stored, 13));
+}
+
+void CMPReport::FillResolutionChoice() {
+    const int before = m_choiceResolution->GetSelection();
+    m_choiceResolution->Clear();
+    const int* row = ResolutionRow(settings.resolutionUnit);
+    for (int i = 0; i < 4; ++i)
+        m_choiceResolution->Append(wxString::Format("%d", row[i]));
+    if (before < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", settings.resolution + 0.1);
+        const int found = m_choiceResolution->FindString(text);
+        m_choiceResolution->SetSelection(found >= 0 ? found : 1);
+    } else {
+        m_choiceResolution->SetSelection(before);
+    }
+    settings.resolution = row[std::clamp(m_choiceResolution->GetSelection(), 0, 3)];
+    m_labelResUnit->SetLabel(settings.resolutionUnit == 1 ? "lcm" : "dpi");
+}
+
+void CMPReport::LoadSettings() {
+    LoadCompareReportSettings(GlobalSettings(), settings, defaultFolder_, defaultTemplate_);
+    m_choicePrecision->SetSelection(settings.precision);
+    FillResolutionChoice();
+    m_choiceLength->SetSelection(settings.lengthUnit);
+    m_choiceResolutionUnit->SetSelection(settings.resolutionUnit);
+    m_choicePaper->SetSelection(settings.a4 ? 0 : 1);
+    KVUITextPathCtrl::SetFolder(m_pathFolder, settings.reportFolder.c_str(), false);
+    KVUITextPathCtrl::SetPath(m_pathTemplate, settings.templateFile.c_str(), false);
+    m_choicePages->SetSelection(0);
+    UpdatePageSelection();
+    // The stored paths are shown whole: the fields grow to them (within a screen's reach), by
+    // the font's widest characters, as the entry is not yet shown to measure its text.
+    for (auto [entry, path] :
+         {std::pair{static_cast<wxTextCtrl*>(m_pathFolder), &settings.reportFolder},
+          std::pair{static_cast<wxTextCtrl*>(m_pathTemplate), &settings.templateFile}}) {
+        const int chars = int(wxString::FromUTF8(*path).length()) + 6;
+        const int want = std::min(chars * entry->GetCharWidth() * 5 / 4, entry->FromDIP(900));
+        if (want > entry->GetMinSize().GetWidth())
+            entry->SetMinSize(wxSize(want, -1));
+    }
+}
+
+void CMPReport::SaveSettings() {
+    SaveCompareReportSettings(GlobalSettings(), settings, defaultFolder_, defaultTemplate_);
+}
+
+void CMPReport::UpdatePageSelection() {
+    const int mode = m_choicePages->GetSelection() == 1 ? 1 : 0;
+    pagesA.setMode(mode);
+    pagesB.setMode(mode);
+    m_textPagesA->Enable(mode == 1);
+    m_textPagesB->Enable(mode == 1);
+    TransferDataToWindow();
+    UpdateOK();
+}
+
+void CMPReport::UpdateOK() {
+    m_buttonOK->Enable(pagesA.count() == pagesB.count());
+}
+
+void CMPReport::OnChoice(wxCommandEvent& event) {
+    const int index = event.GetInt();
+    switch (event.GetId()) {
+    case 1400:
+        settings.precision = std::clamp(index, 0, 4);
+        break;
+    case 1401:
+        settings.resolution = ResolutionRow(settings.resolutionUnit)[std::clamp(index, 0, 3)];
+        break;
+    case 1402:
+        SetReportLanguage(index >= 0 && index <= 12 ? index : kReportLanguageOfHost);
+        break;
+    case 1403:
+        settings.lengthUnit = std::clamp(index, 0, 3);
+        break;
+    case 1405:
+        settings.resolutionUnit = index == 1 ? 1 : 0;
+        FillResolutionChoice();
+        break;
+    case 1406:
+        settings.a4 = index == 0;
+        break;
+    case 1407:
+        UpdatePageSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMPReport::OnTextEvent(wxFocusEvent& event) {
+    auto* entry = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+    if (entry && entry->IsModified()) {
+        if (entry == m_textPagesA) {
+            if (entry->GetValidator() && entry->GetValidator()->Validate(this)) {
+                entry->GetValidator()->TransferFromWindow();
+                // B takes A's list, for the usual case of the same pages in both.
+                if (std::unique_ptr<char[]> text = pagesA.format(); text && pagesB.parse(text.get())) {
+                    m_textPagesB->GetValidator()->TransferToWindow();
+                    m_textPagesB->SelectAll();
+                }
+            }
+            entry->GetValidator()->TransferToWindow();
+        } else if (entry == m_textPagesB) {
+            if (entry->GetValidator() && entry->GetValidator()->Validate(this))
+                entry->GetValidator()->TransferFromWindow();
+            entry->GetValidator()->TransferToWindow();
+        } else if (entry == m_pathFolder || entry == m_pathTemplate) {
+            const std::string typed = KVUITextPathCtrl::GetPath(
+                static_cast<KVUITextPathCtrl*>(entry), false);
+            std::string& target =
+                entry == m_pathFolder ? settings.reportFolder : settings.templateFile;
+            if (FilePath(typed.c_str()).exists())
+                target = typed;
+            else
+                KVUITextPathCtrl::SetFolder(entry, target.c_str(), false);
+        }
+        UpdateOK();
+    }
+    event.Skip();
+}
+
+void CMPReport::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case 1411: {
+        DialogWxFile chooser(GetStringTable(), true, nullptr);
+        if (chooser.ChooseFolder(this, m_pathFolder, "IDS_RepDirSelect", nullptr,
+                                 wxDD_DEFAULT_STYLE | wxRESIZE_BORDER) == 5100)
+            settings.reportFolder =
+                KVUITextPathCtrl::GetPath(static_cast<KVUITextPathCtrl*>(m_pathFolder), false);
+        break;
+    }
+    case 1413: {
+        DialogWxFile chooser(GetStringTable(), true, nullptr);
+        chooser.SetFilter(4);
+        const std::string path = settings.templateFile;
+        const size_t slash = path.find_last_of('/');
+        const wxString folder = slash == std::string::npos ? wxString("/")
+                                                            : wxString::FromUTF8(path.substr(0, slash + 1));
+        const wxString name =
+            slash == std::string::npos ? wxString() : wxString::FromUTF8(path.substr(slash + 1));
+        wxString chosen;
+        if (chooser.ShowFileDialog(this, folder, name, &chosen, "IDS_RepTemplSelect", nullptr,
+                                   wxFD_OPEN) == 5100) {
+            settings.templateFile = chosen.utf8_string();
+            KVUITextPathCtrl::SetPath(m_pathTemplate, settings.templateFile.c_str(), false);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    event.Skip();
+}
