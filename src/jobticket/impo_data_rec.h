@@ -141,10 +141,21 @@ struct ImpoMasterPage {
     double spareDoubles[2] = {1.0, 1.0};
 };
 
+// The colour picker: fieldTexts are its four positions (ColorPickerPositions), "-" unused.
 struct ColorPickerStripParams {
     std::wstring name; // "cpstrip" when the layout has one
     double offset = 0;
     std::wstring fieldTexts[4] = {L"-", L"-", L"-", L"-"};
+};
+
+// The exposing window of the output device: the medium's offset in it and its size.
+struct ExposingWindowRec {
+    std::wstring name = L"ProofOpenMediaSize";
+    double x = 0;
+    double y = 0;
+    double width = 28346;
+    double height = 141732;
+    std::wstring sizeName = L"Custom";
 };
 
 struct PullLayParams {
@@ -158,8 +169,17 @@ struct PullLayParams {
     double scale = 1.0;
 };
 
+// The info-text contents (the imposition input's InfoTextParams). The text marks read, by
+// that record's names: vInfoTextFields -> vInfoTextFields, infoTextSheetNoFormat ->
+// numberFormat, infoTextFrontLabel -> frontSuffix, infoTextBackLabel -> backSuffix,
+// infoTextSeparator -> separator, infoTextSheetNames -> sheetNames, infoTextColorInfo ->
+// targetProfileOn, infoTextSideBySide -> sideBySide.
 struct TextMarkContent {
     TextMarkContent();
+
+    // The recurrent copy holes: a hole, then its value, pair by pair.
+    std::vector<std::wstring> vInfoTextFields;
+    uint8_t sheetNames = 0;
 
     std::vector<std::wstring> vLines;
     std::wstring dateFormat = L"MM/DD/YY";
@@ -191,6 +211,10 @@ struct TextMarkContent {
     std::wstring userText;
 };
 
+using InfoTextParams = TextMarkContent;
+
+// The info-text mark's settings: position (front x, y, back x, y: InfoTextPosition), rotation
+// (infoTextRotation), font and fontSize (infoTextFont, infoTextFontSize) and its contents.
 struct TextMarkParams {
     std::wstring infoTextMethod; // "InfoLine" when the layout carries an information line
     double position[4] = {0, 0, 0, 0};
@@ -211,6 +235,8 @@ struct ColorBarSpec {
     double fieldSize[2] = {0, 0}; // KVX:Size
 };
 
+// The colour control strip: name is its type (controlStripType), rotation its rotation
+// (controlStripRotation) and Bar.name the name of its mark document (controlStripName).
 struct ColorBarParams {
     std::wstring name; // "dstrip" when the layout has a colour control strip
     double position[2] = {0, 0};
@@ -387,6 +413,7 @@ struct ImpoLayoutParams {
     uint8_t sequentialStepRepeat = 0;
     uint8_t backOnFront = 0;
     ImpoMarksParams Marks;
+    ExposingWindowRec ExposingWindow;
 };
 
 struct ImpoDataRec {

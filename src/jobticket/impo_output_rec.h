@@ -23,16 +23,27 @@ struct ImpoPlacedObjectRec {
     // The first is the page of the mark document.
     int32_t page[2] = {0, 0};
     int32_t pdfMarkIndex = -1;
+    int32_t active = 1; // 0: the object is not in use
+    // For content pages: the content document (an index of the result's vDocuments, negative
+    // when none) and its page (0-based).
+    int32_t documentIndex = -1;
+    int32_t pageIndex = 0;
 };
 
 struct ImpoSurfaceOutRec {
     std::vector<ImpoPlacedObjectRec> vPlacedObjects;
     double surfaceContentsBox[4] = {0, 0, 0, 0};
     std::vector<ImpoColorant> vColorants;
+    double firstInnerArea[4] = {0, 0, 0, 0};
 };
 
 struct ImpoPressSheetRec {
     int32_t sheetNumber = 0; // 1-based
+    // The layout name the sheet belongs to; a result is written one name at a time
+    // (ImpoOutputRec::sheetSelection).
+    std::wstring sheetName;
+    // The sheet box, and the box of page-proof jobs.
+    double sheetRects[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     ImpoSurfaceOutRec Front;
     ImpoSurfaceOutRec Back;
 };
@@ -43,13 +54,22 @@ struct ImpoLayoutSignatureRec {
 };
 
 struct ImpoPrintLayoutRec {
+    std::wstring layoutName;
     std::vector<ImpoLayoutSignatureRec> vSignatures;
+    // The print-layout signature: when it holds sheets, the mark writers walk it alone.
+    ImpoLayoutSignatureRec Sig;
 };
 
 struct ImpoOutputRec {
     int32_t sidesCode = 0; // 1 one-sided, 3 two-sided
     int32_t sheetCount = 0;
+    // Only sheets of this name are written (empty: those without a name).
+    std::wstring sheetSelection;
     ImpoPrintLayoutRec PrintLayout;
+    // The job's content documents: url is a document's main reference, localPath its resolved
+    // file.
+    std::vector<ImpoDocumentRec> vDocuments;
+    std::vector<ImpoColorant> vColorants; // the colours of the whole result
     std::vector<ImpoFileRef> vFiles; // the content and mark files of the result
     int32_t numFiles = 0;
     std::vector<ImpoFileRef> vCreatedFiles; // what the result writer created for it

@@ -16,6 +16,7 @@
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/raster_image_file.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
 
 using JDF::WString;
@@ -42,7 +43,7 @@ std::string lowerExtension(const char* path) {
 KvPDFTool::KvPDFTool(const std::wstring& path) : info_(std::make_unique<AnyInfo>()) {
     DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
     const FilePath file(path.c_str());
-    tool_ = std::make_unique<PDFTool>(file, file, tempFolder(), info_.get(), nullptr, nullptr,
+    tool_ = std::make_unique<PDFColMatch>(file, file, tempFolder(), info_.get(), nullptr, nullptr,
                                       FilePath());
 }
 
@@ -54,13 +55,13 @@ KvPDFTool::KvPDFTool(const char* source, const char* target) : info_(std::make_u
         return;
     }
     tool_ =
-        std::make_unique<PDFTool>(FilePath(source ? source : ""), FilePath(target ? target : ""),
+        std::make_unique<PDFColMatch>(FilePath(source ? source : ""), FilePath(target ? target : ""),
                                   tempFolder(), info_.get(), nullptr, nullptr, FilePath());
 }
 
 KvPDFTool::KvPDFTool(KvPDFTool* /*parent*/, const char* path) : info_(std::make_unique<AnyInfo>()) {
     DBG_TRACE_SCOPE("KvPDFTool::KvPDFTool");
-    tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(path ? path : ""), tempFolder(),
+    tool_ = std::make_unique<PDFColMatch>(FilePath(), FilePath(path ? path : ""), tempFolder(),
                                       info_.get(), nullptr, nullptr, FilePath());
 }
 
@@ -76,7 +77,7 @@ std::unique_ptr<KvPDFTool> KvPDFTool::newHostDocument() {
     HANDLER
     END_HANDLER
     if (doc)
-        tool->tool_ = std::make_unique<PDFTool>(doc, tempFolder(), tool->info_.get(), nullptr,
+        tool->tool_ = std::make_unique<PDFColMatch>(doc, tempFolder(), tool->info_.get(), nullptr,
                                                 nullptr, FilePath());
     return tool;
 }
@@ -98,7 +99,7 @@ bool KvPDFTool::convertImage(const char* source, const char* target) {
         info_->addMessageUTF8(kInfoError, 53, reason.empty() ? source : reason.c_str(), false);
         return false;
     }
-    tool_ = std::make_unique<PDFTool>(FilePath(), FilePath(target), tempFolder(), info_.get(),
+    tool_ = std::make_unique<PDFColMatch>(FilePath(), FilePath(target), tempFolder(), info_.get(),
                                       nullptr, nullptr, FilePath());
     const double box[4] = {0, 0, image.widthPoints(), image.heightPoints()};
     const int page = tool_->createPage(box, -1);
@@ -174,9 +175,21 @@ bool KvPDFTool::getPieceInfo(int page, std::vector<double>& values) {
     return !values.empty();
 }
 
-double KvPDFTool::getTextWidth(const char* fontName, int option, double fontSize,
+double KvPDFTool::getTextWidth(const char* fontName, int /*option*/, double fontSize,
                                const char* text) {
-    return static_cast<double>(PDFTool::getTextWidth(fontName, option == 1, fontSize, text));
+    if (cjkScript(fontName) != 0) {
+        // The CJK fonts have no width tables here: ideographs are one em, ASCII half of one.
+        double ems = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+             *p; ++p)
+            if (*p < 0x80)
+                ems += 0.5;
+            else if ((*p & 0xC0) != 0x80)
+                ems += 1.0;
+        return ems * fontSize;
+    }
+    // The bytes as addTextToContents draws them: WinAnsi.
+    return static_cast<double>(PDFTool::getTextWidth(fontName, false, fontSize, text));
 }
 
 int KvPDFTool::getPageRotate(int page) {
@@ -194,6 +207,9 @@ bool KvPDFTool::addTextToContents(int page, const char* colorName, int model, co
                                   const char* text, const double* x, const double* y,
                                   const double* scale) {
     DBG_TRACE_SCOPE("KvPDFTool::addTextToContents");
+    if (const int script = cjkScript(fontName))
+        return addCJKTextToContents(page, colorName, model, values, script, fontSize, text, x, y,
+                                    scale);
     if (!tool_ || !tool_->getPDDoc() || !text)
         return false;
     SColor ink(colorName, 1, model, values, -1);

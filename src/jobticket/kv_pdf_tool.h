@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ class AnyInfo;
 struct ImpoColorant;
 struct ImpoOutputRec;
 struct _t_PDDoc;
-class PDFTool;
+class PDFColMatch;
 
 class KvPDFTool {
 public:
@@ -37,6 +38,9 @@ public:
     static int createMarksPDF(ImpoOutputRec& result, const char* path);
     // A new, empty document of the host that is never saved and outlives the facade.
     static std::unique_ptr<KvPDFTool> newHostDocument();
+    // The PDF at source opened through the host; like a new host document it is never saved
+    // and outlives the facade (memory mode). Not ok() when it cannot be opened.
+    static std::unique_ptr<KvPDFTool> openHostDocument(const char* source);
     virtual ~KvPDFTool();
     KvPDFTool(const KvPDFTool&) = delete;
     KvPDFTool& operator=(const KvPDFTool&) = delete;
@@ -54,7 +58,8 @@ public:
     // element is an array, that array's length times values[2]. True when any were found.
     bool getPieceInfo(int page, std::vector<double>& values);
     // The width of text (bytes of the ANSI code page) in a standard PDF font at fontSize:
-    // fontSize / 1000 times the sum of its glyph widths; option 1 reads the bytes as Mac Roman.
+    // fontSize / 1000 times the sum of its WinAnsi glyph widths, as addTextToContents draws
+    // them. For the CJK font names (text UTF-8) one em a character, half of one for ASCII.
     static double getTextWidth(const char* fontName, int option, double fontSize,
                                const char* text);
     // Sorts used colorants into the order of the colour tables (SColTable::sort: by type, the
@@ -67,9 +72,30 @@ public:
     int createPage(const double box[4], int after);
     // Draws one line of text at (x, y) points in the process colour named ("Cyan", "Magenta",
     // "Yellow", "Black") or a spot colour of those component values (model 4: CMYK).
+    // The font names "Chinese", "Japanese" and "Korean" draw CJK text (UTF-8) from the CJK
+    // font file; any other name a standard font, text in the ANSI code page.
     bool addTextToContents(int page, const char* colorName, int model, const double* values,
                            const char* fontName, int fontOption, const double* fontSize,
                            const char* text, const double* x, const double* y, const double* scale);
+    // CJK text (UTF-8) in the font of script 1 Chinese, 2 Japanese or 3 Korean of the CJK
+    // font file. True (a failed draw leaves the page without the text).
+    bool addCJKTextToContents(int page, const char* colorName, int model, const double* values,
+                              int script, const double* fontSize, const char* text,
+                              const double* x, const double* y, const double* tint);
+    // The PDF file whose pages hold the CJK fonts ("CJKFonts.pdf").
+    void setCJKFontFile(std::wstring file) { cjkFontFile_ = std::move(file); }
+    // 1 Chinese, 2 Japanese or 3 Korean for those exact font names, else 0.
+    static int cjkScript(const char* fontName);
+    // Appends pages first..last of source; true on success.
+    bool addPage(KvPDFTool* source, int first, int last);
+    // Recolours pages first..last of a PDF mark for a surface: spot colours the page uses
+    // take the surface's spot colours (an earlier mapping of markColours wins), process
+    // colours the surface lacks are left out. The mappings made anew, to be added to
+    // markColours.
+    std::vector<ImpoColorant> handleUsedColors(int first, int last,
+                                               const std::vector<ImpoColorant>& surfaceColours,
+                                               const std::vector<ImpoColorant>& markColours,
+                                               bool dropProcess, bool mapSpots, bool sort);
     // Shapes in a named colour (one of model 4's component values each, tint 0..1): a
     // rectangle filled when width is 0, else stroked (a degenerate one is a line); the ellipse
     // inscribed in rect, stroked. dash 0 draws solid.
@@ -77,6 +103,9 @@ public:
                            const double rect[4], double tint, double width, double dash);
     bool addEllipseToContents(int page, const char* colorName, const double values[4],
                               const double rect[4], double tint, double width, double dash);
+    // A filled rectangle in a colour of count components (a spot's own), moved by matrix.
+    bool addRectToContents(int page, const char* colorName, int count, const double* values,
+                           const double rect[4], const double* matrix, double tint);
     bool save(int option = 0);
     // The Info dictionary's entry (empty when none or without a document).
     std::string getInfoValue(const char* key);
@@ -94,5 +123,6 @@ private:
     bool convertImage(const char* source, const char* target);
 
     std::unique_ptr<AnyInfo> info_;
-    std::unique_ptr<PDFTool> tool_;
+    std::unique_ptr<PDFColMatch> tool_;
+    std::wstring cjkFontFile_;
 };

@@ -40,6 +40,11 @@ class KvPDFTool;
 // empty in.
 void convertAcroPath2WinPath(std::string& out, const std::string& in);
 
+// Fills a copy hole: its first occurrence in text becomes value (an empty hole puts value in
+// front); text is unchanged when the hole does not occur.
+void ReplaceVariableTextMarkContentString(std::wstring& text, std::wstring hole,
+                                          std::wstring value);
+
 // The texts the writer stamps on what it creates. The version text begins with the marker;
 // removeJT_createdLayout recognises an earlier run's resources by the marker.
 struct KvPDF_WriterSettings {
@@ -309,6 +314,93 @@ public:
     // line width takes the mode's default, and a positive scale scales the size.
     bool CreatePullLayMark(ImpoFileRef* record, const PullLayParams& pullLay,
                            JDF::WString separation);
+    // PDF marks. Both walk the result's sheets (the print-layout signature when it holds
+    // sheets, else every signature; only sheets named as sheetSelection) and give the first
+    // active PDF mark object (sub-kind 6) of the mark's index on each surface its page.
+    //
+    // The mark's file followed by one copy of its first page per distinct colour set of the
+    // surfaces (recoloured to that set unless templates are made); surfaces with equal sets
+    // share a page, page 0 stays the mark's own. False when the source cannot be opened.
+    bool CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record, std::wstring source,
+                               ImpoOutputRec& output, bool backOnFront, bool templateCreation);
+    // One page per surface of the mark's text lines (its first rectangle's x2 x y2), a line
+    // equal to "Job Information Line from System" filled with the sheet's own information
+    // line; then the marks replacer fills the dynamic marks when dynamicMarks is set and the
+    // URL names an existing file. The mark's lines are as they were afterwards.
+    bool CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMarkRec& mark,
+                       ImpoOutputRec& output, bool backOnFront, bool dynamicMarks,
+                       uint8_t pageProof, const ExposingWindowRec& window,
+                       const std::vector<ImpoDocumentRec>& documents, int32_t& frontLines,
+                       int32_t& backLines, bool sortColours, std::wstring dynamicMarksURL,
+                       std::wstring jobTicketPath);
+
+    // Colour bars and colour pickers: one page per distinct surface content, shared by
+    // surfaces of equal colours; the first active object of sub-kind 5 (bars) or 7 (pickers)
+    // of each surface gets its page. True.
+    bool CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& output,
+                                const ColorBarParams& strip, bool backOnFront,
+                                const JobDataRec& job);
+    bool CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutputRec& output,
+                                       const ColorPickerStripParams& picker, bool backOnFront);
+    // The page of one surface in page (found by its content key, else drawn after the last).
+    void CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>& jobSpots,
+                                       const ImpoSurfaceOutRec& surface, KvPDFTool* tool,
+                                       int32_t& page, const double patch[4],
+                                       const ColorBarParams& strip);
+    void CreateVariableSurfaceColorPicker(const std::vector<ImpoColorant>& resultColours,
+                                          const ImpoSurfaceOutRec& surface, KvPDFTool* tool,
+                                          int32_t& page, const ColorPickerStripParams& picker);
+
+    // Text marks. The info-text mark document: per sheet a front page (and a back page when
+    // backLabel is not empty and the back is not imposed on the front) of the filled
+    // information line and the surface's colour names. The six outputs take the largest line
+    // counts, content widths and tops of the front and back pages; the result is the largest
+    // of 1 and trunc(page width + 1), 0 when the document could not be saved.
+    int CreateVariableTextMark(bool pageProof, ImpoFileRef* record, std::wstring cjkFontFile,
+                               const TextMarkParams& settings, const ExposingWindowRec& window,
+                               const std::wstring* backLabel, const ImpoOutputRec& output,
+                               bool backOnFront, int32_t& frontLines, int32_t& backLines,
+                               double& frontWidth, double& frontTop, double& backWidth,
+                               double& backTop, const JobDataRec& job, std::wstring textColour,
+                               bool standardOrder);
+    // Fills one sheet's information line for a PDF mark and breaks it into the front lines
+    // (appended) and the back lines (replaced when there is a back). 1.
+    int CreateVariableTextFrontBack(bool pageProof, const ImpoPressSheetRec& sheet,
+                                    int32_t rotation, const double positions[4],
+                                    std::wstring fontName, int32_t fontSize,
+                                    const InfoTextParams& settings,
+                                    const ExposingWindowRec& window, const std::wstring* backLabel,
+                                    const ImpoOutputRec& output, bool backOnFront,
+                                    const std::vector<ImpoDocumentRec>& documents,
+                                    bool standardOrder, std::vector<std::wstring>& frontLines,
+                                    std::vector<std::wstring>& backLines);
+    // The layout of one text: its lines for the room the rotation leaves from position plus
+    // offset inside the sheet rectangle, and the page size (width and height in and out). The
+    // line count the page is sized for.
+    uint32_t SetupVariableTextMarkPage(const double sheetRect[4], const std::wstring& text,
+                                       bool expandColours, int32_t rotation,
+                                       const double position[2], const double offset[2],
+                                       std::vector<ImpoColorant> colours, KvPDFTool* tool,
+                                       const std::wstring& fontName, int32_t fontSize,
+                                       int32_t fontOption, double fontSizeD, double& pageWidth,
+                                       double& pageHeight, bool& variableFound,
+                                       int32_t& variableEnd, std::vector<std::wstring>& lines);
+    // Draws the lines and the colour names on a new page after page (each name in its own
+    // colour); widest takes trunc(page width + 1) when larger. 1.
+    int CreateVariableTextMarkPage(double pageWidth, double pageHeight, int32_t page,
+                                   std::vector<std::wstring> lines,
+                                   std::vector<ImpoColorant> colours, bool expandColours,
+                                   KvPDFTool* tool, const std::wstring& fontName,
+                                   int32_t fontSize, int32_t fontOption, double fontSizeD,
+                                   uint32_t lineCount, bool variableFound, int32_t variableEnd,
+                                   std::wstring textColour, int32_t& widest);
+    // A PDF mark's page of its text lines, the colour names after line colourLine.
+    void CreateVariablePDFMarkPage(double pageWidth, double pageHeight, int32_t page,
+                                   const ImpoMarkRec& mark, KvPDFTool* tool,
+                                   const std::wstring& fontName, int32_t fontSize,
+                                   int32_t fontOption, double fontSizeD, int32_t colourLine,
+                                   std::vector<ImpoColorant> colours);
+
     // The marks layer file of the result (KvPDFTool::createMarksPDF); then the mark documents
     // this writer made and the result lists in vCreatedFiles are deleted and the layer becomes
     // the result's only file (localPath the file, spareText "application/pdf", pages 0 to
@@ -340,6 +432,9 @@ private:
     void registerCreatedFile(const std::string& path);
     bool writeMarkDocument(ImpoFileRef* record, const char* scope, const char* startText,
                            const std::function<void(KvPDFTool&)>& draw);
+    // Saves the drawn document to the record's destination (or, in memory mode, hands the
+    // record the host document) and records its pages; false when it cannot be saved.
+    bool finishMarkDocument(ImpoFileRef* record, const char* scope, KvPDFTool& tool);
     bool writeBarMark(ImpoFileRef* record, const char* scope, const char* startText, double width,
                       double length, const JDF::WString& separation);
     void adoptResources();
@@ -362,6 +457,9 @@ private:
     std::map<int, JDF::JDFResource> writtenMedia_;
     // The mode setJT_PrintRangeMode was given last (-1: none); setJT_PrintRanges writes there.
     int printRangeMode_ = -1;
+    // The marks generator's pages by content key, and the colours PDF marks were mapped to.
+    std::map<std::wstring, int32_t> markPageMap_;
+    std::vector<ImpoColorant> markColours_;
     // The "KVX:PDFMark" written last; the next one follows it.
     JDF::KElement lastPDFMark_;
     // A folding schema or master-page resource cleared for rewriting: kept in its place with

@@ -123,7 +123,23 @@ bool KvPDF_Writer::writeMarkDocument(ImpoFileRef* record, const char* scope, con
     std::unique_ptr<KvPDFTool> made = marksToFiles ? std::make_unique<KvPDFTool>("", target.c_str())
                                                    : KvPDFTool::newHostDocument();
     KvPDFTool& tool = *made;
-    draw(tool);
+    try {
+        draw(tool);
+    } catch (...) {
+        // A writer that stops (a list index out of range) leaves no host document behind.
+        if (!marksToFiles) {
+            _t_PDDoc* doc = tool.getPDDoc();
+            made.reset();
+            KvPDFTool::closeHostDocument(doc);
+        }
+        throw;
+    }
+    return finishMarkDocument(record, scope, tool);
+}
+
+bool KvPDF_Writer::finishMarkDocument(ImpoFileRef* record, const char* scope, KvPDFTool& tool) {
+    const WString destination(record->localPath.getPath());
+    const std::string target = narrowPath(destination);
     if (marksToFiles) {
         if (!tool.save(0) || !tool.ok()) {
             // Nothing half-written stays: the placeholder the free name reserved goes too.

@@ -13,6 +13,7 @@
 
 #include "fpsdk/calls.h"
 #include "jobticket/kv_pdf_tool.h"
+#include "jobticket/support/plates.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "pdf/cos/support/cos_host.h"
@@ -353,27 +354,11 @@ TEST_F(MarkFiles, AllPrintsOnEveryPlateAndASpotOnItsOwn) {
         SCOPED_TRACE(c.separation);
         ImpoFileRef r = record(std::string("plates-") + c.separation + ".pdf");
         ASSERT_TRUE(writer_.CreateCollatingMark(&r, 20, 40, c.separation));
-        const fs::path seps = dir_.path() / (std::string("seps-") + c.separation);
-        fs::create_directories(seps);
-        const fptest::RunResult gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
-             (seps / "s.tif").string(), path(r).string()});
-        ASSERT_EQ(gs.exitCode, 0) << gs.out;
-        // A plate carries ink when its pixels are not all alike.
+        const std::map<std::string, bool> plates =
+            jttest::inkedPlates(path(r), dir_.path() / (std::string("seps-") + c.separation));
         auto inked = [&](const std::string& plate) {
-            const fs::path tif = seps / ("s(" + plate + ").tif");
-            if (!fs::exists(tif))
-                return std::string("missing");
-            const fptest::RunResult py = fptest::runProgram(
-                {fptest::python3(), "-c",
-                 "import sys, numpy; from PIL import Image; "
-                 "a = numpy.asarray(Image.open(sys.argv[1])); "
-                 "print('ink' if a.min() != a.max() else 'blank')",
-                 tif.string()});
-            std::string out = py.out;
-            while (!out.empty() && out.back() == '\n')
-                out.pop_back();
-            return out;
+            const auto it = plates.find(plate);
+            return it == plates.end() ? std::string("missing") : it->second ? "ink" : "blank";
         };
         for (const std::string& p : c.inked)
             EXPECT_EQ(inked(p), "ink") << p;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/text_convert.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -158,7 +159,18 @@ static void writeTextStream(bool cjk, const std::string& fontName, const double*
     appendFormat(text, "/%s 1 Tf\n", pdfNameString(ASAtomFromString(fontName.c_str())));
     appendFormat(text, "%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf Tm\n", s * std::cos(theta),
                  s * std::sin(theta), -s * std::sin(theta), s * std::cos(theta), *x, *y);
-    for (const std::string& line : splitLines(lines)) {
+    for (std::string line : splitLines(lines)) {
+        if (cjk) {
+            // CJK lines are UTF-8; the fonts' CMaps take UCS-2 codes, high byte first.
+            std::string codes;
+            for (char16_t u : utf8ToUtf16(line)) {
+                if (u >= 0xD800 && u <= 0xDFFF)
+                    u = u'?'; // beyond the CMaps' plane
+                codes.push_back(static_cast<char>(u >> 8));
+                codes.push_back(static_cast<char>(u & 0xFF));
+            }
+            line = std::move(codes);
+        }
         std::vector<char> buffer(4 * line.size() + 8);
         const size_t n =
             pdfWriteString(line.data(), line.size(), buffer.data(), buffer.size(), cjk);
