@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The drawing of mark documents as mutool trace sees it, in PDF page coordinates.
 
-  mark_trace.py FILE
+  mark_trace.py [--color] FILE
 prints one line a page:
   page N W H                       (the page's width and height)
 and one line a painted path, in drawing order:
@@ -9,6 +9,8 @@ and one line a painted path, in drawing order:
 where X1..Y2 is the bounding box of the path's points (the control points of curves left
 out), WIDTH the stroke width (0 for a fill), SPACE the colour space name mutool reports with
 the separation's name ("Separation:All"), and "ellipse" marks a path made of four curves.
+With --color the colour's components follow the box, joined by commas (COLOR before
+"ellipse").
 """
 import re
 import subprocess
@@ -25,7 +27,11 @@ def apply(m, x, y):
 
 
 def main():
-    out = subprocess.run(["mutool", "trace", sys.argv[1]], check=True, capture_output=True,
+    args = sys.argv[1:]
+    with_color = args[0] == "--color"
+    if with_color:
+        args = args[1:]
+    out = subprocess.run(["mutool", "trace", args[0]], check=True, capture_output=True,
                          text=True).stdout
     root = ET.fromstring("<doc>" + re.sub(r"<\?xml[^>]*\?>", "", out) + "</doc>")
     for page in root.iter("page"):
@@ -53,6 +59,8 @@ def main():
             width = float(path.get("linewidth") or 0) if path.tag == "stroke_path" else 0.0
             kind = "fill" if path.tag == "fill_path" else "stroke"
             extra = " ellipse" if curves == 4 else ""
+            if with_color:
+                extra = " " + ",".join((path.get("color") or "").split()) + extra
             print("%s %.3f %s %.3f %.3f %.3f %.3f%s" % (kind, width, space.replace(" ", "_"),
                                                         min(xs), min(ys), max(xs), max(ys),
                                                         extra))
