@@ -114,6 +114,8 @@ public:
     // mode) and is closed with closeHostDocument, which clears the handle.
     _t_PDDoc* getPDDoc() const;
     static void closeHostDocument(_t_PDDoc*& doc);
+    // Destroys the facade, then closes the host document it was over (memory mode).
+    static void closeWithHostDocument(std::unique_ptr<KvPDFTool>& tool);
     // No error in the message list.
     bool ok() const;
     const AnyInfo& info() const { return *info_; }

@@ -81,6 +81,12 @@ std::unique_ptr<KvPDFTool> KvPDFTool::openHostDocument(const char* source) {
     return tool;
 }
 
+void KvPDFTool::closeWithHostDocument(std::unique_ptr<KvPDFTool>& tool) {
+    _t_PDDoc* doc = tool ? tool->getPDDoc() : nullptr;
+    tool.reset();
+    closeHostDocument(doc);
+}
+
 int KvPDFTool::cjkScript(const char* fontName) {
     if (!fontName)
         return 0;

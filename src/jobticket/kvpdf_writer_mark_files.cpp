@@ -123,15 +123,18 @@ bool KvPDF_Writer::writeMarkDocument(ImpoFileRef* record, const char* scope, con
     std::unique_ptr<KvPDFTool> made = marksToFiles ? std::make_unique<KvPDFTool>("", target.c_str())
                                                    : KvPDFTool::newHostDocument();
     KvPDFTool& tool = *made;
+    if (!tool.ok() || !tool.getPDDoc()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, scope, "PDFTool create document failed!");
+        if (!marksToFiles)
+            KvPDFTool::closeWithHostDocument(made);
+        return false;
+    }
     try {
         draw(tool);
     } catch (...) {
         // A writer that stops (a list index out of range) leaves no host document behind.
-        if (!marksToFiles) {
-            _t_PDDoc* doc = tool.getPDDoc();
-            made.reset();
-            KvPDFTool::closeHostDocument(doc);
-        }
+        if (!marksToFiles)
+            KvPDFTool::closeWithHostDocument(made);
         throw;
     }
     return finishMarkDocument(record, scope, tool);

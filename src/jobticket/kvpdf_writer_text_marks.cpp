@@ -566,11 +566,7 @@ int KvPDF_Writer::CreateVariableTextFrontBack(
     std::unique_ptr<KvPDFTool> tool = KvPDFTool::newHostDocument();
     struct Release {
         std::unique_ptr<KvPDFTool>& tool;
-        ~Release() {
-            _t_PDDoc* doc = tool ? tool->getPDDoc() : nullptr;
-            tool.reset();
-            KvPDFTool::closeHostDocument(doc);
-        }
+        ~Release() { KvPDFTool::closeWithHostDocument(tool); }
     } release{tool};
 
     std::wstring frontText, backText;
