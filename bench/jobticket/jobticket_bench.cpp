@@ -13,6 +13,10 @@
 // The writer: the imposed layout of 1,000 sheets (ten a signature) of 32 placed objects each,
 // press media and transfer curves included, written into a new ticket and saved; beside it
 // lxml building and writing the same Layout tree (written_tickets.py build-layout).
+//
+// The marks layer: 2,000 surfaces (1,000 two-sided sheets) of eight marks each, out of eight
+// fixed-mark documents, merged into one page per surface and saved; beside it qpdf --pages
+// assembling as many pages out of the same documents (its peak is the child's).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -27,6 +31,7 @@
 
 #include "jdf/jdf_doc.h"
 #include "jobticket/kvpdf_base.h"
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/kvpdf_writer.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -336,6 +341,112 @@ void BM_LxmlBuildLayout(benchmark::State& state) {
     state.counters["peak_MiB"] = peakKiB / 1024.0; // the interpreter's
 }
 
+// The eight mark documents of the layer benchmarks, made once.
+const std::vector<ImpoFileRef>& markDocuments() {
+    static std::vector<ImpoFileRef> files;
+    if (!files.empty())
+        return files;
+    costest::bindHost();
+    KvPDF_Writer w;
+    auto record = [&](const char* name) {
+        ImpoFileRef r;
+        r.localPath = OSPath((folder() / name).wstring());
+        files.push_back(r);
+        return &files.back();
+    };
+    files.reserve(8);
+    w.CreateCutMark(record("cut.pdf"), 0.3, 24, "All");
+    w.CreateCutBlockCutMark(record("block.pdf"), 0.3, 24, "All");
+    w.CreateFoldMark(record("fold.pdf"), 0.3, 24, "All");
+    w.CreateCollatingMark(record("collate.pdf"), 5, 30, "All");
+    w.CreateSheetLayMark(record("lay.pdf"), 5, 30, "All");
+    ImpoMarksParams marks;
+    w.CreateRegisterMark(record("register.pdf"), marks, "All");
+    PullLayParams pull;
+    pull.type = L"1";
+    w.CreatePullLayMark(record("pull.pdf"), pull, "All");
+    w.CreateCutMark(record("cut2.pdf"), 0.5, 30, "Black");
+    return files;
+}
+
+ImpoOutputRec layerResult(int surfaces) {
+    ImpoOutputRec r;
+    r.sidesCode = 3;
+    r.vFiles = markDocuments();
+    r.numFiles = static_cast<int32_t>(r.vFiles.size());
+    ImpoLayoutSignatureRec sig;
+    sig.sheetCount = surfaces / 2;
+    for (int s = 0; s < sig.sheetCount; ++s) {
+        ImpoPressSheetRec sheet;
+        for (ImpoSurfaceOutRec* side : {&sheet.Front, &sheet.Back}) {
+            const double box[4] = {0, 0, 1000, 700};
+            std::copy(box, box + 4, side->surfaceContentsBox);
+            for (int m = 0; m < 8; ++m) {
+                ImpoPlacedObjectRec o;
+                o.kind = 1;
+                o.markDocument[0] = m;
+                o.ctm[4] = 100.0 * m;
+                o.ctm[5] = 20.0 + s % 7;
+                const double clip[4] = {0, 0, 1000, 700};
+                std::copy(clip, clip + 4, o.clipBox);
+                o.clipFlag = 1;
+                side->vPlacedObjects.push_back(o);
+            }
+        }
+        sig.vSheets.push_back(sheet);
+    }
+    r.PrintLayout.vSignatures.push_back(sig);
+    return r;
+}
+
+void BM_MarksLayer(benchmark::State& state) {
+    const int surfaces = static_cast<int>(state.range(0));
+    const fs::path file = folder() / "layer.pdf";
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ImpoOutputRec result = layerResult(surfaces);
+        state.ResumeTiming();
+        pages = KvPDFTool::createMarksPDF(result, file.string().c_str());
+        if (pages != surfaces) {
+            state.SkipWithError("the layer was not written");
+            break;
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["MB"] = fs::exists(file) ? static_cast<double>(fs::file_size(file)) / 1e6 : 0;
+    state.counters["peak_MiB"] = peakMiB();
+}
+
+// qpdf --empty --pages taking page 1 of the eight documents in turn, as many pages.
+void BM_QpdfPages(benchmark::State& state) {
+    const int surfaces = static_cast<int>(state.range(0));
+    const fs::path out = folder() / "qpdf-pages.pdf";
+    std::vector<std::string> args = {"qpdf", "--empty", "--pages"};
+    const std::vector<ImpoFileRef>& files = markDocuments();
+    for (int i = 0; i < surfaces; ++i) {
+        args.push_back(JDF::WString(files[static_cast<std::size_t>(i % 8)].localPath.getPath())
+                           .getUTF8());
+        args.push_back("1");
+    }
+    args.push_back("--");
+    args.push_back(out.string());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const fptest::RunResult r = fptest::runProgram(args);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (r.exitCode != 0) {
+            state.SkipWithError("qpdf failed");
+            break;
+        }
+        state.SetIterationTime(took.count());
+    }
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    state.counters["MB"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / 1e6 : 0;
+    state.counters["peak_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0; // the child's
+}
+
 } // namespace
 
 #define FP_TICKET_SIZES ->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)
@@ -363,6 +474,13 @@ BENCHMARK(BM_LxmlBuildLayout)
     ->Arg(1000)
     ->UseManualTime()
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_MarksLayer)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QpdfPages)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,9 @@
 // (UCS-2 codes) with an embedded DejaVu Sans. Each page shows a line in its font, so that the
 // file can be checked by eye and by text extraction.
 //
-// Usage: fp_make_cjk_fonts OUTPUT.pdf
+// Usage: fp_make_cjk_fonts OUTPUT.pdf [CJK.ttf]
+// With a TrueType font of the CJK scripts, pages 0 to 2 hold it embedded as a Unicode Type 0
+// font instead of the predefined CMaps' fonts.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -57,6 +59,8 @@ CosObj makeUnicodeFont(CosDoc doc, const char* file) {
         return CosNewNull();
     }
     const double scale = 1000.0 / face->units_per_EM;
+    const char* postScriptName = FT_Get_Postscript_Name(face);
+    const std::string fontName = postScriptName ? postScriptName : "DejaVuSans";
     std::string map(2 * 65536, '\0');
     CosObj widths = CosNewArray(doc, false, 64);
     int w = 0;
@@ -77,7 +81,7 @@ CosObj makeUnicodeFont(CosDoc doc, const char* file) {
     }
     CosObj descriptor = CosNewDict(doc, true, 10);
     pdfDictPut(descriptor, "Type", name(doc, "FontDescriptor"));
-    pdfDictPut(descriptor, "FontName", name(doc, "DejaVuSans"));
+    pdfDictPut(descriptor, "FontName", name(doc, fontName.c_str()));
     pdfDictPut(descriptor, "Flags", integer(doc, 32));
     const double bbox[4] = {face->bbox.xMin * scale, face->bbox.yMin * scale,
                             face->bbox.xMax * scale, face->bbox.yMax * scale};
@@ -96,7 +100,7 @@ CosObj makeUnicodeFont(CosDoc doc, const char* file) {
     CosObj cid = CosNewDict(doc, true, 8);
     pdfDictPut(cid, "Type", name(doc, "Font"));
     pdfDictPut(cid, "Subtype", name(doc, "CIDFontType2"));
-    pdfDictPut(cid, "BaseFont", name(doc, "DejaVuSans"));
+    pdfDictPut(cid, "BaseFont", name(doc, fontName.c_str()));
     CosObj info = CosNewDict(doc, false, 3);
     pdfDictPut(info, "Registry", CosNewString(doc, false, "Adobe", 5));
     pdfDictPut(info, "Ordering", CosNewString(doc, false, "Identity", 8));
@@ -132,7 +136,7 @@ CosObj makeUnicodeFont(CosDoc doc, const char* file) {
     CosObj font = CosNewDict(doc, true, 6);
     pdfDictPut(font, "Type", name(doc, "Font"));
     pdfDictPut(font, "Subtype", name(doc, "Type0"));
-    pdfDictPut(font, "BaseFont", name(doc, "DejaVuSans"));
+    pdfDictPut(font, "BaseFont", name(doc, fontName.c_str()));
     pdfDictPut(font, "Encoding", name(doc, "Identity-H"));
     CosObj kids = CosNewArray(doc, false, 1);
     CosArrayPut(kids, 0, cid);
@@ -152,8 +156,8 @@ std::string showText(const std::u16string& codes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.pdf\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT.pdf [CJK.ttf]\n", argv[0]);
         return 2;
     }
     fphost::bindInProcessTables();
@@ -170,7 +174,10 @@ int main(int argc, char** argv) {
         CosObj pageObj = PDPageGetCosObj(page);
         CosObj fontObj;
         std::u16string sample;
-        if (i < 3) {
+        if (i < 3 && argc == 3) {
+            fontObj = makeUnicodeFont(cos, argv[2]);
+            sample = fonts[i].sample;
+        } else if (i < 3) {
             PDFFont font(cos, fonts[i].fontName, fonts[i].cmap, nullptr, 0, -1);
             fontObj = font.object();
             sample = fonts[i].sample;

@@ -440,3 +440,30 @@ TEST_F(TextMarks, FrontAndBackLinesOfOneSheetForAPDFMark) {
     EXPECT_EQ(front, (std::vector<std::wstring>{L"kept", L"Sheet 1 .1"}));
     EXPECT_EQ(backLines, std::vector<std::wstring>{L"Sheet 1 .2"});
 }
+
+TEST_F(TextMarks, CJKTextFromAFontFileWithAnEmbeddedFont) {
+    // A CJK font file whose Japanese page holds IPA Mincho (fonts-ipafont-mincho) embedded.
+    const fs::path fonts = dir_ / "CJKFonts.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {(fptest::binaryDir() / "src/pdf/doc/fp_make_cjk_fonts").string(), fonts.string(),
+         "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ImpoOutputRec out = result(1, 1);
+    TextMarkParams p = settings(L"\u65e5\u672c\u8a9e <<SheetNo>>");
+    p.font = L"Japanese";
+    p.Content.targetProfileOn = 0;
+    ImpoFileRef r = record("embedded.pdf");
+    ASSERT_GE(write(r, p, out, nullptr, false, JobDataRec(), fonts.wstring()), 1);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
+    const fptest::RunResult list = fptest::runProgram({"pdffonts", path(r).string()});
+    std::istringstream in(list.out);
+    std::string line;
+    bool embedded = false;
+    while (std::getline(in, line))
+        if (line.find("IPAMincho") != std::string::npos)
+            embedded = line.find(" yes ") != std::string::npos;
+    EXPECT_TRUE(embedded) << list.out;
+    const std::vector<TextPage> pages = textPages(path(r));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].text(), "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 1");
+}
