@@ -7,6 +7,7 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "base/text_convert.h"
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -16,6 +17,7 @@
 #include "jdf/wstring.h"
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/kv_pdf_tool.h"
+#include "pdf/doc/pdf_cjk_text.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
 
@@ -108,12 +110,9 @@ bool KvPDFTool::addCJKTextToContents(int page, const char* colorName, int model,
         return true;
     const int language = script == 1 ? 6 : script == 2 ? 5 : script == 3 ? 7 : 0;
     SColor ink(colorName, 1, model, values, -1);
-    std::string lines(text);
-    lines.push_back('\0');
-    lines.push_back('\0');
     const FilePath fontFile(WString(cjkFontFile_).getUTF8().c_str());
-    tool_->addCJKTextToContents(page, &ink, language, fontFile, fontSize, lines.data(), x, y,
-                                tint);
+    addCJKTextLine(*tool_, page, &ink, language, fontFile, fontSize, utf8ToUtf16(text), x, y,
+                   tint);
     return true;
 }
 

@@ -265,8 +265,7 @@ public:
     bool deletePages(int32_t first, int32_t last);
     bool notifyPageChanged(int32_t n, bool redraw);
 
-    // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one; CJK
-    // lines are UTF-8 (written as the UCS-2 codes of the CJK font file's CMaps).
+    // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
     bool addTextToContents(int32_t page, SColor* ink, const char* fontName, bool winAnsi,
                            const double* size, const char* lines, const double* x, const double* y,
                            const double* tint);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/any_info.h"
-#include "base/text_convert.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_writer.h"
+#include "pdf/doc/pdf_cjk_text.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -151,26 +151,15 @@ long double PDFTool::getTextWidth(const char* fontName, bool macRoman, double si
 
 // The common text stream of Latin and CJK text.
 static void writeTextStream(bool cjk, const std::string& fontName, const double* size,
-                            const char* lines, const double* x, const double* y,
-                            const double* angle, std::string& text) {
+                            const std::vector<std::string>& lines, const double* x,
+                            const double* y, const double* angle, std::string& text) {
     const double s = *size;
     const double theta = (angle ? *angle : 0) * 3.141592653589793 / 180;
     text += "BT 0 Tr\n";
     appendFormat(text, "/%s 1 Tf\n", pdfNameString(ASAtomFromString(fontName.c_str())));
     appendFormat(text, "%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf Tm\n", s * std::cos(theta),
                  s * std::sin(theta), -s * std::sin(theta), s * std::cos(theta), *x, *y);
-    for (std::string line : splitLines(lines)) {
-        if (cjk) {
-            // CJK lines are UTF-8; the fonts' CMaps take UCS-2 codes, high byte first.
-            std::string codes;
-            for (char16_t u : utf8ToUtf16(line)) {
-                if (u >= 0xD800 && u <= 0xDFFF)
-                    u = u'?'; // beyond the CMaps' plane
-                codes.push_back(static_cast<char>(u >> 8));
-                codes.push_back(static_cast<char>(u & 0xFF));
-            }
-            line = std::move(codes);
-        }
+    for (const std::string& line : lines) {
         std::vector<char> buffer(4 * line.size() + 8);
         const size_t n =
             pdfWriteString(line.data(), line.size(), buffer.data(), buffer.size(), cjk);
@@ -250,7 +239,7 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
         addTextFont(cos, holder.get(), fontName, winAnsi, folders, folderCount, embed);
     if (font.empty())
         return false;
-    writeTextStream(false, font, size, lines, x, y, angle, text);
+    writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);
     ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, redraw);
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -266,29 +255,57 @@ bool PDFTool::addCJKTextToContents(int32_t page, SColor* ink, int script, const 
     return addCJKTextToContentsEx(page, ink, script, fontFile, size, lines, x, y, tint, &angle);
 }
 
-bool PDFTool::addCJKTextToContentsEx(int32_t page, SColor* ink, int script,
-                                     const FilePath& fontFile, const double* size,
-                                     const char* lines, const double* x, const double* y,
-                                     const double* tint, const double* angle) {
-    if (!doc_)
+
+// CJK text lines of the font's code bytes.
+static bool addCJKCodeLines(PDFTool& tool, int32_t page, SColor* ink, int script,
+                            const FilePath& fontFile, const double* size,
+                            const std::vector<std::string>& lines, const double* x,
+                            const double* y, const double* tint, const double* angle) {
+    PDDoc doc = tool.getPDDoc();
+    if (!doc)
         return false;
     bool ok = false;
     DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    PageHolder holder(doc, page);
     std::string text;
     const char* inkName = nullptr;
     bool redraw = true;
     if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &redraw))
         return false;
-    const std::string font = addCJKFont(cos, holder.get(), script, fontFile, info_);
-    if (font.empty() || hasErrors())
+    AnyInfo* info = tool.getInfo();
+    const std::string font = PDFTool::addCJKFont(cos, holder.get(), script, fontFile, info);
+    if (font.empty() || (info && info->hasErrors()))
         return false;
     writeTextStream(true, font, size, lines, x, y, angle, text);
-    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, redraw);
+    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName,
+                                      redraw);
     HANDLER
-    reportPDFLibError(ERRORCODE);
+    tool.reportPDFLibError(ERRORCODE);
     return false;
     END_HANDLER
     return ok;
+}
+
+bool PDFTool::addCJKTextToContentsEx(int32_t page, SColor* ink, int script,
+                                     const FilePath& fontFile, const double* size,
+                                     const char* lines, const double* x, const double* y,
+                                     const double* tint, const double* angle) {
+    return addCJKCodeLines(*this, page, ink, script, fontFile, size, splitLines(lines), x, y,
+                           tint, angle);
+}
+
+bool addCJKTextLine(PDFTool& tool, int32_t page, SColor* ink, int script,
+                    const FilePath& fontFile, const double* size, std::u16string_view text,
+                    const double* x, const double* y, const double* tint) {
+    // The CMaps of the CJK font file take UCS-2 codes, high byte first.
+    std::string codes;
+    for (char16_t u : text) {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            u = u'?'; // beyond the CMaps' plane
+        codes.push_back(static_cast<char>(u >> 8));
+        codes.push_back(static_cast<char>(u & 0xFF));
+    }
+    const double angle = 0;
+    return addCJKCodeLines(tool, page, ink, script, fontFile, size, {codes}, x, y, tint, &angle);
 }
