@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "base/any_info.h"
@@ -16,8 +17,12 @@
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/raster_image_file.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
 
 using JDF::WString;
 
@@ -384,37 +389,86 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         }
     int n = 0;
     std::vector<ImpoSurfaceOutRec*> marked;
-    for (ImpoSurfaceOutRec* s : surfaces) {
-        std::vector<MarkPlacement> placements;
-        for (const ImpoPlacedObjectRec& o : s->vPlacedObjects) {
-            if (o.kind == 0)
-                continue;
-            if (o.markDocument[0] < 0 || o.markDocument[0] >= static_cast<int>(documents.size())) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                          "A mark names no mark document: " << o.markDocument[0]);
-                release(false);
-                return -1;
+    // One form per mark page, shared by every surface that shows it: the layer holds each
+    // mark's content once however often it is placed.
+    CosDoc cos = layer->getCosDoc();
+    const std::string tempText = temp.osPath();
+    std::map<std::pair<int, int>, std::unique_ptr<PDFXObject>> forms;
+    auto formOf = [&](int document, int page) -> PDFXObject* {
+        auto& made = forms[{document, page}];
+        if (!made) {
+            PDFTool& source = *documents[static_cast<std::size_t>(document)];
+            if (page < 0 || page >= source.numPages())
+                return nullptr;
+            PageHolder src(source.getPDDoc(), page);
+            made = std::make_unique<PDFXObject>(cos, src.get(),
+                                                tempText.empty() ? nullptr : tempText.c_str(),
+                                                nullptr);
+            if (CosObjGetType(made->object()) != CosStream) {
+                made.reset();
+                return nullptr;
             }
-            MarkPlacement m;
-            m.source = documents[static_cast<std::size_t>(o.markDocument[0])].get();
-            m.page = o.page[0];
-            std::copy(o.clipBox, o.clipBox + 4, m.clip);
-            std::copy(o.ctm, o.ctm + 6, m.matrix);
-            placements.push_back(m);
         }
-        if (placements.empty())
+        return made.get();
+    };
+    bool placed = true;
+    pdfBeginCopyCache(cos);
+    DURING
+    for (ImpoSurfaceOutRec* s : surfaces) {
+        std::vector<const ImpoPlacedObjectRec*> marks;
+        for (const ImpoPlacedObjectRec& o : s->vPlacedObjects)
+            if (o.kind != 0)
+                marks.push_back(&o);
+        if (marks.empty())
             continue;
+        for (const ImpoPlacedObjectRec* o : marks)
+            if (o->markDocument[0] < 0 ||
+                o->markDocument[0] >= static_cast<int>(documents.size())) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no mark document: " << o->markDocument[0]);
+                placed = false;
+                break;
+            }
+        if (!placed)
+            break;
         // Each page is as large as its own surface's contents box.
         const int page = layer->createPage(s->surfaceContentsBox, n - 1);
-        if (page < 0 ||
-            !layer->mergePageContents(page, placements.data(),
-                                      static_cast<int>(placements.size()), 1)) {
+        if (page < 0) {
+            placed = false;
+            break;
+        }
+        PageHolder dest(layer->getPDDoc(), page);
+        CosObj resources = pdfPageResources(cos, dest.obj());
+        // The shared form under a name of this page's own resources.
+        std::map<PDFXObject*, std::unique_ptr<PDFXObject>> named;
+        for (const ImpoPlacedObjectRec* o : marks) {
+            PDFXObject* form = formOf(o->markDocument[0], o->page[0]);
+            if (!form) {
+                placed = false;
+                break;
+            }
+            auto& use = named[form];
+            if (!use)
+                use = std::make_unique<PDFXObject>(ASAtomNull, form->object());
+            const bool clipped = o->clipBox[0] <= o->clipBox[2] && o->clipBox[1] <= o->clipBox[3];
+            PDFTool::placeXObject(cos, dest.get(), resources, *use, clipped ? o->clipBox : nullptr,
+                                  o->ctm, nullptr, nullptr, nullptr, nullptr, true);
+        }
+        if (!placed) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to add the marks of a surface");
-            release(false);
-            return -1;
+            break;
         }
         marked.push_back(s);
         ++n;
+    }
+    HANDLER
+    placed = false;
+    END_HANDLER
+    pdfEndCopyCache();
+    forms.clear();
+    if (!placed) {
+        release(false);
+        return -1;
     }
     if (n == 0) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,

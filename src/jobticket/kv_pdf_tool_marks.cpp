@@ -111,8 +111,8 @@ bool KvPDFTool::addCJKTextToContents(int page, const char* colorName, int model,
     const int language = script == 1 ? 6 : script == 2 ? 5 : script == 3 ? 7 : 0;
     SColor ink(colorName, 1, model, values, -1);
     const FilePath fontFile(WString(cjkFontFile_).getUTF8().c_str());
-    addCJKTextLine(*tool_, page, &ink, language, fontFile, fontSize, utf8ToUtf16(text), x, y,
-                   tint);
+    addCJKTextLine(*tool_, page, &ink, language, fontFile, fontSize,
+                   ::utf8ToUtf16(std::string_view(text)), x, y, tint);
     return true;
 }
 

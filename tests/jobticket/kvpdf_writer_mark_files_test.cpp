@@ -454,6 +454,15 @@ TEST_F(MarkFiles, TheMarksLayerHasAPagePerMarkedSurface) {
         EXPECT_EQ(result.vFiles[0].Details.texts[1], (memory ? L"m" : L"f") + std::wstring(L"_Marks.pdf"));
         const std::vector<TracedPage> pages = traceMark(layer);
         ASSERT_EQ(pages.size(), 6u); // four fronts, the two marked backs of signature 2
+        // Each mark page is one form however often the surfaces place it (pikepdf).
+        const fptest::RunResult forms = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import pikepdf, sys\n"
+             "pdf = pikepdf.open(sys.argv[1])\n"
+             "print(sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and "
+             "o.get('/Subtype') == '/Form'))",
+             layer.string()});
+        EXPECT_EQ(forms.out, "3\n");
         // Page 0: the first front; the cut bar clipped to its clip box, the collating bar
         // moved by its matrix.
         expectPage(pages[0], 800, 600,
