@@ -352,10 +352,16 @@ bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
     PageHolder holder(tool_->getPDDoc(), page);
     CosObj resources = pdfPageResources(cos, holder.obj());
     CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), true, 4);
-    for (int n = 1;; ++n) {
+    if (nameSearchPage_ != page) {
+        nameSearchPage_ = page;
+        nameSearchStart_ = 1;
+    }
+    for (int n = nameSearchStart_;; ++n) {
         std::snprintf(name, sizeof name, "%s%d", "BC", n);
-        if (!pdfDictKnown(xobjects, name))
+        if (!pdfDictKnown(xobjects, name)) {
+            nameSearchStart_ = n + 1;
             break;
+        }
     }
     pdfDictPut(xobjects, name, form.object());
     form.setName(atom(name));
@@ -596,6 +602,8 @@ void FormsPDFManager::SaveUndoState() {
 
 bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<UndoEntry>& to,
                                   double area[4]) {
+    // The restored resources may free names below the search start: search from BC1 again.
+    nameSearchPage_ = -1;
     if (from.empty() || !from.front().snapshot)
         return false;
     CosDoc cos = tool_->getCosDoc();

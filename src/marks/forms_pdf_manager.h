@@ -172,6 +172,11 @@ protected:
     };
     // The common end of both constructors.
     void attach();
+    // Where the search for a free form name ("BC<n>") starts on a page: names below the last
+    // one placed there were taken when it was placed, so a grid of copies does not probe every
+    // name again for each copy.
+    int nameSearchPage_ = -1;
+    int nameSearchStart_ = 1;
 
     AnyInfo info_;
     DocReference reference_;
