@@ -1,6 +1,7 @@
 // The fixed printer's marks: each mark document checked by qpdf --check, its pages and the
 // paths mutool trace reports (support/mark_trace.py) against the mark's drawing; free file
-// names, the registry of made files and the Windows form of the marks layer path.
+// names, the registry of made files and the Windows form of the marks layer path; the marks
+// layer against the same placements made by pikepdf (support/layer_oracle.py, pdftoppm).
 #include "jobticket/kvpdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -521,4 +522,74 @@ TEST_F(MarkFiles, AFailedLayerLeavesTheSurfacesAndTheMarkFiles) {
                   unwritable, (dir_.path() / "no-such-folder" / "z.pdf").string().c_str()),
               -1);
     EXPECT_EQ(unwritable.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects.size(), 4u);
+}
+
+TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
+    KvPDF_Writer w;
+    std::vector<ImpoFileRef> files = {record("ocut.pdf"), record("ocol.pdf"), record("olay.pdf")};
+    ASSERT_TRUE(w.CreateCutMark(&files[0], 0.2, 24, "All"));
+    ASSERT_TRUE(w.CreateCollatingMark(&files[1], 5, 40, "Black"));
+    ASSERT_TRUE(w.CreateSheetLayMark(&files[2], 5, 30, "Black"));
+    ImpoOutputRec result = layerResult(files);
+    // The same placements for pikepdf, out of copies of the mark documents.
+    std::ostringstream spec;
+    spec.imbue(std::locale::classic());
+    spec << "{\"docs\": [";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const fs::path copy = dir_.path() / ("copy" + std::to_string(i) + ".pdf");
+        fs::copy_file(path(files[i]), copy);
+        spec << (i ? ", " : "") << "\"" << copy.string() << "\"";
+    }
+    spec << "], \"pages\": [";
+    bool firstPage = true;
+    auto numbers = [&](const double* v, int n) {
+        spec << "[";
+        for (int k = 0; k < n; ++k)
+            spec << (k ? ", " : "") << v[k];
+        spec << "]";
+    };
+    for (const ImpoLayoutSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoPressSheetRec& sheet : sig.vSheets)
+            for (const ImpoSurfaceOutRec* s : {&sheet.Front, &sheet.Back}) {
+                std::vector<const ImpoPlacedObjectRec*> marks;
+                for (const ImpoPlacedObjectRec& o : s->vPlacedObjects)
+                    if (o.kind != 0)
+                        marks.push_back(&o);
+                if (marks.empty())
+                    continue;
+                spec << (firstPage ? "" : ", ") << "{\"box\": ";
+                firstPage = false;
+                numbers(s->surfaceContentsBox, 4);
+                spec << ", \"marks\": [";
+                for (std::size_t m = 0; m < marks.size(); ++m) {
+                    spec << (m ? ", " : "") << "{\"doc\": " << marks[m]->markDocument[0]
+                         << ", \"page\": " << marks[m]->page[0] << ", \"clip\": ";
+                    numbers(marks[m]->clipBox, 4);
+                    spec << ", \"ctm\": ";
+                    numbers(marks[m]->ctm, 6);
+                    spec << "}";
+                }
+                spec << "]}";
+            }
+    spec << "]}";
+    const fs::path specFile = dir_.path() / "layer.json";
+    fptest::writeFile(specFile, spec.str());
+    const std::string oracle =
+        (fptest::sourceDir() / "tests/jobticket/support/layer_oracle.py").string();
+    const fs::path expected = dir_.path() / "pikepdf_layer.pdf";
+    const fptest::RunResult built = fptest::runProgram(
+        {fptest::python3(), oracle, "build", expected.string(), specFile.string()});
+    ASSERT_EQ(built.exitCode, 0) << built.out;
+    const fs::path layer = dir_.path() / "o_Marks.pdf";
+    ASSERT_EQ(KvPDFTool::createMarksPDF(result, layer.string().c_str()), 6);
+    const fptest::RunResult compared = fptest::runProgram(
+        {fptest::python3(), oracle, "compare", layer.string(), expected.string()});
+    ASSERT_EQ(compared.exitCode, 0) << compared.out;
+    const std::vector<std::vector<double>> shares = fptest::numberRows(compared.out);
+    ASSERT_EQ(shares.size(), 6u) << compared.out;
+    for (const auto& row : shares) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_LT(row[0], 0.002);
+        EXPECT_GT(row[1], 0); // the page shows its marks
+    }
 }
