@@ -34,6 +34,7 @@ namespace {
 constexpr ASInt32 kGeoBleedBuffer = 0x800000;
 constexpr int kGeoBleedStates = 20;
 constexpr uint16_t kGeoWriteFailure = 204;
+constexpr uint16_t kGeoParseFailure = 200; // "IDS_PDF_PARSE_ERR_T2", the page named
 // A BleedBox this close to the TrimBox on every edge sets no limit.
 constexpr double kGeoBleedBoxSlack = 0.1;
 // A MediaBox holds the outer rectangle within this.
@@ -242,7 +243,7 @@ void GeometryData::ApplyBleed() {
     if (static_cast<int>(bleedResults_.size()) != pages)
         bleedResults_.resize(static_cast<size_t>(pages));
     ReportList* list = context_->reportList;
-    bool writeFailed = false;
+    bool writeFailed = false, unreadable = false;
     const int selected = range.count();
     for (int k = 0; k < selected && !writeFailed; ++k) {
         const int w = range.pageAt(k);
@@ -257,6 +258,15 @@ void GeometryData::ApplyBleed() {
             page = owned.get();
         }
         auto& result = bleedResults_[static_cast<size_t>(w)];
+        if (!page) {
+            // Contents that cannot be read are named with their page; the page stays as it is.
+            FPStringTable* table = contextTable();
+            const std::string label =
+                (table ? wideToUtf8(table->Lookup("IDS_STAT_PAGE")) : std::string("Page")) + " " +
+                std::to_string(w + 1);
+            context_->info()->addMessage(kInfoError, kGeoParseFailure, label.c_str(), true);
+            unreadable = true;
+        }
         if (!result && page)
             result = BuildBorderSpace(w, page);
         if (result)
@@ -340,7 +350,7 @@ void GeometryData::ApplyBleed() {
         if (abort && abort->isAborted())
             break;
     }
-    if (writeFailed)
+    if (writeFailed || unreadable)
         ShowMessages(false, -1);
 }
 

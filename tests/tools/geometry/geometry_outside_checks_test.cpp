@@ -745,3 +745,52 @@ TEST_F(GeometryWindows, PageSizesOnMixedTurnedAndInheritedPages) {
     geoWinPress(host.panel->m_undoButton);
     EXPECT_EQ(geoWinJson(geoSaved(s, "undone.pdf")), before);
 }
+
+// A page whose contents cannot be read (a Flate stream of noise): the content and bleed runs
+// report it and leave that page's contents as they were, byte for byte; the other pages run.
+TEST_F(GeometryWindows, ADamagedPageIsReportedAndLeftAsItWas) {
+    GeoWinSetup s("[(595.276, 841.89, (100, 100, 300, 300))] * 3",
+                  "import zlib\n"
+                  "noise = bytes((i * 37 + 11) % 251 for i in range(400))\n"
+                  "pdf.pages[1].obj.Contents = pdf.make_stream(noise)\n"
+                  "pdf.pages[1].obj.Contents.Filter = pikepdf.Name.FlateDecode");
+    auto rawContents = [](const fs::path& f, int n) {
+        return settingstest::runPython(
+            "import sys, pikepdf, hashlib\n"
+            "pdf = pikepdf.open(sys.argv[1])\n"
+            "c = pdf.pages[int(sys.argv[2])].obj.Contents\n"
+            "print(hashlib.md5(c.read_raw_bytes()).hexdigest())\n",
+            {f.string(), std::to_string(n)});
+    };
+    settingstest::CapturedRun captured;
+    GeoPageHost host(&captured.run);
+    const fs::path start = geoSaved(s, "start.pdf");
+    const std::string damaged = rawContents(start, 1);
+    ASSERT_FALSE(damaged.empty());
+    geoWinChoose(host.panel->m_unitChoice, 2);
+    geoWinChoose(host.panel->m_pageRangeChoice, 1);
+    auto* content = host.show<PnlGeomContent>(DlgGeometry::kPageContent);
+    ASSERT_NE(content, nullptr);
+    geoWinCheck(content->m_centerContentCheck, false);
+    geoWinCheck(content->m_clipObjectsCheck, true);
+    geoWinCheck(content->m_removeOutsideCheck, false);
+    captured.messages.Clear();
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    const fs::path clipped = geoSaved(s, "clipped.pdf");
+    EXPECT_NE(captured.messages.text().find("2 "), std::string::npos) << captured.messages.text();
+    EXPECT_EQ(rawContents(clipped, 1), damaged);
+    EXPECT_NE(rawContents(clipped, 0), rawContents(start, 0));
+    auto* bleed = host.show<PnlGeomBleed>(DlgGeometry::kPageBleed);
+    ASSERT_NE(bleed, nullptr);
+    geoWinType(bleed->m_bleedLeftCtrl, "5");
+    captured.messages.Clear();
+    ASSERT_TRUE(host.panel->m_applyButton->IsEnabled());
+    geoWinPress(host.panel->m_applyButton);
+    // The damaged page is named with an error.
+    const std::string lines = captured.messages.text();
+    EXPECT_NE(lines.find("2 The page content could not be read: Page 2"), std::string::npos)
+        << lines;
+    const fs::path bled = geoSaved(s, "bled.pdf");
+    EXPECT_EQ(rawContents(bled, 1), damaged);
+}
