@@ -372,7 +372,9 @@ void PnlGeomSplit::SelectSplitSet(int item) {
     if (!model || !split)
         return;
     const int oldCount = model->GetSplitCount();
-    split->SelectSet(item - kFixedSplitItems);
+    // A set that cannot be read leaves the sizes automatic: the choice shows what holds.
+    if (!split->SelectSet(item - kFixedSplitItems))
+        m_splitSetChoice->SetSelection(std::max(0, split->currentSet() + kFixedSplitItems));
     model->SetSplitAcross(model->splitAcross);
     const int count = model->GetSplitCount();
     EnableFirstColumn(count);

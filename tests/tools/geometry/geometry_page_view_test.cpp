@@ -573,6 +573,28 @@ TEST_F(GeometryPageView, UnreadableAndUnwritableSetFilesAreReportedWithTheirPath
     geoWinChoose(sizes->m_boxSetChoice, item);
     EXPECT_TRUE(reported(boxFolder / "Unreadable")) << captured.messages.text();
     EXPECT_EQ(std::vector<double>(m->editedBox, m->editedBox + 4), rect);
+
+    // A split set likewise: the split page reports it and falls back to the automatic sizes.
+    auto* split = host->show<PnlGeomSplit>(DlgGeometry::kPageSplit);
+    ASSERT_NE(split, nullptr);
+    geoWinChoose(split->m_modeChoice, 0);
+    SplitData* parts = m->split();
+    ASSERT_NE(parts, nullptr);
+    const fs::path splitFolder = parts->GetSettingsFolder();
+    fs::create_directories(splitFolder);
+    fptest::writeFile(splitFolder / "Thirds", "SplitNum=3\nSplitSz1=70000\n");
+    parts->LoadSetNames();
+    split->FillSplitSetChoice();
+    const int thirds = split->m_splitSetChoice->FindString("Thirds");
+    ASSERT_NE(thirds, wxNOT_FOUND);
+    fs::remove(splitFolder / "Thirds");
+    fs::create_directories(splitFolder / "Thirds");
+    shownMessages.clear();
+    captured.messages.Clear();
+    geoWinChoose(split->m_splitSetChoice, thirds);
+    EXPECT_TRUE(reported(splitFolder / "Thirds")) << captured.messages.text();
+    EXPECT_EQ(parts->currentSet(), -1);
+    EXPECT_EQ(split->m_splitSetChoice->GetSelection(), 1); // automatic
 }
 
 // While the proof colour page is shown, the page view's own image carries the chosen box in
