@@ -781,7 +781,9 @@ class Generator:
         about = " ".join(lay.about)
         about_lines = wrap("// ", about) if about else []
 
-        includes = sorted(self.headers | set(lay.includes))
+        # The toolkit's generic controls need the port's header of their kind first.
+        includes = sorted(self.headers | set(lay.includes),
+                          key=lambda i: (i.startswith("wx/generic/"), i))
         src_includes = []
         if lay.background:
             src_includes.append("wx/settings.h")

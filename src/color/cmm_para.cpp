@@ -163,7 +163,10 @@ void CmmPara::setProfile(const char* name, const char* folder, int slot, bool ch
         profileUse[slot] = false;
         return;
     }
-    const std::string dir = folder ? folder : "";
+    // The folder counts only up to a separator: "…/ICC" is no prefix of "…/ICC2/x.icc".
+    std::string dir = folder ? folder : "";
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
+        dir += '/';
     const std::string text = name;
     if (dir.empty() || (text.size() > dir.size() && text.compare(0, dir.size(), dir) == 0)) {
         profileName[slot] = dir.empty() ? text : text.substr(dir.size());

@@ -286,12 +286,20 @@ const char* CmmData::CheckProfile(const char* path, int wantedKind, bool* isDevi
     std::error_code ec;
     std::string file = path ? path : "";
     if (file.empty() || !std::filesystem::exists(file, ec)) {
+        // A bare name is looked for below the set's profile root, then below the ICC profile
+        // folder, relative to which the editor's pages store the names they take.
+        if (file.empty())
+            return "IDS_CMM_ICC_PROFILE_RD_ERR";
         std::string root;
-        if (file.empty() || !paraSet_ || !paraSet_->getProfileRoot(root))
+        std::string found;
+        if (paraSet_ && paraSet_->getProfileRoot(root) && std::filesystem::exists(root + file, ec))
+            found = root + file;
+        else if (std::string icc = GetICCProfileFolder();
+                 !icc.empty() && std::filesystem::exists(icc + file, ec))
+            found = icc + file;
+        if (found.empty())
             return "IDS_CMM_ICC_PROFILE_RD_ERR";
-        file = root + file;
-        if (!std::filesystem::exists(file, ec))
-            return "IDS_CMM_ICC_PROFILE_RD_ERR";
+        file = found;
     }
     int dataSpace = 12, connection = 12;
     bool link = false;

@@ -72,22 +72,27 @@ void DlgCmm::CreatePages() {
     });
 }
 
-void DlgCmm::FitNotebook() {
+wxSize CmmNotebookLeastSize(wxAuiNotebook* notebook) {
     // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
     wxSize least(0, 0);
-    for (wxWindow* page : std::initializer_list<wxWindow*>{pages_, icc_, general_})
-        if (wxSizer* sizer = page->GetSizer())
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+        if (wxSizer* sizer = notebook->GetPage(i)->GetSizer())
             least.IncTo(sizer->CalcMin());
-    wxSize frame(0, m_notebook->GetTabCtrlHeight());
-    if (const wxWindow* shown = m_notebook->GetCurrentPage())
+    wxSize frame(0, notebook->GetTabCtrlHeight());
+    if (const wxWindow* shown = notebook->GetCurrentPage())
         if (shown->GetSize().y > 0)
-            frame = m_notebook->GetSize() - shown->GetSize();
-    least += frame;
+            frame = notebook->GetSize() - shown->GetSize();
+    return least + frame;
+}
+
+void DlgCmm::FitNotebook() {
+    const wxSize least = CmmNotebookLeastSize(m_notebook);
     const wxSize current = m_notebook->GetMinSize();
     if (least.x <= current.x && least.y <= current.y)
         return;
-    least.IncTo(current);
-    m_notebook->SetMinSize(least);
+    wxSize grown = least;
+    grown.IncTo(current);
+    m_notebook->SetMinSize(grown);
     if (wxWindow* top = wxGetTopLevelParent(this)) {
         top->Layout();
         const wxSize need = top->GetBestSize();

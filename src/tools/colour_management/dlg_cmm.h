@@ -9,6 +9,7 @@
 #include "toolui/dialog_common.h"
 
 class CmmData;
+class wxAuiNotebook;
 class PnlCmmGeneral;
 class PnlCmmICC;
 class PnlCmmPages;
@@ -51,3 +52,6 @@ private:
     PnlCmmGeneral* general_ = nullptr;
     bool bound_ = false;
 };
+
+// The least size of a notebook that shows each of its pages whole below its tabs.
+wxSize CmmNotebookLeastSize(wxAuiNotebook* notebook);

@@ -2,6 +2,7 @@
 #include "tools/colour_management/dlg_cmm_batch.h"
 
 #include "tools/colour_management/cmm_data.h"
+#include "tools/colour_management/dlg_cmm_para.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -20,8 +21,6 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
          std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK, m_btnCancel})
         w->SetFont(normal);
     SetTitle(wxString::FromUTF8(AppText("IDS_LIC_CMM_KRVS")));
-    // The parameter-set editor does not open from here yet.
-    m_btnEdit->Enable(false);
     FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
     const std::string stored = setName_ ? *setName_ : std::string();
     int entry = m_choiceSets->FindString(wxString::FromUTF8(stored), true);
@@ -68,10 +67,29 @@ void DlgCmmBatch::OnButton(wxCommandEvent& event) {
     case kCancelButton:
         EndModal(kCancelButton);
         break;
+    case kEditButton:
+        EditSet();
+        break;
     default:
         event.Skip();
         break;
     }
+}
+
+void DlgCmmBatch::EditSet() {
+    if (!model_->paraSet())
+        return;
+    auto* editor = new DlgCmmPara(this, model_.get());
+    const int result = editor->ShowModal();
+    editor->Destroy();
+    if (result != DlgCmmPara::kSaveAs)
+        return;
+    // The set saved under a new name is listed and chosen.
+    const wxString name = wxString::FromUTF8(model_->GetCurrentSetName());
+    int entry = m_choiceSets->FindString(name, true);
+    if (entry == wxNOT_FOUND)
+        entry = m_choiceSets->Append(name);
+    m_choiceSets->SetSelection(entry);
 }
 
 wxDialog* MakeCmmBatchDialog(wxWindow* parent, void* setName) {

@@ -26,6 +26,9 @@ public:
 
     CmmData* model() const { return model_.get(); }
 
+    // The parameter-set editor on the dialog's model; a set saved under a new name is chosen.
+    void EditSet();
+
 private:
     ObjRef<CmmData> model_;
     std::string* setName_;

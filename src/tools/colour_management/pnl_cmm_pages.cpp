@@ -14,6 +14,8 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
+#include "tools/colour_management/dlg_cmm_para.h"
+#include "toolui/color_dialogs.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/kvui_grid.h"
@@ -429,9 +431,15 @@ void PnlCmmPages::OnButton(wxCommandEvent& event) {
         DeleteParameterSet(m_choiceSets, model_, m_choiceSets->GetSelection(), 0);
         FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
         Refresh(true);
-    } else if (source == m_btnEdit) {
-        // The parameter-set editor is not part of this page yet: the set is shown anew.
-        Refresh(true);
+    } else if (source == m_btnEdit && model_ && model_->paraSet()) {
+        auto* editor = new DlgCmmPara(this, model_);
+        editor->EnterPage();
+        const int result = ShowModalDialog(editor);
+        editor->Destroy();
+        if (result == DlgCmmPara::kSaveAs)
+            FillParameterSetChoice(m_choiceSets, model_, nullptr, true);
+        if (result != DlgCmmPara::kCancel)
+            Refresh(true);
     } else if (source == m_btnApply && m_btnApply->IsShownOnScreen()) {
         CommitFocusedTextCtrl(this);
         wxToolTip::Enable(false);

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/checked_format.h"
 #include "base/config_file.h"
+#include "base/text_convert.h"
+#include "color/cmm_para.h"
 #include "pdf/doc/pdf_log.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -23,6 +26,12 @@
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
+#include "tools/colour_management/dlg_cmm_para.h"
+#include "tools/colour_management/pnl_cmm_para_colors.h"
+#include "tools/colour_management/pnl_cmm_para_device.h"
+#include "tools/colour_management/pnl_cmm_para_general.h"
+#include "tools/colour_management/pnl_cmm_para_overprint.h"
+#include "tools/colour_management/rc_cmm_para.h"
 #include "tools/colour_management/pnl_cmm_general.h"
 #include "tools/colour_management/pnl_cmm_icc.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
@@ -31,7 +40,11 @@
 #include "tools/colour_management/rc_cmm_pages.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_ima_compression.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/kvui_choice_utf8_ctrl.h"
+#include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -315,7 +328,7 @@ TEST(CmmWindows, TheBatchDialogChangesTheSetNameOnlyOnOK) {
         auto* dialog = new DlgCmmBatch(GetAcrobatFrame(), &name);
         EXPECT_EQ(dialog->m_choiceSets->GetStringSelection().utf8_string(), c.shown);
         EXPECT_EQ(dialog->model()->GetCurrentSetName(), c.shown);
-        EXPECT_FALSE(dialog->m_btnEdit->IsEnabled());
+        EXPECT_TRUE(dialog->m_btnEdit->IsEnabled());
         int result = 0;
         dialog->CallAfter(
             [&] { fptest::clickButton(c.ok ? dialog->m_btnOK : dialog->m_btnCancel); });
@@ -541,4 +554,624 @@ TEST(CmmWindows, TheProfilesPageManagesTheOutputIntentAndTheEmbeddedProfiles) {
     host->dialog->Destroy();
     delete host;
     fptest::pumpWindows();
+}
+
+// ---- the parameter-set editor and its pages ----
+
+namespace {
+
+ObjRef<CmmData> cmmParaModel(const char* set) {
+    auto model = ObjRef<CmmData>::adopt(new CmmData());
+    model->SelectSet(model->FindSet(set));
+    return model;
+}
+
+// The model on "Other" holding a newly made set.
+ObjRef<CmmData> cmmParaNewSet() {
+    ObjRef<CmmData> model = cmmParaModel("Other");
+    *model->paraSet() = CmmPara();
+    return model;
+}
+
+// Image and graphics settings apart in every group of both pages.
+void cmmParaSplit(CmmPara& p) {
+    for (int k = 0; k < CmmPara::kKinds; k += 2) {
+        p.intent[k] = 2;
+        p.intent[k + 1] = 3;
+    }
+    for (int slot : {CmmPara::kRGBImage, CmmPara::kCMYKImage, CmmPara::kDevNImage,
+                     CmmPara::kGrayImage})
+        p.profileUse[slot] = true;
+    p.kisKIma = 0x13;
+    p.kisKGra = 0x22;
+}
+
+// A page alone in a dialog of its own, on the model.
+template <class Page>
+struct CmmParaPageHost {
+    explicit CmmParaPageHost(CmmData* model) {
+        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "page");
+        page = new Page(dialog, model);
+    }
+    ~CmmParaPageHost() {
+        dialog->Destroy();
+        fptest::pumpWindows();
+    }
+    wxDialog* dialog = nullptr;
+    Page* page = nullptr;
+};
+
+// A check box clicked by the user: its value and its event.
+void cmmParaTick(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+}
+
+// A left click released over a label or bitmap.
+void cmmParaClickUp(wxWindow* control) {
+    wxMouseEvent e(wxEVT_LEFT_UP);
+    e.SetId(control->GetId());
+    e.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(e);
+}
+
+// An entry's text as typed by the user, then the focus leaves it.
+void cmmParaEnter(wxTextCtrl* entry, const wxString& text) {
+    entry->ChangeValue(text);
+    entry->SetModified(true);
+    fptest::sendKillFocus(entry);
+}
+
+class CmmParaWindows : public ::testing::Test {
+protected:
+    void SetUp() override { WINDOWTEST_NEED_HOST(); }
+    void TearDown() override {
+        KVFPMessageDlg::SetAnswerSeam(nullptr);
+        DialogWxFile::SetAnswerSeam(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(CmmParaWindows, TheEditorWithEachOfItsPagesPassesTheWindowCheck) {
+    CmmWinSetup s;
+    const char* const names[] = {"dlg_cmm_para_colors", "dlg_cmm_para_device",
+                                 "dlg_cmm_para_overprint", "dlg_cmm_para_general"};
+    for (int split = 0; split < 2; ++split)
+        for (int page = 0; page < (split ? 2 : 4); ++page) {
+            SCOPED_TRACE(std::string(names[page]) + (split ? " split" : ""));
+            ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+            if (split)
+                cmmParaSplit(*model->paraSet());
+            fptest::WindowCheck check;
+            check.name = std::string(names[page]) + (split ? "_split" : "");
+            const auto report = fptest::checkWindow(
+                [&]() -> wxWindow* {
+                    auto* dialog = new DlgCmmPara(GetAcrobatFrame(), model.get());
+                    dialog->m_notebook->SetSelection(static_cast<size_t>(page));
+                    return dialog;
+                },
+                check);
+            EXPECT_TRUE(report.ok()) << report.text();
+            EXPECT_GT(report.controls, 10);
+        }
+}
+
+TEST_F(CmmParaWindows, TheEditorsLayoutAndItsFixedIds) {
+    {
+        RCCmmPara layout(GetAcrobatFrame());
+        cmmExpectControls(layout, {{"wxAuiNotebook", -1, ""},
+                                   {"wxButton", 2708, "Speichern unter?"},
+                                   {"wxButton", 2709, "Speichern?"},
+                                   {"wxButton", 2710, "Abbrechen?"}});
+        EXPECT_EQ(layout.GetDefaultItem(), layout.m_btnSave);
+        EXPECT_EQ(layout.GetName(), "dialog");
+        // With the default body a click changes nothing.
+        fptest::clickButton(layout.m_btnSaveAs);
+        EXPECT_TRUE(layout.IsShown() || !layout.IsModal());
+    }
+    CmmWinSetup s;
+    ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+    DlgCmmPara dialog(GetAcrobatFrame(), model.get());
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), AppText("IDS_STAT_SETTINGS") + ":  Standard EURO");
+    ASSERT_EQ(dialog.m_notebook->GetPageCount(), 4u);
+    const char* const tabs[] = {"IDS_STAT_COLOR_MGMT", "IDS_CMM_DeviceTitle", "IDS_STAT_OVPRINT",
+                                "IDS_STAT_GENERAL"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(dialog.m_notebook->GetPageText(i).utf8_string(), AppText(tabs[i]));
+    struct Id {
+        wxWindow* control;
+        int id;
+    };
+    PnlCmmParaColors* colors = dialog.colorsPage();
+    PnlCmmParaDevice* device = dialog.devicePage();
+    for (const Id& c : {Id{colors->m_bmpRowICC, 2711}, Id{colors->m_bmpRowRGB, 2712},
+                        Id{colors->m_bmpRowSpot, 2713}, Id{colors->m_btnPressProf, 2714},
+                        Id{colors->m_chkUseOI, 2715}, Id{colors->m_chkSourceOI, 2716},
+                        Id{device->m_bmpRGB, 2717}, Id{device->m_bmpCMYK, 2718},
+                        Id{device->m_bmpGray, 2719}, Id{device->m_bmpDevN, 2720},
+                        Id{device->m_bmpKeep, 2721}})
+        EXPECT_EQ(c.control->GetId(), c.id);
+    // The dialog is at least its default size, and that is its least size.
+    EXPECT_GE(dialog.GetSize().GetWidth(), 545);
+    EXPECT_GE(dialog.GetSize().GetHeight(), 440);
+    EXPECT_EQ(dialog.GetMinSize(), dialog.GetSize());
+}
+
+TEST_F(CmmParaWindows, TheOverprintPageCases) {
+    CmmWinSetup s;
+    ObjRef<CmmData> model = cmmParaNewSet();
+    CmmPara& p = *model->paraSet();
+    {
+        CmmParaPageHost<PnlCmmParaOverPrint> host(model.get());
+        PnlCmmParaOverPrint* page = host.page;
+        // A new set: nothing ticked, 100 %, the object kinds ticked but locked, "as is".
+        for (wxCheckBox* box : {page->m_chkColorKO, page->m_chkGrayKO, page->m_chkWhiteKO,
+                                page->m_chkBlackOvp, page->m_chkOvpGray, page->m_chkPaperBG})
+            EXPECT_FALSE(box->GetValue());
+        EXPECT_DOUBLE_EQ(page->m_pctBlackLimit->GetValue(), 100);
+        for (wxCheckBox* box :
+             {page->m_chkText, page->m_chkLines, page->m_chkGraphic, page->m_chkBitmap}) {
+            EXPECT_TRUE(box->GetValue());
+            EXPECT_FALSE(box->IsEnabled());
+        }
+        EXPECT_FALSE(page->m_pctBlackLimit->IsEnabled());
+        EXPECT_TRUE(page->m_radioAsIs->GetValue());
+        // Gray knockout takes white with it; off again, white stays ticked and free.
+        cmmParaTick(page->m_chkGrayKO, true);
+        EXPECT_TRUE(page->m_chkWhiteKO->GetValue());
+        EXPECT_FALSE(page->m_chkWhiteKO->IsEnabled());
+        EXPECT_FALSE(page->m_lblWhiteKO->IsEnabled());
+        cmmParaTick(page->m_chkGrayKO, false);
+        EXPECT_TRUE(page->m_chkWhiteKO->GetValue());
+        EXPECT_TRUE(page->m_chkWhiteKO->IsEnabled());
+        cmmParaTick(page->m_chkBlackOvp, true);
+        EXPECT_TRUE(page->m_pctBlackLimit->IsEnabled());
+        // The limit: clamped when the entry is left, stored in 1/100 %.
+        struct Limit {
+            const char* typed;
+            double shown;
+            int stored;
+        };
+        for (const Limit& l : {Limit{"150", 100, 10000}, Limit{"95", 95, 9500},
+                               Limit{"12.34", 12.34, 1234}}) {
+            SCOPED_TRACE(l.typed);
+            cmmParaEnter(page->m_pctBlackLimit, l.typed);
+            EXPECT_NEAR(page->m_pctBlackLimit->heldValue(), l.shown, 1e-9);
+            page->LeavePage();
+            EXPECT_EQ(p.blackLimit, l.stored);
+        }
+        // The four kinds leave the set's other bits alone.
+        for (wxCheckBox* box :
+             {page->m_chkText, page->m_chkLines, page->m_chkGraphic, page->m_chkBitmap})
+            cmmParaTick(box, false);
+        page->LeavePage();
+        EXPECT_EQ(p.blackType, 4024);
+        EXPECT_TRUE(p.blackOvp);
+        EXPECT_TRUE(p.whiteKO);
+        // The mode buttons: the one for OPM 1 stands above the one for OPM 0.
+        struct Mode {
+            wxRadioButton* button;
+            int code;
+        };
+        for (const Mode& m : {Mode{page->m_radioMode0, 2}, Mode{page->m_radioMode1, 3},
+                              Mode{page->m_radioNotDefined, 1}, Mode{page->m_radioAsIs, 0}}) {
+            m.button->SetValue(true);
+            page->LeavePage();
+            EXPECT_EQ(p.cmykOPM, m.code);
+        }
+    }
+    // Stored values the controls cannot show stay: white under gray knockout, a mode code 7.
+    p.grayKO = true;
+    p.whiteKO = false;
+    p.cmykOPM = 7;
+    {
+        CmmParaPageHost<PnlCmmParaOverPrint> host(model.get());
+        EXPECT_TRUE(host.page->m_chkWhiteKO->GetValue());
+        EXPECT_FALSE(host.page->m_chkWhiteKO->IsEnabled());
+        host.page->LeavePage();
+        EXPECT_FALSE(p.whiteKO);
+        EXPECT_EQ(p.cmykOPM, 7);
+        host.page->m_radioMode1->SetValue(true);
+        host.page->LeavePage();
+        EXPECT_EQ(p.cmykOPM, 3);
+    }
+}
+
+TEST_F(CmmParaWindows, TheGeneralPageCases) {
+    CmmWinSetup s;
+    ObjRef<CmmData> model = cmmParaNewSet();
+    CmmPara& p = *model->paraSet();
+    {
+        CmmParaPageHost<PnlCmmParaGeneral> host(model.get());
+        PnlCmmParaGeneral* page = host.page;
+        EXPECT_NEAR(page->m_pctRGBDelta->GetValue(), 0.1, 1e-9);
+        EXPECT_NEAR(page->m_pctCMYKDelta->GetValue(), 0.1, 1e-9);
+        EXPECT_DOUBLE_EQ(page->m_pctForceZero->GetValue(), 0);
+        EXPECT_DOUBLE_EQ(page->m_pctQuality->GetValue(), 90);
+        EXPECT_TRUE(page->m_chkCompress->GetValue());
+        EXPECT_EQ(page->m_choiceFilter->GetSelection(), 0);
+        EXPECT_EQ(page->m_choiceFilter->GetString(0).utf8_string(), AppText("IDS_Automatic"));
+        for (wxCheckBox* box : {page->m_chkSpotMap, page->m_chkRGBGray, page->m_chkCMYKGray,
+                                page->m_chkCreateAll, page->m_chkDeleteAll, page->m_chkMapAll})
+            EXPECT_FALSE(box->GetValue());
+        EXPECT_FALSE(page->m_pctRGBDelta->IsEnabled());
+        // A tolerance is clamped to 5 % when left and stored in 1/100 %.
+        cmmParaTick(page->m_chkRGBGray, true);
+        EXPECT_TRUE(page->m_pctRGBDelta->IsEnabled());
+        cmmParaEnter(page->m_pctRGBDelta, "7");
+        EXPECT_DOUBLE_EQ(page->m_pctRGBDelta->heldValue(), 5);
+        cmmParaEnter(page->m_pctForceZero, "2.5");
+        cmmParaEnter(page->m_pctQuality, "0");
+        // Removing All locks mapping All, and the reverse.
+        cmmParaTick(page->m_chkDeleteAll, true);
+        EXPECT_FALSE(page->m_chkMapAll->IsEnabled());
+        EXPECT_FALSE(page->m_lblMapAll->IsEnabled());
+        cmmParaTick(page->m_chkDeleteAll, false);
+        cmmParaTick(page->m_chkMapAll, true);
+        EXPECT_FALSE(page->m_chkDeleteAll->IsEnabled());
+        // A pick in the filter list is written at once; ZIP has no quality.
+        fptest::pickChoice(page->m_choiceFilter, 2);
+        EXPECT_EQ(p.filter, 1);
+        EXPECT_FALSE(page->m_pctQuality->IsEnabled());
+        fptest::pickChoice(page->m_choiceFilter, 1);
+        EXPECT_EQ(p.filter, 2);
+        EXPECT_TRUE(page->m_pctQuality->IsEnabled());
+        fptest::pickChoice(page->m_choiceFilter, 3);
+        EXPECT_EQ(p.filter, 5);
+        page->LeavePage();
+        EXPECT_TRUE(p.toGrayRGB);
+        EXPECT_EQ(p.rgbDelta, 500);
+        EXPECT_EQ(p.forceZero, 250);
+        EXPECT_EQ(p.quality, 1);
+        EXPECT_TRUE(p.allMap);
+        EXPECT_FALSE(p.allDelete);
+        EXPECT_EQ(p.filter, 5);
+        cmmParaTick(page->m_chkCompress, false);
+        EXPECT_FALSE(page->m_choiceFilter->IsEnabled());
+        page->LeavePage();
+        EXPECT_EQ(p.filter, 3);
+    }
+    // Stored compression codes as the page shows them.
+    struct Filter {
+        int code;
+        bool ticked;
+        int index;
+        bool quality;
+    };
+    for (const Filter& f : {Filter{3, false, 0, false}, Filter{-1, false, 0, false},
+                            Filter{1, true, 2, false}, Filter{2, true, 1, true},
+                            Filter{4, true, 0, true}, Filter{5, true, 3, true}}) {
+        SCOPED_TRACE(f.code);
+        p.filter = static_cast<int16_t>(f.code);
+        CmmParaPageHost<PnlCmmParaGeneral> host(model.get());
+        EXPECT_EQ(host.page->m_chkCompress->GetValue(), f.ticked);
+        EXPECT_EQ(host.page->m_choiceFilter->GetSelection(), f.index);
+        EXPECT_EQ(host.page->m_choiceFilter->IsEnabled(), f.ticked);
+        EXPECT_EQ(host.page->m_pctQuality->IsEnabled(), f.quality);
+        host.page->LeavePage();
+        // Fax stays fax until the user picks in the list.
+        EXPECT_EQ(p.filter, f.ticked ? f.code : 3);
+    }
+    // Both All rules stored ticked: neither box is locked, so either can be unticked.
+    p.allDelete = p.allMap = true;
+    {
+        CmmParaPageHost<PnlCmmParaGeneral> host(model.get());
+        EXPECT_TRUE(host.page->m_chkDeleteAll->IsEnabled());
+        EXPECT_TRUE(host.page->m_chkMapAll->IsEnabled());
+        cmmParaTick(host.page->m_chkMapAll, false);
+        EXPECT_FALSE(host.page->m_chkMapAll->IsEnabled());
+        EXPECT_TRUE(host.page->m_chkDeleteAll->IsEnabled());
+        host.page->LeavePage();
+        EXPECT_TRUE(p.allDelete);
+        EXPECT_FALSE(p.allMap);
+    }
+}
+
+TEST_F(CmmParaWindows, TheColoursPageCases) {
+    CmmWinSetup s;
+    fptest::TempDir dir;
+    const std::string gs = "/usr/share/color/icc/ghostscript/";
+    const std::string link = (dir / "cmyk_link.icc").string();
+    ASSERT_EQ(fptest::runProgram({"linkicc", "-o", link, gs + "default_cmyk.icc",
+                                  gs + "default_cmyk.icc"})
+                  .exitCode,
+              0);
+    std::vector<std::string> messages;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        messages.push_back(d.GetMessage().utf8_string());
+        return wxID_OK;
+    });
+    ObjRef<CmmData> model = cmmParaNewSet();
+    CmmPara& p = *model->paraSet();
+    {
+        CmmParaPageHost<PnlCmmParaColors> host(model.get());
+        PnlCmmParaColors* page = host.page;
+        // A new set: "as in the PDF" everywhere, rows collapsed, nothing ticked, no profile.
+        for (wxChoice* c : {page->m_choiceImaICC, page->m_choiceGraICC, page->m_choiceImaRGB,
+                            page->m_choiceGraRGB, page->m_choiceImaSpot, page->m_choiceGraSpot})
+            EXPECT_EQ(c->GetSelection(), 4);
+        for (int row : {PnlCmmParaColors::kRowICC, PnlCmmParaColors::kRowRGB,
+                        PnlCmmParaColors::kRowSpot})
+            EXPECT_FALSE(page->IsRowExpanded(row));
+        EXPECT_FALSE(page->m_choiceGraRGB->IsShown());
+        EXPECT_EQ(page->m_lblImaRGB->GetLabel().utf8_string(), AppText("IDS_STAT_ANYTHING"));
+        EXPECT_TRUE(page->m_bmpRowRGB->GetBitmap().IsOk());
+        EXPECT_TRUE(page->m_chkBpcImaRGB->IsEnabled());
+        EXPECT_TRUE(page->m_txtPressProf->GetValue().empty());
+        // Absolute colorimetric locks the compensation box beside it.
+        page->m_chkBpcImaRGB->SetValue(true);
+        fptest::pickChoice(page->m_choiceImaRGB, 0);
+        EXPECT_FALSE(page->m_chkBpcImaRGB->GetValue());
+        EXPECT_FALSE(page->m_chkBpcImaRGB->IsEnabled());
+        fptest::pickChoice(page->m_choiceImaRGB, 2);
+        EXPECT_TRUE(page->m_chkBpcImaRGB->IsEnabled());
+        EXPECT_FALSE(page->m_chkBpcImaRGB->GetValue());
+        // A collapsed row stores one setting for images and graphics.
+        page->m_chkBpcImaRGB->SetValue(true);
+        page->LeavePage();
+        EXPECT_EQ(p.intent[CmmPara::kKindCal], 2);
+        EXPECT_EQ(p.intent[CmmPara::kKindCal + 1], 2);
+        EXPECT_TRUE(p.bpc[CmmPara::kKindCal + 1]);
+        // Expanding starts the graphics line from the image line.
+        cmmParaClickUp(page->m_bmpRowSpot);
+        EXPECT_TRUE(page->IsRowExpanded(PnlCmmParaColors::kRowSpot));
+        EXPECT_TRUE(page->m_choiceGraSpot->IsShown());
+        EXPECT_EQ(page->m_lblImaSpot->GetLabel().utf8_string(), AppText("IDS_STAT_IMAGE"));
+        fptest::pickChoice(page->m_choiceGraSpot, 3);
+        // Rows that differ do not collapse.
+        cmmParaClickUp(page->m_bmpRowSpot);
+        EXPECT_TRUE(page->IsRowExpanded(PnlCmmParaColors::kRowSpot));
+        page->LeavePage();
+        EXPECT_EQ(p.intent[CmmPara::kKindSpot], 4);
+        EXPECT_EQ(p.intent[CmmPara::kKindSpot + 1], 3);
+        fptest::pickChoice(page->m_choiceGraSpot, 4);
+        cmmParaClickUp(page->m_bmpRowSpot);
+        EXPECT_FALSE(page->IsRowExpanded(PnlCmmParaColors::kRowSpot));
+        // The output-intent boxes.
+        cmmParaTick(page->m_chkSourceOI, true);
+        EXPECT_FALSE(page->m_chkUseOI->GetValue());
+        EXPECT_TRUE(page->m_chkEmbedOI->GetValue());
+        cmmParaTick(page->m_chkUseOI, true);
+        EXPECT_FALSE(page->m_chkSourceOI->GetValue());
+        EXPECT_TRUE(page->m_chkEmbedOI->GetValue());
+        cmmParaTick(page->m_chkUseOI, false);
+        EXPECT_TRUE(page->m_chkEmbedOI->GetValue());
+        // A typed device link is refused with its path; the stored name comes back.
+        cmmParaEnter(page->m_txtPressProf, wxString::FromUTF8(link));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0],
+                  FormatWithText(AppText("IDS_CMM_ICC_TRG_PROF_IS_DEV_LINK").c_str(), link.c_str()));
+        EXPECT_TRUE(page->m_txtPressProf->GetValue().empty());
+        EXPECT_FALSE(p.profileUse[CmmPara::kOutput]);
+        // Leaving an entry that was not edited checks nothing.
+        page->m_txtPressProf->ChangeValue(wxString::FromUTF8(link));
+        page->m_txtPressProf->SetModified(false);
+        fptest::sendKillFocus(page->m_txtPressProf);
+        EXPECT_EQ(messages.size(), 1u);
+        // A profile chosen in the ICC folder: the full path shown, the name stored relative.
+        const std::string folder = GetICCProfileFolder();
+        DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+            DialogWxFile::Answer a;
+            a.result = wxID_OK;
+            a.paths.push_back(utf8ToWide(folder + "FOGRA39_coated.icc"));
+            return a;
+        });
+        fptest::clickButton(page->m_btnPressProf);
+        EXPECT_EQ(page->m_txtPressProf->GetValue().utf8_string(), folder + "FOGRA39_coated.icc");
+        ASSERT_NE(p.profileNameOf(CmmPara::kOutput), nullptr);
+        EXPECT_STREQ(p.profileNameOf(CmmPara::kOutput), "FOGRA39_coated.icc");
+        EXPECT_TRUE(p.profileUse[CmmPara::kOutput]);
+        page->LeavePage();
+        EXPECT_TRUE(p.pdfxCreate);
+        EXPECT_FALSE(p.pdfxTarget);
+        EXPECT_FALSE(p.pdfxSource);
+    }
+    // Stored values: split rows open expanded, compensation under absolute colorimetric is
+    // dropped, an intent code the choices lack stays.
+    p.intent[CmmPara::kKindCal] = 2;
+    p.intent[CmmPara::kKindCal + 1] = 3;
+    p.intent[CmmPara::kKindICC] = 0;
+    p.intent[CmmPara::kKindICC + 1] = 0;
+    p.bpc[CmmPara::kKindICC] = p.bpc[CmmPara::kKindICC + 1] = true;
+    p.intent[CmmPara::kKindSpot] = p.intent[CmmPara::kKindSpot + 1] = 7;
+    {
+        CmmParaPageHost<PnlCmmParaColors> host(model.get());
+        PnlCmmParaColors* page = host.page;
+        EXPECT_TRUE(page->IsRowExpanded(PnlCmmParaColors::kRowRGB));
+        EXPECT_FALSE(page->IsRowExpanded(PnlCmmParaColors::kRowICC));
+        EXPECT_FALSE(page->m_chkBpcImaICC->GetValue());
+        EXPECT_FALSE(page->m_chkBpcImaICC->IsEnabled());
+        EXPECT_EQ(page->m_choiceImaSpot->GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(page->m_txtPressProf->GetValue().utf8_string(), "FOGRA39_coated.icc");
+        // One expanded row makes the page 20 pixels taller at scale 1 before it is fitted.
+        page->SetSize(wxSize(500, 300));
+        if (DialogWxBasic::GetDisplayScale() == 1.0) {
+            page->EnterPage();
+            EXPECT_GE(page->GetSize().GetHeight(), 320);
+        }
+        page->LeavePage();
+        EXPECT_FALSE(p.bpc[CmmPara::kKindICC]);
+        EXPECT_EQ(p.intent[CmmPara::kKindSpot], 7);
+        EXPECT_EQ(p.intent[CmmPara::kKindSpot + 1], 7);
+        EXPECT_EQ(p.intent[CmmPara::kKindCal + 1], 3);
+    }
+}
+
+TEST_F(CmmParaWindows, TheDeviceColoursPageCases) {
+    CmmWinSetup s;
+    fptest::TempDir dir;
+    const std::string gs = "/usr/share/color/icc/ghostscript/";
+    const std::string link = (dir / "cmyk_link.icc").string();
+    ASSERT_EQ(fptest::runProgram({"linkicc", "-o", link, gs + "default_cmyk.icc",
+                                  gs + "default_cmyk.icc"})
+                  .exitCode,
+              0);
+    std::vector<std::string> messages;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        messages.push_back(d.GetMessage().utf8_string());
+        return wxID_OK;
+    });
+    using Page = PnlCmmParaDevice;
+    const std::string folder = GetICCProfileFolder();
+    {
+        // A new set: every group collapsed under "All objects", nothing used, keep off.
+        ObjRef<CmmData> model = cmmParaNewSet();
+        CmmParaPageHost<Page> host(model.get());
+        Page* page = host.page;
+        for (int g = 0; g < 5; ++g)
+            EXPECT_FALSE(page->IsGroupExpanded(g)) << g;
+        EXPECT_EQ(page->m_lblRGBIma->GetLabel().utf8_string(), AppText("IDS_STAT_ANYTHING"));
+        EXPECT_FALSE(page->m_txtRGBGra->IsShown());
+        EXPECT_FALSE(page->m_chkKIma->GetValue());
+        EXPECT_FALSE(page->m_choiceKIma->IsEnabled());
+        EXPECT_FALSE(page->m_chkRuleOvp->IsEnabled());
+        EXPECT_TRUE(page->m_chkRuleSpot->GetValue());
+        EXPECT_EQ(page->m_choiceGrayIma->GetCount(), 1u);
+        // Using CMYK without a profile: no intent, unless the PDF/X output intent is the
+        // source; the rules follow the CMYK boxes.
+        cmmParaTick(page->m_chkUseCMYKIma, true);
+        EXPECT_TRUE(page->m_chkUseCMYKGra->GetValue());
+        EXPECT_FALSE(page->m_choiceIntentCMYKIma->IsEnabled());
+        EXPECT_TRUE(page->m_chkRuleOvp->IsEnabled());
+        // Gray may now use the CMYK profile.
+        EXPECT_EQ(page->m_choiceGrayIma->GetCount(), 2u);
+        // A device link in the CMYK row locks its intent and compensation.
+        ASSERT_TRUE(page->TakeBrowsedProfile(page->m_btnCMYKIma, link));
+        EXPECT_EQ(page->m_txtCMYKIma->GetValue().utf8_string(), link);
+        EXPECT_EQ(page->m_txtCMYKGra->GetValue().utf8_string(), link);
+        EXPECT_FALSE(page->m_choiceIntentCMYKIma->IsEnabled());
+        EXPECT_FALSE(page->m_chkBpcCMYKIma->IsEnabled());
+        EXPECT_STREQ(model->paraSet()->profileNameOf(CmmPara::kCMYKImage), link.c_str());
+        // A profile of the ICC folder is shown and stored without the folder.
+        ASSERT_TRUE(page->TakeBrowsedProfile(page->m_btnCMYKIma, folder + "FOGRA39_coated.icc"));
+        EXPECT_EQ(page->m_txtCMYKIma->GetValue().utf8_string(), "FOGRA39_coated.icc");
+        EXPECT_TRUE(page->m_choiceIntentCMYKIma->IsEnabled());
+        EXPECT_STREQ(model->paraSet()->profileNameOf(CmmPara::kCMYKGraphic),
+                     "FOGRA39_coated.icc");
+        // A profile of the wrong kind is refused with its name.
+        EXPECT_FALSE(page->TakeBrowsedProfile(page->m_btnCMYKIma, folder + "sRGB.icc"));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], FormatWithText(AppText("IDS_CMM_ICC_PROFILE_WRONG_TYPE").c_str(),
+                                              "sRGB.icc"));
+        // Absolute colorimetric in a collapsed group: both compensation boxes locked.
+        page->m_chkBpcCMYKIma->SetValue(true);
+        fptest::pickChoice(page->m_choiceIntentCMYKIma, 0);
+        EXPECT_EQ(page->m_choiceIntentCMYKGra->GetSelection(), 0);
+        EXPECT_FALSE(page->m_chkBpcCMYKIma->IsEnabled());
+        EXPECT_FALSE(page->m_chkBpcCMYKGra->IsEnabled());
+        fptest::pickChoice(page->m_choiceIntentCMYKIma, 1);
+        // While collapsed, the image compensation box ticks the hidden one.
+        cmmParaTick(page->m_chkBpcCMYKIma, true);
+        EXPECT_TRUE(page->m_chkBpcCMYKGra->GetValue());
+        // Gray with the CMYK profile; unticking CMYK takes it away again.
+        cmmParaTick(page->m_chkUseGrayIma, true);
+        fptest::pickChoice(page->m_choiceGrayIma, 1);
+        EXPECT_EQ(page->m_choiceGrayGra->GetSelection(), 1);
+        cmmParaTick(page->m_chkUseCMYKIma, false);
+        EXPECT_FALSE(page->m_chkUseGrayIma->GetValue());
+        EXPECT_EQ(page->m_choiceGrayIma->GetCount(), 1u);
+        EXPECT_FALSE(page->m_chkRuleOvp->IsEnabled());
+        cmmParaTick(page->m_chkUseCMYKIma, true);
+        cmmParaTick(page->m_chkUseGrayIma, true);
+        EXPECT_EQ(page->m_choiceGrayIma->GetCount(), 2u);
+        EXPECT_EQ(page->m_choiceGrayIma->GetSelection(), 0);
+        // The blank gray item is no profile: refused, the stored state comes back.
+        fptest::pickChoice(page->m_choiceGrayIma, 0);
+        EXPECT_EQ(page->m_choiceGrayIma->GetSelection(), 1);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1],
+                  FormatWithText(AppText("IDS_CMM_ICC_PROFILE_RD_ERR").c_str(), " "));
+        // A typed name of a missing file: refused, the stored name comes back.
+        cmmParaTick(page->m_chkUseRGBIma, true);
+        cmmParaEnter(page->m_txtRGBIma, "missing.icc");
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[2],
+                  FormatWithText(AppText("IDS_CMM_ICC_PROFILE_RD_ERR").c_str(), "missing.icc"));
+        EXPECT_EQ(page->m_txtRGBIma->GetValue(), "missing.icc"); // no stored name to show
+        cmmParaEnter(page->m_txtRGBIma, "sRGB.icc");
+        EXPECT_STREQ(model->paraSet()->profileNameOf(CmmPara::kRGBGraphic), "sRGB.icc");
+        // The keep group: K and CMY, copied to the hidden graphics row.
+        cmmParaTick(page->m_chkKIma, true);
+        EXPECT_TRUE(page->m_choiceKIma->IsEnabled());
+        fptest::pickChoice(page->m_choiceKIma, 1);
+        EXPECT_EQ(page->m_choiceKGra->GetSelection(), 1);
+        page->LeavePage();
+        const CmmPara& p = *model->paraSet();
+        EXPECT_TRUE(p.profileUse[CmmPara::kCMYKImage]);
+        EXPECT_TRUE(p.profileUse[CmmPara::kCMYKGraphic]);
+        // The refused blank item went back to the CMYK item (no gray profile is used).
+        EXPECT_FALSE(p.profileUse[CmmPara::kGrayImage]);
+        EXPECT_TRUE(p.grayImaUseCMYK);
+        EXPECT_EQ(p.intent[CmmPara::kKindCMYK], 1);
+        EXPECT_EQ(p.intent[CmmPara::kKindCMYK + 1], 1);
+        EXPECT_TRUE(p.bpc[CmmPara::kKindCMYK + 1]);
+        EXPECT_EQ(p.kisKIma, 2);
+        EXPECT_EQ(p.kisKGra, 2);
+        EXPECT_EQ(p.spotCMM, 1);
+        // Unticking K locks its choice at the first item.
+        cmmParaTick(page->m_chkKIma, false);
+        EXPECT_FALSE(page->m_choiceKIma->IsEnabled());
+        EXPECT_EQ(page->m_choiceKIma->GetSelection(), 0);
+    }
+    // Stored keep values, and the codes the controls cannot show, which stay.
+    struct Keep {
+        int stored;
+        bool k;
+        int kIndex;
+        bool cmy;
+        int cmyIndex;
+    };
+    for (const Keep& k : {Keep{0, false, 0, false, 0}, Keep{0x53, true, 2, true, 1},
+                          Keep{0x43, true, 2, true, 3}, Keep{0x22, true, 1, true, 2},
+                          Keep{0x61, true, 0, true, 3}}) {
+        SCOPED_TRACE(k.stored);
+        ObjRef<CmmData> model = cmmParaNewSet();
+        CmmPara& p = *model->paraSet();
+        p.kisKIma = p.kisKGra = static_cast<int16_t>(k.stored);
+        p.spotCMM = 2;
+        p.intent[CmmPara::kKindDevN] = p.intent[CmmPara::kKindDevN + 1] = 8;
+        CmmParaPageHost<Page> host(model.get());
+        EXPECT_EQ(host.page->m_chkKIma->GetValue(), k.k);
+        EXPECT_EQ(host.page->m_choiceKIma->GetSelection(), k.kIndex);
+        EXPECT_EQ(host.page->m_chkCMYIma->GetValue(), k.cmy);
+        EXPECT_EQ(host.page->m_choiceCMYIma->GetSelection(), k.cmyIndex);
+        EXPECT_FALSE(host.page->m_chkRuleSpot->GetValue());
+        EXPECT_FALSE(host.page->IsGroupExpanded(Page::kGroupKeep));
+        host.page->LeavePage();
+        EXPECT_EQ(p.kisKIma, k.stored);
+        EXPECT_EQ(p.kisKGra, k.stored);
+        EXPECT_EQ(p.spotCMM, 2);
+        EXPECT_EQ(p.intent[CmmPara::kKindDevN], 8);
+        // A change of the row writes what it shows.
+        fptest::pickChoice(host.page->m_choiceKIma, host.page->m_choiceKIma->IsEnabled() ? 0 : 0);
+        cmmParaTick(host.page->m_chkKIma, true);
+        cmmParaTick(host.page->m_chkRuleSpot, true);
+        host.page->LeavePage();
+        EXPECT_EQ(p.kisKIma & 7, 1);
+        EXPECT_EQ(p.spotCMM, 1);
+    }
+    {
+        // Split settings open expanded; a group collapses only when its rows agree.
+        ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+        CmmParaPageHost<Page> host(model.get());
+        Page* page = host.page;
+        EXPECT_TRUE(page->IsGroupExpanded(Page::kGroupRGB));  // intents 2 and 1
+        EXPECT_TRUE(page->IsGroupExpanded(Page::kGroupGray)); // image profile only
+        EXPECT_FALSE(page->IsGroupExpanded(Page::kGroupCMYK));
+        EXPECT_EQ(page->m_lblRGBIma->GetLabel().utf8_string(), AppText("IDS_STAT_IMAGE"));
+        cmmParaClickUp(page->m_bmpRGB);
+        EXPECT_TRUE(page->IsGroupExpanded(Page::kGroupRGB));
+        fptest::pickChoice(page->m_choiceIntentRGBGra, 2);
+        cmmParaClickUp(page->m_bmpRGB);
+        EXPECT_FALSE(page->IsGroupExpanded(Page::kGroupRGB));
+        EXPECT_FALSE(page->m_txtRGBGra->IsShown());
+        // With the group collapsed, leaving writes equal values for images and graphics.
+        fptest::pickChoice(page->m_choiceIntentRGBIma, 3);
+        page->LeavePage();
+        EXPECT_EQ(model->paraSet()->intent[CmmPara::kKindRGB + 1], 3);
+    }
 }
