@@ -44,6 +44,14 @@ TEST(CmmPara, ProfileNamesResolveAgainstTheFolder) {
     std::string root;
     ASSERT_TRUE(p.getProfileRoot(root));
     EXPECT_EQ(root, folder);
+    // A folder given without its separator is one only up to a separator.
+    fptest::writeFile(dir / "ICC2" / "x.icc", "x");
+    const std::string bare = dir.path().string() + "/ICC";
+    p.setProfile((folder + "ICC2/x.icc").c_str(), bare.c_str(), CmmPara::kRGBImage, true);
+    EXPECT_EQ(std::string(p.profileNameOf(CmmPara::kRGBImage)), folder + "ICC2/x.icc");
+    p.setProfile((folder + "press.icc").c_str(), dir.path().string().c_str(), CmmPara::kRGBImage,
+                 true);
+    EXPECT_STREQ(p.profileNameOf(CmmPara::kRGBImage), "press.icc");
 }
 
 TEST(CmmPara, DefaultsAndInit) {

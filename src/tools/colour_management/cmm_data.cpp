@@ -292,7 +292,12 @@ bool CmmData::IsEqual(const DialogData& other) const {
         return false;
     if (!paraSet_ || !o->paraSet_)
         return !paraSet_ && !o->paraSet_;
-    return paraSet_->isEqual(*o->paraSet_);
+    // The set's own comparison leaves the marks-colour rules out; the editor's general page
+    // edits them, and a change of them alone must count as a change of the set.
+    const CmmPara& a = *paraSet_;
+    const CmmPara& b = *o->paraSet_;
+    return a.isEqual(b) && a.allCreate == b.allCreate && a.allMap == b.allMap &&
+           a.allDelete == b.allDelete;
 }
 
 bool CmmData::SetPageRangeText(const char* text) {

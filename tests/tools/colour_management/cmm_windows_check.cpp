@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -1173,5 +1174,245 @@ TEST_F(CmmParaWindows, TheDeviceColoursPageCases) {
         fptest::pickChoice(page->m_choiceIntentRGBIma, 3);
         page->LeavePage();
         EXPECT_EQ(model->paraSet()->intent[CmmPara::kKindRGB + 1], 3);
+    }
+}
+
+namespace {
+
+// The editor run modally on the model; `act` works it and must end it.
+int cmmParaRun(CmmData* model, const std::function<void(DlgCmmPara&)>& act) {
+    auto* dialog = new DlgCmmPara(GetAcrobatFrame(), model);
+    dialog->CallAfter([dialog, &act] { act(*dialog); });
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    fptest::pumpWindows();
+    return result;
+}
+
+// The file dialog answers with a path.
+void cmmParaAnswerPath(const fs::path& path) {
+    DialogWxFile::SetAnswerSeam([path](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back(path.wstring());
+        return a;
+    });
+}
+
+} // namespace
+
+TEST_F(CmmParaWindows, TheEditorsButtonsSaveCancelAndUndo) {
+    CmmWinSetup s;
+    const fs::path sets = s.user() / "ColorSets";
+    std::vector<std::string> messages;
+    int answer = kResultNo;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        messages.push_back(d.GetMessage().utf8_string());
+        return answer;
+    });
+    ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+    const std::string stored = fptest::readFile(sets / "Standard EURO");
+    // The page is current while the user ticks its box.
+    auto mapSpots = [](DlgCmmPara& d) {
+        d.m_notebook->SetSelection(3);
+        cmmParaTick(d.generalPage()->m_chkSpotMap, true);
+    };
+    // Nothing changed: Cancel closes at once.
+    EXPECT_EQ(cmmParaRun(model.get(), [](DlgCmmPara& d) { fptest::clickButton(d.m_btnCancel); }),
+              2710);
+    EXPECT_TRUE(messages.empty());
+    // Changed, Cancel, No: the edits are undone.
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             mapSpots(d);
+                             fptest::clickButton(d.m_btnCancel);
+                         }),
+              2710);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], AppText("IDS_PARA_NoSave"));
+    EXPECT_FALSE(model->paraSet()->spotMap);
+    EXPECT_EQ(fptest::readFile(sets / "Standard EURO"), stored);
+    // Changed, closed with the title-bar button: the edits stay, unsaved.
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             mapSpots(d);
+                             d.m_notebook->SetSelection(0);
+                             d.Close();
+                         }),
+              2710);
+    EXPECT_TRUE(model->paraSet()->spotMap);
+    EXPECT_EQ(fptest::readFile(sets / "Standard EURO"), stored);
+    // Cancel, Yes, for a set of the user's: saved in place.
+    answer = kResultYes;
+    model->paraSet()->spotMap = false;
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             mapSpots(d);
+                             fptest::clickButton(d.m_btnCancel);
+                         }),
+              2710);
+    EXPECT_NE(fptest::readFile(sets / "Standard EURO").find("SPOT_MAP=1"), std::string::npos);
+    // Save as outside the set folder is refused; the dialog stays open.
+    fptest::TempDir elsewhere;
+    messages.clear();
+    answer = kResultNo;
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             cmmParaAnswerPath(elsewhere / "Mapped");
+                             fptest::clickButton(d.m_btnSaveAs);
+                             EXPECT_TRUE(d.IsModal());
+                             fptest::clickButton(d.m_btnCancel);
+                         }),
+              2710);
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_EQ(messages[0], AppText("IDS_PARA_WrongDir"));
+    EXPECT_FALSE(fs::exists(elsewhere / "Mapped"));
+    // A name that cannot be written: the write error with the set's name; still open.
+    fs::create_directories(sets / "Blocked");
+    messages.clear();
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             cmmParaAnswerPath(sets / "Blocked");
+                             fptest::clickButton(d.m_btnSaveAs);
+                             EXPECT_TRUE(d.IsModal());
+                             d.Close();
+                         }),
+              2710);
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              FormatWithText(AppText("IDS_FILE_WRITE_ERR").c_str(), "Blocked"));
+    // Save as a JSON set in the folder: listed, current, and readable by Python's json.
+    model->SelectSet(model->FindSet("Standard EURO"));
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             cmmParaAnswerPath(sets / "Mapped.json");
+                             fptest::clickButton(d.m_btnSaveAs);
+                         }),
+              2708);
+    EXPECT_EQ(model->GetCurrentSetName(), "Mapped.json");
+    EXPECT_GE(model->FindSet("Mapped.json"), 0);
+    EXPECT_EQ(settingstest::runPython(
+                  "import json,sys\nd=json.load(open(sys.argv[1]))\n"
+                  "print(d['ColorMatch']['General']['SpotMap'])\n",
+                  {(sets / "Mapped.json").string()}),
+              "True\n");
+    // Save and close writes the current set in place.
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             d.m_notebook->SetSelection(2);
+                             cmmParaTick(d.overprintPage()->m_chkPaperBG, true);
+                             fptest::clickButton(d.m_btnSave);
+                         }),
+              2709);
+    EXPECT_EQ(settingstest::runPython(
+                  "import json,sys\nd=json.load(open(sys.argv[1]))\n"
+                  "print(d['ColorMatch']['Overprint']['PaperBG'])\n",
+                  {(sets / "Mapped.json").string()}),
+              "True\n");
+    // A built-in set: no Save and close; Yes to the question leads to Save as.
+    fs::copy_file(sets / "Standard EURO", sets / "PDFX-3");
+    const std::string builtIn = fptest::readFile(sets / "PDFX-3");
+    model = cmmParaModel("PDFX-3");
+    ASSERT_EQ(model->GetCurrentSetName(), "PDFX-3");
+    answer = kResultYes;
+    bool saveAsAsked = false;
+    EXPECT_EQ(cmmParaRun(model.get(),
+                         [&](DlgCmmPara& d) {
+                             EXPECT_FALSE(d.m_btnSave->IsEnabled());
+                             DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+                                 saveAsAsked = true;
+                                 DialogWxFile::Answer a;
+                                 a.result = wxID_OK;
+                                 a.paths.push_back((sets / "My PDFX").wstring());
+                                 return a;
+                             });
+                             d.m_notebook->SetSelection(3);
+                             cmmParaTick(d.generalPage()->m_chkCreateAll, true);
+                             fptest::clickButton(d.m_btnCancel);
+                         }),
+              2708);
+    EXPECT_TRUE(saveAsAsked);
+    EXPECT_EQ(model->GetCurrentSetName(), "My PDFX");
+    EXPECT_NE(fptest::readFile(sets / "My PDFX").find("CSALL=1"), std::string::npos);
+    EXPECT_EQ(fptest::readFile(sets / "PDFX-3"), builtIn);
+}
+
+TEST_F(CmmParaWindows, SetsEditedPageByPageConvertInTheBatchCommandAsTheySay) {
+    fptest::TempDir dir;
+    const fs::path input = cmmWinDoc(dir, "stack");
+    fs::path user;
+    std::string jsonBytes, keyBytes;
+    {
+        CmmWinSetup s;
+        user = s.user();
+        const fs::path sets = user / "ColorSets";
+        ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+        // Every page in turn, then saved as JSON.
+        EXPECT_EQ(cmmParaRun(model.get(),
+                             [&](DlgCmmPara& d) {
+                                 d.m_notebook->SetSelection(1);
+                                 d.m_notebook->SetSelection(2);
+                                 cmmParaEnter(d.overprintPage()->m_pctBlackLimit, "90");
+                                 d.m_notebook->SetSelection(3);
+                                 cmmParaTick(d.generalPage()->m_chkSpotMap, true);
+                                 d.m_notebook->SetSelection(0);
+                                 cmmParaAnswerPath(sets / "Mapped.json");
+                                 fptest::clickButton(d.m_btnSaveAs);
+                             }),
+                  2708);
+        // The same set again as a key file.
+        EXPECT_EQ(cmmParaRun(model.get(),
+                             [&](DlgCmmPara& d) {
+                                 cmmParaAnswerPath(sets / "Mapped");
+                                 fptest::clickButton(d.m_btnSaveAs);
+                             }),
+                  2708);
+        jsonBytes = fptest::readFile(sets / "Mapped.json");
+        keyBytes = fptest::readFile(sets / "Mapped");
+        EXPECT_NE(keyBytes.find("SPOT_MAP=1"), std::string::npos);
+        EXPECT_NE(keyBytes.find("BLACKLM=9000"), std::string::npos);
+        EXPECT_EQ(settingstest::runPython(
+                      "import json,sys\nd=json.load(open(sys.argv[1]))['ColorMatch']\n"
+                      "print(d['General']['SpotMap'], d['Overprint']['BlackLimit'])\n",
+                      {(sets / "Mapped.json").string()}),
+                  "True 9000\n");
+        // Read and written again, each file is the same byte for byte.
+        for (const char* name : {"Mapped.json", "Mapped"}) {
+            ObjRef<CmmData> again = cmmParaModel(name);
+            ASSERT_EQ(again->GetCurrentSetName(), name);
+            ASSERT_TRUE(again->SelectSetByName(nullptr));
+        }
+        EXPECT_EQ(fptest::readFile(sets / "Mapped.json"), jsonBytes);
+        EXPECT_EQ(fptest::readFile(sets / "Mapped"), keyBytes);
+        WriteSettings();
+        // The batch command converts with them: the spot colours are mapped, with the set as it
+        // was they stay.
+        auto run = [&](const std::string& set, const std::string& out) {
+            const fs::path params = dir / (out + ".txt");
+            std::ofstream(params) << "ColMSet = \"" << set << "\"\n";
+            const auto r = fptest::runProgram(
+                {"env", "KV_STD_USERDATA=" + user.string(),
+                 (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_CMM_21",
+                 "--params", params.string(), "-o", (dir / out).string(), input.string()});
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            return dir / out / input.filename();
+        };
+        // How often the page strokes in the spot colour, and qpdf's verdict.
+        const std::string spotStrokes =
+            "import subprocess,sys\n"
+            "q=subprocess.run(['qpdf','--qdf','--object-streams=disable',sys.argv[1],'-'],"
+            "capture_output=True).stdout\n"
+            "print(q.count(b'/CS0 CS'), subprocess.run(['qpdf','--check',sys.argv[1]],"
+            "capture_output=True).returncode)\n";
+        EXPECT_EQ(settingstest::runPython(spotStrokes, {run("Standard EURO", "as_was").string()}),
+                  "1 0\n");
+        const fs::path json = run("Mapped.json", "json");
+        const fs::path key = run("Mapped", "key");
+        EXPECT_EQ(settingstest::runPython(spotStrokes, {json.string()}), "0 0\n");
+        const std::string same = settingstest::runPython(
+            fptest::readFile(fptest::sourceDir() /
+                             "tests/tools/colour_management/same_conversion.py"),
+            {json.string(), key.string()});
+        EXPECT_EQ(same, "same\n");
     }
 }
