@@ -19,6 +19,7 @@ class AnyProgress;
 class BatchLog;
 class CMMColInfo;
 class CmmPara;
+class LayerColor;
 class FPStringTable;
 class PDFColMatch;
 class PDFCSpace;
@@ -118,6 +119,29 @@ public:
     bool SetPickedObjectProfile(const char* path);
     bool SetImageCompression(int kind, int quality) override;
     PDFImageInfo* GetSelectedImageInfo() const override;
+    // The picked object's colour at the pick point (a new reference; null without a pick),
+    // with its bits per component, overprint, object kind, whether it counts as graphics, its
+    // profile or white-point text, its dot area (with the dot-area option) and its area in mm2.
+    LayerColor* GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind, bool* forGraphics,
+                               std::string* description, double* dotArea, double* area);
+    // The colour the current set would give it (a new reference); errors are shown at once.
+    LayerColor* PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint,
+                             int32_t kind);
+    // One value line of a colour in the display mode, and the swatch of that component alone
+    // (white without a colour); empty for spaces without lines.
+    std::string FormatColorValue(LayerColor* colour, int component, double rgb[3]) const;
+    static int ComponentCount(const LayerColor* colour);
+    // The picked image XObject's or shading's space (Indexed: its base) is device-like (CMYK,
+    // gray, non-Lab RGB) or calibrated (CalGray, CalRGB, non-Lab ICC-based).
+    bool IsPickedSpaceDeviceLike() const;
+    bool IsPickedSpaceCalibrated() const;
+    bool CanConvertPick() const;
+    bool IsPickedImage() const;
+    bool IsPickedImageXObject() const;
+    // The picked image's mark tag: 0 none, 1 security, 2 register, 3 barcode, 4 another; set
+    // as its name (0 removes the tag).
+    int GetPickedTagKind() const;
+    void SetPickedTag(int kind);
     bool CanUndoObjectChange() const;
     bool CanRedoObjectChange() const;
     bool UndoObjectChange();

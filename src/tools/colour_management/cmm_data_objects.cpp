@@ -1,8 +1,12 @@
 // The colour-management model's single-object operations (picking, converting, tagging with a
 // profile, recompressing, undo and redo), the inks before and after a conversion, and the
 // operations on the document's embedded ICC profiles and on profile files.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "base/any_info.h"
@@ -12,10 +16,15 @@
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/color_math.h"
+#include "pdf/cos/pdf_image_info.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "settings/selection_history.h"
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
@@ -328,4 +337,210 @@ std::string CmmData::GetProfileDescription(const char* path) {
     if (!path || !readICCProfileDesc(path, nullptr, 0, description, nullptr))
         return std::string();
     return description;
+}
+
+// --- the picked object as the object page shows it ---
+
+namespace {
+
+// The mark kinds of a tagged image and their tag names.
+const char* const kCmmTagNames[] = {"", "Security", "Register", "Barcode", "Unknown"};
+
+// The picked image XObject or shading's colour space, an Indexed space's base; false when the
+// pick is neither or the space does not read.
+bool cmmPickedSpace(CMMColInfo* info, PDFCSpace& out) {
+    if (!info || !info->selected())
+        return false;
+    Layer* layer = info->selected();
+    const bool image = layer->isImageLayer() && layer->isXImage() && !layer->isImageMask();
+    if (!image && !layer->isShadeLayer())
+        return false;
+    PDFCSpace* space = layer->getColorSpace();
+    std::unique_ptr<PDFImageInfo> described;
+    if (!space && image) {
+        described.reset(info->getSelectedImageInfo());
+        if (described)
+            space = &described->colorSpace;
+    }
+    if (!space)
+        return false;
+    out.CopyFrom(*space);
+    if (out.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (!out.getAlternate(base))
+            return false;
+        out.CopyFrom(base);
+    }
+    return out.kind() != PDFCSpace::kUnset;
+}
+
+} // namespace
+
+LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kind,
+                                    bool* forGraphics, std::string* description, double* dotArea,
+                                    double* area) {
+    if (area)
+        *area = 0;
+    if (dotArea)
+        *dotArea = 0;
+    if (!colorInfo_ || !colorInfo_->selected())
+        return nullptr;
+    // From a zoom of 200 % on the colour under the point is sampled, not averaged.
+    const bool sample = pageView_ && AVPageViewGetZoom(pageView_) >= 2 * 65536;
+    double resolution = 0;
+    LayerColor* colour = colorInfo_->colorAtPoint(pickX, pickY, bits, overprint, kind,
+                                                  forGraphics, description, &resolution, sample);
+    if (colour && dotArea && dotAreaLimit) {
+        double v[LayerColor::kMaxComponents] = {};
+        colour->GetComponents(v);
+        double cmyk[4] = {};
+        colour->space().toCMYK(v, cmyk);
+        *dotArea = cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3];
+    }
+    if (area) {
+        double rect[4];
+        if (colorInfo_->selectedBox(rect)) {
+            constexpr double kMmPerPoint = 25.4 / 72.0;
+            *area = std::fabs((rect[2] - rect[0]) * (rect[3] - rect[1])) * kMmPerPoint *
+                    kMmPerPoint;
+        }
+    }
+    return colour;
+}
+
+LayerColor* CmmData::PreviewColor(LayerColor& colour, bool forGraphics, bool* overprint,
+                                  int32_t kind) {
+    if (!colorInfo_)
+        return nullptr;
+    int32_t level = 0;
+    LayerColor* preview =
+        colorInfo_->convertObjectColor(colour, forGraphics, overprint, &level, nullptr, kind);
+    // Errors are shown at once; warnings wait for the next display.
+    if (context_ && context_->info() && context_->info()->hasErrors())
+        ShowMessages(true, -1);
+    return preview;
+}
+
+int CmmData::ComponentCount(const LayerColor* colour) {
+    return colour ? colour->count() : 0;
+}
+
+std::string CmmData::FormatColorValue(LayerColor* colour, int component, double rgb[3]) const {
+    if (rgb)
+        rgb[0] = rgb[1] = rgb[2] = 1;
+    if (!colour)
+        return std::string();
+    double v[LayerColor::kMaxComponents] = {};
+    colour->GetComponents(v);
+    const double value = component >= 0 && component < LayerColor::kMaxComponents ? v[component] : 0;
+    PDFCSpace& space = colour->space();
+    // The number in the chosen display: tenths of a percent, whole percents or 0 to 255.
+    auto number = [this](double x, bool withColon) {
+        char text[32];
+        const char* colon = withColon ? ": " : "";
+        if (displayMode == kDisplayPercent)
+            std::snprintf(text, sizeof text, "%s%3d%%", colon, static_cast<int>(x * 100 + 0.5));
+        else if (displayMode == kDisplayByte)
+            std::snprintf(text, sizeof text, "%s%3d", colon, static_cast<int>(x * 255 + 0.5));
+        else
+            std::snprintf(text, sizeof text, "%s%5.1f%%", colon, x * 100);
+        return std::string(text);
+    };
+    double cmyk[4] = {0, 0, 0, 0};
+    bool cmykSwatch = true;
+    std::string text;
+    if (space.isCMYK()) {
+        static const char* const letters[] = {"C", "M", "Y", "K"};
+        text = std::string(letters[std::clamp(component, 0, 3)]) + number(value, true);
+        cmyk[std::clamp(component, 0, 3)] = value;
+    } else if (space.isRGB()) {
+        static const char* const letters[] = {"R", "G", "B"};
+        text = std::string(letters[std::clamp(component, 0, 2)]) + number(value, true);
+        if (rgb)
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = v[i];
+        cmykSwatch = false;
+    } else if (space.isGray()) {
+        // Gray shows the ink it takes: white is no black.
+        text = "K" + number(1 - value, true);
+        cmyk[3] = 1 - value;
+    } else if (space.IsSeparationOrDeviceN()) {
+        ASAtom names[PDFCSpace::kMaxComponents] = {};
+        space.getColorants(names);
+        size_t longest = 0;
+        for (int i = 0; i < space.components() && i < PDFCSpace::kMaxComponents; ++i)
+            if (names[i] != ASAtomNull)
+                longest = std::max(longest, std::strlen(ASAtomGetString(names[i])));
+        const char* name = component >= 0 && component < PDFCSpace::kMaxComponents &&
+                                   names[component] != ASAtomNull
+                               ? ASAtomGetString(names[component])
+                               : "";
+        text = std::string(name) + ": " + std::string(longest - std::min(longest, std::strlen(name)), ' ') +
+               number(value, false);
+        double alone[PDFCSpace::kMaxComponents] = {};
+        if (component >= 0 && component < PDFCSpace::kMaxComponents)
+            alone[component] = value;
+        space.toCMYK(alone, cmyk);
+    } else if (space.isLab()) {
+        static const char* const letters[] = {"L", "a", "b"};
+        char number5[32];
+        std::snprintf(number5, sizeof number5, ": %5.1f", value);
+        text = std::string(letters[std::clamp(component, 0, 2)]) + number5;
+        space.toCMYK(v, cmyk);
+    } else {
+        return std::string();
+    }
+    if (rgb && cmykSwatch)
+        cmykToRgb(cmyk, rgb);
+    return text;
+}
+
+bool CmmData::IsPickedSpaceDeviceLike() const {
+    PDFCSpace space;
+    if (!cmmPickedSpace(colorInfo_.get(), space))
+        return false;
+    return space.isCMYK() || space.isGray() || (space.isRGB() && !space.isLab());
+}
+
+bool CmmData::IsPickedSpaceCalibrated() const {
+    PDFCSpace space;
+    if (!cmmPickedSpace(colorInfo_.get(), space))
+        return false;
+    return space.kind() == PDFCSpace::kCalGray || space.kind() == PDFCSpace::kCalRGB ||
+           (space.kind() == PDFCSpace::kICCBased && !space.isLab());
+}
+
+bool CmmData::CanConvertPick() const {
+    return colorInfo_ && colorInfo_->pageModel() && colorInfo_->canConvertSelected();
+}
+
+bool CmmData::IsPickedImage() const {
+    return colorInfo_ && colorInfo_->selected() && colorInfo_->selected()->isImageLayer();
+}
+
+bool CmmData::IsPickedImageXObject() const {
+    Layer* layer = colorInfo_ ? colorInfo_->selected() : nullptr;
+    return layer && layer->isImageLayer() && layer->isXImage() && !layer->isImageMask();
+}
+
+int CmmData::GetPickedTagKind() const {
+    CosObj object = CosNewNull();
+    bool image = false;
+    if (!IsPickedImageXObject() || !colorInfo_->selectedObject(&object, &image) || !image)
+        return 0;
+    char name[64] = {};
+    if (!pdfGetTagName(object, name, sizeof name) || !*name)
+        return 0;
+    for (int kind = 1; kind <= 3; ++kind)
+        if (std::strcmp(name, kCmmTagNames[kind]) == 0)
+            return kind;
+    return 4;
+}
+
+void CmmData::SetPickedTag(int kind) {
+    CosObj object = CosNewNull();
+    bool image = false;
+    if (!IsPickedImageXObject() || !colorInfo_->selectedObject(&object, &image) || !image)
+        return;
+    pdfSetTagName(object, kind >= 1 && kind <= 4 ? kCmmTagNames[kind] : "");
 }

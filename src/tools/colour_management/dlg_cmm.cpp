@@ -5,9 +5,11 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/pnl_cmm_general.h"
 #include "tools/colour_management/pnl_cmm_icc.h"
+#include "tools/colour_management/pnl_cmm_object.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -60,6 +62,8 @@ void DlgCmm::CreatePages() {
     m_notebook->SetFont(GetDialogFont(false));
     pages_ = new PnlCmmPages(m_notebook, GetData(), runContext, this);
     m_notebook->AddPage(pages_, wxString::FromUTF8(AppText("IDS_STAT_PAGES")), false);
+    object_ = new PnlCmmObject(m_notebook, GetData(), runContext);
+    m_notebook->AddPage(object_, wxString::FromUTF8(AppText("IDS_STAT_OBJECT")), false);
     icc_ = new PnlCmmICC(m_notebook, GetData(), runContext);
     m_notebook->AddPage(icc_, wxString::FromUTF8(AppText("IDS_CMM_UsesICCBased")), false);
     general_ = new PnlCmmGeneral(m_notebook, GetData(), runContext);
@@ -159,12 +163,26 @@ void DlgCmm::OnDocActivated(AVDoc doc) {
 }
 
 bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
-    (void)pageView;
     (void)clicks;
-    if (GetPage(-1) != pages_)
+    // Only the pages and object pages pick; elsewhere the click is only consumed.
+    wxWindow* shown = GetPage(-1);
+    if (shown != pages_ && shown != object_)
         return true;
+    CmmData* model = GetData();
     ShowBusyCursor(true);
-    GetData()->PickAt(x, y, flags);
+    if (CMMColInfo* info = model->colorInfo())
+        info->invalidateSelection(pageView, false);
+    model->PickAt(x, y, flags);
+    if (CMMColInfo* info = model->colorInfo())
+        info->invalidateSelection(pageView, false);
     ShowBusyCursor(false);
+    if (shown == object_) {
+        object_->Refresh(true);
+    } else {
+        BindPageChange(false);
+        SetSelection(kObjectPage);
+        ShowPage(kObjectPage);
+        BindPageChange(true);
+    }
     return true;
 }

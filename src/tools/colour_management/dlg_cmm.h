@@ -1,5 +1,5 @@
 // The colour management tool's page of the tool palette (tool 3): a notebook with the pages,
-// ICC profile and preferences pages over one CmmData. Entering the tool binds the model
+// object, ICC profile and preferences pages over one CmmData. Entering the tool binds the model
 // to the active document; leaving it detaches the model (writing the preferences). Clicks in
 // the page view pick single objects while the pages page is shown.
 #pragma once
@@ -12,6 +12,7 @@ class CmmData;
 class wxAuiNotebook;
 class PnlCmmGeneral;
 class PnlCmmICC;
+class PnlCmmObject;
 class PnlCmmPages;
 
 class DlgCmm : public RCCmmMain, public DialogCommon {
@@ -19,6 +20,7 @@ public:
     static constexpr int kPaletteIndex = 3;
     // The pages page is the notebook's first.
     static constexpr int kPagesPage = 0;
+    static constexpr int kObjectPage = 1;
 
     DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container);
     ~DlgCmm() override;
@@ -37,6 +39,7 @@ public:
     // Creates the model on first use.
     CmmData* GetData();
     PnlCmmPages* pagesPage() const { return pages_; }
+    PnlCmmObject* objectPage() const { return object_; }
     PnlCmmGeneral* preferencesPage() const { return general_; }
     PnlCmmICC* profilesPage() const { return icc_; }
 
@@ -48,6 +51,7 @@ private:
 
     ObjRef<CmmData> model_;
     PnlCmmPages* pages_ = nullptr;
+    PnlCmmObject* object_ = nullptr;
     PnlCmmICC* icc_ = nullptr;
     PnlCmmGeneral* general_ = nullptr;
     bool bound_ = false;

@@ -35,12 +35,15 @@
 #include "tools/colour_management/rc_cmm_para.h"
 #include "tools/colour_management/pnl_cmm_general.h"
 #include "tools/colour_management/pnl_cmm_icc.h"
+#include "tools/colour_management/pnl_cmm_object.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
 #include "tools/colour_management/rc_cmm_batch.h"
 #include "tools/colour_management/rc_cmm_general.h"
 #include "tools/colour_management/rc_cmm_pages.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_ima_compression.h"
 #include "toolui/kvfp_message_dlg.h"
@@ -143,8 +146,9 @@ TEST(CmmWindows, ThePalettePagesAndTheBatchDialogPassTheWindowCheck) {
     fptest::TempDir dir;
     CmmWinSetup s(cmmWinDoc(dir, "families"));
     ASSERT_NE(s.view->view(), nullptr);
-    const char* const names[] = {"dlg_cmm_pages", "dlg_cmm_icc_profiles", "dlg_cmm_preferences"};
-    for (int page = 0; page < 3; ++page) {
+    const char* const names[] = {"dlg_cmm_pages", "dlg_cmm_object", "dlg_cmm_icc_profiles",
+                                 "dlg_cmm_preferences"};
+    for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
         fptest::WindowCheck check;
         check.name = names[page];
@@ -1415,4 +1419,181 @@ TEST_F(CmmParaWindows, SetsEditedPageByPageConvertInTheBatchCommandAsTheySay) {
             {json.string(), key.string()});
         EXPECT_EQ(same, "same\n");
     }
+}
+
+// ---- the object page ----
+
+TEST(CmmObjectWindows, ColourValueLinesAndInkSums) {
+    WINDOWTEST_NEED_HOST();
+    CmmWinSetup s;
+    CmmData model;
+    const ASAtom intent = ASAtomFromString("Perceptual");
+    struct Line {
+        int mode;
+        ObjRef<LayerColor> colour;
+        int component;
+        const char* text;
+    };
+    const Line lines[] = {
+        {2, ObjRef<LayerColor>::adopt(new LayerColor(0.5, 0, 0, 0, intent)), 0, "C: 128"},
+        {1, ObjRef<LayerColor>::adopt(new LayerColor(0.5, 0, 0, 0, intent)), 0, "C:  50%"},
+        {0, ObjRef<LayerColor>::adopt(new LayerColor(0, 0, 0.25, 0, intent)), 2, "Y:  25.0%"},
+        {0, ObjRef<LayerColor>::adopt(new LayerColor(0, 0, 0, 1, intent)), 3, "K: 100.0%"},
+        // White gray is no ink.
+        {0, ObjRef<LayerColor>::adopt(new LayerColor(1.0, intent)), 0, "K:   0.0%"},
+        {1, ObjRef<LayerColor>::adopt(new LayerColor(0.25, intent)), 0, "K:  75%"},
+        {2, ObjRef<LayerColor>::adopt(new LayerColor(1.0, 0.5, 0, intent)), 1, "G: 128"},
+        {0, ObjRef<LayerColor>::adopt(new LayerColor(1.0, 0.5, 0, intent)), 2, "B:   0.0%"},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.text);
+        model.displayMode = l.mode;
+        double rgb[3] = {0, 0, 0};
+        EXPECT_EQ(model.FormatColorValue(l.colour.get(), l.component, rgb), l.text);
+        EXPECT_LE(rgb[0], 1.0);
+    }
+    // The swatch of one component alone: cyan is no red, white gray is white.
+    double rgb[3] = {};
+    model.FormatColorValue(lines[0].colour.get(), 0, rgb);
+    EXPECT_LE(rgb[0], 0.5);
+    EXPECT_GT(rgb[2], 0.9);
+    model.FormatColorValue(lines[4].colour.get(), 0, rgb);
+    EXPECT_DOUBLE_EQ(rgb[0] + rgb[1] + rgb[2], 3.0);
+    EXPECT_EQ(model.FormatColorValue(nullptr, 0, rgb), "");
+    EXPECT_DOUBLE_EQ(rgb[0], 1.0);
+    EXPECT_EQ(CmmData::ComponentCount(nullptr), 0);
+    EXPECT_EQ(CmmData::ComponentCount(lines[0].colour.get()), 4);
+    // Ink sums in whole percents, each component rounded first.
+    struct Sum {
+        double c, m, y, k;
+        int percent;
+    };
+    for (const Sum& sum : {Sum{0.25, 0.5, 0.75, 1.0, 250}, Sum{0.0049, 0, 0, 0, 0},
+                           Sum{0.005, 0, 0, 0, 1}}) {
+        LayerColor c(sum.c, sum.m, sum.y, sum.k, intent);
+        EXPECT_EQ(PnlCmmObject::InkSumPercent(c), sum.percent);
+    }
+    EXPECT_EQ(PnlCmmObject::MenuX(25), 25);
+    EXPECT_EQ(PnlCmmObject::MenuX(26), 1);
+    // The object line.
+    const std::string end = AppText("IDS_NumSelectedEnd");
+    EXPECT_EQ(PnlCmmObject::ObjectLine("Image", 8, 0, 1, "", 0), "Image(8 Bit) #1 " + end);
+    EXPECT_EQ(PnlCmmObject::ObjectLine("Bitmap", 0, 0.5, 0, "P", 12.25),
+              "Bitmap(50.0%) " + end + " P  (" + AppText("IDS_STAT_AREA") + ": 12.2 mm2)");
+    EXPECT_EQ(PnlCmmObject::ObjectLine("Text", 0, 0, 2, "", 0), "Text #2 " + end);
+}
+
+TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    CmmWinSetup s(cmmWinDoc(dir, "stack"));
+    auto* host = new CmmPageHost(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host->dialog));
+    host->panel->EnterPage();
+    CmmData* model = host->panel->GetData();
+    ASSERT_NE(model->documentView(), nullptr);
+    fptest::pickChoice(host->panel->pagesPage()->m_choiceSets,
+                       host->panel->pagesPage()->m_choiceSets->FindString("Standard EURO"));
+    // A click on the pages page picks the RGB image and shows the object page.
+    const double point[2] = {80, 70};
+    int x = 0, y = 0;
+    model->PageToDevice(point, x, y);
+    host->panel->OnClick(model->pageView(), x, y, 0, 1);
+    PnlCmmObject* page = host->panel->objectPage();
+    ASSERT_EQ(host->panel->m_notebook->GetCurrentPage(), page);
+    ASSERT_TRUE(model->IsPickedImageXObject());
+    EXPECT_EQ(page->m_lblImage->GetLabel().utf8_string(), AppText("IDS_STAT_IMAGE"));
+    EXPECT_EQ(page->m_lblFormat->GetLabel(), "2 x 2 Pixel");
+    EXPECT_NE(page->m_lblResolution->GetLabel().Find("(8 Bit)"), wxNOT_FOUND);
+    EXPECT_TRUE(page->m_choiceTag->IsEnabled());
+    EXPECT_TRUE(page->m_btnCompression->IsEnabled());
+    EXPECT_FALSE(page->m_btnConvert->IsEnabled()); // no Indexed image
+    // The list: the colour row and R, G, B before, and the CMYK colour the set gives after.
+    wxListCtrl* list = page->m_listColors;
+    ASSERT_EQ(list->GetItemCount(), 5);
+    EXPECT_TRUE(list->GetItemText(4, 0).empty());
+    EXPECT_TRUE(list->GetItemText(4, 1).StartsWith("K: "));
+    EXPECT_NE(list->GetItemText(0, 0).Find(wxString::FromUTF8(AppText("IDS_CMM_UsesRGB"))),
+              wxNOT_FOUND);
+    EXPECT_EQ(list->GetItemText(1, 0), " R: 100.0%");
+    EXPECT_FALSE(list->GetItemText(0, 1).empty());
+    EXPECT_TRUE(page->m_btnApply->IsEnabled());
+    {
+        // What the page shows of the pick fits it.
+        fptest::WindowCheck check;
+        check.name = "dlg_cmm_object_picked";
+        ASSERT_TRUE(fptest::waitForWindows([&] { return page->m_lblImage->GetSize().x > 1; }));
+        check.mayDrawNothing = {"grid"};
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(host->dialog, "picked", check, report);
+        EXPECT_TRUE(report.ok()) << report.text();
+    }
+    // The tag is written into the image and read back.
+    fptest::pickChoice(page->m_choiceTag, 1);
+    EXPECT_EQ(model->GetPickedTagKind(), 1);
+    EXPECT_EQ(page->m_choiceTag->GetToolTipText().utf8_string(), AppText("IDS_TT_PA_SECURITY"));
+    fptest::pickChoice(page->m_choiceTag, 0);
+    EXPECT_EQ(model->GetPickedTagKind(), 0);
+    // Apply converts the image alone; Ctrl+Z undoes it, Ctrl+Shift+Z redoes it.
+    const fs::path before = dir / "before.pdf";
+    s.view->saveCopy(before);
+    EXPECT_FALSE(page->HandleKey('Z', true, true)); // nothing to redo: the key goes on
+    fptest::clickButton(page->m_btnApply);
+    ASSERT_TRUE(model->CanUndoObjectChange());
+    const fs::path converted = dir / "converted.pdf";
+    s.view->saveCopy(converted);
+    const std::string sameScript =
+        fptest::readFile(fptest::sourceDir() / "tests/tools/colour_management/same_conversion.py");
+    EXPECT_NE(settingstest::runPython(sameScript, {before.string(), converted.string()}),
+              "same\n");
+    EXPECT_TRUE(page->HandleKey('Z', true, false));
+    const fs::path undone = dir / "undone.pdf";
+    s.view->saveCopy(undone);
+    EXPECT_EQ(settingstest::runPython(sameScript, {before.string(), undone.string()}), "same\n");
+    EXPECT_TRUE(page->HandleKey('Z', true, true));
+    const fs::path redone = dir / "redone.pdf";
+    s.view->saveCopy(redone);
+    EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), redone.string()}),
+              "same\n");
+    // A click on the object page refreshes it in place: the CMYK rectangle beside the image.
+    const double rect[2] = {30, 30};
+    model->PageToDevice(rect, x, y);
+    host->panel->OnClick(model->pageView(), x, y, 0, 1);
+    EXPECT_EQ(host->panel->m_notebook->GetCurrentPage(), page);
+    EXPECT_FALSE(model->IsPickedImage());
+    EXPECT_FALSE(page->m_choiceTag->IsEnabled());
+    ASSERT_EQ(list->GetItemCount(), 5);
+    EXPECT_NE(list->GetItemText(0, 0).Find("%)"), wxNOT_FOUND); // the CMYK ink sum
+    host->panel->LeavePage();
+    host->dialog->Destroy();
+    delete host;
+    fptest::pumpWindows();
+}
+
+TEST(CmmObjectWindows, SeparationAndDeviceNLinesAlignTheirNumbers) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    CmmWinSetup s(cmmWinDoc(dir, "spots"));
+    ToolRunContext run(nullptr);
+    CmmData model;
+    ASSERT_TRUE(model.AttachDocument(&s.run, s.view->view()));
+    // The DeviceN of "None" and "Silver" at (130..180, 10..60).
+    const double point[2] = {155, 35};
+    int x = 0, y = 0;
+    model.PageToDevice(point, x, y);
+    model.PickAt(x, y, 0);
+    int32_t bits = 0, kind = 0;
+    bool overprint = false, forGraphics = true;
+    std::string description;
+    ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(
+        model.GetPickedColor(&bits, &overprint, &kind, &forGraphics, &description, nullptr,
+                             nullptr));
+    ASSERT_TRUE(colour);
+    ASSERT_EQ(colour->kind(), PDFCSpace::kDeviceN);
+    ASSERT_EQ(CmmData::ComponentCount(colour.get()), 2);
+    model.displayMode = 1;
+    double rgb[3];
+    EXPECT_EQ(model.FormatColorValue(colour.get(), 0, rgb), "None:   100%");
+    EXPECT_EQ(model.FormatColorValue(colour.get(), 1, rgb), "Silver:  50%");
+    model.DetachDocument();
 }
