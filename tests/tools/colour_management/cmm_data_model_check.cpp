@@ -22,7 +22,9 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/colour_management/cmm_batch_registration.h"
 #include "tools/colour_management/cmm_col_info.h"
+#include "toolui/dialog_data.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
@@ -703,4 +705,32 @@ TEST(CmmDataModel, PageSelectionChangesRescanTheColours) {
         EXPECT_EQ(list.count("4 IDS_CMM_Scan"), scans);
         model.DetachDocument();
     }
+}
+
+TEST(CmmDataModel, TheBatchCommandIsRegisteredWithTheToolsSetsAndLog) {
+    fptest::TempDir logs;
+    Settings settings(cmmSettingsText("CMM_WRITELOG=1\nCMM_LOGDIR=" + logs.path().string() + "\n"));
+    CreateBatchRunContext(cmmModelEnglish());
+    PDFBatchColM* command = RegisterColorBatchCommand(nullptr, 0, std::string(), std::string());
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(ColorBatchCommand(), command);
+    // The tool's set folder is made when missing.
+    EXPECT_TRUE(fs::is_directory(cmmSets(settings)));
+    // A run's start opens the log the preference asks for and hands it to the run context;
+    // its end takes it back, the log itself stays.
+    ASSERT_EQ(CmmData::ProcessLog(), nullptr);
+    OpenBatchLog(0);
+    PDFLog* log = CmmData::ProcessLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(BatchRunContext()->processingLog, log);
+    CloseBatchLog(0);
+    EXPECT_EQ(BatchRunContext()->processingLog, nullptr);
+    EXPECT_EQ(CmmData::ProcessLog(), log);
+    OpenBatchLog(0);
+    EXPECT_EQ(CmmData::ProcessLog(), log);
+    CloseBatchLog(0);
+    ReleaseColorBatchCommand();
+    EXPECT_EQ(ColorBatchCommand(), nullptr);
+    EXPECT_EQ(CmmData::ProcessLog(), nullptr);
+    DeleteBatchRunContext();
 }
