@@ -132,6 +132,7 @@ bool DlgCmm::EnterPage() {
     }
     RegisterNotifications();
     EnablePageViewInput(true);
+    EnablePageViewDrawing(true);
     ShowPage(-1);
     BindPageChange(true);
     return true;
@@ -144,6 +145,9 @@ bool DlgCmm::LeavePage() {
     LeaveCurrentPage();
     UnregisterNotifications();
     EnablePageViewInput(false);
+    EnablePageViewDrawing(false);
+    if (CMMColInfo* info = model->colorInfo())
+        info->invalidateSelection(model->pageView(), true);
     model->DetachDocument();
     if (doc)
         ReleaseToolDoc(doc);
@@ -162,6 +166,12 @@ void DlgCmm::OnDocActivated(AVDoc doc) {
     BindPageChange(true);
 }
 
+void DlgCmm::OnDraw(AVPageView pageView, const AVDevRect*) {
+    if (model_)
+        if (CMMColInfo* info = model_->colorInfo())
+            info->drawSelection(pageView, 0, true);
+}
+
 bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
     (void)clicks;
     // Only the pages and object pages pick; elsewhere the click is only consumed.
@@ -174,7 +184,7 @@ bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
         info->invalidateSelection(pageView, false);
     model->PickAt(x, y, flags);
     if (CMMColInfo* info = model->colorInfo())
-        info->invalidateSelection(pageView, false);
+        info->invalidateSelection(pageView, true);
     ShowBusyCursor(false);
     if (shown == object_) {
         object_->Refresh(true);

@@ -35,6 +35,9 @@ public:
     // Only on the pages and object pages: picks the object under the point.
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     bool WantsClicks() override { return true; }
+    // The picked object's outline in green.
+    void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
+    bool WantsDrawing() override { return true; }
 
     // Creates the model on first use.
     CmmData* GetData();

@@ -32,6 +32,7 @@ public:
     DialogData* GetDialogData() override;
     wxWindow* GetWindow() override { return this; }
     bool OnRightClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
+    bool WantsRightClicks() override { return true; }
 
     void OnChoice(wxCommandEvent& event) override;
     void OnButton(wxCommandEvent& event) override;
