@@ -116,6 +116,8 @@ public:
     // page: 0-based; x and y in points.
     void selectObjectAt(int32_t page, double x, double y, bool next);
     void releasePageModel();
+    // How many objects of the parsed page lie at the point (points): the pick chain's length.
+    int32_t objectsAtPoint(double x, double y) const;
     // description: where the colour's text goes, or null.
     LayerColor* colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
                              int32_t* kind, bool* forGraphics, std::string* description,

@@ -215,6 +215,22 @@ void CMMColInfo::selectObjectAt(int32_t page, double x, double y, bool next) {
     keepChangedMark(hadChanges);
 }
 
+int32_t CMMColInfo::objectsAtPoint(double x, double y) const {
+    if (!pageModel_)
+        return 0;
+    const double ux = x * Page::kMicrometresPerPoint, uy = y * Page::kMicrometresPerPoint;
+    int32_t count = 0;
+    // Bounded by the page's leaves: a walk that does not move on ends.
+    for (Layer* hit = pageModel_->topmostHit(ux, uy, 0.001, nullptr); hit && count < 100000;
+         ++count) {
+        Layer* below = pageModel_->topmostHit(ux, uy, 0.001, hit);
+        if (below == hit)
+            break;
+        hit = below;
+    }
+    return count;
+}
+
 int32_t CMMColInfo::selectedKind() const {
     Layer* l = selected_;
     if (!l)

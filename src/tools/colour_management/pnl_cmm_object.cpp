@@ -407,7 +407,7 @@ void PnlCmmObject::ShowSelectionInfo() {
     bool transparent = false;
     if (Layer* picked = model_->colorInfo()->selected()) {
         transparent = picked->isTransparent(false, false, true);
-        count = 1;
+        count = model_->colorInfo()->objectsAtPoint(model_->pickX, model_->pickY);
     }
     const ASInt32 space = colour->kind();
     profileText_.clear();

@@ -1502,6 +1502,9 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
     PnlCmmObject* page = host->panel->objectPage();
     ASSERT_EQ(host->panel->m_notebook->GetCurrentPage(), page);
     ASSERT_TRUE(model->IsPickedImageXObject());
+    // The image, the CMYK rectangle and the gray background lie at the point.
+    EXPECT_EQ(model->colorInfo()->objectsAtPoint(80, 70), 3);
+    EXPECT_EQ(model->colorInfo()->objectsAtPoint(30, 30), 2);
     EXPECT_EQ(page->m_lblImage->GetLabel().utf8_string(), AppText("IDS_STAT_IMAGE"));
     EXPECT_EQ(page->m_lblFormat->GetLabel(), "2 x 2 Pixel");
     EXPECT_NE(page->m_lblResolution->GetLabel().Find("(8 Bit)"), wxNOT_FOUND);
