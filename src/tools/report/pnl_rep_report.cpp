@@ -14,6 +14,7 @@
 #include "base/file_path.h"
 #include "base/text_convert.h"
 #include "settings/report_preferences.h"
+#include "tools/report/dlg_report_para.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "toolui/acrobat_events.h"
@@ -60,9 +61,9 @@ wxBEGIN_EVENT_TABLE(PnlRepReport, RCRepReport)
     EVT_BUTTON(wxID_ANY, PnlRepReport::OnButton)
     EVT_CHOICE(wxID_ANY, PnlRepReport::OnChoice)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* notebook)
+    PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* notebook)
     : RCRepReport(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       model_(model), notebook_(notebook) {
     // The layout gives the two headings their bold font and every other control the normal one.
@@ -174,8 +175,7 @@ void PnlRepReport::UpdateEnabling() {
     m_buttonExport->Enable(document && !embedded);
     m_buttonDelete->Enable(!document || !embedded);
     m_checkCorrections->Enable(model_->profile() && model_->profile()->hasFixups());
-    // The profile editor is not part of this page's build: editing stays off.
-    m_buttonEdit->Enable(false);
+    m_buttonEdit->Enable(model_->profile() && model_->pageFormats());
 }
 
 void PnlRepReport::StoreLanguage() {
@@ -220,6 +220,9 @@ void PnlRepReport::OnButton(wxCommandEvent& event) {
     }
     case 2105:
         ExportProfile();
+        break;
+    case 2107:
+        EditProfile();
         break;
     case 2106:
         if (m_choiceSettings->GetSelection() >= 0 && m_choiceSettings->GetCount() > 1 &&
@@ -321,6 +324,25 @@ void PnlRepReport::Run() {
     for (int i = 0; i < count; ++i)
         delete[] paths[i];
     delete[] paths;
+}
+
+int PnlRepReport::EditProfile() {
+    ShowBusyCursor(true);
+    DlgReportPara dialog(this, model_);
+    dialog.EnterPage();
+    ShowBusyCursor(false);
+    AVWindow host = AcrobatBeginModal(GetWindowHandle(&dialog));
+    const int result = dialog.ShowModal();
+    AcrobatEndModal(host);
+    dialog.LeavePage();
+    if (result == DlgReportPara::kCancelled) {
+        // The editor changed the profile in place: reading the set again discards that.
+        model_->SelectSet(model_->currentSet());
+    } else if (result == DlgReportPara::kSavedAs) {
+        FillSetChoice();
+    }
+    UpdateControls(true);
+    return result;
 }
 
 void PnlRepReport::ExportProfile() {

@@ -33,6 +33,8 @@ public:
     // One run: over chosen files while modifier 1 is held, else over the bound document.
     void Run();
     void ExportProfile();
+    // The profile editor, modal; its result (2131 saved as, 2132 saved, 2133 cancelled).
+    int EditProfile();
 
     void OnTextEvent(wxFocusEvent& event) override;
 

@@ -11,6 +11,7 @@
 #include "graphics/obj_font.h"
 #include "pdf/content/page_annotations.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pixel_buffer.h"
 #include "pdf/cos/stream_data.h"
@@ -18,6 +19,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/sep_raster.h"
+#include "pdf/layers/pdf_page.h"
 
 namespace {
 

@@ -1,0 +1,424 @@
+// The report tool's profile editor in the in-process host (under Xvfb): the dialog and its pages
+// pass the window check (default size, texts a third longer); the description, document and
+// PDF/X pages write what their controls show into the model's profile (a table of control,
+// input and stored value; Shift and a severity sets every like choice); Save As outside the
+// profile folder is refused, Cancel from the report page reloads the set, an entry typed and
+// not confirmed is stored by a save, and a reserved or embedded profile cannot be saved under
+// its own name. Saved profiles pass xmllint.
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/bmpcbox.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "settings/settings_fixture.h"
+#include "support/window_check.h"
+#include "tools/report/base_rep_para.h"
+#include "tools/report/dlg_report_para.h"
+#include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/pnl_rep_report.h"
+#include "tools/report/preflight_profile.h"
+#include "tools/report/report_data.h"
+#include "tools/report/support/report_model_fixture.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/tool_run_context.h"
+#include "views/view_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user-data folder with the set "Press.hpp" current, a document bound to the model.
+struct EditorSetup {
+    EditorSetup() {
+        fs::create_directories(install.sets());
+        PreflightProfile profile;
+        profile.resetChecks();
+        profile.item(kGroupDocument, Check::PDFMin)->severity = kSevWarning;
+        const int32_t v11[2] = {1, 1};
+        profile.item(kGroupDocument, Check::PDFMin)->setInts(2, v11);
+        profile.item(kGroupDocument, Check::DocPrint)->severity = 1;
+        profile.item(kGroupPDFX, Check::XTrapped)->severity = 2;
+        profile.item(kGroupPDFX, Check::XTrapped)->action = 3;
+        profile.item(kGroupPDFX, Check::XVersion)->setInt(3, 0, 1);
+        EXPECT_TRUE(profile.writeXML(FilePath((install.sets() / "Press.hpp").c_str()),
+                                     FilePath((install.config() / "PfProfile.xml").c_str())));
+        // What the panels show, set in the model (the exchange form keeps no legacy codes).
+        restore = [profile](PreflightProfile& p) {
+            for (int g : {kGroupDocument, kGroupPDFX})
+                for (int i = 0; i < p.group(g).count(); ++i)
+                    p.item(g, i)->assign(*profile.item(g, i));
+        };
+        EXPECT_EQ(reporttest::python("import sys\n"
+                                     "from reportlab.pdfgen import canvas\n"
+                                     "c = canvas.Canvas(sys.argv[1])\n"
+                                     "c.drawString(100, 700, 'job')\n"
+                                     "c.save()\n",
+                                     {(dir / "job.pdf").string()})
+                      .exitCode,
+                  0);
+        view = std::make_unique<settingstest::HostView>(dir / "job.pdf");
+        run.reportList = &list;
+        model = ObjRef<ReportData>::adopt(new ReportData());
+        EXPECT_TRUE(model->AttachDocument(&run, view->view()));
+        EXPECT_EQ(model->GetCurrentSetName(), "Press.hpp");
+        restore(model->editProfile());
+    }
+    ~EditorSetup() {
+        model->DetachDocument();
+        KVFPMessageDlg::SetAnswerSeam(nullptr);
+        DialogWxFile::SetAnswerSeam(nullptr);
+    }
+    CheckItem* item(int group, int check) { return model->editProfile().item(group, check); }
+
+    reporttest::ModelInstall install;
+    fptest::TempDir dir;
+    std::unique_ptr<settingstest::HostView> view;
+    ToolRunContext run{reporttest::englishUiTable()};
+    reporttest::RecordingList list;
+    ObjRef<ReportData> model;
+    std::function<void(PreflightProfile&)> restore;
+};
+
+template <typename Page>
+Page* editorShow(DlgReportPara* dialog, int n) {
+    dialog->m_bookParameters->SetSelection(static_cast<size_t>(n));
+    fptest::pumpWindows();
+    auto* page = dynamic_cast<Page*>(dialog->m_bookParameters->GetPage(static_cast<size_t>(n)));
+    if (page)
+        page->EnterPage();
+    return page;
+}
+
+void editorPick(wxBitmapComboBox* combo, int entry) {
+    combo->SetSelection(entry);
+    wxCommandEvent e(wxEVT_COMBOBOX, combo->GetId());
+    e.SetEventObject(combo);
+    e.SetInt(entry);
+    combo->GetEventHandler()->ProcessEvent(e);
+}
+
+void editorTick(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+}
+
+// Types into an entry and leaves it, as the keyboard does.
+void editorType(wxTextCtrl* entry, const char* text) {
+    entry->SetFocus();
+    entry->SelectAll();
+    fptest::typeInto(entry, text);
+    fptest::sendKillFocus(entry);
+}
+
+DialogWxFile::Answer editorSaveTo(const fs::path& file) {
+    DialogWxFile::Answer a;
+    a.result = wxID_OK;
+    a.paths.push_back(file.wstring());
+    return a;
+}
+
+} // namespace
+
+TEST(ReportEditor, TheDialogWithItsPagesPassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    const char* const names[] = {"dlg_report_para_descr", "dlg_report_para_doc",
+                                 "dlg_report_para_pdfx"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(names[n]);
+        fptest::WindowCheck check;
+        check.name = names[n];
+        const auto report = fptest::checkWindow(
+            [&]() -> wxWindow* {
+                auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+                dialog->m_bookParameters->SetSelection(static_cast<size_t>(n));
+                dialog->EnterPage();
+                return dialog;
+            },
+            check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_GT(report.controls, 5);
+    }
+}
+
+TEST(ReportEditor, TheDocumentAndPDFXPagesWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    EXPECT_EQ(dialog->GetTitle(), "Settings:  Press.hpp");
+    // Document page.
+    auto* doc = editorShow<PnlRepParaDoc>(dialog, 1);
+    ASSERT_NE(doc, nullptr);
+    using namespace Check;
+    // A stored 1.1 matches no entry; the stored legacy severity 1 shows as ignore and stays.
+    EXPECT_EQ(doc->m_choicePdfMin->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(doc->m_choicePdfMin->GetCount(), 7u);
+    EXPECT_EQ(doc->m_comboPrint->GetSelection(), 0);
+    EXPECT_EQ(s.item(kGroupDocument, DocPrint)->severity, 1);
+    // No records value shows 1000 and stores nothing until edited.
+    EXPECT_EQ(doc->m_valuePdfvtRecords->GetValue(), 1000);
+    EXPECT_EQ(s.item(kGroupDocument, PDFVTSize)->count(), 0);
+    fptest::pickChoice(doc->m_choicePdfMin, 6);
+    EXPECT_EQ(s.item(kGroupDocument, PDFMin)->getInt(0), 2);
+    EXPECT_EQ(s.item(kGroupDocument, PDFMin)->getInt(1), 0);
+    fptest::pickChoice(doc->m_choicePdfMax, 3);
+    EXPECT_EQ(s.item(kGroupDocument, PDFMax)->getInt(0), 1);
+    EXPECT_EQ(s.item(kGroupDocument, PDFMax)->getInt(1), 5);
+    struct Typed {
+        wxTextCtrl* entry;
+        const char* text;
+        int check;
+        int value;          // for number fields
+        const char* stored; // for text fields
+    } typed[] = {
+        {doc->m_valuePdfvtRecords, "50", PDFVTSize, 50, nullptr},
+        {doc->m_valueFileSize, "9000", DocSize, 4000, nullptr}, // clamped
+        {doc->m_textCreatorPosList, "Distiller, InDesign", ProducerIs, 0, "Distiller, InDesign"},
+        {doc->m_textCreatorNegList, "Word", ProducerNot, 0, "Word"}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.text);
+        // The fields of inactive checks are off; the user types into an active one.
+        t.entry->Enable(true);
+        editorType(t.entry, t.text);
+        if (t.stored)
+            EXPECT_EQ(s.item(kGroupDocument, t.check)->text(), t.stored);
+        else
+            EXPECT_EQ(s.item(kGroupDocument, t.check)->getInt(0), t.value);
+    }
+    // Severities: a choice sets its own check; with Shift every choice of four entries takes
+    // the entry.
+    editorPick(doc->m_comboPdfMin, 2);
+    EXPECT_EQ(s.item(kGroupDocument, PDFMin)->severity, 3);
+    editorPick(doc->m_comboSave, 3);
+    EXPECT_EQ(s.item(kGroupDocument, DocSave)->severity, 4);
+    EXPECT_EQ(s.item(kGroupDocument, DocPrint)->severity, 1);
+    doc->m_comboChanges->Delete(3); // a shortened choice keeps its state
+    fphost::Views::instance().modifiers = AV_SHIFT;
+    editorPick(doc->m_comboSave, 3);
+    fphost::Views::instance().modifiers = 0;
+    for (int check : {PDFMin, PDFMax, DocSave, DocPrint, PDFVTBad, PDFVTSize, DocSize,
+                      ProducerUnknown, ProducerIs, ProducerNot})
+        EXPECT_EQ(s.item(kGroupDocument, check)->severity, 4) << check;
+    EXPECT_EQ(s.item(kGroupDocument, DocChanges)->severity, 0);
+    EXPECT_TRUE(doc->m_textCreatorNegList->IsEnabled());
+    editorPick(doc->m_comboCreatorNegList, 0);
+    EXPECT_FALSE(doc->m_textCreatorNegList->IsEnabled());
+    // PDF/X page.
+    auto* pdfx = editorShow<PnlRepParaPDFX>(dialog, 2);
+    ASSERT_NE(pdfx, nullptr);
+    // A stored version 3 shows PDF/X-3; choosing it stores 1.
+    EXPECT_EQ(pdfx->m_choiceVersion->GetSelection(), 0);
+    fptest::pickChoice(pdfx->m_choiceVersion, 0);
+    EXPECT_EQ(s.item(kGroupPDFX, XVersion)->getInt(0), 1);
+    fptest::pickChoice(pdfx->m_choiceVersion, 2);
+    EXPECT_EQ(s.item(kGroupPDFX, XVersion)->getInt(0), 4);
+    // Trapped at information: box and value off although the fix is on; warning enables both.
+    EXPECT_TRUE(pdfx->m_checkSetTrapped->GetValue());
+    EXPECT_FALSE(pdfx->m_checkSetTrapped->IsEnabled());
+    EXPECT_FALSE(pdfx->m_choiceTrapped->IsEnabled());
+    editorPick(pdfx->m_comboTrapped, 2);
+    EXPECT_TRUE(pdfx->m_checkSetTrapped->IsEnabled());
+    EXPECT_TRUE(pdfx->m_choiceTrapped->IsEnabled());
+    editorTick(pdfx->m_checkSetTrapped, false);
+    EXPECT_EQ(s.item(kGroupPDFX, XTrapped)->action, 0);
+    EXPECT_FALSE(pdfx->m_choiceTrapped->IsEnabled());
+    editorTick(pdfx->m_checkSetTrapped, true);
+    fptest::pickChoice(pdfx->m_choiceTrapped, 1);
+    EXPECT_EQ(s.item(kGroupPDFX, XTrapped)->action, 3);
+    EXPECT_EQ(s.item(kGroupPDFX, XTrapped)->getInt(0), 1);
+    // Browsing twice for output-intent profiles lists both descriptions.
+    const char* const profiles[] = {"/usr/share/color/icc/colord/AdobeRGB1998.icc",
+                                    "/usr/share/color/icc/colord/AppleRGB.icc"};
+    for (const char* p : profiles) {
+        DialogWxFile::SetAnswerSeam([&](wxDialog&) { return editorSaveTo(p); });
+        fptest::clickButton(pdfx->m_buttonBrowseIntent);
+    }
+    EXPECT_EQ(s.item(kGroupPDFX, XOINot)->text(), "Compatible with Adobe RGB (1998), Apple RGB");
+    // The description page.
+    auto* descr = editorShow<PnlRepParaDescr>(dialog, 0);
+    ASSERT_NE(descr, nullptr);
+    editorType(descr->m_textDescription, "Offset press");
+    EXPECT_EQ(s.model->editProfile().description(), u"Offset press");
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, SavingRefusesOtherFoldersAndCancelReloads) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    std::vector<std::string> shown;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        shown.push_back(d.GetMessage().utf8_string());
+        return kResultOK;
+    });
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    EXPECT_TRUE(dialog->m_buttonSaveClose->IsEnabled());
+    struct SaveAs {
+        fs::path file;
+        bool accepted;
+    } cases[] = {{s.dir / "Elsewhere.hpp", false},
+                 {s.install.sets() / "sub" / "Deeper.hpp", false},
+                 {s.install.sets() / ".." / "PreflightSets" / "Copy.hpp", true}};
+    fs::create_directories(s.install.sets() / "sub");
+    for (const SaveAs& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        shown.clear();
+        dialog->SetReturnCode(0);
+        DialogWxFile::SetAnswerSeam([&](wxDialog&) { return editorSaveTo(c.file); });
+        fptest::clickButton(dialog->m_buttonSaveAs);
+        if (c.accepted) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(dialog->GetReturnCode(), DlgReportPara::kSavedAs);
+        } else {
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"Sets can only be saved in their own folder."}));
+            EXPECT_EQ(dialog->GetReturnCode(), 0);
+        }
+    }
+    EXPECT_EQ(s.model->GetCurrentSetName(), "Copy.hpp");
+    EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", (s.install.sets() / "Copy.hpp").string()})
+                  .exitCode,
+              0);
+    // A cancelled file dialog leaves the editor open.
+    dialog->SetReturnCode(0);
+    DialogWxFile::SetAnswerSeam([](wxDialog&) { return DialogWxFile::Answer{}; });
+    fptest::clickButton(dialog->m_buttonSaveAs);
+    EXPECT_EQ(dialog->GetReturnCode(), 0);
+    // An entry typed and not confirmed is written by Save and Close.
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    auto* doc = editorShow<PnlRepParaDoc>(dialog, 1);
+    editorPick(doc->m_comboCreatorPosList, 2);
+    ASSERT_TRUE(doc->m_textCreatorPosList->IsEnabled());
+    doc->m_textCreatorPosList->SetFocus();
+    fptest::pumpWindows();
+    fptest::typeInto(doc->m_textCreatorPosList, "Quark");
+    fptest::clickButton(dialog->m_buttonSaveClose);
+    EXPECT_EQ(dialog->GetReturnCode(), DlgReportPara::kSaved);
+    PreflightProfile read;
+    ASSERT_TRUE(read.readXML(FilePath((s.install.sets() / "Copy.hpp").c_str())));
+    EXPECT_EQ(read.item(kGroupDocument, Check::ProducerIs)->text(), "Quark");
+    // The close box is Cancel.
+    dialog->SetReturnCode(0);
+    dialog->Close();
+    EXPECT_EQ(dialog->GetReturnCode(), DlgReportPara::kCancelled);
+    dialog->Destroy();
+    fptest::pumpWindows();
+    // A reserved profile cannot be saved under its name.
+    fs::copy_file(s.install.sets() / "Copy.hpp", s.install.sets() / "PDFX-4.hpp");
+    s.model->LoadSetNames();
+    ASSERT_TRUE(s.model->SelectSetByName("PDFX-4.hpp"));
+    auto* reserved = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    reserved->EnterPage();
+    EXPECT_FALSE(reserved->m_buttonSaveClose->IsEnabled());
+    EXPECT_TRUE(reserved->m_buttonSaveAs->IsEnabled());
+    reserved->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, TheReportPagesEditButtonRunsTheEditorAndCancelDiscards) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    auto* host = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Preflight");
+    auto* book = new wxAuiNotebook(host, wxID_ANY);
+    auto* page = new PnlRepReport(book, s.model.get(), book);
+    book->AddPage(page, "Report");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(book, 1, wxEXPAND);
+    host->SetSizerAndFit(sizer);
+    page->EnterPage();
+    ASSERT_TRUE(page->m_buttonEdit->IsEnabled());
+    struct Run {
+        int button;
+        int result;
+        const char* producer; // the set's producer list afterwards
+    } runs[] = {{DlgReportPara::kCancelled, DlgReportPara::kCancelled, ""},
+                {DlgReportPara::kSaved, DlgReportPara::kSaved, "Scribus"}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.button);
+        // Once the editor runs modally, it is edited and left by its button.
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* editor = dynamic_cast<DlgReportPara*>(w)) {
+                    s.model->editProfile()
+                        .item(kGroupDocument, Check::ProducerIs)
+                        ->setText("Scribus");
+                    wxWindow* button = editor->FindWindow(r.button);
+                    fptest::clickButton(button);
+                }
+        });
+        EXPECT_EQ(page->EditProfile(), r.result);
+        EXPECT_EQ(s.model->editProfile().item(kGroupDocument, Check::ProducerIs)->text(),
+                  r.producer);
+    }
+    host->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, ChecksPanelHelpersByTable) {
+    // Severity entries and codes, both ways.
+    const int severities[] = {0, 1, 2, 3, 4, 7};
+    const int entries[] = {0, 0, 1, 2, 3, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(BaseRepPara::EntryOfSeverity(severities[i]), entries[i]) << severities[i];
+    const int stored[] = {4, 0, 2, 3, 4};
+    for (int e = -1; e < 4; ++e)
+        EXPECT_EQ(BaseRepPara::SeverityOfEntry(e), stored[e + 1]) << e;
+    // Widening by resolution.
+    EXPECT_EQ(BaseRepPara::WidenedWidth(100, 96), 100);
+    EXPECT_EQ(BaseRepPara::WidenedWidth(100, 120), 112);
+    EXPECT_EQ(BaseRepPara::WidenedWidth(100, 144), 127);
+    EXPECT_EQ(BaseRepPara::WidenedWidth(100, 100), 100);
+    // Ranges.
+    struct Range {
+        double in[2];
+        double out[2];
+    } ranges[] = {{{5, 0}, {2, 5}}, {{0.5, 0}, {0.5, 2}}, {{-3, -1}, {1, 3}}, {{4, 1}, {1, 4}}};
+    for (Range& r : ranges) {
+        double pair[2] = {r.in[0], r.in[1]};
+        ASSERT_TRUE(BaseRepPara::NormaliseRange(true, pair));
+        EXPECT_DOUBLE_EQ(pair[0], r.out[0]);
+        EXPECT_DOUBLE_EQ(pair[1], r.out[1]);
+    }
+}
+
+TEST(ReportEditor, RangesShowAndReadInTheirEntries) {
+    WINDOWTEST_NEED_HOST();
+    auto* frame = new wxDialog(GetAcrobatFrame(), wxID_ANY, "ranges");
+    auto* entry = new KVUIDbleCtrl(frame, wxID_ANY);
+    struct Case {
+        const char* typed;
+        double low, high;
+    } cases[] = {{"5", 2, 5}, {"0.5 - 0", 0.5, 2}, {"3-1", 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        entry->ChangeValue(c.typed);
+        double pair[2];
+        ASSERT_TRUE(BaseRepPara::ParseRange(entry, pair));
+        EXPECT_DOUBLE_EQ(pair[0], c.low);
+        EXPECT_DOUBLE_EQ(pair[1], c.high);
+    }
+    BaseRepPara::ShowRange(entry, 1.5, 3, 2);
+    EXPECT_EQ(entry->GetText(), "1.50 - 3.00");
+    BaseRepPara::ShowRange(entry, 1.5, 0, 1);
+    EXPECT_EQ(entry->GetText(), "1.5");
+    frame->Destroy();
+}
