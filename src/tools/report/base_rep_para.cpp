@@ -82,6 +82,8 @@ void BaseRepPara::FillSeverityChoices() {
             continue;
         for (const ParaSeverityEntry& e : kParaSeverityEntries)
             c->Append(wxString::FromUTF8(AppText(e.key)), LoadToolBitmap(e.image));
+        // The entries with their bitmaps need more room than the layout's placeholder.
+        c->InvalidateBestSize();
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "tools/report/base_rep_para.h"
 #include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/pnl_rep_para_pages.h"
 #include "tools/report/report_data.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
@@ -35,9 +36,19 @@ struct InnerPage {
 };
 
 // The check panels of each page notebook, in tab order.
+template <typename Panel>
+wxWindow* editorMake(wxWindow* parent, ReportData* model) {
+    return new Panel(parent, model);
+}
+
 std::vector<InnerPage> editorInnerPages(int kind) {
-    (void)kind;
-    return {};
+    switch (kind) {
+    case 0:
+        return {{"IDS_STAT_TRIM_BOX", &editorMake<PnlRepParaPages1>},
+                {"IDS_STAT_OTHER", &editorMake<PnlRepParaPages2>}};
+    default:
+        return {};
+    }
 }
 
 // The page notebooks of the dialog, in tab order, with their check group's kind.

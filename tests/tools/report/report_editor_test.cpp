@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "base/file_path.h"
+#include "settings/page_box_format_list.h"
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
 #include "tools/report/base_rep_para.h"
 #include "tools/report/dlg_report_para.h"
 #include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/pnl_rep_para_pages.h"
 #include "tools/report/pnl_rep_report.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
@@ -32,6 +34,7 @@
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvfp_message_dlg.h"
+#include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_run_context.h"
@@ -421,4 +424,133 @@ TEST(ReportEditor, RangesShowAndReadInTheirEntries) {
     BaseRepPara::ShowRange(entry, 1.5, 0, 1);
     EXPECT_EQ(entry->GetText(), "1.5");
     frame->Destroy();
+}
+
+TEST(ReportEditor, ThePagesPanelsWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    using namespace Check;
+    // A size 0.05 pt off A4, fewer than five values; a stored orientation angle of 180; a
+    // media/crop fix of 2; rotation at warning with the apply fix.
+    CheckItem* size = s.item(kGroupPage, PTrimSize);
+    size->severity = kSevWarning;
+    size->action = 3;
+    const double a4[2] = {595.33, 841.89};
+    size->setReals(2, a4);
+    CheckItem* orientation = s.item(kGroupPage, POrientation);
+    orientation->severity = kSevWarning;
+    const int32_t turned[2] = {1, 180};
+    orientation->setInts(2, turned);
+    CheckItem* media = s.item(kGroupPage, PMediaCrop);
+    media->severity = kSevError;
+    media->action = 2;
+    CheckItem* rotate = s.item(kGroupPage, PRotate);
+    rotate->severity = kSevWarning;
+    rotate->action = 2;
+    ASSERT_NE(s.model->pageFormats(), nullptr);
+    ASSERT_GT(s.model->pageFormats()->count, 0);
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    auto* book = editorShow<PnlRepParaPageNB>(dialog, 3);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(dialog->m_bookParameters->GetPageText(3), "pages");
+    auto* trim = dynamic_cast<PnlRepParaPages1*>(book->m_bookChecks->GetPage(0));
+    ASSERT_NE(trim, nullptr);
+    trim->EnterPage();
+    EXPECT_EQ(trim->m_choiceTrimFormat->GetStringSelection(), "Din A4");
+    // Fewer than five values: centred, so the offsets stay off although the fix is on.
+    EXPECT_TRUE(trim->m_checkTrimSizeCenter->GetValue());
+    EXPECT_TRUE(trim->m_checkTrimSizeSet->IsEnabled());
+    EXPECT_FALSE(trim->m_valueTrimSizeLeft->IsEnabled());
+    editorTick(trim->m_checkTrimSizeCenter, false);
+    EXPECT_EQ(size->getInt(4), 0);
+    EXPECT_TRUE(trim->m_valueTrimSizeLeft->IsEnabled());
+    // A typed width that matches no entry: the custom entry; the custom entry picked by hand
+    // gives the remembered one back; a named entry replaces width and height.
+    s.model->SetLengthUnit(2); // pt
+    trim->UnitsChanged();
+    editorType(trim->m_valueTrimSizeWidth, "500");
+    EXPECT_DOUBLE_EQ(size->getReal(0), 500);
+    EXPECT_EQ(trim->m_choiceTrimFormat->GetSelection(), 0);
+    const int letter = trim->m_choiceTrimFormat->FindString("US-LETTER");
+    ASSERT_GT(letter, 0);
+    fptest::pickChoice(trim->m_choiceTrimFormat, letter);
+    EXPECT_NEAR(size->getReal(0), 612, 0.01);
+    EXPECT_NEAR(size->getReal(1), 792, 0.01);
+    fptest::pickChoice(trim->m_choiceTrimFormat, 0);
+    EXPECT_EQ(trim->m_choiceTrimFormat->GetSelection(), letter);
+    // The dialog's unit rewrites the fields; the stored points stay.
+    fptest::pickChoice(dialog->m_choiceUnit, 0); // mm
+    EXPECT_EQ(s.model->lengthUnit(), 0);
+    EXPECT_EQ(trim->m_labelPrecisionUnit->GetLabel(), "mm");
+    EXPECT_NEAR(std::stod(trim->m_valueTrimSizeWidth->GetText().ToStdString()), 215.9, 1e-3);
+    EXPECT_NEAR(size->getReal(0), 612, 0.01);
+    editorType(trim->m_valuePrecision, "0.5");
+    EXPECT_NEAR(s.model->editProfile().getMediaCropPrecision(0.1), 0.5 * 72 / 25.4, 1e-3);
+    // The other page.
+    book->m_bookChecks->SetSelection(1);
+    fptest::pumpWindows();
+    auto* other = dynamic_cast<PnlRepParaPages2*>(book->m_bookChecks->GetPage(1));
+    ASSERT_NE(other, nullptr);
+    other->EnterPage();
+    // Rotation: remove ticked while apply is ticked leaves remove alone; clearing stores 0.
+    EXPECT_TRUE(other->m_checkRotateApply->GetValue());
+    editorTick(other->m_checkRotateRemove, true);
+    EXPECT_EQ(rotate->action, 1);
+    EXPECT_FALSE(other->m_checkRotateApply->GetValue());
+    editorTick(other->m_checkRotateRemove, false);
+    EXPECT_EQ(rotate->action, 0);
+    // Orientation: 180 shows as 270 and is never stored again.
+    EXPECT_EQ(other->m_choiceOrientationRotate->GetSelection(), 1);
+    fptest::pickChoice(other->m_choiceOrientation, 2);
+    EXPECT_EQ(orientation->getInt(0), 2);
+    EXPECT_EQ(orientation->getInt(1), 270);
+    EXPECT_FALSE(other->m_choiceOrientationRotate->IsEnabled()); // no fix yet
+    editorTick(other->m_checkOrientationChange, true);
+    EXPECT_TRUE(other->m_choiceOrientationRotate->IsEnabled());
+    EXPECT_EQ(orientation->action, 3);
+    // Media and crop box: a stored 2 shows ticked with the first direction.
+    EXPECT_TRUE(other->m_checkMediaCrop->GetValue());
+    EXPECT_EQ(other->m_choiceMediaCrop->GetSelection(), 0);
+    fptest::pickChoice(other->m_choiceMediaCrop, 1);
+    EXPECT_EQ(media->action, 1);
+    fptest::pickChoice(other->m_choiceMediaCrop, 0);
+    EXPECT_EQ(media->action, 3);
+    // At information the fix boxes go off and take their choices with them.
+    editorPick(other->m_comboMediaCrop, 1);
+    EXPECT_FALSE(other->m_checkMediaCrop->IsEnabled());
+    EXPECT_FALSE(other->m_choiceMediaCrop->IsEnabled());
+    // Page count.
+    editorPick(other->m_comboPageCount, 2);
+    ASSERT_TRUE(other->m_valuePageCount->IsEnabled());
+    fptest::pickChoice(other->m_choicePageCount, 3);
+    editorType(other->m_valuePageCount, "16");
+    EXPECT_EQ(s.item(kGroupPage, PNumber)->getInt(0), 16);
+    EXPECT_EQ(s.item(kGroupPage, PNumber)->getInt(1), 3);
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, ThePagesTabPassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    const char* const names[] = {"dlg_report_para_pages1", "dlg_report_para_pages2"};
+    for (int inner = 0; inner < 2; ++inner) {
+        SCOPED_TRACE(names[inner]);
+        fptest::WindowCheck check;
+        check.name = names[inner];
+        const auto report = fptest::checkWindow(
+            [&]() -> wxWindow* {
+                auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+                dialog->m_bookParameters->SetSelection(3);
+                auto* book = dynamic_cast<PnlRepParaPageNB*>(dialog->m_bookParameters->GetPage(3));
+                book->m_bookChecks->SetSelection(static_cast<size_t>(inner));
+                dialog->EnterPage();
+                return dialog;
+            },
+            check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_GT(report.controls, 10);
+    }
 }
