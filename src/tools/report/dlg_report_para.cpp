@@ -15,6 +15,7 @@
 
 #include "tools/report/base_rep_para.h"
 #include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/pnl_rep_para_images.h"
 #include "tools/report/pnl_rep_para_pages.h"
 #include "tools/report/report_data.h"
 #include "toolui/dialog_wx_file.h"
@@ -46,6 +47,9 @@ std::vector<InnerPage> editorInnerPages(int kind) {
     case 0:
         return {{"IDS_STAT_TRIM_BOX", &editorMake<PnlRepParaPages1>},
                 {"IDS_STAT_OTHER", &editorMake<PnlRepParaPages2>}};
+    case 1:
+        return {{"IDS_STAT_RESOLUTION", &editorMake<PnlRepParaImages1>},
+                {"IDS_STAT_OTHER", &editorMake<PnlRepParaImages2>}};
     default:
         return {};
     }

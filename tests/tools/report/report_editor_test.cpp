@@ -26,6 +26,7 @@
 #include "tools/report/base_rep_para.h"
 #include "tools/report/dlg_report_para.h"
 #include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/pnl_rep_para_images.h"
 #include "tools/report/pnl_rep_para_pages.h"
 #include "tools/report/pnl_rep_report.h"
 #include "tools/report/preflight_profile.h"
@@ -532,20 +533,27 @@ TEST(ReportEditor, ThePagesPanelsWriteTheProfile) {
     fptest::pumpWindows();
 }
 
-TEST(ReportEditor, ThePagesTabPassesTheWindowCheck) {
+TEST(ReportEditor, ThePageNotebooksPassTheWindowCheck) {
     WINDOWTEST_NEED_HOST();
     EditorSetup s;
-    const char* const names[] = {"dlg_report_para_pages1", "dlg_report_para_pages2"};
-    for (int inner = 0; inner < 2; ++inner) {
-        SCOPED_TRACE(names[inner]);
+    struct Tab {
+        const char* name;
+        int tab, inner;
+    } tabs[] = {{"dlg_report_para_pages1", 3, 0},
+                {"dlg_report_para_pages2", 3, 1},
+                {"dlg_report_para_images1", 4, 0},
+                {"dlg_report_para_images2", 4, 1}};
+    for (const Tab& t : tabs) {
+        SCOPED_TRACE(t.name);
         fptest::WindowCheck check;
-        check.name = names[inner];
+        check.name = t.name;
         const auto report = fptest::checkWindow(
             [&]() -> wxWindow* {
                 auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
-                dialog->m_bookParameters->SetSelection(3);
-                auto* book = dynamic_cast<PnlRepParaPageNB*>(dialog->m_bookParameters->GetPage(3));
-                book->m_bookChecks->SetSelection(static_cast<size_t>(inner));
+                dialog->m_bookParameters->SetSelection(static_cast<size_t>(t.tab));
+                auto* book = dynamic_cast<PnlRepParaPageNB*>(
+                    dialog->m_bookParameters->GetPage(static_cast<size_t>(t.tab)));
+                book->m_bookChecks->SetSelection(static_cast<size_t>(t.inner));
                 dialog->EnterPage();
                 return dialog;
             },
@@ -553,4 +561,97 @@ TEST(ReportEditor, ThePagesTabPassesTheWindowCheck) {
         EXPECT_TRUE(report.ok()) << report.text();
         EXPECT_GT(report.controls, 10);
     }
+}
+
+TEST(ReportEditor, TheImagesPanelsWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    using namespace Check;
+    // Colour thresholds as an older profile holds them: E above W and H below it; an E row
+    // at warning.
+    const double stored[3] = {320, 350, 280};
+    for (int i = 0; i < 3; ++i)
+        s.item(kGroupImage, IColW + i)->setReal(stored[i], 0, 1);
+    for (int check = IGrayW; check <= IBmpH; ++check)
+        s.item(kGroupImage, check)->truncate(0); // no values: the display defaults
+    s.item(kGroupImage, IColW)->severity = kSevWarning;
+    s.item(kGroupImage, IColH)->severity = kSevWarning;
+    s.item(kGroupImage, IGrayE)->severity = kSevWarning;
+    s.item(kGroupImage, IBmpE)->severity = kSevError;
+    s.item(kGroupImage, IBmpW)->severity = kSevInfo;
+    s.item(kGroupImage, IOPI)->severity = kSevInfo;
+    s.item(kGroupImage, IOPI)->action = 1;
+    s.model->SetResolutionUnit(0);
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    auto* book = editorShow<PnlRepParaPageNB>(dialog, 4);
+    ASSERT_NE(book, nullptr);
+    auto* res = dynamic_cast<PnlRepParaImages1*>(book->m_bookChecks->GetPage(0));
+    ASSERT_NE(res, nullptr);
+    res->EnterPage();
+    // Defaults where nothing is stored; the E choices offer ignore and error only.
+    EXPECT_DOUBLE_EQ(res->m_valueGrayResLow->heldValue(), 250);
+    EXPECT_DOUBLE_EQ(res->m_valueBitmapResHigh->heldValue(), 600);
+    EXPECT_DOUBLE_EQ(res->m_valueGrayResLow2->maxValue(), 249);
+    EXPECT_DOUBLE_EQ(res->m_valueBitmapResLow2->maxValue(), 599);
+    for (wxBitmapComboBox* e :
+         {res->m_comboColorResLow2, res->m_comboGrayResLow2, res->m_comboBitmapResLow2})
+        EXPECT_EQ(e->GetCount(), 2u);
+    EXPECT_EQ(res->m_comboGrayResLow2->GetSelection(), 0); // an older warning shows as ignore
+    EXPECT_EQ(s.item(kGroupImage, IGrayE)->severity, kSevWarning);
+    EXPECT_EQ(res->m_comboBitmapResLow2->GetSelection(), 1);
+    // 300 in the colour W field pushes E to 299 and H to 301, each stored.
+    editorType(res->m_valueColorResLow, "300");
+    EXPECT_DOUBLE_EQ(s.item(kGroupImage, IColW)->getReal(0), 300);
+    EXPECT_DOUBLE_EQ(s.item(kGroupImage, IColE)->getReal(0), 299);
+    EXPECT_DOUBLE_EQ(s.item(kGroupImage, IColH)->getReal(0), 301);
+    // Lines per centimetre: 300 dpi shows as 118.1; typed back it stores 299.974.
+    fptest::pickChoice(res->m_choiceResUnit, 1);
+    EXPECT_EQ(s.model->resolutionUnit(), 1);
+    EXPECT_EQ(res->m_valueColorResLow->GetText(), "118.1");
+    EXPECT_EQ(res->m_labelColorResHighUnit->GetLabel(), "lcm");
+    EXPECT_DOUBLE_EQ(s.item(kGroupImage, IColW)->getReal(0), 300);
+    editorType(res->m_valueColorResLow, "118.1");
+    EXPECT_NEAR(s.item(kGroupImage, IColW)->getReal(0), 299.974, 1e-9);
+    fptest::pickChoice(res->m_choiceResUnit, 0);
+    // W at error resets E and turns its choice off; back at warning E is offered (at ignore).
+    editorPick(res->m_comboColorResLow2, 1);
+    EXPECT_EQ(s.item(kGroupImage, IColE)->severity, 4);
+    editorPick(res->m_comboColorResLow, 3);
+    EXPECT_EQ(s.item(kGroupImage, IColE)->severity, 0);
+    EXPECT_FALSE(res->m_comboColorResLow2->IsEnabled());
+    editorPick(res->m_comboColorResLow, 2);
+    EXPECT_TRUE(res->m_comboColorResLow2->IsEnabled());
+    EXPECT_EQ(res->m_comboColorResLow2->GetSelection(), 0);
+    // Shift and ignore: every W and H check and the three E checks to ignore.
+    fphost::Views::instance().modifiers = AV_SHIFT;
+    editorPick(res->m_comboColorResHigh, 0);
+    fphost::Views::instance().modifiers = 0;
+    for (int check = IColW; check <= IBmpH; ++check)
+        EXPECT_EQ(s.item(kGroupImage, check)->severity, 0) << check;
+    // The other image checks: the OPI box is off at information; its fix stores 1.
+    book->m_bookChecks->SetSelection(1);
+    fptest::pumpWindows();
+    auto* other = dynamic_cast<PnlRepParaImages2*>(book->m_bookChecks->GetPage(1));
+    ASSERT_NE(other, nullptr);
+    other->EnterPage();
+    EXPECT_TRUE(other->m_checkRemoveOpi->GetValue());
+    EXPECT_FALSE(other->m_checkRemoveOpi->IsEnabled());
+    editorPick(other->m_comboOpi, 2);
+    EXPECT_TRUE(other->m_checkRemoveOpi->IsEnabled());
+    struct Box {
+        wxCheckBox* box;
+        int check, action;
+    } boxes[] = {{other->m_checkRemoveAlternate, IAlt, 1},
+                 {other->m_checkChangeDefaultAlternate, IPrint, 3},
+                 {other->m_checkConvertIndexed, IIndex, 3}};
+    for (const Box& b : boxes) {
+        editorTick(b.box, true);
+        EXPECT_EQ(s.item(kGroupImage, b.check)->action, b.action) << b.check;
+        editorTick(b.box, false);
+        EXPECT_EQ(s.item(kGroupImage, b.check)->action, 0) << b.check;
+    }
+    dialog->Destroy();
+    fptest::pumpWindows();
 }
