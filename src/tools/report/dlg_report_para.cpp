@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "tools/report/base_rep_para.h"
+#include "tools/report/pnl_rep_para_fonts.h"
 #include "tools/report/pnl_rep_para_general.h"
 #include "tools/report/pnl_rep_para_images.h"
 #include "tools/report/pnl_rep_para_pages.h"
@@ -50,6 +51,10 @@ std::vector<InnerPage> editorInnerPages(int kind) {
     case 1:
         return {{"IDS_STAT_RESOLUTION", &editorMake<PnlRepParaImages1>},
                 {"IDS_STAT_OTHER", &editorMake<PnlRepParaImages2>}};
+    case 2:
+        return {{"IDS_STAT_GENERAL", &editorMake<PnlRepParaFonts1>},
+                {"IDS_STAT_FONTCHAR", &editorMake<PnlRepParaFontChar>},
+                {"IDS_STAT_FONTTYPE", &editorMake<PnlRepParaFonts2>}};
     default:
         return {};
     }

@@ -29,7 +29,7 @@ RCRepParaFonts1::RCRepParaFonts1(wxWindow* parent, wxWindowID id, const wxPoint&
     m_comboStemWidth = new LayoutSized<wxBitmapComboBox>(LayoutSize{wxSize(44, -1), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxString("Combo!"), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY, wxDefaultValidator, wxBitmapComboBoxNameStr);
     m_labelStemWidth = new wxStaticText(this, wxID_ANY, wxString("Schrift Stammbreite der Schrift ist unter (pt)?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelStemWidth->Wrap(-1);
-    m_valueStemWidth = new LayoutSized<KVUILenCtrl>(LayoutSize{wxSize(50, -1), LayoutBound::Text, wxEmptyString}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
+    m_valueStemWidth = new LayoutSized<KVUILenCtrl>(LayoutSize{wxSize(50, -1), LayoutBound::Text, wxString("00.0000")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxTextCtrlNameStr);
     m_comboBlackText = new LayoutSized<wxBitmapComboBox>(LayoutSize{wxSize(44, -1), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxString("Combo!"), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY, wxDefaultValidator, wxBitmapComboBoxNameStr);
     m_labelBlackText = new wxStaticText(this, wxID_ANY, wxString("Schwarze Schrift bis (pt)?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelBlackText->Wrap(-1);

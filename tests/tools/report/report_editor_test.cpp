@@ -25,6 +25,7 @@
 #include "support/window_check.h"
 #include "tools/report/base_rep_para.h"
 #include "tools/report/dlg_report_para.h"
+#include "tools/report/pnl_rep_para_fonts.h"
 #include "tools/report/pnl_rep_para_general.h"
 #include "tools/report/pnl_rep_para_images.h"
 #include "tools/report/pnl_rep_para_pages.h"
@@ -539,10 +540,10 @@ TEST(ReportEditor, ThePageNotebooksPassTheWindowCheck) {
     struct Tab {
         const char* name;
         int tab, inner;
-    } tabs[] = {{"dlg_report_para_pages1", 3, 0},
-                {"dlg_report_para_pages2", 3, 1},
-                {"dlg_report_para_images1", 4, 0},
-                {"dlg_report_para_images2", 4, 1}};
+    } tabs[] = {{"dlg_report_para_pages1", 3, 0},  {"dlg_report_para_pages2", 3, 1},
+                {"dlg_report_para_images1", 4, 0}, {"dlg_report_para_images2", 4, 1},
+                {"dlg_report_para_fonts1", 5, 0},  {"dlg_report_para_font_char", 5, 1},
+                {"dlg_report_para_fonts2", 5, 2}};
     for (const Tab& t : tabs) {
         SCOPED_TRACE(t.name);
         fptest::WindowCheck check;
@@ -652,6 +653,89 @@ TEST(ReportEditor, TheImagesPanelsWriteTheProfile) {
         editorTick(b.box, false);
         EXPECT_EQ(s.item(kGroupImage, b.check)->action, 0) << b.check;
     }
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, TheFontsPanelsWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    using namespace Check;
+    s.item(kGroupFont, FEmbed)->severity = kSevInfo;
+    s.item(kGroupFont, FStemW)->truncate(0);
+    CheckItem* seps = s.item(kGroupFont, FNSeps);
+    seps->severity = kSevIgnore;
+    seps->truncate(0);
+    seps->setInt(3, 0, 1); // a count only
+    seps->setInt(1, 1, 2); // and SizeOn
+    s.item(kGroupFont, FNameIs)->setText("Arial, Times");
+    s.model->SetLengthUnit(2);
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    auto* book = editorShow<PnlRepParaPageNB>(dialog, 5);
+    ASSERT_NE(book, nullptr);
+    auto* general = dynamic_cast<PnlRepParaFonts1*>(book->m_bookChecks->GetPage(0));
+    ASSERT_NE(general, nullptr);
+    general->EnterPage();
+    // Embed at information: its box is off until the severity is a warning.
+    EXPECT_FALSE(general->m_checkEmbedFont->IsEnabled());
+    editorPick(general->m_comboNotEmbedded, 2);
+    EXPECT_TRUE(general->m_checkEmbedFont->IsEnabled());
+    editorTick(general->m_checkEmbedFont, true);
+    EXPECT_EQ(s.item(kGroupFont, FEmbed)->action, 3);
+    // No stem width: 0.216 pt; the dialog's unit changes field and label at once.
+    EXPECT_NEAR(general->m_valueStemWidth->GetValue(), 0.216, 1e-9);
+    EXPECT_TRUE(general->m_labelStemWidth->GetLabel().Contains("(pt)"));
+    fptest::pickChoice(dialog->m_choiceUnit, 3); // inch
+    EXPECT_TRUE(general->m_labelStemWidth->GetLabel().Contains("(inch)"));
+    EXPECT_NEAR(std::stod(general->m_valueStemWidth->GetText().ToStdString()), 0.003, 1e-4);
+    fptest::pickChoice(dialog->m_choiceUnit, 2);
+    // Separations at ignore with SizeOn: the whole row is off; at warning the size field comes
+    // back, the percentage field not (AreaOn clear).
+    EXPECT_TRUE(general->m_checkAndBelow->GetValue());
+    EXPECT_FALSE(general->m_valueAndBelow->IsEnabled());
+    editorPick(general->m_comboColoredSeparations, 2);
+    EXPECT_TRUE(general->m_valueAndBelow->IsEnabled());
+    EXPECT_FALSE(general->m_valueDotArea->IsEnabled());
+    EXPECT_TRUE(general->m_valueColoredSeparations->IsEnabled());
+    // A count of 40 stores and shows 32, and the size field's value beside it.
+    editorType(general->m_valueColoredSeparations, "40");
+    EXPECT_EQ(seps->getInt(0), 32);
+    EXPECT_EQ(general->m_valueColoredSeparations->GetValue(), 32);
+    EXPECT_GE(seps->count(), 3);
+    editorTick(general->m_checkDotArea, true);
+    EXPECT_TRUE(general->m_valueDotArea->IsEnabled());
+    editorType(general->m_valueDotArea, "250");
+    EXPECT_DOUBLE_EQ(seps->getReal(4), 2.5);
+    editorTick(general->m_checkIsBlack, true);
+    EXPECT_EQ(seps->getInt(5), 1);
+    editorPick(general->m_comboSmallSize, 3);
+    editorType(general->m_valueSmallSize, "5.25");
+    EXPECT_DOUBLE_EQ(s.item(kGroupFont, FSmall)->getReal(0), 5.25);
+    // The glyph checks and the font types.
+    book->m_bookChecks->SetSelection(1);
+    fptest::pumpWindows();
+    auto* glyphs = dynamic_cast<PnlRepParaFontChar*>(book->m_bookChecks->GetPage(1));
+    ASSERT_NE(glyphs, nullptr);
+    glyphs->EnterPage();
+    fphost::Views::instance().modifiers = AV_SHIFT;
+    editorPick(glyphs->m_comboBadGlyph, 3);
+    fphost::Views::instance().modifiers = 0;
+    for (int check : {FWidthZero, FNotdef, FMultiGlyph, FBadGlyph, FEmpty})
+        EXPECT_EQ(s.item(kGroupFont, check)->severity, 4) << check;
+    book->m_bookChecks->SetSelection(2);
+    fptest::pumpWindows();
+    auto* types = dynamic_cast<PnlRepParaFonts2*>(book->m_bookChecks->GetPage(2));
+    ASSERT_NE(types, nullptr);
+    types->EnterPage();
+    EXPECT_EQ(types->m_textNameContains->GetValue(), "Arial, Times");
+    editorPick(types->m_comboNameContains, 2);
+    ASSERT_TRUE(types->m_textNameContains->IsEnabled());
+    editorType(types->m_textNameContains, "Helvetica");
+    EXPECT_EQ(s.item(kGroupFont, FNameIs)->text(), "Helvetica");
+    editorTick(types->m_checkConvertToGraphic, true);
+    EXPECT_EQ(s.item(kGroupFont, FNameIs)->action, 3);
     dialog->Destroy();
     fptest::pumpWindows();
 }
