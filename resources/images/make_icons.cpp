@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolui/image_names.h"
@@ -819,6 +820,174 @@ void writeComparePictures(const std::string& dir) {
     });
 }
 
+// The flags of the report languages in the report page's language box (16 x 11, a one-pixel
+// grey frame): simplified national flags, drawn here so that no picture is downloaded.
+void writeLanguageFlags(const std::string& dir) {
+    constexpr int w = 16, h = 11;
+    using Flag = std::function<void(cairo_t*)>;
+    auto stripes = [](cairo_t* cr, bool vertical, std::vector<std::pair<double, Rgb>> parts) {
+        double total = 0;
+        for (const auto& p : parts)
+            total += p.first;
+        double at = 0;
+        for (const auto& [share, c] : parts) {
+            const double len = share / total * (vertical ? w : h);
+            if (vertical)
+                cairo_rectangle(cr, at, 0, len, h);
+            else
+                cairo_rectangle(cr, 0, at, w, len);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_fill(cr);
+            at += len;
+        }
+    };
+    const Rgb red{0.8, 0.1, 0.15}, white{1, 1, 1}, blue{0.0, 0.2, 0.6}, gold{1.0, 0.8, 0.0},
+        black{0.05, 0.05, 0.05}, green{0.0, 0.55, 0.27}, navy{0.1, 0.15, 0.4};
+    auto disc = [](cairo_t* cr, double x, double y, double r, Rgb c) {
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_fill(cr);
+    };
+    const std::vector<std::pair<const char*, Flag>> flags = {
+        {"GB_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, navy}});
+             cairo_set_line_width(cr, 2.2);
+             cairo_set_source_rgb(cr, 1, 1, 1);
+             cairo_move_to(cr, 0, 0);
+             cairo_line_to(cr, w, h);
+             cairo_move_to(cr, w, 0);
+             cairo_line_to(cr, 0, h);
+             cairo_stroke(cr);
+             cairo_set_line_width(cr, 3.4);
+             cairo_move_to(cr, w / 2.0, 0);
+             cairo_line_to(cr, w / 2.0, h);
+             cairo_move_to(cr, 0, h / 2.0);
+             cairo_line_to(cr, w, h / 2.0);
+             cairo_stroke(cr);
+             cairo_set_source_rgb(cr, red.r, red.g, red.b);
+             cairo_set_line_width(cr, 1.8);
+             cairo_move_to(cr, w / 2.0, 0);
+             cairo_line_to(cr, w / 2.0, h);
+             cairo_move_to(cr, 0, h / 2.0);
+             cairo_line_to(cr, w, h / 2.0);
+             cairo_stroke(cr);
+         }},
+        {"DE_XS.png", [&](cairo_t* cr) { stripes(cr, false, {{1, black}, {1, red}, {1, gold}}); }},
+        {"SP_XS.png", [&](cairo_t* cr) { stripes(cr, false, {{1, red}, {2, gold}, {1, red}}); }},
+        {"FR_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, blue}, {1, white}, {1, red}}); }},
+        {"IT_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, green}, {1, white}, {1, red}}); }},
+        {"JP_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, white}});
+             disc(cr, w / 2.0, h / 2.0, 3.2, red);
+         }},
+        {"CN_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, red}});
+             cairo_set_source_rgb(cr, gold.r, gold.g, gold.b);
+             for (int i = 0; i < 5; ++i) {
+                 const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+                 const double x = 4 + 2.4 * std::cos(a), y = 3.6 + 2.4 * std::sin(a);
+                 if (i == 0)
+                     cairo_move_to(cr, x, y);
+                 else
+                     cairo_line_to(cr, x, y);
+             }
+             cairo_close_path(cr);
+             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+             cairo_fill(cr);
+         }},
+        {"KR_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, white}});
+             cairo_arc(cr, w / 2.0, h / 2.0, 3, M_PI, 2 * M_PI);
+             cairo_set_source_rgb(cr, red.r, red.g, red.b);
+             cairo_fill(cr);
+             cairo_arc(cr, w / 2.0, h / 2.0, 3, 0, M_PI);
+             cairo_set_source_rgb(cr, blue.r, blue.g, blue.b);
+             cairo_fill(cr);
+         }},
+        {"PT_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, true, {{2, green}, {3, red}});
+             disc(cr, w * 0.4, h / 2.0, 2.2, gold);
+         }},
+        {"RU_XS.png",
+         [&](cairo_t* cr) { stripes(cr, false, {{1, white}, {1, blue}, {1, red}}); }},
+        {"TH_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, red}, {1, white}, {2, navy}, {1, white}, {1, red}});
+         }},
+        {"RO_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, blue}, {1, gold}, {1, red}}); }},
+    };
+    for (const auto& [name, draw] : flags) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        draw(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        savePng(surface, dir, name);
+    }
+}
+
+// The report navigator's step buttons: first, previous, previous mark, next mark, next, last as
+// triangles with bars (the disabled forms grey), and the severity choices' ignore picture.
+void writeNavigatorPictures(const std::string& dir) {
+    struct Step {
+        const char* name;
+        bool forward;
+        int triangles;
+        bool bar;
+    } steps[] = {{"NFirst", false, 1, true},  {"NPrev", false, 2, false},
+                 {"NPrevSgl", false, 1, false}, {"NNextSgl", true, 1, false},
+                 {"NNext", true, 2, false},   {"NLast", true, 1, true}};
+    const Rgb blue{0.16, 0.42, 0.75};
+    for (const Step& st : steps)
+        for (bool disabled : {false, true}) {
+            const std::string name = std::string(st.name) + (disabled ? "Dis" : "") + ".png";
+            write(dir, name.c_str(), 24, blue,
+                  [st](cairo_t* cr, double) {
+                      cairo_set_source_rgb(cr, 1, 1, 1);
+                      const double width = 6, top = 7, bottom = 17, barWidth = 2, gap = 1;
+                      const double content =
+                          st.triangles * width + (st.bar ? barWidth + gap : 0);
+                      double x = 12 - content / 2;
+                      if (st.bar && !st.forward) {
+                          cairo_rectangle(cr, x, top, barWidth, bottom - top);
+                          cairo_fill(cr);
+                          x += barWidth + gap;
+                      }
+                      for (int i = 0; i < st.triangles; ++i, x += width) {
+                          const double tip = st.forward ? x + width : x;
+                          const double base = st.forward ? x : x + width;
+                          cairo_move_to(cr, base, top);
+                          cairo_line_to(cr, tip, 12);
+                          cairo_line_to(cr, base, bottom);
+                          cairo_close_path(cr);
+                          cairo_fill(cr);
+                      }
+                      if (st.bar && st.forward) {
+                          cairo_rectangle(cr, x + gap, top, barWidth, bottom - top);
+                          cairo_fill(cr);
+                      }
+                  },
+                  disabled);
+        }
+    // Ignore: an empty grey ring.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+    cairo_t* cr = cairo_create(surface);
+    cairo_arc(cr, 8, 8, 5.5, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    savePng(surface, dir, "pictInactive.png");
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -827,6 +996,8 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     writeBarcodeEditorPictures(dir);
     writeComparePictures(dir);
+    writeLanguageFlags(dir);
+    writeNavigatorPictures(dir);
     const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
         orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45},
         gold{0.75, 0.6, 0.1};

@@ -14,6 +14,8 @@
 #include <system_error>
 
 #include "tools/report/base_rep_para.h"
+#include "tools/report/pnl_rep_para_colors.h"
+#include "tools/report/pnl_rep_para_content.h"
 #include "tools/report/pnl_rep_para_fonts.h"
 #include "tools/report/pnl_rep_para_general.h"
 #include "tools/report/pnl_rep_para_images.h"
@@ -55,6 +57,16 @@ std::vector<InnerPage> editorInnerPages(int kind) {
         return {{"IDS_STAT_GENERAL", &editorMake<PnlRepParaFonts1>},
                 {"IDS_STAT_FONTCHAR", &editorMake<PnlRepParaFontChar>},
                 {"IDS_STAT_FONTTYPE", &editorMake<PnlRepParaFonts2>}};
+    case 3:
+        return {{"IDS_STAT_GENERAL", &editorMake<PnlRepParaColors1>},
+                {"IDS_CMM_ColorSpaces", &editorMake<PnlRepParaColorSpace>},
+                {"IDS_CMM_Separations", &editorMake<PnlRepParaColors2>},
+                {"IDS_STAT_COLNAMES", &editorMake<PnlRepParaColors3>},
+                {"IDS_STAT_OVPRINT", &editorMake<PnlRepParaColors4>}};
+    case 4:
+        return {{"IDS_STAT_FUNCTIONS", &editorMake<PnlRepParaContent1>},
+                {"IDS_STAT_OTHER", &editorMake<PnlRepParaContent2>},
+                {"IDS_STAT_COMPLEXITY", &editorMake<PnlRepParaContent3>}};
     default:
         return {};
     }

@@ -271,7 +271,8 @@ TEST(PDFReport, EnglishTableHoldsEveryKeyTheReportUses) {
     FPStringTable table;
     ASSERT_TRUE(table.Load(englishTexts().c_str(), 0));
     std::set<std::string> keys;
-    const std::regex key("ID[SF]_PDFR_[A-Z0-9_]+");
+    // Keys may hold lower-case letters ("IDS_PDFR_COLORUI_SPOT_Consider").
+    const std::regex key("ID[SF]_PDFR_[A-Za-z0-9_]+");
     for (const auto& entry : fs::directory_iterator(fptest::sourceDir() / "src/tools/report")) {
         const std::string source = fptest::readFile(entry.path());
         for (auto it = std::sregex_iterator(source.begin(), source.end(), key);

@@ -25,6 +25,8 @@
 #include "support/window_check.h"
 #include "tools/report/base_rep_para.h"
 #include "tools/report/dlg_report_para.h"
+#include "tools/report/pnl_rep_para_colors.h"
+#include "tools/report/pnl_rep_para_content.h"
 #include "tools/report/pnl_rep_para_fonts.h"
 #include "tools/report/pnl_rep_para_general.h"
 #include "tools/report/pnl_rep_para_images.h"
@@ -106,6 +108,15 @@ Page* editorShow(DlgReportPara* dialog, int n) {
     if (page)
         page->EnterPage();
     return page;
+}
+
+// The page notebook of a check group's kind, shown and entered.
+PnlRepParaPageNB* editorBook(DlgReportPara* dialog, int kind) {
+    for (size_t i = 0; i < dialog->m_bookParameters->GetPageCount(); ++i)
+        if (auto* b = dynamic_cast<PnlRepParaPageNB*>(dialog->m_bookParameters->GetPage(i));
+            b && b->kind() == kind)
+            return editorShow<PnlRepParaPageNB>(dialog, static_cast<int>(i));
+    return nullptr;
 }
 
 void editorPick(wxBitmapComboBox* combo, int entry) {
@@ -540,10 +551,14 @@ TEST(ReportEditor, ThePageNotebooksPassTheWindowCheck) {
     struct Tab {
         const char* name;
         int tab, inner;
-    } tabs[] = {{"dlg_report_para_pages1", 3, 0},  {"dlg_report_para_pages2", 3, 1},
-                {"dlg_report_para_images1", 4, 0}, {"dlg_report_para_images2", 4, 1},
-                {"dlg_report_para_fonts1", 5, 0},  {"dlg_report_para_font_char", 5, 1},
-                {"dlg_report_para_fonts2", 5, 2}};
+    } tabs[] = {{"dlg_report_para_pages1", 3, 0},      {"dlg_report_para_pages2", 3, 1},
+                {"dlg_report_para_images1", 4, 0},     {"dlg_report_para_images2", 4, 1},
+                {"dlg_report_para_fonts1", 5, 0},      {"dlg_report_para_font_char", 5, 1},
+                {"dlg_report_para_fonts2", 5, 2},      {"dlg_report_para_colors1", 6, 0},
+                {"dlg_report_para_color_space", 6, 1}, {"dlg_report_para_colors2", 6, 2},
+                {"dlg_report_para_colors3", 6, 3},     {"dlg_report_para_colors4", 6, 4},
+                {"dlg_report_para_content1", 7, 0},    {"dlg_report_para_content2", 7, 1},
+                {"dlg_report_para_content3", 7, 2}};
     for (const Tab& t : tabs) {
         SCOPED_TRACE(t.name);
         fptest::WindowCheck check;
@@ -736,6 +751,200 @@ TEST(ReportEditor, TheFontsPanelsWriteTheProfile) {
     EXPECT_EQ(s.item(kGroupFont, FNameIs)->text(), "Helvetica");
     editorTick(types->m_checkConvertToGraphic, true);
     EXPECT_EQ(s.item(kGroupFont, FNameIs)->action, 3);
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, TheContentPanelsWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    using namespace Check;
+    s.item(kGroupContent, OBlend)->truncate(0);
+    s.item(kGroupContent, OBlend)->severity = kSevInfo;
+    CheckItem* annot = s.item(kGroupContent, OAnnot);
+    annot->severity = kSevWarning;
+    annot->setInt(5, 0, 1);
+    s.item(kGroupContent, OFlatness)->severity = kSevWarning;
+    s.item(kGroupContent, OSmoothness)->severity = kSevWarning;
+    CheckItem* hair = s.item(kGroupContent, OHairline);
+    hair->severity = kSevWarning;
+    CheckItem* zero = s.item(kGroupContent, OZeroline);
+    zero->severity = kSevWarning;
+    zero->truncate(0);
+    CheckItem* bleed = s.item(kGroupContent, OBleed);
+    bleed->severity = kSevIgnore;
+    bleed->action = 3;
+    const int32_t bleedValues[2] = {0, 0};
+    bleed->setInts(2, bleedValues);
+    s.item(kGroupContent, ONumObj)->setInt(0, 0, 1);
+    s.item(kGroupContent, ONumObj)->severity = kSevWarning;
+    s.model->SetLengthUnit(2);
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    PnlRepParaPageNB* book = editorBook(dialog, 4);
+    ASSERT_NE(book, nullptr);
+    auto* functions = dynamic_cast<PnlRepParaContent1*>(book->m_bookChecks->GetPage(0));
+    ASSERT_NE(functions, nullptr);
+    functions->EnterPage();
+    // Blending without values: multiply ticked, enabled at information, off at ignore.
+    EXPECT_TRUE(functions->m_checkBlendingMultiply->GetValue());
+    EXPECT_TRUE(functions->m_checkBlendingMultiply->IsEnabled());
+    editorPick(functions->m_comboBlending, 0);
+    EXPECT_FALSE(functions->m_checkBlendingMultiply->IsEnabled());
+    // Annotation kinds 5: forms and markups; stamps added stores 7.
+    EXPECT_TRUE(functions->m_checkAnnotForms->GetValue());
+    EXPECT_TRUE(functions->m_checkAnnotMarkups->GetValue());
+    editorTick(functions->m_checkAnnotStamps, true);
+    EXPECT_EQ(annot->getInt(0), 7);
+    editorTick(functions->m_checkAnnotationRemove, true);
+    EXPECT_EQ(annot->action, 1);
+    editorPick(functions->m_comboTransfer, 3);
+    fptest::pickChoice(functions->m_choiceTransfer, 2);
+    EXPECT_EQ(s.item(kGroupContent, OTransfer)->action, 2);
+    // Line art, bleed and halftones.
+    book->m_bookChecks->SetSelection(1);
+    fptest::pumpWindows();
+    auto* lineArt = dynamic_cast<PnlRepParaContent2*>(book->m_bookChecks->GetPage(1));
+    ASSERT_NE(lineArt, nullptr);
+    lineArt->EnterPage();
+    struct Range {
+        wxTextCtrl* field;
+        const char* typed;
+        const char* shown;
+        int check;
+        double low, high;
+    } ranges[] = {{lineArt->m_valueFlatness, "0.5", "0.5 - 2.0", OFlatness, 0.5, 2},
+                  {lineArt->m_valueFlatness, "3-1", "1.0 - 3.0", OFlatness, 1, 3},
+                  {lineArt->m_valueSmoothness, "5", "2.0 - 5.0", OSmoothness, 0.02, 0.05}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.typed);
+        editorType(r.field, r.typed);
+        EXPECT_EQ(r.field->GetValue(), r.shown);
+        EXPECT_NEAR(s.item(kGroupContent, r.check)->getReal(0), r.low, 1e-4);
+        EXPECT_NEAR(s.item(kGroupContent, r.check)->getReal(1), r.high, 1e-4);
+    }
+    // No zero-width value: the default the check uses; a line width of 0.1 pt pushes it to
+    // 0.099 pt, stored.
+    EXPECT_NEAR(lineArt->m_valueZeroLine->GetValue(), 0.215, 1e-9);
+    editorType(lineArt->m_valueHairline, "0.1");
+    EXPECT_NEAR(hair->getReal(0), 0.1, 1e-4);
+    EXPECT_NEAR(zero->getReal(0), 0.099, 1e-4);
+    EXPECT_NEAR(lineArt->m_valueZeroLine->heldValue(), 0.099, 1e-4);
+    // The rows have texts of their own.
+    EXPECT_NE(lineArt->m_labelZeroLine->GetLabel(), lineArt->m_labelHairline->GetLabel());
+    // Bleed at ignore with complete ticked: scale images stays on; a tolerance entry keeps
+    // value 1.
+    EXPECT_TRUE(lineArt->m_checkBleed->GetValue());
+    EXPECT_FALSE(lineArt->m_checkScaleImage->GetValue());
+    editorPick(lineArt->m_comboBleed, 2);
+    EXPECT_TRUE(lineArt->m_checkScaleImage->IsEnabled());
+    editorType(lineArt->m_valueBleedTolerance, "5");
+    EXPECT_NEAR(bleed->getReal(0), 5, 1e-4);
+    EXPECT_EQ(bleed->getInt(1), 0);
+    editorPick(lineArt->m_comboPdfxHalftone, 3);
+    editorTick(lineArt->m_checkPdfxHalftone, true);
+    EXPECT_EQ(s.item(kGroupContent, OPDFXHT)->action, 1);
+    // Complexity: 0 shows 5000; 200000 stores 100000.
+    book->m_bookChecks->SetSelection(2);
+    fptest::pumpWindows();
+    auto* complexity = dynamic_cast<PnlRepParaContent3*>(book->m_bookChecks->GetPage(2));
+    ASSERT_NE(complexity, nullptr);
+    complexity->EnterPage();
+    EXPECT_EQ(complexity->m_valueNumObjects->GetValue(), 5000);
+    editorType(complexity->m_valueNumObjects, "200000");
+    EXPECT_EQ(s.item(kGroupContent, ONumObj)->getInt(0), 100000);
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(ReportEditor, TheColoursPanelsWriteTheProfile) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    using namespace Check;
+    CheckItem* all = s.item(kGroupColor, CAll);
+    all->severity = kSevWarning;
+    all->action = 2;
+    CheckItem* dot = s.item(kGroupColor, CDotArea);
+    dot->severity = kSevWarning;
+    dot->truncate(0);
+    dot->setReal(3.4, 0, 1); // exactly one value
+    s.item(kGroupColor, CGrayCol)->severity = kSevWarning;
+    CheckItem* number = s.item(kGroupColor, CSpotNumber);
+    number->severity = kSevWarning;
+    number->truncate(0);
+    s.item(kGroupColor, CNameNot)->severity = kSevWarning;
+    s.model->SetLengthUnit(0);
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    ASSERT_TRUE(fptest::showAndSettle(dialog));
+    PnlRepParaPageNB* book = editorBook(dialog, 3);
+    ASSERT_NE(book, nullptr);
+    auto* general = dynamic_cast<PnlRepParaColors1*>(book->m_bookChecks->GetPage(0));
+    ASSERT_NE(general, nullptr);
+    general->EnterPage();
+    // Action 2 shows all to CMYK with its tip; all to K stores 3.
+    EXPECT_EQ(general->m_choiceAll->GetSelection(), 3);
+    EXPECT_EQ(general->m_choiceAll->GetToolTipText(), "Paint them in CMYK");
+    fptest::pickChoice(general->m_choiceAll, 2);
+    EXPECT_EQ(all->action, 3);
+    // Ignore turns the choice off, but not the gray box.
+    editorPick(general->m_comboAll, 0);
+    EXPECT_FALSE(general->m_choiceAll->IsEnabled());
+    editorPick(general->m_comboGray, 0);
+    EXPECT_TRUE(general->grayBox()->IsEnabled());
+    // One dot-area value: images clear, pixels off; ticking stores 20, clearing drops it.
+    EXPECT_NEAR(general->m_valueDotArea->heldValue(), 340, 1e-6);
+    EXPECT_FALSE(general->m_checkImages->GetValue());
+    EXPECT_FALSE(general->m_valueMinImageArea->IsEnabled());
+    editorTick(general->m_checkImages, true);
+    EXPECT_EQ(dot->count(), 2);
+    EXPECT_DOUBLE_EQ(dot->getReal(1), 20);
+    EXPECT_TRUE(general->m_valueMinImageArea->IsEnabled());
+    editorTick(general->m_checkImages, false);
+    EXPECT_EQ(dot->count(), 1);
+    // Separations: no values show not equal, 0 and all three kinds; a count alone stores five
+    // values.
+    book->m_bookChecks->SetSelection(2);
+    fptest::pumpWindows();
+    auto* seps = dynamic_cast<PnlRepParaColors2*>(book->m_bookChecks->GetPage(2));
+    ASSERT_NE(seps, nullptr);
+    seps->EnterPage();
+    EXPECT_EQ(seps->m_choiceColorCount->GetSelection(), 0);
+    EXPECT_EQ(seps->m_valueColorCount->GetValue(), 0);
+    EXPECT_TRUE(seps->m_checkColorCountNormal->GetValue());
+    EXPECT_TRUE(seps->m_checkColorCountDieLine->GetValue());
+    editorType(seps->m_valueColorCount, "6");
+    EXPECT_EQ(number->count(), 5);
+    EXPECT_EQ(number->getInt(0), 6);
+    EXPECT_EQ(number->getInt(4), 0);
+    // The trim margin: 10 pt shown in mm; above 99 mm it is clamped; the unit follows the
+    // dialog at once.
+    EXPECT_NEAR(seps->m_valueTolerance->GetValue(), 10, 1e-3);
+    EXPECT_EQ(seps->m_labelToleranceUnit->GetLabel(), "mm");
+    editorType(seps->m_valueTolerance, "150");
+    EXPECT_NEAR(s.model->editProfile().getTrimExtra(10), 280.62992125984255, 1e-3);
+    fptest::pickChoice(dialog->m_choiceUnit, 2);
+    EXPECT_EQ(seps->m_labelToleranceUnit->GetLabel(), "pt");
+    EXPECT_NEAR(std::stod(seps->m_valueTolerance->GetText().ToStdString()), 280.63, 0.01);
+    // Names: a character outside the code page comes back as "?".
+    book->m_bookChecks->SetSelection(3);
+    fptest::pumpWindows();
+    auto* names = dynamic_cast<PnlRepParaColors3*>(book->m_bookChecks->GetPage(3));
+    ASSERT_NE(names, nullptr);
+    names->EnterPage();
+    ASSERT_TRUE(names->m_textSpotNameNot->IsEnabled());
+    editorType(names->m_textSpotNameNot, "Gold, Blau\u0416");
+    EXPECT_EQ(s.item(kGroupColor, CNameNot)->text(), "Gold, Blau?");
+    // Overprinting: the images box stores value 0.
+    book->m_bookChecks->SetSelection(4);
+    fptest::pumpWindows();
+    auto* overprint = dynamic_cast<PnlRepParaColors4*>(book->m_bookChecks->GetPage(4));
+    ASSERT_NE(overprint, nullptr);
+    overprint->EnterPage();
+    editorPick(overprint->m_comboOverprintWhite, 2);
+    editorTick(overprint->m_checkOverprintWhiteImages, true);
+    EXPECT_EQ(s.item(kGroupColor, COPCMYK)->getInt(0), 1);
     dialog->Destroy();
     fptest::pumpWindows();
 }
