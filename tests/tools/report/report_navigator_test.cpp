@@ -493,3 +493,31 @@ TEST(ReportNavigator, ARunThatDoesNotOpenItsReportBuildsTheNavigator) {
     model.DetachDocument();
     EXPECT_EQ(model.navigator(), nullptr);
 }
+
+TEST(ReportNavigator, AMarkOfNoWidthIsShownWithoutAFittingZoom) {
+    WINDOWTEST_NEED_HOST();
+    NavHost h(false);
+    ReportMessageStore store(3, 0);
+    // A vertical rule: its mark has no width.
+    store.objectList(1).add(navMessage(4, 5, 9, "rule", 1, {{200, 150, 200, 250}}), false, 100);
+    AnyInfo info;
+    PDFTool tool(h.view->pd(), FilePath(h.dir.path().c_str()), &info, nullptr, nullptr,
+                 FilePath());
+    ASSERT_TRUE(store.writeToDocument(tool, nullptr));
+    bool ok = false;
+    ReportNavigator nav(&tool, 0, &ok, nullptr, nullptr);
+    ASSERT_TRUE(ok);
+    nav.first();
+    ASSERT_EQ(nav.page(), 1);
+    ASSERT_EQ(nav.currentProblem(), 0);
+    const ReportNavigator::Rect r = nav.markRect(0, 0);
+    EXPECT_DOUBLE_EQ(r.x1 - r.x0, 0);
+    const ASFixed zoom = AVPageViewGetZoom(h.pv);
+    EXPECT_TRUE(nav.showCurrent(h.pv, true));
+    EXPECT_EQ(AVPageViewGetPageNum(h.pv), 1);
+    EXPECT_EQ(AVPageViewGetZoom(h.pv), zoom); // z = 0: no zoom to the rule
+    nav.drawMarks(h.pv, false, nullptr);
+    const auto [x, y] = h.device(200, 200);
+    nav.hitTest(h.pv, x, y, false);
+    EXPECT_EQ(nav.currentProblem(), 0);
+}
