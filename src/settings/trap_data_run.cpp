@@ -332,12 +332,11 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
             }
             addLine(kReportStatus, uiText("IDS_Trap_Run"));
             if (!trapped[static_cast<size_t>(k)] && !tool->isPageTrapped(page)) {
+                // The table is fitted to what the page itself uses (its process inks with it),
+                // as the batch command fits it: the scanned ink list leaves out process inks a
+                // page does not paint, and the traps would then be painted in another space.
                 TrapColor colors(*setColors_);
-                if (onFile || page >= static_cast<int>(pageInks_.size()) - 1 ||
-                    !pageInks_[static_cast<size_t>(page)])
-                    tool->fillTrapColorFromPage(colors, page);
-                else
-                    tool->fillTrapColorFromInks(colors, *pageInks_[static_cast<size_t>(page)]);
+                tool->fillTrapColorFromPage(colors, page);
                 const bool current = !onFile && page == range_.current();
                 const bool ok = tool->runWithSet(&colors, setParams_.get(), page, current, false,
                                                  title);

@@ -418,7 +418,9 @@ bool PDFTrap::fillTrapColorFromInks(TrapColor& color, const SColTable& table) {
     for (int i = 0; i < table.getCount(); ++i)
         if (const SColor* s = table.at(i); s && s->getName())
             keep.push_back(s->getName());
-    color.removeInks(keep, false);
+    // The process inks stay in their places: a page's run fits the table to the page again,
+    // and a process ink dropped here would come back behind the others in another order.
+    color.removeInks(keep, true);
     for (int i = 0; i < table.getCount(); ++i) {
         const SColor* s = table.at(i);
         if (!s || !s->getName() || color.hasInk(s->getName()))

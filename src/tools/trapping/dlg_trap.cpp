@@ -1,0 +1,202 @@
+// The trapping tool's palette page.
+#include "tools/trapping/dlg_trap.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "settings/trap_data.h"
+#include "tools/trapping/pnl_trap_auto.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeTrapPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgTrap(context, parent, container, 0);
+}
+
+// The palette asks for its panels when it is built; trapping is tool 6.
+const bool gTrapPanelRegistered =
+    (RegisterPalettePanelFactory(DlgTrap::kPaletteIndex, &makeTrapPanel), true);
+
+} // namespace
+
+DlgTrap::DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position)
+    : RCTrapMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    secondBook = m_notebook;
+    paletteSizer = container;
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    GetData();
+    CreatePages();
+    Layout();
+    subSizer->Add(this, 1, wxEXPAND);
+    if (container) {
+        const int at = std::min<int>(std::max(position, 0), static_cast<int>(container->GetItemCount()));
+        container->Insert(static_cast<size_t>(at), subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Show(subSizer, false, true);
+    }
+}
+
+DlgTrap::~DlgTrap() {
+    BindPageChange(false);
+    if (model_ && model_->documentView())
+        model_->DetachDocument();
+}
+
+TrapData* DlgTrap::GetData() {
+    if (!model_)
+        model_ = ObjRef<TrapData>::adopt(new TrapData());
+    return model_.get();
+}
+
+DialogData* DlgTrap::GetDialogData() {
+    return model_.get();
+}
+
+bool DlgTrap::IsEditing() {
+    return model_ && model_->IsTrapEditorOpen();
+}
+
+void DlgTrap::CreatePages() {
+    m_notebook->SetFont(GetDialogFont(false));
+    auto_ = new PnlTrapAuto(m_notebook, GetData(), this);
+    m_notebook->AddPage(auto_, wxString::FromUTF8(AppText("IDS_Automatic")), false);
+    FitNotebook();
+    // Shown, the page measures what the toolkit really draws: the notebook follows it.
+    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitNotebook(); });
+        event.Skip();
+    });
+}
+
+void DlgTrap::FitNotebook() {
+    // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
+    wxSize least(0, 0);
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
+        if (wxSizer* sizer = m_notebook->GetPage(i)->GetSizer())
+            least.IncTo(sizer->CalcMin());
+    wxSize frame(0, m_notebook->GetTabCtrlHeight());
+    if (const wxWindow* shown = m_notebook->GetCurrentPage())
+        if (shown->GetSize().y > 0)
+            frame = m_notebook->GetSize() - shown->GetSize();
+    least += frame;
+    const wxSize current = m_notebook->GetMinSize();
+    if (least.x <= current.x && least.y <= current.y)
+        return;
+    least.IncTo(current);
+    m_notebook->SetMinSize(least);
+    if (wxWindow* top = wxGetTopLevelParent(this)) {
+        top->Layout();
+        const wxSize need = top->GetBestSize();
+        const wxSize have = top->GetSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->SetMinSize(need);
+    }
+}
+
+void DlgTrap::BindPageChange(bool on) {
+    if (on == bound_)
+        return;
+    if (on)
+        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                         static_cast<DialogCommon*>(this));
+    else
+        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                           static_cast<DialogCommon*>(this));
+    bound_ = on;
+}
+
+bool DlgTrap::EnterPage() {
+    TrapData* model = GetData();
+    if (!model->documentView()) {
+        BindPageChange(false);
+        SetSelection(kAutomaticPage);
+        ShowBusyCursor(true);
+        if (CurrentDocument()) {
+            ActivateForDoc(CurrentDocument());
+            model->AttachDocument(runContext, CurrentDocument());
+        }
+        ShowBusyCursor(false);
+    }
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    ShowPage(-1);
+    BindPageChange(true);
+    return true;
+}
+
+bool DlgTrap::LeavePage() {
+    TrapData* model = GetData();
+    AVDoc doc = model->documentView();
+    BindPageChange(false);
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    LeaveCurrentPage();
+    model->DetachDocument();
+    if (doc)
+        ReleaseToolDoc(doc);
+    return true;
+}
+
+void DlgTrap::UpdateTitle() {
+    SetToolWindowTitle(this, "IDS_LIC_Trap_KRVS");
+}
+
+void DlgTrap::OnDocActivated(AVDoc doc) {
+    DialogCommon::OnDocActivated(doc);
+    BindPageChange(false);
+    SetSelection(kAutomaticPage);
+    ShowPage(kAutomaticPage);
+    BindPageChange(true);
+}
+
+void DlgTrap::OnDocDidClose(AVDoc doc) {
+    DialogCommon::OnDocDidClose(doc);
+    BindPageChange(false);
+    SetSelection(kAutomaticPage);
+    BindPageChange(true);
+}
+
+void DlgTrap::LeaveEditPage() {
+    if (GetSelection() == kEditPage)
+        SetSelection(kAutomaticPage);
+}
+
+void DlgTrap::OnNotify57(PDDoc) {
+    LeaveEditPage();
+}
+
+void DlgTrap::OnNotify32(PDDoc) {
+    LeaveEditPage();
+}
+
+void DlgTrap::OnPagesWillChange(PDDoc, int, int, int) {
+    LeaveEditPage();
+}
+
+bool DlgTrap::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {
+    // Only the Automatic and Edit pages act on clicks; elsewhere the host keeps its own
+    // handling of the click.
+    const int page = GetSelection();
+    if (!pageView || (page != kAutomaticPage && page != kEditPage))
+        return false;
+    if (m_notebook->GetPageCount() <= static_cast<size_t>(kEditPage))
+        return false;
+    if (page == kAutomaticPage) {
+        ShowBusyCursor(true);
+        GetData()->StartTrapEditor();
+        ShowBusyCursor(false);
+        SetSelection(kEditPage);
+    }
+    if (auto* events = dynamic_cast<AcrobatEvents*>(GetPage(kEditPage)))
+        events->OnClick(pageView, x, y, flags, clicks);
+    return true;
+}
+
+void DlgTrap::OnAdjustCursor(AVPageView, int, int) {
+    const int page = GetSelection();
+    SetStandardCursor(page == kAutomaticPage || page == kEditPage ? 1000 : 0);
+}

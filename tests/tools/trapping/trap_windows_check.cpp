@@ -1,0 +1,438 @@
+// The trapping tool's palette page in the in-process host (Xvfb): it passes the window check at
+// its default, smallest and a large size and with longer texts; the ink grid and the set and
+// page-range controls drive the model through the toolkit's events; Apply traps the bound
+// document as `fphost batch KRVS_BATCH_Trap_21` does with the same set, and Remove gives the
+// page streams back byte for byte.
+#include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
+#include <wx/dialog.h>
+#include <wx/grid.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "color/cmm_para.h"
+#include "settings/settings_fixture.h"
+#include "settings/trap_data.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/trapping/dlg_trap.h"
+#include "tools/trapping/pnl_trap_auto.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
+#include "toolui/support/message_lines.h"
+#include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cyan beside magenta, small black text and a thin spot line on each page (ReportLab).
+bool trapWinPages(const fs::path& out, int pages) {
+    return settingstest::runReportLab(
+        "from reportlab.lib.colors import CMYKColorSep\n"
+        "gold = CMYKColorSep(0, 0.2, 0.8, 0.1, spotName='Gold', density=1)\n"
+        "for i in range(" +
+            std::to_string(pages) +
+            "):\n"
+            "    c.setFillColorCMYK(0.6, 0, 0, 0)\n"
+            "    c.rect(100, 400, 150, 150, stroke=0, fill=1)\n"
+            "    c.setFillColorCMYK(0, 1, 0, 0)\n"
+            "    c.rect(250, 400, 150, 150, stroke=0, fill=1)\n"
+            "    c.setFillColorCMYK(0, 0, 0, 1)\n"
+            "    c.setFont('Helvetica', 6)\n"
+            "    c.drawString(120, 470, 'small black text %d' % i)\n"
+            "    c.setStrokeColor(gold)\n"
+            "    c.setLineWidth(0.3)\n"
+            "    c.line(100, 380, 400, 380)\n"
+            "    c.showPage()\n",
+        out);
+}
+
+// The installed texts and images, a user folder of the test's own with a colour matching that
+// does nothing (the batch command reads the same), and a bound document view.
+class TrapWinSetup {
+public:
+    explicit TrapWinSetup(const fs::path& document = {})
+        : own_(ToolEnvironment::Get()->PluginFolder()) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        fptest::writeFile(user_.path() / "Config" / "Folioprep21.prefs", "");
+        ReadSettings("Folioprep21.prefs");
+        CmmPara para(GetICCProfileFolder().c_str(), nullptr, nullptr, 2, 2, false, 0, nullptr);
+        ConfigFile file;
+        para.writeConfig(file);
+        EXPECT_EQ(file.Write((user_.path() / "Config" / TrapData::kColourSetFile).c_str()),
+                  ConfigFile::kOk);
+        run.reportList = &list;
+        if (!document.empty()) {
+            view = std::make_unique<settingstest::HostView>(document);
+            SetCurrentDocument(view->view());
+        }
+    }
+    ~TrapWinSetup() {
+        SetCurrentDocument(nullptr);
+        view.reset();
+        WriteSettings();
+    }
+    fs::path user() const { return user_.path(); }
+
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+    std::unique_ptr<settingstest::HostView> view;
+    fptest::MessageLines list;
+    ToolRunContext run{nullptr};
+};
+
+// The palette page in a dialog of its own, as the palette holds it: in a sizer of the parent.
+struct TrapPageHost {
+    explicit TrapPageHost(ToolRunContext* run) {
+        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Trapping", wxDefaultPosition,
+                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        dialog->SetSizer(sizer);
+        panel = new DlgTrap(run, dialog, sizer, 0);
+        panel->ShowTool(true);
+        dialog->Fit();
+    }
+    ~TrapPageHost() {
+        if (dialog) {
+            dialog->Destroy();
+            fptest::pumpWindows();
+        }
+    }
+    TrapPageHost(const TrapPageHost&) = delete;
+    TrapPageHost& operator=(const TrapPageHost&) = delete;
+    wxDialog* dialog = nullptr;
+    DlgTrap* panel = nullptr;
+};
+
+// The grid's editor committing a typed text: the cell takes it and the grid reports the change.
+void trapWinEditCell(wxGrid* grid, int row, int col, const wxString& text) {
+    const wxString old = grid->GetCellValue(row, col);
+    grid->SetCellValue(row, col, text);
+    wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, row, col);
+    changed.SetString(old);
+    grid->ProcessWindowEvent(changed);
+}
+
+// A left click on a cell with the modifiers (Ctrl, Shift).
+void trapWinClickCell(wxGrid* grid, int row, int col, bool ctrl = false, bool shift = false) {
+    wxKeyboardState keys(ctrl, shift, false, false);
+    wxGridEvent click(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col, -1, -1, true,
+                      keys);
+    grid->ProcessWindowEvent(click);
+    // The grid's own handling of a click that was let through: the row, added with Ctrl.
+    if (click.IsAllowed())
+        grid->SelectRow(row, ctrl);
+}
+
+// qpdf's JSON of the file after qpdf's QDF renumbering, the /ID and dates masked.
+std::string trapWinJson(const fs::path& file) {
+    fptest::TempDir dir;
+    const fs::path qdf = dir.path() / "q.pdf";
+    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
+                                          "--static-id", file.string(), qdf.string()});
+    EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
+    return settingstest::runPython(R"(
+import sys, json, re, subprocess
+out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
+                      sys.argv[1]], capture_output=True, text=True).stdout
+d = json.loads(out)
+text = json.dumps(d['qpdf'][1], sort_keys=True)
+text = re.sub(r'D:\d{14}[^"]*', 'D:date', text)
+text = re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text)
+text = text.replace('Tovanex Trap Editor', 'Trap Editor')
+print(text)
+)",
+                                   {qdf.string()});
+}
+
+// Each page's decoded content streams, hashed.
+std::string trapWinStreams(const fs::path& file) {
+    return settingstest::runPython(R"(
+import sys, hashlib, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for p in pdf.pages:
+    data = b''.join(c.read_bytes() for c in ([p.Contents] if isinstance(p.Contents, pikepdf.Stream) else p.Contents))
+    print(hashlib.md5(data).hexdigest())
+)",
+                                   {file.string()});
+}
+
+} // namespace
+
+TEST(TrapWindows, ThePalettePagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "two.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 2));
+    TrapWinSetup s(doc);
+    fptest::WindowCheck check;
+    check.name = "dlg_trap_automatic";
+    check.mayDrawNothing = {"grid"};
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new TrapPageHost(&s.run);
+            host->panel->EnterPage();
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 15);
+}
+
+TEST(TrapWindows, TheInkGridDrivesTheSetsInkTable) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 1));
+    TrapWinSetup s(doc);
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    PnlTrapAuto* page = host.panel->automaticPage();
+    ASSERT_NE(model->setColors(), nullptr) << s.list.all();
+    TrapColor* colors = model->setColors();
+    KVUIGrid* grid = page->m_gridColors;
+    ASSERT_EQ(grid->GetNumberRows(), colors->count());
+    ASSERT_GE(colors->count(), 4);
+    const int cyan = colors->indexOf("Cyan");
+    ASSERT_GE(cyan, 0);
+    struct Case {
+        int col;
+        const char* typed;
+        const char* shown;
+        double stored;
+    };
+    const Case cases[] = {
+        {2, "0", "0.001", 0.001},  {2, "12", "10.000", 10},  {2, "0,5", "0.500", 0.5},
+        {3, "0", "1", 0.01},       {4, "0", "1", 0.01},      {5, "1500", "1000", 10},
+        {5, "29", "29", 0.29},     {3, "150", "100", 1},     {4, "37", "37", 0.37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.col));
+        page->m_btnSaveColors->Enable(false);
+        trapWinEditCell(grid, cyan, c.col, c.typed);
+        EXPECT_EQ(grid->GetCellValue(cyan, c.col), c.shown);
+        const double stored = c.col == 2   ? colors->inkDensity(cyan)
+                              : c.col == 3 ? colors->stepLimitOf(cyan)
+                              : c.col == 4 ? colors->colorScaleOf(cyan)
+                                           : colors->widthScaleOf(cyan);
+        EXPECT_NEAR(stored, c.stored, 1e-9);
+        EXPECT_TRUE(page->m_btnSaveColors->IsEnabled());
+    }
+    // Process inks keep their type; the type texts map to their codes, the die line to 5.
+    EXPECT_TRUE(grid->IsReadOnly(cyan, 1));
+    EXPECT_EQ(page->TypeCodeOfText(wxString::FromUTF8(AppText("IDS_DieLine"))), 5);
+    EXPECT_EQ(page->TypeCodeOfText(wxString::FromUTF8(AppText("IDS_Opaque"))), 2);
+    EXPECT_EQ(page->TypeCodeOfText("no such type"), 0);
+    // A non-process ink (the spot of the page) takes the die-line type as code 5.
+    int other = -1;
+    for (int i = 0; i < colors->count(); ++i)
+        if (std::string(colors->inkName(i)) != "Cyan" && std::string(colors->inkName(i)) != "Magenta" &&
+            std::string(colors->inkName(i)) != "Yellow" && std::string(colors->inkName(i)) != "Black")
+            other = i;
+    if (other >= 0) {
+        EXPECT_FALSE(grid->IsReadOnly(other, 1));
+        trapWinEditCell(grid, other, 1, wxString::FromUTF8(AppText("IDS_DieLine")));
+        EXPECT_EQ(colors->inkType(other), 5);
+        EXPECT_EQ(grid->GetCellValue(other, 1), wxString::FromUTF8(AppText("IDS_DieLine")));
+    }
+
+    // Up and down follow the lowest selected row, whatever order the rows were clicked in.
+    const int last = colors->count() - 1;
+    trapWinClickCell(grid, 0, 0);
+    EXPECT_FALSE(page->m_btnColUp->IsEnabled());
+    EXPECT_TRUE(page->m_btnColDown->IsEnabled());
+    trapWinClickCell(grid, last, 0);
+    EXPECT_TRUE(page->m_btnColUp->IsEnabled());
+    EXPECT_FALSE(page->m_btnColDown->IsEnabled());
+    trapWinClickCell(grid, 2, 0);
+    trapWinClickCell(grid, 1, 0, true);
+    EXPECT_EQ(page->anchorRow(), 1);
+    const std::string second = colors->inkName(1);
+    const std::string third = colors->inkName(2);
+    const std::string first = colors->inkName(0);
+    fptest::clickButton(page->m_btnColUp);
+    EXPECT_EQ(colors->inkName(0), second);
+    EXPECT_EQ(colors->inkName(1), third);
+    EXPECT_EQ(colors->inkName(2), first);
+    EXPECT_TRUE(grid->IsInSelection(0, 0));
+    EXPECT_TRUE(grid->IsInSelection(1, 0));
+    EXPECT_FALSE(page->m_btnColUp->IsEnabled());
+    fptest::clickButton(page->m_btnColDown);
+    EXPECT_EQ(colors->inkName(0), first);
+    EXPECT_EQ(colors->inkName(1), second);
+    // Shift with no anchor selects from the first row.
+    host.panel->LeavePage();
+    ASSERT_TRUE(host.panel->EnterPage());
+    page = host.panel->automaticPage();
+    EXPECT_EQ(page->anchorRow(), -1);
+    trapWinClickCell(grid, 2, 0, false, true);
+    EXPECT_EQ(page->selectedRows().size(), 3u);
+
+    // A standard ink set gives the process densities; the customer item shows the table's own.
+    fptest::pickChoice(page->m_choiceInkSet, 1);
+    EXPECT_EQ(colors->InkSet, 1);
+    const double euroCyan = colors->inkDensity(colors->indexOf("Cyan"));
+    fptest::pickChoice(page->m_choiceInkSet, 3);
+    EXPECT_EQ(colors->InkSet, 3);
+    fptest::pickChoice(page->m_choiceInkSet, 0);
+    EXPECT_EQ(page->m_choiceInkSet->GetSelection(), 3);
+    fptest::pickChoice(page->m_choiceInkSet, 1);
+    EXPECT_DOUBLE_EQ(colors->inkDensity(colors->indexOf("Cyan")), euroCyan);
+
+    // Saving writes the table into the set file, which reads back equal.
+    ASSERT_TRUE(page->m_btnSaveColors->IsEnabled());
+    fptest::clickButton(page->m_btnSaveColors);
+    EXPECT_FALSE(page->m_btnSaveColors->IsEnabled());
+    std::unique_ptr<TrapColor> read;
+    std::unique_ptr<TrapParams> params;
+    const fs::path file = s.user() / TrapData::kSetFolder / model->GetCurrentSetName();
+    ASSERT_TRUE(loadTrapSet(file.c_str(), read, params)) << file;
+    // The file holds every ink of the table (the process inks always), in the table's order.
+    int previous = -1;
+    for (int i = 0; i < colors->count(); ++i) {
+        SCOPED_TRACE(colors->inkName(i));
+        const int j = read->indexOf(colors->inkName(i));
+        ASSERT_GT(j, previous);
+        previous = j;
+        EXPECT_EQ(read->inkType(j), colors->inkType(i));
+        EXPECT_NEAR(read->inkDensity(j), colors->inkDensity(i), 1e-6);
+        EXPECT_NEAR(read->stepLimitOf(j), colors->stepLimitOf(i), 1e-6);
+        EXPECT_NEAR(read->colorScaleOf(j), colors->colorScaleOf(i), 1e-6);
+        EXPECT_NEAR(read->widthScaleOf(j), colors->widthScaleOf(i), 1e-6);
+    }
+    EXPECT_EQ(read->InkSet, colors->InkSet);
+    host.panel->LeavePage();
+}
+
+TEST(TrapWindows, PageRangeAndSetChoice) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "five.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 5));
+    TrapWinSetup s(doc);
+    fs::create_directories(s.user() / TrapData::kSetFolder);
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 400;
+    ASSERT_TRUE(saveTrapSet((s.user() / TrapData::kSetFolder / "Wide").c_str(), table, wide));
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    PnlTrapAuto* page = host.panel->automaticPage();
+    const int count = static_cast<int>(model->setNames().size());
+    ASSERT_GE(count, 1);
+    // The last item is the set stored in the document: this one has none, so the choice stays.
+    ASSERT_EQ(static_cast<int>(page->m_choiceSets->GetCount()), count + 1);
+    EXPECT_EQ(page->m_choiceSets->GetString(count), wxString::FromUTF8(AppText("IDS_FromFile")));
+    const int before = model->currentSet();
+    fptest::pickChoice(page->m_choiceSets, count);
+    EXPECT_EQ(model->currentSet(), before);
+    EXPECT_EQ(page->m_choiceSets->GetSelection(), before);
+    const int wideIndex = model->FindSet("Wide");
+    ASSERT_GE(wideIndex, 0);
+    fptest::pickChoice(page->m_choiceSets, wideIndex);
+    EXPECT_EQ(model->GetCurrentSetName(), "Wide");
+    ASSERT_NE(model->setParams(), nullptr);
+    EXPECT_DOUBLE_EQ(model->setParams()->WidthX, 400);
+    EXPECT_TRUE(page->m_btnDeleteSet->IsEnabled());
+    EXPECT_TRUE(page->m_choiceInkSet->IsEnabled());
+
+    // Page range: the list item opens the entries; a first page beyond the last moves the last
+    // to the document's end, a last page below the first moves the first to the start.
+    fptest::pickChoice(page->m_choiceRange, 4);
+    ASSERT_TRUE(model->SetPageInterval(1, 2));
+    page->EnterPage();
+    struct Case {
+        bool fromEntry;
+        const char* typed;
+        int first, last;
+    };
+    const Case cases[] = {{true, "4", 3, 4}, {false, "2", 0, 1}, {true, "2", 1, 1},
+                          {false, "5", 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        KVUIIntCtrl* entry = c.fromEntry ? page->m_intFrom : page->m_intTo;
+        entry->SelectAll();
+        fptest::typeInto(entry, c.typed);
+        fptest::sendKillFocus(entry);
+        EXPECT_EQ(model->pageRange().first(), c.first);
+        EXPECT_EQ(model->pageRange().last(), c.last);
+        EXPECT_EQ(page->m_intFrom->GetValue(), c.first + 1);
+        EXPECT_EQ(page->m_intTo->GetValue(), c.last + 1);
+    }
+    // "All" keeps the interval typed last.
+    fptest::pickChoice(page->m_choiceRange, 1);
+    EXPECT_EQ(model->pageRange().mode(), 1);
+    // Nothing is trapped yet: Remove stays off, Apply is on.
+    EXPECT_FALSE(page->m_btnRemove->IsEnabled());
+    EXPECT_TRUE(page->m_btnApply->IsEnabled());
+    host.panel->LeavePage();
+    EXPECT_FALSE(page->m_btnApply->IsEnabled());
+}
+
+TEST(TrapWindows, ApplyGivesWhatTheBatchCommandGivesAndRemoveRestoresTheStreams) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path input = dir.path() / "three.pdf";
+    ASSERT_TRUE(trapWinPages(input, 3));
+    const fs::path panelOut = dir.path() / "panel.pdf";
+    const fs::path removed = dir.path() / "removed.pdf";
+    TrapWinSetup s(input);
+    const fs::path user = s.user();
+    {
+        fs::create_directories(user / TrapData::kSetFolder);
+        TrapColor table;
+        TrapParams wide;
+        wide.WidthX = wide.WidthY = 400;
+        ASSERT_TRUE(saveTrapSet((user / TrapData::kSetFolder / "Wide").c_str(), table, wide));
+        TrapPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        TrapData* model = host.panel->GetData();
+        PnlTrapAuto* page = host.panel->automaticPage();
+        // The batch command notes the traps on every page; the preferences ask the same of
+        // the panel.
+        model->annotations = true;
+        fptest::pickChoice(page->m_choiceSets, model->FindSet("Wide"));
+        ASSERT_EQ(model->GetCurrentSetName(), "Wide");
+        fptest::pickChoice(page->m_choiceRange, 1);
+        ASSERT_TRUE(page->m_btnApply->IsEnabled());
+        fptest::clickButton(page->m_btnApply);
+        s.view->saveCopy(panelOut);
+        EXPECT_TRUE(page->m_btnRemove->IsEnabled()) << s.list.all();
+        fptest::clickButton(page->m_btnRemove);
+        s.view->saveCopy(removed);
+        host.panel->LeavePage();
+    }
+    const fs::path params = dir.path() / "params.txt";
+    std::ofstream(params) << "TrapSet = Wide\nSpotMap = 0\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + user.string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
+         "--params", params.string(), "-o", (dir.path() / "out").string(), input.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path batched = dir.path() / "out" / "three.pdf";
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", removed.string()}).exitCode, 0);
+    const std::string ours = trapWinJson(panelOut);
+    ASSERT_FALSE(ours.empty());
+    EXPECT_TRUE(ours == trapWinJson(batched)) << "the panel's run differs from the batch run";
+    const std::string original = trapWinStreams(input);
+    ASSERT_FALSE(original.empty());
+    EXPECT_NE(trapWinStreams(panelOut), original);
+    EXPECT_EQ(trapWinStreams(removed), original);
+}
