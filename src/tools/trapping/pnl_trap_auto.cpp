@@ -573,12 +573,12 @@ void PnlTrapAuto::OnButton(wxCommandEvent& event) {
         OnEditSet();
         break;
     case 3111:
-        RunAction(false);
+        RunAction(false, (AVSysGetModifiers() & 1) != 0);
         break;
     case 3112:
         if (m_btnApply->IsEnabled()) {
             wxToolTip::Enable(false);
-            RunAction(true);
+            RunAction(true, (AVSysGetModifiers() & 1) != 0);
             wxToolTip::Enable(true);
         }
         break;
@@ -608,13 +608,12 @@ void PnlTrapAuto::OnEditSet() {
     RefreshPage();
 }
 
-void PnlTrapAuto::RunAction(bool apply) {
+void PnlTrapAuto::RunAction(bool apply, bool withFiles) {
     if (!model_)
         return;
     char** paths = nullptr;
     int count = 0;
     bool keepRange = true;
-    const bool withFiles = (AVSysGetModifiers() & 1) != 0;
     if (withFiles && !ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_Trap_KRVS",
                                        &keepRange, nullptr, nullptr, 4))
         return;

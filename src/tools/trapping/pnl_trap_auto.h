@@ -48,6 +48,9 @@ public:
     // The ink type code of a type text (the die line is code 5), 0 for a text not listed.
     int TypeCodeOfText(const wxString& text) const;
     const wxString& TypeTextOfCode(int code) const;
+    // Apply (true) or remove traps: on the bound document, or on chosen files (the buttons
+    // choose files while Shift is held).
+    void RunAction(bool apply, bool withFiles);
     int anchorRow() const { return anchorRow_; }
     const wxArrayInt& selectedRows() const { return selectedRows_; }
 
@@ -60,8 +63,6 @@ private:
     void MoveInks(bool up);
     void OnDeleteSet();
     void OnEditSet();
-    // Apply (true) or remove traps: the bound document, or with Shift chosen files.
-    void RunAction(bool apply);
     void OnCellChanged(wxGridEvent& event);
     void OnCellLeftClick(wxGridEvent& event);
     void OnColSize(wxGridSizeEvent& event);

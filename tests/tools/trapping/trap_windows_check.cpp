@@ -1,8 +1,8 @@
 // The trapping tool's palette page in the in-process host (Xvfb): it passes the window check at
 // its default, smallest and a large size and with longer texts; the ink grid and the set and
 // page-range controls drive the model through the toolkit's events; Apply traps the bound
-// document as `fphost batch KRVS_BATCH_Trap_21` does with the same set, and Remove gives the
-// page streams back byte for byte.
+// document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
+// same set, and Remove gives the page streams back byte for byte.
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/dialog.h>
@@ -23,6 +23,7 @@
 #include "tools/trapping/dlg_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -385,13 +386,16 @@ TEST(TrapWindows, PageRangeAndSetChoice) {
     EXPECT_FALSE(page->m_btnApply->IsEnabled());
 }
 
-TEST(TrapWindows, ApplyGivesWhatTheBatchCommandGivesAndRemoveRestoresTheStreams) {
+TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTheStreams) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
     const fs::path input = dir.path() / "three.pdf";
     ASSERT_TRUE(trapWinPages(input, 3));
     const fs::path panelOut = dir.path() / "panel.pdf";
     const fs::path removed = dir.path() / "removed.pdf";
+    const fs::path chosen = dir.path() / "chosen" / "three.pdf";
+    fs::create_directories(chosen.parent_path());
+    fs::copy_file(input, chosen);
     TrapWinSetup s(input);
     const fs::path user = s.user();
     {
@@ -416,6 +420,15 @@ TEST(TrapWindows, ApplyGivesWhatTheBatchCommandGivesAndRemoveRestoresTheStreams)
         EXPECT_TRUE(page->m_btnRemove->IsEnabled()) << s.list.all();
         fptest::clickButton(page->m_btnRemove);
         s.view->saveCopy(removed);
+        // Shift-apply over a chosen file (the file dialog answered by its seam).
+        DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+            DialogWxFile::Answer a;
+            a.result = wxID_OK;
+            a.paths = {chosen.wstring()};
+            return a;
+        });
+        page->RunAction(true, true);
+        DialogWxFile::SetAnswerSeam(nullptr);
         host.panel->LeavePage();
     }
     const fs::path params = dir.path() / "params.txt";
@@ -431,6 +444,8 @@ TEST(TrapWindows, ApplyGivesWhatTheBatchCommandGivesAndRemoveRestoresTheStreams)
     const std::string ours = trapWinJson(panelOut);
     ASSERT_FALSE(ours.empty());
     EXPECT_TRUE(ours == trapWinJson(batched)) << "the panel's run differs from the batch run";
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", chosen.string()}).exitCode, 0);
+    EXPECT_TRUE(trapWinJson(chosen) == trapWinJson(batched)) << "the file run differs";
     const std::string original = trapWinStreams(input);
     ASSERT_FALSE(original.empty());
     EXPECT_NE(trapWinStreams(panelOut), original);
