@@ -17,6 +17,7 @@
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/spot/dlg_spot_batch.h"
 #include "tools/spot/spot_batch_registration.h"
+#include "tools/trapping/dlg_trap_batch.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/batch_dialog.h"
@@ -45,6 +46,7 @@ public:
         RegisterColorBatchCommand(&ShowCmmBatchDialog, 0, factorySets, factoryProfiles);
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
+        RegisterBatchDialogMaker(BatchDialogKind::Trapping, &MakeTrapBatchDialog);
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
         // The spot-colour command: the tables of the spot-colour tool's set folder.
         RegisterBatchDialogMaker(BatchDialogKind::SpotColours, &MakeSpotBatchDialog);
@@ -54,6 +56,7 @@ public:
     ~BatchWrapper() override {
         RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
         RegisterBatchDialogMaker(BatchDialogKind::SpotColours, nullptr);
+        RegisterBatchDialogMaker(BatchDialogKind::Trapping, nullptr);
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         ReleaseColorBatchCommand();

@@ -2,14 +2,18 @@
 // its default, smallest and a large size and with longer texts; the ink grid and the set and
 // page-range controls drive the model through the toolkit's events; Apply traps the bound
 // document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
-// same set, and Remove gives the page streams back byte for byte.
+// same set, and Remove gives the page streams back byte for byte; the batch dialog writes the
+// command's record only on OK.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,8 +25,11 @@
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/trapping/dlg_trap.h"
+#include "tools/trapping/dlg_trap_batch.h"
+#include "tools/trapping/pdf_batch_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/batch_dialog.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -450,4 +457,121 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     ASSERT_FALSE(original.empty());
     EXPECT_NE(trapWinStreams(panelOut), original);
     EXPECT_EQ(trapWinStreams(removed), original);
+}
+
+namespace {
+
+// Runs the batch dialog over the record as the command's settings step does; `user` acts on
+// the modal dialog (picks, ticks) and ends it with the button.
+bool trapWinBatch(TrapBatchParams& record, int button,
+                  const std::function<void(DlgTrapBatch&)>& user) {
+    RegisterBatchDialogMaker(BatchDialogKind::Trapping, &MakeTrapBatchDialog);
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<DlgTrapBatch*>(w);
+            if (!dialog || !dialog->IsModal())
+                continue;
+            if (user)
+                user(*dialog);
+            fptest::clickButton(dialog->FindWindow(button));
+        }
+    });
+    const bool ok = RunBatchDialog(BatchDialogKind::Trapping, &record);
+    RegisterBatchDialogMaker(BatchDialogKind::Trapping, nullptr);
+    return ok;
+}
+
+} // namespace
+
+TEST(TrapWindows, TheBatchDialogWritesTheRecordOnlyOnOk) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    const fs::path sets = s.user() / TrapData::kSetFolder;
+    fs::create_directories(sets);
+    TrapColor table;
+    TrapParams params;
+    const std::string longName = "Wide " + std::string(150, 'w');
+    for (const std::string& name : {std::string("Wide"), std::string("Narrow")})
+        ASSERT_TRUE(saveTrapSet((sets / name).c_str(), table, params));
+    {
+        fptest::WindowCheck check;
+        check.name = "dlg_trap_batch";
+        check.resize = false;
+        TrapBatchParams record;
+        const auto report = fptest::checkWindow(
+            [&] { return new DlgTrapBatch(GetAcrobatFrame(), &record); }, check);
+        EXPECT_TRUE(report.ok()) << report.text();
+    }
+    ASSERT_TRUE(saveTrapSet((sets / longName).c_str(), table, params));
+    struct Case {
+        const char* what;
+        std::string stored;
+        int button;
+        int pick;  // set choice item, -1 none
+        int spotMap;
+        bool tick;
+        bool answer;
+        std::string nameAfter;
+    };
+    const Case cases[] = {
+        {"a name differing in case selects the listed set", "wIDE", 5100, -1, -1, false, true,
+         "Wide"},
+        {"Cancel leaves the record", "Wide", 5101, 0, 0, true, false, "Wide"},
+        {"a missing name falls back to the first set", "Gone", 5100, -1, -1, false, true, ""},
+        {"an empty name counts as missing", "", 5101, -1, -1, false, false, ""},
+        {"the chosen set, mapping and options", "Wide", 5100, 1, 1, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapBatchParams record;
+        record.setName = c.stored;
+        record.useJobTicket = true;
+        std::string shown;
+        std::string picked;
+        const bool ok = trapWinBatch(record, c.button, [&](DlgTrapBatch& d) {
+            shown = d.m_choiceSets->GetStringSelection().utf8_string();
+            if (c.pick >= 0) {
+                fptest::pickChoice(d.m_choiceSets, c.pick);
+                picked = d.m_choiceSets->GetStringSelection().utf8_string();
+                EXPECT_EQ(d.model()->GetCurrentSetName(), picked);
+            }
+            if (c.spotMap >= 0)
+                fptest::pickChoice(d.m_choiceSpotMap, c.spotMap);
+            if (c.tick) {
+                for (wxCheckBox* box : {d.m_chkRetrap, d.m_chkSheetFlat}) {
+                    box->SetValue(!box->GetValue());
+                    wxCommandEvent tick(wxEVT_CHECKBOX, box->GetId());
+                    tick.SetEventObject(box);
+                    box->GetEventHandler()->ProcessEvent(tick);
+                }
+            }
+        });
+        EXPECT_EQ(ok, c.answer);
+        EXPECT_TRUE(record.useJobTicket);
+        if (c.stored == "wIDE") {
+            EXPECT_EQ(shown, "Wide");
+        }
+        if (!c.answer) {
+            EXPECT_EQ(record.setName, c.stored);
+            EXPECT_EQ(record.spotMap, 2);
+            EXPECT_FALSE(record.retrap);
+            EXPECT_FALSE(record.sheetFlat);
+        } else if (!c.nameAfter.empty()) {
+            EXPECT_EQ(record.setName, c.nameAfter);
+        } else if (c.pick >= 0) {
+            // Written whole, however long the set's file name.
+            EXPECT_EQ(record.setName, picked);
+            EXPECT_EQ(record.spotMap, c.spotMap);
+            EXPECT_TRUE(record.retrap);
+            EXPECT_TRUE(record.sheetFlat);
+        } else {
+            EXPECT_EQ(record.setName, shown);
+            EXPECT_FALSE(shown.empty());
+        }
+    }
+    // The long name, picked, goes into the record whole.
+    TrapBatchParams record;
+    record.setName = longName;
+    ASSERT_TRUE(trapWinBatch(record, 5100, nullptr));
+    EXPECT_EQ(record.setName, longName);
 }

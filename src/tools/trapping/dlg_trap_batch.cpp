@@ -1,0 +1,117 @@
+// The trapping batch dialog.
+#include "tools/trapping/dlg_trap_batch.h"
+
+#include "settings/trap_data.h"
+#include "tools/trapping/pdf_batch_trap.h"
+#include "toolui/kvui_choice_utf8_ctrl.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+DlgTrapBatch::DlgTrapBatch(wxWindow* parent, TrapBatchParams* params)
+    : RCTrapBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(408, 214),
+                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      model_(ObjRef<TrapData>::adopt(new TrapData())), params_(params) {
+    SetTexts();
+    ShowRecord();
+    Layout();
+    GetSizer()->SetSizeHints(this);
+    const wxSize least = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (least.x > client.x || least.y > client.y)
+        SetClientSize(wxSize(std::max(least.x, client.x), std::max(least.y, client.y)));
+    CentreOnParent();
+}
+
+DlgTrapBatch::~DlgTrapBatch() = default;
+
+void DlgTrapBatch::SetTexts() {
+    const wxFont normal = GetDialogFont(false);
+    const wxFont bold = GetDialogFont(true);
+    m_lblSet->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
+    m_lblSet->SetFont(bold);
+    m_lblSpot->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")));
+    m_lblSpot->SetFont(bold);
+    m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
+    m_chkRetrap->SetLabel(wxString::FromUTF8(AppText("IDS_BAT_Retrap")));
+    m_chkSheetFlat->SetLabel(wxString::FromUTF8(AppText("IDS_BAT_ASFLAT")));
+    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
+    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
+    m_choiceSpotMap->Clear();
+    for (const char* key : {"IDS_BAT_MAP_NONE", "IDS_CMM_M_MAP_ALL_SPOT", "IDS_BAT_MAP_RESPECT"})
+        m_choiceSpotMap->Append(wxString::FromUTF8(AppText(key)));
+    m_choiceSpotMap->SetSelection(0);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_choiceSpotMap,
+                                                        m_chkRetrap, m_btnOK, m_chkSheetFlat,
+                                                        m_btnCancel})
+        w->SetFont(normal);
+    SetTitle("Trap Editor");
+    // The parameter-set editor does not open from here yet.
+    m_btnEdit->Enable(false);
+}
+
+void DlgTrapBatch::ShowRecord() {
+    FillParameterSetChoice(m_choiceSets, model_.get(), nullptr, true);
+    const std::string stored = params_ ? params_->setName : std::string();
+    int entry = stored.empty() ? wxNOT_FOUND
+                               : m_choiceSets->FindString(wxString::FromUTF8(stored), false);
+    if (entry == wxNOT_FOUND) {
+        // A stored set that is gone shows the default set, else the first; the record changes
+        // only on OK, so that Cancel leaves the command as it was.
+        entry = m_choiceSets->FindString(wxString::FromUTF8(AppText("IDS_CMBO_DEFAULT_SET")),
+                                         false);
+        if (entry == wxNOT_FOUND && m_choiceSets->GetCount() > 0)
+            entry = 0;
+    }
+    if (entry != wxNOT_FOUND) {
+        m_choiceSets->SetSelection(entry);
+        model_->SelectSet(model_->FindSet(m_choiceSets->GetString(entry).utf8_str()));
+    }
+    if (params_) {
+        if (params_->spotMap >= 0 &&
+            params_->spotMap < static_cast<int32_t>(m_choiceSpotMap->GetCount()))
+            m_choiceSpotMap->SetSelection(params_->spotMap);
+        m_chkRetrap->SetValue(params_->retrap);
+        m_chkSheetFlat->SetValue(params_->sheetFlat);
+    }
+}
+
+void DlgTrapBatch::OnChoice(wxCommandEvent& event) {
+    if (event.GetEventObject() == m_choiceSets) {
+        const int entry = m_choiceSets->GetSelection();
+        if (entry != wxNOT_FOUND)
+            model_->SelectSet(model_->FindSet(m_choiceSets->GetString(entry).utf8_str()));
+    }
+    event.Skip();
+}
+
+void DlgTrapBatch::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case kOKButton: {
+        if (params_) {
+            const int entry = m_choiceSets->GetSelection();
+            // The name goes into the record whole: set names are file names of any length.
+            const std::string name =
+                entry == wxNOT_FOUND ? std::string() : m_choiceSets->GetString(entry).utf8_string();
+            if (!name.empty())
+                params_->setName = name;
+            const int map = m_choiceSpotMap->GetSelection();
+            if (map != wxNOT_FOUND && map != params_->spotMap)
+                params_->spotMap = map;
+            params_->retrap = m_chkRetrap->GetValue();
+            params_->sheetFlat = m_chkSheetFlat->GetValue();
+        }
+        EndModal(kOKButton);
+        break;
+    }
+    case kCancelButton:
+        EndModal(kCancelButton);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+wxDialog* MakeTrapBatchDialog(wxWindow* parent, void* params) {
+    return new DlgTrapBatch(parent, static_cast<TrapBatchParams*>(params));
+}
