@@ -111,6 +111,14 @@ int PDFCSpace::arrayLength() {
     return CosObjGetType(object_) == CosArray ? CosArrayLength(object_) : -1;
 }
 
+namespace {
+
+bool isDeviceSpaceName(ASAtom a) {
+    return atomIs(a, "DeviceCMYK") || atomIs(a, "DeviceRGB") || atomIs(a, "DeviceGray");
+}
+
+} // namespace
+
 void PDFCSpace::read(ASAtom name, CosObj obj) {
     kind_ = kUnset;
     components_ = 0;
@@ -205,7 +213,10 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
         }
         return true;
     };
-    if (byName(name_))
+    // A resource's own name decides only for the device names, or when there is no resource:
+    // /G, /RGB and /CMYK abbreviate device spaces in inline images, and a page may give a
+    // colour-space resource one of those names.
+    if ((CosObjGetType(obj) == CosNull || isDeviceSpaceName(name_)) && byName(name_))
         return;
     if (CosObjGetType(obj) == CosName) {
         const ASAtom a = CosNameValue(obj);
@@ -215,31 +226,31 @@ void PDFCSpace::read(ASAtom name, CosObj obj) {
 }
 
 void PDFCSpace::readFromResources(ASAtom name, CosObj resources, CosObj preferred) {
-    if (atomIs(name, "DeviceCMYK") || atomIs(name, "CMYK")) {
-        setDeviceSpace(kDeviceCMYK);
+    // Device names are never looked up. The abbreviations are: a resource of that name is what
+    // the name means (as printers' readers take it), the device space only where none exists.
+    const ASInt32 abbreviated = atomIs(name, "CMYK")  ? kDeviceCMYK
+                                : atomIs(name, "RGB") ? kDeviceRGB
+                                : atomIs(name, "G")   ? kDeviceGray
+                                                      : kUnset;
+    if (isDeviceSpaceName(name)) {
+        setDeviceSpace(atomIs(name, "DeviceCMYK")  ? kDeviceCMYK
+                       : atomIs(name, "DeviceRGB") ? kDeviceRGB
+                                                   : kDeviceGray);
         return;
     }
-    if (atomIs(name, "DeviceRGB") || atomIs(name, "RGB")) {
-        setDeviceSpace(kDeviceRGB);
+    auto lookUp = [name](CosObj res) {
+        CosObj cs =
+            CosObjGetType(res) == CosDict ? CosDictGetKeyString(res, "ColorSpace") : CosNewNull();
+        return CosObjGetType(cs) == CosDict ? CosDictGet(cs, name) : CosNewNull();
+    };
+    CosObj v = lookUp(preferred);
+    if (CosObjGetType(v) == CosNull)
+        v = lookUp(resources);
+    if (CosObjGetType(v) == CosNull && abbreviated != kUnset) {
+        setDeviceSpace(abbreviated);
         return;
     }
-    if (atomIs(name, "DeviceGray") || atomIs(name, "G")) {
-        setDeviceSpace(kDeviceGray);
-        return;
-    }
-    if (CosObjGetType(preferred) == CosDict) {
-        CosObj cs = CosDictGetKeyString(preferred, "ColorSpace");
-        if (CosObjGetType(cs) == CosDict) {
-            CosObj v = CosDictGet(cs, name);
-            if (CosObjGetType(v) != CosNull) {
-                read(name, v);
-                return;
-            }
-        }
-    }
-    CosObj cs = CosObjGetType(resources) == CosDict ? CosDictGetKeyString(resources, "ColorSpace")
-                                                    : CosNewNull();
-    read(name, CosObjGetType(cs) == CosDict ? CosDictGet(cs, name) : CosNewNull());
+    read(name, v);
 }
 
 bool PDFCSpace::getAlternate(PDFCSpace& out) {

@@ -100,6 +100,48 @@ TEST(PDFCSpace, ReadsFamiliesFromNamesAndArrays) {
     EXPECT_FALSE(sep.getColorants(names));
 }
 
+// /G, /RGB and /CMYK are abbreviations only where no colour-space resource has that name; the
+// device names are never looked up.
+TEST(PDFCSpace, AbbreviatedNamesAreResourcesWhereThePageHasThem) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj gold = arr(c, {name(c, "Separation"), name(c, "Gold"), name(c, "DeviceCMYK"),
+                          exponential(c, {0, 0.2, 1, 0})});
+    CosObj spaces = CosNewDict(c, false, 3);
+    CosDictPutKeyString(spaces, "G", gold);
+    CosDictPutKeyString(spaces, "CMYK", name(c, "DeviceRGB"));
+    CosDictPutKeyString(spaces, "DeviceGray", gold);
+    CosObj resources = CosNewDict(c, false, 1);
+    CosDictPutKeyString(resources, "ColorSpace", spaces);
+    CosObj formSpaces = CosNewDict(c, false, 1);
+    CosDictPutKeyString(formSpaces, "RGB", gold);
+    CosObj formResources = CosNewDict(c, false, 1);
+    CosDictPutKeyString(formResources, "ColorSpace", formSpaces);
+    struct Case {
+        const char* name;
+        CosObj preferred;
+        ASInt32 kind;
+    } cases[] = {
+        {"G", CosNewNull(), PDFCSpace::kSeparation},
+        {"CMYK", CosNewNull(), PDFCSpace::kDeviceRGB},
+        {"RGB", CosNewNull(), PDFCSpace::kDeviceRGB},
+        {"RGB", formResources, PDFCSpace::kSeparation},
+        {"G", formResources, PDFCSpace::kSeparation},
+        {"DeviceGray", CosNewNull(), PDFCSpace::kDeviceGray},
+        {"Missing", CosNewNull(), PDFCSpace::kUnset},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        PDFCSpace s;
+        s.readFromResources(A(cs.name), resources, cs.preferred);
+        EXPECT_EQ(s.kind(), cs.kind);
+    }
+    PDFCSpace named(A("G"), gold);
+    ASAtom names[32];
+    ASSERT_TRUE(named.getColorants(names));
+    EXPECT_EQ(names[0], A("Gold"));
+}
+
 TEST(PDFCSpace, IccAlternatesRangesAndIdentity) {
     TestDoc d;
     CosDoc c = d.cos();
