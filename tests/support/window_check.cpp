@@ -44,6 +44,7 @@
 #include "infra/os_path.h"
 #include "support/test_support.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -309,6 +310,10 @@ bool placeholderText(const wxString& text) {
 std::string clipping(wxWindow* c, const WindowRect& r) {
     std::ostringstream s;
     if (auto* entry = dynamic_cast<wxTextCtrl*>(c)) {
+        // A path entry holds paths of any length (the installation's among them): its text
+        // scrolls, so only its box has to fit.
+        if (dynamic_cast<KVUITextPathCtrl*>(c))
+            return s.str();
         GtkWidget* w = widgetOf(entry);
         if (w && GTK_IS_ENTRY(w)) {
             GdkRectangle area{};
