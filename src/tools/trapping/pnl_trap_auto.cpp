@@ -1,6 +1,7 @@
 // The trapping tool's Automatic page.
 #include "tools/trapping/pnl_trap_auto.h"
 
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/tooltip.h>
 
@@ -680,6 +681,12 @@ void PnlTrapAuto::StoreColumnWidths() {
 void PnlTrapAuto::ApplyColumnWidths() {
     if (!model_)
         return;
-    for (int col = 0; col < kColumnCount && col < TrapData::kPanelSizeCount; ++col)
-        m_gridColors->SetColSize(col, model_->panelSizes[col]);
+    // A column is never narrower than its title: the stored widths are pixels of a 96-dpi
+    // screen, the title's font grows with the screen's resolution.
+    wxClientDC dc(m_gridColors);
+    dc.SetFont(m_gridColors->GetLabelFont());
+    for (int col = 0; col < kColumnCount && col < TrapData::kPanelSizeCount; ++col) {
+        const int title = dc.GetTextExtent(m_gridColors->GetColLabelValue(col)).x + 8;
+        m_gridColors->SetColSize(col, std::max(model_->panelSizes[col], title));
+    }
 }
