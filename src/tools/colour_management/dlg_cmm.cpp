@@ -11,6 +11,7 @@
 #include "tools/colour_management/pnl_cmm_icc.h"
 #include "tools/colour_management/pnl_cmm_object.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
+#include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -77,46 +78,15 @@ void DlgCmm::CreatePages() {
 }
 
 wxSize CmmNotebookLeastSize(wxAuiNotebook* notebook) {
-    // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
-    wxSize least(0, 0);
-    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
-        if (wxSizer* sizer = notebook->GetPage(i)->GetSizer())
-            least.IncTo(sizer->CalcMin());
-    wxSize frame(0, notebook->GetTabCtrlHeight());
-    if (const wxWindow* shown = notebook->GetCurrentPage())
-        if (shown->GetSize().y > 0)
-            frame = notebook->GetSize() - shown->GetSize();
-    return least + frame;
+    return PaletteNotebookLeast(notebook);
 }
 
 void DlgCmm::FitNotebook() {
-    const wxSize least = CmmNotebookLeastSize(m_notebook);
-    const wxSize current = m_notebook->GetMinSize();
-    if (least.x <= current.x && least.y <= current.y)
-        return;
-    wxSize grown = least;
-    grown.IncTo(current);
-    m_notebook->SetMinSize(grown);
-    if (wxWindow* top = wxGetTopLevelParent(this)) {
-        top->Layout();
-        const wxSize need = top->GetBestSize();
-        const wxSize have = top->GetSize();
-        if (need.x > have.x || need.y > have.y)
-            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
-        top->SetMinSize(need);
-    }
+    FitPaletteNotebook(m_notebook);
 }
 
 void DlgCmm::BindPageChange(bool on) {
-    if (on == bound_)
-        return;
-    if (on)
-        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                         static_cast<DialogCommon*>(this));
-    else
-        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                           static_cast<DialogCommon*>(this));
-    bound_ = on;
+    BindPalettePageChange(m_notebook, this, on, bound_);
 }
 
 bool DlgCmm::EnterPage() {

@@ -14,6 +14,7 @@
 #include "tools/report/pnl_rep_report.h"
 #include "tools/report/report_data.h"
 #include "tools/report/report_markers.h"
+#include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -79,42 +80,11 @@ void DlgReport::CreatePages() {
 }
 
 void DlgReport::FitNotebook() {
-    wxSize least(0, 0);
-    for (wxWindow* page : std::initializer_list<wxWindow*>{report_, navi_, history_, general_}) {
-        least.IncTo(page->GetMinSize());
-        if (wxSizer* sizer = page->GetSizer())
-            least.IncTo(sizer->CalcMin());
-    }
-    wxSize frame(0, m_bookPages->GetTabCtrlHeight());
-    if (const wxWindow* shown = m_bookPages->GetCurrentPage())
-        if (shown->GetSize().y > 0)
-            frame = m_bookPages->GetSize() - shown->GetSize();
-    least += frame;
-    const wxSize current = m_bookPages->GetMinSize();
-    if (least.x <= current.x && least.y <= current.y)
-        return;
-    least.IncTo(current);
-    m_bookPages->SetMinSize(least);
-    if (wxWindow* top = wxGetTopLevelParent(this)) {
-        top->Layout();
-        const wxSize need = top->GetBestSize();
-        const wxSize have = top->GetSize();
-        if (need.x > have.x || need.y > have.y)
-            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
-        top->SetMinSize(need);
-    }
+    FitPaletteNotebook(m_bookPages, true);
 }
 
 void DlgReport::BindPageChange(bool on) {
-    if (on == bound_)
-        return;
-    if (on)
-        m_bookPages->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                          static_cast<DialogCommon*>(this));
-    else
-        m_bookPages->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                            static_cast<DialogCommon*>(this));
-    bound_ = on;
+    BindPalettePageChange(m_bookPages, this, on, bound_);
 }
 
 void DlgReport::SelectPage() {

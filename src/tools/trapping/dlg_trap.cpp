@@ -7,6 +7,7 @@
 
 #include "settings/trap_data.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -33,7 +34,8 @@ DlgTrap::DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, 
     Layout();
     subSizer->Add(this, 1, wxEXPAND);
     if (container) {
-        const int at = std::min<int>(std::max(position, 0), static_cast<int>(container->GetItemCount()));
+        const int at =
+            std::min<int>(std::max(position, 0), static_cast<int>(container->GetItemCount()));
         container->Insert(static_cast<size_t>(at), subSizer, 1, wxEXPAND | wxALL, 0);
         container->Show(subSizer, false, true);
     }
@@ -72,41 +74,11 @@ void DlgTrap::CreatePages() {
 }
 
 void DlgTrap::FitNotebook() {
-    // The notebook asks no room of its pages: at least the largest page and the tabs' frame.
-    wxSize least(0, 0);
-    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
-        if (wxSizer* sizer = m_notebook->GetPage(i)->GetSizer())
-            least.IncTo(sizer->CalcMin());
-    wxSize frame(0, m_notebook->GetTabCtrlHeight());
-    if (const wxWindow* shown = m_notebook->GetCurrentPage())
-        if (shown->GetSize().y > 0)
-            frame = m_notebook->GetSize() - shown->GetSize();
-    least += frame;
-    const wxSize current = m_notebook->GetMinSize();
-    if (least.x <= current.x && least.y <= current.y)
-        return;
-    least.IncTo(current);
-    m_notebook->SetMinSize(least);
-    if (wxWindow* top = wxGetTopLevelParent(this)) {
-        top->Layout();
-        const wxSize need = top->GetBestSize();
-        const wxSize have = top->GetSize();
-        if (need.x > have.x || need.y > have.y)
-            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
-        top->SetMinSize(need);
-    }
+    FitPaletteNotebook(m_notebook);
 }
 
 void DlgTrap::BindPageChange(bool on) {
-    if (on == bound_)
-        return;
-    if (on)
-        m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                         static_cast<DialogCommon*>(this));
-    else
-        m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
-                           static_cast<DialogCommon*>(this));
-    bound_ = on;
+    BindPalettePageChange(m_notebook, this, on, bound_);
 }
 
 bool DlgTrap::EnterPage() {

@@ -1,0 +1,52 @@
+#include "toolui/palette_notebook.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
+#include "toolui/dialog_common.h"
+
+wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums) {
+    wxSize least(0, 0);
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
+        wxWindow* page = notebook->GetPage(i);
+        if (pageMinimums)
+            least.IncTo(page->GetMinSize());
+        if (wxSizer* sizer = page->GetSizer())
+            least.IncTo(sizer->CalcMin());
+    }
+    wxSize frame(0, notebook->GetTabCtrlHeight());
+    if (const wxWindow* shown = notebook->GetCurrentPage())
+        if (shown->GetSize().y > 0)
+            frame = notebook->GetSize() - shown->GetSize();
+    return least + frame;
+}
+
+void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums) {
+    wxSize least = PaletteNotebookLeast(notebook, pageMinimums);
+    const wxSize current = notebook->GetMinSize();
+    if (least.x <= current.x && least.y <= current.y)
+        return;
+    least.IncTo(current);
+    notebook->SetMinSize(least);
+    if (wxWindow* top = wxGetTopLevelParent(notebook)) {
+        top->Layout();
+        const wxSize need = top->GetBestSize();
+        const wxSize have = top->GetSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->SetMinSize(need);
+    }
+}
+
+void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, bool on, bool& bound) {
+    if (on == bound)
+        return;
+    if (on)
+        notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged, dialog);
+    else
+        notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged, dialog);
+    bound = on;
+}

@@ -1,0 +1,19 @@
+// The notebook of a palette tool's page: the room it needs and the page-change binding that the
+// tools' main panels share.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class DialogCommon;
+class wxAuiNotebook;
+
+// The room the notebook needs: its largest page (by the page's sizer and, with pageMinimums, by
+// the page's own minimum) and the tabs' frame. The notebook itself asks no room of its pages.
+wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums = false);
+
+// Grows the notebook to that room and the palette window to what it then needs; never shrinks.
+void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums = false);
+
+// Binds the dialog's page-change handler to the notebook, or unbinds it; bound keeps the state,
+// so a second call of the same kind does nothing.
+void BindPalettePageChange(wxAuiNotebook* notebook, DialogCommon* dialog, bool on, bool& bound);
