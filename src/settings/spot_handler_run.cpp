@@ -65,32 +65,6 @@ bool spotRunFileExists(const FilePath& path, bool folder) {
                   : std::filesystem::is_regular_file(text, ec);
 }
 
-// Keeps the document's needs-save flag as it was when it was clear.
-class SpotRunSaveFlag {
-public:
-    explicit SpotRunSaveFlag(PDDoc doc) : doc_(doc) {
-        DURING
-        clear_ = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave) == 0;
-        HANDLER
-        clear_ = false;
-        END_HANDLER
-    }
-    ~SpotRunSaveFlag() {
-        if (!clear_)
-            return;
-        DURING
-        PDDocClearFlags(doc_, PDDocNeedsSave);
-        HANDLER
-        END_HANDLER
-    }
-    SpotRunSaveFlag(const SpotRunSaveFlag&) = delete;
-    SpotRunSaveFlag& operator=(const SpotRunSaveFlag&) = delete;
-
-private:
-    PDDoc doc_;
-    bool clear_ = false;
-};
-
 } // namespace
 
 // ---- the run ----
@@ -292,7 +266,7 @@ bool SpotHandler::convertSelection() {
 LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool* overprint,
                                    bool next) {
     PDDoc doc = tool_ ? tool_->getPDDoc() : nullptr;
-    SpotRunSaveFlag keep(doc);
+    NeedsSaveKept keep(doc);
     const double ux = x * Page::kMicrometresPerPoint, uy = y * Page::kMicrometresPerPoint;
     if (page_ && pageNumber_ != pageNumber)
         releasePage();
