@@ -532,21 +532,21 @@ TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
     ASSERT_TRUE(w.CreateSheetLayMark(&files[2], 5, 30, "Black"));
     ImpoOutputRec result = layerResult(files);
     // The same placements for pikepdf, out of copies of the mark documents.
-    std::ostringstream spec;
-    spec.imbue(std::locale::classic());
-    spec << "{\"docs\": [";
+    std::ostringstream placements;
+    placements.imbue(std::locale::classic());
+    placements << "{\"docs\": [";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const fs::path copy = dir_.path() / ("copy" + std::to_string(i) + ".pdf");
         fs::copy_file(path(files[i]), copy);
-        spec << (i ? ", " : "") << "\"" << copy.string() << "\"";
+        placements << (i ? ", " : "") << "\"" << copy.string() << "\"";
     }
-    spec << "], \"pages\": [";
+    placements << "], \"pages\": [";
     bool firstPage = true;
     auto numbers = [&](const double* v, int n) {
-        spec << "[";
+        placements << "[";
         for (int k = 0; k < n; ++k)
-            spec << (k ? ", " : "") << v[k];
-        spec << "]";
+            placements << (k ? ", " : "") << v[k];
+        placements << "]";
     };
     for (const ImpoLayoutSignatureRec& sig : result.PrintLayout.vSignatures)
         for (const ImpoPressSheetRec& sheet : sig.vSheets)
@@ -557,28 +557,28 @@ TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
                         marks.push_back(&o);
                 if (marks.empty())
                     continue;
-                spec << (firstPage ? "" : ", ") << "{\"box\": ";
+                placements << (firstPage ? "" : ", ") << "{\"box\": ";
                 firstPage = false;
                 numbers(s->surfaceContentsBox, 4);
-                spec << ", \"marks\": [";
+                placements << ", \"marks\": [";
                 for (std::size_t m = 0; m < marks.size(); ++m) {
-                    spec << (m ? ", " : "") << "{\"doc\": " << marks[m]->markDocument[0]
+                    placements << (m ? ", " : "") << "{\"doc\": " << marks[m]->markDocument[0]
                          << ", \"page\": " << marks[m]->page[0] << ", \"clip\": ";
                     numbers(marks[m]->clipBox, 4);
-                    spec << ", \"ctm\": ";
+                    placements << ", \"ctm\": ";
                     numbers(marks[m]->ctm, 6);
-                    spec << "}";
+                    placements << "}";
                 }
-                spec << "]}";
+                placements << "]}";
             }
-    spec << "]}";
-    const fs::path specFile = dir_.path() / "layer.json";
-    fptest::writeFile(specFile, spec.str());
+    placements << "]}";
+    const fs::path placementsFile = dir_.path() / "layer.json";
+    fptest::writeFile(placementsFile, placements.str());
     const std::string oracle =
         (fptest::sourceDir() / "tests/jobticket/support/layer_oracle.py").string();
     const fs::path expected = dir_.path() / "pikepdf_layer.pdf";
     const fptest::RunResult built = fptest::runProgram(
-        {fptest::python3(), oracle, "build", expected.string(), specFile.string()});
+        {fptest::python3(), oracle, "build", expected.string(), placementsFile.string()});
     ASSERT_EQ(built.exitCode, 0) << built.out;
     const fs::path layer = dir_.path() / "o_Marks.pdf";
     ASSERT_EQ(KvPDFTool::createMarksPDF(result, layer.string().c_str()), 6);
