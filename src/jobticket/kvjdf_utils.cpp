@@ -118,6 +118,10 @@ bool KvJDF_HasResourceLink(const JDFResource& resource) {
     return true;
 }
 
+bool KvJDF_HasOnlyInputLinks(const JDFResource& resource) {
+    return !resource.GetLinks().empty() && KvJDF_HasResourceLink(resource);
+}
+
 bool KvJDF_IsResourceUsable(const JDFResource& resource) {
     WString status = resource.GetStatus();
     return status == "Available" || status == "Draft";

@@ -32,6 +32,8 @@ bool KvJDF_PartitionMatchesParts(const JDF::JDFResource& partition,
                                  const std::vector<JDF::KElement>& parts);
 // True when every link of the document to the resource has Usage "Input" (and with none).
 bool KvJDF_HasResourceLink(const JDF::JDFResource& resource);
+// True when the resource has links and every one has Usage "Input".
+bool KvJDF_HasOnlyInputLinks(const JDF::JDFResource& resource);
 // Status "Available" or "Draft".
 bool KvJDF_IsResourceUsable(const JDF::JDFResource& resource);
 void KvJDF_AppendUnique(JDF::vElement& v, const JDF::KElement& e);

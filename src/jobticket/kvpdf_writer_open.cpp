@@ -50,16 +50,6 @@ std::unique_ptr<vElement> writerLeaves(const JDFResource& resource) {
     return out;
 }
 
-bool writerAllLinksInput(const JDFResource& resource) {
-    const std::vector<JDFResourceLink> links = resource.GetLinks();
-    if (links.empty())
-        return false;
-    for (const JDFResourceLink& l : links)
-        if (l.GetUsage() != "Input")
-            return false;
-    return true;
-}
-
 bool carriesMarker(const KElement& e) {
     return !e.isNull() && e.HasAttribute("KVX:AgentVersion") &&
            e.GetAttribute("KVX:AgentVersion").find(KvPDF_WriterSettings::engineVersionMarker()) !=
@@ -245,7 +235,7 @@ void KvPDF_Writer::adoptResources() {
             continue;
         const WString name = resource.GetNodeName();
         if (name == "LayoutPreparationParams") {
-            if (writerAllLinksInput(resource) && layoutPreparationParams.isNull()) {
+            if (KvJDF_HasOnlyInputLinks(resource) && layoutPreparationParams.isNull()) {
                 layoutPreparationParams = resource;
                 layoutPreparationLeaves = writerLeaves(resource);
             }
@@ -256,7 +246,7 @@ void KvPDF_Writer::adoptResources() {
             if (layout.isNull())
                 layout = JDFLayout(resource);
         } else if (name == "DigitalPrintingParams") {
-            if (writerAllLinksInput(resource) && digitalPrintingParams.isNull()) {
+            if (KvJDF_HasOnlyInputLinks(resource) && digitalPrintingParams.isNull()) {
                 digitalPrintingParams = resource;
                 if (!digitalPrintingLeaves)
                     digitalPrintingLeaves = writerLeaves(resource);
@@ -316,7 +306,7 @@ void KvPDF_Writer::adoptResources() {
         } else {
             for (const Slot& s : firstInputs)
                 if (name == s.name) {
-                    if (s.handle->isNull() && writerAllLinksInput(resource))
+                    if (s.handle->isNull() && KvJDF_HasOnlyInputLinks(resource))
                         *s.handle = resource;
                     break;
                 }

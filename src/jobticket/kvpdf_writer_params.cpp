@@ -33,16 +33,6 @@ WString rangeList(const std::vector<std::pair<int32_t, int32_t>>& ranges, int of
     return list.GetString();
 }
 
-bool writerLinksAllInput(const JDFResource& resource) {
-    const std::vector<JDFResourceLink> links = resource.GetLinks();
-    if (links.empty())
-        return false;
-    for (const JDFResourceLink& l : links)
-        if (l.GetUsage() != "Input")
-            return false;
-    return true;
-}
-
 // Forgets a resource the writer knows when something links it. The element stays in its
 // place with its ID, Class and first link, emptied, for the next write to fill (kept); its other
 // links go.
@@ -85,7 +75,7 @@ std::vector<JDFRunList> KvPDF_Writer::printRangeLeaves() const {
         const JDFResourceLink link(element);
         const JDFResource target = link.GetLinkRoot();
         if (target.isNull() || target.GetNodeName() != "RunList" ||
-            link.GetProcessUsage() == "Marks" || !writerLinksAllInput(target))
+            link.GetProcessUsage() == "Marks" || !KvJDF_HasOnlyInputLinks(target))
             continue;
         vElement leaves;
         if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true)) {

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The marks layer as pikepdf builds it, and the pages of two PDFs compared as pdftoppm draws them.
 
-  layer_oracle.py build OUT.pdf SPEC.json
-writes one page per entry of SPEC's "pages" ({"box": [x1, y1, x2, y2], "marks": [{"doc": i,
+  layer_oracle.py build OUT.pdf PLACEMENTS.json
+writes one page per entry of PLACEMENTS' "pages" ({"box": [x1, y1, x2, y2], "marks": [{"doc": i,
 "page": p, "clip": [x1, y1, x2, y2], "ctm": [a, b, c, d, e, f]}]}), each mark the page p of
-SPEC's "docs"[i] as a form, clipped and placed by its matrix.
+PLACEMENTS' "docs"[i] as a form, clipped and placed by its matrix.
   layer_oracle.py compare A.pdf B.pdf
 prints per page the share of grey pixels (36 dpi) that differ by more than 32 levels, and the
 share of A's pixels that are not white.
@@ -21,13 +21,13 @@ import pikepdf
 from PIL import Image
 
 
-def build(out, spec_file):
-    with open(spec_file) as f:
-        spec = json.load(f)
+def build(out, placements_file):
+    with open(placements_file) as f:
+        placements = json.load(f)
     pdf = pikepdf.new()
-    sources = [pikepdf.open(d) for d in spec["docs"]]
+    sources = [pikepdf.open(d) for d in placements["docs"]]
     forms = {}
-    for entry in spec["pages"]:
+    for entry in placements["pages"]:
         x1, y1, x2, y2 = entry["box"]
         page = pdf.add_blank_page(page_size=(x2 - x1, y2 - y1))
         page.obj.MediaBox = pikepdf.Array(entry["box"])
