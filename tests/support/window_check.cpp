@@ -402,9 +402,12 @@ void* windowHostExtension() {
 }
 
 void pumpWindows() {
-    for (int round = 0; round < 1000; ++round) {
+    // Bounded in time too: a source that is ready again each time it ran (a redraw slower than
+    // the wake-up timer on a loaded machine) would otherwise hold the caller for good.
+    const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    for (int round = 0; round < 1000 && g_get_monotonic_time() < until; ++round) {
         bool worked = false;
-        while (g_main_context_iteration(nullptr, FALSE))
+        for (int i = 0; i < 10000 && g_main_context_iteration(nullptr, FALSE); ++i)
             worked = true;
         if (wxTheApp && wxTheApp->HasPendingEvents()) {
             wxTheApp->ProcessPendingEvents();
@@ -448,7 +451,10 @@ bool waitForFrame(wxTopLevelWindow* top) {
 
 // Mapped at the size it reports, and still so after a frame.
 bool settle(wxTopLevelWindow* top) {
-    for (int tries = 0; tries < 20; ++tries) {
+    // One budget for all tries, so that a window which never settles fails its test in
+    // bounded time instead of running into the test runner's timeout.
+    const gint64 until = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+    for (int tries = 0; tries < 20 && g_get_monotonic_time() < until; ++tries) {
         if (!waitForWindows([&] { return settled(top); }))
             return false;
         const wxSize before = top->GetSize();
