@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "imposition/impo_allocate_scheme.h"
 #include "imposition/riri_data.h"
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
@@ -92,13 +93,6 @@ public:
 private:
     ImpoJobDataParser parser_;
     std::unique_ptr<PagesMetaDataRec> pages_;
-};
-
-// The algorithm object; its run is the engine's first share.
-class ImpoAllocateScheme {
-public:
-    ImpoAllocateScheme();
-    ~ImpoAllocateScheme();
 };
 
 class ImpoMethods : public Methods {

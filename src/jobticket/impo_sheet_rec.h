@@ -99,6 +99,22 @@ struct PlacedObjectDetails {
     int32_t pageMarker = 0;
 };
 
+// Where the page distribution put an object in its grid cell: the page box used, the cell,
+// the scales, the turn (0, or -1 for a page turned by 180 degrees) and the neighbour codes
+// (left code + 4 * right code) the corner marks of the cell read.
+struct PlacedCellRec {
+    double pageBox[4] = {0, 0, 0, 0};
+    double cellRect[4] = {0, 0, 0, 0};
+    double scaleX = 1;
+    double scaleY = 1;
+    double scale = 1;
+    int32_t turn = 0;
+    int32_t neighbourCode = 0;
+    int32_t leftCode = 0;
+    int32_t rightCode = 0;
+    uint8_t abortFlag = 0; // the page did not fit a cell whose policy is to abort
+};
+
 // One placed object of a surface: a content page or a mark.
 struct PlacedObjectRec {
     int32_t objectNumber = 0;
@@ -130,6 +146,7 @@ struct PlacedObjectRec {
     int32_t hasPhaseOrigin = 0;
     int32_t markPageFirst = -1;
     int32_t markPageSecond = -1;
+    PlacedCellRec Cell;
 };
 
 using ImpoRect = std::array<double, 4>;
@@ -206,7 +223,7 @@ struct PageMetaData {
     int32_t pageNumber = 0;     // 1-based in its document
     int32_t documentNumber = 0; // 1-based
     int32_t variantId = 0;
-    int32_t spareInt = -1;
+    int32_t labelNumber = -1;   // the number a view shows for the page; -1 none
     double mediaBox[4] = {0, 0, 0, 0};
     double cropBox[4] = {0, 0, 0, 0};
     double trimBox[4] = {0, 0, 0, 0};

@@ -52,7 +52,7 @@ TEST(ImpoRecords, DefaultsAreTheDocumentedOnes) {
     for (double v : colorant.colorBlock)
         EXPECT_EQ(v, 0);
     PageMetaData page;
-    EXPECT_EQ(page.spareInt, -1);
+    EXPECT_EQ(page.labelNumber, -1);
     EXPECT_EQ(page.pageValue, -1);
     EXPECT_EQ(page.spareInt3, -1);
     EXPECT_EQ(page.hasBleed, 0);

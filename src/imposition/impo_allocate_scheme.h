@@ -1,0 +1,133 @@
+// The imposition algorithm object: the working state of one run and the steps that fill grid
+// cells with the job's pages. The run itself (its phases, which set most of this state before
+// a sheet is built) comes with the engine's facade; the steps here read the state as the run
+// and the sheet calculation leave it, so a caller may also set it directly.
+//
+// impo_page_distribution.cpp: which page goes into a cell and where (the N-up method), and the
+// cell's rectangle and clip rectangle.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "jobticket/impo_data_rec.h"
+#include "jobticket/impo_sheet_rec.h"
+
+namespace RIRI {
+
+// One cell of a folding schema's cell map: the page ordinal it takes (negative: none), its
+// placement matrix (a 180-degree turn has a and d negative), its rectangle and master page.
+struct SchemaCell {
+    int32_t ord = 0;
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+    double rect[4] = {0, 0, 0, 0};
+    int32_t masterPageIndex = 0;
+    int32_t edgeFlags = 0;
+};
+
+class ImpoAllocateScheme {
+public:
+    ImpoAllocateScheme();
+    ~ImpoAllocateScheme();
+
+    // The page of the job for the current cell (column, row, side, sheet of the state) into po;
+    // returns its ordinal, or -1 when the cell stays empty.
+    int32_t CalculateNUpPageDistributionScheme(const ImpoDataRec& params, const JobDataRec& job,
+                                               const PagesMetaDataRec& pages,
+                                               PlacedObjectRec& po, ImpoSheetRec& sheet);
+    // The current cell's rectangle, size, gaps and clip rectangle into the state; returns 1.
+    int32_t CalculateCellGridRectangle(const ImpoDataRec& params, const JobDataRec& job,
+                                       const ImpoSheetRec& sheet);
+
+    // --- Run parameters (set by the run and the sheet calculation) ---
+    int32_t impoMethod = 1;       // 1 N-up, 2 template
+    int32_t runPhase = 0;         // 1 folding-sheet size, 2 folding sheets, 3 press-sheet layout
+    int32_t pageDistributionType = 1;
+    int32_t gridX = 1;            // columns
+    int32_t gridY = 1;            // rows
+    int32_t column = 0;           // current cell, 0 at the left
+    int32_t row = 0;              // 0 at the bottom
+    int32_t side = 0;             // 0 front, 1 back
+    int32_t sheetIndex = 0;       // 0-based within the (sub-)job
+    int32_t sheetCount = 1;       // of the (sub-)job
+    int32_t sides = 1;            // 1 or 2
+    int32_t rowStep = 1;          // 0 when every row gets the same page
+    int32_t columnStep = 1;       // 0 when every column gets the same page
+    bool distributionModeFlag = false; // the layout's page distribution mode is 1
+    bool quadGrid = false;             // a 2 x 2 grid
+    int32_t pageCount = 0;        // pages of the current (sub-)job
+    int32_t cellsToFill = 0;
+    int32_t absoluteOrd = 0;      // pages of the sub-jobs placed before
+    bool segmented = false;
+
+    std::map<int32_t, SchemaCell> cellMap; // by 1-based cell number of a map sheet
+    bool unpopulatedEmbeddedLayout = false;
+    bool embeddedLayout = false;
+    int32_t cellNumber = 1;       // running, 1-based
+    int32_t cellsPerMapSheet = 1;
+    int32_t pagesPerMapSheet = 1;
+    int32_t markerCell = 0;       // the 1-based ordinal that records the creep markers
+    std::vector<int32_t> pageMap; // ordinal -> page index, -1 a virtual blank page
+
+    bool repeatPermission = true; // off: a page appears at most once on a surface
+    int32_t selectedVariant = 0;
+    int32_t viewMode = 0;
+
+    // The current master page's values (loaded per cell).
+    int32_t pagePositionMode = 3; // 1 clip, 2 fit, 3 unscaled, 4 abort, 5 centre
+    double gaps[4] = {0, 0, 0, 0}; // left, right, bottom, top
+    double clipOverlap = 0;
+    bool alternateHorizontal = false;
+    bool alternateVertical = false;
+    bool pageSizeDriven = false;
+    double pageWidth = 0;
+    double pageHeight = 0;
+
+    // The grid: the spread box and the signature margins (left, bottom, right, top).
+    double gridRect[4] = {0, 0, 0, 0};
+    double margins[4] = {0, 0, 0, 0};
+    double firstColumnOffset = 0;
+    int32_t firstColumnOffsetSide = 0; // 1 on the front, 2 on the back (run phase 2)
+    double sheetOffset[2] = {0, 0};
+    double rightLimit = 0;
+    double backMediaWidth = 0;
+    bool centerAlignment = false;
+
+    // Fit limits of mode 2.
+    bool separateScaleLimits = false;
+    double scaleLimits[2] = {1, 1};
+    int32_t fitOption = 0;        // 4: never enlarge
+
+    // --- Results of the current cell ---
+    double creepX = 0;
+    double creepY = 0;
+    double creepBase = 0;
+    int32_t firstMarker[2] = {-1, -1};  // column, row
+    int32_t secondMarker[2] = {-1, -1};
+    int32_t leftCode = 0;
+    int32_t rightCode = 0;
+    int32_t neighbourCode = 0;
+    double cellRect[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}}; // front, back
+    double clipRect[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    double cellWidth = 0;
+    double cellHeight = 0;
+    double cellGaps[4] = {0, 0, 0, 0};
+    double scale = 1;
+    int32_t currentOrd = 0;       // X of the last distribution
+
+private:
+    // Saddle cursors over the first and the second half of the job.
+    int32_t firstHalfCursor_ = 0;
+    int32_t secondHalfCursor_ = 0;
+    int32_t highestFirstHalf_ = -1;
+    int32_t lowestSecondHalf_ = 0;
+    int32_t lastSheetIndex_ = -1;
+    double xAccumulator_ = 0;
+    double yAccumulator_ = 0;
+    double rowStartHeight_ = 0;
+    double lastCellWidth_ = 0;
+    double backShift_ = 0;
+};
+
+} // namespace RIRI
