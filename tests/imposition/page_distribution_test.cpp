@@ -358,39 +358,39 @@ TEST(PageDistribution, CellWidthSharesTheWholeRemainder) {
 }
 
 TEST(PageDistribution, ValuesThatDivideOrIndexAreChecked) {
+    const std::string badTicket = "Job Ticket Parameter are invalid or incomplete";
+    const std::string badIndex = "invalid vector<T> subscript";
+    struct Case {
+        const char* what;
+        Form form;
+        void (*spoil)(RIRI::ImpoAllocateScheme&);
+        const std::string& error;
+    };
+    const Case cases[] = {
+        {"a grid of no columns", Form::Tables, [](RIRI::ImpoAllocateScheme& s) { s.gridX = 0; },
+         badTicket},
+        {"a map sheet of no cells", Form::CellMap,
+         [](RIRI::ImpoAllocateScheme& s) { s.cellsPerMapSheet = 0; }, badTicket},
+        {"three sides", Form::Tables, [](RIRI::ImpoAllocateScheme& s) { s.sides = 3; }, badTicket},
+        {"a sub-job offset past the pages", Form::Tables,
+         [](RIRI::ImpoAllocateScheme& s) { s.absoluteOrd = 100; }, badIndex},
+    };
     ImpoDataRec params;
     JobDataRec job;
     ImpoSheetRec sheet;
     const PagesMetaDataRec pages = numberedPages(8);
-    PlacedObjectRec po;
-    {
+    for (const Case& c : cases) {
         RIRI::ImpoAllocateScheme s;
-        prepare(s, {1, 2, 1, 1, 8, Form::Tables});
-        s.gridX = 0;
+        prepare(s, {1, 2, 1, 1, 8, c.form});
+        c.spoil(s);
+        PlacedObjectRec po;
         try {
             s.CalculateNUpPageDistributionScheme(params, job, pages, po, sheet);
-            ADD_FAILURE() << "a grid of no columns was accepted";
-        } catch (const RIRI::UPException& e) {
-            EXPECT_STREQ(e.what(), "Job Ticket Parameter are invalid or incomplete");
-        }
-    }
-    {
-        RIRI::ImpoAllocateScheme s;
-        prepare(s, {1, 2, 1, 1, 8, Form::CellMap});
-        s.cellsPerMapSheet = 0;
-        EXPECT_THROW(s.CalculateNUpPageDistributionScheme(params, job, pages, po, sheet),
-                     RIRI::UPException);
-    }
-    {
-        // A page index past the job's pages (a sub-job offset too large).
-        RIRI::ImpoAllocateScheme s;
-        prepare(s, {1, 2, 1, 1, 8, Form::Tables});
-        s.absoluteOrd = 100;
-        try {
-            s.CalculateNUpPageDistributionScheme(params, job, pages, po, sheet);
-            ADD_FAILURE() << "no range error";
-        } catch (const std::out_of_range& e) {
-            EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), c.error) << c.what;
+            EXPECT_EQ(dynamic_cast<const RIRI::UPException*>(&e) != nullptr, &c.error == &badTicket)
+                << c.what;
         }
     }
 }
