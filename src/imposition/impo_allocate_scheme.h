@@ -4,11 +4,16 @@
 // and the sheet calculation leave it, so a caller may also set it directly.
 //
 // impo_page_distribution.cpp: which page goes into a cell and where (the N-up method), and the
-// cell's rectangle and clip rectangle.
+// cell's rectangle and clip rectangle. impo_placed_objects.cpp: objects and sheets entering
+// their surfaces and signatures (variants, layers, colorants, print ranges, view transforms)
+// and the master page of a cell. impo_surface_marks.cpp: the corner and collating marks of a
+// cell made from mark templates.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "jobticket/impo_data_rec.h"
@@ -18,6 +23,21 @@ namespace RIRI {
 
 // One cell of a folding schema's cell map: the page ordinal it takes (negative: none), its
 // placement matrix (a 180-degree turn has a and d negative), its rectangle and master page.
+// A print range: its mode (0 page numbers, 1 page numbers placed by their own number, 2 sheet
+// numbers, 3 variant ids; negative none), its first/last pairs (last -1: open) and the
+// surfaces to keep (0 front only, 1 back only, 2 both).
+struct PrintRange {
+    int32_t mode = -1;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    int32_t surfaces = 2;
+};
+
+// A corner of a mark template placed at a cell corner: its matrix and rectangle.
+struct CornerEntry {
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+    double rect[4] = {0, 0, 0, 0};
+};
+
 struct SchemaCell {
     int32_t ord = 0;
     double matrix[6] = {1, 0, 0, 1, 0, 0};
@@ -39,6 +59,38 @@ public:
     // The current cell's rectangle, size, gaps and clip rectangle into the state; returns 1.
     int32_t CalculateCellGridRectangle(const ImpoDataRec& params, const JobDataRec& job,
                                        const ImpoSheetRec& sheet);
+
+    // Adds a page or mark to the front (side 0) or back of the sheet; false when rejected.
+    bool PushBackPo(ImpoSheetRec& sheet, PlacedObjectRec& po, const PagesMetaDataRec& pages,
+                    int32_t side, const std::wstring& label);
+    // Accepts a finished sheet into its signature; false when rejected.
+    bool PushBackSheet(ImpoSignatureRec& signature, ImpoSheetRec& sheet);
+    bool CheckPrintRange(ImpoSheetRec& sheet, const PrintRange& range);
+    // The corner (and collating) marks of the current cell from the mark templates.
+    void CreateSurfaceMarkObjects(const std::vector<PlacedObjectRec>& templates,
+                                  const ImpoDataRec& params, const PagesMetaDataRec& pages,
+                                  ImpoSheetRec& sheet, int32_t side);
+    // 1 for an outer corner, 2 for a corner shared with a neighbour cell.
+    int32_t GetMarkType(const PlacedObjectRec& mark) const;
+    int32_t HandleMasterPageIndex(const ImpoDataRec& params);
+    static int32_t MergeColorInformation(const std::vector<ImpoColorant>& colorants,
+                                         std::vector<ImpoColorant>& list1,
+                                         std::vector<ImpoColorant>& list2,
+                                         std::vector<ImpoColorant>& list3,
+                                         std::vector<ImpoColorant>& list4);
+    void SetupPO_P_Data(const PlacedObjectRec& mark);
+    int32_t TransPO(PlacedObjectRec& po, const CornerEntry& entry, int32_t& sideCode,
+                    double matrix[6], int32_t pass);
+    // Moves, turns and stretches a collating mark onto the spine of the current cell; false
+    // when the side holds no whole collating step (no mark then).
+    bool SetupCollatingMark(PlacedObjectRec& mark, const double collating[3], int32_t edge);
+    int32_t ViewTransPo(int32_t side, PlacedObjectRec& po, const double matrix[6], double extra,
+                        const std::wstring& label);
+    static void ViewTransSCB(double rect[4], const double matrix[6], const double offset[2]);
+    static void ViewTransIA(double rect[4], const double matrix[6], const double offset[2],
+                            double extraY);
+    static void ViewTransCBs(std::vector<ImpoRect>& rects, const double matrix[6],
+                             const double offset[2], double extraY);
 
     // --- Run parameters (set by the run and the sheet calculation) ---
     int32_t impoMethod = 1;       // 1 N-up, 2 template
@@ -115,6 +167,37 @@ public:
     double cellGaps[4] = {0, 0, 0, 0};
     double scale = 1;
     int32_t currentOrd = 0;       // X of the last distribution
+    double cellPageSize[2] = {0, 0}; // the placed page's width and height
+
+    // --- Placing objects and sheets ---
+    bool produce = true;          // off in a dry pass: nothing is added
+    bool populate = true;         // the job's pages go into the layout
+    double viewScale = 1;
+    double viewMatrix[2][6] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}}; // front, back
+    double viewGap = 0;
+    int32_t swapSwitch = 0;
+    int32_t outputScope = 0;      // 2 when sheets are output
+    PrintRange printRange;
+    std::map<int32_t, std::wstring> variantMap; // sheet number within the sub-job -> variant
+    int32_t subJobSheetNumber = 1;
+    int32_t sheetCounter = 0;
+    std::wstring templateType;    // "FromT", "SadSt" or "CutPile" in the template method
+
+    // --- Marks ---
+    int32_t markOptions = 0;      // bits 0-1 corner marks (1 outer, 2 inner), 8 collating
+    int32_t foldSheetMarkOptions = 0;
+    bool markCreep = false;       // marks follow the creep of their cell
+    bool collatingMarginSwitch = false;
+    double markReference[2] = {0, 0};
+    CornerEntry cornerTable[8];
+    PlacedObjectRec markKindTemplates[4];
+    double referenceRect[4] = {0, 0, 0, 0};
+    bool collatingFlag = false;
+    int32_t lastCollatingSheet = -1;
+    double collatingStep = 0;
+    double collatingOffset = 0;
+    int32_t markCounter = -1;
+    int32_t masterPageIndex = 0;
 
 private:
     // Saddle cursors over the first and the second half of the job.
@@ -128,6 +211,8 @@ private:
     double rowStartHeight_ = 0;
     double lastCellWidth_ = 0;
     double backShift_ = 0;
+    bool populateCopy_ = true;
+    std::map<int32_t, int32_t> firstOrdOfPage_; // cut jobs by variant: a page keeps one ordinal
 };
 
 } // namespace RIRI

@@ -297,6 +297,8 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     double h = box[3] - box[1];
     if (rotation == 90 || rotation == 270)
         std::swap(w, h);
+    cellPageSize[0] = w;
+    cellPageSize[1] = h;
     if (w >= 999999 || h >= 999999) {
         DBG_TRACE(DBG::LEVEL_DEBUG, kName,
                   "Page is larger than maximum size. Setting the page position mode to "
