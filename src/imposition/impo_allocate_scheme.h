@@ -92,6 +92,16 @@ public:
     static void ViewTransCBs(std::vector<ImpoRect>& rects, const double matrix[6],
                              const double offset[2], double extraY);
 
+    // Sheets of the template method: a template sheet copied onto the sheet, its page objects
+    // mapped to job pages by the finishing style ("FromT", "SadSt", "CutPile").
+    void PrepareSheetFromTemplate(const PagesMetaDataRec& pages, const ImpoDataRec& params,
+                                  const JobDataRec& job, std::string templateType,
+                                  const ImpoSheetRec& templateSheet, ImpoSheetRec& sheet);
+    int32_t PrepareSheet(ImpoSheetRec& sheet);
+    int32_t InvalidateSheet(ImpoSheetRec& sheet);
+    // The sheet's media from the highest media type of its pages, with both surfaces' boxes.
+    int32_t DetermineMediaSource(int32_t mediaType, const ImpoMediaRec& media, ImpoSheetRec& sheet);
+
     // --- Run parameters (set by the run and the sheet calculation) ---
     int32_t impoMethod = 1;       // 1 N-up, 2 template
     int32_t runPhase = 0;         // 1 folding-sheet size, 2 folding sheets, 3 press-sheet layout
@@ -168,6 +178,21 @@ public:
     double scale = 1;
     int32_t currentOrd = 0;       // X of the last distribution
     double cellPageSize[2] = {0, 0}; // the placed page's width and height
+
+    // --- Sheets and media ---
+    int32_t spreadOrientation = 0; // 0 portrait, 1 landscape
+    bool bodyPass = true;          // only then are a sheet's media index and name decided
+    int32_t currentMediaType = 0;
+    int32_t highestMediaType = 0;
+    int32_t options = 0;           // the parameters' optionsFlags; 0x40 turns small media's area
+    int32_t maxOrd = 0;
+    int32_t pagesPerReiteration = 1;
+    int32_t reiterations = 1;
+    int32_t currentReiteration = 0;
+    int32_t markOrdFactor = 1;
+    int32_t templatePageCounter = 0;
+    double currentPageBox[4] = {0, 0, 0, 0};
+    double sheetSize[2] = {0, 0};
 
     // --- Placing objects and sheets ---
     bool produce = true;          // off in a dry pass: nothing is added
