@@ -102,6 +102,17 @@ public:
     // The sheet's media from the highest media type of its pages, with both surfaces' boxes.
     int32_t DetermineMediaSource(int32_t mediaType, const ImpoMediaRec& media, ImpoSheetRec& sheet);
 
+    // One N-up sheet, cell by cell, front then back, with its cell and sheet marks; returns 1.
+    int32_t CalculateSheet(const ImpoDataRec& params, const JobDataRec& job,
+                           const PagesMetaDataRec& pages, ImpoSheetRec& sheet);
+    // One sheet of the template method from template sheet j; false for the N-up method.
+    bool ReiterateSheet(int32_t j, const ImpoDataRec& params, const JobDataRec& job,
+                        const PagesMetaDataRec& pages, ImpoSheetRec& sheet);
+    // The sheet-level marks of the layout (text, colour bars, PDF marks, colour pickers,
+    // register, sheet-lay and pull-lay marks) on one surface of a calculated sheet.
+    void CreateSheetMarks(const ImpoDataRec& params, const PagesMetaDataRec& pages,
+                          ImpoSheetRec& sheet, int32_t side);
+
     // --- Run parameters (set by the run and the sheet calculation) ---
     int32_t impoMethod = 1;       // 1 N-up, 2 template
     int32_t runPhase = 0;         // 1 folding-sheet size, 2 folding sheets, 3 press-sheet layout
@@ -193,6 +204,16 @@ public:
     int32_t templatePageCounter = 0;
     double currentPageBox[4] = {0, 0, 0, 0};
     double sheetSize[2] = {0, 0};
+
+    // --- Sheet calculation ---
+    int32_t placedPages[2] = {0, 0}; // the second restarts with each sub-job
+    double signatureRect[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    double sheetRect[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    double surfaceSize[2] = {0, 0};
+    double cutBlock[4] = {0, 0, 0, 0};
+    int32_t pageClipping = 0;      // 1: page rectangles are clamped to their clip rectangle
+    bool foldingSchemaFlag = false;
+    int32_t sideOption = 0;
 
     // --- Placing objects and sheets ---
     bool produce = true;          // off in a dry pass: nothing is added
