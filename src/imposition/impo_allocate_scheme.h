@@ -108,6 +108,16 @@ public:
     // One sheet of the template method from template sheet j; false for the N-up method.
     bool ReiterateSheet(int32_t j, const ImpoDataRec& params, const JobDataRec& job,
                         const PagesMetaDataRec& pages, ImpoSheetRec& sheet);
+    // Signatures: one per layout, or one per sub-job when the job is segmented and the options
+    // ask for it. Sheets without objects are not appended, signatures without sheets neither.
+    bool CalculateSignatures(const ImpoDataRec& params, const JobDataRec& job,
+                             const PagesMetaDataRec& pages, std::vector<ImpoSignatureRec>& list,
+                             int32_t& sheetNumber, int32_t& subJobSheet);
+    int32_t CalculateSignature(const ImpoDataRec& params, const JobDataRec& job,
+                               const PagesMetaDataRec& pages, ImpoSignatureRec& signature,
+                               int32_t& sheetNumber, int32_t& subJobSheet);
+    int32_t PrepareSignature(ImpoSignatureRec& signature);
+    static int32_t InvalidateSignature(ImpoSignatureRec& signature);
     // The sheet-level marks of the layout (text, colour bars, PDF marks, colour pickers,
     // register, sheet-lay and pull-lay marks) on one surface of a calculated sheet.
     void CreateSheetMarks(const ImpoDataRec& params, const PagesMetaDataRec& pages,
@@ -214,6 +224,12 @@ public:
     int32_t pageClipping = 0;      // 1: page rectangles are clamped to their clip rectangle
     bool foldingSchemaFlag = false;
     int32_t sideOption = 0;
+
+    // --- Signatures ---
+    bool perSubJobSignatures = false;
+    int32_t subJobIndex = 0;
+    int32_t signatureCounter = 0;
+    bool mediaDiffers = false;
 
     // --- Placing objects and sheets ---
     bool produce = true;          // off in a dry pass: nothing is added

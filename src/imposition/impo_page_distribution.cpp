@@ -273,7 +273,11 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             return -1;
         X = mapped;
     }
-    const PageMetaData& page = impoAt(pages.vPages, static_cast<long long>(absoluteOrd) + X);
+    // An emptied cell of a job without that page (no pages at all) has nothing to compute.
+    const long long pageIndex = static_cast<long long>(absoluteOrd) + X;
+    if (empty && (pageIndex < 0 || pageIndex >= static_cast<long long>(pages.vPages.size())))
+        return -1;
+    const PageMetaData& page = impoAt(pages.vPages, pageIndex);
     int32_t rotation = page.rotation;
     if (entry != nullptr && reversed)
         rotation = (rotation + 180) % 360;
