@@ -776,6 +776,8 @@ protected:
     // Gives the range pages' own copies of forms and shadings that use one of the colorants
     // and are shown by pages outside first..last as well.
     void unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names);
+    // makeResourcesUnique for page n alone; keys name the page's resource slots 1..8.
+    void unshareOnePage(int32_t n, const char* const* keys);
     bool hasErrors() const;
     // Optional content: whether a page shows a hidden group; the host's flattening (warning
     // 1734 when hidden content stayed) followed by the removal of the layer markings, which

@@ -239,6 +239,56 @@ bool PDFTool::isPageTrapped(int32_t n) {
     return hasSavedTrapContents(n) || hasTrapNetAnnot(n) || hasForeignTraps(n);
 }
 
+// One page, as each rewrite of a page asks: only the page's own indirect resources are looked
+// for on the other pages, nearest pages first (copies of one page, as tiles or n-up cells, sit
+// side by side), and the search stops as soon as each is known shared. Reading every page's
+// records for each page made runs that rewrite every page quadratic.
+void PDFTool::unshareOnePage(int32_t n, const char* const* keys) {
+    const int32_t count = PDDocGetNumPages(doc_);
+    PageHolder page(doc_, n);
+    CosObj pageObj = page.obj();
+    CosObj resources = PDPageGetCosResources(page.get());
+    CosObj own[9];
+    bool open[9] = {};
+    int left = 0;
+    for (int slot = 1; slot < 9; ++slot) {
+        own[slot] = slot == 1   ? resources
+                    : slot == 2 ? dictGet(pageObj, keys[slot])
+                                : dictGet(resources, keys[slot]);
+        open[slot] = pdfIsDictOrStream(own[slot]) && CosObjIsIndirect(own[slot]);
+        left += open[slot] ? 1 : 0;
+    }
+    bool shared[9] = {};
+    for (int32_t d = 1; left > 0 && d < count; ++d) {
+        for (int32_t i : {n - d, n + d}) {
+            if (i < 0 || i >= count || left == 0)
+                continue;
+            PageHolder other(doc_, i);
+            CosObj otherResources = PDPageGetCosResources(other.get());
+            for (int slot = 1; slot < 9; ++slot) {
+                if (!open[slot])
+                    continue;
+                CosObj v = slot == 1   ? otherResources
+                           : slot == 2 ? dictGet(other.obj(), keys[slot])
+                                       : dictGet(otherResources, keys[slot]);
+                if (CosObjEqual(v, own[slot])) {
+                    open[slot] = false;
+                    shared[slot] = true;
+                    --left;
+                }
+            }
+        }
+    }
+    // The categories go into the resources as read before the copy, as for a page range.
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    for (int slot = 1; slot < 9; ++slot) {
+        CosObj parent = slot <= 2 ? pageObj : resources;
+        if (!shared[slot] || CosObjGetType(parent) != CosDict)
+            continue;
+        pdfDictPut(parent, keys[slot], pdfCopyDict(cos, own[slot]));
+    }
+}
+
 bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {
     if (!doc_)
         return false;
@@ -259,6 +309,10 @@ bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {
             CosObj values[9];
             ASInt32 number = 0;
         };
+        if (first == last) {
+            unshareOnePage(first, keys);
+            return !hasErrors();
+        }
         std::vector<Record> records(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             PageHolder page(doc_, i);
@@ -280,19 +334,6 @@ bool PDFTool::makeResourcesUnique(int32_t first, int32_t last) {
             r.values[slot] = copy;
         };
         for (int slot = 1; slot < 9; ++slot) {
-            if (first == last) {
-                Record& r = records[static_cast<size_t>(first)];
-                CosObj v = r.values[slot];
-                if (!pdfIsDictOrStream(v) || !CosObjIsIndirect(v))
-                    continue;
-                for (int32_t i = 0; i < count; ++i)
-                    if (i != first &&
-                        CosObjEqual(records[static_cast<size_t>(i)].values[slot], v)) {
-                        copyInto(r, slot);
-                        break;
-                    }
-                continue;
-            }
             std::vector<Record*> order;
             for (Record& r : records) {
                 r.number = pdfIsDictOrStream(r.values[slot]) && CosObjIsIndirect(r.values[slot])

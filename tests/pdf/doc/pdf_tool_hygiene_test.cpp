@@ -280,3 +280,40 @@ TEST(PDFToolHygiene, OwnResourcesForPagesSharingThem) {
     Fixture one(1);
     EXPECT_TRUE(one.tool.makeResourcesUnique(0, 0));
 }
+
+// One page at a time, as each page rewrite asks: the page's shared resources are found on pages
+// far from it too, and pages that share nothing are left as they are.
+TEST(PDFToolHygiene, OwnResourcesForOnePage) {
+    Fixture f(4);
+    CosDoc c = f.doc.cos();
+    CosObj fonts = dict(c, true);
+    CosObj shared = dict(c, true);
+    CosDictPutKeyString(shared, "Font", fonts);
+    CosDictPutKeyString(f.doc.page(0), "Resources", shared);
+    CosDictPutKeyString(f.doc.page(3), "Resources", shared);
+    CosObj states = dict(c, true);
+    CosDictPutKeyString(f.resources(1), "ExtGState", states);
+    CosDictPutKeyString(f.resources(2), "ExtGState", states);
+    const CosObj before1 = f.resources(1);
+
+    ASSERT_TRUE(f.tool.makeResourcesUnique(0, 0));
+    EXPECT_FALSE(CosObjEqual(f.resources(0), shared));
+    EXPECT_TRUE(CosObjEqual(f.resources(3), shared));
+    EXPECT_FALSE(CosObjEqual(CosDictGetKeyString(f.resources(0), "Font"),
+                             CosDictGetKeyString(f.resources(3), "Font")));
+
+    ASSERT_TRUE(f.tool.makeResourcesUnique(2, 2));
+    EXPECT_TRUE(CosObjEqual(f.resources(1), before1));
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(f.resources(1), "ExtGState"), states));
+    EXPECT_FALSE(CosObjEqual(CosDictGetKeyString(f.resources(2), "ExtGState"), states));
+
+    // Nothing is shared any more: a second pass over each page changes nothing.
+    std::vector<CosObj> resources;
+    for (int p = 0; p < 4; ++p)
+        resources.push_back(f.resources(p));
+    for (int p = 0; p < 4; ++p)
+        ASSERT_TRUE(f.tool.makeResourcesUnique(p, p));
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(CosObjEqual(f.resources(p), resources[static_cast<size_t>(p)])) << p;
+    EXPECT_EQ(f.info.count(), 0);
+}
