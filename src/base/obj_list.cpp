@@ -12,7 +12,10 @@ bool ObjList::Add(Object* item) {
 }
 
 bool ObjList::appendAll(ObjList& other) {
-    for (Object* o = other.first(); o; o = other.next()) {
+    // Counted first: a list appended onto itself takes its own items once, not forever.
+    const int32_t n = other.count();
+    Object* o = other.first();
+    for (int32_t i = 0; i < n && o; ++i, o = other.next()) {
         if (!_list.append(o))
             return false;
         o->Retain();

@@ -113,6 +113,12 @@ TEST(ObjList, AppendAllRetainsEachItem) {
     EXPECT_EQ(src.current(), nullptr);
     EXPECT_EQ(dst.at(1), &b);
     EXPECT_EQ(dst.at(2), nullptr);
+    // Onto itself: its items once more, and the append ends.
+    EXPECT_TRUE(src.appendAll(src));
+    EXPECT_EQ(items(src), (std::vector<Object*>{&a, &b, &a, &b}));
+    EXPECT_EQ(b._refCount, 4);
+    src.clear();
+    dst.clear();
 }
 
 TEST(ObjList, InsertBeforeCursorLeavesRetainToCaller) {

@@ -1,0 +1,366 @@
+// VarnishHandler: the operations behind the coating editor's mouse tools: coat the objects in a
+// rectangle or under a click, add a drawn rectangle or outline, find and delete coating layers,
+// and write the whole coating again. Each change ends in one coating stream for all the page's
+// coating inks.
+#include "coating/varnish_handler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/obj_list.h"
+#include "base/obj_rect.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "graphics/obj_graphic.h"
+#include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/pdf_tool.h"
+#include "trapping/color_layer.h"
+#include "trapping/lay_gstate.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+
+namespace {
+
+bool varnishAllColours(const char* filter) {
+    return !filter || !*filter || std::strcmp(filter, "All") == 0;
+}
+
+// The colour filter rule of the coating operations.
+bool varnishPassesFilter(Layer& layer, const char* filter, double lower, double upper) {
+    if (LayerColor* c = layer.getLayerColor())
+        return c->isCoverageInRange(filter, lower, upper);
+    if (PDFCSpace* s = layer.getColorSpace())
+        return lower < 0.99 && s->usesColorant(filter);
+    return varnishAllColours(filter);
+}
+
+LayGState* varnishOverprintState() {
+    PDFGState defaults;
+    ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
+    return new LayGState(*plain, true, true);
+}
+
+void varnishRectToPoints(const ObjRect& r, double* out) {
+    const double k = VarnishHandler::kPointsPerMicrometre;
+    out[0] = r.x0 * k;
+    out[1] = r.y0 * k;
+    out[2] = r.x1 * k;
+    out[3] = r.y1 * k;
+}
+
+void varnishClear(double* r) {
+    if (r)
+        r[0] = r[1] = r[2] = r[3] = 0;
+}
+
+// The box strictly inside the region, with 0.001 micrometres to spare on every side.
+bool varnishInside(const ObjRect& box, const ObjRect& region) {
+    return box.x0 - 0.001 > region.x0 && box.y0 - 0.001 > region.y0 &&
+           box.x1 + 0.001 < region.x1 && box.y1 + 0.001 < region.y1;
+}
+
+} // namespace
+
+void VarnishHandler::applyClip(Layer* layer) {
+    if (!clipList_ || !layer)
+        return;
+    if (ObjList* own = layer->clipList()) {
+        ObjRef<ObjList> copy = ObjRef<ObjList>::adopt(new ObjList());
+        copy->appendAll(*own);
+        copy->appendAll(*clipList_);
+        layer->setClipList(copy.get());
+    } else {
+        layer->setClipList(clipList_);
+    }
+}
+
+void VarnishHandler::dropDuplicateLayers(Page* page, Layer* layer, Layer* start) {
+    if (!page || !page->root() || !layer)
+        return;
+    for (Layer* l = start; l;) {
+        Layer* below = l->prev();
+        if (l != layer && l->isSameAs(layer, false) && l->sameTransform(*layer) &&
+            l->sameClipList(*layer, true))
+            page->root()->remove(l);
+        l = below;
+    }
+}
+
+void VarnishHandler::appendCoatingLayer(Layer* layer, Layer* start) {
+    if (!coatingPage_) {
+        const std::string temp = tool_->getTempFolder().osPath();
+        coatingPage_ = new Page(tool_->getPDDoc(), pageIndex_, tool_->getInfo(),
+                                temp.empty() ? nullptr : temp.c_str(), nullptr, true, false, false,
+                                false, 2);
+        if (!coatingPage_->root()) {
+            ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(new LayerGroup());
+            coatingPage_->setRoot(group.get());
+        }
+    }
+    coatingPage_->root()->append(layer);
+    dropDuplicateLayers(coatingPage_, layer, start);
+}
+
+bool VarnishHandler::replaceCoatingStreams(bool notify) {
+    if (!removeCoatingStreams(false))
+        return false;
+    if (!coatingPage_)
+        return true;
+    return writeCoating(coatingPage_, inks_.get(), nullptr, notify);
+}
+
+Layer* VarnishHandler::findLayerAt(double x, double y, const char* filter, double lower,
+                                   double upper) {
+    const double ux = x * kMicrometresPerPoint, uy = y * kMicrometresPerPoint;
+    if (!preparePages())
+        return nullptr;
+    Page* page = filter && *filter && inks_->contains(filter) ? coatingPage_ : objectPage_;
+    if (!page || !page->root())
+        return nullptr;
+    for (Layer* l = page->root()->last(); l; l = l->prev())
+        if (varnishPassesFilter(*l, filter, lower, upper) && l->hitTest(ux, uy, 0.001))
+            return l;
+    return nullptr;
+}
+
+int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double y2, SColor* ink,
+                                         double tint, const char* boxName, double width,
+                                         bool roundJoin, const char* filter, double lower,
+                                         double upper, double* redraw) {
+    if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
+        return 0;
+    const double k = kMicrometresPerPoint;
+    const ObjRect region(std::min(x1, x2) * k, std::min(y1, y2) * k, std::max(x1, x2) * k,
+                         std::max(y1, y2) * k);
+    const int32_t fixed = varnishFixedTint(tint);
+    tool_->removePageGroupKey(pageIndex_, "K");
+    const bool ready = preparePages();
+    setClipBox(boxName);
+    if (redraw) {
+        const double grow = width > 0 ? width : 0;
+        redraw[0] = x1 - grow;
+        redraw[1] = y1 - grow;
+        redraw[2] = x2 + grow;
+        redraw[3] = y2 + grow;
+    }
+    const bool transfer = tint < 0;
+    if (!ready || !objectPage_ || !objectPage_->root() || (transfer && !filter))
+        return 0;
+    std::vector<Layer*> collected;
+    for (Layer* l = objectPage_->root()->first(); l; l = l->next()) {
+        if (!varnishPassesFilter(*l, filter, lower, upper))
+            continue;
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(l->getBBox());
+        if (box && varnishInside(*box, region))
+            collected.push_back(l);
+    }
+    if (collected.empty() || !registerColorSpace(ink))
+        return 0;
+    ObjRef<LayerColor> coat;
+    if (!transfer)
+        coat = ObjRef<LayerColor>::adopt(inkColor(ink, fixed));
+    ObjRef<LayGState> state = ObjRef<LayGState>::adopt(varnishOverprintState());
+    Layer* start = coatingPage_ && coatingPage_->root() ? coatingPage_->root()->last() : nullptr;
+    const double w = width * k;
+    const CosObj resources = objectPage_->resources();
+    for (Layer* source : collected) {
+        ObjRef<Layer> made;
+        if (!transfer)
+            made = ObjRef<Layer>::adopt(source->tint(kKindFullPage, coat.get(), nullptr, w,
+                                                     roundJoin ? 0 : 1, filter, lower, upper));
+        else
+            made = ObjRef<Layer>::adopt(source->extractColorant(
+                *ink->getColorSpace(), ASAtomFromString(filter), resources, false, nullptr));
+        if (!made)
+            continue;
+        made->setGState(state.get());
+        applyClip(made.get());
+        appendCoatingLayer(made.get(), start);
+    }
+    addInk(ink);
+    if (!replaceCoatingStreams(false))
+        return 0;
+    return int32_t(collected.size());
+}
+
+bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double tint,
+                                      const char* boxName, double width, bool roundJoin,
+                                      double* redraw, const char* filter, double lower,
+                                      double upper) {
+    varnishClear(redraw);
+    if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
+        return false;
+    const int32_t fixed = varnishFixedTint(tint);
+    tool_->removePageGroupKey(pageIndex_, "K");
+    setClipBox(boxName);
+    Layer* found = findLayerAt(x, y, filter, lower, upper);
+    if (!found || !registerColorSpace(ink))
+        return false;
+    ObjRef<Layer> made;
+    if (tint >= 0) {
+        ObjRef<LayerColor> coat = ObjRef<LayerColor>::adopt(inkColor(ink, fixed));
+        made = ObjRef<Layer>::adopt(found->tint(kKindFullPage, coat.get(), nullptr, width * kMicrometresPerPoint,
+                                                roundJoin ? 0 : 1, filter, lower, upper));
+    } else if (filter && *filter) {
+        made = ObjRef<Layer>::adopt(found->extractColorant(*ink->getColorSpace(),
+                                                           ASAtomFromString(filter),
+                                                           objectPage_->resources(), false,
+                                                           nullptr));
+    }
+    if (!made)
+        return false;
+    ObjRef<LayGState> state = ObjRef<LayGState>::adopt(varnishOverprintState());
+    made->setGState(state.get());
+    applyClip(made.get());
+    Layer* start = coatingPage_ && coatingPage_->root() ? coatingPage_->root()->last() : nullptr;
+    appendCoatingLayer(made.get(), start);
+    if (redraw) {
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(made->getBBox());
+        if (box)
+            varnishRectToPoints(*box, redraw);
+    }
+    addInk(ink);
+    return replaceCoatingStreams(false);
+}
+
+bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double tint, double width,
+                                     bool roundJoin, double* redraw) {
+    if (!outline || !ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
+        return false;
+    const int32_t fixed = varnishFixedTint(tint);
+    tool_->removePageGroupKey(pageIndex_, "K");
+    if (!preparePages() || !registerColorSpace(ink))
+        return false;
+    const double w = width * kMicrometresPerPoint;
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::retain(outline);
+    if (w < -10 || w > 10) {
+        const double d = std::fabs(w);
+        const double miter = 5.0;
+        ObjGraphic* grown = nullptr;
+        const int code = outline->offset(roundJoin ? 0 : 1, w > 0 ? 1 : 0, &d, &d, &miter, true,
+                                         true, &grown);
+        if (code == 0 && grown) {
+            grown->updateBounds();
+            shape = ObjRef<ObjGraphic>::adopt(grown);
+        } else {
+            Object::Release(grown);
+        }
+    }
+    if (!shape->bounds())
+        shape->updateBounds();
+    ObjRef<LayerColor> coat = ObjRef<LayerColor>::adopt(inkColor(ink, fixed));
+    ObjRef<ColorLayer> layer =
+        ObjRef<ColorLayer>::adopt(new ColorLayer(coat.get(), shape.get(), nullptr, nullptr));
+    ObjRef<LayGState> state = ObjRef<LayGState>::adopt(varnishOverprintState());
+    layer->setGState(state.get());
+    Layer* start = coatingPage_ && coatingPage_->root() ? coatingPage_->root()->last() : nullptr;
+    appendCoatingLayer(layer.get(), start);
+    if (redraw) {
+        if (!outline->bounds())
+            outline->updateBounds();
+        if (ObjRect* b = outline->bounds()) {
+            varnishRectToPoints(*b, redraw);
+            const double grow = (std::fabs(w) > 10 || width > 0) ? std::fabs(width) : 0;
+            redraw[0] -= grow;
+            redraw[1] -= grow;
+            redraw[2] += grow;
+            redraw[3] += grow;
+        }
+    }
+    addInk(ink);
+    return replaceCoatingStreams(false);
+}
+
+bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, SColor* ink,
+                                    double tint, double width, bool roundJoin, double* redraw) {
+    const double k = kMicrometresPerPoint;
+    ObjRect r(std::min(x1, x2) * k, std::min(y1, y2) * k, std::max(x1, x2) * k,
+              std::max(y1, y2) * k);
+    double rest = width;
+    if (width < -10 || (width > 10 && !roundJoin)) {
+        const double d = width * k;
+        r = ObjRect(r.x0 - d, r.y0 - d, r.x1 + d, r.y1 + d);
+        rest = 0;
+    }
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
+    outline->updateBounds();
+    const bool ok = addShapeCoating(outline.get(), ink, tint, rest, roundJoin, nullptr);
+    if (redraw) {
+        const double grow = rest > 0 ? rest : 0;
+        redraw[0] = x1 - grow;
+        redraw[1] = y1 - grow;
+        redraw[2] = x2 + grow;
+        redraw[3] = y2 + grow;
+    }
+    return ok;
+}
+
+bool VarnishHandler::deleteCoatingAt(double x, double y, double* redraw) {
+    varnishClear(redraw);
+    if (!preparePages() || !coatingPage_ || !coatingPage_->root())
+        return false;
+    const double ux = x * kMicrometresPerPoint, uy = y * kMicrometresPerPoint;
+    LayerGroup* coats = coatingPage_->root();
+    Layer* hit = nullptr;
+    for (Layer* l = coats->last(); l && !hit; l = l->prev())
+        if (l->hitTest(ux, uy, 0.001))
+            hit = l;
+    if (!hit)
+        return false;
+    if (redraw) {
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(hit->getBBox());
+        if (box)
+            varnishRectToPoints(*box, redraw);
+    }
+    coats->remove(hit);
+    if (coats->count() == 0) {
+        Object::Release(coatingPage_);
+        coatingPage_ = nullptr;
+    }
+    return replaceCoatingStreams(false);
+}
+
+int32_t VarnishHandler::deleteCoatingInRect(double x1, double y1, double x2, double y2,
+                                            double* redraw) {
+    if (redraw) {
+        redraw[0] = x1;
+        redraw[1] = y1;
+        redraw[2] = x2;
+        redraw[3] = y2;
+    }
+    if (!preparePages() || !coatingPage_ || !coatingPage_->root())
+        return 0;
+    const double k = kMicrometresPerPoint;
+    const ObjRect region(std::min(x1, x2) * k, std::min(y1, y2) * k, std::max(x1, x2) * k,
+                         std::max(y1, y2) * k);
+    LayerGroup* coats = coatingPage_->root();
+    int32_t removed = 0;
+    for (Layer* l = coats->last(); l;) {
+        Layer* below = l->prev();
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(l->getBBox());
+        if (!box || varnishInside(*box, region)) {
+            coats->remove(l);
+            ++removed;
+        }
+        l = below;
+    }
+    if (removed == 0)
+        return 0;
+    if (coats->count() == 0) {
+        Object::Release(coatingPage_);
+        coatingPage_ = nullptr;
+    }
+    replaceCoatingStreams(false);
+    return removed;
+}
+
+bool VarnishHandler::rewriteCoating(bool notify) {
+    if (!removeCoatingStreams(false))
+        return false;
+    return coatingPage_ && writeCoating(coatingPage_, inks_.get(), nullptr, notify);
+}

@@ -1,0 +1,590 @@
+// VarnishHandler: construction, the page's coating inks, the two layer trees, the page loops and
+// the generation and removal of coating forms over pages.
+#include "coating/varnish_handler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/doc_helpers.h"
+#include "base/obj_list.h"
+#include "pdf/content/pdf_gstate.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "graphics/obj_graphic.h"
+#include "base/obj_rect.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/font_encodings.h"
+#include "trapping/lay_gstate.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+
+namespace {
+
+// Colour purposes that make an ink a coating ink.
+constexpr int kVarnishPurposeCoating = 2;
+constexpr int kVarnishPurposeBackground = 3;
+// The name an ink that is both source and coating takes while its objects move into the
+// coating: 25 characters no real ink carries.
+constexpr const char* kVarnishSentinelInk = "KRVS_VarnishSourceInk_tmp";
+
+bool varnishIsCoatingInk(const SColor& ink) {
+    return ink.getType() == kColorTransparent || ink.getType() == kColorDieline ||
+           ink.getPurpose() == kVarnishPurposeCoating ||
+           ink.getPurpose() == kVarnishPurposeBackground;
+}
+
+bool varnishIsWholeBox(const char* box) {
+    return !box || !*box || std::strcmp(box, "MediaBox") == 0 || std::strcmp(box, "CropBox") == 0;
+}
+
+} // namespace
+
+int32_t varnishFixedTint(double tint) {
+    const double v = std::clamp(tint, -32767.0, 32767.0) * 65536.0;
+    return int32_t(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+VarnishHandler::VarnishHandler(PDFTool* tool, int32_t pageIndex, const SColTable* knownInks)
+    : tool_(tool), pageIndex_(pageIndex), inks_(std::make_unique<SColTable>(5)) {
+    reserveContentBuffer(0xA00000);
+    initFontEncodings();
+    if (!mayModify()) {
+        reportProtected();
+        return;
+    }
+    collectInks(knownInks);
+}
+
+VarnishHandler::~VarnishHandler() {
+    releasePages();
+    Object::Release(clipList_);
+}
+
+bool VarnishHandler::mayModify() {
+    return tool_ && tool_->getPDDoc() && tool_->checkPermissions(true, false, false);
+}
+
+void VarnishHandler::reportProtected() {
+    if (tool_ && tool_->getInfo())
+        tool_->getInfo()->addMessage(kInfoError, 224, nullptr, true);
+}
+
+int32_t VarnishHandler::collectInks(const SColTable* knownInks) {
+    SColTable used(20);
+    if (!tool_->fillColorTable(&used, pageIndex_, pageIndex_, false) ||
+        !tool_->adaptInks(&used, pageIndex_, pageIndex_))
+        return inks_->getCount();
+    for (int i = 0; i < used.getCount(); ++i) {
+        SColor* ink = used.at(i);
+        if (!ink || !ink->getName())
+            continue;
+        if (!varnishIsCoatingInk(*ink)) {
+            ink = knownInks ? knownInks->find(ink->getName()) : nullptr;
+            if (!ink)
+                continue;
+        }
+        if (!inks_->contains(ink->getName()))
+            inks_->add(ink, true);
+    }
+    return inks_->getCount();
+}
+
+int32_t VarnishHandler::coatingLayerCount() const {
+    return coatingPage_ && coatingPage_->root() ? coatingPage_->root()->count() : 0;
+}
+
+bool VarnishHandler::preparePages() {
+    if (!mayModify()) {
+        reportProtected();
+        return false;
+    }
+    const bool hadObjectPage = objectPage_ != nullptr;
+    const bool hadCoatingPage = coatingPage_ != nullptr;
+    AnyInfo* info = tool_->getInfo();
+    if (!objectPage_) {
+        const std::string temp = tool_->getTempFolder().osPath();
+        objectPage_ = new Page(tool_->getPDDoc(), pageIndex_, info,
+                               temp.empty() ? nullptr : temp.c_str(), nullptr, true, true, true,
+                               false, 2);
+        if ((info && info->hasErrors()) || !objectPage_->root()) {
+            releasePages();
+            return false;
+        }
+    }
+    if ((hadObjectPage && hadCoatingPage) || inks_->getCount() == 0)
+        return true;
+    const bool madeCoatingPage = !coatingPage_;
+    if (madeCoatingPage) {
+        const std::string temp = tool_->getTempFolder().osPath();
+        coatingPage_ = new Page(tool_->getPDDoc(), pageIndex_, info,
+                                temp.empty() ? nullptr : temp.c_str(), nullptr, true, false, false,
+                                false, 2);
+        if (!coatingPage_->root()) {
+            ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(new LayerGroup());
+            coatingPage_->setRoot(group.get());
+        }
+    }
+    LayerGroup* objects = objectPage_->root();
+    LayerGroup* coats = coatingPage_->root();
+    for (Layer* l = objects->last(); l;) {
+        Layer* below = l->prev();
+        const ASAtom ink = l->singleColorant();
+        const char* name = ink != ASAtomNull ? ASAtomGetString(ink) : nullptr;
+        if (name && inks_->contains(name)) {
+            ObjRef<Layer> keep = ObjRef<Layer>::retain(l);
+            objects->remove(l);
+            if (madeCoatingPage)
+                coats->insert(l, coats->first());
+        }
+        l = below;
+    }
+    return true;
+}
+
+void VarnishHandler::releasePages() {
+    Object::Release(objectPage_);
+    objectPage_ = nullptr;
+    Object::Release(coatingPage_);
+    coatingPage_ = nullptr;
+}
+
+void VarnishHandler::setClipBox(const char* boxName) {
+    const bool none = !boxName || std::strcmp(boxName, "MediaBox") == 0;
+    if (clipList_ && (none || clipBoxName_ != boxName)) {
+        clipBoxName_.clear();
+        Object::Release(clipList_);
+        clipList_ = nullptr;
+    }
+    if (none || clipList_)
+        return;
+    double box[4];
+    tool_->getPageBox(pageIndex_, boxName, box);
+    const double k = kMicrometresPerPoint;
+    ObjRect r(std::min(box[0], box[2]) * k, std::min(box[1], box[3]) * k,
+              std::max(box[0], box[2]) * k, std::max(box[1], box[3]) * k);
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
+    outline->updateBounds();
+    clipBoxName_ = boxName;
+    clipList_ = new ObjList();
+    clipList_->Add(outline.get());
+}
+
+bool VarnishHandler::coatingBox(const char* boxName, double width, double box[4]) {
+    if (varnishIsWholeBox(boxName))
+        return false;
+    if (!tool_->getPageBox(pageIndex_, boxName, box))
+        return false;
+    const double x0 = std::min(box[0], box[2]), y0 = std::min(box[1], box[3]);
+    const double x1 = std::max(box[0], box[2]), y1 = std::max(box[1], box[3]);
+    box[0] = x0 - width;
+    box[1] = y0 - width;
+    box[2] = x1 + width;
+    box[3] = y1 + width;
+    return true;
+}
+
+void VarnishHandler::fillCropBox(double* cropBox) {
+    if (cropBox)
+        tool_->getPageBox(pageIndex_, "CropBox", cropBox);
+}
+
+LayerColor* VarnishHandler::inkColor(SColor* ink, int32_t fixedTint) {
+    PDFCSpace* space = ink ? ink->getColorSpace() : nullptr;
+    if (!space)
+        return nullptr;
+    const ASFixed value = fixedTint;
+    return new LayerColor(*space, &value, ASAtomNull, ASAtomNull, CosNewNull());
+}
+
+void VarnishHandler::addInk(SColor* ink) {
+    if (ink && ink->getName() && !inks_->contains(ink->getName()))
+        inks_->add(ink, true);
+}
+
+// --- page loops ---
+
+template <typename PageRun>
+int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyProgress* progress,
+                                 AnyAbort* abort, double* cropBox, bool ownHandlerOnly,
+                                 PageRun&& run) {
+    if (!tool_ || !tool_->getPDDoc())
+        return 0;
+    int step = 1, from = first, to = last;
+    resolvePageRange(tool_->numPages(), pageIndex_, mode, &from, &to, &step, first, last);
+    if (to < from)
+        return 0;
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    AnyInfo* info = tool_->getInfo();
+    int32_t total = 0;
+    for (int32_t p = from; p <= to; p += step) {
+        if (p == pageIndex_ && !ownHandlerOnly) {
+            total += run(*this, cropBox);
+        } else {
+            ObjRef<VarnishHandler> other =
+                ObjRef<VarnishHandler>::adopt(new VarnishHandler(tool_, p, nullptr));
+            if (info && info->hasErrors())
+                break;
+            total += run(*other, p == pageIndex_ ? cropBox : nullptr);
+        }
+        if (progress)
+            progress->setProgress(begin + int32_t(int64_t(end - begin) * (p - from + 1) /
+                                                  (to - from + 1)));
+        if ((info && info->hasErrors()) || (abort && abort->isAborted()))
+            break;
+    }
+    return total;
+}
+
+template <typename LoopRun>
+int32_t VarnishHandler::runRange(const PageRange& range, AnyProgress* progress, AnyAbort* abort,
+                                 LoopRun&& loop) {
+    if (range.intervalCount() < 2)
+        return loop(range.first(), range.last(), range.mode());
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    const int64_t all = std::max<int32_t>(1, range.count());
+    AnyInfo* info = tool_ ? tool_->getInfo() : nullptr;
+    int64_t done = 0;
+    int32_t total = 0;
+    for (int32_t i = 0; i < range.intervalCount(); ++i) {
+        const int32_t a = range.intervalStart(i), b = range.intervalEnd(i);
+        const int64_t length = std::max(0, b - a + 1);
+        if (progress) {
+            progress->spanBegin = begin + int32_t((end - begin) * done / all);
+            progress->spanEnd = begin + int32_t((end - begin) * (done + length) / all);
+        }
+        total += loop(a, b, PageRange::kPageList);
+        done += length;
+        if ((info && info->hasErrors()) || (abort && abort->isAborted()))
+            break;
+    }
+    if (progress) {
+        progress->spanBegin = begin;
+        progress->spanEnd = end;
+    }
+    return total;
+}
+
+int32_t VarnishHandler::createCoatingRange(const PageRange& range, const CoatingParams& params,
+                                           AnyProgress* progress, AnyAbort* abort,
+                                           bool removeFirst, double* cropBox) {
+    return runRange(range, progress, abort, [&](int32_t a, int32_t b, int32_t mode) {
+        return createCoatingPages(a, b, mode, params, progress, abort, removeFirst, cropBox);
+    });
+}
+
+int32_t VarnishHandler::createCoatingPages(int32_t first, int32_t last, int32_t mode,
+                                           const CoatingParams& params, AnyProgress* progress,
+                                           AnyAbort* abort, bool removeFirst, double* cropBox) {
+    return runPages(first, last, mode, progress, abort, cropBox, false,
+                    [&](VarnishHandler& h, double* box) {
+                        return h.createCoating(params, removeFirst, box);
+                    });
+}
+
+int32_t VarnishHandler::createCoating(const CoatingParams& params, bool removeFirst,
+                                      double* cropBox) {
+    SColor* ink = params.ink;
+    if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
+        return 0;
+    const int32_t tint = varnishFixedTint(params.tint);
+    if (removeFirst && inks_->contains(ink->getName()))
+        removeCoating(ink, false, nullptr);
+    double box[4];
+    const bool hasBox = coatingBox(params.boxName, params.width, box);
+    tool_->removePageGroupKey(pageIndex_, "K");
+    const bool fullPage = params.kinds == kKindFullPage;
+    // The whole-page form needs no parsed page, but its content names the ink's space too.
+    if ((!fullPage && !preparePages()) || !registerColorSpace(ink)) {
+        fillCropBox(cropBox);
+        return 0;
+    }
+    ObjRef<LayerColor> coat = ObjRef<LayerColor>::adopt(inkColor(ink, tint));
+    ObjRef<LayerColor> knockOut;
+    if (tint != 0)
+        knockOut = ObjRef<LayerColor>::adopt(inkColor(ink, 0));
+    AnyInfo* info = tool_->getInfo();
+    const bool hadErrors = info && info->hasErrors();
+    const std::string temp = tool_->getTempFolder().osPath();
+    const int64_t lo = int64_t(std::llround(params.lower * 10000));
+    const int64_t hi = int64_t(std::llround(params.upper * 10000));
+    ObjRef<Page> made = ObjRef<Page>::adopt(
+        new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
+                 fullPage ? nullptr : objectPage_, coat.get(), knockOut.get(), params.kinds,
+                 hasBox ? box : nullptr, params.width, params.roundJoin ? 0 : 1, params.filter,
+                 lo, hi));
+    int32_t result = 0;
+    bool ok = false;
+    if (!(info && info->hasErrors() && !hadErrors) && made->root()) {
+        // The coating overprints: the other plates stay as the page paints them, and a
+        // knock-out clears only the coating plate.
+        PDFGState defaults;
+        ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
+        ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
+        for (Layer* l = made->root()->first(); l; l = l->next())
+            l->setGState(over.get());
+        const int32_t count = made->root()->count();
+        if (count == 0) {
+            ok = true;
+        } else if (writeCoating(made.get(), nullptr, ink, true)) {
+            ok = true;
+            result = count;
+        }
+    }
+    if (ok && made->root() && made->root()->count() > 0) {
+        if (!coatingPage_) {
+            coatingPage_ = made.release();
+        } else {
+            LayerGroup* from = made->root();
+            LayerGroup* to = coatingPage_->root();
+            while (Layer* l = from->first()) {
+                ObjRef<Layer> keep = ObjRef<Layer>::retain(l);
+                from->remove(l);
+                to->append(l);
+            }
+        }
+    }
+    if (ok)
+        addInk(ink);
+    fillCropBox(cropBox);
+    return result;
+}
+
+// --- coating from an ink ---
+
+int32_t VarnishHandler::createCoatingFromInkRange(const PageRange& range, SColor* ink,
+                                                  const char* boxName, const char* sourceInk,
+                                                  AnyProgress* progress, AnyAbort* abort,
+                                                  bool invert, double* cropBox) {
+    return runRange(range, progress, abort, [&](int32_t a, int32_t b, int32_t mode) {
+        return createCoatingFromInkPages(a, b, mode, ink, boxName, sourceInk, progress, abort,
+                                         invert, cropBox);
+    });
+}
+
+int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, int32_t mode,
+                                                  SColor* ink, const char* boxName,
+                                                  const char* sourceInk, AnyProgress* progress,
+                                                  AnyAbort* abort, bool invert, double* cropBox) {
+    if (!ink || !ink->getName() || !sourceInk || !*sourceInk || !tool_ || !tool_->getPDDoc())
+        return 0;
+    std::unique_ptr<SColor> sentinel;
+    if (std::strcmp(ink->getName(), sourceInk) == 0) {
+        sentinel = ink->clone();
+        sentinel->setName(kVarnishSentinelInk);
+    }
+    if (!ink->makeColorSpace(tool_->getCosDoc()))
+        return 0;
+    AnyInfo* info = tool_->getInfo();
+    return runPages(
+        first, last, mode, progress, abort, cropBox, true, [&](VarnishHandler& h, double* box) {
+            const int32_t p = h.pageIndex();
+            const char* source = sourceInk;
+            if (sentinel) {
+                const char* from[1] = {sourceInk};
+                const char* to[1] = {kVarnishSentinelInk};
+                if (!tool_->mapSpotNames(1, from, to, p, p))
+                    return 0;
+                source = kVarnishSentinelInk;
+            }
+            const int32_t n = h.createCoatingFromInk(ink, boxName, source, invert, box);
+            if (sentinel) {
+                if (info && info->hasErrors()) {
+                    // No page keeps objects painted in the stand-in name.
+                    const char* from[1] = {kVarnishSentinelInk};
+                    const char* to[1] = {sourceInk};
+                    tool_->mapSpotNames(1, from, to, p, p);
+                } else {
+                    h.removeCoating(sentinel.get(), false, nullptr);
+                }
+            }
+            return n;
+        });
+}
+
+int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
+                                             const char* sourceInk, bool invert,
+                                             double* cropBox) {
+    if (!ink || !ink->getName() || !sourceInk || !tool_ || !tool_->getPDDoc())
+        return 0;
+    inks_->remove(sourceInk);
+    if (inks_->contains(ink->getName()))
+        removeCoating(ink, false, nullptr);
+    double box[4];
+    const bool hasBox = coatingBox(boxName, 0, box);
+    tool_->removePageGroupKey(pageIndex_, "K");
+    if (!preparePages() || !registerColorSpace(ink)) {
+        fillCropBox(cropBox);
+        return 0;
+    }
+    AnyInfo* info = tool_->getInfo();
+    const bool hadErrors = info && info->hasErrors();
+    const std::string temp = tool_->getTempFolder().osPath();
+    ObjRef<Page> made = ObjRef<Page>::adopt(new Page(
+        tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(), objectPage_,
+        *ink->getColorSpace(), sourceInk, hasBox ? box : nullptr, invert));
+    int32_t result = 0;
+    bool ok = false;
+    if (!(info && info->hasErrors() && !hadErrors) && made->root()) {
+        // Every layer of the transfer overprints, so the other plates stay as they were.
+        PDFGState defaults;
+        ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
+        ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
+        for (Layer* l = made->root()->first(); l; l = l->next())
+            l->setGState(over.get());
+        const int32_t count = made->root()->count();
+        if (count == 0) {
+            ok = true;
+        } else if (writeCoating(made.get(), nullptr, ink, true)) {
+            ok = true;
+            result = count;
+        }
+    }
+    if (ok && made->root()->count() > 0) {
+        if (!coatingPage_) {
+            coatingPage_ = made.release();
+        } else {
+            LayerGroup* from = made->root();
+            while (Layer* l = from->first()) {
+                ObjRef<Layer> keep = ObjRef<Layer>::retain(l);
+                from->remove(l);
+                coatingPage_->root()->append(l);
+            }
+        }
+    }
+    if (ok)
+        addInk(ink);
+    fillCropBox(cropBox);
+    return result;
+}
+
+// --- removal ---
+
+int32_t VarnishHandler::removeCoatingRange(const PageRange& range, SColor* ink,
+                                           AnyProgress* progress, AnyAbort* abort,
+                                           double* cropBox) {
+    return runRange(range, progress, abort, [&](int32_t a, int32_t b, int32_t mode) {
+        return removeCoatingPages(a, b, ink, progress, abort, mode, cropBox);
+    });
+}
+
+int32_t VarnishHandler::removeCoatingPages(int32_t first, int32_t last, SColor* ink,
+                                           AnyProgress* progress, AnyAbort* abort, int32_t mode,
+                                           double* cropBox) {
+    return runPages(first, last, mode, progress, abort, cropBox, false,
+                    [&](VarnishHandler& h, double* box) { return h.removeCoating(ink, true, box); });
+}
+
+int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropBox) {
+    if (!ink || !ink->getName())
+        return 0;
+    if (!mayModify()) {
+        reportProtected();
+        return 0;
+    }
+    const std::string name = ink->getName();
+    int32_t count = 0;
+    DURING
+    CosDoc cos = tool_->getCosDoc();
+    PageHolder page(tool_->getPDDoc(), pageIndex_);
+    CosObj contents = dictGet(page.obj(), "Contents");
+    if (CosObjGetType(contents) == CosArray) {
+        for (ASTArraySize i = 0; i < CosArrayLength(contents);) {
+            CosObj s = CosArrayGet(contents, i);
+            CosObj label = CosObjGetType(s) == CosStream ? dictGet(s, kLabelKey) : CosNewNull();
+            if (CosObjGetType(label) == CosName) {
+                if (cosnames::atomIs(CosNameValue(label), name.c_str())) {
+                    CosArrayRemoveNth(contents, i);
+                    ++count;
+                    continue;
+                }
+            } else if (CosObjGetType(label) == CosArray) {
+                for (ASTArraySize j = CosArrayLength(label); j-- > 0;) {
+                    CosObj e = CosArrayGet(label, j);
+                    if (CosObjGetType(e) == CosName &&
+                        cosnames::atomIs(CosNameValue(e), name.c_str()))
+                        CosArrayRemoveNth(label, j);
+                }
+                if (CosArrayLength(label) == 1)
+                    pdfDictPut(s, kLabelKey, CosArrayGet(label, 0));
+            }
+            ++i;
+        }
+    }
+    if (removeInk || count == 0) {
+        const char* from[1] = {name.c_str()};
+        const char* to[1] = {"None"};
+        tool_->mapSpotNames(1, from, to, pageIndex_, pageIndex_);
+        ink->validate();
+        if (count == 0) {
+            // The rewrite joins the page's streams into one: the coating streams stay out of
+            // it and keep their labels.
+            std::vector<CosObj> labelled;
+            contents = dictGet(page.obj(), "Contents");
+            if (CosObjGetType(contents) == CosArray) {
+                for (ASTArraySize i = 0; i < CosArrayLength(contents);) {
+                    CosObj s = CosArrayGet(contents, i);
+                    if (CosObjGetType(s) == CosStream && dictKnown(s, kLabelKey)) {
+                        labelled.push_back(s);
+                        CosArrayRemoveNth(contents, i);
+                    } else {
+                        ++i;
+                    }
+                }
+            }
+            PageFilterParams params{pageIndex_, true, false, nullptr, false, nullptr, false};
+            count = tool_->filterPageContents(params);
+            if (!labelled.empty()) {
+                PageHolder again(tool_->getPDDoc(), pageIndex_);
+                CosObj now = dictGet(again.obj(), "Contents");
+                if (CosObjGetType(now) != CosArray) {
+                    CosObj array = CosNewArray(cos, false, ASTArraySize(labelled.size() + 1));
+                    if (CosObjGetType(now) == CosStream)
+                        CosArrayInsert(array, 0, now);
+                    pdfDictPut(again.obj(), "Contents", array);
+                    now = array;
+                }
+                for (CosObj s : labelled)
+                    CosArrayInsert(now, CosArrayLength(now), s);
+            }
+        }
+    }
+    if (removeInk)
+        PDPageNotifyContentsDidChangeEx(page.get(), true);
+    HANDLER
+    tool_->reportPDFLibError(ERRORCODE);
+    return 0;
+    END_HANDLER
+    if (coatingPage_ && coatingPage_->root()) {
+        LayerGroup* coats = coatingPage_->root();
+        for (Layer* l = coats->last(); l;) {
+            Layer* below = l->prev();
+            const ASAtom a = l->singleColorant();
+            const char* s = a != ASAtomNull ? ASAtomGetString(a) : nullptr;
+            if (s && (name == s || std::strcmp(s, "None") == 0))
+                coats->remove(l);
+            l = below;
+        }
+        if (coats->count() == 0) {
+            Object::Release(coatingPage_);
+            coatingPage_ = nullptr;
+        }
+    }
+    if (removeInk)
+        inks_->remove(name.c_str());
+    fillCropBox(cropBox);
+    return count;
+}

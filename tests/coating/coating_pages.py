@@ -1,0 +1,206 @@
+"""Test pages for the coating engine and the independent readings of what it wrote.
+
+Usage:
+  coating_pages.py make folder
+      shapes.pdf   Ghostscript, 300 x 300 with TrimBox [10 10 290 290]: a cyan square, a
+                   magenta disc, a Gold spot rectangle, a black 6 pt stroke, black text
+      five.pdf     five such pages
+      spots.pdf    one page whose ColorSpace resources CS0 and CS1 both name the ink Varnish,
+                   another with hv1 and hv2 taken (qpdf edits of a Ghostscript page)
+  coating_pages.py plates pdf folder dpi
+      Ghostscript tiffsep of every page: one line per page and plate, "page ink inked digest"
+  coating_pages.py expect shape width join dpi folder
+      The Varnish plate (inked pixels at dpi) of the shapes page's objects ("shapes") or of a
+      rectangle ("x0,y0,x1,y1") grown by the width in points with round or mitre joins, as
+      Ghostscript paints the outlines' offsets (fill plus a stroke of twice the width)
+  coating_pages.py structure pdf
+      JSON per page: the Contents as labels (null for unlabelled streams), the ColorSpace keys
+      with their colorant, KRVS_Tools as plain data
+"""
+import glob
+import hashlib
+import json
+import os
+import subprocess
+import sys
+
+SHAPES = r"""
+0.8 0 0 0 setcmykcolor 40 40 100 100 rectfill
+0 0.9 0 0 setcmykcolor newpath 200 200 40 0 360 arc closepath fill
+[/Separation (Gold) /DeviceCMYK { dup 0.2 mul exch dup 0.4 mul exch 0.9 mul 0 }] setcolorspace
+1 setcolor 180 40 80 60 rectfill
+0 0 0 1 setcmykcolor 6 setlinewidth 0 setlinecap 0 setlinejoin
+newpath 40 250 moveto 140 250 lineto stroke
+/Helvetica-Bold findfont 30 scalefont setfont 40 170 moveto (Coat) show
+"""
+
+
+def shapes_ps(pages):
+    out = "%!PS\n<< /PageSize [300 300] >> setpagedevice\n"
+    for _ in range(pages):
+        out += "[ /TrimBox [10 10 290 290] /PAGE pdfmark\n" + SHAPES + "showpage\n"
+    return out
+
+
+def ghostscript(ps, pdf):
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                    "-dCompressPages=false", "-o", pdf, "-"], input=ps.encode(), check=True)
+
+
+def make(folder):
+    import pikepdf
+    ghostscript(shapes_ps(1), os.path.join(folder, "shapes.pdf"))
+    ghostscript(shapes_ps(5), os.path.join(folder, "five.pdf"))
+    # Spot pages: a fill in a Varnish Separation under two keys, and one with hv1/hv2 taken.
+    pdf = pikepdf.new()
+    for variant in range(2):
+        page = pdf.add_blank_page(page_size=(200, 200))
+        tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0],
+                                  C1=[0.1, 0, 0.5, 0], N=1)
+        sep = pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name("/Varnish"),
+                             pikepdf.Name.DeviceCMYK, pdf.make_indirect(tint)])
+        other = pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name("/Other"),
+                               pikepdf.Name.DeviceCMYK, pdf.make_indirect(tint)])
+        if variant == 0:
+            spaces = pikepdf.Dictionary(CS0=sep, CS1=pikepdf.Array(list(sep)))
+            text = b"/CS1 cs 1 scn 20 20 60 60 re f 0 0 1 0 k 100 100 50 50 re f\n"
+        else:
+            spaces = pikepdf.Dictionary(hv1=other, hv2=pikepdf.Array(list(other)))
+            text = b"/hv1 cs 1 scn 20 20 60 60 re f 0 0 1 0 k 100 100 50 50 re f\n"
+        page.obj.Resources = pikepdf.Dictionary(ColorSpace=spaces)
+        page.obj.Contents = pdf.make_stream(text)
+        page.obj.TrimBox = [0, 0, 200, 200]
+    pdf.save(os.path.join(folder, "spots.pdf"))
+
+
+def plates(pdf, folder, dpi):
+    from PIL import Image
+    for old in glob.glob(os.path.join(folder, "plate*.tif")):
+        os.remove(old)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                    "-r%d" % dpi, "-o", os.path.join(folder, "plate%d.tif"), pdf], check=True)
+    for path in sorted(glob.glob(os.path.join(folder, "plate*(*).tif"))):
+        base = os.path.basename(path)
+        page = int(base[5:base.index("(")])
+        ink = base[base.index("(") + 1:base.rindex(")")]
+        img = Image.open(path).convert("L")
+        data = img.tobytes()
+        inked = sum(1 for v in data if v < 128)
+        print(page, ink.replace(" ", "_"), inked, hashlib.md5(data).hexdigest())
+    for path in glob.glob(os.path.join(folder, "plate*.tif")):
+        os.remove(path)
+
+
+REFERENCE = r"""%!PS
+<< /PageSize [300 300] >> setpagedevice
+[/Separation (Varnish) /DeviceCMYK { dup 0.1 mul exch 0 exch 0.5 mul 0 }] setcolorspace 1 setcolor
+/W WIDTH def JOIN setlinejoin 5 setmiterlimit 0 setlinecap
+/Grown { gsave fill grestore W 0 gt { W 2 mul setlinewidth stroke } { newpath } ifelse } def
+SHAPES
+showpage
+"""
+
+# The objects of the shapes page as paths (the stroke and the text as their outlines).
+REFERENCE_SHAPES = r"""
+newpath 40 40 moveto 140 40 lineto 140 140 lineto 40 140 lineto closepath Grown
+newpath 200 200 40 0 360 arc closepath Grown
+newpath 180 40 moveto 260 40 lineto 260 100 lineto 180 100 lineto closepath Grown
+gsave 6 setlinewidth 0 setlinejoin newpath 40 250 moveto 140 250 lineto strokepath Grown grestore
+/Helvetica-Bold findfont 30 scalefont setfont newpath 40 170 moveto (Coat) true charpath Grown
+"""
+
+
+def count_plate(pdf, folder, dpi, ink):
+    from PIL import Image
+    for old in glob.glob(os.path.join(folder, "ref*.tif")):
+        os.remove(old)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                    "-r%d" % dpi, "-o", os.path.join(folder, "ref%d.tif"), pdf], check=True)
+    total = 0
+    for path in glob.glob(os.path.join(folder, "ref1(%s).tif" % ink)):
+        total += sum(1 for v in Image.open(path).convert("L").tobytes() if v < 128)
+    for path in glob.glob(os.path.join(folder, "ref*.tif")):
+        os.remove(path)
+    return total
+
+
+def expect(shape, width, join, dpi, folder):
+    """The Varnish plate (inked pixels) of the objects grown by the width, painted by
+    Ghostscript: fills with a stroke of twice the width in the join (an outline's offset)."""
+    if shape == "shapes":
+        body = REFERENCE_SHAPES
+    else:
+        x0, y0, x1, y1 = (float(v) for v in shape.split(","))
+        body = ("newpath %g %g moveto %g %g lineto %g %g lineto %g %g lineto closepath Grown\n"
+                % (x0, y0, x1, y0, x1, y1, x0, y1))
+    ps = (REFERENCE.replace("SHAPES", body).replace("WIDTH", str(width))
+          .replace("JOIN", "1" if join == "round" else "0"))
+    pdf = os.path.join(folder, "reference.pdf")
+    ghostscript(ps, pdf)
+    print(count_plate(pdf, folder, dpi, "Varnish"))
+
+
+def structure(pdf):
+    import pikepdf
+
+    def plain(o, depth=0):
+        if depth > 6:
+            return "..."
+        if isinstance(o, pikepdf.Dictionary):
+            return {str(k): plain(v, depth + 1) for k, v in o.items()}
+        if isinstance(o, pikepdf.Array):
+            return [plain(v, depth + 1) for v in o]
+        if isinstance(o, pikepdf.Name):
+            return str(o)
+        if isinstance(o, pikepdf.String):
+            return str(o)
+        if isinstance(o, bool):
+            return o
+        try:
+            return float(o)
+        except Exception:
+            return repr(o)
+
+    out = []
+    with pikepdf.open(pdf) as doc:
+        for page in doc.pages:
+            contents = page.obj.get("/Contents")
+            items = []
+            if isinstance(contents, pikepdf.Array):
+                streams = list(contents)
+            elif contents is None:
+                streams = []
+            else:
+                streams = [contents]
+            for s in streams:
+                label = s.get("/KRVS_Varnish")
+                data = s.read_bytes().decode("latin-1")
+                items.append({"label": plain(label) if label is not None else None,
+                              "text": data.strip()[:2000]})
+            spaces = {}
+            res = page.obj.get("/Resources")
+            cs = res.get("/ColorSpace") if res is not None else None
+            if cs is not None:
+                for k, v in cs.items():
+                    spaces[str(k)] = str(v[1]) if isinstance(v, pikepdf.Array) and len(v) > 1 \
+                        else str(v)
+            tools = page.obj.get("/KRVS_Tools")
+            out.append({"contents": items, "spaces": spaces,
+                        "tools": plain(tools) if tools is not None else None})
+    print(json.dumps(out))
+
+
+def main():
+    cmd = sys.argv[1]
+    if cmd == "make":
+        make(sys.argv[2])
+    elif cmd == "plates":
+        plates(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    elif cmd == "expect":
+        expect(sys.argv[2], float(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
+    elif cmd == "structure":
+        structure(sys.argv[2])
+
+
+if __name__ == "__main__":
+    main()

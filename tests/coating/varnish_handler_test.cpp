@@ -1,0 +1,438 @@
+// The coating engine on pages Ghostscript and pikepdf made: what a coating writes into the page
+// (labelled streams after the bracketed content, the ink's Separation resource, the KRVS_Tools
+// record) read back by pikepdf, the coating plate Ghostscript's tiffsep separates against the
+// area shapely computes for the coated objects, removal, the page loops and the editing
+// operations.
+#include "coating/varnish_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "base/any_info.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDpi = 300;
+
+std::string coatingScript() {
+    return (fptest::sourceDir() / "tests/coating/coating_pages.py").string();
+}
+
+std::string runScript(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {fptest::python3(), coatingScript()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+struct Plate {
+    long inked = 0;
+    std::string digest;
+};
+// "page ink" -> plate.
+std::map<std::string, Plate> plates(const fs::path& pdf, const fs::path& dir) {
+    std::map<std::string, Plate> out;
+    std::istringstream in(runScript({"plates", pdf.string(), dir.string(), std::to_string(kDpi)}));
+    std::string page, ink;
+    Plate p;
+    while (in >> page >> ink >> p.inked >> p.digest)
+        out[page + " " + ink] = p;
+    return out;
+}
+
+// The coating plate Ghostscript separates for the shape grown by the width (see the script).
+double expectedPlate(const char* shape, double width, const char* join, const fs::path& dir) {
+    return std::stod(runScript({"expect", shape, std::to_string(width), join,
+                                std::to_string(kDpi), dir.string()}));
+}
+
+std::unique_ptr<SColor> varnishInk(const char* name = "Varnish", int type = kColorTransparent) {
+    const double cmyk[4] = {0.1, 0, 0.5, 0};
+    return std::make_unique<SColor>(name, type, 4, cmyk, -1);
+}
+
+// A copy of a made page in the test folder, opened by a tool.
+struct CoatingDoc {
+    fptest::TempDir dir;
+    fs::path source;
+    std::unique_ptr<doctest::ToolOnFile> file;
+    explicit CoatingDoc(const char* name) {
+        runScript({"make", dir.path().string()});
+        source = dir / name;
+        file = std::make_unique<doctest::ToolOnFile>(source);
+    }
+    PDFTool& tool() { return *file->tool; }
+    AnyInfo& info() { return file->info; }
+    fs::path save(const char* name) {
+        const fs::path out = dir / name;
+        doctest::saveCopy(tool(), out);
+        return out;
+    }
+    std::string structure(const fs::path& pdf) { return runScript({"structure", pdf.string()}); }
+};
+
+VarnishHandler::CoatingParams fullPage(SColor* ink) {
+    VarnishHandler::CoatingParams p;
+    p.ink = ink;
+    p.boxName = "TrimBox";
+    p.kinds = VarnishHandler::kKindFullPage;
+    return p;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(VarnishStorage, FullPageCoatingIsStoredAfterTheBracketedContentWithItsRecord) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    EXPECT_EQ(h->createCoating(fullPage(ink.get()), true, nullptr), 1) << doctest::messages(doc.info());
+    const fs::path out = doc.save("full.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    const std::string s = doc.structure(out);
+    // [q, own content, Q, coating]
+    EXPECT_NE(s.find(R"("contents": [{"label": null, "text": "q"})"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"({"label": null, "text": "Q"}, {"label": "/Varnish")"), std::string::npos)
+        << s;
+    EXPECT_NE(s.find(R"("/hv1": "/Varnish")"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"("/Varnish": {"/Inks": ["/Varnish"], "/Version": "21.00.018"})"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find(R"("/CD": {"/Varnish": {"/CMYK": [0.1000061, 0.0, 0.5, 0.0], )"
+                     R"("/CT": "/Transparent", "/ND": 0.0584)"),
+              std::string::npos)
+        << s;
+    EXPECT_EQ(s.find("/PP"), std::string::npos) << s;
+    EXPECT_EQ(s.find("/K\""), std::string::npos);
+
+    // The plate covers the TrimBox, the other plates are the source's.
+    const auto before = plates(doc.source, doc.dir.path());
+    const auto after = plates(out, doc.dir.path());
+    ASSERT_TRUE(after.count("1 Varnish"));
+    const double trim = std::pow(280 * kDpi / 72.0, 2);
+    EXPECT_NEAR(after.at("1 Varnish").inked, trim, trim * 0.005);
+    for (const char* plate : {"1 Cyan", "1 Magenta", "1 Yellow", "1 Black", "1 Gold"})
+        EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
+}
+
+TEST(VarnishStorage, InkRecordsFollowTheTypeAndTheTrappingRecord) {
+    struct Case {
+        const char* name;
+        int type;
+        double density;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ProofColor", kColorNormal, 0.5,
+         R"("/ProofColor": {"/CMYK": [0.0, 0.0, 0.0, 1.0], "/CT": "/Dieline", "/ND": 0.5})"},
+        {"Lack", kColorNormal, -1,
+         R"("/Lack": {"/CMYK": [0.0, 0.0, 0.0, 1.0], "/CT": "/Normal", "/ND": 1.7033)"},
+        {"Blackish", kColorOpaque, -1, R"("/CT": "/Opaque", "/ND": 1.7033997, "/PP": "/Background")"},
+    };
+    for (const Case& c : cases) {
+        CoatingDoc doc("shapes.pdf");
+        const double black[4] = {0, 0, 0, 1};
+        SColor ink(c.name, c.type, 4, black, c.density);
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        ASSERT_EQ(h->createCoating(fullPage(&ink), false, nullptr), 1);
+        const std::string s = doc.structure(doc.save("ink.pdf"));
+        EXPECT_NE(s.find(c.expected), std::string::npos) << c.name << ": " << s;
+    }
+    // A trapping record's CD takes the descriptions.
+    CoatingDoc doc("shapes.pdf");
+    {
+        CosDoc cos = doc.tool().getCosDoc();
+        PDPage page = PDDocAcquirePage(doc.tool().getPDDoc(), 0);
+        CosObj tools = CosNewDict(cos, true, 1);
+        CosObj trap = CosNewDict(cos, false, 1);
+        CosDictPutKeyString(trap, "CD", CosNewDict(cos, false, 1));
+        CosDictPutKeyString(tools, "TrapInfo", trap);
+        CosDictPutKeyString(PDPageGetCosObj(page), "KRVS_Tools", tools);
+        PDPageRelease(page);
+    }
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    const std::string s = doc.structure(doc.save("trap.pdf"));
+    EXPECT_NE(s.find(R"("tools": {"/TrapInfo": {"/CD": {"/Varnish": {"/CMYK")"), std::string::npos)
+        << s;
+    EXPECT_EQ(countOf(s, R"("/CD")"), 1u) << s;
+}
+
+TEST(VarnishStorage, TheCoatingInkTakesThePageNamesOfItsColorant) {
+    CoatingDoc doc("spots.pdf");
+    auto ink = varnishInk();
+    for (int page : {0, 1}) {
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), page, nullptr));
+        ASSERT_TRUE(h->registerColorSpace(ink.get()));
+        ink->validate();
+    }
+    const fs::path out = doc.save("spaces.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    const std::string s = doc.structure(out);
+    EXPECT_NE(s.find(R"({"/CS0": "/Varnish", "/CS1": "/Varnish"})"), std::string::npos) << s;
+    EXPECT_NE(s.find(R"({"/hv1": "/Other", "/hv2": "/Other", "/hv3": "/Varnish"})"),
+              std::string::npos)
+        << s;
+}
+
+TEST(VarnishStorage, WritingTheSameInkTwiceAddsAStreamAndKeepsTheRecord) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    const std::string s = doc.structure(doc.save("twice.pdf"));
+    EXPECT_EQ(countOf(s, R"("label": "/Varnish")"), 2u) << s;
+    EXPECT_EQ(countOf(s, R"("/Inks": ["/Varnish"])"), 1u) << s;
+    // Remove-first replaces it.
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), true, nullptr), 1);
+    EXPECT_EQ(countOf(doc.structure(doc.save("again.pdf")), R"("label": "/Varnish")"), 1u);
+}
+
+TEST(VarnishForms, ObjectCoatingsCoverTheObjectsGrownByTheEdge) {
+    struct Case {
+        int32_t kinds;
+        double width;
+        bool round;
+        const char* join;
+    };
+    const Case cases[] = {
+        {1 | 4 | 2, 0, true, "round"},
+        {1 | 4 | 2, 5, true, "round"},
+        {1 | 4 | 2, 5, false, "mitre"},
+    };
+    for (const Case& c : cases) {
+        CoatingDoc doc("shapes.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        VarnishHandler::CoatingParams p = fullPage(ink.get());
+        p.kinds = c.kinds;
+        p.width = c.width;
+        p.roundJoin = c.round;
+        p.filter = "All";
+        EXPECT_GT(h->createCoating(p, false, nullptr), 3) << doctest::messages(doc.info());
+        const fs::path out = doc.save("objects.pdf");
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        const auto before = plates(doc.source, doc.dir.path());
+        const auto after = plates(out, doc.dir.path());
+        ASSERT_TRUE(after.count("1 Varnish"));
+        const double expected = expectedPlate("shapes", c.width, c.join, doc.dir.path());
+        EXPECT_NEAR(after.at("1 Varnish").inked, expected, expected * 0.005)
+            << c.join << " " << c.width;
+        for (const char* plate : {"1 Cyan", "1 Magenta", "1 Yellow", "1 Black", "1 Gold"})
+            EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
+    }
+}
+
+TEST(VarnishForms, ColourFilterSelectsTheSpotObjectAndKnocksOutTheOthers) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    VarnishHandler::CoatingParams p = fullPage(ink.get());
+    p.kinds = 1 | 4;
+    p.filter = "Gold";
+    p.lower = 0.003;
+    p.upper = 1;
+    EXPECT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
+    const auto before = plates(doc.source, doc.dir.path());
+    const auto after = plates(doc.save("gold.pdf"), doc.dir.path());
+    const double gold = before.at("1 Gold").inked;
+    EXPECT_NEAR(after.at("1 Varnish").inked, gold, gold * 0.005);
+}
+
+TEST(VarnishForms, RemovalLeavesNoLabelledStreamAndNoPlate) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    ASSERT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    EXPECT_EQ(h->removeCoatingPages(0, 0, ink.get(), nullptr, nullptr, 1, nullptr), 1);
+    const fs::path out = doc.save("removed.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    EXPECT_EQ(doc.structure(out).find(R"("label": "/Varnish")"), std::string::npos);
+    const auto before = plates(doc.source, doc.dir.path());
+    const auto after = plates(out, doc.dir.path());
+    EXPECT_TRUE(!after.count("1 Varnish") || after.at("1 Varnish").inked == 0);
+    for (const char* plate : {"1 Cyan", "1 Magenta", "1 Yellow", "1 Black", "1 Gold"})
+        EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
+    EXPECT_EQ(h->inks()->getCount(), 0);
+}
+
+TEST(VarnishForms, RemovingOneOfTwoInksKeepsTheOtherLabel) {
+    CoatingDoc doc("shapes.pdf");
+    auto a = varnishInk("Varnish");
+    auto b = varnishInk("Gloss");
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    ASSERT_TRUE(h->addRectCoating(20, 20, 100, 100, a.get(), 1, 0, true, nullptr));
+    ASSERT_TRUE(h->addRectCoating(120, 120, 200, 200, b.get(), 1, 0, true, nullptr));
+    std::string s = doc.structure(doc.save("two.pdf"));
+    EXPECT_NE(s.find(R"("label": ["/Varnish", "/Gloss"])"), std::string::npos) << s;
+    h->removeCoating(a.get(), false, nullptr);
+    const fs::path out = doc.save("one.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    s = doc.structure(out);
+    EXPECT_NE(s.find(R"({"label": "/Gloss")"), std::string::npos) << s;
+    EXPECT_EQ(s.find(R"("label": "/Varnish")"), std::string::npos) << s;
+    const auto after = plates(out, doc.dir.path());
+    EXPECT_TRUE(!after.count("1 Varnish") || after.at("1 Varnish").inked == 0);
+    EXPECT_GT(after.at("1 Gloss").inked, 0);
+}
+
+TEST(VarnishLoops, PageModesAndSpansPickThePages) {
+    struct Case {
+        int32_t first, last, mode, handlerPage;
+        const char* pages; // coated page numbers
+    };
+    const Case cases[] = {
+        {0, 4, 2, 0, "2 4"},  {0, 4, 3, 0, "1 3 5"}, {0, 4, 0, 2, "3"},
+        {-3, 99, 1, 0, "1 2 3 4 5"}, {3, 1, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CoatingDoc doc("five.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h = ObjRef<VarnishHandler>::adopt(
+            new VarnishHandler(&doc.tool(), c.handlerPage, nullptr));
+        const int32_t n = h->createCoatingPages(c.first, c.last, c.mode, fullPage(ink.get()),
+                                                nullptr, nullptr, true, nullptr);
+        const auto after = plates(doc.save("loop.pdf"), doc.dir.path());
+        std::string coated;
+        for (int page = 1; page <= 5; ++page) {
+            const std::string key = std::to_string(page) + " Varnish";
+            if (after.count(key) && after.at(key).inked > 0)
+                coated += (coated.empty() ? "" : " ") + std::to_string(page);
+        }
+        EXPECT_EQ(coated, c.pages) << c.first << ".." << c.last << " mode " << c.mode;
+        EXPECT_EQ(n, int32_t(countOf(coated, " ") + (coated.empty() ? 0 : 1)));
+    }
+    // Page lists run interval by interval.
+    CoatingDoc doc("five.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    PageRange range(5, 0);
+    ASSERT_TRUE(range.parse("1,4-5"));
+    EXPECT_EQ(h->createCoatingRange(range, fullPage(ink.get()), nullptr, nullptr, true, nullptr),
+              3);
+}
+
+TEST(VarnishEditing, RectanglesObjectsAndDeletion) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    double redraw[4];
+    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, true, redraw));
+    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, true, redraw));
+    EXPECT_EQ(h->coatingLayerCount(), 1);
+    // A click outside every object adds nothing.
+    EXPECT_FALSE(h->addObjectCoating(5, 295, ink.get(), 1, "TrimBox", 0, true, redraw, nullptr,
+                                     0.003, 9.999));
+    // A click on the disc coats it.
+    EXPECT_TRUE(h->addObjectCoating(200, 200, ink.get(), 1, "TrimBox", 0, true, redraw, nullptr,
+                                    0.003, 9.999));
+    EXPECT_NEAR(redraw[0], 160, 0.5);
+    EXPECT_NEAR(redraw[3], 240, 0.5);
+    EXPECT_EQ(h->coatingLayerCount(), 2);
+    // The region around the Gold rectangle holds it whole.
+    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), 1, "TrimBox", 0, true, nullptr,
+                                  0.003, 9.999, redraw),
+              1);
+    EXPECT_EQ(h->addRegionCoating(0, 0, 20, 20, ink.get(), 1, "TrimBox", 0, true, nullptr, 0.003,
+                                  9.999, redraw),
+              0);
+    // A negative tint without a filter coats nothing.
+    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), -1, "TrimBox", 0, true, nullptr,
+                                  0.003, 9.999, redraw),
+              0);
+    const fs::path out = doc.save("edited.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    EXPECT_EQ(countOf(doc.structure(out), R"("label": "/Varnish")"), 1u);
+    const auto before = plates(doc.source, doc.dir.path());
+    const auto after = plates(out, doc.dir.path());
+    const double expected = expectedPlate("20,20,60,60", 0, "round", doc.dir.path()) +
+                            before.at("1 Magenta").inked + before.at("1 Gold").inked;
+    EXPECT_NEAR(after.at("1 Varnish").inked, expected, expected * 0.005);
+
+    EXPECT_EQ(h->deleteCoatingInRect(10, 10, 70, 70, redraw), 1);
+    EXPECT_TRUE(h->deleteCoatingAt(200, 200, redraw));
+    EXPECT_TRUE(h->deleteCoatingAt(220, 70, redraw));
+    EXPECT_EQ(h->coatingPage(), nullptr);
+    EXPECT_EQ(doc.structure(doc.save("none.pdf")).find("\"label\": \"/Varnish\""),
+              std::string::npos);
+}
+
+TEST(VarnishEditing, SpreadRectanglesGrowByTheirJoin) {
+    struct Case {
+        double width;
+        bool round;
+        const char* shape; // what Ghostscript paints grown by the width
+        double grow;
+    };
+    const Case cases[] = {
+        {15, false, "100,100,200,200", 15},
+        {15, true, "100,100,200,200", 15},
+        {0.02, true, "100,100,200,200", 0},
+        {-20, true, "120,120,180,180", 0},
+    };
+    for (const Case& c : cases) {
+        CoatingDoc doc("shapes.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        ASSERT_TRUE(h->addRectCoating(100, 100, 200, 200, ink.get(), 1, c.width, c.round, nullptr));
+        const auto after = plates(doc.save("spread.pdf"), doc.dir.path());
+        const double expected =
+            expectedPlate(c.shape, c.grow, c.round ? "round" : "mitre", doc.dir.path());
+        EXPECT_NEAR(after.at("1 Varnish").inked, expected, expected * 0.005)
+            << c.width << (c.round ? " round" : " mitre");
+    }
+}
+
+TEST(VarnishForms, ProtectedDocumentsAreLeftAlone) {
+    CoatingDoc made("shapes.pdf");
+    const fs::path locked = made.dir / "locked.pdf";
+    const auto r = fptest::runProgram({"qpdf", "--encrypt", "", "owner", "256", "--modify=none",
+                                       "--", made.source.string(), locked.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    doctest::ToolOnFile file(locked);
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(file.tool.get(), 0, nullptr));
+    EXPECT_TRUE(doctest::hasMessage(file.info, 224)) << doctest::messages(file.info);
+    VarnishHandler::CoatingParams p = fullPage(ink.get());
+    p.kinds = 1 | 4;
+    EXPECT_EQ(h->createCoating(p, false, nullptr), 0);
+    EXPECT_EQ(h->removeCoating(ink.get(), true, nullptr), 0);
+}
