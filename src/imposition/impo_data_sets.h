@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imposition/impo_allocate_scheme.h"
 #include "imposition/riri_data.h"
+#include "infra/os_sync.h"
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 
@@ -34,17 +37,65 @@ private:
     std::unique_ptr<ImpoDataRec> params_;
 };
 
-// The result writer's state over the ticket writer.
+// One set operation of the parameter write-out: the ticket writer's operation, the values it
+// is given (as text, for a reader of the write-out) and the call itself.
+struct ParameterRow {
+    std::string operation;
+    std::wstring values;
+    std::function<void(KvPDF_Writer&)> call;
+};
+
+// Writes imposition parameters and results into job tickets (files or an in-memory document)
+// under one process-wide re-entrant lock, and creates the job's mark files.
 class ImpoDataWriter : public DataWriter {
 public:
     ImpoDataWriter();
     ~ImpoDataWriter() override;
 
+    // The lock every write-out of every writer takes; re-entrant for its thread.
+    static OSCriticalSection& writerLock();
+
+    // The imposition parameters into the ticket file at path (alternative layouts into tickets
+    // of their own, whose names stay in params); parametersOnly writes only the job values.
+    int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
+                bool parametersOnly, bool unused);
+    // The set operations of that write-out, in their order.
+    std::vector<ParameterRow> parameterRows(const OSPath& path, ImpoDataRec& params,
+                                            const JobDataRec& job, bool parametersOnly);
+    // The result into the ticket at path, or into the job data's document reference.
+    int32_t put(const OSPath& path, ImpoOutputRec& result, const ImpoDataRec& params,
+                JobDataRec& job, bool openTicket, int32_t optionA, int32_t optionB,
+                std::wstring markFolder, bool keepDocumentReference, int32_t optionC);
+    int32_t putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
+                     bool parametersOnly, bool newTicket);
+    int32_t putToJDF(const OSPath& path, ImpoOutputRec& result, const ImpoDataRec& params,
+                     JobDataRec& job, bool newTicket, bool marksFirst, int32_t optionB,
+                     bool keepDocumentReference, int32_t optionA, int32_t optionC);
+    int32_t removeCreatedLayout(const OSPath& path, ImpoOutputRec& result, JobDataRec& job,
+                                bool openTicket);
+    // The layout write-out: sheets, surfaces and placed objects of the result into the open
+    // ticket, and the marks layer in the mark-file folder.
+    int32_t put(KvPDF_Writer& writer, ImpoOutputRec& result, const ImpoDataRec& params,
+                const JobDataRec& job, int32_t optionA, int32_t optionB,
+                const std::wstring& markFolder, int32_t optionC);
+    // The marks pass: each mark document of the job created under its own guard (an empty
+    // path: only the mark documents; else the ticket is written and saved first).
+    int32_t put(const OSPath& path, const ImpoDataRec& params, const JobDataRec& job,
+                ImpoOutputRec& result, bool first, bool second);
+    void push_back_CreatedContentFile(const ImpoFileRef& file);
+
     OSPath markFileFolder;
     std::wstring folderURL;
+    // [0]: write the content documents into the parameter ticket.
     bool switches[4] = {true, true, true, true};
     int16_t shortValue = 1;
     int32_t value = 0;
+    std::vector<ImpoFileRef> createdContentFiles;
+
+private:
+    void saveAndClose(const OSPath& path, const char* function, const char* closeMessage);
+    void createMarkFile(ImpoFileRef& file, const ImpoDataRec& params, const JobDataRec& job,
+                        ImpoOutputRec& result, bool layoutForm);
 };
 
 // The result of one imposition run.

@@ -10,7 +10,6 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
-#include "jobticket/up_exception.h"
 
 namespace RIRI {
 
@@ -64,12 +63,6 @@ template <class T, std::size_t N> const T& checkedEntry(const T (&table)[N], lon
     return table[i];
 }
 
-[[noreturn]] void throwInvalidTicketParameters(const char* function, int line) {
-    const std::string message = "Job Ticket Parameter are invalid or incomplete";
-    DBG_TRACE(DBG::LEVEL_ERROR, function, message.c_str());
-    throw UPException(UPException::VIZIVEZCL_ERROR, message, function, line,
-                      "RIRI::UPException::VIZIVEZCL_ERROR");
-}
 
 bool isReversedCell(const SchemaCell& cell) {
     return cell.matrix[0] < 0 && cell.matrix[3] < 0;
@@ -91,11 +84,11 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     const ImpoLayoutParams& layout = params.PrintLayout;
     // Values that divide or index the tables are checked before anything is computed.
     if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2 || sheetCount < 0)
-        throwInvalidTicketParameters(kName, __LINE__);
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
     const bool usesCellMap = !unpopulatedEmbeddedLayout &&
                              (pageDistributionType == 1 || pageDistributionType == 3);
     if (usesCellMap && cellsPerMapSheet < 1)
-        throwInvalidTicketParameters(kName, __LINE__);
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
 
     po.markFlag = 0;
     po.fileIndex = -1;
@@ -446,7 +439,7 @@ int32_t ImpoAllocateScheme::CalculateCellGridRectangle(const ImpoDataRec& params
     DBG_TRACE_SCOPE(kName);
     (void)job;
     if (gridX < 1 || gridY < 1)
-        throwInvalidTicketParameters(kName, __LINE__);
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
     const ImpoLayoutParams& layout = params.PrintLayout;
     const int32_t Nx = gridX, Ny = gridY, c = column, r = row;
 

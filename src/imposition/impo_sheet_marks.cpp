@@ -10,7 +10,6 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
-#include "jobticket/up_exception.h"
 
 namespace RIRI {
 
@@ -46,12 +45,6 @@ void placeMarkAt(PlacedObjectRec& po, double x1, double y1, double w, double h) 
     po.ctm[5] = y1;
 }
 
-[[noreturn]] void throwBadMarkStep(const char* function, int line) {
-    const std::string message = "Job Ticket Parameter are invalid or incomplete";
-    DBG_TRACE(DBG::LEVEL_ERROR, function, message.c_str());
-    throw UPException(UPException::VIZIVEZCL_ERROR, message, function, line,
-                      "RIRI::UPException::VIZIVEZCL_ERROR");
-}
 
 } // namespace
 
@@ -177,7 +170,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                 if (!F && !P) {
                     // The strip ends on whole fields of the bar.
                     if (!(fw > 0))
-                        throwBadMarkStep(kName, __LINE__);
+                        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
                     const int lo = bar.rotation == 1 ? 1 : 0;
                     const double base = bar.rotation == 1 ? py1 : px1;
                     po.rect[lo] = std::trunc((po.rect[lo] - base) / fw) * fw + base + 0.1;
@@ -207,7 +200,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                     step *= bar.Bar.scale;
                 // A step that does not advance would repeat without end.
                 if (!(step > 0))
-                    throwBadMarkStep(kName, __LINE__);
+                    throwEngineError(kInvalidTicketParameters, kName, __LINE__);
                 const long long count = static_cast<long long>(std::trunc(mx2 / step)) + 1;
                 for (long long i = 1; i < count; ++i) {
                     PlacedObjectRec rep = K;

@@ -8,18 +8,11 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
-#include "jobticket/up_exception.h"
 
 namespace RIRI {
 
 namespace {
 
-[[noreturn]] void throwBadSignatureValues(const char* function, int line) {
-    const std::string message = "Job Ticket Parameter are invalid or incomplete";
-    DBG_TRACE(DBG::LEVEL_ERROR, function, message.c_str());
-    throw UPException(UPException::VIZIVEZCL_ERROR, message, function, line,
-                      "RIRI::UPException::VIZIVEZCL_ERROR");
-}
 
 bool hasObjects(const ImpoSheetRec& sheet) {
     return !sheet.Front.vPlacedObjects.empty() || !sheet.Back.vPlacedObjects.empty();
@@ -123,7 +116,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
     // before a sheet is built.
     auto checkSubJob = [&](int64_t N) {
         if (N < 0 || N > total - absoluteOrd)
-            throwBadSignatureValues(kName, __LINE__);
+            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
     };
     auto doneWithSubJobs = [&] {
         return !segmented || static_cast<std::size_t>(subJobIndex) >= starts.size() ||
@@ -134,7 +127,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
         const std::vector<ImpoSheetRec>& tsheets = params.Template.Data.Sig.vSheets;
         const int32_t t = static_cast<int32_t>(tsheets.size());
         if (pagesPerReiteration < 1)
-            throwBadSignatureValues(kName, __LINE__);
+            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
         if (!perSubJobSignatures) {
             if (segmented)
                 DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
@@ -201,7 +194,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
     }
 
     if (gridX < 1 || gridY < 1 || sides < 1 || sides > 2)
-        throwBadSignatureValues(kName, __LINE__);
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
     const int32_t cols = (gridX - 1) * columnStep + 1;
     const int32_t rows = (gridY - 1) * rowStep + 1;
     const int64_t Z = int64_t(gridX) * gridY * sides;
@@ -237,7 +230,7 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
             lastSheetIndex_ = 0;
         }
         if (sheetCount < 0 || sheetCount > total + 1)
-            throwBadSignatureValues(kName, __LINE__);
+            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
         checkMedia();
         ImpoSheetRec sheet;
         for (int32_t k = 0; k < sheetCount; ++k) {

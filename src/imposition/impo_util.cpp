@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "infra/dbg_client.h"
+#include "infra/os_utils.h"
+#include "jobticket/up_exception.h"
 
 void _concat(double m[6], const double n[6]) {
     const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
@@ -58,6 +60,25 @@ namespace RIRI {
 
 void throwInvalidSubscript() {
     throw std::out_of_range("invalid vector<T> subscript");
+}
+
+void throwEngineError(const std::wstring& message, const char* function, int line) {
+    DBG_TRACE(DBG::LEVEL_ERROR, function, message);
+    throw UPException(UPException::VIZIVEZCL_ERROR, OSUtils::toUtf8(message), function, line,
+                      "RIRI::UPException::VIZIVEZCL_ERROR");
+}
+
+bool hasParentStep(const std::wstring& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of(L"/\\", start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (path.compare(start, end - start, L"..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace RIRI

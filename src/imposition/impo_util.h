@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "jobticket/kvpdf_geometry.h"
@@ -23,6 +24,15 @@ namespace RIRI {
 // The engine's lists are read through these: an index outside throws the out-of-range error
 // the run's top catch reports.
 [[noreturn]] void throwInvalidSubscript();
+
+// Logs the message at ERROR under the function's trace name and throws it as the engine's
+// exception (VIZIVEZCL_ERROR).
+[[noreturn]] void throwEngineError(const std::wstring& message, const char* function, int line);
+inline const wchar_t* const kInvalidTicketParameters =
+    L"Job Ticket Parameter are invalid or incomplete";
+
+// True when a path has a ".." step.
+bool hasParentStep(const std::wstring& path);
 
 template <class T> T& impoAt(std::vector<T>& v, long long i) {
     if (i < 0 || static_cast<unsigned long long>(i) >= v.size())

@@ -29,6 +29,9 @@ struct ImpoDocRef {
 };
 
 struct _t_PDDoc;
+namespace JDF {
+class JDFDoc;
+}
 
 // One referenced file of a layout or template (content or mark document). The marks generator
 // reads and writes: path (the document path), localPath (the destination it writes to),
@@ -431,7 +434,7 @@ struct ImpoDataRec {
 
 struct JobDataRec {
     OSPath jobTicketPath;
-    uint32_t reference = 0;
+    JDF::JDFDoc* reference = nullptr; // an in-memory ticket the result goes into, not owned
     std::vector<ImpoDocumentRec> vDocuments;
     uint8_t tiffContent = 0;
     std::wstring pagePlacement;

@@ -1,0 +1,417 @@
+// The parameter write-out: the imposition parameters and job data of a job into its ticket,
+// one set operation of the ticket writer per value in a fixed order, one ticket of its own per
+// alternative layout, then the content documents and an audit entry.
+#include "imposition/impo_data_sets.h"
+
+#include <clocale>
+#include <sstream>
+
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+#include "infra/os_utils.h"
+#include "jobticket/up_exception.h"
+
+namespace RIRI {
+
+namespace {
+
+constexpr const char* kPutName = "ImpoDataWriter::put";
+
+// Values of a row as text, "|" between them; numbers in the C locale's form.
+class RowText {
+public:
+    RowText() { out_.imbue(std::locale::classic()); }
+    template <class T> RowText& operator<<(const T& v) {
+        if (!first_)
+            out_ << L'|';
+        first_ = false;
+        put(v);
+        return *this;
+    }
+    std::wstring str() const { return out_.str(); }
+
+private:
+    void put(const std::wstring& v) { out_ << v; }
+    void put(const wchar_t* v) { out_ << v; }
+    void put(bool v) { out_ << (v ? 1 : 0); }
+    void put(uint8_t v) { out_ << static_cast<int>(v); }
+    template <class T> void put(const T& v) { out_ << v; }
+    std::wostringstream out_;
+    bool first_ = true;
+};
+
+template <class... T> std::wstring rowValues(const T&... v) {
+    RowText t;
+    (t << ... << v);
+    return t.str();
+}
+
+
+// A name that stays one file name in the ticket's folder: no separators, no "..".
+std::wstring plainFileName(std::wstring name) {
+    for (wchar_t& c : name)
+        if (c == L'/' || c == L'\\' || c == L':')
+            c = L'_';
+    for (std::size_t at; (at = name.find(L"..")) != std::wstring::npos;)
+        name.replace(at, 2, L"_");
+    return name;
+}
+
+} // namespace
+
+std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, ImpoDataRec& params,
+                                                        const JobDataRec& job,
+                                                        bool parametersOnly) {
+    std::vector<ParameterRow> rows;
+    auto row = [&](const char* op, std::wstring values, std::function<void(KvPDF_Writer&)> f) {
+        rows.push_back({op, std::move(values), std::move(f)});
+    };
+    ImpoLayoutParams& L = params.PrintLayout;
+    const ImpoMarksParams& M = L.Marks;
+    const TextMarkParams& info = M.InfoText;
+    const TextMarkContent& content = info.Content;
+    const ColorBarParams& bar = M.ColorBar;
+    ImpoMediaRec& media = L.Media;
+
+    if (L.pageProofer)
+        row("setJT_RendererToolType", L"PageProofer",
+            [](KvPDF_Writer& w) { w.setJT_RendererToolType(JDF::WString("PageProofer")); });
+    if (!job.vPrintRanges.empty() && job.printRangeMode >= 0) {
+        const int mode = job.printRangeMode, surfaces = job.printRangeSurfaces;
+        row("setJT_PrintRangeMode", rowValues(mode, surfaces),
+            [=](KvPDF_Writer& w) { w.setJT_PrintRangeMode(mode, surfaces); });
+        for (std::size_t i = 0; i < job.vPrintRanges.size(); ++i) {
+            const auto range = job.vPrintRanges[i];
+            row("setJT_PrintRange", rowValues(int(i), range.first, range.second),
+                [=](KvPDF_Writer& w) {
+                    int first = range.first, last = range.second;
+                    w.setJT_PrintRange(int(i), first, last);
+                });
+        }
+        const auto ranges = job.vPrintRanges;
+        std::wstring all;
+        for (const auto& r : ranges)
+            all += (all.empty() ? L"" : L" ") + std::to_wstring(r.first) + L"~" +
+                   std::to_wstring(r.second);
+        row("setJT_PrintRanges", all, [=](KvPDF_Writer& w) {
+            w.setJT_PrintRanges(std::vector<std::pair<int, int>>(ranges.begin(), ranges.end()));
+        });
+    }
+    const int copies = job.copies;
+    row("setJT_NumCopies", rowValues(copies), [=](KvPDF_Writer& w) { w.setJT_NumCopies(copies); });
+
+    if (!parametersOnly) {
+        const int method = params.impoMethod;
+        const bool creation = params.templateCreationMode != 0;
+        const int creationPages = params.templateCreationPages;
+        row("setJT_ImpositionMethod", rowValues(method, creation, creationPages),
+            [=](KvPDF_Writer& w) { w.setJT_ImpositionMethod(method, creation, creationPages); });
+        const int spreadType = L.spreadType, axis = L.spreadAxis;
+        row("setJT_SpreadType", rowValues(spreadType),
+            [=](KvPDF_Writer& w) { w.setJT_SpreadType(spreadType); });
+        row("setJT_SpreadAxis", rowValues(axis, spreadType),
+            [=](KvPDF_Writer& w) { w.setJT_SpreadAxis(axis, spreadType); });
+        const int nx = L.numberUpX, ny = L.numberUpY, sx = L.stepDocsX, sy = L.stepDocsY;
+        const bool stepFlag = L.stepDocsFlag != 0;
+        row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
+            [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
+        const double* m = L.signatureMargin;
+        const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+        row("setJT_SignatureMargin", rowValues(m0, m1, m2, m3, 0, 0, 0, 0),
+            [=](KvPDF_Writer& w) { w.setJT_SignatureMargin(m0, m1, m2, m3, 0, 0, 0, 0, 0, 0); });
+        const double g0 = L.stepDocsGutter[0], g1 = L.stepDocsGutter[1];
+        row("setJT_SignatureGutter", rowValues(0, 0, g0, g1),
+            [=](KvPDF_Writer& w) { w.setJT_SignatureGutter(0, 0, g0, g1); });
+        const int dMode = L.pageDistributionMode, dType = L.pageDistributionType;
+        row("setJT_PageDistributionMode", rowValues(dMode),
+            [=](KvPDF_Writer& w) { w.setJT_PageDistributionMode(dMode); });
+        row("setJT_PageDistributionType", rowValues(dType, dMode),
+            [=](KvPDF_Writer& w) { w.setJT_PageDistributionType(dType, dMode); });
+        const bool ry = L.stepRepeatY, rx = L.stepRepeatX, seq = L.sequentialStepRepeat,
+                   bof = L.backOnFront;
+        row("setJT_PageDistributionRepeatRows", rowValues(ry, rx, seq, bof),
+            [=](KvPDF_Writer& w) { w.setJT_PageDistributionRepeatRows(ry, rx, seq, bof); });
+        const ImpoMasterPage first = impoAt(L.vMasterPages, 0);
+        // A page without a policy is placed unconditionally (3), which the ticket leaves out.
+        const int position = first.pagePositionMode == 0 ? 3 : first.pagePositionMode;
+        row("setJT_PagePositionMode", rowValues(position),
+            [=](KvPDF_Writer& w) { w.setJT_PagePositionMode(position); });
+        const WriterCreep creep{L.creepMode, params.Template.creepMode, L.creepValue,
+                                params.Template.creepValue, L.creepFlag != 0};
+        row("setJT_CreepMode",
+            rowValues(creep.mode, creep.secondText, creep.paramCreep, creep.templateCreep,
+                      creep.fixCutMarks),
+            [=](KvPDF_Writer& w) { w.setJT_CreepMode(creep); });
+        row("setJT_CreepValue", rowValues(creep.paramCreep, creep.templateCreep, creep.fixCutMarks),
+            [=](KvPDF_Writer& w) {
+                w.setJT_CreepValue(creep.paramCreep, creep.templateCreep, creep.fixCutMarks);
+            });
+        const double tw = first.size[0], th = first.size[1];
+        row("setJT_TrimSize", rowValues(tw, th), [=](KvPDF_Writer& w) { w.setJT_TrimSize(tw, th); });
+        const double bleed = L.signatureBleed;
+        row("setJT_SignatureBleed", rowValues(bleed),
+            [=](KvPDF_Writer& w) { w.setJT_SignatureBleed(bleed); });
+        const ImpoMarksParams marks = M;
+        row("setJT_SignatureMarkMode",
+            rowValues(marks.markMode, marks.cutMarkOWL[0], marks.foldMarkOWL[0],
+                      marks.cutblockCutMarkOWL[0], marks.collatingMarkOWL[0],
+                      marks.collatingMarkMode, marks.sheetLayOWL[0], marks.DynamicMarks.url),
+            [=](KvPDF_Writer& w) {
+                w.setJT_SignatureMarkMode(marks.markMode, marks.cutMarkOWL, marks.foldMarkOWL,
+                                          marks.cutblockCutMarkOWL, marks.collatingMarkOWL,
+                                          marks.collatingMarkMode, marks.sheetLayOWL,
+                                          JDF::WString(marks.DynamicMarks.url));
+            });
+
+        for (std::size_t i = 0; i < params.vAlternativeLayouts.size(); ++i) {
+            ImpoLayoutParams& alt = params.vAlternativeLayouts[i];
+            ImpoDocRef& ref = alt.LayoutRef;
+            if (ref.identifier.empty())
+                ref.identifier = std::to_wstring(static_cast<unsigned long>(i));
+            if (ref.name.empty())
+                ref.name = ref.identifier;
+            const bool write = ref.path.getPath().empty() || !ref.path.isFile();
+            if (write) {
+                OSPath altPath(path.getDirectory());
+                altPath.append(path.getBaseName() + plainFileName(ref.name) + L"_" +
+                               plainFileName(ref.identifier) + path.getExtension());
+                ref.path = altPath;
+            }
+            WriterImpoParams p;
+            p.id = ref.identifier;
+            p.name = ref.name;
+            p.filePath = ref.path.getPath();
+            for (std::size_t v = 0; v + 1 < alt.vLayoutValues.size(); v += 2)
+                p.ranges.emplace_back(static_cast<int32_t>(alt.vLayoutValues[v]),
+                                      static_cast<int32_t>(alt.vLayoutValues[v + 1]));
+            ImpoDataRec altParams;
+            if (write) {
+                altParams = params;
+                altParams.PrintLayout = alt;
+                altParams.vAlternativeLayouts.clear();
+            }
+            const OSPath altPath = ref.path;
+            row("setJT_AlternativeImpoParams", rowValues(p.id, p.name, p.filePath),
+                [=, &job](KvPDF_Writer& w) mutable {
+                    if (write) {
+                        ImpoDataWriter other;
+                        JobDataRec jobCopy = job;
+                        other.put(altPath, altParams, jobCopy, false, true);
+                    }
+                    w.setJT_AlternativeImpoParams(p);
+                });
+        }
+
+        const std::wstring jobName = job.jobName;
+        row("setJT_JobName", jobName, [=](KvPDF_Writer& w) { w.setJT_JobName(JDF::WString(jobName)); });
+        const WriterJobComment comment{content.jobCommentText, content.targetProfileOn != 0};
+        row("setJT_JobComment", rowValues(comment.comment, comment.showCMMInfo),
+            [=](KvPDF_Writer& w) { w.setJT_JobComment(comment); });
+        const std::wstring infoMethod = info.infoTextMethod, infoCode = info.positionCode;
+        row("setJT_InfoTextMethod", infoMethod,
+            [=](KvPDF_Writer& w) { w.setJT_InfoTextMethod(JDF::WString(infoMethod)); });
+        const bool sideBySide = content.sideBySide != 0;
+        row("setJT_InfoTextMarkMode", rowValues(infoCode, sideBySide), [=](KvPDF_Writer& w) {
+            w.setJT_InfoTextMarkMode(JDF::WString(infoCode), sideBySide);
+        });
+        const double i0 = info.position[0], i1 = info.position[1], i2 = info.position[2],
+                     i3 = info.position[3];
+        row("setJT_InfoTextMarkParams", rowValues(i0, i1, i2, i3),
+            [=](KvPDF_Writer& w) { w.setJT_InfoTextMarkParams(i0, i1, i2, i3); });
+        const int infoRotation = info.rotation;
+        row("setJT_InfoTextMarkRotation", rowValues(infoRotation),
+            [=](KvPDF_Writer& w) { w.setJT_InfoTextMarkRotation(infoRotation); });
+        const ColorBarParams strip = bar;
+        row("setJT_ControlStripType", strip.name,
+            [=](KvPDF_Writer& w) { w.setJT_ControlStripType(JDF::WString(strip.name)); });
+        row("setJT_ControlStripMode", strip.positionCode,
+            [=](KvPDF_Writer& w) { w.setJT_ControlStripMode(JDF::WString(strip.positionCode)); });
+        row("setJT_ControlStripPosition",
+            rowValues(strip.position[0], strip.position[1], strip.Bar.name, strip.flags[0],
+                      strip.Bar.scale, strip.flags[1]),
+            [=](KvPDF_Writer& w) {
+                w.setJT_ControlStripPosition(strip.position[0], strip.position[1],
+                                             JDF::WString(strip.Bar.name), strip.flags[0] != 0,
+                                             strip.Bar.vRects, strip.Bar.scale, strip.flags[1] != 0);
+            });
+        row("setJT_ControlStripRotation", rowValues(strip.rotation),
+            [=](KvPDF_Writer& w) { w.setJT_ControlStripRotation(strip.rotation); });
+        const ColorPickerStripParams picker = M.ColorPickerStrip;
+        row("setJT_ColorPickerParams",
+            rowValues(picker.name, picker.offset, picker.fieldTexts[0], picker.fieldTexts[1],
+                      picker.fieldTexts[2], picker.fieldTexts[3]),
+            [=](KvPDF_Writer& w) {
+                w.setJT_ColorPickerParams(
+                    JDF::WString(picker.name), picker.offset, JDF::WString(picker.fieldTexts[0]),
+                    JDF::WString(picker.fieldTexts[1]), JDF::WString(picker.fieldTexts[2]),
+                    JDF::WString(picker.fieldTexts[3]));
+            });
+        const double* rv = marks.registerMarkValues;
+        row("setJT_RegisterMarkParams",
+            rowValues(marks.registerMarkPlacement, rv[0], rv[1], rv[2], rv[3], rv[4], rv[5], rv[6],
+                      rv[7], marks.registerMarkScale),
+            [=](KvPDF_Writer& w) {
+                const double* v = marks.registerMarkValues;
+                w.setJT_RegisterMarkParams(JDF::WString(marks.registerMarkPlacement), v[0], v[1],
+                                           v[2], v[3], v[4], v[5], v[6], v[7],
+                                           marks.registerMarkScale);
+            });
+        const PullLayParams pull = M.PullLay;
+        row("setJT_PullLayMarkParams",
+            rowValues(pull.type, pull.frontPosition, pull.backPosition, pull.sides, pull.offset,
+                      pull.size[0], pull.size[1], pull.lineWidth, pull.scale),
+            [=](KvPDF_Writer& w) {
+                w.setJT_PullLayMarkParams(JDF::WString(pull.type), pull.frontPosition,
+                                          pull.backPosition, pull.sides, pull.offset, pull.size[0],
+                                          pull.size[1], pull.lineWidth, pull.scale);
+            });
+        for (std::size_t i = 0; i < M.vPDFMarks.size(); ++i) {
+            const ImpoMarkRec mark = M.vPDFMarks[i];
+            row("setJT_PDFMark", rowValues(int(i), mark.file), [=](KvPDF_Writer& w) {
+                w.setJT_PDFMark(int(i), JDF::WString(mark.file), mark);
+            });
+        }
+
+        media.numMediaTypes = static_cast<int32_t>(media.theMConfigInfo.vMediaTypes.size());
+        const ImpoNamedRect area = media.ImagingArea;
+        const int orientation = L.spreadOrientation, selection = media.theMAssign[3];
+        const bool centre = media.flag != 0;
+        auto mediaRow = [&](int i, const std::wstring& id, const std::wstring& name, int flag,
+                            int value, double width, double height) {
+            row("setJT_MConfigMediaTypeResRefAt",
+                rowValues(i, id, name, flag, value, width, height, orientation, selection),
+                [=](KvPDF_Writer& w) {
+                    w.setJT_MConfigMediaTypeResRefAt(
+                        i, JDF::WString(id), JDF::WString(name), JDF::WString(), flag, value,
+                        width, height, orientation, selection, area.rect[2], area.rect[3],
+                        area.rect[0], area.rect[1], JDF::WString(area.name),
+                        JDF::WString(area.secondName), centre);
+                });
+        };
+        const std::vector<MediaTypeRec>& types = media.theMConfigInfo.vMediaTypes;
+        for (std::size_t i = 0; i < types.size(); ++i)
+            mediaRow(int(i), types[i].Resource.identifier, types[i].Resource.name, types[i].flag,
+                     types[i].spareInt, types[i].dimension[0], types[i].dimension[1]);
+        if (types.empty() && media.Body.dimension[0] > 0 && media.Body.dimension[1] > 0)
+            mediaRow(0, L"", media.Body.name, 1, -1, media.Body.dimension[0],
+                     media.Body.dimension[1]);
+        const int32_t a0 = media.theMAssign[0], a1 = media.theMAssign[1], a2 = media.theMAssign[2],
+                      a3 = media.theMAssign[3];
+        row("setJT_MAssignCover", rowValues(a0), [=](KvPDF_Writer& w) { w.setJT_MAssignCover(a0); });
+        row("setJT_MAssignInsert", rowValues(a1), [=](KvPDF_Writer& w) { w.setJT_MAssignInsert(a1); });
+        row("setJT_MAssignInsert1", rowValues(a2),
+            [=](KvPDF_Writer& w) { w.setJT_MAssignInsert1(a2); });
+        row("setJT_MAssignCoverMode", rowValues(a3),
+            [=](KvPDF_Writer& w) { w.setJT_MAssignCoverMode(a3); });
+        const std::wstring sizeName = first.sizeName, bleedMode = L.signatureBleedMode,
+                           marginMode = L.signatureMarginMode;
+        row("setJT_TrimSizeName", sizeName,
+            [=](KvPDF_Writer& w) { w.setJT_TrimSizeName(JDF::WString(sizeName)); });
+        row("setJT_SignatureBleedMode", bleedMode,
+            [=](KvPDF_Writer& w) { w.setJT_SignatureBleedMode(JDF::WString(bleedMode)); });
+        row("setJT_SignatureMarginMode", marginMode,
+            [=](KvPDF_Writer& w) { w.setJT_SignatureMarginMode(JDF::WString(marginMode)); });
+
+        row("clearJT_FoldingSchema", L"", [](KvPDF_Writer& w) { w.clearJT_FoldingSchema(); });
+        const FoldingSchemaRec& fs = L.FoldingSchema;
+        WriterFoldingPage schema;
+        schema.schemaName = fs.name;
+        std::fill(schema.matrix, schema.matrix + 6, 0.0);
+        schema.across = fs.numberUpX;
+        schema.down = fs.numberUpY;
+        schema.rotation = fs.rotate;
+        schema.alternateRotation = fs.alternateRotation != 0;
+        schema.autoGaps = fs.autoGaps != 0;
+        schema.gripper = fs.gripper;
+        schema.gripperMargin = fs.gripperMargin;
+        row("setJT_FoldingSchema", rowValues(schema.schemaName, 0, schema.across, schema.down),
+            [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(schema); });
+        for (const auto& [number, pos] : fs.pages) {
+            WriterFoldingPage page;
+            page.pageNumber = number;
+            page.order = pos.index;
+            std::copy(pos.matrix, pos.matrix + 6, page.matrix);
+            page.masterPageIndex = pos.masterPageIndex;
+            page.alternateRotation = true;
+            row("setJT_FoldingSchema", rowValues(L"", number, pos.index, pos.masterPageIndex),
+                [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(page); });
+        }
+        row("clearJT_MasterPages", L"", [](KvPDF_Writer& w) { w.clearJT_MasterPages(); });
+        WriterMasterPage none;
+        none.swapLeftRight = none.swapTopBottom = true;
+        row("setJT_MasterPage", rowValues(L"", 0), [=](KvPDF_Writer& w) { w.setJT_MasterPage(none); });
+        for (std::size_t i = 0; i < L.vMasterPages.size(); ++i) {
+            const ImpoMasterPage& mp = L.vMasterPages[i];
+            WriterMasterPage page;
+            page.name = mp.name;
+            page.pageNumber = int32_t(i + 1);
+            page.width = mp.size[0];
+            page.height = mp.size[1];
+            page.sizeName = mp.sizeName;
+            page.sizePolicy = mp.pagePositionMode;
+            std::copy(mp.extraSpace, mp.extraSpace + 4, page.extraSpace);
+            page.swapLeftRight = mp.swapLeftRightForEvenPages != 0;
+            page.swapTopBottom = mp.swapTopBottomForEvenPages != 0;
+            page.bleed = mp.bleed;
+            row("setJT_MasterPage", rowValues(page.name, page.pageNumber, page.width, page.height),
+                [=](KvPDF_Writer& w) { w.setJT_MasterPage(page); });
+        }
+    }
+
+    row("clearJT_ContentsFiles", rowValues(1, 0, 0, 0),
+        [](KvPDF_Writer& w) { w.clearJT_ContentsFiles(true, false, false, false); });
+    if (switches[0])
+        for (std::size_t i = 0; i < job.vDocuments.size(); ++i) {
+            WriterDocumentEntry entry;
+            entry.url = job.vDocuments[i].url;
+            entry.pageRanges = job.vDocuments[i].pageRanges;
+            row("setJT_ContentsFile", rowValues(entry.url, L"Document", 0, int(i)),
+                [=](KvPDF_Writer& w) {
+                    w.setJT_ContentsFile(entry, JDF::WString("Document"), int(i), JDF::WString(),
+                                         JDF::WString(), JDF::WString());
+                });
+        }
+    row("setJT_Audit", rowValues(L"Imposition Engine", L"", L"LayoutPreparationParams"),
+        [](KvPDF_Writer& w) {
+            w.setJT_Audit(JDF::WString("Imposition Engine"), JDF::WString(),
+                          JDF::WString("LayoutPreparationParams"));
+        });
+    return rows;
+}
+
+int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
+                            bool parametersOnly, bool unused) {
+    DBG_TRACE_SCOPE(kPutName);
+    (void)unused;
+    OSSingleLock lock(writerLock(), true);
+    if (path.getPath().empty()) {
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
+                  "(Currently only job ticket file support in this version)");
+        throwEngineError(L"Missing Path to JTF for write access", kPutName, __LINE__);
+    }
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
+              "Writing imposition parameters to file: " << path.getPath());
+    KvPDF_Writer& w = writer();
+    if (!w.openJT(path, true))
+        return 0;
+    for (const ParameterRow& r : parameterRows(path, params, job, parametersOnly))
+        r.call(w);
+    try {
+        const bool inPlace = path.isFile() && !parametersOnly;
+        const int saved = inPlace ? w.saveJT() : w.saveJTas(JDF::WString(path.getPath()));
+        w.closeJT();
+        if (!saved)
+            throw std::runtime_error("not saved");
+    } catch (...) {
+        try {
+            w.closeJT();
+        } catch (...) {
+        }
+        DBG_TRACE(DBG::LEVEL_ERROR, kPutName,
+                  "Unable to save JobTicket as " << path.getPath() << " (Embedded ?)");
+        throwEngineError(L"Unable to pass input data to JTF", kPutName, __LINE__);
+    }
+    return 0;
+}
+
+} // namespace RIRI

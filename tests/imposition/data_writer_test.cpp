@@ -1,0 +1,416 @@
+// The engine's ticket writing: the parameter write-out's set operations in their order (as a
+// recording sees them), parameter and result tickets on disk checked by xmllint and read back
+// by the ticket reader, alternative layouts in tickets of their own, document references,
+// failing saves, and the guards of the mark files with their confinement to the mark folder.
+#include "imposition/impo_data_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "jdf/jdf_parser.h"
+#include "jobticket/kvpdf_reader.h"
+#include "jobticket/support/ticket_fixture.h"
+#include "jobticket/support/trace_capture.h"
+#include "jobticket/up_exception.h"
+#include "pdf/cos/support/cos_host.h"
+
+using namespace jttest;
+namespace fs = std::filesystem;
+using JDF::WString;
+
+namespace {
+
+// Parameters of a 4 x 2 saddle layout with one master page, two media types and a PDF mark.
+ImpoDataRec layoutParams() {
+    ImpoDataRec p;
+    p.impoMethod = 1;
+    ImpoLayoutParams& L = p.PrintLayout;
+    L.numberUpX = 4;
+    L.numberUpY = 2;
+    L.spreadType = 2;
+    L.pageDistributionType = 3;
+    L.signatureBleed = 8.5;
+    L.signatureMargin[0] = 12;
+    L.signatureMargin[1] = 14;
+    ImpoMasterPage mp;
+    mp.name = L"A4";
+    mp.size[0] = 595.276;
+    mp.size[1] = 841.89;
+    mp.pagePositionMode = 2;
+    mp.sizeName = L"A4";
+    L.vMasterPages = {mp};
+    L.Media.theMConfigInfo.vMediaTypes.resize(2);
+    L.Media.theMConfigInfo.vMediaTypes[0].dimension[0] = 1000;
+    L.Media.theMConfigInfo.vMediaTypes[0].dimension[1] = 700;
+    L.Media.theMConfigInfo.vMediaTypes[1].dimension[0] = 1020;
+    L.Media.theMConfigInfo.vMediaTypes[1].dimension[1] = 720;
+    L.Media.numMediaTypes = 9;
+    return p;
+}
+
+JobDataRec jobData() {
+    JobDataRec j;
+    j.copies = 3;
+    j.jobName = L"Brochure";
+    j.printRangeMode = 0;
+    j.printRangeSurfaces = 2;
+    j.vPrintRanges = {{1, 4}, {9, -1}};
+    ImpoDocumentRec d;
+    d.url = L"file:///jobs/a.pdf";
+    j.vDocuments = {d};
+    return j;
+}
+
+std::vector<std::string> operations(const std::vector<RIRI::ParameterRow>& rows) {
+    std::vector<std::string> out;
+    for (const RIRI::ParameterRow& r : rows)
+        out.push_back(r.operation);
+    return out;
+}
+
+std::string emptyTicket() {
+    return ticket("", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\"");
+}
+
+} // namespace
+
+TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
+    RIRI::ImpoDataWriter w;
+    ImpoDataRec params = layoutParams();
+    const JobDataRec job = jobData();
+    const auto rows = w.parameterRows(OSPath(L"/jobs/Job1.jdf"), params, job, false);
+    const std::vector<std::string> want = {
+        "setJT_PrintRangeMode", "setJT_PrintRange", "setJT_PrintRange", "setJT_PrintRanges",
+        "setJT_NumCopies", "setJT_ImpositionMethod", "setJT_SpreadType", "setJT_SpreadAxis",
+        "setJT_SignatureGrid", "setJT_SignatureMargin", "setJT_SignatureGutter",
+        "setJT_PageDistributionMode", "setJT_PageDistributionType",
+        "setJT_PageDistributionRepeatRows", "setJT_PagePositionMode", "setJT_CreepMode",
+        "setJT_CreepValue", "setJT_TrimSize", "setJT_SignatureBleed", "setJT_SignatureMarkMode",
+        "setJT_JobName", "setJT_JobComment", "setJT_InfoTextMethod", "setJT_InfoTextMarkMode",
+        "setJT_InfoTextMarkParams", "setJT_InfoTextMarkRotation", "setJT_ControlStripType",
+        "setJT_ControlStripMode", "setJT_ControlStripPosition", "setJT_ControlStripRotation",
+        "setJT_ColorPickerParams", "setJT_RegisterMarkParams", "setJT_PullLayMarkParams",
+        "setJT_MConfigMediaTypeResRefAt", "setJT_MConfigMediaTypeResRefAt",
+        "setJT_MAssignCover", "setJT_MAssignInsert", "setJT_MAssignInsert1",
+        "setJT_MAssignCoverMode", "setJT_TrimSizeName", "setJT_SignatureBleedMode",
+        "setJT_SignatureMarginMode", "clearJT_FoldingSchema", "setJT_FoldingSchema",
+        "clearJT_MasterPages", "setJT_MasterPage", "setJT_MasterPage", "clearJT_ContentsFiles",
+        "setJT_ContentsFile", "setJT_Audit"};
+    EXPECT_EQ(operations(rows), want);
+    auto values = [&](const char* op, int nth = 0) {
+        for (const auto& r : rows)
+            if (r.operation == op && nth-- == 0)
+                return r.values;
+        return std::wstring(L"(none)");
+    };
+    EXPECT_EQ(values("setJT_PrintRange", 1), L"1|9|-1");
+    EXPECT_EQ(values("setJT_SignatureGrid"), L"4|2|0|0|0");
+    EXPECT_EQ(values("setJT_SignatureMargin"), L"12|14|0|0|0|0|0|0");
+    EXPECT_EQ(values("setJT_TrimSize"), L"595.276|841.89");
+    EXPECT_EQ(values("setJT_MConfigMediaTypeResRefAt", 1).substr(0, 2), L"1|");
+    EXPECT_EQ(values("setJT_ContentsFile"), L"file:///jobs/a.pdf|Document|0|0");
+    EXPECT_EQ(values("setJT_Audit"), L"Imposition Engine||LayoutPreparationParams");
+    EXPECT_EQ(params.PrintLayout.Media.numMediaTypes, 2);
+
+    // Only the job values; no print range without a mode; no documents with the switch off.
+    ImpoDataRec again = layoutParams();
+    again.PrintLayout.pageProofer = 1;
+    JobDataRec noRanges = job;
+    noRanges.printRangeMode = -1;
+    w.switches[0] = false;
+    EXPECT_EQ(operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), again, noRanges, true)),
+              (std::vector<std::string>{"setJT_RendererToolType", "setJT_NumCopies",
+                                        "clearJT_ContentsFiles", "setJT_Audit"}));
+    // No media types and no body size: no media call.
+    ImpoDataRec bare = layoutParams();
+    bare.PrintLayout.Media.theMConfigInfo.vMediaTypes.clear();
+    const auto bareRows = operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), bare, job, false));
+    EXPECT_EQ(std::count(bareRows.begin(), bareRows.end(), "setJT_MConfigMediaTypeResRefAt"), 0);
+    // An empty master page list stops at the page position.
+    ImpoDataRec noPages = layoutParams();
+    noPages.PrintLayout.vMasterPages.clear();
+    EXPECT_THROW(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), noPages, job, false),
+                 std::out_of_range);
+}
+
+TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "Job1.jdf";
+    ImpoDataRec params = layoutParams();
+    ImpoLayoutParams alt = params.PrintLayout;
+    alt.numberUpX = 2;
+    params.vAlternativeLayouts = {alt};
+    ImpoLayoutParams named = params.PrintLayout;
+    named.LayoutRef.name = L"../B";
+    named.LayoutRef.identifier = L"2";
+    params.vAlternativeLayouts.push_back(named);
+    const JobDataRec job = jobData();
+    RIRI::ImpoDataWriter w;
+    EXPECT_EQ(w.putToJDF(OSPath(file.wstring()), params, job, false, true), 0);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(xmllintProblems(file), "");
+    // The alternatives: "0" for both texts of the first, a plain name for the second.
+    EXPECT_EQ(params.vAlternativeLayouts[0].LayoutRef.identifier, L"0");
+    EXPECT_EQ(params.vAlternativeLayouts[0].LayoutRef.name, L"0");
+    const fs::path first = dir / "Job10_0.jdf", second = dir / "Job1__B_2.jdf";
+    ASSERT_TRUE(fs::exists(first));
+    ASSERT_TRUE(fs::exists(second));
+    EXPECT_EQ(xmllintProblems(first), "");
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "B_2.jdf"));
+
+    KvPDF_Reader reader;
+    ASSERT_EQ(reader.openJT(OSPath(file.wstring()), WString()), 1);
+    int across = 0, down = 0, docsX = 0, docsY = 0;
+    bool maxStep = false;
+    ASSERT_TRUE(reader.getJT_SignatureGrid(across, down, docsX, docsY, maxStep));
+    EXPECT_EQ(across, 4);
+    EXPECT_EQ(down, 2);
+    double bleed = 0;
+    ASSERT_TRUE(reader.getJT_SignatureBleed(bleed));
+    EXPECT_DOUBLE_EQ(bleed, 8.5);
+    int type = 0;
+    ASSERT_TRUE(reader.getJT_PageDistributionType(type));
+    EXPECT_EQ(type, 3);
+    ASSERT_TRUE(reader.hasJT_MasterPages());
+    WString mpName, sizeName;
+    double mpW = 0, mpH = 0, extra[4] = {0, 0, 0, 0}, mpBleed = 0;
+    int policy = 0;
+    bool swapLR = false, swapTB = false;
+    ASSERT_TRUE(reader.getJT_MasterPage(0, mpName, mpW, mpH, sizeName, policy, extra, swapLR, swapTB,
+                                        mpBleed));
+    EXPECT_EQ(mpName.getWide(), L"A4");
+    EXPECT_NEAR(mpW, 595.276, 1e-6);
+    EXPECT_EQ(policy, 2);
+    reader.closeJT();
+    KvPDF_Reader altReader;
+    ASSERT_EQ(altReader.openJT(OSPath(first.wstring()), WString()), 1);
+    ASSERT_TRUE(altReader.getJT_SignatureGrid(across, down, docsX, docsY, maxStep));
+    EXPECT_EQ(across, 2);
+
+    // An alternative whose ticket exists is referenced, not written again.
+    const auto before = fs::last_write_time(first);
+    const std::string text = fptest::readFile(first);
+    fptest::writeFile(first, text);
+    const auto kept = fs::last_write_time(first);
+    RIRI::ImpoDataWriter again;
+    again.putToJDF(OSPath(file.wstring()), params, job, false, false);
+    EXPECT_EQ(fs::last_write_time(first), kept);
+    (void)before;
+
+    // Parameters only replace the ticket by the job values.
+    RIRI::ImpoDataWriter jobOnly;
+    ImpoDataRec p2 = layoutParams();
+    jobOnly.putToJDF(OSPath(file.wstring()), p2, job, true, false);
+    KvPDF_Reader r2;
+    ASSERT_EQ(r2.openJT(OSPath(file.wstring()), WString()), 1);
+    EXPECT_FALSE(r2.getJT_SignatureGrid(across, down, docsX, docsY, maxStep) && across == 4);
+}
+
+TEST(DataWriterParameters, FailuresOfTheParameterWriteOut) {
+    RIRI::ImpoDataWriter w;
+    ImpoDataRec params = layoutParams();
+    const JobDataRec job = jobData();
+    try {
+        w.putToJDF(OSPath(), params, job, false, false);
+        ADD_FAILURE() << "an empty path was accepted";
+    } catch (const RIRI::UPException& e) {
+        EXPECT_STREQ(e.what(), "Missing Path to JTF for write access");
+    }
+    fptest::TempDir dir;
+    ImpoDataRec noPages = layoutParams();
+    noPages.PrintLayout.vMasterPages.clear();
+    try {
+        w.putToJDF(OSPath((dir / "x.jdf").wstring()), noPages, job, false, true);
+        ADD_FAILURE() << "no master page was accepted";
+    } catch (const RIRI::UPException& e) {
+        EXPECT_STREQ(e.what(), "Unable to pass input data to JTF");
+    }
+}
+
+namespace {
+
+ImpoOutputRec oneSheetResult() {
+    ImpoOutputRec r;
+    ImpoLayoutSignatureRec sig;
+    ImpoPressSheetRec sheet;
+    sheet.sheetNumber = 1;
+    const double box[4] = {0, 0, 1000, 700};
+    std::copy(box, box + 4, sheet.sheetRects[0]);
+    std::copy(box, box + 4, sheet.Front.surfaceContentsBox);
+    for (int i = 0; i < 2; ++i) {
+        ImpoPlacedObjectRec po;
+        po.pageIndex = i;
+        po.documentIndex = 0;
+        po.ctm[4] = 100.0 + 400 * i;
+        const double clip[4] = {100.0 + 400 * i, 50, 400.0 + 400 * i, 650};
+        std::copy(clip, clip + 4, po.clipBox);
+        po.clipFlag = 1;
+        sheet.Front.vPlacedObjects.push_back(po);
+    }
+    sig.vSheets = {sheet};
+    sig.sheetCount = 1;
+    r.PrintLayout.vSignatures = {sig};
+    r.PrintLayout.layoutName = L"Job";
+    return r;
+}
+
+} // namespace
+
+TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = writeTicket(dir.path(), "job.jdf", emptyTicket());
+    const ImpoDataRec params = layoutParams();
+    JobDataRec job = jobData();
+    ImpoOutputRec result = oneSheetResult();
+    {
+        RIRI::ImpoDataWriter w;
+        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
+                        (dir / "marks").wstring(), false, 0),
+                  1);
+        EXPECT_EQ(xmllintProblems(file), "");
+        const fptest::RunResult objects = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys\nfrom lxml import etree\n"
+             "t = etree.parse(sys.argv[1])\n"
+             "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+             "print(len(t.xpath('//j:Layout//j:ContentObject', namespaces=ns)),"
+             " len(t.xpath('//j:Layout//*[@SignatureName]', namespaces=ns)) > 0)\n",
+             file.string()});
+        EXPECT_EQ(objects.out, "2 True\n");
+    }
+    {
+        // A document reference: written into it, no file saved, nothing closed.
+        JDF::JDFDoc doc = JDF::JDFParser().ParseString(emptyTicket());
+        JobDataRec refJob = jobData();
+        refJob.reference = &doc;
+        RIRI::ImpoDataWriter w;
+        const fs::path none = dir / "none.jdf";
+        ImpoOutputRec r = oneSheetResult();
+        EXPECT_EQ(w.put(OSPath(), r, params, refJob, true, 0, 0, L"", false, 0), 1);
+        EXPECT_FALSE(fs::exists(none));
+        EXPECT_NE(doc.Write2String().find("ContentObject"), std::string::npos);
+    }
+    {
+        // Neither path nor reference.
+        RIRI::ImpoDataWriter w;
+        JobDataRec bare = jobData();
+        ImpoOutputRec r = oneSheetResult();
+        for (int form = 0; form < 3; ++form) {
+            try {
+                if (form == 0)
+                    w.put(OSPath(), r, params, bare, true, 0, 0, L"", false, 0);
+                else if (form == 1)
+                    w.removeCreatedLayout(OSPath(), r, bare, true);
+                else
+                    w.putToJDF(OSPath(), r, params, bare, false, false, 0, false, 0, 0);
+                ADD_FAILURE() << "form " << form;
+            } catch (const RIRI::UPException& e) {
+                EXPECT_STREQ(e.what(), form == 2 ? "Unable to write output data"
+                                                 : "Neither JT path nor Document references "
+                                                   "were specified");
+            }
+        }
+    }
+    {
+        // A ticket that cannot be saved where it should go: the failure names the path and
+        // the ticket read stays as it was.
+        const std::string before = fptest::readFile(file);
+        RIRI::ImpoDataWriter w;
+        ASSERT_EQ(w.writer().openJT(OSPath(file.wstring()), true), 1);
+        fs::create_directory(dir / "taken");
+        const OSPath target((dir / "taken").wstring());
+        ImpoOutputRec r = oneSheetResult();
+        try {
+            w.put(target, r, params, job, false, 0, 0, (dir / "marks").wstring(), false, 0);
+            ADD_FAILURE() << "the save into a folder was accepted";
+        } catch (const RIRI::UPException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to save JobTicket as " + (dir / "taken").string());
+        }
+        EXPECT_EQ(fptest::readFile(file), before);
+    }
+    {
+        // The removal of the engine's layout keeps a well-formed ticket.
+        RIRI::ImpoDataWriter w;
+        ImpoOutputRec r;
+        JobDataRec j = jobData();
+        EXPECT_EQ(w.removeCreatedLayout(OSPath(file.wstring()), r, j, true), 1);
+        EXPECT_EQ(xmllintProblems(file), "");
+    }
+}
+
+TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
+    costest::bindHost(); // mark files are drawn through the in-process host
+    fptest::TempDir dir;
+    fs::create_directory(dir / "marks");
+    struct Case {
+        const char* what;
+        int markType, pdfIndex;
+        std::string local; // relative to the mark folder; "" none
+        bool folderExists;
+        const char* error;  // nullptr: no failure
+        bool created;
+    };
+    const Case cases[] = {
+        {"a cut mark", 0, -1, "cut.pdf", true, nullptr, true},
+        {"a register mark in a folder that is not there", 4, -1, "reg.pdf", false,
+         "Unable to create variable mark file at: ", false},
+        {"no local path", 4, -1, "", true, nullptr, false},
+        {"a type outside the table", 12, -1, "odd.pdf", true, nullptr, false},
+        {"a PDF mark whose source is missing", 0, 0, "pdfmark.pdf", true,
+         "Unable to create variable mark file at: ", false},
+        {"a name climbing out of the folder", 7, -1, "../../fold.pdf", true, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImpoDataRec params = layoutParams();
+        params.PrintLayout.Marks.cutMarkOWL[1] = 0.5;
+        params.PrintLayout.Marks.cutMarkOWL[2] = 10;
+        params.PrintLayout.Marks.foldMarkOWL[1] = 0.5;
+        params.PrintLayout.Marks.foldMarkOWL[2] = 10;
+        ImpoMarkRec pdf;
+        pdf.file = (dir / "missing.pdf").wstring();
+        params.PrintLayout.Marks.vPDFMarks = {pdf};
+        const fs::path folder = c.folderExists ? dir / "marks" : dir / "absent";
+        ImpoFileRef f;
+        f.markType = c.markType;
+        f.pdfMarkIndex = c.pdfIndex;
+        if (!c.local.empty())
+            f.localPath = OSPath((folder / c.local).lexically_normal().wstring());
+        if (c.local.rfind("..", 0) == 0)
+            f.localPath = OSPath((folder.wstring() + L"/" + fs::path(c.local).wstring()));
+        ImpoFileRef later;
+        later.markType = 0;
+        later.pdfMarkIndex = -1;
+        later.localPath = OSPath((dir / "marks" / "later.pdf").wstring());
+        params.PrintLayout.vReferencedFiles = {f, later};
+        RIRI::ImpoDataWriter w;
+        w.markFileFolder = OSPath(folder.wstring());
+        ImpoOutputRec result;
+        const JobDataRec job = jobData();
+        TraceCapture trace;
+        fs::remove(dir / "marks" / "later.pdf");
+        try {
+            w.put(OSPath(), params, job, result, true, false);
+            EXPECT_EQ(c.error, nullptr) << "no failure";
+        } catch (const RIRI::UPException& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.local.empty() ? "" : fs::path(c.local).filename().string()),
+                      std::string::npos);
+            EXPECT_FALSE(fs::exists(dir / "marks" / "later.pdf")); // no later mark attempted
+        }
+        if (c.pdfIndex >= 0) {
+            EXPECT_TRUE(trace.has(L"CreatePDFMarkFromFile failed to open: "));
+        }
+        const int made = static_cast<int>(w.createdContentFiles.size());
+        if (c.created) {
+            ASSERT_GE(made, 1);
+            const std::wstring p = w.createdContentFiles[0].localPath.getPath();
+            EXPECT_EQ(p.rfind((dir / "marks").wstring(), 0), 0u) << fs::path(p).string();
+            EXPECT_TRUE(fs::exists(fs::path(p)));
+        }
+        EXPECT_FALSE(fs::exists(dir.path().parent_path() / "fold.pdf"));
+    }
+}
