@@ -151,12 +151,17 @@ public:
     bool ChangeSelectedTraps(double widthX, double widthY, int direction, int mode,
                              const int16_t* tints, bool cangle, double miter, bool mitered,
                              bool clippedChokes);
+    // The same with the flat-tint mode (0, 1; 5 without tints); the number of traps made.
+    int ApplyTrapProperties(double widthX, double widthY, int direction, int mode,
+                            const int16_t* tints, bool cangle, double miter, bool mitered,
+                            bool clippedChokes);
     bool DeleteSelectedTraps();
     bool SetSelectedTrapsOverprint(bool on);
     bool RetrapSelection();
     bool Undo();
     bool Redo();
     TrapUIHandler* trapEditor() const { return editor_.get(); }
+    PolygonEditor* outlineEditor() const { return outlineEditor_.get(); }
 
     // The set in use (null before the first load).
     TrapColor* setColors() const { return setColors_.get(); }

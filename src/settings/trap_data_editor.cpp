@@ -494,11 +494,21 @@ bool TrapData::editTraps(Edit edit) {
 bool TrapData::ChangeSelectedTraps(double widthX, double widthY, int direction, int mode,
                                    const int16_t* tints, bool cangle, double miter, bool mitered,
                                    bool clippedChokes) {
-    return editTraps([&](TrapUIHandler& h) {
-        return h.ApplyTrap(widthX * kTrapEdMicronsPerPoint, widthY * kTrapEdMicronsPerPoint,
+    return ApplyTrapProperties(widthX, widthY, direction, mode, tints, cangle, miter, mitered,
+                               clippedChokes) > 0;
+}
+
+int TrapData::ApplyTrapProperties(double widthX, double widthY, int direction, int mode,
+                                  const int16_t* tints, bool cangle, double miter, bool mitered,
+                                  bool clippedChokes) {
+    int made = 0;
+    editTraps([&](TrapUIHandler& h) {
+        made = h.ApplyTrap(widthX * kTrapEdMicronsPerPoint, widthY * kTrapEdMicronsPerPoint,
                            direction, mode, tints, highlightMode, cangle, miter, mitered,
-                           clippedChokes) > 0;
+                           clippedChokes);
+        return made > 0;
     });
+    return made;
 }
 
 bool TrapData::DeleteSelectedTraps() {

@@ -705,6 +705,9 @@ bool PDFTrap::saveEditedTraps(bool notify) {
         if (written) {
             if (pageModel_->hasTraps()) {
                 ok = setCount() > 0 ? writeTrapInfo(page, version) : true;
+                // Taking the old traps out marked the document untrapped; it holds traps again.
+                if (ok)
+                    updateTrapped(PDDocGetNumPages(doc_) > 1, true);
             } else {
                 PageHolder held(doc_, page);
                 CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");

@@ -7,6 +7,7 @@
 
 #include "settings/trap_data.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "tools/trapping/pnl_trap_edit.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -65,6 +66,8 @@ void DlgTrap::CreatePages() {
     m_notebook->SetFont(GetDialogFont(false));
     auto_ = new PnlTrapAuto(m_notebook, GetData(), this);
     m_notebook->AddPage(auto_, wxString::FromUTF8(AppText("IDS_Automatic")), false);
+    edit_ = new PnlTrapEdit(m_notebook, GetData());
+    m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_BUTT_EDIT")), false);
     FitNotebook();
     // Shown, the page measures what the toolkit really draws: the notebook follows it.
     m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

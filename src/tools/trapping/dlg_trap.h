@@ -8,6 +8,7 @@
 #include "toolui/dialog_common.h"
 
 class PnlTrapAuto;
+class PnlTrapEdit;
 class TrapData;
 
 class DlgTrap : public RCTrapMain, public DialogCommon {
@@ -44,6 +45,7 @@ public:
     // Creates the model on first use.
     TrapData* GetData();
     PnlTrapAuto* automaticPage() const { return auto_; }
+    PnlTrapEdit* editPage() const { return edit_; }
 
 private:
     void CreatePages();
@@ -53,5 +55,6 @@ private:
 
     ObjRef<TrapData> model_;
     PnlTrapAuto* auto_ = nullptr;
+    PnlTrapEdit* edit_ = nullptr;
     bool bound_ = false;
 };

@@ -4,6 +4,7 @@
 // document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
 // same set, and Remove gives the page streams back byte for byte; the batch dialog writes the
 // command's record only on OK.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
@@ -12,6 +13,8 @@
 #include <wx/grid.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -22,12 +25,14 @@
 #include "color/cmm_para.h"
 #include "settings/settings_fixture.h"
 #include "settings/trap_data.h"
+#include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/trapping/dlg_trap.h"
 #include "tools/trapping/dlg_trap_batch.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "tools/trapping/pnl_trap_edit.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/batch_dialog.h"
 #include "toolui/dialog_wx_file.h"
@@ -38,6 +43,9 @@
 #include "toolui/support/message_lines.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
+#include "view/trap_ui_handler.h"
+#include "views/gtk/page_view.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +182,66 @@ for p in pdf.pages:
     print(hashlib.md5(data).hexdigest())
 )",
                                    {file.string()});
+}
+
+// The device point of a page point in the model's page view.
+std::pair<int, int> trapWinDevice(TrapData* model, double x, double y) {
+    const double point[2] = {x, y};
+    int dx = 0, dy = 0;
+    model->PageToDevice(point, dx, dy);
+    return {dx, dy};
+}
+
+// The view's own drawn image after a redraw: the pixels (0xRRGGBB) of one row between x1 and x2.
+std::vector<uint32_t> trapWinRow(AVPageView view, int y, int x1, int x2) {
+    AVPageViewInvalidateRect(view, nullptr);
+    AVPageViewDrawNow(view);
+    cairo_surface_t* shown = fphost::PageView::from(view).shownImage();
+    cairo_surface_flush(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    const int width = cairo_image_surface_get_width(shown);
+    const int height = cairo_image_surface_get_height(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    std::vector<uint32_t> row;
+    if (y < 0 || y >= height)
+        return row;
+    for (int x = std::max(x1, 0); x <= std::min(x2, width - 1); ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+        row.push_back(v & 0xFFFFFF);
+    }
+    return row;
+}
+
+// The decoded content of the document's first page as it stands in memory (a save would end the
+// editing: the tool leaves the Edit page before a document is saved).
+std::string trapWinPageContent(PDDoc doc) {
+    PDPage page = PDDocAcquirePage(doc, 0);
+    CosObj contents = CosDictGet(PDPageGetCosObj(page), ASAtomFromString("Contents"));
+    PDPageRelease(page);
+    if (CosObjGetType(contents) != CosArray)
+        return costest::streamData(contents);
+    std::string all;
+    for (ASInt32 i = 0; i < CosArrayLength(contents); ++i)
+        all += costest::streamData(CosArrayGet(contents, i)) + "\n";
+    return all;
+}
+
+// The pure-green runs of a row: their widths, left to right.
+std::vector<int> trapWinGreenRuns(const std::vector<uint32_t>& row) {
+    std::vector<int> runs;
+    int run = 0;
+    for (uint32_t v : row) {
+        if (v == 0x00FF00u) {
+            ++run;
+        } else if (run) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run)
+        runs.push_back(run);
+    return runs;
 }
 
 } // namespace
@@ -574,4 +642,163 @@ TEST(TrapWindows, TheBatchDialogWritesTheRecordOnlyOnOk) {
     record.setName = longName;
     ASSERT_TRUE(trapWinBatch(record, 5100, nullptr));
     EXPECT_EQ(record.setName, longName);
+}
+
+TEST(TrapWindows, TheEditPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 1));
+    TrapWinSetup s(doc);
+    fptest::WindowCheck check;
+    check.name = "dlg_trap_edit";
+    check.mayDrawNothing = {"grid"};
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new TrapPageHost(&s.run);
+            host->panel->EnterPage();
+            host->panel->SetSelection(DlgTrap::kEditPage);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 40);
+}
+
+TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
+    const struct {
+        int tint;
+        bool approximate;
+        const char* shown;
+    } shown[] = {{9950, false, " 100"}, {9949, false, "  99"}, {9949, true, " ~99"},
+                 {51, false, "   1"},   {50, false, "   0"},   {-1, false, "   -"},
+                 {-2, false, ""},       {10001, false, "   ?"}, {6000, false, "  60"}};
+    for (const auto& c : shown)
+        EXPECT_EQ(PnlTrapEdit::TintText(c.tint, c.approximate), c.shown) << c.tint;
+    const struct {
+        const char* text;
+        int value;
+    } parsed[] = {{"", -2},    {"   -", -1}, {"-", -1},   {" ?", 10001}, {"?", 10001},
+                  {" ~99", 99}, {"150", 150}, {"-5", -5},  {"  42x", 42}, {"abc", 10001}};
+    for (const auto& c : parsed)
+        EXPECT_EQ(PnlTrapEdit::ParseTintText(c.text), c.value) << c.text;
+    const struct {
+        int kind, sub;
+        const char* name;
+    } kinds[] = {{0, 0, "Graphic"}, {0, 1, " Text"}, {0, 2, "Stroke"}, {1, 0, "Blend"},
+                 {4, 0, "Image"},   {6, 0, "Bitmap"}, {9, 0, "CpDot"}, {11, 0, "?"}};
+    for (const auto& c : kinds)
+        EXPECT_STREQ(PnlTrapEdit::GetObjectKindName(c.kind, c.sub), c.name);
+}
+
+TEST(TrapWindows, TheEditorSelectsFramesDeletesAndUndoesTraps) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 1));
+    TrapWinSetup s(doc);
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    PnlTrapAuto* automatic = host.panel->automaticPage();
+    ASSERT_TRUE(automatic->m_btnApply->IsEnabled());
+    fptest::clickButton(automatic->m_btnApply);
+    ASSERT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+    const fs::path trapped = dir.path() / "trapped.pdf";
+    s.view->saveCopy(trapped);
+    const std::string trappedJson = trapWinJson(trapped);
+
+    // A click on the Automatic page moves to the Edit page and selects the cyan square.
+    AVPageView view = model->pageView();
+    ASSERT_NE(view, nullptr);
+    const auto [cx, cy] = trapWinDevice(model, 150, 450);
+    EXPECT_TRUE(host.panel->OnClick(view, cx, cy, 0, 1));
+    ASSERT_EQ(host.panel->GetSelection(), DlgTrap::kEditPage);
+    PnlTrapEdit* page = host.panel->editPage();
+    ASSERT_TRUE(model->IsTrapEditorOpen());
+    ASSERT_TRUE(model->HasCurrentTrap());
+    EXPECT_EQ(page->m_lblObjectKind->GetLabel(), "Graphic");
+    TrapColor* table = model->workingColors();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(page->m_gridColors->GetNumberRows(), table->count());
+    const int cyan = table->indexOf("Cyan");
+    ASSERT_GE(cyan, 0);
+    EXPECT_EQ(page->m_gridColors->GetCellValue(cyan, 2), "  60");
+    EXPECT_EQ(page->m_gridColors->GetCellValue(cyan, 1), "Cyan");
+    EXPECT_FALSE(s.list.all().empty());
+
+    // The described object alone: a frame of width 2 on each side of the square.
+    const auto [lx, ly] = trapWinDevice(model, 100, 475);
+    const auto [rx, ry] = trapWinDevice(model, 250, 475);
+    const std::vector<int> one = trapWinGreenRuns(trapWinRow(view, ly, lx - 20, rx + 20));
+    ASSERT_GE(one.size(), 2u) << s.list.all();
+    EXPECT_EQ(one.front(), 2);
+    EXPECT_EQ(one.back(), 2);
+    // Everything selected: one frame of width 2 round the union, none between the squares.
+    fptest::clickButton(page->m_btnSelectAll);
+    const auto [ux, uy] = trapWinDevice(model, 400, 475);
+    const std::vector<int> all = trapWinGreenRuns(trapWinRow(view, uy, lx - 30, ux + 30));
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all.back(), 2);
+
+    // A click on empty page area keeps what the description and the list show.
+    const auto [ex, ey] = trapWinDevice(model, 500, 100);
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    const wxString shownTint = page->m_gridColors->GetCellValue(cyan, 2);
+    host.panel->OnClick(view, ex, ey, 0, 1);
+    EXPECT_EQ(page->m_gridColors->GetCellValue(cyan, 2), shownTint);
+
+    // Deleting the square's traps changes the page; undo gives it back, redo again.
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    page->m_radioAll->SetValue(true);
+    wxCommandEvent mode(wxEVT_RADIOBUTTON, page->m_radioAll->GetId());
+    mode.SetEventObject(page->m_radioAll);
+    page->m_radioAll->ProcessWindowEvent(mode);
+    EXPECT_EQ(model->highlightMode, 2);
+    const std::string before = trapWinPageContent(s.view->pd());
+    EXPECT_NE(before.find("KRVS_Trap"), std::string::npos);
+    ASSERT_TRUE(page->m_btnDelete->IsEnabled()) << s.list.all();
+    fptest::clickButton(page->m_btnDelete);
+    const std::string afterDelete = trapWinPageContent(s.view->pd());
+    EXPECT_EQ(afterDelete.find("KRVS_Trap"), std::string::npos);
+    // Undo writes the page with the trap again (in the editor's own writing of the page, which
+    // differs from the run's in number rounding only); redo and undo repeat it exactly.
+    ASSERT_TRUE(page->m_btnUndo->IsEnabled());
+    fptest::clickButton(page->m_btnUndo);
+    const std::string undone = trapWinPageContent(s.view->pd());
+    EXPECT_NE(undone.find("/KRVS_Trap << /W 0.250 /D 0 /M 1 /T 1 /B 0 /S [ 0.6 1 0 0 0 ]"),
+              std::string::npos)
+        << undone;
+    ASSERT_TRUE(page->m_btnRedo->IsEnabled());
+    fptest::clickButton(page->m_btnRedo);
+    EXPECT_EQ(trapWinPageContent(s.view->pd()), afterDelete);
+    fptest::clickButton(page->m_btnUndo);
+    EXPECT_EQ(trapWinPageContent(s.view->pd()), undone);
+
+    // A page-view click while properties are edited changes nothing; Cancel ends the editing.
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    if (page->m_btnDescribe->IsEnabled()) {
+        fptest::clickButton(page->m_btnDescribe);
+        EXPECT_TRUE(page->IsPropertyEditing());
+        EXPECT_TRUE(page->m_btnOK->IsEnabled());
+        EXPECT_FALSE(page->m_btnDelete->IsEnabled());
+        const int number = model->GetCurrentTrapNumber();
+        host.panel->OnClick(view, ex, ey, 0, 1);
+        EXPECT_EQ(model->GetCurrentTrapNumber(), number);
+        fptest::clickButton(page->m_btnCancel);
+        EXPECT_FALSE(page->IsPropertyEditing());
+    }
+    // A save ends the editing: the Automatic page is shown, the written file is sound and
+    // holds the traps given back by undo.
+    const fs::path saved = dir.path() / "saved.pdf";
+    s.view->saveCopy(saved);
+    EXPECT_EQ(host.panel->GetSelection(), DlgTrap::kAutomaticPage);
+    EXPECT_FALSE(model->IsTrapEditorOpen());
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", saved.string()}).exitCode, 0);
+    EXPECT_NE(trapWinJson(saved).find("\"/Trapped\": \"/True\""), std::string::npos);
+    EXPECT_NE(trappedJson.find("\"/Trapped\": \"/True\""), std::string::npos);
+    host.panel->LeavePage();
 }
