@@ -95,6 +95,24 @@ TrapData::TrapData(const TrapData& other) : DialogData(other) {
     std::copy(std::begin(other.panelSizes), std::end(other.panelSizes), std::begin(panelSizes));
 }
 
+void TrapData::CopyFrom(const TrapData& other) {
+    if (&other == this)
+        return;
+    DialogData::CopyFrom(other);
+    colorMatching_ = other.colorMatching_ ? std::make_unique<CmmPara>(*other.colorMatching_)
+                                          : nullptr;
+    std::copy(std::begin(other.highlight), std::end(other.highlight), std::begin(highlight));
+    previewCoverage = other.previewCoverage;
+    previewWidthScale = other.previewWidthScale;
+    std::copy(std::begin(other.editorSwitches), std::end(other.editorSwitches),
+              std::begin(editorSwitches));
+    removeTrapsFirst = other.removeTrapsFirst;
+    highlightMode = other.highlightMode;
+    std::copy(std::begin(other.panelSizes), std::end(other.panelSizes), std::begin(panelSizes));
+    SetTrapSet(other.setColors_ ? std::make_unique<TrapColor>(*other.setColors_) : nullptr,
+               other.setParams_ ? std::make_unique<TrapParams>(*other.setParams_) : nullptr);
+}
+
 TrapData::~TrapData() {
     // The editors hold the working colours and the engine's page model.
     outlineEditor_.reset();
@@ -414,10 +432,13 @@ bool TrapData::SelectSet(int index) {
 }
 
 bool TrapData::SelectSetByName(const char* name) {
+    // No name saves the current set under its own name (the set from the PDF as
+    // "__fromPDF__"); the base would only select and write nothing.
+    const std::string current = GetCurrentSetName();
     if (!name || !*name) {
-        if (!isFromPdfSet())
+        if (!isFromPdfSet() && current.empty())
             return DialogData::SelectSetByName(name);
-        name = kFromPdfName;
+        name = isFromPdfSet() ? kFromPdfName : current.c_str();
     }
     if (std::string(name) != kFromPdfName)
         removeFromPdfEntry();

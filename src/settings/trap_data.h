@@ -46,6 +46,9 @@ public:
     ~TrapData() override;
 
     DialogData* Clone() const override { return new TrapData(*this); }
+    // What the copy constructor copies (the set, the colour matching, the editor options);
+    // the bound document, page inks and editors stay. The working colours follow the set.
+    void CopyFrom(const TrapData& other);
     // Save as: writes the current set under the name (null: the current name, or "__fromPDF__"
     // for the set from the PDF); error 57 with the path when the file does not write.
     bool SelectSetByName(const char* name) override;

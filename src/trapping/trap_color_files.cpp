@@ -223,6 +223,8 @@ void TrapColor::readJSON(const JSONObject* o) {
         ImagePlacement = int32_t(d);
     readJSONBool(o, L"Keepaway", Keepaway);
     readJSONBool(o, L"Bitmaps", Bitmaps);
+    // Written only when false: older readers, which lack the key, keep DeviceN output.
+    readJSONBool(o, L"UseDeviceN", udnFlag);
     readJSONBool(o, L"SpreadWhite", SpreadWhite);
     const JSONObject* inks = jsonMember(o, L"Inks");
     if (inks && inks->isArray()) {
@@ -298,6 +300,8 @@ std::unique_ptr<JSONDict> TrapColor::toJSON() const {
     rules->insert(L"ImagePlacement", number(ImagePlacement));
     rules->insert(L"Keepaway", std::make_unique<JSONBoolean>(Keepaway));
     rules->insert(L"Bitmaps", std::make_unique<JSONBoolean>(Bitmaps));
+    if (!udnFlag)
+        rules->insert(L"UseDeviceN", std::make_unique<JSONBoolean>(false));
     rules->insert(L"SpreadWhite", std::make_unique<JSONBoolean>(SpreadWhite));
     auto inks = std::make_unique<JSONArray>();
     for (int32_t i = 0; i < count_; ++i) {

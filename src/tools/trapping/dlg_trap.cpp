@@ -8,6 +8,7 @@
 #include "settings/trap_data.h"
 #include "tools/trapping/pnl_trap_auto.h"
 #include "tools/trapping/pnl_trap_edit.h"
+#include "tools/trapping/pnl_trap_general.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -68,6 +69,8 @@ void DlgTrap::CreatePages() {
     m_notebook->AddPage(auto_, wxString::FromUTF8(AppText("IDS_Automatic")), false);
     edit_ = new PnlTrapEdit(m_notebook, GetData());
     m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_BUTT_EDIT")), false);
+    general_ = new PnlTrapGeneral(m_notebook, GetData());
+    m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
     FitNotebook();
     // Shown, the page measures what the toolkit really draws: the notebook follows it.
     m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

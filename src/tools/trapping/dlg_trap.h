@@ -9,6 +9,7 @@
 
 class PnlTrapAuto;
 class PnlTrapEdit;
+class PnlTrapGeneral;
 class TrapData;
 
 class DlgTrap : public RCTrapMain, public DialogCommon {
@@ -16,6 +17,7 @@ public:
     static constexpr int kPaletteIndex = 6;
     static constexpr int kAutomaticPage = 0;
     static constexpr int kEditPage = 1;
+    static constexpr int kPreferencesPage = 2;
 
     DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position = 0);
     ~DlgTrap() override;
@@ -46,6 +48,7 @@ public:
     TrapData* GetData();
     PnlTrapAuto* automaticPage() const { return auto_; }
     PnlTrapEdit* editPage() const { return edit_; }
+    PnlTrapGeneral* preferencesPage() const { return general_; }
 
 private:
     void CreatePages();
@@ -56,5 +59,6 @@ private:
     ObjRef<TrapData> model_;
     PnlTrapAuto* auto_ = nullptr;
     PnlTrapEdit* edit_ = nullptr;
+    PnlTrapGeneral* general_ = nullptr;
     bool bound_ = false;
 };

@@ -2,6 +2,7 @@
 #include "tools/trapping/dlg_trap_batch.h"
 
 #include "settings/trap_data.h"
+#include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -45,8 +46,6 @@ void DlgTrapBatch::SetTexts() {
                                                         m_btnCancel})
         w->SetFont(normal);
     SetTitle("Trap Editor");
-    // The parameter-set editor does not open from here yet.
-    m_btnEdit->Enable(false);
 }
 
 void DlgTrapBatch::ShowRecord() {
@@ -106,10 +105,33 @@ void DlgTrapBatch::OnButton(wxCommandEvent& event) {
     case kCancelButton:
         EndModal(kCancelButton);
         break;
+    case kEditButton:
+        OnEditSet();
+        break;
     default:
         event.Skip();
         break;
     }
+}
+
+void DlgTrapBatch::OnEditSet() {
+    if (!model_)
+        return;
+    int result = DlgTrapPara::kCancel;
+    if (editAnswer) {
+        result = editAnswer(*model_);
+    } else {
+        DlgTrapPara dialog(this, model_.get());
+        result = dialog.ShowModal();
+    }
+    // A set saved under a new name is offered and chosen; other endings change nothing here.
+    if (result != DlgTrapPara::kSaveAs)
+        return;
+    const wxString name = wxString::FromUTF8(model_->GetCurrentSetName());
+    int entry = m_choiceSets->FindString(name, false);
+    if (entry == wxNOT_FOUND)
+        entry = m_choiceSets->Append(name);
+    m_choiceSets->SetSelection(entry);
 }
 
 wxDialog* MakeTrapBatchDialog(wxWindow* parent, void* params) {

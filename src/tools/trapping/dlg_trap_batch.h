@@ -24,6 +24,11 @@ public:
     void OnButton(wxCommandEvent& event) override;
 
     TrapData* model() const { return model_.get(); }
+    // Opens the parameter-set editor on the dialog's model; a set saved under a new name is
+    // added to the set choice and selected.
+    void OnEditSet();
+    // Tests answer the editor in place of the user: its result id.
+    static inline int (*editAnswer)(TrapData& model) = nullptr;
 
 private:
     void SetTexts();

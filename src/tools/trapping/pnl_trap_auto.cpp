@@ -12,6 +12,7 @@
 
 #include "pdf/cos/color_math.h"
 #include "settings/trap_data.h"
+#include "tools/trapping/dlg_trap_para.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -604,9 +605,19 @@ void PnlTrapAuto::OnDeleteSet() {
 }
 
 void PnlTrapAuto::OnEditSet() {
-    // The set editor dialog is not part of this page yet: the set is read again and shown.
-    FillSetChoice();
-    RefreshPage();
+    if (!model_)
+        return;
+    int result = DlgTrapPara::kCancel;
+    {
+        DlgTrapPara dialog(this, model_);
+        AVWindow modal = AcrobatBeginModal(GetWindowHandle(&dialog));
+        result = dialog.ShowModal();
+        AcrobatEndModal(modal);
+    }
+    if (result != DlgTrapPara::kCancel) {
+        FillSetChoice();
+        RefreshPage();
+    }
 }
 
 void PnlTrapAuto::RunAction(bool apply, bool withFiles) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/config_file.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/pdf_log.h"
 #include "settings/trap_data.h"

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked_format.h"
 #include "base/config_file.h"
 #include "color/cmm_para.h"
 #include "settings/settings_fixture.h"
@@ -32,7 +33,14 @@
 #include "tools/trapping/dlg_trap_batch.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pnl_trap_edit.h"
+#include "tools/trapping/pnl_trap_general.h"
+#include "tools/trapping/pnl_trap_para_black.h"
+#include "tools/trapping/pnl_trap_para_doc.h"
+#include "tools/trapping/pnl_trap_para_geom.h"
+#include "tools/trapping/pnl_trap_para_rules.h"
+#include "toolui/kvfp_message_dlg.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/batch_dialog.h"
 #include "toolui/dialog_wx_file.h"
@@ -225,6 +233,40 @@ std::string trapWinPageContent(PDDoc doc) {
     for (ASInt32 i = 0; i < CosArrayLength(contents); ++i)
         all += costest::streamData(CosArrayGet(contents, i)) + "\n";
     return all;
+}
+
+// A click on a check box: its new state and the event the toolkit sends.
+void trapWinTick(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+}
+
+// Typing a new text into an entry and leaving it.
+void trapWinRetype(wxTextCtrl* entry, const wxString& text) {
+    entry->SelectAll();
+    fptest::typeInto(entry, text);
+    fptest::sendKillFocus(entry);
+}
+
+// A set model of the process inks with new parameters, in the length unit.
+ObjRef<TrapData> trapWinSetModel(int unit) {
+    ObjRef<TrapData> model = ObjRef<TrapData>::adopt(new TrapData());
+    model->SetTrapSet(std::make_unique<TrapColor>(), std::make_unique<TrapParams>());
+    model->SetLengthUnit(unit);
+    return model;
+}
+
+// The editor shown modally on the host frame, acted on once it runs; its result.
+int trapWinParaRun(TrapData* model, const std::function<void(DlgTrapPara&)>& act) {
+    auto* dialog = new DlgTrapPara(GetAcrobatFrame(), model);
+    dialog->CallAfter([dialog, &act] { act(*dialog); });
+    const int result = dialog->ShowModal();
+    dialog->Destroy();
+    fptest::pumpWindows();
+    return result;
 }
 
 // The pure-green runs of a row: their widths, left to right.
@@ -668,6 +710,87 @@ TEST(TrapWindows, TheEditPagePassesTheWindowCheck) {
     EXPECT_GT(report.controls, 40);
 }
 
+TEST(TrapWindows, ThePreferencesPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    fptest::WindowCheck check;
+    check.name = "dlg_trap_preferences";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new TrapPageHost(&s.run);
+            host->panel->SetSelection(DlgTrap::kPreferencesPage);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 10);
+}
+
+TEST(TrapWindows, ThePreferencesPageStoresWhatItReadAndWhatWasChosen) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    TrapPageHost host(&s.run);
+    TrapData* model = host.panel->GetData();
+    struct Case {
+        int16_t coverage, scale;
+        bool paperA4;
+        int shownItem;
+        bool shownSoft;
+    };
+    // Stored values that no item shows stay as they were when the page is left untouched.
+    const Case cases[] = {{100, 100, true, 0, false}, {50, 250, false, 1, true},
+                          {15, 800, true, 7, true},   {100, 180, true, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.coverage) + " " + std::to_string(c.scale));
+        model->previewCoverage = c.coverage;
+        model->previewWidthScale = c.scale;
+        model->paperA4 = c.paperA4;
+        PnlTrapGeneral page(host.panel->m_notebook, model);
+        EXPECT_EQ(page.m_choiceTrapWidth->GetSelection(), c.shownItem);
+        EXPECT_EQ(page.m_chkSoften->GetValue(), c.shownSoft);
+        EXPECT_EQ(page.m_choicePaper->GetSelection(), c.paperA4 ? 0 : 1);
+        page.LeavePage();
+        EXPECT_EQ(model->previewCoverage, c.coverage);
+        EXPECT_EQ(model->previewWidthScale, c.scale);
+        EXPECT_EQ(model->paperA4, c.paperA4);
+    }
+    // Chosen values are stored: the first paper, dimming (15) and 300 %.
+    model->previewCoverage = 50;
+    model->previewWidthScale = 250;
+    model->paperA4 = false;
+    model->logDays = 10;
+    PnlTrapGeneral page(host.panel->m_notebook, model);
+    fptest::pickChoice(page.m_choicePaper, 0);
+    fptest::pickChoice(page.m_choiceTrapWidth, 2);
+    trapWinTick(page.m_chkSoften, false);
+    trapWinTick(page.m_chkSoften, true);
+    EXPECT_EQ(model->previewCoverage, 50);
+    trapWinTick(page.m_chkSoften, false);
+    page.m_intDays->SelectAll();
+    fptest::typeInto(page.m_intDays, "-3");
+    page.LeavePage();
+    EXPECT_TRUE(model->paperA4);
+    EXPECT_EQ(model->previewWidthScale, 300);
+    EXPECT_EQ(model->previewCoverage, 100);
+    EXPECT_EQ(model->logDays, -3);
+    // The log rows follow the write-log box, which opens and closes the log at once.
+    model->logOn = false;
+    PnlTrapGeneral logPage(host.panel->m_notebook, model);
+    EXPECT_FALSE(logPage.m_intDays->IsEnabled());
+    EXPECT_FALSE(logPage.m_btnBrowse->IsEnabled());
+    trapWinTick(logPage.m_chkWriteLog, true);
+    EXPECT_TRUE(model->logOn);
+    EXPECT_TRUE(logPage.m_intDays->IsEnabled());
+    EXPECT_TRUE(logPage.m_choicePaper->IsEnabled());
+    trapWinTick(logPage.m_chkWriteLog, false);
+    EXPECT_FALSE(model->logOn);
+    EXPECT_FALSE(logPage.m_txtLogFolder->IsEnabled());
+    EXPECT_TRUE(logPage.m_chkAnnotation->IsEnabled());
+}
+
 TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
     const struct {
         int tint;
@@ -801,4 +924,325 @@ TEST(TrapWindows, TheEditorSelectsFramesDeletesAndUndoesTraps) {
     EXPECT_NE(trapWinJson(saved).find("\"/Trapped\": \"/True\""), std::string::npos);
     EXPECT_NE(trappedJson.find("\"/Trapped\": \"/True\""), std::string::npos);
     host.panel->LeavePage();
+}
+
+TEST(TrapWindows, TheSetEditorPassesTheWindowCheckOnEachPage) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    ObjRef<TrapData> model = trapWinSetModel(0);
+    const char* names[4] = {"dlg_trap_para_geometry", "dlg_trap_para_rules",
+                            "dlg_trap_para_black", "dlg_trap_para_document"};
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(names[page]);
+        fptest::WindowCheck check;
+        check.name = names[page];
+        const auto report = fptest::checkWindow(
+            [&]() -> wxWindow* {
+                auto* dialog = new DlgTrapPara(GetAcrobatFrame(), model.get());
+                dialog->m_notebook->SetSelection(static_cast<size_t>(page));
+                return dialog;
+            },
+            check);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_GT(report.controls, 8);
+    }
+}
+
+TEST(TrapWindows, TheGeometryAndRulesPagesWriteWhatTheyShow) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    ObjRef<TrapData> model = trapWinSetModel(2);
+    TrapParams* p = model->setParams();
+    TrapColor* c = model->setColors();
+    {
+        // A new set: bevel with the limit off at 5.00, widths of 100 micrometres, split 200 %.
+        DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+        PnlTrapParaGeom* geom = dialog.geometryPage();
+        EXPECT_EQ(geom->m_choiceJoin->GetSelection(), 0);
+        EXPECT_FALSE(geom->m_dblLimit->IsEnabled());
+        EXPECT_EQ(geom->m_dblLimit->GetText(), "5.00");
+        EXPECT_EQ(geom->m_lenWidthX->GetText(), "0.2835");
+        EXPECT_EQ(geom->m_pctLineSplit->GetText(), "200.0%");
+        // Miter stores the limit shown; a new x width copies into y, clamped to 15 points.
+        fptest::pickChoice(geom->m_choiceJoin, 2);
+        EXPECT_TRUE(geom->m_dblLimit->IsEnabled());
+        trapWinRetype(geom->m_lenWidthX, "20");
+        EXPECT_EQ(geom->m_lenWidthX->GetText(), "15.0");
+        EXPECT_EQ(geom->m_lenWidthY->GetText(), "15.0");
+        trapWinRetype(geom->m_lenWidthY, "0.01");
+        EXPECT_EQ(geom->m_lenWidthY->GetText(), "0.05");
+        geom->LeavePage();
+        EXPECT_TRUE(p->Cangle);
+        EXPECT_DOUBLE_EQ(p->Miter, 5);
+        EXPECT_NEAR(p->WidthX, 15 * 352.77777777777777, 1e-6);
+        EXPECT_NEAR(p->WidthY, 0.05 * 352.77777777777777, 1e-6);
+        // Round keeps the limit, bevel sets 1.
+        fptest::pickChoice(geom->m_choiceJoin, 1);
+        geom->LeavePage();
+        EXPECT_FALSE(p->Cangle);
+        EXPECT_DOUBLE_EQ(p->Miter, 5);
+        fptest::pickChoice(geom->m_choiceJoin, 0);
+        geom->LeavePage();
+        EXPECT_TRUE(p->Cangle);
+        EXPECT_DOUBLE_EQ(p->Miter, 1);
+        // Switching the unit shows the same widths in inches and changes no stored value.
+        const double x = p->WidthX;
+        fptest::pickChoice(geom->m_choiceUnit, 3);
+        EXPECT_EQ(model->lengthUnit(), 3);
+        geom->LeavePage();
+        EXPECT_NEAR(p->WidthX, x, 1e-9);
+    }
+    {
+        // The rules of a new set; objects trapped from a stored 2 come back as 7.
+        c->ImageToObject = 2;
+        DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+        PnlTrapParaRules* rules = dialog.rulesPage();
+        EXPECT_EQ(rules->m_pctStepLimit->GetText(), "25.0%");
+        EXPECT_EQ(rules->m_pctCenterLimit->GetText(), "100.0%");
+        EXPECT_TRUE(rules->m_chkObjects->GetValue());
+        EXPECT_FALSE(rules->m_chkImages->GetValue());
+        EXPECT_EQ(rules->m_choiceDirection->GetSelection(), 2);
+        EXPECT_FALSE(rules->m_chkLevel2->GetValue());
+        trapWinTick(rules->m_chkLevel2, true);
+        trapWinRetype(rules->m_pctStepLimit, "0.5");
+        EXPECT_EQ(rules->m_pctStepLimit->GetText(), "1.0%");
+        trapWinRetype(rules->m_pctCenterLimit, "0");
+        rules->LeavePage();
+        EXPECT_EQ(c->ImageToObject, 7);
+        EXPECT_FALSE(c->udnFlag);
+        EXPECT_DOUBLE_EQ(c->StepLimit, 0.01);
+        EXPECT_DOUBLE_EQ(c->SlidingLimit, 0);
+    }
+    // The DeviceN choice survives a saved set in both forms; the JSON holds it only when off.
+    fptest::TempDir dir;
+    const fs::path json = dir.path() / "set.json";
+    const fs::path keys = dir.path() / "set";
+    ASSERT_TRUE(saveTrapSet(json.c_str(), *c, *p));
+    ASSERT_TRUE(saveTrapSet(keys.c_str(), *c, *p));
+    for (const fs::path& f : {json, keys}) {
+        std::unique_ptr<TrapColor> readColors;
+        std::unique_ptr<TrapParams> readParams;
+        ASSERT_TRUE(loadTrapSet(f.c_str(), readColors, readParams)) << f;
+        EXPECT_FALSE(readColors->udnFlag) << f;
+        EXPECT_TRUE(readColors->isEqual(*c)) << f;
+        EXPECT_TRUE(readParams->isEqual(*p)) << f;
+    }
+    EXPECT_EQ(settingstest::runPython(
+                  "import json, sys\n"
+                  "d = json.load(open(sys.argv[1]))\n"
+                  "def find(o):\n"
+                  "    if isinstance(o, dict):\n"
+                  "        if 'UseDeviceN' in o: return o['UseDeviceN']\n"
+                  "        for v in o.values():\n"
+                  "            r = find(v)\n"
+                  "            if r is not None: return r\n"
+                  "    return None\n"
+                  "print(find(d))\n",
+                  {json.string()}),
+              "False\n");
+    c->udnFlag = true;
+    ASSERT_TRUE(saveTrapSet(json.c_str(), *c, *p));
+    EXPECT_EQ(fptest::readFile(json).find("UseDeviceN"), std::string::npos);
+}
+
+TEST(TrapWindows, TheStepLimitFollowsOnlyTheInksThatFollowedTheSet) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    ObjRef<TrapData> model = trapWinSetModel(0);
+    TrapColor* c = model->setColors();
+    ASSERT_GE(c->count(), 2);
+    c->setInkLimits(1, 0.40, c->colorScaleOf(1));
+    c->setInkLimits(2, 0.253, c->colorScaleOf(2));
+    DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+    PnlTrapParaRules* rules = dialog.rulesPage();
+    trapWinRetype(rules->m_pctStepLimit, "30");
+    trapWinRetype(rules->m_pctStepLimit, "35");
+    rules->LeavePage();
+    EXPECT_NEAR(c->StepLimit, 0.35, 1e-9);
+    EXPECT_NEAR(c->stepLimitOf(0), 0.35, 1e-9);
+    EXPECT_NEAR(c->stepLimitOf(1), 0.40, 1e-9);
+    EXPECT_NEAR(c->stepLimitOf(2), 0.35, 1e-9);
+}
+
+TEST(TrapWindows, TheBlackAndDocumentPagesKeepWhatTheyRead) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    ObjRef<TrapData> model = trapWinSetModel(0);
+    TrapParams* p = model->setParams();
+    TrapColor* c = model->setColors();
+    p->BlackFontSize = 0;
+    p->OpStroke = false;
+    p->OpStrokeWidth = 352425;
+    p->LineWidth = 25400;
+    p->MaxContentSize = 2621440;
+    p->MaxTrapTime = 600;
+    p->CheckContentSize = 1;
+    p->CheckTrapTime = 2;
+    {
+        DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+        PnlTrapParaBlack* black = dialog.blackPage();
+        EXPECT_FALSE(black->m_chkText->GetValue());
+        EXPECT_FALSE(black->m_dblTextSize->IsEnabled());
+        trapWinTick(black->m_chkText, true);
+        EXPECT_TRUE(black->m_dblTextSize->IsEnabled());
+        EXPECT_EQ(black->m_dblTextSize->GetText(), "12.0");
+        // The lines a ticked box proposes: 0.7 mm shown, 705.5556 micrometres stored.
+        trapWinTick(black->m_chkLines, true);
+        EXPECT_EQ(black->m_lenLineWidth->GetText(), "0.7");
+        EXPECT_EQ(black->m_lblLineWidth->GetLabel(),
+                  wxString::FromUTF8(FormatWithText(AppText("IDS_PARA_OverprintStrokes").c_str(),
+                                                    "mm")));
+        trapWinRetype(black->m_pctBlackColor, "0");
+        EXPECT_EQ(black->m_pctBlackColor->GetText(), "1.0%");
+        trapWinRetype(black->m_pctLineScale, "2000");
+        EXPECT_EQ(black->m_pctLineScale->GetText(), "1000.0%");
+        // Thin lines take lengths up to 999 points (the default black line), in the tool's unit.
+        trapWinRetype(black->m_lenLineLimit, "400");
+        EXPECT_EQ(black->m_lenLineLimit->GetText(), "352.425");
+        black->LeavePage();
+        EXPECT_DOUBLE_EQ(p->BlackFontSize, 12);
+        EXPECT_TRUE(p->OpStroke);
+        EXPECT_NEAR(p->OpStrokeWidth, 705.5556, 1e-4);
+        EXPECT_DOUBLE_EQ(c->BlackColorLimit, 0.01);
+        EXPECT_DOUBLE_EQ(p->LineScale, 10);
+        EXPECT_NEAR(p->LineWidth, 352425, 1e-6);
+        black->LeavePage();
+        EXPECT_NEAR(p->LineWidth, 352425, 1e-6);
+        trapWinTick(black->m_chkText, false);
+        black->LeavePage();
+        EXPECT_DOUBLE_EQ(p->BlackFontSize, 0);
+
+        // Untouched, the document page stores what it read: 2.5 MB and two severities.
+        PnlTrapParaDoc* doc = dialog.documentPage();
+        EXPECT_EQ(doc->m_dblContent->GetText(), "2.5");
+        EXPECT_EQ(doc->m_txtTime->GetValue(), "10:00");
+        EXPECT_TRUE(doc->m_chkContent->GetValue());
+        EXPECT_FALSE(doc->m_chkObjects->GetValue());
+        EXPECT_EQ(doc->m_comboMode->GetSelection(), 1);
+        EXPECT_FALSE(doc->m_intObjects->IsEnabled());
+        doc->LeavePage();
+        EXPECT_EQ(p->MaxContentSize, 2621440u);
+        EXPECT_EQ(p->CheckContentSize, 1);
+        EXPECT_EQ(p->CheckTrapTime, 2);
+        EXPECT_EQ(p->CheckObjectNumber, 0);
+        // Switched and edited, the values follow the page.
+        trapWinTick(doc->m_chkObjects, true);
+        EXPECT_TRUE(doc->m_intObjects->IsEnabled());
+        trapWinRetype(doc->m_intObjects, "50");
+        EXPECT_EQ(doc->m_intObjects->GetValue(), 100);
+        doc->m_txtTime->SelectAll();
+        fptest::typeInto(doc->m_txtTime, "2:75");
+        trapWinRetype(doc->m_dblContent, "14");
+        doc->LeavePage();
+        EXPECT_EQ(p->MaxContentSize, 14680064u);
+        EXPECT_EQ(p->MaxObjectNumber, 100u);
+        EXPECT_EQ(p->MaxTrapTime, 195u);
+        EXPECT_EQ(p->CheckContentSize, 2);
+        EXPECT_EQ(p->CheckObjectNumber, 2);
+        EXPECT_EQ(p->CheckTrapTime, 2);
+        // Clearing every switch turns the exceeded row off.
+        for (wxCheckBox* box : {doc->m_chkContent, doc->m_chkObjects, doc->m_chkTime})
+            trapWinTick(box, false);
+        EXPECT_FALSE(doc->m_comboMode->IsEnabled());
+        doc->LeavePage();
+        EXPECT_EQ(p->CheckContentSize + p->CheckObjectNumber + p->CheckTrapTime, 0);
+    }
+    const struct {
+        const char* text;
+        uint32_t seconds;
+    } times[] = {{"1:30", 90}, {"90", 5400}, {":30", 0}, {"abc", 0}, {"2:75", 195},
+                 {"-5", 0},    {"99999999999:00", 2147483647u}, {"35791395:00", 2147483647u}};
+    for (const auto& t : times)
+        EXPECT_EQ(PnlTrapParaDoc::ParseTrapTime(t.text), t.seconds) << t.text;
+}
+
+TEST(TrapWindows, TheSetEditorsButtonsSaveCancelAndUndo) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    const fs::path sets = s.user() / TrapData::kSetFolder;
+    fs::create_directories(sets);
+    {
+        TrapColor table;
+        TrapParams params;
+        ASSERT_TRUE(saveTrapSet((sets / "Mine").c_str(), table, params));
+    }
+    std::vector<std::string> messages;
+    int answer = kResultNo;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
+        messages.push_back(d.GetMessage().utf8_string());
+        return answer;
+    });
+    ObjRef<TrapData> model = ObjRef<TrapData>::adopt(new TrapData());
+    model->LoadSetNames(TrapData::kSetFolder);
+    ASSERT_TRUE(model->SelectSet(model->FindSet("Mine")));
+    ASSERT_EQ(model->GetCurrentSetName(), "Mine");
+    const double width = model->setParams()->WidthX;
+    // Nothing changed: Cancel closes at once and asks nothing.
+    EXPECT_EQ(trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnCancel); }),
+              DlgTrapPara::kCancel);
+    EXPECT_TRUE(messages.empty());
+    // A change declined on Cancel is undone.
+    auto widen = [](DlgTrapPara& d) {
+        trapWinRetype(d.geometryPage()->m_lenWidthX, "1");
+    };
+    EXPECT_EQ(trapWinParaRun(model.get(),
+                             [&](DlgTrapPara& d) {
+                                 widen(d);
+                                 fptest::clickButton(d.m_btnCancel);
+                             }),
+              DlgTrapPara::kCancel);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_DOUBLE_EQ(model->setParams()->WidthX, width);
+    // Escape asks the same question; accepted, the set is saved in place.
+    answer = kResultYes;
+    EXPECT_EQ(trapWinParaRun(model.get(),
+                             [&](DlgTrapPara& d) {
+                                 widen(d);
+                                 wxKeyEvent escape(wxEVT_CHAR);
+                                 escape.m_keyCode = WXK_ESCAPE;
+                                 d.OnChar(escape);
+                             }),
+              DlgTrapPara::kCancel);
+    EXPECT_EQ(messages.size(), 2u);
+    {
+        std::unique_ptr<TrapColor> readColors;
+        std::unique_ptr<TrapParams> readParams;
+        ASSERT_TRUE(loadTrapSet((sets / "Mine").c_str(), readColors, readParams))
+            << fptest::readFile(sets / "Mine") << s.list.all() << model->GetSettingsFolder();
+        EXPECT_NEAR(readParams->WidthX, 1000, 1e-6);
+    }
+    // Save As into another folder, or under a built-in name, writes nothing.
+    fptest::TempDir other;
+    for (const fs::path& target : {other.path() / "Elsewhere", sets / "DEFAULTSET"}) {
+        SCOPED_TRACE(target.string());
+        DialogWxFile::SetAnswerSeam([target](wxDialog&) {
+            DialogWxFile::Answer a;
+            a.result = wxID_OK;
+            a.paths.push_back(target.wstring());
+            return a;
+        });
+        DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+        EXPECT_FALSE(dialog.SaveAs());
+        EXPECT_FALSE(fs::exists(target));
+    }
+    // Save As in the set folder makes the new name current.
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back((sets / "Copy").wstring());
+        return a;
+    });
+    EXPECT_EQ(trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnSaveAs); }),
+              DlgTrapPara::kSaveAs);
+    DialogWxFile::SetAnswerSeam(nullptr);
+    EXPECT_EQ(model->GetCurrentSetName(), "Copy");
+    EXPECT_TRUE(fs::exists(sets / "Copy"));
+    // A built-in set cannot be saved in place.
+    // (The base's selection only: the model's own would write the set under that name.)
+    ASSERT_TRUE(model->DialogData::SelectSetByName("defaultSet"));
+    {
+        DlgTrapPara dialog(GetAcrobatFrame(), model.get());
+        EXPECT_FALSE(dialog.m_btnSave->IsEnabled());
+    }
+    KVFPMessageDlg::SetAnswerSeam(nullptr);
 }

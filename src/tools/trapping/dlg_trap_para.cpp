@@ -1,0 +1,223 @@
+// The trap parameter-set editor.
+#include "tools/trapping/dlg_trap_para.h"
+
+#include <wx/filedlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "base/checked_format.h"
+#include "settings/trap_data.h"
+#include "tools/trapping/pnl_trap_para_black.h"
+#include "tools/trapping/pnl_trap_para_doc.h"
+#include "tools/trapping/pnl_trap_para_geom.h"
+#include "tools/trapping/pnl_trap_para_rules.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+wxString trapParaText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+// Folders are the same when their canonical paths are; a folder that does not resolve is none.
+bool trapParaSameFolder(const std::string& a, const std::string& b) {
+    char ra[PATH_MAX], rb[PATH_MAX];
+    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
+}
+
+bool trapParaIsName(const std::string& a, const char* b) {
+    const std::string c(b);
+    return a.size() == c.size() &&
+           std::equal(a.begin(), a.end(), c.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+DlgTrapPara::DlgTrapPara(wxWindow* parent, TrapData* model)
+    : RCTrapPara(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(514, 349),
+                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      DialogCommon(nullptr), model_(model) {
+    secondBook = m_notebook;
+    if (model_)
+        snapshot_ = ObjRef<TrapData>::adopt(static_cast<TrapData*>(model_->Clone()));
+    // Escape asks the unsaved-changes question as Cancel does.
+    SetEscapeId(kCancel);
+    SetTexts();
+    AddPages();
+    SizeInitially();
+    m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                     static_cast<DialogCommon*>(this));
+}
+
+DlgTrapPara::~DlgTrapPara() {
+    m_notebook->Unbind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
+                       static_cast<DialogCommon*>(this));
+}
+
+void DlgTrapPara::SetTexts() {
+    const wxFont normal = GetDialogFont(false);
+    m_notebook->SetFont(normal);
+    struct Button {
+        wxButton* button;
+        const char* key;
+    };
+    for (const Button& b : {Button{m_btnSaveAs, "IDS_BUTT_SAVE_AS"},
+                            Button{m_btnSave, "IDS_BUTT_SAVE_CLOSE"},
+                            Button{m_btnCancel, "IDS_BUTT_CANCEL"}}) {
+        b.button->SetFont(normal);
+        b.button->SetLabel(trapParaText(b.key));
+    }
+    wxString title = trapParaText("IDS_STAT_SETTINGS");
+    if (model_ && model_->currentSet() < static_cast<int>(model_->setNames().size()))
+        title += ":  " + wxString::FromUTF8(model_->GetCurrentSetName());
+    SetTitle(title);
+    const std::string name = model_ ? model_->GetCurrentSetName() : std::string();
+    const bool named = model_ && model_->currentSet() < static_cast<int>(model_->setNames().size());
+    m_btnSave->Enable(model_ && model_->IsCurrentSetWritable() &&
+                      !(named && model_->IsFactorySet(name.c_str())));
+}
+
+void DlgTrapPara::AddPages() {
+    if (!model_)
+        return;
+    geom_ = new PnlTrapParaGeom(m_notebook, model_);
+    m_notebook->AddPage(geom_, trapParaText("IDS_Tab_Geom"), false);
+    rules_ = new PnlTrapParaRules(m_notebook, model_);
+    m_notebook->AddPage(rules_, trapParaText("IDS_Tab_Rules"), false);
+    black_ = new PnlTrapParaBlack(m_notebook, model_);
+    m_notebook->AddPage(black_, trapParaText("IDS_Tab_Text"), false);
+    doc_ = new PnlTrapParaDoc(m_notebook, model_);
+    m_notebook->AddPage(doc_, trapParaText("IDS_STAT_DOC"), false);
+    m_notebook->SetSelection(0);
+}
+
+void DlgTrapPara::SizeInitially() {
+    wxSize laid = ClientToWindowSize(GetSizer()->CalcMin());
+    laid.IncTo(wxSize(514, 349));
+    wxWindow* top = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+    int width = laid.GetWidth();
+    if (top) {
+        Move(top->GetPosition());
+        width = std::max(width, top->GetSize().GetWidth());
+    }
+    if (width < 480)
+        width = 500;
+    const double s = GetDisplayScale();
+    const wxSize size(static_cast<int>(width * s), static_cast<int>(laid.GetHeight() * s));
+    SetSize(size);
+    SetMinSize(wxSize(size.GetWidth(), size.GetHeight() - 10));
+    Layout();
+}
+
+bool DlgTrapPara::EnterPage() {
+    if (auto* page = dynamic_cast<DialogBasic*>(m_notebook->GetCurrentPage()))
+        page->EnterPage();
+    return true;
+}
+
+void DlgTrapPara::OnChar(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent cancel(wxEVT_BUTTON, kCancel);
+    cancel.SetEventObject(m_btnCancel);
+    OnButton(cancel);
+}
+
+void DlgTrapPara::OnButton(wxCommandEvent& event) {
+    // The focused entry and the current page hand their values over first.
+    CommitFocusedTextCtrl(this);
+    if (auto* page = dynamic_cast<DialogBasic*>(m_notebook->GetCurrentPage()))
+        page->LeavePage();
+    if (model_ && model_->runContext())
+        model_->runContext()->ClearMessageList();
+    if (const int result = HandleButton(event.GetId()))
+        EndModal(result);
+}
+
+int DlgTrapPara::HandleButton(int id) {
+    if (!model_)
+        return id;
+    switch (id) {
+    case kCancel: {
+        if (model_->IsEqual(*snapshot_))
+            return kCancel;
+        if (ShowMessageDlgId(this, "IDS_PARA_NoSave", kStyleYesNoQuestion) != kResultYes) {
+            model_->CopyFrom(*snapshot_);
+            return kCancel;
+        }
+        const std::string name = model_->GetCurrentSetName();
+        const bool named = model_->currentSet() < static_cast<int>(model_->setNames().size());
+        if (!named || model_->IsFactorySet(name.c_str()))
+            return SaveAs() ? kSaveAs : 0;
+        ShowBusyCursor(true);
+        const bool written = model_->SelectSetByName(nullptr);
+        ShowBusyCursor(false);
+        if (!written) {
+            ShowWriteError(wxString::FromUTF8(name));
+            return 0;
+        }
+        return kCancel;
+    }
+    case kSave: {
+        ShowBusyCursor(true);
+        const bool written = model_->SelectSetByName(nullptr);
+        ShowBusyCursor(false);
+        return written ? kSave : 0;
+    }
+    case kSaveAs:
+        return SaveAs() ? kSaveAs : 0;
+    default:
+        return id;
+    }
+}
+
+bool DlgTrapPara::SaveAs() {
+    const std::string folder = model_->GetSettingsFolder();
+    std::string proposed = model_->GetCurrentSetName();
+    if (trapParaIsName(proposed, TrapData::kFromPdfName))
+        proposed.clear();
+    DialogWxFile file(true, 0, model_);
+    wxString path;
+    if (file.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(proposed), &path,
+                            "IDS_STAT_SAVE_AS", nullptr,
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
+        return false;
+    const std::string name = file.GetFileName().utf8_string();
+    if (name.empty())
+        return false;
+    if (!trapParaSameFolder(file.GetFolder().utf8_string(), folder)) {
+        ShowMessageDlg(this, trapParaText("IDS_PARA_WrongDir"), wxOK | wxICON_ERROR);
+        return false;
+    }
+    // The built-in sets are never overwritten from here.
+    if (model_->IsFactorySet(name.c_str())) {
+        ShowWriteError(wxString::FromUTF8(name));
+        return false;
+    }
+    ShowBusyCursor(true);
+    const bool written = model_->SelectSetByName(name.c_str());
+    ShowBusyCursor(false);
+    if (!written) {
+        ShowWriteError(wxString::FromUTF8(name));
+        return false;
+    }
+    return true;
+}
+
+void DlgTrapPara::ShowWriteError(const wxString& name) {
+    const std::string text =
+        FormatWithText(AppText("IDS_FILE_WRITE_ERR").c_str(), name.utf8_string().c_str());
+    ShowMessageDlg(this, wxString::FromUTF8(text), wxOK | wxICON_ERROR);
+}
