@@ -7,6 +7,7 @@
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/profile_services.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
@@ -137,4 +138,44 @@ std::string DialogData::GetInkSetName(const SColTable* inks, FPStringTable* text
 
 std::string DialogData::GetColorModelName(const SColor* color, FPStringTable* textTable) const {
     return ::GetColorModelName(color, textTable ? textTable : contextTable());
+}
+
+namespace {
+
+std::string inkSetKeyText(FPStringTable* textTable, const char* key) {
+    return textTable ? InkText(textTable, key, "") : std::string();
+}
+
+} // namespace
+
+std::string ColorSpaceTypeText(int type, FPStringTable* textTable) {
+    static const char* const kKeys[] = {
+        "IDS_CMM_UsesCMYK",     "IDS_CMM_UsesRGB",      "IDS_CMM_UsesGray",
+        "IDS_CMM_UsesCalGray",  "IDS_CMM_UsesCalRGB",   "IDS_CMM_UsesLab",
+        "IDS_CMM_SC_UNDEFINED", "IDS_CMM_CIPattern",    "IDS_CMM_UsesSeparation",
+        "IDS_CMM_UsesDeviceN",  "IDS_CMM_UsesICCBased",
+    };
+    const bool known = type >= 0 && type < static_cast<int>(sizeof kKeys / sizeof kKeys[0]);
+    return inkSetKeyText(textTable, known ? kKeys[type] : "IDS_CMM_SC_UNDEFINED");
+}
+
+std::string ColorSpaceUsageText(PDFCSpace& space, FPStringTable* textTable) {
+    if (!textTable)
+        return std::string();
+    if (space.IsSeparationOrDeviceN()) {
+        if (space.isAllNone())
+            return "None";
+        ASAtom names[PDFCSpace::kMaxComponents] = {};
+        if (space.getColorants(names)) {
+            const ASAtom all = ASAtomFromString("All");
+            for (int i = 0; i < space.components() && i < PDFCSpace::kMaxComponents; ++i)
+                if (names[i] == all)
+                    return inkSetKeyText(textTable, "IDS_CMM_M_MARKS_COLOR");
+        }
+        if (space.isProcess())
+            return inkSetKeyText(textTable, "IDS_CMM_UsesProcess");
+        if (space.kind() == PDFCSpace::kDeviceN && space.getNChannelProcess(nullptr, nullptr))
+            return inkSetKeyText(textTable, "IDS_CMM_UsesNChannel");
+    }
+    return ColorSpaceTypeText(space.kind(), textTable);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class FPStringTable;
+class PDFCSpace;
 class SColor;
 class SColTable;
 class ToolRunContext;
@@ -34,3 +35,9 @@ std::string GetInkSetName(const SColTable* inks, FPStringTable* textTable);
 std::string GetColorModelName(const SColor* color, FPStringTable* textTable);
 // The text of a key as UTF-8, or the fall-back without a table.
 std::string InkText(FPStringTable* textTable, const char* key, const char* fallback);
+
+// The text naming a colour-space family (0 DeviceCMYK .. 10 ICCBased); "" without a text table.
+std::string ColorSpaceTypeText(int type, FPStringTable* textTable);
+// What a space is used as: "None", the marks colour of "All", process or NChannel inks, else its
+// family's text; "" without a text table.
+std::string ColorSpaceUsageText(PDFCSpace& space, FPStringTable* textTable);

@@ -340,35 +340,11 @@ bool CmmData::SetCurrentPage(int n) {
 }
 
 std::string CmmData::GetColorSpaceTypeText(int type, FPStringTable* textTable) {
-    static const char* const kKeys[] = {
-        "IDS_CMM_UsesCMYK",     "IDS_CMM_UsesRGB",      "IDS_CMM_UsesGray",
-        "IDS_CMM_UsesCalGray",  "IDS_CMM_UsesCalRGB",   "IDS_CMM_UsesLab",
-        "IDS_CMM_SC_UNDEFINED", "IDS_CMM_CIPattern",    "IDS_CMM_UsesSeparation",
-        "IDS_CMM_UsesDeviceN",  "IDS_CMM_UsesICCBased",
-    };
-    const bool known = type >= 0 && type < static_cast<int>(sizeof kKeys / sizeof kKeys[0]);
-    return cmmDataText(textTable, known ? kKeys[type] : "IDS_CMM_SC_UNDEFINED");
+    return ColorSpaceTypeText(type, textTable);
 }
 
 std::string CmmData::GetColorSpaceUsageText(PDFCSpace& space, FPStringTable* textTable) {
-    if (!textTable)
-        return std::string();
-    if (space.IsSeparationOrDeviceN()) {
-        if (space.isAllNone())
-            return "None";
-        ASAtom names[PDFCSpace::kMaxComponents] = {};
-        if (space.getColorants(names)) {
-            const ASAtom all = ASAtomFromString("All");
-            for (int i = 0; i < space.components() && i < PDFCSpace::kMaxComponents; ++i)
-                if (names[i] == all)
-                    return cmmDataText(textTable, "IDS_CMM_M_MARKS_COLOR");
-        }
-        if (space.isProcess())
-            return cmmDataText(textTable, "IDS_CMM_UsesProcess");
-        if (space.kind() == PDFCSpace::kDeviceN && space.getNChannelProcess(nullptr, nullptr))
-            return cmmDataText(textTable, "IDS_CMM_UsesNChannel");
-    }
-    return GetColorSpaceTypeText(space.kind(), textTable);
+    return ColorSpaceUsageText(space, textTable);
 }
 
 std::string CmmData::GetObjectKindText(int kind, FPStringTable* textTable) {

@@ -1,0 +1,500 @@
+// The spot-colour tool's ink-list page in the in-process host (Xvfb) on a document made in the
+// test: the window check at its default size (also with texts a third longer), the rows as the
+// engine holds them, the optional columns, the table commands and the ink edits through the
+// page's handlers and menus, the picked colour of a click in the page view (through the host's
+// scripted input as well), undo and redo of a converted image by the keys, and the column
+// fitting.
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_data.h"
+#include "settings/spot_handler.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/settings_file.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
+#include "tools/spot/pnl_spot_color.h"
+#include "trapping/layer_color.h"
+#include "views/gtk/scripted_input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Page 1: Gold and a blank-edged " Rim" painted, a DeviceN of None and Spot1, a Silver image;
+// Copper only declared. Page 2: Silver.
+std::string inkListPages() {
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+                          "Cu": ["Copper", [0, 0.5, 0.7, 0.2]], "Ri": [" Rim", [0.3, 0, 0, 0]],
+                          "Dn": [["None", "Spot1"], [[0, 0, 0, 0], [0, 1, 0, 0]]]},
+              "images": {"Im1": {"space": "Ag", "w": 2, "h": 2, "data": "ff804000"}},
+              "pages": [{"res": ["Au", "Ag", "Cu", "Ri", "Dn"], "images": ["Im1"],
+                         "paint": [["Au", [1], [40, 600, 100, 100]],
+                                   ["Ri", [0.5], [200, 600, 100, 100]],
+                                   ["Dn", [0.5, 0.8], [360, 600, 100, 100]],
+                                   ["image", "Im1", [200, 400, 100, 100]]]},
+                        {"res": ["Ag"], "paint": [["Ag", [1], [40, 600, 100, 100]]]}]})";
+}
+
+// The program's texts and images over a user-data folder of the test's own, the document
+// bound to the model, and the page in a dialog as the tool's notebook holds it.
+class InkListSetup {
+public:
+    InkListSetup() : own_(ToolEnvironment::Get()->PluginFolder()) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        fs::create_directories(user_.path() / SpotData::kSetFolder);
+        ReadSettings("Folioprep21.prefs");
+        spottest::installPressProfile();
+        EXPECT_TRUE(spottest::writePages(file, inkListPages()));
+        view = std::make_unique<settingstest::HostView>(file);
+        SetCurrentDocument(view->view());
+        run.reportList = &list;
+        attached = model.AttachDocument(&run, view->view());
+    }
+    ~InkListSetup() {
+        if (dialog) {
+            panel->LeavePage();
+            dialog->Destroy();
+            fptest::pumpWindows();
+        }
+        model.DetachDocument();
+        SetCurrentDocument(nullptr);
+        view.reset();
+        WriteSettings();
+    }
+    // The page in its dialog, entered.
+    PnlSpotColor* open() {
+        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Spot Colours", wxDefaultPosition,
+                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        panel = new PnlSpotColor(dialog, &model);
+        sizer->Add(panel, 1, wxEXPAND);
+        dialog->SetSizerAndFit(sizer);
+        panel->EnterPage();
+        return panel;
+    }
+    SpotHandler* engine() const { return model.engine(); }
+    int rowOf(const char* name) const { return engine()->findColor(name); }
+    std::string cell(int row, int col) const {
+        return panel->m_gridColors->GetCellValue(row, col).utf8_string();
+    }
+    void select(std::initializer_list<int> rows) {
+        panel->m_gridColors->ClearSelection();
+        for (int r : rows)
+            panel->m_gridColors->SelectRow(r, true);
+        panel->ReadGridSelection();
+        panel->UpdateControls(false);
+    }
+    std::string lastLine() const { return list.lines.empty() ? "" : list.lines.back(); }
+
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+    fptest::TempDir dir;
+    fs::path file = dir.path() / "inks.pdf";
+    std::unique_ptr<settingstest::HostView> view;
+    ToolRunContext run{GetStringTable()};
+    fptest::MessageLines list;
+    SpotData model;
+    bool attached = false;
+    wxDialog* dialog = nullptr;
+    PnlSpotColor* panel = nullptr;
+};
+
+} // namespace
+
+TEST(SpotInkList, ThePagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    fptest::WindowCheck check;
+    check.name = "pnl_spot_color";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Spot Colours",
+                                        wxDefaultPosition, wxDefaultSize,
+                                        wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            auto* page = new PnlSpotColor(dialog, &s.model);
+            sizer->Add(page, 1, wxEXPAND);
+            dialog->SetSizerAndFit(sizer);
+            page->EnterPage();
+            page->LeavePage();
+            // Gold in focus: its recipe shows in the detail page.
+            const int gold = s.model.engine()->findColor("Gold");
+            page->m_gridColors->SelectRow(gold);
+            page->ReadGridSelection();
+            page->ShowDetails(gold);
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 15);
+}
+
+TEST(SpotInkList, RowsShowTheEngineAndTheOptionalColumnsMove) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    wxGrid* grid = p->m_gridColors;
+    SpotHandler* e = s.engine();
+    ASSERT_EQ(grid->GetNumberRows(), e->rowCount());
+    // Entering twice does nothing the second time; the set choice shows the model's set.
+    EXPECT_TRUE(p->EnterPage());
+    EXPECT_EQ(p->m_choiceSets->GetSelection(), s.model.currentSet() + 2);
+    // Default widths: overprint and recipe shown, intent hidden.
+    EXPECT_EQ(grid->GetNumberCols(), 8);
+    EXPECT_EQ(grid->GetColSize(0), 25);
+    EXPECT_EQ(grid->GetColSize(2), 18);
+    const int gold = s.rowOf("Gold"), rim = s.rowOf(" Rim"), copper = s.rowOf("Copper");
+    ASSERT_GE(gold, 4);
+    ASSERT_GE(rim, 4);
+    ASSERT_GE(copper, 4);
+    // A painted ink with a plate is green and cannot be renamed; an ink the document only
+    // declares has the default colour; an ink that only the table holds is red. " Rim" prints
+    // onto "Rim" by the trimming rule: its name shows between apostrophes and its type cell is
+    // empty and read-only.
+    struct Row {
+        int row;
+        const char* name;
+        wxColour colour;
+        bool readOnlyName;
+        std::string output, source, type;
+    };
+    const int table = e->newColor(" Edge ", -1);
+    p->FillList(-1);
+    const std::string normal = AppText("IDS_Normal");
+    for (const Row& r :
+         {Row{gold, "Gold", wxColour(0, 128, 0), true, AppText("IDS_CMM_OUTPUT"),
+              AppText("IDS_CMM_PDFDoc"), normal},
+          Row{rim, "' Rim'", wxColour(0, 0, 255), true, "Rim", AppText("IDS_CMM_Alias"), ""},
+          Row{copper, "Copper", grid->GetDefaultCellTextColour(), false, AppText("IDS_CMM_OUTPUT"),
+              AppText("IDS_CMM_PDFDoc"), normal},
+          Row{table, "' Edge '", wxColour(255, 0, 0), false, AppText("IDS_CMM_OUTPUT"),
+              AppText("IDS_CMM_Local"), normal}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(s.cell(r.row, 1), r.name);
+        EXPECT_EQ(grid->GetCellTextColour(r.row, 1).GetRGB(), r.colour.GetRGB())
+            << grid->GetCellTextColour(r.row, 1).GetAsString().utf8_string();
+        EXPECT_EQ(grid->IsReadOnly(r.row, 1), r.readOnlyName);
+        EXPECT_EQ(s.cell(r.row, 3), r.output);
+        EXPECT_EQ(s.cell(r.row, 4), r.source);
+        EXPECT_EQ(s.cell(r.row, 5), r.type);
+    }
+    EXPECT_TRUE(grid->IsReadOnly(rim, 5));
+    EXPECT_EQ(s.cell(rim, 7), "");
+    const std::string fromPdf = AppText("IDS_CMM_FROM_PDF");
+    // The process inks' sources and types cannot be changed.
+    EXPECT_TRUE(grid->IsReadOnly(0, 4));
+    EXPECT_TRUE(grid->IsReadOnly(0, 5));
+    // The summary line: rows, inks used, plates.
+    p->ShowColorSummary(true);
+    const int used = e->usedInks()->getCount();
+    EXPECT_EQ(s.lastLine(), "0 " + std::to_string(e->rowCount()) + " inks, " +
+                                std::to_string(used) + " used on the pages, " +
+                                std::to_string(e->plateCount()) + " plates");
+    // Showing the intent column gives 9 columns in the order overprint, recipe, intent.
+    p->ShowColumn(12, true);
+    ASSERT_EQ(grid->GetNumberCols(), 9);
+    EXPECT_EQ(grid->GetColLabelValue(6).utf8_string(), AppText("IDS_STAT_OVPRINT"));
+    EXPECT_EQ(grid->GetColLabelValue(7).utf8_string(), AppText("IDS_STAT_RECIPE"));
+    EXPECT_EQ(grid->GetColLabelValue(8).utf8_string(), AppText("IDS_CMM_RendInt"));
+    EXPECT_EQ(s.model.colorColumns[6] > 0, true);
+    // Hiding overprint moves recipe and intent to 6 and 7, relabelled; the texts follow.
+    p->ShowColumn(10, false);
+    ASSERT_EQ(grid->GetNumberCols(), 8);
+    EXPECT_EQ(grid->GetColLabelValue(6).utf8_string(), AppText("IDS_STAT_RECIPE"));
+    EXPECT_EQ(grid->GetColLabelValue(7).utf8_string(), AppText("IDS_CMM_RendInt"));
+    EXPECT_EQ(s.cell(gold, 6), AppText("IDS_CMM_UsesCMYK"));
+    EXPECT_EQ(s.cell(gold, 7), fromPdf);
+    EXPECT_EQ(s.model.colorColumns[4], 0);
+    // Shown again it stands at 6.
+    p->ShowColumn(10, true);
+    ASSERT_EQ(grid->GetNumberCols(), 9);
+    EXPECT_EQ(grid->GetColLabelValue(6).utf8_string(), AppText("IDS_STAT_OVPRINT"));
+    // Only intent shown: it sits at 6 and takes the seventh width.
+    p->ShowColumn(10, false);
+    p->ShowColumn(11, false);
+    ASSERT_EQ(grid->GetNumberCols(), 7);
+    EXPECT_EQ(p->GridColumnOf(PnlSpotColor::kColIntent), 6);
+    EXPECT_EQ(grid->GetColSize(6), s.model.colorColumns[6]);
+    EXPECT_EQ(s.cell(gold, 6), fromPdf);
+    // The menus of the choice lists.
+    std::unique_ptr<wxMenu> intents(p->BuildChoiceMenu(PnlSpotColor::kIntentList));
+    EXPECT_EQ(intents->GetMenuItemCount(), 4u);
+    EXPECT_NE(intents->FindItem(212), nullptr);
+    EXPECT_NE(intents->FindItem(215), nullptr);
+    std::unique_ptr<wxMenu> recipe(p->BuildChoiceMenu(PnlSpotColor::kRecipeList));
+    EXPECT_EQ(recipe->FindItem(219), nullptr);
+    EXPECT_EQ(recipe->GetMenuItemCount(), 3u);
+    // Without a document the page empties its grid and disables its buttons.
+    s.model.DetachDocument();
+    p->UpdateValues(false);
+    EXPECT_EQ(grid->GetNumberRows(), 0);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{p->m_btnApply, p->m_btnNew,
+                                                        p->m_btnImport, p->m_btnReset,
+                                                        p->m_btnSave, p->m_btnApplyObject})
+        EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
+}
+
+TEST(SpotInkList, CommandsAndEditsChangeTheEngine) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    wxGrid* grid = p->m_gridColors;
+    SpotHandler* e = s.engine();
+    const int rows = e->rowCount();
+    // New without a selection: NewColor, then NewColor1, each selected alone, red (table only).
+    fptest::clickButton(p->m_btnNew);
+    ASSERT_EQ(e->rowCount(), rows + 1);
+    const int first = s.rowOf("NewColor");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(p->selectedRows().size(), 1u);
+    EXPECT_EQ(p->selectedRows()[0], first);
+    EXPECT_EQ(grid->GetCellTextColour(first, 1), wxColour(255, 0, 0));
+    s.select({});
+    fptest::clickButton(p->m_btnNew);
+    const int second = s.rowOf("NewColor1");
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(grid->GetNumberRows(), rows + 2);
+    // New with a row selected copies that ink.
+    const int gold = s.rowOf("Gold");
+    s.select({gold});
+    fptest::clickButton(p->m_btnNew);
+    const int copy = s.rowOf("NewColor2");
+    ASSERT_GE(copy, 0);
+    double a[4] = {}, b[4] = {};
+    e->rowColor(gold)->getCMYK(a);
+    e->rowColor(copy)->getCMYK(b);
+    EXPECT_NEAR(a[2], b[2], 1e-9);
+    // Renaming onto another row's name is refused but makes the row local.
+    const int copper = s.rowOf("Copper");
+    p->SetName(copper, "Gold");
+    EXPECT_STREQ(e->rowColor(copper)->getName(), "Copper");
+    EXPECT_EQ(e->row(copper)->source, SpotRow::kLocal);
+    // Remove: rows selected in the order NewColor1, NewColor (descending removal).
+    s.select({});
+    grid->SelectRow(second, true);
+    grid->SelectRow(first, true);
+    p->ReadGridSelection();
+    p->UpdateControls(false);
+    EXPECT_TRUE(p->m_btnRemove->IsEnabled());
+    fptest::clickButton(p->m_btnRemove);
+    EXPECT_LT(s.rowOf("NewColor"), 0);
+    EXPECT_LT(s.rowOf("NewColor1"), 0);
+    EXPECT_GE(s.rowOf("NewColor2"), 0);
+    EXPECT_EQ(grid->GetNumberRows(), e->rowCount());
+    // A used document ink cannot be removed.
+    s.select({s.rowOf("Gold")});
+    EXPECT_FALSE(p->m_btnRemove->IsEnabled());
+    // The cell menu: the output submenu offers every other plate under an id of its own range,
+    // so no target reaches the source or type handlers; Process is off for a process ink.
+    const int copperRow = s.rowOf("Copper"), goldRow = s.rowOf("Gold");
+    s.select({copperRow});
+    wxMenu* menu = p->PrepareCellMenu();
+    wxMenu* outputs = menu->FindChildItem(20)->GetSubMenu();
+    int goldId = -1;
+    for (size_t i = 3; i < outputs->GetMenuItemCount(); ++i) {
+        wxMenuItem* item = outputs->FindItemByPosition(i);
+        EXPECT_GE(item->GetId(), PnlSpotColor::kTargetBase);
+        EXPECT_NE(item->GetItemLabelText(), "Copper");
+        if (item->GetItemLabelText() == "Gold")
+            goldId = item->GetId();
+    }
+    ASSERT_EQ(goldId, PnlSpotColor::kTargetBase + goldRow);
+    EXPECT_TRUE(outputs->IsEnabled(101));
+    p->ApplyMenuChoice(goldId, "Gold");
+    EXPECT_STREQ(e->rowColor(copperRow)->getAlias(), "Gold");
+    EXPECT_EQ(s.cell(copperRow, 3), "Gold");
+    EXPECT_EQ(s.cell(copperRow, 5), "");
+    // An alias row keeps its type whatever is chosen.
+    const int type = e->rowColor(copperRow)->getType();
+    p->SetType(copperRow, wxString::FromUTF8(AppText("IDS_DieLine")));
+    EXPECT_EQ(e->rowColor(copperRow)->getType(), type);
+    // Back to its own plate through the output code.
+    p->ApplyMenuChoice(100, wxString::FromUTF8(AppText("IDS_CMM_OUTPUT")));
+    EXPECT_EQ(e->rowColor(copperRow)->getAlias(), nullptr);
+    // The die-line type (position 4) is code 5.
+    p->SetType(copperRow, wxString::FromUTF8(AppText("IDS_DieLine")));
+    EXPECT_EQ(e->rowColor(copperRow)->getType(), 5);
+    // Process on a process ink: the item is disabled and the output stays.
+    s.select({0});
+    menu = p->PrepareCellMenu();
+    EXPECT_FALSE(menu->FindChildItem(20)->GetSubMenu()->IsEnabled(101));
+    EXPECT_FALSE(menu->IsEnabled(21));
+    const int cyanOutput = e->rowColor(0)->getOutput();
+    p->SetOutput(0, wxString::FromUTF8(AppText("IDS_CMM_PROCESS")));
+    EXPECT_EQ(e->rowColor(0)->getOutput(), cyanOutput);
+    // A process ink's output choices hold no Process and never its own name.
+    p->SetOutputChoices(0);
+    EXPECT_EQ(p->outputChoices().Index(wxString::FromUTF8(AppText("IDS_CMM_PROCESS"))), wxNOT_FOUND);
+    EXPECT_EQ(p->outputChoices().Index("Cyan"), wxNOT_FOUND);
+    // The global source for an ink no book knows keeps the source and says so.
+    const int copy2 = s.rowOf("NewColor2");
+    const int before = e->row(copy2)->source;
+    p->SetSource(copy2, wxString::FromUTF8(AppText("IDS_CMM_Global")));
+    EXPECT_EQ(e->row(copy2)->source, before);
+    EXPECT_NE(s.list.all().find("IDS_SpotColNotFound"), std::string::npos) << s.list.all();
+    // A recipe value: Lab stored as typed, CMYK divided by 100.
+    s.select({copy2});
+    p->ShowDetails(copy2);
+    EXPECT_TRUE(p->m_percentRecipe1->IsEnabled());
+    p->m_percentRecipe3->SetValue(40.0);
+    p->m_percentRecipe3->SetModified(true);
+    fptest::sendKillFocus(p->m_percentRecipe3);
+    EXPECT_NEAR(e->rowColor(copy2)->getComponent(2), 0.4, 1e-6);
+    p->SetRecipeModel(copy2, wxString::FromUTF8(AppText("IDS_CMM_UsesLab")));
+    ASSERT_TRUE(e->rowColor(copy2)->IsLab());
+    p->m_percentRecipe2->SetValue(40.0);
+    p->m_percentRecipe2->SetModified(true);
+    fptest::sendKillFocus(p->m_percentRecipe2);
+    EXPECT_NEAR(e->rowColor(copy2)->getComponent(1), 40, 1e-6);
+    // The detail panes are empty and disabled with two rows selected.
+    s.select({copy2, copperRow});
+    p->ShowDetails(-1);
+    EXPECT_FALSE(p->m_percentRecipe1->IsEnabled());
+    // The deposit pane: the box gives the ink a deposit of factor 1.
+    s.select({copperRow});
+    p->m_notebook->SetSelection(2);
+    EXPECT_TRUE(p->m_chkDeposit->IsEnabled());
+    p->m_chkDeposit->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, 3518);
+    tick.SetEventObject(p->m_chkDeposit);
+    tick.SetInt(1);
+    p->m_chkDeposit->GetEventHandler()->ProcessEvent(tick);
+    ASSERT_NE(e->rowColor(copperRow)->getCMYKBG(), nullptr);
+    EXPECT_NEAR(e->getDepositFactor(copperRow), 1.0, 1e-9);
+    EXPECT_TRUE(p->m_percentDeposit->IsEnabled());
+    // Reset empties the table: the local inks go, the document rows stay.
+    fptest::clickButton(p->m_btnReset);
+    EXPECT_LT(s.rowOf("NewColor2"), 0);
+    EXPECT_GE(s.rowOf("Copper"), 0);
+    EXPECT_EQ(grid->GetNumberRows(), e->rowCount());
+}
+
+TEST(SpotInkList, APickShowsTheColourAndTheKeysUndoAndRedo) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    ASSERT_TRUE(fptest::showAndSettle(s.dialog));
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    auto device = [&](double x, double y, int& dx, int& dy) {
+        const ASFixedPoint pt{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};
+        AVDevCoord h = 0, v = 0;
+        AVPageViewPointToDevice(pageView, &pt, &h, &v);
+        dx = h;
+        dy = v;
+    };
+    struct Case {
+        const char* what;
+        double x, y;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the Gold square", 90, 650, "Gold: 100.0%"},
+        {"the DeviceN square shows Spot1 alone", 410, 650, "Spot1: 80.0%"},
+        {"nothing hit: CMYK zero", 560, 100, "C: 0.0% M: 0.0% Y: 0.0% K: 0.0%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int dx = 0, dy = 0;
+        device(c.x, c.y, dx, dy);
+        s.list.lines.clear();
+        EXPECT_TRUE(p->ShowPickedColor(pageView, dx, dy, 0));
+        ASSERT_FALSE(s.list.lines.empty());
+        EXPECT_EQ(s.lastLine().rfind("0 " + c.line, 0), 0u) << s.lastLine();
+    }
+    // A click played into the page view as a real event reaches the page.
+    {
+        int dx = 0, dy = 0;
+        device(90, 650, dx, dy);
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript("click " + std::to_string(dx) + " " + std::to_string(dy) +
+                                            "\n",
+                                        parsed, error))
+            << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        s.list.lines.clear();
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+        EXPECT_NE(s.list.all().find("Gold: 100.0%"), std::string::npos) << s.list.all();
+    }
+    // The Silver image picked and converted: Ctrl+Z undoes, Ctrl+Shift+Z redoes one step.
+    s.engine()->rowColor(s.rowOf("Silver"))->setOutput(1);
+    int dx = 0, dy = 0;
+    device(250, 450, dx, dy);
+    p->ShowPickedColor(pageView, dx, dy, 0);
+    ASSERT_TRUE(p->m_btnApplyObject->IsEnabled()) << s.list.all();
+    EXPECT_FALSE(p->HandleUndoKey('Z', true, false));
+    fptest::clickButton(p->m_btnApplyObject);
+    ASSERT_TRUE(p->CanUndo());
+    EXPECT_FALSE(p->HandleUndoKey('Z', false, false));
+    EXPECT_FALSE(p->HandleUndoKey('Z', true, true)); // nothing to redo: nothing undone either
+    EXPECT_TRUE(p->CanUndo());
+    EXPECT_TRUE(p->HandleUndoKey('Z', true, false));
+    EXPECT_FALSE(p->CanUndo());
+    EXPECT_TRUE(p->CanRedo());
+    EXPECT_TRUE(p->HandleUndoKey('Z', true, true));
+    EXPECT_TRUE(p->CanUndo());
+    EXPECT_FALSE(p->CanRedo());
+    // The popup opens 25 pixels left of clicks from x 26 on.
+    EXPECT_EQ(PnlSpotColor::PopupX(20), 20);
+    EXPECT_EQ(PnlSpotColor::PopupX(100), 75);
+}
+
+TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    ASSERT_TRUE(fptest::showAndSettle(s.dialog));
+    // A grid narrower than its fixed columns: the defaults.
+    p->UpdatePage(-10000, true);
+    const int defaults[7] = {105, 77, 45, 67, 67, 45, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(s.model.colorColumns[i], defaults[i]) << i;
+    // Stored widths that sum to 0 start from the defaults, fitted to the grid.
+    for (int& w : s.model.colorColumns)
+        w = 0;
+    p->ApplyColumnWidths();
+    p->UpdatePage(0, true);
+    int sum = 0;
+    for (int w : s.model.colorColumns)
+        sum += w;
+    EXPECT_GT(sum, 0);
+    EXPECT_GT(s.model.colorColumns[0], 0);
+    EXPECT_EQ(p->m_gridColors->GetColSize(1), s.model.colorColumns[0]);
+}
+
+TEST(SpotInkList, GrayAndProcessValuesAreFormatted) {
+    WINDOWTEST_NEED_HOST();
+    LayerColor gray(0.25, ASAtomNull);
+    EXPECT_EQ(FormatColorValues(gray).utf8_string(), "K: 75.0%");
+    LayerColor cmyk(0.1, 0.2, 0.3, 0.4, ASAtomNull);
+    EXPECT_EQ(FormatColorValues(cmyk).utf8_string(), "C: 10.0% M: 20.0% Y: 30.0% K: 40.0%");
+    LayerColor rgb(1.0, 0.5, 0.0, ASAtomNull);
+    EXPECT_EQ(FormatColorValues(rgb).utf8_string(), "R: 100.0% G: 50.0% B: 0.0%");
+}
