@@ -73,24 +73,6 @@ void spotRunWriteSet(const fs::path& path) {
     ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
 }
 
-// qpdf's JSON after QDF renumbering, the /ID masked.
-std::string spotRunJson(const fs::path& file) {
-    fptest::TempDir dir;
-    const fs::path qdf = dir.path() / "q.pdf";
-    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
-                                          "--static-id", file.string(), qdf.string()});
-    EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
-    return settingstest::runPython(R"(
-import sys, json, re, subprocess
-out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
-                      sys.argv[1]], capture_output=True, text=True).stdout
-text = json.dumps(json.loads(out)['qpdf'][1], sort_keys=True)
-text = re.sub(r'D:\d{14}[^"]*', 'D:date', text)
-print(re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text))
-)",
-                                   {qdf.string()});
-}
-
 // Per inked plate of tiffsep at 36 dpi: "plate:v1,v2,..." with the 8-bit ink value at the centre
 // of each square (cyan, Gold, Silver, Copper, Brass); plates without ink are left out.
 std::string spotRunPlates(const fs::path& file) {
@@ -157,9 +139,9 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
          "--params", params.string(), "-o", (dir.path() / "out").string(), file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path batched = dir.path() / "out" / "inks.pdf";
-    const std::string ours = spotRunJson(copy);
+    const std::string ours = spottest::qpdfJson(copy);
     ASSERT_FALSE(ours.empty());
-    EXPECT_EQ(ours, spotRunJson(batched));
+    EXPECT_EQ(ours, spottest::qpdfJson(batched));
     for (const fs::path& f : {copy, batched}) {
         const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;

@@ -1,5 +1,7 @@
 #include "settings/spot_test_pages.h"
 
+#include <gtest/gtest.h>
+
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "toolui/settings_file.h"
@@ -95,6 +97,24 @@ void installPressProfile() {
     const fs::path to = fs::path(GetICCProfileFolder()) / "press/ECI Offset 2009";
     fs::create_directories(to);
     fs::copy_file(from, to / "ISOcoated_v2_eci.icc", fs::copy_options::overwrite_existing);
+}
+
+// qpdf's JSON after QDF renumbering, the /ID masked.
+std::string qpdfJson(const std::filesystem::path& file) {
+    fptest::TempDir dir;
+    const std::filesystem::path qdf = dir.path() / "q.pdf";
+    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
+                                          "--static-id", file.string(), qdf.string()});
+    EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
+    return settingstest::runPython(R"(
+import sys, json, re, subprocess
+out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
+                      sys.argv[1]], capture_output=True, text=True).stdout
+text = json.dumps(json.loads(out)['qpdf'][1], sort_keys=True)
+text = re.sub(r'D:\d{14}[^"]*', 'D:date', text)
+print(re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text))
+)",
+                                   {qdf.string()});
 }
 
 } // namespace spottest

@@ -18,5 +18,7 @@ bool writePages(const std::filesystem::path& out, const std::string& spec);
 // The press profile Process inks convert into, copied into the user's profile folder (the
 // model and fphost find it there alike).
 void installPressProfile();
+// qpdf's JSON of a file after QDF renumbering, the /ID and dates masked, for comparing runs.
+std::string qpdfJson(const std::filesystem::path& file);
 
 } // namespace spottest

@@ -71,6 +71,7 @@ public:
     int tableIndex() const { return tableIndex_; }
     bool editable() const { return editable_; }
     SColTable* table() const { return table_.get(); }
+    SColTable* callerTable() const { return callerTable_; }
     int selectedCount() const;
 
     bool saved = false;

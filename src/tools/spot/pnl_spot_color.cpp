@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked_format.h"
 #include "color/color_book_file.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
@@ -105,6 +106,9 @@ PnlSpotColor::PnlSpotColor(wxWindow* parent, SpotData* model)
     SetupLists();
     ApplyColumnWidths();
     PushTBEvtHandlers(this);
+    // 589 x 390 is where the page starts, not a bound: the sizer says what it needs (the
+    // recipe pane grows with the ink's components, texts with the language and the screen).
+    SetMinSize(wxDefaultSize);
     Layout();
 }
 
@@ -854,7 +858,8 @@ void PnlSpotColor::ImportColors() {
         if (added > 0) {
             ClearMessages();
             if (ReportList* list = model_->runContext() ? model_->runContext()->reportList : nullptr)
-                list->AddFormatted(0, "IDS_SpotImport", added);
+                list->AddNarrowText(
+                    0, checkedFormat(AppText("IDS_SpotImport").c_str(), {added}).c_str(), false);
         }
     }
     UpdateValues(true);

@@ -767,6 +767,13 @@ void PnlSpotColor::ShowDetails(int row) {
         ShowRecipePane(row);
         break;
     }
+    // The panes show as many entries as the ink has components: the book's size follows.
+    for (wxWindow* page : {m_pageRecipe, m_pageCreate, m_pageDeposit}) {
+        page->InvalidateBestSize();
+        page->Layout();
+    }
+    m_notebook->InvalidateBestSize();
+    InvalidateBestSize();
     Layout();
 }
 

@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
+#include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "trapping/layer_color.h"
 #include "views/gtk/scripted_input.h"
@@ -141,6 +143,7 @@ TEST(SpotInkList, ThePagePassesTheWindowCheck) {
             page->m_gridColors->SelectRow(gold);
             page->ReadGridSelection();
             page->ShowDetails(gold);
+            dialog->Fit();
             return dialog;
         },
         check);
@@ -497,4 +500,165 @@ TEST(SpotInkList, GrayAndProcessValuesAreFormatted) {
     EXPECT_EQ(FormatColorValues(cmyk).utf8_string(), "C: 10.0% M: 20.0% Y: 30.0% K: 40.0%");
     LayerColor rgb(1.0, 0.5, 0.0, ASAtomNull);
     EXPECT_EQ(FormatColorValues(rgb).utf8_string(), "R: 100.0% G: 50.0% B: 0.0%");
+}
+
+// Apply on the page runs the current set over the bound document as the batch command does
+// over the file: the same document (qpdf --json, IDs masked), which qpdf --check accepts.
+TEST(SpotInkList, ApplyGivesWhatTheBatchCommandGives) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    // The set: Silver to Process, Copper ignored.
+    SColTable set(2);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto ag = std::make_unique<SColor>("Silver", 0, 4, silver, -1);
+    ag->setOutput(1);
+    set.add(std::move(ag));
+    const double copper[4] = {0, 0.5, 0.6, 0.2};
+    auto cu = std::make_unique<SColor>("Copper", 0, 4, copper, -1);
+    cu->setOutput(2);
+    set.add(std::move(cu));
+    ASSERT_TRUE(SpotHandler::writeTableFile(
+        set, (s.user_.path() / SpotData::kSetFolder / "press.json").c_str()));
+    s.model.LoadSetNames();
+    PnlSpotColor* p = s.open();
+    const fs::path original = s.dir.path() / "original.pdf";
+    fs::copy_file(s.file, original);
+    p->FillSetChoice();
+    const int position = s.model.FindSet("press.json") + 2;
+    fptest::pickChoice(p->m_choiceSets, position);
+    ASSERT_EQ(s.model.currentSet(), position - 2);
+    EXPECT_TRUE(p->m_btnDeleteSet->IsEnabled());
+    EXPECT_EQ(s.cell(s.rowOf("Silver"), 3), AppText("IDS_CMM_PROCESS"));
+    EXPECT_EQ(s.cell(s.rowOf("Silver"), 4), AppText("IDS_CMM_Local"));
+    ASSERT_TRUE(s.model.IsWholeDocumentSelected());
+    fptest::clickButton(p->m_btnApply);
+    // The rows are read again: Copper is gone from the pages.
+    EXPECT_EQ(p->m_gridColors->GetNumberRows(), s.engine()->rowCount());
+    const fs::path ours = s.dir.path() / "ours.pdf";
+    s.view->saveCopy(ours);
+    const fs::path params = s.dir.path() / "params.txt";
+    std::ofstream(params) << "SpotSet = press.json\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + s.user_.path().string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
+         "--params", params.string(), "-o", (s.dir.path() / "out").string(), original.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path batched = s.dir.path() / "out" / "original.pdf";
+    const std::string json = spottest::qpdfJson(ours);
+    ASSERT_FALSE(json.empty());
+    EXPECT_NE(json, spottest::qpdfJson(original));
+    EXPECT_EQ(json, spottest::qpdfJson(batched));
+    for (const fs::path& f : {ours, batched}) {
+        const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+}
+
+// Import through the colour-table editor: a new colour adds a row and says so; colours that
+// exist already only update their rows and add no line.
+TEST(SpotInkList, ImportAddsNewInksAndUpdatesKnownOnes) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    struct Case {
+        std::vector<const char*> names;
+        int added;
+    };
+    for (const Case& c : {Case{{"Teal", "Gold"}, 1}, Case{{"Teal"}, 0}}) {
+        SCOPED_TRACE(c.names.front());
+        PnlSpotColor::SetTableDialogSeam([&](DlgSpotCTable& dialog) {
+            SColTable* table = dialog.callerTable();
+            for (const char* name : c.names) {
+                const double v[4] = {0.6, 0, 0.3, 0};
+                table->add(std::make_unique<SColor>(name, 0, 4, v, -1));
+            }
+            return static_cast<int>(kResultOK);
+        });
+        const int rows = s.engine()->rowCount();
+        s.list.lines.clear();
+        fptest::clickButton(p->m_btnImport);
+        PnlSpotColor::SetTableDialogSeam(nullptr);
+        EXPECT_EQ(s.engine()->rowCount(), rows + c.added);
+        EXPECT_EQ(s.list.all().find("0 1 inks imported") != std::string::npos, c.added > 0)
+            << s.list.all();
+        EXPECT_GE(s.rowOf("Teal"), 0);
+        EXPECT_EQ(p->m_gridColors->GetNumberRows(), s.engine()->rowCount());
+    }
+}
+
+// Rows chosen with the mouse and the arrow keys, and an edited cell reaching the engine.
+TEST(SpotInkList, ClicksKeysAndCellEditsSelectAndChangeRows) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    ASSERT_TRUE(fptest::showAndSettle(s.dialog));
+    wxGrid* grid = p->m_gridColors;
+    auto click = [&](int row, int modifiers) {
+        wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, 0, -1, -1, true,
+                          (modifiers & 2) != 0, (modifiers & 1) != 0);
+        grid->GetEventHandler()->ProcessEvent(event);
+        fptest::pumpWindows();
+        // The grid's own handling of the click: it shows the page's selection.
+        grid->ClearSelection();
+        for (int r : p->selectedRows())
+            grid->SelectRow(r, true);
+    };
+    auto rows = [&] {
+        std::string out;
+        for (int r : p->selectedRows())
+            out += (out.empty() ? "" : " ") + std::to_string(r);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int row, modifiers;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"a plain click", 2, 0, "2"},
+        {"Ctrl adds a row", 4, 2, "2 4"},
+        {"Ctrl on a selected row takes it away", 2, 2, "4"},
+        {"Shift adds the range from the anchor", 6, 1, "4 2 3 5 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(c.row, c.modifiers);
+        EXPECT_EQ(rows(), c.selected);
+    }
+    // The anchor beyond the last row: a Shift range starts at row 0.
+    grid->ClearSelection();
+    fptest::pumpWindows();
+    const int last = grid->GetNumberRows() - 1;
+    click(last, 0);
+    s.engine()->newColor("Extra", -1);
+    p->FillList(-1);
+    grid->DeleteRows(grid->GetNumberRows() - 2, 2);
+    p->ReadGridSelection();
+    grid->ClearSelection();
+    click(1, 1);
+    EXPECT_EQ(rows(), "0 1");
+    p->FillList(-1);
+    // Down and Up move the single selection.
+    click(3, 0);
+    wxKeyEvent down(wxEVT_KEY_UP);
+    down.m_keyCode = WXK_DOWN;
+    p->OnGridKeyUp(down);
+    EXPECT_EQ(rows(), "4");
+    wxKeyEvent up(wxEVT_KEY_UP);
+    up.m_keyCode = WXK_UP;
+    p->OnGridKeyUp(up);
+    p->OnGridKeyUp(up);
+    EXPECT_EQ(rows(), "2");
+    // A type cell edited to Opaque reaches the engine and makes the row local.
+    const int gold = s.rowOf("Gold");
+    grid->SetCellValue(gold, 5, wxString::FromUTF8(AppText("IDS_Opaque")));
+    wxGridEvent changed(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, gold, 5);
+    grid->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(s.engine()->rowColor(gold)->getType(), 2);
+    EXPECT_EQ(s.engine()->row(gold)->source, SpotRow::kLocal);
+    EXPECT_EQ(rows(), "2"); // the selection array is the click's; the grid shows the edited row
+    EXPECT_TRUE(grid->IsInSelection(gold, 0));
 }
