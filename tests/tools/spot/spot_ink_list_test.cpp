@@ -30,6 +30,8 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
+#include "base/tool_factories.h"
+#include "tools/spot/dlg_spot.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "trapping/layer_color.h"
@@ -661,4 +663,54 @@ TEST(SpotInkList, ClicksKeysAndCellEditsSelectAndChangeRows) {
     EXPECT_EQ(s.engine()->row(gold)->source, SpotRow::kLocal);
     EXPECT_EQ(rows(), "2"); // the selection array is the click's; the grid shows the edited row
     EXPECT_TRUE(grid->IsInSelection(gold, 0));
+}
+
+// The tool's palette page (tool 4) holds the ink list, binds the model to the active document
+// when shown (once) and detaches it when left; it passes the window check.
+TEST(SpotInkList, TheToolPageBindsTheDocumentWhileShown) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    s.model.DetachDocument();
+    EXPECT_NE(GetPalettePanelFactory(DlgSpot::kPaletteIndex), nullptr);
+    struct Host {
+        explicit Host(ToolRunContext* run) {
+            dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Spot Colours", wxDefaultPosition,
+                                  wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            dialog->SetSizer(sizer);
+            panel = new DlgSpot(run, dialog, sizer);
+            panel->ShowTool(true);
+            dialog->Fit();
+        }
+        wxDialog* dialog = nullptr;
+        DlgSpot* panel = nullptr;
+    };
+    {
+        Host host(&s.run);
+        SpotData* model = host.panel->GetData();
+        ASSERT_NE(model->documentView(), nullptr);
+        ASSERT_NE(model->engine(), nullptr);
+        PnlSpotColor* inks = host.panel->inkListPage();
+        EXPECT_EQ(host.panel->GetPage(-1), static_cast<wxWindow*>(inks));
+        EXPECT_TRUE(inks->entered());
+        EXPECT_EQ(inks->m_gridColors->GetNumberRows(), model->engine()->rowCount());
+        // Entering again binds nothing anew.
+        SpotHandler* engine = model->engine();
+        host.panel->EnterPage();
+        EXPECT_EQ(model->engine(), engine);
+        host.panel->ShowTool(false);
+        EXPECT_EQ(model->documentView(), nullptr);
+        EXPECT_FALSE(inks->entered());
+        host.dialog->Destroy();
+        fptest::pumpWindows();
+    }
+    fptest::WindowCheck check;
+    check.name = "dlg_spot";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            Host host(&s.run);
+            return host.dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
 }

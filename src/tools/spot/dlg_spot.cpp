@@ -1,0 +1,101 @@
+// The spot-colour tool's palette page.
+#include "tools/spot/dlg_spot.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/sizer.h>
+
+#include "settings/spot_data.h"
+#include "toolui/palette_notebook.h"
+#include "toolui/tool_environment.h"
+#include "tools/spot/pnl_spot_color.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeSpotPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgSpot(context, parent, container);
+}
+
+// The palette asks for its panels when it is built; spot colour is tool 4.
+const bool gSpotRegistered =
+    (RegisterPalettePanelFactory(DlgSpot::kPaletteIndex, &makeSpotPanel), true);
+
+} // namespace
+
+DlgSpot::DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container)
+    : RCSpotMain(parent, wxID_ANY, wxDefaultPosition, wxSize(127, 70), wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    secondBook = m_notebook;
+    paletteSizer = container;
+    // The layout's 127 x 70 is a start, not a bound: the pages say what the panel needs.
+    SetMinSize(wxDefaultSize);
+    GetData();
+    CreatePages();
+    Layout();
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(this, 1, wxEXPAND);
+    if (container) {
+        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Show(subSizer, false, true);
+    }
+}
+
+DlgSpot::~DlgSpot() {
+    BindPalettePageChange(m_notebook, this, false, pageChangeBound_);
+    if (model_ && model_->documentView())
+        model_->DetachDocument();
+}
+
+SpotData* DlgSpot::GetData() {
+    if (!model_)
+        model_ = ObjRef<SpotData>::adopt(new SpotData());
+    return model_.get();
+}
+
+DialogData* DlgSpot::GetDialogData() {
+    return model_.get();
+}
+
+void DlgSpot::CreatePages() {
+    m_notebook->SetFont(GetDialogFont(false));
+    inkList_ = new PnlSpotColor(m_notebook, GetData());
+    m_notebook->AddPage(inkList_, wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")), false);
+    FitPaletteNotebook(m_notebook);
+    // Shown, the pages measure what the toolkit really draws: the notebook follows them.
+    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitPaletteNotebook(m_notebook); });
+        event.Skip();
+    });
+}
+
+bool DlgSpot::EnterPage() {
+    SpotData* model = GetData();
+    if (!model->documentView() && CurrentDocument()) {
+        ShowBusyCursor(true);
+        ActivateForDoc(CurrentDocument());
+        model->AttachDocument(runContext, CurrentDocument());
+        ShowBusyCursor(false);
+    }
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    ShowPage(-1);
+    BindPalettePageChange(m_notebook, this, true, pageChangeBound_);
+    return true;
+}
+
+bool DlgSpot::LeavePage() {
+    SpotData* model = GetData();
+    AVDoc doc = model->documentView();
+    BindPalettePageChange(m_notebook, this, false, pageChangeBound_);
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    LeaveCurrentPage();
+    model->DetachDocument();
+    if (doc && IsValidDocument(doc))
+        ReleaseToolDoc(doc);
+    return true;
+}
+
+void DlgSpot::UpdateTitle() {
+    SetToolWindowTitle(this, "IDS_LIC_Spot_KRVS");
+}
