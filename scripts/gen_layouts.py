@@ -207,6 +207,7 @@ EVENT_CLASSES = {
     "wxSpinEvent": "wxSpinEventHandler", "wxSplitterEvent": "wxSplitterEventHandler",
     "wxNotebookEvent": "wxNotebookEventHandler", "wxTreeEvent": "wxTreeEventHandler",
     "wxGridSizeEvent": "wxGridSizeEventHandler", "wxInitDialogEvent": "wxInitDialogEventHandler",
+    "wxIdleEvent": "wxIdleEventHandler",
     "wxAuiNotebookEvent": "wxAuiNotebookEventHandler",
 }
 

@@ -354,6 +354,60 @@ void writeIdImages(const std::string& dir) {
     }
 }
 
+// The 3D viewer's mouse-mode tools: each in a normal (grey) and a selected (orange) form.
+void writeVarnishViewerTools(const std::string& dir) {
+    const Rgb normal{0.45, 0.47, 0.5}, selected{0.93, 0.55, 0.12};
+    const Glyph zoom = [](cairo_t* cr, double) {
+        white(cr, 2);
+        cairo_arc(cr, 10.5, 10.5, 4.5, 0, 2 * M_PI);
+        cairo_move_to(cr, 14, 14);
+        cairo_line_to(cr, 18.5, 18.5);
+        cairo_move_to(cr, 8.5, 10.5);
+        cairo_line_to(cr, 12.5, 10.5);
+        cairo_move_to(cr, 10.5, 8.5);
+        cairo_line_to(cr, 10.5, 12.5);
+        cairo_stroke(cr);
+    };
+    const Glyph move = [](cairo_t* cr, double) {
+        white(cr, 1.8);
+        cairo_move_to(cr, 12, 5);
+        cairo_line_to(cr, 12, 19);
+        cairo_move_to(cr, 5, 12);
+        cairo_line_to(cr, 19, 12);
+        const double tips[4][6] = {{10, 7, 12, 5, 14, 7},
+                                   {10, 17, 12, 19, 14, 17},
+                                   {7, 10, 5, 12, 7, 14},
+                                   {17, 10, 19, 12, 17, 14}};
+        for (const auto& t : tips) {
+            cairo_move_to(cr, t[0], t[1]);
+            cairo_line_to(cr, t[2], t[3]);
+            cairo_line_to(cr, t[4], t[5]);
+        }
+        cairo_stroke(cr);
+    };
+    const Glyph rotate = [](cairo_t* cr, double) {
+        white(cr, 1.8);
+        cairo_save(cr);
+        cairo_translate(cr, 12, 12);
+        cairo_scale(cr, 1, 0.45);
+        cairo_arc(cr, 0, 0, 7, M_PI * 0.1, M_PI * 1.9);
+        cairo_restore(cr);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 16.5, 9.2);
+        cairo_line_to(cr, 19.2, 11);
+        cairo_line_to(cr, 16.3, 12.6);
+        cairo_move_to(cr, 12, 5);
+        cairo_line_to(cr, 12, 19);
+        cairo_stroke(cr);
+    };
+    write(dir, "T24_Zoom3D.png", 24, normal, zoom);
+    write(dir, "T24_Zoom3DSel.png", 24, selected, zoom);
+    write(dir, "T24_Move.png", 24, normal, move);
+    write(dir, "T24_MoveSel.png", 24, selected, move);
+    write(dir, "T24_Rotate3D.png", 24, normal, rotate);
+    write(dir, "T24_Rotate3DSel.png", 24, selected, rotate);
+}
+
 } // namespace
 
 // A cursor or handle image: the glyph drawn in black over a white halo on a transparent ground,
@@ -998,6 +1052,7 @@ int main(int argc, char** argv) {
     writeComparePictures(dir);
     writeLanguageFlags(dir);
     writeNavigatorPictures(dir);
+    writeVarnishViewerTools(dir);
     const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
         orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45},
         gold{0.75, 0.6, 0.1};

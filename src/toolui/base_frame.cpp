@@ -334,6 +334,11 @@ void BaseFrame::WithSuspended(std::initializer_list<NSelector> selectors, F call
         AVAppRegisterNotification(s, gExtensionID, callbackFor(s), idData(id_));
 }
 
+void BaseFrame::RunSuspended(std::initializer_list<NSelector> selectors,
+                             const std::function<void()>& call) {
+    WithSuspended(selectors, call);
+}
+
 bool BaseFrame::IsHostToolActive() const {
     return toolActive_;
 }
@@ -554,9 +559,8 @@ void BaseFrame::HandlePageViewChanged(AVPageView view) {
 }
 
 void BaseFrame::HandleContentsChanged(PDPage page) {
-    PDDoc doc = page ? PDPageGetDoc(page) : nullptr;
     WithSuspended({PDPageContentsDidChangeNSEL, PDDocDidChangePagesNSEL},
-                  [&] { OnDocumentChanged(doc); });
+                  [&] { OnPageContentsChanged(page); });
 }
 
 void BaseFrame::HandlePagesChanged(PDDoc doc, PDOperation op, ASInt32 from, ASInt32 to) {

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ public:
     virtual std::string GetHelpId() { return std::string(); }
     virtual void OnHostPageChanged(int /*pageNumber*/) {}
     virtual void OnDocumentChanged(PDDoc /*doc*/) {}
+    // The contents of one host page changed; by default a change of its document.
+    virtual void OnPageContentsChanged(PDPage page) {
+        OnDocumentChanged(page ? PDPageGetDoc(page) : nullptr);
+    }
     virtual void OnDocumentOpened(AVDoc /*doc*/) {}
     virtual void OnOtherDocumentClosing(AVDoc /*doc*/) {}
     virtual void ShowFrame();
@@ -179,6 +184,10 @@ protected:
     void OnCloseWindow(wxCloseEvent& event);
     void OnMouseWheelEvent(wxMouseEvent& event);
     void OnToolCommand(wxCommandEvent& event);
+
+    // Runs the call with the listed notifications unregistered (registered again afterwards,
+    // unless the frame shut down inside it).
+    void RunSuspended(std::initializer_list<NSelector> selectors, const std::function<void()>& call);
 
 private:
     void UnregisterNotifications();

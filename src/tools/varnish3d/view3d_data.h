@@ -53,6 +53,8 @@ public:
     uint8_t ReloadIfChanged();
     uint8_t SetPage(int32_t page);
     void MarkDocumentChanged();
+    // A contents change of the shown page waits for the next ReloadIfChanged.
+    bool IsReloadPending() const { return reloadPending_ != 0; }
     bool ClassifyInks();
     void LoadMaterials();
     void LoadLibraryLists();
@@ -122,6 +124,8 @@ public:
     int GetInkCount() const;
     SColor* GetInk(int ink) const;
     void SetInkMaterial(int ink, int material);
+    // The name of the ink's material in its kind's list; null when it has none there.
+    const char* GetInkMaterialName(int ink);
     int SetInkKind(int ink, int purpose, int material);
     void SetInkVisible(int ink, bool visible);
     bool InkHasHeight(int ink);
@@ -157,6 +161,7 @@ public:
     uint8_t StartAnimation(int kind);
     bool StopAnimation();
     bool StepAnimation(double seconds, uint8_t& done);
+    bool IsAnimationRunning() const { return animation_ != nullptr; }
     uint8_t ExportPDF(const FilePath& target);
     void OpenProtocol();
     // Where the protocol document goes (empty without one).

@@ -391,6 +391,11 @@ View3DMaterial* View3DData::inkMaterial(int ink) {
     return index < 0 ? nullptr : material(c->getPurpose(), index);
 }
 
+const char* View3DData::GetInkMaterialName(int ink) {
+    const View3DMaterial* m = inkMaterial(ink);
+    return m ? m->name.c_str() : nullptr;
+}
+
 void View3DData::SetInkMaterial(int ink, int index) {
     SColor* c = GetInk(ink);
     if (!c)

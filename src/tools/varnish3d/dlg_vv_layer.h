@@ -1,0 +1,62 @@
+// The material page of the varnish viewer's side panel: the finishing-layer kinds the 3D
+// library supports, the materials of the chosen kind (renamed in place), and the selected
+// material's description, colour, relief height, New and Remove. Everything is read from and
+// written to the model; a change of a material an ink uses is announced ("RefreshLayers").
+#pragma once
+
+#include <memory>
+
+#include "tools/varnish3d/dlg_vv_base.h"
+#include "tools/varnish3d/rc_vv_layer.h"
+
+class KVFPColorDef;
+
+class DlgVVLayer : public RCVVLayer, public DlgVVBase {
+public:
+    DlgVVLayer(wxWindow* parent, View3DData* model, ToolRunContext* context, GEVNotify* sink);
+    ~DlgVVLayer() override;
+
+    void FillKindList();
+    void AdjustColumns(int widthChange, int heightChange, bool bothLists);
+    void CommitLabelEdit();
+    void OnPageShown() override;
+    void SaveSettings() override;
+
+    int CurrentKind() const { return kind_; }
+    // The first selected material row; -1 with none.
+    int SelectedMaterial() const;
+    int LastSash() const { return lastSash_; }
+    void FillMaterialList(int start);
+    void ShowMaterial(int index);
+    void ApplyColorComponent(int id, double percent, bool commit);
+
+protected:
+    void OnTextEvent(wxFocusEvent& event) override;
+    void OnColorChar(wxKeyEvent& event) override;
+    void OnColorKillFocus(wxFocusEvent& event) override;
+    void OnSplitterIdle(wxIdleEvent& event) override;
+
+private:
+    void Init();
+    void RestoreSplit();
+    void SelectUnit();
+    void UpdateButtons();
+    void ShowHeight();
+    // The focus went to another window of the plug-in's own toolkit.
+    static bool FocusStaysInPlugin(wxFocusEvent& event);
+
+    void OnButton(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnListSelected(wxListEvent& event);
+    void OnListDeselected(wxListEvent& event);
+    void OnBeginLabelEdit(wxListEvent& event);
+    void OnEndLabelEdit(wxListEvent& event);
+    void OnSashChanged(wxSplitterEvent& event);
+
+    int kind_ = 0;
+    std::unique_ptr<KVFPColorDef> colourDef_;
+    int lastSash_ = 0;
+    bool splitRestored_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
