@@ -1,6 +1,8 @@
 // The varnish 3D viewer over an A4 page of two process fields and two spot inks, shown in the
 // host (a display and an EGL context are needed; without them the benchmarks skip):
 // - frames per second of a 1000 x 800 view with 2048-pixel textures, orbiting 5 pixels a frame;
+// - the same orbit through the viewer window's paint path (the model drawing into the page
+//   view's device context);
 // - one colour texture per ink set (a renderer with an empty cache each time);
 // beside mutool draw of the same page at the texture's size. Peak memory (KiB) of the process,
 // and of the peer's processes, is given as a counter.
@@ -20,6 +22,7 @@
 #include "support/test_support.h"
 #include "tools/varnish3d/view3d_data.h"
 #include "tools/varnish3d/view3d_renderer.h"
+#include "view/gev_screen_dc.h"
 #include "views/view_state.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +165,42 @@ void BM_Varnish3DOrbitFrames(benchmark::State& state) {
     state.counters["peak_KiB"] = static_cast<double>(peakKiB(RUSAGE_SELF));
 }
 BENCHMARK(BM_Varnish3DOrbitFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The viewer window's paint path over the same orbit: the model draws into the 1000 x 800
+// device context of a page view (read-back, PresentFrame and the view's bitmap), as
+// VarnView::DrawContent does, after each move of the camera by the mouse handler's calls.
+void BM_Varnish3DViewerPaintPath(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    VarnishPage page;
+    Shown shown(page);
+    View3DData* m = shown.model();
+    if (!m) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    m->SetInkKind(m->GetInkTable()->indexOf("Emboss"), kKindEmbossing, 0);
+    m->ApplyLayers();
+    GEVScreenDC dc;
+    dc.ResizeBuffers(kViewWidth, kViewHeight);
+    dc.SetClientRect(0, 0, kViewWidth, kViewHeight);
+    dc.SelectLayer(2);
+    m->Draw(dc); // the textures are fetched with the first frame
+    int x = kViewWidth / 2;
+    m->BeginNavigation(x, kViewHeight / 2, 0, 0);
+    for (auto _ : state) {
+        x = (x + 5) % kViewWidth;
+        m->MoveNavigation(x, kViewHeight / 2, 0, 0);
+        dc.SelectLayer(2);
+        m->Draw(dc);
+    }
+    m->EndNavigation(x, kViewHeight / 2, 0, 0);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_KiB"] = static_cast<double>(peakKiB(RUSAGE_SELF));
+}
+BENCHMARK(BM_Varnish3DViewerPaintPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_Varnish3DTexturePerInkSet(benchmark::State& state) {
     if (!ready(state))

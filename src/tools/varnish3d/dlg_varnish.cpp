@@ -106,6 +106,8 @@ void DlgVarnish::Shutdown() {
     properties_->CommitLabelEdit();
     static_cast<DlgVVBase*>(content_)->SaveSettings();
     static_cast<DlgVVBase*>(properties_)->SaveSettings();
+    content_->Detach();
+    properties_->Detach();
     if (bound_)
         m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &DlgVarnish::OnPageChanged, this);
     bound_ = false;

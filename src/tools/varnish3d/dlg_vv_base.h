@@ -47,6 +47,14 @@ public:
     // Paints the colour on the button (normal, disabled and, framed, pressed).
     void SetColourButton(wxBitmapButton* button);
 
+    // The side panel shuts down: the model, the run context and the frame go, and late
+    // events (focus leaving as the windows go) find nothing to change.
+    void Detach() {
+        model_ = nullptr;
+        context_ = nullptr;
+        sink_ = nullptr;
+    }
+
     SColor& Colour() { return *colour_; }
     wxColourData& ColourData() { return *colourData_; }
     View3DData* Model() const { return model_; }

@@ -189,6 +189,8 @@ int DlgVVContent::GetSpareHeight() {
 }
 
 void DlgVVContent::Update() {
+    if (!model_)
+        return;
     FillRows(-1, true);
     const int r = SelectedInk();
     if (r >= 0 && r < m_gridLayers->GetNumberRows()) {
@@ -199,6 +201,8 @@ void DlgVVContent::Update() {
 }
 
 void DlgVVContent::OnPageShown() {
+    if (!model_)
+        return;
     const wxString unit(QVXSystem::Instance().GetUnit());
     int found = wxNOT_FOUND;
     for (unsigned i = 0; i < m_choiceHeightUnit->GetCount(); ++i)
@@ -321,6 +325,8 @@ void DlgVVContent::ShowInkProperties(int row) {
 }
 
 void DlgVVContent::UpdateButtons() {
+    if (!model_)
+        return;
     const int rows = m_gridLayers->GetNumberRows();
     const int n = static_cast<int>(selection_.size());
     const int r = SelectedInk();
@@ -689,6 +695,10 @@ void DlgVVContent::OnGridColSize(wxGridSizeEvent& event) {
 }
 
 void DlgVVContent::OnGridCellLeftClick(wxGridEvent& event) {
+    if (!model_) {
+        event.Skip();
+        return;
+    }
     const int row = event.GetRow();
     bool gridHandles = false;
     if (event.ControlDown()) {
@@ -728,6 +738,10 @@ void DlgVVContent::OnGridSelectCell(wxGridEvent& event) {
 }
 
 void DlgVVContent::OnGridKeyUp(wxKeyEvent& event) {
+    if (!model_) {
+        event.Skip();
+        return;
+    }
     const int rows = m_gridLayers->GetNumberRows();
     const int c = selection_.empty() ? -1 : selection_[0];
     bool selected = false;

@@ -138,6 +138,10 @@ int DlgVVLayer::SelectedMaterial() const {
 }
 
 void DlgVVLayer::OnListSelected(wxListEvent& event) {
+    if (!model_) {
+        event.Skip();
+        return;
+    }
     const long index = event.GetIndex();
     if (event.GetId() == 3823) {
         if (index >= 0 && index < m_listKinds->GetItemCount()) {
@@ -151,6 +155,10 @@ void DlgVVLayer::OnListSelected(wxListEvent& event) {
 }
 
 void DlgVVLayer::OnListDeselected(wxListEvent& event) {
+    if (!model_) {
+        event.Skip();
+        return;
+    }
     if (event.GetId() == 3823) {
         if (m_listKinds->GetSelectedItemCount() == 0) {
             kind_ = 0;
@@ -163,6 +171,7 @@ void DlgVVLayer::OnListDeselected(wxListEvent& event) {
 }
 
 void DlgVVLayer::FillMaterialList(int start) {
+    CancelLabelEdit();
     if (start == -1)
         m_listMaterials->DeleteAllItems();
     if (kind_ != 0 && model_) {
@@ -303,6 +312,7 @@ void DlgVVLayer::OnButton(wxCommandEvent& event) {
         break;
     }
     case 3833:
+        CancelLabelEdit();
         if (model_->DeleteMaterial(kind_, s)) {
             m_listMaterials->DeleteItem(s);
             m_listMaterials->Refresh();
@@ -335,17 +345,26 @@ void DlgVVLayer::OnEndLabelEdit(wxListEvent& event) {
 
 void DlgVVLayer::CommitLabelEdit() {
     wxTextCtrl* edit = m_listMaterials->GetEditControl();
-    if (!edit || !edit->IsModified())
+    if (!edit)
+        return;
+    const bool modified = edit->IsModified();
+    const wxString text = edit->GetValue();
+    // The edit box closes first: left open, it would end later on a row that may be gone.
+    m_listMaterials->EndEditLabel(true);
+    if (!modified)
         return;
     wxListEvent end(wxEVT_LIST_END_LABEL_EDIT, m_listMaterials->GetId());
     end.SetEventObject(m_listMaterials);
     end.m_itemIndex = SelectedMaterial();
     end.m_item.SetId(end.m_itemIndex);
-    end.m_item.SetText(edit->GetValue());
+    end.m_item.SetText(text);
     end.SetEditCanceled(false);
-    // The edit box is spent: its own end must not rename a second time.
-    edit->DiscardEdits();
     m_listMaterials->GetEventHandler()->ProcessEvent(end);
+}
+
+void DlgVVLayer::CancelLabelEdit() {
+    if (m_listMaterials->GetEditControl())
+        m_listMaterials->EndEditLabel(true);
 }
 
 void DlgVVLayer::OnChoice(wxCommandEvent& event) {

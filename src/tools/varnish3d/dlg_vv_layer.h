@@ -19,6 +19,8 @@ public:
     void FillKindList();
     void AdjustColumns(int widthChange, int heightChange, bool bothLists);
     void CommitLabelEdit();
+    // Closes an open edit box without renaming.
+    void CancelLabelEdit();
     void OnPageShown() override;
     void SaveSettings() override;
 

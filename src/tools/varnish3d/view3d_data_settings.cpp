@@ -546,5 +546,7 @@ bool View3DData::AddReflectionImage(const FilePath& file) {
     if (!file.copyTo(target))
         return false;
     reflectionImages_.push_back(name.getUtf8());
-    return SetReflectionImage(GetReflectionImageCount() - 1);
+    // Added and chosen, whether or not a view shows it yet.
+    SetReflectionImage(GetReflectionImageCount() - 1);
+    return true;
 }

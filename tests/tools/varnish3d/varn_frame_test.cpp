@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
+#include <wx/grid.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
@@ -23,7 +24,10 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "tools/varnish3d/dlg_varnish.h"
+#include "tools/varnish3d/dlg_vv_content.h"
 #include "tools/varnish3d/varn_factory.h"
 #include "tools/varnish3d/varn_view.h"
 #include "tools/varnish3d/view3d_data.h"
@@ -444,6 +448,48 @@ TEST_F(VarnFrameTest, ResetToolFliesBackOnTheTimerAndAPressStopsIt) {
     mouse(f->View(), wxEVT_LEFT_UP, s.GetWidth() / 2, s.GetHeight() / 2, 0, false);
 }
 
+TEST_F(VarnFrameTest, HidingTheFoilInkOnTheLayerPageRemovesItsHighlight) {
+    VARNFRAME_NEED_CONTEXT();
+    OpenDoc a(fileA);
+    VarnFrame* f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    DlgVVContent* page = f->SidePanel()->Content();
+    View3DData* m = f->Model();
+    auto foilRow = [&] { return m->GetInkTable()->indexOf("Gold Foil"); };
+    auto click = [&](int col) {
+        wxGridEvent e(page->m_gridLayers->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, page->m_gridLayers,
+                      foilRow(), col, 5, 5, true, wxKeyboardState());
+        page->m_gridLayers->GetEventHandler()->ProcessEvent(e);
+    };
+    click(1);
+    if (m->GetInk(foilRow())->getPurpose() != kKindFoil)
+        fptest::pickChoice(page->m_choiceKind,
+                           page->m_choiceKind->FindString(page->GetCategoryName(kKindFoil)));
+    ASSERT_EQ(m->GetInk(foilRow())->getPurpose(), kKindFoil);
+    const ViewImage shown = picture(f);
+    click(0);
+    ASSERT_FALSE(m->IsInkLayer(foilRow()));
+    const ViewImage hidden = picture(f);
+    EXPECT_GT(shown.distance(hidden), 20);
+    // What changed lies in one part of the sheet: the foil's field, not the whole view.
+    int left = hidden.width, right = -1, top = hidden.height, bottom = -1;
+    for (int y = 0; y < hidden.height; ++y)
+        for (int x = 0; x < hidden.width; ++x) {
+            const GEVColor a1 = shown.at(x, y), b1 = hidden.at(x, y);
+            if (std::max({std::abs(a1.red - b1.red), std::abs(a1.green - b1.green),
+                          std::abs(a1.blue - b1.blue)}) > 20) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, left);
+    EXPECT_LT(double(right - left + 1) * (bottom - top + 1), 0.15 * hidden.width * hidden.height);
+    click(0);
+    EXPECT_LE(picture(f).distance(shown), 2) << "shown again, the highlight is back";
+}
+
 TEST_F(VarnFrameTest, AfterTheModelIsGoneTheViewAndHandlerDoNothing) {
     OpenDoc a(fileA);
     VarnFrame* f = launch(a.view);
@@ -478,6 +524,12 @@ TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
         fptest::WindowCheckReport report;
         const std::string stem = longer ? "varnish_frame_longer" : "varnish_frame";
         fptest::checkShownWindow(f, stem + "_default", fptest::WindowCheck{stem}, report);
+        // The material page, as the user brings it to the front.
+        f->SidePanel()->m_notebook->SetSelection(1);
+        fptest::pumpWindows();
+        fptest::checkShownWindow(f, stem + "_properties", fptest::WindowCheck{stem}, report);
+        f->SidePanel()->m_notebook->SetSelection(0);
+        fptest::pumpWindows();
         const wxSize least = f->GetMinSize();
         ASSERT_TRUE(fptest::resizeAndSettle(f, least.GetWidth(), least.GetHeight()));
         fptest::checkShownWindow(f, stem + "_smallest", fptest::WindowCheck{stem}, report);
