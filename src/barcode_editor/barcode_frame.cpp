@@ -18,6 +18,8 @@
 #include "barcode_editor/dlg_dyn_image.h"
 #include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/dlg_vdp_replace.h"
+#include "barcode_editor/hdl_color_pipette.h"
+#include "barcode_editor/hdl_line_pipette.h"
 #include "barcode_editor/main_event_handler.h"
 #include "base/file_path.h"
 #include "base/language.h"
@@ -107,6 +109,8 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     if (manager_ && manager_->HasRecord())
         view_->RegenerateBarcodes(true);
     handler_ = std::make_unique<MainEventHandler>(view_, this, this);
+    colorPipette_ = std::make_unique<HdlColorPipette>();
+    linePipette_ = std::make_unique<HdlLinePipette>();
     LoadPrefs(L"BC");
 
     // GTK's texts are wider than the designers' fonts: the right-hand panel is never narrower
@@ -132,7 +136,17 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
 }
 
 BarcodeFrame::~BarcodeFrame() {
+    endPipettes();
     handler_.reset();
+}
+
+void BarcodeFrame::endPipettes() {
+    if (!view_)
+        return;
+    if (colorPipette_)
+        colorPipette_->End(*view_);
+    if (linePipette_)
+        linePipette_->End(*view_);
 }
 
 wxSize BarcodeFrame::fitMinimumSize() {
@@ -458,10 +472,26 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         if (handler_)
             handler_->UpdatePanels(nullptr);
     } else if (name == L"DoColorPipette") {
-        // The pipettes are not taken yet: the target is kept for when they are.
         pipetteTarget_ = value;
-    } else if (name == L"HdlColorPipette finished" || name == L"DoLinePipette") {
-        // Nothing to hand over without a pipette.
+        endPipettes();
+        GEVMatrix m;
+        view_->GetPageMatrix(m);
+        colorPipette_->Start(*view_, m, this, manager_.get());
+    } else if (name == L"HdlColorPipette finished") {
+        if (DlgBarCodeBase* panel = GetPanel(-1))
+            panel->SetPickedColor(colorPipette_->pickedColor(), pipetteTarget_);
+    } else if (name == L"DoLinePipette") {
+        // Only the text and barcode pages choose a line colour.
+        const int page = notebook_ ? notebook_->GetSelection() : -1;
+        DlgBarCode* panel = page == 0 ? static_cast<DlgBarCode*>(text_)
+                            : page == 1 ? static_cast<DlgBarCode*>(barcode_)
+                                        : nullptr;
+        if (panel) {
+            endPipettes();
+            GEVMatrix m;
+            view_->GetPageMatrix(m);
+            linePipette_->Start(*view_, m, panel, manager_.get(), view_);
+        }
     } else if (name == L"DoUndoRedo") {
         UndoRedo(value > 0);
     } else if (name == L"CSVChanged") {

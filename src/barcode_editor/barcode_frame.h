@@ -22,6 +22,8 @@ class DlgDynImage;
 class DlgDynText;
 class DlgMark;
 class DlgVDPReplace;
+class HdlColorPipette;
+class HdlLinePipette;
 class MainEventHandler;
 class wxAuiNotebook;
 class wxAuiNotebookEvent;
@@ -118,6 +120,8 @@ public:
 
     BarcodeView* view() const { return view_; }
     MainEventHandler* handler() const { return handler_.get(); }
+    HdlColorPipette* colorPipette() const { return colorPipette_.get(); }
+    HdlLinePipette* linePipette() const { return linePipette_.get(); }
     BarcodePDFManager* marksManager() const { return manager_.get(); }
     wxAuiNotebook* notebook() const { return notebook_; }
     wxListCtrl* list() const { return list_; }
@@ -140,6 +144,8 @@ private:
     // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
     wxSize fitMinimumSize();
     void CreateDeviceControls();
+    // Ends whichever pipette holds the view, so that a new one never returns to an old one.
+    void endPipettes();
     void updateDeviceLabel();
     void activatePage(int n);
     void applyInnerSash(int from);
@@ -180,6 +186,8 @@ private:
     DlgMark* mark_ = nullptr;
     DlgVDPReplace* replace_ = nullptr;
     std::unique_ptr<MainEventHandler> handler_;
+    std::unique_ptr<HdlColorPipette> colorPipette_;
+    std::unique_ptr<HdlLinePipette> linePipette_;
     int pipetteTarget_ = 0;
     std::unique_ptr<BarcodePDFManager> manager_;
     bool csvLoaded_ = false;

@@ -129,7 +129,7 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
         w->Hide();
 
     geometry_ = new DlgBCGeometry(m_notebook);
-    color_ = new DlgColor(m_notebook);
+    color_ = new DlgColor(m_notebook, this);
     text_ = new DlgText(m_notebook);
     border_ = new DlgBorder(m_notebook, this);
     position_ = new DlgBCPosition(m_notebook, this);
@@ -452,7 +452,10 @@ void DlgBarCode::UpdateControls() {
     SelectUsedMark();
     geometry_->SetBarcodeData(current_.get());
     position_->SetBarcode(current_.get());
-    color_->SetBarcodeData(current_.get());
+    color_->SetBarcode(current_.get());
+    // Single bars take colours of their own only in line codes, and not for the verification
+    // system.
+    color_->ShowLineColor(current_->IsBinaryCode() && !device);
     text_->SetBarcodeData(current_.get());
     border_->SetBarcodeData(current_.get());
     UpdateRecordAssignment();
@@ -487,17 +490,49 @@ GEVPoint DlgBarCode::GetPosition() {
 
 void DlgBarCode::SetColorList(const std::vector<ColorEntry>& colors, bool refresh) {
     colors_ = colors;
+    color_->SetColorList(colors, refresh);
     if (refresh)
         UpdatePreview();
 }
 
 void DlgBarCode::UpdateColorList(const std::vector<ColorEntry>& colors) {
-    if (colors.size() != colors_.size())
-        colors_ = colors;
+    if (colors.size() == colors_.size())
+        return;
+    colors_ = colors;
+    color_->UpdateColorList(colors);
 }
 
 void DlgBarCode::GetColorList(std::vector<ColorEntry>& out) {
     out = colors_;
+}
+
+void DlgBarCode::SetPickedColor(const MarkColor& color, int target) {
+    if (!current_)
+        return;
+    int code = 0;
+    switch (target) {
+    case 0:
+        current_->SetBarColor(color, !color.IsEmpty());
+        code = 40;
+        break;
+    case 1:
+        current_->SetBackgroundColor(color, false);
+        code = 43;
+        break;
+    case 2:
+        current_->SetTextColor(color);
+        code = 41;
+        break;
+    default:
+        return;
+    }
+    color_->SetBarcode(current_.get());
+    UpdatePreview();
+    SendDataChanged(code);
+}
+
+const ColorEntry& DlgBarCode::lineColor() const {
+    return color_->lineEntry();
 }
 
 void DlgBarCode::AlignControlCharChoice() {

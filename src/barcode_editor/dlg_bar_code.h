@@ -36,6 +36,10 @@ public:
     void SetColorList(const std::vector<ColorEntry>& colors, bool refresh) override;
     void UpdateColorList(const std::vector<ColorEntry>& colors) override;
     void GetColorList(std::vector<ColorEntry>& out) override;
+    // 0 the bar colour (the text follows it), 1 the background, 2 the text.
+    void SetPickedColor(const MarkColor& color, int target) override;
+    // The colour the line pipette gives to single bars, as the colour page holds it.
+    const ColorEntry& lineColor() const;
     void UpdateMarkList() override;
     void FillTypeChoice() override;
     void UpdateContentLabels() override;
@@ -73,6 +77,7 @@ public:
     void setRememberedType(int category, int index) { remembered_[category] = index; }
     DlgBCPosition* positionPage() const { return position_; }
     DlgBCGeometry* geometryPage() const { return geometry_; }
+    DlgColor* colorPage() const { return color_; }
 
 protected:
     // Makes a new current barcode of the type (settings file, device adaptation).

@@ -36,9 +36,12 @@
 #include "barcode_editor/barcode_tool.h"
 #include "barcode_editor/barcode_view.h"
 #include "barcode_editor/dlg_bc_position.h"
+#include "barcode_editor/dlg_color.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
 #include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
+#include "barcode_editor/hdl_color_pipette.h"
+#include "barcode_editor/hdl_line_pipette.h"
 #include "barcode_editor/main_event_handler.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
@@ -49,6 +52,7 @@
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_pdf_manager.h"
+#include "marks/mark_color.h"
 #include "marks/pdf_forms_list.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
@@ -158,8 +162,10 @@ EditorBox editorDarkBox(const std::filesystem::path& pdf) {
 
 struct EditorSession {
     // `before` runs once the preferences are in place, before the editor opens.
+    // script: a ReportLab script of its own that writes the pages into argv[1].
     explicit EditorSession(const std::function<void()>& before = {},
-                           const std::vector<std::string>& pages = {}) {
+                           const std::vector<std::string>& pages = {},
+                           const char* script = nullptr) {
         texts.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
                    0);
         SetStringTable(&texts);
@@ -172,7 +178,9 @@ struct EditorSession {
             images, std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "FPImages21",
             ec);
         QVXSystem::Instance().SetImagePath(OSPath(images.wstring()));
-        if (pages.empty())
+        if (script)
+            EXPECT_EQ(settingstest::runPython(script, {file.string()}), "ok\n");
+        else if (pages.empty())
             EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
         else
             EXPECT_EQ(settingstest::runPython(kEditorBoxedPagesScript, {file.string(), pages[0],
@@ -905,10 +913,25 @@ TEST_F(BarcodeEditorTest, TheRestOfTheNamedEventsAsATable) {
          }},
         {L"SelectionChanges", 0,
          [&](EditorSession& e) { EXPECT_EQ(e.frame->notebook()->GetSelection(), 1); }},
-        {L"DoColorPipette", 7, [&](EditorSession& e) { EXPECT_EQ(e.frame->pipetteTarget(), 7); }},
+        {L"DoColorPipette", 7,
+         [&](EditorSession& e) {
+             EXPECT_EQ(e.frame->pipetteTarget(), 7);
+             EXPECT_EQ(e.frame->view()->ActiveHandler(),
+                       static_cast<GEVEventHandler*>(e.frame->colorPipette()));
+         }},
+        // A target no panel fills leaves the barcodes as they were.
         {L"HdlColorPipette finished", 0,
-         [&](EditorSession& e) { EXPECT_EQ(e.frame->pipetteTarget(), 7); }},
-        {L"DoLinePipette", 0, unchanged},
+         [&](EditorSession& e) {
+             EXPECT_EQ(e.frame->pipetteTarget(), 7);
+             unchanged(e);
+         }},
+        {L"DoLinePipette", 0,
+         [&](EditorSession& e) {
+             EXPECT_EQ(e.frame->view()->ActiveHandler(),
+                       static_cast<GEVEventHandler*>(e.frame->linePipette()));
+             e.frame->linePipette()->End(*e.frame->view());
+             unchanged(e);
+         }},
         // 0 keeps the flag as it was; 1 sets it.
         {L"CSVChanged", 0, [&](EditorSession& e) { EXPECT_FALSE(e.frame->csvLoaded()); }},
         {L"CSVChanged", 1, [&](EditorSession& e) { EXPECT_TRUE(e.frame->csvLoaded()); }},
@@ -1284,4 +1307,284 @@ TEST_F(BarcodeEditorTest, TemplatesPlaceTheirMarksAtTheTrimRelativePlaceOnEveryP
         EXPECT_TRUE(d.barcodes().empty());
         EXPECT_TRUE(editorHasMessage(editorMessages(d.frame->GetPanel(-1)), broken.string()));
     }
+}
+
+namespace {
+
+// A page of 400 x 300 pt, CropBox from (30, 20), with three inked areas in its upper part: a
+// spot ink at 60 % over a grey, a process colour and the "All" separation at 50 %.
+const char* kEditorInkPagesScript = R"(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColorSep, CMYKColor
+c = canvas.Canvas(sys.argv[1], pagesize=(400, 300))
+c.setCropBox((30, 20, 370, 280))
+c.setFillColor(CMYKColor(0, 0, 0, 0.3))
+c.rect(40, 192, 80, 66, stroke=0, fill=1)
+c.setFillColor(CMYKColorSep(0, 0.9, 0.8, 0, spotName='PANTONE 185 C', density=0.6))
+c.rect(50, 200, 60, 50, stroke=0, fill=1)
+c.setFillColor(CMYKColor(0.1, 0.2, 0.3, 0.4))
+c.rect(150, 200, 60, 50, stroke=0, fill=1)
+c.setFillColor(CMYKColorSep(1, 1, 1, 1, spotName='All', density=0.5))
+c.rect(250, 200, 60, 50, stroke=0, fill=1)
+c.showPage()
+c.save()
+print('ok')
+)";
+
+// The plates of page 1 by Ghostscript's tiffsep at 288 dpi: for each named plate, the runs of
+// columns inked over most of the inked rows between PDF y 60 and 190 (below the inked areas), as
+// "name runs x0 x1" lines (x in pixels), and a PNG of the plate as plate_<name>.png.
+const char* kEditorPlatesScript = R"(
+import sys, os, glob, subprocess, numpy as np
+from PIL import Image
+pdf, folder = sys.argv[1], sys.argv[2]
+os.makedirs(folder, exist_ok=True)
+subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-dBATCH', '-sDEVICE=tiffsep', '-r288',
+                '-o', os.path.join(folder, 's.tif'), pdf], check=True)
+for f in sorted(glob.glob(os.path.join(folder, 's(*).tif'))):
+    name = os.path.basename(f)[2:-5]
+    a = np.asarray(Image.open(f).convert('L'))
+    Image.fromarray(a).save(os.path.join(folder, 'plate_' + name.replace(' ', '_') + '.png'))
+    band = a[(300 - 190) * 4:(300 - 60) * 4]
+    rows = np.nonzero((band < 200).any(axis=1))[0]
+    if len(rows) == 0:
+        print('%s 0 0 0' % name.replace(' ', '_'))
+        continue
+    # Bars run over most of the inked rows; a human-readable text below them does not.
+    line = (band < 200).sum(axis=0) > 0.5 * len(rows)
+    edges = np.flatnonzero(np.diff(np.concatenate(([0], line.astype(np.int8), [0]))))
+    starts, ends = edges[0::2], edges[1::2]
+    print('%s %d %d %d' % (name.replace(' ', '_'), len(starts), starts[0], ends[-1]))
+)";
+
+struct EditorPlate {
+    int runs = 0;
+    int x0 = 0, x1 = 0;
+};
+std::map<std::string, EditorPlate> editorPlates(const std::filesystem::path& pdf,
+                                                const std::filesystem::path& folder) {
+    std::istringstream in(settingstest::runPython(kEditorPlatesScript, {pdf.string(), folder.string()}));
+    std::map<std::string, EditorPlate> out;
+    std::string name;
+    EditorPlate p;
+    while (in >> name >> p.runs >> p.x0 >> p.x1)
+        out[name] = p;
+    return out;
+}
+
+// The view's object point of a PDF point of the ink page (CropBox origin (30, 20)).
+GEVPoint editorObjectPoint(BarcodeView* view, double x, double y) {
+    GEVMatrix m, inverse;
+    view->GetPageMatrix(m);
+    GEVMatrix::InvertInto(inverse, m);
+    GEVPoint o;
+    inverse.TransformPoint({(x - 30) / 72.0, (y - 20) / 72.0}, o);
+    return o;
+}
+
+void editorClick(BarcodeView* view, const GEVPoint& p, bool alt = false) {
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        GEVPoint d;
+        view->get_DC().PageToDevicePoint(p, d);
+        wxMouseEvent e(type);
+        e.m_x = int(std::lround(d.x));
+        e.m_y = int(std::lround(d.y));
+        e.m_leftDown = type == wxEVT_LEFT_DOWN;
+        e.m_altDown = alt;
+        e.SetEventObject(view);
+        view->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+GEVEventHandler* editorMainHandler(BarcodeFrame* f) {
+    return static_cast<GEVEventHandler*>(f->handler());
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheColourPipettePicksSpotAndProcessColoursForTheBars) {
+    EditorSession s({}, {}, kEditorInkPagesScript);
+    BarcodeFrame* f = s.frame;
+    BarcodeView* v = f->view();
+    s.chooseType(32);
+    s.enterContent("pipette pick");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    ASSERT_TRUE(s.barcodes()[0]->selected);
+    DlgColor* colors = s.panel()->colorPage();
+    struct Case {
+        const char* what;
+        double x, y;
+        const char* name;
+        double tint;
+        double cmyk[4];
+    };
+    const Case cases[] = {
+        {"process colour", 180, 225, "", 1, {0.1, 0.2, 0.3, 0.4}},
+        {"the All separation gives its values", 280, 225, "", 1, {0.5, 0.5, 0.5, 0.5}},
+        {"no ink: white", 340, 120, "", 1, {0, 0, 0, 0}},
+        {"spot ink with its tint", 80, 225, "PANTONE 185 C", 0.6, {0, 0.9, 0.8, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::clickButton(colors->m_pipetteBar);
+        ASSERT_EQ(v->ActiveHandler(), static_cast<GEVEventHandler*>(f->colorPipette()));
+        EXPECT_EQ(v->CursorId(), 14);
+        EXPECT_EQ(f->pipetteTarget(), 0);
+        editorClick(v, editorObjectPoint(v, c.x, c.y));
+        fptest::pumpWindows();
+        // The release ended it: the main handler has the view again.
+        EXPECT_EQ(v->ActiveHandler(), editorMainHandler(f));
+        const MarkColor& picked = f->colorPipette()->pickedColor();
+        EXPECT_STREQ(picked.GetStoredName(), c.name);
+        EXPECT_NEAR(picked.tint(), c.tint, 0.01);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(picked.cmyk()[i], c.cmyk[i], 0.01) << i;
+        // The bar colour of the panel and of the selected barcode.
+        EXPECT_TRUE(s.panel()->current()->GetBarColor().IsEqual(picked));
+        EXPECT_TRUE(s.barcodes()[0]->data()->GetBarColor().IsEqual(picked));
+    }
+    // The barcode now prints on the spot plate alone, and that plate decodes.
+    const std::filesystem::path out = s.save("picked.pdf");
+    EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    const auto plates = editorPlates(out, s.dir.path() / "plates");
+    ASSERT_TRUE(plates.count("PANTONE_185_C"));
+    EXPECT_GT(plates.at("PANTONE_185_C").runs, 2);
+    EXPECT_EQ(plates.count("Black") ? plates.at("Black").runs : 0, 0);
+    EXPECT_NE(editorRun("timeout 60 zbarimg -q --raw '" +
+                        (s.dir.path() / "plates" / "plate_PANTONE_185_C.png").string() + "'")
+                  .find("pipette pick"),
+              std::string::npos);
+
+    // The background and text pipettes fill their own colours.
+    fptest::clickButton(colors->m_pipetteBackground);
+    EXPECT_EQ(f->pipetteTarget(), 1);
+    editorClick(v, editorObjectPoint(v, 180, 225));
+    EXPECT_NEAR(s.barcodes()[0]->data()->GetBackgroundColor().black(), 0.4, 0.01);
+    EXPECT_TRUE(s.barcodes()[0]->data()->GetBarColor().HasStoredName());
+}
+
+TEST_F(BarcodeEditorTest, PipettesStayOpenAfterAltAndEndByTheirKeys) {
+    EditorSession s({}, {}, kEditorInkPagesScript);
+    BarcodeFrame* f = s.frame;
+    BarcodeView* v = f->view();
+    HdlColorPipette* pipette = f->colorPipette();
+    // Alt on release keeps it open: each further click reports its own colour, and at the same
+    // point reaches below the area picked before; any released key then ends it.
+    f->Event(L"DoColorPipette", 2, 0, 0);
+    const GEVPoint spot = editorObjectPoint(v, 80, 225);
+    editorClick(v, spot, true);
+    EXPECT_EQ(v->ActiveHandler(), static_cast<GEVEventHandler*>(pipette));
+    EXPECT_TRUE(pipette->keepOpen());
+    EXPECT_STREQ(pipette->pickedColor().GetStoredName(), "PANTONE 185 C");
+    editorClick(v, spot, true);
+    EXPECT_FALSE(pipette->pickedColor().HasStoredName());
+    EXPECT_NEAR(pipette->pickedColor().black(), 0.3, 0.01);
+    // Target 2 is the text colour.
+    EXPECT_NEAR(s.panel()->current()->GetTextColor().black(), 0.3, 0.01);
+    v->ActiveHandler()->OnKeyUp(*v, GEVKeyRecord{'A', 1, 0});
+    EXPECT_EQ(v->ActiveHandler(), editorMainHandler(f));
+
+    // Escape or F8 without modifiers ends it; with Shift or Control held it stays.
+    struct KeyCase {
+        const char* what;
+        GEVKeyRecord key;
+        bool ends;
+    };
+    const KeyCase keys[] = {
+        {"Escape", {kGEVKeyEscape, 2, 0}, true},
+        {"F8", {kGEVKeyEscape, 3, 0}, true},
+        {"Shift+Escape", {kGEVKeyEscape, 2, 0x3}, false},
+        {"Control+Escape", {kGEVKeyEscape, 2, 0x14}, false},
+        {"another key", {'B', 1, 0}, false},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.what);
+        f->Event(L"DoColorPipette", 0, 0, 0);
+        ASSERT_EQ(v->ActiveHandler(), static_cast<GEVEventHandler*>(pipette));
+        EXPECT_FALSE(v->ActiveHandler()->OnKeyDown(*v, k.key));
+        // Without an Alt pick a released key changes nothing.
+        v->ActiveHandler()->OnKeyUp(*v, k.key);
+        EXPECT_EQ(v->ActiveHandler() == editorMainHandler(f), k.ends);
+        pipette->End(*v);
+    }
+    // A second start while running gives the view back to the main handler on its end, and
+    // the line pipette started over the colour pipette returns to the main handler too.
+    f->Event(L"DoColorPipette", 0, 0, 0);
+    f->Event(L"DoColorPipette", 0, 0, 0);
+    v->ActiveHandler()->OnKeyDown(*v, GEVKeyRecord{kGEVKeyEscape, 2, 0});
+    EXPECT_EQ(v->ActiveHandler(), editorMainHandler(f));
+    f->Event(L"DoColorPipette", 0, 0, 0);
+    f->Event(L"DoLinePipette", 0, 0, 0);
+    EXPECT_EQ(v->ActiveHandler(), static_cast<GEVEventHandler*>(f->linePipette()));
+    EXPECT_EQ(v->CursorId(), 15);
+    v->ActiveHandler()->OnKeyDown(*v, GEVKeyRecord{kGEVKeyEscape, 2, 0});
+    EXPECT_EQ(v->ActiveHandler(), editorMainHandler(f));
+}
+
+TEST_F(BarcodeEditorTest, TheLinePipetteGivesTheLineColourToTheBarClicked) {
+    EditorSession s({}, {}, kEditorInkPagesScript);
+    BarcodeFrame* f = s.frame;
+    BarcodeView* v = f->view();
+    s.chooseType(17);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    GOBarcode* g = s.barcodes()[0];
+    BarcodeData* data = g->data();
+    const int bars = data->GetBarCount();
+    ASSERT_GT(bars, 4);
+    DlgColor* colors = s.panel()->colorPage();
+    ASSERT_TRUE(colors->m_choiceLine->IsShown());
+    const int spot = colors->m_choiceLine->FindString("PANTONE 185 C", true);
+    ASSERT_NE(spot, wxNOT_FOUND);
+    fptest::pickChoice(colors->m_choiceLine, spot);
+
+    // An object point on the middle of the third bar, found along the symbol's middle line.
+    const GEVRect r = g->barcodeRect();
+    const GEVMatrix m = g->get_Matrix();
+    double first = -1, last = -1;
+    for (int i = 0; i <= 2000; ++i) {
+        const double x = r.x + r.width * i / 2000;
+        if (data->FindBarAt(x * 72) == 2) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    ASSERT_GE(first, 0);
+    GEVPoint onBar;
+    m.TransformPoint({(first + last) / 2, r.y + r.height / 2}, onBar);
+
+    // A click beside the barcode changes nothing and, released, ends the pipette.
+    fptest::clickButton(colors->m_pipetteLine);
+    ASSERT_EQ(v->ActiveHandler(), static_cast<GEVEventHandler*>(f->linePipette()));
+    editorClick(v, editorObjectPoint(v, 340, 120));
+    EXPECT_EQ(s.barcodes()[0]->data()->CountBarColors(), 0);
+    EXPECT_EQ(v->ActiveHandler(), editorMainHandler(f));
+
+    fptest::clickButton(colors->m_pipetteLine);
+    editorClick(v, onBar);
+    fptest::pumpWindows();
+    BarcodeData* after = s.barcodes()[0]->data();
+    EXPECT_EQ(after->CountBarColors(), 1);
+    EXPECT_STREQ(after->GetBarColorAt(2).GetName(), "PANTONE 185 C");
+    // The mark keeps its bar colour.
+    EXPECT_STREQ(after->GetBarColor().GetName(), "Black");
+
+    // On the plates: that one bar on the spot plate, the others on the black one, side by side.
+    const std::filesystem::path out = s.save("line.pdf");
+    EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    const auto plates = editorPlates(out, s.dir.path() / "plates");
+    ASSERT_TRUE(plates.count("PANTONE_185_C"));
+    ASSERT_TRUE(plates.count("Black"));
+    EXPECT_EQ(plates.at("PANTONE_185_C").runs, 1);
+    EXPECT_EQ(plates.at("Black").runs, bars - 1);
+    EXPECT_GT(plates.at("PANTONE_185_C").x0, plates.at("Black").x0);
+    EXPECT_LT(plates.at("PANTONE_185_C").x1, plates.at("Black").x1);
+    // One undo step gives the bar its old colour back.
+    s.frame->UndoRedo(true);
+    EXPECT_EQ(s.barcodes()[0]->data()->CountBarColors(), 0);
 }
