@@ -417,6 +417,7 @@ struct ImpoLayoutParams {
     uint8_t backOnFront = 0;
     ImpoMarksParams Marks;
     ExposingWindowRec ExposingWindow;
+    uint8_t fromPDFMode = 0; // the cell size comes from the trim boxes of the job's pages
 };
 
 struct ImpoDataRec {

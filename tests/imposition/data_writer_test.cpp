@@ -69,6 +69,15 @@ std::vector<std::string> operations(const std::vector<RIRI::ParameterRow>& rows)
     return out;
 }
 
+// xmllint against the schema of what the engine writes: empty when the file conforms.
+std::string schemaProblems(const fs::path& file) {
+    const fptest::RunResult r = fptest::runProgram(
+        {"xmllint", "--noout", "--nonet", "--relaxng",
+         (fptest::sourceDir() / "tests/imposition/support/kvx_subset.rng").string(),
+         file.string()});
+    return r.exitCode == 0 ? "" : r.out;
+}
+
 std::string emptyTicket() {
     return ticket("", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\"");
 }
@@ -150,6 +159,7 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     EXPECT_EQ(w.putToJDF(OSPath(file.wstring()), params, job, false, true), 0);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(xmllintProblems(file), "");
+    EXPECT_EQ(schemaProblems(file), "");
     // The alternatives: "0" for both texts of the first, a plain name for the second.
     EXPECT_EQ(params.vAlternativeLayouts[0].LayoutRef.identifier, L"0");
     EXPECT_EQ(params.vAlternativeLayouts[0].LayoutRef.name, L"0");
@@ -270,6 +280,7 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
                         (dir / "marks").wstring(), false, 0),
                   1);
         EXPECT_EQ(xmllintProblems(file), "");
+        EXPECT_EQ(schemaProblems(file), "");
         const fptest::RunResult objects = fptest::runProgram(
             {fptest::python3(), "-c",
              "import sys\nfrom lxml import etree\n"
