@@ -285,6 +285,9 @@ void TrapData::SelectTrapAt(int x, int y, int mode) {
         const int n = editor_->numberOf(d.current);
         if (n >= 0)
             editor_->setSelected(n, true);
+        // A plain click describes the object's trap nearest to the point with it.
+        if (mode != 1 && mode != 5 && d.current && !d.trap)
+            editor_->PickTrap(px, py);
     }
     lastClickAdded_ = mode == 4;
     if (editorSwitches[2]) {

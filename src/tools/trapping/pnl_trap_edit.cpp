@@ -110,6 +110,9 @@ PnlTrapEdit::PnlTrapEdit(wxWindow* parent, TrapData* model)
 
 PnlTrapEdit::~PnlTrapEdit() {
     RemoveRightClickMenu();
+    // The host's Edit menu must not keep procedures of a page that is gone.
+    if (editMenu_)
+        editMenu_->Remove(ToolEditMenu::kAll);
     editMenu_.reset();
 }
 
@@ -316,6 +319,9 @@ bool PnlTrapEdit::LeavePage() {
     StopPageViewHandling(1, 1);
     if (model_)
         model_->StopTrapEditor(true);
+    // Leaving cancels an outline edit: its Undo and Redo go from the Edit menu with it, as
+    // nothing could finish that edit any more.
+    editMenu_->Remove(ToolEditMenu::kAll);
     proposed_ = false;
     return true;
 }

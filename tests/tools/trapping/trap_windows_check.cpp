@@ -42,6 +42,9 @@
 #include "tools/trapping/pnl_trap_para_rules.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/host_menus.h"
+#include "toolui/tool_edit_menu.h"
+#include "toolui/rc_alternate_view.h"
 #include "toolui/batch_dialog.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
@@ -267,6 +270,36 @@ int trapWinParaRun(TrapData* model, const std::function<void(DlgTrapPara&)>& act
     dialog->Destroy();
     fptest::pumpWindows();
     return result;
+}
+
+// Whether the host's menu bar holds the tool's Edit-menu command.
+bool trapWinHasEditCommand(int index) {
+    AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
+    if (item)
+        AVMenuItemRelease(item);
+    return item != nullptr;
+}
+
+// The band in which both plates carry ink along the row at page height y, in pixels at 720 dpi
+// (Ghostscript's tiffsep plates; a dark pixel carries ink).
+int trapWinBothInkBand(const fs::path& pdf, const char* a, const char* b, double y) {
+    fptest::TempDir dir;
+    const auto gs = fptest::runProgram({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                        "-sDEVICE=tiffsep", "-r720",
+                                        "-o", (dir.path() / "s.tif").string(), pdf.string()});
+    EXPECT_EQ(gs.exitCode, 0) << gs.out;
+    // Ghostscript paints every pixel an edge touches: the band carries up to one pixel more on
+    // each side, one on average, which the answer leaves out.
+    const std::string out = settingstest::runPython(
+        "import sys, numpy\n"
+        "from PIL import Image\n"
+        "a = numpy.asarray(Image.open(sys.argv[1]))\n"
+        "b = numpy.asarray(Image.open(sys.argv[2]))\n"
+        "row = a.shape[0] - 1 - int(float(sys.argv[3]) * 10)\n"
+        "print(int(((a[row] < 128) & (b[row] < 128)).sum()) - 1)\n",
+        {(dir.path() / (std::string("s(") + a + ").tif")).string(),
+         (dir.path() / (std::string("s(") + b + ").tif")).string(), std::to_string(y)});
+    return out.empty() ? -1 : std::stoi(out);
 }
 
 // The pure-green runs of a row: their widths, left to right.
@@ -862,10 +895,46 @@ TEST(TrapWindows, TheEditorSelectsFramesDeletesAndUndoesTraps) {
     EXPECT_EQ(one.back(), 2);
     // Everything selected: one frame of width 2 round the union, none between the squares.
     fptest::clickButton(page->m_btnSelectAll);
-    const auto [ux, uy] = trapWinDevice(model, 400, 475);
-    const std::vector<int> all = trapWinGreenRuns(trapWinRow(view, uy, lx - 30, ux + 30));
-    ASSERT_GE(all.size(), 2u);
-    EXPECT_EQ(all.back(), 2);
+    ASSERT_TRUE(model->trapEditor()->AllSelected());
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    ASSERT_GT(model->trapEditor()->SelectedBounds(bx1, by1, bx2, by2), 0);
+    const auto [ux1, uy] = trapWinDevice(model, bx1, 475);
+    const auto [ux2, uy2] = trapWinDevice(model, bx2, 475);
+    const int left = std::min(ux1, ux2), right = std::max(ux1, ux2);
+    const std::vector<uint32_t> row = trapWinRow(view, uy, left - 3, right + 3);
+    // The union's edges: runs of width 2 through its left and right device columns.
+    const auto runThrough = [&](int x) {
+        const auto green = [&](int at) {
+            return at >= left - 3 && at <= right + 3 && row[size_t(at - (left - 3))] == 0x00FF00u;
+        };
+        if (!green(x))
+            return 0;
+        int from = x, to = x;
+        while (green(from - 1))
+            --from;
+        while (green(to + 1))
+            ++to;
+        return to - from + 1;
+    };
+    EXPECT_EQ(runThrough(left), 2);
+    EXPECT_EQ(runThrough(right - 1), 2);
+    // Inside the union no frame of the other selected objects (the small text lies there): only
+    // the described object's (width 2) and neighbour's (width 1) frames.
+    const std::vector<int> all = trapWinGreenRuns(row);
+    EXPECT_EQ(all, (std::vector<int>{2, 2, 1, 2, 2, 1}));
+    const auto [tx1, ty1] = trapWinDevice(model, 115, 471.5);
+    const auto [tx2, ty2] = trapWinDevice(model, 240, 471.5);
+    const std::vector<uint32_t> textRow = trapWinRow(view, ty1, tx1, tx2);
+    EXPECT_EQ(std::count(textRow.begin(), textRow.end(), 0x00FF00u), 0);
+    // With one object fewer selected (the model's toggle, modifier 4, on the magenta square)
+    // each selected object gets its own thin frame: the text's edges show in that row.
+    const auto [sx, sy] = trapWinDevice(model, 300, 500);
+    fphost::Views::instance().modifiers = 4;
+    host.panel->OnClick(view, sx, sy, 0, 1);
+    fphost::Views::instance().modifiers = 0;
+    ASSERT_FALSE(model->trapEditor()->AllSelected());
+    const std::vector<uint32_t> framed = trapWinRow(view, ty1, tx1, tx2);
+    EXPECT_EQ(trapWinGreenRuns(framed), (std::vector<int>{1, 1}));
 
     // A click on empty page area keeps what the description and the list show.
     const auto [ex, ey] = trapWinDevice(model, 500, 100);
@@ -1245,4 +1314,133 @@ TEST(TrapWindows, TheSetEditorsButtonsSaveCancelAndUndo) {
         EXPECT_FALSE(dialog.m_btnSave->IsEnabled());
     }
     KVFPMessageDlg::SetAnswerSeam(nullptr);
+}
+
+// The alternate-view dialog's layout as its dialog builds it: the controls in creation order with
+// their ids, OK the default button from the start, and focus leaving either entry reaching the
+// handler with the entry's id while the focus change goes on.
+TEST(TrapWindows, TheAlternateViewLayoutHoldsItsControlsAndConnections) {
+    WINDOWTEST_NEED_HOST();
+    struct Recording : RCAlternateView {
+        explicit Recording(wxWindow* parent)
+            : RCAlternateView(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                              wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {}
+        void OnKillFocus(wxFocusEvent& event) override {
+            ids.push_back(event.GetId());
+            event.Skip();
+        }
+        std::vector<int> ids;
+    };
+    auto* d = new Recording(GetAcrobatFrame());
+    EXPECT_EQ(d->GetName(), "dialog");
+    const std::vector<std::pair<wxWindow*, int>> order = {
+        {d->m_checkCalculate, 3600}, {d->m_checkRemove, 3601}, {d->m_valueResolution, 3602},
+        {d->m_valueThreshold, 3603}, {d->m_choiceUnit, 3604},  {d->m_buttonOK, 5100},
+        {d->m_buttonCancel, 5101}};
+    for (const auto& [w, id] : order)
+        EXPECT_EQ(w->GetId(), id);
+    // Creation order is the tab order: each control follows the previous one among the children.
+    const wxWindowList& children = d->GetChildren();
+    int previous = -1;
+    for (wxWindow* w : {static_cast<wxWindow*>(d->m_labelFound), static_cast<wxWindow*>(d->m_labelHeading),
+                        static_cast<wxWindow*>(d->m_checkCalculate), static_cast<wxWindow*>(d->m_checkRemove),
+                        static_cast<wxWindow*>(d->m_labelSubsample), static_cast<wxWindow*>(d->m_valueResolution),
+                        static_cast<wxWindow*>(d->m_labelThreshold), static_cast<wxWindow*>(d->m_valueThreshold),
+                        static_cast<wxWindow*>(d->m_choiceUnit), static_cast<wxWindow*>(d->m_buttonOK),
+                        static_cast<wxWindow*>(d->m_buttonCancel)}) {
+        const int at = children.IndexOf(w);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+    EXPECT_EQ(d->m_choiceUnit->GetCount(), 0u);
+    EXPECT_GE(d->m_labelSubsample->GetSize().GetWidth(), 110);
+    EXPECT_EQ(d->GetDefaultItem(), d->m_buttonOK);
+    fptest::sendKillFocus(d->m_valueResolution);
+    fptest::sendKillFocus(d->m_valueThreshold);
+    EXPECT_EQ(d->ids, (std::vector<int>{3602, 3603}));
+    d->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST(TrapWindows, TheEditorChangesATrapsWidthAndEditsItsOutline) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 1));
+    TrapWinSetup s(doc);
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    fptest::clickButton(host.panel->automaticPage()->m_btnApply);
+    ASSERT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+    const fs::path trapped = dir.path() / "trapped.pdf";
+    s.view->saveCopy(trapped);
+    // The run's trap: the band where cyan and magenta both print, as wide as the set's width.
+    const double setWidth = model->setParams()->WidthX / 25400.0 * 720;
+    EXPECT_NEAR(trapWinBothInkBand(trapped, "Cyan", "Magenta", 475), setWidth, 1.0);
+
+    AVPageView view = model->pageView();
+    const auto [cx, cy] = trapWinDevice(model, 240, 475);
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    PnlTrapEdit* page = host.panel->editPage();
+    ASSERT_EQ(host.panel->GetSelection(), DlgTrap::kEditPage);
+    page->m_radioSingle->SetValue(true);
+    wxCommandEvent single(wxEVT_RADIOBUTTON, page->m_radioSingle->GetId());
+    single.SetEventObject(page->m_radioSingle);
+    page->m_radioSingle->ProcessWindowEvent(single);
+    ASSERT_EQ(model->highlightMode, 0);
+    ASSERT_TRUE(model->trapEditor() && model->trapEditor()->descr().trap) << s.list.all();
+
+    // A right click is the host's while no outline is edited.
+    EXPECT_FALSE(page->OnRightClick(view, cx, cy, 0, 1));
+    // The outline: Undo and Redo come into the Edit menu and go again with Cancel.
+    ASSERT_TRUE(page->m_btnOutline->IsEnabled());
+    fptest::clickButton(page->m_btnOutline);
+    EXPECT_TRUE(page->IsOutlineEditing());
+    EXPECT_TRUE(trapWinHasEditCommand(ToolEditMenu::kUndo));
+    EXPECT_TRUE(trapWinHasEditCommand(ToolEditMenu::kRedo));
+    EXPECT_TRUE(page->m_btnCancel->IsEnabled());
+    EXPECT_FALSE(page->m_btnDelete->IsEnabled());
+    EXPECT_FALSE(PnlTrapEdit::MenuCommandEnabled(page, 1)); // nothing to undo yet
+    EXPECT_TRUE(PnlTrapEdit::MenuCommandEnabled(page, 5));  // zoom out
+    fptest::clickButton(page->m_btnCancel);
+    EXPECT_FALSE(page->IsOutlineEditing());
+    EXPECT_FALSE(trapWinHasEditCommand(ToolEditMenu::kUndo));
+    // Leaving the page while an outline is edited takes the commands out as well.
+    fptest::clickButton(page->m_btnOutline);
+    ASSERT_TRUE(page->IsOutlineEditing());
+    host.panel->SetSelection(DlgTrap::kAutomaticPage);
+    EXPECT_FALSE(model->IsOutlineEditorOpen());
+    EXPECT_FALSE(trapWinHasEditCommand(ToolEditMenu::kUndo));
+    EXPECT_FALSE(trapWinHasEditCommand(ToolEditMenu::kRedo));
+
+    // Properties: the described trap made 1 mm wide in both directions.
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    ASSERT_TRUE(page->m_btnDescribe->IsEnabled());
+    fptest::clickButton(page->m_btnDescribe);
+    ASSERT_TRUE(page->IsPropertyEditing());
+    EXPECT_FALSE(page->m_btnOutline->IsEnabled());
+    // The direction button turns while editing only.
+    const int direction = page->trapDirection();
+    fptest::clickButton(page->m_btnDirection);
+    EXPECT_NE(page->trapDirection(), direction);
+    while (page->trapDirection() != direction)
+        fptest::clickButton(page->m_btnDirection);
+    page->m_lenWidth->SelectAll();
+    fptest::typeInto(page->m_lenWidth, "1");
+    fptest::sendKillFocus(page->m_lenWidth);
+    EXPECT_EQ(page->m_lenHeight->GetValue(), page->m_lenWidth->GetValue());
+    s.list.Clear();
+    fptest::clickButton(page->m_btnOK);
+    EXPECT_FALSE(page->IsPropertyEditing());
+    EXPECT_NE(s.list.all().find(FormatWithInteger(AppText("IDS_NewTrapS").c_str(), 1)),
+              std::string::npos)
+        << s.list.all();
+    host.panel->SetSelection(DlgTrap::kAutomaticPage);
+    const fs::path wide = dir.path() / "wide.pdf";
+    s.view->saveCopy(wide);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", wide.string()}).exitCode, 0);
+    EXPECT_NE(trapWinJson(wide), trapWinJson(trapped));
+    EXPECT_NEAR(trapWinBothInkBand(wide, "Cyan", "Magenta", 475), 1 / 25.4 * 720, 1.0);
+    host.panel->LeavePage();
 }
