@@ -7,6 +7,7 @@
 
 #include "settings/trap_data.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "tools/trapping/pnl_trap_cmm.h"
 #include "tools/trapping/pnl_trap_edit.h"
 #include "tools/trapping/pnl_trap_general.h"
 #include "toolui/palette_notebook.h"
@@ -71,6 +72,8 @@ void DlgTrap::CreatePages() {
     m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_BUTT_EDIT")), false);
     general_ = new PnlTrapGeneral(m_notebook, GetData());
     m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
+    cmm_ = new PnlTrapCMM(m_notebook, GetData());
+    m_notebook->AddPage(cmm_, wxString::FromUTF8(AppText("IDS_STAT_COLOR_MGMT")), false);
     FitNotebook();
     // Shown, the page measures what the toolkit really draws: the notebook follows it.
     m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -8,6 +8,7 @@
 #include "toolui/dialog_common.h"
 
 class PnlTrapAuto;
+class PnlTrapCMM;
 class PnlTrapEdit;
 class PnlTrapGeneral;
 class TrapData;
@@ -18,6 +19,7 @@ public:
     static constexpr int kAutomaticPage = 0;
     static constexpr int kEditPage = 1;
     static constexpr int kPreferencesPage = 2;
+    static constexpr int kColourPage = 3;
 
     DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position = 0);
     ~DlgTrap() override;
@@ -49,6 +51,7 @@ public:
     PnlTrapAuto* automaticPage() const { return auto_; }
     PnlTrapEdit* editPage() const { return edit_; }
     PnlTrapGeneral* preferencesPage() const { return general_; }
+    PnlTrapCMM* colourPage() const { return cmm_; }
 
 private:
     void CreatePages();
@@ -60,5 +63,6 @@ private:
     PnlTrapAuto* auto_ = nullptr;
     PnlTrapEdit* edit_ = nullptr;
     PnlTrapGeneral* general_ = nullptr;
+    PnlTrapCMM* cmm_ = nullptr;
     bool bound_ = false;
 };

@@ -10,6 +10,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 
@@ -33,6 +34,7 @@
 #include "tools/trapping/dlg_trap_batch.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
+#include "tools/trapping/pnl_trap_cmm.h"
 #include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pnl_trap_edit.h"
 #include "tools/trapping/pnl_trap_general.h"
@@ -822,6 +824,77 @@ TEST(TrapWindows, ThePreferencesPageStoresWhatItReadAndWhatWasChosen) {
     EXPECT_FALSE(model->logOn);
     EXPECT_FALSE(logPage.m_txtLogFolder->IsEnabled());
     EXPECT_TRUE(logPage.m_chkAnnotation->IsEnabled());
+}
+
+TEST(TrapWindows, TheColourPagePassesTheWindowCheckAndStoresTheConversion) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    fptest::WindowCheck check;
+    check.name = "dlg_trap_colour_management";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new TrapPageHost(&s.run);
+            host->panel->SetSelection(DlgTrap::kColourPage);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+
+    TrapPageHost host(&s.run);
+    TrapData* model = host.panel->GetData();
+    CmmPara* para = model->colorMatching();
+    ASSERT_NE(para, nullptr);
+    const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+    ASSERT_TRUE(fs::exists(srgb));
+    {
+        PnlTrapCMM page(host.panel->m_notebook, model);
+        EXPECT_STREQ(page.GetHelpId(), "ID_TrapEditor_ClrMngmnt");
+        // A profile outside the profile folder is kept by its full path; the convert box
+        // decides every in-use flag.
+        page.m_txtRGB->SelectAll();
+        fptest::typeInto(page.m_txtRGB, wxString::FromUTF8(srgb));
+        page.m_txtCMYK->SelectAll();
+        fptest::typeInto(page.m_txtCMYK, "");
+        page.m_txtCMYK->Clear();
+        trapWinTick(page.m_chkConvert, true);
+        trapWinTick(page.m_chkRemoveEmbedded, false);
+        trapWinTick(page.m_chkCalGray, true);
+        page.LeavePage();
+        EXPECT_STREQ(para->profilePathOf(CmmPara::kRGBImage), srgb.c_str());
+        EXPECT_STREQ(para->profilePathOf(CmmPara::kRGBGraphic), srgb.c_str());
+        EXPECT_EQ(para->profilePathOf(CmmPara::kOutput), nullptr);
+        EXPECT_TRUE(para->profileUse[CmmPara::kOutput]);
+        EXPECT_TRUE(para->profileUse[CmmPara::kRGBImage]);
+        EXPECT_FALSE(para->ignoreCMYK);
+        EXPECT_TRUE(para->ignoreGray);
+        trapWinTick(page.m_chkConvert, false);
+        page.LeavePage();
+        for (int slot : {CmmPara::kOutput, CmmPara::kRGBImage, CmmPara::kRGBGraphic})
+            EXPECT_FALSE(para->profileUse[size_t(slot)]) << slot;
+        EXPECT_STREQ(para->profilePathOf(CmmPara::kRGBImage), srgb.c_str());
+    }
+    // A page built later shows what was stored.
+    PnlTrapCMM again(host.panel->m_notebook, model);
+    EXPECT_FALSE(again.m_chkConvert->GetValue());
+    EXPECT_TRUE(again.m_chkCalGray->GetValue());
+    EXPECT_EQ(again.m_txtRGB->GetValue(), wxString::FromUTF8(srgb));
+    // A browse starts beside the entry's profile and takes the chosen one.
+    std::wstring startFolder;
+    DialogWxFile::SetAnswerSeam([&](wxDialog& d) {
+        if (auto* f = dynamic_cast<wxFileDialog*>(&d))
+            startFolder = f->GetDirectory().ToStdWstring();
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back(L"/usr/share/color/icc/Gray.icc");
+        return a;
+    });
+    fptest::clickButton(again.m_btnRGB);
+    DialogWxFile::SetAnswerSeam(nullptr);
+    EXPECT_EQ(startFolder, L"/usr/share/color/icc/");
+    EXPECT_EQ(again.m_txtRGB->GetValue(), "/usr/share/color/icc/Gray.icc");
 }
 
 TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
