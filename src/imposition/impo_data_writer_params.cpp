@@ -392,7 +392,7 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
     DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
               "Writing imposition parameters to file: " << path.getPath());
     KvPDF_Writer& w = writer();
-    if (!w.openJT(path, true))
+    if (!openTicketForWriting(w, path, true, kPutName))
         return 0;
     for (const ParameterRow& r : parameterRows(path, params, job, parametersOnly))
         r.call(w);

@@ -32,7 +32,7 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job, bool
         throwEngineError(L"Neither JT path nor Document references were specified", name,
                            __LINE__);
     DBG_TRACE(DBG::LEVEL_VERBOSE, name, fileText << path.getPath());
-    if (openTicket && !w.openJT(path, openFlag != 0)) {
+    if (openTicket && !openTicketForWriting(w, path, openFlag != 0, name)) {
         DBG_TRACE(DBG::LEVEL_ERROR, name, "Missing Path to JTF for write access");
         DBG_TRACE(DBG::LEVEL_VERBOSE, name,
                   "(Currently only job ticket file support in this version)");

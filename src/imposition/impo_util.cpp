@@ -68,6 +68,19 @@ void throwEngineError(const std::wstring& message, const char* function, int lin
                       "RIRI::UPException::VIZIVEZCL_ERROR");
 }
 
+bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,
+                          const char* function) {
+    try {
+        return writer.openJT(path, openFlag) != 0;
+    } catch (const std::exception& e) {
+        DBG_TRACE(DBG::LEVEL_ERROR, function,
+                  "Unable to read the job ticket " << path.getPath() << ": " << e.what());
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, function, "Unable to read the job ticket " << path.getPath());
+    }
+    return false;
+}
+
 bool hasParentStep(const std::wstring& path) {
     std::size_t start = 0;
     while (start <= path.size()) {

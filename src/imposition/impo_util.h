@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobticket/kvpdf_geometry.h"
+#include "jobticket/kvpdf_writer.h"
 
 // m := m followed by n.
 void _concat(double m[6], const double n[6]);
@@ -30,6 +31,11 @@ namespace RIRI {
 [[noreturn]] void throwEngineError(const std::wstring& message, const char* function, int line);
 inline const wchar_t* const kInvalidTicketParameters =
     L"Job Ticket Parameter are invalid or incomplete";
+
+// Opens the ticket file for writing; a ticket that cannot be read (damaged XML) is a ticket
+// that cannot be opened: its parser's text is logged at ERROR under the function's name.
+bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,
+                          const char* function);
 
 // True when a path has a ".." step.
 bool hasParentStep(const std::wstring& path);

@@ -425,3 +425,26 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         EXPECT_FALSE(fs::exists(dir.path().parent_path() / "fold.pdf"));
     }
 }
+
+TEST(DataWriterResult, DamagedTicketsAreNeitherWrittenNorChanged) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = dir / "damaged.jdf";
+    const std::string damaged = "<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\"><ResourcePool>";
+    fptest::writeFile(file, damaged);
+    ImpoDataRec params = layoutParams();
+    JobDataRec job = jobData();
+    RIRI::ImpoDataWriter w;
+    // The parameter write-out opens nothing and writes nothing.
+    EXPECT_EQ(w.put(OSPath(file.wstring()), params, job, false, true), 0);
+    EXPECT_EQ(fptest::readFile(file), damaged);
+    // The result write-out reports the ticket it cannot open.
+    ImpoOutputRec result = oneSheetResult();
+    try {
+        w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0);
+        ADD_FAILURE() << "a damaged ticket was opened";
+    } catch (const RIRI::UPException& e) {
+        EXPECT_STREQ(e.what(), "Missing Path to JTF for write access");
+    }
+    EXPECT_EQ(fptest::readFile(file), damaged);
+}
