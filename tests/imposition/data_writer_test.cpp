@@ -286,10 +286,15 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
              "import sys\nfrom lxml import etree\n"
              "t = etree.parse(sys.argv[1])\n"
              "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
-             "print(len(t.xpath('//j:Layout//j:ContentObject', namespaces=ns)),"
-             " len(t.xpath('//j:Layout//*[@SignatureName]', namespaces=ns)) > 0)\n",
+             "objs = t.xpath('//j:Layout//j:ContentObject', namespaces=ns)\n"
+             "print(len(objs), len(t.xpath('//j:Layout//*[@SignatureName]', namespaces=ns)) > 0)\n"
+             "for o in objs:\n"
+             "    print(o.get('Ord'), ' '.join('%g' % float(v) for v in o.get('CTM').split()),"
+             " ' '.join('%g' % float(v) for v in o.get('ClipBox').split()))\n",
              file.string()});
-        EXPECT_EQ(objects.out, "2 True\n");
+        // The sheet's two pages as the result placed them: ordinals, matrices, clip boxes.
+        EXPECT_EQ(objects.out, "2 True\n0 1 0 0 1 100 0 100 50 400 650\n"
+                               "1 1 0 0 1 500 0 500 50 800 650\n");
     }
     {
         // A document reference: written into it, no file saved, nothing closed.
