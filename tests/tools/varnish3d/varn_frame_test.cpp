@@ -10,6 +10,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/splitter.h>
@@ -28,6 +30,11 @@
 #include "color/s_color.h"
 #include "tools/varnish3d/dlg_varnish.h"
 #include "tools/varnish3d/dlg_vv_content.h"
+#include "tools/varnish3d/dlg_vv_layer.h"
+#include "base/any_info.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/report_wx_list.h"
+#include "toolui/tool_run_context.h"
 #include "tools/varnish3d/varn_factory.h"
 #include "tools/varnish3d/varn_view.h"
 #include "tools/varnish3d/view3d_data.h"
@@ -287,10 +294,20 @@ TEST_F(VarnFrameTest, ClosingTheDocumentClosesTheViewerAndLeavesTheDocumentAsItW
     EXPECT_EQ(bool(PDDocGetFlags(a.pd) & PDDocNeedsSave), dirty);
     save(after);
     EXPECT_EQ(objects(doctest::qpdfJson(after)), json);
-    // Closing its document closes the viewer and empties the factory's list.
-    a.close();
+    // Closed by its own close request, the viewer leaves the document as it was too.
+    f->Close(true);
     fptest::pumpWindows();
     EXPECT_EQ(BaseFrame::FromId(id), nullptr);
+    EXPECT_EQ(bool(PDDocGetFlags(a.pd) & PDDocNeedsSave), dirty);
+    save(after);
+    EXPECT_EQ(objects(doctest::qpdfJson(after)), json);
+    // Closing its document closes a viewer and empties the factory's list.
+    f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    const uint32_t second = f->id();
+    a.close();
+    fptest::pumpWindows();
+    EXPECT_EQ(BaseFrame::FromId(second), nullptr);
     EXPECT_TRUE(VarnFactory::Instance()->Frames().empty());
 }
 
@@ -488,6 +505,107 @@ TEST_F(VarnFrameTest, HidingTheFoilInkOnTheLayerPageRemovesItsHighlight) {
     EXPECT_LT(double(right - left + 1) * (bottom - top + 1), 0.15 * hidden.width * hidden.height);
     click(0);
     EXPECT_LE(picture(f).distance(shown), 2) << "shown again, the highlight is back";
+}
+
+TEST_F(VarnFrameTest, SidePanelRelaysPagesSashesAndHelp) {
+    OpenDoc a(fileA);
+    // A stored sash of 99 comes back as 200 (or the side panel's own width when wider).
+    {
+        PREFInt width;
+        width.Init(L"VVDocsViewWidth", Preferences::Instance());
+        width.Set(99);
+    }
+    VarnFrame* f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(f->Splitter()->GetSashPosition(), 200);
+    EXPECT_GE(f->GetSize().GetHeight(), 600);
+    DlgVarnish* side = f->SidePanel();
+    DlgVVContent* layers = side->Content();
+    DlgVVLayer* materials = side->Properties();
+
+    // The main sash moved by 60: the layer grid's name column takes the width change.
+    ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().GetWidth() + 200, f->GetSize().GetHeight()));
+    wxGrid* grid = layers->m_gridLayers;
+    const int column = DialogWxBasic::GetGridFillColumnWidth(grid, 0) - grid->GetColSize(0) -
+                       grid->GetColSize(2);
+    const int sash = f->Splitter()->GetSashPosition();
+    f->Splitter()->SetSashPosition(sash + 60, true);
+    wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, f->Splitter());
+    moved.SetSashPosition(sash + 60);
+    f->Splitter()->GetEventHandler()->ProcessEvent(moved);
+    EXPECT_EQ(grid->GetColSize(1), column + 60);
+    fptest::pumpWindows();
+    // The inner sash at the same place passes nothing on.
+    const int inner = side->InnerSash();
+    wxSplitterEvent same(wxEVT_SPLITTER_SASH_POS_CHANGED, side->m_splitter);
+    same.SetSashPosition(inner);
+    const int before = layers->m_gridLayers->GetColSize(1);
+    side->m_splitter->GetEventHandler()->ProcessEvent(same);
+    EXPECT_EQ(layers->m_gridLayers->GetColSize(1), before);
+
+    // Switching pages: a pending rename is committed first, the message list is emptied.
+    side->RunContext()->info()->addMessageUTF8(2, 1, "an earlier note", true);
+    side->RunContext()->ShowMessages(-1);
+    ASSERT_GT(side->Messages()->GetRowCount(), 0);
+    side->m_notebook->SetSelection(1);
+    fptest::pumpWindows();
+    EXPECT_EQ(side->Messages()->GetRowCount(), 0);
+    EXPECT_EQ(f->GetHelpId(), "ID_ShowEffects_Properties");
+    View3DData* m = f->Model();
+    const long emboss = materials->m_listKinds->FindItem(-1, materials->GetCategoryName(kKindEmbossing));
+    ASSERT_GE(emboss, 0);
+    materials->m_listKinds->SetItemState(emboss, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    fptest::pumpWindows();
+    const int count = m->GetMaterialCount(kKindEmbossing);
+    fptest::clickButton(materials->m_buttonNew);
+    ASSERT_EQ(m->GetMaterialCount(kKindEmbossing), count + 1);
+    ASSERT_NE(materials->m_listMaterials->GetEditControl(), nullptr);
+    materials->m_listMaterials->GetEditControl()->SetValue("Pressed logo");
+    materials->m_listMaterials->GetEditControl()->MarkDirty();
+    side->m_notebook->SetSelection(0);
+    fptest::pumpWindows();
+    EXPECT_STREQ(m->GetMaterialName(kKindEmbossing, count), "Pressed logo");
+    EXPECT_EQ(f->GetHelpId(), "ID_ShowEffects_Layers");
+    // The layer page's menu learnt the new material when it came to the front.
+    bool listed = false;
+    for (wxMenuItem* item : layers->KindMenu()->GetMenuItems())
+        if (wxMenu* sub = item->GetSubMenu())
+            for (size_t i = 0; i < sub->GetMenuItemCount(); ++i)
+                listed = listed || sub->FindItemByPosition(i)->GetItemLabelText() == "Pressed logo";
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(VarnFrameTest, ExportDialogShowsTheStoredTemplateAndCancelsWithItsCloseBox) {
+    OpenDoc a(fileA);
+    VarnFrame* f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    View3DData* m = f->Model();
+    ASSERT_GE(m->GetTemplateCount(), 3);
+    m->SetTemplateIndex(2);
+    auto* d = new DlgVVExport(f, m);
+    EXPECT_EQ(d->m_choiceTemplate->GetCount(), unsigned(m->GetTemplateCount()));
+    EXPECT_EQ(d->m_choiceTemplate->GetSelection(), 2);
+    EXPECT_EQ(d->m_choiceTemplate->GetStringSelection(), wxString::FromUTF8(m->GetTemplateName(2)));
+    fptest::pickChoice(d->m_choiceTemplate, 0);
+    EXPECT_EQ(m->GetTemplateIndex(), 0) << "stored at once";
+    DlgVVExport::SetAnswerSeam([](DlgVVExport& dialog) {
+        wxCloseEvent close(wxEVT_CLOSE_WINDOW, dialog.GetId());
+        close.SetEventObject(&dialog);
+        dialog.GetEventHandler()->ProcessEvent(close);
+        return 0;
+    });
+    EXPECT_EQ(d->Run(), 5101);
+    // A cancelled file chooser keeps the dialog open: the seam's own answer stands.
+    DialogWxFile::SetAnswerSeam([](wxDialog&) { return DialogWxFile::Answer{}; });
+    DlgVVExport::SetAnswerSeam([](DlgVVExport& dialog) {
+        fptest::clickButton(dialog.m_buttonSave);
+        return 77;
+    });
+    EXPECT_EQ(d->Run(), 77);
+    EXPECT_TRUE(d->Target().empty() || !d->Target().exists() || d->Target().getFileName().empty())
+        << "no file was chosen";
+    d->Destroy();
+    fptest::pumpWindows();
 }
 
 TEST_F(VarnFrameTest, AfterTheModelIsGoneTheViewAndHandlerDoNothing) {
