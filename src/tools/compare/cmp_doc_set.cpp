@@ -135,6 +135,8 @@ CMPDocSet::CMPDocSet(int boxKind, AVDoc hostView) {
 }
 
 CMPDocSet::~CMPDocSet() {
+    releasePageA();
+    releasePageB();
     colorsA_.reset();
     colorsB_.reset();
     colorsAll_.reset();
@@ -266,12 +268,16 @@ void CMPDocSet::DropB() {
 }
 
 void CMPDocSet::releasePageA() {
+    pickedA_ = nullptr;
+    modelA_ = ObjRef<Page>();
     colorsA_.reset();
     if (colorsAll_)
         colorsKept_ = std::move(colorsAll_);
 }
 
 void CMPDocSet::releasePageB() {
+    pickedB_ = nullptr;
+    modelB_ = ObjRef<Page>();
     colorsB_.reset();
     colorsAll_.reset();
 }

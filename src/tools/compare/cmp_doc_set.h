@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/object.h"
 #include "fpsdk/calls.h"
 
 class AnyAbort;
 class AnyProgress;
 class CS_IndexCard;
 class FilePath;
+class Layer;
+class LayerColor;
+class Page;
 class PageRange;
 class PDFTool;
 class SColTable;
@@ -108,6 +112,19 @@ public:
     bool GetSizeA(int unit, double& width, double& height);
     bool GetSizeB(int unit, double& width, double& height);
 
+    // --- Picking (points of upright page A) ---
+    // Picks on each page the topmost layer at the point whose inks are not all switched off
+    // (next: the first such layer below the previous pick); B's point is moved by the offset
+    // of the two compared boxes. The page models are built on first use and kept until the
+    // page changes; no document is marked as changed.
+    void PickLayers(double x, double y, bool next);
+    // The picked layer's colour at the point (a reference for the caller; CMYK 0/0/0/0 for a
+    // layer without one) and its overprint state; null and false without a pick.
+    LayerColor* GetPointColorA(double x, double y, bool& overprint);
+    LayerColor* GetPointColorB(double x, double y, bool& overprint);
+    Layer* pickedA() const { return pickedA_; }
+    Layer* pickedB() const { return pickedB_; }
+
     // --- Difference raster ---
     // rgbA, rgbB: width x height pixels of 3 bytes over the same area of both pages.
     bool ComputeDeltaE(int width, int height, const uint8_t* rgbA, const uint8_t* rgbB);
@@ -156,6 +173,12 @@ private:
     // Opens a partner file through the host: only an existing regular file; null otherwise.
     AVDoc openSource(const std::string& utf8Path);
     std::vector<AVDoc> otherViews() const;
+    // The page model of a document's page, built when missing (null when it cannot be).
+    Page* pageModel(PDFTool* doc, int page, ObjRef<Page>& model);
+    Layer* pickIn(PDFTool* doc, int page, ObjRef<Page>& model, const double upright[6], double x,
+                  double y, Layer* below);
+    LayerColor* pointColor(Layer* picked, const double upright[6], double x, double y,
+                           bool& overprint);
 
     AnyInfo info_;
     std::unique_ptr<PDFTool> docA_;
@@ -177,6 +200,10 @@ private:
     std::unique_ptr<SColTable> colorsB_;
     std::unique_ptr<SColTable> colorsAll_;
     std::unique_ptr<SColTable> colorsKept_;
+    ObjRef<Page> modelA_;
+    ObjRef<Page> modelB_;
+    Layer* pickedA_ = nullptr; // borrowed from modelA_
+    Layer* pickedB_ = nullptr;
     std::vector<uint8_t> deltaE_;
     int deltaWidth_ = 0;
     int deltaHeight_ = 0;

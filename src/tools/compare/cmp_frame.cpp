@@ -35,6 +35,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/qvx_dlg_util.h"
+#include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -48,6 +49,11 @@ wxBEGIN_EVENT_TABLE(CMPFrame, BaseFrame)
     EVT_BUTTON(CMPFrame::kModeHighlight, CMPFrame::OnButton)
     EVT_CHOICE(CMPFrame::kBoxChoice, CMPFrame::OnChoice)
     EVT_CHECKBOX(CMPFrame::kOutputIntent, CMPFrame::OnCheck)
+    EVT_SPLITTER_SASH_POS_CHANGED(CMPFrame::kMainSplitter, CMPFrame::OnSplitterPosChanged)
+    EVT_SPLITTER_SASH_POS_CHANGED(CMPFrame::kSideSplitter, CMPFrame::OnHorizSplitterPosChanged)
+    EVT_SPLITTER_DCLICK(wxID_ANY, CMPFrame::OnSplitterDClick)
+    EVT_CONTEXT_MENU(CMPFrame::OnContextMenu)
+    EVT_MENU_RANGE(10000, 20000, CMPFrame::OnMenu)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -150,11 +156,7 @@ void CMPFrame::InitFrame(AVDoc doc) {
     const wxSize panelNeeds = panel_->GetBestSize();
     mainSplitter_->SetMinimumPaneSize(panelNeeds.GetWidth());
     mainSplitter_->SetSashPosition(std::max(width.Get(), panelNeeds.GetWidth()));
-    // The colour list keeps its height when the window grows; the document lists take the rest.
-    sideSplitter_->SetSashGravity(1.0);
-    const int listRows = 4 * grid_->GetDefaultRowSize();
-    sideSplitter_->SetSashPosition(
-        std::max(150, GetClientSize().GetHeight() - panelNeeds.GetHeight() - listRows));
+    docsWidth_ = mainSplitter_->GetSashPosition();
     UpdateColorList();
     FitToHostView(doc);
     if (resultFile_) {
@@ -165,6 +167,8 @@ void CMPFrame::InitFrame(AVDoc doc) {
     SetMinSize(wxSize(500, 400));
     EnableControls();
     RegisterNotifications();
+    frameSize_ = GetSize();
+    Bind(wxEVT_SIZE, &CMPFrame::OnSize, this);
 }
 
 bool CMPFrame::WantsNotification(NSelector selector) {
@@ -386,9 +390,14 @@ void CMPFrame::FitToHostView(AVDoc) {
 }
 
 void CMPFrame::ShowFrame() {
+    // Showing places the window: that is no resize of the user's to follow.
+    if (docSet_)
+        Unbind(wxEVT_SIZE, &CMPFrame::OnSize, this);
     BaseFrame::ShowFrame();
     if (!docSet_)
         return;
+    frameSize_ = GetSize();
+    Bind(wxEVT_SIZE, &CMPFrame::OnSize, this);
     // The page is fitted to the view at the size the window came up with, once it has it.
     Layout();
     view_->ZoomTo(4);
@@ -400,6 +409,11 @@ void CMPFrame::ShowFrame() {
             const wxSize pane = f->docSplitter_->GetClientSize();
             const int length = f->layoutNormal_ ? pane.GetWidth() : pane.GetHeight();
             f->docSplitter_->SetSashPosition((length - f->docSplitter_->GetSashSize()) / 2);
+            f->sideSplitter_->SetSashPosition(f->ComputeListSash());
+            f->Layout();
+            f->CentreDocSplitter();
+            f->frameSize_ = f->GetSize();
+            f->LayoutColumns(0, 0);
             f->view_->ZoomTo(4);
         }
     });
@@ -475,6 +489,8 @@ void CMPFrame::CloseFrame() {
         width.Init(cmpDocsWidthKey(layoutNormal_), Preferences::Instance());
         width.Set(mainSplitter_->GetSashPosition());
     }
+    if (docSet_)
+        Unbind(wxEVT_SIZE, &CMPFrame::OnSize, this);
     Shutdown();
     // The window may still paint until it is destroyed: the view lets go of the set first.
     if (view_)
@@ -496,6 +512,10 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
         CloseFrame();
     } else if (name == L"EnableControls") {
         EnableControls();
+    } else if (name == L"DocsTipButtonDown" || name == L"DocsCompTipButtonDown") {
+        CMPDocsView* docs = name == L"DocsTipButtonDown" ? docsA_ : docsB_;
+        if (docs && view_)
+            docs->OnButtonDown(*view_, GEVPoint{a / 1000.0, b / 1000.0}, c);
     } else if (name == L"IgnoreContentDidChange") {
         suspended_ = true;
     } else if (name == L"ConsiderContentDidChange") {
@@ -544,118 +564,15 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
         else if (a == 53 || a == 329)
             id = kModeHighlight;
         OnButtonId(id);
-    } else if (name == L"ShowSelPoint" || name == L"DocsViewButtDown" ||
-               name == L"ExpanderWasHit") {
-        // The point readout and the inks at a point are not shown by this window.
+    } else if (name == L"ShowSelPoint") {
+        ShowPointColors(a);
+    } else if (name == L"DocsViewButtDown" || name == L"ExpanderWasHit") {
+        // The lists' own clicks need nothing of the window.
     } else if (DBG_IS_ENABLED(DBG::LEVEL_INFO, "CMPFrame::Event")) {
         DBG_TRACE(DBG::LEVEL_INFO, "CMPFrame::Event", "unknown message = " << std::string(name.begin(), name.end()));
     }
     (void)b;
     (void)c;
-}
-
-// --- The colour list ---
-
-int CMPFrame::ColorRowCount() const {
-    return int(rowShown_.size());
-}
-
-bool CMPFrame::RowShown(int row) const {
-    return row >= 0 && row < ColorRowCount() && rowShown_[size_t(row)] != 0;
-}
-
-void CMPFrame::UpdateColorList() {
-    if (!grid_ || !docSet_)
-        return;
-    SColTable* all = docSet_->docB() ? docSet_->GetColors() : docSet_->GetColorsA();
-    if (!docSet_->docB()) {
-        // One document: its inks, every one of them shown.
-        all = docSet_->GetColorsA();
-    }
-    const int p = docSet_->docB() ? docSet_->CountProcess() : 0;
-    const int s = docSet_->docB() ? docSet_->CountSpot() : 0;
-    const int t = docSet_->docB() ? docSet_->CountTransparent() : 0;
-    const int rp = p > 0 ? p + 1 : 0, rs = s > 0 ? s + 1 : 0, rt = t > 0 ? t + 1 : 0;
-    const int rows = docSet_->docB() ? rp + rs + rt : (all ? all->getCount() : 0);
-    grid_->BeginBatch();
-    if (grid_->GetNumberRows() > 0)
-        grid_->DeleteRows(0, grid_->GetNumberRows());
-    grid_->AppendRows(rows);
-    rowShown_.assign(size_t(rows), 1);
-    QVXDlgUtil util;
-    auto setRow = [&](int row, const wxString& text, bool shown) {
-        grid_->SetCellValue(row, 0, shown ? wxString(wxUniChar(0x2611)) : wxString(wxUniChar(0x2610)));
-        grid_->SetCellValue(row, 1, text);
-        rowShown_[size_t(row)] = shown ? 1 : 0;
-    };
-    if (!docSet_->docB()) {
-        for (int i = 0; i < rows; ++i)
-            setRow(i, wxString::FromUTF8(all->at(i)->getName() ? all->at(i)->getName() : ""), true);
-    } else {
-        int row = 0;
-        auto group = [&](int count, bool allShown, const char* title, auto member) {
-            if (count <= 0)
-                return;
-            setRow(row++, wxString::FromUTF8(title), allShown);
-            for (int i = 0; i < all->getCount(); ++i) {
-                const SColor* c = all->at(i);
-                if (member(i, c))
-                    setRow(row++, "   " + wxString::FromUTF8(c->getName() ? c->getName() : ""),
-                           c->getOutput() != 2);
-            }
-        };
-        group(p, docSet_->AllProcessShown(), "CMYK",
-              [&](int i, const SColor*) { return i < p; });
-        const int n = all->getCount();
-        group(s, docSet_->AllSpotShown(), "Spot", [&](int i, const SColor*) {
-            return i >= p && i < n - t;
-        });
-        group(t, docSet_->AllTransparentShown(), "Transparent / Dieline",
-              [&](int i, const SColor*) { return i >= n - t; });
-    }
-    grid_->EndBatch();
-    LayoutColumns();
-}
-
-void CMPFrame::LayoutColumns() {
-    if (!grid_)
-        return;
-    const int w = std::max(60, grid_->GetClientSize().GetWidth());
-    grid_->SetColSize(0, 23);
-    grid_->SetColSize(1, w - 23);
-}
-
-void CMPFrame::ToggleColorRow(int row) {
-    if (!docSet_ || !docSet_->docB() || row < 0 || row >= ColorRowCount())
-        return;
-    docSet_->GetColors();
-    const bool shown = RowShown(row);
-    const int p = docSet_->CountProcess(), s = docSet_->CountSpot(),
-              t = docSet_->CountTransparent();
-    const int P = p > 0 ? p + 1 : 0, S = s > 0 ? s + 1 : 0, T = t > 0 ? t + 1 : 0;
-    SColTable* all = docSet_->GetColors();
-    if (row == 0 && P > 0)
-        docSet_->ShowProcess(!docSet_->AllProcessShown());
-    else if ((row == 0 || row == P) && S > 0)
-        docSet_->ShowSpot(!docSet_->AllSpotShown());
-    else if (row == P + S && T > 0)
-        docSet_->ShowTransparent(!docSet_->AllTransparentShown());
-    else {
-        const bool spot = S > 0 && P < row && row < P + S;
-        const bool transparent = T > 0 && P + S < row && row < P + S + T;
-        const int g = transparent ? 1 + (P > 0) + (S > 0) : spot ? 1 + (P > 0) : 1;
-        if (SColor* c = all->at(row - g))
-            c->setOutput(shown ? 2 : 0);
-    }
-    view_->ClearCache();
-    view_->UpdatePage();
-    UpdateColorList();
-}
-
-void CMPFrame::OnGridClick(wxGridEvent& event) {
-    if (event.GetCol() == 0 && !event.ControlDown())
-        ToggleColorRow(event.GetRow());
-    event.Skip();
 }
 
 // --- The report ---

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/gdicmn.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +22,12 @@ class wxBitmapButton;
 class wxCheckBox;
 class wxChoice;
 class wxGrid;
+class wxContextMenuEvent;
 class wxGridEvent;
+class wxGridSizeEvent;
+class wxMenu;
 class wxPanel;
+class wxSizeEvent;
 class wxSplitterEvent;
 class wxSplitterWindow;
 class CMPConfigFile;
@@ -29,6 +35,9 @@ class CMPDocSet;
 class CMPDocsView;
 class CMPEventHandler;
 class CMPView;
+class LayerColor;
+class MyColRenderer;
+class QVXPopupMenu;
 
 class CMPFrame : public BaseFrame, public GEVNotify {
 public:
@@ -44,6 +53,20 @@ public:
         kModeHighlight = 1607,
         kBoxChoice = 1608,
         kOutputIntent = 1609,
+        // The colour list's pop-up command that returns it to its inks.
+        kListReset = 10010,
+    };
+    // The colour list's images: the fixed ones, then ink swatches made on the fly.
+    enum : int {
+        kImageCheckOff,
+        kImageCheckOn,
+        kImageMemberNo,
+        kImageMemberYes,
+        kImageNumberSign1,
+        kImageNumberSign2,
+        kImageOverprint,
+        kImageKnockOut,
+        kFixedImages,
     };
 
     CMPFrame(wxWindow* parent, void* owner, const wxString& title, AVDoc doc,
@@ -93,10 +116,42 @@ public:
     DocContainer& Container() { return container_; }
     // The report of the last report run (empty before).
     const std::string& LastReport() const { return lastReport_; }
+    // --- The colour list ---
     // Rows of the colour list: group rows first in each group, then the group's inks.
     int ColorRowCount() const;
     void ToggleColorRow(int row);
     bool RowShown(int row) const;
+    // True while the list shows the inks of the pages, false while it shows those of a point.
+    bool ListMode() const { return listMode_; }
+    // The text a cell of the list draws, and the list image it draws (-1 none, or a swatch).
+    std::wstring ColorCellText(int row, int col) const;
+    int ColorCellImage(int row, int col) const;
+    int ImageCount() const { return int(listImages_.size()); }
+    const wxBitmap& ListImage(int i) const { return listImages_[size_t(i)]; }
+    // The inks at the point of page A the view selected (Alt: below the previous pick).
+    void ShowPointColors(int modifiers);
+    // The summary cell of a page in point mode (column 0 A, 1 B); null: no colour there.
+    void SetPointColorCell(LayerColor* colour, int col, bool overprint);
+    // The page sizes in the tool tips of buttons 1603 and 1604.
+    void UpdateModeTooltips();
+
+    // --- Panes ---
+    // The side splitter's sash that gives the colour list its rows (5 to 10 of them).
+    int ComputeListSash();
+    int ListSash() const { return listSash_; }
+    wxSplitterWindow* SideSplitter() const { return sideSplitter_; }
+    wxSplitterWindow* MainSplitter() const { return mainSplitter_; }
+    wxSplitterWindow* DocSplitter() const { return docSplitter_; }
+    // Column widths of the list after the panes changed by dw, dh pixels.
+    void LayoutColumns(int dw, int dh);
+    // The colour list's pop-up menu at a point of the frame (client coordinates), shown unless
+    // show is false; null in list mode, which has none.
+    wxMenu* ListMenuAt(const wxPoint& clientPoint, bool show);
+    // The context menu at a point of the frame (client coordinates): built, then shown unless
+    // show is false; the menu built last stays readable until the next one.
+    wxMenu* ContextMenuAt(const wxPoint& clientPoint, bool show);
+    void OnMenuId(int id);
+    const std::wstring& ModeTooltip(int i) const { return modeTips_[size_t(i)]; }
 
     void OnButtonId(int id);
     void UpdateColorList();
@@ -118,12 +173,31 @@ private:
     void GoToPageAndRefit(int page);
     void RemoveClosingDoc(AVDoc doc);
     void FitToHostView(AVDoc doc);
-    void LayoutColumns();
+    void LoadListImages();
+    void FillColorList();
+    void SetGroupRow(int row, int group, bool ticked);
+    void SetRowsShown(int first, int end, bool state);
+    void ShowInkColumn(LayerColor* colour, int col);
+    void SetCell(int row, int col, int image, const std::wstring& text);
+    void ClearCell(int row, int col);
+    int AddSwatch(const wxColour& colour);
+    MyColRenderer* CellRenderer(int row, int col) const;
+    void CentreDocSplitter();
 
     void OnButton(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);
     void OnCheck(wxCommandEvent& event);
     void OnGridClick(wxGridEvent& event);
+    void OnCellChanged(wxGridEvent& event);
+    void OnColSize(wxGridSizeEvent& event);
+    void OnGridRightClick(wxGridEvent& event);
+    void OnGridSize(wxSizeEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnSplitterPosChanged(wxSplitterEvent& event);
+    void OnHorizSplitterPosChanged(wxSplitterEvent& event);
+    void OnSplitterDClick(wxSplitterEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenu(wxCommandEvent& event);
 
     DocContainer container_;
     DocContainer containerA_;
@@ -145,6 +219,20 @@ private:
     wxCheckBox* outIntent_ = nullptr;
     wxGrid* grid_ = nullptr;
     std::vector<uint8_t> rowShown_;
+    // The image drawn in each of the four columns of a row (-1 none).
+    std::vector<std::array<int, 4>> cellImages_;
+    std::vector<wxBitmap> listImages_;
+    wxSize listImageSize_{19, 17};
+    wxBitmap overprintImage_;
+    wxBitmap knockOutImage_;
+    bool listMode_ = true;
+    std::unique_ptr<QVXPopupMenu> gridMenu_;
+    std::unique_ptr<QVXPopupMenu> contextMenu_;
+    wxPoint menuPoint_;   // where the last context menu was asked for (client)
+    int listSash_ = 0;    // the side splitter's sash the list was given
+    int docsWidth_ = 0;   // the main splitter's sash as last seen
+    wxSize frameSize_;    // the frame's size as last seen
+    std::wstring modeTips_[2];
     int viewMode_ = 0;
     bool layoutNormal_ = true;
     bool suspended_ = false;

@@ -13,11 +13,14 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "base/preferences.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_docs_view.h"
 #include "tools/compare/cmp_view.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_system.h"
@@ -143,18 +146,41 @@ void CMPFrame::CreateControls() {
     column->Add(boxRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
     grid_ = new wxGrid(panel_, wxID_ANY);
-    grid_->CreateGrid(4, 2, wxGrid::wxGridSelectCells);
-    grid_->SetDefaultCellFont(font);
-    grid_->SetLabelFont(font);
+    grid_->CreateGrid(4, 4, wxGrid::wxGridSelectCells);
+    grid_->EnableEditing(true);
     grid_->EnableGridLines(false);
+    grid_->SetMargins(0, 0);
+    grid_->SetColLabelSize(18);
+    DialogWxBasic::ScaleGridColLabelSize(grid_);
+    grid_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     grid_->SetRowLabelSize(0);
-    grid_->SetColLabelSize(0);
+    grid_->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    grid_->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
     grid_->SetCellHighlightPenWidth(0);
     grid_->SetCellHighlightROPenWidth(0);
+    grid_->EnableDragRowSize(true);
+    grid_->EnableDragColSize(true);
     grid_->EnableDragColMove(false);
     grid_->EnableDragGridSize(false);
-    grid_->EnableEditing(false);
+    grid_->SetDefaultCellFont(font);
+    grid_->SetLabelFont(font);
+    grid_->SetFont(font);
+    for (int c = 0; c < 4; ++c) {
+        auto* attr = new wxGridCellAttr;
+        attr->SetReadOnly(true);
+        attr->SetFont(font);
+        grid_->SetColAttr(c, attr);
+        grid_->SetColLabelValue(c, "");
+    }
+    LoadListImages();
+    // A row is as tall as the list's images need.
+    grid_->SetDefaultRowSize(std::max(grid_->GetDefaultRowSize(), listImageSize_.GetHeight() + 4),
+                             true);
     grid_->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CMPFrame::OnGridClick, this);
+    grid_->Bind(wxEVT_GRID_CELL_CHANGED, &CMPFrame::OnCellChanged, this);
+    grid_->Bind(wxEVT_GRID_COL_SIZE, &CMPFrame::OnColSize, this);
+    grid_->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &CMPFrame::OnGridRightClick, this);
+    grid_->Bind(wxEVT_SIZE, &CMPFrame::OnGridSize, this);
     column->Add(grid_, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
     column->AddSpacer(3);
 
@@ -176,8 +202,9 @@ void CMPFrame::CreateControls() {
     else
         docSplitter_->SplitHorizontally(docsA_, docsB_);
     mainSplitter_->SetMinimumPaneSize(160);
-    sideSplitter_->SetMinimumPaneSize(150);
-    docSplitter_->SetMinimumPaneSize(64);
+    // The document lists keep room for their root and one document.
+    sideSplitter_->SetMinimumPaneSize(FromDIP(96));
+    docSplitter_->SetMinimumPaneSize(40);
     docSplitter_->SetSashGravity(0.5);
     SetSplitter(mainSplitter_);
 }

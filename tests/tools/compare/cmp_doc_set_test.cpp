@@ -19,6 +19,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "toolui/compare_report_service.h"
+#include "trapping/layer_color.h"
 #include "tools/report/support/report_fixture.h"
 #include "support/window_check.h"
 
@@ -494,4 +495,74 @@ TEST_F(CMPDocSetTest, AReportOverPageRangesPassesQpdfAndItsRecordPairsTheDocumen
     FilePath partner;
     ASSERT_TRUE(again.docB()->getPath(partner));
     EXPECT_EQ(fs::path(partner.getUtf8()), pair_.b);
+}
+
+TEST_F(CMPDocSetTest, PickingFindsTheTopmostShownLayerOfEachPageAlsoOnTurnedPages) {
+    struct Point {
+        double x, y;      // page 2 of the unturned drawing, in points
+        ASInt32 kind;     // of both colours (-1: nothing picked)
+        int count;
+        int16_t firstA;   // first component of A's colour
+        int16_t firstB;
+    } points[] = {
+        {45, 155, PDFCSpace::kDeviceCMYK, 4, 0, 0},         // CMYK patch 0/20/100/0
+        {145, 155, PDFCSpace::kSeparation, 1, 10000, 10000}, // the spot patch at full tint
+        {100, 70, PDFCSpace::kDeviceRGB, 3, 2000, 8627},    // the patch of a known distance
+        {100, 115, -1, 0, 0, 0},                            // between the patches
+    };
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        AVDoc a = open(turned ? pair_.aRotated : pair_.a);
+        AVDoc b = open(turned ? pair_.bRotated : pair_.b);
+        const ASInt32 flagsA = PDDocGetFlags(pdOf(a)), flagsB = PDDocGetFlags(pdOf(b));
+        {
+            CMPDocSet set(3, a);
+            set.SetPageA(1);
+            ASSERT_TRUE(set.PairWith(pdOf(b), 1));
+            for (const Point& p : points) {
+                SCOPED_TRACE(p.x * 1000 + p.y);
+                // A page turned by /Rotate 90 shows the point of the drawing at (y, 200 - x).
+                const double x = turned ? p.y : p.x, y = turned ? 200 - p.x : p.y;
+                set.PickLayers(x, y, false);
+                bool overA = true, overB = true;
+                ObjRef<LayerColor> ca = ObjRef<LayerColor>::adopt(set.GetPointColorA(x, y, overA));
+                ObjRef<LayerColor> cb = ObjRef<LayerColor>::adopt(set.GetPointColorB(x, y, overB));
+                EXPECT_FALSE(overA);
+                EXPECT_FALSE(overB);
+                if (p.kind < 0) {
+                    EXPECT_EQ(ca.get(), nullptr);
+                    EXPECT_EQ(cb.get(), nullptr);
+                    continue;
+                }
+                ASSERT_NE(ca.get(), nullptr);
+                ASSERT_NE(cb.get(), nullptr);
+                EXPECT_EQ(ca->kind(), p.kind);
+                EXPECT_EQ(cb->kind(), p.kind);
+                EXPECT_EQ(ca->count(), p.count);
+                EXPECT_NEAR(ca->component(0), p.firstA, 2);
+                EXPECT_NEAR(cb->component(0), p.firstB, 2);
+                if (p.kind == PDFCSpace::kDeviceCMYK) {
+                    EXPECT_NEAR(ca->component(1), 2000, 2);
+                    EXPECT_NEAR(ca->component(2), 10000, 2);
+                }
+                // Nothing lies below a patch but the page.
+                set.PickLayers(x, y, true);
+                EXPECT_EQ(set.pickedA(), nullptr);
+                EXPECT_EQ(set.pickedB(), nullptr);
+            }
+            // A layer whose inks are all switched off is passed over.
+            const double sx = turned ? 155 : 145, sy = turned ? 55 : 155;
+            set.GetColors();
+            set.ShowSpot(false);
+            set.PickLayers(sx, sy, false);
+            EXPECT_EQ(set.pickedA(), nullptr);
+            set.ShowSpot(true);
+            set.PickLayers(sx, sy, false);
+            EXPECT_NE(set.pickedA(), nullptr);
+        }
+        EXPECT_EQ(PDDocGetFlags(pdOf(a)), flagsA);
+        EXPECT_EQ(PDDocGetFlags(pdOf(b)), flagsB);
+        closeInHost(b);
+        closeInHost(a);
+    }
 }

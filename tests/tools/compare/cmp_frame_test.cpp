@@ -9,6 +9,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -24,12 +26,18 @@
 #include "pdf/doc/pdf_tool.h"
 #include "support/window_check.h"
 #include "tools/compare/cmp_doc_set.h"
+#include "tools/compare/cmp_docs_view.h"
 #include "tools/compare/cmp_factory.h"
 #include "tools/compare/cmp_report.h"
 #include "tools/compare/cmp_report_settings.h"
 #include "tools/compare/cmp_view.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/ink_set_names.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/tool_environment.h"
+#include "trapping/layer_color.h"
+#include "view/gev_event_handler.h"
+#include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +264,14 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
         f->View()->ActiveHandler()->OnButtonUp(*f->View(), at, 0);
         EXPECT_FALSE(f->View()->Readout().Pressed());
     }
+    // The click picked the patch too: its three inks fill the list until it is reset.
+    EXPECT_FALSE(f->ListMode());
+    EXPECT_EQ(f->ColorGrid()->GetNumberRows(), 4);
+    EXPECT_EQ(f->ColorCellText(1, 0), L"Red");
+    EXPECT_EQ(f->ColorCellText(3, 1), L"Blue");
+    ASSERT_NE(f->ListMenuAt(wxPoint(10, 10), false), nullptr);
+    f->OnMenuId(CMPFrame::kListReset);
+    EXPECT_TRUE(f->ListMode());
     fptest::clickButton(f->ModeButton(4));
     const auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 60; };
     EXPECT_TRUE(shows(f, 100, 70, red)) << std::hex << viewPixel(f, 100, 70);
@@ -264,7 +280,7 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_TRUE(shows(f, 145, 155, [](uint32_t c) { return !cmpWhite(c); }));
     int spotRow = -1;
     for (int r = 0; r < f->ColorGrid()->GetNumberRows(); ++r)
-        if (f->ColorGrid()->GetCellValue(r, 1).Contains("PANTONE 185 C"))
+        if (f->ColorCellText(r, 1).find(L"PANTONE 185 C") != std::wstring::npos)
             spotRow = r;
     ASSERT_GE(spotRow, 0);
     EXPECT_TRUE(f->RowShown(spotRow));
@@ -272,6 +288,225 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_FALSE(f->RowShown(spotRow));
     EXPECT_TRUE(shows(f, 145, 155, cmpWhite)) << std::hex << viewPixel(f, 145, 155);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_patch")));
+}
+
+// A partner of A whose page 2 carries only the spot ink, on the place of A's CMYK patch (and
+// so no process ink).
+const char* kCmpSpotPartner = R"PY(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColorSep
+c = canvas.Canvas(sys.argv[1], pagesize=(200, 200))
+for n in range(4):
+    if n != 1:
+        c.setFillColorRGB(0.85, 0.85, 0.85)
+        c.rect(0, 0, 200, 12, stroke=0, fill=1)
+    else:
+        c.setFillColor(CMYKColorSep(0, 0.9, 0.8, 0, spotName='PANTONE 185 C', density=1))
+        c.rect(20, 130, 50, 50, stroke=0, fill=1)
+    c.showPage()
+c.save()
+)PY";
+
+std::wstring cmpText(const char* key) {
+    return wxString::FromUTF8(InkText(GetStringTable(), key, "")).ToStdWstring();
+}
+
+TEST_F(CMPFrameTest, TheListShowsTheInksOfAPointOfBothPagesAndItsMenuReturnsToTheInkGroups) {
+    const fs::path c = pair_.dir / "S.pdf";
+    ASSERT_EQ(cmptest::runPython(kCmpSpotPartner, {c.string()}).exitCode, 0);
+    fptest::writeFile(pair_.a.string() + ".ptl", "NUMBERORIGINALS=1\nORIG0=" + c.string() +
+                                                     "\nNUMBERPAGES=4\nPAGE0=0 : 0\n");
+    AVDoc a = openDoc(pair_.a);
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    AVPageViewGoTo(AVDocGetPageView(a), 1);
+    fptest::pumpWindows();
+    ASSERT_EQ(f->DocSet()->pageB(), 1);
+    // List mode: the process group with the marks' titles, then the spot group; A uses the
+    // process inks, the partner only the spot ink.
+    const int p = f->DocSet()->CountProcess();
+    ASSERT_GE(p, 1);
+    ASSERT_EQ(f->DocSet()->CountSpot(), 1);
+    const int fixedAndInks = CMPFrame::kFixedImages + f->DocSet()->GetColors()->getCount();
+    EXPECT_EQ(f->ImageCount(), fixedAndInks);
+    EXPECT_EQ(f->ColorGrid()->GetNumberCols(), 4);
+    EXPECT_EQ(f->ColorCellText(0, 1), cmpText("IDS_DLG_CMYK_COLS"));
+    EXPECT_EQ(f->ColorCellText(0, 2), L"[1]");
+    EXPECT_EQ(f->ColorCellText(0, 3), L"[2]");
+    EXPECT_EQ(f->ColorCellText(p + 1, 1), cmpText("IDS_DLG_NORMAL_COLS"));
+    EXPECT_EQ(f->ColorCellText(p + 1, 2), L"");
+    EXPECT_EQ(f->ColorCellText(p + 2, 1), L"PANTONE 185 C");
+    for (int r = 1; r <= p; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(f->ColorCellImage(r, 0), CMPFrame::kImageCheckOn);
+        EXPECT_GE(f->ColorCellImage(r, 1), CMPFrame::kFixedImages);
+        EXPECT_EQ(f->ColorCellImage(r, 2), CMPFrame::kImageMemberYes);
+        EXPECT_EQ(f->ColorCellImage(r, 3), CMPFrame::kImageMemberNo);
+    }
+    EXPECT_EQ(f->ColorCellImage(p + 2, 2), CMPFrame::kImageMemberYes);
+    EXPECT_EQ(f->ColorCellImage(p + 2, 3), CMPFrame::kImageMemberYes);
+    // A group row switches its whole group; an ink row its ink and the group's box follows.
+    f->ToggleColorRow(0);
+    EXPECT_FALSE(f->DocSet()->AllProcessShown());
+    for (int r = 0; r <= p; ++r)
+        EXPECT_EQ(f->ColorCellImage(r, 0), CMPFrame::kImageCheckOff) << r;
+    f->ToggleColorRow(1);
+    EXPECT_TRUE(f->RowShown(1));
+    EXPECT_EQ(f->RowShown(0), p == 1);
+    // The group row of a group not all shown switches it all on.
+    f->ToggleColorRow(0);
+    EXPECT_TRUE(f->DocSet()->AllProcessShown());
+    EXPECT_EQ(f->ListMenuAt(wxPoint(5, 5), false), nullptr); // nothing to reset in list mode
+    // The page sizes in the A and B buttons' tips, in the frame's unit.
+    EXPECT_EQ(f->ModeTooltip(0), cmpText("IDS_TT_ORIGDOC") + L": 70.6 x 70.6 mm");
+    EXPECT_EQ(f->ModeTooltip(1), cmpText("IDS_TT_COMPDOC") + L": 70.6 x 70.6 mm");
+    ASSERT_NE(f->UnitChoice(), nullptr);
+    f->UnitChoice()->SetSelection(2);
+    f->UpdateModeTooltips();
+    EXPECT_EQ(f->ModeTooltip(0), cmpText("IDS_TT_ORIGDOC") + L": 2.8 x 2.8 inch");
+    f->UnitChoice()->SetSelection(0);
+
+    // A click on A's CMYK patch: four inks of A, the one spot ink of the partner.
+    const double* box = f->DocSet()->boxA();
+    auto clickAt = [&](double x, double y, int modifiers) {
+        const GEVPoint at{0.5 + (x - box[0]) / 72, 0.5 + (box[3] - y) / 72};
+        f->View()->ActiveHandler()->OnButtonDown(*f->View(), at, modifiers);
+        f->View()->ActiveHandler()->OnButtonUp(*f->View(), at, modifiers);
+        fptest::pumpWindows();
+    };
+    for (int round = 0; round < 3; ++round)
+        clickAt(45, 155, 0);
+    EXPECT_FALSE(f->ListMode());
+    ASSERT_EQ(f->ColorGrid()->GetNumberCols(), 2);
+    ASSERT_EQ(f->ColorGrid()->GetNumberRows(), 5);
+    EXPECT_EQ(f->ColorCellText(0, 0), L"  " + cmpText("IDS_CMM_UsesCMYK") + L" (120%)");
+    EXPECT_EQ(f->ColorCellImage(0, 0), CMPFrame::kImageKnockOut);
+    EXPECT_EQ(f->ColorCellText(0, 1), cmpText("IDS_CMM_UsesSeparation"));
+    const wchar_t* const process[4] = {L"Cyan", L"Magenta", L"Yellow", L"Black"};
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(f->ColorCellText(r, 0), process[r - 1]);
+    EXPECT_EQ(f->ColorCellText(1, 1), L"PAN 185 C");
+    for (int r = 2; r <= 4; ++r) {
+        EXPECT_EQ(f->ColorCellText(r, 1), L"") << r;
+        EXPECT_EQ(f->ColorCellImage(r, 1), -1) << r;
+    }
+    // The swatches are the inks' colours: cyan is no red, the spot ink is red.
+    auto centre = [&](int row, int col) {
+        const wxImage img = f->ListImage(f->ColorCellImage(row, col)).ConvertToImage();
+        return wxColour(img.GetRed(img.GetWidth() / 2, img.GetHeight() / 2),
+                        img.GetGreen(img.GetWidth() / 2, img.GetHeight() / 2),
+                        img.GetBlue(img.GetWidth() / 2, img.GetHeight() / 2));
+    };
+    EXPECT_LT(centre(1, 0).Red(), 100);
+    EXPECT_GT(centre(1, 0).Blue(), 150);
+    EXPECT_GT(centre(1, 1).Red(), 150);
+    EXPECT_LT(centre(1, 1).Green(), 100);
+    EXPECT_EQ(f->ImageCount(), CMPFrame::kFixedImages + 5);
+    // The summary's percentage rounds each process component on its own: 100 + 50 + 0 + 0.
+    {
+        ObjRef<LayerColor> mixed = ObjRef<LayerColor>::adopt(
+            new LayerColor(1.0, 0.5, 0.0049, 0.0, ASAtomFromString("RelativeColorimetric")));
+        ASSERT_EQ(mixed->component(2), 49);
+        f->SetPointColorCell(mixed.get(), 1, true);
+        EXPECT_EQ(f->ColorCellText(0, 1), cmpText("IDS_CMM_UsesCMYK") + L" (150%)");
+        EXPECT_EQ(f->ColorCellImage(0, 1), CMPFrame::kImageOverprint);
+    }
+    // Alt picks below: nothing but the page there.
+    clickAt(45, 155, 8);
+    EXPECT_EQ(f->ColorGrid()->GetNumberRows(), 1);
+    EXPECT_FALSE(f->ListMode());
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_point")));
+    clickAt(45, 155, 0);
+    // The list's menu holds the reset, which brings the groups back with the fixed images.
+    wxMenu* menu = f->ListMenuAt(wxPoint(5, 5), false);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->FindItem(CMPFrame::kListReset), nullptr);
+    EXPECT_EQ(menu->FindItem(CMPFrame::kListReset)->GetItemLabelText().ToStdWstring(),
+              cmpText("IDS_DLG_RESET"));
+    f->OnMenuId(CMPFrame::kListReset);
+    EXPECT_TRUE(f->ListMode());
+    EXPECT_EQ(f->ColorGrid()->GetNumberCols(), 4);
+    EXPECT_EQ(f->ImageCount(), fixedAndInks);
+    EXPECT_EQ(f->ColorCellText(p + 2, 1), L"PANTONE 185 C");
+}
+
+TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollowsTheMouse) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    wxGrid* grid = f->ColorGrid();
+    // At the default size the list shows at least five rows, or all it has.
+    const int rows = grid->GetNumberRows();
+    ASSERT_GE(rows, 2);
+    EXPECT_TRUE(fptest::waitForWindows(
+        [&] { return grid->IsVisible(std::min(rows, 5) - 1, 1, true); }))
+        << grid->GetSize().GetHeight();
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_list")));
+    // The sash for a few rows is that of five, for many that of ten.
+    const int rowHeight = grid->GetDefaultRowSize();
+    auto sashFor = [&](int n) {
+        if (grid->GetNumberRows() > 0)
+            grid->DeleteRows(0, grid->GetNumberRows());
+        if (n > 0)
+            grid->AppendRows(n);
+        return f->ComputeListSash();
+    };
+    EXPECT_EQ(sashFor(3), sashFor(5));
+    EXPECT_EQ(sashFor(12), sashFor(10));
+    EXPECT_EQ(sashFor(5) - sashFor(6), rowHeight);
+    f->UpdateColorList();
+    // A double click on the sash gives the list its rows again.
+    f->SideSplitter()->SetSashPosition(f->SideSplitter()->GetSashPosition() - 40);
+    // (never above the document lists' least height)
+    const int wanted = std::max(f->ComputeListSash(), f->SideSplitter()->GetMinimumPaneSize());
+    wxSplitterEvent dclick(wxEVT_SPLITTER_DOUBLECLICKED, f->SideSplitter());
+    f->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(f->SideSplitter()->GetSashPosition(), wanted);
+    // Growing the window by 50 pixels moves the sash by as much: the list keeps its height.
+    const int sash = f->SideSplitter()->GetSashPosition();
+    f->SetSize(f->GetSize() + wxSize(0, 50));
+    EXPECT_TRUE(fptest::waitForWindows(
+        [&] { return f->SideSplitter()->GetSashPosition() == sash + 50; }))
+        << f->SideSplitter()->GetSashPosition() << " " << sash;
+    // The columns fill the list; only the names' column can be dragged.
+    auto widths = [&] {
+        int sum = 0;
+        for (int c = 0; c < grid->GetNumberCols(); ++c)
+            sum += grid->GetColSize(c);
+        return sum;
+    };
+    EXPECT_TRUE(fptest::waitForWindows([&] {
+        return widths() == DialogWxBasic::GetGridFillColumnWidth(grid, 0);
+    })) << widths();
+    const int check = grid->GetColSize(0);
+    grid->SetColSize(0, check + 30);
+    wxGridSizeEvent drag(grid->GetId(), wxEVT_GRID_COL_SIZE, grid, 0);
+    grid->GetEventHandler()->ProcessEvent(drag);
+    EXPECT_EQ(grid->GetColSize(0), check);
+    grid->SetColSize(1, 90);
+    wxGridSizeEvent name(grid->GetId(), wxEVT_GRID_COL_SIZE, grid, 1);
+    grid->GetEventHandler()->ProcessEvent(name);
+    EXPECT_EQ(grid->GetColSize(1), 90);
+    // The compare view's context menu: zoom window and last view, which it then runs.
+    const wxRect view = f->View()->GetScreenRect();
+    QVXProperties& texts = QVXProperties::Instance();
+    wxMenu* menu = f->ContextMenuAt(f->ScreenToClient(view.GetPosition() + wxPoint(20, 20)), false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
+    EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_LASTVIEW")), nullptr);
+    GEVEventHandler* standing = f->View()->ActiveHandler();
+    f->OnMenuId(texts.GetId("IDS_MN_ZOOMIN"));
+    EXPECT_NE(f->View()->ActiveHandler(), standing);
+    // Over a documents list: that list's own items.
+    const wxRect docs = f->DocsB()->GetScreenRect();
+    menu = f->ContextMenuAt(f->ScreenToClient(docs.GetPosition() + wxPoint(docs.width / 2,
+                                                                           docs.height - 5)),
+                            false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GT(menu->GetMenuItemCount(), 0u);
+    EXPECT_EQ(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
 }
 
 TEST_F(CMPFrameTest, EveryControlStaysVisibleWithTextsAThirdLonger) {

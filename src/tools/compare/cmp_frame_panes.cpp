@@ -1,0 +1,323 @@
+// The compare window's panes: the three splitters and the frame size keeping the document
+// lists, the colour list and the compare view in proportion, the colour list's columns and
+// clicks, and the context menus of the view, the document lists and the list.
+#include <wx/bmpbuttn.h>
+#include <wx/grid.h>
+#include <wx/splitter.h>
+
+#include <algorithm>
+
+#include "infra/dbg_client.h"
+#include "tools/compare/cmp_doc_set.h"
+#include "tools/compare/cmp_docs_view.h"
+#include "tools/compare/cmp_frame.h"
+#include "tools/compare/cmp_view.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/kvui_grid.h"
+#include "view/qvx_popup_menu.h"
+#include "view/qvx_properties.h"
+
+namespace {
+
+// The widths of the check-box and mark columns: the list's images, at least the toolkit's
+// usual 23 and 21 pixels, and the mark titles in the list's font.
+int cmpCheckColumnWidth(const wxSize& image) {
+    return std::max(23, image.GetWidth() + 7);
+}
+
+int cmpMarkColumnWidth(wxGrid* grid, const wxSize& image) {
+    int w = 0, h = 0;
+    const wxFont font = grid->GetDefaultCellFont();
+    grid->GetTextExtent("[2]", &w, &h, nullptr, nullptr, &font);
+    return std::max({21, image.GetWidth() + 5, w + 6});
+}
+
+} // namespace
+
+// --- Columns ---
+
+void CMPFrame::LayoutColumns(int dw, int dh) {
+    if (!grid_)
+        return;
+    const int f = DialogWxBasic::GetGridFillColumnWidth(grid_, dh);
+    if (listMode_) {
+        if (grid_->GetNumberCols() == 2) {
+            grid_->AppendCols(2);
+            for (int c = 2; c < 4; ++c) {
+                auto* attr = new wxGridCellAttr;
+                attr->SetReadOnly(true);
+                attr->SetFont(GetDialogFont(false));
+                grid_->SetColAttr(c, attr);
+                grid_->SetColLabelValue(c, "");
+            }
+        }
+        const int check = cmpCheckColumnWidth(listImageSize_);
+        const int mark = cmpMarkColumnWidth(grid_, listImageSize_);
+        const int w = f + dw - 2 * mark;
+        grid_->SetColSize(0, check);
+        grid_->SetColSize(1, std::max(check, w - check));
+        grid_->SetColSize(2, mark);
+        grid_->SetColSize(3, mark);
+    } else {
+        const int half = std::max(20, (f + dw) / 2);
+        if (grid_->GetNumberCols() == 4)
+            grid_->DeleteCols(2, 2);
+        grid_->SetColSize(0, half);
+        grid_->SetColSize(1, half);
+    }
+}
+
+void CMPFrame::OnGridSize(wxSizeEvent& event) {
+    event.Skip();
+    // The list's columns fill its width once the toolkit sized it.
+    const uint32_t frameId = id();
+    CallAfter([frameId] {
+        if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)))
+            f->LayoutColumns(0, 0);
+    });
+}
+
+// --- Splitters and size ---
+
+int CMPFrame::ComputeListSash() {
+    if (!grid_ || !sideSplitter_ || !addButton_)
+        return listSash_;
+    int n = grid_->GetNumberRows();
+    const int e = n < 7 ? 0 : n == 8 ? 6 : 5;
+    const int o = grid_->GetPosition().y - addButton_->GetPosition().y + 5 + e;
+    int rowHeight = 0, label = 0;
+    if (n > 0) {
+        n = std::clamp(n, 5, 10);
+        rowHeight = grid_->GetDefaultRowSize();
+        label = grid_->GetColLabelSize();
+    } else {
+        rowHeight = addButton_->GetSize().GetHeight();
+        label = addButton_->GetPosition().y;
+    }
+    listSash_ = sideSplitter_->GetClientSize().GetHeight() - (n + 1) * rowHeight - label - o;
+    return listSash_;
+}
+
+void CMPFrame::CentreDocSplitter() {
+    if (!docSplitter_ || !docSplitter_->IsSplit())
+        return;
+    const bool vertical = docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL;
+    const int length = vertical ? docSplitter_->GetClientSize().GetWidth()
+                                : docSplitter_->GetClientSize().GetHeight();
+    docSplitter_->SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
+}
+
+void CMPFrame::OnSize(wxSizeEvent& event) {
+    const wxSize now = event.GetSize();
+    if (frameSize_.GetWidth() > 0 && sideSplitter_ && view_) {
+        const int dw = now.GetWidth() - frameSize_.GetWidth();
+        const int dh = now.GetHeight() - frameSize_.GetHeight();
+        GEVRect visible, extent;
+        view_->get_VisibleRect(visible);
+        view_->GetExtent(extent);
+        if (extent.width > 0 && extent.height > 0)
+            PostFitCommand(visible.width / extent.width, visible.height / extent.height, dw, dh);
+        if (dh != 0) {
+            const int p = sideSplitter_->GetSashPosition() + dh;
+            if (p < frameSize_.GetHeight() && dh < 100) {
+                // The panes take the new size first, so that the sash can go below the old end.
+                Layout();
+                sideSplitter_->SetSashPosition(p);
+                if (docSplitter_->IsSplit() && docSplitter_->GetSplitMode() == wxSPLIT_HORIZONTAL)
+                    docSplitter_->SetSashPosition(p / 2);
+            } else if (listSash_ == 0) {
+                wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, sideSplitter_);
+                moved.SetSashPosition(p);
+                moved.SetEventObject(sideSplitter_);
+                GetEventHandler()->ProcessEvent(moved);
+                listSash_ = frameSize_.GetHeight() - sideSplitter_->GetSashPosition();
+            }
+        }
+    }
+    frameSize_ = now;
+    event.Skip();
+}
+
+void CMPFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
+    DBG_TRACE_SCOPE("CMPFrame::OnSplitterPosChanged");
+    int d = 0;
+    if (event.GetEventObject() == mainSplitter_) {
+        const int width = event.GetSashPosition();
+        d = width - docsWidth_;
+        if (d != 0) {
+            LayoutColumns(d, 0);
+            if (d < 1)
+                grid_->ForceRefresh();
+            else
+                sideSplitter_->Refresh();
+            docsWidth_ = width;
+            if (docSplitter_->IsSplit() && docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL)
+                docSplitter_->SetSashPosition((width - docSplitter_->GetSashSize()) / 2);
+            GEVRect visible, extent;
+            view_->get_VisibleRect(visible);
+            view_->GetExtent(extent);
+            if (extent.width > 0 && extent.height > 0)
+                PostFitCommand(visible.width / extent.width, visible.height / extent.height, -d,
+                               0);
+        }
+    } else if (event.GetEventObject() == docSplitter_) {
+        const bool vertical = docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL;
+        const int length = vertical ? docsWidth_ : listSash_;
+        if (length > 0)
+            event.SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
+        d = 0;
+    }
+    if (IsShown() && d != 0 && docsA_ && docsB_) {
+        const double change = layoutNormal_ ? 0 : d;
+        const double scale =
+            docsA_->LayoutPageNodes(change * 72.0 / DialogWxBasic::GetScreenDPI());
+        docsB_->SetPageNodeScale(scale);
+        docsA_->SetPageNodeScale(scale);
+    }
+}
+
+void CMPFrame::OnHorizSplitterPosChanged(wxSplitterEvent& event) {
+    DBG_TRACE_SCOPE("CMPFrame::OnHorizSplitterPosChanged");
+    if (event.GetEventObject() != sideSplitter_)
+        return;
+    const int p = event.GetSashPosition();
+    if (layoutNormal_ == false && docSplitter_->IsSplit())
+        docSplitter_->SetSashPosition(p / 2);
+    LayoutColumns(0, listSash_ - p);
+    listSash_ = p;
+}
+
+void CMPFrame::OnSplitterDClick(wxSplitterEvent& event) {
+    DBG_TRACE_SCOPE("CMPFrame::OnSplitterDClick");
+    // A double click never unsplits a pane.
+    event.Veto();
+    if (event.GetEventObject() == sideSplitter_)
+        sideSplitter_->SetSashPosition(ComputeListSash());
+    if (event.GetEventObject() == sideSplitter_ || event.GetEventObject() == docSplitter_)
+        CentreDocSplitter();
+}
+
+// --- Grid events ---
+
+void CMPFrame::OnGridClick(wxGridEvent& event) {
+    if (grid_->IsCellEditControlEnabled() &&
+        (event.GetCol() == 1 || grid_->IsReadOnly(event.GetRow(), event.GetCol())))
+        grid_->DisableCellEditControl();
+    if (!event.ControlDown() && event.GetCol() == 0)
+        ToggleColorRow(event.GetRow());
+    event.Skip();
+}
+
+void CMPFrame::OnCellChanged(wxGridEvent& event) {
+    grid_->SelectRow(event.GetRow());
+    if (event.GetCol() != 0)
+        event.Skip();
+}
+
+void CMPFrame::OnColSize(wxGridSizeEvent& event) {
+    // Only the names' column follows the mouse; the others keep the widths of their images.
+    if (event.GetRowOrCol() != 1) {
+        event.Veto();
+        LayoutColumns(0, 0);
+        return;
+    }
+    event.Skip();
+}
+
+wxMenu* CMPFrame::ListMenuAt(const wxPoint& clientPoint, bool show) {
+    if (!gridMenu_) {
+        gridMenu_ = std::make_unique<QVXPopupMenu>(this);
+        gridMenu_->AddItem(kListReset, QVXProperties::Instance().GetString("IDS_DLG_RESET"), L"",
+                           L"", QVXPopupMenu::kNormal, 0);
+    }
+    // The inks of the pages have nothing to reset.
+    if (listMode_)
+        return nullptr;
+    if (show)
+        gridMenu_->Show(clientPoint.x, clientPoint.y);
+    return &gridMenu_->Menu();
+}
+
+void CMPFrame::OnGridRightClick(wxGridEvent& event) {
+    if (!ListMenuAt(ScreenToClient(wxGetMousePosition()), true))
+        event.Skip();
+}
+
+// --- Context menus ---
+
+
+wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
+    menuPoint_ = clientPoint;
+    contextMenu_ = std::make_unique<QVXPopupMenu>(this);
+    const wxPoint screen = ClientToScreen(clientPoint);
+    auto inside = [&](wxWindow* w) {
+        return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
+    };
+    if (inside(view_)) {
+        const wxPoint local = view_->ScreenToClient(screen);
+        GEVPoint page;
+        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->Select(view_->get_DC(), page, 0);
+        view_->RedrawAll();
+        QVXProperties& texts = QVXProperties::Instance();
+        contextMenu_->AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"",
+                              L"IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
+        contextMenu_->AddItem(texts.GetId("IDS_MN_LASTVIEW"),
+                              texts.GetString("IDS_MN_LASTVIEW"), L"",
+                              L"IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        view_->FillContextMenu(page, *contextMenu_);
+    } else {
+        CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
+        if (docs) {
+            const wxPoint local = docs->ScreenToClient(screen);
+            GEVPoint page;
+            docs->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+            docs->OnContextMenu(page, *contextMenu_);
+        }
+    }
+    if (show)
+        contextMenu_->Show(clientPoint.x, clientPoint.y);
+    return &contextMenu_->Menu();
+}
+
+void CMPFrame::OnContextMenu(wxContextMenuEvent& event) {
+    // The list has its own menu (right click in point mode).
+    if (grid_ && event.GetEventObject() &&
+        (event.GetEventObject() == grid_ ||
+         static_cast<wxWindow*>(event.GetEventObject())->GetParent() == grid_))
+        return;
+    wxPoint at = event.GetPosition();
+    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
+    ContextMenuAt(at, true);
+}
+
+void CMPFrame::OnMenuId(int id) {
+    if (id == kListReset) {
+        UpdateColorList();
+        return;
+    }
+    const wxPoint screen = ClientToScreen(menuPoint_);
+    auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
+    if (inside(view_)) {
+        QVXProperties& texts = QVXProperties::Instance();
+        const wxPoint local = view_->ScreenToClient(screen);
+        GEVPoint page;
+        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        if (id == texts.GetId("IDS_MN_ZOOMIN"))
+            view_->StartZoomRect();
+        else if (id == texts.GetId("IDS_MN_LASTVIEW"))
+            view_->ZoomTo(7);
+        else
+            view_->OnMenuCommand(page, id);
+    } else if (inside(docsB_) || inside(docsA_)) {
+        CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
+        const wxPoint local = docs->ScreenToClient(screen);
+        GEVPoint page;
+        docs->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docs->OnMenuCommand(page, id);
+    }
+}
+
+void CMPFrame::OnMenu(wxCommandEvent& event) {
+    OnMenuId(event.GetId());
+}
