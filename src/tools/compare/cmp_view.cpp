@@ -114,6 +114,41 @@ const uint8_t* GoCompPage::raster(int width, int height, const double area[4]) {
     return docSet_->deltaE();
 }
 
+bool GoCompPage::renderSide(bool partner, const double area[4], double zoom, int pw, int ph) {
+    const bool intent = docSet_->GetUseOutputIntent();
+    SColTable* all = docSet_->docB() ? docSet_->GetColors() : nullptr;
+    if (!partner) {
+        auto inks = cmpShownInks(docSet_->GetColorsA(), all);
+        return cmpRender(pageA_, docSet_->docA(), docSet_->pageA(), docSet_->uprightA(), area,
+                         zoom, area[0] * zoom, area[1] * zoom, pw, ph, inks.get(), intent);
+    }
+    auto inks = cmpShownInks(docSet_->GetColorsB(), all);
+    const double dx = docSet_->boxB()[0] - docSet_->boxA()[0];
+    const double dy = docSet_->boxB()[1] - docSet_->boxA()[1];
+    const double areaB[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
+    return cmpRender(pageB_, docSet_->docB(), docSet_->pageB(), docSet_->uprightB(), areaB, zoom,
+                     areaB[0] * zoom, areaB[1] * zoom, pw, ph, inks.get(), intent);
+}
+
+const uint8_t* GoCompPage::RenderDifference(double zoom) {
+    if (!docSet_->docA() || !docSet_->docB() || zoom <= 0)
+        return nullptr;
+    const double* box = docSet_->boxA();
+    const int pw = int(std::trunc((box[2] - box[0]) * zoom));
+    const int ph = int(std::trunc((box[3] - box[1]) * zoom));
+    if (pw < 1 || ph < 1)
+        return nullptr;
+    renderSide(false, box, zoom, pw, ph);
+    renderSide(true, box, zoom, pw, ph);
+    const uint8_t* bytes = raster(pw, ph, box);
+    if (bytes) {
+        ++computations_;
+        rasterWidth_ = pw;
+        rasterHeight_ = ph;
+    }
+    return bytes;
+}
+
 void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     if (!docSet_->docA())
         return;
@@ -142,32 +177,19 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         const double s = 72.0 * zoom;
         const int pw = int(std::trunc((x1 - x0) * s)), ph = int(std::trunc((y1 - y0) * s));
         const double* boxA = docSet_->boxA();
-        const double* boxB = docSet_->boxB();
         const double area[4] = {boxA[0] + x0 * 72, boxA[1] + y0 * 72, boxA[0] + x1 * 72,
                                 boxA[1] + y1 * 72};
         // The renders' rows run from the area's top edge down, as the view's.
         const GEVRect place{vx0, vy0, vx1 - vx0, vy1 - vy0};
         if (pw >= 1 && ph >= 1) {
-            const bool intent = docSet_->GetUseOutputIntent();
-            SColTable* all = docSet_->docB() ? docSet_->GetColors() : nullptr;
             bool fresh = false;
             if (mode != 2) {
-                auto inks = cmpShownInks(docSet_->GetColorsA(), all);
-                fresh = cmpRender(pageA_, docSet_->docA(), docSet_->pageA(), docSet_->uprightA(),
-                                  area, zoom, boxA[0] * zoom + x0 * s, boxA[1] * zoom + y0 * s,
-                                  pw, ph, inks.get(), intent) ||
-                        fresh;
+                fresh = renderSide(false, area, zoom, pw, ph) || fresh;
                 if (mode == 1 && pageA_.bitmap())
                     pageA_.bitmap()->Draw(dc, place, 255);
             }
             if (mode != 1) {
-                auto inks = cmpShownInks(docSet_->GetColorsB(), all);
-                const double dx = boxB[0] - boxA[0], dy = boxB[1] - boxA[1];
-                const double areaB[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
-                fresh = cmpRender(pageB_, docSet_->docB(), docSet_->pageB(), docSet_->uprightB(),
-                                  areaB, zoom, boxB[0] * zoom + x0 * s, boxB[1] * zoom + y0 * s,
-                                  pw, ph, inks.get(), intent) ||
-                        fresh;
+                fresh = renderSide(true, area, zoom, pw, ph) || fresh;
                 if (mode == 2 && pageB_.bitmap())
                     pageB_.bitmap()->Draw(dc, place, 255);
             }

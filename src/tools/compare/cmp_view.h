@@ -40,9 +40,15 @@ public:
     // The value (percent) of the difference raster shown last at a point of the view (view
     // inches); 0 outside it or without one.
     double DifferenceAt(const GEVPoint& p) const;
+    // Renders both pages over the whole compared box at the zoom (pixels per point) and
+    // computes their difference: the raster (rows bottom first) or null.
+    const uint8_t* RenderDifference(double zoom);
 
 private:
     const uint8_t* raster(int width, int height, const double area[4]);
+    // Renders page A (partner: page B over the same place) over the area (points of A), pw x
+    // ph pixels; true when it was rendered again.
+    bool renderSide(bool partner, const double area[4], double zoom, int pw, int ph);
     GEVPoint origin_;
     CMPDocSet* docSet_;
     CMPConfigFile* resultFile_;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -32,11 +34,14 @@
 #include "tools/compare/cmp_report_settings.h"
 #include "tools/compare/cmp_view.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/go_node.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/tool_environment.h"
 #include "trapping/layer_color.h"
 #include "view/gev_event_handler.h"
+#include "view/qvx_dlg_util.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -645,6 +650,77 @@ TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
     fptest::sendKillFocus(pagesB);
     EXPECT_EQ(dialog.pagesB.count(), 2);
     EXPECT_FALSE(dialog.FindWindow(5100)->IsEnabled());
+}
+
+TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreThenStored) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    const fs::path folder = pair_.dir / "reports";
+    fs::create_directories(folder);
+    const fs::path templ = copyOf(pair_.b, "template.pdf");
+    CMPReport dialog(f, f->DocSet(), false);
+    struct Asked {
+        wxString title, folder, name;
+        bool folderDialog = false;
+    } asked;
+    DialogWxFile::SetAnswerSeam([&](wxDialog& d) {
+        asked.title = d.GetTitle();
+        if (auto* dir = dynamic_cast<wxDirDialog*>(&d)) {
+            asked.folderDialog = true;
+            asked.folder = dir->GetPath();
+            asked.title = dir->GetMessage();
+            return DialogWxFile::Answer{wxID_OK, {cmpWide(folder.string())}};
+        }
+        auto& file = dynamic_cast<wxFileDialog&>(d);
+        asked.title = file.GetMessage();
+        asked.folder = file.GetDirectory();
+        asked.name = file.GetFilename();
+        return DialogWxFile::Answer{wxID_OK, {cmpWide(templ.string())}};
+    });
+    QVXDlgUtil texts;
+    fptest::clickButton(dialog.FindWindow(1411));
+    EXPECT_TRUE(asked.folderDialog);
+    EXPECT_EQ(asked.title, texts.GetText("IDS_RepDirSelect"));
+    EXPECT_EQ(fs::path(dialog.settings.reportFolder), fs::path(folder.string() + "/"))
+        << dialog.settings.reportFolder;
+    fptest::clickButton(dialog.FindWindow(1413));
+    EXPECT_EQ(asked.title, texts.GetText("IDS_RepTemplSelect"));
+    EXPECT_EQ(dialog.settings.templateFile, templ.string());
+    // A second choice starts where the template is.
+    fptest::clickButton(dialog.FindWindow(1413));
+    EXPECT_EQ(fs::path(asked.folder.utf8_string()), fs::path(pair_.dir.path().string() + "/"));
+    EXPECT_EQ(asked.name, "template.pdf");
+    DialogWxFile::SetAnswerSeam(nullptr);
+    // Stored with the report's other settings, and read back by the next dialog.
+    dialog.SaveSettings();
+    CMPReport next(f, f->DocSet(), false);
+    EXPECT_EQ(fs::path(next.settings.reportFolder), fs::path(dialog.settings.reportFolder));
+    EXPECT_EQ(next.settings.templateFile, templ.string());
+}
+
+TEST_F(CMPFrameTest, AClickOnADocumentListsTipReachesThatList) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    // The tip over a document's row stands for the row: a click on it selects the document.
+    for (bool partner : {true, false}) {
+        SCOPED_TRACE(partner);
+        CMPDocsView* docs = partner ? f->DocsB() : f->DocsA();
+        std::vector<GONode*> rows;
+        docs->Root()->CollectByKind(rows, L"DocNode");
+        ASSERT_FALSE(rows.empty());
+        GONode* row = rows.back();
+        GEVRect r;
+        row->UniteBounds(r);
+        docs->Root()->DeselectAll(docs->Context());
+        ASSERT_FALSE(row->selected);
+        f->Event(partner ? L"DocsCompTipButtonDown" : L"DocsTipButtonDown",
+                 int((r.x + r.width / 2) * 1000), int((r.y + r.height / 2) * 1000), 0);
+        EXPECT_TRUE(row->selected);
+    }
 }
 
 TEST(CompareReportSettings, TheCoRepKeysAsATable) {
