@@ -107,16 +107,32 @@ void CMPFrame::CentreDocSplitter() {
     docSplitter_->SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
 }
 
+void CMPFrame::FollowViewSize(int dw, int dh) {
+    GEVRect visible, extent;
+    view_->get_VisibleRect(visible);
+    view_->GetExtent(extent);
+    if (!(extent.width > 0) || !(extent.height > 0))
+        return;
+    const double rw = visible.width / extent.width, rh = visible.height / extent.height;
+    if (rw < 1 || rh < 1) {
+        PostFitCommand(rw, rh, dw, dh);
+        return;
+    }
+    // A page shown whole stays whole once the view has its new size (fitting its width or
+    // height alone would push the rest of it out of a view of another shape).
+    const uint32_t frameId = id();
+    CallAfter([frameId] {
+        if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)); f && f->view_)
+            f->view_->ZoomTo(4);
+    });
+}
+
 void CMPFrame::OnSize(wxSizeEvent& event) {
     const wxSize now = event.GetSize();
     if (frameSize_.GetWidth() > 0 && sideSplitter_ && view_) {
         const int dw = now.GetWidth() - frameSize_.GetWidth();
         const int dh = now.GetHeight() - frameSize_.GetHeight();
-        GEVRect visible, extent;
-        view_->get_VisibleRect(visible);
-        view_->GetExtent(extent);
-        if (extent.width > 0 && extent.height > 0)
-            PostFitCommand(visible.width / extent.width, visible.height / extent.height, dw, dh);
+        FollowViewSize(dw, dh);
         if (dh != 0) {
             const int p = sideSplitter_->GetSashPosition() + dh;
             if (p < frameSize_.GetHeight() && dh < 100) {
@@ -153,12 +169,7 @@ void CMPFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
             docsWidth_ = width;
             if (docSplitter_->IsSplit() && docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL)
                 docSplitter_->SetSashPosition((width - docSplitter_->GetSashSize()) / 2);
-            GEVRect visible, extent;
-            view_->get_VisibleRect(visible);
-            view_->GetExtent(extent);
-            if (extent.width > 0 && extent.height > 0)
-                PostFitCommand(visible.width / extent.width, visible.height / extent.height, -d,
-                               0);
+            FollowViewSize(-d, 0);
         }
     } else if (event.GetEventObject() == docSplitter_) {
         const bool vertical = docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL;

@@ -38,7 +38,9 @@
 #include "toolui/go_node.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/kvfp_message_dlg.h"
+#include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolui_environment.h"
 #include "trapping/layer_color.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_dlg_util.h"
@@ -653,6 +655,15 @@ TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
 }
 
 TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreThenStored) {
+    // A settings file of the test's own, in a user-data folder of its own.
+    fptest::UserData user;
+    fptest::OwnEnvironment own(ToolEnvironment::Get()->PluginFolder());
+    LoadStringTable("ENU");
+    fs::create_directories(user.path() / "Config");
+    ASSERT_TRUE(ReadSettings("Folioprep21.prefs"));
+    ASSERT_NE(GlobalSettings(), nullptr);
+    ASSERT_EQ(std::string(GetSettingsFilePath()).rfind(user.path().string(), 0), 0u)
+        << GetSettingsFilePath();
     AVDoc a = openDoc(pair_.a);
     openDoc(copyOf(pair_.a, "C.pdf"));
     CMPFrame* f = launch(a);
@@ -683,21 +694,28 @@ TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreTh
     fptest::clickButton(dialog.FindWindow(1411));
     EXPECT_TRUE(asked.folderDialog);
     EXPECT_EQ(asked.title, texts.GetText("IDS_RepDirSelect"));
-    EXPECT_EQ(fs::path(dialog.settings.reportFolder), fs::path(folder.string() + "/"))
-        << dialog.settings.reportFolder;
+    auto trimmed = [](std::string p) {
+        while (p.size() > 1 && p.back() == '/')
+            p.pop_back();
+        return p;
+    };
+    EXPECT_EQ(trimmed(dialog.settings.reportFolder), folder.string());
     fptest::clickButton(dialog.FindWindow(1413));
     EXPECT_EQ(asked.title, texts.GetText("IDS_RepTemplSelect"));
     EXPECT_EQ(dialog.settings.templateFile, templ.string());
     // A second choice starts where the template is.
     fptest::clickButton(dialog.FindWindow(1413));
-    EXPECT_EQ(fs::path(asked.folder.utf8_string()), fs::path(pair_.dir.path().string() + "/"));
+    EXPECT_EQ(trimmed(asked.folder.utf8_string()), pair_.dir.path().string());
     EXPECT_EQ(asked.name, "template.pdf");
     DialogWxFile::SetAnswerSeam(nullptr);
     // Stored with the report's other settings, and read back by the next dialog.
     dialog.SaveSettings();
     CMPReport next(f, f->DocSet(), false);
-    EXPECT_EQ(fs::path(next.settings.reportFolder), fs::path(dialog.settings.reportFolder));
+    EXPECT_EQ(trimmed(next.settings.reportFolder), folder.string());
     EXPECT_EQ(next.settings.templateFile, templ.string());
+    WriteSettings();
+    EXPECT_NE(fptest::readFile(user.path() / "Config" / "Folioprep21.prefs").find("CoRepBgP"),
+              std::string::npos);
 }
 
 TEST_F(CMPFrameTest, AClickOnADocumentListsTipReachesThatList) {
