@@ -396,8 +396,6 @@ void CMPFrame::ShowFrame() {
     BaseFrame::ShowFrame();
     if (!docSet_)
         return;
-    frameSize_ = GetSize();
-    Bind(wxEVT_SIZE, &CMPFrame::OnSize, this);
     // The page is fitted to the view at the size the window came up with, once it has it.
     Layout();
     view_->ZoomTo(4);
@@ -415,6 +413,9 @@ void CMPFrame::ShowFrame() {
             f->frameSize_ = f->GetSize();
             f->LayoutColumns(0, 0);
             f->view_->ZoomTo(4);
+            // From now on a change of size is the user's.
+            f->Unbind(wxEVT_SIZE, &CMPFrame::OnSize, f);
+            f->Bind(wxEVT_SIZE, &CMPFrame::OnSize, f);
         }
     });
     docsA_->ShowDocPages(docSet_->pdDocA(), docSet_->pageA());

@@ -118,8 +118,11 @@ protected:
         return f;
     }
     // Finds page A in the view's own drawing of display mode 1: the grey bar every test page
-    // carries along its bottom edge spans the page's width.
+    // carries along its bottom edge spans the page's width. The view draws on its own time.
     bool locatePage(CMPFrame* f) {
+        return fptest::waitForWindows([&] { return findPage(f); });
+    }
+    bool findPage(CMPFrame* f) {
         f->View()->RedrawAll();
         f->View()->Update();
         fptest::pumpWindows();
@@ -171,6 +174,21 @@ protected:
     std::pair<int, int> lastPixel_;
     int pageLeft_ = 0, pageBottom_ = 0;
     double scale_ = 1;
+};
+
+// A settings file of the test's own, in a user-data folder of its own, written back and let go
+// at the end.
+struct CmpOwnSettings {
+    CmpOwnSettings() {
+        LoadStringTable("ENU");
+        std::filesystem::create_directories(user.path() / "Config");
+        read = ReadSettings("Folioprep21.prefs") && GlobalSettings() &&
+               std::string(GetSettingsFilePath()).rfind(user.path().string(), 0) == 0;
+    }
+    ~CmpOwnSettings() { WriteSettings(); }
+    fptest::UserData user;
+    fptest::OwnEnvironment own{ToolEnvironment::Get()->PluginFolder()};
+    bool read = false;
 };
 
 bool cmpWhite(uint32_t c) {
@@ -606,6 +624,10 @@ for name, v in (('a', 200), ('b', 40)):
 }
 
 TEST_F(CMPFrameTest, TheReportToolWritesAReportQpdfAccepts) {
+    // The report goes into the test's own folder, never a shared one.
+    CmpOwnSettings own;
+    ASSERT_TRUE(own.read);
+    GlobalSettings()->SetString("CoRepRFo", pair_.dir.path().string().c_str());
     AVDoc a = openDoc(pair_.a);
     openDoc(copyOf(pair_.a, "C.pdf"));
     CMPFrame* f = launch(a);
@@ -615,6 +637,7 @@ TEST_F(CMPFrameTest, TheReportToolWritesAReportQpdfAccepts) {
     f->RunReport(false);
     ASSERT_FALSE(f->LastReport().empty());
     ASSERT_TRUE(fs::exists(f->LastReport()));
+    EXPECT_EQ(fs::path(f->LastReport()).parent_path(), pair_.dir.path());
     EXPECT_EQ(costest::qpdfCheck(f->LastReport()), "");
     fs::remove(f->LastReport());
 }
@@ -655,15 +678,8 @@ TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
 }
 
 TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreThenStored) {
-    // A settings file of the test's own, in a user-data folder of its own.
-    fptest::UserData user;
-    fptest::OwnEnvironment own(ToolEnvironment::Get()->PluginFolder());
-    LoadStringTable("ENU");
-    fs::create_directories(user.path() / "Config");
-    ASSERT_TRUE(ReadSettings("Folioprep21.prefs"));
-    ASSERT_NE(GlobalSettings(), nullptr);
-    ASSERT_EQ(std::string(GetSettingsFilePath()).rfind(user.path().string(), 0), 0u)
-        << GetSettingsFilePath();
+    CmpOwnSettings own;
+    ASSERT_TRUE(own.read) << GetSettingsFilePath();
     AVDoc a = openDoc(pair_.a);
     openDoc(copyOf(pair_.a, "C.pdf"));
     CMPFrame* f = launch(a);
@@ -714,7 +730,7 @@ TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreTh
     EXPECT_EQ(trimmed(next.settings.reportFolder), folder.string());
     EXPECT_EQ(next.settings.templateFile, templ.string());
     WriteSettings();
-    EXPECT_NE(fptest::readFile(user.path() / "Config" / "Folioprep21.prefs").find("CoRepBgP"),
+    EXPECT_NE(fptest::readFile(own.user.path() / "Config" / "Folioprep21.prefs").find("CoRepBgP"),
               std::string::npos);
 }
 
