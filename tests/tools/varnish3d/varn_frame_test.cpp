@@ -435,6 +435,25 @@ TEST_F(VarnFrameTest, DragsMoveTheCameraAsTheirModifiersAndToolSay) {
     EXPECT_GT(picture(f).distance(still), 10);
 }
 
+TEST_F(VarnFrameTest, AWheelStepThatReachesTheFrameActsOnTheView) {
+    VARNFRAME_NEED_CONTEXT();
+    OpenDoc a(fileA);
+    VarnFrame* f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    const ViewImage before = picture(f);
+    // In frame coordinates: the view begins behind the sash.
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(f);
+    wheel.m_x = f->Splitter()->GetSashPosition() + f->Splitter()->GetSashSize() +
+                f->View()->GetClientSize().GetWidth() / 2;
+    wheel.m_y = f->View()->GetClientSize().GetHeight() / 2;
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    f->OnMouseWheel(wheel);
+    EXPECT_GT(picture(f).distance(before), 10);
+}
+
 TEST_F(VarnFrameTest, ResetToolFliesBackOnTheTimerAndAPressStopsIt) {
     VARNFRAME_NEED_CONTEXT();
     OpenDoc a(fileA);
