@@ -304,6 +304,26 @@ int trapWinBothInkBand(const fs::path& pdf, const char* a, const char* b, double
     return out.empty() ? -1 : std::stoi(out);
 }
 
+// The window check of the palette page with one of its pages shown; the controls it found.
+int trapWinCheckPage(TrapWinSetup& s, const char* name, int page) {
+    fptest::WindowCheck check;
+    check.name = name;
+    check.mayDrawNothing = {"grid"};
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new TrapPageHost(&s.run);
+            host->panel->EnterPage();
+            host->panel->SetSelection(page);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    return report.controls;
+}
+
 // The pure-green runs of a row: their widths, left to right.
 std::vector<int> trapWinGreenRuns(const std::vector<uint32_t>& row) {
     std::vector<int> runs;
@@ -329,21 +349,7 @@ TEST(TrapWindows, ThePalettePagePassesTheWindowCheck) {
     const fs::path doc = dir.path() / "two.pdf";
     ASSERT_TRUE(trapWinPages(doc, 2));
     TrapWinSetup s(doc);
-    fptest::WindowCheck check;
-    check.name = "dlg_trap_automatic";
-    check.mayDrawNothing = {"grid"};
-    const auto report = fptest::checkWindow(
-        [&]() -> wxWindow* {
-            auto* host = new TrapPageHost(&s.run);
-            host->panel->EnterPage();
-            wxWindow* dialog = host->dialog;
-            host->dialog = nullptr;
-            delete host;
-            return dialog;
-        },
-        check);
-    EXPECT_TRUE(report.ok()) << report.text();
-    EXPECT_GT(report.controls, 15);
+    EXPECT_GT(trapWinCheckPage(s, "dlg_trap_automatic", DlgTrap::kAutomaticPage), 15);
 }
 
 TEST(TrapWindows, TheInkGridDrivesTheSetsInkTable) {
@@ -727,41 +733,13 @@ TEST(TrapWindows, TheEditPagePassesTheWindowCheck) {
     const fs::path doc = dir.path() / "one.pdf";
     ASSERT_TRUE(trapWinPages(doc, 1));
     TrapWinSetup s(doc);
-    fptest::WindowCheck check;
-    check.name = "dlg_trap_edit";
-    check.mayDrawNothing = {"grid"};
-    const auto report = fptest::checkWindow(
-        [&]() -> wxWindow* {
-            auto* host = new TrapPageHost(&s.run);
-            host->panel->EnterPage();
-            host->panel->SetSelection(DlgTrap::kEditPage);
-            wxWindow* dialog = host->dialog;
-            host->dialog = nullptr;
-            delete host;
-            return dialog;
-        },
-        check);
-    EXPECT_TRUE(report.ok()) << report.text();
-    EXPECT_GT(report.controls, 40);
+    EXPECT_GT(trapWinCheckPage(s, "dlg_trap_edit", DlgTrap::kEditPage), 40);
 }
 
 TEST(TrapWindows, ThePreferencesPagePassesTheWindowCheck) {
     WINDOWTEST_NEED_HOST();
     TrapWinSetup s;
-    fptest::WindowCheck check;
-    check.name = "dlg_trap_preferences";
-    const auto report = fptest::checkWindow(
-        [&]() -> wxWindow* {
-            auto* host = new TrapPageHost(&s.run);
-            host->panel->SetSelection(DlgTrap::kPreferencesPage);
-            wxWindow* dialog = host->dialog;
-            host->dialog = nullptr;
-            delete host;
-            return dialog;
-        },
-        check);
-    EXPECT_TRUE(report.ok()) << report.text();
-    EXPECT_GT(report.controls, 10);
+    EXPECT_GT(trapWinCheckPage(s, "dlg_trap_preferences", DlgTrap::kPreferencesPage), 10);
 }
 
 TEST(TrapWindows, ThePreferencesPageStoresWhatItReadAndWhatWasChosen) {
@@ -829,19 +807,7 @@ TEST(TrapWindows, ThePreferencesPageStoresWhatItReadAndWhatWasChosen) {
 TEST(TrapWindows, TheColourPagePassesTheWindowCheckAndStoresTheConversion) {
     WINDOWTEST_NEED_HOST();
     TrapWinSetup s;
-    fptest::WindowCheck check;
-    check.name = "dlg_trap_colour_management";
-    const auto report = fptest::checkWindow(
-        [&]() -> wxWindow* {
-            auto* host = new TrapPageHost(&s.run);
-            host->panel->SetSelection(DlgTrap::kColourPage);
-            wxWindow* dialog = host->dialog;
-            host->dialog = nullptr;
-            delete host;
-            return dialog;
-        },
-        check);
-    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(trapWinCheckPage(s, "dlg_trap_colour_management", DlgTrap::kColourPage), 8);
 
     TrapPageHost host(&s.run);
     TrapData* model = host.panel->GetData();
