@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -47,6 +48,41 @@ bool varnishIsCoatingInk(const SColor& ink) {
 
 bool varnishIsWholeBox(const char* box) {
     return !box || !*box || std::strcmp(box, "MediaBox") == 0 || std::strcmp(box, "CropBox") == 0;
+}
+
+// One entry of a page's resource category (ColorSpace, ExtGState, ...).
+struct VarnishResourceEntry {
+    std::string category;
+    CosObj key;
+    CosObj value;
+};
+
+std::vector<VarnishResourceEntry> varnishResourceEntries(CosObj page) {
+    std::vector<VarnishResourceEntry> out;
+    CosObj resources = dictGet(page, "Resources");
+    for (const char* category : {"ColorSpace", "ExtGState", "Font", "XObject", "Pattern",
+                                 "Shading", "Properties"}) {
+        CosObj dict = dictGet(resources, category);
+        for (const PDFEntry& e : pdfEntries(dict))
+            out.push_back({category, e.key, e.value});
+    }
+    return out;
+}
+
+// Puts back every entry the page's resources lack now.
+void varnishRestoreResources(CosDoc doc, CosObj page, const std::vector<VarnishResourceEntry>& kept) {
+    if (kept.empty())
+        return;
+    CosObj resources = pdfPageResources(doc, page);
+    for (const VarnishResourceEntry& e : kept) {
+        CosObj dict = dictGet(resources, e.category.c_str());
+        if (CosObjGetType(dict) != CosDict) {
+            dict = CosNewDict(doc, false, 4);
+            pdfDictPut(resources, e.category.c_str(), dict);
+        }
+        if (!CosDictKnown(dict, CosNameValue(e.key)))
+            CosDictPut(dict, CosNameValue(e.key), e.value);
+    }
 }
 
 } // namespace
@@ -545,10 +581,16 @@ int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropB
                     }
                 }
             }
+            // The rewrite keeps only the resources the page's own content names: those the
+            // coating streams name are put back.
+            const std::vector<VarnishResourceEntry> kept =
+                labelled.empty() ? std::vector<VarnishResourceEntry>()
+                                 : varnishResourceEntries(page.obj());
             PageFilterParams params{pageIndex_, true, false, nullptr, false, nullptr, false};
             count = tool_->filterPageContents(params);
             if (!labelled.empty()) {
                 PageHolder again(tool_->getPDDoc(), pageIndex_);
+                varnishRestoreResources(cos, again.obj(), kept);
                 CosObj now = dictGet(again.obj(), "Contents");
                 if (CosObjGetType(now) != CosArray) {
                     CosObj array = CosNewArray(cos, false, ASTArraySize(labelled.size() + 1));

@@ -13,14 +13,17 @@
 #include "base/file_path.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
+#include "coating/varnish_handler.h"
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
+#include "pdf/doc/contents_history.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "view/polygon_editor.h"
 
 namespace {
 
@@ -69,7 +72,10 @@ CoatingData::CoatingData(const CoatingData& other) : DialogData(other), GraphicH
     templateFile_ = other.templateFile_;
 }
 
-CoatingData::~CoatingData() = default;
+CoatingData::~CoatingData() {
+    polygon_.reset();
+    dropEngine();
+}
 
 void CoatingData::initDefaults() {
     amount = 10000;
@@ -312,6 +318,13 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             documentInks_->applyColorBook(*books, true, true, false);
         tool_->adaptInks(documentInks_.get(), first, last);
         documentInks_->sort();
+        makeEngine();
+        // The coating inks the page already carries join the tool's, the first becoming current.
+        if (engine_ && engine_->inks()->getCount() > 0) {
+            coatingInks_->merge(*engine_->inks(), false);
+            coatingInks_->sort();
+            SetCoatingInk(engine_->inks()->at(0)->getName());
+        }
         if (coatingInks_->getCount() == 0) {
             const double cmyk[4] = {1, 0, 1, 0};
             coatingInks_->add(std::make_unique<SColor>(kDefaultInk, kColorTransparent, 4,
@@ -336,6 +349,8 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
 
 void CoatingData::DetachDocument() {
     WriteSettings();
+    EndPolygon(true);
+    dropEngine();
     documentInks_.reset();
     tool_.reset();
     for (int i = 0; coatingInks_ && i < coatingInks_->getCount(); ++i)

@@ -12,12 +12,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolui/dialog_data.h"
 #include "view/graphic_handler.h"
 
+class AnyAbort;
+class AnyProgress;
+class ContentsHistory;
+class Layer;
 class PDFToolX;
+class PolygonEditor;
+class SColor;
+class cPE_App_IF;
 class SColTable;
+class VarnishHandler;
 
 class CoatingData : public DialogData, public GraphicHandler {
 public:
@@ -56,6 +65,8 @@ public:
     // The folder of the coating-ink file.
     const char* GetSetFolderName() const override { return "ColorTables"; }
     PDFTool* GetPDFTool() const override;
+    // The engine and the history are made anew for a new page.
+    bool SetCurrentPage(int n) override;
 
     void ReadSettings();
     void WriteSettings();
@@ -80,6 +91,47 @@ public:
     const char* GetPageBoxName() const;
     // Whether a page of the run's selection paints the current coating ink.
     bool HasCoatingInk() const;
+
+    // --- runs (the number of forms made or removed; 0 on failure) ---
+    // file: another document file (saved in full when its run recorded no error), or null for
+    // the bound document. keepRange: the selection kept for the file as far as it has pages.
+    int32_t CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange);
+    int32_t RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange);
+    int32_t CreateFormsInFiles(const std::vector<std::string>& files, bool keepRange);
+    int32_t RemoveFormsInFiles(const std::vector<std::string>& files, bool keepRange);
+    // Coats what the separation paints, with its tints (invert: the inverse) in the chosen page
+    // box on the selected pages.
+    int32_t CreateBoxForms(bool invert);
+    // A template's coating forms placed onto the selected pages, and the selected pages'
+    // current coating ink saved as a template (a version document of that ink).
+    bool LoadTemplate(const char* folder, const char* file);
+    bool SaveTemplate(const char* folder, const char* file);
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+
+    // --- editing on the page view (device coordinates of the page view) ---
+    // bySeparation: with a separation other than "All" and "CMYK" the tints are taken over
+    // from it.
+    int32_t CreateInRect(int x0, int y0, int x1, int y1, bool bySeparation);
+    int32_t CreateAtPoint(int x, int y, bool bySeparation);
+    bool CreateRectangle(int x0, int y0, int x1, int y1);
+    int32_t RemoveAtPoint(int x, int y);
+    int32_t RemoveInRect(int x0, int y0, int x1, int y1);
+    // The current coating ink's form under the point becomes the hovered one.
+    bool HoverAt(int x, int y);
+    // An outline editor on the page view: a new outline, or (keepHovered) the hovered form's.
+    bool StartPolygon(bool keepHovered);
+    // cancel: the pending outline is dropped.
+    bool EndPolygon(bool cancel);
+    bool BeginEdit(cPE_App_IF* appIF) override;
+    bool EndEdit(cPE_App_IF* appIF, bool cancelled) override;
+    Layer* hoveredLayer() const { return hovered_; }
+    PolygonEditor* polygonEditor() const { return polygon_.get(); }
+
+    VarnishHandler* engine() const { return engine_; }
+    ContentsHistory* history() const { return history_.get(); }
 
     SColTable* coatingInks() const { return coatingInks_.get(); }
     SColTable* documentInks() const { return documentInks_.get(); }
@@ -106,8 +158,23 @@ public:
 private:
     void initDefaults();
     std::string inkFilePath() const;
+    // Engine and history for the current page of the bound document.
+    void makeEngine();
+    void dropEngine();
+    int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, bool keepRange,
+                     bool remove);
+    void showCount(const char* one, const char* many, int32_t count);
+    // The amount the click and rectangle operations hand the engine.
+    double editAmount(bool bySeparation) const;
+    SColor* currentInk() const;
+    // After an edit: the history commit and the redraw of the changed area.
+    void finishEdit(bool changed, const double area[4], int margin, SColor* ink);
 
     std::unique_ptr<PDFToolX> tool_;
+    VarnishHandler* engine_ = nullptr;
+    std::unique_ptr<ContentsHistory> history_;
+    std::unique_ptr<PolygonEditor> polygon_;
+    Layer* hovered_ = nullptr;
     std::unique_ptr<SColTable> coatingInks_;
     std::unique_ptr<SColTable> documentInks_;
     std::string coatingInk_;

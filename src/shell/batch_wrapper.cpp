@@ -13,6 +13,8 @@
 #include "pdf/doc/pdf_log.h"
 #include "shell/batch_dialogs.h"
 #include "shell/front_document_watch.h"
+#include "tools/coating/coating_batch_registration.h"
+#include "tools/coating/dlg_coating_batch.h"
 #include "tools/colour_management/cmm_batch_registration.h"
 #include "tools/colour_management/dlg_cmm_batch.h"
 #include "tools/spot/dlg_spot_batch.h"
@@ -51,17 +53,22 @@ public:
         // The spot-colour command: the tables of the spot-colour tool's set folder.
         RegisterBatchDialogMaker(BatchDialogKind::SpotColours, &MakeSpotBatchDialog);
         RegisterSpotBatch(&ShowSpotBatchDialog, 0);
+        // The coating command: the coating tool's ink table.
+        RegisterBatchDialogMaker(BatchDialogKind::Coating, &MakeCoatingBatchDialog);
+        RegisterCoatingBatch(&ShowCoatingBatchDialog, 0);
         RegisterNotifications();
     }
     ~BatchWrapper() override {
         RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
         RegisterBatchDialogMaker(BatchDialogKind::SpotColours, nullptr);
         RegisterBatchDialogMaker(BatchDialogKind::Trapping, nullptr);
+        RegisterBatchDialogMaker(BatchDialogKind::Coating, nullptr);
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         ReleaseColorBatchCommand();
         DeleteTrapBatchCommand();
         ReleaseSpotBatch();
+        ReleaseCoatingBatch();
         if (gWrapper == this)
             gWrapper = nullptr;
     }

@@ -13,6 +13,10 @@ Usage:
       The Varnish plate (inked pixels at dpi) of the shapes page's objects ("shapes") or of a
       rectangle ("x0,y0,x1,y1") grown by the width in points with round or mitre joins, as
       Ghostscript paints the outlines' offsets (fill plus a stroke of twice the width)
+  coating_pages.py trimbox pdf out x0,y0,x1,y1
+      A copy whose pages carry that TrimBox
+  coating_pages.py inkbox pdf folder dpi ink
+      Per page the box in points of the ink's plate as tiffsep separates it, or "none"
   coating_pages.py structure pdf
       JSON per page: the Contents as labels (null for unlabelled streams), the ColorSpace keys
       with their colorant, KRVS_Tools as plain data
@@ -140,6 +144,42 @@ def expect(shape, width, join, dpi, folder):
     print(count_plate(pdf, folder, dpi, "Varnish"))
 
 
+def trimbox(pdf, out, box):
+    import pikepdf
+    with pikepdf.open(pdf) as doc:
+        for page in doc.pages:
+            page.obj.TrimBox = [float(v) for v in box.split(",")]
+        doc.save(out)
+
+
+def inkbox(pdf, folder, dpi, ink):
+    """Per page the box (points, x0 y0 x1 y1) of the ink's inked pixels, or "none"."""
+    import numpy as np
+    from PIL import Image
+    for old in glob.glob(os.path.join(folder, "box*.tif")):
+        os.remove(old)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                    "-r%d" % dpi, "-o", os.path.join(folder, "box%d.tif"), pdf], check=True)
+    pages = sorted({int(os.path.basename(p)[3:os.path.basename(p).index("(")])
+                    for p in glob.glob(os.path.join(folder, "box*(*).tif"))})
+    for page in pages:
+        path = os.path.join(folder, "box%d(%s).tif" % (page, ink))
+        if not os.path.exists(path):
+            print(page, "none")
+            continue
+        a = np.asarray(Image.open(path).convert("L")) < 128
+        if not a.any():
+            print(page, "none")
+            continue
+        ys, xs = np.nonzero(a)
+        h = a.shape[0]
+        k = 72.0 / dpi
+        print(page, "%.1f %.1f %.1f %.1f" % (xs.min() * k, (h - 1 - ys.max()) * k,
+                                             (xs.max() + 1) * k, (h - ys.min()) * k))
+    for path in glob.glob(os.path.join(folder, "box*.tif")):
+        os.remove(path)
+
+
 def structure(pdf):
     import pikepdf
 
@@ -198,6 +238,10 @@ def main():
         plates(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif cmd == "expect":
         expect(sys.argv[2], float(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
+    elif cmd == "trimbox":
+        trimbox(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif cmd == "inkbox":
+        inkbox(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif cmd == "structure":
         structure(sys.argv[2])
 

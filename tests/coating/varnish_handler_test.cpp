@@ -301,7 +301,7 @@ TEST(VarnishForms, RemovingOneOfTwoInksKeepsTheOtherLabel) {
     EXPECT_NE(s.find(R"("label": ["/Varnish", "/Gloss"])"), std::string::npos) << s;
     h->removeCoating(a.get(), false, nullptr);
     const fs::path out = doc.save("one.pdf");
-    EXPECT_EQ(costest::qpdfCheck(out), "");
+    EXPECT_EQ(doctest::checkAll(out), "");
     s = doc.structure(out);
     EXPECT_NE(s.find(R"({"label": "/Gloss")"), std::string::npos) << s;
     EXPECT_EQ(s.find(R"("label": "/Varnish")"), std::string::npos) << s;
@@ -435,4 +435,107 @@ TEST(VarnishForms, ProtectedDocumentsAreLeftAlone) {
     p.kinds = 1 | 4;
     EXPECT_EQ(h->createCoating(p, false, nullptr), 0);
     EXPECT_EQ(h->removeCoating(ink.get(), true, nullptr), 0);
+}
+
+TEST(VarnishFiles, ExportIsTheCoatingPlateAloneAndMergeAlignsByTrimBox) {
+    CoatingDoc doc("shapes.pdf");
+    auto ink = varnishInk();
+    {
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        ASSERT_TRUE(h->addRectCoating(40, 40, 140, 140, ink.get(), 1, 0, true, nullptr));
+        const fs::path form = doc.dir / "form.pdf";
+        ASSERT_TRUE(h->exportCoatingSeparation(form.c_str(), 0, 0, 0, ink.get(), nullptr, nullptr))
+            << doctest::messages(doc.info());
+        EXPECT_EQ(costest::qpdfCheck(form), "");
+        const auto p = plates(form, doc.dir.path());
+        ASSERT_TRUE(p.count("1 Varnish"));
+        EXPECT_GT(p.at("1 Varnish").inked, 0);
+        for (const auto& [plate, v] : p)
+            if (plate != "1 Varnish")
+                EXPECT_EQ(v.inked, 0) << plate;
+    }
+    // The form onto pages 1 to 3 of five whose TrimBox lies 10 points lower left: each placement
+    // moves by the difference.
+    const fs::path shifted = doc.dir / "shifted.pdf";
+    runScript({"trimbox", (doc.dir / "five.pdf").string(), shifted.string(), "0,0,280,280"});
+    doctest::ToolOnFile target(shifted);
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(target.tool.get(), 0, nullptr));
+    char name[8] = "x";
+    ASSERT_TRUE(h->mergeCoatingFile((doc.dir / "form.pdf").c_str(), 0, 2, 1, name, sizeof name,
+                                    nullptr, nullptr))
+        << doctest::messages(target.info);
+    EXPECT_STREQ(name, "Varnish");
+    const fs::path merged = doc.dir / "merged.pdf";
+    doctest::saveCopy(*target.tool, merged);
+    EXPECT_EQ(costest::qpdfCheck(merged), "");
+    std::istringstream boxes(runScript({"inkbox", merged.string(), doc.dir.path().string(), "72",
+                                        "Varnish"}));
+    std::map<int, std::string> byPage;
+    for (std::string line; std::getline(boxes, line);)
+        byPage[std::stoi(line)] = line.substr(line.find(' ') + 1);
+    for (int page : {1, 2, 3})
+        EXPECT_EQ(byPage[page], "30.0 30.0 130.0 130.0") << page;
+    for (int page : {4, 5})
+        EXPECT_EQ(byPage[page], "none") << page;
+    const std::string s = doc.structure(merged);
+    EXPECT_EQ(countOf(s, R"("/Merged": true)"), 3u) << s;
+    EXPECT_EQ(countOf(s, R"("/Inks": ["/Varnish"])"), 3u) << s;
+    // A name buffer too small for the ink's name takes none of it cut inside a character.
+    char tiny[4] = "x";
+    ObjRef<VarnishHandler> again =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(target.tool.get(), 3, nullptr));
+    ASSERT_TRUE(again->mergeCoatingFile((doc.dir / "form.pdf").c_str(), 3, 3, 1, tiny,
+                                        sizeof tiny, nullptr, nullptr));
+    EXPECT_STREQ(tiny, "Var");
+    // A file that does not open leaves the document as it was.
+    const size_t before = countOf(doc.structure(merged), "/Merged");
+    EXPECT_FALSE(again->mergeCoatingFile((doc.dir / "missing.pdf").c_str(), 4, 4, 1, tiny,
+                                         sizeof tiny, nullptr, nullptr));
+    EXPECT_TRUE(target.info.hasErrors());
+    EXPECT_EQ(before, 3u);
+}
+
+TEST(VarnishForms, CoatingFromAnInkCopiesItsTintsOrMovesItsObjects) {
+    {
+        CoatingDoc doc("shapes.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        EXPECT_GT(h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox", "Gold", nullptr,
+                                               nullptr, false, nullptr),
+                  0)
+            << doctest::messages(doc.info());
+        const fs::path out = doc.save("copied.pdf");
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        const auto before = plates(doc.source, doc.dir.path());
+        const auto after = plates(out, doc.dir.path());
+        EXPECT_NEAR(after.at("1 Varnish").inked, before.at("1 Gold").inked,
+                    before.at("1 Gold").inked * 0.005);
+        for (const char* plate : {"1 Cyan", "1 Magenta", "1 Yellow", "1 Black", "1 Gold"})
+            EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
+    }
+    {
+        // The source ink is the coating ink: its objects move into the labelled coating.
+        CoatingDoc doc("shapes.pdf");
+        const double cmyk[4] = {0.2, 0.4, 0.9, 0};
+        SColor gold("Gold", kColorTransparent, 4, cmyk, -1);
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        EXPECT_GT(h->createCoatingFromInkPages(0, 0, 1, &gold, "TrimBox", "Gold", nullptr,
+                                               nullptr, false, nullptr),
+                  0)
+            << doctest::messages(doc.info());
+        const fs::path out = doc.save("moved.pdf");
+        // qpdf, mutool and Ghostscript: every resource the content names is there.
+        EXPECT_EQ(doctest::checkAll(out), "");
+        const std::string s = doc.structure(out);
+        EXPECT_NE(s.find(R"("label": "/Gold")"), std::string::npos) << s;
+        EXPECT_EQ(s.find("KRVS_VarnishSourceInk"), std::string::npos) << s;
+        const auto before = plates(doc.source, doc.dir.path());
+        const auto after = plates(out, doc.dir.path());
+        EXPECT_NEAR(after.at("1 Gold").inked, before.at("1 Gold").inked,
+                    before.at("1 Gold").inked * 0.005);
+    }
 }

@@ -1,0 +1,256 @@
+// The coating tool's model: the engine and the contents history of the current page, coating
+// forms made and removed on the bound document or on files, forms from a separation, templates,
+// undo and redo.
+#include "settings/coating_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/file_path.h"
+#include "coating/varnish_handler.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/doc/contents_history.h"
+#include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "toolui/report_list.h"
+#include "toolui/tool_run_context.h"
+#include "view/polygon_editor.h"
+
+namespace {
+
+constexpr int32_t kCoatHistoryDepth = 10;
+// Room for the name of the coating ink a template brings.
+constexpr size_t kCoatInkNameSize = 128;
+
+// The selection is exactly the current page: the only case the page's history can record.
+bool coatOnlyCurrentPage(const PageRange& range) {
+    return range.mode() == PageRange::kCurrentPage ||
+           (range.count() == 1 && range.first() == range.current() &&
+            range.last() == range.current());
+}
+
+} // namespace
+
+void CoatingData::dropEngine() {
+    hovered_ = nullptr;
+    history_.reset();
+    Object::Release(engine_);
+    engine_ = nullptr;
+}
+
+void CoatingData::makeEngine() {
+    dropEngine();
+    if (!tool_ || !tool_->getPDDoc())
+        return;
+    const int32_t page = std::max(range_.current(), 0);
+    engine_ = new VarnishHandler(tool_.get(), page, coatingInks_.get());
+    history_ = std::make_unique<ContentsHistory>(tool_.get(), page, kCoatHistoryDepth);
+}
+
+bool CoatingData::SetCurrentPage(int n) {
+    EndPolygon(true);
+    const bool changed = DialogData::SetCurrentPage(n);
+    if (changed && tool_ && engine_)
+        makeEngine();
+    return changed;
+}
+
+void CoatingData::showCount(const char* one, const char* many, int32_t count) {
+    if (context_ && context_->reportList)
+        context_->reportList->AddMessage(kReportInfo, count < 2 ? one : many,
+                                         std::to_string(count).c_str());
+}
+
+int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort* abort,
+                              bool keepRange, bool remove) {
+    PageRange range(range_);
+    std::unique_ptr<PDFToolX> opened;
+    PDFTool* run = OpenRunDocument(file, range, keepRange, opened);
+    const bool foreign = run && (!tool_ || run->getPDDoc() != tool_->getPDDoc());
+    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    int32_t result = 0;
+    if (run && context_ && CheckRun(run) && ink && range.count() > 0) {
+        std::unique_ptr<AnyAbort> ownAbort;
+        std::unique_ptr<AnyProgress> ownProgress;
+        if (!file) {
+            ownAbort.reset(context_->CreateAbort());
+            ownProgress.reset(context_->CreateProgress());
+            abort = ownAbort.get();
+            progress = ownProgress.get();
+            if (!remove && context_->reportList)
+                context_->reportList->AddMessage(kReportStatus, "IDS_MSG_ParaApply", nullptr);
+        }
+        ObjRef<VarnishHandler> temporary;
+        VarnishHandler* engine = foreign ? nullptr : engine_;
+        if (!engine) {
+            temporary = ObjRef<VarnishHandler>::adopt(
+                new VarnishHandler(run, foreign ? 0 : std::max(range.current(), 0),
+                                   coatingInks_.get()));
+            engine = temporary.get();
+        }
+        const bool snapshot = history_ && !foreign && coatOnlyCurrentPage(range);
+        if (snapshot)
+            history_->snapshot(remove ? ink->getName() : nullptr);
+        double changed[4] = {0, 0, 0, 0};
+        if (remove) {
+            result = engine->removeCoatingRange(range, ink, progress, abort, changed);
+        } else {
+            VarnishHandler::CoatingParams p;
+            p.ink = ink;
+            p.tint = amount / 10000.0;
+            p.boxName = GetPageBoxName();
+            p.kinds = ObjectFlags();
+            p.filter = separation_.c_str();
+            p.lower = minimum / 10000.0;
+            p.upper = maximum / 10000.0;
+            p.width = SpreadValue();
+            p.roundJoin = roundJoins;
+            result = engine->createCoatingRange(range, p, progress, abort, false, changed);
+        }
+        if (snapshot)
+            history_->push(result == 0, changed);
+        else if (history_)
+            history_->clear();
+        if (!temporary && documentInks_ && !documentInks_->contains(ink->getName()))
+            documentInks_->add(ink, true);
+        if (!file && context_->reportList)
+            context_->reportList->RemoveLastMessages(1);
+        if (foreign && opened && !context_->info()->hasErrors())
+            opened->save(false);
+    }
+    opened.reset();
+    ShowMessages(file == nullptr, -1);
+    if (remove)
+        showCount("IDS_VarnObjRemoved", "IDS_VarnObjRemovedN", result);
+    else
+        showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
+    return result;
+}
+
+int32_t CoatingData::CreateForms(const char* file, AnyProgress* progress, AnyAbort* abort,
+                                 bool keepRange) {
+    return runForms(file, progress, abort, keepRange, false);
+}
+
+int32_t CoatingData::RemoveForms(const char* file, AnyProgress* progress, AnyAbort* abort,
+                                 bool keepRange) {
+    return runForms(file, progress, abort, keepRange, true);
+}
+
+int32_t CoatingData::CreateFormsInFiles(const std::vector<std::string>& files, bool keepRange) {
+    int32_t total = 0;
+    RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        total += CreateForms(path, progress, abort, keepRange);
+    });
+    return total;
+}
+
+int32_t CoatingData::RemoveFormsInFiles(const std::vector<std::string>& files, bool keepRange) {
+    int32_t total = 0;
+    RunEachFile(files, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        total += RemoveForms(path, progress, abort, keepRange);
+    });
+    return total;
+}
+
+int32_t CoatingData::CreateBoxForms(bool invert) {
+    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    if (!context_ || !tool_ || !engine_ || !CheckRun(nullptr) || !ink || separation_.empty()) {
+        ShowMessages(true, -1);
+        showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", 0);
+        return 0;
+    }
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    const bool snapshot = history_ && coatOnlyCurrentPage(range_);
+    if (snapshot)
+        history_->snapshot(ink->getName());
+    double changed[4] = {0, 0, 0, 0};
+    const int32_t result =
+        engine_->createCoatingFromInkRange(range_, ink, GetPageBoxName(), separation_.c_str(),
+                                           progress.get(), abort.get(), invert, changed);
+    if (snapshot)
+        history_->push(result == 0, changed);
+    else if (history_)
+        history_->clear();
+    if (documentInks_ && !documentInks_->contains(ink->getName()))
+        documentInks_->add(ink, true);
+    ShowMessages(true, -1);
+    showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
+    return result;
+}
+
+bool CoatingData::LoadTemplate(const char* folder, const char* file) {
+    if (!folder || !file || !context_ || !tool_ || !engine_ || !CheckRun(nullptr)) {
+        ShowMessages(true, -1);
+        return false;
+    }
+    const std::string path = TemplatePath(folder, file);
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    char inkName[kCoatInkNameSize] = "";
+    const bool ok = engine_->mergeCoatingFile(path.c_str(), range_.first(), range_.last(),
+                                              range_.mode(), inkName, sizeof inkName,
+                                              progress.get(), abort.get());
+    if (ok) {
+        coatingInks_->merge(*engine_->inks(), false);
+        coatingInks_->sort();
+        if (documentInks_)
+            documentInks_->merge(*engine_->inks(), false);
+        if (*inkName && coatingInks_->contains(inkName))
+            SetCoatingInk(inkName);
+        SetTemplate(folder, file);
+    }
+    if (history_)
+        history_->clear();
+    ShowMessages(true, -1);
+    return ok;
+}
+
+bool CoatingData::SaveTemplate(const char* folder, const char* file) {
+    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    if (!folder || !file || !context_ || !tool_ || !engine_ || !ink || !CheckRun(nullptr)) {
+        ShowMessages(true, -1);
+        return false;
+    }
+    const std::string path = TemplatePath(folder, file);
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    const bool ok = engine_->exportCoatingSeparation(path.c_str(), range_.first(), range_.last(),
+                                                     range_.mode(), ink, progress.get(),
+                                                     abort.get());
+    if (ok)
+        SetTemplate(folder, file);
+    ShowMessages(true, -1);
+    return ok;
+}
+
+bool CoatingData::Undo() {
+    if (!history_ || !history_->undo(pageView_))
+        return false;
+    if (engine_)
+        engine_->releasePages();
+    return true;
+}
+
+bool CoatingData::Redo() {
+    if (!history_ || !history_->redo(pageView_))
+        return false;
+    if (engine_)
+        engine_->releasePages();
+    return true;
+}
+
+bool CoatingData::CanUndo() const {
+    return history_ && history_->canUndo();
+}
+
+bool CoatingData::CanRedo() const {
+    return history_ && history_->canRedo();
+}

@@ -1,0 +1,266 @@
+// The coating model with its engine in the in-process host: a run over a file changes it as
+// `fphost batch KRVS_BATCH_Varnish_21` with the same values does (qpdf --json, IDs masked); runs
+// and page-view edits on the bound page are undone and redone to the page's content streams and
+// labels as they were (pikepdf) and to the same plates (tiffsep); the forms a click, a rectangle
+// and a drawn rectangle make and those a removal takes away, read from the coating plate of
+// Ghostscript's tiffsep.
+#include "settings/coating_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "base/fp_string_table.h"
+#include "coating/varnish_handler.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
+
+namespace fs = std::filesystem;
+using settingstest::HostView;
+using settingstest::Settings;
+
+namespace {
+
+FPStringTable* coatRunEnglish() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+std::string coatRunScript(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {fptest::python3(),
+                                     (fptest::sourceDir() / "tests/coating/coating_pages.py").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+void coatRunInkTable(const fs::path& user) {
+    fs::create_directories(user / "ColorTables");
+    SColTable table(4);
+    const double cmyk[4] = {0.1, 0, 0.5, 0};
+    table.add(std::make_unique<SColor>("Varnish", kColorTransparent, 4, cmyk, -1));
+    ConfigFile file;
+    table.writeConfig(file);
+    file.SetLong("InkTypeSet", 1);
+    ASSERT_EQ(file.Write((user / "ColorTables" / CoatingData::kInkFile).c_str()), ConfigFile::kOk);
+}
+
+// qpdf's JSON after QDF renumbering, the /ID and dates masked.
+std::string coatRunJson(const fs::path& file) {
+    fptest::TempDir dir;
+    const fs::path qdf = dir.path() / "q.pdf";
+    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
+                                          "--static-id", file.string(), qdf.string()});
+    EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
+    return settingstest::runPython(R"(
+import sys, json, re, subprocess
+out = subprocess.run(['qpdf', '--json', '--json-key=qpdf', '--json-stream-data=inline',
+                      sys.argv[1]], capture_output=True, text=True).stdout
+text = json.dumps(json.loads(out)['qpdf'][1], sort_keys=True)
+text = re.sub(r'D:\d{14}[^"]*', 'D:date', text)
+print(re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text))
+)",
+                                   {qdf.string()});
+}
+
+// The coating plate's inked pixels of page 1 at 300 dpi (0 without one).
+long coatRunPlate(const fs::path& pdf, const fs::path& dir) {
+    std::istringstream in(coatRunScript({"plates", pdf.string(), dir.string(), "300"}));
+    std::string page, ink, digest;
+    long n = 0;
+    while (in >> page >> ink >> n >> digest)
+        if (page == "1" && ink == "Varnish")
+            return n;
+    return 0;
+}
+
+void coatRunSettings(CoatingData& model) {
+    model.SetCoatingInk("Varnish");
+    model.fullPage = false;
+    model.graphic = true;
+    model.text = true;
+    model.spreadType = 2;
+    model.spread = 2;
+    model.pageBox = 3;
+}
+
+} // namespace
+
+TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    const fs::path file = dir / "five.pdf";
+    const fs::path copy = dir / "copy.pdf";
+    fs::copy_file(file, copy);
+    const fs::path bound = dir / "shapes.pdf";
+    int32_t made = 0;
+    {
+        HostView view(bound);
+        ToolRunContext run(coatRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        CoatingData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        coatRunSettings(model);
+        made = model.CreateFormsInFiles({copy.string()}, false);
+        EXPECT_NE(list.all().find("IDS_VarnObjCreatedN"), std::string::npos) << list.all();
+        model.DetachDocument();
+    }
+    EXPECT_GE(made, 25);
+    const fs::path params = dir / "params.txt";
+    std::ofstream(params) << "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 7\n"
+                             "VarnishSpread = 2000\nVarnishCBox = TrimBox\nVarnishColMin = 0\n"
+                             "VarnishColMax = 9990\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + settings.user().string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
+         "--params", params.string(), "-o", (dir / "out").string(), file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Varnish objects: " + std::to_string(made)), std::string::npos) << r.out;
+    const fs::path batched = dir / "out" / "five.pdf";
+    const std::string ours = coatRunJson(copy);
+    ASSERT_FALSE(ours.empty());
+    EXPECT_EQ(ours, coatRunJson(batched));
+    for (const fs::path& f : {copy, batched}) {
+        const auto check = fptest::runProgram({"qpdf", "--check", f.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+}
+
+TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    HostView view(dir / "shapes.pdf");
+    ToolRunContext run(coatRunEnglish());
+    fptest::MessageLines list;
+    run.reportList = &list;
+    CoatingData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    coatRunSettings(model);
+    ASSERT_TRUE(model.SetPageRangeMode(0) || model.pageRange().mode() == 0);
+    // What a state shows: the page's streams with their labels (the history keeps the page's
+    // Contents, so resources and the page record may hold more after an undo) and its plates.
+    auto shown = [&](const fs::path& f) {
+        const std::string s = coatRunScript({"structure", f.string()});
+        const size_t from = s.find("\"contents\"");
+        return s.substr(from, s.find("\"spaces\"") - from) + " plate " +
+               std::to_string(coatRunPlate(f, dir.path()));
+    };
+    std::vector<std::string> states;
+    auto snapshot = [&](const char* name) {
+        const fs::path f = dir / name;
+        view.saveCopy(f);
+        states.push_back(shown(f));
+        return f;
+    };
+    snapshot("s0.pdf");
+    // A run on the current page, then page-view edits by device points of page points.
+    EXPECT_GT(model.CreateForms(nullptr, nullptr, nullptr, false), 0) << list.all();
+    const fs::path afterRun = snapshot("s1.pdf");
+    auto device = [&](double x, double y, int& dx, int& dy) {
+        const double p[2] = {x, y};
+        model.PageToDevice(p, dx, dy);
+    };
+    int ax, ay, bx, by;
+    device(20, 280, ax, ay);
+    device(60, 260, bx, by);
+    EXPECT_TRUE(model.CreateRectangle(ax, ay, bx, by)) << list.all();
+    snapshot("s2.pdf");
+    device(200, 200, ax, ay);
+    EXPECT_EQ(model.RemoveAtPoint(ax, ay), 1) << list.all();
+    const fs::path afterRemove = snapshot("s3.pdf");
+    device(5, 5, ax, ay);
+    EXPECT_EQ(model.RemoveAtPoint(ax, ay), 0);
+    EXPECT_EQ(shown(afterRemove), states.back());
+
+    // Undo to the start, then redo to the end, each state as it was.
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        ASSERT_TRUE(model.CanUndo()) << i;
+        ASSERT_TRUE(model.Undo()) << i;
+        const fs::path f = dir / ("u" + std::to_string(i) + ".pdf");
+        view.saveCopy(f);
+        EXPECT_EQ(shown(f), states[size_t(i)]) << "undo to " << i;
+    }
+    EXPECT_FALSE(model.CanUndo());
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(model.Redo()) << i;
+        const fs::path f = dir / ("r" + std::to_string(i) + ".pdf");
+        view.saveCopy(f);
+        EXPECT_EQ(shown(f), states[i]) << "redo to " << i;
+    }
+    // The plates: the run's forms less the disc, plus the drawn rectangle.
+    EXPECT_GT(coatRunPlate(afterRemove, dir.path()), 0);
+    EXPECT_LT(coatRunPlate(afterRemove, dir.path()), coatRunPlate(afterRun, dir.path()) +
+                                                         long(40 * 20 * std::pow(300 / 72.0, 2)));
+    model.DetachDocument();
+}
+
+TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    HostView view(dir / "shapes.pdf");
+    ToolRunContext run(coatRunEnglish());
+    fptest::MessageLines list;
+    run.reportList = &list;
+    CoatingData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    model.SetCoatingInk("Varnish");
+    auto device = [&](double x, double y, int& dx, int& dy) {
+        const double p[2] = {x, y};
+        model.PageToDevice(p, dx, dy);
+    };
+    int ax, ay, bx, by;
+    device(200, 200, ax, ay);
+    EXPECT_EQ(model.CreateAtPoint(ax, ay, false), 1) << list.all();
+    EXPECT_TRUE(model.HoverAt(ax, ay));
+    device(5, 5, bx, by);
+    EXPECT_EQ(model.CreateAtPoint(bx, by, false), 0);
+    EXPECT_FALSE(model.HoverAt(bx, by));
+    // The Gold rectangle inside a drag.
+    device(170, 110, ax, ay);
+    device(270, 30, bx, by);
+    EXPECT_EQ(model.CreateInRect(ax, ay, bx, by, false), 1) << list.all();
+    const fs::path coated = dir / "coated.pdf";
+    view.saveCopy(coated);
+    const double px = std::pow(300 / 72.0, 2);
+    const double expected = (M_PI * 40 * 40 + 80 * 60) * px;
+    EXPECT_NEAR(coatRunPlate(coated, dir.path()), expected, expected * 0.01);
+    // A separation click takes the tints over from a spot ink: -1 for Gold, not for CMYK.
+    model.SetSeparationName("Gold");
+    device(220, 70, ax, ay);
+    EXPECT_EQ(model.CreateAtPoint(ax, ay, true), 1) << list.all();
+    // Removing in a rectangle around everything leaves no coating plate.
+    device(0, 300, ax, ay);
+    device(300, 0, bx, by);
+    EXPECT_GE(model.RemoveInRect(ax, ay, bx, by), 2);
+    const fs::path cleared = dir / "cleared.pdf";
+    view.saveCopy(cleared);
+    EXPECT_EQ(coatRunPlate(cleared, dir.path()), 0);
+    model.DetachDocument();
+}

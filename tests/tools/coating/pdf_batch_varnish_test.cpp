@@ -1,0 +1,196 @@
+// The coating batch command: its record's defaults and stored forms in a parameter cabinet (the
+// rounding cases as a table), and runs of `fphost batch KRVS_BATCH_Varnish_21` on Ghostscript
+// pages with the coating tool's ink table: the coating plate tiffsep separates, qpdf --check,
+// and the answers for a missing table, an unknown colour and a protected document.
+#include "tools/coating/pdf_batch_varnish.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/config_file.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pagesScript() {
+    return (fptest::sourceDir() / "tests/coating/coating_pages.py").string();
+}
+
+std::string script(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {fptest::python3(), pagesScript()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+// A user-data folder whose coating ink table holds "Varnish" and "Gloss".
+fs::path writeInkTable(const fs::path& user) {
+    fs::create_directories(user / "ColorTables");
+    SColTable table(4);
+    const double cmyk[4] = {0.1, 0, 0.5, 0};
+    table.add(std::make_unique<SColor>("Varnish", kColorTransparent, 4, cmyk, -1));
+    table.add(std::make_unique<SColor>("Gloss", kColorTransparent, 4, cmyk, -1));
+    ConfigFile file;
+    table.writeConfig(file);
+    file.SetLong("InkTypeSet", 1);
+    const fs::path path = user / "ColorTables" / "SCVarnish";
+    EXPECT_EQ(file.Write(path.c_str()), ConfigFile::kOk);
+    return path;
+}
+
+struct BatchRun {
+    int exitCode = 0;
+    std::string out;
+};
+
+BatchRun batch(const fs::path& user, const fs::path& dir, const fs::path& input,
+          const std::string& params) {
+    const fs::path p = dir / "params.txt";
+    std::ofstream(p) << params;
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + user.string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
+         "--params", p.string(), "-o", (dir / "out").string(), input.string()});
+    return {r.exitCode, r.out};
+}
+
+// "page ink" -> inked pixels at 300 dpi.
+std::map<std::string, long> inked(const fs::path& pdf, const fs::path& dir) {
+    std::map<std::string, long> out;
+    std::istringstream in(script({"plates", pdf.string(), dir.string(), "300"}));
+    std::string page, ink, digest;
+    long n = 0;
+    while (in >> page >> ink >> n >> digest)
+        out[page + " " + ink] = n;
+    return out;
+}
+
+} // namespace
+
+TEST(PDFBatchVarnish, StoredFormsRoundAsTheCommandSays) {
+    struct Case {
+        double value;
+        int32_t stored;
+        double readBack;
+    };
+    // The spread: halves away from zero.
+    const Case spreads[] = {{-0.0004, 0, 0}, {-0.0006, -1, -0.001}, {0.25, 250, 0.25},
+                            {-2.5, -2500, -2.5}};
+    for (const Case& c : spreads) {
+        EXPECT_EQ(VarnishBatchParams::storedSpread(c.value), c.stored) << c.value;
+        costest::bindHost();
+        ASCab cab = ASCabNew();
+        VarnishBatchParams p;
+        p.spread = c.value;
+        PDFBatchVarnish::writeRecord(cab, p);
+        VarnishBatchParams back;
+        PDFBatchVarnish::readRecord(cab, back);
+        EXPECT_DOUBLE_EQ(back.spread, c.readBack) << c.value;
+        ASCabDestroy(cab);
+    }
+    // Colour values and limits: x 1000 + 0.5, truncated.
+    const Case values[] = {{0.9995, 1000, 1}, {1, 1000, 1}, {0.003, 3, 0.003}, {9.999, 9999, 9.999},
+                           {0.0004, 0, 0}};
+    for (const Case& c : values)
+        EXPECT_EQ(VarnishBatchParams::storedValue(c.value), c.stored) << c.value;
+}
+
+TEST(PDFBatchVarnish, DefaultsAndSeparationsInTheCabinet) {
+    costest::bindHost();
+    ASCab cab = ASCabNew();
+    PDFBatchVarnish::writeRecord(cab, VarnishBatchParams());
+    const std::map<std::string, int> ints = {
+        {"VarnishCValue", 1000}, {"VarnishLFlags", 0}, {"VarnishFPage", 1}, {"VarnishRJoin", 1},
+        {"VarnishSpread", 0},    {"VarnishColMin", 3}, {"VarnishColMax", 9999}};
+    for (const auto& [key, value] : ints)
+        EXPECT_EQ(ASCabGetInt(cab, key.c_str(), -7), value) << key;
+    EXPECT_STREQ(ASCabGetString(cab, "VarnishCName"), "none");
+    EXPECT_STREQ(ASCabGetString(cab, "VarnishSepName"), "All");
+    EXPECT_STREQ(ASCabGetString(cab, "VarnishCBox"), "TrimBox");
+    VarnishBatchParams back;
+    back.separation = "Gold";
+    PDFBatchVarnish::readRecord(cab, back);
+    EXPECT_EQ(back.separation, "");
+    // Full page hands the engine every kind whatever the flags say.
+    back.objectKinds = 2;
+    EXPECT_EQ(back.engineKinds(), 0xFFF);
+    back.fullPage = false;
+    EXPECT_EQ(back.engineKinds(), 2);
+    // Names longer than the record are cut at a character boundary.
+    std::string longName(126, 'a');
+    longName += "\xC3\xA4\xC3\xA4"; // two umlauts
+    VarnishBatchParams cut;
+    cut.colorName = longName;
+    PDFBatchVarnish::writeRecord(cab, cut);
+    PDFBatchVarnish::readRecord(cab, back);
+    EXPECT_EQ(back.colorName, longName.substr(0, 126));
+    ASCabDestroy(cab);
+}
+
+TEST(PDFBatchVarnish, RunsCoatThePagesAndRefuseWhatTheyCannotDo) {
+    fptest::TempDir dir;
+    script({"make", dir.path().string()});
+    const fs::path user = dir / "user";
+    const fs::path input = dir / "five.pdf";
+
+    // No ink table: the run fails naming the file, and writes nothing.
+    BatchRun r = batch(user, dir.path(), input, "VarnishCName = Varnish\n");
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("SCVarnish"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out" / "five.pdf"));
+
+    writeInkTable(user);
+    for (const char* name : {"none", "Missing"}) {
+        r = batch(user, dir.path(), input, std::string("VarnishCName = ") + name + "\n");
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("coating colour table: ") + name), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out" / "five.pdf"));
+    }
+
+    // Full page over all five pages in the TrimBox.
+    r = batch(user, dir.path(), input, "VarnishCName = Varnish\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Varnish objects: 5"), std::string::npos) << r.out;
+    const fs::path out = dir / "out" / "five.pdf";
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    const auto plates = inked(out, dir.path());
+    const double trim = std::pow(280 * 300 / 72.0, 2);
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_NEAR(plates.at(std::to_string(page) + " Varnish"), trim, trim * 0.005) << page;
+
+    // Running it again replaces the coating (remove-first): still one labelled stream a page.
+    const fs::path again = dir / "again.pdf";
+    fs::copy_file(out, again);
+    r = batch(user, dir.path(), again, "VarnishCName = Varnish\nVarnishCBox = MediaBox\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string s = script({"structure", (dir / "out" / "again.pdf").string()});
+    size_t labels = 0;
+    for (size_t at = s.find(R"("label": "/Varnish")"); at != std::string::npos;
+         at = s.find(R"("label": "/Varnish")", at + 1))
+        ++labels;
+    EXPECT_EQ(labels, 5u) << s;
+
+    // A protected document answers 224 and stays as it was.
+    const fs::path locked = dir / "locked.pdf";
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--encrypt", "", "owner", "256", "--modify=none", "--",
+                                  input.string(), locked.string()})
+                  .exitCode,
+              0);
+    r = batch(user, dir.path(), locked, "VarnishCName = Varnish\n");
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out" / "locked.pdf")) << r.out;
+}
