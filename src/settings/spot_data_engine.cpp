@@ -580,10 +580,20 @@ bool SpotData::ConvertTableToProfile(int channels) {
     const std::string cmyk = GetDefaultCMYKProfilePath() ? GetDefaultCMYKProfilePath() : "";
     AnyInfo local;
     AnyInfo* info = context_ ? context_->info() : &local;
+    // The six- and seven-colour sets name their process inks; CMYK needs no set.
+    SColTable set(8);
+    if (channels == 6)
+        set.addProcessColorsOG();
+    else if (channels == 7)
+        set.addProcessColorsOGB();
+    const SColTable* colorants = channels == 6 || channels == 7 ? &set : nullptr;
     bool ok = convertSpotColorsToProfile(*editLocalTable(), targetPath.c_str(), cmyk.c_str(),
-                                         info, channels, nullptr, false);
+                                         info, channels, colorants, false);
+    // The table remembers the set its recipes are made of (the preferences show it).
+    if (ok)
+        localTable_->setProcessTable(colorants);
     if (ok && engine_)
-        ok = engine_->convertToProfile(cmyk.c_str(), targetPath.c_str(), channels, nullptr);
+        ok = engine_->convertToProfile(cmyk.c_str(), targetPath.c_str(), channels, colorants);
     ShowMessages(true, -1);
     return ok;
 }
@@ -598,6 +608,8 @@ bool SpotData::ConvertTableToProfileFile(const char* path) {
         const std::string cmyk = GetDefaultCMYKProfilePath() ? GetDefaultCMYKProfilePath() : "";
         ok = convertSpotColorsToProfile(*editLocalTable(), path, cmyk.c_str(), info,
                                         inks.getCount(), &inks, false);
+        if (ok)
+            localTable_->setProcessTable(&inks);
         if (ok && engine_)
             ok = engine_->convertToProfile(cmyk.c_str(), path, inks.getCount(), &inks);
     }

@@ -341,6 +341,9 @@ bool SpotHandler::convertToProfile(const char* sourceProfile, const char* target
     AnyInfo local;
     const bool ok = convertSpotColorsToProfile(*spotTable_, targetProfile, sourceProfile,
                                                info ? info : &local, kind, processTable, false);
+    // The rows' recipes are now made of the set: the table says which it is.
+    if (ok)
+        spotTable_->setProcessTable(processTable);
     matchBooks();
     buildRows();
     return ok;

@@ -8,6 +8,7 @@
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "tools/spot/pnl_spot_color.h"
+#include "tools/spot/pnl_spot_prefs.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -60,6 +61,8 @@ void DlgSpot::CreatePages() {
     m_notebook->SetFont(GetDialogFont(false));
     inkList_ = new PnlSpotColor(m_notebook, GetData());
     m_notebook->AddPage(inkList_, wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")), false);
+    prefs_ = new PnlSpotPrefs(m_notebook, GetData());
+    m_notebook->AddPage(prefs_, wxString::FromUTF8(AppText("IDS_STAT_DEFAULT")), false);
     FitPaletteNotebook(m_notebook);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
     m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

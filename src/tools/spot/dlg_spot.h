@@ -1,5 +1,5 @@
-// The spot-colour tool's page of the tool palette (tool 4): a notebook of the tool's pages over
-// one SpotData. Entering the tool binds the model to the active document; leaving it detaches
+// The spot-colour tool's page of the tool palette (tool 4): a notebook of the tool's pages (the
+// ink list and the defaults) over one SpotData. Entering the tool binds the model to the active document; leaving it detaches
 // the model (writing the settings) and hands the document back to the host. The pages hear the
 // host's page view themselves while they are current.
 #pragma once
@@ -9,6 +9,7 @@
 #include "toolui/dialog_common.h"
 
 class PnlSpotColor;
+class PnlSpotPrefs;
 class SpotData;
 
 class DlgSpot : public RCSpotMain, public DialogCommon {
@@ -30,11 +31,13 @@ public:
     // Creates the model on first use.
     SpotData* GetData();
     PnlSpotColor* inkListPage() const { return inkList_; }
+    PnlSpotPrefs* prefsPage() const { return prefs_; }
 
 private:
     void CreatePages();
 
     ObjRef<SpotData> model_;
     PnlSpotColor* inkList_ = nullptr;
+    PnlSpotPrefs* prefs_ = nullptr;
     bool pageChangeBound_ = false;
 };

@@ -931,8 +931,9 @@ void PnlSpotColor::OnEntryKillFocus(wxFocusEvent& event) {
         event.Skip();
         return;
     }
-    entry->SetModified(false);
+    // The typed number is read while the entry still counts as modified.
     const double v = entry->GetValue();
+    entry->SetModified(false);
     const int id = entry->GetId();
     // An edit makes the row's ink a local one first.
     e->makeLocal(row);

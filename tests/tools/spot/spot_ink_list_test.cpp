@@ -17,6 +17,7 @@
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "settings/multicolor_analysis.h"
 #include "settings/settings_fixture.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
@@ -34,6 +35,7 @@
 #include "tools/spot/dlg_spot.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/pnl_spot_color.h"
+#include "tools/spot/pnl_spot_prefs.h"
 #include "trapping/layer_color.h"
 #include "views/gtk/scripted_input.h"
 
@@ -362,13 +364,13 @@ TEST(SpotInkList, CommandsAndEditsChangeTheEngine) {
     s.select({copy2});
     p->ShowDetails(copy2);
     EXPECT_TRUE(p->m_percentRecipe1->IsEnabled());
-    p->m_percentRecipe3->SetValue(40.0);
+    p->m_percentRecipe3->ChangeValue("40");
     p->m_percentRecipe3->SetModified(true);
     fptest::sendKillFocus(p->m_percentRecipe3);
     EXPECT_NEAR(e->rowColor(copy2)->getComponent(2), 0.4, 1e-6);
     p->SetRecipeModel(copy2, wxString::FromUTF8(AppText("IDS_CMM_UsesLab")));
     ASSERT_TRUE(e->rowColor(copy2)->IsLab());
-    p->m_percentRecipe2->SetValue(40.0);
+    p->m_percentRecipe2->ChangeValue("40");
     p->m_percentRecipe2->SetModified(true);
     fptest::sendKillFocus(p->m_percentRecipe2);
     EXPECT_NEAR(e->rowColor(copy2)->getComponent(1), 40, 1e-6);
@@ -713,4 +715,117 @@ TEST(SpotInkList, TheToolPageBindsTheDocumentWhileShown) {
         },
         check);
     EXPECT_TRUE(report.ok()) << report.text();
+}
+
+// The defaults page: the thresholds keep their order and ranges, the boxes reach the model when
+// the page is left, the process set follows the choice, an unreachable server is switched off
+// again with its error line; the page passes the window check inside the tool's notebook.
+TEST(SpotInkList, TheDefaultsPageSetsTheModel) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotPrefs page(GetAcrobatFrame(), &s.model);
+    page.EnterPage();
+    MulticolorAnalysis& a = s.model.analysis();
+    a.lowerLimit = 3.0;
+    a.upperLimit = 6.0;
+    page.UpdateValues(true);
+    struct Case {
+        const char* what;
+        wxTextCtrl* entry;
+        const char* typed;
+        double* stored;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a warning at the error limit", page.m_dblWarning, "6.0", &a.lowerLimit, 5.9},
+        {"an error at the warning limit", page.m_dblError, "5.9", &a.upperLimit, 6.0},
+        {"a decimal comma", page.m_dblWarning, "2,5", &a.lowerLimit, 2.5},
+        {"an error at the warning limit", page.m_dblError, "2.5", &a.upperLimit, 2.6},
+        {"0 % below its range", page.m_pctZero, "0.05", &a.lowCut, 0.001},
+        {"100 % below its range", page.m_pctOne, "85", &a.highCut, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.entry->ChangeValue(c.typed);
+        c.entry->SetModified(true);
+        fptest::sendKillFocus(c.entry);
+        EXPECT_NEAR(*c.stored, c.expected, 1e-9);
+    }
+    EXPECT_EQ(page.m_pctOne->GetValue(), 90.0);
+    // An entry that was not edited changes nothing.
+    a.lowerLimit = 1.0;
+    fptest::sendKillFocus(page.m_dblWarning);
+    EXPECT_EQ(a.lowerLimit, 1.0);
+    // The boxes and choices take effect when the page is left.
+    const bool trim = s.model.localTable()->AliasTrim;
+    page.m_chkTrim->SetValue(!trim);
+    page.m_chkUseTables->SetValue(true);
+    page.m_choiceTarget->SetSelection(2);
+    page.m_choiceFormula->SetSelection(1);
+    page.m_chkRound->SetValue(true);
+    EXPECT_EQ(s.model.localTable()->AliasTrim, trim);
+    page.LeavePage();
+    EXPECT_EQ(s.model.localTable()->AliasTrim, !trim);
+    EXPECT_TRUE(s.model.localTable()->UseTables);
+    EXPECT_EQ(s.model.localTable()->output, 2);
+    EXPECT_EQ(s.engine()->rowColor(s.rowOf("Gold"))->getOutput(), 2);
+    EXPECT_FALSE(a.useCIEDE2000);
+    EXPECT_TRUE(a.wholePercent);
+    // Six colours from the choice: the preference table's process set is CMYKOG, shown as
+    // entry 1 with no fourth entry; the ink list then offers the set's model. The six-colour
+    // profile is the one the build generates.
+    const fs::path mc6 = fs::path(GetICCProfileFolder()) / "Multicolor";
+    fs::create_directories(mc6);
+    fs::copy_file(fptest::binaryDir() / "plug_ins/profiles/Multicolor/MC6_Ave-PT1_OG_300K98G50.icc",
+                  mc6 / "MC6_Ave-PT1_OG_300K98G50.icc", fs::copy_options::overwrite_existing);
+    fptest::pickChoice(page.m_choiceProcess, 1);
+    const SColTable* set = s.model.localTable()->getProcessTable();
+    ASSERT_NE(set, nullptr) << s.list.all();
+    EXPECT_TRUE(set->isProcessCMYKOG());
+    EXPECT_EQ(page.m_choiceProcess->GetSelection(), 1);
+    EXPECT_EQ(page.m_choiceProcess->GetCount(), 3u);
+    PnlSpotColor* inks = s.open();
+    EXPECT_EQ(inks->m_choiceRecipeModel->GetCount(), 4u);
+    std::unique_ptr<wxMenu> recipe(inks->BuildChoiceMenu(PnlSpotColor::kRecipeList));
+    EXPECT_NE(recipe->FindItem(219), nullptr);
+    inks->LeavePage();
+    inks->EnterPage();
+    EXPECT_EQ(inks->m_choiceRecipeModel->GetCount(), 4u);
+    fptest::pickChoice(page.m_choiceProcess, 0);
+    // An unreachable server: switched off again, with its error line.
+    page.m_txtServer->ChangeValue("127.0.0.1:9");
+    page.m_chkServer->SetValue(true);
+    wxCommandEvent tick(wxEVT_CHECKBOX, 3551);
+    tick.SetEventObject(page.m_chkServer);
+    tick.SetInt(1);
+    page.GetEventHandler()->ProcessEvent(tick);
+    EXPECT_FALSE(page.m_chkServer->GetValue());
+    EXPECT_TRUE(page.m_txtFolder->IsEnabled());
+    EXPECT_EQ(s.lastLine().rfind("2 The master-data server 127.0.0.1:9 does not answer", 0), 0u)
+        << s.list.all();
+}
+
+TEST(SpotInkList, TheDefaultsPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    s.model.DetachDocument();
+    fptest::WindowCheck check;
+    check.name = "dlg_spot_defaults";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Spot Colours",
+                                        wxDefaultPosition, wxDefaultSize,
+                                        wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            dialog->SetSizer(sizer);
+            auto* panel = new DlgSpot(&s.run, dialog, sizer);
+            panel->ShowTool(true);
+            panel->m_notebook->SetSelection(1);
+            dialog->Fit();
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 25);
 }
