@@ -109,6 +109,8 @@ PnlSpotColor::PnlSpotColor(wxWindow* parent, SpotData* model)
     // 589 x 390 is where the page starts, not a bound: the sizer says what it needs (the
     // recipe pane grows with the ink's components, texts with the language and the screen).
     SetMinSize(wxDefaultSize);
+    // The panes start empty: no entries of an ink that is not chosen take room.
+    ShowDetails(-1);
     Layout();
 }
 
