@@ -282,4 +282,3 @@ int main(int argc, char** argv) {
     fptest::stopWindowHost();
     return 0;
 }
-

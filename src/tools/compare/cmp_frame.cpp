@@ -384,8 +384,56 @@ void CMPFrame::RemoveClosingDoc(AVDoc doc) {
     }
 }
 
-void CMPFrame::FitToHostView(AVDoc) {
-    // The compare view shows its whole page; the host's zoom is not taken over.
+namespace {
+
+// A rectangle of page user space turned upright by the matrix (its corners' bounds).
+void cmpUprightRect(const double m[6], const double in[4], double out[4]) {
+    const double xs[2] = {in[0], in[2]}, ys[2] = {in[1], in[3]};
+    out[0] = out[1] = 1e300;
+    out[2] = out[3] = -1e300;
+    for (double x : xs)
+        for (double y : ys) {
+            const double ux = m[0] * x + m[2] * y + m[4], uy = m[1] * x + m[3] * y + m[5];
+            out[0] = std::min(out[0], ux), out[1] = std::min(out[1], uy);
+            out[2] = std::max(out[2], ux), out[3] = std::max(out[3], uy);
+        }
+}
+
+} // namespace
+
+void CMPFrame::FitToHostView(AVDoc doc) {
+    AVPageView pageView = doc && docSet_ && docSet_->hostView() == doc ? AVDocGetPageView(doc)
+                                                                       : nullptr;
+    const double* box = docSet_ ? docSet_->boxA() : nullptr;
+    const double bw = box ? box[2] - box[0] : 0, bh = box ? box[3] - box[1] : 0;
+    if (pageView && bw > 0 && bh > 0) {
+        // What the host shows of the page, in upright points, within the compared box.
+        AVDevRect aperture{};
+        AVPageViewGetAperture(pageView, &aperture);
+        ASFixedRect shown{};
+        AVPageViewDeviceRectToPage(pageView, &aperture, &shown);
+        const double user[4] = {ASFixedToFloat(shown.left), ASFixedToFloat(shown.bottom),
+                                ASFixedToFloat(shown.right), ASFixedToFloat(shown.top)};
+        double r[4];
+        cmpUprightRect(docSet_->uprightA(), user, r);
+        r[0] = std::max(r[0], box[0]), r[1] = std::max(r[1], box[1]);
+        r[2] = std::min(r[2], box[2]), r[3] = std::min(r[3], box[3]);
+        const double cw = r[2] - r[0], ch = r[3] - r[1];
+        double crop[4] = {0, 0, 0, 0}, uprightCrop[4];
+        if (cw > 0 && ch > 0 && (cw < 0.75 * bw || ch < 0.75 * bh) &&
+            (docSet_->docA()->getPageBox(docSet_->pageA(), "CropBox", crop) ||
+             docSet_->docA()->getPageBox(docSet_->pageA(), "MediaBox", crop))) {
+            // The host's zoom, on the compared box instead of the crop box.
+            cmpUprightRect(docSet_->uprightA(), crop, uprightCrop);
+            const double factor =
+                ASFixedToFloat(AVPageViewGetZoom(pageView)) *
+                std::max((uprightCrop[2] - uprightCrop[0]) / bw, (uprightCrop[3] - uprightCrop[1]) / bh);
+            const GEVPoint centre{((r[0] + r[2]) / 2 - box[0]) / 72 + 0.5,
+                                  (box[3] - (r[1] + r[3]) / 2) / 72 + 0.5};
+            view_->ZoomTo(1, centre, true, factor);
+            return;
+        }
+    }
     view_->ZoomTo(4);
 }
 
@@ -398,7 +446,7 @@ void CMPFrame::ShowFrame() {
         return;
     // The page is fitted to the view at the size the window came up with, once it has it.
     Layout();
-    view_->ZoomTo(4);
+    FitToHostView(docSet_->hostView());
     const uint32_t frameId = id();
     CallAfter([frameId] {
         if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)); f && f->view_) {
@@ -412,7 +460,7 @@ void CMPFrame::ShowFrame() {
             f->CentreDocSplitter();
             f->frameSize_ = f->GetSize();
             f->LayoutColumns(0, 0);
-            f->view_->ZoomTo(4);
+            f->FitToHostView(f->docSet_ ? f->docSet_->hostView() : nullptr);
             // From now on a change of size is the user's.
             f->Unbind(wxEVT_SIZE, &CMPFrame::OnSize, f);
             f->Bind(wxEVT_SIZE, &CMPFrame::OnSize, f);

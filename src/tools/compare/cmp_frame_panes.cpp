@@ -114,17 +114,10 @@ void CMPFrame::FollowViewSize(int dw, int dh) {
     if (!(extent.width > 0) || !(extent.height > 0))
         return;
     const double rw = visible.width / extent.width, rh = visible.height / extent.height;
-    if (rw < 1 || rh < 1) {
+    // A page shown whole the view keeps fitted itself (fitting its width or height alone would
+    // push the rest of it out of a view of another shape).
+    if (rw < 1 || rh < 1)
         PostFitCommand(rw, rh, dw, dh);
-        return;
-    }
-    // A page shown whole stays whole once the view has its new size (fitting its width or
-    // height alone would push the rest of it out of a view of another shape).
-    const uint32_t frameId = id();
-    CallAfter([frameId] {
-        if (auto* f = dynamic_cast<CMPFrame*>(BaseFrame::FromId(frameId)); f && f->view_)
-            f->view_->ZoomTo(4);
-    });
 }
 
 void CMPFrame::OnSize(wxSizeEvent& event) {

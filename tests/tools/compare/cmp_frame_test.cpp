@@ -534,6 +534,31 @@ TEST_F(CMPFrameTest, TheSplittersKeepTheColourListsRowsAndOnlyTheNameColumnFollo
     EXPECT_EQ(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
 }
 
+TEST_F(CMPFrameTest, TheWindowTakesOverTheHostsZoomWhenTheHostShowsLittleOfThePage) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    // At 800 % the host's window shows well below three quarters of the 200-point page.
+    AVPageViewZoomTo(AVDocGetPageView(a), AVZoomNoVary, ASFloatToFixed(8.0));
+    fptest::pumpWindows();
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(fptest::waitForWindows([&] {
+        return std::abs(f->View()->get_DC().get_Zoom() - 8.0) < 1e-6;
+    })) << f->View()->get_DC().get_Zoom();
+    f->CloseFrame();
+    fptest::pumpWindows();
+    // The host showing the whole page: the window shows its whole page.
+    AVPageViewZoomTo(AVDocGetPageView(a), AVZoomFitPage, 0);
+    fptest::pumpWindows();
+    f = launch(a);
+    ASSERT_NE(f, nullptr);
+    GEVRect visible, extent;
+    f->View()->get_VisibleRect(visible);
+    f->View()->GetExtent(extent);
+    EXPECT_LT(f->View()->get_DC().get_Zoom(), 8.0);
+    EXPECT_GE(visible.width + 1e-6, extent.width - 1.0);
+}
+
 TEST_F(CMPFrameTest, EveryControlStaysVisibleWithTextsAThirdLonger) {
     fptest::LongerTexts longer;
     AVDoc a = openDoc(pair_.a);
