@@ -441,8 +441,9 @@ TEST_F(CMPFrameTest, TheListShowsTheInksOfAPointOfBothPagesAndItsMenuReturnsToTh
     clickAt(45, 155, 8);
     EXPECT_EQ(f->ColorGrid()->GetNumberRows(), 1);
     EXPECT_FALSE(f->ListMode());
-    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_point")));
     clickAt(45, 155, 0);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return f->ColorGrid()->GetNumberRows() == 5; }));
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_point")));
     // The list's menu holds the reset, which brings the groups back with the fixed images.
     wxMenu* menu = f->ListMenuAt(wxPoint(5, 5), false);
     ASSERT_NE(menu, nullptr);
