@@ -217,6 +217,11 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
         pdfDictPut(pageObj, "Resources", resources);
     }
     CosObj spaces = dictGet(resources, "ColorSpace");
+    // A space the ink keeps from another document (a run over several files) is made anew in
+    // this one: an object of another document cannot enter this page's resources.
+    if (PDFCSpace* cached = ink->getColorSpace())
+        if (CosObjGetType(cached->object()) == CosNull || CosObjGetDoc(cached->object()) != doc)
+            ink->validate();
     result = ink->getColorSpace() != nullptr || ink->makeColorSpace(doc);
     if (result) {
         PDFCSpace* own = ink->getColorSpace();

@@ -539,3 +539,21 @@ TEST(VarnishForms, CoatingFromAnInkCopiesItsTintsOrMovesItsObjects) {
                     before.at("1 Gold").inked * 0.005);
     }
 }
+
+TEST(VarnishStorage, OneInkCoatsOneDocumentAfterAnother) {
+    CoatingDoc first("shapes.pdf");
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> a =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&first.tool(), 0, nullptr));
+    ASSERT_EQ(a->createCoating(fullPage(ink.get()), false, nullptr), 1);
+    // The ink now keeps a space of the first document; the second gets one of its own.
+    doctest::ToolOnFile second(first.dir / "five.pdf");
+    ObjRef<VarnishHandler> b =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(second.tool.get(), 0, nullptr));
+    EXPECT_EQ(b->createCoating(fullPage(ink.get()), false, nullptr), 1)
+        << doctest::messages(second.info);
+    const fs::path out = first.dir / "second.pdf";
+    doctest::saveCopy(*second.tool, out);
+    EXPECT_EQ(doctest::checkAll(out), "");
+    EXPECT_NE(first.structure(out).find(R"("label": "/Varnish")"), std::string::npos);
+}
