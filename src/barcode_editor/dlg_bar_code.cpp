@@ -128,7 +128,7 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
                         static_cast<wxWindow*>(m_choiceScreening)})
         w->Hide();
 
-    geometry_ = new DlgBCGeometry(m_notebook);
+    geometry_ = new DlgBCGeometry(m_notebook, this);
     color_ = new DlgColor(m_notebook, this);
     text_ = new DlgText(m_notebook);
     border_ = new DlgBorder(m_notebook, this);

@@ -407,6 +407,10 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     case 22:
         d.SetResolution(source.GetResolution() / 1000.0);
         break;
+    case 23:
+        if (d.HasAdjustableBarGap())
+            d.SetBarGap(source.GetBarGap());
+        break;
     case 24:
         d.SetBarHeight(source.GetBarHeight());
         break;

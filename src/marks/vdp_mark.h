@@ -85,6 +85,7 @@ public:
     const wchar_t* getPatternW() const;
     int format() const { return format_; }
     int offset() const { return offset_; }
+    void setOffset(int days) { offset_ = days; }
     const std::wstring& pattern() const { return pattern_; }
 
 private:
@@ -108,6 +109,8 @@ public:
 
     int format() const { return format_; }
     int offset() const { return offset_; }
+    void setFormat(int format) { format_ = format; }
+    void setOffset(int seconds) { offset_ = seconds; }
 
 private:
     int format_ = 0;
@@ -160,6 +163,8 @@ public:
 
     int64_t start() const { return start_; }
     int32_t increment() const { return increment_; }
+    void setStart(int64_t start) { start_ = start; }
+    void setIncrement(int32_t increment) { increment_ = increment; }
     int order() const { return order_; }
     void setOrder(int order) { order_ = order; }
 

@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -35,9 +36,11 @@
 #include "barcode_editor/barcode_preview.h"
 #include "barcode_editor/barcode_tool.h"
 #include "barcode_editor/barcode_view.h"
+#include "barcode_editor/dlg_bc_geometry.h"
 #include "barcode_editor/dlg_bc_position.h"
 #include "barcode_editor/dlg_color.h"
 #include "barcode_editor/dlg_dyn_bar_code.h"
+#include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/dlg_step_and_repeat.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/hdl_color_pipette.h"
@@ -68,6 +71,7 @@
 #include "view/gev_device_context.h"
 #include "view/qvx_int_ctrl.h"
 #include "view/qvx_len_ctrl.h"
+#include "view/qvx_dlg_util.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -1587,4 +1591,521 @@ TEST_F(BarcodeEditorTest, TheLinePipetteGivesTheLineColourToTheBarClicked) {
     // One undo step gives the bar its old colour back.
     s.frame->UndoRedo(true);
     EXPECT_EQ(s.barcodes()[0]->data()->CountBarColors(), 0);
+}
+
+namespace {
+
+// The barcode of page 1 rendered at argv[2] dpi without smoothing: its dark box (x0 y0 x1 y1)
+// and the narrowest dark run along the row a quarter down the box (above any text).
+const char* kEditorBarsScript = R"(
+import sys, numpy as np, subprocess
+dpi = sys.argv[2]
+raw = subprocess.run(['pdftoppm', '-r', dpi, '-gray', '-aa', 'no', '-aaVector', 'no', '-f', '1',
+                      '-l', '1', sys.argv[1]], capture_output=True).stdout
+head = raw.split(b'\n', 3)
+w, h = map(int, head[1].split()); data = head[3]
+img = np.frombuffer(data[:w*h], np.uint8).reshape(h, w)
+dark = img < 128
+# Ignore the page's own caption at the top right.
+dark[:int(0.15 * h), int(0.75 * w):] = False
+ys, xs = np.nonzero(dark)
+x0, y0, x1, y1 = xs.min(), ys.min(), xs.max(), ys.max()
+row = dark[y0 + (y1 - y0) // 4, x0:x1 + 1].astype(np.int8)
+edges = np.flatnonzero(np.diff(np.concatenate(([0], row, [0]))))
+runs = edges[1::2] - edges[0::2]
+print('%d %d %d %d %d' % (x0, y0, x1, y1, runs.min()))
+)";
+
+struct EditorBars {
+    bool found = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, narrowest = 0;
+};
+EditorBars editorBars(const std::filesystem::path& pdf, int dpi) {
+    std::istringstream in(settingstest::runPython(kEditorBarsScript, {pdf.string(), std::to_string(dpi)}));
+    EditorBars b;
+    b.found = bool(in >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.narrowest);
+    return b;
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheGeometryPageSetsModuleWidthsAndSymbolSizesOnThePage) {
+    EditorSession s;
+    s.chooseType(6);
+    s.enterContent("G128");
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    DlgBCGeometry* geo = s.panel()->geometryPage();
+    const double nominal = s.panel()->current()->GetNominalModuleWidth();
+    // The narrowest bar of the magnification classes at 1,200 dpi, within a device pixel.
+    const std::pair<const char*, double> classes[] = {{"SC0", 0.82}, {"SC4", 1.2}, {"SC9", 2.0}};
+    for (const auto& [name, factor] : classes) {
+        SCOPED_TRACE(name);
+        fptest::pickChoice(geo->m_choiceMagnification,
+                           geo->m_choiceMagnification->FindString(name, true));
+        EXPECT_NEAR(s.barcodes()[0]->data()->GetModuleWidth(), factor * nominal, 1e-9);
+        const std::filesystem::path out = s.save(std::string(name) + ".pdf");
+        const EditorBars b = editorBars(out, 1200);
+        ASSERT_TRUE(b.found);
+        EXPECT_NEAR(b.narrowest, factor * nominal / 72 * 1200, 1.0);
+        EXPECT_TRUE(decodedHas(decodePage(out, 1, s.dir.path()), "G128"));
+    }
+    // Snapped to 300 dpi, 1.1 pt becomes five device pixels of 0.24 pt: 20 pixels at 1,200 dpi
+    // where the width as typed would give 18.3.
+    auto type = [&](wxTextCtrl* field, const char* text) {
+        field->SelectAll();
+        fptest::pasteInto(field, text);
+        fptest::sendKillFocus(field);
+    };
+    geo->m_checkOptimise->SetValue(true);
+    wxCommandEvent check(wxEVT_CHECKBOX, geo->m_checkOptimise->GetId());
+    check.SetEventObject(geo->m_checkOptimise);
+    check.SetInt(1);
+    geo->m_checkOptimise->GetEventHandler()->ProcessEvent(check);
+    type(geo->m_resolution, "300");
+    type(geo->m_widthLength, "1.1pt");
+    EXPECT_NEAR(s.barcodes()[0]->data()->GetModuleWidth(), 1.2, 1e-9);
+    const std::filesystem::path snapped = s.save("snapped.pdf");
+    EXPECT_NEAR(editorBars(snapped, 1200).narrowest, 20, 1.0);
+    EXPECT_TRUE(decodedHas(decodePage(snapped, 1, s.dir.path()), "G128"));
+
+    // A chosen Data Matrix size and QR version: modules across the symbol's dark box, and the
+    // readers' answer.
+    struct SizeCase {
+        int type;
+        const char* content;
+        int choice;
+        int modules;
+    };
+    const SizeCase sizes[] = {{27, "DM 24", 8, 24}, {32, "QR V5", 5, 37}};
+    for (const SizeCase& c : sizes) {
+        SCOPED_TRACE(c.content);
+        s.frame->view()->DeselectAll();
+        s.chooseType(c.type);
+        s.enterContent(c.content);
+        fptest::pickChoice(geo->m_choiceSymbolSize, c.choice);
+        // Only the new symbol on the page.
+        s.frame->view()->SelectAll(s.frame->view()->get_DC());
+        s.frame->view()->DeleteSelectedBarcodes();
+        s.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(s.barcodes().size(), 1u);
+        const BarcodeData* d = s.barcodes()[0]->data();
+        const std::filesystem::path out = s.save(std::string(c.content) + ".pdf");
+        const EditorBars b = editorBars(out, 600);
+        ASSERT_TRUE(b.found);
+        const double module = d->GetModuleWidth() / 72 * 600;
+        EXPECT_NEAR((b.x1 - b.x0 + 1) / module, c.modules, 0.5);
+        EXPECT_NEAR((b.y1 - b.y0 + 1) / module, c.modules, 0.5);
+        const Decoded dec = decodePage(out, 1, s.dir.path(), c.type == 27);
+        EXPECT_TRUE(decodedHas(dec, c.content)) << dec.zxing;
+        // ZXingReader's corners of the symbol, in modules.
+        const size_t at = dec.zxing.find("Position:");
+        ASSERT_NE(at, std::string::npos) << dec.zxing;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(dec.zxing.c_str() + at, "Position: %dx%d %dx%d", &x0, &y0, &x1, &y1), 4);
+        EXPECT_NEAR((x1 - x0) / module, c.modules, 1.0) << dec.zxing;
+    }
+}
+
+namespace {
+
+// The mark page over the editor's marks manager, in a frame of its own, its events recorded.
+struct EditorMarkPage {
+    explicit EditorMarkPage(EditorSession& s) {
+        frame = new wxFrame(nullptr, wxID_ANY, "marks", wxDefaultPosition, wxSize(420, 760));
+        page = new DlgMark(frame, &recorder);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        fptest::pumpWindows();
+        // The page's own marks: a date, a time and a counter.
+        s.frame->marksManager()->markSet()->addDefaultMarks();
+        page->SetManager(s.frame->marksManager(), true);
+        recorder.events.clear();
+    }
+    ~EditorMarkPage() {
+        page->ReleaseShared();
+        frame->Destroy();
+        fptest::pumpWindows();
+    }
+    VDPMarkSet& set() { return *page->markSet(); }
+    int row(const char* name) { return set().indexOf(name, 0); }
+    void select(std::initializer_list<int> rows) {
+        wxListCtrl* list = page->m_listMarks;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        for (int r : rows)
+            list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        page->CollectSelection();
+        if (VDPMark* m = set().at(page->selection().empty() ? -1 : page->selection().front())) {
+            page->ShowMark(*m);
+            page->ShowKindRows(m->getType());
+        }
+        page->UpdateControlStates();
+        recorder.events.clear();
+    }
+    void type(wxTextCtrl* field, const wxString& text) {
+        field->SelectAll();
+        fptest::pasteInto(field, text);
+        // Writing nothing over a selection leaves it on GTK: an emptied field is cleared.
+        if (text.empty()) {
+            field->ChangeValue(wxString());
+            field->MarkDirty();
+        }
+        fptest::sendKillFocus(field);
+    }
+    std::vector<int> changes() const {
+        std::vector<int> out;
+        for (const auto& e : recorder.events)
+            if (e.first == "CSVChanged")
+                out.push_back(e.second);
+        return out;
+    }
+    struct Recorder : GEVNotify {
+        void Event(const std::wstring& name, int a, int, int) override {
+            events.emplace_back(wxString(name).utf8_string(), a);
+        }
+        std::vector<std::pair<std::string, int>> events;
+    } recorder;
+    wxFrame* frame = nullptr;
+    DlgMark* page = nullptr;
+};
+
+const VDPMarkCounter& editorCounter(VDPMarkSet& set, int i) {
+    return *static_cast<const VDPMarkCounter*>(set.at(i));
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheMarkPageAddsRenamesRetypesAndRemovesMarks) {
+    EditorSession s;
+    EditorMarkPage p(s);
+    DlgMark* d = p.page;
+    VDPMarkSet& set = p.set();
+    // The default marks, one row each.
+    ASSERT_GE(p.row("Counter"), 0);
+    ASSERT_EQ(d->m_listMarks->GetItemCount(), set.count());
+    EXPECT_EQ(d->m_listMarks->GetItemText(p.row("Date"), 1), "Date");
+
+    // New marks are numbered from the identifier's text: A, A_01, A_02.
+    p.select({p.row("Counter")});
+    for (const char* want : {"A", "A_01", "A_02"}) {
+        SCOPED_TRACE(want);
+        d->m_identifier->ChangeValue("A");
+        fptest::clickButton(d->m_buttonNew);
+        const int r = p.row(want);
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(set.at(r)->getType(), VDPMark::kCounter);
+        EXPECT_EQ(d->selection(), std::vector<int>{r});
+        EXPECT_EQ(d->m_listMarks->GetItemText(r), want);
+        EXPECT_EQ(p.changes(), std::vector<int>{0});
+        p.recorder.events.clear();
+    }
+    // Past 99 the numbers go on: two marks never share an identifier.
+    for (int n = 3; n <= 99; ++n) {
+        std::unique_ptr<VDPMark> m(VDPMark::create(VDPMark::kCounter));
+        m->setNameW(wxString::Format(L"A_%02d", n).wc_str());
+        set.addMark(*m, false);
+    }
+    d->m_identifier->ChangeValue("A");
+    EXPECT_EQ(d->MakeUniqueName(), L"A_100");
+    // Without a selection and a name, the unknown-mark text.
+    p.select({});
+    d->m_identifier->ChangeValue("");
+    EXPECT_EQ(d->MakeUniqueName(), L"Mark");
+    d->RefreshAllRows();
+
+    // Renaming; the name of another mark selects that mark too and renames nothing.
+    p.select({p.row("A")});
+    p.type(d->m_identifier, "Serial");
+    EXPECT_GE(p.row("Serial"), 0);
+    EXPECT_LT(p.row("A"), 0);
+    EXPECT_EQ(d->m_listMarks->GetItemText(p.row("Serial")), "Serial");
+    EXPECT_EQ(p.changes(), std::vector<int>{0});
+    p.select({p.row("Serial")});
+    p.type(d->m_identifier, "Date");
+    EXPECT_GE(p.row("Serial"), 0);
+    EXPECT_EQ(d->selection(), (std::vector<int>{std::min(p.row("Serial"), p.row("Date")),
+                                                std::max(p.row("Serial"), p.row("Date"))}));
+    EXPECT_TRUE(p.changes().empty());
+
+    // A new type replaces the mark by one of that kind with its defaults.
+    p.select({p.row("Serial")});
+    fptest::pickChoice(d->m_choiceType, 3); // time
+    EXPECT_EQ(set.at(p.row("Serial"))->getType(), VDPMark::kTime);
+    EXPECT_EQ(d->m_listMarks->GetItemText(p.row("Serial"), 1), "Time");
+    EXPECT_TRUE(d->m_choiceTimeFormat->IsShown());
+    EXPECT_FALSE(d->m_counterDigits->IsShown());
+    EXPECT_EQ(p.changes(), std::vector<int>{0});
+
+    // Removing three rows goes from the highest index down.
+    const int before = set.count();
+    const int a1 = p.row("A_01"), a2 = p.row("A_02"), a3 = p.row("A_03");
+    p.select({a1, a2, a3});
+    EXPECT_TRUE(d->m_buttonRemove->IsEnabled());
+    EXPECT_FALSE(d->m_buttonNew->IsEnabled());
+    EXPECT_FALSE(d->m_identifier->IsEnabled());
+    fptest::clickButton(d->m_buttonRemove);
+    EXPECT_EQ(set.count(), before - 3);
+    for (const char* gone : {"A_01", "A_02", "A_03"})
+        EXPECT_LT(p.row(gone), 0) << gone;
+    EXPECT_EQ(d->m_listMarks->GetItemCount(), set.count());
+    EXPECT_TRUE(d->selection().empty());
+    EXPECT_EQ(p.changes(), std::vector<int>{0});
+
+    // The Delete key does what the remove button does, and the frame hears of it.
+    p.select({p.row("A_04")});
+    wxListEvent key(wxEVT_LIST_KEY_DOWN, d->m_listMarks->GetId());
+    key.m_code = WXK_DELETE;
+    key.m_itemIndex = p.row("A_04");
+    key.SetEventObject(d->m_listMarks);
+    d->m_listMarks->GetEventHandler()->ProcessEvent(key);
+    EXPECT_LT(p.row("A_04"), 0);
+    EXPECT_EQ(d->m_listMarks->GetItemCount(), set.count());
+    EXPECT_TRUE(d->selection().empty());
+    EXPECT_EQ(p.changes(), std::vector<int>{0});
+}
+
+TEST_F(BarcodeEditorTest, TheMarkPageEditsEachKindsSettings) {
+    EditorSession s;
+    EditorMarkPage p(s);
+    DlgMark* d = p.page;
+    VDPMarkSet& set = p.set();
+    // One mark of each kind.
+    for (int kind : {VDPMark::kRandom}) {
+        std::unique_ptr<VDPMark> m(VDPMark::create(kind));
+        m->setName("Lucky");
+        set.addMark(*m, false);
+    }
+    d->RefreshAllRows();
+    const int counter = p.row("Counter"), random = p.row("Lucky"), date = p.row("Date"),
+              time = p.row("Time");
+    struct Case {
+        const char* what;
+        int row;
+        std::function<void()> act;
+        std::function<void()> check;
+        std::vector<int> changes;
+    };
+    const Case cases[] = {
+        {"counter digits", counter, [&] { p.type(d->m_counterDigits, "6"); },
+         [&] { EXPECT_EQ(editorCounter(set, counter).digits(), 6); }, {0}},
+        {"a counter start beyond the range is held to it", counter, [&] { p.type(d->m_start, "2000000000"); },
+         [&] { EXPECT_EQ(editorCounter(set, counter).start(), 1000000000); }, {0}},
+        {"a negative increment", counter, [&] { p.type(d->m_increment, "-5"); },
+         [&] { EXPECT_EQ(editorCounter(set, counter).increment(), -5); }, {0}},
+        {"an unchanged entry stores nothing", counter, [&] { p.type(d->m_increment, "-5"); },
+         [&] { EXPECT_EQ(editorCounter(set, counter).increment(), -5); }, {}},
+        {"the counter's delimiter", counter, [&] { fptest::pickChoice(d->m_choiceDelimiter, 2); },
+         [&] { EXPECT_EQ(editorCounter(set, counter).delimiter(), 2); }, {0}},
+        {"random digits", random, [&] { p.type(d->m_randomDigits, "8"); },
+         [&] { EXPECT_EQ(static_cast<const VDPMarkRandom*>(set.at(random))->digits(), 8); }, {0}},
+        {"a date format", date, [&] { fptest::pickChoice(d->m_choiceDateFormat, 3); },
+         [&] {
+             const auto* mark = static_cast<const VDPMarkDate*>(set.at(date));
+             EXPECT_EQ(mark->format(), 3);
+             EXPECT_EQ(d->m_customFormat->GetValue(), mark->getPatternW());
+         },
+         {0}},
+        {"the custom date entry without a pattern of its own", date,
+         [&] { fptest::pickChoice(d->m_choiceDateFormat, 8); },
+         [&] {
+             EXPECT_EQ(static_cast<const VDPMarkDate*>(set.at(date))->format(), 8);
+             EXPECT_EQ(d->m_customFormat->GetValue(), "dd.MM.yyyy - HH:mm:ss");
+         },
+         {0}},
+        {"a custom pattern", date, [&] { p.type(d->m_customFormat, "yyyy/MM/dd"); },
+         [&] {
+             EXPECT_EQ(static_cast<const VDPMarkDate*>(set.at(date))->pattern(), L"yyyy/MM/dd");
+             EXPECT_EQ(d->m_choiceDateFormat->GetSelection(), 8);
+         },
+         {0}},
+        {"a cleared pattern comes back as the default custom one", date,
+         [&] { p.type(d->m_customFormat, ""); },
+         [&] { EXPECT_EQ(d->m_customFormat->GetValue(), "dd.MM.yyyy - HH:mm:ss"); }, {0}},
+        {"a day offset", date, [&] { p.type(d->m_dayOffset, "-3"); },
+         [&] { EXPECT_EQ(static_cast<const VDPMarkDate*>(set.at(date))->offset(), -3); }, {0}},
+        {"a time format", time, [&] { fptest::pickChoice(d->m_choiceTimeFormat, 3); },
+         [&] { EXPECT_EQ(static_cast<const VDPMarkTime*>(set.at(time))->format(), 3); }, {0}},
+        {"a second offset", time, [&] { p.type(d->m_secondOffset, "90"); },
+         [&] { EXPECT_EQ(static_cast<const VDPMarkTime*>(set.at(time))->offset(), 90); }, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.select({c.row});
+        c.act();
+        c.check();
+        EXPECT_EQ(p.changes(), c.changes);
+    }
+    // The time choice shows the sample time 13:30:45 in each format.
+    QVXDlgUtil util;
+    EXPECT_EQ(d->m_choiceTimeFormat->GetString(1), util.GetText("IDS_DLG_TIME_12") + "  01:30pm");
+    EXPECT_EQ(d->m_choiceTimeFormat->GetString(2), util.GetText("IDS_DLG_TIME_24") + "  13:30:45");
+    EXPECT_STREQ(DateFormatPattern(9), L"???");
+    EXPECT_STREQ(DateFormatPattern(2), L"dd. MMMM yy");
+
+    // The rows of each kind, and the device hiding the delimiter.
+    struct Rows {
+        int row;
+        bool device;
+        wxWindow* shown;
+        bool delimiter;
+    };
+    const Rows rows[] = {{counter, false, d->m_start, true}, {random, false, d->m_randomDigits, true},
+                         {counter, true, d->m_start, false}, {date, false, d->m_dayOffset, false},
+                         {time, false, d->m_secondOffset, false}};
+    for (const Rows& r : rows) {
+        SCOPED_TRACE(r.row);
+        QVXSystem::Instance().SetEditorFlag(r.device);
+        p.select({r.row});
+        EXPECT_TRUE(r.shown->IsShown());
+        EXPECT_EQ(d->m_choiceDelimiter->IsShown(), r.delimiter);
+        EXPECT_FALSE(d->m_choiceEmpty->IsShown());
+        // Rule buttons only for the verification system.
+        EXPECT_EQ(d->m_buttonColumn->IsEnabled(), r.device);
+    }
+    QVXSystem::Instance().SetEditorFlag(0);
+
+    // The rule buttons set every counter's order; with none left the row rule shows.
+    fptest::clickButton(d->m_buttonColumn);
+    EXPECT_EQ(editorCounter(set, counter).order(), 1);
+    EXPECT_EQ(d->orderMode(), 1);
+    EXPECT_TRUE(p.changes().empty());
+    set.removeType(VDPMark::kCounter);
+    fptest::clickButton(d->m_buttonGroup);
+    EXPECT_EQ(d->orderMode(), 0);
+}
+
+TEST_F(BarcodeEditorTest, TheMarkPageLoadsDataSourcesInTheirEncodings) {
+    EditorSession s;
+    // CSV files written by Python's csv: UTF-8 with a byte-order mark, and Cyrillic text turned
+    // into code page 1251 by iconv.
+    const std::filesystem::path utf8 = s.dir.path() / "names.csv";
+    const std::filesystem::path cyr = s.dir.path() / "cyr.csv";
+    const char* script = R"(
+import csv, sys, subprocess
+with open(sys.argv[1], 'w', newline='', encoding='utf-8-sig') as f:
+    w = csv.writer(f, delimiter=';')
+    w.writerow(['Name', 'City'])
+    w.writerow(['Müller; Jörg', 'Köln'])
+    w.writerow(['Øster', 'Århus'])
+with open(sys.argv[2] + '.u8', 'w', newline='', encoding='utf-8') as f:
+    w = csv.writer(f, delimiter=';')
+    w.writerow(['Имя', 'Город'])
+    w.writerow(['Иван', 'Москва'])
+subprocess.run(['iconv', '-f', 'UTF-8', '-t', 'CP1251', '-o', sys.argv[2], sys.argv[2] + '.u8'],
+               check=True)
+print('ok')
+)";
+    ASSERT_EQ(settingstest::runPython(script, {utf8.string(), cyr.string()}), "ok\n");
+    EditorMarkPage p(s);
+    DlgMark* d = p.page;
+    VDPMarkSet& set = p.set();
+
+    // A typed path loads the file: its columns become field marks, told with value 1.
+    p.type(d->m_pathSource1, wxString::FromUTF8(utf8.string()));
+    EXPECT_EQ(set.getEncoding(0), 1);
+    EXPECT_FALSE(d->m_choiceEncoding1->IsEnabled());
+    EXPECT_EQ(d->m_choiceEncoding1->GetStringSelection(), "UTF-8");
+    EXPECT_TRUE(d->m_checkField1->GetValue());
+    const int name = p.row("Name");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(set.at(name)->getType(), VDPMark::kField);
+    EXPECT_TRUE(d->m_listMarks->GetItemFont(name).GetStyle() == wxFONTSTYLE_ITALIC);
+    EXPECT_EQ(p.changes(), std::vector<int>{1});
+    ASSERT_TRUE(set.selectRecord(0));
+    EXPECT_STREQ(set.at(name)->value(), "Müller; Jörg");
+
+    // A field mark selected: no identifier, type, new or remove; the empty-entry rule instead.
+    p.select({name});
+    EXPECT_FALSE(d->m_identifier->IsEnabled());
+    EXPECT_FALSE(d->m_choiceType->IsEnabled());
+    EXPECT_FALSE(d->m_buttonNew->IsEnabled());
+    EXPECT_FALSE(d->m_buttonRemove->IsEnabled());
+    EXPECT_TRUE(d->m_choiceEmpty->IsEnabled());
+    EXPECT_TRUE(d->m_choiceEmpty->IsShown());
+    fptest::pickChoice(d->m_choiceEmpty, 1);
+    EXPECT_TRUE(static_cast<const VDPMarkField*>(set.at(name))->emptyAllowed());
+    // Two fields that differ show no common value; a field and a counter allow no rule.
+    const int city = p.row("City");
+    p.select({std::min(name, city), std::max(name, city)});
+    EXPECT_EQ(d->m_choiceEmpty->GetSelection(), wxNOT_FOUND);
+    p.select({name, p.row("Counter")});
+    EXPECT_FALSE(d->m_choiceEmpty->IsEnabled());
+    EXPECT_FALSE(d->m_buttonRemove->IsEnabled());
+
+    // Cyrillic chosen for the second file: its value reads back as UTF-8.
+    p.type(d->m_pathSource2, wxString::FromUTF8(cyr.string()));
+    p.select({p.row("Counter")});
+    const int cyrillic = d->m_choiceEncoding2->FindString(QVXDlgUtil().GetText("IDS_DLG_CYRILLIC"), true);
+    ASSERT_NE(cyrillic, wxNOT_FOUND);
+    if (!d->m_choiceEncoding2->IsEnabled()) {
+        // The reader took the bytes for code page 1252: the user's choice puts it right.
+        EXPECT_GE(set.getEncoding(1), 2);
+    }
+    p.recorder.events.clear();
+    fptest::pickChoice(d->m_choiceEncoding2, cyrillic);
+    EXPECT_EQ(set.getEncoding(1), 10);
+    EXPECT_EQ(p.changes(), std::vector<int>{0});
+    set.setSource(set.getSourcePath(1), 10, 1, nullptr);
+    const int city2 = set.indexOfW(L"Город");
+    ASSERT_GE(city2, 0);
+    ASSERT_TRUE(set.selectRecord(0));
+    EXPECT_STREQ(set.at(city2)->value(), "Москва");
+
+    // With the verification system, Cyrillic is not offered: ISO Latin 1 takes its place.
+    QVXSystem::Instance().SetEditorFlag(1);
+    d->ArrangeSourceRows();
+    EXPECT_EQ(d->m_choiceEncoding2->GetCount(), 5u);
+    EXPECT_EQ(set.getEncoding(1), 3);
+    QVXSystem::Instance().SetEditorFlag(0);
+    d->ArrangeSourceRows();
+
+    // A path that does not exist is refused: the old one comes back, with the message.
+    p.recorder.events.clear();
+    p.type(d->m_pathSource1, "/nowhere/gone.csv");
+    EXPECT_EQ(wxString::FromUTF8(set.getSourcePath(0).getUtf8()), wxString::FromUTF8(utf8.string()));
+    EXPECT_EQ(d->m_pathSource1->GetValue(), wxString::FromUTF8(utf8.string()));
+    EXPECT_TRUE(p.changes().empty());
+    // The stored path of a file that went away shows the access error with its path.
+    std::filesystem::remove(cyr);
+    d->ShowSourcePath(1);
+    bool listed = false;
+    for (int i = 0; i < d->m_listMessages->GetItemCount(); ++i)
+        listed |= d->m_listMessages->GetItemText(i).Contains("cyr.csv");
+    EXPECT_TRUE(listed);
+    // A cleared path removes the source.
+    p.recorder.events.clear();
+    p.type(d->m_pathSource1, "");
+    EXPECT_TRUE(set.getSourcePath(0).empty());
+    EXPECT_LT(p.row("Name"), 0);
+    EXPECT_EQ(p.changes(), std::vector<int>{1});
+}
+
+TEST_F(BarcodeEditorTest, TheMarkPageShowsEveryRowUnclipped) {
+    EditorSession s;
+    // The installed texts, which the check lengthens.
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(
+        fptest::binaryDir() / "plug_ins" / "Locale",
+        std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "Locale", ec);
+    fptest::WindowCheck check;
+    check.name = "dlg_mark";
+    BarcodePDFManager* manager = s.frame->marksManager();
+    const fptest::WindowCheckReport report = fptest::checkWindow(
+        [manager] {
+            auto* f = new wxFrame(nullptr, wxID_ANY, "marks");
+            auto* page = new DlgMark(f, nullptr);
+            page->SetManager(manager, true);
+            // A counter shows the tallest settings rows.
+            page->ShowKindRows(VDPMark::kCounter);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(page, 1, wxEXPAND);
+            f->SetSizerAndFit(sizer);
+            return static_cast<wxWindow*>(f);
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
 }
