@@ -520,6 +520,17 @@ bool CMPFrame::HandleKey(wxKeyEvent& event) {
     return view_ ? view_->HandleKeyEvent(event) : true;
 }
 
+void CMPFrame::OnMouseWheel(wxMouseEvent& event) {
+    if (!view_ || !mainSplitter_) {
+        event.Skip();
+        return;
+    }
+    wxMouseEvent copy(event);
+    copy.SetEventObject(view_);
+    copy.m_x -= mainSplitter_->GetSashSize() + docsWidth_;
+    view_->GetEventHandler()->ProcessEvent(copy);
+}
+
 void CMPFrame::UpdateFrame() {
     UpdateColorList();
 }

@@ -83,6 +83,8 @@ public:
     void OnAutoStart(bool checked) override;
     void CloseFrame() override;
     bool HandleKey(wxKeyEvent& event) override;
+    // A wheel turn the frame itself received goes to the compare view, in the view's coordinates.
+    void OnMouseWheel(wxMouseEvent& event) override;
     void UpdateFrame() override;
     int GetCurrentPage() override;
     int GetPageCount() override;

@@ -560,6 +560,43 @@ TEST_F(CMPFrameTest, TheWindowTakesOverTheHostsZoomWhenTheHostShowsLittleOfThePa
     EXPECT_GE(visible.width + 1e-6, extent.width - 1.0);
 }
 
+// A wheel turn that reaches the frame scrolls the compare view, as one over the view does.
+TEST_F(CMPFrameTest, AWheelTurnAtTheFrameScrollsTheView) {
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    AVPageViewZoomTo(AVDocGetPageView(a), AVZoomNoVary, ASFloatToFixed(8.0));
+    fptest::pumpWindows();
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(fptest::waitForWindows([&] {
+        return std::abs(f->View()->get_DC().get_Zoom() - 8.0) < 1e-6;
+    }));
+    GEVRect before;
+    f->View()->get_VisibleRect(before);
+    const wxPoint over = f->ScreenToClient(
+        f->View()->ClientToScreen(wxPoint(f->View()->GetClientSize().x / 2,
+                                          f->View()->GetClientSize().y / 2)));
+    // The view takes wheel turns only while the mouse is over it.
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(f->View());
+    f->View()->GetEventHandler()->ProcessEvent(enter);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(f);
+    wheel.m_x = over.x;
+    wheel.m_y = over.y;
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    f->GetEventHandler()->ProcessEvent(wheel);
+    fptest::pumpWindows();
+    GEVRect after;
+    f->View()->get_VisibleRect(after);
+    EXPECT_NE(after.y, before.y);
+    EXPECT_DOUBLE_EQ(after.x, before.x);
+    f->CloseFrame();
+    fptest::pumpWindows();
+}
+
 TEST_F(CMPFrameTest, EveryControlStaysVisibleWithTextsAThirdLonger) {
     fptest::LongerTexts longer;
     AVDoc a = openDoc(pair_.a);
