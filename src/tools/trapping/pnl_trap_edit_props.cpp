@@ -117,7 +117,12 @@ void PnlTrapEdit::EnableProperties(bool on) {
     if (on) {
         const bool miter = m_choiceJoin->GetSelection() == 2;
         const TrapParams* params = model_ ? model_->setParams() : nullptr;
-        m_dblLimit->SetValue(miter && params ? params->Miter : 5.0);
+        // A mitred trap shows its own limit (put there by the description); a proposed or
+        // bevelled one the set's, else 5.
+        const bool ownLimit = miter && !proposed_ && Handler() && Handler()->descr().trap &&
+                              !m_dblLimit->GetText().empty();
+        if (!ownLimit)
+            m_dblLimit->SetValue(miter && params ? params->Miter : 5.0);
         m_dblLimit->Enable(miter);
         m_lblLimit->Enable(miter);
         ShowDirectionButton(true);

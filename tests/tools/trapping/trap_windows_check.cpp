@@ -1475,6 +1475,21 @@ TEST(TrapWindows, TheEditorChangesATrapsWidthAndEditsItsOutline) {
     EXPECT_NE(s.list.all().find(FormatWithInteger(AppText("IDS_NewTrapS").c_str(), 1)),
               std::string::npos)
         << s.list.all();
+    // A mitred trap shows its own limit when its properties are edited again.
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    ASSERT_TRUE(page->m_btnDescribe->IsEnabled());
+    fptest::clickButton(page->m_btnDescribe);
+    fptest::pickChoice(page->m_choiceJoin, 2);
+    page->m_dblLimit->SelectAll();
+    fptest::typeInto(page->m_dblLimit, "3");
+    fptest::sendKillFocus(page->m_dblLimit);
+    fptest::clickButton(page->m_btnOK);
+    host.panel->OnClick(view, cx, cy, 0, 1);
+    fptest::clickButton(page->m_btnDescribe);
+    ASSERT_TRUE(page->IsPropertyEditing());
+    EXPECT_EQ(page->m_choiceJoin->GetSelection(), 2);
+    EXPECT_EQ(page->m_dblLimit->GetText(), "3.00");
+    fptest::clickButton(page->m_btnCancel);
     host.panel->SetSelection(DlgTrap::kAutomaticPage);
     const fs::path wide = dir.path() / "wide.pdf";
     s.view->saveCopy(wide);
