@@ -1,24 +1,35 @@
 // The report tool's parameter dialog built from its generated layouts: the dialog, its
-// description, document and PDF/X pages and the five page books with their fifteen check pages
-// (about 400 controls), laid out and destroyed; beside GTK building the same widgets directly,
-// three to a row on the same pages. Time, peak memory and its growth over each benchmark (peak
-// memory is the process's, so the later one starts from the earlier's). Needs a display, as the
-// toolkit does.
+// description, document and PDF/X pages and the five page books with their seventeen check pages
+// (about 400 controls), laid out and destroyed; the profile editor itself opened over a report
+// model bound to a document open in the host, every check panel entered as its tab shows it, and
+// closed; beside GTK building the same widgets directly, three to a row on the same pages. Time,
+// peak memory and its growth over each benchmark (peak memory is the process's, so the later one
+// starts from the earlier's). Needs a display, as the toolkit does: run under xvfb-run.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
+#include <wx/aui/auibook.h>
 #include <wx/bmpbuttn.h>
 #include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/stattext.h>
 #include <wx/statline.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include "toolkit_bench.h"
+#include "settings/settings_fixture.h"
+#include "support/window_check.h"
+#include "tools/report/dlg_report_para.h"
+#include "tools/report/pnl_rep_para_general.h"
+#include "tools/report/report_data.h"
+#include "tools/report/support/report_model_fixture.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/tool_run_context.h"
 #include "tools/report/rc_rep_para.h"
 #include "tools/report/rc_rep_para_color_space.h"
 #include "tools/report/rc_rep_para_colors1.h"
@@ -41,6 +52,12 @@
 #include "tools/report/rc_rep_para_pdfx.h"
 
 namespace {
+
+bool haveHostWindows(benchmark::State& state) {
+    if (!fptest::windowHostReady())
+        state.SkipWithError("no display");
+    return fptest::windowHostReady();
+}
 
 double peakMegabytes() {
     rusage u{};
@@ -98,14 +115,11 @@ int countControls(wxWindow* w) {
 }
 
 void pump() {
-    while (g_main_context_iteration(nullptr, false)) {
-    }
-    if (wxTheApp)
-        wxTheApp->ProcessIdle();
+    fptest::pumpWindows();
 }
 
 void BM_ReportParameterDialog(benchmark::State& state) {
-    if (!fpbench::haveToolkit(state))
+    if (!haveHostWindows(state))
         return;
     const double peakBefore = peakMegabytes();
     int controls = 0;
@@ -123,6 +137,84 @@ void BM_ReportParameterDialog(benchmark::State& state) {
     state.counters["peak_growth_MB"] = peakMegabytes() - peakBefore;
 }
 BENCHMARK(BM_ReportParameterDialog)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A user-data folder of the run's own, a one-page ReportLab document open in the host and a
+// report model bound to it, made once.
+struct EditorModel {
+    EditorModel() {
+        const int made = reporttest::python("import sys\n"
+                                            "from reportlab.pdfgen import canvas\n"
+                                            "c = canvas.Canvas(sys.argv[1])\n"
+                                            "c.drawString(100, 700, 'job')\n"
+                                            "c.save()\n",
+                                            {(dir.path() / "job.pdf").string()})
+                             .exitCode;
+        if (made != 0)
+            return;
+        view = std::make_unique<settingstest::HostView>(dir.path() / "job.pdf");
+        run.reportList = &list;
+        model = ObjRef<ReportData>::adopt(new ReportData());
+        bound = model->AttachDocument(&run, view->view());
+    }
+    reporttest::ModelInstall install;
+    fptest::TempDir dir;
+    std::unique_ptr<settingstest::HostView> view;
+    ToolRunContext run{reporttest::englishUiTable()};
+    reporttest::RecordingList list;
+    ObjRef<ReportData> model;
+    bool bound = false;
+};
+
+// Every tab and every check panel of the editor shown and entered, as the user visits them;
+// answers the check panels entered (every page but the description).
+int visitEditorPanels(DlgReportPara* dialog) {
+    int panels = 0;
+    wxAuiNotebook* book = dialog->m_bookParameters;
+    for (size_t i = 0; i < book->GetPageCount(); ++i) {
+        book->SetSelection(i);
+        if (auto* nb = dynamic_cast<PnlRepParaPageNB*>(book->GetPage(i))) {
+            for (size_t j = 0; j < nb->m_bookChecks->GetPageCount(); ++j) {
+                nb->m_bookChecks->SetSelection(j);
+                nb->EnterPage();
+                ++panels;
+            }
+        } else if (auto* page = dynamic_cast<DialogBasic*>(book->GetPage(i))) {
+            page->EnterPage();
+            if (!dynamic_cast<PnlRepParaDescr*>(page))
+                ++panels;
+        }
+    }
+    return panels;
+}
+
+void BM_ProfileEditorOverABoundModel(benchmark::State& state) {
+    if (!haveHostWindows(state))
+        return;
+    static EditorModel* editor = new EditorModel();
+    if (!editor->bound) {
+        state.SkipWithError("no document bound to the model");
+        return;
+    }
+    const double peakBefore = peakMegabytes();
+    int controls = 0, panels = 0;
+    for (auto _ : state) {
+        auto* dialog = new DlgReportPara(GetAcrobatFrame(), editor->model.get());
+        dialog->EnterPage();
+        dialog->Show();
+        panels = visitEditorPanels(dialog);
+        pump();
+        state.PauseTiming();
+        controls = countControls(dialog);
+        state.ResumeTiming();
+        dialog->Destroy();
+        pump();
+    }
+    state.counters["controls"] = controls;
+    state.counters["check_panels"] = panels;
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_growth_MB"] = peakMegabytes() - peakBefore;
+}
+BENCHMARK(BM_ProfileEditorOverABoundModel)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // What the pages hold, in GTK's own widgets: the kinds of one built dialog's controls per page.
 enum class Widget { Label, Combo, Check, Choice, Button, Entry, Line, List, Book };
@@ -194,7 +286,7 @@ GtkWidget* gtkWidget(Widget w) {
 // The peer: the same widgets, a vertical box of rows per page in one notebook, measured and
 // destroyed.
 void BM_GtkSameWidgets(benchmark::State& state) {
-    if (!fpbench::haveToolkit(state))
+    if (!haveHostWindows(state))
         return;
     const std::vector<std::vector<Widget>> pages = pageWidgets();
     const double peakBefore = peakMegabytes();
@@ -232,5 +324,12 @@ BENCHMARK(BM_GtkSameWidgets)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    return fpbench::runWithToolkit(argc, argv, "report_layouts_bench");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fptest::startWindowHost();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fptest::stopWindowHost();
+    return 0;
 }

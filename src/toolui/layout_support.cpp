@@ -1,6 +1,7 @@
 #include "toolui/layout_support.h"
 
 #include <gtk/gtk.h>
+#include <wx/bmpcbox.h>
 #include <wx/control.h>
 
 #include <algorithm>
@@ -27,12 +28,14 @@ int LayoutEntryTextWidth(const wxControl& entry, const wxString& text) {
            border.right + caret;
 }
 
-// GTK's own least size of a spin button (its entry node and the +/- pair), which the toolkit's best
-// size understates. The size request the toolkit set is taken away while GTK measures, since GTK
-// never answers less than a request.
-wxSize LayoutSpinButtonLeast(const wxWindow& control) {
+// GTK's own least size of a spin button (its entry node and the +/- pair) and of a bitmap combo
+// box (its picture, text and arrow), which the toolkit's best size understates: given less, GTK
+// draws the control cut at its left edge. The size request the toolkit set is taken away while
+// GTK measures, since GTK never answers less than a request.
+wxSize LayoutNativeLeast(const wxWindow& control) {
     auto* widget = static_cast<GtkWidget*>(control.GetHandle());
-    if (!widget || !GTK_IS_SPIN_BUTTON(widget))
+    const bool combo = dynamic_cast<const wxBitmapComboBox*>(&control) && GTK_IS_COMBO_BOX(widget);
+    if (!widget || !(GTK_IS_SPIN_BUTTON(widget) || combo))
         return wxSize(0, 0);
     int requestWidth = -1, requestHeight = -1;
     gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
@@ -66,7 +69,7 @@ wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSi
     if (size.designer.y != wxDefaultCoord)
         out.y = std::max(size.designer.y, best.y);
     if (size.bound == LayoutBound::Best) {
-        const wxSize least = LayoutSpinButtonLeast(control);
+        const wxSize least = LayoutNativeLeast(control);
         out.x = std::max(out.x, least.x);
         out.y = std::max(out.y, least.y);
     }

@@ -10,6 +10,7 @@
 #include "base/obj_list.h"
 #include "settings/report_preferences.h"
 #include "tools/report/report_data.h"
+#include "tools/report/report_default_button.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_dlg_util.h"
@@ -61,6 +62,8 @@ PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
     least.IncTo(GetSizer()->GetMinSize());
     SetMinSize(least);
     Layout();
+    // The layout made the open button the default: it is so only while the page is current.
+    DropPageDefaultButton(m_buttonOpenDocument);
 }
 
 PnlRepHistory::~PnlRepHistory() {
@@ -69,10 +72,12 @@ PnlRepHistory::~PnlRepHistory() {
 
 bool PnlRepHistory::EnterPage() {
     UpdateControls(true);
+    MakePageDefaultButton(m_buttonOpenDocument);
     return true;
 }
 
 bool PnlRepHistory::LeavePage() {
+    DropPageDefaultButton(m_buttonOpenDocument);
     if (ToolRunContext* context = model_->runContext())
         context->ClearMessageList();
     return true;

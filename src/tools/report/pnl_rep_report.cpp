@@ -17,6 +17,7 @@
 #include "tools/report/dlg_report_para.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "tools/report/report_default_button.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
@@ -115,6 +116,8 @@ wxEND_EVENT_TABLE()
     m_comboLanguage->Append(reportText("IDS_STAT_LG_UI"));
     measure(reportText("IDS_STAT_LG_UI"));
     m_comboLanguage->SetMinSize(wxSize(widest + 50, -1));
+    // The layout made the run button the default: it is so only while the page is current.
+    DropPageDefaultButton(m_buttonReport);
 
     KVUITextPathCtrl::SetFolder(m_textFolder, GetReportDirectory(), false);
     KVUITextPathCtrl::SetFolder(m_textTemplate, GetReportBackgroundPDF(), false);
@@ -146,12 +149,13 @@ void PnlRepReport::FillSetChoice() {
 bool PnlRepReport::EnterPage() {
     FillSetChoice();
     UpdateControls(true);
-    m_buttonReport->SetDefault();
+    MakePageDefaultButton(m_buttonReport);
     return true;
 }
 
 bool PnlRepReport::LeavePage() {
     m_buttonReport->Disable();
+    DropPageDefaultButton(m_buttonReport);
     StoreLanguage();
     ApplySettings();
     return true;

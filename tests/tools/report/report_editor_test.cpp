@@ -6,6 +6,7 @@
 // not confirmed is stored by a save, and a reserved or embedded profile cannot be saved under
 // its own name. Saved profiles pass xmllint.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
 #include <wx/bmpcbox.h>
 #include <wx/checkbox.h>
@@ -172,6 +173,39 @@ TEST(ReportEditor, TheDialogWithItsPagesPassesTheWindowCheck) {
         EXPECT_TRUE(report.ok()) << report.text();
         EXPECT_GT(report.controls, 5);
     }
+}
+
+// GTK draws a bitmap combo box given less than its own least width cut at its left edge (picture
+// and border gone), and the toolkit's best size understates that width once the entries are in.
+TEST(ReportEditor, SeverityChoicesGetTheWidthGtkDrawsThemIn) {
+    WINDOWTEST_NEED_HOST();
+    EditorSetup s;
+    auto* dialog = new DlgReportPara(GetAcrobatFrame(), s.model.get());
+    dialog->EnterPage();
+    dialog->Show();
+    auto* doc = editorShow<PnlRepParaDoc>(dialog, 1);
+    ASSERT_NE(doc, nullptr);
+    dialog->Layout();
+    fptest::pumpWindows();
+    int combos = 0;
+    for (wxWindow* w : doc->GetChildren()) {
+        auto* combo = dynamic_cast<wxBitmapComboBox*>(w);
+        if (!combo)
+            continue;
+        ++combos;
+        auto* widget = static_cast<GtkWidget*>(combo->GetHandle());
+        int requestWidth = -1, requestHeight = -1;
+        gtk_widget_get_size_request(widget, &requestWidth, &requestHeight);
+        gtk_widget_set_size_request(widget, -1, -1);
+        int least = 0;
+        gtk_widget_get_preferred_width(widget, &least, nullptr);
+        gtk_widget_set_size_request(widget, requestWidth, requestHeight);
+        EXPECT_GE(combo->GetSize().x, least) << combo->GetStringSelection();
+        EXPECT_GE(combo->GetPosition().x, 0);
+    }
+    EXPECT_EQ(combos, 11);
+    dialog->Destroy();
+    fptest::pumpWindows();
 }
 
 TEST(ReportEditor, TheDocumentAndPDFXPagesWriteTheProfile) {

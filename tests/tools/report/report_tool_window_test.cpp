@@ -5,7 +5,9 @@
 // and clicks in the page view (a modifier cycles through overlapping problems) drive the model's
 // navigator; and a Shift run from the report page checks the files chosen in the file dialog.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -23,6 +25,7 @@
 #include "settings/settings_fixture.h"
 #include "support/window_check.h"
 #include "tools/report/dlg_report.h"
+#include "tools/report/pnl_rep_history.h"
 #include "tools/report/pnl_rep_navi.h"
 #include "tools/report/pnl_rep_report.h"
 #include "tools/report/preflight_profile.h"
@@ -399,4 +402,47 @@ TEST(ReportWindows, AShiftRunChecksTheChosenFiles) {
     DialogWxFile::SetAnswerSeam(nullptr);
     for (const char* name : {"a_rep1.pdf", "b_rep1.pdf", "plain_rep1.pdf"})
         EXPECT_EQ(costest::qpdfCheck(s.reports / name), "") << name;
+}
+
+// The window's default button (what Enter presses) is the current page's only: the run button on
+// the report page, the open button on the history page, none on the navigator and general pages,
+// so a hidden page's action never runs. Enter in an entry takes what it holds first.
+TEST(ReportWindows, APagesDefaultButtonIsTheWindowsOnlyWhileItsPageIsCurrent) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    SetCurrentDocument(s.plain->view());
+    WinPalette palette(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(palette.dialog));
+    auto* window = GTK_WINDOW(palette.dialog->GetHandle());
+    wxButton* run = palette.panel->reportPage()->m_buttonReport;
+    wxButton* open = palette.panel->historyPage()->m_buttonOpenDocument;
+    const struct {
+        int page;
+        wxButton* button;
+    } stages[] = {{DlgReport::kReportPage, run},      {DlgReport::kHistoryPage, open},
+                  {DlgReport::kGeneralPage, nullptr}, {DlgReport::kNavigatorPage, nullptr},
+                  {DlgReport::kHistoryPage, open},    {DlgReport::kReportPage, run}};
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(stage.page);
+        if (palette.panel->GetSelection() != stage.page)
+            palette.panel->m_bookPages->SetSelection(static_cast<size_t>(stage.page));
+        fptest::pumpWindows();
+        EXPECT_EQ(palette.dialog->GetDefaultItem(), stage.button);
+        EXPECT_EQ(static_cast<void*>(gtk_window_get_default_widget(window)),
+                  stage.button ? stage.button->GetHandle() : nullptr);
+    }
+    // Enter in the folder entry of the report page takes the typed folder and runs the check
+    // of the open document.
+    const fs::path entered = s.reports / "entered";
+    fs::create_directories(entered);
+    wxTextCtrl* folder = palette.panel->reportPage()->m_textFolder;
+    folder->SetFocus();
+    folder->SelectAll();
+    fptest::typeInto(folder, entered.string());
+    fptest::pumpWindows();
+    // GTK presses the default button a moment after the entry's activation.
+    g_signal_emit_by_name(folder->GetHandle(), "activate");
+    EXPECT_TRUE(fptest::waitForWindows([&] { return fs::exists(entered / "plain_rep1.pdf"); }))
+        << s.list.all();
+    EXPECT_FALSE(fs::exists(s.reports / "plain_rep1.pdf"));
 }
