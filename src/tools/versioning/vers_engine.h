@@ -1,0 +1,130 @@
+// The versioning document set: the language or version variants of one print product, which of
+// them is the master (the version the others are compared with), the base file and the version
+// shown beside the master, how the set is laid out (separate files or all versions in one file),
+// the open documents with their inks, and which ink belongs to the base and which to the version
+// layer. Filled from a folder scan or from a version description file (".ptv").
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "tools/versioning/vers_file.h"
+
+class AnyAbort;
+class AnyInfo;
+class AnyProgress;
+class PDFTool;
+class SColTable;
+struct _t_PDDoc;
+
+class VersEngine {
+public:
+    // Layouts of a set: bit 0 a separate base file, bit 1 all versions in one file.
+    enum Mode : int { kVersionFiles = 0, kBaseAndVersionFiles = 1, kOneFile = 2, kBaseAndOneFile = 3 };
+
+    VersEngine(AnyInfo* messages, const FilePath& tempFolder);
+    ~VersEngine();
+    VersEngine(const VersEngine&) = delete;
+    VersEngine& operator=(const VersEngine&) = delete;
+
+    // Filling. The entries of a folder are its ".pdf" files (any case); the siblings of name
+    // (the variants named like it) are selected, and name itself becomes master and base.
+    bool scanFolder(const std::string& folder, const std::string& name);
+    bool scanDocumentFolder(_t_PDDoc* document);
+    void selectSiblings(const std::string& name);
+    // Fills the set from a version description file; false (with message 56 and the path or
+    // key at fault) when a listed file is missing or a key is out of bounds.
+    bool readDescription(const FilePath& path);
+
+    // Opening and checks.
+    bool openDocuments(bool all, AnyProgress* progress, AnyAbort* abort);
+    void closeDocuments();
+    void dropUnselected();
+    void reset();
+    bool collectInks(SColTable* table);
+    bool checkPageCounts();
+    bool checkPageFormats();
+    bool getTrimSize(int index, double* width, double* height);
+
+    // Roles.
+    int assignRoles();
+    void setBase(int index);
+    void setMaster(int index);
+    void setCompared(int index);
+    bool hasBaseFile() const { return (mode_ & 1) != 0; }
+    void copySelection(const VersEngine& other);
+
+    // View flags; each answers whether the value changed.
+    bool setMultiply(bool on);
+    bool setApplySettings(bool on);
+    bool setHideVersionInks(bool on);
+    bool setHighlight(bool on, const double* colour);
+
+    // The set.
+    int count() const { return static_cast<int>(entries_.size()); }
+    const std::string& folder() const { return folder_; }
+    const std::string& name(int index) const;
+    FilePath pathOf(int index) const;
+    bool isSelected(int index) const;
+    void setSelected(int index, bool on);
+    PDFTool* document(int index) const;
+    SColTable* inksOf(int index) const;
+    bool usesOverprint(int index) const;
+    bool usesZeroInk(int index) const;
+    const VersFile* fileOf(int index) const;
+    int mode() const { return mode_; }
+    void setMode(int mode) { mode_ = mode >= 0 && mode <= 3 ? mode : 0; }
+    int pagesPerVersion() const { return pagesPerVersion_; }
+    void setPagesPerVersion(int n) { pagesPerVersion_ = n > 0 ? n : 1; }
+    int baseIndex() const { return baseIndex_; }
+    int masterIndex() const { return masterIndex_; }
+    int comparedIndex() const { return comparedIndex_; }
+    int displayType() const { return displayType_; }
+    void setDisplayType(int type) { displayType_ = type >= 1 && type <= 8 ? type : 1; }
+    bool fromDescription() const { return fromDescription_; }
+    bool multiply() const { return multiply_; }
+    bool applySettings() const { return applySettings_; }
+    bool hideVersionInks() const { return hideVersionInks_; }
+    bool highlight() const { return highlight_; }
+    const double* highlightColour() const { return highlightColour_; }
+    AnyInfo* messages() const { return messages_; }
+
+private:
+    struct Entry {
+        std::string name;
+        bool selected = false;
+        std::unique_ptr<VersFile> file;
+        std::unique_ptr<PDFTool> ownDocument; // a composite entry's assembled document
+        PDFTool* document = nullptr;          // ownDocument or the single source
+        std::unique_ptr<SColTable> inks;
+        bool usesOverprint = false;
+        bool usesZeroInk = false;
+    };
+
+    bool valid(int index) const { return index >= 0 && index < count(); }
+    bool isOpen(int index) const { return valid(index) && entries_[static_cast<size_t>(index)].document; }
+    bool errorPending() const;
+    void closeEntry(Entry& e);
+    int firstSelectedOtherThan(int a, int b) const;
+    void applyModeToPagesPerVersion();
+
+    AnyInfo* messages_;
+    FilePath tempFolder_;
+    std::string folder_;
+    std::vector<Entry> entries_;
+    std::unique_ptr<VersSources> sources_;
+    int mode_ = kVersionFiles;
+    int pagesPerVersion_ = 1;
+    int baseIndex_ = -1;
+    int masterIndex_ = -1;
+    int comparedIndex_ = -1;
+    int displayType_ = 1;
+    bool hideVersionInks_ = false;
+    bool multiply_ = false;
+    bool highlight_ = false;
+    bool fromDescription_ = false;
+    bool applySettings_ = false;
+    double highlightColour_[3] = {0, 1, 0};
+};

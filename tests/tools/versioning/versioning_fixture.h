@@ -1,0 +1,34 @@
+// The versioning tool's test documents, made in the set-up with ReportLab: leaflets of shared
+// CMYK art with the language's text in the spot ink "Text Black", and helpers around them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace verstest {
+
+struct LeafletSpec {
+    std::string file;          // name in the folder
+    std::string language;      // the text painted in "Text Black"
+    int pages = 2;
+    double width = 595.276;    // A4
+    double height = 841.89;
+    bool moved = false;        // the orange box of page 2 moved by 40 pt
+};
+
+// Writes the leaflets into the folder; false when ReportLab failed.
+bool makeLeaflets(const std::filesystem::path& folder, const std::vector<LeafletSpec>& leaflets);
+// A PDF of one page per ink: a box filled with the named spot ink of the given CMYK alternate
+// (name "": a process CMYK box); false on failure.
+struct SpotBox {
+    std::string name;
+    double c, m, y, k;
+};
+bool makeInkPage(const std::filesystem::path& file, const std::vector<SpotBox>& boxes);
+
+fptest::RunResult python(const std::string& script, const std::vector<std::string>& args);
+
+} // namespace verstest
