@@ -73,7 +73,10 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
                 pdfDictPut(page.obj(), "KRVS_Save", tools);
             }
         }
-        ok = ok && addResetExtGState(n);
+        // A page that overprints already has its reset state: nothing added is no failure
+        // (an error is reported by the call itself).
+        if (ok)
+            addResetExtGState(n);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -12,6 +12,7 @@
 #include "color/s_col_table.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/version_options.h"
 
 namespace {
 
@@ -213,6 +214,8 @@ bool VersEngine::openDocuments(bool all, AnyProgress* progress, AnyAbort* abort)
 }
 
 void VersEngine::closeEntry(Entry& e) {
+    freeEntryParts(e, true, true);
+    e.results.clear();
     e.inks.reset();
     e.usesOverprint = e.usesZeroInk = false;
     e.document = nullptr;
@@ -221,13 +224,16 @@ void VersEngine::closeEntry(Entry& e) {
 }
 
 void VersEngine::closeDocuments() {
+    freeCompareResults();
     for (Entry& e : entries_)
         closeEntry(e);
     sources_->clear();
 }
 
 void VersEngine::reset() {
+    freeCompareResults();
     closeDocuments();
+    lastInks_.reset();
     entries_.clear();
     baseIndex_ = masterIndex_ = comparedIndex_ = -1;
     displayType_ = 1;

@@ -5,6 +5,7 @@
 // layer. Filled from a folder scan or from a version description file (".ptv").
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class AnyInfo;
 class AnyProgress;
 class PDFTool;
 class SColTable;
+class VersionOptions;
 struct _t_PDDoc;
 
 class VersEngine {
@@ -62,6 +64,49 @@ public:
     bool setHideVersionInks(bool on);
     bool setHighlight(bool on, const double* colour);
 
+    // Processing: every document splits into its base part (the common graphics) and its version
+    // part (what the version inks paint); the base parts are compared page by page; base and
+    // versions are combined into complete documents, or complete documents split into one base
+    // and one version document each. The inks carry their layer; the parts are kept until the
+    // inks or the options change.
+    bool prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
+                         const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
+                         bool rebuildVersion);
+    // baseSelector > 1: base parts of all documents, 1: of the master only, 0: none.
+    bool prepareAll(int baseSelector, int buildVersions, SColTable* inks,
+                    const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
+                    bool rebuildVersions);
+    void freeParts(bool base, bool version);
+    void freeCompareResults();
+    // Answers the number of pages with differences.
+    int compare(SColTable* inks, const VersionOptions& options, double resolution,
+                const char* box, bool ignoreImages, bool useBaseFile, AnyProgress* progress,
+                AnyAbort* abort);
+    bool hasCompareResults() const { return haveResults_; }
+    // Pages with differences of the entry (the master in one-file sets), as "1,3-5"; "-" for none.
+    std::string getDiffPageList(int index) const;
+    int countDiffPages(int index) const;
+    bool pageDiffers(int index, int page) const;
+    // Navigation over the pages with differences; -1 when there is none.
+    int firstDiffPage() const;
+    int lastDiffPage() const;
+    int nextDiffPage(int page) const;
+    int previousDiffPage(int page) const;
+    // The written files are refused (message 57 and the path) when they would replace a
+    // source of the set or exceed the path limit; each is written beside its name and moved
+    // over it, so a failed save keeps an older file.
+    bool combine(const std::string& suffix, SColTable* inks, const VersionOptions& options,
+                 AnyProgress* progress, AnyAbort* abort, const std::string& subfolder,
+                 bool openAfter);
+    bool split(const std::string& baseFileName, const std::string& suffix, SColTable* inks,
+               const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
+               const std::string& subfolder, bool openAfter);
+    PDFTool* basePart(int index) const;
+    PDFTool* versionPart(int index) const;
+    PDFTool* compareDocument(int index) const;
+    // How a written file is opened in the host (none: written files stay closed).
+    void setFileOpener(std::function<void(const FilePath&)> opener) { opener_ = std::move(opener); }
+
     // The set.
     int count() const { return static_cast<int>(entries_.size()); }
     const std::string& folder() const { return folder_; }
@@ -101,6 +146,13 @@ private:
         std::unique_ptr<SColTable> inks;
         bool usesOverprint = false;
         bool usesZeroInk = false;
+        // Parts: the owned ones, or the document itself when it already is such a part.
+        std::unique_ptr<PDFTool> ownBasePart, ownVersionPart, ownCompareDoc;
+        PDFTool* basePart = nullptr;
+        PDFTool* versionPart = nullptr;
+        PDFTool* compareDoc = nullptr;
+        // Per page: the messages of the difference found there, null for none.
+        std::vector<std::unique_ptr<AnyInfo>> results;
     };
 
     bool valid(int index) const { return index >= 0 && index < count(); }
@@ -108,7 +160,18 @@ private:
     bool errorPending() const;
     void closeEntry(Entry& e);
     int firstSelectedOtherThan(int a, int b) const;
-    void applyModeToPagesPerVersion();
+    void freeEntryParts(Entry& e, bool base, bool version);
+    int resultsIndex() const;
+    std::unique_ptr<PDFTool> addBaseFile(int index);
+    std::unique_ptr<PDFTool> buildCombinedBase(const FilePath& output, SColTable* inks,
+                                               const VersionOptions& options,
+                                               AnyProgress* progress, AnyAbort* abort);
+    bool placeVersionPages(int index, PDFTool& combined, AnyAbort* abort);
+    bool outputPath(const std::string& subfolder, const std::string& name, size_t limit,
+                    FilePath* out);
+    // Errors beyond errorsBefore make the save fail.
+    bool saveOutput(PDFTool& document, const FilePath& output, int errorsBefore);
+    std::string outputName(int index, const std::string& suffix) const;
 
     AnyInfo* messages_;
     FilePath tempFolder_;
@@ -127,4 +190,11 @@ private:
     bool fromDescription_ = false;
     bool applySettings_ = false;
     double highlightColour_[3] = {0, 1, 0};
+    bool haveResults_ = false;
+    std::unique_ptr<SColTable> lastInks_;
+    std::unique_ptr<VersionOptions> lastOptions_;
+    std::function<void(const FilePath&)> opener_;
 };
+
+// A name longer than 3 characters ending in ".pdf" in any case.
+bool IsPdfFileName(const std::string& name);

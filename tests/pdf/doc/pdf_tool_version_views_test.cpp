@@ -147,6 +147,20 @@ TEST(PDFToolVersionViews, ParksAndRestoresThePrivateDictionary) {
         << "the emptied dictionary goes with the view image";
 }
 
+// A page that overprints gets no reset state (it has its own), which is no failure: its view is
+// rendered like any other page's.
+TEST(PDFToolVersionViews, APageThatOverprintsIsRenderedToo) {
+    Fixture f(1);
+    CosDoc c = f.doc.cos();
+    CosObj gs = dict(c);
+    CosDictPutKeyString(gs, "OP", CosNewBoolean(c, false, true));
+    CosDictPutKeyString(pageCategory(f.doc, 0, "ExtGState"), "GS1", gs);
+    setContents(f.doc, 0, "/GS1 gs 0 0 1 rg 100 100 200 300 re f\n");
+    VersionViewParams params{0, 0, "CropBox", 9.0, false, false, nullptr, nullptr};
+    EXPECT_TRUE(f.tool.makeVersionViews(params)) << messages(f.info);
+    EXPECT_TRUE(f.tool.loadViewImage(0));
+}
+
 TEST(PDFToolVersionViews, ImagesBecomePlaceholdersForTheRenderingOnly) {
     Fixture f(1);
     CosDoc c = f.doc.cos();

@@ -1,0 +1,395 @@
+// The working half of the versioning document set: base and version parts, the compare of the
+// base parts, combining and splitting.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/file_sys.h"
+#include "color/s_col_table.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/version_options.h"
+#include "tools/versioning/vers_engine.h"
+
+namespace {
+
+bool versAborted(AnyAbort* abort) {
+    return abort && abort->isAborted();
+}
+
+// Sets the progress span for a step and puts the caller's back at the end.
+class VersSpan {
+public:
+    VersSpan(AnyProgress* progress, int begin, int end) : progress_(progress) {
+        if (progress_) {
+            begin_ = progress_->spanBegin;
+            end_ = progress_->spanEnd;
+            progress_->spanBegin = begin;
+            progress_->spanEnd = end;
+        }
+    }
+    ~VersSpan() {
+        if (progress_) {
+            progress_->spanBegin = begin_;
+            progress_->spanEnd = end_;
+        }
+    }
+    VersSpan(const VersSpan&) = delete;
+    VersSpan& operator=(const VersSpan&) = delete;
+
+private:
+    AnyProgress* progress_;
+    int begin_ = 0, end_ = 0;
+};
+
+void versSpanOf(AnyProgress* progress, int* begin, int* end) {
+    *begin = progress ? progress->spanBegin : 0;
+    *end = progress ? progress->spanEnd : 100;
+}
+
+// The translation that puts the TrimBox lower-left corner of page m of `top` onto that of page
+// n of `under`.
+void versAlignTrim(PDFTool& under, int n, PDFTool& top, int m, double matrix[6]) {
+    double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+    under.getPageBox(n, "TrimBox", a);
+    top.getPageBox(m, "TrimBox", b);
+    const double dx = std::min(a[0], a[2]) - std::min(b[0], b[2]);
+    const double dy = std::min(a[1], a[3]) - std::min(b[1], b[3]);
+    const double m6[6] = {1, 0, 0, 1, dx, dy};
+    std::copy(m6, m6 + 6, matrix);
+}
+
+} // namespace
+
+bool IsPdfFileName(const std::string& name) {
+    if (name.size() <= 3 || name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".pdf";
+}
+
+PDFTool* VersEngine::basePart(int index) const {
+    return valid(index) ? entries_[static_cast<size_t>(index)].basePart : nullptr;
+}
+
+PDFTool* VersEngine::versionPart(int index) const {
+    return valid(index) ? entries_[static_cast<size_t>(index)].versionPart : nullptr;
+}
+
+PDFTool* VersEngine::compareDocument(int index) const {
+    return valid(index) ? entries_[static_cast<size_t>(index)].compareDoc : nullptr;
+}
+
+void VersEngine::freeEntryParts(Entry& e, bool base, bool version) {
+    if (base) {
+        e.ownBasePart.reset();
+        e.basePart = nullptr;
+    }
+    if (version) {
+        e.ownVersionPart.reset();
+        e.versionPart = nullptr;
+    }
+}
+
+void VersEngine::freeParts(bool base, bool version) {
+    freeCompareResults();
+    for (Entry& e : entries_)
+        freeEntryParts(e, base, version);
+}
+
+void VersEngine::freeCompareResults() {
+    for (Entry& e : entries_) {
+        // A base part that was compared carries view images and parked page data: put the
+        // pages back as they were.
+        if (e.selected && e.basePart && haveResults_) {
+            const int last = e.basePart->numPages() - 1;
+            e.basePart->restoreSavedTools(0, last);
+            e.basePart->removeViewImages(0, last, true, false);
+        }
+        e.ownCompareDoc.reset();
+        e.compareDoc = nullptr;
+        e.results.clear();
+    }
+    haveResults_ = false;
+}
+
+bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, SColTable* inks,
+                                 const VersionOptions& options, AnyProgress* progress,
+                                 AnyAbort* abort, bool rebuildVersion) {
+    if (!valid(index) || !inks)
+        return false;
+    Entry& e = entries_[static_cast<size_t>(index)];
+    if (!e.document || !e.inks)
+        return false;
+    bool isBase = false;
+    const bool processed = e.document->hasVersionInfo(0, &isBase);
+    if (processed && isBase && buildBase && !e.basePart)
+        e.basePart = e.document;
+    if (processed && !isBase && buildVersion && !e.versionPart)
+        e.versionPart = e.document;
+    if (rebuildVersion && e.ownVersionPart) {
+        e.ownVersionPart.reset();
+        e.versionPart = nullptr;
+    }
+    const int pages = e.document->numPages();
+    int begin = 0, end = 100;
+    versSpanOf(progress, &begin, &end);
+    const bool both = buildBase && !e.basePart && buildVersion && !e.versionPart;
+    auto build = [&](bool base, int from, int to) -> std::unique_ptr<PDFTool> {
+        VersSpan span(progress, from, to);
+        auto part = std::make_unique<PDFTool>(*e.document, FilePath(), 0, pages - 1, abort,
+                                              progress, true);
+        bool ok = !errorPending() && part->numPages() == pages;
+        if (ok) {
+            part->setTargetPath(pathOf(index));
+            PDFToolX reducer(*part);
+            ok = reducer.makeVersion(0, pages - 1, options, *inks, base, e.name.c_str(), -1,
+                                     abort, progress);
+        }
+        return ok && !errorPending() ? std::move(part) : nullptr;
+    };
+    if (buildBase && !e.basePart && !versAborted(abort)) {
+        e.ownBasePart = build(true, begin, both ? begin + (end - begin) / 2 : end);
+        e.basePart = e.ownBasePart.get();
+    }
+    if (buildVersion && !e.versionPart && !versAborted(abort) && !errorPending()) {
+        e.ownVersionPart = build(false, both ? begin + (end - begin) / 2 : begin, end);
+        e.versionPart = e.ownVersionPart.get();
+    }
+    return !errorPending() && (!buildBase || e.basePart) && (!buildVersion || e.versionPart);
+}
+
+bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks,
+                            const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
+                            bool rebuildVersions) {
+    if (!inks)
+        return false;
+    int begin = 0, end = 100;
+    versSpanOf(progress, &begin, &end);
+    const int opened = begin + (end - begin) / 4;
+    bool ok = false;
+    {
+        VersSpan span(progress, begin, opened);
+        ok = openDocuments(false, progress, abort);
+    }
+    if (lastInks_ && lastOptions_ && (options != *lastOptions_ || !inks->isEqual(*lastInks_)))
+        freeParts(true, true);
+    int selected = 0;
+    for (int j = 0; j < count(); ++j)
+        selected += isSelected(j) ? 1 : 0;
+    int done = 0;
+    for (int j = 0; j < count() && ok && !versAborted(abort); ++j) {
+        if (!isSelected(j) || !isOpen(j) || (hasBaseFile() && j == baseIndex_))
+            continue;
+        const bool buildBase = baseSelector > 1 || (baseSelector == 1 && j == masterIndex_);
+        VersSpan span(progress, opened + (end - opened) * done / std::max(selected, 1),
+                      opened + (end - opened) * (done + 1) / std::max(selected, 1));
+        ++done;
+        ok = prepareDocument(j, buildBase, buildVersions > 0, inks, options, progress, abort,
+                             rebuildVersions);
+    }
+    lastInks_ = std::make_unique<SColTable>(*inks);
+    lastOptions_ = std::make_unique<VersionOptions>(options);
+    return ok && !versAborted(abort);
+}
+
+std::unique_ptr<PDFTool> VersEngine::addBaseFile(int index) {
+    PDFTool* part = basePart(index);
+    PDFTool* base = document(baseIndex_);
+    if (!part || !base || base->numPages() <= 0)
+        return nullptr;
+    const int pages = part->numPages();
+    const int unit = (mode_ & 2) ? std::min(pagesPerVersion_, base->numPages()) : pages;
+    auto under = std::make_unique<PDFTool>(*base, FilePath(), 0, std::min(unit, base->numPages()) - 1,
+                                           nullptr, nullptr, true);
+    while (!errorPending() && under->numPages() < pages &&
+           under->addPage(base, 0, std::min(unit, pages - under->numPages()) - 1, nullptr, nullptr,
+                          true, true)) {
+    }
+    bool ok = !errorPending() && under->numPages() >= pages;
+    for (int p = 0; p < pages && ok; ++p) {
+        double matrix[6];
+        versAlignTrim(*under, p, *part, p, matrix);
+        ok = under->encloseContents(p) &&
+             under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr, p == 0,
+                              p == pages - 1, nullptr, true, nullptr, nullptr, false);
+    }
+    return ok && !errorPending() ? std::move(under) : nullptr;
+}
+
+int VersEngine::resultsIndex() const {
+    return (mode_ & 2) ? masterIndex_ : comparedIndex_;
+}
+
+int VersEngine::compare(SColTable* inks, const VersionOptions& options, double resolution,
+                        const char* box, bool ignoreImages, bool useBaseFile,
+                        AnyProgress* progress, AnyAbort* abort) {
+    freeCompareResults();
+    int begin = 0, end = 100;
+    versSpanOf(progress, &begin, &end);
+    const int d = end - begin;
+    bool ok = false;
+    {
+        VersSpan span(progress, begin, begin + 2 * d / 5);
+        ok = prepareAll(count(), 0, inks, options, progress, abort, false);
+    }
+    if (!ok)
+        return 0;
+    haveResults_ = true;
+    for (int j = 0; j < count(); ++j) {
+        Entry& e = entries_[static_cast<size_t>(j)];
+        e.compareDoc = e.basePart;
+        if (useBaseFile && e.selected && e.basePart && j != baseIndex_) {
+            e.ownCompareDoc = addBaseFile(j);
+            if (e.ownCompareDoc)
+                e.compareDoc = e.ownCompareDoc.get();
+        }
+    }
+    if (errorPending())
+        return 0;
+    auto compared = [&](int j) {
+        return isSelected(j) && compareDocument(j) && !(hasBaseFile() && j == baseIndex_);
+    };
+    int renderedCount = 0;
+    for (int j = 0; j < count(); ++j)
+        renderedCount += compared(j) ? 1 : 0;
+    const int renderBegin = begin + 2 * d / 5, renderEnd = begin + 4 * d / 5;
+    int rendered = 0;
+    for (int j = 0; j < count() && !errorPending() && !versAborted(abort); ++j) {
+        if (!compared(j))
+            continue;
+        PDFTool* doc = compareDocument(j);
+        VersionViewParams params{0,
+                                 doc->numPages() - 1,
+                                 box,
+                                 resolution,
+                                 hasBaseFile() && !useBaseFile,
+                                 ignoreImages,
+                                 progress,
+                                 abort};
+        VersSpan span(progress,
+                      renderBegin + (renderEnd - renderBegin) * rendered / std::max(renderedCount, 1),
+                      renderBegin +
+                          (renderEnd - renderBegin) * (rendered + 1) / std::max(renderedCount, 1));
+        ++rendered;
+        doc->makeVersionViews(params);
+    }
+    if (errorPending() || versAborted(abort))
+        return 0;
+    int differing = 0;
+    auto record = [&](Entry& e, int page, bool equal) {
+        if (!equal && messages_ && messages_->count() > 0) {
+            e.results[static_cast<size_t>(page)] = std::make_unique<AnyInfo>(*messages_);
+            ++differing;
+        }
+        if (messages_)
+            messages_->clear();
+    };
+    if (mode_ & 2) {
+        if (isOpen(masterIndex_) && compareDocument(masterIndex_)) {
+            Entry& e = entries_[static_cast<size_t>(masterIndex_)];
+            PDFTool* doc = e.compareDoc;
+            const int pages = doc->numPages();
+            e.results.clear();
+            e.results.resize(static_cast<size_t>(pages));
+            for (int k = 0; k < pagesPerVersion_ && !versAborted(abort); ++k)
+                for (int p = pagesPerVersion_ + k; p < pages && !versAborted(abort);
+                     p += pagesPerVersion_)
+                    record(e, p, doc->compareRenderedPage(p, *doc, k, box, false, true));
+        }
+    } else if (PDFTool* master = compareDocument(masterIndex_)) {
+        for (int j = 0; j < count() && !versAborted(abort); ++j) {
+            if (j == masterIndex_ || j == baseIndex_ || !compared(j))
+                continue;
+            Entry& e = entries_[static_cast<size_t>(j)];
+            const int pages = e.compareDoc->numPages();
+            e.results.clear();
+            e.results.resize(static_cast<size_t>(pages));
+            for (int k = 0; k < pages && k < master->numPages(); ++k)
+                record(e, k, e.compareDoc->compareRenderedPage(k, *master, k, box, false, true));
+        }
+    }
+    if (progress) {
+        progress->setProgress(end);
+    }
+    return differing;
+}
+
+bool VersEngine::pageDiffers(int index, int page) const {
+    if (!valid(index))
+        return false;
+    const auto& results = entries_[static_cast<size_t>(index)].results;
+    return page >= 0 && page < static_cast<int>(results.size()) &&
+           results[static_cast<size_t>(page)] != nullptr;
+}
+
+std::string VersEngine::getDiffPageList(int index) const {
+    const int j = (mode_ & 2) ? masterIndex_ : index;
+    if (!valid(j))
+        return "-";
+    const int pages = static_cast<int>(entries_[static_cast<size_t>(j)].results.size());
+    std::string text;
+    char buf[24];
+    for (int p = 0; p < pages; ++p) {
+        if (!pageDiffers(j, p))
+            continue;
+        if (!pageDiffers(j, p - 1)) {
+            std::snprintf(buf, sizeof buf, text.empty() ? "%d" : ",%d", p + 1);
+            text += buf;
+        } else if (!pageDiffers(j, p + 1)) {
+            std::snprintf(buf, sizeof buf, "-%d", p + 1);
+            text += buf;
+        }
+    }
+    return text.empty() ? "-" : text;
+}
+
+int VersEngine::countDiffPages(int index) const {
+    const int j = (mode_ & 2) ? masterIndex_ : index;
+    if (!valid(j))
+        return 0;
+    int n = 0;
+    for (const auto& r : entries_[static_cast<size_t>(j)].results)
+        n += r ? 1 : 0;
+    return n;
+}
+
+int VersEngine::firstDiffPage() const {
+    return nextDiffPage(((mode_ & 2) ? pagesPerVersion_ : 0) - 1);
+}
+
+int VersEngine::lastDiffPage() const {
+    const int j = resultsIndex();
+    return valid(j) ? previousDiffPage(static_cast<int>(entries_[static_cast<size_t>(j)].results.size()))
+                    : -1;
+}
+
+int VersEngine::nextDiffPage(int page) const {
+    const int j = resultsIndex();
+    if (!valid(j))
+        return -1;
+    const int from = std::max(page + 1, (mode_ & 2) ? pagesPerVersion_ : 0);
+    for (int p = from; p < static_cast<int>(entries_[static_cast<size_t>(j)].results.size()); ++p)
+        if (pageDiffers(j, p))
+            return p;
+    return -1;
+}
+
+int VersEngine::previousDiffPage(int page) const {
+    const int j = resultsIndex();
+    if (!valid(j))
+        return -1;
+    const int least = (mode_ & 2) ? pagesPerVersion_ : 0;
+    for (int p = page - 1; p >= least; --p)
+        if (pageDiffers(j, p))
+            return p;
+    return -1;
+}
