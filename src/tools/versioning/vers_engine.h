@@ -101,6 +101,13 @@ public:
     bool split(const std::string& baseFileName, const std::string& suffix, SColTable* inks,
                const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
                const std::string& subfolder, bool openAfter);
+    // Cleanup of a description job with a base entry: each changed version part replaces the
+    // pages of its version in the source files, which are saved only when every write-back
+    // worked (else no file changes); then the cleanup report (".ptr") lists versions and inks.
+    bool canCleanUp() const;
+    bool writeBackVersionParts(AnyProgress* progress, AnyAbort* abort);
+    bool writeCleanupReport(const FilePath& path, const SColTable& inks);
+
     PDFTool* basePart(int index) const;
     PDFTool* versionPart(int index) const;
     PDFTool* compareDocument(int index) const;

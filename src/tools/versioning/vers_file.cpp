@@ -1,6 +1,12 @@
 #include "tools/versioning/vers_file.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/any_abort.h"
 #include "base/any_info.h"
+#include "base/any_progress.h"
 #include "pdf/doc/pdf_tool.h"
 
 VersSources::VersSources(AnyInfo* messages, FilePath tempFolder)
@@ -19,12 +25,65 @@ PDFTool* VersSources::open(const FilePath& path) {
         return nullptr;
     paths_.push_back(path);
     documents_.push_back(std::move(document));
+    changed_.push_back(false);
     return documents_.back().get();
 }
 
 void VersSources::clear() {
     documents_.clear();
     paths_.clear();
+    changed_.clear();
+}
+
+void VersSources::markChanged(PDFTool* document) {
+    for (size_t i = 0; i < documents_.size(); ++i)
+        if (documents_[i].get() == document)
+            changed_[i] = true;
+}
+
+bool VersSources::saveChanged() {
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < documents_.size(); ++i)
+        if (changed_[i])
+            changed.push_back(i);
+    std::vector<std::string> temps;
+    auto fail = [&](const FilePath& path) {
+        for (const std::string& t : temps)
+            FilePath(t.c_str()).remove();
+        if (messages_)
+            messages_->addMessageUTF8(2, 57, path.getUtf8().c_str(), false);
+        return false;
+    };
+    // Every file must still be a file that can be replaced before anything is written.
+    for (size_t i : changed) {
+        struct stat st {};
+        const std::string target = paths_[i].getUtf8();
+        if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return fail(paths_[i]);
+    }
+    for (size_t i : changed) {
+        const std::string target = paths_[i].getUtf8();
+        const size_t slash = target.find_last_of('/');
+        std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                           ".fpvers-XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0)
+            return fail(paths_[i]);
+        close(fd);
+        temps.push_back(temp);
+        const int errorsBefore = messages_ ? messages_->errors() : 0;
+        documents_[i]->setTargetPath(FilePath(temp.c_str()));
+        const bool saved = documents_[i]->save(false) && (!messages_ || messages_->errors() <= errorsBefore);
+        documents_[i]->setTargetPath(FilePath());
+        if (!saved)
+            return fail(paths_[i]);
+    }
+    for (size_t k = 0; k < changed.size(); ++k)
+        if (!FilePath(temps[k].c_str()).rename(paths_[changed[k]]))
+            return fail(paths_[changed[k]]);
+    for (size_t i : changed)
+        changed_[i] = false;
+    return true;
 }
 
 VersFile::VersFile(VersSources* sources, int pageCount)
@@ -116,4 +175,37 @@ std::unique_ptr<PDFTool> VersFile::openDocument(const FilePath& targetPath, AnyA
     if (failed() || document->numPages() != pageCount_)
         return nullptr;
     return document;
+}
+
+bool VersFile::writeBack(PDFTool& processed, AnyProgress* progress, AnyAbort* abort) {
+    auto aborted = [&] { return abort && abort->isAborted(); };
+    if (pageCount_ <= 0 || sources_.empty() || processed.numPages() < pageCount_)
+        return false;
+    if (!isComposite()) {
+        PDFTool* source = sources_[0];
+        const bool ok = source->addPage(&processed, 0, pageCount_ - 1, progress, abort, true, true) &&
+                        !aborted() && source->deletePages(0, pageCount_ - 1);
+        if (ok && pool_)
+            pool_->markChanged(source);
+        return ok;
+    }
+    const int begin = progress ? progress->spanBegin : 0;
+    const int end = progress ? progress->spanEnd : 100;
+    for (int i = 0; i < pageCount_; ++i) {
+        if (aborted())
+            return false;
+        PDFTool* source = this->source(sourceOfPage(i));
+        const int c = sourcePageOf(i);
+        // The shared resource copy lives for a run of pages into one source.
+        const bool startsRun = i == 0 || sourceOfPage(i - 1) != sourceOfPage(i);
+        const bool endsRun = i + 1 >= pageCount_ || sourceOfPage(i + 1) != sourceOfPage(i);
+        if (!source->copyPages(&processed, i, i, c, nullptr, abort, startsRun, endsRun) ||
+            aborted() || !source->deletePages(c, c))
+            return false;
+        if (pool_)
+            pool_->markChanged(source);
+        if (progress)
+            progress->setProgress(begin + (i + 1) * (end - begin) / pageCount_);
+    }
+    return true;
 }

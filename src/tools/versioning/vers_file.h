@@ -28,12 +28,19 @@ public:
     const FilePath& pathOf(int i) const { return paths_[static_cast<size_t>(i)]; }
     AnyInfo* messages() const { return messages_; }
     void clear();
+    // Cleanup: the document was changed and is to be saved.
+    void markChanged(PDFTool* document);
+    // Saves every changed document beside its file, then moves all of them over their files;
+    // when any save fails (or a file cannot be replaced) no file changes: message 57 with the
+    // path, false.
+    bool saveChanged();
 
 private:
     AnyInfo* messages_;
     FilePath tempFolder_;
     std::vector<FilePath> paths_;
     std::vector<std::unique_ptr<PDFTool>> documents_;
+    std::vector<bool> changed_;
 };
 
 class VersFile {
@@ -67,6 +74,10 @@ public:
     // Source index and source page of entry page i.
     int sourceOfPage(int i) const;
     int sourcePageOf(int i) const;
+
+    // Cleanup: the processed document's pages replace the entry's pages in their sources (in
+    // memory; VersSources::saveChanged writes them).
+    bool writeBack(PDFTool& processed, AnyProgress* progress, AnyAbort* abort);
 
 private:
     VersSources* pool_;

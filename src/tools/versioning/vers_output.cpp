@@ -131,7 +131,7 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
         return false;
     const int pages = std::min(combined.numPages(), from->numPages());
     if (from->usesTransparency(0, from->numPages() - 1) && messages_)
-        messages_->addMessage(2, 225, "IDS_PDF_USES_TRANSPARENCY", false);
+        messages_->addMessage(2, 225, nullptr, false);
     for (int p = 0; p < pages; ++p) {
         double matrix[6];
         double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
@@ -251,7 +251,7 @@ bool VersEngine::split(const std::string& baseFileName, const std::string& suffi
             continue;
         if (e.ownVersionPart->usesTransparency(0, e.ownVersionPart->numPages() - 1)) {
             if (messages_)
-                messages_->addMessage(2, 225, "IDS_PDF_USES_TRANSPARENCY", false);
+                messages_->addMessage(2, 225, nullptr, false);
             ok = false;
             break;
         }

@@ -1,0 +1,917 @@
+#include "tools/versioning/version_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_info.h"
+#include "base/any_progress.h"
+#include "base/checked_format.h"
+#include "base/config_file.h"
+#include "base/file_path.h"
+#include "base/file_sys.h"
+#include "base/fp_string_table.h"
+#include "color/s_col_table.h"
+#include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/version_options.h"
+#include "tools/versioning/vers_engine.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_run_context.h"
+
+namespace {
+
+constexpr const char* kVersBoxNames[5] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+constexpr size_t kVersPageListLimit = 250;
+
+int32_t versStoredLimit(double limit) {
+    // Saturates: the record holds 16 bits.
+    const double v = std::round(limit * 10000.0);
+    return static_cast<int32_t>(std::clamp(v, -32768.0, 32767.0));
+}
+
+bool versReadInt(const ConfigFile& s, const char* key, int& value) {
+    int32_t v = 0;
+    if (s.GetLong(key, v) != ConfigFile::kOk)
+        return false;
+    value = v;
+    return true;
+}
+
+void versReadFlag(const ConfigFile& s, const char* key, bool& value) {
+    int v = 0;
+    if (versReadInt(s, key, v))
+        value = v != 0;
+}
+
+void versReadText(const ConfigFile& s, const char* key, std::string& value) {
+    const char* v = nullptr;
+    value = s.GetString(key, &v) == ConfigFile::kOk && v ? v : "";
+}
+
+void versStoreFlagOrRemove(ConfigFile& s, const char* key, bool on) {
+    if (on)
+        s.SetLong(key, 1);
+    else
+        s.Remove(key);
+}
+
+void versStoreTextOrRemove(ConfigFile& s, const char* key, const std::string& text) {
+    if (text.empty())
+        s.Remove(key);
+    else
+        s.SetString(key, text.c_str());
+}
+
+} // namespace
+
+VersionData::VersionData() {
+    InitSettings();
+    if (ConfigFile* settings = GlobalSettings())
+        LoadSettings(*settings);
+}
+
+VersionData::VersionData(const VersionData& other) : DialogData(other) {
+    InitSettings();
+    CopySettings(other);
+}
+
+VersionData::~VersionData() = default;
+
+void VersionData::InitSettings() {
+    documentFolder.clear();
+    subfolder = "Version";
+    baseFileName.clear();
+    baseExtension = ".Base";
+    versionExtension = ".Vers";
+    versionMode = 1;
+    useSubfolder = true;
+    fileType = 0;
+    removeZero = whiteKnockout = multiply = overprint = ignoreImages = useBaseFile = false;
+    overprintLimit = 1.0;
+    highlightColourIndex = 0;
+    compareBox = 3;
+    resolutionIndex = 2;
+    const int widths[4] = {165, 60, 70, 85};
+    std::copy(widths, widths + 4, listColumnWidths);
+    viewDirty = true;
+    openAfterWriting = false;
+}
+
+void VersionData::LoadSettings(const ConfigFile& s) {
+    int unit = 0;
+    // A first run (no unit stored yet) keeps every default.
+    if (!versReadInt(s, "VERS_LUNIT", unit))
+        return;
+    SetLengthUnit(unit);
+    versReadText(s, "VERS_DFLD", documentFolder);
+    versReadText(s, "VERS_SFLD", subfolder);
+    versReadText(s, "VERS_BEXT", baseExtension);
+    versReadText(s, "VERS_VEXT", versionExtension);
+    versReadInt(s, "VERS_VMODE", versionMode);
+    versReadFlag(s, "VERS_OVP", overprint);
+    int limit = 0;
+    if (versReadInt(s, "VERS_OVPL", limit))
+        overprintLimit = limit / 10000.0;
+    int separate = 0;
+    if (versReadInt(s, "VERS_SEPA", separate)) {
+        removeZero = separate != 0;
+        fileType = separate != 0 ? 1 : 0;
+    }
+    versReadInt(s, "VERS_FTYP", fileType);
+    versReadFlag(s, "VERS_RZERO", removeZero);
+    versReadFlag(s, "VERS_WHKO", whiteKnockout);
+    versReadFlag(s, "VERS_MUL", multiply);
+    versReadFlag(s, "VERS_IGNIMA", ignoreImages);
+    versReadFlag(s, "VERS_UBASE", useBaseFile);
+    versReadFlag(s, "VERS_SFUSE", useSubfolder);
+    versReadInt(s, "VERS_IRGB", highlightColourIndex);
+    versReadInt(s, "VERS_IRES", resolutionIndex);
+    versReadInt(s, "VERS_CBOX", compareBox);
+    versReadFlag(s, "VERS_OPACR", openAfterWriting);
+    const char* widths = nullptr;
+    int w[4];
+    if (s.GetString("VersRSize", &widths) == ConfigFile::kOk && widths &&
+        std::sscanf(widths, "%d %d %d %d", &w[0], &w[1], &w[2], &w[3]) == 4)
+        std::copy(w, w + 4, listColumnWidths);
+    if (versReadInt(s, "VERS_LenUnit", unit))
+        SetLengthUnit(unit);
+    if (versReadInt(s, "VERS_ResUnit", unit))
+        SetResolutionUnit(unit);
+}
+
+void VersionData::SaveSettings(ConfigFile& s) const {
+    s.SetLong("VERS_LUNIT", lengthUnit());
+    if (!documentFolder.empty())
+        s.SetString("VERS_DFLD", documentFolder.c_str());
+    versStoreTextOrRemove(s, "VERS_SFLD", subfolder);
+    versStoreTextOrRemove(s, "VERS_BEXT", baseExtension);
+    versStoreTextOrRemove(s, "VERS_VEXT", versionExtension);
+    s.SetLong("VERS_VMODE", versionMode);
+    s.SetLong("VERS_FTYP", fileType);
+    s.SetLong("VERS_IRGB", highlightColourIndex);
+    s.SetLong("VERS_IRES", resolutionIndex);
+    s.SetLong("VERS_CBOX", compareBox);
+    s.SetLong("VERS_OVP", overprint ? 1 : 0);
+    s.SetLong("VERS_SFUSE", useSubfolder ? 1 : 0);
+    s.SetLong("VERS_OPACR", openAfterWriting ? 1 : 0);
+    s.SetLong("VERS_OVPL", versStoredLimit(overprintLimit));
+    versStoreFlagOrRemove(s, "VERS_RZERO", removeZero);
+    versStoreFlagOrRemove(s, "VERS_WHKO", whiteKnockout);
+    versStoreFlagOrRemove(s, "VERS_MUL", multiply);
+    versStoreFlagOrRemove(s, "VERS_IGNIMA", ignoreImages);
+    versStoreFlagOrRemove(s, "VERS_UBASE", useBaseFile);
+    char widths[64];
+    std::snprintf(widths, sizeof widths, "%d %d %d %d", listColumnWidths[0], listColumnWidths[1],
+                  listColumnWidths[2], listColumnWidths[3]);
+    s.SetString("VersRSize", widths);
+    if (lengthUnit() != 0)
+        s.SetLong("VERS_LenUnit", lengthUnit());
+    else
+        s.Remove("VERS_LenUnit");
+    if (resolutionUnit() != 0)
+        s.SetLong("VERS_ResUnit", resolutionUnit());
+    else
+        s.Remove("VERS_ResUnit");
+}
+
+void VersionData::CopySettings(const VersionData& o) {
+    documentFolder = o.documentFolder;
+    subfolder = o.subfolder;
+    baseFileName = o.baseFileName;
+    baseExtension = o.baseExtension;
+    versionExtension = o.versionExtension;
+    versionMode = o.versionMode;
+    overprintLimit = o.overprintLimit;
+    overprint = o.overprint;
+    useSubfolder = o.useSubfolder;
+    fileType = o.fileType;
+    removeZero = o.removeZero;
+    whiteKnockout = o.whiteKnockout;
+    multiply = o.multiply;
+    ignoreImages = o.ignoreImages;
+    useBaseFile = o.useBaseFile;
+    highlightColourIndex = o.highlightColourIndex;
+    resolutionIndex = o.resolutionIndex;
+    compareBox = o.compareBox;
+    openAfterWriting = o.openAfterWriting;
+    std::copy(o.listColumnWidths, o.listColumnWidths + 4, listColumnWidths);
+}
+
+bool VersionData::IsEqual(const DialogData& other) const {
+    const auto* o = dynamic_cast<const VersionData*>(&other);
+    return o && DialogData::IsEqual(other) && versionMode == o->versionMode &&
+           fileType == o->fileType && removeZero == o->removeZero &&
+           whiteKnockout == o->whiteKnockout && multiply == o->multiply &&
+           ignoreImages == o->ignoreImages && useBaseFile == o->useBaseFile &&
+           overprint == o->overprint && overprintLimit == o->overprintLimit &&
+           useSubfolder == o->useSubfolder && resolutionIndex == o->resolutionIndex &&
+           compareBox == o->compareBox && openAfterWriting == o->openAfterWriting &&
+           highlightColourIndex == o->highlightColourIndex;
+}
+
+void VersionData::CreateEngine() {
+    engine_ = std::make_unique<VersEngine>(context_ ? context_->info() : nullptr,
+                                           FilePath(getTempDir().c_str()));
+    engine_->setMode(fileType);
+    engine_->setMultiply(multiply && HasBaseFile());
+}
+
+bool VersionData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
+    DialogData::AttachDocument(context, documentView);
+    if (!engine_)
+        CreateEngine();
+    bool ok = false;
+    if (!descriptionPath_.empty() && descriptionPath_.exists()) {
+        ok = engine_->readDescription(descriptionPath_);
+        if (ok)
+            fileType = engine_->mode();
+    } else {
+        PDDoc document = documentView ? AVDocGetPDDoc(documentView) : nullptr;
+        ok = document && engine_->scanDocumentFolder(document);
+        if (!ok && !documentFolder.empty())
+            ok = engine_->scanFolder(documentFolder, std::string());
+        if (ok)
+            documentFolder = engine_->folder();
+    }
+    ShowMessages(false, -1);
+    return ok;
+}
+
+void VersionData::DetachDocument() {
+    if (ConfigFile* settings = GlobalSettings())
+        SaveSettings(*settings);
+    engine_.reset();
+    inks_.reset();
+    if (descriptionTaken_ && !descriptionPath_.empty() && descriptionPath_.exists())
+        descriptionPath_.remove(3);
+    if (descriptionTaken_)
+        descriptionPath_ = FilePath();
+    descriptionTaken_ = false;
+    DialogData::DetachDocument();
+}
+
+PDFTool* VersionData::GetPDFTool() const {
+    return engine_ ? engine_->document(engine_->masterIndex()) : nullptr;
+}
+
+int VersionData::GetNumPages() const {
+    PDFTool* master = GetPDFTool();
+    return master ? master->numPages() : 0;
+}
+
+bool VersionData::SetCurrentPage(int n) {
+    const int ppv = GetPagesPerVersion();
+    if ((fileType & 2) && n < ppv)
+        n = ppv;
+    const bool changed = DialogData::SetCurrentPage(n);
+    if (changed)
+        RefreshView(true);
+    return changed;
+}
+
+VersionOptions VersionData::Options() const {
+    if (HasBaseFile())
+        return VersionOptions(0, 0, 1.0, 1, removeZero ? 1 : 0, HasBlackInk() ? 1 : 0,
+                              whiteKnockout ? 1 : 0);
+    return VersionOptions(static_cast<uint8_t>(std::clamp(versionMode, 0, 255)), overprint ? 1 : 0,
+                          overprintLimit, 0, removeZero ? 1 : 0, HasBlackInk() ? 1 : 0,
+                          whiteKnockout ? 1 : 0);
+}
+
+bool VersionData::HasBlackInk() const {
+    return removeZero && inks_ && inks_->find("Black") != nullptr;
+}
+
+bool VersionData::HasBaseFile() const {
+    return fileType == 1 || fileType == 3;
+}
+
+bool VersionData::IsSeparateVersionFiles() const {
+    return fileType == 0 || fileType == 1;
+}
+
+bool VersionData::HasSeparateFiles() const {
+    return engine_ && fileType != 2;
+}
+
+bool VersionData::HasAnyCompareResult() const {
+    return engine_ && engine_->hasCompareResults();
+}
+
+bool VersionData::HasEnoughDocuments() const {
+    if (!engine_)
+        return false;
+    if (fileType == 0)
+        return engine_->count() >= 2;
+    if (fileType == 1)
+        return engine_->count() >= 3;
+    return true;
+}
+
+bool VersionData::HasVersionsToCompare() const {
+    if (!engine_)
+        return false;
+    if (fileType == 0)
+        return engine_->count() >= 2;
+    if (fileType == 1)
+        return engine_->count() >= 3;
+    return false;
+}
+
+bool VersionData::CanCompare() const {
+    return engine_ && !engine_->hasCompareResults() && ((fileType & 2) || HasVersionsToCompare());
+}
+
+int VersionData::GetBaseIndex() const {
+    return engine_ ? engine_->baseIndex() : -1;
+}
+
+int VersionData::GetPagesPerVersion() const {
+    return engine_ ? engine_->pagesPerVersion() : 1;
+}
+
+int VersionData::GetDisplayType() const {
+    return engine_ ? engine_->displayType() : 1;
+}
+
+void VersionData::SetDisplayType(int type) {
+    if (engine_)
+        engine_->setDisplayType(type);
+}
+
+std::string VersionData::GetMasterPath() const {
+    return engine_ && engine_->masterIndex() >= 0
+               ? engine_->folder() + engine_->name(engine_->masterIndex())
+               : std::string();
+}
+
+std::string VersionData::GetDocumentName(int index) const {
+    if (!engine_)
+        return std::string();
+    return engine_->name(fileType == 3 ? engine_->baseIndex() : index);
+}
+
+int VersionData::GetDocumentPageCount(int index) const {
+    PDFTool* d = engine_ ? engine_->document(index) : nullptr;
+    return d ? d->numPages() : 0;
+}
+
+std::string VersionData::GetDocumentInkSummary(int index) const {
+    SColTable* t = engine_ ? engine_->inksOf(index) : nullptr;
+    return t ? t->getInkSummary() : std::string();
+}
+
+int VersionData::GetBaseChoiceCount() const {
+    if (!engine_)
+        return 0;
+    return fileType == 1 ? engine_->count() : fileType == 3 ? 1 : 0;
+}
+
+int VersionData::GetMasterChoiceCount() const {
+    if (!engine_)
+        return 0;
+    return fileType == 0 ? engine_->count() : fileType == 1 ? engine_->count() - 1 : 0;
+}
+
+int VersionData::GetSideChoiceCount() const {
+    if (!engine_)
+        return 0;
+    return fileType == 0 ? engine_->count() - 1 : fileType == 1 ? engine_->count() - 2 : 0;
+}
+
+int VersionData::GetMasterRow() const {
+    if (!engine_)
+        return -1;
+    const int m = engine_->masterIndex();
+    return HasBaseFile() && engine_->baseIndex() >= 0 && engine_->baseIndex() < m ? m - 1 : m;
+}
+
+int VersionData::RowToDocument(int row) const {
+    if (!engine_ || (fileType & 2))
+        return row;
+    const int master = engine_->masterIndex(), base = engine_->baseIndex();
+    for (int j = 0, r = 0; j < engine_->count(); ++j) {
+        if (j == master || (fileType == 1 && j == base))
+            continue;
+        if (r++ == row)
+            return j;
+    }
+    return -1;
+}
+
+int VersionData::DocumentToRow(int index) const {
+    if (!engine_ || (fileType & 2))
+        return 0;
+    for (int row = 0; row < GetSideChoiceCount(); ++row)
+        if (RowToDocument(row) == index)
+            return row;
+    return -1;
+}
+
+int VersionData::GetComparedRow() const {
+    return engine_ ? DocumentToRow(engine_->comparedIndex()) : -1;
+}
+
+int VersionData::GetRowDiffCount(int row) const {
+    if (!engine_)
+        return 0;
+    return engine_->countDiffPages((fileType & 2) ? engine_->masterIndex() : RowToDocument(row));
+}
+
+std::string VersionData::GetDiffPageList(int row) const {
+    if (!engine_)
+        return "-";
+    return engine_->getDiffPageList((fileType & 2) ? engine_->masterIndex() : RowToDocument(row));
+}
+
+int VersionData::GetPageState(int page) const {
+    if (!engine_ || !engine_->hasCompareResults() || ((fileType & 2) && page < GetPagesPerVersion()))
+        return 0;
+    const int index = (fileType & 2) ? engine_->masterIndex() : engine_->comparedIndex();
+    return engine_->pageDiffers(index, page) ? 2 : 1;
+}
+
+const char* VersionData::GetCompareBoxName() const {
+    return compareBox >= 0 && compareBox < 5 ? kVersBoxNames[compareBox] : "";
+}
+
+double VersionData::Resolution() const {
+    return resolutions[std::clamp(resolutionIndex, 0, 4)];
+}
+
+void VersionData::RefreshView(bool flag) {
+    if (engine_ && GetCurrentPage() >= 0)
+        viewDirty = viewDirty || flag;
+}
+
+void VersionData::ShowRunMessages(bool clearFirst) {
+    ShowMessages(clearFirst, -1);
+}
+
+void VersionData::FreeAllParts() {
+    if (engine_)
+        engine_->freeParts(true, true);
+}
+
+std::string VersionData::FormatPageList(const bool* flags, int count) {
+    std::string text;
+    char buf[24];
+    for (int p = 0; p < count; ++p) {
+        if (text.size() >= kVersPageListLimit) {
+            text += ",..";
+            return text;
+        }
+        if (!flags[p])
+            continue;
+        const bool starts = p == 0 || !flags[p - 1];
+        const bool ends = p + 1 >= count || !flags[p + 1];
+        if (starts) {
+            std::snprintf(buf, sizeof buf, text.empty() ? "%d" : ",%d", p + 1);
+            text += buf;
+        } else if (ends) {
+            std::snprintf(buf, sizeof buf, "-%d", p + 1);
+            text += buf;
+        }
+    }
+    return text.empty() ? "-" : text;
+}
+
+void VersionData::UpdateBaseFileName() {
+    if (!engine_)
+        return;
+    if (HasBaseFile()) {
+        baseFileName = engine_->name(engine_->baseIndex());
+        return;
+    }
+    const std::string master = engine_->name(engine_->masterIndex());
+    const size_t dot = master.find_last_of('.');
+    if (dot == std::string::npos || dot < 1)
+        baseFileName = master + baseExtension;
+    else
+        baseFileName = master.substr(0, dot) + baseExtension + master.substr(dot);
+}
+
+void VersionData::CheckColourWarnings(bool selectedOnly) {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    if (!engine_ || !info)
+        return;
+    for (int j = 0; j < engine_->count(); ++j) {
+        PDFTool* d = engine_->document(j);
+        if (d && (!selectedOnly || engine_->isSelected(j)) && d->usesTransparency(0, d->numPages() - 1)) {
+            info->addMessage(1, 225, nullptr, false);
+            break;
+        }
+    }
+}
+
+void VersionData::CheckVersionDocument(int index) {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    PDFTool* d = engine_ ? engine_->document(index) : nullptr;
+    SColTable* own = engine_ ? engine_->inksOf(index) : nullptr;
+    if (!info || !d || !own || !inks_ || d->numPages() <= 0)
+        return;
+    bool usedBase = false;
+    for (int k = 0; k < own->getCount() && !usedBase; ++k) {
+        const SColor* set = own->at(k)->getName() ? inks_->find(own->at(k)->getName()) : nullptr;
+        usedBase = set && set->getLayer() == 0;
+    }
+    const bool overprints = engine_->usesOverprint(index);
+    const bool zero = engine_->usesZeroInk(index);
+    if (!usedBase && !overprints && !zero)
+        return;
+    const int pages = d->numPages();
+    std::vector<char> baseInks(static_cast<size_t>(pages), 0), overprinted(static_cast<size_t>(pages), 0),
+        zeroInks(static_cast<size_t>(pages), 0);
+    for (int p = 0; p < pages; ++p) {
+        SColTable used(20);
+        bool op = false, knockout = false, transparency = false;
+        d->getInksInBox(p, p, &used, &op, &knockout, &transparency, GetCompareBoxName(), true);
+        overprinted[static_cast<size_t>(p)] = op;
+        if (!usedBase && !zero)
+            continue;
+        for (int k = 0; k < used.getCount(); ++k) {
+            const SColor* ink = used.at(k);
+            const SColor* set = ink->getName() ? inks_->find(ink->getName()) : nullptr;
+            if (set && set->getLayer() == 0)
+                baseInks[static_cast<size_t>(p)] = 1;
+            // Painted white (layer flag) in a version ink: an object at 0 %.
+            if (set && set->getLayer() == 1 && ink->getLayer() == 1)
+                zeroInks[static_cast<size_t>(p)] = 1;
+        }
+    }
+    const std::string& name = engine_->name(index);
+    FPStringTable* table = contextTable();
+    auto warn = [&](const char* key, const std::vector<char>& flags) {
+        if (std::find(flags.begin(), flags.end(), 1) == flags.end())
+            return;
+        std::unique_ptr<bool[]> raw(new bool[flags.size()]);
+        for (size_t i = 0; i < flags.size(); ++i)
+            raw[i] = flags[i] != 0;
+        const std::string pagesText = pages == 1 ? "1" : FormatPageList(raw.get(), pages);
+        const char* format = table ? table->GetString(key) : nullptr;
+        // The language text is outside input: used as a format only when it takes two texts.
+        const std::string text = checkedFormat(format && *format ? format : key, {name, pagesText});
+        info->addMessageUTF8(1, 0, text.c_str(), false);
+    };
+    warn("IDS_VER_MSG_USEDCOLORS", baseInks);
+    if (overprints)
+        warn("IDS_VER_MSG_OVPRINT", overprinted);
+    warn("IDS_VER_MSG_USEDZERO", zeroInks);
+}
+
+bool VersionData::PrepareDocuments() {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    if (!engine_)
+        return false;
+    std::unique_ptr<AnyAbort> abort(context_ ? context_->CreateAbort() : nullptr);
+    std::unique_ptr<AnyProgress> progress(context_ ? context_->CreateProgress() : nullptr);
+    engine_->setMultiply(multiply && HasBaseFile());
+    bool ok = engine_->openDocuments(false, progress.get(), abort.get());
+    if (ok) {
+        const char* mismatch = !engine_->checkPageCounts()    ? "IDS_VER_MSG_PAGE_COUNT"
+                               : !engine_->checkPageFormats() ? "IDS_VER_MSG_PAGE_FORMAT"
+                                                              : nullptr;
+        if (mismatch && info)
+            info->addMessage(2, AnyInfo::kCodeKeyText, mismatch, false);
+        ok = !mismatch && !(info && info->hasErrors());
+        if (!inks_)
+            inks_ = std::make_unique<SColTable>(20);
+        inks_->clear();
+    }
+    if (ok) {
+        engine_->collectInks(inks_.get());
+        engine_->dropUnselected();
+        engine_->assignRoles();
+        fileType = engine_->mode();
+        UpdateBaseFileName();
+        InitPageRange(GetNumPages());
+        const int ppv = GetPagesPerVersion();
+        if ((fileType & 2) && GetCurrentPage() < ppv)
+            DialogData::SetCurrentPage(ppv + GetCurrentPage() % ppv);
+        else
+            RefreshView(true);
+    }
+    ShowMessages(true, -1);
+    if (ok) {
+        CheckColourWarnings(true);
+        ShowMessages(false, -1);
+        if (HasBaseFile())
+            for (int j = 0; j < engine_->count(); ++j)
+                if (j != engine_->baseIndex() && engine_->isSelected(j) && engine_->document(j))
+                    CheckVersionDocument(j);
+    }
+    return ok;
+}
+
+bool VersionData::OpenAllDocuments() {
+    if (!engine_)
+        return false;
+    const bool ok = engine_->openDocuments(true, nullptr, nullptr);
+    if (ok)
+        CheckColourWarnings(false);
+    ShowMessages(false, -1);
+    return ok;
+}
+
+bool VersionData::Compare() {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    if (!engine_ || !inks_ || !info)
+        return false;
+    const bool ignore = !HasBaseFile() && versionMode != 0 && ignoreImages;
+    const bool withBase = HasBaseFile() && useBaseFile;
+    ShowMessages(false, -1);
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    if (HasBaseFile())
+        for (int j = 0; j < engine_->count(); ++j)
+            if (j != engine_->baseIndex() && engine_->isSelected(j) && engine_->document(j))
+                CheckVersionDocument(j);
+    // The compare empties the list page by page: the warnings are shown first.
+    ShowMessages(false, -1);
+    // The running line, taken away once the compare ended.
+    info->addMessage(4, AnyInfo::kCodeKeyText, "IDS_VER_COMPARE_BEG", false);
+    const int runningAt = info->count() - 1;
+    const int differing = engine_->compare(inks_.get(), Options(), Resolution(), GetCompareBoxName(),
+                                           ignore, withBase, progress.get(), abort.get());
+    if (info->count() > runningAt) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* text = info->getMessage(runningAt, &severity, &code);
+        if (runningAt == info->count() - 1 && code == AnyInfo::kCodeKeyText && text &&
+            std::strcmp(text, "IDS_VER_COMPARE_BEG") == 0)
+            info->removeLast();
+    }
+    const bool ok = !info->hasErrors() && engine_->hasCompareResults();
+    ShowMessages(false, -1);
+    if (!ok)
+        return false;
+    FPStringTable* table = contextTable();
+    auto text = [&](const char* key) {
+        const char* t = table ? table->GetString(key) : nullptr;
+        return std::string(t && *t ? t : key);
+    };
+    if (differing > 0) {
+        if (fileType & 2) {
+            const int index = engine_->masterIndex();
+            info->addMessageUTF8(2, 0,
+                                 (text(engine_->countDiffPages(index) == 1 ? "IDS_STAT_PAGE"
+                                                                           : "IDS_STAT_PAGES") +
+                                  " " + engine_->getDiffPageList(index))
+                                     .c_str(),
+                                 false);
+        } else {
+            for (int row = 0; row < GetSideChoiceCount(); ++row) {
+                const int j = RowToDocument(row);
+                info->addMessageUTF8(engine_->countDiffPages(j) > 0 ? 2 : 0, 0,
+                                     (engine_->name(j) + "  " + engine_->getDiffPageList(j)).c_str(),
+                                     false);
+            }
+        }
+    } else {
+        info->addMessage(0, AnyInfo::kCodeKeyText, "IDS_VER_MSG_COMPARE", false);
+    }
+    ShowMessages(false, -1);
+    return true;
+}
+
+bool VersionData::Combine() {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    if (!engine_ || !inks_ || !info)
+        return false;
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    info->addMessage(4, AnyInfo::kCodeKeyText, "IDS_VER_COMBINE_BEG", false);
+    std::string folder;
+    if (useSubfolder && !subfolder.empty()) {
+        folder = subfolder;
+        FileSys::makeDir(engine_->folder() + subfolder);
+    }
+    const bool ok = engine_->combine(versionExtension, inks_.get(), Options(), progress.get(),
+                                     abort.get(), folder, openAfterWriting);
+    ShowMessages(true, -1);
+    if (ok) {
+        info->addMessage(0, AnyInfo::kCodeKeyText, "IDS_VER_COMBINE_END", false);
+        ShowMessages(false, -1);
+    }
+    return ok;
+}
+
+bool VersionData::Split() {
+    AnyInfo* info = context_ ? context_->info() : nullptr;
+    if (!engine_ || !inks_ || !info)
+        return false;
+    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
+    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
+    info->addMessage(4, AnyInfo::kCodeKeyText,
+                     HasBaseFile() ? "IDS_VER_SPLIT2_BEG" : "IDS_VER_SPLIT_BEG", false);
+    std::string folder;
+    if (useSubfolder && !subfolder.empty()) {
+        folder = subfolder;
+        FileSys::makeDir(engine_->folder() + subfolder);
+    }
+    const bool ok = engine_->split(baseFileName, versionExtension, inks_.get(), Options(),
+                                   progress.get(), abort.get(), folder, openAfterWriting);
+    ShowMessages(true, -1);
+    if (ok) {
+        RefreshView(engine_->applySettings());
+        info->addMessage(0, AnyInfo::kCodeKeyText,
+                         HasBaseFile() ? "IDS_VER_SPLIT2_END" : "IDS_VER_SPLIT_END", false);
+        ShowMessages(false, -1);
+    }
+    return ok;
+}
+
+bool VersionData::SetDocumentFolder(const char* path) {
+    if (!path || !IsExistingFolder(path) || documentFolder == path)
+        return false;
+    documentFolder = path;
+    if (!engine_)
+        CreateEngine();
+    engine_->reset();
+    return engine_->scanFolder(documentFolder, std::string());
+}
+
+void VersionData::SetOneFileMode(bool on) {
+    const int was = fileType;
+    if (on && !(fileType & 2))
+        fileType |= 2;
+    else if (!on && (fileType & 2))
+        fileType &= ~2;
+    if (engine_ && fileType != was)
+        engine_->setMode(fileType);
+}
+
+void VersionData::SetSeparateBase(bool on) {
+    const int was = fileType;
+    if (on && !(fileType & 1))
+        fileType |= 1;
+    else if (!on && (fileType & 1))
+        fileType &= ~1;
+    if (engine_ && fileType != was)
+        engine_->setMode(fileType);
+}
+
+void VersionData::SetBase(int index) {
+    if (!engine_ || fileType != 1 || index == engine_->baseIndex())
+        return;
+    const int oldBase = engine_->baseIndex();
+    const bool wasMaster = index == engine_->masterIndex();
+    const bool wasCompared = index == engine_->comparedIndex();
+    engine_->setBase(index);
+    if (wasMaster)
+        engine_->setMaster(oldBase);
+    if (wasCompared)
+        engine_->setCompared(oldBase);
+    UpdateBaseFileName();
+    RefreshView(true);
+    if (context_)
+        context_->ClearMessageList();
+    for (int j = 0; j < engine_->count(); ++j)
+        if (j != engine_->baseIndex() && engine_->isSelected(j) && engine_->document(j))
+            CheckVersionDocument(j);
+}
+
+void VersionData::SetMaster(int index) {
+    if (!engine_ || index == engine_->masterIndex())
+        return;
+    engine_->setMaster(index);
+    if (HasBaseFile() && index == engine_->baseIndex())
+        SetBase(index == 0 ? 1 : 0);
+    else if (!HasBaseFile())
+        UpdateBaseFileName();
+    engine_->freeCompareResults();
+    RefreshView(true);
+}
+
+void VersionData::SetCompared(int index) {
+    if (!engine_)
+        return;
+    engine_->setCompared(index);
+    RefreshView(true);
+}
+
+void VersionData::SetPagesPerVersion(int n) {
+    const int pages = GetNumPages();
+    if (n < 1 || n > pages / 2 || (n > 0 && pages % n != 0))
+        n = 1;
+    if (!engine_)
+        return;
+    engine_->setPagesPerVersion(n);
+    if ((fileType & 2) && GetCurrentPage() < n)
+        DialogData::SetCurrentPage(n + GetCurrentPage() % n);
+    else
+        RefreshView(true);
+}
+
+void VersionData::SetIgnoreImages(bool on) {
+    if (on == ignoreImages)
+        return;
+    ignoreImages = on;
+    if (engine_)
+        engine_->freeCompareResults();
+}
+
+void VersionData::SetUseBaseFile(bool on) {
+    if (on == useBaseFile)
+        return;
+    useBaseFile = on;
+    if (engine_)
+        engine_->freeCompareResults();
+}
+
+void VersionData::SetOverprint(bool on) {
+    if (on == overprint)
+        return;
+    overprint = on;
+    if (!HasBaseFile())
+        FreeAllParts();
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::SetVersionMode(int mode) {
+    if (mode == versionMode)
+        return;
+    versionMode = mode;
+    if (!HasBaseFile())
+        FreeAllParts();
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::SetOverprintLimit(double value) {
+    if (std::fabs(value - overprintLimit) <= 0.001)
+        return;
+    overprintLimit = value;
+    if (!HasBaseFile() && overprint)
+        FreeAllParts();
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::SetRemoveZero(bool on) {
+    if (on == removeZero)
+        return;
+    removeZero = on;
+    FreeAllParts();
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::SetWhiteKnockout(bool on) {
+    if (on == whiteKnockout)
+        return;
+    whiteKnockout = on;
+    FreeAllParts();
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::SetSubfolder(const char* text) {
+    subfolder = text ? text : "";
+}
+
+void VersionData::SetVersionExtension(const char* text) {
+    if (text)
+        versionExtension = text;
+}
+
+void VersionData::SetBaseFileName(const char* name) {
+    if (!name)
+        return;
+    baseFileName = name;
+    if (baseFileName.find('.') == std::string::npos)
+        baseFileName += ".pdf";
+    if (!engine_)
+        return;
+    std::string stem = engine_->name(engine_->baseIndex());
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos)
+        stem.resize(dot);
+    const size_t last = baseFileName.find_last_of('.');
+    if (!stem.empty() && baseFileName.compare(0, stem.size(), stem) == 0 && last != std::string::npos &&
+        last >= stem.size())
+        baseExtension = baseFileName.substr(stem.size(), last - stem.size());
+}
+
+void VersionData::Rescan() {
+    if (!engine_)
+        return;
+    if (inks_)
+        inks_->clear();
+    auto fresh = std::make_unique<VersEngine>(context_ ? context_->info() : nullptr,
+                                              FilePath(getTempDir().c_str()));
+    fresh->copySelection(*engine_);
+    engine_ = std::move(fresh);
+}
+
+bool VersionData::CanCleanUp() const {
+    return engine_ && engine_->canCleanUp();
+}
+
+bool VersionData::CleanUp(AnyProgress* progress, AnyAbort* abort) {
+    if (!engine_ || !inks_ || !engine_->writeBackVersionParts(progress, abort))
+        return false;
+    FilePath report(descriptionPath_);
+    report.removeExtension();
+    report.appendUtf8(".ptr");
+    return engine_->writeCleanupReport(report, *inks_);
+}
