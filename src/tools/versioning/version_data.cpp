@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -301,24 +302,16 @@ bool VersionData::HasAnyCompareResult() const {
     return engine_ && engine_->hasCompareResults();
 }
 
-bool VersionData::HasEnoughDocuments() const {
-    if (!engine_)
-        return false;
-    if (fileType == 0)
-        return engine_->count() >= 2;
-    if (fileType == 1)
-        return engine_->count() >= 3;
-    return true;
-}
-
 bool VersionData::HasVersionsToCompare() const {
     if (!engine_)
         return false;
     if (fileType == 0)
         return engine_->count() >= 2;
-    if (fileType == 1)
-        return engine_->count() >= 3;
-    return false;
+    return fileType == 1 && engine_->count() >= 3;
+}
+
+bool VersionData::HasEnoughDocuments() const {
+    return engine_ && ((fileType & 2) || HasVersionsToCompare());
 }
 
 bool VersionData::CanCompare() const {
@@ -677,51 +670,47 @@ bool VersionData::Compare() {
     return true;
 }
 
-bool VersionData::Combine() {
+bool VersionData::RunWriting(const char* beginKey, const char* endKey,
+                             const std::function<bool(AnyProgress*, AnyAbort*, const std::string&)>& run) {
     AnyInfo* info = context_ ? context_->info() : nullptr;
     if (!engine_ || !inks_ || !info)
         return false;
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    info->addMessage(4, AnyInfo::kCodeKeyText, "IDS_VER_COMBINE_BEG", false);
+    info->addMessage(4, AnyInfo::kCodeKeyText, beginKey, false);
     std::string folder;
     if (useSubfolder && !subfolder.empty()) {
         folder = subfolder;
         FileSys::makeDir(engine_->folder() + subfolder);
     }
-    const bool ok = engine_->combine(versionExtension, inks_.get(), Options(), progress.get(),
-                                     abort.get(), folder, openAfterWriting);
+    const bool ok = run(progress.get(), abort.get(), folder);
     ShowMessages(true, -1);
     if (ok) {
-        info->addMessage(0, AnyInfo::kCodeKeyText, "IDS_VER_COMBINE_END", false);
+        info->addMessage(0, AnyInfo::kCodeKeyText, endKey, false);
         ShowMessages(false, -1);
     }
     return ok;
 }
 
+bool VersionData::Combine() {
+    return RunWriting("IDS_VER_COMBINE_BEG", "IDS_VER_COMBINE_END",
+                      [this](AnyProgress* progress, AnyAbort* abort, const std::string& folder) {
+                          return engine_->combine(versionExtension, inks_.get(), Options(),
+                                                  progress, abort, folder, openAfterWriting);
+                      });
+}
+
 bool VersionData::Split() {
-    AnyInfo* info = context_ ? context_->info() : nullptr;
-    if (!engine_ || !inks_ || !info)
-        return false;
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    info->addMessage(4, AnyInfo::kCodeKeyText,
-                     HasBaseFile() ? "IDS_VER_SPLIT2_BEG" : "IDS_VER_SPLIT_BEG", false);
-    std::string folder;
-    if (useSubfolder && !subfolder.empty()) {
-        folder = subfolder;
-        FileSys::makeDir(engine_->folder() + subfolder);
-    }
-    const bool ok = engine_->split(baseFileName, versionExtension, inks_.get(), Options(),
-                                   progress.get(), abort.get(), folder, openAfterWriting);
-    ShowMessages(true, -1);
-    if (ok) {
-        RefreshView(engine_->applySettings());
-        info->addMessage(0, AnyInfo::kCodeKeyText,
-                         HasBaseFile() ? "IDS_VER_SPLIT2_END" : "IDS_VER_SPLIT_END", false);
-        ShowMessages(false, -1);
-    }
-    return ok;
+    return RunWriting(HasBaseFile() ? "IDS_VER_SPLIT2_BEG" : "IDS_VER_SPLIT_BEG",
+                      HasBaseFile() ? "IDS_VER_SPLIT2_END" : "IDS_VER_SPLIT_END",
+                      [this](AnyProgress* progress, AnyAbort* abort, const std::string& folder) {
+                          const bool ok = engine_->split(baseFileName, versionExtension,
+                                                         inks_.get(), Options(), progress, abort,
+                                                         folder, openAfterWriting);
+                          if (ok)
+                              RefreshView(engine_->applySettings());
+                          return ok;
+                      });
 }
 
 bool VersionData::SetDocumentFolder(const char* path) {
@@ -734,24 +723,19 @@ bool VersionData::SetDocumentFolder(const char* path) {
     return engine_->scanFolder(documentFolder, std::string());
 }
 
-void VersionData::SetOneFileMode(bool on) {
+void VersionData::SetModeBit(int bit, bool on) {
     const int was = fileType;
-    if (on && !(fileType & 2))
-        fileType |= 2;
-    else if (!on && (fileType & 2))
-        fileType &= ~2;
+    fileType = on ? (fileType | bit) : (fileType & ~bit);
     if (engine_ && fileType != was)
         engine_->setMode(fileType);
 }
 
+void VersionData::SetOneFileMode(bool on) {
+    SetModeBit(2, on);
+}
+
 void VersionData::SetSeparateBase(bool on) {
-    const int was = fileType;
-    if (on && !(fileType & 1))
-        fileType |= 1;
-    else if (!on && (fileType & 1))
-        fileType &= ~1;
-    if (engine_ && fileType != was)
-        engine_->setMode(fileType);
+    SetModeBit(1, on);
 }
 
 void VersionData::SetBase(int index) {
@@ -806,20 +790,20 @@ void VersionData::SetPagesPerVersion(int n) {
         RefreshView(true);
 }
 
-void VersionData::SetIgnoreImages(bool on) {
-    if (on == ignoreImages)
+void VersionData::SetCompareFlag(bool& flag, bool on) {
+    if (on == flag)
         return;
-    ignoreImages = on;
+    flag = on;
     if (engine_)
         engine_->freeCompareResults();
 }
 
+void VersionData::SetIgnoreImages(bool on) {
+    SetCompareFlag(ignoreImages, on);
+}
+
 void VersionData::SetUseBaseFile(bool on) {
-    if (on == useBaseFile)
-        return;
-    useBaseFile = on;
-    if (engine_)
-        engine_->freeCompareResults();
+    SetCompareFlag(useBaseFile, on);
 }
 
 void VersionData::SetOverprint(bool on) {
@@ -849,20 +833,20 @@ void VersionData::SetOverprintLimit(double value) {
     RefreshView(engine_ && engine_->applySettings());
 }
 
-void VersionData::SetRemoveZero(bool on) {
-    if (on == removeZero)
+void VersionData::SetPartsFlag(bool& flag, bool on) {
+    if (on == flag)
         return;
-    removeZero = on;
+    flag = on;
     FreeAllParts();
     RefreshView(engine_ && engine_->applySettings());
 }
 
+void VersionData::SetRemoveZero(bool on) {
+    SetPartsFlag(removeZero, on);
+}
+
 void VersionData::SetWhiteKnockout(bool on) {
-    if (on == whiteKnockout)
-        return;
-    whiteKnockout = on;
-    FreeAllParts();
-    RefreshView(engine_ && engine_->applySettings());
+    SetPartsFlag(whiteKnockout, on);
 }
 
 void VersionData::SetSubfolder(const char* text) {

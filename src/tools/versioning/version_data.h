@@ -3,6 +3,7 @@
 // set, compare, combine, split), which report through the run context's message list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -148,6 +149,13 @@ public:
 
 private:
     void CreateEngine();
+    // A writing run (combine, split) between its running line and its end line.
+    bool RunWriting(const char* beginKey, const char* endKey,
+                    const std::function<bool(AnyProgress*, AnyAbort*, const std::string&)>& run);
+    void SetModeBit(int bit, bool on);
+    // A setting the compare depends on, or one the parts are built with.
+    void SetCompareFlag(bool& flag, bool on);
+    void SetPartsFlag(bool& flag, bool on);
     void RefreshView(bool flag);
     void ShowRunMessages(bool clearFirst);
     void FreeAllParts();
