@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -156,4 +159,27 @@ TEST(FPStringTable, GetStringUsesTheConversionCallback) {
     };
     EXPECT_STREQ(t.table.GetString("K"), "<abc:0>");
     EXPECT_EQ(seenIndex, 3);
+}
+
+// A key given twice shows only one of its texts wherever it is used: each shipped language file
+// names each key once.
+TEST(FPStringTable, ShippedLanguageFilesNameEachKeyOnce) {
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(fptest::sourceDir() / "resources/Locale")) {
+        if (entry.path().extension() != ".properties")
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        std::set<std::string> keys;
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0)
+                continue;
+            EXPECT_TRUE(keys.insert(line.substr(0, eq)).second)
+                << entry.path().filename() << ": " << line.substr(0, eq);
+        }
+    }
+    EXPECT_GT(files, 0);
 }
