@@ -522,6 +522,37 @@ void writeCursors(const std::string& dir) {
         doubleArrow(cr, h, 1, 0);
         doubleArrow(cr, h, 0, 1);
     });
+    // The coating cursors: a crosshair through the middle (the hot spot) with a sign at its
+    // lower right: a coating can, an eraser, a large plus.
+    auto coatCross = [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1 + halo);
+        cairo_move_to(cr, 16.5, 6.5);
+        cairo_line_to(cr, 16.5, 26.5);
+        cairo_move_to(cr, 6.5, 16.5);
+        cairo_line_to(cr, 26.5, 16.5);
+    };
+    writeCursor(dir, "C32_CoatCreate.png", 32, [&](cairo_t* cr, double h) {
+        coatCross(cr, h);
+        cairo_rectangle(cr, 21.5, 21.5, 8, 8);
+        cairo_move_to(cr, 21.5, 23.5);
+        cairo_line_to(cr, 29.5, 23.5);
+    });
+    writeCursor(dir, "C32_CoatRemove.png", 32, [&](cairo_t* cr, double h) {
+        coatCross(cr, h);
+        cairo_move_to(cr, 21.5, 29.5);
+        cairo_line_to(cr, 25.5, 21.5);
+        cairo_line_to(cr, 30.5, 24.5);
+        cairo_line_to(cr, 26.5, 31.0);
+        cairo_close_path(cr);
+    });
+    writeCursor(dir, "C32_CoatInk.png", 32, [&](cairo_t* cr, double h) {
+        coatCross(cr, h);
+        cairo_set_line_width(cr, 2 + h);
+        cairo_move_to(cr, 26, 20);
+        cairo_line_to(cr, 26, 31);
+        cairo_move_to(cr, 20.5, 25.5);
+        cairo_line_to(cr, 31.5, 25.5);
+    });
 }
 
 // The documents tree's icons on a transparent ground: a PDF page, a folder and the favourites

@@ -141,6 +141,11 @@ inline constexpr ImageName kImageNames[] = {
     {803, "C32_SizeNWSE.png"},
     {804, "C32_SizeNS.png"},
     {805, "C32_SizeAll.png"},
+    // The coating tool's page-view cursors (32 x 32, hot spot in the middle): create, remove,
+    // take an ink's tints.
+    {806, "C32_CoatCreate.png"},
+    {807, "C32_CoatRemove.png"},
+    {808, "C32_CoatInk.png"},
     {412, "i16_ColorTBox.png"},
     {413, "i16_ColorTBoxDis.png"},
     {414, "T24_Rulers.png"},

@@ -92,7 +92,9 @@ TEST(ToolEnvironment, ImageNamesByIdUnderThePluginsImageFolder) {
     EXPECT_STREQ(ImageFileName(501), "16x16_status_ball_b_sym.png");
     EXPECT_STREQ(ImageFileName(0), "");
     EXPECT_STREQ(ImageFileName(801), "C32_SizeWE.png");
-    EXPECT_EQ(std::size(kImageNames), 153u);
+    EXPECT_STREQ(ImageFileName(806), "C32_CoatCreate.png");
+    EXPECT_STREQ(ImageFileName(808), "C32_CoatInk.png");
+    EXPECT_EQ(std::size(kImageNames), 156u);
 }
 
 TEST(ToolEnvironment, EveryImageIdNamesAnInstalledFileThatLoadsInItsFormat) {
