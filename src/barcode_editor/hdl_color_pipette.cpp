@@ -7,24 +7,19 @@
 
 HdlColorPipette::~HdlColorPipette() = default;
 
-void HdlColorPipette::Start(QVXView& view, const GEVMatrix& pageMatrix, GEVNotify* notify,
-                            FormsPDFManager* manager) {
-    DBG_TRACE_SCOPE("HdlColorPipette::Start");
-    pageMatrix_ = pageMatrix;
-    notify_ = notify;
-    manager_ = manager;
-    keepOpen_ = false;
+void PipetteHandler::Begin(QVXView& view, int cursor) {
     End(view);
-    cursorId = 14;
+    keepOpen_ = false;
+    cursorId = cursor;
     previous_ = view.RegisterEventHandler(this);
     running_ = true;
 }
 
-bool HdlColorPipette::IsRunning(const QVXView& view) const {
+bool PipetteHandler::IsRunning(const QVXView& view) const {
     return running_ && view.ActiveHandler() == this;
 }
 
-void HdlColorPipette::End(QVXView& view) {
+void PipetteHandler::End(QVXView& view) {
     if (!running_)
         return;
     running_ = false;
@@ -38,6 +33,36 @@ void HdlColorPipette::End(QVXView& view) {
     previous_ = nullptr;
 }
 
+bool PipetteHandler::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
+    constexpr int kAlt = 0x8;
+    if (modifiers == kAlt)
+        keepOpen_ = true;
+    else
+        End(view);
+    return true;
+}
+
+bool PipetteHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code == kGEVKeyEscape && key.modifiers == 0)
+        End(view);
+    return false;
+}
+
+bool PipetteHandler::OnKeyUp(QVXView& view, const GEVKeyRecord&) {
+    if (keepOpen_)
+        End(view);
+    return false;
+}
+
+void HdlColorPipette::Start(QVXView& view, const GEVMatrix& pageMatrix, GEVNotify* notify,
+                            FormsPDFManager* manager) {
+    DBG_TRACE_SCOPE("HdlColorPipette::Start");
+    pageMatrix_ = pageMatrix;
+    notify_ = notify;
+    manager_ = manager;
+    Begin(view, 14);
+}
+
 bool HdlColorPipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
     DBG_TRACE_SCOPE("HdlColorPipette::OnButtonDown");
     if (manager_ && manager_->tool()) {
@@ -45,29 +70,9 @@ bool HdlColorPipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
         pageMatrix_.TransformPoint(p, inches);
         double crop[4] = {0, 0, 0, 0};
         manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
-        manager_->PickColor(inches.x * 72 + crop[0], inches.y * 72 + crop[1], keepOpen_, picked_);
+        manager_->PickColor(inches.x * 72 + crop[0], inches.y * 72 + crop[1], keepOpen(), picked_);
     }
     if (notify_)
         notify_->Event(L"HdlColorPipette finished", 0, 0, 0);
     return true;
-}
-
-bool HdlColorPipette::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
-    if (modifiers == pipette::kAlt)
-        keepOpen_ = true;
-    else
-        End(view);
-    return true;
-}
-
-bool HdlColorPipette::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    if (pipette::endsOnKeyDown(key))
-        End(view);
-    return false;
-}
-
-bool HdlColorPipette::OnKeyUp(QVXView& view, const GEVKeyRecord&) {
-    if (keepOpen_)
-        End(view);
-    return false;
 }

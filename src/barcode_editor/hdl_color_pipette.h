@@ -12,42 +12,43 @@
 
 class FormsPDFManager;
 
-class HdlColorPipette : public virtual GEVEventHandler {
+// What the pipettes share: holding the view while running, giving it back at the end, and the
+// end rules. Escape (or F8, which the view gives the same code) without modifiers ends a
+// pipette; a button released with Alt keeps it open, and then any released key ends it.
+class PipetteHandler : public virtual GEVEventHandler {
 public:
-    HdlColorPipette() = default;
-    ~HdlColorPipette() override;
-
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
-
-    // pageMatrix maps the view's object space to page inches from the CropBox's lower left.
-    void Start(QVXView& view, const GEVMatrix& pageMatrix, GEVNotify* notify,
-               FormsPDFManager* manager);
     // Hands the view back to the handler that was active before; nothing when not running.
     void End(QVXView& view);
     bool IsRunning(const QVXView& view) const;
-
-    // The colour of the last pick.
-    const MarkColor& pickedColor() const { return picked_; }
     bool keepOpen() const { return keepOpen_; }
+
+protected:
+    // Ends a run still going, then takes the view with the given cursor.
+    void Begin(QVXView& view, int cursor);
 
 private:
     bool keepOpen_ = false;
-    GEVMatrix pageMatrix_;
-    FormsPDFManager* manager_ = nullptr;
-    MarkColor picked_;
-    GEVNotify* notify_ = nullptr;
     GEVEventHandler* previous_ = nullptr;
     bool running_ = false;
 };
 
-// The common end rules of the pipettes: Escape (or F8, which the view gives the same code)
-// without modifiers ends them; after an Alt pick any released key does.
-namespace pipette {
-constexpr int kAlt = 0x8;
-inline bool endsOnKeyDown(const GEVKeyRecord& key) {
-    return key.code == kGEVKeyEscape && key.modifiers == 0;
-}
-} // namespace pipette
+class HdlColorPipette : public PipetteHandler {
+public:
+    HdlColorPipette() = default;
+    ~HdlColorPipette() override;
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    // pageMatrix maps the view's object space to page inches from the CropBox's lower left.
+    void Start(QVXView& view, const GEVMatrix& pageMatrix, GEVNotify* notify,
+               FormsPDFManager* manager);
+    // The colour of the last pick.
+    const MarkColor& pickedColor() const { return picked_; }
+
+private:
+    GEVMatrix pageMatrix_;
+    FormsPDFManager* manager_ = nullptr;
+    MarkColor picked_;
+    GEVNotify* notify_ = nullptr;
+};

@@ -19,27 +19,7 @@ void HdlLinePipette::Start(QVXView& view, const GEVMatrix& pageMatrix, DlgBarCod
     panel_ = panel;
     manager_ = manager;
     view_ = objects;
-    keepOpen_ = false;
-    End(view);
-    cursorId = 15;
-    previous_ = view.RegisterEventHandler(this);
-    running_ = true;
-}
-
-bool HdlLinePipette::IsRunning(const QVXView& view) const {
-    return running_ && view.ActiveHandler() == this;
-}
-
-void HdlLinePipette::End(QVXView& view) {
-    if (!running_)
-        return;
-    running_ = false;
-    keepOpen_ = false;
-    if (view.ActiveHandler() == this) {
-        view.UnRegisterEventHandler(previous_);
-        view.DrawHandler();
-    }
-    previous_ = nullptr;
+    Begin(view, 15);
 }
 
 bool HdlLinePipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
@@ -79,24 +59,4 @@ bool HdlLinePipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
         view_->RedrawAll();
     }
     return true;
-}
-
-bool HdlLinePipette::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
-    if (modifiers == pipette::kAlt)
-        keepOpen_ = true;
-    else
-        End(view);
-    return true;
-}
-
-bool HdlLinePipette::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    if (pipette::endsOnKeyDown(key))
-        End(view);
-    return false;
-}
-
-bool HdlLinePipette::OnKeyUp(QVXView& view, const GEVKeyRecord&) {
-    if (keepOpen_)
-        End(view);
-    return false;
 }

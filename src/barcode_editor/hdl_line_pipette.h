@@ -4,6 +4,7 @@
 // pipette's rules.
 #pragma once
 
+#include "barcode_editor/hdl_color_pipette.h"
 #include "view/gev_event_handler.h"
 #include "view/gev_types.h"
 
@@ -11,29 +12,20 @@ class BarcodeView;
 class DlgBarCode;
 class FormsPDFManager;
 
-class HdlLinePipette : public virtual GEVEventHandler {
+class HdlLinePipette : public PipetteHandler {
 public:
     HdlLinePipette() = default;
     ~HdlLinePipette() override;
 
-    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
-    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
 
     // objects: the view whose barcodes are searched (normally the view itself).
     void Start(QVXView& view, const GEVMatrix& pageMatrix, DlgBarCode* panel,
                FormsPDFManager* manager, BarcodeView* objects);
-    void End(QVXView& view);
-    bool IsRunning(const QVXView& view) const;
-    bool keepOpen() const { return keepOpen_; }
 
 private:
     BarcodeView* view_ = nullptr;
     GEVMatrix pageMatrix_;
     DlgBarCode* panel_ = nullptr;
-    bool keepOpen_ = false;
     FormsPDFManager* manager_ = nullptr;
-    GEVEventHandler* previous_ = nullptr;
-    bool running_ = false;
 };
