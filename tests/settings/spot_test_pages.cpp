@@ -8,10 +8,10 @@
 
 namespace spottest {
 
-bool writePages(const std::filesystem::path& out, const std::string& spec) {
+bool writePages(const std::filesystem::path& out, const std::string& description) {
     static const char* const kWriter = R"PY(
 import sys, json
-spec = json.loads(sys.argv[2])
+description = json.loads(sys.argv[2])
 def name(text):
     b = text.encode('latin-1')
     return '/' + ''.join(chr(c) if 33 <= c < 127 and chr(c) not in '#/()<>[]{}%' else '#%02X' % c for c in b)
@@ -22,7 +22,7 @@ def add(body):
 def fmt(v):
     return ('%.4f' % v).rstrip('0').rstrip('.') if v != int(v) else str(int(v))
 spaces = {}
-for key, (names, cmyk) in spec['spaces'].items():
+for key, (names, cmyk) in description['spaces'].items():
     if isinstance(names, str):
         fn = add('<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [%s] /N 1 >>' % ' '.join(fmt(x) for x in cmyk))
         spaces[key] = add('[/Separation %s /DeviceCMYK %d 0 R]' % (name(names), fn))
@@ -40,11 +40,11 @@ for key, (names, cmyk) in spec['spaces'].items():
         fn = add('<< /FunctionType 4 /Domain [%s] /Range [0 1 0 1 0 1 0 1] /Length %d >>\nstream\n%s\nendstream' % (' '.join(['0 1'] * n), len(ps), ps))
         spaces[key] = add('[/DeviceN [%s] /DeviceCMYK %d 0 R]' % (' '.join(name(x) for x in names), fn))
 images = {}
-for key, im in spec.get('images', {}).items():
+for key, im in description.get('images', {}).items():
     data = bytes.fromhex(im['data'])
     images[key] = add('<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace %d 0 R /BitsPerComponent 8 /Length %d >>\nstream\n%s\nendstream' % (im['w'], im['h'], spaces[im['space']], len(data), data.decode('latin-1')))
 pages = []
-for page in spec['pages']:
+for page in description['pages']:
     ops = []
     for item in page.get('paint', []):
         key, values, (x, y, w, h) = item[:3]
@@ -87,7 +87,7 @@ out += ('trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(
 open(sys.argv[1], 'wb').write(out)
 print('ok')
 )PY";
-    return settingstest::runPython(kWriter, {out.string(), spec}) == "ok\n";
+    return settingstest::runPython(kWriter, {out.string(), description}) == "ok\n";
 }
 
 void installPressProfile() {
