@@ -202,27 +202,32 @@ int32_t ImpoDataWriter::put(KvPDF_Writer& w, ImpoOutputRec& result, const ImpoDa
         result.PrintLayout.layoutName.empty() ? L"Layout" : result.PrintLayout.layoutName;
     if (!w.setJT_Layout(JDF::WString(name), true, modification, params.PrintLayout))
         return 1;
-    const std::vector<ImpoLayoutSignatureRec>& signatures = result.PrintLayout.vSignatures;
+    const std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
     const int count = static_cast<int>(signatures.size());
     for (int s = 0; s < count; ++s) {
         w.setJT_Signature(s, JDF::WString(), count);
-        const std::vector<ImpoPressSheetRec>& sheets = signatures[s].vSheets;
+        const std::vector<ImpoSheetRec>& sheets = signatures[s].vSheets;
         for (std::size_t t = 0; t < sheets.size(); ++t) {
-            const ImpoPressSheetRec& sheet = sheets[t];
-            const double* r = sheet.sheetRects[0];
+            const ImpoSheetRec& sheet = sheets[t];
+            const double* r = sheet.Front.mediaBox;
             w.setJT_Sheet(int(t), r, WriterPaperMedia{}, r[2] - r[0], r[3] - r[1],
-                          JDF::WString(sheet.sheetName), sheet.sheetNumber);
-            for (const ImpoSurfaceOutRec* surface : {&sheet.Front, &sheet.Back}) {
+                          JDF::WString(sheet.Info.layoutName), sheet.sheetNumber);
+            for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back}) {
                 if (surface->vPlacedObjects.empty())
                     continue;
-                w.setJT_Surface(surface == &sheet.Front, surface->surfaceContentsBox, -1);
-                for (const ImpoPlacedObjectRec& po : surface->vPlacedObjects) {
+                w.setJT_Surface(surface == &sheet.Front, surface->surfaceRect, -1);
+                for (const PlacedObjectRec& po : surface->vPlacedObjects) {
                     if (!po.active)
                         continue;
                     const double trim[4] = {0, 0, 0, 0};
-                    const bool mark = po.kind != 0;
-                    w.setJT_PlacedObject(mark ? 1 : 0, mark ? po.page[0] : po.pageIndex, po.ctm,
-                                         0, 0, po.clipBox, po.clipFlag != 0, trim, -1, -1,
+                    const bool mark = po.markFlag != 0;
+                    // The clip rectangle is the one the sheet applied; the calculate method
+                    // derives it from the cell, so it counts whenever it has an area.
+                    const double* clip = po.clipRect;
+                    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
+                    w.setJT_PlacedObject(mark ? 1 : 0,
+                                         mark ? po.Details.pageInFile : po.Details.resolvedPage,
+                                         po.ctm, 0, 0, clip, clipped, trim, -1, -1,
                                          JDF::WString());
                 }
             }

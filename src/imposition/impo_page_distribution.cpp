@@ -399,7 +399,7 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
     po.Cell.rightCode = rightCode;
     po.Cell.abortFlag = abortFlag;
     po.Details.markKind = -1;
-    po.Details.spareInt2 = -1;
+    po.Details.pdfMarkIndex = -1;
     po.Details.selectable = 1;
     po.ord = static_cast<int32_t>(X);
     po.spareInt = 1;

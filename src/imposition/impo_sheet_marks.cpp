@@ -239,7 +239,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
             if (runPhase != 3)
                 break;
             po.ord = static_cast<int32_t>(sideOrd);
-            po.Details.spareInt2 = j;
+            po.Details.pdfMarkIndex = j;
             const ImpoMarkRec& E = impoAt(marks.vPDFMarks, j);
             const double ddx = back ? E.positionBack[0] - E.positionFront[0] : 0;
             const double ddy = back ? E.positionBack[1] - E.positionFront[1] : 0;

@@ -26,6 +26,21 @@
 //     mark page fields -> markPageFirst, markPageSecond
 //     renderer parameters -> Details.ColorantControl ... Details.Trapping
 //   attribute pair PlacedObjectRec -> PlacedObjectAttr
+//
+// The same records are the signatures, press sheets, surfaces and placed objects of the
+// imposition result (ImpoOutputRec) that the result writer and the marks layer read. Their
+// fields there:
+//   signature: sheet count -> numSheets (the sheets walked), sheet list -> vSheets
+//   press sheet: sheet box -> Front.mediaBox, the page-proof box -> Front.surfaceRect,
+//     selection name -> Info.layoutName (compared with ImpoOutputRec::sheetSelection)
+//   surface: surface contents box -> surfaceRect, first inner area -> printableArea,
+//     second inner area -> mediaBox
+//   placed object: kind (0 content) -> markFlag, sub-kind -> Details.markKind,
+//     active switch -> active, clip box -> clipRect (rect as placed; the engine and the
+//     reader copy rect into it), first and second mark document -> fileIndex,
+//     Details.secondFileIndex, the two page fields -> Details.pageInFile,
+//     Details.secondPage, PDF mark index -> Details.pdfMarkIndex, content document and its
+//     page -> Details.resolvedFile, Details.resolvedPage
 #pragma once
 
 #include <array>
@@ -72,8 +87,10 @@ struct ImpoColorant {
 // The variant lists, layers and renderer parameters of one placed object.
 struct PlacedObjectDetails {
     int32_t spareInt = 0;
-    int32_t markKind = 0; // kinds 4 to 11 are the engine's surface marks
-    int32_t spareInt2 = 0;
+    // 0 to 3 cut-like marks, 4 information text, 5 control strip, 6 PDF mark, 7 colour picker,
+    // 8 register, 9 sheet lay, 11 pull lay; kinds 4 to 11 are the engine's surface marks
+    int32_t markKind = 0;
+    int32_t pdfMarkIndex = -1; // a PDF mark's entry in vPDFMarks; -1 for every other object
     double spareDoubles[4] = {0, 0, 0, 0};
     int32_t spareInts[4] = {0, 0, 0, 0};
     double spareDoubles2[12] = {};
@@ -86,9 +103,13 @@ struct PlacedObjectDetails {
     int32_t templateOrd = -1; // the object's Ord as written in the template
     std::wstring labelText;
     uint8_t selectable = 0;
-    int32_t pageInFile = 0;
+    int32_t pageInFile = 0; // for a mark, the page of its mark document
     int32_t placedPageNumber = 0;
-    int32_t spareInts3[3] = {0, 0, 0};
+    // A mark's second file index (the document the job ticket refers to) and second page
+    // field; the mark writers set both pages alike.
+    int32_t secondFileIndex = -1;
+    int32_t secondPage = 0;
+    int32_t spareInt3 = 0;
     std::vector<NamedTextLists> vVariants;
     ColorantControlRec ColorantControl;
     ColorSpaceConversionRec ColorSpaceConversion;
@@ -147,6 +168,7 @@ struct PlacedObjectRec {
     int32_t markPageFirst = -1;
     int32_t markPageSecond = -1;
     PlacedCellRec Cell;
+    int32_t active = 1; // 0: the object is not in use and is neither written nor drawn
 };
 
 using ImpoRect = std::array<double, 4>;
@@ -186,6 +208,9 @@ struct SheetInfoRec {
     std::wstring templateName;
     std::wstring descriptiveName;
     std::wstring sheetName;
+    // The name of the parameter set the sheet was made with; a result is written one name at a
+    // time (ImpoOutputRec::sheetSelection).
+    std::wstring layoutName;
     std::vector<ImpoColorant> vColorants;
 };
 

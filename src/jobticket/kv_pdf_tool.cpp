@@ -377,18 +377,18 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         }
     }
     // The surfaces in the order of the layer's pages.
-    std::vector<ImpoSurfaceOutRec*> surfaces;
-    for (ImpoLayoutSignatureRec& sig : result.PrintLayout.vSignatures)
-        for (int j = 0; j < sig.sheetCount && j < static_cast<int>(sig.vSheets.size()); ++j) {
-            ImpoPressSheetRec& sheet = sig.vSheets[static_cast<std::size_t>(j)];
+    std::vector<ImpoSurfaceRec*> surfaces;
+    for (ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (int j = 0; j < sig.numSheets && j < static_cast<int>(sig.vSheets.size()); ++j) {
+            ImpoSheetRec& sheet = sig.vSheets[static_cast<std::size_t>(j)];
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "add Marks to PDF: Sheet " << j + 1 << " / " << sig.sheetCount);
+                      "add Marks to PDF: Sheet " << j + 1 << " / " << sig.numSheets);
             surfaces.push_back(&sheet.Front);
             if (result.sidesCode == 3)
                 surfaces.push_back(&sheet.Back);
         }
     int n = 0;
-    std::vector<ImpoSurfaceOutRec*> marked;
+    std::vector<ImpoSurfaceRec*> marked;
     // One form per mark page, shared by every surface that shows it: the layer holds each
     // mark's content once however often it is placed.
     CosDoc cos = layer->getCosDoc();
@@ -414,25 +414,25 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     bool placed = true;
     pdfBeginCopyCache(cos);
     DURING
-    for (ImpoSurfaceOutRec* s : surfaces) {
-        std::vector<const ImpoPlacedObjectRec*> marks;
-        for (const ImpoPlacedObjectRec& o : s->vPlacedObjects)
-            if (o.kind != 0)
+    for (ImpoSurfaceRec* s : surfaces) {
+        std::vector<const PlacedObjectRec*> marks;
+        for (const PlacedObjectRec& o : s->vPlacedObjects)
+            if (o.markFlag != 0 && o.active)
                 marks.push_back(&o);
         if (marks.empty())
             continue;
-        for (const ImpoPlacedObjectRec* o : marks)
-            if (o->markDocument[0] < 0 ||
-                o->markDocument[0] >= static_cast<int>(documents.size())) {
+        for (const PlacedObjectRec* o : marks)
+            if (o->fileIndex < 0 ||
+                o->fileIndex >= static_cast<int>(documents.size())) {
                 DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                          "A mark names no mark document: " << o->markDocument[0]);
+                          "A mark names no mark document: " << o->fileIndex);
                 placed = false;
                 break;
             }
         if (!placed)
             break;
         // Each page is as large as its own surface's contents box.
-        const int page = layer->createPage(s->surfaceContentsBox, n - 1);
+        const int page = layer->createPage(s->surfaceRect, n - 1);
         if (page < 0) {
             placed = false;
             break;
@@ -441,8 +441,8 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         CosObj resources = pdfPageResources(cos, dest.obj());
         // The shared form under a name of this page's own resources.
         std::map<PDFXObject*, std::unique_ptr<PDFXObject>> named;
-        for (const ImpoPlacedObjectRec* o : marks) {
-            PDFXObject* form = formOf(o->markDocument[0], o->page[0]);
+        for (const PlacedObjectRec* o : marks) {
+            PDFXObject* form = formOf(o->fileIndex, o->Details.pageInFile);
             if (!form) {
                 placed = false;
                 break;
@@ -450,8 +450,9 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             auto& use = named[form];
             if (!use)
                 use = std::make_unique<PDFXObject>(ASAtomNull, form->object());
-            const bool clipped = o->clipBox[0] <= o->clipBox[2] && o->clipBox[1] <= o->clipBox[3];
-            PDFTool::placeXObject(cos, dest.get(), resources, *use, clipped ? o->clipBox : nullptr,
+            const bool clipped =
+                o->clipRect[0] <= o->clipRect[2] && o->clipRect[1] <= o->clipRect[3];
+            PDFTool::placeXObject(cos, dest.get(), resources, *use, clipped ? o->clipRect : nullptr,
                                   o->ctm, nullptr, nullptr, nullptr, nullptr, true);
         }
         if (!placed) {
@@ -491,24 +492,25 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     // Each marked surface keeps its content objects and gets one reference in place of its
     // marks, at the first mark's position.
     for (int k = 0; k < n; ++k) {
-        ImpoSurfaceOutRec& s = *marked[static_cast<std::size_t>(k)];
-        std::vector<ImpoPlacedObjectRec> kept;
+        ImpoSurfaceRec& s = *marked[static_cast<std::size_t>(k)];
+        std::vector<PlacedObjectRec> kept;
         bool referenced = false;
-        for (const ImpoPlacedObjectRec& o : s.vPlacedObjects) {
-            if (o.kind == 0) {
+        for (const PlacedObjectRec& o : s.vPlacedObjects) {
+            if (o.markFlag == 0) {
                 kept.push_back(o);
                 continue;
             }
             if (referenced)
                 continue;
-            ImpoPlacedObjectRec ref = o;
-            ref.markDocument[1] = 0;
-            ref.page[0] = ref.page[1] = k;
+            PlacedObjectRec ref = o;
+            ref.Details.secondFileIndex = 0;
+            ref.Details.pageInFile = ref.Details.secondPage = k;
             const double identity[6] = {1, 0, 0, 1, 0, 0};
             std::copy(identity, identity + 6, ref.ctm);
             std::copy(identity, identity + 6, ref.ctm2);
-            std::copy(s.surfaceContentsBox, s.surfaceContentsBox + 4, ref.clipBox);
-            ref.clipFlag = 1;
+            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.rect);
+            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.clipRect);
+            ref.rectGiven = 1;
             kept.push_back(ref);
             referenced = true;
         }

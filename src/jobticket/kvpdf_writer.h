@@ -344,11 +344,11 @@ public:
                                        const ColorPickerStripParams& picker, bool backOnFront);
     // The page of one surface in page (found by its content key, else drawn after the last).
     void CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>& jobSpots,
-                                       const ImpoSurfaceOutRec& surface, KvPDFTool* tool,
+                                       const ImpoSurfaceRec& surface, KvPDFTool* tool,
                                        int32_t& page, const double patch[4],
                                        const ColorBarParams& strip);
     void CreateVariableSurfaceColorPicker(const std::vector<ImpoColorant>& resultColours,
-                                          const ImpoSurfaceOutRec& surface, KvPDFTool* tool,
+                                          const ImpoSurfaceRec& surface, KvPDFTool* tool,
                                           int32_t& page, const ColorPickerStripParams& picker);
 
     // Text marks. The info-text mark document: per sheet a front page (and a back page when
@@ -365,7 +365,7 @@ public:
                                bool standardOrder);
     // Fills one sheet's information line for a PDF mark and breaks it into the front lines
     // (appended) and the back lines (replaced when there is a back). 1.
-    int CreateVariableTextFrontBack(bool pageProof, const ImpoPressSheetRec& sheet,
+    int CreateVariableTextFrontBack(bool pageProof, const ImpoSheetRec& sheet,
                                     int32_t rotation, const double positions[4],
                                     std::wstring fontName, int32_t fontSize,
                                     const InfoTextParams& settings,

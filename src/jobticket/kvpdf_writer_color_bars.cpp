@@ -121,14 +121,14 @@ void cbPageForKey(std::map<std::wstring, int32_t>& pages, const std::wstring& ke
 
 // Gives the surface's first active object of the sub-kind the page (firstOnly), or every one
 // but the first (!firstOnly, skipFirst), or every one.
-void cbAssign(ImpoSurfaceOutRec& surface, int32_t subKind, int32_t page, bool firstOnly,
+void cbAssign(ImpoSurfaceRec& surface, int32_t subKind, int32_t page, bool firstOnly,
               bool skipFirst) {
     bool first = true;
-    for (ImpoPlacedObjectRec& o : surface.vPlacedObjects) {
-        if (!o.active || o.subKind != subKind)
+    for (PlacedObjectRec& o : surface.vPlacedObjects) {
+        if (!o.active || o.Details.markKind != subKind)
             continue;
         if (!(skipFirst && first)) {
-            o.page[0] = o.page[1] = page;
+            o.Details.pageInFile = o.Details.secondPage = page;
             if (firstOnly)
                 return;
         }
@@ -139,7 +139,7 @@ void cbAssign(ImpoSurfaceOutRec& surface, int32_t subKind, int32_t page, bool fi
 } // namespace
 
 void KvPDF_Writer::CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>& jobSpots,
-                                                 const ImpoSurfaceOutRec& surface,
+                                                 const ImpoSurfaceRec& surface,
                                                  KvPDFTool* tool, int32_t& page,
                                                  const double patch[4],
                                                  const ColorBarParams& strip) {
@@ -160,7 +160,7 @@ void KvPDF_Writer::CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>
     // A strip without a type is a plain bar, whatever its document is named.
     const bool density =
         !strip.name.empty() && strip.Bar.name == L"ZUD_DensityStrip" && !blackOnly;
-    const double* area = surface.firstInnerArea;
+    const double* area = surface.printableArea;
     const double L = strip.rotation == 1 ? area[3] - area[1] : area[2] - area[0];
     const double W = patch[2] - patch[0];
     const double H = patch[3] - patch[1];
@@ -275,7 +275,7 @@ void KvPDF_Writer::CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>
 }
 
 void KvPDF_Writer::CreateVariableSurfaceColorPicker(const std::vector<ImpoColorant>& colours,
-                                                    const ImpoSurfaceOutRec& surface,
+                                                    const ImpoSurfaceRec& surface,
                                                     KvPDFTool* tool, int32_t& page,
                                                     const ColorPickerStripParams& picker) {
     DBG_TRACE_SCOPE("KvPDF_Writer::CreateVariableSurfaceColorPicker");
@@ -293,7 +293,7 @@ void KvPDF_Writer::CreateVariableSurfaceColorPicker(const std::vector<ImpoColora
         if (candidates.size() < 3)
             candidates.push_back({&c, kCbSpotLabels[cbSpotPosition(jobSpots, c.name) % 20]});
     }
-    const double X = surface.firstInnerArea[2] - surface.firstInnerArea[0];
+    const double X = surface.printableArea[2] - surface.printableArea[0];
     int m = 0;
     for (const std::wstring& t : picker.fieldTexts)
         m += t != L"-";
@@ -361,7 +361,7 @@ bool KvPDF_Writer::CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& ou
         markPageMap_.clear();
         int32_t page = 0;
         // An empty list shows the process colours for the one call, and is empty again.
-        auto surfacePage = [&](ImpoSurfaceOutRec& surface, bool ordered, bool virtualWhenEmpty) {
+        auto surfacePage = [&](ImpoSurfaceRec& surface, bool ordered, bool virtualWhenEmpty) {
             if (ordered)
                 order(surface.vColorants);
             const bool swap = surface.vColorants.empty() && virtualWhenEmpty;
@@ -371,7 +371,7 @@ bool KvPDF_Writer::CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& ou
             if (swap)
                 surface.vColorants.clear();
         };
-        walkMarkSheets(output, [&](ImpoPressSheetRec& sheet) {
+        walkMarkSheets(output, [&](ImpoSheetRec& sheet) {
             if (output.sidesCode != 2) {
                 surfacePage(sheet.Front, !sheet.Front.vColorants.empty() || backOnFront,
                             !backOnFront);
@@ -399,7 +399,7 @@ bool KvPDF_Writer::CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutput
             return;
         markPageMap_.clear();
         int32_t page = 0;
-        auto surfacePage = [&](ImpoSurfaceOutRec& surface, bool virtualWhenEmpty) {
+        auto surfacePage = [&](ImpoSurfaceRec& surface, bool virtualWhenEmpty) {
             if (!surface.vColorants.empty())
                 KvPDFTool::sortUsedColors(surface.vColorants);
             const bool swap = surface.vColorants.empty() && virtualWhenEmpty;
@@ -409,7 +409,7 @@ bool KvPDF_Writer::CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutput
             if (swap)
                 surface.vColorants.clear();
         };
-        walkMarkSheets(output, [&](ImpoPressSheetRec& sheet) {
+        walkMarkSheets(output, [&](ImpoSheetRec& sheet) {
             if (output.sidesCode != 2) {
                 surfacePage(sheet.Front, !backOnFront);
                 cbAssign(sheet.Front, 7, page, true, false);

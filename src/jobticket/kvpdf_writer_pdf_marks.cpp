@@ -31,7 +31,7 @@ std::wstring pmColourKey(const std::vector<ImpoColorant>& colours) {
 
 // The front colours, with the back's that are not among them yet when the back is imposed
 // on the front.
-std::vector<ImpoColorant> pmFrontColours(const ImpoPressSheetRec& sheet, bool backOnFront) {
+std::vector<ImpoColorant> pmFrontColours(const ImpoSheetRec& sheet, bool backOnFront) {
     std::vector<ImpoColorant> list = sheet.Front.vColorants;
     if (backOnFront)
         for (const ImpoColorant& c : sheet.Back.vColorants)
@@ -42,10 +42,10 @@ std::vector<ImpoColorant> pmFrontColours(const ImpoPressSheetRec& sheet, bool ba
 }
 
 // The surface's first active object of this PDF mark shows page.
-void pmAssign(ImpoSurfaceOutRec& surface, int32_t markIndex, int32_t page) {
-    for (ImpoPlacedObjectRec& o : surface.vPlacedObjects)
-        if (o.active && o.subKind == 6 && o.pdfMarkIndex == markIndex) {
-            o.page[0] = o.page[1] = page;
+void pmAssign(ImpoSurfaceRec& surface, int32_t markIndex, int32_t page) {
+    for (PlacedObjectRec& o : surface.vPlacedObjects)
+        if (o.active && o.Details.markKind == 6 && o.Details.pdfMarkIndex == markIndex) {
+            o.Details.pageInFile = o.Details.secondPage = page;
             return;
         }
 }
@@ -103,7 +103,7 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
         return page;
     };
     try {
-        walkMarkSheets(output, [&](ImpoPressSheetRec& sheet) {
+        walkMarkSheets(output, [&](ImpoSheetRec& sheet) {
             if (output.sidesCode != 2)
                 pmAssign(sheet.Front, markIndex, pageFor(pmFrontColours(sheet, backOnFront)));
             if ((output.sidesCode == 2 || output.sidesCode == 3) && !backOnFront)
@@ -152,7 +152,7 @@ bool KvPDF_Writer::CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMar
 
     const bool written = writeMarkDocument(record, kName, kPmStartText, [&](KvPDFTool& tool) {
         int32_t page = 0;
-        walkMarkSheets(output, [&](ImpoPressSheetRec& sheet) {
+        walkMarkSheets(output, [&](ImpoSheetRec& sheet) {
             const ImpoRect& size = mark.PieceInfo.vRects.at(0);
             frontLines = static_cast<int32_t>(lines.size());
             std::vector<std::wstring> frontList, backList;

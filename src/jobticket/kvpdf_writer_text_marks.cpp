@@ -98,16 +98,16 @@ std::wstring tmFileName(const std::wstring& path) {
 
 // The documents placed on a surface, each with its page numbers in placing order:
 // separator + "a.pdf - 1,2 * b.pdf - 1".
-std::wstring tmSheetName(const std::vector<ImpoPlacedObjectRec>& objects,
+std::wstring tmSheetName(const std::vector<PlacedObjectRec>& objects,
                          const std::vector<ImpoDocumentRec>& documents,
                          const std::wstring& separatorSetting, bool resolvedNames) {
     const std::wstring separator = separatorSetting.empty() ? L" " : separatorSetting;
     std::wstring text;
     std::vector<std::wstring> names;
-    for (const ImpoPlacedObjectRec& o : objects) {
-        if (o.kind != 0 || o.documentIndex < 0)
+    for (const PlacedObjectRec& o : objects) {
+        if (o.markFlag != 0 || o.Details.resolvedFile < 0)
             continue;
-        const ImpoDocumentRec& doc = documents.at(static_cast<std::size_t>(o.documentIndex));
+        const ImpoDocumentRec& doc = documents.at(static_cast<std::size_t>(o.Details.resolvedFile));
         const std::wstring resolved = doc.localPath.getPath();
         const std::wstring name = tmFileName(resolvedNames && !resolved.empty() ? resolved : doc.url);
         if (std::find(names.begin(), names.end(), name) != names.end())
@@ -117,12 +117,12 @@ std::wstring tmSheetName(const std::vector<ImpoPlacedObjectRec>& objects,
             text += L" * ";
         text += name;
         std::vector<int32_t> pages;
-        for (const ImpoPlacedObjectRec& p : objects) {
-            if (p.kind != 0 || p.documentIndex < 0)
+        for (const PlacedObjectRec& p : objects) {
+            if (p.markFlag != 0 || p.Details.resolvedFile < 0)
                 continue;
-            if (documents.at(static_cast<std::size_t>(p.documentIndex)).url != doc.url)
+            if (documents.at(static_cast<std::size_t>(p.Details.resolvedFile)).url != doc.url)
                 continue;
-            const int32_t number = p.pageIndex + 1;
+            const int32_t number = p.Details.resolvedPage + 1;
             if (std::find(pages.begin(), pages.end(), number) != pages.end())
                 continue;
             text += pages.empty() ? L" - " : L",";
@@ -167,7 +167,7 @@ void tmFillSheetHoles(const char* scope, std::wstring& text, const std::wstring&
 }
 
 std::wstring tmSheetNumberFor(const char* scope, const InfoTextParams& settings,
-                              const ImpoOutputRec& output, const ImpoPressSheetRec& sheet) {
+                              const ImpoOutputRec& output, const ImpoSheetRec& sheet) {
     const std::wstring format = tmSheetNumberFormat(settings.numberFormat, output.sheetCount);
     DBG_TRACE(DBG::LEVEL_TEST, scope,
               "Formatting <<SheetNo>> <<InstanceNo>> copy holes with: '" << format << "','"
@@ -482,10 +482,10 @@ int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
         if (output.sheetCount <= 0)
             return;
         int32_t page = 0;
-        auto drawPage = [&](const ImpoPressSheetRec& sheet, const std::wstring& text,
+        auto drawPage = [&](const ImpoSheetRec& sheet, const std::wstring& text,
                             const double* position, const std::vector<ImpoColorant>& colours,
                             int32_t& linesOut, double& widthOut, double& topOut) {
-            const double* rect = pageProof ? sheet.sheetRects[1] : sheet.sheetRects[0];
+            const double* rect = pageProof ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
             double pw = 0, ph = 0;
             bool found = false;
             int32_t end = 0;
@@ -504,7 +504,7 @@ int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
             topOut = std::max(topOut, bbox[3]);
             ++page;
         };
-        walkMarkSheets(output, [&](const ImpoPressSheetRec& sheet) {
+        walkMarkSheets(output, [&](const ImpoSheetRec& sheet) {
             std::wstring frontText = working;
             std::wstring backText = backWorking;
             const std::wstring number = tmSheetNumberFor(kName, content, output, sheet);
@@ -555,7 +555,7 @@ int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
 }
 
 int KvPDF_Writer::CreateVariableTextFrontBack(
-    bool pageProof, const ImpoPressSheetRec& sheet, int32_t rotation, const double positions[4],
+    bool pageProof, const ImpoSheetRec& sheet, int32_t rotation, const double positions[4],
     std::wstring fontName, int32_t fontSize, const InfoTextParams& settings,
     const ExposingWindowRec& window, const std::wstring* backLabel, const ImpoOutputRec& output,
     bool backOnFront, const std::vector<ImpoDocumentRec>& documents, bool standardOrder,
@@ -601,7 +601,7 @@ int KvPDF_Writer::CreateVariableTextFrontBack(
     };
     order(colours);
     const double offset[2] = {window.x, window.y};
-    const double* rect = pageProof ? sheet.sheetRects[1] : sheet.sheetRects[0];
+    const double* rect = pageProof ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
     auto layout = [&](const std::wstring& text, const double* position,
                       const std::vector<ImpoColorant>& list, std::vector<std::wstring>& lines) {
         double pw = 0, ph = 0;

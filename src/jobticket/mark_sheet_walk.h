@@ -1,6 +1,6 @@
 // The sheets the variable mark writers walk: the print-layout signature when it holds sheets,
-// else every signature in order; in a signature its first sheetCount sheets (a count beyond the
-// list is out of range); only sheets whose name is the result's sheetSelection.
+// else every signature in order; in a signature its first numSheets sheets (a count beyond the
+// list is out of range); only sheets whose layout name (Info.layoutName) is the result's sheetSelection.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,9 @@ void walkMarkSheets(Output& output, Visit&& visit) {
     if (output.sheetCount <= 0)
         return;
     auto walk = [&](auto& signature) {
-        for (int32_t i = 0; i < signature.sheetCount; ++i) {
+        for (int32_t i = 0; i < signature.numSheets; ++i) {
             auto& sheet = signature.vSheets.at(static_cast<std::size_t>(i));
-            if (sheet.sheetName == output.sheetSelection)
+            if (sheet.Info.layoutName == output.sheetSelection)
                 visit(sheet);
         }
     };

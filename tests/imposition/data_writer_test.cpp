@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "imposition/impo_allocate_scheme.h"
 #include "jdf/jdf_parser.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/support/ticket_fixture.h"
@@ -242,24 +243,25 @@ namespace {
 
 ImpoOutputRec oneSheetResult() {
     ImpoOutputRec r;
-    ImpoLayoutSignatureRec sig;
-    ImpoPressSheetRec sheet;
+    ImpoSignatureRec sig;
+    ImpoSheetRec sheet;
     sheet.sheetNumber = 1;
     const double box[4] = {0, 0, 1000, 700};
-    std::copy(box, box + 4, sheet.sheetRects[0]);
-    std::copy(box, box + 4, sheet.Front.surfaceContentsBox);
+    std::copy(box, box + 4, sheet.Front.mediaBox);
+    std::copy(box, box + 4, sheet.Front.surfaceRect);
     for (int i = 0; i < 2; ++i) {
-        ImpoPlacedObjectRec po;
-        po.pageIndex = i;
-        po.documentIndex = 0;
+        PlacedObjectRec po;
+        po.Details.resolvedPage = i;
+        po.Details.resolvedFile = 0;
         po.ctm[4] = 100.0 + 400 * i;
         const double clip[4] = {100.0 + 400 * i, 50, 400.0 + 400 * i, 650};
-        std::copy(clip, clip + 4, po.clipBox);
-        po.clipFlag = 1;
+        std::copy(clip, clip + 4, po.rect);
+        std::copy(clip, clip + 4, po.clipRect);
+        po.rectGiven = 1;
         sheet.Front.vPlacedObjects.push_back(po);
     }
     sig.vSheets = {sheet};
-    sig.sheetCount = 1;
+    sig.numSheets = 1;
     r.PrintLayout.vSignatures = {sig};
     r.PrintLayout.layoutName = L"Job";
     return r;
@@ -354,6 +356,108 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         EXPECT_EQ(w.removeCreatedLayout(OSPath(file.wstring()), r, j, true), 1);
         EXPECT_EQ(xmllintProblems(file), "");
     }
+}
+
+namespace {
+
+// The sheets the engine calculates for five A4 pages, 2-up one-sided on a 420 x 297 sheet.
+std::vector<ImpoSignatureRec> engineSignatures() {
+    RIRI::ImpoAllocateScheme s;
+    ImpoDataRec params;
+    s.impoMethod = 1;
+    s.runPhase = 3;
+    s.pageDistributionType = 1;
+    s.unpopulatedEmbeddedLayout = true;
+    s.gridX = 2;
+    s.gridY = 1;
+    s.sides = 1;
+    s.pageCount = s.cellsToFill = 5;
+    s.sheetCount = 3;
+    s.cellWidth = 210;
+    s.cellHeight = 297;
+    const double box[4] = {0, 0, 420, 297};
+    std::copy(box, box + 4, s.gridRect);
+    std::copy(box, box + 4, params.PrintLayout.spreadBox);
+    params.PrintLayout.vMasterPages = {ImpoMasterPage()};
+    params.PrintLayout.vMasterPages[0].pagePositionMode = 3;
+    PagesMetaDataRec pages;
+    for (int i = 0; i < 5; ++i) {
+        PageMetaData p;
+        p.pageNumber = i + 1;
+        p.documentNumber = 1;
+        const double b[4] = {0, 0, 200, 280};
+        std::copy(b, b + 4, p.mediaBox);
+        std::copy(b, b + 4, p.cropBox);
+        std::copy(b, b + 4, p.trimBox);
+        pages.vPages.push_back(p);
+    }
+    JobDataRec job;
+    std::vector<ImpoSignatureRec> list;
+    int32_t sheetNumber = 1, subJobSheet = 1;
+    if (!s.CalculateSignatures(params, job, pages, list, sheetNumber, subJobSheet))
+        ADD_FAILURE() << "the engine calculated no signature";
+    return list;
+}
+
+std::string numbersText(const double* v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%g", i ? " " : "", v[i]);
+        out += b;
+    }
+    return out;
+}
+
+} // namespace
+
+// What the engine fills is what the writer reads: every placed page of the calculated sheets
+// reaches the result ticket with its page, matrix and clip rectangle, sheet by sheet.
+TEST(DataWriterResult, EngineSheetsReachTheTicketAsCalculated) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = writeTicket(dir.path(), "job.jdf", emptyTicket());
+    ImpoOutputRec result;
+    result.PrintLayout.layoutName = L"Job";
+    result.PrintLayout.vSignatures = engineSignatures();
+    ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+    const ImpoSignatureRec& sig = result.PrintLayout.vSignatures[0];
+    ASSERT_EQ(sig.vSheets.size(), 3u);
+    EXPECT_EQ(sig.numSheets, 3);
+    std::string expected;
+    int objects = 0;
+    for (const ImpoSheetRec& sheet : sig.vSheets) {
+        expected += "sheet\n";
+        for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects) {
+            ASSERT_EQ(po.markFlag, 0);
+            ASSERT_TRUE(po.active);
+            ++objects;
+            expected += std::to_string(po.Details.resolvedPage) + " | " +
+                        numbersText(po.ctm, 6) + " | " + numbersText(po.clipRect, 4) + "\n";
+        }
+    }
+    EXPECT_EQ(objects, 5);
+    const ImpoDataRec params = layoutParams();
+    JobDataRec job = jobData();
+    RIRI::ImpoDataWriter w;
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
+                    (dir / "marks").wstring(), false, 0),
+              1);
+    EXPECT_EQ(xmllintProblems(file), "");
+    EXPECT_EQ(schemaProblems(file), "");
+    const fptest::RunResult read = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom lxml import etree\n"
+         "t = etree.parse(sys.argv[1])\n"
+         "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+         "def nums(s): return ' '.join('%g' % float(v) for v in s.split())\n"
+         "for sheet in t.xpath('//j:Layout[@SheetName]', namespaces=ns):\n"
+         "    print('sheet')\n"
+         "    for o in sheet.xpath('.//j:ContentObject', namespaces=ns):\n"
+         "        print(o.get('Ord'), '|', nums(o.get('CTM')), '|', nums(o.get('ClipBox')))\n",
+         file.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_EQ(read.out, expected);
 }
 
 TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {

@@ -98,11 +98,11 @@ std::vector<ImpoColorant> cmyk() {
     return {colour(L"Cyan"), colour(L"Magenta"), colour(L"Yellow"), colour(L"Black")};
 }
 
-ImpoPlacedObjectRec bar(int32_t subKind) {
-    ImpoPlacedObjectRec o;
-    o.kind = 1;
-    o.subKind = subKind;
-    o.page[0] = o.page[1] = -7;
+PlacedObjectRec bar(int32_t subKind) {
+    PlacedObjectRec o;
+    o.markFlag = 1;
+    o.Details.markKind = subKind;
+    o.Details.pageInFile = o.Details.secondPage = -7;
     return o;
 }
 
@@ -122,14 +122,14 @@ protected:
         ImpoOutputRec out;
         out.sheetCount = static_cast<int32_t>(fronts.size());
         out.sidesCode = sides;
-        ImpoLayoutSignatureRec sig;
-        sig.sheetCount = out.sheetCount;
+        ImpoSignatureRec sig;
+        sig.numSheets = out.sheetCount;
         for (const auto& list : fronts) {
-            ImpoPressSheetRec s;
+            ImpoSheetRec s;
             s.Front.vColorants = list;
             const double area[4] = {0, 0, length, 300};
-            std::copy(area, area + 4, s.Front.firstInnerArea);
-            std::copy(area, area + 4, s.Back.firstInnerArea);
+            std::copy(area, area + 4, s.Front.printableArea);
+            std::copy(area, area + 4, s.Back.printableArea);
             s.Front.vPlacedObjects = {bar(5), bar(7)};
             s.Back.vPlacedObjects = {bar(5), bar(7)};
             for (const ImpoColorant& c : list)
@@ -263,24 +263,24 @@ TEST_F(ColorBars, SurfacesOfEqualColoursShareAPage) {
     const auto& sheets = out.PrintLayout.vSignatures[0].vSheets;
     const int32_t expected[4] = {0, 1, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].page[0], expected[i]) << i;
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].page[1], expected[i]) << i;
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].page[0], -7) << "a picker keeps its page";
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].Details.pageInFile, expected[i]) << i;
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].Details.secondPage, expected[i]) << i;
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].Details.pageInFile, -7) << "a picker keeps its page";
     }
     EXPECT_TRUE(sheets[3].Front.vColorants.empty());
 }
 
 TEST_F(ColorBars, BackOnFrontGivesAnEmptyFrontItsEmptyPageAndTheSecondBarTheBack) {
     ImpoOutputRec out = result({{}});
-    ImpoPressSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
+    ImpoSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
     sheet.Front.vPlacedObjects = {bar(5), bar(5)};
     sheet.Back.vColorants = {colour(L"Black"), kGold};
     const std::vector<TracedPage> pages = writeBar(out, strip(L"", L""), true);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[0].fills.empty());
-    EXPECT_EQ(sheet.Front.vPlacedObjects[0].page[0], 0);
-    EXPECT_EQ(sheet.Front.vPlacedObjects[1].page[0], 1);
-    EXPECT_EQ(sheet.Back.vPlacedObjects[0].page[0], 1);
+    EXPECT_EQ(sheet.Front.vPlacedObjects[0].Details.pageInFile, 0);
+    EXPECT_EQ(sheet.Front.vPlacedObjects[1].Details.pageInFile, 1);
+    EXPECT_EQ(sheet.Back.vPlacedObjects[0].Details.pageInFile, 1);
     EXPECT_TRUE(sheet.Front.vColorants.empty());
 }
 
@@ -339,6 +339,6 @@ TEST_F(ColorBars, ColourPickersByPositionAndLabel) {
             EXPECT_NEAR(page.fills[i].box[1], c.slots[i].slot * kW, 0.02);
             EXPECT_NEAR(page.fills[i].box[2] - page.fills[i].box[0], 300, 0.02);
         }
-        EXPECT_EQ(out.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects[1].page[0], 0);
+        EXPECT_EQ(out.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects[1].Details.pageInFile, 0);
     }
 }

@@ -370,23 +370,24 @@ TEST_F(MarkFiles, AllPrintsOnEveryPlateAndASpotOnItsOwn) {
 
 namespace {
 
-ImpoPlacedObjectRec placedMark(int document, int page, double tx, double ty,
+PlacedObjectRec placedMark(int document, int page, double tx, double ty,
                                const double clip[4]) {
-    ImpoPlacedObjectRec o;
-    o.kind = 1;
-    o.markDocument[0] = document;
-    o.page[0] = page;
+    PlacedObjectRec o;
+    o.markFlag = 1;
+    o.fileIndex = document;
+    o.Details.pageInFile = page;
     o.ctm[4] = tx;
     o.ctm[5] = ty;
-    std::copy(clip, clip + 4, o.clipBox);
-    o.clipFlag = 1;
+    std::copy(clip, clip + 4, o.rect);
+    std::copy(clip, clip + 4, o.clipRect);
+    o.rectGiven = 1;
     return o;
 }
 
-ImpoPlacedObjectRec placedContent(int ord) {
-    ImpoPlacedObjectRec o;
-    o.kind = 0;
-    o.page[0] = ord;
+PlacedObjectRec placedContent(int ord) {
+    PlacedObjectRec o;
+    o.markFlag = 0;
+    o.Details.pageInFile = ord;
     return o;
 }
 
@@ -401,18 +402,18 @@ ImpoOutputRec layerResult(const std::vector<ImpoFileRef>& files) {
     const double wide[4] = {0, 0, 1000, 1000};
     const double tight[4] = {100, 100, 103.2, 124};
     for (int s = 0; s < 2; ++s) {
-        ImpoLayoutSignatureRec sig;
-        sig.sheetCount = 2;
+        ImpoSignatureRec sig;
+        sig.numSheets = 2;
         for (int t = 0; t < 2; ++t) {
-            ImpoPressSheetRec sheet;
+            ImpoSheetRec sheet;
             sheet.sheetNumber = s * 2 + t + 1;
             const double front[4] = {0, 0, 800.0 + 10 * t, 600};
-            std::copy(front, front + 4, sheet.Front.surfaceContentsBox);
+            std::copy(front, front + 4, sheet.Front.surfaceRect);
             sheet.Front.vPlacedObjects = {placedContent(1), placedMark(0, 0, 100, 100, tight),
                                           placedMark(1, 0, 300 + 10 * s, 200, wide),
                                           placedContent(2)};
             const double back[4] = {0, 0, 700, 500};
-            std::copy(back, back + 4, sheet.Back.surfaceContentsBox);
+            std::copy(back, back + 4, sheet.Back.surfaceRect);
             if (s == 1)
                 sheet.Back.vPlacedObjects = {placedMark(2, 1, 50, 60, wide)};
             sig.vSheets.push_back(sheet);
@@ -478,16 +479,16 @@ TEST_F(MarkFiles, TheMarksLayerHasAPagePerMarkedSurface) {
                    {{"fill", 0, {103, 100, 103.2, 124}}, {"fill", 0, {347.5, 240, 352.5, 280}}},
                    "");
         // References: the content objects stay in order, the marks become one reference.
-        const ImpoSurfaceOutRec& f3 = result.PrintLayout.vSignatures[1].vSheets[1].Front;
+        const ImpoSurfaceRec& f3 = result.PrintLayout.vSignatures[1].vSheets[1].Front;
         ASSERT_EQ(f3.vPlacedObjects.size(), 3u);
-        EXPECT_EQ(f3.vPlacedObjects[0].kind, 0);
-        EXPECT_EQ(f3.vPlacedObjects[1].page[0], 4);
-        EXPECT_EQ(f3.vPlacedObjects[1].markDocument[1], 0);
-        EXPECT_EQ(f3.vPlacedObjects[1].clipBox[2], 810);
+        EXPECT_EQ(f3.vPlacedObjects[0].markFlag, 0);
+        EXPECT_EQ(f3.vPlacedObjects[1].Details.pageInFile, 4);
+        EXPECT_EQ(f3.vPlacedObjects[1].Details.secondFileIndex, 0);
+        EXPECT_EQ(f3.vPlacedObjects[1].clipRect[2], 810);
         EXPECT_EQ(f3.vPlacedObjects[1].ctm[4], 0);
-        EXPECT_EQ(f3.vPlacedObjects[2].kind, 0);
+        EXPECT_EQ(f3.vPlacedObjects[2].markFlag, 0);
         EXPECT_TRUE(result.PrintLayout.vSignatures[0].vSheets[0].Back.vPlacedObjects.empty());
-        EXPECT_EQ(result.PrintLayout.vSignatures[1].vSheets[0].Back.vPlacedObjects[0].page[0],
+        EXPECT_EQ(result.PrintLayout.vSignatures[1].vSheets[0].Back.vPlacedObjects[0].Details.pageInFile,
                   3);
     }
 }
@@ -509,8 +510,8 @@ TEST_F(MarkFiles, AFailedLayerLeavesTheSurfacesAndTheMarkFiles) {
     EXPECT_FALSE(fs::exists(dir_.path() / "x.pdf"));
     // No marks at all, and an unwritable layer.
     ImpoOutputRec none = layerResult({});
-    for (ImpoLayoutSignatureRec& s : none.PrintLayout.vSignatures)
-        for (ImpoPressSheetRec& sheet : s.vSheets) {
+    for (ImpoSignatureRec& s : none.PrintLayout.vSignatures)
+        for (ImpoSheetRec& sheet : s.vSheets) {
             sheet.Front.vPlacedObjects = {placedContent(1)};
             sheet.Back.vPlacedObjects.clear();
         }
@@ -548,23 +549,23 @@ TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
             placements << (k ? ", " : "") << v[k];
         placements << "]";
     };
-    for (const ImpoLayoutSignatureRec& sig : result.PrintLayout.vSignatures)
-        for (const ImpoPressSheetRec& sheet : sig.vSheets)
-            for (const ImpoSurfaceOutRec* s : {&sheet.Front, &sheet.Back}) {
-                std::vector<const ImpoPlacedObjectRec*> marks;
-                for (const ImpoPlacedObjectRec& o : s->vPlacedObjects)
-                    if (o.kind != 0)
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets)
+            for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+                std::vector<const PlacedObjectRec*> marks;
+                for (const PlacedObjectRec& o : s->vPlacedObjects)
+                    if (o.markFlag != 0)
                         marks.push_back(&o);
                 if (marks.empty())
                     continue;
                 placements << (firstPage ? "" : ", ") << "{\"box\": ";
                 firstPage = false;
-                numbers(s->surfaceContentsBox, 4);
+                numbers(s->surfaceRect, 4);
                 placements << ", \"marks\": [";
                 for (std::size_t m = 0; m < marks.size(); ++m) {
-                    placements << (m ? ", " : "") << "{\"doc\": " << marks[m]->markDocument[0]
-                         << ", \"page\": " << marks[m]->page[0] << ", \"clip\": ";
-                    numbers(marks[m]->clipBox, 4);
+                    placements << (m ? ", " : "") << "{\"doc\": " << marks[m]->fileIndex
+                         << ", \"page\": " << marks[m]->Details.pageInFile << ", \"clip\": ";
+                    numbers(marks[m]->clipRect, 4);
                     placements << ", \"ctm\": ";
                     numbers(marks[m]->ctm, 6);
                     placements << "}";

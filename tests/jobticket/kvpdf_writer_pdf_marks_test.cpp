@@ -35,12 +35,12 @@ std::vector<ImpoColorant> cmyk() {
 const ImpoColorant kGold = colour(L"Gold", {0, 0.2, 0.8, 0.1});
 const ImpoColorant kSilver = colour(L"Silver", {0, 0, 0, 0.3});
 
-ImpoPlacedObjectRec pdfMark(int32_t index) {
-    ImpoPlacedObjectRec o;
-    o.kind = 1;
-    o.subKind = 6;
-    o.pdfMarkIndex = index;
-    o.page[0] = o.page[1] = -7;
+PlacedObjectRec pdfMark(int32_t index) {
+    PlacedObjectRec o;
+    o.markFlag = 1;
+    o.Details.markKind = 6;
+    o.Details.pdfMarkIndex = index;
+    o.Details.pageInFile = o.Details.secondPage = -7;
     return o;
 }
 
@@ -81,13 +81,13 @@ protected:
         ImpoOutputRec out;
         out.sheetCount = static_cast<int32_t>(fronts.size());
         out.sidesCode = sides;
-        ImpoLayoutSignatureRec sig;
-        sig.sheetCount = out.sheetCount;
+        ImpoSignatureRec sig;
+        sig.numSheets = out.sheetCount;
         for (const auto& list : fronts) {
-            ImpoPressSheetRec s;
+            ImpoSheetRec s;
             s.sheetNumber = static_cast<int32_t>(sig.vSheets.size()) + 1;
             const double box[4] = {0, 0, 600, 400};
-            std::copy(box, box + 4, s.sheetRects[0]);
+            std::copy(box, box + 4, s.Front.mediaBox);
             s.Front.vColorants = list;
             s.Back.vColorants = {colour(L"Black"), kSilver};
             s.Front.vPlacedObjects = {pdfMark(1), pdfMark(0), pdfMark(0)};
@@ -127,12 +127,12 @@ TEST_F(PDFMarks, OnePageForEachColourSetRecolouredToIt) {
     const int32_t expected[4] = {1, 1, 2, 1};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].page[0], expected[i]);
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].page[1], expected[i]);
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].Details.pageInFile, expected[i]);
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].Details.secondPage, expected[i]);
         // Only the first object of the mark; another mark's object keeps its page.
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[2].page[0], -7);
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].page[0], -7);
-        EXPECT_EQ(sheets[i].Back.vPlacedObjects[0].page[0], -7);
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[2].Details.pageInFile, -7);
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].Details.pageInFile, -7);
+        EXPECT_EQ(sheets[i].Back.vPlacedObjects[0].Details.pageInFile, -7);
     }
     // Page 0 is the mark as it came; a process set drops the spot; Gold takes its place.
     const auto own = plates(path(r), 1);
@@ -194,9 +194,9 @@ TEST_F(PDFMarks, SidesBackOnFrontAndTemplates) {
         ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, (dir_ / "blue.pdf").wstring(), out,
                                                   c.backOnFront, c.templates));
         EXPECT_EQ(r.spareInts[1], c.lastPage);
-        const ImpoPressSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
-        EXPECT_EQ(sheet.Front.vPlacedObjects[1].page[0], c.front);
-        EXPECT_EQ(sheet.Back.vPlacedObjects[0].page[0], c.back);
+        const ImpoSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
+        EXPECT_EQ(sheet.Front.vPlacedObjects[1].Details.pageInFile, c.front);
+        EXPECT_EQ(sheet.Back.vPlacedObjects[0].Details.pageInFile, c.back);
         EXPECT_EQ(inks(plates(path(r), 2), "LogoBlue"), c.spotKept);
     }
 }
@@ -292,8 +292,8 @@ TEST_F(PDFMarks, TextMarksFillTheInformationLinePerSurface) {
     EXPECT_EQ(w.pages[1], "Printer Ltd Sheet 1 .2 Black Silver end");
     EXPECT_EQ(w.pages[2], "Printer Ltd Sheet 2 .1 Black Gold end");
     const auto& sheets = out.PrintLayout.vSignatures[0].vSheets;
-    EXPECT_EQ(sheets[1].Front.vPlacedObjects[1].page[0], 2);
-    EXPECT_EQ(sheets[1].Back.vPlacedObjects[0].page[0], 3);
+    EXPECT_EQ(sheets[1].Front.vPlacedObjects[1].Details.pageInFile, 2);
+    EXPECT_EQ(sheets[1].Back.vPlacedObjects[0].Details.pageInFile, 3);
 }
 
 TEST_F(PDFMarks, TextMarksWithoutThePlaceholderListNoColours) {

@@ -69,11 +69,11 @@ ImpoColorant colour(const wchar_t* name, std::vector<double> values = {}) {
     return c;
 }
 
-ImpoPlacedObjectRec contentPage(int document, int page) {
-    ImpoPlacedObjectRec o;
-    o.kind = 0;
-    o.documentIndex = document;
-    o.pageIndex = page;
+PlacedObjectRec contentPage(int document, int page) {
+    PlacedObjectRec o;
+    o.markFlag = 0;
+    o.Details.resolvedFile = document;
+    o.Details.resolvedPage = page;
     return o;
 }
 
@@ -92,14 +92,14 @@ protected:
     static ImpoOutputRec result(int count, int32_t sheetCount) {
         ImpoOutputRec out;
         out.sheetCount = sheetCount;
-        ImpoLayoutSignatureRec sig;
-        sig.sheetCount = count;
+        ImpoSignatureRec sig;
+        sig.numSheets = count;
         for (int i = 0; i < count; ++i) {
-            ImpoPressSheetRec s;
+            ImpoSheetRec s;
             s.sheetNumber = i + 1;
             const double box[4] = {0, 0, 600, 400};
-            std::copy(box, box + 4, s.sheetRects[0]);
-            std::copy(box, box + 4, s.sheetRects[1]);
+            std::copy(box, box + 4, s.Front.mediaBox);
+            std::copy(box, box + 4, s.Front.surfaceRect);
             s.Front.vColorants = {colour(L"Cyan"), colour(L"Black")};
             s.Back.vColorants = {colour(L"Black"), colour(L"Gold", {0, 0.2, 0.8, 0.1})};
             sig.vSheets.push_back(s);
@@ -260,7 +260,7 @@ TEST(TextMarkLayout, NoRoomOfAPointGivesOneLineAndAFontOfSizeZeroNoHeight) {
 TEST_F(TextMarks, SheetNumbersNamesAndSurfacesOnEveryPage) {
     // Twelve sheets in the result: "IMPLICIT" numbers them with two digits.
     ImpoOutputRec out = result(3, 12);
-    ImpoPressSheetRec& first = out.PrintLayout.vSignatures[0].vSheets[0];
+    ImpoSheetRec& first = out.PrintLayout.vSignatures[0].vSheets[0];
     first.Front.vPlacedObjects = {contentPage(0, 0), contentPage(0, 1), contentPage(0, 2),
                                   contentPage(0, 3), contentPage(1, 0)};
     first.Back.vPlacedObjects = {contentPage(0, 2), contentPage(0, 0), contentPage(0, 2)};
@@ -340,9 +340,9 @@ TEST_F(TextMarks, BackOnFrontListsTheBackColoursOnTheFrontPageOnly) {
 
 TEST_F(TextMarks, AWrappedTextKeepsItsLinesInOrderOnThePage) {
     ImpoOutputRec out = result(1, 1);
-    for (ImpoPressSheetRec& s : out.PrintLayout.vSignatures[0].vSheets) {
+    for (ImpoSheetRec& s : out.PrintLayout.vSignatures[0].vSheets) {
         const double narrow[4] = {0, 0, 150, 400};
-        std::copy(narrow, narrow + 4, s.sheetRects[0]);
+        std::copy(narrow, narrow + 4, s.Front.mediaBox);
     }
     TextMarkParams p = settings(L"Brochure for the spring fair Sheet <<SheetNo>> <<Surface>>");
     p.position[0] = 0;
@@ -391,7 +391,7 @@ TEST_F(TextMarks, AnUnpairedRecurrentHoleStopsTheMark) {
 
     // A sheet count beyond the signature's list and a document index beyond the job's.
     ImpoOutputRec beyond = result(1, 1);
-    beyond.PrintLayout.vSignatures[0].sheetCount = 2;
+    beyond.PrintLayout.vSignatures[0].numSheets = 2;
     EXPECT_THROW(write(r, settings(L"x"), beyond, nullptr, false), std::out_of_range);
     ImpoOutputRec badDoc = result(1, 1);
     badDoc.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects = {contentPage(3, 0)};
@@ -428,7 +428,7 @@ TEST_F(TextMarks, JapaneseTextComesFromTheCJKFontFile) {
 
 TEST_F(TextMarks, FrontAndBackLinesOfOneSheetForAPDFMark) {
     ImpoOutputRec out = result(1, 4);
-    const ImpoPressSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
+    const ImpoSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
     InfoTextParams content = settings(L"Sheet <<SheetNo>> <<Surface>>").Content;
     const double positions[4] = {10, 10, 20, 10};
     std::vector<std::wstring> front{L"kept"}, backLines{L"old"};
