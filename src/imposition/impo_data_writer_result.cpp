@@ -227,8 +227,7 @@ int32_t ImpoDataWriter::put(KvPDF_Writer& w, ImpoOutputRec& result, const ImpoDa
                     const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
                     w.setJT_PlacedObject(mark ? 1 : 0,
                                          mark ? po.Details.pageInFile : po.Details.resolvedPage,
-                                         po.ctm, 0, 0, clip, clipped, trim, -1, -1,
-                                         JDF::WString());
+                                         po.ctm, 0, 0, clip, clipped, trim, -1, -1, JDF::WString());
                 }
             }
         }

@@ -422,8 +422,7 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         if (marks.empty())
             continue;
         for (const PlacedObjectRec* o : marks)
-            if (o->fileIndex < 0 ||
-                o->fileIndex >= static_cast<int>(documents.size())) {
+            if (o->fileIndex < 0 || o->fileIndex >= static_cast<int>(documents.size())) {
                 DBG_TRACE(DBG::LEVEL_ERROR, kName,
                           "A mark names no mark document: " << o->fileIndex);
                 placed = false;

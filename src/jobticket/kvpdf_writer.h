@@ -365,10 +365,9 @@ public:
                                bool standardOrder);
     // Fills one sheet's information line for a PDF mark and breaks it into the front lines
     // (appended) and the back lines (replaced when there is a back). 1.
-    int CreateVariableTextFrontBack(bool pageProof, const ImpoSheetRec& sheet,
-                                    int32_t rotation, const double positions[4],
-                                    std::wstring fontName, int32_t fontSize,
-                                    const InfoTextParams& settings,
+    int CreateVariableTextFrontBack(bool pageProof, const ImpoSheetRec& sheet, int32_t rotation,
+                                    const double positions[4], std::wstring fontName,
+                                    int32_t fontSize, const InfoTextParams& settings,
                                     const ExposingWindowRec& window, const std::wstring* backLabel,
                                     const ImpoOutputRec& output, bool backOnFront,
                                     const std::vector<ImpoDocumentRec>& documents,

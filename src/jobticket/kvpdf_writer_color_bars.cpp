@@ -139,9 +139,8 @@ void cbAssign(ImpoSurfaceRec& surface, int32_t subKind, int32_t page, bool first
 } // namespace
 
 void KvPDF_Writer::CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>& jobSpots,
-                                                 const ImpoSurfaceRec& surface,
-                                                 KvPDFTool* tool, int32_t& page,
-                                                 const double patch[4],
+                                                 const ImpoSurfaceRec& surface, KvPDFTool* tool,
+                                                 int32_t& page, const double patch[4],
                                                  const ColorBarParams& strip) {
     DBG_TRACE_SCOPE("KvPDF_Writer::CreateVariableSurfaceColorBar");
     const std::vector<ImpoColorant>& list = surface.vColorants;
@@ -275,8 +274,8 @@ void KvPDF_Writer::CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>
 }
 
 void KvPDF_Writer::CreateVariableSurfaceColorPicker(const std::vector<ImpoColorant>& colours,
-                                                    const ImpoSurfaceRec& surface,
-                                                    KvPDFTool* tool, int32_t& page,
+                                                    const ImpoSurfaceRec& surface, KvPDFTool* tool,
+                                                    int32_t& page,
                                                     const ColorPickerStripParams& picker) {
     DBG_TRACE_SCOPE("KvPDF_Writer::CreateVariableSurfaceColorPicker");
     const std::vector<ImpoColorant> jobSpots = cbJobSpots(colours);

@@ -1,6 +1,7 @@
 // The sheets the variable mark writers walk: the print-layout signature when it holds sheets,
 // else every signature in order; in a signature its first numSheets sheets (a count beyond the
-// list is out of range); only sheets whose layout name (Info.layoutName) is the result's sheetSelection.
+// list is out of range); only sheets whose layout name (Info.layoutName) is the result's
+// sheetSelection.
 #pragma once
 
 #include <cstddef>

@@ -432,8 +432,8 @@ TEST(DataWriterResult, EngineSheetsReachTheTicketAsCalculated) {
             ASSERT_EQ(po.markFlag, 0);
             ASSERT_TRUE(po.active);
             ++objects;
-            expected += std::to_string(po.Details.resolvedPage) + " | " +
-                        numbersText(po.ctm, 6) + " | " + numbersText(po.clipRect, 4) + "\n";
+            expected += std::to_string(po.Details.resolvedPage) + " | " + numbersText(po.ctm, 6) +
+                        " | " + numbersText(po.clipRect, 4) + "\n";
         }
     }
     EXPECT_EQ(objects, 5);

@@ -265,7 +265,8 @@ TEST_F(ColorBars, SurfacesOfEqualColoursShareAPage) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].Details.pageInFile, expected[i]) << i;
         EXPECT_EQ(sheets[i].Front.vPlacedObjects[0].Details.secondPage, expected[i]) << i;
-        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].Details.pageInFile, -7) << "a picker keeps its page";
+        EXPECT_EQ(sheets[i].Front.vPlacedObjects[1].Details.pageInFile, -7)
+            << "a picker keeps its page";
     }
     EXPECT_TRUE(sheets[3].Front.vColorants.empty());
 }
@@ -339,6 +340,8 @@ TEST_F(ColorBars, ColourPickersByPositionAndLabel) {
             EXPECT_NEAR(page.fills[i].box[1], c.slots[i].slot * kW, 0.02);
             EXPECT_NEAR(page.fills[i].box[2] - page.fills[i].box[0], 300, 0.02);
         }
-        EXPECT_EQ(out.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects[1].Details.pageInFile, 0);
+        EXPECT_EQ(
+            out.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects[1].Details.pageInFile,
+            0);
     }
 }

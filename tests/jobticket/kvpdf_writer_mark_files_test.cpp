@@ -370,8 +370,7 @@ TEST_F(MarkFiles, AllPrintsOnEveryPlateAndASpotOnItsOwn) {
 
 namespace {
 
-PlacedObjectRec placedMark(int document, int page, double tx, double ty,
-                               const double clip[4]) {
+PlacedObjectRec placedMark(int document, int page, double tx, double ty, const double clip[4]) {
     PlacedObjectRec o;
     o.markFlag = 1;
     o.fileIndex = document;
@@ -488,8 +487,9 @@ TEST_F(MarkFiles, TheMarksLayerHasAPagePerMarkedSurface) {
         EXPECT_EQ(f3.vPlacedObjects[1].ctm[4], 0);
         EXPECT_EQ(f3.vPlacedObjects[2].markFlag, 0);
         EXPECT_TRUE(result.PrintLayout.vSignatures[0].vSheets[0].Back.vPlacedObjects.empty());
-        EXPECT_EQ(result.PrintLayout.vSignatures[1].vSheets[0].Back.vPlacedObjects[0].Details.pageInFile,
-                  3);
+        EXPECT_EQ(
+            result.PrintLayout.vSignatures[1].vSheets[0].Back.vPlacedObjects[0].Details.pageInFile,
+            3);
     }
 }
 
@@ -564,7 +564,7 @@ TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
                 placements << ", \"marks\": [";
                 for (std::size_t m = 0; m < marks.size(); ++m) {
                     placements << (m ? ", " : "") << "{\"doc\": " << marks[m]->fileIndex
-                         << ", \"page\": " << marks[m]->Details.pageInFile << ", \"clip\": ";
+                               << ", \"page\": " << marks[m]->Details.pageInFile << ", \"clip\": ";
                     numbers(marks[m]->clipRect, 4);
                     placements << ", \"ctm\": ";
                     numbers(marks[m]->ctm, 6);
