@@ -119,13 +119,13 @@ void cbPageForKey(std::map<std::wstring, int32_t>& pages, const std::wstring& ke
         pages[key] = page;
 }
 
-// Gives the surface's first active object of the sub-kind the page (firstOnly), or every one
+// Gives the surface's first active object of the mark kind the page (firstOnly), or every one
 // but the first (!firstOnly, skipFirst), or every one.
-void cbAssign(ImpoSurfaceRec& surface, int32_t subKind, int32_t page, bool firstOnly,
+void cbAssign(ImpoSurfaceRec& surface, int32_t markKind, int32_t page, bool firstOnly,
               bool skipFirst) {
     bool first = true;
     for (PlacedObjectRec& o : surface.vPlacedObjects) {
-        if (!o.active || o.Details.markKind != subKind)
+        if (!o.active || o.Details.markKind != markKind)
             continue;
         if (!(skipFirst && first)) {
             o.Details.pageInFile = o.Details.secondPage = page;

@@ -1,7 +1,8 @@
 // The engine's ticket writing: the parameter write-out's set operations in their order (as a
 // recording sees them), parameter and result tickets on disk checked by xmllint and read back
 // by the ticket reader, alternative layouts in tickets of their own, document references,
-// failing saves, and the guards of the mark files with their confinement to the mark folder.
+// failing saves, the guards of the mark files with their confinement to the mark folder, and
+// the engine's calculated sheets carried into the result ticket and the marks layer.
 #include "imposition/impo_data_sets.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "imposition/impo_allocate_scheme.h"
 #include "jdf/jdf_parser.h"
 #include "jobticket/kvpdf_reader.h"
+#include "jobticket/kvpdf_writer.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "jobticket/up_exception.h"
@@ -360,10 +362,30 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
 
 namespace {
 
-// The sheets the engine calculates for five A4 pages, 2-up one-sided on a 420 x 297 sheet.
-std::vector<ImpoSignatureRec> engineSignatures() {
+// The sheets the engine calculates for five pages, 2-up one-sided on a 420 x 297 sheet; with
+// corner marks, four cut-mark templates of mark document 0 (kinds 0 and 1 at the lower left of
+// a 100 x 100 reference page, 2 and 3 at its upper right) are set round the cells.
+std::vector<ImpoSignatureRec> engineSignatures(bool cornerMarks = false) {
     RIRI::ImpoAllocateScheme s;
     ImpoDataRec params;
+    if (cornerMarks) {
+        s.markOptions = 1;
+        s.referenceRect[2] = s.referenceRect[3] = 100;
+        params.PrintLayout.Marks.cutMarkOWL[0] = 3;
+        ImpoSheetRec templates;
+        for (int k = 0; k < 4; ++k) {
+            PlacedObjectRec m;
+            m.markFlag = 1;
+            m.fileIndex = 0;
+            m.Details.markKind = k;
+            const double at = k <= 1 ? 0 : 100;
+            m.ctm[4] = m.ctm[5] = at;
+            const double r[4] = {at - 0.5, at - 0.5, at + 0.5, at + 0.5};
+            std::copy(r, r + 4, m.rect);
+            templates.Front.vPlacedObjects.push_back(m);
+        }
+        params.PrintLayout.Sig.vSheets = {templates};
+    }
     s.impoMethod = 1;
     s.runPhase = 3;
     s.pageDistributionType = 1;
@@ -456,6 +478,55 @@ TEST(DataWriterResult, EngineSheetsReachTheTicketAsCalculated) {
          "    for o in sheet.xpath('.//j:ContentObject', namespaces=ns):\n"
          "        print(o.get('Ord'), '|', nums(o.get('CTM')), '|', nums(o.get('ClipBox')))\n",
          file.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_EQ(read.out, expected);
+}
+
+// The marks layer draws the marks the engine set round the calculated cells: a page per sheet,
+// each mark document's form placed by the mark's own matrix (pikepdf reads the placements).
+TEST(DataWriterResult, EngineMarksReachTheMarksLayer) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    ImpoOutputRec result;
+    result.sidesCode = 1;
+    result.PrintLayout.vSignatures = engineSignatures(true);
+    ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+    const ImpoSignatureRec& sig = result.PrintLayout.vSignatures[0];
+    ASSERT_EQ(sig.vSheets.size(), 3u);
+    result.sheetCount = sig.numSheets;
+    std::string expected;
+    int marks = 0;
+    for (const ImpoSheetRec& sheet : sig.vSheets) {
+        expected += "page\n";
+        for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects)
+            if (po.markFlag != 0) {
+                ++marks;
+                expected += numbersText(po.ctm, 6) + "\n";
+            }
+    }
+    EXPECT_GT(marks, 3 * 4); // corner marks on the outer edges of every sheet's cells
+    ImpoFileRef cut;
+    cut.localPath = OSPath((dir.path() / "cut.pdf").wstring());
+    KvPDF_Writer w;
+    ASSERT_TRUE(w.CreateCutMark(&cut, 0.3, 24, "All"));
+    result.vFiles = {cut};
+    result.numFiles = 1;
+    result.vCreatedFiles = {cut};
+    const fs::path layer = dir / "ImpoMarks.pdf";
+    ASSERT_TRUE(w.createMarksPDF(result, WString(layer.wstring())));
+    const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", layer.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const fptest::RunResult read = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "for page in pdf.pages:\n"
+         "    print('page')\n"
+         "    m = None\n"
+         "    for ops, op in pikepdf.parse_content_stream(page):\n"
+         "        if str(op) == 'cm': m = [float(v) for v in ops]\n"
+         "        elif str(op) == 'Do': print(' '.join('%g' % v for v in m)); m = None\n",
+         layer.string()});
     EXPECT_EQ(read.exitCode, 0) << read.out;
     EXPECT_EQ(read.out, expected);
 }
