@@ -365,20 +365,7 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, bool removeFi
     int32_t result = 0;
     bool ok = false;
     if (!(info && info->hasErrors() && !hadErrors) && made->root()) {
-        // The coating overprints: the other plates stay as the page paints them, and a
-        // knock-out clears only the coating plate.
-        PDFGState defaults;
-        ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
-        ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
-        for (Layer* l = made->root()->first(); l; l = l->next())
-            l->setGState(over.get());
-        const int32_t count = made->root()->count();
-        if (count == 0) {
-            ok = true;
-        } else if (writeCoating(made.get(), nullptr, ink, true)) {
-            ok = true;
-            result = count;
-        }
+        ok = writeOverprinting(made.get(), ink, &result);
     }
     if (ok && made->root() && made->root()->count() > 0) {
         if (!coatingPage_) {
@@ -475,19 +462,7 @@ int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
     int32_t result = 0;
     bool ok = false;
     if (!(info && info->hasErrors() && !hadErrors) && made->root()) {
-        // Every layer of the transfer overprints, so the other plates stay as they were.
-        PDFGState defaults;
-        ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
-        ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
-        for (Layer* l = made->root()->first(); l; l = l->next())
-            l->setGState(over.get());
-        const int32_t count = made->root()->count();
-        if (count == 0) {
-            ok = true;
-        } else if (writeCoating(made.get(), nullptr, ink, true)) {
-            ok = true;
-            result = count;
-        }
+        ok = writeOverprinting(made.get(), ink, &result);
     }
     if (ok && made->root()->count() > 0) {
         if (!coatingPage_) {
@@ -629,4 +604,21 @@ int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropB
         inks_->remove(name.c_str());
     fillCropBox(cropBox);
     return count;
+}
+
+bool VarnishHandler::writeOverprinting(Page* made, SColor* ink, int32_t* written) {
+    // The coating overprints: the other plates stay as the page paints them, and a knock-out
+    // clears only the coating plate.
+    PDFGState defaults;
+    ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
+    ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
+    for (Layer* l = made->root()->first(); l; l = l->next())
+        l->setGState(over.get());
+    const int32_t count = made->root()->count();
+    if (count == 0)
+        return true;
+    if (!writeCoating(made, nullptr, ink, true))
+        return false;
+    *written = count;
+    return true;
 }

@@ -114,6 +114,9 @@ public:
 
     // --- page storage ---
     bool writeCoating(Page* page, SColTable* table, SColor* ink, bool notify);
+    // Makes every layer of made overprint and writes them as the coating in ink; true also when
+    // made holds nothing, with the layers written in *written.
+    bool writeOverprinting(Page* made, SColor* ink, int32_t* written);
     bool removeCoatingStreams(bool notify);
     bool registerColorSpace(SColor* ink);
 
