@@ -18,32 +18,211 @@ ImpoDataIn::~ImpoDataIn() {
 void ImpoDataIn::invalidate() {
     DBG_TRACE_SCOPE("ImpoDataIn::invalidate");
     DataIn::invalidate();
+    // The members the defaults leave alone take their unset values here; everything else is
+    // written by setDefault.
+    ImpoMarksParams& m = params_->PrintLayout.Marks;
+    m.ColorBar.rotationFlag = 0;
+    m.ColorBar.flags[2] = 0;
+    m.ColorBar.flags[3] = 0;
+    m.registerMarkMode = -1;
+    std::fill(m.registerMarkValues + 2, m.registerMarkValues + 8, -1.0);
+    // A scale of -1 would mirror every register mark drawn from it; the scale keeps 1.
+    m.registerMarkScale = 1.0;
+    setDefault();
 }
+
+namespace {
+
+constexpr double kImpoOpenMediaWidth = 28346.0;   // 10 m
+constexpr double kImpoOpenMediaHeight = 141732.0; // 50 m
+
+void setImpoOpenMediaSize(MediaSize& size) {
+    size.name = L"ProofOpenMediaSize";
+    size.dimension[0] = kImpoOpenMediaWidth;
+    size.dimension[1] = kImpoOpenMediaHeight;
+    const double box[4] = {0, 0, kImpoOpenMediaWidth, kImpoOpenMediaHeight};
+    std::copy(box, box + 4, size.printableArea);
+}
+
+void setImpoOWL(double* owl, double offset, double length, double width) {
+    owl[0] = offset;
+    owl[1] = length;
+    owl[2] = width;
+}
+
+// Every default of one parameter set but its own reference and the page-proofer switch that
+// only the record's construction sets.
+void setImpoLayoutDefaults(ImpoLayoutParams& L) {
+    ImpoMediaRec& media = L.Media;
+    std::fill(media.theMAssign, media.theMAssign + 4, 0);
+    media.numMediaTypes = 0;
+    for (MediaSize* size : {&media.Body, &media.Cover, &media.Insert, &media.Insert1})
+        setImpoOpenMediaSize(*size);
+    media.theMConfigInfo.vMediaTypes.clear();
+    for (const MediaSize* size : {&media.Body, &media.Cover, &media.Insert}) {
+        MediaTypeRec type;
+        type.Resource.name = size->name;
+        type.Resource.identifier = L"-1";
+        std::copy(size->dimension, size->dimension + 2, type.dimension);
+        std::copy(size->printableArea, size->printableArea + 4, type.printableArea);
+        media.theMConfigInfo.vMediaTypes.push_back(type);
+    }
+    media.numMediaTypes = static_cast<int32_t>(media.theMConfigInfo.vMediaTypes.size());
+    media.flag = 0;
+    L.ExposingWindow = ExposingWindowRec();
+
+    L.spreadType = 1;
+    std::fill(L.spreadBox, L.spreadBox + 4, 0.0);
+    L.spreadOrientation = 0;
+    L.spreadAxis = 0;
+    L.pdfTrimSize[0] = L.pdfTrimSize[1] = 0;
+    L.pdfTrimSizeMode = 0;
+
+    FoldingSchemaRec& schema = L.FoldingSchema;
+    schema.name.clear();
+    schema.numberUpX = schema.numberUpY = 1;
+    schema.autoGaps = 0;
+    schema.pages.clear();
+    schema.rotate = 0;
+    schema.alternateRotation = 0;
+    schema.spareInt = 0; // the master page the run works on
+    schema.gripper = 0;
+    schema.gripperMargin = 0;
+
+    L.numberUpX = L.numberUpY = 1;
+    std::fill(L.signatureMargin, L.signatureMargin + 4, 0.0);
+    L.signatureMarginMode = L"center";
+    L.pageDistributionType = 2;
+    L.pageDistributionMode = 1;
+    L.spareFlags[0] = L.spareFlags[1] = 0;
+    L.creepMode = L"off";
+    L.creepValue = 0;
+    L.creepFlag = 0;
+    L.fromPDFMode = 1;
+    L.pageProofer = 0;
+    ImpoMasterPage page;
+    page.name = L"Default";
+    page.sizeName = L"FromPDF";
+    page.pagePositionMode = 5;
+    page.swapLeftRightForEvenPages = 1;
+    page.swapTopBottomForEvenPages = 0;
+    L.vMasterPages = {page};
+    L.signatureBleed = 0;
+    L.signatureBleedMode.clear();
+
+    L.ContentRef.name.clear();
+    L.ContentRef.identifier = L"-1";
+    L.ContentRef.path = OSPath();
+    L.MarksRef.name = L"_Internal_Use_VIZZudZ_Template_01";
+    L.MarksRef.identifier = L"-1";
+    L.MarksRef.path = OSPath();
+    L.markDocumentDirectory = OSPath();
+    L.outputPath = OSPath();
+    L.vReferencedFiles.clear();
+    L.numReferencedFiles = 0;
+    L.Sig = ImpoSignatureRec();
+
+    L.stepDocsX = L.stepDocsY = 1;
+    L.stepDocsFlag = 0;
+    L.customNumberUp[0] = L.customNumberUp[1] = -1;
+    L.stepDocsGutter[0] = L.stepDocsGutter[1] = 0;
+    L.stepRepeatY = L.stepRepeatX = 0;
+    L.sequentialStepRepeat = 1;
+    L.backOnFront = 0;
+
+    ImpoMarksParams& m = L.Marks;
+    m.markMode = 0;
+    setImpoOWL(m.cutblockCutMarkOWL, 0, 24, 0.3);
+    setImpoOWL(m.cutMarkOWL, 8, 24, 0.3);
+    setImpoOWL(m.foldMarkOWL, 0, 24, 0.3);
+    setImpoOWL(m.collatingMarkOWL, 1, 30, 5);
+    m.collatingMarkMode = 0;
+    TextMarkParams& info = m.InfoText;
+    info.infoTextMethod.clear();
+    const double infoPosition[4] = {36, 19, 36, 19};
+    std::copy(infoPosition, infoPosition + 4, info.position);
+    info.rotation = 1; // a quarter turn: the default 90 degrees as a rotation code
+    info.positionCode = L"LL";
+    TextMarkContent& text = info.Content;
+    text.vInfoTextFields.clear();
+    text.dateFormat = L"MM/DD/YY";
+    text.timeFormat = L"HH:MM";
+    text.numberFormat = L"IMPLICIT";
+    text.frontSuffix = L"IMPLICIT";
+    text.backSuffix = L"IMPLICIT";
+    text.separator.clear();
+    text.sheetNames = 0;
+    text.jobCommentText.clear();
+    text.targetProfileOn = 0;
+    text.targetProfile.clear();
+    text.sideBySide = 1;
+    text.deviceNameOn = 0;
+    text.deviceName.clear();
+    text.jobIdOn = 0;
+    text.jobId.clear();
+    text.rasterInfoOn = 0;
+    text.rasterInfo.clear();
+    info.font = L"Helvetica-Bold";
+    info.fontSize = 10;
+
+    ColorBarParams& strip = m.ColorBar;
+    strip.name.clear();
+    strip.position[0] = 36;
+    strip.position[1] = 21;
+    strip.rotation = 0;
+    strip.positionCode = L"LL";
+    strip.Bar.name = L"ZUD_DensityStrip";
+    strip.Bar.secondName.clear(); // the strip's mark file
+    strip.Bar.vRects.clear();
+    strip.Bar.vValues.clear();
+    strip.Bar.scale = 1;
+    strip.Bar.fieldSize[0] = 14.173; // 5 mm
+    strip.Bar.fieldSize[1] = 22.677; // 8 mm
+    strip.flags[0] = strip.flags[1] = 0;
+
+    m.vPDFMarks.clear();
+    m.DynamicMarks.url.clear();
+    m.DynamicMarks.vContents.clear();
+    setImpoOWL(m.sheetLayOWL, 0, 30, 5);
+    m.ColorPickerStrip = ColorPickerStripParams();
+    m.registerMarkPlacement.clear();
+    m.registerMarkValues[0] = m.registerMarkValues[1] = 0;
+    m.PullLay = PullLayParams();
+    m.marksColor.clear();
+}
+
+void setImpoTemplateDefaults(ImpoTemplateRef& t) {
+    t.Template.name.clear();
+    t.Template.identifier.clear();
+    t.Template.path = OSPath();
+    t.secondPath = OSPath();
+    t.creepMode = L"off";
+    t.creepValue = 0;
+    t.Data.vFiles.clear();
+    t.Data.numFiles = 0;
+    t.Data.maxOrd = 0;
+    t.Data.Sig = ImpoSignatureRec();
+    t.Data.templateType = L"FromT";
+    t.Data.vLayers.clear();
+    t.Data.flag = 0;
+    t.Data.titleSuffix.clear();
+}
+
+} // namespace
 
 void ImpoDataIn::setDefault() {
     DBG_TRACE_SCOPE("ImpoDataIn::setDefault");
     DataIn::setDefault();
-    // The engine's starting layout as far as the run's checks read it: the N-up method,
-    // perfect binding, centred margins, the proof media three times and one master page
-    // sized from the job's pages.
     ImpoDataRec& r = *params_;
     r.impoMethod = 1;
     r.optionsFlags = 0;
-    ImpoLayoutParams& L = r.PrintLayout;
-    L.pageDistributionType = 2;
-    L.signatureMarginMode = L"center";
-    L.Media.theMConfigInfo.vMediaTypes.assign(3, MediaTypeRec());
-    for (MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes) {
-        m.Resource.name = L"ProofOpenMediaSize";
-        m.Resource.identifier = L"-1";
-        m.dimension[0] = 28346.0;
-        m.dimension[1] = 141732.0;
-    }
-    L.Media.numMediaTypes = 3;
-    ImpoMasterPage page;
-    page.name = L"Default";
-    page.sizeName = L"FromPDF";
-    L.vMasterPages = {page};
+    setImpoLayoutDefaults(r.PrintLayout);
+    setImpoTemplateDefaults(r.Template);
+}
+
+int32_t ImpoDataIn::get_impoMethod() const {
+    DBG_TRACE_SCOPE("ImpoDataIn::get_impoMethod");
+    return params_->impoMethod;
 }
 
 bool ImpoDataIn::validate() {
@@ -179,6 +358,14 @@ ImpoDataWriter::~ImpoDataWriter() {
 ImpoDataOut::ImpoDataOut() : result_(std::make_unique<ImpoOutputRec>()) {
     DBG_TRACE_SCOPE("ImpoDataOut::ImpoDataOut");
     ImpoDataOut::invalidate();
+    ImpoOutputRec& r = *result_;
+    r.viewMode = 0;
+    r.viewScale = 1.0;
+    r.sideDistance = 0;
+    r.sheetNumber = r.displayFlag = r.displayKind = r.outputScope = 0;
+    r.SelectedSurfaceVariants.clear();
+    std::fill(r.SujetFrontBox, r.SujetFrontBox + 4, 0.0);
+    std::fill(r.SujetBackBox, r.SujetBackBox + 4, 0.0);
 }
 
 ImpoDataOut::~ImpoDataOut() {
@@ -188,13 +375,26 @@ ImpoDataOut::~ImpoDataOut() {
 void ImpoDataOut::invalidate() {
     DBG_TRACE_SCOPE("ImpoDataOut::invalidate");
     DataOut::invalidate();
+    // The editor's display settings, the selection, the sheet numbers and the colour lists
+    // outlive a reset; the result itself does not.
     ImpoOutputRec& r = *result_;
+    r.spareText.clear();
     r.vCreatedFiles.clear();
     r.vFiles.clear();
-    r.numFiles = 0;
     r.vDocuments.clear();
     r.PrintLayout.vSignatures.clear();
+    r.PrintLayout.vLayers.clear();
     r.PrintLayout.Sig.vSheets.clear();
+    r.vSpareRects.clear();
+    r.numFiles = 0;
+    r.numDocuments = 0;
+    r.runValues[1] = 0;
+    r.resultState = -1;
+    r.PrintLayout.counts[0] = r.PrintLayout.counts[1] = -1;
+    r.PrintLayout.Sig.numSheets = r.PrintLayout.Sig.numSurfaces = -1;
+    std::fill(r.PDFTrimBox, r.PDFTrimBox + 4, 0.0);
+    std::fill(r.SujetFrontBox, r.SujetFrontBox + 4, 0.0);
+    std::fill(r.SujetBackBox, r.SujetBackBox + 4, 0.0);
 }
 
 bool ImpoDataOut::validate() {

@@ -1,8 +1,63 @@
 // The imposition data sets over the engine's bases: the imposition parameters (ImpoDataIn),
 // the result (ImpoDataOut), the job content (ImpoJobDataIn) with its parser, the engine's
 // input (ImpoParameterDataIn) and the methods holder of the algorithm object (ImpoMethods).
-// The imposition run itself (ImpoAllocateScheme's phases) and the parameter checks of
-// ImpoDataIn::validate are the engine's first share and not here yet.
+//
+// The parameters' record is the job-ticket layer's ImpoDataRec; the engine's names for its
+// members are, as (engine name -> record member):
+//   ImpoInputRec -> ImpoDataRec, LayoutParams -> PrintLayout, vAlternativeParams ->
+//   vAlternativeLayouts, TemplateParams -> Template, jobFlags -> optionsFlags, SheetMediaRec ->
+//   LayoutModificationRec, JTInfo -> JobDataRec, ImpoLayoutSignatureRec -> ImpoSignatureRec,
+//   ImpoPressSheetRec -> ImpoSheetRec, ImpoPlacedObjectRec -> PlacedObjectRec,
+//   ContentDocumentRec -> ImpoDocumentRec, ImpoResultRec -> ImpoOutputRec.
+// In one parameter set (ImpoLayoutParams):
+//   Ref -> LayoutRef; theMAssign[0..2] -> Media.theMAssign[0..2], mAssignCover ->
+//   Media.theMAssign[3]; vMediaTypes -> Media.theMConfigInfo.vMediaTypes; MediaSize 1..4 ->
+//   Media.Body, Cover, Insert, Insert1; centerInExposingWindow -> Media.flag;
+//   SpreadBox -> spreadBox; pdfTrimWidth, pdfTrimHeight -> pdfTrimSize;
+//   foldingSchemaName -> FoldingSchema.name; numberUpX, numberUpY, autoGaps ->
+//   FoldingSchema.numberUpX, numberUpY, autoGaps; SchemaCells -> FoldingSchema.pages;
+//   foldingSheetRotation -> FoldingSchema.rotate; alternateRotation ->
+//   FoldingSchema.alternateRotation; currentMasterPage -> FoldingSchema.spareInt;
+//   gripperMode, gripperMargin -> FoldingSchema.gripper, gripperMargin;
+//   signatureNx, signatureNy -> numberUpX, numberUpY; SignatureMargins -> signatureMargin;
+//   marginMode -> signatureMarginMode; the two run switches -> spareFlags; fixCutMarks ->
+//   creepFlag; rendererPageProof -> pageProofer (and its companion switch pageProoferFlag);
+//   bleed, bleedMode -> signatureBleed, signatureBleedMode;
+//   ExtTemplateName, ExtTemplateId, ExtTemplatePath -> ContentRef.name, identifier, path;
+//   ParamTemplateName, ParamTemplateId, ParamTemplatePath -> MarksRef.name, identifier, path;
+//   ParamTemplateFile -> markDocumentDirectory; the further path -> outputPath;
+//   vMarkDocuments, numMarkDocuments -> vReferencedFiles, numReferencedFiles; MarksSig -> Sig;
+//   stepNx, stepNy -> stepDocsX, stepDocsY; autoRepeat -> stepDocsFlag; stepGridNx,
+//   stepGridNy -> customNumberUp; stepGapX, stepGapY -> stepDocsGutter; repeatAlongY,
+//   repeatAlongX -> stepRepeatY, stepRepeatX.
+// The marks (Marks, an ImpoMarksParams):
+//   CutblockCutMarkOWL, CutMarkOWL, FoldMarkOWL, CollatingMarkOWL, SheetLayOWL ->
+//   cutblockCutMarkOWL, cutMarkOWL, foldMarkOWL, collatingMarkOWL, sheetLayOWL;
+//   infoTextMethod, InfoTextPosition, infoTextRotation, infoTextMarkMode, InfoTextParams,
+//   infoTextFont, infoTextFontSize -> InfoText.infoTextMethod, position, rotation,
+//   positionCode, Content, font, fontSize; in InfoTextParams (TextMarkContent):
+//   infoTextDateFormat -> dateFormat, infoTextTimeFormat -> timeFormat, jobComment ->
+//   jobCommentText, useDeviceName -> deviceNameOn, useJobID, jobID -> jobIdOn, jobId,
+//   useRasterInfo -> rasterInfoOn, the rest as impo_data_rec.h lists;
+//   controlStripType -> ColorBar.name, ControlStripPosition -> ColorBar.position,
+//   controlStripRotation -> ColorBar.rotation, controlStripAutoRotation ->
+//   ColorBar.rotationFlag, controlStripMode -> ColorBar.positionCode, controlStripName ->
+//   ColorBar.Bar.name, controlStripFile -> ColorBar.Bar.secondName, vControlStripA,
+//   vControlStripB -> ColorBar.Bar.vRects, vValues, controlStripScale -> ColorBar.Bar.scale,
+//   ControlStripSize -> ColorBar.Bar.fieldSize, controlStripFlags -> ColorBar.flags;
+//   dynamicMarksURL -> DynamicMarks.url; colorPickerType, colorPickerOffset,
+//   ColorPickerPositions -> ColorPickerStrip.name, offset, fieldTexts; registerMarkType ->
+//   registerMarkPlacement, registerMarkOrder -> registerMarkMode, RegisterMarkParams ->
+//   registerMarkValues[8] then registerMarkScale; pullLayType -> PullLay.type,
+//   PullLayParams -> PullLay.sides, frontPosition, backPosition, offset, size, lineWidth,
+//   scale; marksColourName -> marksColor.
+// The template part (ImpoTemplateParams -> ImpoTemplateRef):
+//   templateResourceName, templateResourceId -> Template.name, identifier;
+//   templateFile -> Template.path; templateResourcePath -> secondPath; templateCreepMode,
+//   templateCreepValue -> creepMode, creepValue; vTemplateMarkDocuments -> Data.vFiles, its
+//   two counts -> Data.numFiles, maxOrd; TemplateSig -> Data.Sig; templateType ->
+//   Data.templateType; vLayerList -> Data.vLayers; layoutPopulated -> Data.flag;
+//   layoutName -> Data.titleSuffix.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +84,7 @@ public:
     void invalidate() override;
     void setDefault() override;
     bool validate() override;
+    int32_t get_impoMethod() const;
 
     ImpoDataRec& params() { return *params_; }
     const ImpoDataRec& params() const { return *params_; }

@@ -427,7 +427,7 @@ struct ImpoDataRec {
     ImpoTemplateRef Template;
     int32_t optionsFlags = 0; // bit 0: the job data has print ranges
     uint8_t templateCreationMode = 0;
-    int32_t spareInt = 0;
+    int32_t calculatedPageCount = 0; // the page count the run worked out
     int32_t templateCreationPages = 0;
     std::vector<std::wstring> vProcessColors;
     LayoutModificationRec LayoutModification;

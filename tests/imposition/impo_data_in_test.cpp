@@ -105,3 +105,115 @@ TEST(ImpoDataInValidate, RepairsAndVerdicts) {
         }
     }
 }
+
+TEST(ImpoDataInDefaults, AFreshDataSetHoldsTheEnginesStartingLayout) {
+    RIRI::ImpoDataIn in;
+    EXPECT_FALSE(in.get());
+    EXPECT_EQ(in.get_impoMethod(), 1);
+    const ImpoDataRec& r = in.params();
+    const ImpoLayoutParams& L = r.PrintLayout;
+    ASSERT_EQ(L.vMasterPages.size(), 1u);
+    EXPECT_EQ(L.vMasterPages[0].name, L"Default");
+    EXPECT_EQ(L.vMasterPages[0].sizeName, L"FromPDF");
+    EXPECT_EQ(L.vMasterPages[0].pagePositionMode, 5);
+    ASSERT_EQ(L.Media.theMConfigInfo.vMediaTypes.size(), 3u);
+    EXPECT_EQ(L.Media.numMediaTypes, 3);
+    for (const MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes) {
+        EXPECT_EQ(m.Resource.name, L"ProofOpenMediaSize");
+        EXPECT_EQ(m.Resource.identifier, L"-1");
+        EXPECT_EQ(m.dimension[0], 28346.0);
+        EXPECT_EQ(m.dimension[1], 141732.0);
+        EXPECT_EQ(m.printableArea[3], 141732.0);
+    }
+    EXPECT_EQ(L.pageDistributionType, 2);
+    EXPECT_EQ(L.pageDistributionMode, 1);
+    EXPECT_EQ(L.signatureMarginMode, L"center");
+    EXPECT_EQ(L.spreadType, 1);
+    EXPECT_EQ(L.numberUpX, 1);
+    EXPECT_EQ(L.FoldingSchema.numberUpY, 1);
+    EXPECT_EQ(L.creepMode, L"off");
+    EXPECT_EQ(L.fromPDFMode, 1);
+    EXPECT_EQ(L.MarksRef.name, L"_Internal_Use_VIZZudZ_Template_01");
+    EXPECT_EQ(L.customNumberUp[0], -1);
+    EXPECT_EQ(L.sequentialStepRepeat, 1);
+    EXPECT_EQ(L.Marks.cutMarkOWL[0], 8.0);
+    EXPECT_EQ(L.Marks.collatingMarkOWL[2], 5.0);
+    EXPECT_EQ(L.Marks.sheetLayOWL[1], 30.0);
+    EXPECT_EQ(L.Marks.InfoText.rotation, 1); // 90 degrees as a quarter turn
+    EXPECT_EQ(L.Marks.InfoText.font, L"Helvetica-Bold");
+    EXPECT_EQ(L.Marks.InfoText.Content.dateFormat, L"MM/DD/YY");
+    EXPECT_EQ(L.Marks.InfoText.Content.sideBySide, 1);
+    EXPECT_EQ(L.Marks.ColorBar.Bar.name, L"ZUD_DensityStrip");
+    EXPECT_EQ(L.Marks.ColorPickerStrip.fieldTexts[3], L"-");
+    EXPECT_EQ(L.Marks.PullLay.size[0], -1.0);
+    EXPECT_EQ(L.Marks.registerMarkMode, -1);
+    EXPECT_EQ(L.Marks.registerMarkValues[2], -1.0);
+    EXPECT_EQ(L.Marks.registerMarkScale, 1.0);
+    EXPECT_EQ(r.Template.Data.templateType, L"FromT");
+    EXPECT_EQ(r.Template.creepMode, L"off");
+}
+
+TEST(ImpoDataInDefaults, InvalidateRestoresDefaultsAndKeepsTheRunsOwnMembers) {
+    RIRI::ImpoDataIn in;
+    in.validate();
+    ASSERT_TRUE(in.get());
+    ImpoDataRec& r = in.params();
+    r.impoMethod = 2;
+    r.PrintLayout.vMasterPages.clear();
+    r.PrintLayout.Marks.vPDFMarks.resize(2);
+    r.PrintLayout.FoldingSchema.pages[1] = FoldingPagePos();
+    r.Template.Data.Sig.vSheets.resize(3);
+    r.vAlternativeLayouts.resize(2);
+    r.vProcessColors = {L"Cyan"};
+    r.calculatedPageCount = 12;
+    in.invalidate();
+    EXPECT_FALSE(in.get());
+    EXPECT_EQ(r.impoMethod, 1);
+    EXPECT_EQ(r.PrintLayout.vMasterPages.size(), 1u);
+    EXPECT_TRUE(r.PrintLayout.Marks.vPDFMarks.empty());
+    EXPECT_TRUE(r.PrintLayout.FoldingSchema.pages.empty());
+    EXPECT_TRUE(r.Template.Data.Sig.vSheets.empty());
+    EXPECT_EQ(r.vAlternativeLayouts.size(), 2u);
+    EXPECT_EQ(r.vProcessColors.size(), 1u);
+    EXPECT_EQ(r.calculatedPageCount, 12);
+}
+
+TEST(ImpoDataOutSet, ResetAndVerdicts) {
+    RIRI::ImpoDataOut out;
+    ImpoOutputRec& r = out.result();
+    EXPECT_FALSE(out.get());
+    EXPECT_EQ(r.viewScale, 1.0);
+    EXPECT_EQ(r.resultState, -1);
+    {
+        jttest::TraceCapture trace;
+        EXPECT_FALSE(out.validate());
+        EXPECT_TRUE(trace.has(L"Validation failed!")) << trace.all();
+    }
+    r.PrintLayout.vSignatures.resize(1);
+    EXPECT_TRUE(out.validate());
+    // Losing the sheets without a reset keeps the verdict.
+    r.PrintLayout.vSignatures.clear();
+    EXPECT_TRUE(out.validate());
+
+    r.viewMode = 2;
+    r.viewScale = 0.5;
+    r.SelectedSurfaceVariants[1] = L"German";
+    r.sheetSelection = L"Alt";
+    r.resultState = 2;
+    r.PrintLayout.Sig.vSheets.resize(2);
+    r.PrintLayout.Sig.numSheets = 2;
+    r.vFiles.resize(3);
+    r.numFiles = 3;
+    r.PDFTrimBox[2] = 595;
+    out.invalidate();
+    EXPECT_FALSE(out.get());
+    EXPECT_EQ(r.viewMode, 2);
+    EXPECT_EQ(r.viewScale, 0.5);
+    EXPECT_EQ(r.SelectedSurfaceVariants.size(), 1u);
+    EXPECT_EQ(r.sheetSelection, L"Alt");
+    EXPECT_EQ(r.resultState, -1);
+    EXPECT_TRUE(r.PrintLayout.Sig.vSheets.empty());
+    EXPECT_EQ(r.PrintLayout.Sig.numSheets, -1);
+    EXPECT_EQ(r.numFiles, 0);
+    EXPECT_EQ(r.PDFTrimBox[2], 0.0);
+}

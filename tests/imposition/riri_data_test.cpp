@@ -37,13 +37,24 @@ std::string contentTicket(const fs::path& dir) {
 } // namespace
 
 TEST(RiriDataSets, InvalidateAndDefaultsOfTheJobTicketData) {
+    {
+        // The generic reset alone leaves every count and the print range unset.
+        RIRI::DataIn base;
+        base.invalidate();
+        const JobDataRec& b = base.jobData();
+        EXPECT_EQ(b.documentCount, -1);
+        EXPECT_EQ(b.copies, -1);
+        EXPECT_EQ(b.printRangeMode, -1);
+        EXPECT_EQ(b.printRangeSurfaces, -1);
+    }
+    // The imposition parameters' reset ends in their defaults, the job data's among them.
     RIRI::ImpoDataIn in;
     EXPECT_FALSE(in.get());
     JobDataRec& r = in.jobData();
     EXPECT_EQ(r.documentCount, -1);
     EXPECT_EQ(r.copies, -1);
-    EXPECT_EQ(r.printRangeMode, -1);
-    EXPECT_EQ(r.printRangeSurfaces, -1);
+    EXPECT_EQ(r.printRangeMode, 0);
+    EXPECT_EQ(r.printRangeSurfaces, 2);
     r.pagePlacement = L"0 ~ 3";
     r.vDocuments.resize(2);
     r.documentCount = 2;
