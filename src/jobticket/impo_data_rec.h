@@ -26,6 +26,8 @@ struct ImpoDocRef {
     std::wstring identifier; // "-1": not set
     OSPath path;
     ImpoDocRefDetails Details;
+    // The page numbers (first, last; inclusive) an alternative parameter set applies to.
+    std::vector<std::pair<int32_t, int32_t>> pageRanges;
 };
 
 struct _t_PDDoc;
@@ -112,9 +114,10 @@ struct ImpoMediaRec {
 
 // One page of a folding schema.
 struct FoldingPagePos {
-    int32_t index = 0;
+    int32_t index = 0; // the page ordinal the cell takes
     double matrix[6] = {1, 0, 0, 1, 0, 0};
     int32_t masterPageIndex = 0;
+    int32_t edgeFlags = 0; // 1 last column (or first back column), 2 last row, 4 inner back
 };
 
 struct FoldingSchemaRec {
@@ -366,6 +369,10 @@ struct LayoutModificationRec {
     std::wstring toolType;
     std::wstring sequenceType;
     uint8_t imposedPrint = 0;
+    // The layout's fit mode (2 and 3 let the run turn the folding sheet by a quarter) and the
+    // roll segment a roll medium is cut to.
+    int32_t fitMode = 0;
+    double rollSegment[2] = {0, 0};
 };
 
 struct ImpoLayoutParams {

@@ -91,7 +91,7 @@ struct PlacedObjectDetails {
     // 8 register, 9 sheet lay, 11 pull lay; kinds 4 to 11 are the engine's surface marks
     int32_t markKind = 0;
     int32_t pdfMarkIndex = -1; // a PDF mark's entry in vPDFMarks; -1 for every other object
-    double spareDoubles[4] = {0, 0, 0, 0};
+    double markBox[4] = {0, 0, 0, 0}; // a mark's own copy of its clip box (text: its extent)
     int32_t spareInts[4] = {0, 0, 0, 0};
     double spareDoubles2[12] = {};
     std::wstring spareText;
@@ -169,6 +169,12 @@ struct PlacedObjectRec {
     int32_t markPageSecond = -1;
     PlacedCellRec Cell;
     int32_t active = 1; // 0: the object is not in use and is neither written nor drawn
+    // On press sheets: the cut block (cell) the object belongs to, the cell it fills (and a
+    // copy), and the 0-based folding sheet it came from; -1 when none.
+    int32_t cutBlockIndex = -1;
+    int32_t positionIndex = -1;
+    int32_t positionIndex2 = -1;
+    int32_t foldingSheet = -1;
 };
 
 using ImpoRect = std::array<double, 4>;
@@ -188,6 +194,7 @@ struct ImpoSurfaceRec {
     std::vector<std::wstring> vVariantNames;
     std::vector<int32_t> vLayerIds;
     double allObjectsBox[4] = {0, 0, 0, 0}; // union of all placed objects' clip boxes
+    double freeArea[4] = {0, 0, 0, 0}; // what PDF marks along the edges leave free
     std::wstring surfaceName;               // "Front" or "Back"
     InterpretingParamsRec Interpreting;
     RenderingParamsRec Rendering;
