@@ -94,7 +94,7 @@ bool OptimizeData::writeCurrentSet(const OptimizePara& values) {
     if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
         return false;
     const std::string path = GetSettingsPath();
-    if (values.save(path))
+    if (values.writeFile(FilePath(path.c_str())))
         return true;
     if (context_)
         context_->info()->addMessage(kInfoError, kOptWriteError, path.c_str(), true);
@@ -122,13 +122,13 @@ bool OptimizeData::SelectSet(int index) {
     }
     if (!params_)
         params_ = std::make_unique<OptimizePara>();
-    params_->reset();
+    params_->clearFlags();
     userValuesHeld_ = false;
     if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
         return false;
     const std::string path = GetSettingsPath();
     std::string why;
-    if (params_->load(path, &why)) {
+    if (params_->readFile(FilePath(path.c_str()), &why)) {
         userValuesHeld_ = currentIsUser();
         return true;
     }

@@ -447,42 +447,6 @@ TEST(DocumentResampler, OptimizeRemovesCommentsPrivateDataAndOutsideObjects) {
     }
 }
 
-TEST(DocumentResampler, OptimizeParaJSON) {
-    OptimizePara d;
-    const std::string text = d.toText();
-    // Groups and members in key order; numbers in their short form.
-    EXPECT_EQ(text.find("{\"Optimize\":{\"Bitmap\":{\"Filter\":\"Fax\",\n\"Mode\":\"Nearest\""), 0u)
-        << text;
-    EXPECT_NE(text.find("\"Reso\":300,\"Thresh\":450"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Width\":0.1"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Thumbnails\":false,\"TovanexComments\":false"), std::string::npos);
-    OptimizePara back;
-    back.colorReso = 1;
-    ASSERT_TRUE(back.readText(text));
-    EXPECT_EQ(back, d);
-    // Every field round-trips; unknown names read as 0.
-    OptimizePara e;
-    e.colorMode = 7;
-    e.grayFilter = 5;
-    e.bitmapFilter = 3;
-    e.outBox = 4;
-    e.clipBox = 0;
-    e.shrinkWidth = 0.25;
-    e.removePrivateData = true;
-    e.textOpenType = true;
-    OptimizePara f;
-    ASSERT_TRUE(f.readText(e.toText()));
-    EXPECT_EQ(f, e);
-    ASSERT_TRUE(f.readText(R"({"Optimize":{"ColorIma":{"Mode":"bicubic","Filter":"Zap"},)"
-                           R"("Content":{"OutBox":"Nowhere"}}})"));
-    EXPECT_EQ(f.colorMode, 0);
-    EXPECT_EQ(f.colorFilter, 0);
-    EXPECT_EQ(f.outBox, 0);
-    EXPECT_FALSE(f.readText("{\"Optimize\":"));
-    EXPECT_EQ(optimizeModeName(9), std::string("None"));
-    EXPECT_EQ(optimizeBoxName(7), std::string(""));
-}
-
 namespace {
 
 // A 600 x 600 image stream of the given dictionary entries and samples.
@@ -1184,8 +1148,8 @@ for render in (gs, mu):
     ASSERT_EQ(rows.size(), 2u) << renders.out;
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), 2u) << renders.out;
-        EXPECT_LT(row[0], 1.5) << renders.out;  // mean over the page
-        EXPECT_LT(row[1], 6.0) << renders.out;  // worst 8 x 8 block
+        EXPECT_LT(row[0], 1.5) << renders.out; // mean over the page
+        EXPECT_LT(row[1], 6.0) << renders.out; // worst 8 x 8 block
     }
 }
 
@@ -1288,8 +1252,8 @@ open(d + '/short-box.jp2', 'wb').write(data[:12] + (4).to_bytes(4, 'big') + b'ft
         int components, bits;
     };
     const Case cases[] = {
-        {"rgb.jp2", true, 3, 8},     {"gray.j2k", true, 1, 8},      {"rgba.jp2", true, 4, 8},
-        {"deep.j2k", true, 1, 16},   {"palette.jp2", false, 0, 0}, {"short-box.jp2", false, 0, 0},
+        {"rgb.jp2", true, 3, 8},   {"gray.j2k", true, 1, 8},     {"rgba.jp2", true, 4, 8},
+        {"deep.j2k", true, 1, 16}, {"palette.jp2", false, 0, 0}, {"short-box.jp2", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1399,9 +1363,9 @@ TEST(DocumentResampler, Jpeg2000StreamsAreJudgedPastLongBoxes) {
         bool known;
         int components, bits;
     } cases[] = {
-        {"deep.j2k", true, 1, 16},     {"deep.jp2", true, 1, 16},    {"rgb.jp2", true, 3, 8},
-        {"long.jp2", true, 3, 8},      {"rgba.jp2", false, 0, 0},    {"icc.jp2", false, 0, 0},
-        {"palette.jp2", false, 0, 0},  {"cut.jp2", false, 0, 0},     {"tail.jp2", false, 0, 0},
+        {"deep.j2k", true, 1, 16},    {"deep.jp2", true, 1, 16}, {"rgb.jp2", true, 3, 8},
+        {"long.jp2", true, 3, 8},     {"rgba.jp2", false, 0, 0}, {"icc.jp2", false, 0, 0},
+        {"palette.jp2", false, 0, 0}, {"cut.jp2", false, 0, 0},  {"tail.jp2", false, 0, 0},
     };
     std::mt19937 rng(30);
     for (const Case& c : cases) {
@@ -1487,10 +1451,9 @@ pdf.save(sys.argv[2])
     EXPECT_EQ(doctest::messages(run.on.info), "");
     doctest::saveCopy(*run.on.tool, result);
     EXPECT_EQ(doctest::checkAll(result), "");
-    EXPECT_EQ(listed(result), (std::vector<std::string>{"image 300 gray 8 image",
-                                                        "image 300 gray 8 image",
-                                                        "image 300 rgb 8 image", before[3],
-                                                        before[4]}));
+    EXPECT_EQ(listed(result),
+              (std::vector<std::string>{"image 300 gray 8 image", "image 300 gray 8 image",
+                                        "image 300 rgb 8 image", before[3], before[4]}));
     const doctest::Gray a = doctest::renderGray(source, 1, 72);
     const doctest::Gray b = doctest::renderGray(result, 1, 72);
     EXPECT_LT(meanDifference(a, b), 1.5);
@@ -1600,7 +1563,7 @@ for render in (mu, gs):
         outside = box & (d > 39)
         print((b[inside] < 16).mean(), np.abs(a - b)[outside].mean())
 )",
-                                               {source.string(), result.string()});
+                                                {source.string(), result.string()});
     ASSERT_EQ(judged.exitCode, 0) << judged.out;
     const auto rows = fptest::numberRows(judged.out);
     ASSERT_EQ(rows.size(), 10u) << judged.out;
@@ -1725,7 +1688,8 @@ TEST(DocumentResampler, EveryClassDecodesAndRendersAfterBothModes) {
             return;
         for (const bool view : {true, false}) {
             SCOPED_TRACE(std::string(doc.name) + (view ? " view" : " optimise"));
-            const fs::path result = dir / (std::string(doc.name) + (view ? "-view" : "-opt") + ".pdf");
+            const fs::path result =
+                dir / (std::string(doc.name) + (view ? "-view" : "-opt") + ".pdf");
             ResampleRun run(source);
             int32_t count = 0;
             EXPECT_TRUE(run.x->resampleImages(0, run.x->numPages() - 1, view, &count, 5, 5, 2, 150,
@@ -1749,7 +1713,8 @@ TEST(DocumentResampler, EveryClassDecodesAndRendersAfterBothModes) {
                 listed << i.width << 'x' << i.height << ' ';
             const fs::path out = dir / (std::string(doc.name) + (view ? "-view" : "-opt"));
             fs::create_directories(out);
-            const auto judged = rasteroracle::runScript(dir, R"(
+            const auto judged =
+                rasteroracle::runScript(dir, R"(
 import sys, os, subprocess, numpy as np
 from PIL import Image
 src, res, out, pages = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -1794,9 +1759,8 @@ for page in range(1, pages + 1):
         print('render', round(d.mean(), 3), round(blocks.max(), 3))
     print('agree', agree.mean(), (np.abs(gb - mb) < 16).mean())
 )",
-                                                       {source.string(), result.string(),
-                                                        out.string(), std::to_string(doc.pages),
-                                                        listed.str()});
+                                        {source.string(), result.string(), out.string(),
+                                         std::to_string(doc.pages), listed.str()});
             ASSERT_EQ(judged.exitCode, 0) << judged.out;
             std::istringstream lines(judged.out);
             std::string line;

@@ -13,6 +13,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/file_path.h"
 #include "base/foreign_locale.h"
 #include "base/fp_string_table.h"
 #include "graphics/document_resampler.h"
@@ -22,8 +23,8 @@
 #include "support/window_check.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
-#include "toolui/tool_run_context.h"
 #include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -108,8 +109,8 @@ TEST(OptimizeData, FirstUseWritesDefaultAndUserAndDefaultBecomesCurrent) {
         for (const char* name : {"Default", "User"}) {
             SCOPED_TRACE(name);
             OptimizePara read;
-            read.reset();
-            ASSERT_TRUE(read.load((optSets(settings) / name).string()));
+            read.clearFlags();
+            ASSERT_TRUE(read.readFile(FilePath((optSets(settings) / name).c_str())));
             EXPECT_TRUE(read == OptimizePara());
             EXPECT_EQ(settingstest::runPython(kOptReadJson, {(optSets(settings) / name).string()}),
                       "300 Bicubic False 0.1\n");
@@ -126,7 +127,7 @@ TEST(OptimizeData, FirstUseWritesDefaultAndUserAndDefaultBecomesCurrent) {
     }
     // "OPT_SET" naming a set whose file was deleted: "Default".
     fs::create_directories(optSets(settings));
-    ASSERT_TRUE(OptimizePara().save((optSets(settings) / "Mine").string()));
+    ASSERT_TRUE(OptimizePara().writeFile(FilePath((optSets(settings) / "Mine").c_str())));
     GlobalSettings()->SetString("OPT_SET", "Mine");
     EXPECT_EQ(OptimizeData().GetCurrentSetName(), "Mine");
     fs::remove(optSets(settings) / "Mine");
@@ -169,7 +170,7 @@ TEST(OptimizeData, SetsAndKeysAreWrittenAndReadBackEqualAlsoUnderAGermanLocale) 
         fptest::ForeignLocale german;
         EXPECT_TRUE(german.active());
         OptimizePara again;
-        ASSERT_TRUE(again.load((optSets(settings) / "Press 150").string()));
+        ASSERT_TRUE(again.readFile(FilePath((optSets(settings) / "Press 150").c_str())));
         EXPECT_TRUE(again == saved);
     }
     fptest::ForeignLocale german;
@@ -201,10 +202,10 @@ TEST(OptimizeData, UnreadableSetsGiveError56WithThePathAndStayAsTheyWere) {
         {"binary", std::string("\x00\x01\x02{", 4), "line 1, column 1"},
         {"empty", " ", "line 1"},
         {"gone", "{}", "not readable"}, // deleted after the list was read
-        {"other", "{\"Trap\": {}}", "no optimise settings"},
     };
     for (const Case& c : cases)
         fptest::writeFile(sets / c.name, c.bytes);
+    fptest::writeFile(sets / "other", "{\"Trap\": {}}");
     ToolRunContext run(optEnglish());
     OptRecordingList list;
     run.reportList = &list;
@@ -220,7 +221,7 @@ TEST(OptimizeData, UnreadableSetsGiveError56WithThePathAndStayAsTheyWere) {
         EXPECT_EQ(model.GetCurrentSetName(), c.name);
         // Every step off, the numbers kept.
         OptimizePara off;
-        off.reset();
+        off.clearFlags();
         EXPECT_TRUE(*model.params() == off);
         const std::string shown = list.all();
         EXPECT_NE(shown.find("2 "), std::string::npos) << shown;
@@ -230,6 +231,13 @@ TEST(OptimizeData, UnreadableSetsGiveError56WithThePathAndStayAsTheyWere) {
             EXPECT_EQ(fptest::readFile(sets / c.name), c.bytes);
         }
     }
+    // A set of no optimise key is no error: it reads as every step off.
+    list.lines.clear();
+    EXPECT_TRUE(model.SelectSet(model.FindSet("other")));
+    OptimizePara off;
+    off.clearFlags();
+    EXPECT_TRUE(model.params()->isEqual(off));
+    EXPECT_EQ(list.all(), "");
     model.DetachDocument();
     EXPECT_FALSE(fs::exists(sets / "gone"));
 }
@@ -254,7 +262,7 @@ TEST(OptimizeData, TheUserSetIsWrittenBackOnlyAfterItWasReadOrChanged) {
         EXPECT_EQ(fptest::readFile(user), damaged);
     }
     // Read: choosing another set writes it first, also when nothing changed.
-    ASSERT_TRUE(OptimizePara().save(user.string()));
+    ASSERT_TRUE(OptimizePara().writeFile(FilePath(user.c_str())));
     fs::last_write_time(user, fs::file_time_type::clock::now() - std::chrono::hours(1));
     const auto before = fs::last_write_time(user);
     {
@@ -269,7 +277,7 @@ TEST(OptimizeData, TheUserSetIsWrittenBackOnlyAfterItWasReadOrChanged) {
         model.DetachDocument();
     }
     OptimizePara read;
-    ASSERT_TRUE(read.load(user.string()));
+    ASSERT_TRUE(read.readFile(FilePath(user.c_str())));
     EXPECT_EQ(read.convertReso, 600);
 }
 
@@ -288,7 +296,7 @@ TEST(OptimizeData, ThePageLoopCallsTheOptimisationPerPageIntervalOrSpan) {
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
     // One step on: every call names it once.
     OptimizePara* p = model.editParams();
-    p->reset();
+    p->clearFlags();
     p->removeThumbnails = true;
     struct Case {
         const char* what;
@@ -352,7 +360,7 @@ print('ok')
         OptimizeData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view()));
         OptimizePara* p = model.editParams();
-        p->reset();
+        p->clearFlags();
         p->colorResample = true;
         p->colorReso = 72;
         p->colorThresh = 100;
@@ -401,7 +409,7 @@ TEST(OptimizeData, AnAbortStopsThePageLoopAfterTheCurrentCallAndIsListed) {
     OptimizeData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
     OptimizePara* p = model.editParams();
-    p->reset();
+    p->clearFlags();
     p->removeThumbnails = true;
     AnyAbort stop([](void*) -> uint16_t { return 1; }, nullptr);
     PageRange odd(8, PageRange::kOddPages, 0, 6, 0);
@@ -463,7 +471,7 @@ print('ok')
         OptimizeData model;
         ASSERT_TRUE(model.AttachDocument(&run, view.view()));
         OptimizePara* p = model.editParams();
-        p->reset();
+        p->clearFlags();
         p->*c.step = true;
         model.SetPageRangeText("1-8");
         EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));

@@ -1,9 +1,10 @@
 #include "pdf/doc/optimize_para.h"
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
 #include <vector>
 
+#include "base/file_path.h"
 #include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
@@ -47,30 +48,33 @@ void put(JSONDict& d, const char* key, const char* v) {
 const JSONObject* member(const JSONObject* dict, const char* key) {
     if (!dict || !dict->isDict())
         return nullptr;
-    const JSONObject* v = dict->get(wide(key).c_str());
-    return v && !v->isNull() ? v : nullptr;
+    return dict->get(wide(key).c_str());
 }
 
+// Values of another JSON type go through the model's accessors: a number as a flag is true when
+// not zero, a boolean as a number is 0 or 1.
 void read(const JSONObject* g, const char* key, bool& field) {
-    if (const JSONObject* v = member(g, key); v && v->isBoolean())
+    if (const JSONObject* v = member(g, key))
         field = v->asBool();
 }
 
 void read(const JSONObject* g, const char* key, double& field) {
-    if (const JSONObject* v = member(g, key); v && v->isNumber() && std::isfinite(v->asDouble()))
+    if (const JSONObject* v = member(g, key))
         field = v->asDouble();
 }
 
+// Rounded to the nearest integer, halves away from zero (89.5 reads as 90).
 void read(const JSONObject* g, const char* key, int32_t& field) {
-    if (const JSONObject* v = member(g, key); v && v->isNumber() && std::isfinite(v->asDouble()))
-        field = int32_t(std::clamp(v->asDouble(), -2147483648.0, 2147483647.0));
+    if (const JSONObject* v = member(g, key))
+        field = int32_t(std::clamp<int64_t>(v->asInt(), INT32_MIN, INT32_MAX));
 }
 
+// A value that is no string gives a name no code has.
 bool readName(const JSONObject* g, const char* key, std::string& out) {
     const JSONObject* v = member(g, key);
-    if (!v || !v->isString())
+    if (!v)
         return false;
-    out = wideToUtf8(v->asString());
+    out = v->isString() ? wideToUtf8(v->asString()) : std::string();
     return true;
 }
 
@@ -139,22 +143,22 @@ const char* const kGroups[] = {"Bitmap",   "ColorIma", "Content", "Convert",
 
 } // namespace
 
-const char* optimizeModeName(int32_t mode) {
+const char* resampleModeName(int32_t mode) {
     return mode >= 1 && mode <= 7 ? kModeNames[mode] : "None";
 }
 
-int32_t optimizeModeFromName(const std::string& name) {
+int32_t resampleModeFromName(const std::string& name) {
     for (int32_t i = 1; i <= 7; ++i)
         if (name == kModeNames[i])
             return i;
     return 0;
 }
 
-const char* optimizeBoxName(int32_t box) {
+const char* pageBoxName(int32_t box) {
     return box >= 0 && box <= 4 ? kOptimizeBoxNames[box] : "";
 }
 
-int32_t optimizeBoxFromName(const std::string& name) {
+int32_t pageBoxFromName(const std::string& name) {
     for (int32_t i = 1; i <= 4; ++i)
         if (name == kOptimizeBoxNames[i])
             return i;
@@ -171,7 +175,7 @@ std::unique_ptr<JSONDict> OptimizePara::toJSON() const {
         JSONDict& d = *at(g.name);
         const int32_t filter = this->*g.filter;
         put(d, "Filter", kFilterNames[filter >= 1 && filter <= 5 ? filter : 0]);
-        put(d, "Mode", optimizeModeName(this->*g.mode));
+        put(d, "Mode", resampleModeName(this->*g.mode));
         if (g.quality)
             put(d, "Quality", double(this->*g.quality));
         put(d, "Refilter", this->*g.refilter);
@@ -183,24 +187,24 @@ std::unique_ptr<JSONDict> OptimizePara::toJSON() const {
         put(*at(f.group), f.key, this->*f.field);
     for (const Number& n : kNumbers)
         put(*at(n.group), n.key, this->*n.field);
-    put(*at("Content"), "OutBox", optimizeBoxName(outBox));
-    put(*at("Content"), "ClipBox", optimizeBoxName(clipBox));
+    put(*at("Content"), "OutBox", pageBoxName(outBox));
+    put(*at("Content"), "ClipBox", pageBoxName(clipBox));
     return root;
 }
 
-bool OptimizePara::readJSON(const JSONObject* json) {
+void OptimizePara::fromJSON(const JSONObject* json) {
+    if (!json)
+        return;
     const JSONObject* opt = member(json, "Optimize");
-    if (!opt)
-        opt = member(json, "ColorIma") ? json : nullptr;
-    if (!opt)
-        return false;
+    if (!opt || !opt->isDict())
+        opt = json;
     std::string name;
     for (const ImageGroup& g : kImageGroups) {
         const JSONObject* d = member(opt, g.name);
         if (readName(d, "Filter", name))
             this->*g.filter = imageFilterFromName(name.c_str());
         if (readName(d, "Mode", name))
-            this->*g.mode = optimizeModeFromName(name);
+            this->*g.mode = resampleModeFromName(name);
         if (g.quality)
             read(d, "Quality", this->*g.quality);
         read(d, "Refilter", this->*g.refilter);
@@ -213,9 +217,16 @@ bool OptimizePara::readJSON(const JSONObject* json) {
     for (const Number& n : kNumbers)
         read(member(opt, n.group), n.key, this->*n.field);
     if (readName(member(opt, "Content"), "OutBox", name))
-        outBox = optimizeBoxFromName(name);
+        outBox = pageBoxFromName(name);
     if (readName(member(opt, "Content"), "ClipBox", name))
-        clipBox = optimizeBoxFromName(name);
+        clipBox = pageBoxFromName(name);
+}
+
+bool OptimizePara::parseText(const char* text, size_t length) {
+    JSONParser parser(text, length);
+    if (!parser.ok())
+        return false;
+    fromJSON(parser.root.get());
     return true;
 }
 
@@ -226,42 +237,49 @@ std::string OptimizePara::toText() const {
     return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
 }
 
-bool OptimizePara::readText(const std::string& text) {
-    JSONParser parser(text);
-    return parser.ok() && readJSON(parser.root.get());
-}
-
-void OptimizePara::reset() {
-    for (bool* step : {&colorResample, &grayResample, &bitmapResample, &colorRefilter,
-                       &grayRefilter, &bitmapRefilter, &removeOutputIntent, &removeAlternateImages,
-                       &removeThumbnails, &removeTovanexComments, &removeThirdPartyComments,
-                       &removePrivateData, &removeInvisible, &removeOutside, &clipObjects,
-                       &textType1, &textTrueType, &textOpenType, &shrinkOn, &convertOn})
+void OptimizePara::clearFlags() {
+    for (bool* step : {&colorResample,
+                       &grayResample,
+                       &bitmapResample,
+                       &colorRefilter,
+                       &grayRefilter,
+                       &bitmapRefilter,
+                       &removeOutputIntent,
+                       &removeAlternateImages,
+                       &removeThumbnails,
+                       &removeTovanexComments,
+                       &removeThirdPartyComments,
+                       &removePrivateData,
+                       &removeInvisible,
+                       &removeOutside,
+                       &clipObjects,
+                       &textType1,
+                       &textTrueType,
+                       &textOpenType,
+                       &shrinkOn,
+                       &convertOn})
         *step = false;
 }
 
-bool OptimizePara::load(const std::string& path, std::string* why) {
-    std::string text;
-    if (!readWholeFile(path, text)) {
+bool OptimizePara::readFile(const FilePath& path, std::string* why) {
+    size_t length = 0;
+    const std::unique_ptr<char[]> text = path.readAll(length);
+    if (!text || length == 0) {
         if (why)
-            *why = "not readable";
+            *why = text ? "empty" : "not readable";
         return false;
     }
-    JSONParser parser(text);
+    JSONParser parser(text.get(), length);
     if (!parser.ok()) {
         if (why)
             *why = parser.errorMessage;
         return false;
     }
-    if (!readJSON(parser.root.get())) {
-        if (why)
-            *why = "no optimise settings";
-        return false;
-    }
+    fromJSON(parser.root.get());
     return true;
 }
 
-bool OptimizePara::save(const std::string& path) const {
+bool OptimizePara::writeFile(const FilePath& path) const {
     const std::string text = toText();
-    return !text.empty() && replaceFileContents(path, text.data(), text.size());
+    return !text.empty() && replaceFileContents(path.osPath(), text.data(), text.size());
 }

@@ -2,10 +2,12 @@
 // (a dictionary holding "Optimize"; one named set per file).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class FilePath;
 class JSONDict;
 class JSONObject;
 
@@ -52,29 +54,41 @@ struct OptimizePara {
     double convertDensity = 0;
     double convertSize = 20;
 
+    OptimizePara() = default;
+    OptimizePara(const OptimizePara& other) = default;
+    OptimizePara& operator=(const OptimizePara& other) = default;
+
+    void setDefaults() { *this = OptimizePara(); }
+    void copyFrom(const OptimizePara& other) { *this = other; }
+    // Every field equal; doubles compared exactly.
+    bool isEqual(const OptimizePara& other) const { return *this == other; }
+    bool differs(const OptimizePara& other) const { return !isEqual(other); }
     bool operator==(const OptimizePara&) const = default;
+    // Switches all 20 flags off; the numbers, modes and boxes stay. A set is read over this, so
+    // a flag its file lacks reads as off while a missing number keeps the earlier value.
+    void clearFlags();
 
     // A new dictionary holding "Optimize".
     std::unique_ptr<JSONDict> toJSON() const;
-    // Reads the dictionary holding "Optimize" (or the inner one); members that are missing or
-    // of another type keep their values. False when neither dictionary is there.
-    bool readJSON(const JSONObject* json);
-    // The file text (line-break form) and its reading; false on malformed JSON.
+    // Reads what the tree holds, from its "Optimize" member or else from the tree itself; absent
+    // groups and keys keep their values, values of another type go through the JSON
+    // accessors. Null reads nothing.
+    void fromJSON(const JSONObject* json);
+    // Parses the text and reads its root; false when the text gave no root value.
+    bool parseText(const char* text, size_t length);
+    // The file text (line-break form).
     std::string toText() const;
-    bool readText(const std::string& text);
-    // Switches every optimisation step off; the numbers, modes and boxes stay.
-    void reset();
-    // A set file. False when it is no regular file, does not read, is malformed JSON or holds
-    // no optimise settings; `why` then says which (malformed JSON with its line and column).
-    // Members the file does not set keep their values.
-    bool load(const std::string& path, std::string* why = nullptr);
-    // Writes the whole text in place of the file (the old file stays when that fails).
-    bool save(const std::string& path) const;
+    // A set file. False, with the record unchanged, when it does not read, is empty or is
+    // malformed JSON; `why` then says which (malformed JSON with its line and column).
+    bool readFile(const FilePath& path, std::string* why = nullptr);
+    // Writes the whole text in place of the file; when that fails the old file stays.
+    bool writeFile(const FilePath& path) const;
 };
 
-// The JSON names of the codes: resampling methods ("None" for codes outside 1 .. 7) and page
-// boxes ("" outside 0 .. 4); names read back as codes (unknown: 0).
-const char* optimizeModeName(int32_t mode);
-int32_t optimizeModeFromName(const std::string& name);
-const char* optimizeBoxName(int32_t box);
-int32_t optimizeBoxFromName(const std::string& name);
+// The JSON names of the codes: resampling methods ("None" for codes outside 1 .. 7), page boxes
+// ("" outside 0 .. 4); names read back as codes, exactly and case-sensitively (unknown: 0, and a
+// page box named "MediaBox" is 0 as well).
+const char* resampleModeName(int32_t mode);
+int32_t resampleModeFromName(const std::string& name);
+const char* pageBoxName(int32_t box);
+int32_t pageBoxFromName(const std::string& name);

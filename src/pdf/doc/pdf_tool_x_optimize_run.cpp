@@ -190,8 +190,8 @@ bool PDFToolX::optimize(int32_t first, int32_t last, const OptimizePara& para,
     bigStep(contentStep, kStepContent, [&] {
         for (int32_t page = first; page <= last && clean() && !isAborted(abort); ++page) {
             double clip[4] = {}, out[4] = {};
-            getPageBox(page, optimizeBoxName(para.clipBox), clip);
-            getPageBox(page, optimizeBoxName(para.outBox), out);
+            getPageBox(page, pageBoxName(para.clipBox), clip);
+            getPageBox(page, pageBoxName(para.outBox), out);
             rewritePageContents(page, para.removeInvisible, para.removeOutside,
                                 para.clipObjects ? clip : nullptr, out, false, true, true, 0,
                                 nullptr);

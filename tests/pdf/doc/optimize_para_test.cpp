@@ -1,0 +1,215 @@
+// The optimise settings record and its set file: the file's fixed text form, reading over a
+// record whose flags were cleared (what a missing key leaves), the name tables and the JSON
+// model's conversions of values of another type.
+#include "pdf/doc/optimize_para.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/file_path.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+OptimizePara cleared() {
+    OptimizePara p;
+    p.clearFlags();
+    return p;
+}
+
+bool parse(OptimizePara& p, const std::string& text) {
+    return p.parseText(text.data(), text.size());
+}
+
+FilePath pathOf(const fs::path& p) {
+    return FilePath(p.string().c_str());
+}
+
+} // namespace
+
+TEST(OptimizePara, TheFileTextHasItsKeyOrderNumberFormAndLineBreaks) {
+    const std::string text = OptimizePara().toText();
+    // Groups and members in key order, a line break before each later string or object member.
+    EXPECT_EQ(text.find("{\"Optimize\":{\"Bitmap\":{\"Filter\":\"Fax\",\n\"Mode\":\"Nearest\""), 0u)
+        << text;
+    for (const char* part : {"\"Reso\":300,\"Thresh\":450", "\"Width\":0.1", "\"Quality\":90,",
+                             "\"Thumbnails\":false,\"TovanexComments\":false",
+                             "\"Invisible\":true,\n\"OutBox\":\"CropBox\",\"Outside\":true",
+                             "\"Density\":0,\"On\":false"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.back(), '}');
+}
+
+TEST(OptimizePara, EveryFieldRoundTripsAndEqualityComparesThemAll) {
+    OptimizePara e;
+    e.colorMode = 7;
+    e.grayFilter = 5;
+    e.bitmapFilter = 3;
+    e.outBox = 4;
+    e.clipBox = 0;
+    e.shrinkWidth = 0.25;
+    e.grayQuality = 35;
+    e.removePrivateData = true;
+    e.textOpenType = true;
+    e.bitmapResample = true;
+    OptimizePara back = cleared();
+    ASSERT_TRUE(parse(back, e.toText()));
+    EXPECT_TRUE(back.isEqual(e));
+    // The default record, written and read over cleared flags, is the default again.
+    OptimizePara d = cleared();
+    ASSERT_TRUE(parse(d, OptimizePara().toText()));
+    EXPECT_TRUE(d.isEqual(OptimizePara()));
+
+    OptimizePara other(e);
+    EXPECT_FALSE(other.differs(e));
+    other.convertSize += 1e-9;
+    EXPECT_TRUE(other.differs(e));
+    other.copyFrom(e);
+    EXPECT_TRUE(other.isEqual(e));
+    other.setDefaults();
+    EXPECT_TRUE(other.isEqual(OptimizePara()));
+}
+
+TEST(OptimizePara, ReadingTakesWhatIsPresentAndKeepsTheRest) {
+    OptimizePara numbers = cleared();
+    numbers.colorReso = 150;
+    numbers.outBox = 3;
+    struct Case {
+        const char* what;
+        const char* text;
+        void (*expect)(OptimizePara&); // what the reading changed over `numbers`
+    } cases[] = {
+        {"one flag in its group", R"({"Optimize":{"Text":{"Type1":true}}})",
+         [](OptimizePara& p) { p.textType1 = true; }},
+        {"groups at the root", R"({"Text":{"Type1":true},"Shrink":{"Width":2}})",
+         [](OptimizePara& p) {
+             p.textType1 = true;
+             p.shrinkWidth = 2;
+         }},
+        {"a root array", "[1,2,3]", [](OptimizePara&) {}},
+        {"a root number", "42", [](OptimizePara&) {}},
+        {"groups of no tool", R"({"Trap":{"Width":3}})", [](OptimizePara&) {}},
+        {"an Optimize that is no object", R"({"Optimize":7,"Text":{"TrueType":true}})",
+         [](OptimizePara& p) { p.textTrueType = true; }},
+        {"unknown keys", R"({"Optimize":{"ColorIma":{"Sharpen":true,"Reso":72}}})",
+         [](OptimizePara& p) { p.colorReso = 72; }},
+        // Names are exact: case matters, and an unknown name or a value of no string is 0.
+        {"a mode in other case", R"({"Optimize":{"ColorIma":{"Mode":"bicubic"}}})",
+         [](OptimizePara& p) { p.colorMode = 0; }},
+        {"filters", R"({"Optimize":{"GrayIma":{"Filter":"Auto"},"Bitmap":{"Filter":"Zap"}}})",
+         [](OptimizePara& p) { p.grayFilter = p.bitmapFilter = 0; }},
+        {"boxes", R"({"Optimize":{"Content":{"OutBox":"MediaBox","ClipBox":"cropbox"}}})",
+         [](OptimizePara& p) { p.outBox = p.clipBox = 0; }},
+        {"an empty box", R"({"Optimize":{"Content":{"OutBox":""}}})",
+         [](OptimizePara& p) { p.outBox = 0; }},
+        {"a box as a number", R"({"Optimize":{"Content":{"OutBox":2}}})",
+         [](OptimizePara& p) { p.outBox = 0; }},
+        {"a trim box", R"({"Optimize":{"Content":{"ClipBox":"TrimBox"}}})",
+         [](OptimizePara& p) { p.clipBox = 3; }},
+        // Values of another type through the accessors.
+        {"quality rounds half away", R"({"Optimize":{"ColorIma":{"Quality":89.5}}})",
+         [](OptimizePara& p) { p.colorQuality = 90; }},
+        {"quality as true", R"({"Optimize":{"GrayIma":{"Quality":true}}})",
+         [](OptimizePara& p) { p.grayQuality = 1; }},
+        {"a flag as a number", R"({"Optimize":{"Shrink":{"On":2},"Convert":{"On":0}}})",
+         [](OptimizePara& p) { p.shrinkOn = true; }},
+        {"a number as a flag", R"({"Optimize":{"Convert":{"Reso":true}}})",
+         [](OptimizePara& p) { p.convertReso = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptimizePara read = numbers;
+        ASSERT_TRUE(parse(read, c.text));
+        OptimizePara expected = numbers;
+        c.expect(expected);
+        EXPECT_TRUE(read.isEqual(expected)) << read.toText();
+    }
+    OptimizePara kept = numbers;
+    EXPECT_FALSE(parse(kept, "{\"Optimize\":"));
+    EXPECT_FALSE(parse(kept, ""));
+    EXPECT_TRUE(kept.isEqual(numbers));
+}
+
+TEST(OptimizePara, CodesOutsideTheTablesAreWrittenAsTheirFallbackNames) {
+    OptimizePara p;
+    p.colorMode = 9;
+    p.grayFilter = 6;
+    p.clipBox = 7;
+    const std::string text = p.toText();
+    EXPECT_NE(text.find("\"ColorIma\":{\"Filter\":\"Zip\",\n\"Mode\":\"None\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"GrayIma\":{\"Filter\":\"Auto\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ClipBox\":\"\""), std::string::npos) << text;
+    // A mode read in other case comes back as "None".
+    OptimizePara q;
+    ASSERT_TRUE(parse(q, R"({"Optimize":{"ColorIma":{"Mode":"BICUBIC"}}})"));
+    EXPECT_NE(q.toText().find("\"Mode\":\"None\""), std::string::npos);
+    EXPECT_STREQ(resampleModeName(0), "None");
+    EXPECT_STREQ(resampleModeName(6), "Gaussian");
+    EXPECT_EQ(resampleModeFromName("Bessel"), 7);
+    EXPECT_EQ(resampleModeFromName("None"), 0);
+    EXPECT_STREQ(pageBoxName(0), "MediaBox");
+    EXPECT_EQ(pageBoxFromName("ArtBox"), 4);
+    EXPECT_EQ(pageBoxFromName("MediaBox"), 0);
+}
+
+TEST(OptimizePara, SetFilesReadWholeOrNotAtAllAndWriteInPlace) {
+    fptest::TempDir dir;
+    OptimizePara saved;
+    saved.textTrueType = true;
+    saved.convertSize = 12.5;
+    const fs::path file = dir / "Press";
+    ASSERT_TRUE(saved.writeFile(pathOf(file)));
+    EXPECT_EQ(fptest::readFile(file), saved.toText());
+    OptimizePara read = cleared();
+    ASSERT_TRUE(read.readFile(pathOf(file)));
+    EXPECT_TRUE(read.isEqual(saved));
+
+    // Missing, empty, blank and broken files fail and leave the record as it was.
+    struct Case {
+        const char* name;
+        const char* bytes; // null: no file
+        const char* why;
+    } cases[] = {
+        {"missing", nullptr, "not readable"},
+        {"empty", "", "empty"},
+        {"blank", "  \n", "line"},
+        {"broken", "{\"Optimize\":{\"Text\":{\"Type1\":tru", "line 1, column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes)
+            fptest::writeFile(dir / c.name, c.bytes);
+        OptimizePara kept = saved;
+        std::string why;
+        EXPECT_FALSE(kept.readFile(pathOf(dir / c.name), &why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(kept.isEqual(saved));
+    }
+    // A file of no usable key reads and changes nothing.
+    fptest::writeFile(dir / "other", "{\"Trap\":{}}");
+    OptimizePara other = saved;
+    EXPECT_TRUE(other.readFile(pathOf(dir / "other")));
+    EXPECT_TRUE(other.isEqual(saved));
+
+    // A file that cannot be written fails and the old contents stay.
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    fptest::writeFile(locked / "Set", "old");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool writable = ::access(locked.c_str(), W_OK) == 0; // root writes anyway
+    if (!writable) {
+        EXPECT_FALSE(saved.writeFile(pathOf(locked / "Set")));
+        EXPECT_EQ(fptest::readFile(locked / "Set"), "old");
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_FALSE(saved.writeFile(pathOf(dir / "no-folder" / "Set")));
+}
