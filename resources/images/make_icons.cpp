@@ -1234,6 +1234,27 @@ int main(int argc, char** argv) {
         cairo_line_to(cr, 19.5, 12);
         cairo_stroke(cr);
     });
+    // The register control window's vertical shift (a sheet moved up) and page-number button.
+    write(dir, "T24_VerticalShift.png", 24, red, [](cairo_t* cr, double) {
+        white(cr, 1.3);
+        cairo_rectangle(cr, 5, 9, 9, 10);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 17, 18);
+        cairo_line_to(cr, 17, 5);
+        cairo_move_to(cr, 14.5, 7.5);
+        cairo_line_to(cr, 17, 5);
+        cairo_line_to(cr, 19.5, 7.5);
+        cairo_stroke(cr);
+    });
+    write(dir, "T20_PageNumOn.png", 20, grey, [](cairo_t* cr, double) {
+        white(cr, 1.2);
+        cairo_rectangle(cr, 4, 3, 12, 14);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 8, 7.5);
+        cairo_line_to(cr, 10.5, 5.5);
+        cairo_line_to(cr, 10.5, 14.5);
+        cairo_stroke(cr);
+    });
     write(dir, "Versioning.png", 24, orange, [](cairo_t* cr, double) {
         white(cr, 1.3);
         cairo_rectangle(cr, 9, 5, 9, 11);

@@ -9,82 +9,10 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "view/qvx_properties.h"
 
-namespace {
-
-// The turn that stands page n upright (its /Rotate undone), followed by the shift that puts the
-// turned MediaBox back at the origin: the same geometry as turning the page in the document,
-// without touching it.
-void regCtrlUprightMatrix(PDFTool& tool, int32_t n, double out[6]) {
-    out[0] = 1, out[1] = 0, out[2] = 0, out[3] = 1, out[4] = 0, out[5] = 0;
-    const int r = ((tool.getPageRotate(n) % 360) + 360) % 360;
-    if (r == 0)
-        return;
-    double c = 1, s = 0;
-    if (r == 90)
-        c = 0, s = -1;
-    else if (r == 180)
-        c = -1, s = 0;
-    else if (r == 270)
-        c = 0, s = 1;
-    out[0] = c, out[1] = s, out[2] = -s, out[3] = c;
-    double media[4];
-    tool.getPageBox(n, "MediaBox", media);
-    double minX = 0, minY = 0;
-    bool first = true;
-    for (int i = 0; i < 4; ++i) {
-        const double x = media[(i & 1) ? 2 : 0], y = media[(i & 2) ? 3 : 1];
-        const double tx = c * x - s * y, ty = s * x + c * y;
-        if (first || tx < minX)
-            minX = tx;
-        if (first || ty < minY)
-            minY = ty;
-        first = false;
-    }
-    out[4] = 0 - minX;
-    out[5] = 0 - minY;
-}
-
-void regCtrlTransformBox(const double m[6], const double in[4], double out[4]) {
-    bool first = true;
-    for (int i = 0; i < 4; ++i) {
-        const double x = in[(i & 1) ? 2 : 0], y = in[(i & 2) ? 3 : 1];
-        const double tx = m[0] * x + m[2] * y + m[4], ty = m[1] * x + m[3] * y + m[5];
-        if (first || tx < out[0])
-            out[0] = tx;
-        if (first || ty < out[1])
-            out[1] = ty;
-        if (first || tx > out[2])
-            out[2] = tx;
-        if (first || ty > out[3])
-            out[3] = ty;
-        first = false;
-    }
-}
-
-// first, then second (PDF's row-vector order).
-void regCtrlConcat(const double first[6], const double second[6], double out[6]) {
-    const double r[6] = {first[0] * second[0] + first[1] * second[2],
-                         first[0] * second[1] + first[1] * second[3],
-                         first[2] * second[0] + first[3] * second[2],
-                         first[2] * second[1] + first[3] * second[3],
-                         first[4] * second[0] + first[5] * second[2] + second[4],
-                         first[4] * second[1] + first[5] * second[3] + second[5]};
-    for (int i = 0; i < 6; ++i)
-        out[i] = r[i];
-}
-
-// A page's box as the sheet sees it: upright.
-void regCtrlUprightBox(PDFTool& tool, int32_t n, const char* name, const double upright[6],
-                       double out[4]) {
-    double box[4];
-    tool.getPageBox(n, name, box);
-    regCtrlTransformBox(upright, box, out);
-}
-
-} // namespace
 
 RegCtrlPDFOut::~RegCtrlPDFOut() = default;
 
@@ -134,19 +62,19 @@ bool RegCtrlPDFOut::CreatePage(int pair, int sheet, PDFTool& source, PDFTool& sh
         const int32_t o = 2 * pair + (swap == 1 ? 0 : 1);
         const double opacity = FrontOpacity(transparency);
         double um[6], uo[6];
-        regCtrlUprightMatrix(source, m, um);
-        regCtrlUprightMatrix(source, o, uo);
+        PageUprightMatrix(source, m, um);
+        PageUprightMatrix(source, o, uo);
         double r[4] = {0, 0, 595, 841};
-        regCtrlUprightBox(source, m, "CropBox", um, r);
+        PageUprightBox(source, m, "CropBox", r);
         const double w = r[2] - r[0], h = r[3] - r[1];
         const int32_t made = sheets.createPage(r, sheet - 1);
         double to[4], co[4], tm[4];
-        regCtrlUprightBox(source, o, "TrimBox", uo, to);
-        regCtrlUprightBox(source, o, "CropBox", uo, co);
-        regCtrlUprightBox(source, m, "TrimBox", um, tm);
+        PageUprightBox(source, o, "TrimBox", to);
+        PageUprightBox(source, o, "CropBox", co);
+        PageUprightBox(source, m, "TrimBox", tm);
         double back[6], backPlaced[6];
         BackMatrix(mirrorMode, r, tm, co, to, verticalShift, back);
-        regCtrlConcat(uo, back, backPlaced);
+        PageConcatMatrix(uo, back, backPlaced);
         char ground[160];
         std::snprintf(ground, sizeof(ground), "0 0 0 0 k\n%.1f %.1f %.1f %.1f re f\n", r[0], r[1],
                       w, h);

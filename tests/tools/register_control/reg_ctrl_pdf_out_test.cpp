@@ -15,6 +15,7 @@
 #include "base/file_path.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/pdf_tool.h"
+#include "register_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 
@@ -22,58 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scriptPath(const char* name) {
-    return fptest::sourceDir() / "tests" / "tools" / "register_control" / name;
-}
-
-struct RegisterDocs {
-    RegisterDocs() {
-        const auto r = fptest::runProgram(
-            {fptest::python3(), scriptPath("register_docs.py").string(), dir.path().string()});
-        made = r.exitCode == 0;
-        EXPECT_TRUE(made) << r.out;
-    }
-    fptest::TempDir dir;
-    fs::path sides = dir / "sides.pdf";
-    fs::path rotated = dir / "rotated.pdf";
-    fs::path single = dir / "single.pdf";
-    bool made = false;
-};
-
-AVDoc openDoc(const fs::path& file) {
-    AVDoc doc = nullptr;
-    DURING
-    ASFileSys fsys = ASGetDefaultFileSys();
-    ASPathName name = ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"),
-                                              file.string().c_str(), nullptr);
-    doc = AVDocOpenFromFile(name, fsys, nullptr);
-    ASFileSysReleasePath(fsys, name);
-    HANDLER
-    doc = nullptr;
-    END_HANDLER
-    return doc;
-}
-
-int openDocCount() {
-    int n = 0;
-    static ASCallback proc = ASCallbackCreateProto(+[](AVDoc, void* data) -> ASBool {
-        ++*static_cast<int*>(data);
-        return true;
-    });
-    AVAppEnumDocs(proc, &n);
-    return n;
-}
-
-// Saves the sheet window's document to the file and closes the window.
-void saveAndClose(AVDoc view, const fs::path& file) {
-    PDDoc doc = AVDocGetPDDoc(view);
-    ASFileSys fsys = ASGetDefaultFileSys();
-    ASPathName p = ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"),
-                                           file.string().c_str(), nullptr);
-    PDDocSave(doc, PDSaveFull, p, fsys, nullptr, nullptr);
-    ASFileSysReleasePath(fsys, p);
-    AVDocClose(view, true);
-}
+using regtest::openDoc;
+using regtest::openDocCount;
+using regtest::RegisterDocs;
+using regtest::saveAndClose;
+using regtest::scriptPath;
 
 std::string field(const std::string& info, const std::string& key) {
     const size_t at = info.find(key + ":");

@@ -1,0 +1,363 @@
+#include "tools/register_control/reg_ctrl_view.h"
+
+#include <algorithm>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "fpsdk/calls.h"
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "pdf/doc/page_upright.h"
+#include "pdf/doc/pdf_tool.h"
+#include "view/gev_device_context.h"
+#include "view/gev_object_handlers.h"
+#include "view/gev_shapes.h"
+#include "view/gev_spread_rect.h"
+#include "view/tape_measure.h"
+
+namespace {
+
+// The view's boxes of a page in inches (x, y, w, h) of the upright page.
+GEVRect regViewBox(PDFTool& tool, int page, const char* name) {
+    double b[4];
+    PageUprightBox(tool, page, name, b);
+    return {b[0] / 72, b[1] / 72, (b[2] - b[0]) / 72, (b[3] - b[1]) / 72};
+}
+
+FilePath regViewTempFolder() {
+    return FilePath(OSPath::getTempPath().getPath().c_str());
+}
+
+} // namespace
+
+GoSKPage::GoSKPage(GEVDeviceContext& dc, const GEVPoint& position, PDDoc doc,
+                   const std::wstring& label, bool front, int mirrorType, int page)
+    : front_(front), doc_(doc), page_(page) {
+    DBG_TRACE_SCOPE("GoSKPage::GoSKPage");
+    SetName(L"SKPage");
+    selectable = false;
+    movable = false;
+    properties_[L"Ord"] = page + 1;
+    double upright[6] = {1, 0, 0, 1, 0, 0};
+    double crop[4] = {0, 0, 0, 0};
+    {
+        AnyInfo info;
+        PDFTool tool(doc_, regViewTempFolder(), &info, nullptr, nullptr, FilePath());
+        PageUprightMatrix(tool, page_, upright);
+        tool.getPageBox(page_, "CropBox", crop);
+    }
+    double turned[4];
+    PageTransformBox(upright, crop, turned);
+    box_ = {turned[0] / 72, turned[1] / 72, (turned[2] - turned[0]) / 72,
+            (turned[3] - turned[1]) / 72};
+    ownBox_ = {std::min(crop[0], crop[2]) / 72, std::min(crop[1], crop[3]) / 72,
+               std::abs(crop[2] - crop[0]) / 72, std::abs(crop[3] - crop[1]) / 72};
+    label_ = std::make_unique<GOLabel>(
+        dc, GEVPoint{position.x + box_.width / 2, position.y + box_.height / 2}, 24, label);
+    label_->SetMargin(dc, 0.5);
+    // The upright page box onto (p.x, p.y, w, h), turned for a back page.
+    GEVMatrix own;
+    const GEVRect& b = box_;
+    if (front || mirrorType == 2 || (mirrorType != 0 && mirrorType != 1)) {
+        own = {1, 0, 0, -1, -b.x, b.y + b.height};
+    } else if (mirrorType == 0) {
+        own = {-1, 0, 0, -1, b.x + b.width, b.y + b.height};
+    } else {
+        own = {1, 0, 0, 1, -b.x, -b.y};
+    }
+    own.e += position.x;
+    own.f += position.y;
+    // Inches of the page's own space through its upright turn first.
+    GEVMatrix turn{upright[0], upright[1], upright[2], upright[3], upright[4] / 72,
+                   upright[5] / 72};
+    turn.Concat(own);
+    set_Matrix(turn);
+    SetBounds(ownBox_);
+}
+
+GoSKPage::~GoSKPage() = default;
+
+void GoSKPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
+    if (!front_)
+        dc.DrawShadow(GetBounds());
+    GEVRect device;
+    dc.PageToDeviceRect(update, device);
+    ApplyMatrix(dc);
+    GEVRect own;
+    dc.DeviceToPageRect(device, own);
+    DrawPage(dc, own);
+    RestoreMatrix(dc);
+    if (front_ && showLabel_)
+        label_->Draw(dc, update);
+}
+
+void GoSKPage::DrawPage(GEVDeviceContext& dc, const GEVRect& update) {
+    const int alpha = Alpha();
+    // The page bitmaps are rendered over white: a translucent ground under them would lay the
+    // front over the back twice. The front shows the back through once, at its alpha, as the
+    // sheet output's group does.
+    if (alpha == 255) {
+        dc.set_LineStyle(GEVLineStyle{0, 1, GEVColor{0, 0, 0, 0}});
+        dc.set_FillStyle(GEVFillStyle{1, GEVColor{255, 255, 255, 255}});
+        dc.DrawRect(ownBox_);
+    }
+    // Only the page's part of the update area is rendered.
+    GEVRect r = update;
+    if (r.width < 0)
+        r.x += r.width, r.width = -r.width;
+    if (r.height < 0)
+        r.y += r.height, r.height = -r.height;
+    const double x0 = std::max(r.x, ownBox_.x), y0 = std::max(r.y, ownBox_.y);
+    const double x1 = std::min(r.x + r.width, ownBox_.x + ownBox_.width);
+    const double y1 = std::min(r.y + r.height, ownBox_.y + ownBox_.height);
+    if (!(x1 > x0 && y1 > y0))
+        return;
+    const GEVRect b = GetBounds();
+    const double zoom = dc.get_Zoom();
+    const bool small = (b.width * zoom) * (b.height * zoom) < 500;
+    renderer_.DrawPage(dc, doc_, page_ + 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha, small);
+}
+
+RegCtrlView::RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc)
+    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxVSCROLL | wxHSCROLL | wxNO_BORDER),
+      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
+      owner_(owner) {
+    DBG_TRACE_SCOPE("RegCtrlView::RegCtrlView");
+    AVDoc active = AVAppGetActiveDoc();
+    if (!doc && active)
+        doc = AVDocGetPDDoc(active);
+    if (doc)
+        doc_ = PDDocAcquire(doc);
+    get_DC().SetBackground(GEVColor{120, 120, 120, 255});
+    Rebuild();
+    if (active && AVDocGetPDDoc(active) == doc_)
+        if (AVPageView pv = AVDocGetPageView(active))
+            ShowPage(int(AVPageViewGetPageNum(pv)));
+}
+
+RegCtrlView::~RegCtrlView() {
+    Clear();
+    if (doc_)
+        PDDocRelease(doc_);
+}
+
+void RegCtrlView::SetTransparency(int transparency) {
+    transparency_ = std::clamp(transparency, 0, 255);
+    for (GEVGraficObject* o : Objects())
+        if (auto* page = dynamic_cast<GoSKPage*>(o); page && page->IsFront())
+            page->SetTransparency(transparency_);
+}
+
+void RegCtrlView::SetShowPageNumbers(bool show) {
+    for (GEVGraficObject* o : Objects())
+        if (auto* page = dynamic_cast<GoSKPage*>(o); page && page->IsFront())
+            page->SetShowLabel(show);
+}
+
+void RegCtrlView::Rebuild() {
+    DBG_TRACE_SCOPE("RegCtrlView::Rebuild");
+    // Page numbers shown or not survive the rebuild.
+    bool labels = true;
+    for (GEVGraficObject* o : Objects())
+        if (auto* page = dynamic_cast<GoSKPage*>(o); page && page->IsFront()) {
+            labels = page->ShowLabel();
+            break;
+        }
+    Clear();
+    if (doc_) {
+        AnyInfo info;
+        PDFTool boxes(doc_, regViewTempFolder(), &info, nullptr, nullptr, FilePath());
+        const int pairs = boxes.numPages() / 2;
+        GEVPoint p = start_;
+        for (int k = 0; k < pairs; ++k) {
+            const int i = 2 * k;
+            if (sideMode_ == 1)
+                AddPagePair(i + 1, i, p, boxes);
+            else
+                AddPagePair(i, i + 1, p, boxes);
+            if (sideMode_ == 2)
+                AddPagePair(i + 1, i, p, boxes);
+        }
+    }
+    SetShowPageNumbers(labels);
+    const GEVRect e = get_Extends();
+    pageMatrix_ = {1, 0, 0, -1, 0, e.height};
+    SetExtent({0, 0, 2 * e.x + e.width, 2 * e.y + e.height}, false);
+    RedrawAll();
+}
+
+void RegCtrlView::AddPagePair(int front, int back, GEVPoint& p, PDFTool& boxes) {
+    const GEVRect tb = regViewBox(boxes, back, "TrimBox"), cb = regViewBox(boxes, back, "CropBox");
+    const GEVRect tf = regViewBox(boxes, front, "TrimBox");
+    const GEVRect cf = regViewBox(boxes, front, "CropBox");
+    // The back page's TrimBox onto the front page's, left and lower edges as the sheets lay
+    // them, in the view's y-down inches; head to foot the back moves up by the shift.
+    auto upper = [](const GEVRect& r) { return r.y + r.height; };
+    GEVPoint q = p;
+    switch (mirrorMode_) {
+    case 0:
+        q.x = p.x + (tf.x - cf.x) - (cb.x + cb.width - tb.x - tb.width);
+        q.y = p.y + (upper(cf) - tf.y) - (upper(cb) - tb.y);
+        break;
+    case 1:
+        q.x = p.x + (tf.x - cf.x) - (tb.x - cb.x);
+        q.y = p.y + (upper(cf) - tf.y) - (upper(tb) - cb.y) - verticalShift_;
+        break;
+    case 2:
+        q.x = p.x + (tf.x - cf.x) - (tb.x - cb.x);
+        q.y = p.y + (upper(cf) - tf.y) - (upper(cb) - tb.y);
+        break;
+    default:
+        break;
+    }
+    auto* behind = new GoSKPage(get_DC(), q, doc_, L"", false, mirrorMode_, back);
+    AddGraficObject(behind, true);
+    const std::wstring label =
+        L"-" + std::to_wstring(front + 1) + L"/" + std::to_wstring(back + 1) + L"-";
+    auto* top = new GoSKPage(get_DC(), p, doc_, label, true, 1, front);
+    top->SetTransparency(transparency_);
+    AddGraficObject(top, true);
+    p.y = p.y + behind->GetBounds().height + start_.y;
+}
+
+void RegCtrlView::ShowPage(int page) {
+    GEVGraficObject* o = FindObject(L"SKPage", L"Ord", page + 1);
+    if (!o)
+        return;
+    GEVRect visible, overlap;
+    get_VisibleRect(visible);
+    const GEVRect b = o->GetBounds();
+    if (!IntersectRect(overlap, b, visible))
+        ScrollTo({b.x, b.y}, false);
+}
+
+bool RegCtrlView::HandleKey(const GEVKeyRecord& key) {
+    if (key.kind != 1)
+        return false;
+    switch (key.code) {
+    case 'F':
+        ZoomTo(5);
+        return true;
+    case 'L':
+        ZoomTo(7);
+        return true;
+    case 'M':
+        StartTapeMeasure();
+        return true;
+    case 'Z':
+        StartZoomRect();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RegCtrlView::StartTapeMeasure() {
+    tape_->Start(*this);
+}
+
+void RegCtrlView::StartZoomRect() {
+    zoom_->Start(*this);
+}
+
+void RegCtrlView::GetZoomExtent(GEVRect& r) {
+    GEVRect visible;
+    get_VisibleRect(visible);
+    double best = 0;
+    bool found = false;
+    for (GEVGraficObject* o : Objects()) {
+        GEVRect overlap;
+        const GEVRect b = o->GetBounds();
+        if (IntersectRect(overlap, b, visible) && overlap.height > best) {
+            best = overlap.height;
+            r = b;
+            found = true;
+        }
+    }
+    if (!found)
+        r = {0.5, 0.5, 5, 5};
+}
+
+void RegCtrlView::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    GEVDeviceContext& dc = get_DC();
+    for (GEVGraficObject* o : Objects()) {
+        GEVRect overlap;
+        if (o->visible && IntersectRect(overlap, o->GetBounds(), pending))
+            o->Draw(dc, pending);
+    }
+    DrawSelection(dc);
+}
+
+RegEventHandler::RegEventHandler(RegCtrlView* view)
+    : view_(view), drag_(std::make_unique<GEVDragDoc>()) {
+    view_->RegisterEventHandler(this);
+}
+
+RegEventHandler::~RegEventHandler() {
+    if (view_ && view_->ActiveHandler() == this)
+        view_->UnRegisterEventHandler(this);
+}
+
+bool RegEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
+    if (modifiers == 8 && view.IsZoomActive()) {
+        drag_->Start(view, this);
+        drag_->OnButtonDown(view, p, modifiers);
+    }
+    return true;
+}
+
+bool RegEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    bool result = false;
+    if (key.modifiers == 8 && view.IsZoomActive()) {
+        cursorId = 16;
+        view.SetCursorId(16);
+        result = true;
+    }
+    if (key.kind == 1 && key.modifiers == 0) {
+        switch (key.code) {
+        case 'F':
+            view.ZoomTo(5);
+            return true;
+        case 'L':
+            view.ZoomTo(7);
+            return true;
+        case 'M':
+            view_->StartTapeMeasure();
+            return true;
+        case 'Z':
+            view_->StartZoomRect();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (key.kind == 2 && key.modifiers == 20) {
+        if (key.code == '+' || key.code == '0') {
+            view.ZoomTo(2);
+            return true;
+        }
+        if (key.code == '-' || key.code == '1') {
+            view.ZoomTo(3);
+            return true;
+        }
+    }
+    return result;
+}
+
+bool RegEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code == 307) {
+        cursorId = 1;
+        view.SetCursorId(1);
+        return true;
+    }
+    return false;
+}
+
+bool RegEventHandler::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {
+    const int id = modifiers == 8 && view.IsZoomActive() ? 16 : 1;
+    cursorId = id;
+    view.SetCursorId(id);
+    return false;
+}
