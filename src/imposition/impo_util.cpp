@@ -1,6 +1,9 @@
 #include "imposition/impo_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
@@ -95,3 +98,258 @@ bool hasParentStep(const std::wstring& path) {
 }
 
 } // namespace RIRI
+
+bool _isFileURL(const std::wstring& text) {
+    for (const wchar_t* prefix : {L"file://", L"File://", L"FILE://"})
+        if (text.compare(0, 7, prefix) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
+// Groups the pages by trim size: a page without a bleed of its own loses the bleed on every
+// side, a page turned a quarter has its axes exchanged, boxes of no area are skipped, and a
+// page joins the first group within 0.2 of its width and height.
+std::vector<TrimBoxGroupRec> utilTrimSizeGroups(const PagesMetaDataRec& pages, double bleed) {
+    std::vector<TrimBoxGroupRec> groups;
+    for (const PageMetaData& p : pages.vPages) {
+        double b[4] = {p.trimBox[0], p.trimBox[1], p.trimBox[2], p.trimBox[3]};
+        if (bleed > 0 && b[0] - p.bleedBox[0] <= 0.01 && b[1] - p.bleedBox[1] <= 0.01 &&
+            p.bleedBox[2] - b[2] <= 0.01 && p.bleedBox[3] - b[3] <= 0.01) {
+            b[0] += bleed;
+            b[1] += bleed;
+            b[2] -= bleed;
+            b[3] -= bleed;
+        }
+        if (p.rotation == 90 || p.rotation == 270) {
+            std::swap(b[0], b[1]);
+            std::swap(b[2], b[3]);
+        }
+        const double w = b[2] - b[0], h = b[3] - b[1];
+        if (!(w > 0) || !(h > 0))
+            continue;
+        TrimBoxGroupRec* found = nullptr;
+        for (TrimBoxGroupRec& g : groups)
+            if (std::fabs(g.trimBox[2] - g.trimBox[0] - w) <= 0.2 &&
+                std::fabs(g.trimBox[3] - g.trimBox[1] - h) <= 0.2) {
+                found = &g;
+                break;
+            }
+        if (!found) {
+            groups.emplace_back();
+            found = &groups.back();
+            std::copy(b, b + 4, found->trimBox);
+        }
+        found->vPageNumbers.push_back(p.pageNumber);
+    }
+    return groups;
+}
+
+} // namespace
+
+bool _DetermineLargestTrimBox(const PagesMetaDataRec& pages, double bleed, double out[4]) {
+    constexpr const char* kName = "_DetermineLargestTrimBox";
+    DBG_TRACE_SCOPE(kName);
+    const std::vector<TrimBoxGroupRec> groups = utilTrimSizeGroups(pages, bleed);
+    if (groups.empty())
+        return false;
+    double u[4] = {groups[0].trimBox[0], groups[0].trimBox[1], groups[0].trimBox[2],
+                   groups[0].trimBox[3]};
+    for (const TrimBoxGroupRec& g : groups) {
+        u[0] = std::min(u[0], g.trimBox[0]);
+        u[1] = std::min(u[1], g.trimBox[1]);
+        u[2] = std::max(u[2], g.trimBox[2]);
+        u[3] = std::max(u[3], g.trimBox[3]);
+    }
+    std::copy(u, u + 4, out);
+    DBG_TRACE(DBG::LEVEL_TEST, kName,
+              "Determined largest PDF TrimBox values [llx lly urx ury] = ["
+                  << u[0] << " " << u[1] << " " << u[2] << " " << u[3] << "]");
+    DBG_TRACE(DBG::LEVEL_TEST, kName,
+              "-> calculated predominantly PDF TrimSize[TSx TSy] = [" << u[2] - u[0] << " "
+                                                                       << u[3] - u[1] << "]");
+    return groups.size() > 1;
+}
+
+bool _DeterminePredominatelyTrimBox(const PagesMetaDataRec& pages, double bleed,
+                                    TrimBoxGroupRec& out) {
+    constexpr const char* kName = "_DeterminePredominatelyTrimBox";
+    DBG_TRACE_SCOPE(kName);
+    const std::vector<TrimBoxGroupRec> groups = utilTrimSizeGroups(pages, bleed);
+    if (groups.empty())
+        return false;
+    const TrimBoxGroupRec* best = &groups[0];
+    for (const TrimBoxGroupRec& g : groups)
+        if (g.vPageNumbers.size() > best->vPageNumbers.size())
+            best = &g;
+    std::copy(best->trimBox, best->trimBox + 4, out.trimBox);
+    out.vPageNumbers = best->vPageNumbers;
+    const double* u = out.trimBox;
+    DBG_TRACE(DBG::LEVEL_TEST, kName,
+              "Determined predominantly PDF TrimBox values [llx lly urx ury] = ["
+                  << u[0] << " " << u[1] << " " << u[2] << " " << u[3] << "]");
+    DBG_TRACE(DBG::LEVEL_TEST, kName,
+              "-> calculated predominantly PDF TrimSize[TSx TSy] = [" << u[2] - u[0] << " "
+                                                                       << u[3] - u[1] << "]");
+    return groups.size() > 1;
+}
+
+namespace {
+
+// Keeps one position of extent (g, h) inside the window by the bounds of its rotation code;
+// true when it moved. Other codes leave it.
+bool utilFitPosition(double pos[2], int32_t code, double g, double h, const ExposingWindowRec& w) {
+    double xl, xu, yl, yu;
+    switch (code) {
+    case 0:
+        xl = -w.x, xu = w.width - w.x - g, yl = -w.y, yu = w.height - w.y - h;
+        break;
+    case 1:
+        xl = g - w.x, xu = w.width - w.x, yl = -w.y, yu = w.height - w.y - h;
+        break;
+    case 2:
+        xl = g - w.x, xu = w.width - w.x, yl = h - w.y, yu = w.height - w.y - h;
+        break;
+    case 3:
+        xl = g - w.x, xu = w.width - w.x - g, yl = h - w.y, yu = w.height - w.y;
+        break;
+    default:
+        return false;
+    }
+    bool moved = false;
+    auto clampLowFirst = [&](double& v, double lo, double hi) {
+        if (v < lo) {
+            v = lo;
+            moved = true;
+        } else if (v > hi) {
+            v = hi;
+            moved = true;
+        }
+    };
+    clampLowFirst(pos[0], xl, xu);
+    if (code == 3) {
+        if (pos[1] > yu) {
+            pos[1] = yu;
+            moved = true;
+        } else if (pos[1] < yl) {
+            pos[1] = yl;
+            moved = true;
+        }
+    } else {
+        clampLowFirst(pos[1], yl, yu);
+    }
+    return moved;
+}
+
+} // namespace
+
+bool _FitMarksIntoExposingWindow(ImpoMarksParams& marks, const ExposingWindowRec& window) {
+    DBG_TRACE_SCOPE("_FitMarksIntoExposingWindow");
+    bool result = false;
+    for (ImpoMarkRec& m : marks.vPDFMarks) {
+        double g = 0, h = 0;
+        if (m.PieceInfo.vRects.size() >= 2) {
+            const ImpoRect& r = m.PieceInfo.vRects[1];
+            g = r[2] - r[0];
+            h = r[3] - r[1];
+        }
+        if (m.rotation == 1 || m.rotation == 3)
+            std::swap(g, h);
+        result = utilFitPosition(m.positionFront, m.rotation, g, h, window) || result;
+        result = utilFitPosition(m.positionBack, m.rotation, g, h, window) || result;
+    }
+    TextMarkParams& text = marks.InfoText;
+    if (!text.infoTextMethod.empty()) {
+        const double s = text.fontSize;
+        double g = 10 * s, h = s;
+        if (text.rotation == 1 || text.rotation == 3)
+            std::swap(g, h);
+        result = utilFitPosition(text.position, text.rotation, g, h, window) || result;
+        result = utilFitPosition(text.position + 2, text.rotation, g, h, window) || result;
+    }
+    return result;
+}
+
+ImpoSchemaPart schemaPartOf(const ImpoLayoutParams& layout) {
+    ImpoSchemaPart part;
+    part.gripperMode = layout.FoldingSchema.gripper;
+    part.gripperMargin = layout.FoldingSchema.gripperMargin;
+    part.rotation = layout.FoldingSchema.rotate;
+    part.currentMasterPage = layout.FoldingSchema.spareInt;
+    part.cells = &layout.FoldingSchema.pages;
+    return part;
+}
+
+void masterPageExtraSpace(const ImpoMasterPage& page, double out[4]) {
+    out[0] = page.extraSpace[0];
+    out[1] = page.extraSpace[1];
+    out[2] = page.extraSpace[3];
+    out[3] = page.extraSpace[2];
+}
+
+void setMasterPageExtraSpace(ImpoMasterPage& page, const double lrbt[4]) {
+    page.extraSpace[0] = lrbt[0];
+    page.extraSpace[1] = lrbt[1];
+    page.extraSpace[2] = lrbt[3];
+    page.extraSpace[3] = lrbt[2];
+}
+
+bool _IEHasHomogeneousMasterPageSizes(const ImpoSchemaPart& schema,
+                                      const std::vector<ImpoMasterPage>& masters) {
+    DBG_TRACE_SCOPE("_IEHasHomogeneousMasterPageSizes");
+    if (!schema.cells)
+        return true;
+    const ImpoMasterPage* first = nullptr;
+    for (const auto& [number, cell] : *schema.cells) {
+        (void)number;
+        if (cell.masterPageIndex < 0 ||
+            static_cast<std::size_t>(cell.masterPageIndex) >= masters.size())
+            continue;
+        const ImpoMasterPage& mp = masters[static_cast<std::size_t>(cell.masterPageIndex)];
+        if (!first) {
+            first = &mp;
+            continue;
+        }
+        if (mp.size[0] != first->size[0] || mp.size[1] != first->size[1] ||
+            !std::equal(mp.extraSpace, mp.extraSpace + 4, first->extraSpace))
+            return false;
+    }
+    return true;
+}
+
+void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
+                                           const std::vector<ImpoMasterPage>& masters,
+                                           double out[6]) {
+    DBG_TRACE_SCOPE("IEMasterPagesAverageSizeAndExtraSpace");
+    double sum[6] = {0, 0, 0, 0, 0, 0};
+    int n = 0;
+    if (schema.cells)
+        for (const auto& [number, cell] : *schema.cells) {
+            (void)number;
+            if (cell.masterPageIndex < 0 ||
+                static_cast<std::size_t>(cell.masterPageIndex) >= masters.size())
+                continue;
+            const ImpoMasterPage& mp = masters[static_cast<std::size_t>(cell.masterPageIndex)];
+            double e[4];
+            masterPageExtraSpace(mp, e);
+            sum[0] += mp.size[0];
+            sum[1] += mp.size[1];
+            for (int i = 0; i < 4; ++i)
+                sum[2 + i] += e[i];
+            ++n;
+        }
+    for (int i = 0; i < 6; ++i)
+        out[i] = n > 0 ? sum[i] / n : 0;
+}
+
+void signaturePageGrid(const ImpoLayoutParams& layout, int32_t& Nx, int32_t& Ny) {
+    const int32_t t = layout.pageDistributionType;
+    if (t == 2 || t == 3 || t == 6 || t == 7) {
+        Nx = layout.FoldingSchema.numberUpX;
+        Ny = layout.FoldingSchema.numberUpY;
+    } else {
+        Nx = layout.numberUpX;
+        Ny = layout.numberUpY;
+    }
+}

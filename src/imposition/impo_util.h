@@ -1,19 +1,116 @@
-// Free helpers of the imposition engine: 2x3 matrix products, the creep shift of a page of a
-// folding schema and checked list access. A matrix a b c d e f maps (x, y) to
-// (a·x + c·y + e, b·x + d·y + f); _transRect lives with the job-ticket geometry.
+// Free helpers of the imposition engine: 2x3 matrix products and rectangles, file URLs, the
+// trim size of a job's pages, the creep shift of a page of a folding schema, marks kept inside
+// the exposing window, the master pages of a schema, the signature margins, centring offsets
+// and the automatic step-and-repeat grid, and checked list access. A matrix a b c d e f maps
+// (x, y) to (a·x + c·y + e, b·x + d·y + f); _transRect lives with the job-ticket geometry.
+//
+// A master page's extraSpace holds left, right, top, bottom (the order the cell calculation
+// reads); the helpers below take and give left, right, bottom, top.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "jobticket/impo_data_rec.h"
 #include "jobticket/kvpdf_geometry.h"
 #include "jobticket/kvpdf_writer.h"
 
 // m := m followed by n.
 void _concat(double m[6], const double n[6]);
+
+// out = the intersection of a and b; true only when it has a positive width and height.
+inline bool _intersectRects(double out[4], const double a[4], const double b[4]) {
+    return intersectRect(out, a, b);
+}
+
+// True when text starts with "file://", "File://" or "FILE://" (no other spelling).
+bool _isFileURL(const std::wstring& text);
+
+// The union of the trim size groups of the pages (bleed b taken off pages without a bleed of
+// their own) into out, left as it was without a group; true with more than one group.
+bool _DetermineLargestTrimBox(const PagesMetaDataRec& pages, double bleed, double out[4]);
+// The group with the most pages (the first found among equals) into out; true with more
+// than one group.
+bool _DeterminePredominatelyTrimBox(const PagesMetaDataRec& pages, double bleed,
+                                    TrimBoxGroupRec& out);
+
+// Moves the PDF marks' and the information text's positions back into the window; true when
+// any position changed.
+bool _FitMarksIntoExposingWindow(ImpoMarksParams& marks, const ExposingWindowRec& window);
+
+// The folding schema as the margin calculations read it.
+struct ImpoSchemaPart {
+    int32_t gripperMode = 0;
+    double gripperMargin = 0;
+    int32_t rotation = 0; // the folding sheet's quarter turns
+    int32_t currentMasterPage = 0;
+    const std::map<int32_t, FoldingPagePos>* cells = nullptr;
+};
+ImpoSchemaPart schemaPartOf(const ImpoLayoutParams& layout);
+
+// True when every cell of the schema that names an existing master page names one of the
+// same size and extra space (no cells: true).
+bool _IEHasHomogeneousMasterPageSizes(const ImpoSchemaPart& schema,
+                                      const std::vector<ImpoMasterPage>& masters);
+// The means over those cells: width, height, extra space left, right, bottom, top.
+void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
+                                           const std::vector<ImpoMasterPage>& masters,
+                                           double out[6]);
+
+// Extra space of a master page, left, right, bottom, top.
+void masterPageExtraSpace(const ImpoMasterPage& page, double out[4]);
+void setMasterPageExtraSpace(ImpoMasterPage& page, const double lrbt[4]);
+
+// The margins of a signature of Nx x Ny pages in area. "center" gives equal margins on
+// opposite sides (margins L and B), any other mode the right and top margins; distribute with
+// allowNegative turns free space into the current master page's extra space. extra is left,
+// right, bottom, top (in/out); nothing is written when the master page has no size.
+void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
+                                  std::vector<ImpoMasterPage>& masters,
+                                  const std::wstring& marginMode, const double area[4],
+                                  int32_t Nx, int32_t Ny, double extra[4], double pageWidth,
+                                  double pageHeight, double& marginL, double& marginB,
+                                  double& marginR, double& marginT, bool distribute,
+                                  bool allowNegative, int32_t rotation, int32_t columns,
+                                  int32_t rows, bool exchange, bool copyMargins);
+
+// The left and bottom offset of a centred signature in one cell of a columns x rows step grid
+// over area ("center" mode only; both 0 otherwise left untouched).
+void _IECalculateCustomOffsetValues(const ImpoSchemaPart& schema,
+                                    std::vector<ImpoMasterPage>& masters,
+                                    const std::wstring& marginMode, const double area[4],
+                                    int32_t Nx, int32_t Ny, int32_t columns, int32_t rows,
+                                    bool distribute, int32_t rotation, double& offsetLeft,
+                                    double& offsetBottom);
+// The same for the editor, from the parameters' spread and step-and-repeat grid.
+void _CalculateCustomOffsetValues(ImpoDataRec& params, double& offsetLeft, double& offsetBottom);
+
+// The gaps and grid limits of step and repeat.
+struct ImpoStepPart {
+    double gapX = 0;
+    double gapY = 0;
+    int32_t gridNx = -1; // a positive value caps the columns found
+    int32_t gridNy = -1;
+};
+
+// The largest step-and-repeat grid whose cells still hold the signature; at least 1 x 1.
+void _IECalculateAutoRepeatMaxGrid(const ImpoSchemaPart& schema,
+                                   std::vector<ImpoMasterPage>& masters,
+                                   const std::wstring& marginMode, const double spreadBox[4],
+                                   const double trimSize[2], const ImpoStepPart& step,
+                                   int32_t rotation, int32_t Nx, int32_t Ny, bool distribute,
+                                   double marginLeft, double marginBottom, int32_t& columns,
+                                   int32_t& rows);
+// The same for the editor, from the parameters.
+void _CalculateAutoRepeatMaxGrid(ImpoDataRec& params, int32_t& columns, int32_t& rows);
+
+// The page grid of a signature: the folding schema's number-up for the bound and stitched
+// types (2, 3, 6, 7), the signature grid for every other type.
+void signaturePageGrid(const ImpoLayoutParams& layout, int32_t& Nx, int32_t& Ny);
 
 // The creep offset in points of the page with the 1-based ordinal c of a schema whose highest
 // ordinal is d, on the 1-based signature s of distribution type t; reversed flips the sign.
