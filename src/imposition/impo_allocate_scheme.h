@@ -1,7 +1,13 @@
 // The imposition algorithm object: the working state of one run and the steps that fill grid
-// cells with the job's pages. The run itself (its phases, which set most of this state before
-// a sheet is built) comes with the engine's facade; the steps here read the state as the run
-// and the sheet calculation leave it, so a caller may also set it directly.
+// cells with the job's pages. The run (commonInit, run, the phases and the layout
+// instructions) sets most of this state before a sheet is built; the sheet steps read it as
+// the run leaves it, so a caller may also set it directly.
+//
+// impo_allocate_run.cpp: the object, the input checks before a calculation and the signature
+// run. impo_layout_instructions.cpp: the entry of a calculation, the parameter groups and the
+// finishing of calculated signatures. impo_phases.cpp and impo_press_sheets.cpp: step and
+// repeat in phases (folding-sheet size, folding sheets, press-sheet layout, press sheets,
+// media fit).
 //
 // impo_page_distribution.cpp: which page goes into a cell and where (the N-up method), and the
 // cell's rectangle and clip rectangle. impo_placed_objects.cpp: objects and sheets entering
@@ -12,14 +18,19 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "jobticket/impo_data_rec.h"
+#include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 
 namespace RIRI {
+
+class ImpoDataOut;
+class ImpoParameterDataIn;
 
 // One cell of a folding schema's cell map: the page ordinal it takes (negative: none), its
 // placement matrix (a 180-degree turn has a and d negative), its rectangle and master page.
@@ -49,7 +60,61 @@ struct SchemaCell {
 class ImpoAllocateScheme {
 public:
     ImpoAllocateScheme();
-    ~ImpoAllocateScheme();
+    virtual ~ImpoAllocateScheme();
+    ImpoAllocateScheme(const ImpoAllocateScheme&) = delete;
+    ImpoAllocateScheme& operator=(const ImpoAllocateScheme&) = delete;
+
+    // --- The run ---
+    // Checks and prepares the input before each calculation; throws the engine's exception
+    // for parameters that validation cannot repair.
+    void commonInit(ImpoParameterDataIn& input);
+    // The signature(s) of one layout into output; false when the calculation failed.
+    bool run(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    // The entry of a calculation: 1 when the job asks for no layout, else 0 with the result in
+    // output (one signature SIG001 for the parameter method).
+    int32_t SetLayoutInstructions(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    // The signature path, or step and repeat in phases per group of pages that share an
+    // alternative parameter set.
+    int32_t SetPrintLayoutInstructions(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    // Display transforms, surface numbers, boxes, object order and strip marks of the sheets
+    // of one calculated signature; 1.
+    int32_t FinalizeSignature(ImpoParameterDataIn& input, ImpoSignatureRec& signature,
+                              ImpoOutputRec& output);
+    // Step and repeat: 2 when only the folding sheets were asked for, else the status (6).
+    int32_t runPhases(ImpoParameterDataIn& input, ImpoOutputRec& output);
+    int32_t runCalculateFoldingSheetSize(ImpoParameterDataIn& input, ImpoOutputRec& output,
+                                         double& width, double& height);
+    int32_t runCreateFoldingSheets(ImpoParameterDataIn& input, ImpoOutputRec& output,
+                                   double width, double height, int32_t& count);
+    int32_t runCalculatePressSheetLayout(ImpoParameterDataIn& input, ImpoOutputRec& output,
+                                         double width, double height, int32_t count);
+    int32_t populatePressSheets(ImpoParameterDataIn& input, ImpoOutputRec& output);
+
+    ImpoDataOut& foldingSheets() { return *foldingSheets_; }
+    ImpoDataOut& pressSheetLayout() { return *pressSheetLayout_; }
+    ImpoDataOut& pressSheets() { return *pressSheets_; }
+
+    int32_t phase = 0;  // 1 to 4 while a phase runs, 0 on the signature path
+    int32_t status = 6; // what a completed runPhases returns
+    bool layoutGiven = false;     // the ticket's own layout is the template
+    bool layoutPopulated = false; // its pages are already assigned
+    bool documentsDiffer = false;
+    bool fillUp = true;           // saddle jobs are filled up with blank pages
+    int32_t addedVirtualPages = 0;
+    int32_t cellsPerSheet = 1;
+    int32_t templateDistribution = 0; // 1 "FromT", 2 "SadSt", 3 "CutPile"
+    double stepGaps[2] = {0, 0};
+    double extraSpace[4] = {0, 0, 0, 0}; // left, right, bottom, top of the last margins
+    double bleed = 0;
+    double placementMatrix[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<ImpoLayerInfo> layerVariants;
+    int32_t savedMarkMode = 0;
+    std::wstring savedMarginMode;
+    bool savedAutoGaps = false;
+    int32_t pressSheetCounter = 0;
+    bool recalculating = false;
+    int32_t mediaFitPasses = 0;
+    std::unique_ptr<ImpoLayoutParams> savedLayout;
 
     // The page of the job for the current cell (column, row, side, sheet of the state) into po;
     // returns its ordinal, or -1 when the cell stays empty.
@@ -262,6 +327,11 @@ public:
     int32_t masterPageIndex = 0;
 
 private:
+    // The phases' results: folding sheets, the press-sheet layout of folding sheets, and the
+    // populated press sheets.
+    std::unique_ptr<ImpoDataOut> foldingSheets_;
+    std::unique_ptr<ImpoDataOut> pressSheetLayout_;
+    std::unique_ptr<ImpoDataOut> pressSheets_;
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

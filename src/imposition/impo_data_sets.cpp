@@ -467,40 +467,4 @@ bool ImpoJobDataIn::validate() {
     return JobDataIn::validate();
 }
 
-ImpoAllocateScheme::ImpoAllocateScheme() {
-    DBG_TRACE_SCOPE("ImpoAllocateScheme::ImpoAllocateScheme");
-}
-
-ImpoAllocateScheme::~ImpoAllocateScheme() {
-    DBG_TRACE_SCOPE("ImpoAllocateScheme::~ImpoAllocateScheme");
-}
-
-ImpoMethods::ImpoMethods() {
-    DBG_TRACE_SCOPE("ImpoMethods::ImpoMethods");
-}
-
-ImpoMethods::~ImpoMethods() {
-    DBG_TRACE_SCOPE("ImpoMethods::~ImpoMethods");
-}
-
-ImpoParameterDataIn::ImpoParameterDataIn() {
-    DBG_TRACE_SCOPE("ImpoParameterDataIn::ImpoParameterDataIn");
-}
-
-ImpoParameterDataIn::~ImpoParameterDataIn() {
-    DBG_TRACE_SCOPE("ImpoParameterDataIn::~ImpoParameterDataIn");
-}
-
-ZovuZarovo::ZovuZarovo(bool debug, int32_t level, const std::wstring& application,
-                       const OSPath& path)
-    : BaseEngine(debug, level, application) {
-    DBG_TRACE_SCOPE("ZovuZarovo::ZovuZarovo");
-    input_.path = path;
-    methods_.engine = this;
-}
-
-ZovuZarovo::~ZovuZarovo() {
-    DBG_TRACE_SCOPE("ZovuZarovo::~ZovuZarovo");
-}
-
 } // namespace RIRI

@@ -1,6 +1,6 @@
 // The imposition data sets over the engine's bases: the imposition parameters (ImpoDataIn),
-// the result (ImpoDataOut), the job content (ImpoJobDataIn) with its parser, the engine's
-// input (ImpoParameterDataIn) and the methods holder of the algorithm object (ImpoMethods).
+// the result (ImpoDataOut) and the job content (ImpoJobDataIn) with its parser. The engine's
+// input, its methods holder and the facade are in impo_engine.h.
 //
 // The parameters' record is the job-ticket layer's ImpoDataRec; the engine's names for its
 // members are, as (engine name -> record member):
@@ -200,46 +200,6 @@ public:
 private:
     ImpoJobDataParser parser_;
     std::unique_ptr<PagesMetaDataRec> pages_;
-};
-
-class ImpoMethods : public Methods {
-public:
-    ImpoMethods();
-    ~ImpoMethods() override;
-
-    ImpoAllocateScheme& scheme() { return scheme_; }
-    ImpoDataOut& output() { return output_; }
-    ZovuZarovo* engine = nullptr; // set by the engine that owns the holder
-    int32_t value = 0;
-
-private:
-    ImpoAllocateScheme scheme_;
-    ImpoDataOut output_;
-};
-
-// The engine's input: parameters and job-ticket data, job content, and a path.
-class ImpoParameterDataIn {
-public:
-    ImpoParameterDataIn();
-    ~ImpoParameterDataIn();
-
-    ImpoDataIn parameters;
-    ImpoJobDataIn content;
-    OSPath path;
-};
-
-// The engine facade: its input and the methods holder, which knows its engine.
-class ZovuZarovo : public BaseEngine {
-public:
-    ZovuZarovo(bool debug, int32_t level, const std::wstring& application, const OSPath& path);
-    ~ZovuZarovo() override;
-
-    ImpoParameterDataIn& input() { return input_; }
-    ImpoMethods& methods() { return methods_; }
-
-private:
-    ImpoParameterDataIn input_;
-    ImpoMethods methods_;
 };
 
 } // namespace RIRI

@@ -1,7 +1,7 @@
 // The engine's data sets: what invalidate, setDefault and validate do to their records, the
 // job-ticket read of DataParser::get from a ticket written here (checked with xmllint) and the
 // trace set-up of the engine base.
-#include "imposition/impo_data_sets.h"
+#include "imposition/impo_engine.h"
 
 #include <gtest/gtest.h>
 

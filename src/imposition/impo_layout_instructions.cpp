@@ -1,0 +1,463 @@
+// The entry of a calculation: the print layout (one run, or step and repeat per group of pages
+// that share an alternative parameter set), the layout's single signature SIG001 of the
+// parameter method, and the finishing of calculated signatures: display transforms, surface
+// numbers, boxes, the order of the placed objects and the strip and PDF marks fitted to the
+// content.
+#include "imposition/impo_allocate_scheme.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imposition/impo_data_sets.h"
+#include "imposition/impo_engine.h"
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+#include "jobticket/kvpdf_geometry.h"
+
+namespace RIRI {
+
+int32_t ImpoAllocateScheme::SetLayoutInstructions(ImpoParameterDataIn& input,
+                                                  ImpoOutputRec& output) {
+    DBG_TRACE_SCOPE("ImpoAllocateScheme::SetLayoutInstructions");
+    if (input.parameters.jobData().tiffContent)
+        return 1;
+    SetPrintLayoutInstructions(input, output);
+    ImpoPrintLayoutRec& layout = output.PrintLayout;
+    if (layoutPopulated || input.parameters.params().impoMethod == 2) {
+        output.lastSheetIndex = output.sheetCount - 1;
+    } else {
+        layout.vSignatures.clear();
+        layout.Sig.mediaName = makeSignatureName(0, 0);
+        layout.vSignatures.push_back(layout.Sig);
+        layout.counts[0] = layout.Sig.numSheets;
+        layout.counts[1] = layout.Sig.numSurfaces;
+        InvalidateSignature(layout.Sig);
+    }
+    output.resultState = 1;
+    return 0;
+}
+
+namespace {
+
+bool instrInRanges(int32_t number, const std::vector<std::pair<int32_t, int32_t>>& ranges) {
+    for (const auto& [first, last] : ranges)
+        if (first <= number && number <= last)
+            return true;
+    return false;
+}
+
+int32_t instrSidesCode(int32_t selection) {
+    return selection == 0 ? 1 : selection == 1 ? 2 : 3;
+}
+
+} // namespace
+
+int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& input,
+                                                       ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::SetPrintLayoutInstructions";
+    DBG_TRACE_SCOPE(kName);
+    ImpoDataRec& P = input.parameters.params();
+    PagesMetaDataRec& pages = input.content.pages();
+    const PagesMetaDataRec keptPages = pages;
+    commonInit(input);
+
+    // Page groups by the page ranges of the alternative parameter sets.
+    std::vector<std::vector<PageMetaData>> groups;
+    int32_t leftoverSet = -1;
+    if (!P.vAlternativeLayouts.empty()) {
+        const ImpoLayoutParams& L = P.PrintLayout;
+        const int64_t m = static_cast<int64_t>(pages.vPages.size());
+        const int64_t c = int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY *
+                          L.spreadType;
+        for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k) {
+            std::vector<std::pair<int32_t, int32_t>>& ranges =
+                P.vAlternativeLayouts[k].LayoutRef.pageRanges;
+            if (ranges.empty()) {
+                if (c > 0 && m % c != 0) {
+                    ranges.push_back({static_cast<int32_t>(m - m % c + 1),
+                                      static_cast<int32_t>(m)});
+                    leftoverSet = static_cast<int32_t>(k);
+                }
+                break;
+            }
+        }
+        groups.resize(P.vAlternativeLayouts.size() + 1);
+        for (const PageMetaData& page : pages.vPages) {
+            bool inAny = false;
+            for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k)
+                if (instrInRanges(page.pageNumber, P.vAlternativeLayouts[k].LayoutRef.pageRanges)) {
+                    groups[k + 1].push_back(page);
+                    inAny = true;
+                }
+            if (!inAny)
+                groups[0].push_back(page);
+        }
+    }
+
+    const ImpoLayoutParams& L0 = P.PrintLayout;
+    const bool grouped = P.impoMethod == 1 && (L0.stepDocsX > 0 || L0.stepDocsY > 0);
+    int32_t result = 1;
+    if (!grouped) {
+        result = run(input, output) ? 1 : 0;
+        std::vector<ImpoSignatureRec*> toFinish;
+        if (!output.PrintLayout.Sig.vSheets.empty())
+            toFinish.push_back(&output.PrintLayout.Sig);
+        else
+            for (ImpoSignatureRec& s : output.PrintLayout.vSignatures)
+                toFinish.push_back(&s);
+        for (ImpoSignatureRec* s : toFinish) {
+            pressSheets_->result().sidesCode = instrSidesCode(printRange.surfaces);
+            FinalizeSignature(input, *s, output);
+        }
+    } else {
+        auto take = [&](int32_t code, int32_t k, int32_t pos) {
+            switch (code) {
+            case 2:
+                output = foldingSheets_->result();
+                break;
+            case 3:
+                output = pressSheetLayout_->result();
+                break;
+            case 4:
+            case 6: {
+                ImpoOutputRec& made = pressSheets_->result();
+                made.collatingStep = output.collatingStep;
+                if (k == 0) {
+                    output = made;
+                    break;
+                }
+                for (ImpoSheetRec sheet : made.PrintLayout.Sig.vSheets) {
+                    sheet.Info.layoutName = P.PrintLayout.LayoutRef.name;
+                    for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
+                        for (PlacedObjectRec& po : s->vPlacedObjects)
+                            if (po.markFlag == 1)
+                                po.fileIndex += pos;
+                    output.PrintLayout.Sig.vSheets.push_back(std::move(sheet));
+                }
+                output.PrintLayout.Sig.numSheets += made.PrintLayout.Sig.numSheets;
+                output.PrintLayout.Sig.numSurfaces += made.PrintLayout.Sig.numSurfaces;
+                output.sheetCount += made.sheetCount;
+                output.lastSheetIndex += made.lastSheetIndex;
+                break;
+            }
+            default:
+                DBG_TRACE(DBG::LEVEL_WARNING, kName, "Imposition incomplete");
+                break;
+            }
+        };
+        if (groups.empty()) {
+            take(runPhases(input, output), 0, 0);
+        } else {
+            const ImpoLayoutParams kept = P.PrintLayout;
+            int32_t pos = 0;
+            for (std::size_t k = 0; k < groups.size(); ++k) {
+                pages.vPages = groups[k];
+                if (k >= 1) {
+                    pos += static_cast<int32_t>(P.PrintLayout.vReferencedFiles.size());
+                    P.PrintLayout = P.vAlternativeLayouts[k - 1];
+                }
+                commonInit(input);
+                if (groups[k].empty())
+                    continue;
+                take(runPhases(input, output), static_cast<int32_t>(k), pos);
+            }
+            P.PrintLayout = kept;
+            if (leftoverSet >= 0)
+                P.vAlternativeLayouts[static_cast<std::size_t>(leftoverSet)]
+                    .LayoutRef.pageRanges.clear();
+        }
+        result = 1;
+    }
+
+    output.resultState = 2;
+    const int32_t selection = printRange.surfaces;
+    output.sidesCode = selection == 0 ? 1 : selection == 1 ? 2 : (sides == 2 ? 3 : 1);
+    if (!P.templateCreationMode)
+        pages = keptPages;
+    return result;
+}
+
+namespace {
+
+void instrZero(double* r) {
+    std::fill(r, r + 4, 0.0);
+}
+
+// Grows box by r; the first rectangle of a pass sets it.
+void instrUnite(double* box, const double* r, bool& first) {
+    if (first) {
+        std::copy(r, r + 4, box);
+        first = false;
+        return;
+    }
+    box[0] = std::min(box[0], r[0]);
+    box[1] = std::min(box[1], r[1]);
+    box[2] = std::max(box[2], r[2]);
+    box[3] = std::max(box[3], r[3]);
+}
+
+double instrWidth(const double* r) {
+    return r[2] - r[0];
+}
+
+double instrHeight(const double* r) {
+    return r[3] - r[1];
+}
+
+// An object through a display matrix: its placement, then its boxes (the clip box and the
+// second box normalised when asked).
+void instrTransformObject(PlacedObjectRec& po, const double m[6], bool normalise,
+                          bool withMarkBox) {
+    _concat(po.ctm, m);
+    _transRect(po.clipRect, m, normalise);
+    _transRect(po.rect, m, normalise);
+    _transRect(po.rect2, m, normalise);
+    if (withMarkBox)
+        _transRect(po.Details.markBox, m, false);
+    _transRect(po.Cell.cellRect, m, false);
+}
+
+// Fits a strip mark (control strip 5, colour picker 7) or a stretching PDF mark (6) to the
+// surface's content box, snapped to whole patches or to the mark's step; false when the mark
+// is squeezed to nothing and dropped. A patch width or step that is not a positive number
+// skips the snap.
+bool instrFitStripMark(const ImpoDataRec& P, ImpoSurfaceRec& surface, PlacedObjectRec& po,
+                       double ox, double oy, bool back, int32_t viewMode) {
+    const ImpoLayoutParams& L = P.PrintLayout;
+    const double* cb = surface.contentBox;
+    const double* IA = surface.printableArea;
+    const double* SCB = surface.surfaceRect;
+    double* r = po.clipRect;
+    const int32_t kind = po.Details.markKind;
+    if (kind == 5 || kind == 7) {
+        if (L.Marks.ColorBar.Bar.secondName.empty())
+            return true;
+        r[0] = std::max(r[0], cb[0]);
+        r[2] = std::min(r[2], cb[2]);
+        if (r[2] - r[0] <= 0)
+            return false;
+        if (kind == 5 && L.pageProofer)
+            return true;
+        const double w = L.Marks.ColorBar.Bar.fieldSize[0];
+        if (!(w > 0) || !std::isfinite(w))
+            return true;
+        double d = cb[0] - SCB[0] - ox;
+        double k = std::trunc(d / w) + (cb[0] - IA[0] < w ? 1 : 0);
+        r[0] -= d - k * w;
+        d = cb[2] - SCB[0] - ox;
+        k = IA[2] - cb[2] >= w ? std::trunc(d / w) + 1 : std::trunc(d / w) - 1;
+        r[2] -= d - k * w + 0.2;
+        return true;
+    }
+    const ImpoMarkRec& m = impoAt(L.Marks.vPDFMarks, po.Details.pdfMarkIndex);
+    const bool vertical = m.rotation == 1 || m.rotation == 3;
+    if (m.clipAtSujet) {
+        if (!vertical) {
+            r[0] = std::max(r[0], cb[0]);
+            r[2] = std::min(r[2], cb[2]);
+        } else {
+            r[1] = std::max(r[1], cb[1]);
+            r[3] = std::min(r[3], cb[3]);
+        }
+        const PlainValues& info = m.PieceInfo.values;
+        const double v = info.size() >= 3 ? info[2] : 0;
+        if (!L.pageProofer && info.size() >= 3 && v > 0 && std::isfinite(v)) {
+            const int f1 = (v > std::fabs(cb[0] - IA[0]) || v > std::fabs(cb[1] - IA[1])) ? 1 : 0;
+            const int f2 = (!(v > std::fabs(IA[2] - cb[2])) && !(v > std::fabs(IA[3] - cb[3]))) ? 1 : 0;
+            const double* pos = back ? m.positionBack : m.positionFront;
+            // One axis: lo/hi are the mark's ends, c1/c2 the content's, a1/a2 the area's.
+            auto snap = [&](double& lo, double& hi, double c1, double c2, double a1, double a2,
+                            double E) {
+                double d = c1 - E;
+                double q = d - (std::trunc(d / v) + f1) * v;
+                if (a1 > lo - q - v)
+                    q = d - (std::trunc(d / v) + f1 + 1) * v;
+                if (lo < a1 + v)
+                    lo = c1 - q + 0.1;
+                else if (c1 >= lo)
+                    lo = lo - q + 0.1;
+                d = c2 - E;
+                q = d - (std::trunc(d / v) + f2) * v;
+                if (hi - q + v > a2)
+                    q = d - (std::trunc(d / v) + f2 - 1) * v;
+                if (hi > a2 - v)
+                    hi = hi - (q - (c2 - hi) + 0.1);
+                else if (hi >= c2)
+                    hi = hi - (q + 0.1);
+            };
+            if (!vertical) {
+                snap(r[0], r[2], cb[0], cb[2], IA[0], IA[2], SCB[0] + pos[0] + ox);
+            } else {
+                const double E = viewMode == 1 ? SCB[1] - (oy - po.rect2[1]) : SCB[1] + pos[1] + oy;
+                snap(r[1], r[3], cb[1], cb[3], IA[1], IA[3], E);
+            }
+        }
+    }
+    if (!L.Marks.ColorBar.flags[3]) {
+        if (m.rotation == 0 || m.rotation == 2)
+            surface.freeArea[3] = r[1];
+        else if (vertical)
+            surface.freeArea[0] = r[2];
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
+                                              ImpoSignatureRec& signature,
+                                              ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::FinalizeSignature";
+    DBG_TRACE_SCOPE(kName);
+    const ImpoDataRec& P = input.parameters.params();
+    const ImpoLayoutParams& L = P.PrintLayout;
+    const ExposingWindowRec& window = L.ExposingWindow;
+    const bool template_ = layoutPopulated || P.impoMethod == 2;
+    const int32_t displayKind = output.displayKind;
+    double M[6] = {-1, 0, 0, 1, 0, 0};
+    double S[6] = {1, 0, 0, 1, 0, 0};
+    const double shift[2] = {0, 0};
+
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(signature.numSheets, 0)),
+                              signature.vSheets.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        ImpoSheetRec& sheet = signature.vSheets[i];
+        ImpoSurfaceRec& F = sheet.Front;
+        ImpoSurfaceRec& B = sheet.Back;
+        // 1. Where the sheet sits: in the exposing window, or (templates) at the origin.
+        double ox = window.x, oy = window.y;
+        double rest = window.width - instrWidth(F.printableArea);
+        if (template_) {
+            const double W = sheet.Info.media.dimensionX, H = sheet.Info.media.dimensionY;
+            ox = oy = 0;
+            rest = 0;
+            if (displayKind == 1) {
+                ox = W - instrWidth(F.printableArea);
+                oy = H - instrHeight(F.printableArea);
+            } else if (displayKind == 2) {
+                ox = F.printableArea[0];
+                oy = F.printableArea[1];
+            }
+        }
+        // 2.
+        double e = 0;
+        double s = -instrWidth(F.surfaceRect);
+        S[4] = s;
+        instrZero(F.allObjectsBox);
+        instrZero(B.allObjectsBox);
+        // 3. The mirrored and shifted views of the editor.
+        if (viewMode == 1) {
+            if (displayKind == 1) {
+                M[4] = e = 2 * instrWidth(B.surfaceRect);
+                ViewTransSCB(B.surfaceRect, M, shift);
+                M[4] = e = 2 * instrWidth(B.printableArea);
+                ViewTransSCB(B.mediaBox, M, shift);
+                ViewTransSCB(B.printableArea, M, shift);
+                if (!B.vCutBlocks.empty())
+                    ViewTransCBs(B.vCutBlocks, M, shift, 0);
+            } else if (displayKind == 2) {
+                M[4] = e = instrWidth(F.surfaceRect);
+                ViewTransSCB(F.surfaceRect, M, shift);
+                M[4] = e = instrWidth(F.printableArea) + 2 * ox;
+                ViewTransSCB(F.mediaBox, M, shift);
+                ViewTransSCB(F.printableArea, M, shift);
+                if (!F.vCutBlocks.empty())
+                    ViewTransCBs(F.vCutBlocks, M, shift, 0);
+                ViewTransSCB(B.surfaceRect, S, shift);
+                ViewTransSCB(B.mediaBox, S, shift);
+                ViewTransSCB(B.printableArea, S, shift);
+                if (!B.vCutBlocks.empty())
+                    ViewTransCBs(B.vCutBlocks, S, shift, 0);
+            }
+        }
+        // 4.
+        std::copy(F.surfaceRect, F.surfaceRect + 4, F.freeArea);
+        std::copy(B.surfaceRect, B.surfaceRect + 4, B.freeArea);
+
+        // One surface: display transform, surface numbers, dropped marks, boxes and order.
+        auto pass = [&](ImpoSurfaceRec& surface, int32_t n, bool back) {
+            std::vector<PlacedObjectRec> contents, marks;
+            bool firstContent = true, firstObject = true;
+            for (PlacedObjectRec& po : surface.vPlacedObjects) {
+                if (viewMode == 1) {
+                    if (!back && displayKind == 2) {
+                        instrTransformObject(po, M, true, false);
+                        instrTransformObject(po, S, false, false);
+                    } else if (back && (displayKind == 1 || displayKind == 2)) {
+                        instrTransformObject(po, displayKind == 1 ? M : S, false, true);
+                    }
+                }
+                bool dropped = false;
+                const int32_t kind = po.Details.markKind;
+                if (po.markFlag != 0) {
+                    if (kind == 4) {
+                        po.Details.pageInFile = n;
+                        po.Details.secondPage = n;
+                    } else if (kind >= 0 && kind <= 3 && po.cutBlockIndex >= 0) {
+                        for (std::size_t b = 0; b < surface.vCutBlocks.size(); ++b) {
+                            if (static_cast<int32_t>(b) == po.cutBlockIndex)
+                                continue;
+                            double out[4];
+                            if (_intersectRects(out, po.clipRect, surface.vCutBlocks[b].data())) {
+                                instrZero(po.clipRect);
+                                dropped = true;
+                                break;
+                            }
+                        }
+                    }
+                } else {
+                    instrUnite(surface.contentBox, po.clipRect, firstContent);
+                }
+                instrUnite(surface.allObjectsBox, po.clipRect, firstObject);
+                if (po.markFlag != 0) {
+                    if (kind != 4 && kind != 6)
+                        std::copy(po.clipRect, po.clipRect + 4, po.Details.markBox);
+                    if (!dropped) {
+                        if (viewMode == 1) {
+                            po.clipRect[0] -= 5;
+                            po.clipRect[1] -= 5;
+                            po.clipRect[2] += 5;
+                            po.clipRect[3] += 5;
+                        }
+                        marks.push_back(po);
+                    }
+                } else {
+                    contents.push_back(po);
+                }
+            }
+            if (layoutPopulated)
+                return;
+            if (back && contents.empty()) {
+                surface.vPlacedObjects.clear();
+                return;
+            }
+            surface.vPlacedObjects = std::move(contents);
+            for (const PlacedObjectRec& po : marks) {
+                const int32_t kind = po.Details.markKind;
+                if (kind != 5 && kind != 6 && kind != 7)
+                    surface.vPlacedObjects.push_back(po);
+            }
+            for (PlacedObjectRec po : marks) {
+                const int32_t kind = po.Details.markKind;
+                if (kind != 5 && kind != 6 && kind != 7)
+                    continue;
+                if (instrFitStripMark(P, surface, po, ox, oy, back, viewMode))
+                    surface.vPlacedObjects.push_back(po);
+            }
+        };
+        // 5 to 7: the front; 8 and 9: the back of two-sided work.
+        const int32_t spread = L.spreadType;
+        const int32_t i32 = static_cast<int32_t>(i);
+        pass(F, L.backOnFront ? i32 : spread * i32, false);
+        if (pressSheets_->result().sidesCode == 3) {
+            if (displayKind == 1)
+                M[4] = e = 2 * ox + rest + e;
+            S[4] = s = -instrWidth(F.surfaceRect);
+            pass(B, L.backOnFront ? i32 : spread * i32 + 1, true);
+        }
+    }
+    return 1;
+}
+
+} // namespace RIRI

@@ -1,0 +1,721 @@
+// Step and repeat in phases: the job's pages are imposed on folding sheets of one size, the
+// folding sheets are laid out as the pages of a virtual job on the press sheet, the press
+// sheets are filled (impo_press_sheets.cpp), and roll media are cut to what the content needs.
+// Each phase borrows the parameters, bends them for its own calculation and puts them back.
+#include "imposition/impo_allocate_scheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "imposition/impo_data_sets.h"
+#include "imposition/impo_engine.h"
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+
+namespace RIRI {
+
+namespace {
+
+// The media fit runs the phases again with the size it found; a size that never settles
+// stops after this many passes with the last result.
+constexpr int32_t kPhaseMaxMediaFitPasses = 4;
+
+// The largest virtual job of folding-sheet positions a press-sheet layout is made of.
+constexpr int64_t kPhaseMaxPositions = 1000000;
+
+void phaseCopyHeader(const ImpoOutputRec& from, ImpoOutputRec& to) {
+    to.viewMode = from.viewMode;
+    to.viewScale = from.viewScale;
+    to.sideDistance = from.sideDistance;
+    to.sheetNumber = from.sheetNumber;
+    to.displayFlag = from.displayFlag;
+    to.displayKind = from.displayKind;
+    to.outputScope = from.outputScope;
+    to.SelectedSurfaceVariants = from.SelectedSurfaceVariants;
+}
+
+// Back on front: the spread's right half (its top half for work and tumble) is the back's.
+void phaseHalveForBackOnFront(ImpoLayoutParams& L) {
+    if (!L.backOnFront)
+        return;
+    if (L.spreadAxis)
+        L.spreadBox[3] /= 2;
+    else
+        L.spreadBox[2] /= 2;
+}
+
+// The job's trim box: the largest (with bleed) for page proofs and roll media, else the most
+// frequent (without bleed); left as it was without pages.
+void phaseTrimBox(const ImpoLayoutParams& L, const PagesMetaDataRec& pages, double bleed,
+                  double out[4]) {
+    if (L.pageProofer || L.pdfTrimSizeMode == -2) {
+        _DetermineLargestTrimBox(pages, bleed, out);
+        return;
+    }
+    TrimBoxGroupRec group;
+    std::copy(out, out + 4, group.trimBox);
+    _DeterminePredominatelyTrimBox(pages, 0, group);
+    std::copy(group.trimBox, group.trimBox + 4, out);
+}
+
+ImpoStepPart phaseStepPart(const ImpoLayoutParams& L) {
+    ImpoStepPart step;
+    step.gapX = L.stepDocsGutter[0];
+    step.gapY = L.stepDocsGutter[1];
+    step.gridNx = L.customNumberUp[0];
+    step.gridNy = L.customNumberUp[1];
+    return step;
+}
+
+void phaseCheckGrid(int32_t Nx, int32_t Ny, const char* function) {
+    if (Nx < 1 || Ny < 1)
+        throwEngineError(kInvalidTicketParameters, function, __LINE__);
+}
+
+} // namespace
+
+int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& input,
+                                                         ImpoOutputRec& output, double& width,
+                                                         double& height) {
+    constexpr const char* kName = "ImpoAllocateScheme::runCalculateFoldingSheetSize";
+    DBG_TRACE_SCOPE(kName);
+    (void)output;
+    phase = 1;
+    ImpoDataRec& P = input.parameters.params();
+    const ImpoDataRec kept = P;
+    ImpoLayoutParams& L = P.PrintLayout;
+    PagesMetaDataRec& pages = input.content.pages();
+    L.Marks.markMode = 0;
+    L.creepValue = 0;
+    L.creepMode = L"off";
+    std::vector<ImpoMasterPage> masters = L.vMasterPages;
+    int32_t Nx = L.stepDocsX, Ny = L.stepDocsY;
+
+    phaseHalveForBackOnFront(L);
+
+    double target[2] = {L.pdfTrimSize[0], L.pdfTrimSize[1]};
+    if (!masters.empty()) {
+        ImpoMasterPage& mp = impoAt(masters, L.FoldingSchema.spareInt);
+        if (mp.sizeName == L"FromPDF") {
+            double box[4] = {0, 0, 0, 0};
+            phaseTrimBox(L, pages, L.signatureBleed, box);
+            mp.size[0] = (box[2] - box[0]) * mp.spareDoubles[0];
+            mp.size[1] = (box[3] - box[1]) * mp.spareDoubles[1];
+        }
+        target[0] = mp.size[0];
+        target[1] = mp.size[1];
+        L.vMasterPages = masters;
+    }
+
+    savedAutoGaps = L.FoldingSchema.autoGaps != 0;
+    L.FoldingSchema.autoGaps = 0;
+
+    if (L.stepDocsFlag) {
+        int32_t gx = 1, gy = 1;
+        signaturePageGrid(L, gx, gy);
+        _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
+                                      L.spreadBox, target, phaseStepPart(L), L.FoldingSchema.rotate,
+                                      gx, gy, savedAutoGaps, L.signatureMargin[0],
+                                      L.signatureMargin[1], Nx, Ny);
+        masters = L.vMasterPages;
+    }
+    phaseCheckGrid(Nx, Ny, kName);
+
+    double offset[2] = {0, 0};
+    if (savedAutoGaps && L.signatureMarginMode == L"custom") {
+        offset[0] = L.signatureMargin[0] / Nx;
+        offset[1] = L.signatureMargin[1] / Ny;
+    }
+    {
+        double* S = L.spreadBox;
+        const double cw = (S[2] - S[0]) / Nx - double(Nx - 1) / Nx * L.stepDocsGutter[0];
+        const double ch = (S[3] - S[1]) / Ny - double(Ny - 1) / Ny * L.stepDocsGutter[1];
+        const double cell[4] = {offset[0], offset[1], offset[0] + cw, offset[1] + ch};
+        std::copy(cell, cell + 4, S);
+    }
+    const int32_t rotation = L.FoldingSchema.rotate;
+    L.FoldingSchema.rotate = 0;
+
+    if (P.templateCreationMode) {
+        for (PageMetaData& p : pages.vPages) {
+            p.documentNumber = -1;
+            p.pageKind = 5;
+        }
+        int64_t highest = 0;
+        for (const auto& [number, pos] : L.FoldingSchema.pages) {
+            (void)number;
+            highest = std::max<int64_t>(highest, int64_t(pos.index) + 1);
+        }
+        const int64_t c = highest * (L.stepRepeatX ? 1 : Nx) * (L.stepRepeatY ? 1 : Ny);
+        const int64_t R = P.templateCreationPages;
+        if (c > kPhaseMaxPositions || R > kPhaseMaxPositions)
+            throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+        P.calculatedPageCount = static_cast<int32_t>(c);
+        if (c < R)
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "the User's number of requested pages (" << R
+                          << ") exceeds the number of calculated pages (" << c << ")");
+        const std::size_t N = static_cast<std::size_t>(std::max(c, R));
+        if (pages.vPages.size() > N) {
+            pages.vPages.resize(N);
+        } else {
+            while (!pages.vPages.empty() && pages.vPages.size() < N) {
+                PageMetaData next = pages.vPages.back();
+                next.pageNumber += 1;
+                pages.vPages.push_back(next);
+            }
+        }
+    }
+
+    foldingSheets_->invalidate();
+    run(input, foldingSheets_->result());
+
+    width = height = 0;
+    const ImpoOutputRec& folded = foldingSheets_->result();
+    if (savedAutoGaps) {
+        width = cellWidth - offset[0];
+        height = cellHeight - offset[1];
+    } else if (folded.PrintLayout.Sig.vSheets.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "m_IdoFoldingSheets.m_pData->PrintLayout.Sig.vSheets.empty()");
+    } else if (folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, "firstSheet.Front.vCutBlocks.empty()");
+    } else {
+        const ImpoRect& b = folded.PrintLayout.Sig.vSheets.front().Front.vCutBlocks.front();
+        width = b[2] - b[0];
+        height = b[3] - b[1];
+        const bool exchanged = rotation == 1 || rotation == 3;
+        if (exchanged)
+            std::swap(width, height);
+        if (L.FoldingSchema.gripper == 1 || L.FoldingSchema.gripper == 2)
+            (exchanged ? height : width) += L.FoldingSchema.gripperMargin;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                  "Folding Sheet [Width Height] = [" << width << " " << height << "]");
+    }
+
+    P = kept;
+    P.PrintLayout.vMasterPages = masters;
+    P.PrintLayout.stepDocsX = Nx;
+    P.PrintLayout.stepDocsY = Ny;
+    return 1;
+}
+
+int32_t ImpoAllocateScheme::runCreateFoldingSheets(ImpoParameterDataIn& input,
+                                                   ImpoOutputRec& output, double width,
+                                                   double height, int32_t& count) {
+    DBG_TRACE_SCOPE("ImpoAllocateScheme::runCreateFoldingSheets");
+    phase = 2;
+    ImpoDataRec& P = input.parameters.params();
+    JobDataRec& job = input.parameters.jobData();
+    const ImpoDataRec kept = P;
+    const JobDataRec keptJob = job;
+    ImpoLayoutParams& L = P.PrintLayout;
+
+    const bool turned = L.FoldingSchema.rotate == 1 || L.FoldingSchema.rotate == 3;
+    const double w = turned ? height : width, h = turned ? width : height;
+    const double spread[4] = {0, 0, w, h};
+    std::copy(spread, spread + 4, L.spreadBox);
+    MediaTypeRec media;
+    media.Resource.identifier = L"-1";
+    media.Resource.name = L"internal";
+    media.dimension[0] = w;
+    media.dimension[1] = h;
+    const double area[4] = {0, 0, w, h};
+    std::copy(area, area + 4, media.printableArea);
+    L.Media.theMConfigInfo.vMediaTypes = {media};
+    L.Media.numMediaTypes = 1;
+    L.Media.Body.name = L"internal";
+    L.Media.Body.dimension[0] = w;
+    L.Media.Body.dimension[1] = h;
+    L.stepDocsX = L.stepDocsY = 1;
+    L.stepDocsFlag = 0;
+    L.stepRepeatX = L.stepRepeatY = L.sequentialStepRepeat = L.backOnFront = 0;
+    L.signatureMarginMode = savedAutoGaps ? L"center" : L"custom";
+    std::fill(L.signatureMargin, L.signatureMargin + 4, 0.0);
+    L.FoldingSchema.rotate = 0;
+    L.Marks.InfoText.infoTextMethod.clear();
+    L.Marks.ColorBar.name.clear();
+    L.Marks.vPDFMarks.clear();
+
+    foldingSheets_->invalidate();
+    if (output.outputScope == 2)
+        phaseCopyHeader(output, foldingSheets_->result());
+    savedMarkMode = L.Marks.markMode;
+    L.Marks.markMode &= ~4;
+    run(input, foldingSheets_->result());
+    count = static_cast<int32_t>(foldingSheets_->result().PrintLayout.Sig.vSheets.size());
+
+    P = kept;
+    job = keptJob;
+    return 1;
+}
+
+int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& input,
+                                                         ImpoOutputRec& output, double width,
+                                                         double height, int32_t count) {
+    constexpr const char* kName = "ImpoAllocateScheme::runCalculatePressSheetLayout";
+    DBG_TRACE_SCOPE(kName);
+    phase = 3;
+    ImpoDataRec& P = input.parameters.params();
+    JobDataRec& job = input.parameters.jobData();
+    PagesMetaDataRec& pages = input.content.pages();
+    const JobDataRec keptJob = job;
+    const ImpoDataRec kept = P;
+    const PagesMetaDataRec keptPages = pages;
+    input.content.setDefault();
+    job.printRangeMode = 0;
+    job.vPrintRanges.clear();
+    ImpoLayoutParams& L = P.PrintLayout;
+
+    phaseHalveForBackOnFront(L);
+    int32_t Nx = L.stepDocsX, Ny = L.stepDocsY;
+    if (L.stepDocsFlag) {
+        int32_t gx = 1, gy = 1;
+        signaturePageGrid(L, gx, gy);
+        const double target[2] = {width, height};
+        _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
+                                      L.spreadBox, target, phaseStepPart(L), L.FoldingSchema.rotate,
+                                      gx, gy, false, L.signatureMargin[0], L.signatureMargin[1],
+                                      Nx, Ny);
+    }
+    phaseCheckGrid(Nx, Ny, kName);
+    double gapX = Nx == 1 ? 0 : L.stepDocsGutter[0];
+    double gapY = Ny == 1 ? 0 : L.stepDocsGutter[1];
+    const int32_t sides = L.spreadType == 2 ? 2 : 1;
+    const int64_t perSheet = int64_t(Nx) * Ny * sides;
+    const int64_t m = perSheet * std::max(count, 0);
+    if (m > kPhaseMaxPositions)
+        throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+    L.FoldingSchema.numberUpX = Nx;
+    L.FoldingSchema.numberUpY = Ny;
+    L.FoldingSchema.spareInt = 0;
+    L.FoldingSchema.gripper = 0;
+
+    // One virtual page per folding-sheet position, turned as the folding sheet is, and the
+    // cells that take them.
+    const int32_t rotation = L.FoldingSchema.rotate;
+    const bool alternate = L.FoldingSchema.alternateRotation != 0;
+    const int64_t cellsFront = int64_t(Nx) * Ny;
+    L.FoldingSchema.pages.clear();
+    for (int64_t k = 0; k < m; ++k) {
+        PageMetaData p;
+        p.documentNumber = -1;
+        p.pageNumber = static_cast<int32_t>(k + 1);
+        const int64_t col = Nx == 1 ? k : k % Nx;
+        const bool odd = col % 2 != 0;
+        int32_t degrees = 0;
+        if (k % perSheet < cellsFront) {
+            switch (rotation) {
+            case 1: degrees = odd && alternate ? 270 : 90; break;
+            case 2: degrees = odd && alternate ? 0 : 180; break;
+            case 3: degrees = odd && alternate ? 90 : 270; break;
+            default: break;
+            }
+        } else {
+            const bool same = (col % 2) == (Nx % 2);
+            switch (rotation) {
+            case 1: degrees = alternate && same ? 90 : 270; break;
+            case 3: degrees = alternate && same ? 270 : 90; break;
+            case 2: degrees = alternate && same ? 0 : 180; break;
+            default: break;
+            }
+        }
+        p.rotation = degrees;
+        const bool quarter = degrees == 90 || degrees == 270;
+        const double box[4] = {0, 0, quarter ? height : width, quarter ? width : height};
+        for (double* b : {p.mediaBox, p.cropBox, p.trimBox, p.bleedBox})
+            std::copy(box, box + 4, b);
+        pages.vPages.push_back(p);
+        if (k < 2 * cellsFront) {
+            FoldingPagePos cell;
+            cell.index = static_cast<int32_t>(k);
+            if (k < cellsFront) {
+                const bool lastRow = k / Nx == Ny - 1, lastColumn = k % Nx == Nx - 1;
+                cell.edgeFlags = lastRow ? (lastColumn ? 3 : 2) : (lastColumn ? 1 : 0);
+            } else {
+                const int64_t j = k - cellsFront;
+                const bool lastRow = j / Nx == Ny - 1;
+                cell.edgeFlags = j % Nx == 0 ? (lastRow ? 3 : 1) : (lastRow ? 5 : 4);
+            }
+            L.FoldingSchema.pages[static_cast<int32_t>(k + 1)] = cell;
+        }
+    }
+
+    const double extras[6][4] = {{0, gapX, gapY, 0}, {0, 0, gapY, 0}, {0, gapX, 0, 0},
+                                 {0, 0, 0, 0},       {gapX, 0, gapY, 0}, {gapX, 0, 0, 0}};
+    L.vMasterPages.clear();
+    for (const auto& e : extras) {
+        ImpoMasterPage mp;
+        mp.name = L"FoldingSheet";
+        mp.sizeName = L"Custom";
+        mp.size[0] = width;
+        mp.size[1] = height;
+        mp.pagePositionMode = 3;
+        setMasterPageExtraSpace(mp, e);
+        L.vMasterPages.push_back(mp);
+    }
+
+    const double gapBeforeX = L.stepDocsGutter[0], gapBeforeY = L.stepDocsGutter[1];
+    L.stepDocsGutter[0] = L.stepDocsGutter[1] = 0;
+    L.stepDocsX = L.stepDocsY = 1;
+    L.stepDocsFlag = 0;
+    ImpoMarksParams& marks = L.Marks;
+    if (L.FoldingSchema.autoGaps)
+        marks.cutblockCutMarkOWL[0] -= marks.cutblockCutMarkOWL[1];
+    L.creepValue = 0;
+    L.creepMode = L"off";
+    if (marks.markMode & 4) {
+        marks.markMode = 1;
+        std::copy(marks.cutblockCutMarkOWL, marks.cutblockCutMarkOWL + 3, marks.cutMarkOWL);
+    } else {
+        marks.markMode &= 0x10;
+    }
+    L.FoldingSchema.autoGaps = 0;
+    L.fromPDFMode = 1;
+    L.pageDistributionType = 2;
+    P.impoMethod = 1;
+    L.numberUpX = L.numberUpY = 1;
+    L.spareFlags[0] = L.spareFlags[1] = 0;
+    savedMarginMode = L.signatureMarginMode;
+
+    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+    const bool customTopOnSheet =
+        L.signatureMarginMode == L"customTop" && !(!types.empty() && types[0].flag == 1);
+    const bool center = L.signatureMarginMode == L"center";
+    if (center || customTopOnSheet) {
+        double ox = 0, oy = 0;
+        _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L"center", L.spreadBox, Nx,
+                                       Ny, 1, 1, false, 0, ox, oy);
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Offset Left = " << ox << ", Bottom = " << oy);
+        (void)gapX;
+        if (center) {
+            L.signatureMargin[0] = gapBeforeX * 0.5 + ox;
+            L.signatureMargin[1] = gapBeforeY * 0.5 + oy;
+        } else {
+            L.signatureMargin[1] = (gapBeforeY * 0.5 + oy) * 2 - L.signatureMargin[1];
+        }
+        L.signatureMarginMode = L"custom";
+    }
+    const double window[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
+    std::copy(window, window + 4, L.spreadBox);
+
+    pressSheetLayout_->invalidate();
+    ImpoOutputRec& layout = pressSheetLayout_->result();
+    phaseCopyHeader(output, layout);
+    DBG_TRACE(DBG::LEVEL_INFO, kName, "Calculating Layout...");
+    run(input, layout);
+
+    std::vector<ImpoSheetRec>& sheets = layout.PrintLayout.Sig.vSheets;
+    if (sheets.empty()) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, "No Sujet Info: PressSheetLayoutSig.vSheets.empty()");
+    } else {
+        DBG_TRACE(DBG::LEVEL_INFO, kName,
+                  "Successfully calculated the Layout for " << sheets.size()
+                                                            << " folding sheet(s)");
+        const ImpoSheetRec& first = sheets.front();
+        if (!first.Front.vCutBlocks.empty()) {
+            const ImpoRect& f = first.Front.vCutBlocks.front();
+            std::copy(f.begin(), f.end(), layout.SujetFrontBox);
+            if (!first.Back.vCutBlocks.empty()) {
+                const ImpoRect& b = first.Back.vCutBlocks.front();
+                std::copy(b.begin(), b.end(), layout.SujetBackBox);
+            }
+        }
+        const double* F = layout.SujetFrontBox;
+        const double* B = layout.SujetBackBox;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                  "Sujet Offset [ Left Bottom ] = [" << L.signatureMargin[0] << " "
+                                                     << L.signatureMargin[1] << "]");
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                  "Sujet Front [ llx lly urx ury ] = [" << F[0] << " " << F[1] << " " << F[2]
+                                                        << " " << F[3] << "]");
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+                  "Sujet Back [ llx lly urx ury ] = [" << B[0] << " " << B[1] << " " << B[2]
+                                                       << " " << B[3] << "]");
+    }
+
+    // Work and tumble: the backs turn about the horizontal axis.
+    if (output.displayKind == 0 && L.spreadAxis == 1) {
+        const ExposingWindowRec& W = L.ExposingWindow;
+        double D = L.spreadBox[2] - L.spreadBox[0];
+        const double C = L.spreadBox[3] - L.spreadBox[1];
+        const bool mirrored = output.viewMode != 0 && output.viewMode != 2;
+        if (mirrored && output.displayFlag == 1)
+            D *= 3;
+        for (ImpoSheetRec& sheet : sheets) {
+            const double* IA = sheet.Back.printableArea;
+            const double a = W.width - (IA[2] - IA[0]);
+            const double b = W.height - (IA[3] - IA[1]);
+            double e = D, f = C;
+            if (!mirrored && output.outputScope == 0) {
+                e = D - (a - 2 * W.x);
+                f = C - (b - 2 * W.y);
+            } else if (mirrored && output.displayFlag == 1) {
+                e = 2 * output.sideDistance + D - (a - 2 * W.x);
+                f = b - 2 * W.y + C;
+            }
+            const double T[6] = {-1, 0, 0, -1, e, f};
+            for (ImpoRect& r : sheet.Back.vCutBlocks)
+                _transRect(r.data(), T, true);
+            for (PlacedObjectRec& po : sheet.Back.vPlacedObjects) {
+                const int32_t kind = po.Details.markKind;
+                if (po.markFlag != 0 && kind >= 4 && kind <= 8)
+                    continue;
+                _concat(po.ctm, T);
+                _transRect(po.clipRect, T, true);
+                _transRect(po.rect, T, true);
+                _transRect(po.rect2, T, true);
+                _transRect(po.Cell.cellRect, T, true);
+            }
+        }
+    }
+
+    job = keptJob;
+    printRange.mode = job.printRangeMode;
+    printRange.ranges = job.vPrintRanges;
+    printRange.surfaces = job.printRangeSurfaces;
+    P = kept;
+    pages = keptPages;
+    return 1;
+}
+
+int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::runPhases";
+    DBG_TRACE_SCOPE(kName);
+    ImpoDataRec& P = input.parameters.params();
+    ImpoLayoutParams& L = P.PrintLayout;
+    PagesMetaDataRec& pages = input.content.pages();
+    status = 6;
+    if (!recalculating)
+        mediaFitPasses = 0;
+
+    const int32_t T = L.pageDistributionType;
+    if (T == 0 || T == 1 || T == 4 || T == 5) {
+        L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
+        L.pageDistributionType = 2;
+        L.FoldingSchema.pages.clear();
+        FoldingPagePos front, back;
+        front.index = 0;
+        back.index = 1;
+        L.FoldingSchema.pages[1] = front;
+        L.FoldingSchema.pages[2] = back;
+    }
+
+    const ExposingWindowRec keptWindow = L.ExposingWindow;
+    if (L.Media.flag) {
+        const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+        const int axis = L.spreadOrientation == 1 ? 1 : 0;
+        const double m = types.empty() ? L.Media.Body.dimension[axis] : types[0].dimension[axis];
+        const double X = (L.ExposingWindow.width - m) * 0.5;
+        if (std::trunc(X) != std::trunc(L.ExposingWindow.x)) {
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "The automatically calculated horizontal position of the media is "
+                      "different from the given value.");
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "Given: " << L.ExposingWindow.x << "Proceeding with calculated Position X: "
+                                << X);
+            L.ExposingWindow.x = X;
+        }
+    }
+    if (!L.pageProofer && _FitMarksIntoExposingWindow(L.Marks, L.ExposingWindow))
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Moved marks into the exposing window");
+    if (output.viewMode == 2 && output.outputScope != 0) {
+        L.ExposingWindow.x = L.ExposingWindow.y = 0;
+        L.ExposingWindow.width = L.spreadBox[2] - L.spreadBox[0];
+        L.ExposingWindow.height = L.spreadBox[3] - L.spreadBox[1];
+    }
+    bleed = L.signatureBleed;
+
+    if (L.FoldingSchema.rotate == 4 && !L.vMasterPages.empty()) {
+        ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
+        if (mp.sizeName == L"FromPDF") {
+            if (L.pageProofer || L.pdfTrimSizeMode == -2) {
+                _DetermineLargestTrimBox(pages, bleed, output.PDFTrimBox);
+            } else {
+                TrimBoxGroupRec group;
+                std::copy(output.PDFTrimBox, output.PDFTrimBox + 4, group.trimBox);
+                _DeterminePredominatelyTrimBox(pages, 0, group);
+                std::copy(group.trimBox, group.trimBox + 4, output.PDFTrimBox);
+            }
+            const double* t = output.PDFTrimBox;
+            mp.size[0] = (t[2] - t[0]) * mp.spareDoubles[0];
+            mp.size[1] = (t[3] - t[1]) * mp.spareDoubles[1];
+        }
+        const double pw = mp.size[0], ph = mp.size[1];
+        double W = L.Media.Body.dimension[0], H = L.Media.Body.dimension[1];
+        if (L.spreadOrientation == 1)
+            std::swap(W, H);
+        const bool fit = P.LayoutModification.fitMode == 2 || P.LayoutModification.fitMode == 3;
+        int32_t rotation = 0;
+        if (!(W > 4394.67 && H > 4394.67)) {
+            const bool portrait = ph > pw, portraitMedia = H >= W;
+            bool turn = false;
+            if (portrait && portraitMedia)
+                turn = W > ph;
+            else if (portrait && ph > H)
+                turn = W > ph || fit;
+            else if (!portrait && portraitMedia && pw > W)
+                turn = H > pw || fit;
+            else if (!portrait && !portraitMedia)
+                turn = H > pw;
+            if (turn)
+                rotation = 3;
+        }
+        L.FoldingSchema.rotate = rotation;
+    }
+
+    double w = 0, h = 0;
+    runCalculateFoldingSheetSize(input, output, w, h);
+    int32_t n = 0;
+    runCreateFoldingSheets(input, output, w, h, n);
+    if (output.outputScope == 2 && printRange.mode != 2)
+        return 2;
+    runCalculatePressSheetLayout(input, output, w, h, n);
+    populatePressSheets(input, output);
+
+    ImpoOutputRec& made = pressSheets_->result();
+    std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
+    if (!sheets.empty()) {
+        double box[4] = {0, 0, 0, 0};
+        bool first = true;
+        const TextMarkParams& info = L.Marks.InfoText;
+        for (const ImpoSheetRec& sheet : sheets)
+            for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects) {
+                if (po.markFlag == 1 && po.Details.markKind == 4) {
+                    if (!first && (info.rotation == 0 || info.rotation == 3))
+                        box[3] += info.position[1] +
+                                  (po.Details.markBox[3] - po.Details.markBox[1]);
+                    continue;
+                }
+                const double* r = po.clipRect;
+                if (first) {
+                    std::copy(r, r + 4, box);
+                    first = false;
+                } else {
+                    box[0] = std::min(box[0], r[0]);
+                    box[1] = std::min(box[1], r[1]);
+                    box[2] = std::max(box[2], r[2]);
+                    box[3] = std::max(box[3], r[3]);
+                }
+            }
+        made.pageProofCopy = L.pageProofer;
+
+        const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+        const MediaTypeRec& medium = impoAt(types, 0);
+        double newBox[4] = {box[0], box[1], box[2], box[3]};
+        bool open = false;
+        if (medium.flag == 1) {
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "Roll material size: [" << medium.dimension[0] << ", "
+                                              << medium.dimension[1] << "]");
+            const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
+            double e[4];
+            masterPageExtraSpace(mp, e);
+            const bool customTop = L.signatureMarginMode == L"customTop";
+            const bool autoGaps = L.FoldingSchema.autoGaps != 0;
+            if (medium.dimension[1] == 28352) {
+                open = true;
+                double height = (box[3] - box[1]) + (customTop ? L.signatureMargin[1] : 0);
+                if (!autoGaps) {
+                    height += e[2] + e[3];
+                    if (mp.sizeName != L"FromPDF") {
+                        const int32_t Ny = L.stepDocsY;
+                        height = (Ny - 1) * L.stepDocsGutter[1] + mp.size[1] * Ny +
+                                 (customTop ? L.signatureMargin[1] : 0) + (e[2] + e[3]) * Ny;
+                    }
+                }
+                const double r[4] = {0, 0, medium.dimension[0], height};
+                std::copy(r, r + 4, newBox);
+            } else if (medium.dimension[0] == 28352) {
+                open = true;
+                double widthNeeded = (box[2] - box[0]) + (customTop ? L.signatureMargin[0] : 0);
+                if (!autoGaps) {
+                    widthNeeded += e[0] + e[1];
+                    if (mp.sizeName != L"FromPDF") {
+                        const int32_t Nx = L.stepDocsX;
+                        widthNeeded = (Nx - 1) * L.stepDocsGutter[0] + mp.size[0] * Nx +
+                                      (customTop ? L.signatureMargin[0] : 0) + (e[0] + e[1]) * Nx;
+                    }
+                }
+                const double r[4] = {0, 0, widthNeeded, medium.dimension[1]};
+                std::copy(r, r + 4, newBox);
+            }
+        }
+        const double W2 = newBox[2] - newBox[0], H2 = newBox[3] - newBox[1];
+        const bool settled = (std::trunc(W2) == std::trunc(L.ExposingWindow.width) &&
+                              std::trunc(H2) == std::trunc(L.ExposingWindow.height)) ||
+                             (!open && !L.pageProofer);
+        if (settled || !std::isfinite(W2) || !std::isfinite(H2) || !(W2 > 0) || !(H2 > 0)) {
+            if (savedLayout) {
+                L = *savedLayout;
+                savedLayout.reset();
+                recalculating = false;
+            }
+        } else if (mediaFitPasses + 1 >= kPhaseMaxMediaFitPasses) {
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      "The media size did not settle after " << kPhaseMaxMediaFitPasses
+                                                             << " passes; keeping the last layout");
+            if (savedLayout) {
+                L = *savedLayout;
+                savedLayout.reset();
+                recalculating = false;
+            }
+        } else {
+            recalculating = true;
+            if (!savedLayout)
+                savedLayout = std::make_unique<ImpoLayoutParams>(L);
+            L.ExposingWindow.width = W2;
+            L.ExposingWindow.height = H2;
+            DBG_TRACE(DBG::LEVEL_INFO, kName,
+                      "Recalculate the Layout with new media size: width = "
+                          << W2 << " height = " << H2 << " ...");
+            std::vector<MediaTypeRec>& mediaTypes = L.Media.theMConfigInfo.vMediaTypes;
+            if (impoAt(mediaTypes, 0).flag == 1) {
+                P.LayoutModification.rollSegment[0] = W2;
+                P.LayoutModification.rollSegment[1] = H2;
+                DBG_TRACE(DBG::LEVEL_INFO, kName,
+                          "Setting Roll segment width = " << W2 << " height = " << H2);
+                mediaTypes[0].flag = 0;
+            }
+            L.ExposingWindow.x = L.ExposingWindow.y = 0;
+            for (MediaTypeRec& t : mediaTypes) {
+                t.dimension[0] = W2;
+                t.dimension[1] = H2;
+                const double a[4] = {0, 0, W2, H2};
+                std::copy(a, a + 4, t.printableArea);
+            }
+            L.Media.Body.dimension[0] = W2;
+            L.Media.Body.dimension[1] = H2;
+            L.spreadOrientation = 0;
+            ++mediaFitPasses;
+            commonInit(input);
+            runPhases(input, output);
+        }
+    }
+
+    L.ExposingWindow = keptWindow;
+    output.collatingStep = collatingStep;
+
+    if (output.outputScope == 2) {
+        ImpoOutputRec& folded = foldingSheets_->result();
+        if (!printRange.ranges.empty()) {
+            std::set<int32_t> used;
+            for (const ImpoSheetRec& sheet : sheets)
+                for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects)
+                    if (po.markFlag == 0 && po.foldingSheet >= 0)
+                        used.insert(po.foldingSheet + 1);
+            std::vector<ImpoSheetRec> kept;
+            for (ImpoSheetRec& sheet : folded.PrintLayout.Sig.vSheets)
+                if (used.count(sheet.sheetNumber))
+                    kept.push_back(std::move(sheet));
+            folded.PrintLayout.Sig.vSheets = std::move(kept);
+            folded.PrintLayout.Sig.numSheets =
+                static_cast<int32_t>(folded.PrintLayout.Sig.vSheets.size());
+        }
+        return 2;
+    }
+    return status;
+}
+
+} // namespace RIRI

@@ -1,0 +1,348 @@
+// Press-sheet population, the last phase of step and repeat: the folding sheets' content is
+// placed into the cells of the press-sheet layout, the press sheets are formed by the repeat
+// switches (which folding sheet fills which row, column or cell), filtered by the print range,
+// finished, and with back on front the backs are brought onto the fronts.
+#include "imposition/impo_allocate_scheme.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imposition/impo_data_sets.h"
+#include "imposition/impo_engine.h"
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+
+namespace RIRI {
+
+namespace {
+
+// An object of a folding sheet placed into a cell of the press sheet.
+PlacedObjectRec pressPlace(const PlacedObjectRec& source, const PlacedObjectRec& cell,
+                           int32_t position, int32_t foldingSheet) {
+    PlacedObjectRec po = source;
+    _concat(po.ctm, cell.ctm);
+    _transRect(po.clipRect, cell.ctm, true);
+    _transRect(po.rect, cell.ctm, true);
+    _transRect(po.rect2, cell.ctm, true);
+    _transRect(po.Cell.cellRect, cell.ctm, true);
+    po.positionIndex = po.positionIndex2 = position;
+    po.foldingSheet = foldingSheet;
+    if (po.markFlag != 0)
+        po.cutBlockIndex = position;
+    return po;
+}
+
+void pressUnite(double* box, const double* r, bool& first) {
+    if (first) {
+        std::copy(r, r + 4, box);
+        first = false;
+        return;
+    }
+    box[0] = std::min(box[0], r[0]);
+    box[1] = std::min(box[1], r[1]);
+    box[2] = std::max(box[2], r[2]);
+    box[3] = std::max(box[3], r[3]);
+}
+
+// The repeat form of a press sheet: its units (rows, columns or cells), which folding sheet
+// the unit counter picks, and which cells a unit fills on the front and on the back.
+struct PressForm {
+    int32_t units = 1;
+    int32_t group = 1; // folding sheets per press sheet
+    int32_t G = 1;     // press sheets
+    bool sequential = false;
+    int32_t Nx = 1, Ny = 1;
+    int kind = 0; // 1 rows (repeat along X), 2 columns (repeat along Y), 3 cells
+
+    int64_t pick(int32_t b, int32_t k) const {
+        return sequential ? int64_t(b) / group + int64_t(k) * G : int64_t(b) + k;
+    }
+    bool fills(int32_t k, int32_t position, bool back) const {
+        switch (kind) {
+        case 1:
+            return position >= (Ny - k - 1) * Nx && position <= (Ny - k) * Nx - 1;
+        case 2:
+            return position % Nx == (back ? Nx - 1 - k : k);
+        default: {
+            const int32_t r = k / Nx, c = k % Nx;
+            return position == (Ny - 1 - r) * Nx + (back ? Nx - 1 - c : c);
+        }
+        }
+    }
+};
+
+} // namespace
+
+int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input,
+                                                ImpoOutputRec& output) {
+    constexpr const char* kName = "ImpoAllocateScheme::populatePressSheets";
+    DBG_TRACE_SCOPE(kName);
+    phase = 4;
+    const ImpoDataRec& P = input.parameters.params();
+    const ImpoLayoutParams& L = P.PrintLayout;
+    pressSheets_->invalidate();
+    pressSheetCounter = 0;
+    ImpoOutputRec& layoutRec = pressSheetLayout_->result();
+    std::vector<ImpoSheetRec>& layoutSheets = layoutRec.PrintLayout.Sig.vSheets;
+    if (layoutSheets.empty()) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                  "No Press Sheet Layout: "
+                  "m_IdoPressSheetLayout.m_pData->PrintLayout.Sig.vSheets.empty()");
+        return 1;
+    }
+    for (ImpoSheetRec& sheet : layoutSheets) {
+        sheet.Front.vCutBlocks.clear();
+        sheet.Back.vCutBlocks.clear();
+    }
+    ImpoOutputRec& made = pressSheets_->result();
+    made = layoutRec;
+    const ImpoOutputRec& folded = foldingSheets_->result();
+    made.PrintLayout.Sig.markerFlag = folded.PrintLayout.Sig.markerFlag;
+    const bool repeatY = L.stepRepeatY != 0, repeatX = L.stepRepeatX != 0;
+
+    std::vector<PlacedObjectRec> F, B;
+    for (const PlacedObjectRec& po : layoutSheets.front().Front.vPlacedObjects)
+        if (po.markFlag == 0)
+            F.push_back(po);
+    for (const PlacedObjectRec& po : layoutSheets.front().Back.vPlacedObjects)
+        if (po.markFlag == 0)
+            B.push_back(po);
+
+    std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
+    for (ImpoSheetRec& sheet : sheets)
+        for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+            std::vector<PlacedObjectRec> kept;
+            for (PlacedObjectRec& po : s->vPlacedObjects) {
+                if (po.markFlag == 0) {
+                    s->vCutBlocks.push_back({po.rect2[0], po.rect2[1], po.rect2[2], po.rect2[3]});
+                } else {
+                    po.positionIndex = po.positionIndex2 = -1;
+                    kept.push_back(po);
+                }
+            }
+            s->vPlacedObjects = std::move(kept);
+        }
+
+    // Every press sheet first shows its folding sheet in every cell.
+    const std::vector<ImpoSheetRec>& foldingList = folded.PrintLayout.Sig.vSheets;
+    PlacedObjectRec none;
+    for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const ImpoSheetRec& source = impoAt(foldingList, static_cast<long long>(s));
+        ImpoSheetRec& target = sheets[s];
+        for (std::size_t i = 0; i < F.size(); ++i) {
+            const int32_t position = static_cast<int32_t>(i);
+            const PlacedObjectRec& backCell = i < B.size() ? B[i] : none;
+            for (const PlacedObjectRec& po : source.Front.vPlacedObjects)
+                target.Front.vPlacedObjects.push_back(
+                    pressPlace(po, F[i], position, static_cast<int32_t>(s)));
+            MergeColorInformation(source.Front.vColorants, target.Front.vColorants,
+                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
+            for (const PlacedObjectRec& po : source.Back.vPlacedObjects)
+                target.Back.vPlacedObjects.push_back(
+                    pressPlace(po, backCell, position, static_cast<int32_t>(s)));
+            MergeColorInformation(source.Back.vColorants, target.Back.vColorants,
+                                  target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
+        }
+    }
+
+    // Forming the press sheets of the job.
+    const std::vector<ImpoSheetRec> Ls = sheets;
+    const int32_t count = static_cast<int32_t>(Ls.size());
+    const int32_t Nx = std::max(L.stepDocsX, 1), Ny = std::max(L.stepDocsY, 1);
+    const bool fill = !L.pageProofer && L.pageProoferFlag;
+    std::vector<ImpoSheetRec> formed;
+    auto keep = [&](ImpoSheetRec& sheet) {
+        sheetCounter = ++pressSheetCounter;
+        if (CheckPrintRange(sheet, printRange))
+            formed.push_back(std::move(sheet));
+    };
+    if (repeatX && repeatY) {
+        for (int32_t j = 0; j < count; ++j) {
+            ImpoSheetRec sheet = Ls[static_cast<std::size_t>(j)];
+            sheet.sheetNumber = j + 1;
+            keep(sheet);
+        }
+    } else {
+        PressForm form;
+        form.Nx = Nx;
+        form.Ny = Ny;
+        form.sequential = L.sequentialStepRepeat != 0;
+        if (repeatX) {
+            form.kind = 1;
+            form.units = form.group = Ny;
+        } else if (repeatY) {
+            form.kind = 2;
+            form.units = form.group = Nx;
+        } else {
+            form.kind = 3;
+            form.units = form.group = Nx * Ny;
+        }
+        form.G = (count + form.group - 1) / form.group;
+        int32_t runOut = 0; // the first unit counter that ran out; fixed for the phase
+        for (int32_t b = 0; b < count; b += form.group) {
+            ImpoSheetRec sheet = Ls[static_cast<std::size_t>(b)];
+            sheet.Front.vPlacedObjects.clear();
+            sheet.Back.vPlacedObjects.clear();
+            bool marksTaken = false;
+            for (int32_t k = 0; k < form.units; ++k) {
+                int64_t f = form.pick(b, k);
+                if (f >= count) {
+                    if (!fill)
+                        break;
+                    if (runOut == 0)
+                        runOut = k;
+                    if (runOut == 0 || (k / runOut + 1) * runOut > form.units)
+                        break;
+                    f = form.pick(b, k % runOut);
+                    if (f >= count)
+                        break;
+                }
+                const ImpoSheetRec& from = Ls[static_cast<std::size_t>(f)];
+                for (const PlacedObjectRec& po : from.Front.vPlacedObjects)
+                    if (po.markFlag == 0 ? form.fills(k, po.positionIndex, false)
+                                         : (!marksTaken && po.positionIndex < 0))
+                        sheet.Front.vPlacedObjects.push_back(po);
+                for (const PlacedObjectRec& po : from.Back.vPlacedObjects)
+                    if (po.markFlag == 0 ? form.fills(k, po.positionIndex, true)
+                                         : (!marksTaken && po.positionIndex < 0))
+                        sheet.Back.vPlacedObjects.push_back(po);
+                marksTaken = true;
+                MergeColorInformation(from.Front.vColorants, sheet.Front.vColorants,
+                                      sheet.Info.vColorants, made.vColorants,
+                                      made.vSurfaceColorants);
+                MergeColorInformation(from.Back.vColorants, sheet.Back.vColorants,
+                                      sheet.Info.vColorants, made.vColorants,
+                                      made.vSurfaceColorants);
+            }
+            sheet.sheetNumber = static_cast<int32_t>(formed.size()) + 1;
+            keep(sheet);
+        }
+    }
+    sheets = std::move(formed);
+    const int32_t n = static_cast<int32_t>(sheets.size());
+    made.PrintLayout.Sig.numSheets = n;
+    made.sheetCount = n;
+    made.lastSheetIndex = n;
+
+    FinalizeSignature(input, made.PrintLayout.Sig, output);
+
+    if (!L.backOnFront)
+        return 1;
+    const ExposingWindowRec& W = L.ExposingWindow;
+    for (ImpoSheetRec& sheet : sheets) {
+        ImpoSurfaceRec& front = sheet.Front;
+        ImpoSurfaceRec& back = sheet.Back;
+        double T[6] = {1, 0, 0, 1, 0, 0};
+        if (viewMode == 1 && output.displayKind == 0)
+            T[4] = -(W.width + viewGap);
+        double frontPart[4], backPart[4];
+        std::copy(front.surfaceRect, front.surfaceRect + 4, frontPart);
+        std::copy(front.surfaceRect, front.surfaceRect + 4, backPart);
+        const double* IA = front.printableArea;
+        if (!L.spreadAxis) {
+            const double m = (IA[2] - IA[0]) / 2 + W.x;
+            frontPart[2] = m;
+            backPart[0] = m;
+        } else {
+            const double m = (IA[3] - IA[1]) / 2 + W.y;
+            if (viewMode == 1) {
+                const double y = frontPart[3] - m;
+                frontPart[1] = y;
+                backPart[3] = y;
+            } else {
+                frontPart[3] = m;
+                backPart[1] = m;
+            }
+        }
+        const double zero[2] = {0, 0};
+        ViewTransCBs(back.vCutBlocks, T, zero, 0);
+        for (PlacedObjectRec& po : front.vPlacedObjects) {
+            const int32_t kind = po.Details.markKind;
+            if (po.markFlag != 0 && (kind == 4 || kind == 9))
+                continue;
+            _intersectRects(po.clipRect, po.clipRect, frontPart);
+        }
+        std::vector<PlacedObjectRec> moved;
+        for (PlacedObjectRec po : back.vPlacedObjects) {
+            const int32_t kind = po.Details.markKind;
+            if (po.markFlag != 0 && (kind == 4 || kind == 9))
+                continue;
+            _concat(po.ctm, T);
+            for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect, po.Details.markBox})
+                _transRect(r, T, false);
+            _intersectRects(po.clipRect, po.clipRect, backPart);
+            if (output.displayKind != 0)
+                moved.push_back(po);
+            else
+                front.vPlacedObjects.push_back(po);
+        }
+        back.vPlacedObjects = std::move(moved);
+        if (output.displayKind == 0)
+            front.vCutBlocks.insert(front.vCutBlocks.end(), back.vCutBlocks.begin(),
+                                    back.vCutBlocks.end());
+        if (output.displayKind == 0)
+            back.vCutBlocks.clear();
+        if (L.spreadAxis == 1) {
+            MergeColorInformation(front.vColorants, back.vColorants, sheet.Info.vColorants,
+                                  made.vColorants, made.vSurfaceColorants);
+            front.vColorants.clear();
+        }
+        if (viewMode == 1 && output.displayKind == 0) {
+            std::vector<ImpoColorant> colorants = back.vColorants;
+            back = front;
+            back.vColorants = std::move(colorants);
+            double mirror[6];
+            if (L.spreadAxis == 1) {
+                const double f = (back.surfaceRect[3] - back.surfaceRect[1]) +
+                                 2 * ((W.height - L.spreadBox[3]) * 0.5 - W.y);
+                const double m[6] = {1, 0, 0, -1, 0, f};
+                std::copy(m, m + 6, mirror);
+            } else {
+                const double e = (back.surfaceRect[2] - back.surfaceRect[0]) -
+                                 2 * ((W.width - L.spreadBox[2]) * 0.5 - W.x);
+                const double m[6] = {-1, 0, 0, 1, e, 0};
+                std::copy(m, m + 6, mirror);
+            }
+            for (PlacedObjectRec& po : back.vPlacedObjects) {
+                _concat(po.ctm, mirror);
+                for (double* r : {po.clipRect, po.rect, po.rect2, po.Cell.cellRect})
+                    _transRect(r, mirror, true);
+            }
+        }
+        if (printRange.surfaces == 1) {
+            back.vPlacedObjects = front.vPlacedObjects;
+            back.vCutBlocks = front.vCutBlocks;
+            front.vPlacedObjects.clear();
+            front.vCutBlocks.clear();
+        }
+        double area[4] = {0, 0, 0, 0};
+        bool first = true;
+        for (const PlacedObjectRec& po : front.vPlacedObjects)
+            if (po.markFlag == 0)
+                pressUnite(area, po.clipRect, first);
+        std::copy(area, area + 4, front.allObjectsBox);
+        for (PlacedObjectRec& po : front.vPlacedObjects) {
+            if (po.markFlag == 0 || po.Details.markKind != 6)
+                continue;
+            const ImpoMarkRec& mark = impoAt(L.Marks.vPDFMarks, po.Details.pdfMarkIndex);
+            if (!mark.clipAtSujet)
+                continue;
+            double* r = po.clipRect;
+            if (mark.rotation == 0 || mark.rotation == 2) {
+                r[0] = std::max(r[0], area[0]);
+                r[2] = area[2];
+            } else if (mark.rotation == 1 || mark.rotation == 3) {
+                r[1] = area[1];
+                r[3] = std::min(r[3], area[3]);
+            }
+        }
+    }
+    sides = 1;
+    made.sidesCode = 1;
+    output.sidesCode = 1;
+    if (output.displayKind == 0)
+        made.displayKind = L.spreadAxis == 1 ? 4 : 3;
+    return 1;
+}
+
+} // namespace RIRI
