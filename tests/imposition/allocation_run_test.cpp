@@ -351,3 +351,72 @@ TEST(AllocationRun, BackOnFrontEndsOneSided) {
         EXPECT_EQ(contents, 2);
     }
 }
+
+// The phase driver's normalising: automatic rotation, centred media, and a roll cut to the
+// content in a second pass.
+TEST(AllocationRun, RotationCentringAndRollFit) {
+    struct Turn {
+        double w, h;
+        int32_t rotation;
+    };
+    for (const Turn& t : {Turn{1020, 720, 3}, Turn{720, 1020, 0}, Turn{5000, 5000, 0}}) {
+        RIRI::ImpoDataIn in;
+        runParams(in, t.w, t.h);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.FoldingSchema.rotate = 4;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages = runPages(2);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        EXPECT_EQ(params.PrintLayout.FoldingSchema.rotate, t.rotation) << t.w << " x " << t.h;
+    }
+    struct Centre {
+        double x;
+        bool traced;
+    };
+    for (const Centre& c : {Centre{50, true}, Centre{100.4, false}}) {
+        RIRI::ImpoDataIn in;
+        runParams(in, 800, 842);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.Media.flag = 1;
+        L.ExposingWindow.width = 1000;
+        L.ExposingWindow.x = c.x;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages = runPages(1);
+        RIRI::ImpoDataOut out;
+        jttest::TraceCapture trace;
+        RIRI::calculateImposition(params, job, pages, out);
+        EXPECT_EQ(trace.has(L"The automatically calculated horizontal position of the media is "
+                            L"different from the given value."),
+                  c.traced);
+        EXPECT_EQ(trace.has(L"Proceeding with calculated Position X: 100"), c.traced);
+        EXPECT_DOUBLE_EQ(params.PrintLayout.ExposingWindow.x, c.x);
+    }
+    {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 28352);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.stepDocsX = 2;
+        L.stepDocsY = 1;
+        L.Media.theMConfigInfo.vMediaTypes[0].flag = 1;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages = runPages(4);
+        RIRI::ImpoDataOut out;
+        jttest::TraceCapture trace;
+        RIRI::calculateImposition(params, job, pages, out);
+        EXPECT_EQ(trace.count(L"Recalculate the Layout with new media size: width = 1190 height = 862 ..."), 1)
+            << trace.all();
+        EXPECT_TRUE(trace.has(L"Setting Roll segment width = 1190 height = 862"));
+        EXPECT_DOUBLE_EQ(params.LayoutModification.rollSegment[1], 862); // the pages with their bleed
+        // The media of the parameters end as they were.
+        EXPECT_DOUBLE_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].dimension[1], 28352);
+        EXPECT_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].flag, 1);
+        EXPECT_EQ(out.result().PrintLayout.vSignatures.at(0).vSheets.size(), 2u);
+    }
+}
