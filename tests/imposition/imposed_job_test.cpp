@@ -1,0 +1,205 @@
+// Real jobs through the calculation road: numbered ReportLab pages with trim and bleed boxes
+// imposed, the layout written into a job ticket by the result writer (xmllint), the sheets
+// composed from that ticket by pikepdf, and the page numbers found by pdftotext where the
+// hand-made table of the scheme puts them.
+#include "imposition/impo_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jobticket/support/ticket_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fptest::RunResult jobScript(const std::vector<std::string>& args) {
+    std::vector<std::string> cmd = {
+        fptest::python3(),
+        (fptest::sourceDir() / "tests/imposition/support/imposed_job.py").string()};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return fptest::runProgram(cmd);
+}
+
+// The pages of a PDF made here, with the boxes the file gives them.
+PagesMetaDataRec jobPages(const fs::path& pdf) {
+    const fptest::RunResult r = jobScript({"boxes", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    PagesMetaDataRec pages;
+    std::istringstream in(r.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream v(line);
+        PageMetaData p;
+        p.pageNumber = ++n;
+        p.documentNumber = 1;
+        for (double* box : {p.mediaBox, p.trimBox, p.bleedBox})
+            for (int i = 0; i < 4; ++i)
+                v >> box[i];
+        std::copy(p.mediaBox, p.mediaBox + 4, p.cropBox);
+        pages.vPages.push_back(p);
+    }
+    return pages;
+}
+
+struct Placed {
+    int sheet;  // 1-based
+    char side;  // 'F' or 'B'
+    int number; // the page's own number
+    double x, y; // where its number's centre must land on the surface
+};
+
+// Imposes the job, writes its layout, composes the sheets and compares each surface's numbers
+// with the table (within 2 points).
+void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
+              const std::vector<Placed>& table) {
+    const fs::path pdf = dir / "job.pdf";
+    ASSERT_EQ(jobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
+    PagesMetaDataRec pages = jobPages(pdf);
+    ASSERT_EQ(pages.vPages.size(), static_cast<std::size_t>(pageCount));
+    JobDataRec job;
+    ImpoDocumentRec doc;
+    doc.url = L"file://" + pdf.wstring();
+    doc.localPath = OSPath(pdf.wstring());
+    job.vDocuments = {doc};
+    job.jobName = L"Numbers";
+    RIRI::ImpoDataOut out;
+    ASSERT_EQ(RIRI::calculateImposition(params, job, pages, out), 0);
+
+    const fs::path ticket = jttest::writeTicket(
+        dir, "job.jdf",
+        jttest::ticket("", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
+    RIRI::ImpoDataWriter writer;
+    EXPECT_EQ(writer.put(OSPath(ticket.wstring()), out.result(), params, job, true, 0, 0,
+                         (dir / "marks").wstring(), false, 0),
+              1);
+    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+
+    const fs::path sheets = dir / "sheets.pdf";
+    const fptest::RunResult composed =
+        jobScript({"compose", ticket.string(), pdf.string(), sheets.string()});
+    ASSERT_EQ(composed.exitCode, 0) << composed.out;
+    const fptest::RunResult words = jobScript({"words", sheets.string()});
+    ASSERT_EQ(words.exitCode, 0) << words.out;
+    std::vector<std::string> surfaces;
+    std::istringstream in(words.out);
+    for (std::string line; std::getline(in, line);)
+        surfaces.push_back(line);
+
+    // The surfaces in the ticket's order: sheet by sheet, front before back (a side without
+    // objects is not written).
+    std::vector<std::pair<int, char>> order;
+    for (const Placed& p : table)
+        if (order.empty() || order.back() != std::make_pair(p.sheet, p.side))
+            order.push_back({p.sheet, p.side});
+    ASSERT_EQ(surfaces.size(), order.size()) << words.out;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::istringstream found(surfaces[k]);
+        std::vector<std::string> got;
+        for (std::string w; found >> w;)
+            got.push_back(w);
+        std::vector<std::string> want;
+        for (const Placed& p : table)
+            if (std::make_pair(p.sheet, p.side) == order[k])
+                want.push_back(std::to_string(p.number));
+        ASSERT_EQ(got.size(), want.size()) << surfaces[k];
+        for (const Placed& p : table) {
+            if (std::make_pair(p.sheet, p.side) != order[k])
+                continue;
+            bool seen = false;
+            for (const std::string& w : got) {
+                const auto at = w.find('@'), comma = w.find(',');
+                if (w.substr(0, at) != std::to_string(p.number))
+                    continue;
+                const double x = std::stod(w.substr(at + 1, comma - at - 1));
+                const double y = std::stod(w.substr(comma + 1));
+                seen = seen || (std::fabs(x - p.x) <= 2 && std::fabs(y - p.y) <= 2);
+            }
+            EXPECT_TRUE(seen) << "page " << p.number << " at " << p.x << "," << p.y
+                              << " on sheet " << p.sheet << p.side << ": " << surfaces[k];
+        }
+    }
+}
+
+// The default parameters on a medium of w x h points; page sizes from the documents.
+ImpoDataRec jobParams(double w, double h) {
+    RIRI::ImpoDataIn in;
+    in.setDefault();
+    ImpoLayoutParams& L = in.params().PrintLayout;
+    for (MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes) {
+        m.dimension[0] = w;
+        m.dimension[1] = h;
+        const double a[4] = {0, 0, w, h};
+        std::copy(a, a + 4, m.printableArea);
+    }
+    L.Media.Body.dimension[0] = w;
+    L.Media.Body.dimension[1] = h;
+    L.vMasterPages[0].pagePositionMode = 3;
+    return in.params();
+}
+
+// A page's number sits at (307.5, 421) of its 615 x 862 page, whose trim box starts at 10.
+constexpr double kNumberX = 297.5, kNumberY = 411;
+
+} // namespace
+
+TEST(ImposedJob, TwoByTwoNUpOfNumberedPages) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.stepDocsX = L.stepDocsY = 2;
+    L.sequentialStepRepeat = 0;
+    std::vector<Placed> table;
+    for (int k = 0; k < 8; ++k) {
+        const int cell = k % 4, column = cell % 2, top = cell < 2;
+        table.push_back({k / 4 + 1, 'F', k + 1, kNumberX + 595 * column, kNumberY + 842 * top});
+    }
+    jobCheck(dir.path(), params, 8, table);
+}
+
+TEST(ImposedJob, SaddleStitchedBookletOfEight) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 3;
+    L.FoldingSchema.numberUpX = 2;
+    L.FoldingSchema.numberUpY = 1;
+    L.spreadType = 2;
+    L.stepDocsX = L.stepDocsY = 0;
+    const int32_t ords[4] = {3, 0, 1, 2};
+    for (int k = 0; k < 4; ++k)
+        L.FoldingSchema.pages[k + 1].index = ords[k];
+    // Outer form 8 | 1, its back 2 | 7; inner form 6 | 3, its back 4 | 5.
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 8, left, kNumberY},  {1, 'F', 1, right, kNumberY},
+        {1, 'B', 2, left, kNumberY},  {1, 'B', 7, right, kNumberY},
+        {2, 'F', 6, left, kNumberY},  {2, 'F', 3, right, kNumberY},
+        {2, 'B', 4, left, kNumberY},  {2, 'B', 5, right, kNumberY},
+    };
+    jobCheck(dir.path(), params, 8, table);
+}
+
+// Step and repeat 3 x 2 of one page: every cell of the press sheet shows it.
+TEST(ImposedJob, StepAndRepeatThreeByTwo) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1785, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.stepDocsX = 3;
+    L.stepDocsY = 2;
+    L.stepRepeatX = L.stepRepeatY = 1;
+    std::vector<Placed> table;
+    for (int top = 1; top >= 0; --top)
+        for (int column = 0; column < 3; ++column)
+            table.push_back({1, 'F', 1, kNumberX + 595 * column, kNumberY + 842 * top});
+    jobCheck(dir.path(), params, 1, table);
+}

@@ -1,0 +1,108 @@
+"""Real jobs for the imposition run's tests.
+
+make OUT N           ReportLab pages of 615 x 862 points, each showing its number large, a
+                     frame on its TrimBox (10 points in) and its boxes set.
+boxes PDF            one line per page: media, trim and bleed box.
+compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a page of its
+                     sheet's SurfaceContentsBox, each ContentObject the page of its Ord drawn
+                     through its CTM and clipped to its ClipBox (pikepdf).
+words PDF            one line per page: the numbers pdftotext -bbox finds, with their centres
+                     (x from the left, y from the bottom).
+"""
+import subprocess
+import sys
+
+from lxml import etree
+
+NS = {"j": "http://www.CIP4.org/JDFSchema_1_1"}
+
+
+def make(out, n):
+    from reportlab.lib.colors import black
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(out, pagesize=(615, 862))
+    for i in range(n):
+        c.setStrokeColor(black)
+        c.rect(10, 10, 595, 842)
+        c.setFont("Helvetica-Bold", 160)
+        c.drawCentredString(307.5, 380, str(i + 1))
+        c.setPageSize((615, 862))
+        c.showPage()
+    c.save()
+    import pikepdf
+
+    with pikepdf.open(out, allow_overwriting_input=True) as pdf:
+        for page in pdf.pages:
+            page.obj["/TrimBox"] = pikepdf.Array([10, 10, 605, 852])
+            page.obj["/BleedBox"] = pikepdf.Array([0, 0, 615, 862])
+        pdf.save(out)
+
+
+def boxes(path):
+    import pikepdf
+
+    with pikepdf.open(path) as pdf:
+        for page in pdf.pages:
+            vals = []
+            for key in ("/MediaBox", "/TrimBox", "/BleedBox"):
+                box = page.obj.get(key, page.obj["/MediaBox"])
+                vals += [float(v) for v in box]
+            print(" ".join("%g" % v for v in vals))
+
+
+def compose(jdf, src, out):
+    import pikepdf
+
+    tree = etree.parse(jdf)
+    source = pikepdf.open(src)
+    result = pikepdf.new()
+    forms = {}
+    for sheet in tree.xpath("//j:Layout[@SheetName]", namespaces=NS):
+        box = [float(v) for v in sheet.get("SurfaceContentsBox").split()]
+        for surface in sheet.xpath("j:Layout[@Side]", namespaces=NS):
+            page = result.add_blank_page(page_size=(box[2] - box[0], box[3] - box[1]))
+            content = []
+            resources = pikepdf.Dictionary()
+            for o in surface.xpath("j:ContentObject", namespaces=NS):
+                ord_ = int(o.get("Ord"))
+                if ord_ < 0:
+                    continue
+                if ord_ not in forms:
+                    forms[ord_] = result.copy_foreign(
+                        pikepdf.Page(source.pages[ord_]).as_form_xobject())
+                name = "/P%d" % ord_
+                resources[name] = forms[ord_]
+                ctm = " ".join(o.get("CTM").split())
+                clip = [float(v) for v in o.get("ClipBox").split()]
+                content.append("q %g %g %g %g re W n %s cm %s Do Q" % (
+                    clip[0], clip[1], clip[2] - clip[0], clip[3] - clip[1], ctm, name))
+            page.obj["/Resources"] = pikepdf.Dictionary({"/XObject": resources})
+            page.obj["/Contents"] = result.make_stream("\n".join(content).encode())
+    result.save(out)
+
+
+def words(path):
+    html = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True,
+                          capture_output=True, text=True).stdout
+    tree = etree.fromstring(html.encode(), etree.HTMLParser())
+    for page in tree.iter("page"):
+        height = float(page.get("height"))
+        found = []
+        for w in page.iter("word"):
+            x = (float(w.get("xmin")) + float(w.get("xmax"))) / 2
+            y = height - (float(w.get("ymin")) + float(w.get("ymax"))) / 2
+            found.append("%s@%d,%d" % (w.text, round(x), round(y)))
+        print(" ".join(found))
+
+
+if __name__ == "__main__":
+    cmd = sys.argv[1]
+    if cmd == "make":
+        make(sys.argv[2], int(sys.argv[3]))
+    elif cmd == "boxes":
+        boxes(sys.argv[2])
+    elif cmd == "compose":
+        compose(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif cmd == "words":
+        words(sys.argv[2])
