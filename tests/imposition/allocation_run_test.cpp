@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -46,6 +48,13 @@ RIRI::ImpoDataIn& runParams(RIRI::ImpoDataIn& in, double w, double h) {
     L.Media.Body.dimension[1] = h;
     L.vMasterPages[0].pagePositionMode = 3;
     return in;
+}
+
+void utilBox(const double* r, double a, double b, double c, double d) {
+    EXPECT_DOUBLE_EQ(r[0], a);
+    EXPECT_DOUBLE_EQ(r[1], b);
+    EXPECT_DOUBLE_EQ(r[2], c);
+    EXPECT_DOUBLE_EQ(r[3], d);
 }
 
 // A saddle-stitched folio of 2 x 1 cells, two-sided: outer form N and 1, inner form 2 and
@@ -418,5 +427,212 @@ TEST(AllocationRun, RotationCentringAndRollFit) {
         EXPECT_DOUBLE_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].dimension[1], 28352);
         EXPECT_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].flag, 1);
         EXPECT_EQ(out.result().PrintLayout.vSignatures.at(0).vSheets.size(), 2u);
+    }
+}
+
+// A template-based job: the ticket's own layout, one sheet of four page slots (two a side).
+// Its layout is imposed once, the job's first pages into its slots; the result keeps its
+// signatures and counts its sheets.
+TEST(AllocationRun, TemplateJobOnTheTicketsOwnLayout) {
+    RIRI::ImpoDataIn in;
+    runParams(in, 1190, 842);
+    ImpoDataRec& P = in.params();
+    P.impoMethod = 2;
+    P.Template.Template.name = L"EmbeddedLayout";
+    P.Template.Template.identifier = L"-1";
+    P.Template.Data.templateType = L"FromT";
+    P.Template.Data.maxOrd = 3;
+    P.Template.Data.flag = 0;
+    ImpoSheetRec t;
+    t.Info.media.dimensionX = 1190;
+    t.Info.media.dimensionY = 842;
+    for (int o = 0; o < 4; ++o) {
+        PlacedObjectRec slot;
+        slot.ord = o;
+        slot.ctm[4] = (o % 2) * 595;
+        const double r[4] = {slot.ctm[4], 0, slot.ctm[4] + 595, 842};
+        std::copy(r, r + 4, slot.rect);
+        (o < 2 ? t.Front : t.Back).vPlacedObjects.push_back(slot);
+    }
+    P.Template.Data.Sig.vSheets = {t};
+    ImpoDataRec params = P;
+    JobDataRec job;
+    PagesMetaDataRec pages = runPages(10);
+    RIRI::ImpoDataOut out;
+    jttest::TraceCapture trace;
+    EXPECT_EQ(RIRI::calculateImposition(params, job, pages, out), 0);
+    const ImpoOutputRec& r = out.result();
+    EXPECT_EQ(r.resultState, 1);
+    EXPECT_EQ(r.sidesCode, 3);
+    EXPECT_TRUE(trace.has(L"Layout is unpopulated.")) << trace.all();
+    ASSERT_EQ(r.PrintLayout.vSignatures.size(), 1u) << trace.all();
+    const ImpoSignatureRec& sig = r.PrintLayout.vSignatures[0];
+    EXPECT_EQ(sig.vSheets.size(), 1u);
+    EXPECT_EQ(r.lastSheetIndex, r.sheetCount - 1);
+    std::vector<int> placed;
+    for (const ImpoSheetRec& sheet : sig.vSheets)
+        for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
+            for (const PlacedObjectRec& po : s->vPlacedObjects)
+                if (po.markFlag == 0)
+                    placed.push_back(po.ord);
+    EXPECT_EQ(placed, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// Finishing a signature: the surface numbers of the information text, a cut mark that falls
+// on another cell's cut block, the boxes of a surface, the order of its objects, and a
+// control strip snapped to whole patches inside the content.
+TEST(AllocationRun, FinalizingASignature) {
+    RIRI::ImpoParameterDataIn input;
+    input.parameters.setDefault();
+    ImpoLayoutParams& L = input.parameters.params().PrintLayout;
+    L.spreadType = 2;
+    L.Marks.ColorBar.Bar.secondName = L"strip.pdf";
+    L.Marks.ColorBar.Bar.fieldSize[0] = 14.173;
+    RIRI::ImpoAllocateScheme s;
+    ImpoSignatureRec sig;
+    ImpoSheetRec sheet;
+    const double scb[4] = {0, 0, 600, 700};
+    std::copy(scb, scb + 4, sheet.Front.surfaceRect);
+    std::copy(scb, scb + 4, sheet.Front.printableArea);
+    sheet.Front.vCutBlocks = {{50, 0, 300, 700}, {300, 0, 550, 700}};
+    auto object = [](int mark, int kind, std::array<double, 4> clip, int block = -1) {
+        PlacedObjectRec po;
+        po.markFlag = mark;
+        po.Details.markKind = kind;
+        std::copy(clip.begin(), clip.end(), po.clipRect);
+        po.cutBlockIndex = block;
+        return po;
+    };
+    sheet.Front.vPlacedObjects = {
+        object(1, 5, {0, 100, 600, 120}),        // the control strip
+        object(0, 0, {50, 0, 300, 700}),          // two pages
+        object(1, 0, {290, 650, 310, 660}, 0),    // a cut mark of cell 0 on cell 1's block
+        object(0, 0, {300, 0, 550, 700}),
+        object(1, 0, {40, 690, 60, 700}, 0),      // a cut mark on its own block only
+        object(1, 4, {10, 10, 100, 20}),          // the information text
+    };
+    sig.vSheets = {sheet, sheet};
+    sig.numSheets = 2;
+    ImpoOutputRec out;
+    s.pressSheets().result().sidesCode = 1; // one side: the backs are not finished
+    EXPECT_EQ(s.FinalizeSignature(input, sig, out), 1);
+    for (int i = 0; i < 2; ++i) {
+        const ImpoSurfaceRec& F = sig.vSheets[static_cast<std::size_t>(i)].Front;
+        utilBox(F.contentBox, 50, 0, 550, 700);
+        // Contents first, then the marks other than strips, then the strips.
+        ASSERT_EQ(F.vPlacedObjects.size(), 5u);
+        EXPECT_EQ(F.vPlacedObjects[0].markFlag, 0);
+        EXPECT_EQ(F.vPlacedObjects[1].markFlag, 0);
+        EXPECT_EQ(F.vPlacedObjects[2].Details.markKind, 0);
+        EXPECT_DOUBLE_EQ(F.vPlacedObjects[2].clipRect[0], 40);
+        const PlacedObjectRec& text = F.vPlacedObjects[3];
+        EXPECT_EQ(text.Details.markKind, 4);
+        EXPECT_EQ(text.Details.pageInFile, 2 * i); // two sides a sheet
+        const PlacedObjectRec& strip = F.vPlacedObjects[4];
+        EXPECT_EQ(strip.Details.markKind, 5);
+        // Clipped to 50..550, then onto whole patches counted from the surface's origin.
+        const double w = 14.173;
+        const double k1 = std::trunc(50 / w);
+        EXPECT_NEAR(strip.clipRect[0], 50 - (50 - k1 * w), 1e-9);
+        const double k2 = std::trunc(550 / w) + 1;
+        EXPECT_NEAR(strip.clipRect[2], 550 - (550 - k2 * w + 0.2), 1e-9);
+        utilBox(F.freeArea, 0, 0, 600, 700);
+    }
+    // A strip squeezed to nothing by the content is dropped; a patch width of 0 skips the snap.
+    L.Marks.ColorBar.Bar.fieldSize[0] = 0;
+    ImpoSignatureRec narrow;
+    ImpoSheetRec one = sheet;
+    one.Front.vPlacedObjects = {object(0, 0, {50, 0, 300, 700}), object(1, 7, {400, 0, 500, 10}),
+                                object(1, 5, {0, 100, 600, 120})};
+    narrow.vSheets = {one};
+    narrow.numSheets = 1;
+    s.FinalizeSignature(input, narrow, out);
+    const ImpoSurfaceRec& F = narrow.vSheets[0].Front;
+    ASSERT_EQ(F.vPlacedObjects.size(), 2u);
+    utilBox(F.vPlacedObjects[1].clipRect, 50, 100, 300, 120);
+}
+
+// The press-sheet layout of three two-sided folding sheets on a 2 x 2 grid: a virtual job of
+// 24 positions, the front columns turned 90 and 270 degrees in turn.
+TEST(AllocationRun, PressSheetLayoutOfFoldingSheets) {
+    RIRI::ImpoParameterDataIn input;
+    runParams(input.parameters, 1190, 1684);
+    ImpoLayoutParams& L = input.parameters.params().PrintLayout;
+    L.spreadType = 2;
+    L.stepDocsX = L.stepDocsY = 2;
+    L.FoldingSchema.rotate = 1;
+    L.FoldingSchema.alternateRotation = 1;
+    L.stepDocsGutter[0] = 7; // only between columns
+    RIRI::ImpoAllocateScheme s;
+    s.commonInit(input);
+    ImpoOutputRec out;
+    const ImpoDataRec before = input.parameters.params();
+    EXPECT_EQ(s.runCalculatePressSheetLayout(input, out, 842, 595, 3), 1);
+    const ImpoOutputRec& layout = s.pressSheetLayout().result();
+    ASSERT_EQ(layout.PrintLayout.Sig.vSheets.size(), 3u);
+    int positions = 0;
+    for (const ImpoSheetRec& sheet : layout.PrintLayout.Sig.vSheets)
+        for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
+            for (const PlacedObjectRec& po : surface->vPlacedObjects)
+                positions += po.markFlag == 0;
+    EXPECT_EQ(positions, 24);
+    // A quarter turn one way (b = 1) in the first column, the other way (b = -1) in the
+    // second; the pages of the virtual job are 595 x 842 after the turn.
+    std::set<double> turns;
+    for (const PlacedObjectRec& po : layout.PrintLayout.Sig.vSheets[0].Front.vPlacedObjects)
+        if (po.markFlag == 0)
+            turns.insert(po.ctm[1]);
+    EXPECT_EQ(turns, (std::set<double>{-1, 1}));
+    // The phase puts back what it borrowed.
+    EXPECT_EQ(input.parameters.params().PrintLayout.stepDocsX, before.PrintLayout.stepDocsX);
+    EXPECT_EQ(input.parameters.params().PrintLayout.vMasterPages.size(), 1u);
+    EXPECT_TRUE(input.content.pages().vPages.empty());
+}
+
+// Press sheets: a print range that leaves out the second press sheet still counts it, and
+// back on front with the back side selected ends with every object on the back.
+TEST(AllocationRun, PressSheetsByPrintRangeAndSides) {
+    {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 1684);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.stepDocsX = L.stepDocsY = 2;
+        L.sequentialStepRepeat = 0;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        job.printRangeMode = 2;
+        job.vPrintRanges = {{1, 1}, {3, -1}};
+        PagesMetaDataRec pages = runPages(12);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        const ImpoSignatureRec& sig = out.result().PrintLayout.vSignatures.at(0);
+        ASSERT_EQ(sig.vSheets.size(), 2u);
+        std::set<int> first, second;
+        for (const PlacedObjectRec& po : sig.vSheets[0].Front.vPlacedObjects)
+            first.insert(po.Details.resolvedPage);
+        for (const PlacedObjectRec& po : sig.vSheets[1].Front.vPlacedObjects)
+            second.insert(po.Details.resolvedPage);
+        EXPECT_EQ(first, (std::set<int>{0, 1, 2, 3}));
+        EXPECT_EQ(second, (std::set<int>{8, 9, 10, 11}));
+    }
+    {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 842);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.spreadType = 2;
+        L.backOnFront = 1;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        job.printRangeSurfaces = 1;
+        PagesMetaDataRec pages = runPages(2);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        const ImpoSignatureRec& sig = out.result().PrintLayout.vSignatures.at(0);
+        ASSERT_FALSE(sig.vSheets.empty());
+        EXPECT_TRUE(sig.vSheets[0].Front.vPlacedObjects.empty());
+        EXPECT_FALSE(sig.vSheets[0].Back.vPlacedObjects.empty());
+        EXPECT_EQ(out.result().sidesCode, 2);
     }
 }
