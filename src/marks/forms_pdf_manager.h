@@ -122,6 +122,8 @@ public:
     // A new colour of the slot's rectangle, null without one.
     MarkColor* GetMarkColor(int index) const;
     bool GetRectangleSize(int index, double* width, double* height) const;
+    // The slot holds a rectangle made by AddRectangle (a mask of one colour).
+    bool IsMaskForm(int index) const;
     // Colour picking reads the page without its marks (the trapping page model, built once
     // and kept until the page changes). Points are in PDF units; resume goes on below the
     // layer hit last.

@@ -376,6 +376,11 @@ MarkColor* FormsPDFManager::GetMarkColor(int index) const {
     return out;
 }
 
+bool FormsPDFManager::IsMaskForm(int index) const {
+    double width = 0, height = 0;
+    return GetRectangleSize(index, &width, &height);
+}
+
 bool FormsPDFManager::GetRectangleSize(int index, double* width, double* height) const {
     PDFXObject* f = list_ ? list_->form(index) : nullptr;
     if (!f)

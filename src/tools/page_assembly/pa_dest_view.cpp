@@ -1,0 +1,898 @@
+#include "tools/page_assembly/pa_dest_view.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "barcode_editor/go_barcode.h"
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "color/s_col_table.h"
+#include "fpsdk/calls.h"
+#include "infra/dbg_client.h"
+#include "infra/os_path.h"
+#include "marks/forms_pdf_manager.h"
+#include "pdf/doc/pdf_tool.h"
+#include "tools/page_assembly/pa_objects.h"
+#include "toolui/doc_container.h"
+#include "toolui/id_map_drag.h"
+#include "view/gev_device_context.h"
+#include "view/gev_spread_rect.h"
+#include "view/tape_measure.h"
+
+namespace {
+
+// Bull's-eye ids: centre column and row codes, and the anchor (horizontal, vertical).
+struct PABullsEyeSpot {
+    int column; // 0 xo, 1 xl, 2 xc, 3 xr, 4 xp
+    int row;    // 0 yo, 1 yt, 2 ym, 3 yb, 4 yp
+    int horizontal;
+    int vertical;
+};
+constexpr PABullsEyeSpot kPABullsEyes[21] = {
+    {1, 0, 1, 4}, {2, 0, 0, 4}, {3, 0, 2, 4}, {4, 1, 4, 2}, {4, 2, 4, 0}, {4, 3, 4, 1},
+    {3, 4, 2, 3}, {2, 4, 0, 3}, {1, 4, 1, 3}, {0, 3, 3, 1}, {0, 2, 3, 0}, {0, 1, 3, 2},
+    {1, 1, 1, 2}, {2, 1, 0, 2}, {3, 1, 2, 2}, {1, 2, 1, 0}, {2, 2, 0, 0}, {3, 2, 2, 0},
+    {1, 3, 1, 1}, {2, 3, 0, 1}, {3, 3, 2, 1}};
+
+GEVMatrix paViewTimes(const GEVMatrix& first, const GEVMatrix& second) {
+    GEVMatrix out = first;
+    out.Concat(second);
+    return out;
+}
+
+// The container's document of a node's "Doc" (null for an index it does not hold).
+PDDoc paNodeDocument(DocContainer* container, const std::map<std::wstring, int>& node) {
+    auto it = node.find(L"Doc");
+    if (!container || it == node.end() || it->second < 0 || it->second >= container->Count())
+        return nullptr;
+    PDDoc doc = nullptr;
+    DURING
+    doc = container->GetPDDoc(it->second);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    return doc;
+}
+
+bool paIsFormObject(GEVGraficObject* o) {
+    return o && (o->get_Name() == L"Page" || o->get_Name() == L"MaskRect");
+}
+
+} // namespace
+
+PADestView::PADestView(wxWindow* parent, GEVNotify* target)
+    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
+      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
+      target_(target) {
+    SetDropTarget(new DnDIdMap(this));
+}
+
+PADestView::~PADestView() {
+    bullsEyes_.Clear();
+    clearObjects();
+}
+
+void PADestView::send(const wchar_t* name) {
+    if (target_)
+        target_->Event(name, 0, 0, 0);
+}
+
+std::vector<PAFormObject*> PADestView::FormObjects() const {
+    std::vector<PAFormObject*> out;
+    for (GEVGraficObject* o : Objects())
+        if (paIsFormObject(o))
+            out.push_back(static_cast<PAFormObject*>(o));
+    return out;
+}
+
+void PADestView::clearObjects() {
+    // The view drops its objects for itself: the forms stay.
+    for (PAFormObject* o : FormObjects())
+        o->SetOwnsForm(false);
+    Clear();
+    destPage_ = nullptr;
+}
+
+void PADestView::Attach(DocContainer* container, FormsPDFManager* manager) {
+    container_ = container;
+    manager_ = manager;
+    get_DC().SetBackground(GEVColor{120, 120, 120, 255});
+    Rebuild();
+    if (manager_)
+        manager_->SetUndoDepth(10);
+    ZoomTo(4);
+}
+
+GEVMatrix PADestView::formMatrix(int index) const {
+    const double* m = manager_->list()->placement(index);
+    double crop[4];
+    manager_->tool()->getPageBox(manager_->currentPage(), "CropBox", crop);
+    const double x0 = std::min(crop[0], crop[2]), y0 = std::min(crop[1], crop[3]);
+    return GEVMatrix{m[0], m[1], m[2], m[3], (m[4] - x0) / 72, (m[5] - y0) / 72};
+}
+
+GOPage* PADestView::addPageFromForm(const GEVMatrix& m, int index) {
+    auto* page = new GOPage(get_DC(), margin_, viewMatrix_, manager_, index);
+    page->SetFromPlacement(m);
+    page->movable = true;
+    page->rotatable = true;
+    InsertBeforeName(page, L"AuxLine");
+    return page;
+}
+
+GOMaskRect* PADestView::addMaskFromForm(const GEVMatrix& m, int index) {
+    auto* mask = new GOMaskRect(get_DC(), margin_, viewMatrix_, manager_, index);
+    mask->SetFromPlacement(m);
+    AddGraficObject(mask, true);
+    return mask;
+}
+
+void PADestView::Rebuild() {
+    DBG_TRACE_SCOPE("PADestView::Rebuild");
+    clearObjects();
+    if (!manager_ || !manager_->tool()) {
+        BuildBullsEyes();
+        RedrawAll();
+        return;
+    }
+    destPage_ = new GoPADestPage(margin_, manager_);
+    AddGraficObject(destPage_, true);
+    const GEVRect r = destPage_->GetBounds();
+    double crop[4], trim[4];
+    PDFTool* tool = manager_->tool();
+    tool->getPageBox(manager_->currentPage(), "CropBox", crop);
+    tool->getPageBox(manager_->currentPage(), "TrimBox", trim);
+    const double cx0 = std::min(crop[0], crop[2]) / 72, cy0 = std::min(crop[1], crop[3]) / 72;
+    const double tx0 = std::min(trim[0], trim[2]) / 72, ty0 = std::min(trim[1], trim[3]) / 72;
+    const double tw = std::abs(trim[2] - trim[0]) / 72, th = std::abs(trim[3] - trim[1]) / 72;
+    const double w = r.width, h = r.height;
+    const double xl = tx0 - cx0, xr = tx0 - cx0 + tw;
+    const double yb = h - (ty0 - cy0), yt = h - (ty0 - cy0 + th);
+    GEVDeviceContext& dc = get_DC();
+    for (const auto& [a, b] : {std::pair<GEVPoint, GEVPoint>{{xl, 0}, {xl, h}},
+                               {{xr, 0}, {xr, h}},
+                               {{0, yb}, {w, yb}},
+                               {{0, yt}, {w, yt}}}) {
+        auto* line = new GOAuxLine(&dc, margin_, a, b);
+        line->selectable = false;
+        line->movable = false;
+        AddGraficObject(line, true);
+    }
+    viewMatrix_ = {1, 0, 0, -1, 0, h};
+    SetExtent({0, 0, w + 2 * r.x, h + 2 * r.y}, false);
+    PDFFormsList* list = manager_->list();
+    for (int i = 0; list && i < list->count(); ++i) {
+        if (!list->form(i))
+            continue;
+        if (manager_->IsMaskForm(i))
+            addMaskFromForm(formMatrix(i), i);
+        else
+            addPageFromForm(formMatrix(i), i);
+    }
+    BuildBullsEyes();
+    RedrawAll();
+}
+
+void PADestView::Sync() {
+    if (!manager_ || !manager_->list())
+        return;
+    std::vector<PAFormObject*> working = FormObjects();
+    PDFFormsList* list = manager_->list();
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->form(i))
+            continue;
+        const GEVMatrix m = formMatrix(i);
+        auto it = std::find_if(working.begin(), working.end(),
+                               [i](PAFormObject* o) { return o->FormIndex() == i; });
+        if (it == working.end()) {
+            if (manager_->IsMaskForm(i))
+                addMaskFromForm(m, i);
+            else
+                addPageFromForm(m, i);
+            continue;
+        }
+        PAFormObject* o = *it;
+        working.erase(it);
+        const GEVMatrix shown = o->GetViewPlacement();
+        const double a[6] = {shown.a, shown.b, shown.c, shown.d, shown.e, shown.f};
+        const double b[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+        bool differs = false;
+        for (int k = 0; k < 6; ++k)
+            differs = differs || std::abs(a[k] - b[k]) >= 1e-7;
+        if (differs)
+            o->SetFromPlacement(m);
+        if (auto* page = dynamic_cast<GOPage*>(o))
+            page->RefreshPreview();
+    }
+    for (PAFormObject* o : working) {
+        o->SetOwnsForm(false);
+        RemoveObject(o);
+    }
+}
+
+// --- Bull's-eyes and drops ---
+
+void PADestView::BullsEyeAnchor(int id, int& horizontal, int& vertical) {
+    const PABullsEyeSpot& s = kPABullsEyes[id >= 1 && id <= 20 ? id : 0];
+    horizontal = s.horizontal;
+    vertical = s.vertical;
+}
+
+void PADestView::BuildBullsEyes() {
+    bullsEyes_.Clear();
+    draggedOver_ = false;
+    const GEVRect r = destPage_ ? destPage_->GetBounds() : GEVRect{margin_.x, margin_.y, 0, 0};
+    const double xs[5] = {r.x - 0.2, r.x + 0.35, r.x + r.width / 2, r.x + r.width - 0.35,
+                          r.x + r.width + 0.2};
+    const double ys[5] = {r.y - 0.2, r.y + 0.35, r.y + r.height / 2, r.y + r.height - 0.35,
+                          r.y + r.height + 0.2};
+    for (int id = 0; id < 21; ++id)
+        bullsEyes_.AddGraficObject(new GOBullsEye(get_DC(),
+                                                  {xs[kPABullsEyes[id].column],
+                                                   ys[kPABullsEyes[id].row]},
+                                                  0.3, id),
+                                   true);
+}
+
+void PADestView::OnDragEnter() {
+    draggedOver_ = true;
+    RedrawAll();
+}
+
+void PADestView::OnDragLeave() {
+    draggedOver_ = false;
+    for (GEVGraficObject* o : bullsEyes_.Objects())
+        static_cast<GOBullsEye*>(o)->SetHighlighted(false);
+    RedrawAll();
+}
+
+GOBullsEye* PADestView::BullsEyeAt(const GEVPoint& p) {
+    const auto& all = bullsEyes_.Objects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->HitTest(get_DC(), p))
+            return static_cast<GOBullsEye*>(*it);
+    return nullptr;
+}
+
+void PADestView::HighlightBullsEye(double x, double y) {
+    GEVPoint p;
+    DeviceToPagePoint({x, y}, p);
+    for (GEVGraficObject* o : bullsEyes_.Objects())
+        static_cast<GOBullsEye*>(o)->SetHighlighted(false);
+    if (GOBullsEye* hit = BullsEyeAt(p))
+        hit->SetHighlighted(true);
+    RedrawAll();
+}
+
+void PADestView::DrawBullsEyes(const GEVRect& r) {
+    if (draggedOver_)
+        bullsEyes_.Draw(get_DC(), r);
+}
+
+bool PADestView::DropNode(double x, double y, const std::map<std::wstring, int>& node) {
+    GEVPoint p;
+    DeviceToPagePoint({x, y}, p);
+    DeselectAll(get_DC());
+    auto value = [&node](const wchar_t* key) {
+        auto it = node.find(key);
+        return it == node.end() ? 0 : it->second;
+    };
+    PDDoc source = paNodeDocument(container_, node);
+    bool result = true;
+    if (!source || !manager_ || !manager_->tool()) {
+        result = false;
+    } else if (GOBullsEye* target = BullsEyeAt(p)) {
+        const int id = target->Id();
+        const bool single = value(L"Ord") > 0;
+        PARangeChoice choice;
+        choice.from = choice.to = manager_->currentPage() + 1;
+        const int destPages = manager_->tool()->numPages();
+        const int sourcePages = PDDocGetNumPages(source);
+        if (askRange && !askRange(destPages, sourcePages, single, manager_->currentPage() + 1,
+                                  choice)) {
+            result = false;
+        } else {
+            PlaceAtBullsEye(node, id, choice.from - 1, choice.to - 1, choice.transparency / 255.0,
+                            choice.mode, choice.clipBox, choice.removeWhite, choice.blendMode);
+            send(L"NumPagesDidChange");
+        }
+    } else {
+        AddPageAt(p, node);
+    }
+    draggedOver_ = false;
+    RedrawAll();
+    SetFocus();
+    return result;
+}
+
+int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id, int from,
+                                int to, double opacity, int mode, int clipBox, bool removeWhite,
+                                int blendMode) {
+    auto value = [&node](const wchar_t* key) {
+        auto it = node.find(key);
+        return it == node.end() ? 0 : it->second;
+    };
+    PDDoc source = paNodeDocument(container_, node);
+    if (!source || !manager_)
+        return -1;
+    int horizontal = 1, vertical = 4;
+    BullsEyeAnchor(id, horizontal, vertical);
+    wxBusyCursor busy;
+    send(L"IgnoreContentDidChange");
+    int placed = -1;
+    {
+        AnyInfo info;
+        PDFTool tool(source, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr,
+                     nullptr, FilePath());
+        const int ord = value(L"Ord");
+        placed = manager_->PlacePages(tool, ord > 0 ? ord - 1 : -1, from, to, mode, horizontal,
+                                      vertical, opacity, clipBox, removeWhite, blendMode);
+    }
+    send(L"ConsiderContentDidChange");
+    send(L"UpdatePDFManager");
+    send(L"IgnoreContentDidChange");
+    Rebuild();
+    send(L"ConsiderContentDidChange");
+    for (PAFormObject* o : FormObjects())
+        if (o->get_Name() == L"Page" && o->FormIndex() == placed)
+            o->Select(get_DC());
+    send(L"SelectionChanged");
+    return placed;
+}
+
+// --- Editing ---
+
+void PADestView::placeNew(PAFormObject* object, const GEVPoint& p) {
+    const GEVRect b = object->GetBounds();
+    GEVPoint at = p;
+    if (p.x == -1 && p.y == -1) {
+        GEVRect v;
+        get_VisibleRect(v);
+        at = {v.x + v.width / 2, v.y + v.height / 2};
+    }
+    object->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, at.x - b.width / 2 - b.x,
+                                               at.y - b.height / 2 - b.y},
+                           {0, 0});
+}
+
+GOPage* PADestView::AddPageAt(const GEVPoint& p, const std::map<std::wstring, int>& node) {
+    if (!manager_ || !container_)
+        return nullptr;
+    auto value = [&node](const wchar_t* key) {
+        auto it = node.find(key);
+        return it == node.end() ? 0 : it->second;
+    };
+    PDDoc source = paNodeDocument(container_, node);
+    if (!source)
+        return nullptr;
+    BeforeChange();
+    send(L"IgnoreContentDidChange");
+    auto* page = new GOPage(get_DC(), margin_, viewMatrix_, source, std::max(0, value(L"Ord") - 1),
+                            manager_);
+    send(L"ConsiderContentDidChange");
+    page->movable = true;
+    page->rotatable = true;
+    placeNew(page, p);
+    page->RefreshPreview();
+    InsertBeforeName(page, L"AuxLine");
+    page->Select(get_DC());
+    RedrawAll();
+    send(L"UpdatePDFManager");
+    send(L"SelectionChanged");
+    return page;
+}
+
+GOMaskRect* PADestView::AddMaskRect(const GEVPoint& p, const MarkColor& colour) {
+    if (!manager_)
+        return nullptr;
+    DeselectAll(get_DC());
+    BeforeChange();
+    auto* mask = new GOMaskRect(get_DC(), margin_, viewMatrix_, manager_, -1);
+    placeNew(mask, p);
+    mask->SetColor(colour);
+    AddGraficObject(mask, true);
+    mask->Select(get_DC());
+    RedrawAll();
+    send(L"UpdatePDFManager");
+    send(L"SelectionChanged");
+    return mask;
+}
+
+GOPage* PADestView::AddColourStrip(const GEVPoint& p, SColTable& inks,
+                                   const ColorStripStyle& style) {
+    if (!manager_)
+        return nullptr;
+    DeselectAll(get_DC());
+    BeforeChange();
+    send(L"IgnoreContentDidChange");
+    auto* strip = new GOPage(get_DC(), margin_, viewMatrix_, inks, style, manager_);
+    send(L"ConsiderContentDidChange");
+    strip->movable = true;
+    strip->rotatable = true;
+    placeNew(strip, p);
+    strip->RefreshPreview();
+    InsertBeforeName(strip, L"AuxLine");
+    strip->Select(get_DC());
+    RedrawAll();
+    send(L"UpdatePDFManager");
+    send(L"SelectionChanged");
+    return strip;
+}
+
+std::vector<GEVGraficObject*> PADestView::selection() const {
+    std::vector<GEVGraficObject*> out;
+    for (GEVGraficObject* o : Objects())
+        if (o->selected)
+            out.push_back(o);
+    return out;
+}
+
+void PADestView::SetPosition(double px, double py, bool second) {
+    const auto chosen = selection();
+    bool lineMoved = false;
+    if (!chosen.empty()) {
+        BeforeChange();
+        GEVRect s, d = GetDestPageRect();
+        GetSelectionRect(s);
+        for (GEVGraficObject* o : chosen) {
+            const GEVRect b = o->GetBounds();
+            double dx = 0, dy = 0;
+            if (auto* line = dynamic_cast<GOAuxLine*>(o)) {
+                const double x = std::clamp(px, 0.0, d.width), y = std::clamp(py, 0.0, d.height);
+                dx = x - (b.x + b.width / 2 - margin_.x);
+                dy = d.height - (b.height / 2 + y) - (b.y - margin_.y);
+                if (line->horizontal())
+                    dx = 0;
+                else
+                    dy = 0;
+                lineMoved = true;
+            } else if (!second) {
+                dx = px - s.x + d.x;
+            } else {
+                dy = (d.y + d.height) - (s.y + s.height) - py;
+            }
+            o->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, {0, 0});
+        }
+    }
+    RedrawAll();
+    send(L"UpdatePDFManager");
+    if (lineMoved)
+        send(L"UpdateUI");
+}
+
+void PADestView::SetSize(double sw, double sh, bool second) {
+    const auto chosen = selection();
+    if (chosen.empty())
+        return;
+    GEVRect s;
+    GetSelectionRect(s);
+    // A size of 0 (or an empty selection side) cannot be scaled to: nothing changes, and no
+    // change is recorded.
+    if ((!second && (!(sw > 0) || !(s.width > 0))) || (second && (!(sh > 0) || !(s.height > 0))))
+        return;
+    BeforeChange();
+    const double kx = second ? 1 : sw / s.width, ky = second ? sh / s.height : 1;
+    bool line = false;
+    for (GEVGraficObject* o : chosen) {
+        if (dynamic_cast<GOAuxLine*>(o)) {
+            line = true;
+            continue;
+        }
+        auto* form = dynamic_cast<PAFormObject*>(o);
+        if (!form || !form->scalable)
+            continue;
+        const GEVRect b = o->GetBounds();
+        GEVMatrix m = o->get_Matrix();
+        const double e = m.e, f = m.f;
+        m = paViewTimes(GEVMatrix{m.a, m.b, m.c, m.d, 0, 0}, GEVMatrix{kx, 0, 0, ky, 0, 0});
+        m.e = e;
+        m.f = f;
+        // The scale is about the selection's left (or bottom) edge.
+        const GEVRect before = b;
+        form->CommitMatrix(m);
+        const GEVRect after = o->GetBounds();
+        double dx = 0, dy = 0;
+        if (!second)
+            dx = s.x + (before.x - s.x) * kx - after.x;
+        else
+            dy = (s.y + s.height) - ((s.y + s.height) - (before.y + before.height)) * ky -
+                 (after.y + after.height);
+        if (dx != 0 || dy != 0)
+            o->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, {0, 0});
+    }
+    if (line) {
+        send(L"UpdateUI");
+        return;
+    }
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+void PADestView::SetScale(double sx, double sy) {
+    const auto chosen = selection();
+    if (chosen.size() != 1)
+        return;
+    // A scale of 0 would make the matrix singular: refused, and no change recorded.
+    if (!(std::abs(sx) > 0) || !(std::abs(sy) > 0))
+        return;
+    BeforeChange();
+    GEVGraficObject* o = chosen.front();
+    auto* form = dynamic_cast<PAFormObject*>(o);
+    if (!form) {
+        send(L"UpdateUI");
+        return;
+    }
+    GEVMatrix m = o->get_Matrix();
+    const double e = m.e, f = m.f;
+    const double r = m.GetRotation();
+    GEVMatrix back, turn;
+    MakeRotationMatrix(back, -r);
+    MakeRotationMatrix(turn, r);
+    m.e = m.f = 0;
+    m = paViewTimes(m, back);
+    const double sign = m.d < 0 ? -1 : 1;
+    m.a = sx;
+    m.d = sign * std::abs(sy);
+    m.b = m.c = 0;
+    m = paViewTimes(m, turn);
+    m.e = e;
+    m.f = f;
+    form->CommitMatrix(m);
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+void PADestView::SetOrientation(int angle) {
+    const auto chosen = selection();
+    if (chosen.empty())
+        return;
+    BeforeChange();
+    for (GEVGraficObject* o : chosen)
+        if (o->rotatable)
+            o->SetRotation(get_DC(), angle);
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+void PADestView::MirrorHorizontal() {
+    const auto chosen = selection();
+    if (chosen.empty())
+        return;
+    BeforeChange();
+    for (GEVGraficObject* o : chosen) {
+        auto* form = dynamic_cast<PAFormObject*>(o);
+        if (!form || !form->scalable)
+            continue;
+        const GEVRect b = o->GetBounds();
+        const double cx = b.x + b.width / 2;
+        GEVMatrix m = o->get_Matrix();
+        m.e -= cx;
+        form->CommitMatrix(paViewTimes(m, GEVMatrix{-1, 0, 0, 1, cx, 0}));
+    }
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+void PADestView::MirrorVertical() {
+    const auto chosen = selection();
+    if (chosen.empty())
+        return;
+    BeforeChange();
+    for (GEVGraficObject* o : chosen) {
+        auto* form = dynamic_cast<PAFormObject*>(o);
+        if (!form || !form->scalable)
+            continue;
+        const GEVRect b = o->GetBounds();
+        const double cy = b.y + b.height / 2;
+        GEVMatrix m = o->get_Matrix();
+        m.f -= cy;
+        form->CommitMatrix(paViewTimes(m, GEVMatrix{1, 0, 0, -1, 0, cy}));
+    }
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+void PADestView::BringToFront() {
+    const auto chosen = selection();
+    if (chosen.empty() || !manager_)
+        return;
+    BeforeChange();
+    for (GEVGraficObject* o : chosen)
+        if (auto* form = dynamic_cast<PAFormObject*>(o); form && form->FormIndex() >= 0)
+            form->SetFormIndex(manager_->BringToFront(form->FormIndex()));
+    send(L"UpdatePDFManager");
+    Rebuild();
+}
+
+void PADestView::SetLocked(bool lock) {
+    for (GEVGraficObject* o : selection())
+        if (paIsFormObject(o) && o->movable == lock) {
+            o->movable = !lock;
+            o->scalable = !lock;
+            o->rotatable = !lock;
+            o->alignable = !lock;
+        }
+}
+
+void PADestView::SetTag(int tag) {
+    if (!manager_)
+        return;
+    for (GEVGraficObject* o : selection())
+        if (o->get_Name() == L"Page")
+            manager_->SetMarkKind(static_cast<PAFormObject*>(o)->FormIndex(), tag);
+}
+
+void PADestView::SetMaskColour(const MarkColor& colour) {
+    for (GEVGraficObject* o : selection())
+        if (auto* mask = dynamic_cast<GOMaskRect*>(o))
+            mask->SetColor(colour);
+    RedrawAll();
+    send(L"UpdatePDFManager");
+}
+
+bool PADestView::UndoRedo(bool undo) {
+    if (!manager_)
+        return false;
+    double area[4] = {0, 0, 0, 0};
+    const bool done = undo ? manager_->Undo(area) : manager_->Redo(area);
+    Sync();
+    RedrawAll();
+    return done;
+}
+
+// --- Queries ---
+
+int PADestView::CountSelected() const {
+    return int(selection().size());
+}
+
+int PADestView::CountSelectedMasks() const {
+    int n = 0;
+    for (GEVGraficObject* o : selection())
+        n += o->get_Name() == L"MaskRect";
+    return n;
+}
+
+GEVGraficObject* PADestView::GetSelectionRect(GEVRect& out) {
+    const auto chosen = selection();
+    out = GEVRect();
+    if (chosen.empty())
+        return nullptr;
+    if (auto* line = dynamic_cast<GOAuxLine*>(chosen.front())) {
+        const GEVRect b = line->GetBounds();
+        const double half = line->halfThickness();
+        out = line->horizontal() ? GEVRect{b.x, b.y + half, b.width, 0}
+                                 : GEVRect{b.x + half, b.y, 0, b.height};
+        return line;
+    }
+    bool first = true;
+    for (GEVGraficObject* o : chosen) {
+        if (first)
+            out = o->GetBounds();
+        else
+            UnionRect(out, o->GetBounds());
+        first = false;
+    }
+    return chosen.front();
+}
+
+int PADestView::GetSelectedPageId() const {
+    const auto chosen = selection();
+    if (chosen.size() != 1 || chosen.front()->get_Name() != L"Page")
+        return -1;
+    return static_cast<PAFormObject*>(chosen.front())->FormIndex();
+}
+
+int PADestView::GetSelectedTag() const {
+    int tag = -2;
+    for (GEVGraficObject* o : selection()) {
+        if (o->get_Name() != L"Page" || !manager_)
+            continue;
+        const int t = manager_->GetMarkKind(static_cast<PAFormObject*>(o)->FormIndex());
+        if (tag == -2)
+            tag = t;
+        else if (tag != t)
+            return -1;
+    }
+    return tag;
+}
+
+GEVMatrix PADestView::GetViewToPageMatrix() const {
+    GEVMatrix m = viewMatrix_;
+    m.e -= margin_.x;
+    m.f += margin_.y;
+    return m;
+}
+
+GEVRect PADestView::GetDestPageRect() {
+    for (GEVGraficObject* o : Objects())
+        if (o->get_Name() == L"DestPage")
+            return o->GetBounds();
+    return get_Extends();
+}
+
+bool PADestView::HasNextSelectable(bool forward) {
+    const auto chosen = selection();
+    if (chosen.size() != 1)
+        return false;
+    std::vector<GEVGraficObject*> all(Objects().begin(), Objects().end());
+    if (!forward)
+        std::reverse(all.begin(), all.end());
+    bool passed = false;
+    for (GEVGraficObject* o : all) {
+        if (o == chosen.front()) {
+            passed = true;
+            continue;
+        }
+        if (passed && paIsFormObject(o) && o->selectable && o->visible)
+            return true;
+    }
+    return false;
+}
+
+void PADestView::SelectNext(bool forward) {
+    const auto chosen = selection();
+    if (chosen.size() != 1)
+        return;
+    std::vector<GEVGraficObject*> all(Objects().begin(), Objects().end());
+    if (!forward)
+        std::reverse(all.begin(), all.end());
+    bool passed = false;
+    for (GEVGraficObject* o : all) {
+        if (o == chosen.front()) {
+            passed = true;
+            continue;
+        }
+        if (passed && paIsFormObject(o) && o->selectable && o->visible) {
+            chosen.front()->Deselect(get_DC());
+            o->Select(get_DC());
+            RedrawAll();
+            send(L"SelectionChanged");
+            return;
+        }
+    }
+}
+
+bool PADestView::IsAuxLineSelected() const {
+    for (GEVGraficObject* o : selection())
+        if (o->get_Name() == L"AuxLine")
+            return true;
+    return false;
+}
+
+bool PADestView::AllSelectedLocked() const {
+    bool any = false;
+    for (GEVGraficObject* o : selection())
+        if (paIsFormObject(o)) {
+            if (o->movable)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
+bool PADestView::AllSelectedMovable() const {
+    bool any = false;
+    for (GEVGraficObject* o : selection())
+        if (paIsFormObject(o)) {
+            if (!o->movable)
+                return false;
+            any = true;
+        }
+    return any;
+}
+
+void PADestView::SetAuxLines(int choice) {
+    bool deselected = false;
+    std::vector<GEVGraficObject*> gone;
+    for (GEVGraficObject* o : Objects())
+        if (o->get_Name() == L"AuxLine") {
+            if (o->selected) {
+                o->Deselect(get_DC());
+                deselected = true;
+            }
+            if (o->selectable)
+                gone.push_back(o);
+        }
+    for (GEVGraficObject* o : gone)
+        RemoveObject(o);
+    if (deselected)
+        send(L"SelectionChanged");
+    if (choice == 1 && destPage_) {
+        const GEVRect r = destPage_->GetBounds();
+        GEVDeviceContext& dc = get_DC();
+        for (const auto& [a, b] :
+             {std::pair<GEVPoint, GEVPoint>{{0, r.height / 2}, {r.width, r.height / 2}},
+              {{r.width / 2, 0}, {r.width / 2, r.height}}}) {
+            auto* line = new GOAuxLine(&dc, margin_, a, b);
+            line->selectable = true;
+            line->movable = true;
+            AddGraficObject(line, true);
+        }
+    }
+    RedrawAll();
+}
+
+void PADestView::StartTapeMeasure() {
+    tape_->Start(*this);
+}
+
+void PADestView::StartZoomRect() {
+    zoom_->Start(*this);
+}
+
+void PADestView::BeforeChange() {
+    if (manager_)
+        manager_->SaveUndoState();
+}
+
+void PADestView::GetExtent(GEVRect& r) {
+    r = get_Extends();
+    GEVRect eyes = bullsEyes_.Objects().empty() ? r : bullsEyes_.get_Extends();
+    UnionRect(r, eyes);
+    // Never less than the page with its margin on every side.
+    GEVRect e;
+    QVXView::GetExtent(e);
+    UnionRect(r, e);
+}
+
+void PADestView::GetZoomExtent(GEVRect& r) {
+    const GEVRect d = GetDestPageRect();
+    r = {d.x - margin_.x, d.y - margin_.x, d.width + 2 * margin_.x, d.height + 2 * margin_.x};
+}
+
+void PADestView::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    GEVRect r = pending;
+    GEVRect overlap;
+    if (destPage_ && IntersectRect(overlap, pending, destPage_->GetBounds()))
+        r = overlap;
+    send(L"IgnoreContentDidChange");
+    GEVDeviceContext& dc = get_DC();
+    dc.SetClipRect(r);
+    Draw(dc, r);
+    dc.ResetClip();
+    DrawSelection(dc);
+    DrawBullsEyes(pending);
+    send(L"ConsiderContentDidChange");
+}
+
+// --- DnDIdMap ---
+
+DnDIdMap::DnDIdMap(PADestView* view)
+    : view_(view), data_(new wxCustomDataObject(wxDataFormat(IdMapDrag::kFormat))) {
+    SetDataObject(data_);
+}
+
+wxDragResult DnDIdMap::OnEnter(wxCoord, wxCoord, wxDragResult def) {
+    view_->OnDragEnter();
+    return def;
+}
+
+wxDragResult DnDIdMap::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
+    view_->HighlightBullsEye(x, y);
+    return def;
+}
+
+void DnDIdMap::OnLeave() {
+    view_->OnDragLeave();
+}
+
+wxDragResult DnDIdMap::OnData(wxCoord x, wxCoord y, wxDragResult def) {
+    if (!GetData())
+        return wxDragNone;
+    return Deliver(x, y, data_->GetData(), data_->GetSize(), def);
+}
+
+wxDragResult DnDIdMap::Deliver(wxCoord x, wxCoord y, const void* data, size_t size,
+                               wxDragResult def) {
+    std::map<std::wstring, int> node;
+    if (!IdMapDrag::Read(data, size, node)) {
+        view_->OnDragLeave();
+        return wxDragNone;
+    }
+    return view_->DropNode(x, y, node) ? def : wxDragNone;
+}
