@@ -636,3 +636,23 @@ TEST(AllocationRun, PressSheetsByPrintRangeAndSides) {
         EXPECT_EQ(out.result().sidesCode, 2);
     }
 }
+
+// Creep on a saddle-stitched booklet of eight: the outer sheet stays, the pages of the sheet
+// nested inside it move half the creep value towards the spine (x = 595), front and back.
+TEST(AllocationRun, SaddleStitchCreep) {
+    RIRI::ImpoDataIn in;
+    runParams(in, 1190, 842);
+    ImpoLayoutParams& L = in.params().PrintLayout;
+    runFolio(L);
+    L.stepDocsX = L.stepDocsY = 0;
+    L.creepMode = L"value";
+    L.creepValue = 2;
+    ImpoDataRec params = in.params();
+    JobDataRec job;
+    PagesMetaDataRec pages = runPages(8);
+    RIRI::ImpoDataOut out;
+    RIRI::calculateImposition(params, job, pages, out);
+    EXPECT_EQ(runPlacements(out.result()),
+              "1 F 7 -10 -10 1 1\n1 F 0 585 -10 1 1\n1 B 1 -10 -10 1 1\n1 B 6 585 -10 1 1\n"
+              "2 F 5 -9 -10 1 1\n2 F 2 584 -10 1 1\n2 B 3 -9 -10 1 1\n2 B 4 584 -10 1 1\n");
+}
