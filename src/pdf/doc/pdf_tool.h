@@ -145,6 +145,9 @@ public:
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);
     bool usesTransparency(int32_t first, int32_t last);
+    // Some page of first..last paints in CalGray, CalRGB, Lab or ICCBased colour (itself or as
+    // the base of an Indexed or Pattern space), in its resources or those of its forms.
+    bool usesDeviceIndependentColors(int32_t first, int32_t last);
     // Some colour space named in the resources of pages first..last (their own, their images'
     // and shadings') is of a family the colour-space model does not know.
     bool usesUnknownColorSpace(int32_t first, int32_t last);

@@ -114,6 +114,10 @@ public:
     // Contents.
     bool writeSilhouette(PDPage page, const char* folder, const double* values, int count,
                          bool notify);
+    // The same areas written as the new Contents of a page of another document (image masks
+    // the layers use are copied into it): the highlight of what a page paints.
+    bool writeLayersInColour(PDPage target, const char* folder, const double* values, int count,
+                             bool notify);
 
     // The page's paths as a CFF2 die-line text in buffer: header (bounds x0 y0 x1 y1 in points,
     // written in millimetres), the subroutine of the layers' records, trailer. box receives

@@ -10,6 +10,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_res_obj.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_layer_list.h"
@@ -107,6 +108,38 @@ bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* val
     }
     PDFLayer::WriteContext ctx{PDPageGetCosResources(page), &buffer, &output, folder};
     ok = main_->writeSilhouette(ctx) && storeWritten(page, buffer, notify);
+    HANDLER
+    ok = false;
+    END_HANDLER
+    return ok;
+}
+
+bool PDFPage::writeLayersInColour(PDPage target, const char* folder, const double* values,
+                                  int count, bool notify) {
+    if (!target || !values || count < 1)
+        return false;
+    bool ok = false;
+    DURING
+    CosObj pageObj = PDPageGetCosObj(target);
+    CosDoc doc = CosObjGetDoc(pageObj);
+    // Image masks enter themselves in the written page's resources: it needs its own.
+    if (CosObjGetType(PDPageGetCosResources(target)) != CosDict)
+        CosDictPutKeyString(pageObj, "Resources", CosNewDict(doc, false, 1));
+    ok = writeSilhouette(target, folder, values, count, notify);
+    if (ok) {
+        // What the layers entered still belongs to the parsed page's document.
+        CosObj xobjects = pdfDictGet(PDPageGetCosResources(target), "XObject");
+        if (CosObjGetType(xobjects) == CosDict) {
+            // The copy stops at objects of the written document: only foreign ones are copied.
+            const bool ownRun = !pdfCopyCacheOpen();
+            if (ownRun)
+                pdfBeginCopyCache(doc);
+            for (const PDFEntry& e : pdfEntries(xobjects))
+                CosDictPut(xobjects, CosNameValue(e.key), pdfCopyObject(doc, e.value));
+            if (ownRun)
+                pdfEndCopyCache();
+        }
+    }
     HANDLER
     ok = false;
     END_HANDLER

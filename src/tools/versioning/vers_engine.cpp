@@ -225,6 +225,7 @@ void VersEngine::closeEntry(Entry& e) {
 
 void VersEngine::closeDocuments() {
     freeCompareResults();
+    freeViews(true, true);
     for (Entry& e : entries_)
         closeEntry(e);
     sources_->clear();
@@ -424,9 +425,12 @@ void VersEngine::setBase(int index) {
     if (index == baseIndex_ || !hasBaseFile())
         return;
     baseIndex_ = index;
+    freeViews(true, true);
 }
 
 void VersEngine::setMaster(int index) {
+    if (index != masterIndex_)
+        freeViews(true, true);
     masterIndex_ = index;
     if (!hasBaseFile())
         baseIndex_ = index;
@@ -438,6 +442,7 @@ void VersEngine::setCompared(int index) {
     if (index < 0 || index == masterIndex_ || index == baseIndex_ || index == comparedIndex_)
         return;
     comparedIndex_ = index;
+    freeViews(false, true);
 }
 
 void VersEngine::copySelection(const VersEngine& other) {
@@ -465,12 +470,16 @@ void VersEngine::copySelection(const VersEngine& other) {
 bool VersEngine::setMultiply(bool on) {
     const bool changed = multiply_ != on;
     multiply_ = on;
+    if (changed)
+        freeViews(true, true);
     return changed;
 }
 
 bool VersEngine::setApplySettings(bool on) {
     const bool changed = applySettings_ != on;
     applySettings_ = on;
+    if (changed)
+        freeViews(true, true);
     return changed;
 }
 
@@ -488,5 +497,8 @@ bool VersEngine::setHighlight(bool on, const double* colour) {
             changed = changed || highlightColour_[k] != colour[k];
             highlightColour_[k] = colour[k];
         }
+    // The highlight page is the views' third page.
+    if (changed)
+        freeViews(true, true);
     return changed;
 }

@@ -78,6 +78,31 @@ public:
                     bool rebuildVersions);
     void freeParts(bool base, bool version);
     void freeCompareResults();
+
+    // What the versioning window shows of a page. The master view holds the master's base
+    // part of the page (page 1) and its version part (page 2), the compared view the same of
+    // the compared version; a third page is the highlight page (what the version paints at
+    // 0 %, in the highlight colour). They are built for one page at a time and never saved.
+    bool buildViewPages(int page, SColTable* inks, const VersionOptions* options, bool buildMaster,
+                        bool buildCompared);
+    void freeViews(bool master, bool compared);
+    // The document and page (in: the set's page, out: the page to show) of a display type:
+    // 1 the master, 2 the compared version, 3 the master's version over its base, 4 the
+    // compared version over the master's base, 5 and 6 the base parts of master and compared
+    // version (over the base file when the set has one). Null when the documents it needs are
+    // not open.
+    PDFTool* getViewDocument(int displayType, int* page);
+    // The view of an odd (master) or even (compared) display type with its highlight page as
+    // page 3 (out); null when highlighting is off or the page has no highlight.
+    PDFTool* getHighlightDocument(int displayType, int* page);
+    bool buildHighlightPage(bool forMaster, int page);
+    // With the version inks hidden: each version ink is added to the table with output Ignore,
+    // so a renderer given the table leaves them out.
+    void addHiddenInks(SColTable* table) const;
+    // A new one-page document: page of document with page2 of document2 placed over it, the
+    // TrimBox corners aligned; with mapSpots the inks the table maps are mapped on it.
+    std::unique_ptr<PDFTool> overlayPages(PDFTool* document, int page, PDFTool* document2,
+                                          int page2, bool mapSpots);
     // Answers the number of pages with differences.
     int compare(SColTable* inks, const VersionOptions& options, double resolution,
                 const char* box, bool ignoreImages, bool useBaseFile, AnyProgress* progress,
@@ -179,6 +204,14 @@ private:
     // Errors beyond errorsBefore make the save fail.
     bool saveOutput(PDFTool& document, const FilePath& output, int errorsBefore);
     std::string outputName(int index, const std::string& suffix) const;
+    // The translation that puts the TrimBox lower-left corner of page m of top onto that of
+    // page n of under.
+    static void trimAlignment(PDFTool& under, int n, PDFTool& top, int m, double matrix[6]);
+    // The view of one side (master or compared) built for a page; the cached overlays of
+    // display types 3 to 6 with the page they show.
+    std::unique_ptr<PDFTool> buildView(int source, int page, const char* target);
+    PDFTool* cachedOverlay(int type, int page, PDFTool* under, int underPage, PDFTool* top,
+                           int topPage, bool mapSpots);
 
     AnyInfo* messages_;
     FilePath tempFolder_;
@@ -201,6 +234,10 @@ private:
     std::unique_ptr<SColTable> lastInks_;
     std::unique_ptr<VersionOptions> lastOptions_;
     std::function<void(const FilePath&)> opener_;
+    std::unique_ptr<PDFTool> masterView_, comparedView_;
+    int masterViewPage_ = -1, comparedViewPage_ = -1;
+    std::unique_ptr<PDFTool> overlays_[4];
+    int overlayPages_[4] = {-1, -1, -1, -1};
 };
 
 // A name longer than 3 characters ending in ".pdf" in any case.

@@ -134,13 +134,7 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
         messages_->addMessage(2, 225, nullptr, false);
     for (int p = 0; p < pages; ++p) {
         double matrix[6];
-        double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-        combined.getPageBox(p, "TrimBox", a);
-        from->getPageBox(p, "TrimBox", b);
-        matrix[0] = matrix[3] = 1;
-        matrix[1] = matrix[2] = 0;
-        matrix[4] = std::min(a[0], a[2]) - std::min(b[0], b[2]);
-        matrix[5] = std::min(a[1], a[3]) - std::min(b[1], b[3]);
+        trimAlignment(combined, p, *from, p, matrix);
         if (!combined.placePage(p, from, p, nullptr, matrix, nullptr, nullptr, nullptr, p == 0,
                                 p == pages - 1, nullptr, true, nullptr,
                                 multiply_ ? "Multiply" : nullptr, false))

@@ -53,9 +53,9 @@ void versSpanOf(AnyProgress* progress, int* begin, int* end) {
     *end = progress ? progress->spanEnd : 100;
 }
 
-// The translation that puts the TrimBox lower-left corner of page m of `top` onto that of page
-// n of `under`.
-void versAlignTrim(PDFTool& under, int n, PDFTool& top, int m, double matrix[6]) {
+} // namespace
+
+void VersEngine::trimAlignment(PDFTool& under, int n, PDFTool& top, int m, double matrix[6]) {
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
     under.getPageBox(n, "TrimBox", a);
     top.getPageBox(m, "TrimBox", b);
@@ -64,8 +64,6 @@ void versAlignTrim(PDFTool& under, int n, PDFTool& top, int m, double matrix[6])
     const double m6[6] = {1, 0, 0, 1, dx, dy};
     std::copy(m6, m6 + 6, matrix);
 }
-
-} // namespace
 
 bool IsPdfFileName(const std::string& name) {
     if (name.size() <= 3 || name.size() < 4)
@@ -103,6 +101,9 @@ void VersEngine::freeParts(bool base, bool version) {
     freeCompareResults();
     for (Entry& e : entries_)
         freeEntryParts(e, base, version);
+    // Views copy pages of the parts: with the settings applied they show the parts.
+    if (applySettings_)
+        freeViews(true, true);
 }
 
 void VersEngine::freeCompareResults() {
@@ -217,7 +218,7 @@ std::unique_ptr<PDFTool> VersEngine::addBaseFile(int index) {
     bool ok = !errorPending() && under->numPages() >= pages;
     for (int p = 0; p < pages && ok; ++p) {
         double matrix[6];
-        versAlignTrim(*under, p, *part, p, matrix);
+        trimAlignment(*under, p, *part, p, matrix);
         ok = under->encloseContents(p) &&
              under->placePage(p, part, p, nullptr, matrix, nullptr, nullptr, nullptr, p == 0,
                               p == pages - 1, nullptr, true, nullptr, nullptr, false);

@@ -436,8 +436,12 @@ double VersionData::Resolution() const {
 }
 
 void VersionData::RefreshView(bool flag) {
-    if (engine_ && GetCurrentPage() >= 0)
-        viewDirty = viewDirty || flag;
+    if (!engine_ || GetCurrentPage() < 0)
+        return;
+    // The engine takes the current inks and options; a change of either drops its views.
+    const VersionOptions options = Options();
+    engine_->buildViewPages(GetCurrentPage(), inks_.get(), &options, false, false);
+    viewDirty = viewDirty || flag;
 }
 
 void VersionData::ShowRunMessages(bool clearFirst) {
@@ -491,13 +495,18 @@ void VersionData::CheckColourWarnings(bool selectedOnly) {
     AnyInfo* info = context_ ? context_->info() : nullptr;
     if (!engine_ || !info)
         return;
+    bool transparency = false, deviceIndependent = false;
     for (int j = 0; j < engine_->count(); ++j) {
         PDFTool* d = engine_->document(j);
-        if (d && (!selectedOnly || engine_->isSelected(j)) && d->usesTransparency(0, d->numPages() - 1)) {
-            info->addMessage(1, 225, nullptr, false);
-            break;
-        }
+        if (!d || (selectedOnly && !engine_->isSelected(j)))
+            continue;
+        transparency = transparency || d->usesTransparency(0, d->numPages() - 1);
+        deviceIndependent = deviceIndependent || d->usesDeviceIndependentColors(0, d->numPages() - 1);
     }
+    if (transparency)
+        info->addMessage(1, 225, nullptr, false);
+    if (deviceIndependent)
+        info->addMessage(1, 229, nullptr, false);
 }
 
 void VersionData::CheckVersionDocument(int index) {
