@@ -29,3 +29,8 @@ struct ColorEntry {
 struct NamedColor {
     static std::wstring GetName(const ColorEntry& entry) { return entry.name; }
 };
+
+// Assigns the entries [first, last) in order onto those from destination on (which must hold
+// as many) and answers the position after the last one written.
+ColorEntry* CopyColorEntries(const ColorEntry* first, const ColorEntry* last,
+                             ColorEntry* destination);

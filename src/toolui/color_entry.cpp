@@ -1,0 +1,28 @@
+// The colour entry's list copy and the wide-text append.
+#include "toolui/color_entry.h"
+
+#include <string_view>
+
+#include "base/code_page.h"
+#include "toolui/wide_text_append.h"
+
+ColorEntry* CopyColorEntries(const ColorEntry* first, const ColorEntry* last,
+                             ColorEntry* destination) {
+    for (; first != last; ++first, ++destination)
+        *destination = *first;
+    return destination;
+}
+
+std::wstring& IntToWString(std::wstring& text, int c) {
+    const char narrow[2] = {static_cast<char>(c), 0};
+    std::wstring wide;
+    if (static_cast<unsigned char>(narrow[0]) < 0x80) {
+        WStringAssignMultiByte(wide, std::string_view(narrow, 1));
+    } else {
+        // A lone byte above 127 is no UTF-8 character: it is read in the ANSI code page, as
+        // the host's narrow texts of such characters are.
+        wide = languageToWide(-1, std::string_view(narrow, 1));
+    }
+    text += wide;
+    return text;
+}
