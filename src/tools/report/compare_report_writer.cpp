@@ -1,9 +1,12 @@
-// The compare report as the compare and versioning tools reach it (toolui's report service):
-// one CompareJob per writer, its settings record and its comparison in one.
+// The compare and versioning reports as the compare and versioning tools reach them (toolui's
+// report services): one CompareJob per compare writer, its settings record and its comparison
+// in one; one VersionJob per versioning report.
 #include "toolui/compare_report_service.h"
 
 #include "pdf/doc/pdf_tool.h"
 #include "tools/report/compare_report.h"
+#include "tools/report/version_report.h"
+#include "toolui/version_report_service.h"
 
 namespace {
 
@@ -58,5 +61,21 @@ std::unique_ptr<CompareReportWriter> newCompareJobWriter() {
 
 const bool gCompareJobWriterRegistered =
     (RegisterCompareReportWriter(&newCompareJobWriter), true);
+
+bool writeVersionJobReport(const VersionReportRequest& r, const char* path,
+                           const CompareReportOptions& options) {
+    if (!r.master)
+        return false;
+    std::unique_ptr<VersionJob> job =
+        r.side ? std::make_unique<VersionJob>(*r.master, r.masterRange, *r.side, r.sideRange,
+                                              r.options, r.boxKind, r.resolution, r.ignoreImages)
+               : std::make_unique<VersionJob>(*r.master, r.pagesPerVersion, r.masterRange,
+                                              r.options, r.boxKind, r.resolution, r.ignoreImages);
+    job->setDifferenceColor(r.highlight);
+    return job->writeReport(path, reportFileOptionsOf(options), r.includeEqualPages);
+}
+
+const bool gVersionJobWriterRegistered =
+    (RegisterVersionReportWriter(&writeVersionJobReport), true);
 
 } // namespace

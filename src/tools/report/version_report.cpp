@@ -402,7 +402,12 @@ bool versionDrawStream(PDFPageWriter& w, CosObj stream, const char* name, double
 bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int32_t page2) {
     PDFPageWriter& w = *s.writer;
     const char* box = reportBoxName(boxKind_);
-    if (!doc1_->getPageBox(page1, box, p.box1) || !doc2_->getPageBox(page2, box, p.box2))
+    // A page without the chosen box is shown over the box it falls back to (CropBox, then
+    // MediaBox), as the versioning tool compared it.
+    doc1_->getPageBox(page1, box, p.box1);
+    doc2_->getPageBox(page2, box, p.box2);
+    if (!(p.box1[2] > p.box1[0]) || !(p.box1[3] > p.box1[1]) || !(p.box2[2] > p.box2[0]) ||
+        !(p.box2[3] > p.box2[1]))
         return false;
     if (p.hasMask()) {
         p.maskDecoded = versionDecodeMask(p.mask, p.mw, p.mh, p.maskBits);

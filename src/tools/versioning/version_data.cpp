@@ -218,6 +218,13 @@ void VersionData::CreateEngine() {
                                            FilePath(getTempDir().c_str()));
     engine_->setMode(fileType);
     engine_->setMultiply(multiply && HasBaseFile());
+    engine_->setFileOpener(fileOpener_);
+}
+
+void VersionData::SetFileOpener(std::function<void(const FilePath&)> opener) {
+    fileOpener_ = std::move(opener);
+    if (engine_)
+        engine_->setFileOpener(fileOpener_);
 }
 
 bool VersionData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
@@ -893,6 +900,7 @@ void VersionData::Rescan() {
     auto fresh = std::make_unique<VersEngine>(context_ ? context_->info() : nullptr,
                                               FilePath(getTempDir().c_str()));
     fresh->copySelection(*engine_);
+    fresh->setFileOpener(fileOpener_);
     engine_ = std::move(fresh);
 }
 

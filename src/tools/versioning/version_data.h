@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/file_path.h"
+#include "toolui/compare_report_service.h"
 #include "toolui/dialog_data.h"
 
 class AnyAbort;
@@ -51,6 +52,14 @@ public:
     // beside the description file (its extension replaced by ".ptr").
     bool CleanUp(AnyProgress* progress, AnyAbort* abort);
     bool CanCleanUp() const;
+    // One versioning report per compared version ("<entry>_rep.pdf" in the versioning report
+    // folder), only while compare results exist; each written report is opened through the
+    // file opener.
+    bool WriteReports();
+    // Page size, units, language table and the report tool's files of the reports.
+    CompareReportOptions ReportOptions() const;
+    // How a written file is opened in the host (none: written files stay closed).
+    void SetFileOpener(std::function<void(const FilePath&)> opener);
 
     // The options of a run: the user's in the separate-version layouts, fixed ones with a base
     // file.
@@ -165,4 +174,5 @@ private:
     std::unique_ptr<SColTable> inks_;
     FilePath descriptionPath_;
     bool descriptionTaken_ = false;
+    std::function<void(const FilePath&)> fileOpener_;
 };
