@@ -19,6 +19,9 @@
 
 namespace {
 
+// The outline being drawn or reshaped shows in pure green, as the other page-view editors do.
+constexpr PDColorValueRec kCoatOutlineColour{PDDeviceRGB, {0, 0x10000, 0, 0}};
+
 void coatGrow(double r[4], double by) {
     r[0] -= by;
     r[1] -= by;
@@ -169,7 +172,13 @@ bool CoatingData::StartPolygon(bool keepHovered) {
             hovered_ = nullptr;
         GraphicHandler::pageView = pageView_;
         polygon_ = std::make_unique<PolygonEditor>(this, true);
+        polygon_->SetColor(kCoatOutlineColour, false);
         polygon_->StartEditing();
+        // The opening press at the mouse makes the editing objects and loads the reshaped
+        // form's outline, so the outline shows before the first click on the page.
+        AVDevCoord mx = 0, my = 0;
+        AVPageViewGetMousePosition(pageView_, &mx, &my);
+        polygon_->OnMouseDown(pageView_, mx, my, 0, 1);
     }
     return polygon_ != nullptr;
 }

@@ -17,12 +17,16 @@
 #include "pdf/cos/color_math.h"
 #include "settings/coating_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/acrobat_frame.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/dlg_help.h"
+#include "toolui/host_menus.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/report_list.h"
+#include "toolui/tool_edit_menu.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/polygon_editor.h"
@@ -45,12 +49,25 @@ wxString coatText(const char* key) {
 // A drag is a rectangle once it left the press point by more than 2 device units.
 constexpr int kCoatDragSlack = 2;
 
+// Beyond this magnification of its own the outline view zooms in no further.
+constexpr double kCoatMaxZoomScale = 7.5;
+
+template <int Entry>
+void coatMenuRun(void* panel) {
+    DlgCoating::MenuRun(panel, Entry);
+}
+
+template <int Entry>
+ASBool coatMenuEnabled(void* panel) {
+    return DlgCoating::MenuEnabled(panel, Entry);
+}
+
 } // namespace
 
 DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* container,
                        int position)
     : RCCoatingMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+      DialogCommon(context), editMenu_(std::make_unique<ToolEditMenu>("Edit")) {
     paletteSizer = container;
     subSizer = new wxBoxSizer(wxVERTICAL);
     GetData();
@@ -74,6 +91,10 @@ DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* conta
 }
 
 DlgCoating::~DlgCoating() {
+    RemoveContextMenu();
+    // The host's menus must not keep procedures of a panel that is gone.
+    editMenu_->Remove(ToolEditMenu::kAll);
+    CloseQuickStart();
     if (model_ && model_->documentView())
         model_->DetachDocument();
 }
@@ -336,6 +357,10 @@ bool DlgCoating::EnterPage() {
                             m_lblPageTo, m_txtPageList, -1);
     RefreshPage();
     m_btnApply->SetDefault();
+    editMenu_->Install(ToolEditMenu::kUndo, &coatMenuRun<kMenuUndo>, &coatMenuEnabled<kMenuUndo>,
+                       nullptr, this);
+    editMenu_->Install(ToolEditMenu::kRedo, &coatMenuRun<kMenuRedo>, &coatMenuEnabled<kMenuRedo>,
+                       nullptr, this);
     ShowBusyCursor(false);
     return true;
 }
@@ -346,11 +371,14 @@ bool DlgCoating::LeavePage() {
     m_btnApply->Enable(false);
     UnregisterNotifications();
     EnablePageViewInput(false);
+    RemoveContextMenu();
     if (m->polygonEditor()) {
         m->EndPolygon(true);
         if (runContext)
             runContext->ClearMessageList();
+        CloseQuickStart();
     }
+    editMenu_->Remove(ToolEditMenu::kAll);
     m->DetachDocument();
     if (doc)
         ReleaseToolDoc(doc);
@@ -358,13 +386,35 @@ bool DlgCoating::LeavePage() {
 }
 
 void DlgCoating::CancelOutline() {
-    CoatingData* m = GetData();
-    if (!m->polygonEditor())
-        return;
+    if (GetData()->polygonEditor())
+        FinishOutline(true);
+}
+
+void DlgCoating::FinishOutline(bool cancel) {
     if (runContext)
         runContext->ClearMessageList();
-    m->EndPolygon(true);
+    GetData()->EndPolygon(cancel);
+    CloseQuickStart();
     UpdateControls(false);
+}
+
+void DlgCoating::CloseQuickStart() {
+    if (!quickStart_)
+        return;
+    quickStart_->Destroy();
+    quickStart_ = nullptr;
+}
+
+bool DlgCoating::QuickHelpMode() {
+    return model_ && model_->polygonEditor() != nullptr;
+}
+
+void DlgCoating::OnOtherToolSelected(bool notViewTool) {
+    DialogCommon::OnOtherToolSelected(notViewTool);
+    if (notViewTool)
+        return;
+    editMenu_->Remove(ToolEditMenu::kAll);
+    EnablePageViewRightClicks(false);
 }
 
 void DlgCoating::OnNotify57(PDDoc) {
@@ -791,10 +841,7 @@ bool DlgCoating::OnKeyDown(AVPageView, int key, int flags) {
     if (!editor)
         return false;
     if (key == 13 || key == 27) {
-        if (runContext)
-            runContext->ClearMessageList();
-        m->EndPolygon(key == 27);
-        UpdateControls(false);
+        FinishOutline(key == 27);
         return true;
     }
     if (key == 127 && editor->CanDoCommand(PolygonEditor::kDelete)) {
@@ -802,4 +849,181 @@ bool DlgCoating::OnKeyDown(AVPageView, int key, int flags) {
         return true;
     }
     return editor->HandleKey(key, flags);
+}
+
+// ---- the right-click menu ----
+
+void DlgCoating::BuildContextMenu() {
+    if (contextMenu_)
+        return;
+    contextMenu_ = AVMenuNew("RClick_VA", "KVRW:RClick_VA", gExtensionID);
+    struct Entry {
+        const char* key; // null: a separator
+        AVExecuteProc run;
+        AVComputeEnabledProc enabled;
+    };
+    const Entry entries[kMenuEntries] = {
+        {"IDS_BUTT_APPLY", &coatMenuRun<1>, &coatMenuEnabled<1>},
+        {"IDS_BUTT_CANCEL", &coatMenuRun<2>, &coatMenuEnabled<2>},
+        {nullptr, nullptr, &coatMenuEnabled<3>},
+        {"IDS_STAT_PATH_EDIT", &coatMenuRun<4>, &coatMenuEnabled<4>},
+        {"IDS_STAT_PATH_CREA", &coatMenuRun<5>, &coatMenuEnabled<5>},
+        {"IDS_BUTT_DELETE", &coatMenuRun<6>, &coatMenuEnabled<6>},
+        {"IDS_BUTT_UNDO", &coatMenuRun<7>, &coatMenuEnabled<7>},
+        {"IDS_BUTT_REDO", &coatMenuRun<8>, &coatMenuEnabled<8>},
+        {nullptr, nullptr, nullptr},
+        {"IDS_M_ZoomMax", &coatMenuRun<10>, &coatMenuEnabled<10>},
+        {"IDS_M_ZoomIn", &coatMenuRun<11>, &coatMenuEnabled<11>},
+        {"IDS_M_ZoomOut", &coatMenuRun<12>, &coatMenuEnabled<12>},
+        {nullptr, nullptr, nullptr},
+        {"IDS_STAT_QUICK_START", &coatMenuRun<14>, &coatMenuEnabled<14>},
+    };
+    for (int i = 0; i < kMenuEntries; ++i) {
+        const Entry& e = entries[i];
+        const std::string title = e.key ? AppText(e.key) : std::string("-");
+        const std::string name = "KVRW:RClick_VA_" + std::to_string(i + 1);
+        // Undo and Redo show the Edit menu's shortcuts.
+        const int command = i + 1 == kMenuUndo   ? ToolEditMenu::kUndo
+                            : i + 1 == kMenuRedo ? ToolEditMenu::kRedo
+                                                 : -1;
+        AddHostMenuItem(contextMenu_, title.c_str(), name.c_str(), -1, e.run, e.enabled, nullptr,
+                        this, 0,
+                        command < 0 ? static_cast<char>(NO_SHORTCUT)
+                                    : ToolEditMenu::GetShortcutKey(command),
+                        command < 0 ? AVFlagBits16(0) : ToolEditMenu::GetShortcutModifiers(command));
+    }
+}
+
+void DlgCoating::RemoveContextMenu() {
+    if (!contextMenu_)
+        return;
+    AVMenuRemove(contextMenu_);
+    AVMenuRelease(contextMenu_);
+    contextMenu_ = nullptr;
+}
+
+bool DlgCoating::OnRightClick(AVPageView pageView, int x, int y, int, int) {
+    CoatingData* m = GetData();
+    if (!pageView || !m->documentView() || !m->CanRun())
+        return false;
+    BuildContextMenu();
+    rightX_ = x;
+    rightY_ = y;
+    AVMenuItem chosen =
+        AVPageViewDoPopupMenu(pageView, contextMenu_, MenuX(x), y, true, lastMenuChoice_);
+    if (chosen)
+        lastMenuChoice_ = AVMenuGetMenuItemIndex(contextMenu_, chosen);
+    return true;
+}
+
+void DlgCoating::MenuRun(void* panel, int entry) {
+    if (panel)
+        static_cast<DlgCoating*>(panel)->RunMenuEntry(entry);
+}
+
+bool DlgCoating::MenuEnabled(void* panel, int entry) {
+    return panel && static_cast<DlgCoating*>(panel)->IsMenuEntryEnabled(entry);
+}
+
+void DlgCoating::RunMenuEntry(int entry) {
+    CoatingData* m = GetData();
+    PolygonEditor* editor = m->polygonEditor();
+    auto inform = [this](const char* key) {
+        if (runContext && runContext->reportList)
+            runContext->reportList->AddMessage(kReportInfo, key, nullptr);
+    };
+    switch (entry) {
+    case kMenuAccept:
+    case kMenuCancel:
+        if (editor)
+            FinishOutline(entry == kMenuCancel);
+        break;
+    case kMenuReshape:
+    case kMenuDraw: {
+        if (editor)
+            break;
+        const bool reshape = entry == kMenuReshape;
+        if (reshape && !m->HoverAt(rightX_, rightY_))
+            break;
+        if (m->StartPolygon(reshape))
+            inform(reshape ? "IDS_OBJ_PATH_EDIT_MSG" : "IDS_OBJ_PATH_CREA_MSG");
+        UpdateControls(false);
+        break;
+    }
+    case kMenuDeletePoint:
+        if (editor && editor->CanDoCommand(PolygonEditor::kDelete))
+            editor->DoCommand(PolygonEditor::kDelete);
+        break;
+    case kMenuUndo:
+    case kMenuRedo: {
+        const bool undo = entry == kMenuUndo;
+        if (editor) {
+            editor->DoCommand(undo ? PolygonEditor::kUndo : PolygonEditor::kRedo);
+            break;
+        }
+        if (runContext)
+            runContext->ClearMessageList();
+        if (undo)
+            m->Undo();
+        else
+            m->Redo();
+        UpdateControls(false);
+        break;
+    }
+    case kMenuZoomMax:
+    case kMenuZoomIn:
+    case kMenuZoomOut:
+        if (!IsMenuEntryEnabled(entry))
+            break;
+        if (entry == kMenuZoomMax)
+            m->ZoomDetail(rightX_, rightY_);
+        else if (entry == kMenuZoomIn)
+            m->ZoomIn(rightX_, rightY_, 2.0);
+        else
+            m->ZoomOut(rightX_, rightY_, 2.0);
+        break;
+    case kMenuQuickStart:
+        CloseQuickStart();
+        quickStart_ = new DlgHelp(GetAcrobatFrame(), kPaletteIndex, true);
+        quickStart_->Show();
+        break;
+    default:
+        break;
+    }
+}
+
+bool DlgCoating::IsMenuEntryEnabled(int entry) {
+    CoatingData* m = GetData();
+    PolygonEditor* editor = m->polygonEditor();
+    switch (entry) {
+    case kMenuAccept:
+    case kMenuCancel:
+        return editor != nullptr;
+    case 3:
+        for (int e = kMenuReshape; e <= kMenuRedo; ++e)
+            if (IsMenuEntryEnabled(e))
+                return true;
+        return false;
+    case kMenuReshape:
+        return !editor && m->documentView() && m->HoverAt(rightX_, rightY_);
+    case kMenuDraw:
+        return !editor;
+    case kMenuDeletePoint:
+        return editor && editor->CanDoCommand(PolygonEditor::kDelete);
+    case kMenuUndo:
+        return (editor && editor->CanDoCommand(PolygonEditor::kUndo)) ||
+               m_btnUndo->IsEnabled();
+    case kMenuRedo:
+        return (editor && editor->CanDoCommand(PolygonEditor::kRedo)) ||
+               m_btnRedo->IsEnabled();
+    case kMenuZoomMax:
+    case kMenuZoomIn:
+        return editor && m->scale <= kCoatMaxZoomScale;
+    case kMenuZoomOut:
+        return editor != nullptr;
+    case kMenuQuickStart:
+        return editor && !(quickStart_ && quickStart_->IsShown());
+    default:
+        return true;
+    }
 }

@@ -6,11 +6,15 @@
 // Alt remove there, the cursor tells which, and keys go to an outline being edited.
 #pragma once
 
+#include <memory>
+
 #include "base/object.h"
 #include "tools/coating/rc_coating_main.h"
 #include "toolui/dialog_common.h"
 
 class CoatingData;
+class DlgHelp;
+class ToolEditMenu;
 
 class DlgCoating : public RCCoatingMain, public DialogCommon {
 public:
@@ -33,6 +37,9 @@ public:
     void UpdateControls(bool full) override;
     void RefreshPage() override;
     const char* GetHelpId() override { return "ID_CoatingEditor"; }
+    bool HasQuickHelp() override { return true; }
+    // The outline-editing topic while an outline is drawn or reshaped.
+    bool QuickHelpMode() override;
     DialogData* GetDialogData() override;
     wxWindow* GetWindow() override { return this; }
 
@@ -48,6 +55,13 @@ public:
     bool WantsAdjustCursor() override { return true; }
     bool OnKeyDown(AVPageView pageView, int key, int flags) override;
     bool WantsKeyDown() override { return true; }
+    // The right-click menu: drawing and reshaping outlines, accepting or cancelling them, the
+    // outline's and the page's undo and redo, zooms and the quick-start window.
+    bool OnRightClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
+    bool WantsRightClicks() override { return true; }
+    // Another host tool: a non-viewing one leaves the page; a viewing one only takes the
+    // page-view handlers and the Edit-menu commands away.
+    void OnOtherToolSelected(bool notViewTool) override;
     // Before a save, after it and when pages change an outline in progress is cancelled.
     void OnNotify57(PDDoc doc) override;
     void OnNotify32(PDDoc doc) override;
@@ -68,6 +82,29 @@ public:
     // Creates the model on first use.
     CoatingData* GetData();
 
+    // The right-click menu's entries (1-based, as in the menu) and their enable tests; the
+    // Edit menu's Undo and Redo run entries 7 and 8.
+    enum MenuEntry {
+        kMenuAccept = 1,
+        kMenuCancel = 2,
+        kMenuReshape = 4,
+        kMenuDraw = 5,
+        kMenuDeletePoint = 6,
+        kMenuUndo = 7,
+        kMenuRedo = 8,
+        kMenuZoomMax = 10,
+        kMenuZoomIn = 11,
+        kMenuZoomOut = 12,
+        kMenuQuickStart = 14,
+        kMenuEntries = 14,
+    };
+    static void MenuRun(void* panel, int entry);
+    static bool MenuEnabled(void* panel, int entry);
+    // Where the menu opens for a right click at x: 25 units to the left, inside the view.
+    static int MenuX(int x) { return x > 25 ? x - 25 : x; }
+    DlgHelp* quickStart() const { return quickStart_; }
+    int lastMenuChoice() const { return lastMenuChoice_; }
+
 private:
     void SetTexts();
     void FitPage();
@@ -86,7 +123,20 @@ private:
     void PickColor();
     void TransferTemplate(bool save);
     void CancelOutline();
+    // Accepts (or cancels) the outline and closes the quick-start window.
+    void FinishOutline(bool cancel);
+    void CloseQuickStart();
+    void BuildContextMenu();
+    void RemoveContextMenu();
+    void RunMenuEntry(int entry);
+    bool IsMenuEntryEnabled(int entry);
     bool ChooseFiles(char*** paths, int* count, bool* keepRange);
 
     ObjRef<CoatingData> model_;
+    AVMenu contextMenu_ = nullptr;
+    int rightX_ = 0;
+    int rightY_ = 0;
+    int lastMenuChoice_ = 0;
+    DlgHelp* quickStart_ = nullptr;
+    std::unique_ptr<ToolEditMenu> editMenu_;
 };

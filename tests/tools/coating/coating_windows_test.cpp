@@ -3,7 +3,10 @@
 // batch layout holds the controls of its description in tab order; the batch dialog shows and
 // writes the command's record as the command reads it; Apply on the page and Shift-apply over a
 // chosen file give what `fphost batch KRVS_BATCH_Varnish_21` gives; clicks and drags in the page
-// view add and remove forms by their modifiers (tiffsep's coating plate), with undo.
+// view add and remove forms by their modifiers (tiffsep's coating plate), with undo; outlines
+// drawn and reshaped from the right-click menu with clicks, drags and keys played into the page
+// view as real events, and the host's Edit-menu Undo and Redo.
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -38,6 +41,12 @@
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolui_environment.h"
+#include "toolui/dlg_help.h"
+#include "toolui/host_menus.h"
+#include "toolui/tool_edit_menu.h"
+#include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -463,4 +472,230 @@ TEST(CoatingWindows, ClicksAndDragsFollowTheirModifiersAndTheCursorSaysSo) {
     s.view->saveCopy(undone);
     EXPECT_GT(coatWinPlate(undone, dir.path()), 0);
     p->LeavePage();
+}
+
+namespace {
+
+// Answers the host's popup menu once it is mapped: notes which entries are enabled and where the
+// menu opened (relative to the page view's window), then activates entry `choose` (0-based) or,
+// with -1, takes the menu down without a choice.
+class CoatMenuAnswer {
+public:
+    explicit CoatMenuAnswer(int choose) : choose_(choose) {
+        signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
+        hook_ = g_signal_add_emission_hook(signal_, 0, &CoatMenuAnswer::mapped, this, nullptr);
+    }
+    ~CoatMenuAnswer() { g_signal_remove_emission_hook(signal_, hook_); }
+    CoatMenuAnswer(const CoatMenuAnswer&) = delete;
+    CoatMenuAnswer& operator=(const CoatMenuAnswer&) = delete;
+
+    bool shown = false;
+    std::string enabled; // one character per entry: "1" enabled, "0" not
+    int menuX = 0;       // the menu's left edge in the page view's window
+
+private:
+    static gboolean mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* self = static_cast<CoatMenuAnswer*>(data);
+        GtkWidget* w = GTK_WIDGET(g_value_get_object(&params[0]));
+        if (w == fphost::Views::instance().activePopup && !self->shown) {
+            self->shown = true;
+            g_idle_add(&CoatMenuAnswer::answer, self);
+        }
+        return TRUE;
+    }
+    static gboolean answer(gpointer data) {
+        auto* self = static_cast<CoatMenuAnswer*>(data);
+        GtkWidget* popup = fphost::Views::instance().activePopup;
+        if (!popup)
+            return G_SOURCE_REMOVE;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
+        for (GList* i = items; i; i = i->next)
+            self->enabled += gtk_widget_get_sensitive(GTK_WIDGET(i->data)) ? '1' : '0';
+        if (GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(popup))) {
+            int x = 0, y = 0;
+            gdk_window_get_origin(top, &x, &y);
+            self->menuX = x;
+        }
+        if (self->choose_ >= 0)
+            gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup),
+                                         GTK_WIDGET(g_list_nth_data(items, self->choose_)), TRUE);
+        else
+            gtk_menu_shell_deactivate(GTK_MENU_SHELL(popup));
+        g_list_free(items);
+        return G_SOURCE_REMOVE;
+    }
+    int choose_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
+
+// The host's Edit-menu command of the tool, executed as the menu bar would; false when the
+// command is not in the menu.
+bool coatWinEditCommand(int index, bool run) {
+    AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
+    if (!item)
+        return false;
+    if (run && AVMenuItemIsEnabled(item))
+        AVMenuItemExecute(item);
+    AVMenuItemRelease(item);
+    return true;
+}
+
+} // namespace
+
+TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    CoatPageSetup s(dir / "shapes.pdf");
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    gtk_window_resize(GTK_WINDOW(s.view->view()->window), 700, 700);
+    GtkWidget* area = fphost::PageView::from(pageView).area();
+    ASSERT_TRUE(fphost::iterateUntil([&] {
+        AVDevRect a;
+        AVPageViewGetAperture(pageView, &a);
+        return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr) &&
+               a.bottom - a.top > 320;
+    }));
+    fphost::Views::instance().popupGrabWaitMs = 60000;
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    DlgCoating* p = host.panel;
+    CoatingData* model = p->GetData();
+    auto device = [&](double x, double y) {
+        const double pt[2] = {x, y};
+        int dx = 0, dy = 0;
+        model->PageToDevice(pt, dx, dy);
+        return std::to_string(dx) + " " + std::to_string(dy);
+    };
+    auto play = [&](const std::string& lines) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+    };
+    // A right click at a page point, the menu answered with entry `entry` (1-based; 0 none).
+    auto rightClick = [&](double x, double y, int entry) {
+        auto answer = std::make_unique<CoatMenuAnswer>(entry - 1);
+        play("rclick " + device(x, y));
+        EXPECT_TRUE(answer->shown);
+        return answer;
+    };
+    const fs::path plateDir = dir / "plates";
+    fs::create_directories(plateDir);
+    auto plate = [&](const char* name) {
+        const fs::path out = dir / name;
+        s.view->saveCopy(out);
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", out.string()}).exitCode, 0);
+        return coatWinPlate(out, plateDir);
+    };
+    // The pixels tiffsep inks for a polygon of page points as the page view's whole device
+    // units give them back (Ghostscript inks every pixel a shape touches: half a pixel more
+    // along the outline).
+    const double k = 300 / 72.0;
+    auto inked = [&](const std::vector<std::pair<double, double>>& corners) {
+        double area = 0, perimeter = 0;
+        std::vector<std::pair<double, double>> pts;
+        for (const auto& [x, y] : corners) {
+            const double pt[2] = {x, y};
+            int dx = 0, dy = 0;
+            model->PageToDevice(pt, dx, dy);
+            double u = 0, v = 0;
+            model->DeviceToPage(dx, dy, u, v);
+            pts.emplace_back(u * k, v * k);
+        }
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const auto& a = pts[i];
+            const auto& b = pts[(i + 1) % pts.size()];
+            area += a.first * b.second - b.first * a.second;
+            perimeter += std::hypot(b.first - a.first, b.second - a.second);
+        }
+        return std::abs(area) / 2 + perimeter / 2;
+    };
+
+    // Idle over empty paper: draw, undo and redo as their buttons allow, nothing to reshape; the
+    // menu opens 25 units left of the click.
+    {
+        const auto idle = rightClick(220, 130, 0);
+        EXPECT_EQ(idle->enabled, "00101000100010");
+        int originX = 0, originY = 0;
+        gdk_window_get_origin(gtk_widget_get_window(area), &originX, &originY);
+        const double at[2] = {220, 130};
+        int dx = 0, dy = 0;
+        model->PageToDevice(at, dx, dy);
+        EXPECT_NEAR(idle->menuX - originX, dx - 25, 2);
+    }
+    // Keys belong to the host while no outline is open.
+    EXPECT_FALSE(p->OnKeyDown(pageView, 13, 0));
+
+    // Entry 5 opens a new outline: four corners, closed on the first, accepted with Enter.
+    rightClick(220, 130, DlgCoating::kMenuDraw);
+    ASSERT_NE(model->polygonEditor(), nullptr) << s.list.all();
+    EXPECT_TRUE(p->QuickHelpMode());
+    EXPECT_FALSE(p->m_btnApply->IsEnabled());
+    EXPECT_NE(s.list.all().find("IDS_OBJ_PATH_CREA_MSG"), std::string::npos) << s.list.all();
+    {
+        // Editing: accept, cancel, zooms and the quick start; no second outline.
+        const auto editing = rightClick(220, 130, DlgCoating::kMenuQuickStart);
+        EXPECT_EQ(editing->enabled, "11000000111111");
+        ASSERT_NE(p->quickStart(), nullptr);
+        EXPECT_TRUE(p->quickStart()->IsShown());
+        EXPECT_EQ(rightClick(220, 130, 0)->enabled.back(), '0') << "the quick start is shown";
+    }
+    play("click " + device(200, 120) + "\nclick " + device(270, 120) + "\nclick " +
+         device(270, 150) + "\nclick " + device(200, 150) + "\ndblclick " + device(200, 120));
+    // The outline's own undo in the Edit menu takes the closing back, redo gives it again.
+    EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kUndo, true));
+    EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kRedo, true));
+    play("key enter");
+    EXPECT_EQ(model->polygonEditor(), nullptr);
+    EXPECT_EQ(p->quickStart(), nullptr) << "accepting closes the quick start";
+    EXPECT_TRUE(p->m_btnApply->IsEnabled());
+    const double drawn = inked({{200, 120}, {270, 120}, {270, 150}, {200, 150}});
+    EXPECT_NEAR(plate("drawn.pdf"), drawn, drawn * 0.01) << s.list.all();
+
+    // The page's Undo and Redo from the host's Edit menu.
+    EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kUndo, true));
+    EXPECT_EQ(plate("undone.pdf"), 0);
+    EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kRedo, true));
+    EXPECT_NEAR(plate("redone.pdf"), drawn, drawn * 0.01);
+
+    // Entry 4 reshapes the form under the click: its outline is in the editor, a corner is
+    // dragged outwards and the change accepted from the menu.
+    {
+        const auto over = rightClick(235, 135, DlgCoating::kMenuReshape);
+        EXPECT_EQ(over->enabled.substr(0, 5), "00111") << over->enabled;
+    }
+    ASSERT_NE(model->polygonEditor(), nullptr) << s.list.all();
+    EXPECT_NE(s.list.all().find("IDS_OBJ_PATH_EDIT_MSG"), std::string::npos) << s.list.all();
+    play("drag " + device(270, 150) + " " + device(280, 160) + " 6");
+    rightClick(235, 135, DlgCoating::kMenuAccept);
+    EXPECT_EQ(model->polygonEditor(), nullptr);
+    // The rectangle with its upper right corner moved by (10, 10).
+    const double reshaped = inked({{200, 120}, {270, 120}, {280, 160}, {200, 150}});
+    EXPECT_NEAR(plate("reshaped.pdf"), reshaped, reshaped * 0.01) << s.list.all();
+
+    // A new outline cancelled with Esc leaves the page as it was.
+    rightClick(100, 280, DlgCoating::kMenuDraw);
+    ASSERT_NE(model->polygonEditor(), nullptr);
+    play("click " + device(60, 270) + "\nclick " + device(120, 270) + "\nclick " +
+         device(120, 290) + "\ndblclick " + device(60, 270));
+    play("key escape");
+    EXPECT_EQ(model->polygonEditor(), nullptr);
+    EXPECT_NEAR(plate("cancelled.pdf"), reshaped, reshaped * 0.01);
+
+    // Leaving the page with an outline open cancels it and closes the quick start; no
+    // Edit-menu command of the tool stays behind.
+    rightClick(100, 280, DlgCoating::kMenuDraw);
+    rightClick(100, 280, DlgCoating::kMenuQuickStart);
+    ASSERT_NE(p->quickStart(), nullptr);
+    p->LeavePage();
+    EXPECT_EQ(p->quickStart(), nullptr);
+    EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kUndo, false));
+    EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kRedo, false));
 }
