@@ -392,6 +392,11 @@ bool TrapData::SelectSet(int index) {
         ShowMessages(true, -1);
         return false;
     }
+    // A set that does not read leaves the one chosen before in place, so that the choice,
+    // the ink table and the next run agree on one set.
+    const int previous = currentSet_;
+    std::unique_ptr<TrapColor> previousColors = std::move(setColors_);
+    std::unique_ptr<TrapParams> previousParams = std::move(setParams_);
     clearSet();
     bool loaded = false;
     AnyInfo* info = context_ ? context_->info() : nullptr;
@@ -418,6 +423,14 @@ bool TrapData::SelectSet(int index) {
             // is used in memory. Only a missing file gets the default set written.
             if (exists && info)
                 info->addMessage(kInfoError, kTrapReadError, path.c_str(), true);
+            if (exists && previousColors && previousParams) {
+                setColors_ = std::move(previousColors);
+                setParams_ = std::move(previousParams);
+                currentSet_ = previous;
+                renewWorkingColours();
+                ShowMessages(true, -1);
+                return false;
+            }
             if (makeDefaultSet() && !exists && !saveTrapSet(path.c_str(), *setColors_, *setParams_) &&
                 info)
                 info->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
@@ -425,6 +438,11 @@ bool TrapData::SelectSet(int index) {
         }
         if (ConfigFile* settings = GlobalSettings())
             settings->SetString(kTrapSetKey, setNames_[static_cast<size_t>(index)].c_str());
+    }
+    if (!setColors_ && previousColors && previousParams) {
+        setColors_ = std::move(previousColors);
+        setParams_ = std::move(previousParams);
+        currentSet_ = previous;
     }
     renewWorkingColours();
     ShowMessages(true, -1);

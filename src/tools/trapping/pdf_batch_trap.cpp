@@ -188,8 +188,9 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table,
             set = std::make_unique<CmmPara>(file, &ok, profileFolder_.c_str());
             if (ok) {
                 set->spotMap = mode != 0;
-                int32_t useOut = 0;
-                if (file.GetLong("USE_OUT_PROFILE", useOut) != ConfigFile::kOk || useOut == 0)
+                // The set file leaves "USE_OUT_PROFILE" out while a named profile is in use:
+                // the reader's in-use flag says it, as it does for the panel's run.
+                if (!set->profileUse[CmmPara::kOutput])
                     set->setOutputProfile(nullptr, profileFolder_.c_str());
             } else {
                 set.reset();

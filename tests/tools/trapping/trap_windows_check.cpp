@@ -438,6 +438,9 @@ TEST(TrapWindows, TheInkGridDrivesTheSetsInkTable) {
     host.panel->LeavePage();
     ASSERT_TRUE(host.panel->EnterPage());
     page = host.panel->automaticPage();
+    // Binding again reads the set anew: the table is a new object.
+    colors = model->setColors();
+    ASSERT_NE(colors, nullptr);
     EXPECT_EQ(page->anchorRow(), -1);
     trapWinClickCell(grid, 2, 0, false, true);
     EXPECT_EQ(page->selectedRows().size(), 3u);
@@ -608,6 +611,157 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     ASSERT_FALSE(original.empty());
     EXPECT_NE(trapWinStreams(panelOut), original);
     EXPECT_EQ(trapWinStreams(removed), original);
+}
+
+// Apply on pages with images from cairo (RGB, converted into CMYK before trapping) and
+// Ghostscript (CMYK, a spot ink, an inline image and an image mask) gives the batch command's
+// document too.
+TEST(TrapWindows, ApplyOnCairoAndGhostscriptPagesWithImagesGivesTheBatchCommandsFile) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/image_pages.py").string(),
+         dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const struct {
+        const char* name;
+        bool toCMYK;
+    } cases[] = {{"cairo_images.pdf", true}, {"gs_images.pdf", false}};
+    for (const auto& c : cases) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        const fs::path input = dir.path() / name;
+        const fs::path bound = dir.path() / (std::string("bound_") + name);
+        const fs::path panelOut = dir.path() / (std::string("panel_") + name);
+        fs::copy_file(input, bound, fs::copy_options::overwrite_existing);
+        TrapWinSetup s(bound);
+        const fs::path user = s.user();
+        if (c.toCMYK) {
+            // The colour matching the panel and the batch command both read: RGB into the
+            // press profile.
+            CmmPara para(GetICCProfileFolder().c_str(), "/usr/share/color/icc/sRGB.icc",
+                         "/usr/share/color/icc/ghostscript/default_cmyk.icc", 2, 2, false, 0,
+                         nullptr);
+            for (int slot : {CmmPara::kOutput, CmmPara::kRGBImage, CmmPara::kRGBGraphic})
+                para.profileUse[size_t(slot)] = true;
+            ConfigFile file;
+            para.writeConfig(file);
+            ASSERT_EQ(file.Write((user / "Config" / TrapData::kColourSetFile).c_str()),
+                      ConfigFile::kOk);
+        }
+        {
+            fs::create_directories(user / TrapData::kSetFolder);
+            TrapColor table;
+            TrapParams wide;
+            wide.WidthX = wide.WidthY = 400;
+            ASSERT_TRUE(saveTrapSet((user / TrapData::kSetFolder / "Wide").c_str(), table, wide));
+            TrapPageHost host(&s.run);
+            ASSERT_TRUE(host.panel->EnterPage());
+            TrapData* model = host.panel->GetData();
+            PnlTrapAuto* page = host.panel->automaticPage();
+            model->annotations = true;
+            fptest::pickChoice(page->m_choiceSets, model->FindSet("Wide"));
+            ASSERT_EQ(model->GetCurrentSetName(), "Wide");
+            fptest::pickChoice(page->m_choiceRange, 1);
+            ASSERT_TRUE(page->m_btnApply->IsEnabled());
+            fptest::clickButton(page->m_btnApply);
+            EXPECT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+            s.view->saveCopy(panelOut);
+            host.panel->LeavePage();
+        }
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "TrapSet = Wide\nSpotMap = 0\n";
+        const fs::path outDir = dir.path() / "out";
+        const auto r = fptest::runProgram(
+            {"env", "KV_STD_USERDATA=" + user.string(),
+             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
+             "--params", params.string(), "-o", outDir.string(), input.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path batched = outDir / name;
+        for (const fs::path& f : {panelOut, batched})
+            EXPECT_EQ(fptest::runProgram({"qpdf", "--check", f.string()}).exitCode, 0) << f;
+        EXPECT_NE(trapWinStreams(batched), trapWinStreams(input)) << "no traps were made";
+        // The bound copy has its own name: the JSON is compared with the batch output's.
+        const std::string ours = trapWinJson(panelOut);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == trapWinJson(batched)) << "the panel's run differs from the batch run";
+    }
+}
+
+// Hostile set files picked in the choice end as the read error naming the file, with the set
+// chosen before still current and the file as it was; a colour matching into a profile that
+// is missing ends as an error of the run with the document as it was.
+TEST(TrapWindows, BadSetFilesAndMissingProfilesEndAsMessagesAndLeaveTheDocument) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path input = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(input, 1));
+    const fs::path bound = dir.path() / "bound.pdf";
+    fs::copy_file(input, bound);
+    TrapWinSetup s(bound);
+    const fs::path sets = s.user() / TrapData::kSetFolder;
+    fs::create_directories(sets);
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 400;
+    ASSERT_TRUE(saveTrapSet((sets / "Wide").c_str(), table, wide));
+    const struct {
+        const char* name;
+        std::string content;
+    } hostile[] = {
+        {"Binary", std::string("\0\xff\xfe\x01TRAP\0\x80\n\x7f", 13)},
+        {"Cut.json", "{ \"Trap\": { \"Rules\": [1, 2,"},
+        {"NotAList.json", "[\"Trap\", 400]"},
+    };
+    for (const auto& h : hostile)
+        fptest::writeFile(sets / h.name, h.content);
+    // The colour matching goes into a press profile that is not there.
+    CmmPara para(GetICCProfileFolder().c_str(), "/usr/share/color/icc/sRGB.icc",
+                 (dir.path() / "gone" / "press.icc").c_str(), 2, 2, false, 0, nullptr);
+    para.profileUse[CmmPara::kOutput] = true;
+    ConfigFile colourSet;
+    para.writeConfig(colourSet);
+    ASSERT_EQ(colourSet.Write((s.user() / "Config" / TrapData::kColourSetFile).c_str()),
+              ConfigFile::kOk);
+
+    // The messages in the English texts.
+    ToolRunContext run(GetStringTable());
+    run.reportList = &s.list;
+    TrapPageHost host(&run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    PnlTrapAuto* page = host.panel->automaticPage();
+    const int wideIndex = model->FindSet("Wide");
+    ASSERT_GE(wideIndex, 0);
+    fptest::pickChoice(page->m_choiceSets, wideIndex);
+    ASSERT_EQ(model->GetCurrentSetName(), "Wide");
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.name);
+        const int index = model->FindSet(h.name);
+        ASSERT_GE(index, 0) << "the set is listed";
+        s.list.Clear();
+        fptest::pickChoice(page->m_choiceSets, index);
+        EXPECT_NE(s.list.all().find((sets / h.name).string()), std::string::npos) << s.list.all();
+        EXPECT_EQ(model->GetCurrentSetName(), "Wide");
+        EXPECT_EQ(page->m_choiceSets->GetSelection(), wideIndex);
+        ASSERT_NE(model->setParams(), nullptr);
+        EXPECT_DOUBLE_EQ(model->setParams()->WidthX, 400);
+        EXPECT_EQ(fptest::readFile(sets / h.name), h.content) << "the file stays as it was";
+    }
+    // Apply: the matching fails before any trap is made.
+    s.list.Clear();
+    fptest::pickChoice(page->m_choiceRange, 1);
+    ASSERT_TRUE(page->m_btnApply->IsEnabled());
+    fptest::clickButton(page->m_btnApply);
+    EXPECT_NE(s.list.all().find((dir.path() / "gone" / "press.icc").string()), std::string::npos)
+        << s.list.all();
+    EXPECT_FALSE(model->IsCurrentPageTrapped());
+    EXPECT_FALSE(page->m_btnRemove->IsEnabled());
+    const fs::path after = dir.path() / "after.pdf";
+    s.view->saveCopy(after);
+    EXPECT_EQ(trapWinStreams(after), trapWinStreams(input));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", after.string()}).exitCode, 0);
+    host.panel->LeavePage();
 }
 
 namespace {
@@ -995,8 +1149,10 @@ TEST(TrapWindows, TheEditorSelectsFramesDeletesAndUndoesTraps) {
     fptest::clickButton(page->m_btnDelete);
     const std::string afterDelete = trapWinPageContent(s.view->pd());
     EXPECT_EQ(afterDelete.find("KRVS_Trap"), std::string::npos);
-    // Undo writes the page with the trap again (in the editor's own writing of the page, which
-    // differs from the run's in number rounding only); redo and undo repeat it exactly.
+    // Undo writes the page with the trap again, from the editor's reading of the trapped page:
+    // reading grows every filled rectangle by 1 um on each side, so the editor's page stands
+    // one such step beyond the run's (99.994 for the run's 99.997); redo and undo repeat it
+    // exactly.
     ASSERT_TRUE(page->m_btnUndo->IsEnabled());
     fptest::clickButton(page->m_btnUndo);
     const std::string undone = trapWinPageContent(s.view->pd());
