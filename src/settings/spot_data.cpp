@@ -13,6 +13,7 @@
 #include "base/code_page.h"
 #include "base/text_convert.h"
 #include "base/config_file.h"
+#include "color/cs_index_card.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/doc/pdf_col_match.h"

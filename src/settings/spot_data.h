@@ -19,6 +19,7 @@
 class AnyAbort;
 class AnyProgress;
 class ColorBookList;
+class CS_IndexCard;
 class PDFColMatch;
 class SColor;
 class SColTable;
@@ -217,6 +218,50 @@ public:
     // document's path.
     void GetCFF2Folder(std::string& path) const;
 
+    // --- the multicolour analysis page: the analysis lives only while the page is current ---
+    // Needs a bound document, a run context and the engine (else the messages are shown and
+    // the answer is false). The sources from the engine's rows, the press profile's inks, the
+    // recipes of every row forward and back, and the display transform (opened once). True when
+    // the profile read and every row converted.
+    bool StartAnalysis();
+    // The three tables go (recipes that were not applied are lost); the display transform stays.
+    void ReleaseAnalysis();
+    // The press profile: "SpotICC", else the installation's CMYK press profile.
+    std::string GetSpotProfile() const;
+    double GetDeltaE(int row) const { return analysis_.GetColorDifference(row); }
+    // 0 the colour order, 1 ascending, 2 descending difference (both tables together).
+    void SortByDeltaE(int mode) { analysis_.SortByDifference(mode); }
+    void ClearMarks() { analysis_.ClearResultMarks(); }
+    // Lab to screen RGB 0..1 through the display transform, else the plain Lab-to-sRGB
+    // conversion; false when the colour lay outside the screen's range (then clamped).
+    bool LabToDisplayRGB(const double lab[3], double rgb[3]) const;
+    // Each stored width becomes its share of the total (total <= 0: the defaults).
+    void FitAnalysisColumns(int total) { ScaleAnalysisColumns(total); }
+    // Each stores its value and computes every recipe anew; false when a conversion failed.
+    bool SetRenderingIntent(int index);
+    bool SetBlackPointCompensation(bool on);
+    void SetSeparations(int count);
+    // Stores "SpotICC", reads the inks again and computes every recipe anew.
+    bool SetPressProfile(const char* path, bool showMessages);
+    // One path: SetPressProfile; several: the one of the fewest bad, then middling rows, then
+    // the smallest sum becomes the press profile. False when a profile failed.
+    bool ChoosePressProfile(const std::vector<std::string>& paths);
+    // The simulated Lab of rows first..last after typed ink values.
+    bool RecomputeRows(int first, int last);
+    // Forward and back anew for the marked rows (all: every row).
+    bool ResetMulticolor(bool all);
+    // The grid refinement of the marked rows (all: every row), the sum line after it.
+    bool OptimizeMulticolor(bool all);
+    // The marked recipes become the engine's rows of the same names (output Process, every
+    // other row Separate); those colours leave the analysis; then the run on the document.
+    bool ApplyMulticolor();
+    // The report of the analysis, opened in the host when saved.
+    bool ReportMulticolor(bool withLab) { return WriteMulticolorReport(withLab); }
+    // The marked recipes as a CGATS file for the measuring product (ExportMulticolorTestForm).
+    bool ExportMulticolor(const char* outputPath, int condition) {
+        return ExportMulticolorTestForm(outputPath, condition);
+    }
+
     MulticolorAnalysis& analysis() { return analysis_; }
     const MulticolorAnalysis& analysis() const { return analysis_; }
     void setCurrentSetIndex(int index) { currentSet_ = index; }
@@ -246,6 +291,8 @@ private:
     bool localTableUnread_ = false;
     bool localTableChanged_ = false;
     MulticolorAnalysis analysis_;
+    // Lab to the screen's RGB for the analysis preview; null until first needed.
+    ObjRef<CS_IndexCard> displayCard_;
     std::unique_ptr<SColTable> cff2_;
     bool cff2Unread_ = false;
     bool cff2Changed_ = false;

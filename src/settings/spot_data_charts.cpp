@@ -283,14 +283,13 @@ bool SpotData::ExportMulticolorTestForm(const char* outputPath, int labMode) {
             form.add(results->at(i), true);
     const bool cmyk = analysis_.isCMYKOutput();
     const int channels = analysis_.channelCount();
-    if (!form.contains("Substrate")) {
-        CS_IndexCard card(cmyk ? 0 : 9, channels, 5, 3, 0, 0);
-        if (card.openProfile(analysis_.profilePath().c_str()) != 0)
-            return false;
-        double zeros[SColor::kMaxComponents] = {};
-        double lab[3] = {};
-        if (card.transformColor(zeros, lab) != 0)
-            return false;
+    // The paper: the zero recipe through the press profile. Without a usable profile the
+    // file holds the marked colours alone.
+    CS_IndexCard card(cmyk ? 0 : 9, channels, 5, 3, 0, 0);
+    double zeros[SColor::kMaxComponents] = {};
+    double lab[3] = {};
+    if (!form.contains("Substrate") && card.openProfile(analysis_.profilePath().c_str()) == 0 &&
+        card.transformColor(zeros, lab) == 0) {
         auto paper = std::make_unique<SColor>("Substrate", 0, channels, zeros, -1);
         if (!cmyk)
             paper->setDevN(zeros, inks);
@@ -299,6 +298,14 @@ bool SpotData::ExportMulticolorTestForm(const char* outputPath, int labMode) {
     }
     const bool ok = form.writeCGATS(FilePath(outputPath), FilePath(analysis_.profilePath().c_str()),
                                     labMode, 0);
+    // A file that was not written is reported, and the dialog's next start stays where the
+    // last written one was.
+    if (!ok) {
+        if (AnyInfo* info = context_ ? context_->info() : nullptr)
+            info->addMessage(kInfoError, 57, outputPath, true);
+        ShowMessages(false, -1);
+        return false;
+    }
     if (ConfigFile* settings = GlobalSettings()) {
         if (labMode != GetLabMeasureMode())
             settings->SetLong("MCLabMeasure", labMode);

@@ -97,6 +97,9 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     if (spotRunFileExists(outputProfile, false)) {
         para.setOutputProfile(outputProfile.narrow().c_str(), nullptr);
         para.profileUse[CmmPara::kOutput] = true;
+        // The kind of target follows the profile: an n-colour press prints on its own inks,
+        // not on CMYK.
+        para.updateTargetCS(tool_ ? tool_->getInfo() : nullptr);
     } else if (const char* cmyk = GetDefaultCMYKProfilePath();
                cmyk && spotRunFileExists(FilePath(cmyk), false)) {
         // The colour run converts only into the target of an output profile: without one the

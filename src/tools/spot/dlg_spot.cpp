@@ -7,6 +7,7 @@
 #include "settings/spot_data.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "tools/spot/pnl_spot_analyze.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "tools/spot/pnl_spot_prefs.h"
 #include "view/qvx_dlg_util.h"
@@ -61,6 +62,8 @@ void DlgSpot::CreatePages() {
     m_notebook->SetFont(GetDialogFont(false));
     inkList_ = new PnlSpotColor(m_notebook, GetData());
     m_notebook->AddPage(inkList_, wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")), false);
+    analysis_ = new PnlSpotAnalyze(m_notebook, GetData());
+    m_notebook->AddPage(analysis_, wxString::FromUTF8(AppText("IDS_STAT_ANALYZE")), false);
     prefs_ = new PnlSpotPrefs(m_notebook, GetData());
     m_notebook->AddPage(prefs_, wxString::FromUTF8(AppText("IDS_STAT_DEFAULT")), false);
     FitPaletteNotebook(m_notebook);

@@ -8,6 +8,7 @@
 #include "tools/spot/rc_spot_main.h"
 #include "toolui/dialog_common.h"
 
+class PnlSpotAnalyze;
 class PnlSpotColor;
 class PnlSpotPrefs;
 class SpotData;
@@ -16,6 +17,8 @@ class DlgSpot : public RCSpotMain, public DialogCommon {
 public:
     static constexpr int kPaletteIndex = 4;
     static constexpr int kInkListPage = 0;
+    static constexpr int kAnalysisPage = 1;
+    static constexpr int kPrefsPage = 2;
 
     DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container);
     ~DlgSpot() override;
@@ -31,6 +34,7 @@ public:
     // Creates the model on first use.
     SpotData* GetData();
     PnlSpotColor* inkListPage() const { return inkList_; }
+    PnlSpotAnalyze* analysisPage() const { return analysis_; }
     PnlSpotPrefs* prefsPage() const { return prefs_; }
 
 private:
@@ -38,6 +42,7 @@ private:
 
     ObjRef<SpotData> model_;
     PnlSpotColor* inkList_ = nullptr;
+    PnlSpotAnalyze* analysis_ = nullptr;
     PnlSpotPrefs* prefs_ = nullptr;
     bool pageChangeBound_ = false;
 };
