@@ -354,11 +354,9 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
             _DetermineLargestTrimBox(pages, bleed, output.PDFTrimBox);
         } else {
             TrimBoxGroupRec group;
-            if (!pages.vPages.empty() || true) {
-                std::copy(output.PDFTrimBox, output.PDFTrimBox + 4, group.trimBox);
-                _DeterminePredominatelyTrimBox(pages, bleed, group);
-                std::copy(group.trimBox, group.trimBox + 4, output.PDFTrimBox);
-            }
+            std::copy(output.PDFTrimBox, output.PDFTrimBox + 4, group.trimBox);
+            _DeterminePredominatelyTrimBox(pages, bleed, group);
+            std::copy(group.trimBox, group.trimBox + 4, output.PDFTrimBox);
         }
         if (master.sizeName != L"FromPDF") {
             cellWidth = master.size[0];

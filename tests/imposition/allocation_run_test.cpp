@@ -656,3 +656,26 @@ TEST(AllocationRun, SaddleStitchCreep) {
               "1 F 7 -10 -10 1 1\n1 F 0 585 -10 1 1\n1 B 1 -10 -10 1 1\n1 B 6 585 -10 1 1\n"
               "2 F 5 -9 -10 1 1\n2 F 2 584 -10 1 1\n2 B 3 -9 -10 1 1\n2 B 4 584 -10 1 1\n");
 }
+
+// On the signature path the side selection of the print range gives the sides code: the back
+// only is 2, and the backs are then not finished (their objects stay as calculated).
+TEST(AllocationRun, SideSelectionOfTheSignaturePath) {
+    for (int32_t selection : {0, 1, 2}) {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 842);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        runFolio(L);
+        L.stepDocsX = L.stepDocsY = 0;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        job.printRangeSurfaces = selection;
+        PagesMetaDataRec pages = runPages(8);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        EXPECT_EQ(out.result().sidesCode, selection == 0 ? 1 : selection == 1 ? 2 : 3);
+        const ImpoSheetRec& sheet = out.result().PrintLayout.vSignatures.at(0).vSheets.at(0);
+        const double* back = sheet.Back.allObjectsBox;
+        const bool finished = back[2] > back[0];
+        EXPECT_EQ(finished, selection == 2) << selection;
+    }
+}
