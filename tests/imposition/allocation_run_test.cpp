@@ -262,6 +262,10 @@ TEST(AllocationRun, TicketsTheRunRefusesOrTolerates) {
              L.stepDocsX = 100000;
              L.stepDocsY = 100000;
          }},
+        {"a gap that is not a number", [](ImpoLayoutParams& L) {
+             L.stepDocsFlag = 1;
+             L.stepDocsGutter[0] = std::nan("");
+         }},
     };
     for (const Bad& b : bad) {
         RIRI::ImpoDataIn in;
@@ -282,6 +286,21 @@ TEST(AllocationRun, TicketsTheRunRefusesOrTolerates) {
         // A failed run leaves the caller's records as they were.
         EXPECT_EQ(params.PrintLayout.stepDocsX, before.PrintLayout.stepDocsX) << b.what;
         EXPECT_EQ(pages.vPages.size(), 4u) << b.what;
+    }
+    {
+        // A template job asking for more pages than any job holds.
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 842);
+        in.params().templateCreationMode = 1;
+        in.params().templateCreationPages = 2000000000;
+        in.params().PrintLayout.vMasterPages[0].size[0] = 595;
+        in.params().PrintLayout.vMasterPages[0].size[1] = 842;
+        in.params().PrintLayout.vMasterPages[0].sizeName = L"Custom";
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages;
+        RIRI::ImpoDataOut out;
+        EXPECT_THROW(RIRI::calculateImposition(params, job, pages, out), RIRI::UPException);
     }
     {
         RIRI::ImpoDataIn in;
