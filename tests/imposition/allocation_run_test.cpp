@@ -698,3 +698,31 @@ TEST(AllocationRun, SideSelectionOfTheSignaturePath) {
         EXPECT_EQ(finished, selection == 2) << selection;
     }
 }
+
+// Work and tumble: the backs of the press-sheet layout are turned by 180 degrees.
+TEST(AllocationRun, WorkAndTumbleTurnsTheBacks) {
+    RIRI::ImpoDataIn in;
+    runParams(in, 1190, 842);
+    ImpoLayoutParams& L = in.params().PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.spreadAxis = 1;
+    L.stepDocsX = 2;
+    L.stepDocsY = 1;
+    ImpoDataRec params = in.params();
+    JobDataRec job;
+    PagesMetaDataRec pages = runPages(4);
+    RIRI::ImpoDataOut out;
+    RIRI::calculateImposition(params, job, pages, out);
+    const ImpoSignatureRec& sig = out.result().PrintLayout.vSignatures.at(0);
+    ASSERT_FALSE(sig.vSheets.empty());
+    int turned = 0, upright = 0;
+    for (const ImpoSheetRec& sheet : sig.vSheets) {
+        for (const PlacedObjectRec& po : sheet.Back.vPlacedObjects)
+            turned += po.markFlag == 0 && po.ctm[0] == -1 && po.ctm[3] == -1;
+        for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects)
+            upright += po.markFlag == 0 && po.ctm[0] == 1 && po.ctm[3] == 1;
+    }
+    EXPECT_EQ(turned, 2);
+    EXPECT_EQ(upright, 2);
+}
