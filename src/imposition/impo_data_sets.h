@@ -67,6 +67,7 @@
 #include <vector>
 
 #include "imposition/impo_allocate_scheme.h"
+#include "imposition/impo_data_parser.h"
 #include "imposition/riri_data.h"
 #include "infra/os_sync.h"
 #include "jobticket/impo_output_rec.h"
@@ -88,9 +89,12 @@ public:
 
     ImpoDataRec& params() { return *params_; }
     const ImpoDataRec& params() const { return *params_; }
+    // The engine's input parser, through which the engine reads job tickets.
+    ImpoDataParser& parser() { return parser_; }
 
 private:
     std::unique_ptr<ImpoDataRec> params_;
+    ImpoDataParser parser_;
 };
 
 // One set operation of the parameter write-out: the ticket writer's operation, the values it

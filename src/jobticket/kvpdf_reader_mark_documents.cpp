@@ -107,9 +107,12 @@ std::vector<ReferencedFileRec> KvPDF_Reader::getJT_ReferencedMarkDocumentFiles()
     std::vector<ReferencedFileRec> out;
     if (jdfDoc && resolvedLinks)
         readMarkDocuments(out);
-    if (out.empty() && !defaultMarksFolder.empty())
+    // A folder of mark documents (opened in place of a ticket) holds one of each kind; the
+    // built-in marks template holds the corner marks four times.
+    const bool markFolder = !jdfDoc && !folderPath.empty();
+    if (out.empty() && (markFolder || !defaultMarksFolder.empty()))
         for (const auto& mark : kBuiltInMarks)
-            for (int i = 0; i < mark.records; ++i) {
+            for (int i = 0; i < (markFolder ? 1 : mark.records); ++i) {
                 ReferencedFileRec r;
                 r.url = mark.file;
                 r.path = OSPath(mark.file);

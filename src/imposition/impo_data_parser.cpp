@@ -1,0 +1,253 @@
+// The parser's entries: the ticket opened from a file, a held document or text, the
+// alternative parameter sets, the private working folder and the placement of mark objects.
+#include "imposition/impo_data_parser.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "imposition/impo_data_sets.h"
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+
+using JDF::WString;
+
+namespace RIRI {
+
+// The templates being read along one chain of nested parsers; a template met again is
+// refused instead of being read forever.
+struct ImpoDataParser::Chain {
+    std::vector<std::wstring> templates;
+};
+
+namespace {
+
+constexpr const char* kImpoParserGet = "ImpoDataParser::get";
+// Deeper nesting of inline templates than this is refused as well.
+constexpr std::size_t kImpoMaxTemplateDepth = 16;
+
+std::wstring impoPrivateFolderText;
+
+void removeImpoPrivateFolder() {
+    if (impoPrivateFolderText.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(OSPath(impoPrivateFolderText).nativePath(), ec);
+}
+
+} // namespace
+
+int32_t impoQuarterTurns(int32_t value) {
+    switch (value) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return value;
+    case 90:
+        return 1;
+    case 180:
+        return 2;
+    case 270:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+OSPath ImpoDataParser::privateFolder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string pattern = OSPath::getTempPath().nativePath();
+        if (!pattern.empty() && pattern.back() != '/')
+            pattern += '/';
+        pattern += "folioprep-impo-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data())) {
+            OSPath folder;
+            folder.assign(buffer.data());
+            impoPrivateFolderText = folder.getPath();
+            std::atexit(removeImpoPrivateFolder);
+        }
+    });
+    return OSPath(impoPrivateFolderText);
+}
+
+ImpoDataParser::ImpoDataParser()
+    : tempFolder(privateFolder()), chain_(std::make_shared<Chain>()) {
+    DBG_TRACE_SCOPE("ImpoDataParser::ImpoDataParser");
+}
+
+ImpoDataParser::~ImpoDataParser() {
+    DBG_TRACE_SCOPE("ImpoDataParser::~ImpoDataParser");
+}
+
+std::unique_ptr<ImpoDataParser> ImpoDataParser::child() const {
+    auto parser = std::make_unique<ImpoDataParser>();
+    parser->ownerEngine = ownerEngine;
+    parser->tempFolder = tempFolder;
+    parser->skipMarkDocuments = skipMarkDocuments;
+    parser->chain_ = chain_;
+    return parser;
+}
+
+bool ImpoDataParser::get(OSPath jtPath, ImpoDataRec& record, JobDataRec& job, int32_t option,
+                         JDF::JDFDoc* jdfDocument) {
+    DBG_TRACE_SCOPE(kImpoParserGet);
+    job.jobTicketPath = jtPath;
+    KvPDF_Reader& r = reader();
+    if (jdfDocument) {
+        job.reference = jdfDocument;
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoParserGet,
+                  "Reading imposition parameters from JDF Document reference");
+        if (!r.setJDFDoc(jdfDocument, jtPath))
+            throwEngineError(L"Unable to set JDF Document reference", kImpoParserGet, __LINE__);
+        if (!r.openJT(OSPath(), WString()))
+            throwEngineError(L"Unable to get input data from JDF Document reference",
+                             kImpoParserGet, __LINE__);
+    } else {
+        if (jtPath.getPath().empty())
+            throwEngineError(L"Neither JT path nor Document references were specified",
+                             kImpoParserGet, __LINE__);
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoParserGet,
+                  "Reading imposition parameters from file: " << jtPath.getPath());
+        // Only a ticket file is read here; a folder would open as a mark folder.
+        if (!jtPath.isFile() || !r.openJT(jtPath, WString()))
+            throwEngineError(L"Unable to get input data from job ticket", kImpoParserGet,
+                             __LINE__);
+    }
+    return finishOpened(record, job, option, std::wstring());
+}
+
+bool ImpoDataParser::get(std::wstring text, ImpoDataRec& record, JobDataRec& job,
+                         int32_t option) {
+    DBG_TRACE_SCOPE(kImpoParserGet);
+    if (text.empty())
+        throwEngineError(L"No XML Data specified", kImpoParserGet, __LINE__);
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kImpoParserGet, "Reading imposition parameters from XML String");
+    if (!reader().openJT(OSPath(), WString(text)))
+        throwEngineError(L"Unable to get input data from job ticket", kImpoParserGet, __LINE__);
+    return finishOpened(record, job, option, text);
+}
+
+bool ImpoDataParser::finishOpened(ImpoDataRec& record, JobDataRec& job, int32_t option,
+                                  const std::wstring& templateText) {
+    KvPDF_Reader& r = reader();
+    try {
+        get(r, record, job, option);
+        const int n = record.PrintLayout.LayoutRef.name.empty()
+                          ? r.getJT_NumAlternativeImpoParams()
+                          : 0;
+        if (n > 0) {
+            readAlternatives(n, record, job);
+            // The alternatives were read; the main record's template is theirs.
+            r.closeJT();
+            return false;
+        }
+        const WString external = r.getJT_ExternalImpositionTemplate();
+        r.closeJT();
+        if (!job.flag && external.empty())
+            getImpoTemplateData(record, job, templateText);
+    } catch (...) {
+        r.closeJT();
+        throw;
+    }
+    return true;
+}
+
+namespace {
+
+bool isImpoFileURL(const std::wstring& text) {
+    return text.rfind(L"file://", 0) == 0 || text.rfind(L"File://", 0) == 0 ||
+           text.rfind(L"FILE://", 0) == 0;
+}
+
+} // namespace
+
+void ImpoDataParser::readAlternatives(int n, ImpoDataRec& record, const JobDataRec& job) {
+    KvPDF_Reader& r = reader();
+    record.vAlternativeLayouts.clear();
+    for (int i = 0; i < n; ++i) {
+        ImpoDataIn alternative;
+        alternative.jobData() = job;
+        ImpoDataRec& a = alternative.params();
+        ImpoDocRef& ref = a.PrintLayout.LayoutRef;
+        WString id, name, url;
+        std::vector<std::pair<int, int>> ranges;
+        r.getJT_AlternativeImpoParams(i, id, name, url, ranges);
+        ref.identifier = id.getWide();
+        ref.name = name.getWide();
+        // The set's page ranges, as first, last pairs one after the other.
+        a.PrintLayout.vLayoutValues.clear();
+        for (const auto& range : ranges) {
+            a.PrintLayout.vLayoutValues.push_back(range.first);
+            a.PrintLayout.vLayoutValues.push_back(range.second);
+        }
+        std::wstring pathText = url.getWide();
+        if (isImpoFileURL(pathText)) {
+            WString resolved;
+            if (r.resolveURI(url, WString(), resolved)) {
+                pathText = resolved.getWide();
+            } else {
+                DBG_TRACE(DBG::LEVEL_ERROR, kImpoParserGet,
+                          "Failed to resolve URL: " << url.getWide());
+                pathText.clear();
+            }
+        }
+        const OSPath file(pathText);
+        if (pathText.empty() || !file.isFile())
+            continue;
+        // The set's file is a ticket of its own: opened as a file, not parsed as text.
+        std::unique_ptr<ImpoDataParser> parser = child();
+        parser->get(file, a, alternative.jobData(), 0, nullptr);
+        parser->getImpoTemplateData(a, alternative.jobData(), std::wstring());
+        ref.path = file;
+        ref.Details.texts[0] = url.getWide();
+        ref.Details.texts[1] = file.getBaseName();
+        ref.Details.texts[2] = file.getFileName();
+        record.vAlternativeLayouts.push_back(a.PrintLayout);
+    }
+}
+
+bool ImpoDataParser::TransPlacedObjectClipbox(PlacedObjectRec& o, double x, double y, int32_t r,
+                                              double /*height*/) {
+    DBG_TRACE_SCOPE("ImpoDataParser::TransPlacedObjectClipbox");
+    double* m = o.ctm;
+    double* box = o.rect;
+    m[4] = x;
+    m[5] = y;
+    const double w = box[2] - box[0];
+    const double l = box[3] - box[1];
+    double u[2] = {1, 0}, v[2] = {0, 1};
+    const double a = m[0], b = m[1], c = m[2], d = m[3];
+    switch (impoQuarterTurns(r)) {
+    case 1:
+        m[0] = b, m[1] = a, m[2] = -d, m[3] = c;
+        u[0] = 0, u[1] = 1, v[0] = -1, v[1] = 0;
+        break;
+    case 2:
+        m[0] = -a, m[1] = b, m[2] = c, m[3] = -d;
+        u[0] = -1, u[1] = 0, v[0] = 0, v[1] = -1;
+        break;
+    case 3:
+        m[0] = b, m[1] = -a, m[2] = d, m[3] = c;
+        u[0] = 0, u[1] = -1, v[0] = 1, v[1] = 0;
+        break;
+    default:
+        break;
+    }
+    const double fx = x + w * u[0] + l * v[0];
+    const double fy = y + w * u[1] + l * v[1];
+    box[0] = std::min(x, fx);
+    box[1] = std::min(y, fy);
+    box[2] = std::max(x, fx);
+    box[3] = std::max(y, fy);
+    return true;
+}
+
+} // namespace RIRI
