@@ -2,13 +2,7 @@
 // alternative parameter sets, the private working folder and the placement of mark objects.
 #include "imposition/impo_data_parser.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
 
 #include "imposition/impo_data_sets.h"
 #include "imposition/impo_util.h"
@@ -18,26 +12,9 @@ using JDF::WString;
 
 namespace RIRI {
 
-// The templates being read along one chain of nested parsers; a template met again is
-// refused instead of being read forever.
-struct ImpoDataParser::Chain {
-    std::vector<std::wstring> templates;
-};
-
 namespace {
 
 constexpr const char* kImpoParserGet = "ImpoDataParser::get";
-// Deeper nesting of inline templates than this is refused as well.
-constexpr std::size_t kImpoMaxTemplateDepth = 16;
-
-std::wstring impoPrivateFolderText;
-
-void removeImpoPrivateFolder() {
-    if (impoPrivateFolderText.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(OSPath(impoPrivateFolderText).nativePath(), ec);
-}
 
 } // namespace
 
@@ -60,22 +37,7 @@ int32_t impoQuarterTurns(int32_t value) {
 }
 
 OSPath ImpoDataParser::privateFolder() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string pattern = OSPath::getTempPath().nativePath();
-        if (!pattern.empty() && pattern.back() != '/')
-            pattern += '/';
-        pattern += "folioprep-impo-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data())) {
-            OSPath folder;
-            folder.assign(buffer.data());
-            impoPrivateFolderText = folder.getPath();
-            std::atexit(removeImpoPrivateFolder);
-        }
-    });
-    return OSPath(impoPrivateFolderText);
+    return jobTicketPrivateFolder();
 }
 
 ImpoDataParser::ImpoDataParser()
@@ -182,12 +144,7 @@ void ImpoDataParser::readAlternatives(int n, ImpoDataRec& record, const JobDataR
         r.getJT_AlternativeImpoParams(i, id, name, url, ranges);
         ref.identifier = id.getWide();
         ref.name = name.getWide();
-        // The set's page ranges, as first, last pairs one after the other.
-        a.PrintLayout.vLayoutValues.clear();
-        for (const auto& range : ranges) {
-            a.PrintLayout.vLayoutValues.push_back(range.first);
-            a.PrintLayout.vLayoutValues.push_back(range.second);
-        }
+        ref.pageRanges.assign(ranges.begin(), ranges.end());
         std::wstring pathText = url.getWide();
         if (isImpoFileURL(pathText)) {
             WString resolved;

@@ -65,12 +65,16 @@ public:
     uint8_t layoutContentsFlag = 1;
     ZovuZarovo* ownerEngine = nullptr;
 
-    // The folder (made once per process with mkdtemp under TMPDIR, mode 0700, removed at
-    // exit) that holds the run's own files; empty when it cannot be made.
+    // The process's private folder (owner-only, removed at exit) that holds the run's own
+    // files; empty when it cannot be made.
     static OSPath privateFolder();
 
 private:
-    struct Chain;
+    // The templates being read along one chain of nested parsers; a template met again is
+    // refused instead of being read forever.
+    struct Chain {
+        std::vector<std::wstring> templates;
+    };
     // A parser for an alternative or an external template: same engine, same working
     // folder, and the chain of the templates being read.
     std::unique_ptr<ImpoDataParser> child() const;

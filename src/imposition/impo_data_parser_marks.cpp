@@ -141,7 +141,7 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
             file.spareText = entry.mimeType;
             file.spareInts[0] = entry.firstPage;
             file.spareInts[1] = entry.lastPage;
-            file.spareInt = entry.docIndex; // the third page value
+            file.spareInt2 = entry.docIndex; // the third page value
             const std::wstring name = file.path.getFileName();
             if (kept(file.markType) && (name.empty() || name.front() != L'~'))
                 L.vReferencedFiles.push_back(std::move(file));
@@ -178,7 +178,7 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
             file.spareText = L"application/pdf";
             file.spareInts[0] = 0;
             file.spareInts[1] = -1;
-            file.spareInt = 0;
+            file.spareInt2 = 0;
             L.vReferencedFiles.push_back(std::move(file));
         }
         L.numReferencedFiles = static_cast<int32_t>(L.vReferencedFiles.size());

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "imposition/impo_layout_modification.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
-#include "jobticket/up_exception.h"
 #include "jobticket/layout_modification_params.h"
+#include "jobticket/up_exception.h"
 
 using JDF::WString;
 
@@ -17,6 +18,8 @@ namespace RIRI {
 namespace {
 
 constexpr const char* kImpoReadGet = "ImpoDataParser::get";
+// Deeper nesting of inline templates than this is refused as well.
+constexpr std::size_t kImpoMaxTemplateDepth = 16;
 
 void setIfGiven(std::wstring& member, const WString& text) {
     if (!text.empty())
@@ -29,56 +32,13 @@ void setImpoFromSCB(MediaSize& size) {
     std::fill(size.printableArea, size.printableArea + 4, -1.0);
 }
 
-// The reader's layout modification settings into the record the engine keeps.
-void copyImpoLayoutModification(const LayoutModificationParams& p, LayoutModificationRec& r) {
-    r.flag = p.apply ? 1 : 0;
-    r.pageSize[0] = p.pageSizeX;
-    r.pageSize[1] = p.pageSizeY;
-    r.pageSizeDoCenter = p.pageSizeDoCenter ? 1 : 0;
-    r.pageSizeProportional = p.pageSizeProportional ? 1 : 0;
-    r.adjustmentX = p.adjustmentX;
-    r.adjustmentY = p.adjustmentY;
-    r.offsetFront[0] = p.offsetFrontX;
-    r.offsetFront[1] = p.offsetFrontY;
-    r.offsetBack[0] = p.offsetBackX;
-    r.offsetBack[1] = p.offsetBackY;
-    r.clippingMode = p.clipAreaSource;
-    r.clipSizeMode = p.clipOffsetSelection;
-    std::copy(p.clipRect, p.clipRect + 4, r.clipOffsetValues);
-    std::copy(p.clipSizeRect, p.clipSizeRect + 4, r.clipBox);
-    r.sujetPosition = p.imageShiftCenter;
-    r.shiftFront[0] = p.shiftFrontX;
-    r.shiftFront[1] = p.shiftFrontY;
-    r.shiftBack[0] = p.shiftBackX;
-    r.shiftBack[1] = p.shiftBackY;
-    r.spareDouble = p.maxMediaDimension;
-    r.clipOffsetSelection = p.sizePolicy; // the fit mode
-    r.printerMargin = p.printerMargin;
-    r.spareInt = p.pageMode;
-    r.spareDouble2 = p.bleedMargin;
-    r.spareText = p.outputFileName;
-    r.EffectiveMedia = p.media;
-    r.rotation = p.effectiveRotation;
-    r.scaling[0] = p.scalingX;
-    r.scaling[1] = p.scalingY;
-    r.scaleToFitMedia[0] = p.scaleToFitMediaX;
-    r.scaleToFitMedia[1] = p.scaleToFitMediaY;
-    r.fitScale[0] = p.fitScaleX;
-    r.fitScale[1] = p.fitScaleY;
-    r.mirrorAround = p.mirror ? 1 : 0;
-    r.maxSheetsPerSignature = p.surfacesPerSheet;
-    r.toolType = p.toolType;
-    r.sequenceType = p.sequenceType;
-    r.imposedPrint = p.isImposedPrint ? 1 : 0;
-}
-
 // Reads the layout modification; the first double (format adjustment) is returned.
 double readImpoLayoutModification(KvPDF_Reader& reader, LayoutModificationRec& record) {
     LayoutModificationParams params;
     double adjustment = 0, height = 0;
     bool rotationGiven = false;
     reader.getJT_LayoutModificationParams(params, adjustment, height, rotationGiven, false);
-    copyImpoLayoutModification(params, record);
+    impoLayoutModificationRec(params, record);
     return adjustment;
 }
 
@@ -610,7 +570,7 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
             page.pagePositionMode = 2;
             page.spareDoubles[0] = sx;
             page.spareDoubles[1] = sy;
-            if (scaleAdjust > 0 && mod.clipOffsetSelection == 2)
+            if (scaleAdjust > 0 && mod.fitMode == 2)
                 page.spareDoubles[0] = page.spareDoubles[1] = std::min(sx * fx, sy * fy);
         }
         reader.getJT_TrimSize(page.size[0], page.size[1]);

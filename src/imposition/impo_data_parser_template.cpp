@@ -22,8 +22,7 @@ ImpoFileRef impoFileRefOf(const ReferencedFileRec& entry) {
     file.spareText = entry.mimeType;
     file.spareInts[0] = entry.firstPage;
     file.spareInts[1] = entry.lastPage;
-    file.spareInt = entry.docIndex; // the third page value
-    file.spareInt2 = entry.logicalPage;
+    file.spareInt2 = entry.docIndex; // the third page value; spareInt is the page offset
     file.spareText2 = entry.side;
     file.Details.texts[0] = entry.url;
     file.markType = -1;

@@ -58,9 +58,23 @@
 //   two counts -> Data.numFiles, maxOrd; TemplateSig -> Data.Sig; templateType ->
 //   Data.templateType; vLayerList -> Data.vLayers; layoutPopulated -> Data.flag;
 //   layoutName -> Data.titleSuffix.
+// The job content record (JobDataRec): its no-layout flag -> flag.
+// The writer's names: a signature's proposed and written name -> ImpoSignatureRec::secondName;
+//   a sheet's -> Info.sheetName; its sheet box -> Front.mediaBox, the surface box ->
+//   surfaceRect, the objects box -> allObjectsBox, its parameter-set name -> Info.layoutName;
+//   a placed object's clip box -> clipRect, its two further boxes -> rect, rect2, its kind ->
+//   markFlag, sub-kind -> Details.markKind, text box -> Details.markBox, content-document
+//   index -> Details.resolvedFile, its page -> Details.resolvedPage (marks:
+//   Details.pageInFile), document index -> fileIndex; a file's document path -> path,
+//   destination path -> localPath, first and last page -> spareInts, page offset -> spareInt,
+//   URL -> Details.texts[0], sFileName -> texts[1], sFileLocation -> texts[2], its own folder
+//   -> texts[3]; the output's used colorants -> vColorants, its layout colorant list ->
+//   vSurfaceColorants; a PDF mark's temporary-file switch -> convertedFromImage.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,7 +120,8 @@ struct ParameterRow {
 };
 
 // Writes imposition parameters and results into job tickets (files or an in-memory document)
-// under one process-wide re-entrant lock, and creates the job's mark files.
+// under one process-wide re-entrant lock, and creates the job's mark documents. The editor's
+// entry is the dispatcher put (the fifteen-value form); the other forms are its steps.
 class ImpoDataWriter : public DataWriter {
 public:
     ImpoDataWriter();
@@ -115,6 +130,14 @@ public:
     // The lock every write-out of every writer takes; re-entrant for its thread.
     static OSCriticalSection& writerLock();
 
+    // The entry: by its switches the removal, the parameters, the content references, the
+    // result and the files of the result, in that order; the result of the last step run (0:
+    // none). The records may be null.
+    int32_t put(OSPath path, ImpoDataRec* params, JobDataRec* job, ImpoOutputRec* result,
+                bool useJDFWriter, bool createJDF, bool writeParameters, int32_t parameterOption,
+                bool writeResult, bool createMarks, bool writeLayout, bool removeLayout,
+                int32_t resultOption1, int32_t resultOption2, int32_t resultOption3);
+
     // The imposition parameters into the ticket file at path (alternative layouts into tickets
     // of their own, whose names stay in params); parametersOnly writes only the job values.
     int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
@@ -122,40 +145,78 @@ public:
     // The set operations of that write-out, in their order.
     std::vector<ParameterRow> parameterRows(const OSPath& path, ImpoDataRec& params,
                                             const JobDataRec& job, bool parametersOnly);
-    // The result into the ticket at path, or into the job data's document reference.
-    int32_t put(const OSPath& path, ImpoOutputRec& result, const ImpoDataRec& params,
-                JobDataRec& job, bool openTicket, int32_t optionA, int32_t optionB,
-                std::wstring markFolder, bool keepDocumentReference, int32_t optionC);
+    // The result into the ticket at path, or into the job data's document reference: the
+    // layout (writeLayout), the marks layer (marksLayer) and the APPE parameters (appe). The
+    // ticket is opened here when openTicket is set, else the one the marks step left open is
+    // written.
+    int32_t putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                      JobDataRec& job, bool openTicket, bool writeLayout, bool marksLayer,
+                      std::wstring markFolder, bool keepDocumentReference, bool appe);
+    // The same with the layout and the marks layer written and no APPE parameters; the three
+    // options are not read.
+    int32_t put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params, JobDataRec& job,
+                bool openTicket, int32_t optionA, int32_t optionB, std::wstring markFolder,
+                bool keepDocumentReference, int32_t optionC);
     int32_t putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
                      bool parametersOnly, bool newTicket);
-    int32_t putToJDF(const OSPath& path, ImpoOutputRec& result, const ImpoDataRec& params,
-                     JobDataRec& job, bool newTicket, bool marksFirst, int32_t optionB,
-                     bool keepDocumentReference, int32_t optionA, int32_t optionC);
+    int32_t putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                     JobDataRec& job, bool newTicket, bool marksFirst, int32_t marksLayer,
+                     bool keepDocumentReference, int32_t writeLayout, int32_t appe);
     int32_t removeCreatedLayout(const OSPath& path, ImpoOutputRec& result, JobDataRec& job,
                                 bool openTicket);
-    // The layout write-out: sheets, surfaces and placed objects of the result into the open
-    // ticket, and the marks layer in the mark-file folder.
-    int32_t put(KvPDF_Writer& writer, ImpoOutputRec& result, const ImpoDataRec& params,
-                const JobDataRec& job, int32_t optionA, int32_t optionB,
-                const std::wstring& markFolder, int32_t optionC);
-    // The marks pass: each mark document of the job created under its own guard (an empty
-    // path: only the mark documents; else the ticket is written and saved first).
-    int32_t put(const OSPath& path, const ImpoDataRec& params, const JobDataRec& job,
-                ImpoOutputRec& result, bool first, bool second);
-    void push_back_CreatedContentFile(const ImpoFileRef& file);
 
-    OSPath markFileFolder;
-    std::wstring folderURL;
-    // [0]: write the content documents into the parameter ticket.
-    bool switches[4] = {true, true, true, true};
+    // The mark-document references of the job into the open ticket, the variable documents
+    // made for them registered as created files.
+    int32_t putMarkDocuments(KvPDF_Writer& jobTicket, ImpoDataRec& params, JobDataRec& job,
+                             ImpoOutputRec& result);
+    // The layout of the result into the open ticket: layout, APPE parameters, signatures,
+    // sheets, surfaces, placed objects, the audit, the marks layer and its references.
+    int32_t putLayout(KvPDF_Writer& jobTicket, ImpoOutputRec& result, ImpoDataRec& params,
+                      JobDataRec& job, bool writeLayout, bool useMarksLayer,
+                      std::wstring marksFolderText, bool writeAPPEParameters);
+    // The marks step. With a path: the mark-document references into that ticket (saved and
+    // closed with saveJT; 0). With an empty path: every variable mark document of the job made
+    // under a free name and registered (1), or UPException naming the document that failed.
+    int32_t putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
+                     ImpoOutputRec& result, bool saveJT);
+
+    // Appends file unless the list holds its destination already; true when appended.
+    bool push_back_CreatedContentFile(std::vector<ImpoFileRef>& list, const ImpoFileRef& file);
+    // The info text's replacement list: the information line and its copy holes with their
+    // texts, the date and time by the info text's formats. 1.
+    int32_t prepareInfoTextData(InfoTextParams& infoText, ImpoDataRec* params, JobDataRec* job,
+                                ImpoOutputRec* result);
+    // The date and the time texts of the info text's formats for a broken-down local time.
+    static std::wstring infoDateText(const std::wstring& format, const std::tm& time);
+    static std::wstring infoTimeText(const std::wstring& format, const std::tm& time);
+    // The time the info text shows; the current time unless set (tests pin it).
+    std::time_t infoTextTime = 0;
+
+    OSPath marksFolder;
+    std::wstring marksFolderURL;
+    // Content-file references are written for content objects (cleared for a job without
+    // content documents).
+    bool writeContentsFiles = true;
+    bool writeOutputRunLists = true;
+    bool colorantControlOption = false;
+    // The engine that owns this writer, and its cancel flag, which the layout step reads
+    // once per sheet (both set by the engine; a writer of the editor has neither).
+    ZovuZarovo* pOwnerEngine = nullptr;
+    const std::atomic<bool>* cancelFlag = nullptr;
     int16_t shortValue = 1;
     int32_t value = 0;
-    std::vector<ImpoFileRef> createdContentFiles;
 
 private:
     void saveAndClose(const OSPath& path, const char* function, const char* closeMessage);
-    void createMarkFile(ImpoFileRef& file, const ImpoDataRec& params, const JobDataRec& job,
-                        ImpoOutputRec& result, bool layoutForm);
+    int32_t putMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result);
+    void putTemplateMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
+                              const std::wstring& colour, bool sortColours);
+    void putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
+                               const std::wstring& colour, bool sortColours);
+    // Makes the variable document of record e by its kind.
+    void createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
+                        const std::wstring& colour, bool sortColours);
+    bool cancelled() const;
 };
 
 // The result of one imposition run.

@@ -1,8 +1,10 @@
-// The marks pass: every mark document of a job created by the marks generator, each under a
-// guard of its own that turns any failure into one exception naming the file. Mark files are
-// written only inside the mark-file folder.
+// The marks step of the result writer. With a ticket path it writes the mark-document
+// references into that ticket; with an empty path it makes every variable mark document of
+// the job under a free name, each under a guard of its own that turns any failure into one
+// exception naming the document, registers what it made and moves the layout for the marks.
 #include "imposition/impo_data_sets.h"
 
+#include "imposition/impo_layout_update.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
@@ -14,12 +16,27 @@ namespace {
 
 constexpr const char* kMarksName = "ImpoDataWriter::put";
 
+std::wstring impoMarkURL(const std::wstring& path) {
+    JDF::WString url(path);
+    KvPDF_Base::PlatformPath2URL(url);
+    return url.getWide();
+}
 
-// The mark file stays inside the folder: a name that climbs out of it, or one in another
-// folder, is reduced to its file name there.
-OSPath confinedMarkFile(const OSPath& file, const OSPath& folder) {
+// The next page offset of the running page sequence of the created documents.
+int32_t impoNextPageOffset(const std::vector<ImpoFileRef>& created) {
+    if (created.empty())
+        return 0;
+    const ImpoFileRef& last = created.back();
+    return last.spareInts[1] + last.spareInt - last.spareInts[0] + 1;
+}
+
+// A destination stays inside the marks folder when one is set; without one it may lie
+// anywhere but must not climb with "..". Otherwise it is reduced to its file name there.
+OSPath impoConfinedMarkFile(const OSPath& file, const OSPath& folder) {
     const std::wstring& p = file.getPath();
     const std::wstring& f = folder.getPath();
+    if (f.empty() && !hasParentStep(p))
+        return file;
     const bool inside = !f.empty() && p.size() > f.size() && p.compare(0, f.size(), f) == 0 &&
                         (p[f.size()] == L'/' || f.back() == L'/');
     if (inside && !hasParentStep(p))
@@ -27,137 +44,292 @@ OSPath confinedMarkFile(const OSPath& file, const OSPath& folder) {
     std::wstring name = file.getFileName();
     if (name.empty() || name == L"..")
         name = L"mark.pdf";
-    OSPath out(f.empty() ? OSPath::getTempPath() : folder);
-    out.append(name);
-    return out;
+    return OSPath(f.empty() ? ImpoDataParser::privateFolder() : folder, name);
 }
 
-} // namespace
+bool impoParameterKind(int32_t kind) {
+    return kind >= 0 && kind <= 9;
+}
 
-void ImpoDataWriter::createMarkFile(ImpoFileRef& file, const ImpoDataRec& params,
-                                    const JobDataRec& job, ImpoOutputRec& result,
-                                    bool layoutForm) {
-    if (file.localPath.getPath().empty())
-        return;
-    const bool pdfMark = file.pdfMarkIndex >= 0;
-    if (!pdfMark && (file.markType < 0 || file.markType > 9))
-        return;
-    KvPDF_Writer& w = writer();
-    const ImpoLayoutParams& layout = params.PrintLayout;
-    const ImpoMarksParams& marks = layout.Marks;
-    const JDF::WString colour(marks.marksColor.empty() ? std::wstring(L"All") : marks.marksColor);
-    file.localPath = confinedMarkFile(file.localPath, markFileFolder);
+bool impoBothFormsKind(int32_t kind) {
+    return kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 9 || kind == 5;
+}
+
+// Turns any failure of one mark document into the engine's exception naming it.
+template <class F>
+void impoGuardMarkFile(const ImpoFileRef& e, F work) {
     try {
-        JDF::WString name(file.localPath.getPath());
-        w.RemoveFileAndSetupNewFileName(name, true);
-        file.localPath = OSPath(name.getWide());
-        bool made = true;
-        if (pdfMark) {
-            ImpoMarkRec mark = impoAt(marks.vPDFMarks, file.pdfMarkIndex);
-            if (!w.CreatePDFMarkFromFile(file.pdfMarkIndex, &file, mark.file, result,
-                                         layout.backOnFront != 0,
-                                         params.templateCreationMode != 0)) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kMarksName,
-                          "CreatePDFMarkFromFile failed to open: " << mark.file);
-                throw std::runtime_error("CreatePDFMarkFromFile failed to open");
-            }
-            int32_t front = 0, back = 0;
-            if (!w.CreatePDFMark(file.pdfMarkIndex, &file, mark, result, layout.backOnFront != 0,
-                                 !marks.DynamicMarks.url.empty(), layout.pageProofer,
-                                 layout.ExposingWindow, job.vDocuments, front, back, false,
-                                 marks.DynamicMarks.url, job.jobTicketPath.getPath())) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kMarksName, "CreatePDFMark failed!");
-                throw std::runtime_error("CreatePDFMark failed!");
-            }
-        } else {
-            switch (file.markType) {
-            case 0:
-                made = w.CreateCutMark(&file, marks.cutMarkOWL[1], marks.cutMarkOWL[2], colour);
-                break;
-            case 1: {
-                int32_t fl = 0, bl = 0;
-                double fw = 0, ft = 0, bw = 0, bt = 0;
-                made = w.CreateVariableTextMark(layout.pageProofer != 0, &file, std::wstring(),
-                                                marks.InfoText, layout.ExposingWindow,
-                                                &marks.InfoText.Content.backSuffix, result,
-                                                layout.backOnFront != 0, fl, bl, fw, ft, bw, bt,
-                                                job, colour.getWide(), true) != 0;
-                break;
-            }
-            case 2:
-                made = w.CreateVariableColorBar(&file, result, marks.ColorBar,
-                                                layout.backOnFront != 0, job);
-                break;
-            case 3:
-                made = w.CreateVariableColorPickerMark(&file, result, marks.ColorPickerStrip,
-                                                       layout.backOnFront != 0);
-                break;
-            case 4:
-                made = w.CreateRegisterMark(&file, marks, colour);
-                break;
-            case 5:
-                made = w.CreateSheetLayMark(&file, marks.sheetLayOWL[1], marks.sheetLayOWL[2],
-                                            colour);
-                break;
-            case 6:
-                made = w.CreateCutBlockCutMark(&file, marks.cutblockCutMarkOWL[1],
-                                               marks.cutblockCutMarkOWL[2], colour);
-                break;
-            case 7:
-                made = w.CreateFoldMark(&file, marks.foldMarkOWL[1], marks.foldMarkOWL[2], colour);
-                break;
-            case 8:
-                made = w.CreateCollatingMark(&file, marks.collatingMarkOWL[2],
-                                             marks.collatingMarkOWL[2], colour);
-                break;
-            default:
-                made = w.CreatePullLayMark(&file, marks.PullLay, colour);
-                break;
-            }
-        }
-        if (!made)
-            throw std::runtime_error("the mark file was not saved");
-        push_back_CreatedContentFile(file);
-        if (layoutForm) {
-            file.Details.texts[2] = file.localPath.getDirectory();
-            file.Details.texts[1] = file.localPath.getFileName();
-            JDF::WString url(file.localPath.getPath());
-            KvPDF_Base::PlatformPath2URL(url);
-            file.Details.texts[0] = url.getWide();
-        }
+        work();
+    } catch (const UPException&) {
+        throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
+                         kMarksName, __LINE__);
+    } catch (const std::exception& inner) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kMarksName, inner.what());
+        throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
+                         kMarksName, __LINE__);
     } catch (...) {
-        throwEngineError(L"Unable to create variable mark file at: " + file.localPath.getPath(),
+        throwEngineError(L"Unable to create variable mark file at: " + e.localPath.getPath(),
                          kMarksName, __LINE__);
     }
 }
 
-int32_t ImpoDataWriter::put(const OSPath& path, const ImpoDataRec& params, const JobDataRec& job,
-                            ImpoOutputRec& result, bool first, bool second) {
+} // namespace
+
+int32_t ImpoDataWriter::putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
+                                 ImpoOutputRec& result, bool saveJT) {
     DBG_TRACE_SCOPE(kMarksName);
-    (void)first, (void)second;
     OSSingleLock lock(writerLock(), true);
-    if (!path.getPath().empty()) {
-        ImpoDataRec copy = params;
-        put(path, copy, job, false, true);
+    if (path.getPath().empty())
+        return putMarkFiles(params, job, result);
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kMarksName,
+              "Writing imposition parameters to file: " << path.getPath());
+    KvPDF_Writer& w = writer();
+    // A ticket that cannot be opened is an error of the write: the result step after this one
+    // would otherwise write into no ticket at all.
+    if (!openTicketForWriting(w, path, true, kMarksName))
+        throwEngineError(L"Missing Path to JTF for write access", kMarksName, __LINE__);
+    putMarkDocuments(w, params, job, result);
+    if (!saveJT)
+        return 0;
+    bool saved = false;
+    try {
+        saved = w.saveJT() != 0;
+    } catch (...) {
+        saved = false;
     }
+    try {
+        w.closeJT();
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_TEST, kMarksName,
+                  "Unable to close JobTicket (Currently ImpoOut.jdf in use ?)");
+    }
+    if (!saved)
+        throwEngineError(L"Unable to save JobTicket as " + path.getPath() + L" (Embedded ?)",
+                         kMarksName, __LINE__);
+    return 0;
+}
+
+int32_t ImpoDataWriter::putMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result) {
+    ImpoLayoutParams& L = params.PrintLayout;
+    ImpoMarksParams& marks = L.Marks;
+    const uint8_t colorInfo = marks.InfoText.Content.targetProfileOn;
+    prepareInfoTextData(marks.InfoText.Content, &params, &job, &result);
+    if (result.keepMarksInMemory)
+        writer().marksToFiles = false;
+    std::wstring colour = L"All";
+    if (!marks.marksColor.empty())
+        colour = marks.marksColor;
+    else if (result.vColorants.size() == 1)
+        colour = result.vColorants.front().name;
+    const bool sortColours = job.Renderer.ColorantControl.vColorantOrderSeparationSpecs.empty();
     DBG_TRACE(DBG::LEVEL_TEST, kMarksName, "Creating and Updating (variable) Mark Documents...");
-    if (markFileFolder.getPath().empty())
-        markFileFolder = params.PrintLayout.outputPath.getPath().empty()
-                             ? OSPath::getTempPath()
-                             : params.PrintLayout.outputPath;
     if (params.impoMethod == 2) {
-        std::vector<ImpoFileRef> files = params.Template.Data.vFiles;
-        for (ImpoFileRef& f : files)
-            if (f.pdfMarkIndex < 0 && f.markType >= 1 && f.markType <= 9)
-                createMarkFile(f, params, job, result, false);
-    } else {
-        std::vector<ImpoFileRef> files = params.PrintLayout.vReferencedFiles;
-        for (ImpoFileRef& f : files)
-            createMarkFile(f, params, job, result, true);
-        result.vFiles = files;
-        result.numFiles = static_cast<int32_t>(files.size());
+        putTemplateMarkFiles(params, job, result, colour, sortColours);
+    } else if (params.impoMethod == 1) {
+        const bool wanted = marks.markMode > 0 || !marks.InfoText.infoTextMethod.empty() ||
+                            !marks.ColorBar.name.empty() || !marks.ColorPickerStrip.name.empty() ||
+                            !marks.registerMarkPlacement.empty() || !marks.PullLay.type.empty() ||
+                            !marks.vPDFMarks.empty();
+        if (wanted)
+            putParameterMarkFiles(params, job, result, colour, sortColours);
     }
+    marks.InfoText.Content.targetProfileOn = colorInfo;
     return 1;
+}
+
+void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job,
+                                    ImpoOutputRec& result, const std::wstring& colour,
+                                    bool sortColours) {
+    KvPDF_Writer& w = writer();
+    ImpoLayoutParams& L = params.PrintLayout;
+    ImpoMarksParams& marks = L.Marks;
+    const JDF::WString separation(colour);
+    bool made = true;
+    switch (e.markType) {
+    case 1: {
+        std::wstring backLabel = marks.InfoText.Content.backSuffix;
+        if (L.spreadType == 1)
+            backLabel.clear();
+        int32_t frontLines = 0, backLines = 0;
+        double frontWidth = 0, frontTop = 0, backWidth = 0, backTop = 0;
+        OSPath fonts = L.MarksRef.path;
+        fonts.append(L"CJKFonts.pdf");
+        made = w.CreateVariableTextMark(L.pageProofer != 0, &e, fonts.getPath(), marks.InfoText,
+                                        L.ExposingWindow, &backLabel, result, L.backOnFront != 0,
+                                        frontLines, backLines, frontWidth, frontTop, backWidth,
+                                        backTop, job, colour, sortColours) != 0;
+        if (made && params.impoMethod == 1)
+            impoMoveLayoutForInfoText(params, result, frontWidth, frontTop, backWidth, backTop);
+        break;
+    }
+    case 2:
+        made = w.CreateVariableColorBar(&e, result, marks.ColorBar, L.backOnFront != 0, job);
+        break;
+    case 3:
+        made =
+            w.CreateVariableColorPickerMark(&e, result, marks.ColorPickerStrip, L.backOnFront != 0);
+        break;
+    case 4:
+        made = w.CreateRegisterMark(&e, marks, separation);
+        break;
+    case 9:
+        made = w.CreatePullLayMark(&e, marks.PullLay, separation);
+        break;
+    case 5:
+        made = w.CreateSheetLayMark(&e, marks.sheetLayOWL[2], marks.sheetLayOWL[1], separation);
+        break;
+    case 0:
+        made = w.CreateCutMark(&e, marks.cutMarkOWL[2], marks.cutMarkOWL[1], separation);
+        break;
+    case 6:
+        made = w.CreateCutBlockCutMark(&e, marks.cutblockCutMarkOWL[2], marks.cutblockCutMarkOWL[1],
+                                       separation);
+        break;
+    case 7:
+        made = w.CreateFoldMark(&e, marks.foldMarkOWL[2], marks.foldMarkOWL[1], separation);
+        break;
+    case 8:
+        made =
+            w.CreateCollatingMark(&e, marks.collatingMarkOWL[2], result.collatingStep, separation);
+        break;
+    default:
+        return;
+    }
+    // A document that was not saved is a failure of this mark, not a silent gap.
+    if (!made)
+        throw std::runtime_error("the mark document was not written");
+}
+
+void ImpoDataWriter::putTemplateMarkFiles(ImpoDataRec& params, JobDataRec& job,
+                                          ImpoOutputRec& result, const std::wstring& colour,
+                                          bool sortColours) {
+    ImpoTemplateRef& T = params.Template;
+    const bool embedded = T.Template.name == L"EmbeddedLayout";
+    for (int32_t i = 0; i < T.Data.numFiles; ++i) {
+        ImpoFileRef& e = impoAt(T.Data.vFiles, i);
+        const std::wstring location =
+            embedded ? e.path.getDirectory() : T.Template.path.getDirectory();
+        e.Details.texts[2] = location;
+        e.Details.texts[3] = location;
+        if (!e.localPath.getPath().empty() && impoBothFormsKind(e.markType)) {
+            e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
+            impoGuardMarkFile(e, [&] {
+                JDF::WString name(e.localPath.getPath());
+                writer().RemoveFileAndSetupNewFileName(name, false);
+                e.localPath = OSPath(name.getWide());
+                // The reference follows the free name the document got.
+                e.Details.texts[0] = impoMarkURL(e.localPath.getPath());
+                createMarkFile(e, params, job, result, colour, sortColours);
+                e.spareInt = impoNextPageOffset(result.vCreatedFiles);
+                push_back_CreatedContentFile(result.vCreatedFiles, e);
+            });
+        } else if (embedded) {
+            e.Details.texts[1] = e.path.getFileName();
+            const std::wstring base = e.path.getBaseName();
+            if (base == L"data_Marks" || base == L"data_Marks.pdf") {
+                e.spareInt = impoNextPageOffset(result.vCreatedFiles);
+                push_back_CreatedContentFile(result.vCreatedFiles, e);
+            }
+        } else {
+            e.Details.texts[1] = e.path.getPath();
+        }
+        DBG_TRACE(DBG::LEVEL_TEST, kMarksName,
+                  "Mark Document fileRef.sFileName = "
+                      << e.Details.texts[1] << ", fileRef.sFileLocation = " << e.Details.texts[2]);
+    }
+}
+
+void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
+                                           ImpoOutputRec& result, const std::wstring& colour,
+                                           bool sortColours) {
+    KvPDF_Writer& w = writer();
+    ImpoLayoutParams& L = params.PrintLayout;
+    const OSPath& parameterFile = L.markDocumentDirectory;
+    const std::wstring parameterLocation = parameterFile.hasDirectoryAttribute()
+                                               ? parameterFile.getPath() + L"/"
+                                               : parameterFile.getDirectory();
+    const std::wstring ticketFolder = job.jobTicketPath.getDirectory();
+    for (int32_t i = 0; i < L.numReferencedFiles; ++i) {
+        ImpoFileRef& e = impoAt(L.vReferencedFiles, i);
+        bool resolved = false;
+        if (e.pdfMarkIndex < 0) {
+            e.Details.texts[2] = parameterLocation;
+            e.Details.texts[3] = parameterLocation;
+        } else if (!e.localPath.getPath().empty()) {
+            // A PDF mark: from its file, or drawn from its text lines.
+            std::wstring r = e.Details.texts[0];
+            e.Details.texts[0] = impoMarkURL(e.Details.texts[0]);
+            e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
+            impoGuardMarkFile(e, [&] {
+                ImpoMarkRec& m = impoAt(L.Marks.vPDFMarks, e.pdfMarkIndex);
+                if (r.empty())
+                    r = m.file; // the mark names its own file
+                if (!m.Text.vLines.empty()) {
+                    resolved = true;
+                    r.clear();
+                } else {
+                    JDF::WString local;
+                    if (!w.resolveURI(JDF::WString(r), JDF::WString(ticketFolder), local)) {
+                        DBG_TRACE(DBG::LEVEL_ERROR, kMarksName, "Failed to resolve URI: " << r);
+                        return;
+                    }
+                    r = local.getWide();
+                    resolved = true;
+                }
+                JDF::WString name(e.localPath.getPath());
+                w.RemoveFileAndSetupNewFileName(name, false);
+                e.localPath = OSPath(name.getWide());
+                if (!r.empty()) {
+                    if (!w.CreatePDFMarkFromFile(e.pdfMarkIndex, &e, r, result, L.backOnFront != 0,
+                                                 params.templateCreationMode != 0))
+                        throwEngineError(L"CreatePDFMarkFromFile failed to open: " + r, kMarksName,
+                                         __LINE__);
+                    // A file the reader made for the mark goes once the mark has it; only
+                    // files the writer registered are ever removed.
+                    if (m.convertedFromImage && OSPath(r).isFile())
+                        w.deleteCreatedFile(OSPath(r).nativePath());
+                } else {
+                    prepareInfoTextData(m.Text.Content, &params, &job, &result);
+                    int32_t frontLines = 0, backLines = 0;
+                    const bool dynamic = !params.templateCreationMode && result.viewMode != 1;
+                    if (!w.CreatePDFMark(e.pdfMarkIndex, &e, m, result, L.backOnFront != 0, dynamic,
+                                         L.pageProofer, L.ExposingWindow, job.vDocuments,
+                                         frontLines, backLines, sortColours,
+                                         L.Marks.DynamicMarks.url, job.jobTicketPath.getPath()))
+                        throwEngineError(L"CreatePDFMark failed!", kMarksName, __LINE__);
+                }
+                e.spareInt = impoNextPageOffset(result.vCreatedFiles);
+                push_back_CreatedContentFile(result.vCreatedFiles, e);
+                e.Details.texts[2] = e.localPath.getDirectory();
+                e.Details.texts[1] = e.localPath.getFileName();
+                impoUpdateObjectBoxes(params, result);
+            });
+        }
+        if (e.pdfMarkIndex < 0 && !e.localPath.getPath().empty() && impoParameterKind(e.markType)) {
+            e.Details.texts[0] = impoMarkURL(e.localPath.getPath());
+            e.localPath = impoConfinedMarkFile(e.localPath, marksFolder);
+            impoGuardMarkFile(e, [&] {
+                JDF::WString name(e.localPath.getPath());
+                w.RemoveFileAndSetupNewFileName(name, false);
+                e.localPath = OSPath(name.getWide());
+                createMarkFile(e, params, job, result, colour, sortColours);
+                e.spareInt = impoNextPageOffset(result.vCreatedFiles);
+                push_back_CreatedContentFile(result.vCreatedFiles, e);
+                e.Details.texts[2] = e.localPath.getDirectory();
+                e.Details.texts[1] = e.localPath.getFileName();
+                e.Details.texts[0] = impoMarkURL(e.localPath.getPath());
+                if (e.markType == 2)
+                    impoMoveLayoutForControlStrip(params, result);
+            });
+        } else if (!resolved) {
+            e.Details.texts[1] = e.path.getPath();
+            // A stale document of an earlier write goes, when this writer made it.
+            if (!e.localPath.getPath().empty())
+                w.deleteCreatedFile(e.localPath.nativePath());
+        }
+        DBG_TRACE(DBG::LEVEL_TEST, kMarksName,
+                  "Mark Document fileRef = " << e.Details.texts[2] << e.Details.texts[1]);
+    }
 }
 
 } // namespace RIRI

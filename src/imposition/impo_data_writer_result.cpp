@@ -47,10 +47,6 @@ OSCriticalSection& ImpoDataWriter::writerLock() {
     return lock;
 }
 
-void ImpoDataWriter::push_back_CreatedContentFile(const ImpoFileRef& file) {
-    createdContentFiles.push_back(file);
-}
-
 // A ticket that cannot be saved is an error of the write-out: the caller learns it, and the
 // file on disk stays as it was.
 void ImpoDataWriter::saveAndClose(const OSPath& path, const char* function,
@@ -71,10 +67,17 @@ void ImpoDataWriter::saveAndClose(const OSPath& path, const char* function,
         throwEngineError(L"Unable to save JobTicket as " + path.getPath(), function, __LINE__);
 }
 
-int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, const ImpoDataRec& params,
-                            JobDataRec& job, bool openTicket, int32_t optionA, int32_t optionB,
-                            std::wstring markFolder, bool keepDocumentReference,
-                            int32_t optionC) {
+int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                            JobDataRec& job, bool openTicket, int32_t, int32_t,
+                            std::wstring markFolder, bool keepDocumentReference, int32_t) {
+    return putResult(path, result, params, job, openTicket, true, true, std::move(markFolder),
+                     keepDocumentReference, false);
+}
+
+int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                                  JobDataRec& job, bool openTicket, bool writeLayout,
+                                  bool marksLayer, std::wstring markFolder,
+                                  bool keepDocumentReference, bool appe) {
     constexpr const char* kName = "ImpoDataWriter::put";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), true);
@@ -82,19 +85,26 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, const Imp
     openResultTicket(w, path, job, openTicket, 1, kName,
                      "Writing imposition result to JDF Document reference",
                      "Writing imposition result to file: ");
-    markFileFolder = markFolder.empty() ? OSPath::getTempPath() : OSPath(markFolder);
+    marksFolder = markFolder.empty() ? OSPath::getTempPath() : OSPath(markFolder);
     const std::wstring ticketFolder = w.getJT_MarkDocumentDirectory().getWide();
     // A folder the ticket names is taken only as a plain folder: no ".." step, not the root.
     if (!ticketFolder.empty() && markFolder.empty() && !hasParentStep(ticketFolder) &&
         ticketFolder != L"/") {
-        folderURL = ticketFolder;
-        markFileFolder = OSPath(ticketFolder);
+        marksFolderURL = ticketFolder;
+        marksFolder = OSPath(ticketFolder);
     } else {
-        JDF::WString url(markFileFolder.getPath());
+        JDF::WString url(marksFolder.getPath());
         KvPDF_Base::PlatformPath2URL(url);
-        folderURL = url.getWide();
+        marksFolderURL = url.getWide();
     }
-    put(w, result, params, job, optionA, optionB, markFileFolder.getPath(), optionC);
+    try {
+        putLayout(w, result, params, job, writeLayout, marksLayer, marksFolder.getPath(), appe);
+    } catch (...) {
+        // Nothing of a failed write reaches the file: the ticket is let go unsaved.
+        if (job.reference == nullptr)
+            w.closeJT();
+        throw;
+    }
     if (keepDocumentReference)
         job.reference = w.jdfDoc;
     if (job.reference == nullptr && !path.getPath().empty())
@@ -127,16 +137,16 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
     return 0;
 }
 
-int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result,
-                                 const ImpoDataRec& params, JobDataRec& job, bool newTicket,
-                                 bool marksFirst, int32_t optionB, bool keepDocumentReference,
-                                 int32_t optionA, int32_t optionC) {
+int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                                 JobDataRec& job, bool newTicket, bool marksFirst,
+                                 int32_t marksLayer, bool keepDocumentReference,
+                                 int32_t writeLayout, int32_t appe) {
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), true);
     try {
         if (marksFirst)
-            put(OSPath(), params, job, result, true, false);
+            putMarks(OSPath(), params, job, result, true);
         result.vFiles.clear();
         const ImpoTemplateData& t = params.Template.Data;
         for (int32_t i = 0; i < t.numFiles; ++i)
@@ -165,8 +175,14 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result,
                 writer().saveJDFas(path);
             }
         }
-        put(path, result, params, job, true, optionA, optionB, layout.outputPath.getPath(),
-            keepDocumentReference, optionC);
+        putResult(path, result, params, job, true, writeLayout != 0, marksLayer != 0,
+                  layout.outputPath.getPath(), keepDocumentReference, appe != 0);
+    } catch (const UPException& e) {
+        // A mark document or a marks layer that failed is named as it is.
+        if (std::string(e.what()).rfind("Unable to create variable mark file at: ", 0) == 0 ||
+            std::string(e.what()).rfind("createMarksPDF() failed for ", 0) == 0)
+            throw;
+        throwEngineError(L"Unable to write output data", kName, __LINE__);
     } catch (...) {
         throwEngineError(L"Unable to write output data", kName, __LINE__);
     }
@@ -185,59 +201,6 @@ int32_t ImpoDataWriter::removeCreatedLayout(const OSPath& path, ImpoOutputRec& r
     w.removeJT_createdLayout();
     if (job.reference == nullptr && !path.getPath().empty())
         saveAndClose(path, kName, "Unable to close JobTicket (Currently in use ?)");
-    return 1;
-}
-
-int32_t ImpoDataWriter::put(KvPDF_Writer& w, ImpoOutputRec& result, const ImpoDataRec& params,
-                            const JobDataRec& job, int32_t optionA, int32_t optionB,
-                            const std::wstring& markFolder, int32_t optionC) {
-    constexpr const char* kName = "ImpoDataWriter::put";
-    DBG_TRACE_SCOPE(kName);
-    (void)optionA, (void)optionB, (void)optionC;
-    OSSingleLock lock(writerLock(), true);
-    if (job.vDocuments.empty())
-        switches[0] = false;
-    LayoutModificationParams modification;
-    const std::wstring name =
-        result.PrintLayout.layoutName.empty() ? L"Layout" : result.PrintLayout.layoutName;
-    if (!w.setJT_Layout(JDF::WString(name), true, modification, params.PrintLayout))
-        return 1;
-    const std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
-    const int count = static_cast<int>(signatures.size());
-    for (int s = 0; s < count; ++s) {
-        w.setJT_Signature(s, JDF::WString(), count);
-        const std::vector<ImpoSheetRec>& sheets = signatures[s].vSheets;
-        for (std::size_t t = 0; t < sheets.size(); ++t) {
-            const ImpoSheetRec& sheet = sheets[t];
-            const double* r = sheet.Front.mediaBox;
-            w.setJT_Sheet(int(t), r, WriterPaperMedia{}, r[2] - r[0], r[3] - r[1],
-                          JDF::WString(sheet.Info.layoutName), sheet.sheetNumber);
-            for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back}) {
-                if (surface->vPlacedObjects.empty())
-                    continue;
-                w.setJT_Surface(surface == &sheet.Front, surface->surfaceRect, -1);
-                for (const PlacedObjectRec& po : surface->vPlacedObjects) {
-                    if (!po.active)
-                        continue;
-                    const double trim[4] = {0, 0, 0, 0};
-                    const bool mark = po.markFlag != 0;
-                    // The clip rectangle is the one the sheet applied; the calculate method
-                    // derives it from the cell, so it counts whenever it has an area.
-                    const double* clip = po.clipRect;
-                    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
-                    w.setJT_PlacedObject(mark ? 1 : 0,
-                                         mark ? po.Details.pageInFile : po.Details.resolvedPage,
-                                         po.ctm, 0, 0, clip, clipped, trim, -1, -1, JDF::WString());
-                }
-            }
-        }
-    }
-    if (!result.vFiles.empty()) {
-        OSPath layer(markFolder);
-        layer.append(L"ImpoMarks.pdf");
-        if (!w.createMarksPDF(result, JDF::WString(layer.getPath())))
-            DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unable to create the marks layer " << layer.getPath());
-    }
     return 1;
 }
 

@@ -39,8 +39,10 @@ class JDFDoc;
 // reads and writes: path (the document path), localPath (the destination it writes to),
 // documentHandle (the host document it leaves open in memory mode, closed once by the layer
 // builder, which clears it), spareText (the MIME type of the marks layer entry), spareInts (the
-// first and last page), spareInt (the further integer), markType, pdfMarkIndex and Details
-// (texts[0] location, [1] file name, [2] folder of the marks layer).
+// first and last page), spareInt (the page offset in the running page sequence of the created
+// documents), markType, pdfMarkIndex and Details (texts[0] location, [1] file name, [2] folder
+// of the marks layer, [3] the document's own folder). spareInt2 is the third page value of the
+// reader's entry, spareText2 its side.
 struct ImpoFileRef {
     OSPath path;      // as the job ticket names it
     OSPath localPath; // resolved; a mark document with an empty local path is not created
@@ -50,9 +52,9 @@ struct ImpoFileRef {
     int32_t spareInt = 0;
     // 0 cut mark, 1 text mark, 2 colour bar, 3 colour picker, 4 register mark, 5 sheet lay
     // mark, 6 cut-block cut mark, 7 fold mark, 8 collating mark, 9 pull lay mark.
-    int32_t markType = 0;
-    int32_t pdfMarkIndex = 0; // the entry of a PDF mark in vPDFMarks; negative otherwise
-    int32_t spareInt2 = 0;
+    int32_t markType = -1;     // -1: not classified (no variable document)
+    int32_t pdfMarkIndex = -1; // the entry of a PDF mark in vPDFMarks; negative otherwise
+    int32_t spareInt2 = -1;
     std::wstring spareText2;
     ImpoDocRefDetails Details;
 };

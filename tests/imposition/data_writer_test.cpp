@@ -130,7 +130,7 @@ TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
     again.PrintLayout.pageProofer = 1;
     JobDataRec noRanges = job;
     noRanges.printRangeMode = -1;
-    w.switches[0] = false;
+    w.writeContentsFiles = false;
     EXPECT_EQ(operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), again, noRanges, true)),
               (std::vector<std::string>{"setJT_RendererToolType", "setJT_NumCopies",
                                         "clearJT_ContentsFiles", "setJT_Audit"}));
@@ -275,7 +275,7 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
     costest::bindHost();
     fptest::TempDir dir;
     const fs::path file = writeTicket(dir.path(), "job.jdf", emptyTicket());
-    const ImpoDataRec params = layoutParams();
+    ImpoDataRec params = layoutParams();
     JobDataRec job = jobData();
     ImpoOutputRec result = oneSheetResult();
     {
@@ -459,7 +459,7 @@ TEST(DataWriterResult, EngineSheetsReachTheTicketAsCalculated) {
         }
     }
     EXPECT_EQ(objects, 5);
-    const ImpoDataRec params = layoutParams();
+    ImpoDataRec params = layoutParams();
     JobDataRec job = jobData();
     RIRI::ImpoDataWriter w;
     EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
@@ -576,14 +576,15 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         later.pdfMarkIndex = -1;
         later.localPath = OSPath((dir / "marks" / "later.pdf").wstring());
         params.PrintLayout.vReferencedFiles = {f, later};
+        params.PrintLayout.numReferencedFiles = 2;
         RIRI::ImpoDataWriter w;
-        w.markFileFolder = OSPath(folder.wstring());
+        w.marksFolder = OSPath(folder.wstring());
         ImpoOutputRec result;
-        const JobDataRec job = jobData();
+        JobDataRec job = jobData();
         TraceCapture trace;
         fs::remove(dir / "marks" / "later.pdf");
         try {
-            w.put(OSPath(), params, job, result, true, false);
+            w.putMarks(OSPath(), params, job, result, true);
             EXPECT_EQ(c.error, nullptr) << "no failure";
         } catch (const RIRI::UPException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
@@ -595,10 +596,10 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         if (c.pdfIndex >= 0) {
             EXPECT_TRUE(trace.has(L"CreatePDFMarkFromFile failed to open: "));
         }
-        const int made = static_cast<int>(w.createdContentFiles.size());
+        const int made = static_cast<int>(result.vCreatedFiles.size());
         if (c.created) {
             ASSERT_GE(made, 1);
-            const std::wstring p = w.createdContentFiles[0].localPath.getPath();
+            const std::wstring p = result.vCreatedFiles[0].localPath.getPath();
             EXPECT_EQ(p.rfind((dir / "marks").wstring(), 0), 0u) << fs::path(p).string();
             EXPECT_TRUE(fs::exists(fs::path(p)));
         }

@@ -200,7 +200,7 @@ TEST_F(ImpoParser, AlternativeSetsAreReadFromTheirFiles) {
     EXPECT_EQ(alt[0].LayoutRef.path.getPath(), eight.wstring());
     EXPECT_EQ(alt[0].LayoutRef.Details.texts[1], L"eight");
     EXPECT_EQ(alt[0].LayoutRef.Details.texts[2], L"eight.jdf");
-    EXPECT_EQ(alt[0].vLayoutValues, (std::vector<double>{0, 3}));
+    EXPECT_EQ(alt[0].LayoutRef.pageRanges, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
     EXPECT_EQ(alt[1].numberUpX, 2);
     EXPECT_EQ(alt[1].LayoutRef.identifier, L"b");
     EXPECT_EQ(layout().numberUpX, 1);

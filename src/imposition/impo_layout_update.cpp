@@ -1,0 +1,220 @@
+// The layout update after the variable marks, over the sheets made with the current parameter
+// set: the print-layout signature alone when it holds sheets, else every signature.
+#include "imposition/impo_layout_update.h"
+
+#include <algorithm>
+
+#include "imposition/impo_util.h"
+#include "infra/dbg_client.h"
+#include "jobticket/kvpdf_geometry.h"
+
+namespace RIRI {
+
+namespace {
+
+constexpr int32_t kImpoInfoTextKind = 4;
+constexpr int32_t kImpoControlStripKind = 5;
+constexpr int32_t kImpoPDFMarkKind = 6;
+
+template <class F>
+void forSelectedImpoSheets(const ImpoDataRec& params, ImpoOutputRec& result, F visit) {
+    const std::wstring& name = params.PrintLayout.LayoutRef.name;
+    auto walk = [&](ImpoSignatureRec& sig) {
+        for (int32_t j = 0; j < sig.numSheets; ++j) {
+            ImpoSheetRec& sheet = impoAt(sig.vSheets, j);
+            if (sheet.Info.layoutName == name)
+                visit(sheet);
+        }
+    };
+    if (!result.PrintLayout.Sig.vSheets.empty()) {
+        walk(result.PrintLayout.Sig);
+        return;
+    }
+    for (ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        walk(sig);
+}
+
+void widenImpoBox(double box[4], const double add[4]) {
+    box[0] = std::min(box[0], add[0]);
+    box[1] = std::min(box[1], add[1]);
+    box[2] = std::max(box[2], add[2]);
+    box[3] = std::max(box[3], add[3]);
+}
+
+void recomputeImpoObjectsBox(ImpoSurfaceRec& half) {
+    if (half.vPlacedObjects.empty())
+        return;
+    std::copy(half.vPlacedObjects.front().clipRect, half.vPlacedObjects.front().clipRect + 4,
+              half.allObjectsBox);
+    for (const PlacedObjectRec& o : half.vPlacedObjects)
+        widenImpoBox(half.allObjectsBox, o.clipRect);
+}
+
+void intersectImpoBox(double box[4], const double with[4]) {
+    box[0] = std::max(box[0], with[0]);
+    box[1] = std::max(box[1], with[1]);
+    box[2] = std::min(box[2], with[2]);
+    box[3] = std::min(box[3], with[3]);
+}
+
+// The object followed by the translation M: its matrix and its three boxes.
+void moveImpoObject(PlacedObjectRec& o, const double M[6]) {
+    _concat(o.ctm, M);
+    _transRect(o.clipRect, M, false);
+    _transRect(o.rect, M, false);
+    _transRect(o.rect2, M, false);
+}
+
+// The info-text object's text box from its position and the measured text.
+void placeImpoInfoText(PlacedObjectRec& o, int32_t rotation, double W, double T, double off,
+                       bool down, const double sheetBox[4]) {
+    double* b = o.Details.markBox;
+    const double x = o.ctm[4], y = o.ctm[5];
+    switch (rotation) {
+    case 0:
+        b[0] = x, b[2] = x + W;
+        b[1] = y + off;
+        b[3] = down ? b[1] - T : b[1] + T;
+        o.ctm[5] = y + off;
+        break;
+    case 1:
+        b[0] = x, b[2] = x + off + T;
+        b[1] = y;
+        b[3] = down ? y - W : y + W;
+        o.ctm[4] = x + off + T;
+        break;
+    case 2:
+        b[0] = x - W, b[2] = x;
+        b[1] = y;
+        b[3] = down ? y - (off + T) : y + (off + T);
+        o.ctm[5] = b[3];
+        break;
+    case 3:
+        b[0] = x - (off + T), b[2] = x;
+        b[1] = y;
+        b[3] = down ? y + W : y - W;
+        o.ctm[4] = x - (off + T);
+        break;
+    default:
+        return;
+    }
+    std::copy(b, b + 4, o.clipRect);
+    intersectImpoBox(o.clipRect, sheetBox);
+}
+
+} // namespace
+
+void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, double fw, double ft,
+                               double bw, double bt) {
+    DBG_TRACE_SCOPE("ImpoDataWriter::put");
+    ImpoLayoutParams& L = params.PrintLayout;
+    const TextMarkParams& info = L.Marks.InfoText;
+    const ColorBarParams& strip = L.Marks.ColorBar;
+    const int32_t rotation = info.rotation;
+    const bool proof = L.pageProofer != 0;
+    const bool grow = proof && !info.infoTextMethod.empty();
+    double M[6] = {1, 0, 0, 1, 0, 0};
+    double s = 0, off = 0;
+    if (grow) {
+        s = ft;
+        if (rotation == 0) {
+            off = -info.position[1];
+            s = ft + off;
+            M[5] = s;
+        } else if (rotation == 1) {
+            off = -info.position[0];
+            s = ft + off;
+            M[4] = s;
+        }
+    }
+    const bool down = result.viewMode == 1;
+    forSelectedImpoSheets(params, result, [&](ImpoSheetRec& sheet) {
+        if (grow && (rotation == 0 || rotation == 1)) {
+            const int k = rotation == 0 ? 3 : 2;
+            sheet.Front.mediaBox[k] += s;
+            sheet.Front.surfaceRect[k] += s;
+            if (rotation == 0)
+                L.ExposingWindow.height += s;
+            else
+                L.ExposingWindow.width += s;
+            sheet.Back.mediaBox[k] += s;
+            sheet.Back.surfaceRect[k] += s;
+        }
+        for (int side = 0; side < 2; ++side) {
+            ImpoSurfaceRec& half = side == 0 ? sheet.Front : sheet.Back;
+            const double W = side == 0 ? fw : bw, T = side == 0 ? ft : bt;
+            bool first = true;
+            for (PlacedObjectRec& o : half.vPlacedObjects) {
+                if (o.Details.markKind == kImpoInfoTextKind) {
+                    placeImpoInfoText(o, rotation, W, T, off, down, half.mediaBox);
+                } else if (proof) {
+                    const bool pdfMarkHeld = o.Details.markKind == kImpoPDFMarkKind &&
+                                             rotation == 1 && strip.rotation == 1;
+                    if (pdfMarkHeld) {
+                        if (side == 0 && strip.flags[3])
+                            sheet.Front.surfaceRect[0] -= M[4];
+                    } else if (side == 1 && L.spreadAxis == 1) {
+                        // Work and tumble: the back's own info-text position.
+                        double B[6] = {1, 0, 0, 1, 0, 0};
+                        const bool again = o.Details.markKind == kImpoControlStripKind ||
+                                           o.Details.pdfMarkIndex >= 0;
+                        if (rotation == 1) {
+                            B[4] = s - info.position[2];
+                            if (again)
+                                B[4] += info.position[2];
+                        } else if (rotation == 0) {
+                            B[5] = s - info.position[3];
+                            if (again)
+                                B[5] += info.position[3];
+                        }
+                        moveImpoObject(o, B);
+                    } else {
+                        moveImpoObject(o, M);
+                    }
+                }
+                if (first)
+                    std::copy(o.clipRect, o.clipRect + 4, half.allObjectsBox);
+                else
+                    widenImpoBox(half.allObjectsBox, o.clipRect);
+                first = false;
+            }
+            intersectImpoBox(half.surfaceRect, half.allObjectsBox);
+        }
+    });
+}
+
+void impoMoveLayoutForControlStrip(ImpoDataRec& params, ImpoOutputRec& result) {
+    DBG_TRACE_SCOPE("ImpoDataWriter::put");
+    const ImpoLayoutParams& L = params.PrintLayout;
+    const TextMarkParams& info = L.Marks.InfoText;
+    const ColorBarParams& strip = L.Marks.ColorBar;
+    const bool proof = L.pageProofer != 0;
+    double M[6] = {1, 0, 0, 1, 0, 0};
+    if (proof && !strip.name.empty()) {
+        double s = strip.Bar.fieldSize[1];
+        if (!info.infoTextMethod.empty() && info.rotation == 1)
+            s += info.position[2];
+        s = std::max(s, 0.0);
+        if (strip.rotation == 0)
+            M[5] = -s;
+        else if (strip.rotation == 1)
+            M[4] = s;
+    }
+    forSelectedImpoSheets(params, result, [&](ImpoSheetRec& sheet) {
+        recomputeImpoObjectsBox(sheet.Front);
+        for (PlacedObjectRec& o : sheet.Back.vPlacedObjects)
+            if (proof && o.Details.markKind != kImpoControlStripKind &&
+                o.Details.markKind != kImpoInfoTextKind)
+                moveImpoObject(o, M);
+        recomputeImpoObjectsBox(sheet.Back);
+    });
+}
+
+void impoUpdateObjectBoxes(ImpoDataRec& params, ImpoOutputRec& result) {
+    forSelectedImpoSheets(params, result, [](ImpoSheetRec& sheet) {
+        recomputeImpoObjectsBox(sheet.Front);
+        recomputeImpoObjectsBox(sheet.Back);
+    });
+}
+
+} // namespace RIRI
