@@ -72,7 +72,6 @@
 //   vSurfaceColorants; a PDF mark's temporary-file switch -> convertedFromImage.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -90,26 +89,6 @@
 namespace RIRI {
 
 class ZovuZarovo;
-
-// The imposition parameters of a run, beside the job-ticket data of DataIn.
-class ImpoDataIn : public DataIn {
-public:
-    ImpoDataIn();
-    ~ImpoDataIn() override;
-    void invalidate() override;
-    void setDefault() override;
-    bool validate() override;
-    int32_t get_impoMethod() const;
-
-    ImpoDataRec& params() { return *params_; }
-    const ImpoDataRec& params() const { return *params_; }
-    // The engine's input parser, through which the engine reads job tickets.
-    ImpoDataParser& parser() { return parser_; }
-
-private:
-    std::unique_ptr<ImpoDataRec> params_;
-    ImpoDataParser parser_;
-};
 
 // One set operation of the parameter write-out: the ticket writer's operation, the values it
 // is given (as text, for a reader of the write-out) and the call itself.
@@ -199,10 +178,9 @@ public:
     bool writeContentsFiles = true;
     bool writeOutputRunLists = true;
     bool colorantControlOption = false;
-    // The engine that owns this writer, and its cancel flag, which the layout step reads
-    // once per sheet (both set by the engine; a writer of the editor has neither).
+    // The engine that owns this writer (set by the engine; a writer of the editor has none);
+    // the layout step reads its cancel flag once per sheet.
     ZovuZarovo* pOwnerEngine = nullptr;
-    const std::atomic<bool>* cancelFlag = nullptr;
     int16_t shortValue = 1;
     int32_t value = 0;
 
@@ -217,6 +195,29 @@ private:
     void createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
                         const std::wstring& colour, bool sortColours);
     bool cancelled() const;
+};
+
+// The imposition parameters of a run, beside the job-ticket data of DataIn.
+class ImpoDataIn : public DataIn {
+public:
+    ImpoDataIn();
+    ~ImpoDataIn() override;
+    void invalidate() override;
+    void setDefault() override;
+    bool validate() override;
+    int32_t get_impoMethod() const;
+
+    ImpoDataRec& params() { return *params_; }
+    const ImpoDataRec& params() const { return *params_; }
+    // The engine's input parser, through which the engine reads job tickets, and a writer
+    // built and destroyed with the data set.
+    ImpoDataParser& parser() { return parser_; }
+    ImpoDataWriter& writer() { return writer_; }
+
+private:
+    std::unique_ptr<ImpoDataRec> params_;
+    ImpoDataParser parser_;
+    ImpoDataWriter writer_;
 };
 
 // The result of one imposition run.

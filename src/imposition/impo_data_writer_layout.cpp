@@ -4,6 +4,7 @@
 // references of the mark documents).
 #include "imposition/impo_data_sets.h"
 
+#include "imposition/impo_engine.h"
 #include "imposition/impo_layout_modification.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
@@ -52,7 +53,7 @@ struct ImpoLayoutWrite {
 } // namespace
 
 bool ImpoDataWriter::cancelled() const {
-    return cancelFlag && cancelFlag->load();
+    return pOwnerEngine && pOwnerEngine->cancel.load();
 }
 
 int32_t ImpoDataWriter::putMarkDocuments(KvPDF_Writer& jobTicket, ImpoDataRec& params,

@@ -29,6 +29,10 @@ ZovuZarovo::ZovuZarovo(bool debug, int32_t level, const std::wstring& applicatio
     cancel = false;
     methods_.engine = this;
     input_.path = path;
+    // The engine's own parser and writer know it: nested parsers inherit it, the writer reads
+    // its cancel flag.
+    input_.parameters.parser().ownerEngine = this;
+    input_.parameters.writer().pOwnerEngine = this;
 }
 
 ZovuZarovo::~ZovuZarovo() {

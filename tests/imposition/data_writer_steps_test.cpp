@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "imposition/impo_engine.h"
 #include "imposition/impo_layout_update.h"
 #include "jobticket/kvpdf_writer.h"
 #include "jobticket/support/ticket_fixture.h"
@@ -486,4 +487,25 @@ TEST(LayoutStep, MarksLayerPagesPerSurfaceAndAFailedLayer) {
                   "createMarksPDF() failed for " + (dir / "B17_Marks.pdf").string());
     }
     EXPECT_EQ(fptest::readFile(fresh), before);
+}
+
+TEST(LayoutStep, TheEnginesCancelStopsTheSheets) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = writeTicket(dir.path(), "job.jdf", emptyJobTicket());
+    RIRI::ZovuZarovo engine(false, 0, L"NATIVE", OSPath());
+    engine.cancel = true;
+    RIRI::ImpoDataWriter& w = engine.input().parameters.writer();
+    EXPECT_EQ(w.pOwnerEngine, &engine);
+    EXPECT_EQ(engine.input().parameters.parser().ownerEngine, &engine);
+    ImpoDataRec params;
+    JobDataRec job;
+    ImpoOutputRec result = sheetWithMarks(0);
+    TraceCapture trace;
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0), 1);
+    EXPECT_TRUE(trace.has(L"Cancelling writing to JDF (at Sheet << 1 / 1)")) << trace.all();
+    EXPECT_EQ(xmllintProblems(file), "");
+    const std::string text = fptest::readFile(file);
+    EXPECT_EQ(text.find("ContentObject"), std::string::npos);
+    EXPECT_NE(text.find("Imposition Engine"), std::string::npos); // the audit all the same
 }
