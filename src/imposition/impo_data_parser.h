@@ -40,6 +40,10 @@ public:
     int32_t getImpoTemplateData(ImpoDataRec& record, const JobDataRec& job,
                                 std::wstring templateText);
 
+    // The marks sheet of a job without a template: one sheet whose front places one object per
+    // mark document of the record by its kind (the parameter template open in the reader).
+    void buildMarksSheet(ImpoDataRec& record, const JobDataRec& job);
+
     // Places a mark object at (x, y) turned by the quarter turns r and spans its clip box from
     // there; height is not used.
     static bool TransPlacedObjectClipbox(PlacedObjectRec& object, double x, double y, int32_t r,
@@ -90,7 +94,6 @@ private:
     int32_t readTemplate(ImpoDataRec& record, const JobDataRec& job,
                          const std::wstring& templateText);
     void readMarkParameters(ImpoDataRec& record, const JobDataRec& job, const OSPath& reference);
-    void buildMarksSheet(ImpoDataRec& record, const JobDataRec& job);
     bool classify(const wchar_t* reservedName, const char* function, const wchar_t* found,
                   bool clearOnMiss, const OSPath& reference, const OSPath& document,
                   OSPath& destination);

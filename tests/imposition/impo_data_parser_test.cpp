@@ -216,6 +216,19 @@ TEST_F(ImpoParser, ExternalTemplatesAndTemplatesNamingThemselves) {
     EXPECT_EQ(layout().ContentRef.name, L"params");
     EXPECT_EQ(in_.jobData().jobTicketPath.getPath(), (dir_.path() / "job.jdf").wstring());
 
+    // An inline template: read from its text.
+    std::string inner = impoTicket("NumberUp=\"2 2\"", "<PageCell/>");
+    std::string escaped;
+    for (char c : inner)
+        escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+    in_.invalidate();
+    ASSERT_TRUE(read(impoTicket("NumberUp=\"1 1\"",
+                                "<PageCell/><KVX:TOXTemplate Content=\"" + escaped +
+                                    "\"/><KVX:ExternalImpositionTemplate/>"),
+                     "inline.jdf"));
+    EXPECT_EQ(layout().numberUpX, 2);
+    EXPECT_EQ(layout().ContentRef.name, L"TOXTemplate");
+
     // A template that names itself, and two that name each other, are refused.
     const std::string self = impoTicket("", "<PageCell/><KVX:ExternalImpositionTemplate><FileSpec URL=\"" +
                                                 url + "/self.jdf\"/></KVX:ExternalImpositionTemplate>");
@@ -359,4 +372,61 @@ TEST_F(ImpoParser, MarkDocumentsOfAParameterFolderAndTheirSheet) {
     quiet.parser().getImpoTemplateData(quiet.params(), quiet.jobData(), std::wstring());
     EXPECT_TRUE(quiet.params().PrintLayout.vReferencedFiles.empty());
     EXPECT_EQ(quiet.params().PrintLayout.Sig.vSheets.size(), 2u);
+}
+
+TEST(ImpoMarksSheet, PlacementsByKind) {
+    RIRI::ImpoDataParser parser;
+    ImpoDataRec r;
+    ImpoLayoutParams& L = r.PrintLayout;
+    const double spread[4] = {0, 0, 1000, 700};
+    std::copy(spread, spread + 4, L.spreadBox);
+    L.ExposingWindow.width = 1200;
+    L.ExposingWindow.height = 900;
+    auto document = [](const wchar_t* name, int32_t kind, int32_t pdfMark) {
+        ImpoFileRef f;
+        f.path = OSPath(name);
+        f.markType = kind;
+        f.pdfMarkIndex = pdfMark;
+        return f;
+    };
+    L.vReferencedFiles = {document(L"ZUD_Cut.pdf", 0, -1),      document(L"ZUD_Fold.pdf", 7, -1),
+                          document(L"ZUD_CutBlock.pdf", 6, -1), document(L"ZUD_Collating.pdf", 8, -1),
+                          document(L"ZUD_Cut.pdf", 0, -1),      document(L"ZUD_DensityStrip.pdf", 2, -1),
+                          document(L"a.pdf", -1, 0),            document(L"b.pdf", -1, 1)};
+    L.numReferencedFiles = static_cast<int32_t>(L.vReferencedFiles.size());
+    ImpoMarkRec turned;
+    turned.rotation = -1;
+    ImpoMarkRec missing;
+    missing.file = L"/nowhere/b.pdf";
+    L.Marks.vPDFMarks = {turned, missing};
+    L.Marks.ColorBar.Bar.secondName = L"/nowhere/ZUD_DensityStrip.pdf";
+    L.Marks.ColorBar.rotation = 0;
+    JobDataRec job;
+    TraceCapture trace;
+    parser.buildMarksSheet(r, job);
+    ASSERT_EQ(L.Sig.vSheets.size(), 1u);
+    EXPECT_EQ(L.Sig.numSheets, 1);
+    const std::vector<PlacedObjectRec>& o = L.Sig.vSheets[0].Front.vPlacedObjects;
+    ASSERT_EQ(o.size(), 8u);
+    // Cut-like documents turn round the corner in order; a fifth starts again.
+    const int32_t subKinds[5] = {2, 0, 3, 1, 2};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(o[i].Details.markKind, subKinds[i]) << i;
+        EXPECT_EQ(o[i].rectGiven, 1) << i;
+    }
+    // The control strip without a readable file: two default boxes, no offset correction.
+    EXPECT_DOUBLE_EQ(L.Marks.ColorBar.Bar.fieldSize[0], 14.173203);
+    EXPECT_DOUBLE_EQ(L.Marks.ColorBar.Bar.fieldSize[1], 22.6772);
+    EXPECT_EQ(o[5].Details.markKind, 5);
+    EXPECT_EQ(o[5].ctm[4], 0);
+    // A PDF mark with a negative rotation: sub-kind 6, not moved, not clipped.
+    EXPECT_EQ(o[6].Details.markKind, 6);
+    EXPECT_EQ(o[6].rectGiven, 0);
+    EXPECT_EQ(o[6].ctm[4], 0);
+    // A PDF mark whose file gives no boxes: traced, placed with the exposing window's size.
+    EXPECT_TRUE(trace.has(L"Failed to get PDF Boxes from /nowhere/b.pdf")) << trace.all();
+    EXPECT_EQ(o[7].rect[2], 1200);
+    EXPECT_EQ(o[7].rect[3], 900);
+    EXPECT_TRUE(L.Marks.vPDFMarks[1].PieceInfo.vRects.empty());
+    EXPECT_TRUE(L.Sig.vSheets[0].Back.vPlacedObjects.empty());
 }
