@@ -39,8 +39,11 @@ DADocPart::DADocPart(PDDoc doc, AnyInfo* info, const FilePath& folder, DAPaperTa
     range_.reset(std::max(n, 1), 0);
     expanded_ = n <= 100;
     takeDocument(doc);
+    // Only an error of this part's own set-up keeps the path away; earlier messages of the
+    // list (another file that did not open) do not.
+    const int errorsBefore = info_ ? info_->errors() : 0;
     tool_ = std::make_unique<PDFTool>(doc_, folder_, info_, nullptr, nullptr, FilePath());
-    if (!info_ || !info_->hasErrors())
+    if (!info_ || info_->errors() == errorsBefore)
         tool_->getPath(path_);
 }
 
