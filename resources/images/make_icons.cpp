@@ -707,6 +707,21 @@ void writeBarcodeEditorPictures(const std::string& dir) {
         cairo_line_to(cr, 18, 12);
         cairo_stroke(cr);
     });
+    // A favourite folder to add: a star on gold.
+    write(dir, "AddFavoriteBtn.png", 16, {0.85, 0.62, 0.1}, [](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        for (int k = 0; k < 10; ++k) {
+            const double a = -M_PI / 2 + k * M_PI / 5;
+            const double r = k % 2 ? 3.2 : 7.5;
+            const double x = 12 + r * std::cos(a), y = 12.5 + r * std::sin(a);
+            if (k == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
     write(dir, "EqualBtn.png", 16, {0.16, 0.42, 0.75}, [](cairo_t* cr, double) {
         white(cr, 3);
         cairo_move_to(cr, 6, 9);

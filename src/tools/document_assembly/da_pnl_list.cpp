@@ -356,7 +356,11 @@ void DAPnlList::FitPathEntry(int dw) {
     const int entry = m_textPath->GetSize().x;
     if (entry == col0 - 10)
         return;
-    const int target = std::min(col0 - 10, GetSize().x - 720 + dw);
+    // The entry grows only into room the panel has to spare, so that no control of its row
+    // is pushed out of the panel (the row's other controls need more than a fixed 720 pixels
+    // with some fonts).
+    const int spare = GetSize().x - GetSizer()->CalcMin().x;
+    const int target = std::min({col0 - 10, GetSize().x - 720 + dw, entry + spare + dw});
     if (target > 10 && target != entry) {
         m_textPath->SetMinSize(wxSize(target, m_textPath->GetSize().y));
         Layout();

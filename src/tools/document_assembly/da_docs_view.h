@@ -1,0 +1,22 @@
+// The documents tree of the document assembly window: the framework's documents view whose
+// selected documents and pages become new parts of the montage.
+#pragma once
+
+#include "toolui/docs_view.h"
+
+class DAMontage;
+
+class DADocsView : public DocsView {
+public:
+    DADocsView(wxWindow* parent, GEVNotify* target, DAMontage* montage);
+
+    // The selected document and page nodes, in tree order, as new parts behind the part marked
+    // last: a document node alone adds the whole document, page nodes (after their document
+    // node or alone) one part with exactly those pages. Answers the parts added.
+    int AddSelectionToMontage();
+
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+
+private:
+    DAMontage* montage_;
+};

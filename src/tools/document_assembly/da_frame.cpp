@@ -1,0 +1,379 @@
+#include "tools/document_assembly/da_frame.h"
+
+#include <algorithm>
+
+#include <wx/bmpbuttn.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+
+#include "base/preferences.h"
+#include "base/wstring_slice.h"
+#include "infra/dbg_client.h"
+#include "tools/document_assembly/da_doc_part.h"
+#include "tools/document_assembly/da_docs_view.h"
+#include "tools/document_assembly/da_montage.h"
+#include "tools/document_assembly/da_pnl_list.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/docs_dnd.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_frame_factory.h"
+#include "view/qvx_dlg_util.h"
+#include "view/qvx_properties.h"
+
+namespace {
+
+constexpr int kDAOuterSplitter = 608;
+constexpr int kDAInnerSplitter = 607;
+const double kDAPreviewScales[3] = {0.1, 0.15, 0.25};
+
+int daReadInt(const wchar_t* key, int fallback, bool* found) {
+    PREFInt pref;
+    *found = pref.Init(key, Preferences::Instance());
+    if (!*found) {
+        pref.Set(fallback);
+        return fallback;
+    }
+    return pref.Get();
+}
+
+void daWriteInt(const wchar_t* key, int value) {
+    PREFInt pref;
+    pref.Init(key, Preferences::Instance());
+    pref.Set(value);
+}
+
+} // namespace
+
+DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+                 const wxSize& size)
+    : BaseFrame(parent, owner, title, pos, size, false, false) {
+    DBG_TRACE_SCOPE("DAFrame::DAFrame");
+    AVDoc active = AVAppGetActiveDoc();
+    papersFile_.set((ToolEnvironment::Get()->ConfigFolder() + "Papers.ini").c_str());
+    montage_ = std::make_unique<DAMontage>(active, papersFile_);
+    if (active)
+        hostDoc_ = AVDocGetPDDoc(active);
+    montage_->Papers().SetName(0, QVXProperties::Instance().GetString("IDS_DLG_DEFAULT"));
+    bool found = false;
+    // A stored index outside the table reads as the medium size.
+    previewSize_ = daReadInt(L"DAPreviewSizeIdx", 1, &found);
+    if (previewSize_ < 0 || previewSize_ > 2)
+        previewSize_ = 1;
+    CreateWindows();
+    docs_->CreateRootNodes(&container_, L"DADocs");
+    SetSplitter(outer_);
+    LoadPrefs(L"DA");
+    wxSize s = GetSize();
+    const wxSize best = GetBestSize();
+    if (s.y < best.y) {
+        s.y = best.y;
+        SetSize(s);
+    }
+    lastSize_ = GetSize();
+    const int vertical = daReadInt(L"DAVerticalView", 200, &found);
+    if (!found) {
+        treeWidth_ = 200;
+        topHeight_ = lastSize_.y - 200;
+    } else {
+        topHeight_ = std::min(DocsViewWidth(), lastSize_.y - 230);
+        treeWidth_ = vertical;
+    }
+    outer_->SetMinimumPaneSize(230);
+    inner_->SetMinimumPaneSize(160);
+    outer_->SetSashPosition(topHeight_, true);
+    if (inner_->IsSplit())
+        inner_->SetSashPosition(treeWidth_, true);
+    // At least 950 x 500, and wide enough for every control of the list.
+    Layout();
+    // The list sits in two bordered splitters and a panel.
+    const int listNeeds = std::max(list_->GetBestSize().x, list_->GetSizer()->CalcMin().x);
+    const int need = std::max(950, listNeeds + GetSize().x - GetClientSize().x + 16);
+    SetMinSize(wxSize(need, 500));
+    if (GetSize().x < need) {
+        SetSize(need, GetSize().y);
+        lastSize_ = GetSize();
+    }
+    DialogWxBasic::PushTBEvtHandlers(this);
+    Bind(wxEVT_SIZE, &DAFrame::OnSize, this);
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &DAFrame::OnSashChanged, this);
+    Bind(wxEVT_BUTTON, &DAFrame::OnButton, this, 600, 603);
+    RegisterNotifications();
+}
+
+DAFrame::~DAFrame() {
+    // A window destroyed without CloseFrame (by the toolkit) still lets go of the host and of
+    // its pushed handlers, and reports its end.
+    if (!closed_) {
+        Shutdown();
+        DialogWxBasic::PopTBEvtHandlers(this);
+        closed_ = true;
+        TellOwnerClosed(*this, kClosedEvent);
+    }
+    // The panes point into the montage: they go first.
+    DestroyChildren();
+    montage_.reset();
+}
+
+bool DAFrame::WantsNotification(NSelector selector) {
+    return selector == AVDocDidOpenNSEL || selector == AVDocWillCloseNSEL ||
+           selector == PDPageContentsDidChangeNSEL || selector == PDDocDidChangePagesNSEL;
+}
+
+void DAFrame::CreateWindows() {
+    outer_ = new wxSplitterWindow(this, kDAOuterSplitter, wxDefaultPosition, wxDefaultSize,
+                                  wxSP_3D | wxSP_BORDER, "splitter");
+    inner_ = new wxSplitterWindow(outer_, kDAInnerSplitter, wxDefaultPosition, wxDefaultSize,
+                                  wxSP_3DSASH, "splitter");
+    auto* left =
+        new wxPanel(inner_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    auto* leftSizer = new wxFlexGridSizer(3, 1, 0, 0);
+    leftSizer->AddGrowableCol(0);
+    leftSizer->AddGrowableRow(0);
+    leftSizer->SetFlexibleDirection(wxBOTH);
+    leftSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    docs_ = new DADocsView(left, this, montage_.get());
+    leftSizer->Add(docs_, 1, wxEXPAND, 0);
+    docs_->SetDropTarget(new DocsDnDFile(docs_));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    CreateButtonBar(left, row);
+    leftSizer->Add(row, 1, wxEXPAND | wxALL, 5);
+    left->SetSizer(leftSizer);
+    // The assembly preview is not part of this window yet: the tree takes the whole top.
+    inner_->Initialize(left);
+    listSplitter_ = new wxSplitterWindow(outer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxSP_3D | wxSP_BORDER, "splitter");
+    auto* listPanel = new wxPanel(listSplitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxTAB_TRAVERSAL, "panel");
+    auto* listSizer = new wxFlexGridSizer(1, 1, 0, 0);
+    listSizer->AddGrowableCol(0);
+    listSizer->AddGrowableRow(0);
+    list_ = new DAPnlList(listPanel, this, montage_.get());
+    listSizer->Add(list_, 1, wxEXPAND, 0);
+    listPanel->SetSizer(listSizer);
+    listSplitter_->Initialize(listPanel);
+    outer_->SplitHorizontally(inner_, listSplitter_);
+    list_->SetPreviewSize(previewSize_);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(outer_, 1, wxEXPAND);
+    SetSizer(top);
+}
+
+void DAFrame::CreateButtonBar(wxPanel* panel, wxSizer* sizer) {
+    struct Button {
+        int id;
+        const char* image;
+        const char* tip;
+    };
+    const Button buttons[] = {{600, "AddFavoriteBtn.png", "IDS_TT_ADDFAVORITE"},
+                              {601, "AddBtn.png", "IDS_TT_ADDDOC"},
+                              {602, "DeleteBtn.png", "IDS_TT_DELDOC"},
+                              {603, "T24_Add.png", "IDS_TT_ADD"}};
+    QVXDlgUtil util;
+    const std::string folder = ToolEnvironment::Get()->GetImageName(0);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3)
+            sizer->Add(0, 0, 1, wxEXPAND | wxALL, 5);
+        auto* b = new wxBitmapButton(panel, buttons[i].id, wxNullBitmap, wxDefaultPosition,
+                                     wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, "button");
+        wxBitmap image;
+        const std::string file = folder + buttons[i].image;
+        if (wxFileExists(wxString::FromUTF8(file)) &&
+            image.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG)) {
+            b->SetBitmap(image);
+            util.SetToolTip(b, buttons[i].tip);
+        }
+        sizer->Add(b, 0, i == 3 ? 0 : wxALIGN_CENTER_VERTICAL, 0);
+        buttons_[i] = b;
+    }
+    sizer->Add(0, 0, 0, wxALL, 5);
+    buttons_[3]->Enable(false);
+}
+
+double DAFrame::PreviewScale() const {
+    return kDAPreviewScales[std::clamp(previewSize_, 0, 2)];
+}
+
+void DAFrame::ShowFrame() {
+    Show(true);
+    list_->Init();
+    docs_->UpdateLayout();
+}
+
+PDDoc DAFrame::GetPDDoc() {
+    if (!montage_ || montage_->Count() == 0)
+        return nullptr;
+    return montage_->Part(0)->Doc();
+}
+
+bool DAFrame::HandleKey(wxKeyEvent&) {
+    return false;
+}
+
+void DAFrame::UpdateAddButton() {
+    if (buttons_[3] && docs_)
+        buttons_[3]->Enable(docs_->HasSelection());
+}
+
+void DAFrame::OnPageContentsChanged(PDPage page) {
+    if (!page || closed_)
+        return;
+    RunSuspended({PDPageContentsDidChangeNSEL, PDDocDidChangePagesNSEL},
+                 [&] { docs_->UpdateDoc(PDPageGetDoc(page)); });
+}
+
+void DAFrame::OnDocumentOpened(AVDoc doc) {
+    if (!closed_ && docs_)
+        docs_->AddDoc(doc);
+}
+
+void DAFrame::OnOtherDocumentClosing(AVDoc doc) {
+    if (!closed_ && docs_)
+        docs_->RemoveDoc(doc);
+}
+
+void DAFrame::AddSelection() {
+    docs_->AddSelectionToMontage();
+    list_->SetAnchorToLastSelected();
+    list_->FillGrid(-1);
+    list_->ShowMessages();
+}
+
+void DAFrame::OnButton(wxCommandEvent& event) {
+    list_->ClearMessages();
+    list_->EndCellEdit();
+    switch (event.GetId()) {
+    case 600:
+    case 601: {
+        PREFString folder;
+        folder.Init(L"DADocs", Preferences::Instance());
+        docs_->OpenDocsFileDialog(event.GetId() == 600, folder.Get(), false);
+        docs_->UpdateLayout();
+        break;
+    }
+    case 602:
+        docs_->DeleteSelectedDoc();
+        docs_->UpdateLayout();
+        break;
+    case 603:
+        AddSelection();
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void DAFrame::OnSize(wxSizeEvent& event) {
+    const wxSize s = event.GetSize();
+    const int dh = s.y - lastSize_.y;
+    const int dw = s.x - lastSize_.x;
+    if (dh != 0 && outer_) {
+        const int top = outer_->GetSashPosition() + dh;
+        // The list keeps its height unless the window jumped by 100 pixels or more.
+        if (top < lastSize_.y && dh < 100) {
+            topHeight_ = top;
+            outer_->SetSashPosition(top, true);
+        }
+    }
+    if (dw != 0 && list_)
+        list_->OnWidthChanged(dw, dh);
+    lastSize_ = s;
+    event.Skip();
+}
+
+void DAFrame::OnSashChanged(wxSplitterEvent& event) {
+    if (event.GetId() == kDAInnerSplitter) {
+        treeWidth_ = event.GetSashPosition();
+    } else if (event.GetId() == kDAOuterSplitter) {
+        const int old = topHeight_;
+        topHeight_ = event.GetSashPosition();
+        list_->OnWidthChanged(0, topHeight_ - old);
+    }
+    event.Skip();
+}
+
+void DAFrame::Event(const std::wstring& text, int i1, int, int) {
+    DBG_TRACE_SCOPE("DAFrame::Event");
+    // After the preferences were saved the montage is gone: nothing reaches it any more.
+    if (closed_ || !montage_)
+        return;
+    if (text == L"DoClose") {
+        CloseFrame();
+    } else if (text == L"DocsViewButtDown") {
+        UpdateAddButton();
+    } else if (text == L"UpdateListSelection") {
+        list_->ShowSelection();
+        list_->SetAnchorToLastSelected();
+    } else if (text == L"UpdateList") {
+        list_->FillGrid(-1);
+    } else if (text == L"ScalePreview") {
+        if (i1 != previewSize_ && i1 >= 0 && i1 <= 2)
+            previewSize_ = i1;
+    } else if (text == L"OpenInDocsViewFailed") {
+        const std::wstring message = QVXProperties::Instance().GetString("IDS_FILE_OPEN_ERR");
+        const size_t at = message.find(L"%s");
+        if (at == std::wstring::npos || i1 < 0 ||
+            static_cast<size_t>(i1) >= container_.entries.size()) {
+            list_->AddMessageW(2, message.c_str());
+        } else {
+            const std::wstring line = WStringLeft(message, static_cast<int>(at)) +
+                                      container_.GetPath(i1) +
+                                      WStringRight(message, -static_cast<int>(at + 2));
+            list_->AddMessageW(2, line.c_str());
+        }
+    } else if (text == L"DragIdMap started") {
+        list_->SetDropTarget(true);
+    } else if (text == L"DragIdMap finished") {
+        list_->SetDropTarget(false);
+    } else if (text == L"DoDropFiles") {
+        AddSelection();
+    } else if (text == L"SavePapers") {
+        montage_->Papers().WriteFile(papersFile_);
+    } else if (text == L"DoIconize") {
+        Iconize(true);
+    } else if (text == L"OnHelp") {
+        wxCommandEvent help;
+        OnHelp(help);
+    } else if (text == L"ClearReport") {
+        list_->ClearMessages();
+    } else if (text == L"ContentDidChange" || text == L"PaperDidChange" || text == L"Refresh" ||
+               text == L"SelectInView" || text == L"InsertDoc" || text == L"DeleteDoc" ||
+               text == L"UpdateDAView" || text == L"DAPreViewButtDown" ||
+               text == L"DocsCompTipButtonDown" || text == L"SelectedDocDelete") {
+        // Messages for the assembly preview, which this window does not hold.
+    } else if (text == L"DocsTipButtonDown") {
+        docs_->UpdateLayout();
+    } else {
+        unknown_ = text;
+        DBG_TRACE(DBG::LEVEL_INFO, "DAFrame::Event", "unknown message = " << text);
+    }
+}
+
+void DAFrame::CloseFrame() {
+    if (closed_)
+        return;
+    Shutdown();
+    Unbind(wxEVT_SIZE, &DAFrame::OnSize, this);
+    Unbind(wxEVT_SPLITTER_SASH_POS_CHANGED, &DAFrame::OnSashChanged, this);
+    DialogWxBasic::PopTBEvtHandlers(this);
+    SavePrefsAndClose();
+    if (IsIconized())
+        Iconize(false);
+    Hide();
+    Destroy();
+}
+
+void DAFrame::SavePrefsAndClose() {
+    BaseFrame::SavePrefs(L"DA");
+    list_->OnClose();
+    if (inner_->IsSplit())
+        daWriteInt(L"DAVerticalView", inner_->GetSashPosition());
+    else
+        daWriteInt(L"DAVerticalView", treeWidth_);
+    daWriteInt(L"DAPreviewSizeIdx", previewSize_);
+    container_.CloseAll();
+    closed_ = true;
+    montage_.reset();
+    TellOwnerClosed(*this, kClosedEvent);
+}

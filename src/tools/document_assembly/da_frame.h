@@ -1,0 +1,78 @@
+// The document assembly window: the documents tree and the document list panel over one
+// montage, the routing of the panes' messages, the host's document notifications and the
+// window's preferences ("DA" window state, "DAVerticalView", "DAPreviewSizeIdx").
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/file_path.h"
+#include "toolui/base_frame.h"
+#include "toolui/doc_container.h"
+#include "view/gev_event_handler.h"
+
+class DADocsView;
+class DAMontage;
+class DAPnlList;
+class wxBitmapButton;
+class wxPanel;
+class wxSplitterEvent;
+class wxSplitterWindow;
+
+class DAFrame : public BaseFrame, public GEVNotify {
+public:
+    static constexpr const wchar_t* kClosedEvent = L"DAFrameClosed";
+
+    DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+            const wxSize& size);
+    ~DAFrame() override;
+
+    void CloseFrame() override;
+    std::string GetHelpId() override { return "ID_DocumentHandler"; }
+    void ShowFrame() override;
+    PDDoc GetPDDoc() override;
+    bool HandleKey(wxKeyEvent& event) override;
+    void OnPageContentsChanged(PDPage page) override;
+    void OnDocumentOpened(AVDoc doc) override;
+    void OnOtherDocumentClosing(AVDoc doc) override;
+    bool WantsNotification(NSelector selector) override;
+    void Event(const std::wstring& text, int i1, int i2, int i3) override;
+
+    void UpdateAddButton();
+    DAMontage* Montage() const { return montage_.get(); }
+    DAPnlList* List() const { return list_; }
+    DADocsView* Docs() const { return docs_; }
+    wxSplitterWindow* OuterSplitter() const { return outer_; }
+    wxSplitterWindow* InnerSplitter() const { return inner_; }
+    int PreviewSizeIndex() const { return previewSize_; }
+    double PreviewScale() const;
+    const FilePath& PapersFile() const { return papersFile_; }
+    // The last message a pane sent that the window does not know (for the trace and tests).
+    const std::wstring& LastUnknownMessage() const { return unknown_; }
+
+private:
+    void CreateWindows();
+    void CreateButtonBar(wxPanel* panel, wxSizer* sizer);
+    void SavePrefsAndClose();
+    void OnButton(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnSashChanged(wxSplitterEvent& event);
+    void AddSelection();
+
+    DocContainer container_;
+    PDDoc hostDoc_ = nullptr;
+    wxBitmapButton* buttons_[4] = {};
+    wxSplitterWindow* outer_ = nullptr;
+    wxSplitterWindow* inner_ = nullptr;
+    wxSplitterWindow* listSplitter_ = nullptr;
+    DAPnlList* list_ = nullptr;
+    DADocsView* docs_ = nullptr;
+    int topHeight_ = 0;
+    int treeWidth_ = 200;
+    int previewSize_ = 1;
+    wxSize lastSize_;
+    std::unique_ptr<DAMontage> montage_;
+    FilePath papersFile_;
+    std::wstring unknown_;
+    bool closed_ = false;
+};

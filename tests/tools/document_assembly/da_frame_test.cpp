@@ -1,0 +1,218 @@
+// The document assembly window through its factory in the in-process host (Xvfb): the window
+// check at its default size and with texts a third longer, one window at a time, the montage
+// it starts with (none, an ordinary document, an assembled one, hostile stored montages), the
+// sash rules, the messages of its panes and the preferences it keeps.
+#include "tools/document_assembly/da_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/splitter.h>
+
+#include "base/preferences.h"
+#include "da_fixture.h"
+#include "pdf/cos/cos_access.h"
+#include "support/window_check.h"
+#include "tools/document_assembly/da_doc_part.h"
+#include "tools/document_assembly/da_docs_view.h"
+#include "tools/document_assembly/da_montage.h"
+#include "tools/document_assembly/da_pnl_list.h"
+#include "toolui/report_wx_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AVDoc openView(const fs::path& file) {
+    AVDoc doc = nullptr;
+    DURING
+    ASFileSys fsys = ASGetDefaultFileSys();
+    ASPathName name = pdfPathFromCString(fsys, file.string().c_str());
+    doc = AVDocOpenFromFile(name, fsys, nullptr);
+    ASFileSysReleasePath(fsys, name);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    return doc;
+}
+
+void closeViews() {
+    std::vector<AVDoc> docs;
+    static ASCallback proc = ASCallbackCreateProto(+[](AVDoc doc, void* data) -> ASBool {
+        static_cast<std::vector<AVDoc>*>(data)->push_back(doc);
+        return true;
+    });
+    AVAppEnumDocs(proc, &docs);
+    for (AVDoc d : docs)
+        AVDocClose(d, true);
+}
+
+void setPref(const wchar_t* key, int value) {
+    PREFInt p;
+    p.Init(key, Preferences::Instance());
+    p.Set(value);
+}
+
+class DAFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        ASSERT_TRUE(src().made);
+        closeViews();
+    }
+    void TearDown() override {
+        for (DAFrame* f : DAFactory::Instance()->Frames())
+            f->CloseFrame();
+        fptest::pumpWindows();
+        closeViews();
+        fptest::pumpWindows();
+    }
+    static datest::Sources& src() {
+        static datest::Sources sources;
+        return sources;
+    }
+    DAFrame* open() {
+        DAFrame* f = DAFactory::Instance()->CreateFrame();
+        f->ShowFrame();
+        EXPECT_TRUE(fptest::showAndSettle(f));
+        fptest::pumpWindows();
+        return f;
+    }
+    fptest::TempDir dir_;
+};
+
+TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
+    AVDoc view = openView(src().a);
+    ASSERT_NE(view, nullptr);
+    fptest::WindowCheck check;
+    check.name = "da_frame";
+    check.mayDrawNothing = {"listCtrl"};
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            DAFrame* f = DAFactory::Instance()->CreateFrame();
+            f->ShowFrame();
+            return f;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    fptest::pumpWindows();
+}
+
+TEST_F(DAFrameTest, OneWindowAtATimeWithTheMontageOfTheActiveDocument) {
+    // No active document: an empty montage.
+    DAFrame* f = open();
+    EXPECT_EQ(f->Montage()->Count(), 0);
+    EXPECT_EQ(f->GetPDDoc(), nullptr);
+    EXPECT_EQ(DAFactory::Instance()->FindFrameByPDDoc(nullptr), f);
+    EXPECT_EQ(f->Montage()->Papers().GetName(0),
+              QVXProperties::Instance().GetString("IDS_DLG_DEFAULT"));
+    // A second window replaces the first.
+    AVDoc view = openView(src().g);
+    ASSERT_NE(view, nullptr);
+    DAFrame* g = open();
+    fptest::pumpWindows();
+    ASSERT_EQ(DAFactory::Instance()->Frames().size(), 1u);
+    EXPECT_EQ(DAFactory::Instance()->GetFrame(), g);
+    ASSERT_EQ(g->Montage()->Count(), 1);
+    EXPECT_EQ(g->GetPDDoc(), AVDocGetPDDoc(view));
+    EXPECT_EQ(g->List()->m_grid->GetCellValue(0, 0), "G.pdf");
+
+    // An assembled document opens with its stored montage.
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    m.InsertFile(FilePath(src().a.c_str()), false, false);
+    m.InsertFile(FilePath(src().r.c_str()), false, false);
+    const fs::path assembled = dir_ / "assembled.pdf";
+    ASSERT_TRUE(m.CreateDocument(FilePath(assembled.c_str()), nullptr, nullptr));
+    closeViews();
+    AVDoc shown = openView(assembled);
+    ASSERT_NE(shown, nullptr);
+    DAFrame* h = open();
+    ASSERT_EQ(h->Montage()->Count(), 2);
+    EXPECT_EQ(h->List()->m_grid->GetCellValue(1, 0), "R.pdf");
+    // Closing reports to the factory, which forgets the window.
+    h->CloseFrame();
+    fptest::pumpWindows();
+    EXPECT_EQ(DAFactory::Instance()->GetFrame(), nullptr);
+}
+
+TEST_F(DAFrameTest, HostileStoredMontagesOpenTheWindowWithTheirMessages) {
+    const fs::path fifo = dir_ / "fifo.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const char* plant = R"PY(
+import sys, pikepdf
+p = pikepdf.open(sys.argv[1])
+s = pikepdf.Stream(p, sys.argv[3].encode())
+s.KRVSLen = -5
+p.pages[0].obj.KRVS_Tools = p.make_indirect(pikepdf.Dictionary(DocMontage=p.make_indirect(s)))
+p.save(sys.argv[2])
+)PY";
+    const std::string text = "NumParts=1000000000\nFile_0=" + fifo.string() +
+                             "\nNumPages_0=2\nPaper_0=99\nNPaper_0=40\nPapers_0=1,\n";
+    const fs::path pdf = dir_ / "hostile.pdf";
+    const auto r = datest::python(plant, {src().brochure.string(), pdf.string(), text});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    AVDoc view = openView(pdf);
+    ASSERT_NE(view, nullptr);
+    DAFrame* f = open();
+    ASSERT_EQ(f->Montage()->Count(), 1);
+    EXPECT_FALSE(f->Montage()->Part(0)->HasDocument());
+    EXPECT_EQ(f->List()->m_grid->GetCellTextColour(0, 0), *wxRED);
+    ASSERT_GE(f->List()->Messages()->GetRowCount(), 1);
+    EXPECT_NE(f->List()->Messages()->GetRowText(0).find(L"fifo.pdf"), std::wstring::npos);
+}
+
+TEST_F(DAFrameTest, SashesFollowThePreferencesAndTheWindowSize) {
+    setPref(L"DADocsViewWidth", 90);
+    PREFInt vertical;
+    vertical.Init(L"DAVerticalView", Preferences::Instance());
+    vertical.Set(300);
+    DAFrame* f = open();
+    EXPECT_EQ(f->DocsViewWidth(), 200);
+    const int h = f->GetSize().y;
+    // The outer pane keeps its least height of 230.
+    EXPECT_EQ(f->OuterSplitter()->GetSashPosition(), std::max(230, std::min(200, h - 230)));
+    // Growing the window by 50 moves the outer sash by 50; the list keeps its height.
+    const int sash = f->OuterSplitter()->GetSashPosition();
+    ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().x, f->GetSize().y + 50));
+    fptest::pumpWindows();
+    EXPECT_EQ(f->OuterSplitter()->GetSashPosition(), sash + 50);
+    f->CloseFrame();
+    fptest::pumpWindows();
+    PREFInt stored;
+    stored.Init(L"DADocsViewWidth", Preferences::Instance());
+    EXPECT_EQ(stored.Get(), sash + 50);
+    // A stored top of 600 in a window of height h gives the top min(600, h - 230).
+    setPref(L"DADocsViewWidth", 600);
+    DAFrame* g = open();
+    const int gh = g->GetSize().y;
+    EXPECT_EQ(g->OuterSplitter()->GetSashPosition(), std::max(230, std::min(600, gh - 230)));
+}
+
+TEST_F(DAFrameTest, MessagesOfThePanesAsATable) {
+    DAFrame* f = open();
+    f->Event(L"ScalePreview", 2, 0, 0);
+    EXPECT_EQ(f->PreviewSizeIndex(), 2);
+    EXPECT_DOUBLE_EQ(f->PreviewScale(), 0.25);
+    f->Event(L"ScalePreview", 7, 0, 0);
+    EXPECT_EQ(f->PreviewSizeIndex(), 2);
+    f->Event(L"No such message", 0, 0, 0);
+    EXPECT_EQ(f->LastUnknownMessage(), L"No such message");
+    f->List()->AddMessageW(0, L"x");
+    f->Event(L"ClearReport", 0, 0, 0);
+    EXPECT_EQ(f->List()->Messages()->GetRowCount(), 0);
+    // A failed document of the tree names its path in the message.
+    f->Event(L"OpenInDocsViewFailed", 99, 0, 0);
+    EXPECT_EQ(f->List()->Messages()->GetRowCount(), 1);
+    // Papers are written where the window keeps them.
+    f->Montage()->Papers().SetName(5, L"Blau");
+    f->Event(L"SavePapers", 0, 0, 0);
+    DAPaperTable back;
+    ASSERT_TRUE(back.ReadFile(f->PapersFile()));
+    EXPECT_EQ(back.GetName(5), L"Blau");
+    f->Montage()->Papers().SetName(5, L"Blue");
+    f->Event(L"SavePapers", 0, 0, 0);
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_EQ(DAFactory::Instance()->GetFrame(), nullptr);
+}
+
+} // namespace
