@@ -72,3 +72,14 @@ bool DADocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
     notify(L"DocsViewButtDown");
     return handled;
 }
+
+void DADocsView::OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu) {
+    if (!Root())
+        return;
+    if (!Root()->HitTest(Context(), p)) {
+        DeselectAll();
+        UpdateLayout();
+        return;
+    }
+    DocsView::OnContextMenu(p, menu);
+}

@@ -16,6 +16,8 @@ public:
     int AddSelectionToMontage();
 
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    // The framework's menu of the node under the point; nothing over empty space.
+    void OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu) override;
 
 private:
     DAMontage* montage_;

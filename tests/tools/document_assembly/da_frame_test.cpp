@@ -16,6 +16,8 @@
 #include "tools/document_assembly/da_docs_view.h"
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/da_pnl_list.h"
+#include "toolui/doc_container.h"
+#include "toolui/go_node.h"
 #include "toolui/report_wx_list.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +187,66 @@ TEST_F(DAFrameTest, SashesFollowThePreferencesAndTheWindowSize) {
     DAFrame* g = open();
     const int gh = g->GetSize().y;
     EXPECT_EQ(g->OuterSplitter()->GetSashPosition(), std::max(230, std::min(600, gh - 230)));
+}
+
+TEST_F(DAFrameTest, SelectedDocumentsAndPagesOfTheTreeBecomeParts) {
+    AVDoc a = openView(src().a);
+    AVDoc g = openView(src().g);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(g, nullptr);
+    DAFrame* f = open();
+    DADocsView* tree = f->Docs();
+    DAMontage* m = f->Montage();
+    const int before = m->Count();
+    std::vector<GONode*> docs;
+    tree->Root()->CollectByKind(docs, L"DocNode");
+    GONode* nodeA = nullptr;
+    GONode* nodeG = nullptr;
+    for (GONode* n : docs) {
+        PDDoc d = tree->Container()->GetPDDoc(n->Prop(L"Doc", -1));
+        if (d == AVDocGetPDDoc(a))
+            nodeA = n;
+        if (d == AVDocGetPDDoc(g))
+            nodeG = n;
+    }
+    ASSERT_NE(nodeA, nullptr);
+    ASSERT_NE(nodeG, nullptr);
+    auto pagesOf = [&](GONode* docNode) {
+        docNode->expanded = true;
+        tree->OnNodeToggled(docNode);
+        std::vector<GONode*> pages;
+        docNode->CollectByKind(pages, L"PageNode");
+        return pages;
+    };
+    // A document node alone: the whole document.
+    tree->DeselectAll();
+    nodeA->selected = true;
+    EXPECT_EQ(tree->AddSelectionToMontage(), 1);
+    ASSERT_EQ(m->Count(), before + 1);
+    EXPECT_EQ(std::string(m->Part(before)->Selection().format().get()), "1-7");
+    // Pages 2 and 5 of A and page 3 of G: one part each, in tree order, only they selected.
+    const auto pagesA = pagesOf(nodeA);
+    const auto pagesG = pagesOf(nodeG);
+    ASSERT_GE(pagesA.size(), 5u);
+    ASSERT_GE(pagesG.size(), 3u);
+    tree->DeselectAll();
+    for (GONode* n : pagesA)
+        n->selected = n->Prop(L"Ord") == 2 || n->Prop(L"Ord") == 5;
+    for (GONode* n : pagesG)
+        n->selected = n->Prop(L"Ord") == 3;
+    EXPECT_EQ(tree->AddSelectionToMontage(), 2);
+    ASSERT_EQ(m->Count(), before + 3);
+    EXPECT_EQ(std::string(m->Part(before + 1)->Selection().format().get()), "2,5");
+    EXPECT_EQ(std::string(m->Part(before + 2)->Selection().format().get()), "3");
+    for (int i = 0; i < m->Count(); ++i)
+        EXPECT_EQ(m->Part(i)->Selected(), i > before) << i;
+    // The add button does the same for the tree's selection and fills the list.
+    tree->DeselectAll();
+    nodeG->selected = true;
+    f->UpdateAddButton();
+    fptest::clickButton(f->FindWindow(603));
+    EXPECT_EQ(m->Count(), before + 4);
+    EXPECT_EQ(f->List()->m_grid->GetNumberRows(), before + 4);
 }
 
 TEST_F(DAFrameTest, MessagesOfThePanesAsATable) {
