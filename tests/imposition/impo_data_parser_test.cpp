@@ -220,12 +220,16 @@ TEST_F(ImpoParser, ExternalTemplatesAndTemplatesNamingThemselves) {
     std::string inner = impoTicket("NumberUp=\"2 2\"", "<PageCell/>");
     std::string escaped;
     for (char c : inner)
-        escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : c == '&' ? "&amp;" : std::string(1, c);
+        escaped += c == '<'   ? "&lt;"
+                   : c == '>' ? "&gt;"
+                   : c == '"' ? "&quot;"
+                   : c == '&' ? "&amp;"
+                              : std::string(1, c);
     in_.invalidate();
-    ASSERT_TRUE(read(impoTicket("NumberUp=\"1 1\"",
-                                "<PageCell/><KVX:TOXTemplate Content=\"" + escaped +
-                                    "\"/><KVX:ExternalImpositionTemplate/>"),
-                     "inline.jdf"));
+    ASSERT_TRUE(
+        read(impoTicket("NumberUp=\"1 1\"", "<PageCell/><KVX:TOXTemplate Content=\"" + escaped +
+                                                "\"/><KVX:ExternalImpositionTemplate/>"),
+             "inline.jdf"));
     EXPECT_EQ(layout().numberUpX, 2);
     EXPECT_EQ(layout().ContentRef.name, L"TOXTemplate");
 
@@ -389,10 +393,14 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
         f.pdfMarkIndex = pdfMark;
         return f;
     };
-    L.vReferencedFiles = {document(L"ZUD_Cut.pdf", 0, -1),      document(L"ZUD_Fold.pdf", 7, -1),
-                          document(L"ZUD_CutBlock.pdf", 6, -1), document(L"ZUD_Collating.pdf", 8, -1),
-                          document(L"ZUD_Cut.pdf", 0, -1),      document(L"ZUD_DensityStrip.pdf", 2, -1),
-                          document(L"a.pdf", -1, 0),            document(L"b.pdf", -1, 1)};
+    L.vReferencedFiles = {document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_Fold.pdf", 7, -1),
+                          document(L"ZUD_CutBlock.pdf", 6, -1),
+                          document(L"ZUD_Collating.pdf", 8, -1),
+                          document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_DensityStrip.pdf", 2, -1),
+                          document(L"a.pdf", -1, 0),
+                          document(L"b.pdf", -1, 1)};
     L.numReferencedFiles = static_cast<int32_t>(L.vReferencedFiles.size());
     ImpoMarkRec turned;
     turned.rotation = -1;
