@@ -118,6 +118,13 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
     RendererParamsRec& renderer = job.Renderer;
     if (job.vDocuments.empty())
         writeContentsFiles = false;
+    // The marks layer is made when a file of the result is a mark document; without one no
+    // surface may name a page of it.
+    bool layerNeeded = false;
+    for (const ImpoFileRef& e : result.vFiles)
+        if (e.markType != -1 || e.pdfMarkIndex >= 0 ||
+            e.Details.texts[1].compare(0, 4, L"ZUD_") == 0)
+            layerNeeded = true;
     std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
     if (!signatures.empty()) {
         if (writeLayout) {
@@ -268,7 +275,7 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                             if (useMarksLayer) {
                                 // One page of the marks layer stands for all marks of the
                                 // surface.
-                                if (markLayerPageTaken)
+                                if (markLayerPageTaken || !layerNeeded)
                                     continue;
                                 markLayerPageTaken = true;
                                 const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -328,12 +335,7 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
     }
 
     if (!result.vFiles.empty()) {
-        bool needed = false;
-        for (const ImpoFileRef& e : result.vFiles)
-            if (e.markType != -1 || e.pdfMarkIndex >= 0 ||
-                e.Details.texts[1].compare(0, 4, L"ZUD_") == 0)
-                needed = true;
-        if (needed) {
+        if (layerNeeded) {
             if (useMarksLayer) {
                 OSPath layer = path;
                 if (!job.jobTicketPath.getPath().empty()) {

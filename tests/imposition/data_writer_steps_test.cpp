@@ -509,3 +509,19 @@ TEST(LayoutStep, TheEnginesCancelStopsTheSheets) {
     EXPECT_EQ(text.find("ContentObject"), std::string::npos);
     EXPECT_NE(text.find("Imposition Engine"), std::string::npos); // the audit all the same
 }
+
+TEST(LayoutStep, NoMarksLayerNoMarkObjects) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = writeTicket(dir.path(), "job.jdf", emptyJobTicket());
+    ImpoDataRec params;
+    JobDataRec job;
+    job.jobTicketPath = OSPath(file.wstring());
+    ImpoOutputRec result = sheetWithMarks(2); // marks placed, but no mark document
+    RIRI::ImpoDataWriter w;
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0), 1);
+    const std::string text = fptest::readFile(file);
+    EXPECT_NE(text.find("ContentObject"), std::string::npos);
+    EXPECT_EQ(text.find("MarkObject"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "job_Marks.pdf"));
+}
