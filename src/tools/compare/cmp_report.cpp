@@ -3,9 +3,6 @@
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dirdlg.h>
-#include <wx/filedlg.h>
-#include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -17,11 +14,10 @@
 #include "settings/report_preferences.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "toolui/dialog_wx_basic.h"
-#include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/report_settings_choosers.h"
 #include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
 
 wxBEGIN_EVENT_TABLE(CMPReport, RCDlgReport)
     EVT_CHOICE(1400, CMPReport::OnChoice)
@@ -38,19 +34,6 @@ wxBEGIN_EVENT_TABLE(CMPReport, RCDlgReport)
 wxEND_EVENT_TABLE()
 
 namespace {
-
-struct CmpLanguage {
-    const char* key;
-    const char* flag;
-};
-const CmpLanguage kCmpLanguages[13] = {
-    {"IDS_STAT_LG_ENU", "GB_XS.png"}, {"IDS_STAT_LG_DEU", "DE_XS.png"},
-    {"IDS_STAT_LG_ESP", "SP_XS.png"}, {"IDS_STAT_LG_FRA", "FR_XS.png"},
-    {"IDS_STAT_LG_ITA", "IT_XS.png"}, {"IDS_STAT_LG_JPN", "JP_XS.png"},
-    {"IDS_STAT_LG_CHS", "CN_XS.png"}, {"IDS_STAT_LG_KOR", "KR_XS.png"},
-    {"IDS_STAT_LG_POR", "PT_XS.png"}, {"IDS_STAT_LG_RUS", "RU_XS.png"},
-    {"IDS_STAT_LG_THA", "TH_XS.png"}, {"IDS_STAT_LG_ROM", "RO_XS.png"},
-    {"IDS_STAT_LG_HUN", "HU_XS.png"}};
 
 const int kCmpDpiRow[4] = {72, 150, 225, 300};
 const int kCmpLcmRow[4] = {30, 60, 90, 120};
@@ -124,32 +107,7 @@ void CMPReport::InitControls(bool resultFile) {
 }
 
 void CMPReport::FillLanguages() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const std::string folder = ToolEnvironment::Get()->PluginFolder() + "FPImages21/";
-    int widest = 0;
-    auto measure = [&](const wxString& text) {
-        int w = 0, h = 0;
-        const wxFont font = m_comboLanguage->GetFont();
-        m_comboLanguage->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
-        widest = std::max(widest, w);
-    };
-    for (const CmpLanguage& l : kCmpLanguages) {
-        wxImage flag;
-        const wxString text = util_.GetText(l.key);
-        const std::string path = folder + l.flag;
-        if (FilePath(path.c_str()).exists() && flag.LoadFile(path, wxBITMAP_TYPE_PNG))
-            m_comboLanguage->Append(text, wxBitmap(flag));
-        else
-            m_comboLanguage->Append(text);
-        measure(text);
-    }
-    const wxString ui = util_.GetText("IDS_STAT_LG_UI");
-    m_comboLanguage->Append(ui);
-    measure(ui);
-    m_comboLanguage->SetMinSize(wxSize(widest + 50, -1));
-    const int stored = GetStoredReportLanguage();
-    m_comboLanguage->SetSelection(std::min(stored, 13));
+    FillReportLanguageCombo(m_comboLanguage, util_, GetStoredReportLanguage());
 }
 
 void CMPReport::FillResolutionChoice() {
@@ -275,31 +233,12 @@ void CMPReport::OnTextEvent(wxFocusEvent& event) {
 
 void CMPReport::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
-    case 1411: {
-        DialogWxFile chooser(GetStringTable(), true, nullptr);
-        if (chooser.ChooseFolder(this, m_pathFolder, "IDS_RepDirSelect", nullptr,
-                                 wxDD_DEFAULT_STYLE | wxRESIZE_BORDER) == 5100)
-            settings.reportFolder =
-                KVUITextPathCtrl::GetPath(static_cast<KVUITextPathCtrl*>(m_pathFolder), false);
+    case 1411:
+        ChooseReportFolder(this, m_pathFolder, settings.reportFolder);
         break;
-    }
-    case 1413: {
-        DialogWxFile chooser(GetStringTable(), true, nullptr);
-        chooser.SetFilter(4);
-        const std::string path = settings.templateFile;
-        const size_t slash = path.find_last_of('/');
-        const wxString folder = slash == std::string::npos ? wxString("/")
-                                                            : wxString::FromUTF8(path.substr(0, slash + 1));
-        const wxString name =
-            slash == std::string::npos ? wxString() : wxString::FromUTF8(path.substr(slash + 1));
-        wxString chosen;
-        if (chooser.ShowFileDialog(this, folder, name, &chosen, "IDS_RepTemplSelect", nullptr,
-                                   wxFD_OPEN) == 5100) {
-            settings.templateFile = chosen.utf8_string();
-            KVUITextPathCtrl::SetPath(m_pathTemplate, settings.templateFile.c_str(), false);
-        }
+    case 1413:
+        ChooseReportTemplate(this, m_pathTemplate, settings.templateFile);
         break;
-    }
     default:
         break;
     }

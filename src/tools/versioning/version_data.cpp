@@ -364,6 +364,19 @@ std::string VersionData::GetDocumentInkSummary(int index) const {
     return t ? t->getInkSummary() : std::string();
 }
 
+std::string VersionData::GetDocumentSizeText(int index) const {
+    if (!engine_ || !engine_->document(index))
+        return std::string();
+    double width = 0, height = 0;
+    const bool uniform = engine_->getTrimSize(index, &width, &height);
+    // Points to mm, cm, pt and inch.
+    static const double kVersUnitFactors[4] = {25.4 / 72, 2.54 / 72, 1, 1.0 / 72};
+    const double f = kVersUnitFactors[std::clamp(lengthUnit(), 0, 3)];
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.1f x %.1f ", uniform ? "" : "*", width * f, height * f);
+    return text;
+}
+
 int VersionData::GetBaseChoiceCount() const {
     if (!engine_)
         return 0;

@@ -89,6 +89,9 @@ public:
     std::string GetDocumentName(int index) const;
     int GetDocumentPageCount(int index) const;
     std::string GetDocumentInkSummary(int index) const;
+    // "%.1lf x %.1lf " of the entry's TrimBox in the length unit, "*" first when its pages
+    // differ in size; empty for an entry not read.
+    std::string GetDocumentSizeText(int index) const;
     int GetBaseChoiceCount() const;
     int GetMasterChoiceCount() const;
     int GetSideChoiceCount() const;

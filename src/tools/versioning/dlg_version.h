@@ -1,0 +1,102 @@
+// The versioning tool's start dialog: the folder of the version files, its PDF files with their
+// details (pages, inks, format), how the set is laid out (a separate base file, all versions in
+// one file) and the selection that forms the set. Continue has the settings model prepare the
+// selected documents and hands the model on to the versioning window. At most one exists.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tools/versioning/rc_version.h"
+#include "view/qvx_dlg_util.h"
+
+class ProgressWxCtrl;
+class ReportWxList;
+class ToolRunContext;
+class VersionData;
+class wxListEvent;
+class wxSplitterEvent;
+
+class DlgVersion : public RCVersion {
+public:
+    // Without a model the dialog makes a fresh one; a description path goes into the model.
+    DlgVersion(wxWindow* parent, VersionData* data, const std::string& descriptionPath);
+    ~DlgVersion() override;
+    DlgVersion(const DlgVersion&) = delete;
+    DlgVersion& operator=(const DlgVersion&) = delete;
+
+    void ShowDialog(bool show);
+    // Prepares the selected documents; on success the model goes to the versioning window and
+    // the dialog closes. False (dialog open, messages shown) when the preparation failed or no
+    // window took the model.
+    bool OnContinue();
+    void RefreshFileList(bool fitHeight);
+    // Lets the model go (settings saved, description file kept unless the window took it).
+    void ReleaseData();
+    bool EnterPage();
+    bool LeavePage();
+    void UpdateControls(bool fromModel);
+    void EnableControls();
+
+    VersionData* data() const { return data_; }
+    ToolRunContext* runContext() const { return runContext_; }
+    // The selection states of the rows go into the model.
+    void StoreSelection();
+    // The texts shown in the file list's row and column.
+    wxString CellText(long row, int column) const;
+    // Reads the details of every listed file (Details).
+    void ReadDetails();
+    void SelectFolder(const std::string& path);
+    void OnChoice(wxCommandEvent& event);
+
+private:
+    void InitTexts();
+    void InitWindow();
+    void SaveWindowState();
+    void SetFolderText(const std::string& path);
+    void FitToFileList();
+    void FitNameColumn(int widthChange);
+    void OnButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnItemSelected(wxListEvent& event);
+    void OnItemDeselected(wxListEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnTextEvent(wxFocusEvent& event) override;
+    void BindSize(bool on);
+
+    QVXDlgUtil util_;
+    ToolRunContext* runContext_ = nullptr;
+    bool ownContext_ = false;
+    VersionData* data_ = nullptr;
+    std::unique_ptr<ReportWxList> messages_;
+    std::unique_ptr<ProgressWxCtrl> progress_;
+    int minHeight_ = 270;
+    int lastHeight_ = 270;
+    int minTopHeight_ = 190;
+    int lastWidth_ = 0;
+    int sashPosition_ = -1;
+    bool shownOnce_ = false;
+    bool entered_ = false;
+    bool attachFailed_ = false;
+    bool sizeBound_ = false;
+    bool selecting_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The dialog singleton. With a versioning window already open for the active document that
+// window comes forward; otherwise the dialog is made (with data, or a fresh model when null;
+// an existing dialog keeps its own) and shown.
+void ShowVersionDialog(VersionData* data);
+bool IsVersionDialogActive();
+void CloseVersionDialog();
+DlgVersion* GetVersionDialog();
+// A version description job (".ptv" beside an opened file): any dialog closes, a new one is
+// made for the description and continues at once.
+void OpenVersionDescription(wxWindow* parent, const wchar_t* path);
+
+// The versioning window that takes over a prepared model (and its run context); it answers
+// true when it took the model. Unset, a prepared model stays with the start dialog.
+using VersionFrameOpener = bool (*)(VersionData* data);
+void SetVersionFrameOpener(VersionFrameOpener opener);

@@ -1,0 +1,87 @@
+#include "toolui/report_settings_choosers.h"
+
+#include <wx/bmpcbox.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+
+#include <algorithm>
+
+#include "base/file_path.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+struct ReportLanguageEntry {
+    const char* key;
+    const char* flag;
+};
+const ReportLanguageEntry kReportLanguageEntries[13] = {
+    {"IDS_STAT_LG_ENU", "GB_XS.png"}, {"IDS_STAT_LG_DEU", "DE_XS.png"},
+    {"IDS_STAT_LG_ESP", "SP_XS.png"}, {"IDS_STAT_LG_FRA", "FR_XS.png"},
+    {"IDS_STAT_LG_ITA", "IT_XS.png"}, {"IDS_STAT_LG_JPN", "JP_XS.png"},
+    {"IDS_STAT_LG_CHS", "CN_XS.png"}, {"IDS_STAT_LG_KOR", "KR_XS.png"},
+    {"IDS_STAT_LG_POR", "PT_XS.png"}, {"IDS_STAT_LG_RUS", "RU_XS.png"},
+    {"IDS_STAT_LG_THA", "TH_XS.png"}, {"IDS_STAT_LG_ROM", "RO_XS.png"},
+    {"IDS_STAT_LG_HUN", "HU_XS.png"}};
+
+} // namespace
+
+void FillReportLanguageCombo(wxBitmapComboBox* combo, QVXDlgUtil& util, int storedLanguage) {
+    if (!combo)
+        return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const std::string folder = ToolEnvironment::Get()->PluginFolder() + "FPImages21/";
+    int widest = 0;
+    auto measure = [&](const wxString& text) {
+        int w = 0, h = 0;
+        const wxFont font = combo->GetFont();
+        combo->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        widest = std::max(widest, w);
+    };
+    for (const ReportLanguageEntry& l : kReportLanguageEntries) {
+        wxImage flag;
+        const wxString text = util.GetText(l.key);
+        const std::string path = folder + l.flag;
+        if (FilePath(path.c_str()).exists() && flag.LoadFile(path, wxBITMAP_TYPE_PNG))
+            combo->Append(text, wxBitmap(flag));
+        else
+            combo->Append(text);
+        measure(text);
+    }
+    const wxString ui = util.GetText("IDS_STAT_LG_UI");
+    combo->Append(ui);
+    measure(ui);
+    combo->SetMinSize(wxSize(widest + 50, -1));
+    combo->SetSelection(std::clamp(storedLanguage, 0, 13));
+}
+
+bool ChooseReportFolder(wxWindow* parent, wxTextCtrl* field, std::string& folder) {
+    DialogWxFile chooser(GetStringTable(), true, nullptr);
+    if (chooser.ChooseFolder(parent, field, "IDS_RepDirSelect", nullptr,
+                             wxDD_DEFAULT_STYLE | wxRESIZE_BORDER) != 5100)
+        return false;
+    folder = KVUITextPathCtrl::GetPath(static_cast<KVUITextPathCtrl*>(field), false);
+    return true;
+}
+
+bool ChooseReportTemplate(wxWindow* parent, wxTextCtrl* field, std::string& file) {
+    DialogWxFile chooser(GetStringTable(), true, nullptr);
+    chooser.SetFilter(4);
+    const size_t slash = file.find_last_of('/');
+    const wxString folder =
+        slash == std::string::npos ? wxString("/") : wxString::FromUTF8(file.substr(0, slash + 1));
+    const wxString name =
+        slash == std::string::npos ? wxString() : wxString::FromUTF8(file.substr(slash + 1));
+    wxString chosen;
+    if (chooser.ShowFileDialog(parent, folder, name, &chosen, "IDS_RepTemplSelect", nullptr,
+                               wxFD_OPEN) != 5100)
+        return false;
+    file = chosen.utf8_string();
+    KVUITextPathCtrl::SetPath(field, file.c_str(), false);
+    return true;
+}
