@@ -49,8 +49,8 @@ void ZovuZarovo::setDebugLevel(int32_t level, const std::wstring& application) {
     level_ = level;
     client.setLevel(static_cast<std::uint32_t>(level));
     BaseEngine::setDebugLevel(level, application);
-    // The job-ticket reader of the input traces at the engine's level too.
-    input_.content.parser().reader().SetDebugLevel(level_, JDF::WString(application));
+    // The input parser's job-ticket reader traces at the engine's level too.
+    input_.parameters.parser().reader().SetDebugLevel(level_, JDF::WString(application));
 }
 
 int32_t calculateImposition(ImpoDataRec& params, JobDataRec& job, PagesMetaDataRec& pages,

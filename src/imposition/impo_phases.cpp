@@ -518,8 +518,9 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
             L.ExposingWindow.x = X;
         }
     }
+    // Marks moved into the window move the marks sheet made from them too.
     if (!L.pageProofer && _FitMarksIntoExposingWindow(L.Marks, L.ExposingWindow))
-        DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Moved marks into the exposing window");
+        input.parameters.parser().getImpoTemplateData(P, input.parameters.jobData(), L"");
     if (output.viewMode == 2 && output.outputScope != 0) {
         L.ExposingWindow.x = L.ExposingWindow.y = 0;
         L.ExposingWindow.width = L.spreadBox[2] - L.spreadBox[0];

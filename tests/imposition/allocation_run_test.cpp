@@ -726,3 +726,30 @@ TEST(AllocationRun, WorkAndTumbleTurnsTheBacks) {
     EXPECT_EQ(turned, 2);
     EXPECT_EQ(upright, 2);
 }
+
+// A PDF mark outside the exposing window is moved into it, and the mark documents and their
+// marks sheet are read again for the moved position.
+TEST(AllocationRun, MarksMovedIntoTheWindowAreReadAgain) {
+    for (double x : {-50.0, 20.0}) {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 842);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.ExposingWindow.width = 1190;
+        L.ExposingWindow.height = 842;
+        ImpoMarkRec mark;
+        mark.PieceInfo.vRects = {{0, 0, 1, 1}, {0, 0, 100, 20}};
+        mark.positionFront[0] = x;
+        mark.positionFront[1] = 10;
+        L.Marks.vPDFMarks = {mark};
+        L.vReferencedFiles.resize(1); // what an earlier read left
+        L.numReferencedFiles = 1;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages = runPages(1);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        EXPECT_DOUBLE_EQ(params.PrintLayout.Marks.vPDFMarks[0].positionFront[0], x < 0 ? 0 : x);
+        EXPECT_EQ(params.PrintLayout.vReferencedFiles.size(), x < 0 ? 0u : 1u) << x;
+    }
+}
