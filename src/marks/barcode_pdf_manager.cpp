@@ -154,6 +154,14 @@ int32_t BarcodePDFManager::drawScratch(PDFTool& scratch, BarcodeData& barcode) {
 }
 
 int BarcodePDFManager::RegenerateBarcodes() {
+    return remakeForVerification(true);
+}
+
+int BarcodePDFManager::CorrectMarks() {
+    return remakeForVerification(false);
+}
+
+int BarcodePDFManager::remakeForVerification(bool straighten) {
     int selected = 0;
     for (int i = 0; i < list_->count(); ++i) {
         BarcodeData* d = barcodes()->GetBarcodeData(i);
@@ -162,7 +170,7 @@ int BarcodePDFManager::RegenerateBarcodes() {
             continue;
         }
         bool changed = d->MakeVDPCompatible(markSet_.get());
-        if (!d->IsImage() && list_->Straighten(i))
+        if (straighten && !d->IsImage() && list_->Straighten(i))
             changed = true;
         list_->select(i, changed);
         selected += changed;

@@ -33,7 +33,10 @@ public:
                         const double placement[6], int32_t scratchPage);
     bool RemoveBarcode(int index);
     bool MoveBarcode(int index, const double placement[6]);
+    // Both re-make the marks the verification system would refuse (MakeVDPCompatible) and
+    // leave them selected; Regenerate also straightens turned marks. The count re-made.
     int RegenerateBarcodes();
+    int CorrectMarks();
     int StepAndRepeat(int columns, double dx, int rows, double dy, int numbering);
 
     bool LoadMarkSet(const FilePath* settings, bool addDefaults, bool prune,
@@ -45,6 +48,9 @@ public:
     void SetRecord(int32_t record);
     int32_t GetRecordCount();
     int32_t GetRecordLimit();
+    // The last record of the output runs, as the record count was last taken.
+    int32_t GetLastRecord() const { return recordCount_; }
+    void SetLastRecord(int32_t last) { recordCount_ = last; }
     bool HasRecord() const;
     int CountVariableBarcodes() const;
     int GetMaxNUpSlot(bool selectedOnly) const;
@@ -68,6 +74,7 @@ public:
 private:
     // Draws the barcode on a fresh page of a scratch document; -1 when drawing fails.
     int32_t drawScratch(PDFTool& scratch, BarcodeData& barcode);
+    int remakeForVerification(bool straighten);
     void giveMarkSet();
 
     std::unique_ptr<VDPMarkSet> markSet_;

@@ -14,6 +14,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/spinbutt.h>
 #include <wx/listctrl.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,11 +45,13 @@
 #include "barcode_editor/dlg_dyn_bar_code.h"
 #include "barcode_editor/dlg_mark.h"
 #include "barcode_editor/dlg_step_and_repeat.h"
+#include "barcode_editor/dlg_vdp_replace.h"
 #include "barcode_editor/go_barcode.h"
 #include "barcode_editor/hdl_color_pipette.h"
 #include "barcode_editor/hdl_line_pipette.h"
 #include "barcode_editor/main_event_handler.h"
 #include "base/any_info.h"
+#include "base/checked_format.h"
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
@@ -67,6 +72,8 @@
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
+#include "toolui/dialog_wx_basic.h"
+#include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
 #include "view/gev_device_context.h"
 #include "view/qvx_int_ctrl.h"
@@ -74,6 +81,7 @@
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
+#include "views/view_state.h"
 
 namespace {
 
@@ -2104,6 +2112,459 @@ TEST_F(BarcodeEditorTest, TheMarkPageShowsEveryRowUnclipped) {
             auto* sizer = new wxBoxSizer(wxVERTICAL);
             sizer->Add(page, 1, wxEXPAND);
             f->SetSizerAndFit(sizer);
+            return static_cast<wxWindow*>(f);
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
+namespace {
+
+// Names and codes for the replacement page: argv[2] rows, an EAN-13 code each, row argv[3]
+// (1-based) with a code that an EAN-13 cannot take; UTF-8 with a byte-order mark.
+const char* kReplaceCsvScript = R"(
+import csv, sys
+rows, bad = int(sys.argv[2]), int(sys.argv[3])
+with open(sys.argv[1], 'w', newline='', encoding='utf-8-sig') as f:
+    w = csv.writer(f, delimiter=';')
+    w.writerow(['Name', 'Code'])
+    for i in range(1, rows + 1):
+        w.writerow(['Name %d; %s' % (i, 'äöü'[i % 3]), '12AB56' if i == bad else '4006381%05d' % i])
+print('ok')
+)";
+
+std::string replaceName(int record) {
+    const char* umlauts[3] = {"ä", "ö", "ü"};
+    return "Name " + std::to_string(record) + "; " + umlauts[record % 3];
+}
+
+// The replacement page of the editor's notebook.
+DlgVDPReplace* replacePage(EditorSession& s) {
+    return static_cast<DlgVDPReplace*>(s.frame->notebook()->GetPage(4));
+}
+
+std::vector<std::string> replaceLines(DlgVDPReplace* page) {
+    std::vector<std::string> out;
+    for (int i = 0; i < page->messageList()->GetRowCount(); ++i)
+        out.push_back(wxString(page->messageList()->GetRowText(i)).utf8_string());
+    return out;
+}
+
+bool replaceHasLine(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+std::string replacePropertyText(const char* key) {
+    return wxString(QVXProperties::Instance().GetString(key)).utf8_string();
+}
+
+// The editor over a CSV source of `rows` rows, a QR of "$[Name]" and an EAN-13 of "$[Code]".
+void replacePlaceMarks(EditorSession& s, const std::filesystem::path& csv, int rows, int bad) {
+    ASSERT_EQ(settingstest::runPython(kReplaceCsvScript,
+                                      {csv.string(), std::to_string(rows), std::to_string(bad)}),
+              "ok\n");
+    BarcodePDFManager* m = s.frame->marksManager();
+    ASSERT_TRUE(m->markSet()->setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+    s.frame->Event(L"CSVChanged", 1, 0, 0);
+    s.chooseType(32);
+    s.enterContent("$[Name]");
+    DlgBCPosition* pos = s.panel()->positionPage();
+    s.enterLength(pos->m_x, 20);
+    s.enterLength(pos->m_y, 20);
+    s.command(BaseFrameLayout::kAdd);
+    s.chooseType(1);
+    s.enterContent("$[Code]");
+    ASSERT_TRUE(s.panel()->current()->UsesPlaceholder("Code"));
+    s.enterLength(pos->m_x, 180);
+    s.enterLength(pos->m_y, 60);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 2u);
+}
+
+void replaceType(wxTextCtrl* field, int value) {
+    field->SelectAll();
+    fptest::pasteInto(field, std::to_string(value));
+    fptest::sendKillFocus(field);
+}
+
+// Every symbol that zbarimg reads on every page of a file.
+std::vector<std::string> replaceSymbols(const std::filesystem::path& pdf,
+                                        const std::filesystem::path& dir) {
+    const std::string stem = (dir / "sym").string();
+    editorRun("rm -f '" + stem + "'-*.png; pdftoppm -r 300 -png '" + pdf.string() + "' '" + stem +
+              "'");
+    std::vector<std::string> out;
+    std::istringstream in(editorRun("timeout 120 zbarimg -q --raw '" + stem + "'-*.png"));
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty())
+            out.push_back(l);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, TheReplacePageChecksTheRecordsAndWritesThemIntoFiles) {
+    EditorSession s;
+    const std::filesystem::path csv = s.dir.path() / "names.csv";
+    replacePlaceMarks(s, csv, 6, 4);
+    DlgVDPReplace* page = replacePage(s);
+    s.frame->notebook()->SetSelection(4);
+    // Shown in the editor's notebook, every control at least its size.
+    fptest::pumpWindows();
+    page->SetManager(s.frame->marksManager(), true);
+    EXPECT_EQ(page->firstRecord(), 1);
+    EXPECT_EQ(page->lastRecord(), 6);
+    EXPECT_EQ(page->recordsPerFile(), 6);
+    EXPECT_TRUE(page->m_buttonCheck->IsEnabled());
+    EXPECT_TRUE(page->m_pathFile->IsShown());
+    EXPECT_TRUE(page->m_pathFile->GetValue().EndsWith("names.csv"));
+    // The grid: the two field marks and the page's own, field replacements read-only.
+    const int name = s.frame->marksManager()->slotSet(0)->indexOf("Name", 0);
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(page->m_gridMarks->GetNumberRows(), s.frame->marksManager()->slotSet(0)->count());
+    EXPECT_EQ(page->m_gridMarks->GetCellValue(name, 0), "Name");
+    EXPECT_TRUE(page->m_gridMarks->IsReadOnly(name, 1));
+
+    // Check: record 4's code does not encode, under its heading with the record first; the
+    // longest contents follow.
+    fptest::clickButton(page->m_buttonCheck);
+    std::vector<std::string> lines = replaceLines(page);
+    const std::string invalid =
+        FormatWithText(replacePropertyText("IDS_BC_REPLACER_INVALID").c_str(), " ");
+    EXPECT_TRUE(replaceHasLine(lines, invalid)) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(replaceHasLine(lines, "4 - ")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(replaceHasLine(lines, "3 - ")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(replaceHasLine(lines, replacePropertyText("IDS_BC_REPLACER_LENGTH")));
+    EXPECT_FALSE(replaceHasLine(lines, replacePropertyText("IDS_DLG_MARK_CHECK")));
+    // Check wrote nothing.
+    for (const auto& e : std::filesystem::directory_iterator(s.dir.path()))
+        EXPECT_EQ(e.path().string().find("_r"), std::string::npos) << e.path();
+
+    // A record's line selects that record for the preview.
+    long row = -1;
+    for (int i = 0; i < page->m_listMessages->GetItemCount(); ++i)
+        if (page->m_listMessages->GetItemText(i).StartsWith("4 - "))
+            row = i;
+    ASSERT_GE(row, 0);
+    wxListEvent select(wxEVT_LIST_ITEM_SELECTED, page->m_listMessages->GetId());
+    select.m_itemIndex = row;
+    select.SetEventObject(page->m_listMessages);
+    page->m_listMessages->GetEventHandler()->ProcessEvent(select);
+    EXPECT_EQ(page->previewRecord(), 4);
+    EXPECT_EQ(s.frame->marksManager()->slotSet(0)->getPreviewRecord(), 3);
+
+    // Apply over records 1 to 3, two per file: two files holding their records in order.
+    replaceType(page->m_last, 3);
+    EXPECT_EQ(page->recordsPerFile(), 3);
+    replaceType(page->m_perFile, 2);
+    EXPECT_EQ(page->recordsPerFile(), 2);
+    fptest::clickButton(page->m_buttonApply);
+    lines = replaceLines(page);
+    EXPECT_TRUE(replaceHasLine(lines, replacePropertyText("IDS_DLG_MARK_REPLACE")))
+        << ::testing::PrintToString(lines);
+    const struct {
+        const char* file;
+        int a, b;
+    } files[] = {{"pages_r1_2.pdf", 1, 2}, {"pages_r3.pdf", 3, 3}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::filesystem::path out = s.dir.path() / f.file;
+        ASSERT_TRUE(std::filesystem::exists(out));
+        EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+                  std::string::npos);
+        std::vector<std::string> want;
+        for (int r = f.a; r <= f.b; ++r) {
+            want.push_back(replaceName(r));
+            char ean[16];
+            std::snprintf(ean, sizeof ean, "4006381%05d", r);
+            want.push_back(ean);
+        }
+        std::vector<std::string> got = replaceSymbols(out, s.dir.path());
+        // EAN-13 readers add the check digit.
+        for (std::string& g : got)
+            if (g.size() == 13 && g.rfind("4006381", 0) == 0)
+                g.pop_back();
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "pages_r4.pdf"));
+    // The page itself still holds the placeholders.
+    EXPECT_TRUE(s.frame->marksManager()->barcodes()->GetBarcodeData(0)->UsesPlaceholder("Name"));
+
+    // Check with Shift: one file per record of the longest contents, in the work folder.
+    PDFTool* tool = s.frame->marksManager()->tool();
+    const std::filesystem::path work = tool->getTempFolder().getUtf8();
+    fphost::Views::instance().modifiers = AV_SHIFT;
+    fptest::clickButton(page->m_buttonCheck);
+    fphost::Views::instance().modifiers = 0;
+    std::set<int> records;
+    for (const std::string& l : replaceLines(page)) {
+        int r = 0;
+        if (std::sscanf(l.c_str(), "%d - ", &r) == 1 && l.find(" - ") != std::string::npos &&
+            l.find("Name") != std::string::npos)
+            records.insert(r);
+    }
+    ASSERT_FALSE(records.empty());
+    int made = 0;
+    for (const auto& e : std::filesystem::directory_iterator(work))
+        made += e.path().filename().string().rfind("pages_r", 0) == 0;
+    EXPECT_GE(made, 1);
+    EXPECT_LE(made, 2);
+    // The inspection files were opened in the host: closed again here.
+    struct Others {
+        PDDoc keep;
+        std::vector<AVDoc> docs;
+    } others{s.view->pd(), {}};
+    static ASCallback collect = ASCallbackCreateProto(+[](AVDoc doc, void* data) -> ASBool {
+        auto* o = static_cast<Others*>(data);
+        if (AVDocGetPDDoc(doc) != o->keep)
+            o->docs.push_back(doc);
+        return true;
+    });
+    AVAppEnumDocs(collect, &others);
+    EXPECT_EQ(int(others.docs.size()), made);
+    for (AVDoc d : others.docs)
+        AVDocClose(d, true);
+    fptest::pumpWindows();
+}
+
+TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
+    EditorSession s;
+    const std::filesystem::path csv = s.dir.path() / "names.csv";
+    replacePlaceMarks(s, csv, 12, 0);
+    BarcodePDFManager* m = s.frame->marksManager();
+    // The page's own marks too: a date takes a replacement typed into the grid.
+    m->markSet()->addDefaultMarks();
+    // Four records a sheet: the QR's record slots 0 to 3.
+    m->list()->SelectAll(false);
+    m->list()->select(0, true);
+    ASSERT_EQ(m->StepAndRepeat(4, 40, 1, 0, 1), 3);
+    m->UpdateMarkSets();
+    ASSERT_EQ(m->GetMaxNUpSlot(false), 3);
+    m->SetRecord(0);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "replace", wxDefaultPosition, wxSize(460, 760));
+    struct Recorder : GEVNotify {
+        void Event(const std::wstring& name, int, int, int) override {
+            events.push_back(wxString(name).utf8_string());
+        }
+        std::vector<std::string> events;
+    } recorder;
+    auto* page = new DlgVDPReplace(frame, &recorder);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    frame->Layout();
+    fptest::pumpWindows();
+    page->SetManager(m, true);
+    ASSERT_EQ(page->lastRecord(), 12);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int preview;
+    };
+    const auto setPreview = [&](int v) { replaceType(page->m_previewRecord, v); };
+    const auto spin = [&](bool up) {
+        wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, page->m_spinPreview->GetId());
+        e.SetEventObject(page->m_spinPreview);
+        page->m_spinPreview->GetEventHandler()->ProcessEvent(e);
+    };
+    const Case cases[] = {
+        {"spin down from 6 goes to the sheet before", [&] { setPreview(6); spin(false); }, 1},
+        {"spin up from 6 goes to the next sheet", [&] { setPreview(6); spin(true); }, 9},
+        {"spin up from the last sheet stays", [&] { setPreview(9); spin(true); }, 9},
+        {"with cut and stack the spin steps by one",
+         [&] {
+             page->m_checkCutStack->SetValue(true);
+             wxCommandEvent e(wxEVT_CHECKBOX, page->m_checkCutStack->GetId());
+             e.SetEventObject(page->m_checkCutStack);
+             page->m_checkCutStack->GetEventHandler()->ProcessEvent(e);
+             setPreview(6);
+             spin(false);
+         },
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(page->previewRecord(), c.preview);
+        EXPECT_EQ(page->m_spinPreview->GetValue(), c.preview);
+    }
+    EXPECT_TRUE(m->markSet()->getCutAndStack());
+    EXPECT_TRUE(page->m_checkCutStack->IsEnabled());
+
+    // First 6 on sheets of four: the preview range starts at the sheet's first record, 5,
+    // while the field keeps 6.
+    setPreview(2);
+    replaceType(page->m_first, 6);
+    EXPECT_EQ(page->firstRecord(), 6);
+    EXPECT_EQ(page->m_spinPreview->GetMin(), 5);
+    EXPECT_EQ(page->previewRecord(), 5);
+    EXPECT_EQ(page->m_first->GetValue(), INT_MIN); // shows 6 still, unchanged
+    EXPECT_EQ(page->m_first->GetLineText(0), "6");
+    // A last below the first becomes the first, with one record a file.
+    replaceType(page->m_last, 3);
+    EXPECT_EQ(page->lastRecord(), 6);
+    EXPECT_EQ(page->recordsPerFile(), 1);
+    EXPECT_EQ(m->GetLastRecord(), 6);
+    // Records a file above last - first + 1 are held to it.
+    replaceType(page->m_last, 12);
+    replaceType(page->m_perFile, 50);
+    EXPECT_EQ(page->recordsPerFile(), 7);
+    // A message line selects its record only within the last record and away from the preview.
+    const auto pickLine = [&](const wchar_t* text) {
+        page->messageList()->Clear();
+        page->messageList()->AddText(kReportStatus, text, false);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, page->m_listMessages->GetId());
+        e.m_itemIndex = 0;
+        e.SetEventObject(page->m_listMessages);
+        page->m_listMessages->GetEventHandler()->ProcessEvent(e);
+    };
+    pickLine(L"12 - Name 12");
+    EXPECT_EQ(page->previewRecord(), 12);
+    pickLine(L"13 - beyond");
+    EXPECT_EQ(page->previewRecord(), 12);
+    pickLine(L"no record - 7");
+    EXPECT_EQ(page->previewRecord(), 12);
+
+    // Replacement texts of several lines make taller rows: one line feed two rows, three three.
+    VDPMarkSet* set = m->slotSet(0);
+    const int date = set->indexOf("Date", 0);
+    ASSERT_GE(date, 0);
+    const int unit = page->m_gridMarks->GetDefaultRowSize();
+    const std::pair<const char*, int> heights[] = {{"a\nb", 2}, {"a\nb\nc\nd", 3}, {"plain", 1}};
+    for (const auto& [text, rows] : heights) {
+        SCOPED_TRACE(text);
+        page->m_gridMarks->SetCellValue(date, 1, wxString::FromUTF8(text));
+        wxGridEvent e(page->m_gridMarks->GetId(), wxEVT_GRID_CELL_CHANGED, page->m_gridMarks, date, 1);
+        page->m_gridMarks->GetEventHandler()->ProcessEvent(e);
+        EXPECT_STREQ(m->markSet()->at(date)->value(), text);
+        EXPECT_EQ(page->m_gridMarks->GetRowSize(date), rows * unit);
+    }
+    EXPECT_FALSE(page->m_gridMarks->IsReadOnly(date, 1));
+
+    // The stored identifier column: 15 and too wide both give half the fill width.
+    for (int stored : {15, 100000}) {
+        SCOPED_TRACE(stored);
+        editorStoreInt(L"BCReplaceColSize_1", stored);
+        const int fill = DialogWxBasic::GetGridFillColumnWidth(page->m_gridMarks, 0);
+        page->RestoreColumnSizes();
+        EXPECT_EQ(page->m_gridMarks->GetColSize(0), fill / 2);
+    }
+    // The preview box turns the record preview off and on, and tells the frame.
+    recorder.events.clear();
+    page->m_checkPreview->SetValue(false);
+    wxCommandEvent off(wxEVT_CHECKBOX, page->m_checkPreview->GetId());
+    off.SetEventObject(page->m_checkPreview);
+    page->m_checkPreview->GetEventHandler()->ProcessEvent(off);
+    EXPECT_FALSE(m->HasRecord());
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"UpdateBarcode"});
+    frame->Destroy();
+    fptest::pumpWindows();
+}
+
+TEST_F(BarcodeEditorTest, CorrectRemakesTheMarksTheVerificationSystemRefuses) {
+    EditorSession s;
+    const std::filesystem::path csv = s.dir.path() / "names.csv";
+    replacePlaceMarks(s, csv, 3, 0);
+    BarcodePDFManager* m = s.frame->marksManager();
+    // A Code 128 whose text the system cannot read: on the left, in a font it does not know.
+    s.chooseType(6);
+    s.enterContent("$[Code]");
+    BarcodeData* code = s.panel()->current();
+    code->SetTextPosition(2);
+    code->SetFontName("DejaVuSans");
+    code->SetMarginIndicator(true);
+    DlgBCPosition* pos = s.panel()->positionPage();
+    s.enterLength(pos->m_x, 40);
+    s.enterLength(pos->m_y, 170);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 3u);
+    const int last = m->list()->count() - 1;
+    ASSERT_FALSE(m->barcodes()->GetBarcodeData(last)->IsVDPCompatible(m->markSet()));
+
+    // A configuration that knows Liberation Sans alone.
+    const std::filesystem::path config = s.dir.path() / "qarn.xml";
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FontNames>"
+                   "<Font name=\"Liberation Sans\"/></FontNames><DsInfo><Name>qarn-vdp</Name>"
+                   "<DsVersion>2.1</DsVersion></DsInfo></Config>\n",
+                   f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(m->markSet()->loadConfig(FilePath(config.c_str())));
+    QVXSystem::Instance().SetEditorFlag(1);
+    s.frame->notebook()->SetSelection(4);
+    DlgVDPReplace* page = replacePage(s);
+    page->UpdateDeviceState();
+    page->SetManager(m, true);
+    EXPECT_EQ(page->m_buttonApply->GetLabel(), QVXDlgUtil().GetText("IDS_PDFR_GENUI_CORRECT"));
+    EXPECT_FALSE(page->m_checkOpenResults->IsEnabled());
+    // Every refused mark of the page counts, the new one among them.
+    int refused = 0;
+    for (int i = 0; i < m->list()->count(); ++i)
+        if (BarcodeData* d = m->barcodes()->GetBarcodeData(i))
+            refused += !d->IsVDPCompatible(m->markSet());
+    fptest::clickButton(page->m_buttonApply);
+    const std::vector<std::string> lines = replaceLines(page);
+    const std::string counted =
+        FormatWithInteger(replacePropertyText("IDS_BC_NUM_QARNERR").c_str(), refused);
+    EXPECT_TRUE(replaceHasLine(lines, counted)) << ::testing::PrintToString(lines);
+    for (int i = 0; i < m->list()->count(); ++i)
+        if (BarcodeData* d = m->barcodes()->GetBarcodeData(i))
+            EXPECT_TRUE(d->IsVDPCompatible(m->markSet())) << i;
+    BarcodeData* fixed = m->barcodes()->GetBarcodeData(last);
+    EXPECT_EQ(fixed->GetTextPosition(), 0);
+    EXPECT_STREQ(fixed->GetFont().GetName(), "Helvetica");
+    EXPECT_FALSE(fixed->HasMarginIndicator());
+    // The placed mark still carries its placeholder and, for record 1, decodes.
+    EXPECT_TRUE(fixed->UsesPlaceholder("Code"));
+    // A second run finds nothing left to do.
+    fptest::clickButton(page->m_buttonApply);
+    EXPECT_TRUE(replaceHasLine(replaceLines(page), replacePropertyText("IDS_BC_NO_QARNERR")));
+    QVXSystem::Instance().SetEditorFlag(0);
+    page->UpdateDeviceState();
+    EXPECT_EQ(page->m_buttonApply->GetLabel(), QVXDlgUtil().GetText("IDS_BUTT_CREATE"));
+    m->SetLastRecord(1);
+    page->SetManager(m, true);
+    replaceType(page->m_last, 1);
+    fptest::clickButton(page->m_buttonApply);
+    const std::filesystem::path out = s.dir.path() / "pages_r1.pdf";
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    // The QR, the EAN-13 with its check digit and the corrected Code 128, filled.
+    const std::vector<std::string> got = replaceSymbols(out, s.dir.path());
+    EXPECT_EQ(got, (std::vector<std::string>{"400638100001", "4006381000017", replaceName(1)}))
+        << ::testing::PrintToString(got);
+}
+
+TEST_F(BarcodeEditorTest, TheReplacePageShowsEveryControlUnclipped) {
+    EditorSession s;
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(
+        fptest::binaryDir() / "plug_ins" / "Locale",
+        std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "Locale", ec);
+    const std::filesystem::path csv = s.dir.path() / "names.csv";
+    replacePlaceMarks(s, csv, 3, 0);
+    fptest::WindowCheck check;
+    check.name = "dlg_vdp_replace";
+    BarcodePDFManager* manager = s.frame->marksManager();
+    const fptest::WindowCheckReport report = fptest::checkWindow(
+        [manager] {
+            auto* f = new wxFrame(nullptr, wxID_ANY, "replace");
+            auto* page = new DlgVDPReplace(f, nullptr);
+            page->SetManager(manager, true);
+            auto* sizer = new wxBoxSizer(wxVERTICAL);
+            sizer->Add(page, 1, wxEXPAND);
+            f->SetSizerAndFit(sizer);
+            page->RestoreColumnSizes();
             return static_cast<wxWindow*>(f);
         },
         check);
