@@ -152,8 +152,8 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
                   variantMap.size() << " surface Actions will be applied...");
 
     // 3. The ticket's own layout as the template.
-    layoutGiven = P.Template.Template.name == L"EmbeddedLayout" &&
-                  P.Template.Template.identifier == L"-1";
+    layoutGiven =
+        P.Template.Template.name == L"EmbeddedLayout" && P.Template.Template.identifier == L"-1";
     if (layoutGiven) {
         if (!layoutPopulated)
             DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Layout is unpopulated.");
@@ -298,8 +298,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
             }
         } else {
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Considering job-segmentation. Number of recognized job segments: "
-                          << count);
+                      "Considering job-segmentation. Number of recognized job segments: " << count);
         }
     }
 
@@ -391,12 +390,11 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
         const bool distribute = L.FoldingSchema.autoGaps && phase == 2;
         auto margin = [&] {
             const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
-            _IECalculateSignatureMargins(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
-                                         L.spreadBox, C, R, extraSpace, mp.size[0], mp.size[1],
-                                         margins[0], margins[1], margins[2], margins[3],
-                                         distribute, distribute, L.FoldingSchema.rotate,
-                                         std::max(L.stepDocsX, 1), std::max(L.stepDocsY, 1),
-                                         false, false);
+            _IECalculateSignatureMargins(
+                schemaPartOf(L), L.vMasterPages, L.signatureMarginMode, L.spreadBox, C, R,
+                extraSpace, mp.size[0], mp.size[1], margins[0], margins[1], margins[2], margins[3],
+                distribute, distribute, L.FoldingSchema.rotate, std::max(L.stepDocsX, 1),
+                std::max(L.stepDocsY, 1), false, false);
         };
         margin();
         if (distribute) {
@@ -441,7 +439,10 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     if (impoMethod == 2) {
         const std::wstring& type = P.Template.Data.templateType;
         templateType = type;
-        templateDistribution = type == L"FromT" ? 1 : type == L"SadSt" ? 2 : type == L"CutPile" ? 3 : 0;
+        templateDistribution = type == L"FromT"     ? 1
+                               : type == L"SadSt"   ? 2
+                               : type == L"CutPile" ? 3
+                                                    : 0;
         markOptions = 0;
         const int32_t t = P.Template.Data.maxOrd;
         maxOrd = t;
@@ -483,7 +484,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
             m[0] = m[3] = viewScale;
         }
     }
-    viewGap = output.displayKind != 0 ? 0
+    viewGap = output.displayKind != 0   ? 0
               : output.displayFlag == 0 ? -output.sideDistance
                                         : output.sideDistance;
 
@@ -517,8 +518,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     output.PrintLayout.vLayers = P.Template.Data.vLayers;
     output.vFiles.insert(output.vFiles.end(), P.Template.Data.vFiles.begin(),
                          P.Template.Data.vFiles.end());
-    output.vFiles.insert(output.vFiles.end(), L.vReferencedFiles.begin(),
-                         L.vReferencedFiles.end());
+    output.vFiles.insert(output.vFiles.end(), L.vReferencedFiles.begin(), L.vReferencedFiles.end());
     output.numFiles =
         static_cast<int32_t>(P.Template.Data.vFiles.size() + L.vReferencedFiles.size());
     restorePages();

@@ -67,15 +67,15 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
     if (!P.vAlternativeLayouts.empty()) {
         const ImpoLayoutParams& L = P.PrintLayout;
         const int64_t m = static_cast<int64_t>(pages.vPages.size());
-        const int64_t c = int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY *
-                          L.spreadType;
+        const int64_t c =
+            int64_t(L.FoldingSchema.numberUpX) * L.FoldingSchema.numberUpY * L.spreadType;
         for (std::size_t k = 0; k < P.vAlternativeLayouts.size(); ++k) {
             std::vector<std::pair<int32_t, int32_t>>& ranges =
                 P.vAlternativeLayouts[k].LayoutRef.pageRanges;
             if (ranges.empty()) {
                 if (c > 0 && m % c != 0) {
-                    ranges.push_back({static_cast<int32_t>(m - m % c + 1),
-                                      static_cast<int32_t>(m)});
+                    ranges.push_back(
+                        {static_cast<int32_t>(m - m % c + 1), static_cast<int32_t>(m)});
                     leftoverSet = static_cast<int32_t>(k);
                 }
                 break;
@@ -263,7 +263,8 @@ bool instrFitStripMark(const ImpoDataRec& P, ImpoSurfaceRec& surface, PlacedObje
         const double v = info.size() >= 3 ? info[2] : 0;
         if (!L.pageProofer && info.size() >= 3 && v > 0 && std::isfinite(v)) {
             const int f1 = (v > std::fabs(cb[0] - IA[0]) || v > std::fabs(cb[1] - IA[1])) ? 1 : 0;
-            const int f2 = (!(v > std::fabs(IA[2] - cb[2])) && !(v > std::fabs(IA[3] - cb[3]))) ? 1 : 0;
+            const int f2 =
+                (!(v > std::fabs(IA[2] - cb[2])) && !(v > std::fabs(IA[3] - cb[3]))) ? 1 : 0;
             const double* pos = back ? m.positionBack : m.positionFront;
             // One axis: lo/hi are the mark's ends, c1/c2 the content's, a1/a2 the area's.
             auto snap = [&](double& lo, double& hi, double c1, double c2, double a1, double a2,
@@ -305,8 +306,7 @@ bool instrFitStripMark(const ImpoDataRec& P, ImpoSurfaceRec& surface, PlacedObje
 } // namespace
 
 int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
-                                              ImpoSignatureRec& signature,
-                                              ImpoOutputRec& output) {
+                                              ImpoSignatureRec& signature, ImpoOutputRec& output) {
     constexpr const char* kName = "ImpoAllocateScheme::FinalizeSignature";
     DBG_TRACE_SCOPE(kName);
     const ImpoDataRec& P = input.parameters.params();
@@ -318,9 +318,8 @@ int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
     double S[6] = {1, 0, 0, 1, 0, 0};
     const double shift[2] = {0, 0};
 
-    const std::size_t count =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(signature.numSheets, 0)),
-                              signature.vSheets.size());
+    const std::size_t count = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(signature.numSheets, 0)), signature.vSheets.size());
     for (std::size_t i = 0; i < count; ++i) {
         ImpoSheetRec& sheet = signature.vSheets[i];
         ImpoSurfaceRec& F = sheet.Front;

@@ -154,8 +154,8 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
         P.calculatedPageCount = static_cast<int32_t>(c);
         if (c < R)
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "the User's number of requested pages (" << R
-                          << ") exceeds the number of calculated pages (" << c << ")");
+                      "the User's number of requested pages ("
+                          << R << ") exceeds the number of calculated pages (" << c << ")");
         const std::size_t N = static_cast<std::size_t>(std::max(c, R));
         if (pages.vPages.size() > N) {
             pages.vPages.resize(N);
@@ -276,8 +276,8 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         const double target[2] = {width, height};
         _IECalculateAutoRepeatMaxGrid(schemaPartOf(L), L.vMasterPages, L.signatureMarginMode,
                                       L.spreadBox, target, phaseStepPart(L), L.FoldingSchema.rotate,
-                                      gx, gy, false, L.signatureMargin[0], L.signatureMargin[1],
-                                      Nx, Ny);
+                                      gx, gy, false, L.signatureMargin[0], L.signatureMargin[1], Nx,
+                                      Ny);
     }
     phaseCheckGrid(Nx, Ny, kName);
     double gapX = Nx == 1 ? 0 : L.stepDocsGutter[0];
@@ -307,18 +307,32 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         int32_t degrees = 0;
         if (k % perSheet < cellsFront) {
             switch (rotation) {
-            case 1: degrees = odd && alternate ? 270 : 90; break;
-            case 2: degrees = odd && alternate ? 0 : 180; break;
-            case 3: degrees = odd && alternate ? 90 : 270; break;
-            default: break;
+            case 1:
+                degrees = odd && alternate ? 270 : 90;
+                break;
+            case 2:
+                degrees = odd && alternate ? 0 : 180;
+                break;
+            case 3:
+                degrees = odd && alternate ? 90 : 270;
+                break;
+            default:
+                break;
             }
         } else {
             const bool same = (col % 2) == (Nx % 2);
             switch (rotation) {
-            case 1: degrees = alternate && same ? 90 : 270; break;
-            case 3: degrees = alternate && same ? 270 : 90; break;
-            case 2: degrees = alternate && same ? 0 : 180; break;
-            default: break;
+            case 1:
+                degrees = alternate && same ? 90 : 270;
+                break;
+            case 3:
+                degrees = alternate && same ? 270 : 90;
+                break;
+            case 2:
+                degrees = alternate && same ? 0 : 180;
+                break;
+            default:
+                break;
             }
         }
         p.rotation = degrees;
@@ -342,7 +356,7 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         }
     }
 
-    const double extras[6][4] = {{0, gapX, gapY, 0}, {0, 0, gapY, 0}, {0, gapX, 0, 0},
+    const double extras[6][4] = {{0, gapX, gapY, 0}, {0, 0, gapY, 0},    {0, gapX, 0, 0},
                                  {0, 0, 0, 0},       {gapX, 0, gapY, 0}, {gapX, 0, 0, 0}};
     L.vMasterPages.clear();
     for (const auto& e : extras) {
@@ -428,11 +442,11 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
                   "Sujet Offset [ Left Bottom ] = [" << L.signatureMargin[0] << " "
                                                      << L.signatureMargin[1] << "]");
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Sujet Front [ llx lly urx ury ] = [" << F[0] << " " << F[1] << " " << F[2]
-                                                        << " " << F[3] << "]");
+                  "Sujet Front [ llx lly urx ury ] = [" << F[0] << " " << F[1] << " " << F[2] << " "
+                                                        << F[3] << "]");
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
-                  "Sujet Back [ llx lly urx ury ] = [" << B[0] << " " << B[1] << " " << B[2]
-                                                       << " " << B[3] << "]");
+                  "Sujet Back [ llx lly urx ury ] = [" << B[0] << " " << B[1] << " " << B[2] << " "
+                                                       << B[3] << "]");
     }
 
     // Work and tumble: the backs turn about the horizontal axis.
@@ -513,8 +527,8 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
                       "The automatically calculated horizontal position of the media is "
                       "different from the given value.");
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Given: " << L.ExposingWindow.x << "Proceeding with calculated Position X: "
-                                << X);
+                      "Given: " << L.ExposingWindow.x
+                                << "Proceeding with calculated Position X: " << X);
             L.ExposingWindow.x = X;
         }
     }
@@ -585,8 +599,8 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
             for (const PlacedObjectRec& po : sheet.Front.vPlacedObjects) {
                 if (po.markFlag == 1 && po.Details.markKind == 4) {
                     if (!first && (info.rotation == 0 || info.rotation == 3))
-                        box[3] += info.position[1] +
-                                  (po.Details.markBox[3] - po.Details.markBox[1]);
+                        box[3] +=
+                            info.position[1] + (po.Details.markBox[3] - po.Details.markBox[1]);
                     continue;
                 }
                 const double* r = po.clipRect;
@@ -608,8 +622,8 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
         bool open = false;
         if (medium.flag == 1) {
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Roll material size: [" << medium.dimension[0] << ", "
-                                              << medium.dimension[1] << "]");
+                      "Roll material size: [" << medium.dimension[0] << ", " << medium.dimension[1]
+                                              << "]");
             const ImpoMasterPage& mp = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
             double e[4];
             masterPageExtraSpace(mp, e);
@@ -669,8 +683,8 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
             L.ExposingWindow.width = W2;
             L.ExposingWindow.height = H2;
             DBG_TRACE(DBG::LEVEL_INFO, kName,
-                      "Recalculate the Layout with new media size: width = "
-                          << W2 << " height = " << H2 << " ...");
+                      "Recalculate the Layout with new media size: width = " << W2 << " height = "
+                                                                             << H2 << " ...");
             std::vector<MediaTypeRec>& mediaTypes = L.Media.theMConfigInfo.vMediaTypes;
             if (impoAt(mediaTypes, 0).flag == 1) {
                 P.LayoutModification.rollSegment[0] = W2;

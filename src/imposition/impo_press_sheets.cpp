@@ -73,8 +73,7 @@ struct PressForm {
 
 } // namespace
 
-int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input,
-                                                ImpoOutputRec& output) {
+int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, ImpoOutputRec& output) {
     constexpr const char* kName = "ImpoAllocateScheme::populatePressSheets";
     DBG_TRACE_SCOPE(kName);
     phase = 4;

@@ -28,12 +28,12 @@ bool marginsFinite(const double* v, int n) {
 
 void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
                                   std::vector<ImpoMasterPage>& masters,
-                                  const std::wstring& marginMode, const double area[4],
-                                  int32_t Nx, int32_t Ny, double extra[4], double pageWidth,
-                                  double pageHeight, double& marginL, double& marginB,
-                                  double& marginR, double& marginT, bool distribute,
-                                  bool allowNegative, int32_t rotation, int32_t columns,
-                                  int32_t rows, bool exchange, bool copyMargins) {
+                                  const std::wstring& marginMode, const double area[4], int32_t Nx,
+                                  int32_t Ny, double extra[4], double pageWidth, double pageHeight,
+                                  double& marginL, double& marginB, double& marginR,
+                                  double& marginT, bool distribute, bool allowNegative,
+                                  int32_t rotation, int32_t columns, int32_t rows, bool exchange,
+                                  bool copyMargins) {
     constexpr const char* kName = "_IECalculateSignatureMargins";
     DBG_TRACE_SCOPE(kName);
     double L = extra[0], R = extra[1], B = extra[2], T = extra[3];
@@ -112,7 +112,7 @@ void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
     } else {
         DBG_TRACE(DBG::LEVEL_TEST, kName,
                   "(Obsolete)  SiMargins [R T] from JT for 'custom' mode = [" << marginR << " "
-                                                                             << marginT << "]");
+                                                                              << marginT << "]");
         marginR = (x2 - x1) - (L + w + R) * Nx - marginL;
         marginT = (y2 - y1) - (B + h + T) * Ny - marginB;
         if (!allowNegative) {
@@ -137,7 +137,7 @@ void _IECalculateSignatureMargins(const ImpoSchemaPart& schema,
         }
         DBG_TRACE(DBG::LEVEL_TEST, kName,
                   "Recalculated SiMargins [R T] for 'custom' mode = [" << marginR << " " << marginT
-                                                                      << "]");
+                                                                       << "]");
     }
     if (distribute && allowNegative) {
         double written[4]; // left, right, bottom, top
@@ -191,8 +191,8 @@ void _IECalculateCustomOffsetValues(const ImpoSchemaPart& schema,
     const double cell[4] = {area[0], area[1], (area[2] - area[0]) / columns,
                             (area[3] - area[1]) / rows};
     double mL = 0, mB = 0, mR = 0, mT = 0;
-    _IECalculateSignatureMargins(schema, masters, L"center", cell, Nx, Ny, extra, w, h, mL, mB,
-                                 mR, mT, distribute, true, rotation, columns, rows, true, false);
+    _IECalculateSignatureMargins(schema, masters, L"center", cell, Nx, Ny, extra, w, h, mL, mB, mR,
+                                 mT, distribute, true, rotation, columns, rows, true, false);
     offsetLeft = distribute ? 0 : mL;
     offsetBottom = distribute ? 0 : mB;
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
@@ -303,8 +303,8 @@ void _IECalculateAutoRepeatMaxGrid(const ImpoSchemaPart& schema,
         const double cell[4] = {0, 0, cw, ch};
         double e[4] = {extra[0], extra[1], extra[2], extra[3]};
         double ml = mL, mb = mB, mr = 0, mt = 0;
-        _IECalculateSignatureMargins(schema, masters, marginMode, cell, Nx, Ny, e, w, h, ml, mb,
-                                     mr, mt, distribute, true, rotation, c, r, true, false);
+        _IECalculateSignatureMargins(schema, masters, marginMode, cell, Nx, Ny, e, w, h, ml, mb, mr,
+                                     mt, distribute, true, rotation, c, r, true, false);
         horizontal = c <= maxC && (distribute ? e[1] > 0 : mr >= 0);
         vertical = r <= maxR && (distribute ? e[2] > 0 : mt >= 0);
         if (horizontal)

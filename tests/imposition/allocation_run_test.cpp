@@ -85,8 +85,7 @@ std::string runPlacements(const ImpoOutputRec& out) {
                     continue;
                 char b[160];
                 std::snprintf(b, sizeof b, "%d %c %d %g %g %g %g\n", n, side ? 'B' : 'F',
-                              po.Details.resolvedPage, po.ctm[4], po.ctm[5], po.ctm[0],
-                              po.ctm[3]);
+                              po.Details.resolvedPage, po.ctm[4], po.ctm[5], po.ctm[0], po.ctm[3]);
                 s += b;
             }
     }
@@ -94,7 +93,6 @@ std::string runPlacements(const ImpoOutputRec& out) {
 }
 
 } // namespace
-
 
 // 2 x 2 consecutive n-up on the phase path: each press-sheet cell takes the next page in
 // reading order (top row first), the trim box of each page at its cell's corner.
@@ -141,7 +139,12 @@ TEST(AllocationRun, StepAndRepeatForms) {
         {"sequential", 8, true, false, false, {{0, 2, 4, 6}, {1, 3, 5, 7}}},
         {"in order", 8, false, false, false, {{0, 1, 2, 3}, {4, 5, 6, 7}}},
         {"seven: the last cell stays empty", 7, false, false, false, {{0, 1, 2, 3}, {4, 5, 6}}},
-        {"one page per press sheet", 3, false, true, true, {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}}},
+        {"one page per press sheet",
+         3,
+         false,
+         true,
+         true,
+         {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}}},
         {"along the rows", 4, false, true, false, {{0, 0, 1, 1}, {2, 2, 3, 3}}},
         {"down the columns", 4, false, false, true, {{0, 1, 0, 1}, {2, 3, 2, 3}}},
     };
@@ -253,16 +256,19 @@ TEST(AllocationRun, TicketsTheRunRefusesOrTolerates) {
     };
     const Bad bad[] = {
         {"a schema of no columns", [](ImpoLayoutParams& L) { L.FoldingSchema.numberUpX = 0; }},
-        {"a step grid of no rows", [](ImpoLayoutParams& L) {
+        {"a step grid of no rows",
+         [](ImpoLayoutParams& L) {
              L.stepDocsX = 2;
              L.stepDocsY = -3;
          }},
         {"three sides", [](ImpoLayoutParams& L) { L.spreadType = 3; }},
-        {"a huge step grid", [](ImpoLayoutParams& L) {
+        {"a huge step grid",
+         [](ImpoLayoutParams& L) {
              L.stepDocsX = 100000;
              L.stepDocsY = 100000;
          }},
-        {"a gap that is not a number", [](ImpoLayoutParams& L) {
+        {"a gap that is not a number",
+         [](ImpoLayoutParams& L) {
              L.stepDocsFlag = 1;
              L.stepDocsGutter[0] = std::nan("");
          }},
@@ -438,12 +444,16 @@ TEST(AllocationRun, RotationCentringAndRollFit) {
         RIRI::ImpoDataOut out;
         jttest::TraceCapture trace;
         RIRI::calculateImposition(params, job, pages, out);
-        EXPECT_EQ(trace.count(L"Recalculate the Layout with new media size: width = 1190 height = 862 ..."), 1)
+        EXPECT_EQ(trace.count(
+                      L"Recalculate the Layout with new media size: width = 1190 height = 862 ..."),
+                  1)
             << trace.all();
         EXPECT_TRUE(trace.has(L"Setting Roll segment width = 1190 height = 862"));
-        EXPECT_DOUBLE_EQ(params.LayoutModification.rollSegment[1], 862); // the pages with their bleed
+        EXPECT_DOUBLE_EQ(params.LayoutModification.rollSegment[1],
+                         862); // the pages with their bleed
         // The media of the parameters end as they were.
-        EXPECT_DOUBLE_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].dimension[1], 28352);
+        EXPECT_DOUBLE_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].dimension[1],
+                         28352);
         EXPECT_EQ(params.PrintLayout.Media.theMConfigInfo.vMediaTypes[0].flag, 1);
         EXPECT_EQ(out.result().PrintLayout.vSignatures.at(0).vSheets.size(), 2u);
     }
@@ -523,12 +533,12 @@ TEST(AllocationRun, FinalizingASignature) {
         return po;
     };
     sheet.Front.vPlacedObjects = {
-        object(1, 5, {0, 100, 600, 120}),        // the control strip
-        object(0, 0, {50, 0, 300, 700}),          // two pages
-        object(1, 0, {290, 650, 310, 660}, 0),    // a cut mark of cell 0 on cell 1's block
+        object(1, 5, {0, 100, 600, 120}),      // the control strip
+        object(0, 0, {50, 0, 300, 700}),       // two pages
+        object(1, 0, {290, 650, 310, 660}, 0), // a cut mark of cell 0 on cell 1's block
         object(0, 0, {300, 0, 550, 700}),
-        object(1, 0, {40, 690, 60, 700}, 0),      // a cut mark on its own block only
-        object(1, 4, {10, 10, 100, 20}),          // the information text
+        object(1, 0, {40, 690, 60, 700}, 0), // a cut mark on its own block only
+        object(1, 4, {10, 10, 100, 20}),     // the information text
     };
     sig.vSheets = {sheet, sheet};
     sig.numSheets = 2;

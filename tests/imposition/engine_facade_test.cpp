@@ -42,8 +42,8 @@ TEST(EngineFacade, TheExceptionACatcherSees) {
         EXPECT_EQ(e->typeName(), original.typeName());
         EXPECT_STREQ(e->getText(), "");
         // The editor's report of an empty message ends with the type text and ": ".
-        const std::string report = std::string("Error while creating result data - ") +
-                                   e->typeName() + ": " + e->what();
+        const std::string report =
+            std::string("Error while creating result data - ") + e->typeName() + ": " + e->what();
         EXPECT_EQ(report,
                   "Error while creating result data - RIRI::UPException::FILE_NOT_FOUND_ERROR: ");
     }

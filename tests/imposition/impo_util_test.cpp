@@ -69,8 +69,12 @@ TEST(ImpoUtil, RectanglesMatricesAndURLs) {
     struct {
         const wchar_t* text;
         bool url;
-    } urls[] = {{L"file:///a.pdf", true}, {L"File://host/a.pdf", true}, {L"FILE:///x", true},
-                {L"fILE:///x", false},    {L"http://x/a.pdf", false},  {L"/tmp/file://", false},
+    } urls[] = {{L"file:///a.pdf", true},
+                {L"File://host/a.pdf", true},
+                {L"FILE:///x", true},
+                {L"fILE:///x", false},
+                {L"http://x/a.pdf", false},
+                {L"/tmp/file://", false},
                 {L"", false}};
     for (const auto& u : urls)
         EXPECT_EQ(_isFileURL(u.text), u.url) << std::wstring(u.text).size();
@@ -114,11 +118,12 @@ TEST(ImpoUtil, CreepShiftOfASchemaPage) {
         int32_t s, t, c, d;
         double shift;
     } cases[] = {
-        {1, 2, 1, 16, 0}, {1, 2, 8, 16, -0.3}, {1, 2, 9, 16, 0.3},
+        {1, 2, 1, 16, 0},   {1, 2, 8, 16, -0.3}, {1, 2, 9, 16, 0.3},
         {2, 3, 1, 16, 0.4}, {2, 3, 8, 16, -0.7}, {2, 3, 9, 16, 0.7},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, c.s, c.t, c.c, c.d, false), c.shift, 1e-12)
+        EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, c.s, c.t, c.c, c.d, false), c.shift,
+                    1e-12)
             << c.s << " " << c.t << " " << c.c;
     EXPECT_NEAR(_CalculateCreepCompensationValue(0.1, 1, 2, 8, 16, true), 0.3, 1e-12);
     EXPECT_EQ(_CalculateCreepCompensationValue(0, 1, 2, 8, 16, false), 0);
@@ -148,9 +153,9 @@ TEST(ImpoUtil, MarksKeptInsideTheExposingWindow) {
         double expected[2];
         bool moved;
     } cases[] = {
-        {0, {-50, 10}, {0, 10}, true},     {0, {450, 390}, {400, 380}, true},
+        {0, {-50, 10}, {0, 10}, true},      {0, {450, 390}, {400, 380}, true},
         {0, {100, 100}, {100, 100}, false}, {1, {10, 10}, {20, 10}, true},
-        {2, {600, 5}, {500, 20}, true},    {3, {10, 500}, {20, 400}, true},
+        {2, {600, 5}, {500, 20}, true},     {3, {10, 500}, {20, 400}, true},
         {7, {-50, -50}, {-50, -50}, false},
     };
     for (const auto& c : cases) {
@@ -259,7 +264,8 @@ TEST(ImpoUtil, SignatureMargins) {
         jttest::TraceCapture trace;
         _IECalculateSignatureMargins(schema, unsized, L"center", area, 4, 1, e, 0, 0, l, b, r, t,
                                      false, false, 0, 1, 1, true, false);
-        EXPECT_TRUE(trace.has(L"Master Page Size is not (yet) defined. Cannot calculate Signature margins..."));
+        EXPECT_TRUE(trace.has(
+            L"Master Page Size is not (yet) defined. Cannot calculate Signature margins..."));
         EXPECT_EQ(l, 7);
         EXPECT_EQ(e[0], 9);
     }
@@ -328,7 +334,7 @@ TEST(ImpoUtil, CentringOffsetsAndTheRepeatGrid) {
     EXPECT_EQ(rows, 1);
     EXPECT_TRUE(trace.has(L"Cannot calculate AutoRepeat Max. Grid values..."));
     const double inf[4] = {0, 0, std::numeric_limits<double>::infinity(), 100};
-    EXPECT_THROW(_IECalculateAutoRepeatMaxGrid(schema, masters, L"custom", inf, trim, step, 0, 1,
-                                               1, false, 0, 0, cols, rows),
+    EXPECT_THROW(_IECalculateAutoRepeatMaxGrid(schema, masters, L"custom", inf, trim, step, 0, 1, 1,
+                                               false, 0, 0, cols, rows),
                  RIRI::UPException);
 }

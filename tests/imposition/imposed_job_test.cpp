@@ -50,9 +50,9 @@ PagesMetaDataRec jobPages(const fs::path& pdf) {
 }
 
 struct Placed {
-    int sheet;  // 1-based
-    char side;  // 'F' or 'B'
-    int number; // the page's own number
+    int sheet;   // 1-based
+    char side;   // 'F' or 'B'
+    int number;  // the page's own number
     double x, y; // where its number's centre must land on the surface
 };
 
@@ -75,7 +75,8 @@ void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
 
     const fs::path ticket = jttest::writeTicket(
         dir, "job.jdf",
-        jttest::ticket("", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
+        jttest::ticket(
+            "", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
     RIRI::ImpoDataWriter writer;
     EXPECT_EQ(writer.put(OSPath(ticket.wstring()), out.result(), params, job, true, 0, 0,
                          (dir / "marks").wstring(), false, 0),
@@ -122,8 +123,8 @@ void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
                 const double y = std::stod(w.substr(comma + 1));
                 seen = seen || (std::fabs(x - p.x) <= 2 && std::fabs(y - p.y) <= 2);
             }
-            EXPECT_TRUE(seen) << "page " << p.number << " at " << p.x << "," << p.y
-                              << " on sheet " << p.sheet << p.side << ": " << surfaces[k];
+            EXPECT_TRUE(seen) << "page " << p.number << " at " << p.x << "," << p.y << " on sheet "
+                              << p.sheet << p.side << ": " << surfaces[k];
         }
     }
 }
@@ -180,9 +181,8 @@ TEST(ImposedJob, SaddleStitchedBookletOfEight) {
     // Outer form 8 | 1, its back 2 | 7; inner form 6 | 3, its back 4 | 5.
     const double left = kNumberX, right = kNumberX + 595;
     const std::vector<Placed> table = {
-        {1, 'F', 8, left, kNumberY},  {1, 'F', 1, right, kNumberY},
-        {1, 'B', 2, left, kNumberY},  {1, 'B', 7, right, kNumberY},
-        {2, 'F', 6, left, kNumberY},  {2, 'F', 3, right, kNumberY},
+        {1, 'F', 8, left, kNumberY},  {1, 'F', 1, right, kNumberY}, {1, 'B', 2, left, kNumberY},
+        {1, 'B', 7, right, kNumberY}, {2, 'F', 6, left, kNumberY},  {2, 'F', 3, right, kNumberY},
         {2, 'B', 4, left, kNumberY},  {2, 'B', 5, right, kNumberY},
     };
     jobCheck(dir.path(), params, 8, table);
