@@ -2361,6 +2361,15 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
     fptest::pumpWindows();
     page->SetManager(m, true);
     ASSERT_EQ(page->lastRecord(), 12);
+    // Cut and stack is kept with the page's marks from run to run: the table starts without.
+    const auto cutAndStack = [&](bool on) {
+        page->m_checkCutStack->SetValue(on);
+        wxCommandEvent e(wxEVT_CHECKBOX, page->m_checkCutStack->GetId());
+        e.SetInt(on ? 1 : 0);
+        e.SetEventObject(page->m_checkCutStack);
+        page->m_checkCutStack->GetEventHandler()->ProcessEvent(e);
+    };
+    cutAndStack(false);
 
     struct Case {
         const char* what;
@@ -2379,10 +2388,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
         {"spin up from the last sheet stays", [&] { setPreview(9); spin(true); }, 9},
         {"with cut and stack the spin steps by one",
          [&] {
-             page->m_checkCutStack->SetValue(true);
-             wxCommandEvent e(wxEVT_CHECKBOX, page->m_checkCutStack->GetId());
-             e.SetEventObject(page->m_checkCutStack);
-             page->m_checkCutStack->GetEventHandler()->ProcessEvent(e);
+             cutAndStack(true);
              setPreview(6);
              spin(false);
          },
