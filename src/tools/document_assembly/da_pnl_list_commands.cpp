@@ -635,7 +635,8 @@ void DAPnlList::DropFiles(const wxPoint& point, const wxArrayString& files) {
                                           ? text
                                           : WStringLeft(text, static_cast<int>(s)) + name +
                                                 WStringRight(text, -static_cast<int>(s + 2));
-            AddMessageW(0, line.c_str());
+            // A file that does not open is an error of the drop, not a note.
+            AddMessageW(2, line.c_str());
         }
     }
     // The montage's own messages of a failed opening are shown by the line above.

@@ -393,6 +393,28 @@ TEST_F(DAMontageTest, DocumentSetFilesReadBackEqual) {
     EXPECT_FALSE(none.ReadFile(pathOf(out("nothing.ini"))));
 }
 
+TEST_F(DAMontageTest, AMontageOfMoreThan1024BytesAPartIsStoredWholeAndReadBack) {
+    // A 400-page part with a paper and a rotation list: about 2,500 bytes for one part.
+    costest::TestDoc big(400);
+    const fs::path source = out("big.pdf");
+    big.save(source);
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    ASSERT_EQ(m.InsertFile(pathOf(source), false, false), 0);
+    for (int p = 0; p < 400; p += 3)
+        m.Part(0)->SetPaper(p, 1 + p % 11);
+    m.Part(0)->RotatePage(7, 90);
+    const std::string text = montageText(m);
+    ASSERT_GT(text.size(), 2048u);
+    const fs::path file = out("long.pdf");
+    ASSERT_TRUE(m.CreateDocument(pathOf(file), nullptr, nullptr));
+    EXPECT_EQ(datest::qpdfCheck(file), "");
+    EXPECT_EQ(datest::storedMontage(file), text);
+    costest::TestDoc opened(file);
+    DAMontage back(opened.pd(), FilePath());
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(montageText(back), text);
+}
+
 const char* kPlantMontage = R"PY(
 import sys, pikepdf
 src, dst, text_file, length = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]

@@ -391,6 +391,7 @@ TEST_F(DAPnlListTest, DroppedFilesKeepTheirOrderAndAFailedOneIsReported) {
     EXPECT_EQ(m.Part(4)->Path().getFileName().getUtf8(), "G.pdf");
     ASSERT_EQ(p->Messages()->GetRowCount(), 1);
     EXPECT_NE(p->Messages()->GetRowText(0).find(L"bad.pdf"), std::wstring::npos);
+    EXPECT_TRUE(p->Messages()->HasLevel(2));
     EXPECT_TRUE(recorder_.has("Refresh(0)"));
     // Documents from the tree dropped on an empty grid select nothing and still ask the frame.
     DAMontage empty(static_cast<PDDoc>(nullptr), FilePath());
