@@ -8,6 +8,25 @@
 
 namespace spottest {
 
+std::string manyInkPages(int pageCount, int inks) {
+    std::string spaces, res, paint;
+    for (int i = 0; i < inks; ++i) {
+        const std::string key = "S" + std::to_string(i);
+        spaces += (i ? ", " : "") + ("\"" + key + "\": [\"Spot " + std::to_string(i + 1) +
+                                     "\", [" + std::to_string((i % 9 + 1) / 10.0) +
+                                     ", 0.2, 0.5, 0]]");
+        res += (i ? ", " : "") + ("\"" + key + "\"");
+        paint += ", [\"" + key + "\", [1], [" + std::to_string(40 + (i % 4) * 130) + ", " +
+                 std::to_string(500 - (i / 4) * 130) + ", 110, 110]]";
+    }
+    std::string pages;
+    for (int p = 0; p < pageCount; ++p)
+        pages += (p ? ", " : "") + std::string("{\"res\": [") + res +
+                 "], \"paint\": [[\"cmyk\", [0.2, 0.4, 0, 0.1], [40, 650, 500, 100]]" + paint +
+                 "]}";
+    return "{\"spaces\": {" + spaces + "}, \"pages\": [" + pages + "]}";
+}
+
 bool writePages(const std::filesystem::path& out, const std::string& description) {
     static const char* const kWriter = R"PY(
 import sys, json

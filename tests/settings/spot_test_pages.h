@@ -15,6 +15,9 @@ namespace spottest {
 // are 8-bit images in a Separation space. Names are given as one character
 // per byte (\u00XX). A page is 612 x 792.
 bool writePages(const std::filesystem::path& out, const std::string& description);
+// The description of `pages` pages that each paint a CMYK band and one square of each of
+// `inks` Separation inks "Spot 1" ... "Spot n" (keys "S0" ...), for runs over many pages.
+std::string manyInkPages(int pages, int inks);
 // The press profile Process inks convert into, copied into the user's profile folder (the
 // model and fphost find it there alike).
 void installPressProfile();

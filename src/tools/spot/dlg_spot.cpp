@@ -10,6 +10,7 @@
 #include "tools/spot/pnl_spot_analyze.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "tools/spot/pnl_spot_prefs.h"
+#include "tools/spot/pnl_spot_table.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -66,6 +67,11 @@ void DlgSpot::CreatePages() {
     m_notebook->AddPage(analysis_, wxString::FromUTF8(AppText("IDS_STAT_ANALYZE")), false);
     prefs_ = new PnlSpotPrefs(m_notebook, GetData());
     m_notebook->AddPage(prefs_, wxString::FromUTF8(AppText("IDS_STAT_DEFAULT")), false);
+    tables_ = new PnlSpotTable(m_notebook, GetData());
+    m_notebook->AddPage(tables_, wxString::FromUTF8(AppText("IDS_CMM_ColTabTitle")), false);
+    // A test chart may need the document before the tool was entered.
+    tables_->SetEnterToolCallback([](void* panel) { static_cast<DlgSpot*>(panel)->EnterPage(); },
+                                  this);
     FitPaletteNotebook(m_notebook);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
     m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -11,6 +11,7 @@
 class PnlSpotAnalyze;
 class PnlSpotColor;
 class PnlSpotPrefs;
+class PnlSpotTable;
 class SpotData;
 
 class DlgSpot : public RCSpotMain, public DialogCommon {
@@ -19,6 +20,7 @@ public:
     static constexpr int kInkListPage = 0;
     static constexpr int kAnalysisPage = 1;
     static constexpr int kPrefsPage = 2;
+    static constexpr int kTablesPage = 3;
 
     DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container);
     ~DlgSpot() override;
@@ -36,6 +38,7 @@ public:
     PnlSpotColor* inkListPage() const { return inkList_; }
     PnlSpotAnalyze* analysisPage() const { return analysis_; }
     PnlSpotPrefs* prefsPage() const { return prefs_; }
+    PnlSpotTable* tablesPage() const { return tables_; }
 
 private:
     void CreatePages();
@@ -44,5 +47,6 @@ private:
     PnlSpotColor* inkList_ = nullptr;
     PnlSpotAnalyze* analysis_ = nullptr;
     PnlSpotPrefs* prefs_ = nullptr;
+    PnlSpotTable* tables_ = nullptr;
     bool pageChangeBound_ = false;
 };

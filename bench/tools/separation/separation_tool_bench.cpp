@@ -1,0 +1,192 @@
+// The separation tool's model on a document bound in the host's window, as the palette page
+// runs it (needs a display: run under xvfb-run; without one the model benchmarks skip with
+// "no display"):
+// - Separate: a 50-page composite document whose pages each paint 8 spot inks and a CMYK
+//   square becomes one page per ink;
+// - Composite: the separated document (made untimed first) becomes one page per set again;
+// beside Ghostscript separating the same 50 composite pages into plates (tiffsep at 72 dpi).
+// Each iteration works on a fresh copy in a host view; only the command is timed. Peak memory
+// is the resident peak of the timed step (this process's high-water mark, reset before it) or
+// of the peer process.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/separation_data.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/tool_bench_peak.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSepPages = 50;
+constexpr int kSepInks = 8;
+
+struct SepBenchEnvironment {
+    SepBenchEnvironment() : own(ToolEnvironment::Get()->PluginFolder()) {
+        fs::create_directories(user.path() / "Config");
+        fptest::writeFile(user.path() / "Config" / "Folioprep21.prefs", "");
+        ReadSettings("Folioprep21.prefs");
+    }
+    fptest::UserData user;
+    fptest::OwnEnvironment own;
+    fptest::TempDir dir;
+};
+
+SepBenchEnvironment& sepEnvironment() {
+    static SepBenchEnvironment* env = new SepBenchEnvironment();
+    return *env;
+}
+
+// 50 pages, each a CMYK square and one square per spot ink (made once per run).
+const fs::path& compositeFile() {
+    static fs::path made;
+    if (!made.empty())
+        return made;
+    const fs::path file = sepEnvironment().dir.path() / "composite.pdf";
+    made = spottest::writePages(file, spottest::manyInkPages(kSepPages, kSepInks)) ? file
+                                                                                 : fs::path("");
+    return made;
+}
+
+struct SepBound {
+    explicit SepBound(const fs::path& source) {
+        fs::copy_file(source, work, fs::copy_options::overwrite_existing);
+        view = std::make_unique<settingstest::HostView>(work);
+        bound = model.AttachDocument(&run, view->view());
+    }
+    ~SepBound() {
+        model.DetachDocument();
+        view.reset();
+        fptest::pumpWindows();
+    }
+    fs::path work = sepEnvironment().dir.path() / "work.pdf";
+    ToolRunContext run{nullptr};
+    std::unique_ptr<settingstest::HostView> view;
+    SeparationData model;
+    bool bound = false;
+};
+
+// The separated document, made once from the composite one.
+const fs::path& separatedFile() {
+    static fs::path made;
+    if (!made.empty())
+        return made;
+    SepBound b(compositeFile());
+    if (!b.bound || b.model.Reseparate(0) < kSepPages * kSepInks)
+        return made;
+    made = sepEnvironment().dir.path() / "separated.pdf";
+    b.view->saveCopy(made);
+    return made;
+}
+
+void BM_Separate50Pages(benchmark::State& state) {
+    if (!fptest::windowHostReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    if (compositeFile().empty()) {
+        state.SkipWithError("the composite pages could not be made");
+        return;
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bound = std::make_unique<SepBound>(compositeFile());
+        fpbench::resetPeakMemory();
+        state.ResumeTiming();
+        const int made = bound->model.Reseparate(0);
+        state.PauseTiming();
+        peak = std::max(peak, fpbench::peakMemoryMiB());
+        if (made < kSepPages) {
+            state.SkipWithError("the pages were not separated");
+            state.ResumeTiming();
+            return;
+        }
+        bound.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSepPages);
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_Separate50Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Composite50Sets(benchmark::State& state) {
+    if (!fptest::windowHostReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    if (separatedFile().empty()) {
+        state.SkipWithError("the separated pages could not be made");
+        return;
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bound = std::make_unique<SepBound>(separatedFile());
+        fpbench::resetPeakMemory();
+        state.ResumeTiming();
+        const int made = bound->model.MakeComposite();
+        state.PauseTiming();
+        peak = std::max(peak, fpbench::peakMemoryMiB());
+        if (made < kSepPages) {
+            state.SkipWithError("the sets were not combined");
+            state.ResumeTiming();
+            return;
+        }
+        bound.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSepPages);
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_Composite50Sets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer as a whole process; its peak from the kernel's accounting of the child.
+void BM_GhostscriptTiffsep50Pages(benchmark::State& state) {
+    if (compositeFile().empty()) {
+        state.SkipWithError("the composite pages could not be made");
+        return;
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        std::string out;
+        if (fpbench::runPeerWithPeak(
+                {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
+                 "-sOutputFile=" + (sepEnvironment().dir.path() / "p%03d.tif").string(),
+                 compositeFile().string()},
+                peak, out) != 0) {
+            state.SkipWithError(("peer failed: " + out).c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSepPages);
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_GhostscriptTiffsep50Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fptest::startWindowHost();
+    LoadStringTable("ENU");
+    sepEnvironment();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fptest::stopWindowHost();
+    return 0;
+}
