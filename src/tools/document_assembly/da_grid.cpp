@@ -1,6 +1,10 @@
 #include "tools/document_assembly/da_grid.h"
 
+#include <map>
+#include <string>
+
 #include "tools/document_assembly/da_pnl_list.h"
+#include "toolui/id_map_drag.h"
 
 DAGrid::DAGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                const wxString& name)
@@ -76,7 +80,13 @@ void DAGrid::OnDropFilesOnList(wxCoord x, wxCoord y, const wxArrayString& files)
     dragOverRow = -1;
 }
 
-bool DAGrid::OnDropIdMap(const void*, size_t) {
+bool DAGrid::OnDropIdMap(const void* data, size_t size) {
+    // Only the values of the drag that runs now are taken; a stale or foreign block is refused.
+    std::map<std::wstring, int> ids;
+    if (!IdMapDrag::Read(data, size, ids)) {
+        dragOverRow = -1;
+        return false;
+    }
     DAPnlList* panel = panel_ ? panel_ : dynamic_cast<DAPnlList*>(GetParent());
     if (panel)
         panel->DropIdMap(lastDragPoint);

@@ -22,6 +22,7 @@
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/dlg_papers.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/id_map_drag.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
 #include "view/gev_event_handler.h"
@@ -400,6 +401,17 @@ TEST_F(DAPnlListTest, DroppedFilesKeepTheirOrderAndAFailedOneIsReported) {
     recorder_.events.clear();
     pf.panel->DropIdMap(wxPoint(5, 30));
     EXPECT_TRUE(recorder_.has("DoDropFiles(0)"));
+    // Through the grid: only a block of the live drag is taken.
+    const uint64_t token = IdMapDrag::Begin();
+    const IdMapDragData live = IdMapDrag::Make(0, 1, token);
+    recorder_.events.clear();
+    EXPECT_TRUE(pf.panel->m_grid->OnDropIdMap(&live, sizeof live));
+    EXPECT_TRUE(recorder_.has("DoDropFiles(0)"));
+    IdMapDrag::End(token);
+    recorder_.events.clear();
+    EXPECT_FALSE(pf.panel->m_grid->OnDropIdMap(&live, sizeof live));
+    EXPECT_FALSE(pf.panel->m_grid->OnDropIdMap(&live, 3));
+    EXPECT_TRUE(recorder_.events.empty());
     pf.frame->Destroy();
 }
 
