@@ -93,7 +93,9 @@ bool VersEngine::buildViewPages(int page, SColTable* inks, const VersionOptions*
     const bool oneFile = (mode_ & 2) != 0;
     const int g = oneFile ? page % pagesPerVersion_ : page;
     const int side = oneFile ? masterIndex_ : comparedIndex_;
-    if (messages_)
+    // A view starts with an empty list; handing over inks and options alone (the settings
+    // model does so in the middle of its runs) leaves the run's messages as they are.
+    if (messages_ && (buildMaster || buildCompared))
         messages_->clear();
     if (inks && (!lastInks_ || !inks->isEqual(*lastInks_))) {
         lastInks_ = std::make_unique<SColTable>(*inks);

@@ -431,3 +431,15 @@ pdf.save(out)
     EXPECT_EQ(doctest::codes(*run.info()), std::vector<int>{229});
     model.DetachDocument();
 }
+
+TEST(VersViews, HandingOverInksAndOptionsKeepsTheRunsMessages) {
+    ViewSetup s(kViewLeaflets, "Leaflet_EN.pdf");
+    ASSERT_TRUE(s.prepared);
+    const VersionOptions options = viewOptions();
+    s.info.addMessage(1, 225, nullptr, false);
+    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, false, false));
+    EXPECT_EQ(doctest::codes(s.info), std::vector<int>{225}) << "no view was built";
+    // Building a view starts with an empty list.
+    ASSERT_TRUE(s.engine.buildViewPages(0, &s.inks, &options, true, false));
+    EXPECT_EQ(s.info.count(), 0);
+}
