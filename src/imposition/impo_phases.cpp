@@ -338,7 +338,8 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         p.rotation = degrees;
         const bool quarter = degrees == 90 || degrees == 270;
         const double box[4] = {0, 0, quarter ? height : width, quarter ? width : height};
-        for (double* b : {p.mediaBox, p.cropBox, p.trimBox, p.bleedBox})
+        // Every box of the position, the one the cell's cut block is read from among them.
+        for (double* b : {p.mediaBox, p.cropBox, p.trimBox, p.spareBox, p.bleedBox})
             std::copy(box, box + 4, b);
         pages.vPages.push_back(p);
         if (k < 2 * cellsFront) {

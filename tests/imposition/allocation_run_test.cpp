@@ -763,3 +763,23 @@ TEST(AllocationRun, MarksMovedIntoTheWindowAreReadAgain) {
         EXPECT_EQ(params.PrintLayout.vReferencedFiles.size(), x < 0 ? 0u : 1u) << x;
     }
 }
+
+// The press sheets' cut blocks are the cells of the press-sheet layout.
+TEST(AllocationRun, PressSheetCutBlocksAreTheCells) {
+    RIRI::ImpoDataIn in;
+    runParams(in, 1190, 1684);
+    ImpoLayoutParams& L = in.params().PrintLayout;
+    L.pageDistributionType = 1;
+    L.stepDocsX = L.stepDocsY = 2;
+    ImpoDataRec params = in.params();
+    JobDataRec job;
+    PagesMetaDataRec pages = runPages(4);
+    RIRI::ImpoDataOut out;
+    RIRI::calculateImposition(params, job, pages, out);
+    const ImpoSheetRec& sheet = out.result().PrintLayout.vSignatures.at(0).vSheets.at(0);
+    std::set<std::array<double, 4>> blocks(sheet.Front.vCutBlocks.begin(),
+                                           sheet.Front.vCutBlocks.end());
+    const std::set<std::array<double, 4>> cells = {
+        {0, 0, 595, 842}, {595, 0, 1190, 842}, {0, 842, 595, 1684}, {595, 842, 1190, 1684}};
+    EXPECT_EQ(blocks, cells);
+}
