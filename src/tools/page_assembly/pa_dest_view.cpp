@@ -14,6 +14,7 @@
 #include "infra/os_path.h"
 #include "marks/forms_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
+#include "tools/page_assembly/dlg_page_range.h"
 #include "tools/page_assembly/pa_objects.h"
 #include "toolui/doc_container.h"
 #include "toolui/id_map_drag.h"
@@ -291,8 +292,11 @@ bool PADestView::DropNode(double x, double y, const std::map<std::wstring, int>&
         choice.from = choice.to = manager_->currentPage() + 1;
         const int destPages = manager_->tool()->numPages();
         const int sourcePages = PDDocGetNumPages(source);
-        if (askRange && !askRange(destPages, sourcePages, single, manager_->currentPage() + 1,
-                                  choice)) {
+        const bool confirmed =
+            askRange ? askRange(destPages, sourcePages, single, manager_->currentPage() + 1, choice)
+                     : askPageRange(destPages, sourcePages, single, manager_->currentPage() + 1,
+                                    x, y, choice);
+        if (!confirmed) {
             result = false;
         } else {
             PlaceAtBullsEye(node, id, choice.from - 1, choice.to - 1, choice.transparency / 255.0,
@@ -341,6 +345,30 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
             o->Select(get_DC());
     send(L"SelectionChanged");
     return placed;
+}
+
+bool PADestView::askPageRange(int destPages, int sourcePages, bool single, int current, double x,
+                              double y, PARangeChoice& choice) {
+    DlgPageRange dialog(this, destPages, sourcePages, single, current);
+    // Beside the drop point, inside the view.
+    const wxSize size = dialog.GetSize(), client = GetClientSize();
+    int px = int(x), py = int(y);
+    if (px + size.x > client.x)
+        px = client.x - size.x;
+    if (py + size.y > client.y)
+        py = client.y - size.y;
+    dialog.SetTransparent(228);
+    dialog.Move(ClientToScreen(wxPoint(px, py)));
+    if (dialog.ShowModal() != 5100)
+        return false;
+    choice.from = dialog.From();
+    choice.to = dialog.To();
+    choice.mode = dialog.RangeMode();
+    choice.clipBox = dialog.ClipBox();
+    choice.removeWhite = dialog.RemoveWhite();
+    choice.blendMode = dialog.BlendMode();
+    choice.transparency = dialog.Transparency();
+    return true;
 }
 
 // --- Editing ---

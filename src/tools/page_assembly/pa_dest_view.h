@@ -75,8 +75,8 @@ public:
     // node's document is not in the container (any more).
     bool DropNode(double x, double y, const std::map<std::wstring, int>& node);
     // The range a drop on a bull's-eye asks for: (destination page count, source page count,
-    // single page, current page 1-based, choice in out); false cancels. Without one the drop
-    // places onto the current page.
+    // single page, current page 1-based, choice in out); false cancels. Without one the page
+    // range dialog asks the user.
     std::function<bool(int, int, bool, int, PARangeChoice&)> askRange;
     // Places the node's page (or document) aligned at the bull's-eye's anchor onto the pages
     // from..to (0-based); the largest new form index or -1.
@@ -129,6 +129,8 @@ public:
 
 private:
     void send(const wchar_t* name);
+    bool askPageRange(int destPages, int sourcePages, bool single, int current, double x,
+                      double y, PARangeChoice& choice);
     void clearObjects();
     GOPage* addPageFromForm(const GEVMatrix& m, int index);
     GOMaskRect* addMaskFromForm(const GEVMatrix& m, int index);

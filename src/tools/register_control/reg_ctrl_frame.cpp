@@ -2,6 +2,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -35,9 +36,10 @@ const char* const kRegTurnKeys[3] = {"IDS_DLG_SK_HH", "IDS_DLG_SK_HF", "IDS_DLG_
 wxBitmap regLoadImage(const wchar_t* name) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
+    // A missing picture gives an empty one (and logs nothing).
+    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
     wxImage image;
-    if (!image.LoadFile(wxString(QVXSystem::Instance().GetImageFile(name).getPath()),
-                        wxBITMAP_TYPE_PNG))
+    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
         return wxBitmap(16, 16);
     return wxBitmap(image);
 }

@@ -361,6 +361,35 @@ TEST_F(PADestViewTest, DropDataOfAFinishedDragIsRefusedAndALiveOneAddsThePage) {
     EXPECT_NEAR(b.y + b.height / 2, p.y, 1e-6);
 }
 
+TEST_F(PADestViewTest, ADropOnABullsEyeAsksForTheRangeAndPlacesOrNot) {
+    std::vector<GEVGraficObject*> eyes(view_->BullsEyes().Objects().begin(),
+                                       view_->BullsEyes().Objects().end());
+    const GEVPoint c = static_cast<GOBullsEye*>(eyes[16])->Centre();
+    GEVRect device;
+    view_->get_DC().PageToDeviceRect({c.x, c.y, 0, 0}, device);
+    std::vector<int> asked;
+    bool confirm = false;
+    view_->askRange = [&](int dest, int source, bool single, int current, PARangeChoice& ch) {
+        asked = {dest, source, single ? 1 : 0, current};
+        return confirm;
+    };
+    EXPECT_FALSE(view_->DropNode(device.x, device.y, node(sourceIndex_, 2)));
+    EXPECT_EQ(asked, (std::vector<int>{2, 3, 1, 1}));
+    EXPECT_TRUE(view_->FormObjects().empty());
+    confirm = true;
+    EXPECT_TRUE(view_->DropNode(device.x, device.y, node(sourceIndex_, 2)));
+    EXPECT_TRUE(events_.heard(L"NumPagesDidChange"));
+    const auto objects = view_->FormObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    // Centred on the CropBox (10, 10, 290, 390): the source's middle (100, 50) on (150, 200).
+    expectMatrix(placement(objects[0]->FormIndex()), {1, 0, 0, 1, 50, 150});
+    const fs::path file = saved("centred.pdf");
+    // mutool trace: the source's red block drawn through the form's matrix.
+    const auto trace = fptest::runProgram({"mutool", "trace", file.string()});
+    EXPECT_NE(trace.out.find("transform=\"1 0 0 -1 40 240\""), std::string::npos)
+        << trace.out.substr(0, 3000);
+}
+
 TEST_F(PADestViewTest, APositionTransferCopiesTheMatrixToTheSamePageElsewhere) {
     const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1, false, 0);
     ASSERT_GE(placed, 0);
