@@ -885,6 +885,27 @@ void writeComparePictures(const std::string& dir) {
         cairo_line_to(cr, 18, 12);
         cairo_stroke(cr);
     });
+    // The page assembly window's selection steps and lock: arrows and a padlock on grey.
+    for (const auto& [name, forward] : {std::pair<const char*, bool>{"NextBtn.png", true},
+                                        {"PrevBtn.png", false}})
+        write(dir, name, 16, {0.35, 0.4, 0.45}, [forward = forward](cairo_t* cr, double) {
+            white(cr, 3);
+            const double tip = forward ? 17 : 7, back = forward ? 9 : 15;
+            cairo_move_to(cr, back, 6);
+            cairo_line_to(cr, tip, 12);
+            cairo_line_to(cr, back, 18);
+            cairo_stroke(cr);
+        });
+    for (const auto& [name, open] : {std::pair<const char*, bool>{"Lock.png", false},
+                                     {"Unlock.png", true}})
+        write(dir, name, 16, {0.35, 0.4, 0.45}, [open = open](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, 6, 11, 12, 8);
+            cairo_fill(cr);
+            white(cr, 2);
+            cairo_arc(cr, open ? 15 : 12, 11, 3.5, M_PI, 2 * M_PI);
+            cairo_stroke(cr);
+        });
     auto box = [](bool ticked) {
         return [ticked](cairo_t* cr, double) {
             cairo_set_source_rgb(cr, 1, 1, 1);

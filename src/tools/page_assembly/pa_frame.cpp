@@ -1,0 +1,432 @@
+#include "tools/page_assembly/pa_frame.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+
+#include "infra/dbg_client.h"
+#include "marks/barcode_pdf_manager.h"
+#include "pdf/doc/pdf_tool.h"
+#include "tools/page_assembly/pa_dest_view.h"
+#include "tools/page_assembly/pa_objects.h"
+#include "toolui/docs_dnd.h"
+#include "toolui/docs_view.h"
+#include "toolui/tool_frame_factory.h"
+#include "view/cached_bitmap.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+struct PAButtonSpec {
+    int id;
+    const wchar_t* image;
+    const char* tip;
+};
+constexpr PAButtonSpec kPAButtons[7] = {
+    {PAFrame::kAddFavorite, L"AddFavoriteBtn.png", "IDS_TT_ADDFAVORITE"},
+    {PAFrame::kAddDocs, L"AddBtn.png", "IDS_TT_ADDDOC"},
+    {PAFrame::kRemoveDoc, L"DeleteBtn.png", "IDS_TT_DELDOC"},
+    {PAFrame::kNext, L"NextBtn.png", "IDS_TT_PAGENEXT"},
+    {PAFrame::kPrevious, L"PrevBtn.png", "IDS_TT_PAGEPREV"},
+    {PAFrame::kLock, L"Lock.png", "IDS_TT_PAGELOCK"},
+    {PAFrame::kUnlock, L"Unlock.png", "IDS_TT_PAGEUNLOCK"}};
+
+const char* const kPATagKeys[3] = {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"};
+
+const char* paTagTip(int kind) {
+    switch (kind) {
+    case 1:
+        return "IDS_TT_PA_SECURITY";
+    case 2:
+        return "IDS_TT_PA_REGISTER";
+    case 3:
+        return "IDS_TT_PA_BARCODE";
+    default:
+        return "IDS_TT_PA_NONE";
+    }
+}
+
+// A picture that does not load gives no bitmap (and logs nothing).
+wxBitmap paLoadImage(const wchar_t* name) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
+    wxImage image;
+    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
+        return wxBitmap();
+    return wxBitmap(image);
+}
+
+wxString paText(const char* key) {
+    return QVXProperties::Instance().GetWxString(key);
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame)
+    EVT_BUTTON(PAFrame::kAddFavorite, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kAddDocs, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kRemoveDoc, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kNext, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kPrevious, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kLock, PAFrame::OnButton)
+    EVT_BUTTON(PAFrame::kUnlock, PAFrame::OnButton)
+    EVT_CHOICE(PAFrame::kTagChoice, PAFrame::OnTagChoice)
+wxEND_EVENT_TABLE()
+
+PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+                 const wxSize& size)
+    : BaseFrame(parent, owner, title, pos, size, true, true) {
+    DBG_TRACE_SCOPE("PAFrame::PAFrame");
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    manager_ = std::make_unique<PagePDFManager>();
+    AddEditButtons(true);
+    AddTapeMeasureButton();
+    CreatePageTagControls();
+    AddHelpButton();
+    if (ToolBar())
+        ToolBar()->Realize();
+    UpdatePageStatus();
+    CreateControls();
+    view_->Attach(&container_, manager_.get());
+    docs_->CreateRootNodes(&container_, L"PADocPath");
+    LoadPrefs(L"PA");
+    // The documents pane never hides its buttons.
+    const int least = std::max(150, left_->GetSizer()->CalcMin().x);
+    splitter_->SetMinimumPaneSize(least);
+    splitter_->SetSashPosition(std::max(DocsViewWidth(), least));
+    view_->ZoomTo(4);
+    EnableControls();
+    RegisterNotifications();
+}
+
+PAFrame::~PAFrame() {
+    // The views point into the container and the manager: they go first.
+    DestroyChildren();
+    manager_.reset();
+}
+
+void PAFrame::CreatePageTagControls() {
+    if (!ToolBar())
+        return;
+    tagLabel_ = new wxStaticText(ToolBar(), kTagLabel, paText("IDS_DLG_PAGE_TAG") + "   ");
+    wxArrayString items;
+    for (const char* key : kPATagKeys)
+        items.Add(paText(key));
+    tagChoice_ = new wxChoice(ToolBar(), kTagChoice, wxDefaultPosition, wxDefaultSize, items, 0,
+                              wxDefaultValidator, "choice");
+    tagLabel_->SetToolTip(paText("IDS_TT_PA_TAG"));
+    ToolBar()->AddControl(tagLabel_);
+    ToolBar()->AddControl(tagChoice_);
+    UpdatePageTag();
+}
+
+void PAFrame::CreateControls() {
+    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
+    SetSplitter(splitter_);
+    left_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                        "panel");
+    docs_ = new DocsView(left_, this, true);
+    docs_->SetDropTarget(new DocsDnDFile(docs_));
+    auto* grid = new wxFlexGridSizer(4, 1, 0, 0);
+    grid->AddGrowableCol(0);
+    grid->AddGrowableRow(0);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    grid->Add(docs_, 1, wxEXPAND);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (int i = 0; i < 7; ++i) {
+        const wxBitmap picture = paLoadImage(kPAButtons[i].image);
+        buttons_[i] = new wxBitmapButton(left_, kPAButtons[i].id,
+                                         picture.IsOk() ? picture : wxBitmap(16, 16),
+                                         wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
+                                         wxDefaultValidator, "button");
+        if (picture.IsOk())
+            buttons_[i]->SetToolTip(paText(kPAButtons[i].tip));
+        row->Add(buttons_[i], 0, wxALL, 5);
+        if (i == 2)
+            row->AddSpacer(FromDIP(20));
+        if (i == 4)
+            row->AddStretchSpacer(1);
+        if (i >= 3)
+            buttons_[i]->Enable(false);
+    }
+    grid->Add(row, 0, wxEXPAND);
+    left_->SetSizer(grid);
+    view_ = new PADestView(splitter_, this);
+    splitter_->SplitVertically(left_, view_, 0);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(splitter_, 1, wxEXPAND);
+    SetSizer(top);
+    // Room for the whole tool bar (the page tag choice at its end) and a view beside the tree.
+    const int bar = ToolBar() ? ToolBar()->GetBestSize().x : 0;
+    SetMinClientSize(wxSize(std::max(grid->CalcMin().x + FromDIP(300), bar), FromDIP(420)));
+    Layout();
+}
+
+bool PAFrame::WantsNotification(NSelector selector) {
+    return selector == AVDocDidOpenNSEL || selector == AVDocWillCloseNSEL ||
+           selector == AVPageViewDidChangeNSEL || selector == PDPageContentsDidChangeNSEL ||
+           selector == PDDocDidChangePagesNSEL;
+}
+
+wxBitmapButton* PAFrame::Button(int id) const {
+    for (wxBitmapButton* b : buttons_)
+        if (b && b->GetId() == id)
+            return b;
+    return nullptr;
+}
+
+PDDoc PAFrame::GetPDDoc() {
+    return manager_ && manager_->tool() ? manager_->tool()->getPDDoc() : nullptr;
+}
+
+AVDoc PAFrame::GetAVDoc() {
+    return manager_ ? manager_->avDoc() : nullptr;
+}
+
+void PAFrame::NewManager() {
+    manager_ = std::make_unique<PagePDFManager>();
+    view_->Attach(&container_, manager_.get());
+}
+
+void PAFrame::ZoomStep(bool in) {
+    view_->ZoomTo(in ? 2 : 3);
+}
+
+void PAFrame::OnZoomWindow() {
+    view_->StartZoomRect();
+}
+
+void PAFrame::FitView(bool width) {
+    view_->ZoomTo(width ? 5 : 6);
+}
+
+void PAFrame::OnLastView() {
+    view_->ZoomTo(7);
+}
+
+void PAFrame::OnTapeMeasure() {
+    view_->StartTapeMeasure();
+}
+
+void PAFrame::OnAddObject() {
+    AddSelectedPage(-1, -1);
+}
+
+void PAFrame::OnDeleteObject() {
+    if (!view_->AllSelectedMovable())
+        return;
+    view_->BeforeChange();
+    std::vector<GEVGraficObject*> chosen;
+    for (GEVGraficObject* o : view_->Objects())
+        if (o->selected && (o->get_Name() == L"Page" || o->get_Name() == L"MaskRect"))
+            chosen.push_back(o);
+    suspended_ = true;
+    for (GEVGraficObject* o : chosen)
+        view_->RemoveObject(o); // the object takes its form with it
+    suspended_ = false;
+    manager_->RefreshPage();
+    view_->RedrawAll();
+    EnableControls();
+}
+
+void PAFrame::OnRotateObject() {
+    if (!view_->AllSelectedMovable())
+        return;
+    // A quarter turn of the selection (the interactive turn lives with the view's handler).
+    GEVRect s;
+    if (!view_->GetSelectionRect(s))
+        return;
+    view_->BeforeChange();
+    suspended_ = true;
+    for (GEVGraficObject* o : view_->Objects())
+        if (o->selected && o->rotatable)
+            o->SetRotation(view_->get_DC(), (int(o->get_Matrix().GetRotation() + 0.5) + 90) % 360);
+    manager_->RefreshPage();
+    suspended_ = false;
+    view_->RedrawAll();
+}
+
+bool PAFrame::HandleKey(wxKeyEvent& event) {
+    return view_ ? view_->HandleKeyEvent(event) : true;
+}
+
+void PAFrame::GoToPage(int page) {
+    BaseFrame::GoToPage(page);
+    UpdatePageTag();
+}
+
+void PAFrame::UpdatePageTag() {
+    if (!tagChoice_ || !manager_)
+        return;
+    const int kind = manager_->GetPageMarkKind();
+    tagChoice_->SetSelection(kind >= 0 && kind <= 2 ? kind : wxNOT_FOUND);
+    tagChoice_->SetToolTip(paText(paTagTip(kind)));
+}
+
+void PAFrame::OnTagChoice(wxCommandEvent& event) {
+    DBG_TRACE_SCOPE("PAFrame::OnChoice");
+    const int kind = event.GetSelection();
+    if (manager_ && kind >= 0) {
+        manager_->SetPageMarkKind(kind);
+        tagChoice_->SetToolTip(paText(paTagTip(kind)));
+    }
+}
+
+void PAFrame::OnButton(wxCommandEvent& event) {
+    OnButtonId(event.GetId());
+}
+
+void PAFrame::OnButtonId(int id) {
+    switch (id) {
+    case kAddFavorite:
+    case kAddDocs:
+        docs_->OpenDocsFileDialog(id == kAddFavorite, std::wstring(), false);
+        docs_->UpdateLayout();
+        break;
+    case kRemoveDoc:
+        docs_->DeleteSelectedDoc();
+        docs_->UpdateLayout();
+        break;
+    case kNext:
+    case kPrevious:
+        view_->SelectNext(id == kNext);
+        break;
+    case kLock:
+    case kUnlock:
+        view_->SetLocked(id == kLock);
+        Button(kLock)->Enable(id != kLock);
+        Button(kUnlock)->Enable(id == kLock);
+        view_->RedrawAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void PAFrame::EnableControls() {
+    Button(kNext)->Enable(view_->HasNextSelectable(true));
+    Button(kPrevious)->Enable(view_->HasNextSelectable(false));
+    Button(kLock)->Enable(view_->AllSelectedMovable());
+    Button(kUnlock)->Enable(view_->AllSelectedLocked());
+}
+
+void PAFrame::AddSelectedPage(double x, double y) {
+    view_->DeselectAll(view_->get_DC());
+    std::map<std::wstring, int> node;
+    docs_->CollectPageNodes(node);
+    if (node.find(L"Doc") == node.end())
+        return;
+    suspended_ = true;
+    view_->AddPageAt({x, y}, node);
+    suspended_ = false;
+    EnableControls();
+}
+
+void PAFrame::UndoRedo(bool undo) {
+    suspended_ = true;
+    view_->UndoRedo(undo);
+    manager_->RefreshPage();
+    suspended_ = false;
+    EnableControls();
+}
+
+void PAFrame::OnHostPageChanged(int) {
+    if (!manager_) {
+        NewManager();
+    } else {
+        manager_->UpdateCurrentPage();
+        view_->Attach(&container_, manager_.get());
+    }
+    UpdatePageTag();
+    ShowCurrentPage();
+}
+
+void PAFrame::OnDocumentChanged(PDDoc doc) {
+    if (!doc)
+        return;
+    docs_->UpdateDoc(doc);
+    if (suspended_)
+        return;
+    CachedBitmap::Instance()->RemoveBmp(doc);
+    if (doc == GetPDDoc())
+        NewManager();
+}
+
+void PAFrame::OnDocumentOpened(AVDoc doc) {
+    docs_->AddDoc(doc);
+}
+
+void PAFrame::OnOtherDocumentClosing(AVDoc doc) {
+    docs_->RemoveDoc(doc);
+}
+
+void PAFrame::CloseFrame() {
+    if (closed_)
+        return;
+    closed_ = true;
+    SavePrefs(L"PA");
+    Shutdown();
+    container_.CloseAll();
+    if (manager_ && GetPDDoc())
+        CachedBitmap::Instance()->RemoveBmp(GetPDDoc());
+    // The view lets go of its objects (their forms stay) before the manager goes.
+    if (view_)
+        view_->Attach(&container_, nullptr);
+    manager_.reset();
+    TellOwnerClosed(*this, L"PAFrameClosed");
+    if (IsIconized())
+        Iconize(false);
+    Hide();
+    Destroy();
+}
+
+void PAFrame::Event(const std::wstring& name, int a, int, int) {
+    DBG_TRACE_SCOPE("PAFrame::Event");
+    if (name == L"DoClose") {
+        CloseFrame();
+    } else if (name == L"SelectionChanged" || name == L"EnableControls" || name == L"UpdateUI") {
+        EnableControls();
+    } else if (name == L"IgnoreContentDidChange") {
+        suspended_ = true;
+    } else if (name == L"ConsiderContentDidChange") {
+        suspended_ = false;
+    } else if (name == L"UpdatePDFManager") {
+        const bool was = suspended_;
+        suspended_ = true;
+        if (manager_)
+            manager_->RefreshPage();
+        suspended_ = was;
+        EnableControls();
+    } else if (name == L"DoUndoRedo") {
+        UndoRedo(a > 0);
+    } else if (name == L"NumPagesDidChange") {
+        UpdatePageStatus();
+        UpdatePageButtons();
+    } else if (name == L"UpdatePageInfo") {
+        ShowCurrentPage();
+    } else if (name == L"SelectedPageDidChanged") {
+    } else {
+        DBG_TRACE(DBG::LEVEL_INFO, "PAFrame::Event", "unknown message = " << name);
+    }
+}
+
+void PAFrame::Event(const std::wstring& name, const std::wstring& text, int field) {
+    if (name == L"SetStatusText") {
+        SetStatusText(text, field);
+        return;
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, "PAFrame::Event", "unknown message = " << name);
+}

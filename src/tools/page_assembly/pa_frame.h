@@ -1,0 +1,106 @@
+// The page assembly tool's window: the documents tree with its buttons on the left, the
+// destination view of the page the host shows on the right, and a tool-bar choice that tags the
+// destination page as a security, register or plain page. Pages of the listed documents, mask
+// rectangles and colour strips placed on the page become its mark forms (a PagePDFManager, made
+// anew when the destination document changes). The frame follows the host's documents, pages
+// and page contents and dispatches the string events of its views.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+#include <memory>
+#include <string>
+
+#include "toolui/base_frame.h"
+#include "toolui/doc_container.h"
+#include "view/gev_event_handler.h"
+
+class wxBitmapButton;
+class wxChoice;
+class wxPanel;
+class wxSplitterWindow;
+class wxStaticText;
+class DocsView;
+class PADestView;
+class PagePDFManager;
+
+class PAFrame : public BaseFrame, public GEVNotify {
+public:
+    enum : int {
+        kAddFavorite = 600,
+        kAddDocs = 601,
+        kRemoveDoc = 602,
+        kNext = 603,
+        kPrevious = 604,
+        kLock = 605,
+        kUnlock = 606,
+        kTagLabel = 607,
+        kTagChoice = 608,
+    };
+
+    PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
+            const wxSize& size);
+    ~PAFrame() override;
+
+    // --- BaseFrame ---
+    void ZoomStep(bool in) override;
+    void OnZoomWindow() override;
+    void FitView(bool width) override;
+    void OnLastView() override;
+    void OnAddObject() override;
+    void OnDeleteObject() override;
+    void OnRotateObject() override;
+    void OnTapeMeasure() override;
+    void CloseFrame() override;
+    void GoToPage(int page) override;
+    bool HandleKey(wxKeyEvent& event) override;
+    std::string GetHelpId() override { return "ID_AssemblePages"; }
+    void OnHostPageChanged(int pageNumber) override;
+    void OnDocumentChanged(PDDoc doc) override;
+    void OnDocumentOpened(AVDoc doc) override;
+    void OnOtherDocumentClosing(AVDoc doc) override;
+    PDDoc GetPDDoc() override;
+    AVDoc GetAVDoc() override;
+    bool WantsNotification(NSelector selector) override;
+
+    // --- GEVNotify ---
+    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, const std::wstring& text, int field) override;
+
+    // The first selected page of the documents tree, placed at the view point ((-1, -1): the
+    // middle of the visible part).
+    void AddSelectedPage(double x, double y);
+    void UndoRedo(bool undo);
+    void EnableControls();
+    void UpdatePageTag();
+    void OnButtonId(int id);
+
+    PADestView* View() const { return view_; }
+    DocsView* Docs() const { return docs_; }
+    PagePDFManager* Manager() const { return manager_.get(); }
+    DocContainer& Container() { return container_; }
+    wxChoice* TagChoice() const { return tagChoice_; }
+    wxBitmapButton* Button(int id) const;
+    bool Suspended() const { return suspended_; }
+
+private:
+    void CreateControls();
+    void CreatePageTagControls();
+    void NewManager();
+    void OnButton(wxCommandEvent& event);
+    void OnTagChoice(wxCommandEvent& event);
+
+    DocContainer container_;
+    bool suspended_ = false;
+    bool closed_ = false;
+    wxSplitterWindow* splitter_ = nullptr;
+    wxPanel* left_ = nullptr;
+    DocsView* docs_ = nullptr;
+    PADestView* view_ = nullptr;
+    wxBitmapButton* buttons_[7] = {};
+    wxStaticText* tagLabel_ = nullptr;
+    wxChoice* tagChoice_ = nullptr;
+    std::unique_ptr<PagePDFManager> manager_;
+
+    wxDECLARE_EVENT_TABLE();
+};

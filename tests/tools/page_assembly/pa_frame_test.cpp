@@ -1,0 +1,174 @@
+// The page assembly window in the in-process host under Xvfb: opened by its factory on the
+// active document, checked at its default size and with texts a third longer; the add command
+// places the page selected in the documents tree at the middle of the view, the page tag choice
+// writes the destination page's tag, undo and redo through the frame's event give the forms
+// back, and closing the destination document closes the window.
+#include "tools/page_assembly/pa_frame.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/choice.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/preferences.h"
+#include "fpsdk/calls.h"
+#include "infra/os_path.h"
+#include "marks/barcode_pdf_manager.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/page_assembly/pa_dest_view.h"
+#include "tools/page_assembly/pa_factory.h"
+#include "tools/page_assembly/pa_objects.h"
+#include "toolui/docs_view.h"
+#include "toolui/go_node.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path paFrameScript(const char* name) {
+    return fptest::sourceDir() / "tests" / "tools" / "page_assembly" / name;
+}
+
+AVDoc paFrameOpen(const fs::path& file) {
+    AVDoc doc = nullptr;
+    DURING
+    ASFileSys fsys = ASGetDefaultFileSys();
+    ASPathName name = ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"),
+                                              file.string().c_str(), nullptr);
+    doc = AVDocOpenFromFile(name, fsys, nullptr);
+    ASFileSysReleasePath(fsys, name);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    return doc;
+}
+
+class PAFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        const auto r = fptest::runProgram(
+            {fptest::python3(), paFrameScript("pa_docs.py").string(), dir_.path().string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        Preferences::Exit();
+        Preferences::SetConfigFolder((dir_ / "config").string());
+        fs::create_directories(dir_ / "config");
+        savedImages_ = QVXSystem::Instance().GetImagePath();
+        const std::string plugin = ToolEnvironment::Get()->PluginFolder();
+        QVXSystem::Instance().SetImagePath(
+            OSPath(OSPath(std::wstring(plugin.begin(), plugin.end())), L"FPImages21"));
+        source_ = paFrameOpen(dir_ / "source.pdf");
+        dest_ = paFrameOpen(dir_ / "dest.pdf");
+        ASSERT_NE(source_, nullptr);
+        ASSERT_NE(dest_, nullptr);
+        fptest::pumpWindows();
+    }
+    void TearDown() override {
+        if (!fptest::windowHostReady())
+            return;
+        for (PAFrame* f : PAFactory::Instance()->Frames())
+            f->CloseFrame();
+        fptest::pumpWindows();
+        std::vector<AVDoc> all;
+        static ASCallback collect = ASCallbackCreateProto(+[](AVDoc doc, void* data) -> ASBool {
+            static_cast<std::vector<AVDoc>*>(data)->push_back(doc);
+            return true;
+        });
+        AVAppEnumDocs(collect, &all);
+        for (AVDoc d : all)
+            AVDocClose(d, true);
+        fptest::pumpWindows();
+        Preferences::Exit();
+        Preferences::SetConfigFolder("");
+        QVXSystem::Instance().SetImagePath(savedImages_);
+    }
+    PAFrame* launch() {
+        PAFrame* f = PAFactory::Instance()->CreateFrame();
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            f->ShowFrame();
+            EXPECT_TRUE(fptest::showAndSettle(f));
+            fptest::pumpWindows();
+        }
+        return f;
+    }
+    fptest::TempDir dir_;
+    AVDoc source_ = nullptr, dest_ = nullptr;
+    OSPath savedImages_;
+};
+
+TEST_F(PAFrameTest, TheWindowPlacesTheSelectedPageTagsThePageUndoesAndClosesWithItsDocument) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetPDDoc(), AVDocGetPDDoc(dest_));
+    EXPECT_EQ(PAFactory::Instance()->FindFrame(AVDocGetPDDoc(dest_)), f);
+    fptest::WindowCheck check;
+    check.name = "page_assembly_frame";
+    check.longerTexts = false;
+    check.resize = false;
+    fptest::WindowCheckReport report;
+    fptest::checkShownWindow(f, "default", check, report);
+    EXPECT_TRUE(report.ok()) << report.text();
+    // Nothing selected in the tree: the add command places nothing.
+    f->OnAddObject();
+    EXPECT_TRUE(f->View()->FormObjects().empty());
+    // The source's first page selected in the tree (its document node opened).
+    const int index = f->Container().Find(AVDocGetPDDoc(source_));
+    ASSERT_GE(index, 0);
+    GONode* docNode = f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
+    ASSERT_NE(docNode, nullptr);
+    if (!docNode->expanded)
+        docNode->ToggleExpanded(f->Docs()->Context());
+    f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, true);
+    std::map<std::wstring, int> picked;
+    f->Docs()->CollectPageNodes(picked);
+    ASSERT_EQ(picked[L"Ord"], 1);
+    f->OnAddObject();
+    auto objects = f->View()->FormObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    // In the middle of the visible part.
+    GEVRect visible;
+    f->View()->get_VisibleRect(visible);
+    const GEVRect b = objects[0]->GetBounds();
+    EXPECT_NEAR(b.x + b.width / 2, visible.x + visible.width / 2, 1e-6);
+    EXPECT_NEAR(b.y + b.height / 2, visible.y + visible.height / 2, 1e-6);
+    EXPECT_TRUE(f->Button(PAFrame::kLock)->IsEnabled());
+    // Lock and unlock through the buttons.
+    fptest::clickButton(f->Button(PAFrame::kLock));
+    EXPECT_TRUE(f->View()->AllSelectedLocked());
+    EXPECT_TRUE(f->Button(PAFrame::kUnlock)->IsEnabled());
+    fptest::clickButton(f->Button(PAFrame::kUnlock));
+    EXPECT_TRUE(f->View()->AllSelectedMovable());
+    // The page tag.
+    fptest::pickChoice(f->TagChoice(), 2);
+    EXPECT_EQ(f->Manager()->GetPageMarkKind(), 2);
+    // Undo the placement, redo it.
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    EXPECT_TRUE(f->View()->FormObjects().empty());
+    f->Event(L"DoUndoRedo", 0, 0, 0);
+    EXPECT_EQ(f->View()->FormObjects().size(), 1u);
+    // Closing the destination document closes the window.
+    AVDocClose(dest_, true);
+    dest_ = nullptr;
+    fptest::pumpWindows();
+    EXPECT_TRUE(PAFactory::Instance()->Frames().empty());
+}
+
+TEST_F(PAFrameTest, LongerTextsStillFitTheWindow) {
+    fptest::WindowCheck check;
+    check.name = "page_assembly_frame_checked";
+    check.resize = false;
+    check.mayDrawNothing = {"button"};
+    const auto report = fptest::checkWindow(
+        []() -> wxWindow* { return PAFactory::Instance()->CreateFrame(); }, check);
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
+} // namespace
