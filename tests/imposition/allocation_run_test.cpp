@@ -124,6 +124,10 @@ TEST(AllocationRun, TwoByTwoConsecutiveInReadingOrder) {
     EXPECT_EQ(pages.vPages.size(), 8u);
     EXPECT_EQ(params.PrintLayout.stepDocsX, 2);
     EXPECT_DOUBLE_EQ(params.PrintLayout.ExposingWindow.width, 28346);
+    // Consecutive work runs in phases as perfect binding of a 1 x 1 schema, and says so.
+    EXPECT_EQ(params.PrintLayout.pageDistributionType, 2);
+    EXPECT_EQ(params.PrintLayout.FoldingSchema.numberUpX, 1);
+    EXPECT_EQ(params.PrintLayout.FoldingSchema.pages.size(), 2u);
 }
 
 // Sequential step and repeat: press sheet 1 holds folding sheets 0, 2, 4, 6, sheet 2 the
