@@ -32,6 +32,11 @@ const char* const kDAColumnKeys[DAPnlList::kColumns] = {
 const int kDADefaultWidths[DAPnlList::kColumns] = {300, 60, 80, 80, 80, 80, 80, 30, 30, 30, 30, 60};
 const wxColour kDAOddRow(215, 215, 230);
 
+// The default width of a column on this screen (the table's pixels are those of 96 dpi).
+int daDefaultWidth(int column) {
+    return static_cast<int>(kDADefaultWidths[column] * DialogWxBasic::GetDisplayScale() + 0.5);
+}
+
 wxString daFormat(const char* format, int value) {
     return wxString::Format(format, value);
 }
@@ -265,7 +270,7 @@ void DAPnlList::LoadColumnPrefs() {
         readTwelve(widths.Get(), widths_);
     for (int c = 0; c < kColumns; ++c) {
         if (widths_[c] < 20)
-            widths_[c] = kDADefaultWidths[c];
+            widths_[c] = daDefaultWidth(c);
         if (shown_[c])
             m_grid->SetColSize(GridColumn(c), widths_[c]);
     }
@@ -655,7 +660,7 @@ void DAPnlList::ShowOptionalColumn(int c, bool shown) {
         m_grid->InsertCols(g, 1);
         m_grid->SetColLabelValue(g, util_.GetText(kDAColumnKeys[c]));
         ApplyColumnAttrs();
-        int w = widths_[c] > 0 ? widths_[c] : kDADefaultWidths[c];
+        int w = widths_[c] > 0 ? widths_[c] : daDefaultWidth(c);
         wxClientDC dc(m_grid);
         dc.SetFont(m_grid->GetLabelFont());
         if (c == 8)
