@@ -14,6 +14,8 @@
 #include "infra/os_path.h"
 #include "marks/forms_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
+#include "base/grid_set_list.h"
+#include "settings/grid_data.h"
 #include "tools/page_assembly/dlg_page_range.h"
 #include "tools/page_assembly/pa_objects.h"
 #include "toolui/doc_container.h"
@@ -813,7 +815,7 @@ bool PADestView::AllSelectedMovable() const {
     return any;
 }
 
-void PADestView::SetAuxLines(int choice) {
+void PADestView::SetAuxLines(int choice, GridSetList* grids) {
     bool deselected = false;
     std::vector<GEVGraficObject*> gone;
     for (GEVGraficObject* o : Objects())
@@ -840,6 +842,20 @@ void PADestView::SetAuxLines(int choice) {
             line->movable = true;
             AddGraficObject(line, true);
         }
+    } else if (choice >= 2 && grids && manager_ && manager_->tool()) {
+        GridData grid;
+        GEVDeviceContext& dc = get_DC();
+        if (grid.SelectSetByName(grids->GetSetName(choice - 2).c_str()))
+            grid.ForEachPageBox(
+                manager_->tool(), manager_->currentPage(),
+                [&](double x0, double y0, double x1, double y1) {
+                    auto* line = new GOAuxLine(&dc, margin_, {x0, y0}, {x1, y1});
+                    line->selectable = true;
+                    line->movable = true;
+                    AddGraficObject(line, true);
+                    return true;
+                },
+                3, 3, false);
     }
     RedrawAll();
 }

@@ -23,6 +23,7 @@
 class DocContainer;
 class FormsPDFManager;
 class GEVZoomRect;
+class GridSetList;
 class GOBullsEye;
 class GOMaskRect;
 class GOPage;
@@ -116,8 +117,9 @@ public:
     bool IsAuxLineSelected() const;
     bool AllSelectedLocked() const;
     bool AllSelectedMovable() const;
-    // 0 none, 1 the two middle lines; the TrimBox lines stay.
-    void SetAuxLines(int choice);
+    // 0 none, 1 the two middle lines, k >= 2 the lines of grid set k - 2 over the TrimBox; the
+    // TrimBox lines stay.
+    void SetAuxLines(int choice, GridSetList* grids = nullptr);
     void StartTapeMeasure();
     void StartZoomRect();
 

@@ -92,6 +92,7 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     manager_ = std::make_unique<PagePDFManager>();
     AddEditButtons(true);
     AddTapeMeasureButton();
+    CreateAuxLinePanel();
     CreatePageTagControls();
     AddHelpButton();
     if (ToolBar())
@@ -219,6 +220,10 @@ void PAFrame::OnLastView() {
 
 void PAFrame::OnTapeMeasure() {
     view_->StartTapeMeasure();
+}
+
+void PAFrame::OnAuxLineChanged(int selection, GridSetList* grids) {
+    view_->SetAuxLines(selection, grids);
 }
 
 void PAFrame::OnAddObject() {

@@ -51,6 +51,7 @@ public:
     void OnDeleteObject() override;
     void OnRotateObject() override;
     void OnTapeMeasure() override;
+    void OnAuxLineChanged(int selection, GridSetList* grids) override;
     void CloseFrame() override;
     void GoToPage(int page) override;
     bool HandleKey(wxKeyEvent& event) override;

@@ -201,6 +201,19 @@ TEST_F(PADestViewTest, AnEmptyPageShowsItsTrimLinesAndTwentyOneBullsEyes) {
     view_->OnDragLeave();
     EXPECT_FALSE(view_->DraggedOver());
     EXPECT_FALSE(static_cast<GOBullsEye*>(eyes[16])->Highlighted());
+    // The middle lines come and go; the TrimBox lines stay.
+    auto countLines = [this](bool selectable) {
+        int n = 0;
+        for (GEVGraficObject* o : view_->Objects())
+            n += o->get_Name() == L"AuxLine" && o->selectable == selectable;
+        return n;
+    };
+    view_->SetAuxLines(1);
+    EXPECT_EQ(countLines(true), 2);
+    EXPECT_EQ(countLines(false), 4);
+    view_->SetAuxLines(0);
+    EXPECT_EQ(countLines(true), 0);
+    EXPECT_EQ(countLines(false), 4);
     // Nothing selected.
     EXPECT_EQ(view_->GetSelectedTag(), -2);
     EXPECT_EQ(view_->GetSelectedPageId(), -1);
