@@ -23,6 +23,19 @@ using namespace cosnames;
 
 namespace {
 
+// Whether the space is an object of the document; a space of a document closed since (the
+// file before in a run over several files) is none.
+bool coatSpaceBelongsTo(PDFCSpace* space, CosDoc doc) {
+    bool belongs = false;
+    DURING
+    const CosObj object = space->object();
+    belongs = CosObjGetType(object) != CosNull && CosObjGetDoc(object) == doc;
+    HANDLER
+    belongs = false;
+    END_HANDLER
+    return belongs;
+}
+
 // The solid densities of Cyan, Magenta, Yellow and Black for an ink without its own density.
 constexpr double kVarnishProcessDensities[4] = {0.51, 0.62, 0.04, 1.67};
 
@@ -220,7 +233,7 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
     // A space the ink keeps from another document (a run over several files) is made anew in
     // this one: an object of another document cannot enter this page's resources.
     if (PDFCSpace* cached = ink->getColorSpace())
-        if (CosObjGetType(cached->object()) == CosNull || CosObjGetDoc(cached->object()) != doc)
+        if (!coatSpaceBelongsTo(cached, doc))
             ink->validate();
     result = ink->getColorSpace() != nullptr || ink->makeColorSpace(doc);
     if (result) {

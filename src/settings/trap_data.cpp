@@ -423,20 +423,15 @@ bool TrapData::SelectSet(int index) {
             // is used in memory. Only a missing file gets the default set written.
             if (exists && info)
                 info->addMessage(kInfoError, kTrapReadError, path.c_str(), true);
-            if (exists && previousColors && previousParams) {
-                setColors_ = std::move(previousColors);
-                setParams_ = std::move(previousParams);
-                currentSet_ = previous;
-                renewWorkingColours();
-                ShowMessages(true, -1);
-                return false;
-            }
-            if (makeDefaultSet() && !exists && !saveTrapSet(path.c_str(), *setColors_, *setParams_) &&
-                info)
+            // Without a set chosen before (binding), the default set stands in, in memory.
+            const bool keepPrevious = exists && previousColors && previousParams;
+            if (!keepPrevious && makeDefaultSet() && !exists &&
+                !saveTrapSet(path.c_str(), *setColors_, *setParams_) && info)
                 info->addMessage(kInfoError, kTrapWriteError, path.c_str(), true);
             loaded = !exists && setColors_ != nullptr;
         }
-        if (ConfigFile* settings = GlobalSettings())
+        ConfigFile* settings = GlobalSettings();
+        if (settings && setColors_)
             settings->SetString(kTrapSetKey, setNames_[static_cast<size_t>(index)].c_str());
     }
     if (!setColors_ && previousColors && previousParams) {

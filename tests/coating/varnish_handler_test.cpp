@@ -540,6 +540,26 @@ TEST(VarnishForms, CoatingFromAnInkCopiesItsTintsOrMovesItsObjects) {
     }
 }
 
+// The ink keeps a space of a document that is closed since (the file before in a run over
+// several files): the next document gets a space of its own, no error.
+TEST(VarnishStorage, OneInkCoatsADocumentAfterTheOneBeforeWasClosed) {
+    fptest::TempDir dir;
+    runScript({"make", dir.path().string()});
+    auto ink = varnishInk();
+    for (const char* name : {"shapes.pdf", "five.pdf"}) {
+        SCOPED_TRACE(name);
+        doctest::ToolOnFile doc(dir / name);
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+        EXPECT_EQ(h->createCoating(fullPage(ink.get()), false, nullptr), 1)
+            << doctest::messages(doc.info);
+        EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
+        const fs::path out = dir / (std::string("coated_") + name);
+        doctest::saveCopy(*doc.tool, out);
+        EXPECT_EQ(doctest::checkAll(out), "");
+    }
+}
+
 TEST(VarnishStorage, OneInkCoatsOneDocumentAfterAnother) {
     CoatingDoc first("shapes.pdf");
     auto ink = varnishInk();

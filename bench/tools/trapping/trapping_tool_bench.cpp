@@ -21,9 +21,9 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 
-#include "color/cmm_para.h"
 #include "base/config_file.h"
-#include "pdf/content/pdf_parse.h"
+#include "color/cmm_para.h"
+#include "interpret_page.h"
 #include "settings/settings_fixture.h"
 #include "settings/trap_data.h"
 #include "support/test_support.h"
@@ -225,17 +225,7 @@ void BM_InterpretPage(benchmark::State& state) {
         return;
     }
     settingstest::HostView view(source);
-    PDPage page = PDDocAcquirePage(view.pd(), 0);
-    CosObj contents = CosDictGet(PDPageGetCosObj(page), ASAtomFromString("Contents"));
-    for (auto _ : state) {
-        PDFParse walker;
-        walker.setPage(page);
-        if (!walker.parseContents(contents)) {
-            state.SkipWithError("the page did not interpret");
-            break;
-        }
-    }
-    PDPageRelease(page);
+    fpbench::interpretPageEachIteration(state, view.pd(), 0);
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_InterpretPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

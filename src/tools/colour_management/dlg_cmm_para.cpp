@@ -15,6 +15,7 @@
 #include "tools/colour_management/pnl_cmm_para_general.h"
 #include "tools/colour_management/pnl_cmm_para_overprint.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -22,12 +23,6 @@ namespace {
 
 wxString paraDlgText(const char* key) {
     return wxString::FromUTF8(AppText(key));
-}
-
-// Folders are the same when their canonical paths are; a folder that does not resolve is none.
-bool paraDlgSameFolder(const std::string& a, const std::string& b) {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
 }
 
 } // namespace
@@ -167,12 +162,10 @@ int DlgCmmPara::HandleButton(int id) {
         return id;
     switch (id) {
     case kCancel: {
-        if (model_->IsEqual(*savedCopy_))
+        const auto restore = [this] { model_->CopyFrom(*static_cast<CmmData*>(savedCopy_.get())); };
+        if (AskOnSetEditorCancel(this, !model_->IsEqual(*savedCopy_), restore) ==
+            SetEditorCancel::kClose)
             return kCancel;
-        if (ShowMessageDlgId(this, "IDS_PARA_NoSave", kStyleYesNoQuestion) != kResultYes) {
-            model_->CopyFrom(*static_cast<CmmData*>(savedCopy_.get()));
-            return kCancel;
-        }
         const std::string name = model_->GetCurrentSetName();
         if (!model_->IsBuiltInSet(name.c_str()))
             return SaveInPlace() ? kCancel : 0;
@@ -188,43 +181,12 @@ int DlgCmmPara::HandleButton(int id) {
 }
 
 int DlgCmmPara::SaveInPlace() {
-    ShowBusyCursor(true);
-    const bool written = model_->SelectSetByName(nullptr);
-    ShowBusyCursor(false);
-    if (written)
-        return kSave;
-    ShowWriteError("IDS_FILE_WRITE_ERR");
-    return 0;
+    return WriteSetFromEditor(this, model_, nullptr, model_->GetCurrentSetName()) ? kSave : 0;
 }
 
 int DlgCmmPara::SaveUnderNewName() {
-    const std::string folder = model_->GetSettingsFolder();
-    DialogWxFile file(true, 0, model_);
-    wxString path;
-    if (file.ShowFileDialog(this, wxString::FromUTF8(folder),
-                            wxString::FromUTF8(model_->GetCurrentSetName()), &path,
-                            "IDS_STAT_SAVE_AS", nullptr,
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
-        return 0;
-    const std::string name = file.GetFileName().utf8_string();
+    const std::string name = ChooseNewSetName(this, model_, model_->GetCurrentSetName());
     if (name.empty())
         return 0;
-    if (!paraDlgSameFolder(file.GetFolder().utf8_string(), folder)) {
-        ShowWriteError("IDS_PARA_WrongDir");
-        return 0;
-    }
-    ShowBusyCursor(true);
-    const bool written = model_->SelectSetByName(name.c_str());
-    ShowBusyCursor(false);
-    if (written)
-        return kSaveAs;
-    ShowWriteError("IDS_FILE_WRITE_ERR");
-    return 0;
-}
-
-void DlgCmmPara::ShowWriteError(const char* key) {
-    std::string text = AppText(key);
-    if (std::string(key) == "IDS_FILE_WRITE_ERR")
-        text = FormatWithText(text.c_str(), model_->GetCurrentSetName().c_str());
-    ShowMessageDlg(this, wxString::FromUTF8(text), wxOK | wxICON_ERROR);
+    return WriteSetFromEditor(this, model_, name.c_str(), name) ? kSaveAs : 0;
 }

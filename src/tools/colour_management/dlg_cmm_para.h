@@ -48,7 +48,6 @@ private:
     int HandleButton(int id);
     int SaveInPlace();
     int SaveUnderNewName();
-    void ShowWriteError(const char* key);
 
     CmmData* model_;
     ObjRef<DialogData> savedCopy_;

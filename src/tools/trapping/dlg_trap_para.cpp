@@ -16,6 +16,7 @@
 #include "tools/trapping/pnl_trap_para_geom.h"
 #include "tools/trapping/pnl_trap_para_rules.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_dlg_util.h"
@@ -24,12 +25,6 @@ namespace {
 
 wxString trapParaText(const char* key) {
     return wxString::FromUTF8(AppText(key));
-}
-
-// Folders are the same when their canonical paths are; a folder that does not resolve is none.
-bool trapParaSameFolder(const std::string& a, const std::string& b) {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
 }
 
 bool trapParaIsName(const std::string& a, const char* b) {
@@ -151,24 +146,15 @@ int DlgTrapPara::HandleButton(int id) {
         return id;
     switch (id) {
     case kCancel: {
-        if (model_->IsEqual(*snapshot_))
+        const auto restore = [this] { model_->CopyFrom(*snapshot_); };
+        if (AskOnSetEditorCancel(this, !model_->IsEqual(*snapshot_), restore) ==
+            SetEditorCancel::kClose)
             return kCancel;
-        if (ShowMessageDlgId(this, "IDS_PARA_NoSave", kStyleYesNoQuestion) != kResultYes) {
-            model_->CopyFrom(*snapshot_);
-            return kCancel;
-        }
         const std::string name = model_->GetCurrentSetName();
         const bool named = model_->currentSet() < static_cast<int>(model_->setNames().size());
         if (!named || model_->IsFactorySet(name.c_str()))
             return SaveAs() ? kSaveAs : 0;
-        ShowBusyCursor(true);
-        const bool written = model_->SelectSetByName(nullptr);
-        ShowBusyCursor(false);
-        if (!written) {
-            ShowWriteError(wxString::FromUTF8(name));
-            return 0;
-        }
-        return kCancel;
+        return WriteSetFromEditor(this, model_, nullptr, name) ? kCancel : 0;
     }
     case kSave: {
         ShowBusyCursor(true);
@@ -184,40 +170,16 @@ int DlgTrapPara::HandleButton(int id) {
 }
 
 bool DlgTrapPara::SaveAs() {
-    const std::string folder = model_->GetSettingsFolder();
     std::string proposed = model_->GetCurrentSetName();
     if (trapParaIsName(proposed, TrapData::kFromPdfName))
         proposed.clear();
-    DialogWxFile file(true, 0, model_);
-    wxString path;
-    if (file.ShowFileDialog(this, wxString::FromUTF8(folder), wxString::FromUTF8(proposed), &path,
-                            "IDS_STAT_SAVE_AS", nullptr,
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT) != wxID_OK)
-        return false;
-    const std::string name = file.GetFileName().utf8_string();
+    const std::string name = ChooseNewSetName(this, model_, proposed);
     if (name.empty())
         return false;
-    if (!trapParaSameFolder(file.GetFolder().utf8_string(), folder)) {
-        ShowMessageDlg(this, trapParaText("IDS_PARA_WrongDir"), wxOK | wxICON_ERROR);
-        return false;
-    }
     // The built-in sets are never overwritten from here.
     if (model_->IsFactorySet(name.c_str())) {
-        ShowWriteError(wxString::FromUTF8(name));
+        ShowSetWriteError(this, name);
         return false;
     }
-    ShowBusyCursor(true);
-    const bool written = model_->SelectSetByName(name.c_str());
-    ShowBusyCursor(false);
-    if (!written) {
-        ShowWriteError(wxString::FromUTF8(name));
-        return false;
-    }
-    return true;
-}
-
-void DlgTrapPara::ShowWriteError(const wxString& name) {
-    const std::string text =
-        FormatWithText(AppText("IDS_FILE_WRITE_ERR").c_str(), name.utf8_string().c_str());
-    ShowMessageDlg(this, wxString::FromUTF8(text), wxOK | wxICON_ERROR);
+    return WriteSetFromEditor(this, model_, name.c_str(), name);
 }

@@ -44,7 +44,6 @@ private:
     void SetTexts();
     void AddPages();
     void SizeInitially();
-    void ShowWriteError(const wxString& name);
 
     TrapData* model_;
     ObjRef<TrapData> snapshot_;
