@@ -194,3 +194,27 @@ TEST(PDFBatchVarnish, RunsCoatThePagesAndRefuseWhatTheyCannotDo) {
     EXPECT_NE(r.exitCode, 0) << r.out;
     EXPECT_FALSE(fs::exists(dir / "out" / "locked.pdf")) << r.out;
 }
+
+// One run over two files coats both: the coating ink of the first file serves the second.
+TEST(PDFBatchVarnish, ARunOverTwoFilesCoatsBoth) {
+    fptest::TempDir dir;
+    script({"make", dir.path().string()});
+    const fs::path user = dir / "user";
+    writeInkTable(user);
+    const fs::path p = dir / "params.txt";
+    std::ofstream(p) << "VarnishCName = Varnish\n";
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + user.string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
+         "--params", p.string(), "-o", (dir / "out").string(), (dir / "shapes.pdf").string(),
+         (dir / "five.pdf").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const double trim = std::pow(280 * 300 / 72.0, 2);
+    for (const char* name : {"shapes.pdf", "five.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir / "out" / name;
+        ASSERT_TRUE(fs::exists(out)) << r.out;
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        EXPECT_NEAR(inked(out, dir.path()).at("1 Varnish"), trim, trim * 0.005) << r.out;
+    }
+}
