@@ -36,6 +36,8 @@ public:
     bool checkForChanges(int kind);
     // True when the cache holds kind afterwards.
     bool refresh(int kind, bool force);
+    // The list changed on the server's side (a tool's edit): the next check asks again.
+    void markListChanged() { checkPending_ = true; }
     // Stores the used flags ("MDS_NCOL", "MDS_UCOL") and rewrites the files after edits.
     void save(ConfigFile& settings);
 

@@ -125,6 +125,9 @@ public:
     bool ServerUpdateTable(int position);
     bool ServerMoveTable(int from, int to);
     bool ServerDeleteTable(int position);
+    // With master data in use, the server's list counts as changed: the next load asks the
+    // server again. Nothing (and no message) otherwise.
+    void MarkServerListChanged();
 
     // The defaults of every option; the current set becomes -2.
     void InitDefaults();

@@ -226,6 +226,11 @@ bool SpotData::ServerMoveTable(int from, int to) {
     return ok || serverFailed();
 }
 
+void SpotData::MarkServerListChanged() {
+    if (MDColorBookCache* server = IsMasterDataUsed() ? MasterDataSource() : nullptr)
+        server->markListChanged();
+}
+
 bool SpotData::ServerDeleteTable(int position) {
     MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()

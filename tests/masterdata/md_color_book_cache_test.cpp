@@ -253,6 +253,24 @@ TEST_F(ColorBookCache, RenamedServerBookIsExportedAgain) {
     EXPECT_EQ(names(*cache->list()), (std::vector<std::string>{"Pantone Solid", "HKS Auswahl"}));
 }
 
+// A change the cache is told of is asked for again: a rename on the server after the one check
+// of the session is found once the list is marked changed.
+TEST_F(ColorBookCache, AMarkedListIsCheckedAgain) {
+    addBook("Pantone Solid", {{"Red 032", {50, 70, 40}}});
+    addBook("HKS Selection", {{"HKS 43", {40, 10, -60}}});
+    auto cache = open(MDColorBookCache::kAllBooks);
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, false));
+    EXPECT_FALSE(cache->checkForChanges(MDColorBookCache::kAllBooks));
+    MDDataPtr book = serverBooks("HKS Selection").at(0);
+    book.as<MDColorBook>()->setName("HKS Auswahl");
+    ASSERT_TRUE(admin_->update(book).ok());
+    EXPECT_FALSE(cache->checkForChanges(MDColorBookCache::kAllBooks));
+    cache->markListChanged();
+    EXPECT_TRUE(cache->checkForChanges(MDColorBookCache::kAllBooks));
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, true));
+    EXPECT_EQ(names(*cache->list()), (std::vector<std::string>{"Pantone Solid", "HKS Auswahl"}));
+}
+
 TEST_F(ColorBookCache, OrderGivesUsedFlagsAndMDSUCOL) {
     const std::string a = addBook("Pantone Solid", {{"Red 032", {50, 70, 40}}});
     const std::string b = addBook("HKS Selection", {{"HKS 43", {40, 10, -60}}});

@@ -1,6 +1,7 @@
 // The spot-colour tool's ink-list page: the window, its page behaviour and the table commands.
 #include "tools/spot/pnl_spot_color.h"
 
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -9,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ wxString inkListText(const char* key) {
 constexpr int kInkListOutputImages[] = {510, 511, 512, 513};
 constexpr int kInkListInkImage = 268;
 constexpr int kInkListDefaultWidths[7] = {105, 77, 45, 67, 67, 45, 0};
+
+// The sum of the default widths scaled by the dialog font's average character width against
+// the 6 pixels of the font they were measured for (never below the widths themselves).
+int inkListScaledDefaultSum(wxWindow* window) {
+    wxClientDC dc(window);
+    dc.SetFont(GetDialogFont(false));
+    const wxString sample = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const double average = dc.GetTextExtent(sample).x / double(sample.length());
+    int sum = 0;
+    for (int w : kInkListDefaultWidths)
+        sum += w;
+    return static_cast<int>(std::lround(sum * std::max(1.0, average / 6.0)));
+}
 
 PnlSpotColor::TableDialogSeam& inkListTableSeam() {
     static PnlSpotColor::TableDialogSeam seam;
@@ -570,7 +585,11 @@ void PnlSpotColor::UpdatePage(int delta, bool) {
         if (sum <= 0)
             std::copy(std::begin(kInkListDefaultWidths), std::end(kInkListDefaultWidths),
                       model_->colorColumns);
-        model_->ScaleColorColumns(total);
+        // The default widths were measured for a narrower dialog font than GTK's: scaled by
+        // the font they are the least the columns share, and a narrower grid scrolls instead
+        // of cutting every text.
+        model_->ScaleColorColumns(total > 0 ? std::max(total, inkListScaledDefaultSum(this))
+                                            : total);
     }
     ApplyColumnWidths();
     m_gridColors->ForceRefresh();

@@ -547,9 +547,9 @@ void PnlSpotTable::CreateTestChart() {
 }
 
 void PnlSpotTable::RefreshTables() {
-    // The list is read again from the server at its next use.
-    if (IsMasterDataUsed())
-        ReleaseColorTableList(true);
+    // The list's next load asks the server again and reads what changed.
+    if (model_)
+        model_->MarkServerListChanged();
     FillGrid(-1);
     selected_.Clear();
     UpdateControls();

@@ -5,6 +5,7 @@
 // scripted input as well), undo and redo of a converted image by the keys, and the column
 // fitting.
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
@@ -494,6 +495,19 @@ TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
     EXPECT_GT(sum, 0);
     EXPECT_GT(s.model.colorColumns[0], 0);
     EXPECT_EQ(p->m_gridColors->GetColSize(1), s.model.colorColumns[0]);
+    // In a grid narrower than the defaults need in the dialog font, the labels of the name,
+    // target, source and type columns still fit (the grid scrolls instead).
+    s.dialog->SetSize(420, s.dialog->GetSize().y);
+    ASSERT_TRUE(fptest::showAndSettle(s.dialog));
+    std::copy(std::begin(defaults), std::end(defaults), s.model.colorColumns);
+    p->ApplyColumnWidths();
+    p->UpdatePage(0, true);
+    wxClientDC dc(p->m_gridColors);
+    dc.SetFont(p->m_gridColors->GetLabelFont());
+    for (int col : {1, 3, 4, 5}) {
+        const wxString label = p->m_gridColors->GetColLabelValue(col);
+        EXPECT_LE(dc.GetTextExtent(label).x + 4, p->m_gridColors->GetColSize(col)) << label;
+    }
 }
 
 TEST(SpotInkList, GrayAndProcessValuesAreFormatted) {
