@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/content/info_parse.h"
@@ -17,6 +18,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_text_string.h"
 
 using namespace cosnames;
 
@@ -29,6 +31,17 @@ void removePieceInfo(CosObj owner, bool all) {
         return;
     if (all || pdfDictRemoveKeysIf(pieceInfo, pdfIsForeignKey) == 0)
         pdfDictRemove(owner, "PieceInfo");
+}
+
+// A UTF-8 text as a PDF text string: plain ASCII as it is, anything else as UTF-16BE with its
+// mark, so that readers do not show the UTF-8 bytes through PDFDocEncoding.
+std::string infoTextString(const char* utf8) {
+    const std::wstring wide = utf8ToWide(utf8);
+    std::string bytes(4 * wide.size() + 4, '\0');
+    const int n = wideToPDFString(wide.data(), int(wide.size()),
+                                  reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    bytes.resize(size_t(n));
+    return bytes;
 }
 
 void moveKey(CosObj dict, const char* from, const char* to) {
@@ -67,7 +80,7 @@ bool PDFTool::setDocInfo(const char* creator, const char* producer, const char* 
     const char* values[3] = {creator, producer, title};
     for (int i = 0; i < 3; ++i)
         if (values[i] && *values[i])
-            pdfDictPut(info, keys[i], newString(cos, values[i]));
+            pdfDictPut(info, keys[i], newString(cos, infoTextString(values[i])));
     const std::string date = pdfLocalDate();
     if (!dictKnown(info, "CreationDate"))
         pdfDictPut(info, "CreationDate", newString(cos, date));

@@ -11,6 +11,7 @@
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
 
 using namespace costest;
 using namespace doctest;
@@ -74,6 +75,29 @@ TEST(PDFToolMetadata, DocInfoKeepsTheCreationDate) {
     ASSERT_TRUE(g.tool.setDocInfo(nullptr, nullptr, "T"));
     EXPECT_TRUE(std::regex_match(stringValue(CosDictGetKeyString(g.info_(), "CreationDate")),
                                  std::regex("D:[0-9]{12}")));
+}
+
+TEST(PDFToolMetadata, DocInfoTextsBeyondAsciiAreWrittenAsUnicodeTextStrings) {
+    Fixture f(1);
+    const std::string title =
+        "_S\xC3\xA4ge \xC3\x9C \xE2\x82\xAC \xF0\x9F\x96\xA8.pdf"; // ä Ü € and a printer
+    ASSERT_TRUE(f.tool.setDocInfo("Folioprep", nullptr, title.c_str()));
+    EXPECT_EQ(stringValue(CosDictGetKeyString(f.info_(), "Creator")), "Folioprep");
+    EXPECT_EQ(stringValue(CosDictGetKeyString(f.info_(), "Title")).substr(0, 2), "\xFE\xFF");
+    fptest::TempDir dir;
+    const fs::path file = dir / "info.pdf";
+    saveCopy(f.tool, file);
+    const fptest::RunResult info = fptest::runProgram({"pdfinfo", file.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.out;
+    // pdfinfo pads its labels to its longest one.
+    auto line = [&](const std::string& label) {
+        const size_t at = info.out.find(label + ":");
+        const size_t end = info.out.find('\n', at);
+        const size_t from = info.out.find_first_not_of(' ', at + label.size() + 1);
+        return at == std::string::npos ? std::string() : info.out.substr(from, end - from);
+    };
+    EXPECT_EQ(line("Title"), title) << info.out;
+    EXPECT_EQ(line("Creator"), "Folioprep") << info.out;
 }
 
 TEST(PDFToolMetadata, PDFXDecisionTable) {
