@@ -254,6 +254,34 @@ TEST(VarnishForms, ObjectCoatingsCoverTheObjectsGrownByTheEdge) {
     }
 }
 
+// The coating stream's own paths (mutool trace) against the objects' outlines grown by the
+// edge width (shapely buffer, round or mitre joins): symmetric difference under 0.5 %.
+TEST(VarnishForms, TracedCoatingPathsAreTheObjectsGrownByTheEdge) {
+    const struct {
+        double width;
+        bool round;
+        const char* join;
+    } cases[] = {{0, true, "round"}, {5, true, "round"}, {5, false, "mitre"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.join) + " " + std::to_string(c.width));
+        CoatingDoc doc("shapes.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        VarnishHandler::CoatingParams p = fullPage(ink.get());
+        p.kinds = 1 | 4;
+        p.width = c.width;
+        p.roundJoin = c.round;
+        p.filter = "All";
+        ASSERT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
+        const fs::path out = doc.save("traced.pdf");
+        const std::string apart =
+            runScript({"trace", out.string(), std::to_string(c.width), c.join});
+        ASSERT_FALSE(apart.empty());
+        EXPECT_LT(std::stod(apart), 0.005) << apart;
+    }
+}
+
 TEST(VarnishForms, ColourFilterSelectsTheSpotObjectAndKnocksOutTheOthers) {
     CoatingDoc doc("shapes.pdf");
     auto ink = varnishInk();
