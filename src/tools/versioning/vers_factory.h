@@ -1,22 +1,36 @@
-// The versioning tool's entry for the shell: its launcher shows the start dialog (the tool has
-// no frame of its own to hand back, so CreateFrame answers null), and ".ptv" descriptions
+// The versioning tool's frame factory: the shell's launcher shows the start dialog (CreateFrame
+// answers null, as the shell allows), Continue in the dialog opens the versioning window on the
+// prepared model (at most one window: a new one closes the open one), and ".ptv" descriptions
 // beside an opened file start the dialog and continue at once.
 #pragma once
 
-#include "base/tool_factories.h"
+#include "tools/versioning/vers_frame.h"
+#include "toolui/tool_frame_factory.h"
 
-class VersFactory : public ToolFrameFactory {
+class VersionData;
+
+struct VersFactoryTraits {
+    static constexpr WindowTool kTool = kToolVersioning;
+    static constexpr const wchar_t* kClosedEvent = L"VersFrameClosed";
+    static constexpr const char* kDeletedScope = "VersFactory::VersFrameDeleted";
+    static constexpr const char* kTitleKey = "IDS_LIC_Versioning_KRVS";
+};
+
+class VersFactory : public ToolFrameFactoryOf<VersFactory, VersFrame, VersFactoryTraits> {
 public:
-    static VersFactory* Instance();
-
-    wxWindow* FindFrameByPDDoc(_t_PDDoc* doc) override;
+    // The window on a prepared model, which it takes; every open versioning window closes
+    // first. Null (model not taken) without a master document.
+    VersFrame* CreateFrame(VersionData* data);
     // Shows the start dialog; null (no frame).
     wxWindow* CreateFrame(wxWindow* parent, _t_AVDoc* doc, _t_PDDoc* pdDoc) override;
-    bool HasFrames() override { return false; }
-    void ShowFrame(wxWindow*) override {}
-    void CloseFrame(wxWindow*) override {}
-    bool IsFrameActive(wxWindow*) override { return false; }
-    const char* GetHelpId() override { return nullptr; }
-    // Unload: the start dialog closes.
+    // Unload: the start dialog and the windows close.
     void Exit() override;
+
+private:
+    friend class ToolFrameFactoryOf<VersFactory, VersFrame, VersFactoryTraits>;
+    VersFactory() = default;
 };
+
+// The opener the start dialog hands a prepared model to: the window is made and shown; false
+// (the model stays with the caller) when no window could take it.
+bool OpenVersionFrame(VersionData* data);

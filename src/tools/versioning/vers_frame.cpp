@@ -1,0 +1,400 @@
+#include "tools/versioning/vers_frame.h"
+
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/any_abort.h"
+#include "base/any_progress.h"
+#include "infra/dbg_client.h"
+#include "pdf/doc/pdf_tool.h"
+#include "tools/compare/cmp_docs_view.h"
+#include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_engine.h"
+#include "tools/versioning/vers_view.h"
+#include "tools/versioning/version_data.h"
+#include "toolui/base_frame_layout.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/tool_frame_factory.h"
+#include "toolui/tool_run_context.h"
+#include "view/qvx_popup_menu.h"
+#include "view/qvx_properties.h"
+
+wxBEGIN_EVENT_TABLE(VersFrame, BaseFrame)
+    EVT_SPLITTER_SASH_POS_CHANGED(VersFrame::kMainSplitter, VersFrame::OnSplitterPosChanged)
+    EVT_CONTEXT_MENU(VersFrame::OnContextMenu)
+    EVT_MENU_RANGE(10000, 20000, VersFrame::OnMenu)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// The tooltips stay up this many double-click times while the window is open.
+constexpr int kVersTipPopFactor = 20;
+constexpr int kVersTipPopNormal = 10;
+
+void versSetTipAutoPop(int factor) {
+    wxToolTip::SetAutoPop(long(factor) * wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC));
+}
+
+} // namespace
+
+VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, VersionData* data,
+                     const wxPoint& pos, const wxSize& size)
+    : BaseFrame(parent, owner, title, pos, size, true, true), data_(data) {
+    DBG_TRACE_SCOPE("VersFrame::VersFrame");
+    const std::string master = data_ ? data_->GetMasterPath() : std::string();
+    if (PDFTool* tool = data_ ? data_->GetPDFTool() : nullptr)
+        documents_.Add(tool->getPDDoc(), false, master.empty() ? nullptr : master.c_str());
+    // A job read from a description has no folder to start again from.
+    if (data_ && data_->descriptionPath().empty())
+        AddRestartButton();
+    AddTapeMeasureButton();
+    AddHelpButton();
+    if (ToolBar())
+        ToolBar()->Realize();
+    UpdatePageStatus();
+    CreateLayout();
+    handler_ = std::make_unique<VersEventHandler>(view_, this);
+    LoadPrefs(L"VER");
+    if (GetSize().GetHeight() < 700)
+        SetSize(wxSize(GetSize().GetWidth(), 700));
+    SetMinSize(wxSize(700, 700));
+    leftWidth_ = LeftWidthFor(docsView_->GetBestSize().GetWidth());
+    splitter_->SetMinimumPaneSize(170);
+    splitter_->SetSashPosition(leftWidth_);
+    view_->SetVersionData(data_);
+    docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(0));
+    UpdateTitle();
+    if (PDDoc doc = GetPDDoc())
+        docsView_->ShowDocPages(doc, GetCurrentPage());
+    versSetTipAutoPop(kVersTipPopFactor);
+    RegisterNotifications();
+    lastSize_ = GetSize();
+    Bind(wxEVT_SIZE, &VersFrame::OnSize, this);
+    Bind(wxEVT_CLOSE_WINDOW, &VersFrame::OnClose, this);
+    sizeBound_ = true;
+    EnableControls();
+}
+
+VersFrame::~VersFrame() {
+    // The views point into the model and the container: they go first.
+    DestroyChildren();
+    handler_.reset();
+    if (data_) {
+        ToolRunContext* context = data_->runContext();
+        data_->DetachDocument();
+        delete data_;
+        delete context;
+        data_ = nullptr;
+    }
+}
+
+int VersFrame::LeftWidthFor(int preferred) {
+    if (preferred < 170)
+        return 175;
+    return std::min(preferred, 300);
+}
+
+void VersFrame::CreateLayout() {
+    splitter_ = new wxSplitterWindow(this, kMainSplitter, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_3D | wxSP_LIVE_UPDATE);
+    auto* left = new wxPanel(splitter_, wxID_ANY);
+    left->SetName("panel");
+    auto* leftSizer = new wxBoxSizer(wxVERTICAL);
+    docsView_ = new CMPDocsView(left, this, 2);
+    docsView_->BuildTree(&documents_, GetPDDoc());
+    leftSizer->Add(docsView_, 1, wxEXPAND | wxALL, FromDIP(2));
+    left->SetSizer(leftSizer);
+    auto* right = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxBORDER_SUNKEN);
+    right->SetName("panel");
+    auto* grid = new wxFlexGridSizer(1, 2, 0, 0);
+    grid->AddGrowableCol(0);
+    grid->AddGrowableRow(0);
+    view_ = new VersView(right, this);
+    grid->Add(view_, 1, wxEXPAND);
+    right->SetSizer(grid);
+    splitter_->SplitVertically(left, right, leftWidth_);
+    SetSplitter(splitter_);
+}
+
+void VersFrame::UpdateTitle() {
+    wxString title = wxString("Tovanex Folioprep 2021 - ") +
+                     QVXProperties::Instance().GetWxString("IDS_LIC_Versioning_KRVS");
+    if (data_) {
+        const std::string master = data_->GetMasterPath();
+        const size_t slash = master.find_last_of("/\\");
+        if (!master.empty())
+            title += " - " + wxString::FromUTF8(slash == std::string::npos
+                                                    ? master
+                                                    : master.substr(slash + 1));
+    }
+    SetTitle(title);
+}
+
+bool VersFrame::WantsNotification(NSelector selector) {
+    return selector == AVDocWillCloseNSEL;
+}
+
+PDDoc VersFrame::GetPDDoc() {
+    PDFTool* tool = data_ ? data_->GetPDFTool() : nullptr;
+    return tool ? tool->getPDDoc() : nullptr;
+}
+
+int VersFrame::GetCurrentPage() {
+    return data_ ? data_->GetCurrentPage() : 0;
+}
+
+int VersFrame::GetPageCount() {
+    return data_ ? data_->GetNumPages() : 0;
+}
+
+void VersFrame::ShowFrame() {
+    BaseFrame::ShowFrame();
+    if (!view_ || !data_)
+        return;
+    Layout();
+    view_->ZoomTo(4);
+    if (PDDoc doc = GetPDDoc())
+        docsView_->ShowDocPages(doc, GetCurrentPage());
+}
+
+void VersFrame::ZoomStep(bool in) {
+    view_->ZoomTo(in ? 2 : 3);
+}
+
+void VersFrame::OnZoomWindow() {
+    view_->StartZoomRect();
+}
+
+void VersFrame::FitView(bool width) {
+    view_->ZoomTo(width ? 5 : 6);
+}
+
+void VersFrame::OnLastView() {
+    view_->ZoomTo(7);
+}
+
+void VersFrame::OnTapeMeasure() {
+    view_->StartTapeMeasure();
+}
+
+bool VersFrame::HandleKey(wxKeyEvent& event) {
+    return view_ ? view_->HandleKeyEvent(event) : true;
+}
+
+void VersFrame::GoToPage(int page) {
+    if (!view_ || !data_)
+        return;
+    view_->GoToPage(page);
+    if (PDDoc doc = GetPDDoc())
+        docsView_->ShowDocPages(doc, GetCurrentPage());
+    ShowCurrentPage();
+}
+
+void VersFrame::EnableControls() {
+    if (data_ && data_->CanCompare())
+        docsView_->ClearPageStates();
+}
+
+void VersFrame::OnViewKey(int key) {
+    if (!data_)
+        return;
+    int type = 0;
+    if (key >= 49 && key <= 56)
+        type = key - 48;
+    else if (key >= 325 && key <= 332)
+        type = key - 324;
+    if (type == 0)
+        return;
+    data_->SetDisplayType(type);
+    view_->UpdatePage();
+}
+
+void VersFrame::Event(const std::wstring& name, int a, int, int) {
+    DBG_TRACE_SCOPE("VersFrame::Event");
+    if (closed_)
+        return;
+    wxBusyCursor busy;
+    if (name == L"DoClose") {
+        CloseWindow(true);
+    } else if (name == L"ShowCompareState") {
+        if (!data_)
+            return;
+        std::vector<int> states(size_t(std::max(0, data_->GetNumPages())));
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i] = data_->GetPageState(int(i));
+        docsView_->SetPageStates(states.data(), int(states.size()));
+    } else if (name == L"EnableControls") {
+        EnableControls();
+    } else if (name == L"SelectedPageDidChange") {
+        if (documents_.currentPage >= 0)
+            GoToPage(documents_.currentPage);
+        EnableControls();
+    } else if (name == L"SelectActualPage") {
+        if (PDDoc doc = GetPDDoc())
+            docsView_->ShowDocPages(doc, GetCurrentPage());
+        view_->UpdatePage();
+    } else if (name == L"UpdatePage") {
+        view_->UpdatePage();
+    } else if (name == L"UpdatePageInfo") {
+        ShowCurrentPage();
+    } else if (name == L"ChangePageByKey") {
+        wxToolBar* bar = ToolBar();
+        if ((a == 3 || a == 14) && bar && bar->GetToolEnabled(BaseFrameLayout::kPrevPage))
+            GoToPage(GetCurrentPage() - 1);
+        else if ((a == 4 || a == 15) && bar && bar->GetToolEnabled(BaseFrameLayout::kNextPage))
+            GoToPage(GetCurrentPage() + 1);
+    } else if (name == L"ChangeViewByKey") {
+        OnViewKey(a);
+    } else if (name == L"Iconize") {
+        if (!IsIconized())
+            Iconize(true);
+    } else {
+        DBG_TRACE(DBG::LEVEL_INFO, "VersFrame::Event",
+                  "unknown message = " << std::string(name.begin(), name.end()));
+    }
+}
+
+void VersFrame::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    lastSize_ = GetSize();
+}
+
+void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
+    DBG_TRACE_SCOPE("VersFrame::OnSplitterPosChanged");
+    event.Skip();
+    const int p = event.GetSashPosition();
+    if (p == leftWidth_)
+        return;
+    const int d = p - leftWidth_;
+    docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(d));
+    leftWidth_ = p;
+}
+
+void VersFrame::OnContextMenu(wxContextMenuEvent& event) {
+    wxPoint at = event.GetPosition();
+    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
+    menuPoint_ = at;
+    menu_ = std::make_unique<QVXPopupMenu>(this);
+    const wxPoint screen = ClientToScreen(at);
+    auto inside = [&](wxWindow* w) {
+        return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
+    };
+    if (inside(view_)) {
+        const wxPoint local = view_->ScreenToClient(screen);
+        GEVPoint page;
+        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->Select(view_->get_DC(), page, 0);
+        view_->RedrawAll();
+        QVXProperties& texts = QVXProperties::Instance();
+        menu_->AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"",
+                       L"IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
+        menu_->AddItem(texts.GetId("IDS_MN_LASTVIEW"), texts.GetString("IDS_MN_LASTVIEW"), L"",
+                       L"IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        view_->FillContextMenu(page, *menu_);
+    } else if (inside(docsView_)) {
+        const wxPoint local = docsView_->ScreenToClient(screen);
+        GEVPoint page;
+        docsView_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docsView_->OnContextMenu(page, *menu_);
+    }
+    menu_->Show(at.x, at.y);
+}
+
+void VersFrame::OnMenu(wxCommandEvent& event) {
+    const int id = event.GetId();
+    const wxPoint screen = ClientToScreen(menuPoint_);
+    auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
+    if (inside(view_)) {
+        QVXProperties& texts = QVXProperties::Instance();
+        const wxPoint local = view_->ScreenToClient(screen);
+        GEVPoint page;
+        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        if (id == texts.GetId("IDS_MN_ZOOMIN"))
+            view_->StartZoomRect();
+        else if (id == texts.GetId("IDS_MN_LASTVIEW"))
+            view_->ZoomTo(7);
+        else
+            view_->OnMenuCommand(page, id);
+    } else if (inside(docsView_)) {
+        const wxPoint local = docsView_->ScreenToClient(screen);
+        GEVPoint page;
+        docsView_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docsView_->OnMenuCommand(page, id);
+    }
+}
+
+void VersFrame::OnClose(wxCloseEvent& event) {
+    // The window manager's close box is the user's; a forced close cannot be refused.
+    CloseWindow(event.CanVeto());
+}
+
+void VersFrame::CloseFrame() {
+    // The factory, the host closing the document or unloading: no refusing.
+    CloseWindow(false);
+}
+
+void VersFrame::CloseWindow(bool userClosing) {
+    DBG_TRACE_SCOPE("VersFrame::OnCloseFrame");
+    if (closed_)
+        return;
+    if (data_ && data_->CanCleanUp()) {
+        const long buttons = userClosing ? (wxYES_NO | wxCANCEL) : wxYES_NO;
+        KVFPMessageDlg box(this, QVXProperties::Instance().GetString("IDS_VER_SAVE_CHANGES"),
+                           GetTitle(), buttons | wxICON_QUESTION);
+        const int answer = box.ShowModal();
+        if (answer == wxID_YES) {
+            ToolRunContext* context = data_->runContext();
+            std::unique_ptr<AnyProgress> progress(context ? context->CreateProgress() : nullptr);
+            std::unique_ptr<AnyAbort> abort(context ? context->CreateAbort() : nullptr);
+            const bool written = data_->CleanUp(progress.get(), abort.get());
+            if (!written && userClosing)
+                return;
+        } else if (answer != wxID_NO && userClosing) {
+            return;
+        }
+    }
+    closed_ = true;
+    if (sizeBound_) {
+        Unbind(wxEVT_SIZE, &VersFrame::OnSize, this);
+        sizeBound_ = false;
+    }
+    versSetTipAutoPop(kVersTipPopNormal);
+    SavePrefs(L"VER");
+    Shutdown();
+    // The window may still paint until it is destroyed: the view lets go of the model first.
+    if (view_)
+        view_->SetVersionData(nullptr);
+    documents_.CloseAll();
+    if (data_) {
+        ToolRunContext* context = data_->runContext();
+        data_->DetachDocument();
+        delete data_;
+        delete context;
+        data_ = nullptr;
+    }
+    TellOwnerClosed(*this, L"VersFrameClosed");
+    if (IsIconized())
+        Iconize(false);
+    Hide();
+    Destroy();
+}
+
+void VersFrame::BackToStart() {
+    if (!data_ || closed_)
+        return;
+    VersionData* model = data_;
+    model->Rescan();
+    // The dialog takes the model; the window closes without touching it.
+    view_->SetVersionData(nullptr);
+    data_ = nullptr;
+    ShowVersionDialog(model);
+    CloseWindow(false);
+}

@@ -1,0 +1,393 @@
+#include "tools/versioning/vers_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/fixed_point.h"
+#include "color/s_col_table.h"
+#include "pdf/doc/pdf_tool.h"
+#include "tools/versioning/vers_engine.h"
+#include "tools/versioning/version_data.h"
+#include "view/gev_bitmap.h"
+#include "view/gev_object_handlers.h"
+#include "view/gev_page_style.h"
+#include "view/gev_spread_rect.h"
+#include "view/tape_measure.h"
+#include "view/view_rects.h"
+
+namespace {
+
+// The box of a page (the box it falls back to when it has not that one); a unit square in
+// points without a document.
+void versReadBox(PDFTool* doc, int page, const char* kind, double box[4]) {
+    box[0] = box[1] = 0;
+    box[2] = box[3] = 72;
+    if (!doc || page < 0 || page >= doc->numPages())
+        return;
+    double r[4] = {0, 0, 0, 0};
+    doc->getPageBox(page, *kind ? kind : "TrimBox", r);
+    if (r[2] > r[0] && r[3] > r[1])
+        std::copy(r, r + 4, box);
+}
+
+} // namespace
+
+GoVersionPage::GoVersionPage(const GEVPoint& origin, VersionData* data)
+    : origin_(origin), data_(data) {
+    SetName(L"DestPage");
+    BuildPalette();
+    UpdateBounds();
+}
+
+GoVersionPage::~GoVersionPage() = default;
+
+void GoVersionPage::referenceBox(double box[4]) const {
+    VersEngine* engine = data_ ? data_->engine() : nullptr;
+    PDFTool* doc = nullptr;
+    if (engine)
+        doc = data_->HasBaseFile() && engine->baseIndex() >= 0 ? engine->document(engine->baseIndex())
+                                                               : data_->GetPDFTool();
+    versReadBox(doc, data_ ? data_->GetCurrentPage() : 0, data_ ? data_->GetCompareBoxName() : "TrimBox", box);
+}
+
+void GoVersionPage::UpdateBounds() {
+    double b[4];
+    referenceBox(b);
+    SetBounds({origin_.x, origin_.y, (b[2] - b[0]) / 72, (b[3] - b[1]) / 72});
+}
+
+bool GoVersionPage::HasRender(int picture) const {
+    return picture >= 1 && picture <= 6 && caches_[size_t(picture - 1)].bitmap() != nullptr;
+}
+
+bool GoVersionPage::HasDifferenceImage(int type) const {
+    return type == 7 ? greyImage_ != nullptr : type == 8 ? colourImage_ != nullptr : false;
+}
+
+void GoVersionPage::DropCaches(bool first, bool second) {
+    for (int i = 0; i < 6; ++i)
+        if ((i % 2 == 0 && first) || (i % 2 == 1 && second))
+            caches_[size_t(i)].Clear();
+    DropDifferenceImages();
+}
+
+void GoVersionPage::DropDifferenceImages() {
+    greyImage_.reset();
+    colourImage_.reset();
+}
+
+void GoVersionPage::ComputeDifference(int width, int height, const uint8_t* a, const uint8_t* b) {
+    diffWidth_ = width;
+    diffHeight_ = height;
+    const size_t n = size_t(width) * size_t(height);
+    if (difference_.size() < n)
+        difference_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int d = std::abs(int(a[3 * i]) - int(b[3 * i])) +
+                      std::abs(int(a[3 * i + 1]) - int(b[3 * i + 1])) +
+                      std::abs(int(a[3 * i + 2]) - int(b[3 * i + 2]));
+        difference_[i] = uint8_t(std::min(d, 255));
+    }
+}
+
+void GoVersionPage::BuildPalette() {
+    const int index = data_ ? std::clamp(data_->highlightColourIndex, 0, 5) : 0;
+    paletteColour_ = data_ ? data_->highlightColourIndex : 0;
+    uint8_t c[3] = {255, 0, 0};
+    if (data_)
+        for (int k = 0; k < 3; ++k)
+            c[k] = uint8_t(std::clamp(data_->highlightColours[index][k], 0.0, 1.0) * 255 + 0.5);
+    for (int i = 0; i < 256; ++i)
+        for (int k = 0; k < 3; ++k)
+            palette_[size_t(3 * i + k)] = i <= 6 ? 255 : c[k];
+    colourImage_.reset();
+}
+
+// Renders picture 1..6 over the area (points of the reference box) when anything changed;
+// true when it was rendered anew.
+bool GoVersionPage::render(int picture, const double area[4], double zoom, int width,
+                           int height) {
+    VersEngine* engine = data_->engine();
+    int page = data_->GetCurrentPage();
+    PDFTool* doc = engine->getViewDocument(picture, &page);
+    if (!doc || page < 0)
+        return false;
+    int overlayPage = data_->GetCurrentPage();
+    PDFTool* overlay = engine->getHighlightDocument(picture, &overlayPage);
+    double ref[4], own[4];
+    referenceBox(ref);
+    versReadBox(doc, page, data_->GetCompareBoxName(), own);
+    const double dx = own[0] - ref[0], dy = own[1] - ref[1];
+    // The shown part in the document's own points, each edge kept inside what 16.16 holds.
+    double user[4] = {area[0] + dx, area[1] + dy, area[2] + dx, area[3] + dy};
+    for (double& v : user)
+        v = std::clamp(v, -32767.0, 32767.0);
+    const double m[6] = {zoom, 0, 0, zoom, -user[0] * zoom, -user[1] * zoom};
+    ASFixedMatrix fm;
+    MatrixToFixed(fm, m);
+    int32_t fr[4];
+    DoubleRectToFixedRect(fr, user);
+    const ASFixedRect rect{fr[0], fr[1], fr[2], fr[3]};
+    std::unique_ptr<SColTable> hidden;
+    if (picture <= 4 && engine->hideVersionInks()) {
+        hidden = std::make_unique<SColTable>();
+        engine->addHiddenInks(hidden.get());
+    }
+    static const double kBasePaper[3] = {0.95, 0.85, 0.9};
+    const double* paper = picture <= 2 && data_->HasBaseFile() ? kBasePaper : nullptr;
+    double ox = dx, oy = dy;
+    if (overlay) {
+        double second[4];
+        versReadBox(overlay, overlayPage, data_->GetCompareBoxName(), second);
+        ox = second[0] - own[0];
+        oy = second[1] - own[1];
+    }
+    return caches_[size_t(picture - 1)].update(doc, page, width, height, rect, fm, hidden.get(),
+                                               false, paper, overlay, overlay ? overlayPage : 0,
+                                               ox, oy, zoom);
+}
+
+void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
+    shownType_ = 0;
+    if (!data_ || !data_->engine() || !data_->GetPDFTool())
+        return;
+    const int type = std::clamp(data_->GetDisplayType(), 1, 8);
+    if (data_->highlightColourIndex != paletteColour_)
+        BuildPalette();
+    if (data_->viewDirty) {
+        DropCaches(true, true);
+        data_->viewDirty = false;
+    }
+    const GEVPageStyle& style = GEV::PageStyle();
+    dc.set_LineStyle(style.frame);
+    dc.set_FillStyle(style.fill);
+    UpdateBounds();
+    const GEVRect bounds = GetBounds();
+    dc.DrawRect(bounds);
+    // The update area in view inches, clipped to the page, then in the page's inches (from the
+    // reference box's lower left corner, y up).
+    GEVRect r;
+    dc.DeviceToPageRect(update, r);
+    if (r.width < 0)
+        r.x += r.width, r.width = -r.width;
+    if (r.height < 0)
+        r.y += r.height, r.height = -r.height;
+    const double vx0 = std::max(r.x, bounds.x), vy0 = std::max(r.y, bounds.y);
+    const double vx1 = std::min(r.x + r.width, bounds.x + bounds.width);
+    const double vy1 = std::min(r.y + r.height, bounds.y + bounds.height);
+    if (vx1 <= vx0 || vy1 <= vy0)
+        return;
+    const double x0 = vx0 - bounds.x, x1 = vx1 - bounds.x;
+    const double y0 = bounds.y + bounds.height - vy1, y1 = bounds.y + bounds.height - vy0;
+    const double zoom = dc.get_Zoom();
+    const double s = 72.0 * zoom;
+    const int pw = int(std::trunc((x1 - x0) * s)), ph = int(std::trunc((y1 - y0) * s));
+    if (pw < 1 || ph < 1)
+        return;
+    double ref[4];
+    referenceBox(ref);
+    const double area[4] = {ref[0] + x0 * 72, ref[1] + y0 * 72, ref[0] + x1 * 72,
+                            ref[1] + y1 * 72};
+    const GEVRect place{vx0, vy0, vx1 - vx0, vy1 - vy0};
+    const int first = type <= 6 ? type : 5, last = type <= 6 ? type : 6;
+    for (int i = first; i <= last; ++i) {
+        const bool fresh = render(i, area, zoom, pw, ph);
+        if (fresh && i >= 5)
+            DropDifferenceImages();
+        if (i == type && caches_[size_t(i - 1)].bitmap()) {
+            caches_[size_t(i - 1)].bitmap()->Draw(dc, place, 255);
+            shownType_ = type;
+        }
+    }
+    if (type <= 6)
+        return;
+    std::unique_ptr<GEVBitmap>& shown = type == 7 ? greyImage_ : colourImage_;
+    if (!shown) {
+        const uint8_t* a = caches_[4].GetRGBData();
+        const uint8_t* b = caches_[5].GetRGBData();
+        if (!a || !b)
+            return;
+        if ((!greyImage_ && !colourImage_) || diffWidth_ != pw || diffHeight_ != ph)
+            ComputeDifference(pw, ph, a, b);
+        const GEVColor ground = style.background;
+        shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
+        if (type == 7)
+            shown->SetGrayPixels(difference_.data(), true);
+        else
+            shown->SetPalettePixels(difference_.data(), palette_.data());
+        shown->CreateGdiplusBitmap();
+    }
+    shown->Draw(dc, place, 255);
+    shownType_ = type;
+}
+
+VersView::VersView(wxWindow* parent, GEVNotify* notify)
+    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
+      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
+      notify_(notify) {
+    // A fitted page stays fitted when the view changes size, unless another zoom was chosen
+    // meanwhile.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (page_ && !IsZoomActive()) {
+            const double zoom = get_DC().get_Zoom();
+            CallAfter([this, zoom] {
+                if (page_ && get_DC().get_Zoom() == zoom)
+                    ZoomTo(4);
+            });
+        }
+    });
+}
+
+VersView::~VersView() {
+    Clear();
+}
+
+void VersView::SetVersionData(VersionData* data) {
+    data_ = data;
+    get_DC().SetBackground(GEVColor{120, 120, 120, 255});
+    Clear();
+    page_ = nullptr;
+    if (!data_)
+        return;
+    CreatePage();
+    ZoomTo(4);
+}
+
+void VersView::CreatePage() {
+    page_ = new GoVersionPage(margin_, data_);
+    AddGraficObject(page_, true);
+    const GEVRect b = page_->GetBounds();
+    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, false);
+}
+
+void VersView::UpdatePage() {
+    if (!page_)
+        return;
+    page_->UpdateBounds();
+    const GEVRect b = page_->GetBounds();
+    SetExtent({0, 0, b.width + 2 * margin_.x, b.height + 2 * margin_.y}, false);
+    RedrawAll();
+}
+
+bool VersView::GoToPage(int page) {
+    if (!data_)
+        return false;
+    const bool changed = data_->SetCurrentPage(page);
+    UpdatePage();
+    return changed;
+}
+
+void VersView::StartZoomRect() {
+    zoom_->Start(*this);
+}
+
+void VersView::StartTapeMeasure() {
+    tape_->Start(*this);
+}
+
+void VersView::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    GEVDeviceContext& dc = get_DC();
+    GEVRect device;
+    dc.PageToDeviceRect(pending, device);
+    for (GEVGraficObject* o : Objects()) {
+        GEVRect overlap;
+        if (!o->visible || !IntersectRect(overlap, o->GetBounds(), pending))
+            continue;
+        o->Draw(dc, o == page_ ? device : pending);
+    }
+}
+
+VersEventHandler::VersEventHandler(VersView* view, GEVNotify* target)
+    : view_(view), target_(target), drag_(std::make_unique<GEVDragDoc>()) {
+    cursorId = 11;
+    view_->RegisterEventHandler(this);
+}
+
+VersEventHandler::~VersEventHandler() = default;
+
+bool VersEventHandler::insideExtent(const GEVPoint& p) {
+    GEVRect e;
+    view_->GetExtent(e);
+    return p.x >= e.x && p.y >= e.y && p.x < e.x + e.width && p.y < e.y + e.height;
+}
+
+bool VersEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
+    if (insideExtent(p) && modifiers == 8 && view.IsZoomActive()) {
+        drag_->Start(view, this);
+        drag_->OnButtonDown(view, p, modifiers);
+    }
+    return true;
+}
+
+bool VersEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
+    const int id = !insideExtent(p) ? 1 : (modifiers == 8 && view.IsZoomActive() ? 16 : 11);
+    cursorId = id;
+    view.SetCursorId(id);
+    return false;
+}
+
+bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    bool handled = false;
+    if (key.modifiers == 8 && view.IsZoomActive()) {
+        cursorId = 16;
+        view.SetCursorId(16);
+        handled = true;
+    }
+    auto send = [this](const wchar_t* name, int value) {
+        if (target_)
+            target_->Event(name, value, 0, 0);
+        return true;
+    };
+    if (key.kind == 1 && key.modifiers == 0) {
+        switch (key.code) {
+        case 'Z':
+            view_->StartZoomRect();
+            return true;
+        case 'F':
+            view.ZoomTo(5);
+            return true;
+        case 'L':
+            view.ZoomTo(7);
+            return true;
+        case 'M':
+            view_->StartTapeMeasure();
+            return true;
+        default:
+            return handled;
+        }
+    }
+    if (key.kind != 2)
+        return handled;
+    if (key.modifiers == 20) {
+        if (key.code == 43 || key.code == 48) {
+            view.ZoomTo(2);
+            return true;
+        }
+        if (key.code == 45 || key.code == 49) {
+            view.ZoomTo(3);
+            return true;
+        }
+    }
+    if (key.modifiers == 3 && key.code == 16)
+        return send(L"ChangeViewByKey", 16);
+    if (key.modifiers == 0) {
+        if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15)
+            return send(L"ChangePageByKey", key.code);
+        if (key.code == 16 || (key.code >= 49 && key.code <= 56))
+            return send(L"ChangeViewByKey", key.code);
+    }
+    return handled;
+}
+
+bool VersEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
+    // Alt let go: the arrow again and no dragging.
+    if (key.code == 307) {
+        cursorId = 1;
+        view.SetCursorId(1);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,223 @@
+// The versioning window in the in-process host with windows (Xvfb), over ReportLab leaflets (EN,
+// and DE whose orange box on page 2 moved): Continue in the start dialog opens it on the
+// prepared model; the window check at its default size and with texts a third longer (PNGs
+// under the build folder); the display types by the view's keys, judged from the page object's
+// renders and the window's own drawing (type 7 of equal base parts is white, of page 2 not);
+// page keys at the first page, the left width rule, start again and closing.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/splitter.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_engine.h"
+#include "tools/versioning/vers_factory.h"
+#include "tools/versioning/vers_frame.h"
+#include "tools/versioning/vers_view.h"
+#include "tools/versioning/version_data.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/base_frame_layout.h"
+#include "toolui/tool_run_context.h"
+#include "versioning_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class VersFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        costest::bindHost();
+        ASSERT_TRUE(verstest::makeLeaflets(
+            folder_, {{"Leaflet_DE.pdf", "DE", 2, 595.276, 841.89, true}, {"Leaflet_EN.pdf", "EN"}}));
+        SetVersionFrameOpener(&OpenVersionFrame);
+    }
+    void TearDown() override {
+        if (!fptest::windowHostReady())
+            return;
+        VersFactory::Instance()->Exit();
+        fptest::pumpWindows();
+    }
+    VersionData* model() {
+        auto* m = new VersionData();
+        m->InitSettings();
+        m->documentFolder = folder_.string() + "/";
+        return m;
+    }
+    // Through the start dialog: both leaflets selected, Continue.
+    VersFrame* openThroughDialog() {
+        ShowVersionDialog(model());
+        DlgVersion* d = GetVersionDialog();
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return nullptr;
+        EXPECT_TRUE(fptest::showAndSettle(d));
+        wxListCtrl* files = d->m_listFiles;
+        for (long r = 0; r < files->GetItemCount(); ++r)
+            files->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        d->EnableControls();
+        fptest::clickButton(d->m_buttonContinue);
+        fptest::pumpWindows();
+        const std::vector<VersFrame*> frames = VersFactory::Instance()->Frames();
+        EXPECT_EQ(frames.size(), 1u);
+        if (frames.size() != 1)
+            return nullptr;
+        EXPECT_TRUE(fptest::showAndSettle(frames[0]));
+        return frames[0];
+    }
+    // The page object comes to draw the display type (the view paints on its own time).
+    static bool drawsType(VersFrame* f, int type) {
+        return fptest::waitForWindows([&] {
+            f->View()->RedrawAll();
+            f->View()->Update();
+            fptest::pumpWindows();
+            return f->View()->Page()->ShownType() == type;
+        });
+    }
+    // The share of white pixels the window drew inside the page (its frame line left out).
+    static double whiteShare(VersFrame* f) {
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        const fptest::WindowRect r = fptest::rectInTopLevel(f->View());
+        GEVRect device;
+        f->View()->get_DC().PageToDeviceRect(f->View()->Page()->GetBounds(), device);
+        const int x0 = r.x + int(std::min(device.x, device.x + device.width)) + 2;
+        const int y0 = r.y + int(std::min(device.y, device.y + device.height)) + 2;
+        const int x1 = x0 + int(std::abs(device.width)) - 4, y1 = y0 + int(std::abs(device.height)) - 4;
+        long white = 0, all = 0;
+        for (int y = std::max(y0, r.y); y < std::min({img.height, y1, r.y + r.height}); ++y)
+            for (int x = std::max(x0, r.x); x < std::min({img.width, x1, r.x + r.width}); ++x) {
+                ++all;
+                white += img.at(x, y) == 0xFFFFFF ? 1 : 0;
+            }
+        return all ? double(white) / double(all) : 0;
+    }
+    static void pressKey(VersFrame* f, int code) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        f->HandleKey(key);
+    }
+    fptest::TempDir dir_;
+    fs::path folder_ = dir_ / "set";
+};
+
+} // namespace
+
+TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayTypes) {
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(GetVersionDialog(), nullptr) << "the dialog closed";
+    ASSERT_NE(f->Data(), nullptr);
+    ASSERT_NE(f->Data()->engine(), nullptr);
+    EXPECT_EQ(f->Data()->engine()->count(), 2);
+    EXPECT_NE(f->GetPDDoc(), nullptr);
+    EXPECT_EQ(f->GetPageCount(), 2);
+    EXPECT_TRUE(f->GetTitle().StartsWith("Tovanex Folioprep 2021 - ")) << f->GetTitle();
+    EXPECT_TRUE(f->GetTitle().EndsWith(".pdf")) << f->GetTitle();
+    // Started from a folder: the window can go back to the start dialog.
+    EXPECT_NE(f->ToolBar()->FindById(BaseFrameLayout::kRestart), nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    // The digit keys choose the display type; 0 is no display type.
+    const struct {
+        int key, type;
+    } keys[] = {{'2', 2}, {'3', 3}, {'4', 4}, {'5', 5}, {'6', 6}, {'8', 8}, {'0', 8}, {'1', 1}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        pressKey(f, k.key);
+        EXPECT_EQ(f->Data()->GetDisplayType(), k.type);
+        EXPECT_TRUE(drawsType(f, k.type));
+        if (k.type <= 6)
+            EXPECT_TRUE(f->View()->Page()->HasRender(k.type));
+    }
+    // Type 7 on page 1: the two base parts are equal, so the difference is white.
+    pressKey(f, '7');
+    ASSERT_TRUE(drawsType(f, 7));
+    GoVersionPage* page = f->View()->Page();
+    ASSERT_GT(page->DiffWidth(), 0);
+    const size_t n = size_t(page->DiffWidth()) * size_t(page->DiffHeight());
+    EXPECT_EQ(*std::max_element(page->Difference(), page->Difference() + n), 0);
+    EXPECT_EQ(whiteShare(f), 1.0);
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("versioning_frame_type7")));
+    // Page up on the first page changes nothing; page down goes to page 2, whose moved box
+    // shows in the difference.
+    f->Event(L"ChangePageByKey", 3, 0, 0);
+    EXPECT_EQ(f->GetCurrentPage(), 0);
+    f->Event(L"ChangePageByKey", 4, 0, 0);
+    EXPECT_EQ(f->GetCurrentPage(), 1);
+    ASSERT_TRUE(fptest::waitForWindows([&] {
+        f->View()->RedrawAll();
+        f->View()->Update();
+        fptest::pumpWindows();
+        const size_t m = size_t(page->DiffWidth()) * size_t(page->DiffHeight());
+        return page->ShownType() == 7 && m > 0 &&
+               *std::max_element(page->Difference(), page->Difference() + m) > 6;
+    }));
+    EXPECT_LT(whiteShare(f), 0.99);
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("versioning_frame_page2")));
+    // Type 8 shows the same difference through the highlight palette.
+    pressKey(f, '8');
+    ASSERT_TRUE(drawsType(f, 8));
+    EXPECT_TRUE(page->HasDifferenceImage(8));
+    EXPECT_EQ(page->Palette()[3 * 6], 255);
+    EXPECT_EQ(page->Palette()[3 * 7 + 1], 0) << "red from 7 on";
+    // Closing: the factory lists no window any more.
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+}
+
+TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
+    for (bool longer : {false, true}) {
+        SCOPED_TRACE(longer);
+        std::unique_ptr<fptest::LongerTexts> texts;
+        if (longer)
+            texts = std::make_unique<fptest::LongerTexts>();
+        VersFrame* f = openThroughDialog();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(drawsType(f, 1));
+        EXPECT_GE(f->GetSize().GetHeight(), 700);
+        fptest::WindowCheck check;
+        check.name = longer ? "versioning_frame_longer" : "versioning_frame_default";
+        check.longerTexts = false; // each stage is a window of its own here
+        check.resize = false;
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(f, "default", check, report);
+        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile(check.name)));
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
+TEST_F(VersFrameTest, StartAgainHandsTheModelBackToTheDialogAndTheLeftWidthIsBounded) {
+    const struct {
+        int preferred, left;
+    } widths[] = {{100, 175}, {169, 175}, {170, 170}, {250, 250}, {400, 300}};
+    for (const auto& w : widths)
+        EXPECT_EQ(VersFrame::LeftWidthFor(w.preferred), w.left) << w.preferred;
+    VersFrame* f = openThroughDialog();
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(f->Splitter()->GetSashPosition(), 170);
+    EXPECT_LE(f->Splitter()->GetSashPosition(), 300);
+    f->BackToStart();
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+    DlgVersion* d = GetVersionDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->data(), nullptr);
+    EXPECT_EQ(d->m_listFiles->GetItemCount(), 2) << "the set read again from its folder";
+    // Continue again opens a new window.
+    fptest::clickButton(d->m_buttonContinue);
+    fptest::pumpWindows();
+    EXPECT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+}
