@@ -35,6 +35,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -454,15 +455,15 @@ void BarcodeFrame::DoTemplate() {
         PDFTool::getDocFilePath(manager_->tool()->getPDDoc(), &folder, nullptr);
         start = folder;
     }
-    wxFileDialog dialog(this, util.GetText("IDS_DLG_SELECTFILE"), wxString::FromUTF8(start),
-                        wxString(), util.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf",
-                        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "filedlg");
-    dialog.CentreOnParent(wxBOTH);
-    if (dialog.ShowModal() != wxID_OK)
+    DialogWxFile files(true, 0, nullptr);
+    const wxString filter = util.GetText("IDS_DLG_PDFFILES") + " (*.pdf)|*.pdf";
+    wxString chosen;
+    if (files.ShowFileDialog(this, wxString::FromUTF8(start), wxString(), &chosen,
+                             "IDS_DLG_SELECTFILE", nullptr, wxFD_OPEN, &filter) != wxID_OK)
         return;
-    const std::string path = dialog.GetPath().utf8_string();
+    const std::string path = chosen.utf8_string();
     if (ApplyTemplate(path) && !shift)
-        stored.Set(wxString::FromUTF8(wxFileName(dialog.GetPath()).GetPath()).ToStdWstring());
+        stored.Set(wxString::FromUTF8(wxFileName(chosen).GetPath()).ToStdWstring());
 }
 
 bool BarcodeFrame::ApplyTemplate(const std::string& path) {

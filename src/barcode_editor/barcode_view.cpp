@@ -381,7 +381,9 @@ void BarcodeView::ResizeSelectedImages(const GEVPoint& size) {
     std::vector<GEVGraficObject*> sel;
     GetSelection(sel);
     for (GEVGraficObject* o : sel) {
-        if (!barcodeViewIs(o, L"Barcode"))
+        // The image page's size is a picture's: barcodes and texts keep theirs.
+        if (!barcodeViewIs(o, L"Barcode") || !static_cast<GOBarcode*>(o)->data() ||
+            !static_cast<GOBarcode*>(o)->data()->IsImage())
             continue;
         const GEVRect b = o->GetBounds();
         if (b.width <= 0 || b.height <= 0)

@@ -11,6 +11,7 @@
 #include "infra/os_path.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_data_2d.h"
+#include "marks/barcode_data_code39.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_generator.h"
 #include "marks/barcode_pdf_manager.h"
@@ -456,6 +457,11 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
         break;
     case 55:
         d.SetTextPosition(source.GetTextPosition());
+        break;
+    case 57:
+        if (same && (type == 4 || type == 5))
+            static_cast<BarcodeDataCode39&>(d).SetShowStartStop(
+                static_cast<BarcodeDataCode39&>(source).GetShowStartStop());
         break;
     case 60:
         d.SetTopMargin(source.GetTopMargin());

@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/spinbutt.h>
@@ -73,6 +74,7 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/dialog_wx_file.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
 #include "view/gev_device_context.h"
@@ -2575,4 +2577,59 @@ TEST_F(BarcodeEditorTest, TheReplacePageShowsEveryControlUnclipped) {
         },
         check);
     EXPECT_TRUE(report.ok()) << report.text();
+}
+
+TEST_F(BarcodeEditorTest, TheTemplateCommandAsksThroughTheFileDialogAndKeepsItsFolder) {
+    EditorSession s;
+    s.chooseType(32);
+    s.enterContent("template QR");
+    s.command(BaseFrameLayout::kAdd);
+    const std::filesystem::path folder = s.dir.path() / "templates";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path templ = s.save("templates/card.pdf");
+    s.frame->UndoRedo(true);
+    ASSERT_EQ(s.barcodes().size(), 0u);
+    const auto stored = [] {
+        PREFString e;
+        e.Init(L"BCTemplatePath", Preferences::Instance());
+        return wxString(e.Get()).utf8_string();
+    };
+    struct Case {
+        const char* what;
+        bool shift, confirm;
+        std::string startFolder, storedAfter;
+        size_t marks;
+    };
+    const std::string docFolder = s.dir.path().string();
+    const Case cases[] = {
+        {"first time: from the document's folder, the template's folder kept", false, true,
+         docFolder, folder.string(), 1},
+        {"then from the kept folder", false, false, folder.string(), folder.string(), 1},
+        {"Shift: from the document's folder, nothing kept", true, true, docFolder, folder.string(),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string asked;
+        DialogWxFile::SetAnswerSeam([&](wxDialog& d) {
+            if (auto* f = dynamic_cast<wxFileDialog*>(&d))
+                asked = f->GetDirectory().utf8_string();
+            DialogWxFile::Answer a;
+            a.result = c.confirm ? wxID_OK : 0;
+            a.paths.push_back(templ.wstring());
+            return a;
+        });
+        fphost::Views::instance().modifiers = c.shift ? AV_SHIFT : 0;
+        s.frame->DoTemplate();
+        fphost::Views::instance().modifiers = 0;
+        DialogWxFile::SetAnswerSeam(nullptr);
+        const auto folderOf = [](std::string f) {
+            while (f.size() > 1 && f.back() == '/')
+                f.pop_back();
+            return f;
+        };
+        EXPECT_EQ(folderOf(asked), folderOf(c.startFolder));
+        EXPECT_EQ(folderOf(stored()), folderOf(c.storedAfter));
+        EXPECT_EQ(s.barcodes().size(), c.marks);
+    }
 }
