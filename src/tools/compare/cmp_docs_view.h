@@ -15,8 +15,10 @@ public:
     void BuildTree(DocContainer* container, PDDoc documentA);
     // A document the host opened joins the partner list unless it is a compare report.
     virtual void AddHostDocument(AVDoc doc);
-    // Shows the document's pages with the page marked.
+    // Shows the document's pages with the page marked (its node opened).
     void ShowDocPages(PDDoc doc, int page);
+    // Every page of a shown document gets its thumbnail (the versioning window's master).
+    void SetShowAllPages(bool on) { allPages_ = on; }
 
     void AddHostDocs() override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
@@ -25,4 +27,5 @@ public:
 private:
     int mode_;
     PDDoc documentA_ = nullptr;
+    bool allPages_ = false;
 };

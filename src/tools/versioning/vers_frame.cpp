@@ -108,6 +108,7 @@ void VersFrame::CreateLayout() {
     left->SetName("panel");
     auto* leftSizer = new wxBoxSizer(wxVERTICAL);
     docsView_ = new CMPDocsView(left, this, 2);
+    docsView_->SetShowAllPages(true);
     docsView_->BuildTree(&documents_, GetPDDoc());
     leftSizer->Add(docsView_, 1, wxEXPAND | wxALL, FromDIP(2));
     left->SetSizer(leftSizer);
@@ -395,6 +396,14 @@ void VersFrame::BackToStart() {
     // The dialog takes the model; the window closes without touching it.
     view_->SetVersionData(nullptr);
     data_ = nullptr;
-    ShowVersionDialog(model);
+    if (GetVersionDialog()) {
+        // A start dialog opened meanwhile keeps its own model: this one goes with its documents.
+        ToolRunContext* context = model->runContext();
+        model->DetachDocument();
+        delete model;
+        delete context;
+    } else {
+        ShowVersionDialog(model);
+    }
     CloseWindow(false);
 }

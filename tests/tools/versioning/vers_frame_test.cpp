@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/compare/cmp_docs_view.h"
+#include "toolui/go_node.h"
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_factory.h"
@@ -127,6 +130,15 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     // Started from a folder: the window can go back to the start dialog.
     EXPECT_NE(f->ToolBar()->FindById(BaseFrameLayout::kRestart), nullptr);
     ASSERT_TRUE(drawsType(f, 1));
+    // The master's thumbnails with the current page marked.
+    std::map<std::wstring, int> marked;
+    f->DocsView()->CollectPageNodes(marked);
+    EXPECT_EQ(marked[L"Ord"], 1);
+    GONode* masterNode = f->DocsView()->Root()
+                             ? f->DocsView()->Root()->FindByKindAndProp(L"DocNode", L"Doc", 0)
+                             : nullptr;
+    ASSERT_NE(masterNode, nullptr);
+    EXPECT_NE(masterNode->FindByKindAndProp(L"PageNode", L"Ord", 2), nullptr) << "every page";
     // The digit keys choose the display type; 0 is no display type.
     const struct {
         int key, type;
@@ -154,6 +166,8 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     EXPECT_EQ(f->GetCurrentPage(), 0);
     f->Event(L"ChangePageByKey", 4, 0, 0);
     EXPECT_EQ(f->GetCurrentPage(), 1);
+    f->DocsView()->CollectPageNodes(marked);
+    EXPECT_EQ(marked[L"Ord"], 2);
     ASSERT_TRUE(fptest::waitForWindows([&] {
         f->View()->RedrawAll();
         f->View()->Update();
@@ -219,5 +233,17 @@ TEST_F(VersFrameTest, StartAgainHandsTheModelBackToTheDialogAndTheLeftWidthIsBou
     // Continue again opens a new window.
     fptest::clickButton(d->m_buttonContinue);
     fptest::pumpWindows();
-    EXPECT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+    ASSERT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+    // With a start dialog open already, start again lets the window's model go with its
+    // documents and the dialog keeps its own.
+    f = VersFactory::Instance()->Frames()[0];
+    ShowVersionDialog(model());
+    DlgVersion* open = GetVersionDialog();
+    ASSERT_NE(open, nullptr);
+    VersionData* kept = open->data();
+    f->BackToStart();
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+    EXPECT_EQ(GetVersionDialog(), open);
+    EXPECT_EQ(open->data(), kept);
 }
