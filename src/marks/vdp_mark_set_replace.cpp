@@ -24,6 +24,7 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_collector.h"
+#include "pdf/doc/jpeg_converter.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -497,6 +498,9 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
     if (path.exists()) {
         PDFXObject* form =
             imageCallback_ ? imageCallback_(path, &tool, imageResolution_, callbackData_) : nullptr;
+        // Without a caller's own reader a JPEG is placed as it is, at the set's resolution.
+        if (!form && !imageCallback_ && (path.hasExtension("jpg") || path.hasExtension("jpeg")))
+            form = JPEGConverter().placeJPEG(path, tool, imageResolution_).release();
         if (!form)
             reportVDP(tool, kInfoError, kVDPFileFormat, path.getUtf8());
         return form;

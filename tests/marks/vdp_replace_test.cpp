@@ -980,3 +980,34 @@ TEST(BarcodeDataImage, SourcesAndSettings) {
     EXPECT_EQ(back.GetImagePath().narrow(), (dir / "pics" / "x.jpg").string());
     EXPECT_TRUE(back.IsEqual(stored) == false); // the folder differs
 }
+
+// A JPEG picture of an image mark becomes a form of its pixels at the set's resolution when no
+// reader of the caller's is set; a file that is no JPEG is refused with its message.
+TEST(VDPReplace, JPEGPicturesBecomeFormsAtTheSetsResolution) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path jpeg = dir / "picture.jpg";
+    const fptest::RunResult made = fptest::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys; from PIL import Image; Image.new('RGB', (300, 150), (90, 90, 90))"
+         ".save(sys.argv[1], 'JPEG')",
+         jpeg.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path bad = dir / "broken.jpg";
+    fptest::writeFile(bad.string(), "not a picture");
+    TestDoc doc(1);
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    VDPMarkSet set(4);
+    set.setImageResolution(300);
+    std::unique_ptr<PDFXObject> form(set.createImageForm(FilePath(jpeg.c_str()), tool));
+    ASSERT_NE(form, nullptr);
+    double box[4] = {};
+    ASSERT_TRUE(form->getBBox(box));
+    EXPECT_NEAR(box[2] - box[0], 72, 1e-6);
+    EXPECT_NEAR(box[3] - box[1], 36, 1e-6);
+    EXPECT_FALSE(info.hasErrors());
+    std::unique_ptr<PDFXObject> refused(set.createImageForm(FilePath(bad.c_str()), tool));
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_TRUE(info.hasErrors());
+}
