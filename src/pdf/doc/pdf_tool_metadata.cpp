@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "base/code_page.h"
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -33,10 +34,12 @@ void removePieceInfo(CosObj owner, bool all) {
         pdfDictRemove(owner, "PieceInfo");
 }
 
-// A UTF-8 text as a PDF text string: plain ASCII as it is, anything else as UTF-16BE with its
-// mark, so that readers do not show the UTF-8 bytes through PDFDocEncoding.
-std::string infoTextString(const char* utf8) {
-    const std::wstring wide = utf8ToWide(utf8);
+// A narrow text as a PDF text string: plain ASCII as it is, anything else as UTF-16BE with its
+// mark. Callers hand UTF-8 (file names) or the ANSI code page (texts of the wide tools' API):
+// bytes that are valid UTF-8 are read so, others through the code page.
+std::string infoTextString(const char* text) {
+    const size_t length = std::strlen(text);
+    const std::wstring wide = isValidUTF8(text, length) ? utf8ToWide(text) : ansiToWide(text);
     std::string bytes(4 * wide.size() + 4, '\0');
     const int n = wideToPDFString(wide.data(), int(wide.size()),
                                   reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());

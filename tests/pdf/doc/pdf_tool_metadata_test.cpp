@@ -98,6 +98,12 @@ TEST(PDFToolMetadata, DocInfoTextsBeyondAsciiAreWrittenAsUnicodeTextStrings) {
     };
     EXPECT_EQ(line("Title"), title) << info.out;
     EXPECT_EQ(line("Creator"), "Folioprep") << info.out;
+    // Text in the ANSI code page (Windows-1252), as the wide tools hand it, reads as its
+    // characters.
+    ASSERT_TRUE(f.tool.setDocInfo("Cr\xE9\x80teur", nullptr, nullptr));
+    saveCopy(f.tool, file);
+    const fptest::RunResult ansi = fptest::runProgram({"pdfinfo", file.string()});
+    EXPECT_NE(ansi.out.find("Cr\xC3\xA9\xE2\x82\xACteur\n"), std::string::npos) << ansi.out;
 }
 
 TEST(PDFToolMetadata, PDFXDecisionTable) {
