@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/code_page.h"
+#include "base/preferences.h"
 #include "infra/os_sync.h"
 
 namespace {
@@ -41,11 +42,13 @@ OSPath QVXSystem::GetImageFile(const std::wstring& name) const {
 }
 
 int QVXSystem::GetConfigPath(OSPath& out) const {
-    // The common application-data folder: $XDG_CONFIG_HOME, else ~/.config.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string root = (xdg && *xdg) ? xdg : std::string(home ? home : "/tmp") + "/.config";
-    out.assign(root);
+    // The preferences' folder, as the preferences find it: a user-data folder of its own when
+    // $KV_STD_USERDATA names one, else "<XDG config home>/Korvantis/Folioprep/config".
+    if (const char* user = std::getenv("KV_STD_USERDATA"); user && *user) {
+        out.assign(user);
+        return 0;
+    }
+    out.assign(XdgConfigHome());
     out.append(L"Korvantis");
     out.append(L"Folioprep");
     out.append(L"config");

@@ -19,7 +19,8 @@ public:
     void SetImagePath(const OSPath& p) { images_ = p; }
     // The image folder joined with the name.
     OSPath GetImageFile(const std::wstring& name) const;
-    // The folder the preferences keep their files in, joined with "Korvantis/Folioprep/config".
+    // The folder the preferences keep their files in: $KV_STD_USERDATA when set, else the XDG
+    // config home joined with "Korvantis/Folioprep/config".
     int GetConfigPath(OSPath& out) const;
     // Stores the code; sets no process locale (text conversions here are UTF-8 throughout).
     void SetLanguage(const char* code);
