@@ -1,11 +1,8 @@
 #include "tools/compare/cmp_docs_view.h"
 
-#include <algorithm>
-
 #include "pdf/doc/tool_data_versions.h"
 #include "toolui/doc_container.h"
 #include "toolui/go_node.h"
-#include "toolui/go_node_doc.h"
 
 CMPDocsView::CMPDocsView(wxWindow* parent, GEVNotify* target, int mode)
     : DocsView(parent, target, false), mode_(mode) {}
@@ -31,21 +28,8 @@ void CMPDocsView::AddHostDocument(AVDoc doc) {
 }
 
 void CMPDocsView::ShowDocPages(PDDoc doc, int page) {
-    if (!doc || page < 0)
-        return;
-    // The document's thumbnails are shown: its node opens when it is closed.
-    const int index = container_ && root_ ? container_->Find(doc) : -1;
-    if (GONode* node = index >= 0 ? root_->FindByKindAndProp(L"DocNode", L"Doc", index) : nullptr;
-        node && (!node->expanded || allPages_)) {
-        // A list of the open documents shows each one's first page only, unless asked for all.
-        if (allPages_ &&
-            !node->FindByKindAndProp(L"PageNode", L"Ord", std::max(page + 1, PDDocGetNumPages(doc))))
-            static_cast<GONodeDoc*>(node)->CreatePageNodes(ctx_, index, true);
-        expand(node);
-        ApplyPageScale(index);
-        ctx_.layoutDirty = true;
-    }
-    SelectPage(doc, page, true);
+    if (doc && page >= 0)
+        SelectPage(doc, page, true);
 }
 
 bool CMPDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {

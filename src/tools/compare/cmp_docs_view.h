@@ -15,10 +15,8 @@ public:
     void BuildTree(DocContainer* container, PDDoc documentA);
     // A document the host opened joins the partner list unless it is a compare report.
     virtual void AddHostDocument(AVDoc doc);
-    // Shows the document's pages with the page marked (its node opened).
+    // Shows the document's pages with the page marked.
     void ShowDocPages(PDDoc doc, int page);
-    // Every page of a shown document gets its thumbnail (the versioning window's master).
-    void SetShowAllPages(bool on) { allPages_ = on; }
 
     void AddHostDocs() override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
@@ -27,5 +25,4 @@ public:
 private:
     int mode_;
     PDDoc documentA_ = nullptr;
-    bool allPages_ = false;
 };

@@ -14,7 +14,7 @@
 #include "base/any_progress.h"
 #include "infra/dbg_client.h"
 #include "pdf/doc/pdf_tool.h"
-#include "tools/compare/cmp_docs_view.h"
+#include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_view.h"
@@ -107,8 +107,7 @@ void VersFrame::CreateLayout() {
     auto* left = new wxPanel(splitter_, wxID_ANY);
     left->SetName("panel");
     auto* leftSizer = new wxBoxSizer(wxVERTICAL);
-    docsView_ = new CMPDocsView(left, this, 2);
-    docsView_->SetShowAllPages(true);
+    docsView_ = new VersDocsView(left, this);
     docsView_->BuildTree(&documents_, GetPDDoc());
     leftSizer->Add(docsView_, 1, wxEXPAND | wxALL, FromDIP(2));
     left->SetSizer(leftSizer);

@@ -16,7 +16,7 @@ class wxPanel;
 class wxSizeEvent;
 class wxSplitterEvent;
 class wxSplitterWindow;
-class CMPDocsView;
+class VersDocsView;
 class QVXPopupMenu;
 class VersEventHandler;
 class VersView;
@@ -61,7 +61,7 @@ public:
 
     VersionData* Data() const { return data_; }
     VersView* View() const { return view_; }
-    CMPDocsView* DocsView() const { return docsView_; }
+    VersDocsView* DocumentsView() const { return docsView_; }
     wxSplitterWindow* Splitter() const { return splitter_; }
     int LeftWidth() const { return leftWidth_; }
     // The left width for a preferred documents-view width.
@@ -82,7 +82,7 @@ private:
     int leftWidth_ = 175;
     wxSplitterWindow* splitter_ = nullptr;
     DocContainer documents_;
-    CMPDocsView* docsView_ = nullptr;
+    VersDocsView* docsView_ = nullptr;
     VersView* view_ = nullptr;
     std::unique_ptr<VersEventHandler> handler_;
     VersionData* data_ = nullptr;

@@ -3,7 +3,8 @@
 // prepared model; the window check at its default size and with texts a third longer (PNGs
 // under the build folder); the display types by the view's keys, judged from the page object's
 // renders and the window's own drawing (type 7 of equal base parts is white, of page 2 not);
-// page keys at the first page, the left width rule, start again and closing.
+// page keys at the first page, the left width rule, start again and closing; a ".ptv" job opens
+// the window directly, without start again.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -17,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/tool_factories.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
-#include "tools/compare/cmp_docs_view.h"
+#include "tools/versioning/vers_docs_view.h"
 #include "toolui/go_node.h"
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_engine.h"
@@ -132,10 +134,10 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     ASSERT_TRUE(drawsType(f, 1));
     // The master's thumbnails with the current page marked.
     std::map<std::wstring, int> marked;
-    f->DocsView()->CollectPageNodes(marked);
+    f->DocumentsView()->CollectPageNodes(marked);
     EXPECT_EQ(marked[L"Ord"], 1);
-    GONode* masterNode = f->DocsView()->Root()
-                             ? f->DocsView()->Root()->FindByKindAndProp(L"DocNode", L"Doc", 0)
+    GONode* masterNode = f->DocumentsView()->Root()
+                             ? f->DocumentsView()->Root()->FindByKindAndProp(L"DocNode", L"Doc", 0)
                              : nullptr;
     ASSERT_NE(masterNode, nullptr);
     EXPECT_NE(masterNode->FindByKindAndProp(L"PageNode", L"Ord", 2), nullptr) << "every page";
@@ -166,7 +168,7 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     EXPECT_EQ(f->GetCurrentPage(), 0);
     f->Event(L"ChangePageByKey", 4, 0, 0);
     EXPECT_EQ(f->GetCurrentPage(), 1);
-    f->DocsView()->CollectPageNodes(marked);
+    f->DocumentsView()->CollectPageNodes(marked);
     EXPECT_EQ(marked[L"Ord"], 2);
     ASSERT_TRUE(fptest::waitForWindows([&] {
         f->View()->RedrawAll();
@@ -184,6 +186,19 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     EXPECT_TRUE(page->HasDifferenceImage(8));
     EXPECT_EQ(page->Palette()[3 * 6], 255);
     EXPECT_EQ(page->Palette()[3 * 7 + 1], 0) << "red from 7 on";
+    // Another highlight colour: the palette and the image again, the renders kept.
+    f->Data()->highlightColourIndex = 1;
+    ASSERT_TRUE(fptest::waitForWindows([&] {
+        f->Event(L"UpdatePage", 0, 0, 0);
+        f->View()->Update();
+        fptest::pumpWindows();
+        return page->Palette()[3 * 7 + 1] == 255 && page->ShownType() == 8;
+    }));
+    EXPECT_TRUE(page->HasRender(5));
+    EXPECT_TRUE(page->HasRender(6));
+    EXPECT_EQ(page->Palette()[3 * 7], 0);
+    EXPECT_EQ(page->Palette()[3 * 7 + 1], 255) << "green";
+    EXPECT_TRUE(page->HasDifferenceImage(8));
     // Closing: the factory lists no window any more.
     f->Event(L"DoClose", 0, 0, 0);
     fptest::pumpWindows();
@@ -246,4 +261,30 @@ TEST_F(VersFrameTest, StartAgainHandsTheModelBackToTheDialogAndTheLeftWidthIsBou
     EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
     EXPECT_EQ(GetVersionDialog(), open);
     EXPECT_EQ(open->data(), kept);
+}
+
+TEST_F(VersFrameTest, AVersionDescriptionOpensTheWindowWithoutStartAgain) {
+    SidecarOpener open = GetSidecarOpener(".ptv");
+    ASSERT_NE(open, nullptr);
+    const fs::path ptv = dir_ / "job.pdf.ptv";
+    fptest::writeFile(ptv, "NumVersion=2\nNumFiles=2\nNumPages=2\nFile1=" +
+                               (folder_ / "Leaflet_EN.pdf").string() + "\nFile2=" +
+                               (folder_ / "Leaflet_DE.pdf").string() + "\nV1=1\nV2=2\n");
+    const std::string path = ptv.string();
+    const std::wstring wide(path.begin(), path.end());
+    open(nullptr, wide.c_str());
+    fptest::pumpWindows();
+    EXPECT_EQ(GetVersionDialog(), nullptr);
+    const std::vector<VersFrame*> frames = VersFactory::Instance()->Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    VersFrame* f = frames[0];
+    EXPECT_TRUE(f->Data()->engine()->fromDescription());
+    EXPECT_EQ(f->ToolBar()->FindById(BaseFrameLayout::kRestart), nullptr);
+    EXPECT_NE(f->ToolBar()->FindById(BaseFrameLayout::kHelp), nullptr);
+    ASSERT_TRUE(drawsType(f, 1));
+    // Without changed version parts closing asks nothing.
+    EXPECT_FALSE(f->Data()->CanCleanUp());
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
 }
