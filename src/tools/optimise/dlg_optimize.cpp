@@ -1,0 +1,398 @@
+// The optimise tool's palette page.
+#include "tools/optimise/dlg_optimize.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/checked_format.h"
+#include "settings/optimize_data.h"
+#include "tools/optimise/opti_page.h"
+#include "tools/optimise/pnl_opti_doc.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kv_page_range_validator.h"
+#include "toolui/palette_notebook.h"
+#include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
+
+namespace {
+
+PalettePanel* makeOptimizePanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
+    return new DlgOptimize(context, parent, container);
+}
+
+// The palette asks for its panels when it is built; the optimise page is tool 9.
+const bool gOptimizeRegistered =
+    (RegisterPalettePanelFactory(DlgOptimize::kPaletteIndex, &makeOptimizePanel), true);
+
+// The text key with which the palette names the tool.
+constexpr const char* kOptimizeNameKey = "IDS_LIC_Optimize";
+constexpr int kOptiSetChoice = 3923;
+constexpr int kOptiUnitChoice = 3924;
+constexpr int kOptiRangeChoice = 3928;
+constexpr int kOptiRemove = 3929;
+constexpr int kOptiSave = 3930;
+constexpr int kOptiApply = 3931;
+
+wxString optiText(const char* key) {
+    return wxString::FromUTF8(AppText(key));
+}
+
+std::string optiCanonicalFolder(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return std::string();
+    return resolved;
+}
+
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(DlgOptimize, RCOptiMain)
+    EVT_CHOICE(wxID_ANY, DlgOptimize::OnChoice)
+    EVT_BUTTON(wxID_ANY, DlgOptimize::OnButton)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+DlgOptimize::DlgOptimize(ToolRunContext* context, wxWindow* parent, wxSizer* container,
+                         int position)
+    : RCOptiMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 130), wxTAB_TRAVERSAL),
+      DialogCommon(context) {
+    // The notebook is an AUI notebook: the common part knows it as its second book.
+    secondBook = m_notebook;
+    paletteSizer = container;
+    m_data = ObjRef<OptimizeData>::adopt(new OptimizeData());
+    SetLabels();
+    CreatePages();
+    // Made 130 high, the panel asks the palette for the room its pages need.
+    SetMinSize(GetSizer()->GetMinSize());
+    Layout();
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(this, 1, wxEXPAND, 0);
+    if (container) {
+        container->Insert(static_cast<size_t>(position), subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Layout();
+        container->Show(subSizer, false, true);
+    }
+    PushTBEvtHandlers(this);
+}
+
+DlgOptimize::~DlgOptimize() {
+    PopTBEvtHandlers(this);
+    BindPageChange(false);
+    if (m_data && m_data->documentView())
+        m_data->DetachDocument();
+}
+
+DialogData* DlgOptimize::GetDialogData() {
+    return m_data.get();
+}
+
+bool DlgOptimize::IsToolEngaged() const {
+    return m_data && (m_data->runContext() || m_data->documentView());
+}
+
+void DlgOptimize::SetLabels() {
+    const wxFont font = GetDialogFont(false);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{
+             m_setChoice, m_unitChoice, m_fromLabel, m_fromPage, m_toLabel, m_toPage, m_pageList,
+             m_rangeChoice, m_removeButton, m_saveButton, m_applyButton})
+        w->SetFont(font);
+    m_settingsLabel->SetFont(GetDialogFont(true));
+    m_settingsLabel->SetLabel(optiText("IDS_STAT_SETTINGS"));
+    m_fromLabel->SetLabel(optiText("IDS_STAT_PAGE_FROM"));
+    m_toLabel->SetLabel(optiText("IDS_STAT_PAGE_TO"));
+    m_removeButton->SetLabel(optiText("IDS_DLG_REMOVE"));
+    m_saveButton->SetLabel(optiText("IDS_DLG_SAVEDOT"));
+    m_applyButton->SetLabel(optiText("IDS_BUTT_APPLY"));
+    m_unitChoice->Clear();
+    FillLengthUnitChoice(m_unitChoice);
+    const int unit = m_data->lengthUnit();
+    m_unitChoice->SetSelection(unit >= 0 && unit < 4 ? unit : 0);
+    m_rangeChoice->Clear();
+    for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
+                            "IDS_Page_Odd", "IDS_STAT_LIST"})
+        m_rangeChoice->Append(optiText(key));
+    m_rangeChoice->SetSelection(wxNOT_FOUND);
+    wxString tip = optiText("IDS_CMM_PAGES_TIP");
+    const std::string more = AppText("IDS_STAT_MULTI_FILES_YES_TIP");
+    if (!more.empty() && more != "IDS_STAT_MULTI_FILES_YES_TIP")
+        tip += " " + wxString::FromUTF8(more);
+    m_applyButton->SetToolTip(tip);
+}
+
+void DlgOptimize::CreatePages() {
+    m_notebook->SetFont(GetDialogFont(false));
+    m_docPage = new PnlOptiDoc(m_notebook, m_data.get());
+    m_notebook->AddPage(m_docPage, optiText("IDS_STAT_DOC"), false);
+    m_docPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
+    FitPaletteNotebook(m_notebook);
+}
+
+void DlgOptimize::BindPageChange(bool on) {
+    BindPalettePageChange(m_notebook, this, on, m_pageChangeBound);
+}
+
+bool DlgOptimize::EnterPage() {
+    if (!m_data->documentView() && CurrentDocument()) {
+        ShowBusyCursor(true);
+        m_data->AttachDocument(runContext, CurrentDocument());
+        ShowBusyCursor(false);
+    }
+    FillSetChoice();
+    ShowData(true);
+    RegisterNotifications();
+    EnablePageViewInput(true);
+    ShowPage(-1);
+    BindPageChange(true);
+    return true;
+}
+
+bool DlgOptimize::LeavePage() {
+    BindPageChange(false);
+    UnregisterNotifications();
+    EnablePageViewInput(false);
+    LeaveCurrentPage();
+    if (m_data->documentView() || m_data->params())
+        m_data->DetachDocument();
+    m_applyButton->Enable(false);
+    return true;
+}
+
+void DlgOptimize::RefreshPageRange(int mode) {
+    UpdatePageRangeControls(m_fromPage, m_toPage, m_rangeChoice, m_data.get(), m_fromLabel,
+                            m_toLabel, m_pageList, mode);
+}
+
+void DlgOptimize::ShowData(bool) {
+    RefreshPageRange(-1);
+    UpdateControls(true);
+}
+
+void DlgOptimize::UpdateControls(bool) {
+    m_removeButton->Enable(!m_data->IsFactorySet(nullptr));
+    m_applyButton->Enable(m_data->documentView() && m_data->CanRun());
+}
+
+void DlgOptimize::UpdateTitle() {
+    SetToolWindowTitle(this, kOptimizeNameKey);
+}
+
+void DlgOptimize::TakeSavedPara() {
+    if (const OptimizePara* p = m_data->params())
+        m_savedPara = std::make_unique<OptimizePara>(*p);
+    else
+        m_savedPara.reset();
+}
+
+void DlgOptimize::FillSetChoice() {
+    m_setChoice->Clear();
+    for (const std::string& name : m_data->setNames()) {
+        if (name == "Default")
+            m_setChoice->Append(AppText("IDS_DLG_DEFAULT").c_str());
+        else if (name == "User")
+            m_setChoice->Append(AppText("IDS_STAT_CUSTOMER").c_str());
+        else
+            m_setChoice->Append(name.c_str());
+    }
+    m_setChoice->SetSelection(m_data->currentSet());
+    TakeSavedPara();
+    Layout();
+}
+
+void DlgOptimize::ShowPagesData() {
+    for (size_t i = 0; i < m_notebook->GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<OptiPage*>(m_notebook->GetPage(i)))
+            page->ShowData(true);
+}
+
+void DlgOptimize::OnChoice(wxCommandEvent& event) {
+    auto* page = dynamic_cast<OptiPage*>(m_notebook->GetCurrentPage());
+    if (!page)
+        return;
+    switch (event.GetId()) {
+    case kOptiUnitChoice:
+        m_data->SetLengthUnit(m_unitChoice->GetSelection());
+        page->UpdateUnits();
+        break;
+    case kOptiRangeChoice:
+        RefreshPageRange(m_rangeChoice->GetSelection());
+        break;
+    case kOptiSetChoice: {
+        const int n = m_setChoice->GetSelection();
+        if (n >= 0 && m_data->SelectSet(n) && m_data->params()) {
+            ShowPagesData();
+            TakeSavedPara();
+        }
+        UpdateControls(true);
+        break;
+    }
+    default:
+        // The pages' own choices reach the panel too; they change nothing here.
+        break;
+    }
+}
+
+void DlgOptimize::OnParaChanged(void* userData) {
+    auto* self = static_cast<DlgOptimize*>(userData);
+    OptimizeData* data = self->m_data.get();
+    const OptimizePara* now = data->params();
+    // By set name: the translated text of "User" may equal another set's name.
+    int user = -1;
+    const std::vector<std::string>& names = data->setNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "User")
+            user = static_cast<int>(i);
+    if (user < 0 || user == data->currentSet() || !now)
+        return;
+    if (self->m_savedPara && !now->differs(*self->m_savedPara))
+        return;
+    data->DialogData::SelectSet(user);
+    self->m_setChoice->SetSelection(user);
+    self->UpdateControls(true);
+}
+
+void DlgOptimize::OnKillFocus(wxFocusEvent& event) {
+    event.Skip();
+    auto* entry = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+    if (!entry || !entry->IsModified())
+        return;
+    const PageRange& range = m_data->pageRange();
+    if (entry == m_fromPage || entry == m_toPage) {
+        // An emptied entry keeps the stored page.
+        if (entry->GetValue().Strip(wxString::both).empty()) {
+            m_fromPage->SetValue(range.first() + 1);
+            m_toPage->SetValue(range.last() + 1);
+            entry->SetModified(false);
+            return;
+        }
+        const int p = static_cast<KVUIIntCtrl*>(entry)->GetValue() - 1;
+        int first = range.first(), last = range.last();
+        if (entry == m_fromPage) {
+            first = p;
+            if (last < first)
+                last = m_data->GetNumPages() - 1;
+        } else {
+            last = p;
+            if (last < first)
+                first = 0;
+        }
+        m_data->SetPageInterval(first, last);
+        m_fromPage->SetValue(m_data->pageRange().first() + 1);
+        m_toPage->SetValue(m_data->pageRange().last() + 1);
+        const bool shift = IsShiftKeyDown();
+        if (entry == m_fromPage && !shift)
+            m_toPage->SelectAll();
+        else if (entry == m_toPage && shift)
+            m_fromPage->SelectAll();
+    } else if (entry == m_pageList && entry->GetValidator()) {
+        if (entry->GetValidator()->Validate(this))
+            entry->GetValidator()->TransferFromWindow();
+        entry->GetValidator()->TransferToWindow();
+    }
+    entry->SetModified(false);
+}
+
+void DlgOptimize::OnButton(wxCommandEvent& event) {
+    CommitFocusedTextCtrl(this);
+    switch (event.GetId()) {
+    case kOptiApply:
+        if (m_applyButton->IsEnabled())
+            RunOptimize();
+        break;
+    case kOptiSave:
+        SaveSet();
+        break;
+    case kOptiRemove:
+        RemoveSet();
+        break;
+    default:
+        event.Skip();
+        return;
+    }
+    UpdateControls(true);
+}
+
+void DlgOptimize::RunOptimize() {
+    char** paths = nullptr;
+    int count = 0;
+    bool keepRange = false;
+    if (IsShiftKeyDown()) {
+        const wxString title = optiText(kOptimizeNameKey);
+        if (!ChooseInputFiles(this, m_data.get(), &paths, &count, nullptr, &keepRange, &title,
+                              m_data->GetDocumentFilePath(), 4))
+            return;
+    }
+    if (paths && count > 0) {
+        std::vector<std::string> files;
+        for (int i = 0; i < count; ++i)
+            files.emplace_back(paths[i]);
+        m_data->RunFiles(files, keepRange);
+    } else if (m_data->documentView()) {
+        m_data->RunDocument(nullptr, nullptr, nullptr, false);
+    }
+    for (int i = 0; i < count; ++i)
+        delete[] paths[i];
+    delete[] paths;
+}
+
+void DlgOptimize::RemoveSet() {
+    const int n = m_setChoice->GetSelection();
+    if (n < 0 || m_data->IsFactorySet(nullptr))
+        return;
+    if (DeleteParameterSet(m_setChoice, m_data.get(), n, 0)) {
+        ShowPagesData();
+        ShowData(true);
+        TakeSavedPara();
+    }
+}
+
+void DlgOptimize::SaveSet() {
+    for (;;) {
+        const bool reserved = m_data->IsFactorySet(nullptr);
+        const char* error = nullptr;
+        std::string failedName;
+        if (IsShiftKeyDown() && !reserved) {
+            if (m_data->SelectSetByName(nullptr))
+                break;
+            error = "IDS_FILE_WRITE_ERR";
+            failedName = m_data->GetCurrentSetName();
+        } else {
+            const std::string folder = m_data->GetSettingsFolder();
+            DialogWxFile file(true, 0, m_data.get());
+            wxString path;
+            const wxString preset =
+                reserved ? wxString() : wxString::FromUTF8(m_data->GetCurrentSetName());
+            if (file.ShowFileDialog(this, wxString::FromUTF8(folder), preset, &path,
+                                    "IDS_STAT_SAVE_AS", nullptr, wxFD_SAVE) != wxID_OK)
+                break;
+            const std::string name = file.GetFileName().utf8_string();
+            const std::string chosen = optiCanonicalFolder(file.GetFolder().utf8_string());
+            if (chosen.empty() || chosen != optiCanonicalFolder(folder)) {
+                error = "IDS_PARA_WrongDir";
+            } else if (name.empty() || m_data->IsFactorySet(name.c_str())) {
+                error = "IDS_GEOReservedName";
+            } else {
+                ShowBusyCursor(true);
+                const bool written = m_data->SelectSetByName(name.c_str());
+                ShowBusyCursor(false);
+                if (written) {
+                    FillSetChoice();
+                    break;
+                }
+                error = "IDS_FILE_WRITE_ERR";
+                failedName = name;
+            }
+        }
+        const std::string text = failedName.empty() || std::string(error) != "IDS_FILE_WRITE_ERR"
+                                     ? AppText(error)
+                                     : FormatWithText(AppText(error).c_str(), failedName.c_str());
+        ShowMessageDlg(this, wxString::FromUTF8(text), wxOK | wxICON_ERROR);
+    }
+    TakeSavedPara();
+}

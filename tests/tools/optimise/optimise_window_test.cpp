@@ -1,0 +1,428 @@
+// The optimise tool's palette page in the in-process host (under Xvfb): the window check of the
+// page with its document page (default size, smallest, large, texts a third longer; images under
+// <build>/window_images), the layouts' controls and tab order, the document page's controls
+// against the record, the switch to "User" after an edit, the page-range entries, a set file that
+// does not read, and Apply on the bound document against the tool data's own run on a copy
+// (qpdf --json with IDs and dates masked, qpdf --check, pdfimages -list).
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/fp_string_table.h"
+#include "graphics/document_resampler.h"
+#include "settings/optimize_data.h"
+#include "settings/settings_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_events.h"
+#include "toolui/acrobat_frame.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/support/message_lines.h"
+#include "tools/optimise/dlg_optimize.h"
+#include "tools/optimise/pnl_opti_doc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The English texts of the installation, for the run context's messages.
+FPStringTable* optWinEnglish() {
+    static FPStringTable* table = [] {
+        auto* t = new FPStringTable();
+        t->Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(), 0);
+        return t;
+    }();
+    return table;
+}
+
+// Two pages (ReportLab); page 1 holds a 600 x 600 RGB image over 200 x 200 points (216 per inch).
+const char* const kPages = R"(
+from reportlab.lib.utils import ImageReader
+from PIL import Image
+big = Image.new('RGB', (600, 600))
+big.putdata([(x % 256, y % 256, (x * y) % 256) for y in range(600) for x in range(600)])
+for i in range(2):
+    if i == 0:
+        c.drawImage(ImageReader(big), 50, 500, 200, 200)
+    c.drawString(100, 100, 'page %d' % (i + 1))
+    c.showPage()
+)";
+
+// A user-data folder of the test's own over the program's plug-in folder (real texts), with a
+// two-page document whose view is current (none with noDocument).
+class OptSetup {
+public:
+    explicit OptSetup(bool noDocument = false) : own_(ToolEnvironment::Get()->PluginFolder()) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        ReadSettings("Folioprep21.prefs");
+        EXPECT_TRUE(settingstest::runReportLab(kPages, file));
+        if (!noDocument) {
+            view = std::make_unique<settingstest::HostView>(file);
+            SetCurrentDocument(view->view());
+        }
+        run.reportList = &list;
+    }
+    ~OptSetup() {
+        SetCurrentDocument(nullptr);
+        view.reset();
+        WriteSettings();
+    }
+    fs::path sets() const { return user_.path() / "OptimizeSets"; }
+
+    fptest::UserData user_;
+    fptest::OwnEnvironment own_;
+    fptest::TempDir dir;
+    fs::path file = dir.path() / "pages.pdf";
+    std::unique_ptr<settingstest::HostView> view;
+    fptest::MessageLines list;
+    ToolRunContext run{optWinEnglish()};
+};
+
+// The palette page in a dialog of its own, as the palette holds it: in a sizer of the parent.
+struct PageHost {
+    explicit PageHost(ToolRunContext* run) {
+        dialog = new wxDialog(GetAcrobatFrame(), wxID_ANY, "Optimise Document", wxDefaultPosition,
+                              wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        dialog->SetSizer(sizer);
+        panel = new DlgOptimize(run, dialog, sizer);
+        panel->ShowTool(true);
+        dialog->Fit();
+    }
+    ~PageHost() {
+        if (dialog) {
+            panel->ShowTool(false);
+            dialog->Destroy();
+            fptest::pumpWindows();
+        }
+    }
+    wxDialog* dialog = nullptr;
+    DlgOptimize* panel = nullptr;
+};
+
+// The user ticks or clears a check box (its value and its command event).
+void toggle(wxCheckBox* box, bool on) {
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+    e.SetEventObject(box);
+    e.SetInt(on ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(e);
+}
+
+struct Control {
+    const char* cls;
+    int id;
+    const char* label;
+};
+
+void expectControls(wxWindow* window, const std::vector<Control>& expected) {
+    std::vector<wxWindow*> children(window->GetChildren().begin(), window->GetChildren().end());
+    ASSERT_EQ(children.size(), expected.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(children[i]->IsKindOf(wxClassInfo::FindClass(expected[i].cls)))
+            << children[i]->GetClassInfo()->GetClassName();
+        if (expected[i].id != -1)
+            EXPECT_EQ(children[i]->GetId(), expected[i].id);
+        if (*expected[i].label)
+            EXPECT_EQ(children[i]->GetLabel().utf8_string(), expected[i].label);
+    }
+}
+
+// qpdf's JSON of the file with the trailer's IDs and the dates masked.
+std::string maskedObjects(const fs::path& file) {
+    const fptest::RunResult r =
+        fptest::runProgram({"qpdf", "--json", "--json-key=qpdf", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string out = std::regex_replace(r.out, std::regex("\"/ID\": \\[[^\\]]*\\]"), "ID");
+    return std::regex_replace(out, std::regex("D:[0-9]{14}[^\"]*"), "DATE");
+}
+
+std::string imageList(const fs::path& file) {
+    const fptest::RunResult r = fptest::runProgram({"pdfimages", "-list", file.string()});
+    std::string out;
+    size_t line = 0;
+    for (size_t start = 0; start < r.out.size();) {
+        const size_t end = r.out.find('\n', start);
+        const std::string l = r.out.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? r.out.size() : end + 1;
+        if (++line <= 2 || l.empty())
+            continue;
+        char type[32] = {0}, color[32] = {0}, enc[32] = {0};
+        int page = 0, num = 0, w = 0, h = 0, comp = 0, bpc = 0;
+        if (std::sscanf(l.c_str(), "%d %d %31s %d %d %31s %d %d %31s", &page, &num, type, &w, &h,
+                        color, &comp, &bpc, enc) == 9)
+            out += std::to_string(w) + "x" + std::to_string(h) + " " + enc + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OptimiseWindows, ThePalettePageWithItsDocumentPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    fptest::WindowCheck check;
+    check.name = "dlg_optimize_document";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new PageHost(&s.run);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr; // the check destroys it
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 20);
+}
+
+TEST(OptimiseWindows, TheLayoutsHoldTheirControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    {
+        RCOptiMain layout(GetAcrobatFrame());
+        expectControls(&layout, {
+                                    {"wxAuiNotebook", -1, ""},
+                                    {"wxStaticText", -1, "Einstellungen?"},
+                                    {"wxChoice", 3923, ""},
+                                    {"wxChoice", 3924, ""},
+                                    {"wxStaticLine", -1, ""},
+                                    {"wxStaticText", -1, "from?"},
+                                    {"wxTextCtrl", 3925, ""},
+                                    {"wxStaticText", -1, "to?"},
+                                    {"wxTextCtrl", 3926, ""},
+                                    {"wxTextCtrl", 3927, ""},
+                                    {"wxChoice", 3928, ""},
+                                    {"wxButton", 3929, "Entfernen?"},
+                                    {"wxButton", 3930, "Save...?"},
+                                    {"wxButton", 3931, "Apply?"},
+                                });
+        EXPECT_TRUE(layout.m_separator->IsVertical());
+        EXPECT_EQ(layout.m_setChoice->GetName(), "choice");
+        EXPECT_EQ(layout.m_fromPage->GetName(), "text");
+    }
+    {
+        RCOptiDoc layout(GetAcrobatFrame());
+        expectControls(&layout, {
+                                    {"wxCheckBox", 3900, "PDF/X-Output-Intent entfernen?"},
+                                    {"wxCheckBox", 3901, "Unsichtbare Objekte entfernen?"},
+                                    {"wxCheckBox", 3902, "Alternative Bilder entfernen?"},
+                                    {"wxCheckBox", 3903, "Objekte entfernen außerhalb?"},
+                                    {"wxChoice", 3904, ""},
+                                    {"wxCheckBox", 3905, "Miniaturbilder entfernen?"},
+                                    {"wxCheckBox", 3906, "Objekte beschneiden auf?"},
+                                    {"wxChoice", 3907, ""},
+                                    {"wxCheckBox", 3908, "Private Daten entfernen?"},
+                                    {"wxCheckBox", 3909, "PDF-Kommentare entfernen?"},
+                                    {"wxCheckBox", 3910, "Sonstige PDF-Kommentare entfernen?"},
+                                });
+        EXPECT_EQ(layout.m_removeOutputIntentCheck->GetName(), "check");
+    }
+}
+
+TEST(OptimiseWindows, TheDocumentPageEditsTheRecordAndAnEditSwitchesToUser) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    ASSERT_NE(data->params(), nullptr);
+    const int defaultSet = data->FindSet("Default");
+    const int userSet = data->FindSet("User");
+    ASSERT_LT(userSet, static_cast<int>(data->setNames().size()));
+    // Right after entering: "Default" current under its text, "User" under "Custom".
+    EXPECT_EQ(panel->m_setChoice->GetSelection(), defaultSet);
+    EXPECT_EQ(panel->m_setChoice->GetString(static_cast<unsigned>(defaultSet)), "Default");
+    EXPECT_EQ(panel->m_setChoice->GetString(static_cast<unsigned>(userSet)), "Custom");
+    EXPECT_FALSE(panel->m_removeButton->IsEnabled());
+    EXPECT_TRUE(panel->m_applyButton->IsEnabled());
+    EXPECT_EQ(panel->m_notebook->GetPageText(0), "Document");
+
+    PnlOptiDoc* page = panel->documentPage();
+    // A notification while the record equals the set as loaded switches nothing.
+    DlgOptimize::OnParaChanged(panel);
+    EXPECT_EQ(data->currentSet(), defaultSet);
+
+    // Each check box against its field of the record.
+    struct Case {
+        wxCheckBox* box;
+        bool OptimizePara::*field;
+    };
+    const Case cases[] = {
+        {page->m_removeOutputIntentCheck, &OptimizePara::removeOutputIntent},
+        {page->m_removeInvisibleCheck, &OptimizePara::removeInvisible},
+        {page->m_removeAlternatesCheck, &OptimizePara::removeAlternateImages},
+        {page->m_removeOutsideCheck, &OptimizePara::removeOutside},
+        {page->m_removeThumbnailsCheck, &OptimizePara::removeThumbnails},
+        {page->m_clipCheck, &OptimizePara::clipObjects},
+        {page->m_removePrivateCheck, &OptimizePara::removePrivateData},
+        {page->m_removeTovanexCommentsCheck, &OptimizePara::removeTovanexComments},
+        {page->m_removeThirdPartyCheck, &OptimizePara::removeThirdPartyComments},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box->GetId());
+        const bool was = data->params()->*c.field;
+        EXPECT_EQ(c.box->GetValue(), was);
+        toggle(c.box, !was);
+        EXPECT_EQ(data->params()->*c.field, !was);
+        if (first) {
+            // The first edit selects "User" without loading its file: the value stays.
+            EXPECT_EQ(data->currentSet(), userSet);
+            EXPECT_EQ(panel->m_setChoice->GetSelection(), userSet);
+            first = false;
+        }
+    }
+    // The box choices follow their switches; switching off keeps the stored box.
+    toggle(page->m_removeOutsideCheck, true);
+    EXPECT_TRUE(page->m_outBoxChoice->IsEnabled());
+    fptest::pickChoice(page->m_outBoxChoice, 4);
+    EXPECT_EQ(data->params()->outBox, 4);
+    fptest::pickChoice(page->m_outBoxChoice, 0);
+    EXPECT_EQ(data->params()->outBox, 0);
+    toggle(page->m_removeOutsideCheck, false);
+    EXPECT_FALSE(page->m_outBoxChoice->IsEnabled());
+    EXPECT_EQ(data->params()->outBox, 0);
+    toggle(page->m_clipCheck, true);
+    EXPECT_TRUE(page->m_clipBoxChoice->IsEnabled());
+    fptest::pickChoice(page->m_clipBoxChoice, 3);
+    EXPECT_EQ(data->params()->clipBox, 3);
+    EXPECT_EQ(data->currentSet(), userSet);
+
+    // Back to "Default": the page shows its values again.
+    fptest::pickChoice(panel->m_setChoice, defaultSet);
+    EXPECT_EQ(data->currentSet(), defaultSet);
+    const OptimizePara defaults;
+    EXPECT_EQ(page->m_removeOutsideCheck->GetValue(), defaults.removeOutside);
+    EXPECT_EQ(page->m_clipCheck->GetValue(), defaults.clipObjects);
+    EXPECT_EQ(page->m_clipBoxChoice->GetSelection(), defaults.clipBox);
+    ASSERT_NE(panel->savedPara(), nullptr);
+    EXPECT_TRUE(panel->savedPara()->isEqual(*data->params()));
+    // The edits went to the "User" file when "Default" was selected.
+    EXPECT_TRUE(data->SelectSet(userSet));
+    EXPECT_EQ(data->params()->clipBox, 3);
+}
+
+TEST(OptimiseWindows, ThePageRangeEntriesClampAndAnEmptiedEntryKeepsThePage) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    fptest::pickChoice(panel->m_rangeChoice, 1); // all pages
+    ASSERT_EQ(data->pageRange().first(), 0);
+    ASSERT_EQ(data->pageRange().last(), 1);
+    struct Case {
+        KVUIIntCtrl* entry;
+        const char* text;
+        int first, last; // 1-based, as shown
+    };
+    const Case cases[] = {
+        {panel->m_fromPage, "2", 2, 2},
+        {panel->m_toPage, "1", 1, 1},  // before the first: the first page becomes 1
+        {panel->m_toPage, "", 1, 1},   // emptied: the stored page stays
+        {panel->m_fromPage, "", 1, 1},
+        {panel->m_toPage, "2", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.entry->GetId()));
+        c.entry->SetFocus();
+        c.entry->SelectAll();
+        fptest::pasteInto(c.entry, c.text);
+        c.entry->MarkDirty();
+        fptest::sendKillFocus(c.entry);
+        EXPECT_EQ(data->pageRange().first(), c.first - 1);
+        EXPECT_EQ(data->pageRange().last(), c.last - 1);
+        EXPECT_EQ(panel->m_fromPage->GetValue(), c.first);
+        EXPECT_EQ(panel->m_toPage->GetValue(), c.last);
+    }
+}
+
+TEST(OptimiseWindows, AnUnreadableSetLeavesThePagesAsTheyWere) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    fs::create_directories(s.sets());
+    fptest::writeFile(s.sets() / "broken", "{\n  \"Optimize\": {,,\n");
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    const int broken = data->FindSet("broken");
+    ASSERT_LT(broken, static_cast<int>(data->setNames().size()));
+    EXPECT_EQ(panel->m_setChoice->GetString(static_cast<unsigned>(broken)), "broken");
+    const bool shown = panel->documentPage()->m_removeInvisibleCheck->GetValue();
+    s.list.lines.clear();
+    fptest::pickChoice(panel->m_setChoice, broken);
+    EXPECT_NE(s.list.all().find((s.sets() / "broken").string()), std::string::npos)
+        << s.list.all();
+    EXPECT_EQ(panel->documentPage()->m_removeInvisibleCheck->GetValue(), shown);
+    // The set is no reserved one: it may be removed.
+    EXPECT_TRUE(panel->m_removeButton->IsEnabled());
+}
+
+TEST(OptimiseWindows, WithoutADocumentApplyIsOffAndThePageChangesNothing) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s(true);
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    EXPECT_FALSE(panel->m_applyButton->IsEnabled());
+    PnlOptiDoc* page = panel->documentPage();
+    page->ShowData(true);
+    EXPECT_FALSE(page->m_outBoxChoice->IsEnabled());
+    EXPECT_FALSE(page->m_clipBoxChoice->IsEnabled());
+    const int current = panel->GetData()->currentSet();
+    toggle(page->m_clipCheck, true);
+    EXPECT_EQ(panel->GetData()->currentSet(), current);
+}
+
+TEST(OptimiseWindows, ApplyGivesWhatTheToolDataGivesACopyWithTheSameSet) {
+    WINDOWTEST_NEED_HOST();
+    installDocumentResampler();
+    OptSetup s;
+    const fs::path copy = s.dir.path() / "copy.pdf";
+    fs::copy_file(s.file, copy);
+    OptimizePara used;
+    {
+        PageHost host(&s.run);
+        DlgOptimize* panel = host.panel;
+        OptimizeData* data = panel->GetData();
+        PnlOptiDoc* page = panel->documentPage();
+        toggle(page->m_removeThumbnailsCheck, true);
+        toggle(page->m_removePrivateCheck, true);
+        // The images page's values, as that page would set them.
+        OptimizePara* p = data->editParams();
+        p->colorResample = true;
+        p->colorReso = 72;
+        p->colorThresh = 100;
+        p->colorMode = 3;
+        p->colorFilter = 1;
+        fptest::pickChoice(panel->m_rangeChoice, 1);
+        used = *data->params();
+        fptest::clickButton(panel->m_applyButton);
+        s.view->saveCopy(s.dir.path() / "panel.pdf");
+    }
+    {
+        settingstest::HostView view(copy);
+        OptimizeData model;
+        ASSERT_TRUE(model.AttachDocument(&s.run, view.view()));
+        *model.editParams() = used;
+        model.SetPageRangeText("1-2");
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        view.saveCopy(s.dir.path() / "model.pdf");
+        model.DetachDocument();
+    }
+    const fs::path panelOut = s.dir.path() / "panel.pdf", modelOut = s.dir.path() / "model.pdf";
+    EXPECT_EQ(imageList(panelOut), "200x200 image\n");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    const std::string a = maskedObjects(panelOut), b = maskedObjects(modelOut);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
