@@ -124,6 +124,7 @@ public:
     void SetSelected(bool on) { selected_ = on; }
     bool Expanded() const { return expanded_; }
     void SetExpanded(bool on) { expanded_ = on; }
+    DAPaperTable* Papers() const { return table_; }
     bool HasPaperList() const { return !papers_.empty(); }
     bool HasRotationList() const { return !rotations_.empty(); }
 

@@ -14,6 +14,8 @@
 #include "tools/document_assembly/da_docs_view.h"
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/da_pnl_list.h"
+#include "tools/document_assembly/da_preview.h"
+#include "tools/document_assembly/da_preview_nodes.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/tool_environment.h"
@@ -60,8 +62,10 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     previewSize_ = daReadInt(L"DAPreviewSizeIdx", 1, &found);
     if (previewSize_ < 0 || previewSize_ > 2)
         previewSize_ = 1;
+    GONodePagePart::PreviewScale() = kDAPreviewScales[previewSize_];
     CreateWindows();
     docs_->CreateRootNodes(&container_, L"DADocs");
+    preview_->Build(L"DADocs");
     SetSplitter(outer_);
     LoadPrefs(L"DA");
     wxSize s = GetSize();
@@ -139,8 +143,8 @@ void DAFrame::CreateWindows() {
     CreateButtonBar(left, row);
     leftSizer->Add(row, 1, wxEXPAND | wxALL, 5);
     left->SetSizer(leftSizer);
-    // The assembly preview is not part of this window yet: the tree takes the whole top.
-    inner_->Initialize(left);
+    preview_ = new DAPreView(inner_, this, montage_.get());
+    inner_->SplitVertically(left, preview_, treeWidth_);
     listSplitter_ = new wxSplitterWindow(outer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxSP_3D | wxSP_BORDER, "splitter");
     auto* listPanel = new wxPanel(listSplitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -197,6 +201,8 @@ double DAFrame::PreviewScale() const {
 void DAFrame::ShowFrame() {
     Show(true);
     list_->Init();
+    if (!preview_->FitPagesToWidth(0))
+        preview_->UpdateLayout();
     docs_->UpdateLayout();
 }
 
@@ -206,8 +212,11 @@ PDDoc DAFrame::GetPDDoc() {
     return montage_->Part(0)->Doc();
 }
 
-bool DAFrame::HandleKey(wxKeyEvent&) {
-    return false;
+bool DAFrame::HandleKey(wxKeyEvent& event) {
+    // Keys no control took go to the preview's view.
+    if (!preview_ || closed_)
+        return false;
+    return preview_->GetEventHandler()->ProcessEvent(event);
 }
 
 void DAFrame::UpdateAddButton() {
@@ -237,6 +246,7 @@ void DAFrame::AddSelection() {
     list_->SetAnchorToLastSelected();
     list_->FillGrid(-1);
     list_->ShowMessages();
+    preview_->Rebuild();
 }
 
 void DAFrame::OnButton(wxCommandEvent& event) {
@@ -276,6 +286,8 @@ void DAFrame::OnSize(wxSizeEvent& event) {
             outer_->SetSashPosition(top, true);
         }
     }
+    if (dw != 0 && preview_)
+        preview_->FitPagesToWidth(dw);
     if (dw != 0 && list_)
         list_->OnWidthChanged(dw, dh);
     lastSize_ = s;
@@ -284,7 +296,10 @@ void DAFrame::OnSize(wxSizeEvent& event) {
 
 void DAFrame::OnSashChanged(wxSplitterEvent& event) {
     if (event.GetId() == kDAInnerSplitter) {
+        const int old = treeWidth_;
         treeWidth_ = event.GetSashPosition();
+        if (preview_)
+            preview_->FitPagesToWidth(old - treeWidth_);
     } else if (event.GetId() == kDAOuterSplitter) {
         const int old = topHeight_;
         topHeight_ = event.GetSashPosition();
@@ -293,7 +308,7 @@ void DAFrame::OnSashChanged(wxSplitterEvent& event) {
     event.Skip();
 }
 
-void DAFrame::Event(const std::wstring& text, int i1, int, int) {
+void DAFrame::Event(const std::wstring& text, int i1, int i2, int i3) {
     DBG_TRACE_SCOPE("DAFrame::Event");
     // After the preferences were saved the montage is gone: nothing reaches it any more.
     if (closed_ || !montage_)
@@ -308,8 +323,10 @@ void DAFrame::Event(const std::wstring& text, int i1, int, int) {
     } else if (text == L"UpdateList") {
         list_->FillGrid(-1);
     } else if (text == L"ScalePreview") {
-        if (i1 != previewSize_ && i1 >= 0 && i1 <= 2)
+        if (i1 != previewSize_ && i1 >= 0 && i1 <= 2) {
             previewSize_ = i1;
+            preview_->SetPreviewScale(kDAPreviewScales[i1]);
+        }
     } else if (text == L"OpenInDocsViewFailed") {
         const std::wstring message = QVXProperties::Instance().GetString("IDS_FILE_OPEN_ERR");
         const size_t at = message.find(L"%s");
@@ -337,11 +354,29 @@ void DAFrame::Event(const std::wstring& text, int i1, int, int) {
         OnHelp(help);
     } else if (text == L"ClearReport") {
         list_->ClearMessages();
-    } else if (text == L"ContentDidChange" || text == L"PaperDidChange" || text == L"Refresh" ||
-               text == L"SelectInView" || text == L"InsertDoc" || text == L"DeleteDoc" ||
-               text == L"UpdateDAView" || text == L"DAPreViewButtDown" ||
-               text == L"DocsCompTipButtonDown" || text == L"SelectedDocDelete") {
-        // Messages for the assembly preview, which this window does not hold.
+    } else if (text == L"ContentDidChange") {
+        preview_->OnContentChanged(i1);
+        preview_->UpdateLayout();
+    } else if (text == L"PaperDidChange") {
+        preview_->UpdatePaperColours(i1);
+    } else if (text == L"Refresh") {
+        preview_->Rebuild();
+    } else if (text == L"SelectInView") {
+        preview_->SelectMarkedParts();
+    } else if (text == L"InsertDoc") {
+        preview_->InsertDocPart(i1, i2);
+    } else if (text == L"DeleteDoc") {
+        preview_->DeleteDocPart(i1);
+    } else if (text == L"UpdateDAView") {
+        preview_->UpdateLayout();
+    } else if (text == L"DAPreViewButtDown") {
+        docs_->DeselectAll();
+        docs_->UpdateLayout();
+        UpdateAddButton();
+    } else if (text == L"DocsCompTipButtonDown") {
+        preview_->OnButtonDown(*preview_, {i1 / 1000.0, i2 / 1000.0}, i3);
+    } else if (text == L"SelectedDocDelete") {
+        // The tree removed a document of its own; the montage keeps its parts.
     } else if (text == L"DocsTipButtonDown") {
         docs_->UpdateLayout();
     } else {

@@ -1,5 +1,5 @@
-// The document assembly window: the documents tree and the document list panel over one
-// montage, the routing of the panes' messages, the host's document notifications and the
+// The document assembly window: the documents tree, the assembly preview and the document
+// list panel over one montage, the routing of the panes' messages, the host's document notifications and the
 // window's preferences ("DA" window state, "DAVerticalView", "DAPreviewSizeIdx").
 #pragma once
 
@@ -14,6 +14,7 @@
 class DADocsView;
 class DAMontage;
 class DAPnlList;
+class DAPreView;
 class wxBitmapButton;
 class wxPanel;
 class wxSplitterEvent;
@@ -42,6 +43,7 @@ public:
     DAMontage* Montage() const { return montage_.get(); }
     DAPnlList* List() const { return list_; }
     DADocsView* Docs() const { return docs_; }
+    DAPreView* Preview() const { return preview_; }
     wxSplitterWindow* OuterSplitter() const { return outer_; }
     wxSplitterWindow* InnerSplitter() const { return inner_; }
     int PreviewSizeIndex() const { return previewSize_; }
@@ -67,6 +69,7 @@ private:
     wxSplitterWindow* listSplitter_ = nullptr;
     DAPnlList* list_ = nullptr;
     DADocsView* docs_ = nullptr;
+    DAPreView* preview_ = nullptr;
     int topHeight_ = 0;
     int treeWidth_ = 200;
     int previewSize_ = 1;
