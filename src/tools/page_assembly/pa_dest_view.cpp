@@ -493,7 +493,7 @@ void PADestView::SetPosition(double px, double py, bool second) {
         send(L"UpdateUI");
 }
 
-void PADestView::SetSize(double sw, double sh, bool second) {
+void PADestView::SetSize(double sw, double sh, bool second, bool both) {
     const auto chosen = selection();
     if (chosen.empty())
         return;
@@ -501,10 +501,13 @@ void PADestView::SetSize(double sw, double sh, bool second) {
     GetSelectionRect(s);
     // A size of 0 (or an empty selection side) cannot be scaled to: nothing changes, and no
     // change is recorded.
-    if ((!second && (!(sw > 0) || !(s.width > 0))) || (second && (!(sh > 0) || !(s.height > 0))))
+    const bool widthOk = sw > 0 && s.width > 0, heightOk = sh > 0 && s.height > 0;
+    if ((both && (!widthOk || !heightOk)) || (!both && !second && !widthOk) ||
+        (!both && second && !heightOk))
         return;
     BeforeChange();
-    const double kx = second ? 1 : sw / s.width, ky = second ? sh / s.height : 1;
+    const double kx = (both || !second) ? sw / s.width : 1;
+    const double ky = (both || second) ? sh / s.height : 1;
     bool line = false;
     for (GEVGraficObject* o : chosen) {
         if (dynamic_cast<GOAuxLine*>(o)) {
@@ -525,9 +528,9 @@ void PADestView::SetSize(double sw, double sh, bool second) {
         form->CommitMatrix(m);
         const GEVRect after = o->GetBounds();
         double dx = 0, dy = 0;
-        if (!second)
+        if (both || !second)
             dx = s.x + (before.x - s.x) * kx - after.x;
-        else
+        if (both || second)
             dy = (s.y + s.height) - ((s.y + s.height) - (before.y + before.height)) * ky -
                  (after.y + after.height);
         if (dx != 0 || dy != 0)
@@ -714,6 +717,24 @@ int PADestView::GetSelectedPageId() const {
     if (chosen.size() != 1 || chosen.front()->get_Name() != L"Page")
         return -1;
     return static_cast<PAFormObject*>(chosen.front())->FormIndex();
+}
+
+void PADestView::FillInks(std::vector<ColorEntry>& out) {
+    out.clear();
+    const GoPADestPage* page = destPage_;
+    if (!page)
+        return;
+    for (const PADestInk& ink : page->Inks()) {
+        ColorEntry e;
+        e.cyan = ink.cyan;
+        e.magenta = ink.magenta;
+        e.yellow = ink.yellow;
+        e.black = ink.black;
+        e.name = ink.name;
+        e.tint = ink.value;
+        e.selected = ink.isBlack;
+        out.push_back(e);
+    }
 }
 
 int PADestView::GetSelectedTag() const {

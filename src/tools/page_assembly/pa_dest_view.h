@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "toolui/color_entry.h"
 #include "view/gev_event_handler.h"
 #include "view/gev_go_list.h"
 #include "view/qvx_view.h"
@@ -91,7 +92,9 @@ public:
     GOPage* AddColourStrip(const GEVPoint& p, SColTable& inks, const ColorStripStyle& style);
     // Inches from the destination page's lower-left corner, y up; second: the vertical field.
     void SetPosition(double px, double py, bool second);
-    void SetSize(double sw, double sh, bool second);
+    // both: the two sides change together (the panel keeps their ratio), about the left and
+    // the bottom edge; else only the side that second names.
+    void SetSize(double sw, double sh, bool second, bool both = false);
     void SetScale(double sx, double sy);
     void SetOrientation(int angle);
     void MirrorHorizontal();
@@ -110,6 +113,8 @@ public:
     int GetSelectedPageId() const;
     // -2 nothing selected, -1 tags differ, else the common tag of the selected pages.
     int GetSelectedTag() const;
+    // The inks of the destination page as colour entries (the mask colour dialog offers them).
+    void FillInks(std::vector<ColorEntry>& out);
     GEVMatrix GetViewToPageMatrix() const;
     GEVRect GetDestPageRect();
     bool HasNextSelectable(bool forward);

@@ -10,16 +10,20 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "barcode_editor/hdl_color_pipette.h"
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/page_assembly/pa_dest_view.h"
 #include "tools/page_assembly/pa_objects.h"
+#include "tools/page_assembly/pnl_pa_geom.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/docs_view.h"
+#include "toolui/report_list.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/cached_bitmap.h"
 #include "view/qvx_properties.h"
@@ -90,6 +94,7 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     DBG_TRACE_SCOPE("PAFrame::PAFrame");
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     manager_ = std::make_unique<PagePDFManager>();
+    pipette_ = std::make_unique<HdlColorPipette>();
     AddEditButtons(true);
     AddTapeMeasureButton();
     CreateAuxLinePanel();
@@ -102,16 +107,25 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     view_->Attach(&container_, manager_.get());
     docs_->CreateRootNodes(&container_, L"PADocPath");
     LoadPrefs(L"PA");
+    if (GetSize().y < GetBestSize().y)
+        SetSize(wxSize(GetSize().x, GetBestSize().y));
     // The documents pane never hides its buttons.
     const int least = std::max(150, left_->GetSizer()->CalcMin().x);
     splitter_->SetMinimumPaneSize(least);
     splitter_->SetSashPosition(std::max(DocsViewWidth(), least));
+    std::vector<ColorEntry> inks;
+    view_->FillInks(inks);
+    geom_->SetColourList(inks);
+    geom_->AdjustWidth(0);
+    geom_->EnableFields(0, false);
     view_->ZoomTo(4);
     EnableControls();
     RegisterNotifications();
 }
 
 PAFrame::~PAFrame() {
+    if (view_)
+        pipette_->End(*view_);
     // The views point into the container and the manager: they go first.
     DestroyChildren();
     manager_.reset();
@@ -164,6 +178,8 @@ void PAFrame::CreateControls() {
             buttons_[i]->Enable(false);
     }
     grid->Add(row, 0, wxEXPAND);
+    geom_ = new PnlPAGeom(left_, this);
+    grid->Add(geom_, 1, wxEXPAND);
     left_->SetSizer(grid);
     view_ = new PADestView(splitter_, this);
     splitter_->SplitVertically(left_, view_, 0);
@@ -172,7 +188,9 @@ void PAFrame::CreateControls() {
     SetSizer(top);
     // Room for the whole tool bar (the page tag choice at its end) and a view beside the tree.
     const int bar = ToolBar() ? ToolBar()->GetBestSize().x : 0;
-    SetMinClientSize(wxSize(std::max(grid->CalcMin().x + FromDIP(300), bar), FromDIP(420)));
+    // The left pane shows the whole geometry panel under the tree and its buttons.
+    SetMinClientSize(wxSize(std::max(grid->CalcMin().x + FromDIP(300), bar),
+                            std::max(FromDIP(420), grid->CalcMin().y)));
     Layout();
 }
 
@@ -200,6 +218,67 @@ AVDoc PAFrame::GetAVDoc() {
 void PAFrame::NewManager() {
     manager_ = std::make_unique<PagePDFManager>();
     view_->Attach(&container_, manager_.get());
+    std::vector<ColorEntry> inks;
+    view_->FillInks(inks);
+    geom_->SetColourList(inks);
+    UpdateGeometry();
+}
+
+void PAFrame::SelectionChanged() {
+    bool mask = false;
+    int n = 0;
+    for (GEVGraficObject* o : view_->Objects()) {
+        if (!o->selected)
+            continue;
+        ++n;
+        mask = mask || o->get_Name() == L"MaskRect";
+    }
+    if (geom_->ShowColourControls(mask && n == 1)) {
+        left_->Layout();
+        splitter_->Layout();
+    }
+    UpdateGeometry();
+}
+
+void PAFrame::UpdateGeometry() {
+    const int n = view_->CountSelected();
+    if (n == 0) {
+        geom_->EnableFields(0, false);
+    } else if (view_->AllSelectedMovable()) {
+        GEVRect r;
+        GEVGraficObject* first = view_->GetSelectionRect(r);
+        const GEVRect d = view_->GetDestPageRect();
+        geom_->EnableFields(n, view_->CountSelectedMasks() == 0);
+        geom_->SetPosition(r.x - d.x, (d.y + d.height) - (r.y + r.height));
+        geom_->SetSize(r.width, r.height);
+        geom_->SetTag(view_->GetSelectedTag());
+        if (n == 1 && first) {
+            double sx = 0, sy = 0;
+            first->get_Matrix().GetScale(sx, sy);
+            geom_->SetScale(sx, sy);
+            if (auto* mask = dynamic_cast<GOMaskRect*>(first))
+                geom_->SetColour(mask->Color());
+        }
+    } else {
+        geom_->EnableFields(n, false);
+    }
+    EnableControls();
+}
+
+int PAFrame::TransferPosition() {
+    const int index = view_->GetSelectedPageId();
+    if (index < 0 || !manager_)
+        return 0;
+    wxBusyCursor busy;
+    suspended_ = true;
+    const int n = manager_->TransferPosition(index);
+    suspended_ = false;
+    wxString text = paText("IDS_DLG_PA_TRANSFER_POS_NUM");
+    text.Replace("%d", wxString::Format("%d", n));
+    if (text.length() > 127)
+        text.Truncate(127);
+    geom_->SetMessage(kReportInfo, text);
+    return n;
 }
 
 void PAFrame::ZoomStep(bool in) {
@@ -345,7 +424,7 @@ void PAFrame::UndoRedo(bool undo) {
     view_->UndoRedo(undo);
     manager_->RefreshPage();
     suspended_ = false;
-    EnableControls();
+    UpdateGeometry();
 }
 
 void PAFrame::OnHostPageChanged(int) {
@@ -382,6 +461,8 @@ void PAFrame::CloseFrame() {
     if (closed_)
         return;
     closed_ = true;
+    if (view_)
+        pipette_->End(*view_);
     SavePrefs(L"PA");
     Shutdown();
     container_.CloseAll();
@@ -402,8 +483,43 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
     DBG_TRACE_SCOPE("PAFrame::Event");
     if (name == L"DoClose") {
         CloseFrame();
-    } else if (name == L"SelectionChanged" || name == L"EnableControls" || name == L"UpdateUI") {
+    } else if (name == L"SelectionChanged") {
+        SelectionChanged();
+    } else if (name == L"EnableControls") {
         EnableControls();
+    } else if (name == L"UpdateUI") {
+        UpdateGeometry();
+    } else if (name == L"DoChangePosition") {
+        suspended_ = true;
+        view_->SetPosition(geom_->PositionX(), geom_->PositionY(), a == 1);
+        suspended_ = false;
+    } else if (name == L"DoChangeScale") {
+        suspended_ = true;
+        if (view_->CountSelected() == 1)
+            view_->SetScale(geom_->ScaleH(), geom_->ScaleV());
+        suspended_ = false;
+        UpdateGeometry();
+    } else if (name == L"DoChangeSize") {
+        suspended_ = true;
+        view_->SetSize(geom_->Width(), geom_->Height(), a == 1, geom_->Proportional());
+        suspended_ = false;
+        UpdateGeometry();
+    } else if (name == L"DoChangeElemTag") {
+        view_->SetTag(geom_->Tag());
+    } else if (name == L"ColorDidChange") {
+        suspended_ = true;
+        view_->SetMaskColour(geom_->Colour());
+        suspended_ = false;
+    } else if (name == L"DoColorPipette") {
+        pipette_->Start(*view_, view_->GetViewToPageMatrix(), this, manager_.get());
+    } else if (name == L"HdlColorPipette finished") {
+        suspended_ = true;
+        geom_->SetColour(pipette_->pickedColor());
+        view_->SetMaskColour(geom_->Colour());
+        suspended_ = false;
+    } else if (name == L"FitLeftPanel") {
+        left_->Layout();
+        splitter_->Layout();
     } else if (name == L"IgnoreContentDidChange") {
         suspended_ = true;
     } else if (name == L"ConsiderContentDidChange") {

@@ -23,6 +23,8 @@ class wxStaticText;
 class DocsView;
 class PADestView;
 class PagePDFManager;
+class PnlPAGeom;
+class HdlColorPipette;
 
 class PAFrame : public BaseFrame, public GEVNotify {
 public:
@@ -74,10 +76,20 @@ public:
     void UndoRedo(bool undo);
     void EnableControls();
     void UpdatePageTag();
+    // The geometry panel follows the selection: the colour controls for a single mask
+    // rectangle, then the values (UpdateGeometry).
+    void SelectionChanged();
+    // The panel shows the selection's position (from the destination page's lower-left
+    // corner), size, tag and, for one object, its scale and mask colour.
+    void UpdateGeometry();
+    // The selected placed page's placement goes to the forms of the same source page on the
+    // other pages; the panel tells how many forms changed. The count.
+    int TransferPosition();
     void OnButtonId(int id);
 
     PADestView* View() const { return view_; }
     DocsView* Docs() const { return docs_; }
+    PnlPAGeom* Geometry() const { return geom_; }
     PagePDFManager* Manager() const { return manager_.get(); }
     DocContainer& Container() { return container_; }
     wxChoice* TagChoice() const { return tagChoice_; }
@@ -97,11 +109,13 @@ private:
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* left_ = nullptr;
     DocsView* docs_ = nullptr;
+    PnlPAGeom* geom_ = nullptr;
     PADestView* view_ = nullptr;
     wxBitmapButton* buttons_[7] = {};
     wxStaticText* tagLabel_ = nullptr;
     wxChoice* tagChoice_ = nullptr;
     std::unique_ptr<PagePDFManager> manager_;
+    std::unique_ptr<HdlColorPipette> pipette_;
 
     wxDECLARE_EVENT_TABLE();
 };
