@@ -9,6 +9,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +24,8 @@
 #include "tools/page_assembly/pa_dest_view.h"
 #include "tools/page_assembly/pa_factory.h"
 #include "tools/page_assembly/pa_objects.h"
+#include "tools/page_assembly/pnl_pa_geom.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
 #include "toolui/tool_environment.h"
@@ -99,6 +102,36 @@ protected:
         }
         return f;
     }
+    // The source's first page selected in the tree and added: the placed object.
+    GEVGraficObject* placeFirstSourcePage(PAFrame* f) {
+        const int index = f->Container().Find(AVDocGetPDDoc(source_));
+        EXPECT_GE(index, 0);
+        GONode* docNode =
+            f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
+        EXPECT_NE(docNode, nullptr);
+        if (!docNode)
+            return nullptr;
+        if (!docNode->expanded)
+            docNode->ToggleExpanded(f->Docs()->Context());
+        f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, true);
+        f->OnAddObject();
+        auto objects = f->View()->FormObjects();
+        EXPECT_EQ(objects.size(), 1u);
+        return objects.empty() ? nullptr : objects[0];
+    }
+    // pikepdf's matrix of the one form the destination's first page draws (a saved copy).
+    std::vector<double> savedMatrix(PAFrame* f, const std::string& name) {
+        const fs::path file = dir_ / name;
+        doctest::saveCopy(*f->Manager()->tool(), file);
+        const auto r = fptest::runProgram({fptest::python3(), paFrameScript("pa_read.py").string(),
+                                           "matrices", file.string(), "1"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const auto rows = fptest::numberRows(r.out);
+        EXPECT_EQ(rows.size(), 1u);
+        if (rows.size() != 1 || rows[0].size() < 6)
+            return {};
+        return {rows[0].begin(), rows[0].begin() + 6};
+    }
     fptest::TempDir dir_;
     AVDoc source_ = nullptr, dest_ = nullptr;
     OSPath savedImages_;
@@ -159,6 +192,77 @@ TEST_F(PAFrameTest, TheWindowPlacesTheSelectedPageTagsThePageUndoesAndClosesWith
     dest_ = nullptr;
     fptest::pumpWindows();
     EXPECT_TRUE(PAFactory::Instance()->Frames().empty());
+}
+
+// The destination's CropBox starts at (10, 10): a position typed in the panel is measured from
+// there, so (100, 50) pt puts the form's lower left at (110, 60) of the 200 x 100 pt source.
+TEST_F(PAFrameTest, GeometryFieldsMoveSizeAndScaleThePlacedForm) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    PnlPAGeom* geom = f->Geometry();
+    ASSERT_NE(geom, nullptr);
+    EXPECT_FALSE(geom->m_textX->IsEnabled());
+    GEVGraficObject* page = placeFirstSourcePage(f);
+    ASSERT_NE(page, nullptr);
+    // The panel follows the new selection.
+    EXPECT_TRUE(geom->m_textX->IsEnabled());
+    EXPECT_TRUE(geom->m_textScaleH->IsEnabled());
+    EXPECT_NEAR(geom->Width() * 72, 200, 1e-6);
+    EXPECT_NEAR(geom->Height() * 72, 100, 1e-6);
+    EXPECT_NEAR(geom->ScaleH(), 1, 1e-9);
+    EXPECT_EQ(geom->Tag(), 0);
+    auto enter = [](wxTextCtrl* field, const wxString& text) {
+        field->SetFocus();
+        field->Clear();
+        fptest::typeInto(field, text);
+        fptest::sendKillFocus(field);
+    };
+    auto expectMatrix = [](const std::vector<double>& got, const std::vector<double>& want) {
+        ASSERT_EQ(got.size(), 6u);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3) << i;
+    };
+    struct Step {
+        const char* what;
+        int field;
+        bool proportional;
+        const char* typed;
+        std::vector<double> matrix;
+        double width, height; // the panel afterwards, points
+    } steps[] = {
+        {"x", 1001, true, "100pt", {1, 0, 0, 1, 110, -1}, 200, 100},
+        {"y", 1002, true, "50pt", {1, 0, 0, 1, 110, 60}, 200, 100},
+        {"width, proportional", 1005, true, "100pt", {0.5, 0, 0, 0.5, 110, 60}, 100, 50},
+        {"height, free", 1006, false, "100pt", {0.5, 0, 0, 1, 110, 60}, 100, 100},
+        {"scale, proportional", 1003, true, "2", {2, 0, 0, 2, 110, 60}, 400, 200},
+    };
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        geom->m_checkProportional->SetValue(st.proportional);
+        wxCommandEvent check(wxEVT_CHECKBOX, 1007);
+        check.SetEventObject(geom->m_checkProportional);
+        check.SetInt(st.proportional);
+        geom->m_checkProportional->GetEventHandler()->ProcessEvent(check);
+        enter(static_cast<wxTextCtrl*>(geom->FindWindow(st.field)), st.typed);
+        std::vector<double> m = savedMatrix(f, "step" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(m.size(), 6u);
+        std::vector<double> want = st.matrix;
+        if (want[5] < 0)
+            want[5] = m[5]; // y not set yet
+        expectMatrix(m, want);
+        // The panel shows what the page now holds.
+        EXPECT_NEAR(geom->Width() * 72, st.width, 1e-3);
+        EXPECT_NEAR(geom->Height() * 72, st.height, 1e-3);
+        EXPECT_NEAR(geom->PositionX() * 72, 100, 1e-3);
+    }
+    // One undo gives the form back its size before the scale.
+    f->Event(L"DoUndoRedo", 1, 0, 0);
+    expectMatrix(savedMatrix(f, "undone.pdf"), {0.5, 0, 0, 1, 110, 60});
+    // A position transfer with no other placement of the source page: the panel says 0.
+    EXPECT_EQ(f->TransferPosition(), 0);
+    ASSERT_EQ(geom->Messages().GetRowCount(), 1);
+    EXPECT_NE(geom->Messages().GetRowText(0).find(L"0"), std::wstring::npos);
 }
 
 TEST_F(PAFrameTest, LongerTextsStillFitTheWindow) {
