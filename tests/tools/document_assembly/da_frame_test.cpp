@@ -16,6 +16,8 @@
 #include "tools/document_assembly/da_docs_view.h"
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/da_pnl_list.h"
+#include "tools/document_assembly/da_preview.h"
+#include "tools/document_assembly/da_preview_nodes.h"
 #include "toolui/doc_container.h"
 #include "toolui/go_node.h"
 #include "toolui/report_wx_list.h"
@@ -251,9 +253,25 @@ TEST_F(DAFrameTest, SelectedDocumentsAndPagesOfTheTreeBecomeParts) {
 
 TEST_F(DAFrameTest, MessagesOfThePanesAsATable) {
     DAFrame* f = open();
+    // The preview follows the montage: a part added by the list shows after "Refresh".
+    ASSERT_NE(f->Preview(), nullptr);
+    const size_t parts = f->Preview()->PartNodes().size();
+    EXPECT_EQ(parts, static_cast<size_t>(f->Montage()->Count()));
+    f->Montage()->InsertFileAt(FilePath(src().a.c_str()), f->Montage()->Count());
+    f->Event(L"Refresh", 0, 0, 0);
+    ASSERT_EQ(f->Preview()->PartNodes().size(), parts + 1);
+    GONodeDocPart* added = f->Preview()->PartNode(static_cast<int>(parts));
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(added->FirstChild(), nullptr);
+    auto* page = static_cast<GONodePagePart*>(added->FirstChild());
+    const double perScale = page->PageRect().width / page->Scale();
+    f->Event(L"ScalePreview", f->PreviewSizeIndex() == 2 ? 0 : 2, 0, 0);
     f->Event(L"ScalePreview", 2, 0, 0);
     EXPECT_EQ(f->PreviewSizeIndex(), 2);
     EXPECT_DOUBLE_EQ(f->PreviewScale(), 0.25);
+    // Thumbnails take the new scale in place.
+    EXPECT_DOUBLE_EQ(page->Scale(), 0.25);
+    EXPECT_NEAR(page->PageRect().width, perScale * 0.25, 1e-9);
     f->Event(L"ScalePreview", 7, 0, 0);
     EXPECT_EQ(f->PreviewSizeIndex(), 2);
     f->Event(L"No such message", 0, 0, 0);
