@@ -4,6 +4,9 @@
 #include <wx/aui/auibook.h>
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
 
 #include <climits>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "settings/optimize_data.h"
 #include "tools/optimise/opti_page.h"
 #include "tools/optimise/pnl_opti_doc.h"
+#include "tools/optimise/pnl_opti_text.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/palette_notebook.h"
@@ -131,7 +135,32 @@ void DlgOptimize::CreatePages() {
     m_docPage = new PnlOptiDoc(m_notebook, m_data.get());
     m_notebook->AddPage(m_docPage, optiText("IDS_STAT_DOC"), false);
     m_docPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
+    m_textPage = new PnlOptiText(m_notebook, m_data.get());
+    m_notebook->AddPage(m_textPage, optiText("IDS_STAT_TEXT_GRAPHIC"), false);
+    m_textPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     FitPaletteNotebook(m_notebook);
+    // Shown, the pages measure what the toolkit really draws: the notebook follows them.
+    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter([this] { FitToPages(); });
+        event.Skip();
+    });
+}
+
+void DlgOptimize::FitToPages() {
+    FitPaletteNotebook(m_notebook);
+    // The panel's least size follows the notebook's, and the window grows to show it whole.
+    const wxSize least = GetSizer()->GetMinSize();
+    if (least.x <= GetMinSize().x && least.y <= GetMinSize().y)
+        return;
+    SetMinSize(least);
+    if (wxWindow* top = wxGetTopLevelParent(this)) {
+        top->Layout();
+        const wxSize need = top->GetBestSize();
+        const wxSize have = top->GetSize();
+        if (need.x > have.x || need.y > have.y)
+            top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+        top->SetMinSize(need);
+    }
 }
 
 void DlgOptimize::BindPageChange(bool on) {

@@ -15,12 +15,14 @@
 
 class OptimizeData;
 class PnlOptiDoc;
+class PnlOptiText;
 
 class DlgOptimize : public RCOptiMain, public DialogCommon {
 public:
     static constexpr int kPaletteIndex = 9;
     // The notebook's pages in their order.
     static constexpr int kDocumentPage = 0;
+    static constexpr int kTextPage = 1;
 
     DlgOptimize(ToolRunContext* context, wxWindow* parent, wxSizer* container,
                 int position = 0);
@@ -44,6 +46,7 @@ public:
 
     OptimizeData* GetData() const { return m_data.get(); }
     PnlOptiDoc* documentPage() const { return m_docPage; }
+    PnlOptiText* textPage() const { return m_textPage; }
     // The record as last loaded, saved or removed (null before the first).
     const OptimizePara* savedPara() const { return m_savedPara.get(); }
 
@@ -55,6 +58,8 @@ public:
 private:
     void SetLabels();
     void CreatePages();
+    // After the pages were shown: the notebook, the panel and its window grow to what they need.
+    void FitToPages();
     // Every page shows the record again.
     void ShowPagesData();
     void TakeSavedPara();
@@ -64,6 +69,7 @@ private:
     ObjRef<OptimizeData> m_data;
     std::unique_ptr<OptimizePara> m_savedPara;
     PnlOptiDoc* m_docPage = nullptr;
+    PnlOptiText* m_textPage = nullptr;
     bool m_pageChangeBound = false;
     wxDECLARE_EVENT_TABLE();
 };

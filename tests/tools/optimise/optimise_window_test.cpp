@@ -28,6 +28,7 @@
 #include "toolui/support/message_lines.h"
 #include "tools/optimise/dlg_optimize.h"
 #include "tools/optimise/pnl_opti_doc.h"
+#include "tools/optimise/pnl_opti_text.h"
 
 namespace fs = std::filesystem;
 
@@ -425,4 +426,139 @@ TEST(OptimiseWindows, ApplyGivesWhatTheToolDataGivesACopyWithTheSameSet) {
     const std::string a = maskedObjects(panelOut), b = maskedObjects(modelOut);
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, b);
+}
+
+TEST(OptimiseWindows, ThePalettePageWithItsTextPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    fptest::WindowCheck check;
+    check.name = "dlg_optimize_text";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new PageHost(&s.run);
+            host->panel->m_notebook->SetSelection(DlgOptimize::kTextPage);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
+TEST(OptimiseWindows, TheTextLayoutHoldsItsControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    RCOptiText layout(GetAcrobatFrame());
+    expectControls(&layout, {
+                                {"wxStaticText", -1, "Text?"},
+                                {"wxStaticText", -1, "Text in Grafiken konvertieren?"},
+                                {"wxCheckBox", 3917, "Type1 (Postscript)?"},
+                                {"wxCheckBox", 3918, "TrueType?"},
+                                {"wxCheckBox", 3919, "OpenType?"},
+                                {"wxStaticText", -1, "Grafik?"},
+                                {"wxCheckBox", 3920, "Grafiken absparen?"},
+                                {"wxTextCtrl", -1, ""},
+                                {"wxStaticText", -1, "MyLabel?"},
+                                {"wxStaticText", -1, "wenn neutrale Dichte ueber?"},
+                                {"wxTextCtrl", -1, ""},
+                                {"wxCheckBox", 3921, "Kleine Grafiken in Bitmaps wandeln?"},
+                                {"wxTextCtrl", -1, ""},
+                                {"wxStaticText", -1, "MyLabel?"},
+                                {"wxStaticText", -1, "wenn neutrale Dichte ueber?"},
+                                {"wxTextCtrl", -1, ""},
+                                {"wxStaticText", -1, "Aufloesung?"},
+                                {"wxTextCtrl", -1, ""},
+                                {"wxChoice", 3922, ""},
+                            });
+    EXPECT_TRUE(layout.m_resolutionCtrl->HasFlag(wxTE_RIGHT));
+    EXPECT_EQ(layout.m_resolutionUnitChoice->GetCount(), 0u);
+}
+
+TEST(OptimiseWindows, TheTextPageShowsAndStoresTheRecordInItsUnits) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    fptest::pickChoice(panel->m_unitChoice, 0); // mm
+    PnlOptiText* page = panel->textPage();
+    page->ShowData(true);
+    // The default set in millimetres.
+    EXPECT_EQ(page->m_restrictWidthCtrl->GetText(), "0.035");
+    EXPECT_EQ(page->m_toBitmapSizeCtrl->GetText(), "7.056");
+    EXPECT_EQ(page->m_restrictDensityCtrl->GetText(), "1.5");
+    EXPECT_EQ(page->m_toBitmapDensityCtrl->GetText(), "0.0");
+    EXPECT_EQ(page->m_resolutionCtrl->GetText(), "1200");
+    EXPECT_EQ(page->m_restrictUnitLabel->GetLabel(), "mm");
+    // Off by default: the entries of both groups are disabled, the unit choice is not.
+    EXPECT_FALSE(page->m_restrictWidthCtrl->IsEnabled());
+    EXPECT_FALSE(page->m_resolutionCtrl->IsEnabled());
+    EXPECT_TRUE(page->m_resolutionUnitChoice->IsEnabled());
+
+    const int userSet = data->FindSet("User");
+    toggle(page->m_restrictCheck, true);
+    toggle(page->m_toBitmapCheck, true);
+    EXPECT_EQ(data->currentSet(), userSet);
+    EXPECT_TRUE(page->m_restrictWidthCtrl->IsEnabled());
+    EXPECT_TRUE(page->m_resolutionCtrl->IsEnabled());
+    for (auto [box, field] : {std::pair{page->m_type1Check, &OptimizePara::textType1},
+                              std::pair{page->m_trueTypeCheck, &OptimizePara::textTrueType},
+                              std::pair{page->m_openTypeCheck, &OptimizePara::textOpenType}}) {
+        toggle(box, true);
+        EXPECT_TRUE(data->params()->*field);
+    }
+
+    // Entries: typed text, unit and the value stored (points, pixels per inch).
+    struct Case {
+        KVUINumberCtrl* entry;
+        int lengthUnit;
+        const char* text;
+        double OptimizePara::*field;
+        double stored;
+    };
+    const Case cases[] = {
+        {page->m_restrictWidthCtrl, 2, "5", &OptimizePara::shrinkWidth, 1},     // clamped
+        {page->m_restrictWidthCtrl, 0, "1", &OptimizePara::shrinkWidth, 1},     // 2.83 pt
+        {page->m_restrictWidthCtrl, 2, "0.5", &OptimizePara::shrinkWidth, 0.5},
+        {page->m_toBitmapSizeCtrl, 2, "1", &OptimizePara::convertSize, 3},      // clamped
+        {page->m_toBitmapSizeCtrl, 3, "1", &OptimizePara::convertSize, 72},
+        {page->m_restrictDensityCtrl, 2, "0", &OptimizePara::shrinkDensity, 0.001},
+        {page->m_toBitmapDensityCtrl, 2, "2.25", &OptimizePara::convertDensity, 2.25},
+        {page->m_toBitmapDensityCtrl, 2, "x", &OptimizePara::convertDensity, 2.25}, // kept
+        {page->m_resolutionCtrl, 2, "100", &OptimizePara::convertReso, 300},    // built range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fptest::pickChoice(panel->m_unitChoice, c.lengthUnit);
+        c.entry->SetFocus();
+        c.entry->SelectAll();
+        fptest::pasteInto(c.entry, c.text);
+        c.entry->MarkDirty();
+        fptest::sendKillFocus(c.entry);
+        EXPECT_NEAR(data->params()->*c.field, c.stored, 1e-9);
+    }
+
+    // A picked unit changes the range and shows the resolution in it; no switch of the set.
+    fptest::pickChoice(panel->m_setChoice, data->FindSet("Default"));
+    const int defaultSet = data->currentSet();
+    fptest::pickChoice(page->m_resolutionUnitChoice, 1);
+    EXPECT_EQ(data->currentSet(), defaultSet);
+    EXPECT_EQ(data->resolutionUnit(), 1);
+    EXPECT_EQ(page->m_resolutionCtrl->GetText(), "472.4"); // 1200 / 2.54
+    EXPECT_NEAR(page->m_resolutionCtrl->minValue(), 8 / 2.54, 1e-9);
+    fptest::pickChoice(page->m_resolutionUnitChoice, 0);
+    EXPECT_NEAR(page->m_resolutionCtrl->minValue(), 8, 1e-9);
+    toggle(page->m_toBitmapCheck, true);
+    page->m_resolutionCtrl->SetFocus();
+    page->m_resolutionCtrl->SelectAll();
+    fptest::pasteInto(page->m_resolutionCtrl, "100");
+    page->m_resolutionCtrl->MarkDirty();
+    fptest::sendKillFocus(page->m_resolutionCtrl);
+    EXPECT_NEAR(data->params()->convertReso, 100, 1e-9);
+    // A unit set elsewhere (the images page shares it): the range follows when the page shows.
+    data->SetResolutionUnit(1);
+    page->ShowData(true);
+    EXPECT_EQ(page->m_resolutionUnitChoice->GetSelection(), 1);
+    EXPECT_NEAR(page->m_resolutionCtrl->maxValue(), 9999 / 2.54, 1e-9);
+    EXPECT_EQ(page->m_resolutionCtrl->GetText(), "39.4");
 }
