@@ -66,6 +66,14 @@ bool runBoxInvalid(const double* b) {
     return !(b[0] < b[2]) || !(b[1] < b[3]);
 }
 
+// The width of the press sheet's medium across the sheet: the first media type, or the body
+// medium without media types; its height for a landscape spread.
+double runMediaWidth(const ImpoLayoutParams& L) {
+    const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
+    const int axis = L.spreadOrientation == 1 ? 1 : 0;
+    return types.empty() ? L.Media.Body.dimension[axis] : types[0].dimension[axis];
+}
+
 } // namespace
 
 void ImpoAllocateScheme::commonInit(ImpoParameterDataIn& input) {
@@ -300,6 +308,33 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
             DBG_TRACE(DBG::LEVEL_INFO, kName,
                       "Considering job-segmentation. Number of recognized job segments: " << count);
         }
+    }
+
+    // Where the grid lies on the sheet. On the press-sheet layout the cells are laid out in the
+    // exposing window, whose width the right margin is measured against, while the medium sits
+    // at the window's media offset: the fronts move by that offset and the backs are mirrored
+    // across the medium, so that a back lies behind its front once the sheet is turned.
+    if (phase == 3) {
+        sheetOffset[0] = L.ExposingWindow.x;
+        sheetOffset[1] = L.ExposingWindow.y;
+        rightLimit = L.spreadBox[2];
+        backMediaWidth = runMediaWidth(L);
+        centerAlignment = savedMarginMode == L"center";
+    } else {
+        sheetOffset[0] = sheetOffset[1] = 0;
+        rightLimit = backMediaWidth = 0;
+        centerAlignment = false;
+    }
+    // A folding sheet with a gripper lip: its pages start after the lip, on the front for
+    // mode 1 and on the back for mode 2 (the lip widened the sheet in the size phase).
+    const int32_t gripper = L.FoldingSchema.gripper;
+    if (phase == 2 && (gripper == 1 || gripper == 2) &&
+        std::isfinite(L.FoldingSchema.gripperMargin)) {
+        firstColumnOffset = L.FoldingSchema.gripperMargin;
+        firstColumnOffsetSide = gripper;
+    } else {
+        firstColumnOffset = 0;
+        firstColumnOffsetSide = 0;
     }
 
     // 11. Sides.

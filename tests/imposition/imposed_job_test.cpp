@@ -203,3 +203,115 @@ TEST(ImposedJob, StepAndRepeatThreeByTwo) {
             table.push_back({1, 'F', 1, kNumberX + 595 * column, kNumberY + 842 * top});
     jobCheck(dir.path(), params, 1, table);
 }
+
+// Two-sided jobs: every back page must lie behind its front once the sheet is turned, on the
+// signature path and on the press sheet of the phases.
+
+// Perfect bound with a folding schema of 2 x 1 cells: each sheet's outer form 4 | 1 backs onto
+// 2 | 3, the second sheet's forms count on by four.
+TEST(ImposedJob, PerfectBoundTwoSided) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 2;
+    L.FoldingSchema.numberUpX = 2;
+    L.FoldingSchema.numberUpY = 1;
+    L.spreadType = 2;
+    L.stepDocsX = L.stepDocsY = 0;
+    const int32_t ords[4] = {3, 0, 1, 2};
+    for (int k = 0; k < 4; ++k)
+        L.FoldingSchema.pages[k + 1].index = ords[k];
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 4, left, kNumberY},  {1, 'F', 1, right, kNumberY}, {1, 'B', 2, left, kNumberY},
+        {1, 'B', 3, right, kNumberY}, {2, 'F', 8, left, kNumberY},  {2, 'F', 5, right, kNumberY},
+        {2, 'B', 6, left, kNumberY},  {2, 'B', 7, right, kNumberY},
+    };
+    jobCheck(dir.path(), params, 8, table);
+}
+
+// Work and turn, 2 x 1 on the press sheet: the folding sheets 1/2 and 3/4 side by side; turned
+// about the vertical axis, 2 lies behind 1 on the right and 4 behind 3 on the left.
+TEST(ImposedJob, WorkAndTurnOnThePressSheet) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.stepDocsX = 2;
+    L.stepDocsY = 1;
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, left, kNumberY},
+        {1, 'F', 3, right, kNumberY},
+        {1, 'B', 2, right, kNumberY},
+        {1, 'B', 4, left, kNumberY},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}
+
+// Work and tumble, 1 x 2 on the press sheet: 1 above 3 on the front; turned about the
+// horizontal axis the backs change rows and stand on their heads, 2 below and 4 above.
+TEST(ImposedJob, WorkAndTumbleOnThePressSheet) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(595, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.spreadAxis = 1;
+    L.stepDocsX = 1;
+    L.stepDocsY = 2;
+    // A turned page's number centre, seen in its cell.
+    const double turnedX = 595 - kNumberX, turnedY = 842 - kNumberY;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, kNumberX, kNumberY + 842},
+        {1, 'F', 3, kNumberX, kNumberY},
+        {1, 'B', 2, turnedX, turnedY},
+        {1, 'B', 4, turnedX, turnedY + 842},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}
+
+// A saddle-stitched booklet of eight pages, its two folding sheets side by side on one press
+// sheet: fronts 8 | 1 | 6 | 3, and behind them, the sheet turned, 4 | 5 | 2 | 7.
+TEST(ImposedJob, SaddleStitchedFoldingSheetsOnThePressSheet) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(2380, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 3;
+    L.FoldingSchema.numberUpX = 2;
+    L.FoldingSchema.numberUpY = 1;
+    L.spreadType = 2;
+    L.stepDocsX = 2;
+    L.stepDocsY = 1;
+    const int32_t ords[4] = {3, 0, 1, 2};
+    for (int k = 0; k < 4; ++k)
+        L.FoldingSchema.pages[k + 1].index = ords[k];
+    std::vector<Placed> table;
+    const int fronts[4] = {8, 1, 6, 3}, backs[4] = {4, 5, 2, 7};
+    for (int c = 0; c < 4; ++c)
+        table.push_back({1, 'F', fronts[c], kNumberX + 595 * c, kNumberY});
+    for (int c = 0; c < 4; ++c)
+        table.push_back({1, 'B', backs[c], kNumberX + 595 * c, kNumberY});
+    jobCheck(dir.path(), params, 8, table);
+}
+
+// Back on front, 1-up: each sheet's back page prints beside its front on the right half of
+// the sheet, and the sheet is one-sided.
+TEST(ImposedJob, BackOnFrontBesideItsFront) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.backOnFront = 1;
+    L.stepDocsX = L.stepDocsY = 1;
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, left, kNumberY},
+        {1, 'F', 2, right, kNumberY},
+        {2, 'F', 3, left, kNumberY},
+        {2, 'F', 4, right, kNumberY},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}
