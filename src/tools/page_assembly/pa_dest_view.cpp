@@ -921,7 +921,6 @@ void PADestView::DrawContent(const GEVRect& pending) {
     Draw(dc, r);
     dc.ResetClip();
     DrawSelection(dc);
-    DrawBullsEyes(pending);
     send(L"ConsiderContentDidChange");
 }
 

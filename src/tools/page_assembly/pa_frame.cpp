@@ -19,6 +19,7 @@
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/page_assembly/pa_dest_view.h"
+#include "tools/page_assembly/pa_event_handler.h"
 #include "tools/page_assembly/pa_objects.h"
 #include "tools/page_assembly/pnl_pa_geom.h"
 #include "toolui/docs_dnd.h"
@@ -104,6 +105,7 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
         ToolBar()->Realize();
     UpdatePageStatus();
     CreateControls();
+    handler_ = std::make_unique<PAEventHandler>(view_, geom_, this);
     view_->Attach(&container_, manager_.get());
     docs_->CreateRootNodes(&container_, L"PADocPath");
     LoadPrefs(L"PA");
@@ -126,6 +128,7 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
 PAFrame::~PAFrame() {
     if (view_)
         pipette_->End(*view_);
+    handler_.reset();
     // The views point into the container and the manager: they go first.
     DestroyChildren();
     manager_.reset();
@@ -225,44 +228,11 @@ void PAFrame::NewManager() {
 }
 
 void PAFrame::SelectionChanged() {
-    bool mask = false;
-    int n = 0;
-    for (GEVGraficObject* o : view_->Objects()) {
-        if (!o->selected)
-            continue;
-        ++n;
-        mask = mask || o->get_Name() == L"MaskRect";
-    }
-    if (geom_->ShowColourControls(mask && n == 1)) {
-        left_->Layout();
-        splitter_->Layout();
-    }
-    UpdateGeometry();
+    handler_->SelectionChanged();
 }
 
 void PAFrame::UpdateGeometry() {
-    const int n = view_->CountSelected();
-    if (n == 0) {
-        geom_->EnableFields(0, false);
-    } else if (view_->AllSelectedMovable()) {
-        GEVRect r;
-        GEVGraficObject* first = view_->GetSelectionRect(r);
-        const GEVRect d = view_->GetDestPageRect();
-        geom_->EnableFields(n, view_->CountSelectedMasks() == 0);
-        geom_->SetPosition(r.x - d.x, (d.y + d.height) - (r.y + r.height));
-        geom_->SetSize(r.width, r.height);
-        geom_->SetTag(view_->GetSelectedTag());
-        if (n == 1 && first) {
-            double sx = 0, sy = 0;
-            first->get_Matrix().GetScale(sx, sy);
-            geom_->SetScale(sx, sy);
-            if (auto* mask = dynamic_cast<GOMaskRect*>(first))
-                geom_->SetColour(mask->Color());
-        }
-    } else {
-        geom_->EnableFields(n, false);
-    }
-    EnableControls();
+    handler_->UpdateUI();
 }
 
 int PAFrame::TransferPosition() {
@@ -313,34 +283,13 @@ void PAFrame::OnDeleteObject() {
     if (!view_->AllSelectedMovable())
         return;
     view_->BeforeChange();
-    std::vector<GEVGraficObject*> chosen;
-    for (GEVGraficObject* o : view_->Objects())
-        if (o->selected && (o->get_Name() == L"Page" || o->get_Name() == L"MaskRect"))
-            chosen.push_back(o);
-    suspended_ = true;
-    for (GEVGraficObject* o : chosen)
-        view_->RemoveObject(o); // the object takes its form with it
-    suspended_ = false;
-    manager_->RefreshPage();
-    view_->RedrawAll();
-    EnableControls();
+    handler_->DeleteSelected();
 }
 
 void PAFrame::OnRotateObject() {
-    if (!view_->AllSelectedMovable())
-        return;
-    // A quarter turn of the selection (the interactive turn lives with the view's handler).
-    GEVRect s;
-    if (!view_->GetSelectionRect(s))
-        return;
-    view_->BeforeChange();
-    suspended_ = true;
-    for (GEVGraficObject* o : view_->Objects())
-        if (o->selected && o->rotatable)
-            o->SetRotation(view_->get_DC(), (int(o->get_Matrix().GetRotation() + 0.5) + 90) % 360);
-    manager_->RefreshPage();
-    suspended_ = false;
-    view_->RedrawAll();
+    // The turn records its undo state at its first move, as the other gestures do.
+    if (view_->AllSelectedMovable())
+        handler_->StartRotate();
 }
 
 bool PAFrame::HandleKey(wxKeyEvent& event) {

@@ -23,6 +23,7 @@ class wxStaticText;
 class DocsView;
 class PADestView;
 class PagePDFManager;
+class PAEventHandler;
 class PnlPAGeom;
 class HdlColorPipette;
 
@@ -76,11 +77,9 @@ public:
     void UndoRedo(bool undo);
     void EnableControls();
     void UpdatePageTag();
-    // The geometry panel follows the selection: the colour controls for a single mask
-    // rectangle, then the values (UpdateGeometry).
+    // The geometry panel follows the selection (the interaction handler's SelectionChanged and
+    // UpdateUI).
     void SelectionChanged();
-    // The panel shows the selection's position (from the destination page's lower-left
-    // corner), size, tag and, for one object, its scale and mask colour.
     void UpdateGeometry();
     // The selected placed page's placement goes to the forms of the same source page on the
     // other pages; the panel tells how many forms changed. The count.
@@ -90,6 +89,7 @@ public:
     PADestView* View() const { return view_; }
     DocsView* Docs() const { return docs_; }
     PnlPAGeom* Geometry() const { return geom_; }
+    PAEventHandler* Handler() const { return handler_.get(); }
     PagePDFManager* Manager() const { return manager_.get(); }
     DocContainer& Container() { return container_; }
     wxChoice* TagChoice() const { return tagChoice_; }
@@ -116,6 +116,7 @@ private:
     wxChoice* tagChoice_ = nullptr;
     std::unique_ptr<PagePDFManager> manager_;
     std::unique_ptr<HdlColorPipette> pipette_;
+    std::unique_ptr<PAEventHandler> handler_;
 
     wxDECLARE_EVENT_TABLE();
 };
