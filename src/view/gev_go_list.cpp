@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "view/gev_command_target.h"
 #include "view/gev_align_helper.h"
 #include "view/gev_device_context.h"
 #include "view/gev_grafic_object.h"
@@ -233,6 +234,19 @@ GEVGraficObject* GEVGoList::OnContextOpened(GEVDeviceContext& dc, const GEVPoint
         }
     }
     return nullptr;
+}
+
+bool GEVGoList::DoObjectCommand(QVXView& view, const GEVPoint& p, int command) {
+    GEVDeviceContext& dc = view.get_DC();
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+        GEVGraficObject* o = *it;
+        if (!o->visible || !o->selectable || !o->HitTest(dc, p))
+            continue;
+        auto* target = dynamic_cast<GEVCommandTarget*>(o);
+        if (target && target->DoCommand(view, p, command))
+            return true;
+    }
+    return false;
 }
 
 bool GEVGoList::OnClick(QVXView& view, const GEVPoint& p, int modifiers) {

@@ -26,6 +26,9 @@ public:
     virtual GEVGraficObject* OnContextOpened(GEVDeviceContext& dc, const GEVPoint& p,
                                              int modifiers);
     virtual bool OnClick(QVXView& view, const GEVPoint& p, int modifiers);
+    // The first visible, selectable object under the point that takes commands
+    // (GEVCommandTarget) and accepts this one handles it; false when none does.
+    bool DoObjectCommand(QVXView& view, const GEVPoint& p, int command);
     // Called by the handlers before the first change of a drag, scale or rotation.
     virtual void BeforeChange() {}
 

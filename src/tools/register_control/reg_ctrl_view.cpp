@@ -279,6 +279,15 @@ void RegCtrlView::GetZoomExtent(GEVRect& r) {
         r = {0.5, 0.5, 5, 5};
 }
 
+bool RegCtrlView::OnMenuCommand(const GEVPoint& p, int command) {
+    return DoObjectCommand(*this, p, command);
+}
+
+bool RegCtrlView::FillContextMenu(const GEVPoint& p, QVXPopupMenu&) {
+    OnContextOpened(get_DC(), p, 0);
+    return true;
+}
+
 void RegCtrlView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     GEVDeviceContext& dc = get_DC();

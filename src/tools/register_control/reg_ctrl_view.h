@@ -92,6 +92,11 @@ public:
     // none is visible: what the fit zooms fit.
     void GetZoomExtent(GEVRect& r) override;
     void DrawContent(const GEVRect& pending) override;
+    // A context-menu command for the point goes to the object under it that takes it.
+    bool OnMenuCommand(const GEVPoint& p, int command) override;
+    // The object under the point is told the menu opens (it may select itself); the view adds
+    // no entries of its own. True: the menu is the view's.
+    bool FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu) override;
 
 private:
     void AddPagePair(int front, int back, GEVPoint& p, PDFTool& boxes);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 
@@ -25,7 +26,9 @@
 #include "tools/register_control/reg_ctrl_pdf_out.h"
 #include "tools/register_control/reg_ctrl_view.h"
 #include "toolui/tool_environment.h"
+#include "view/gev_command_target.h"
 #include "view/gev_device_context.h"
+#include "view/qvx_properties.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_percent_ctrl.h"
 #include "view/qvx_system.h"
@@ -338,6 +341,61 @@ TEST_F(RegCtrlFrameTest, TheBottomRowDrivesTheViewAndItsSettingsOutliveTheWindow
                                         QVXSystem::Instance().GetUnit(), shown));
     EXPECT_NEAR(shown, 36, 0.01);
     EXPECT_FALSE(again->PageNumbersShown());
+}
+
+// An object under the click that takes commands: what it heard.
+class RegCommandProbe : public GEVGraficObject, public GEVCommandTarget {
+public:
+    explicit RegCommandProbe(const GEVRect& r) {
+        SetName(L"Probe");
+        SetBounds(r);
+        selectable = true;
+    }
+    void Draw(GEVDeviceContext&, const GEVRect&) override {}
+    GEVGraficObject* OnContextOpened(GEVDeviceContext&, const GEVPoint&, int) override {
+        ++opened;
+        return this;
+    }
+    bool DoCommand(QVXView&, const GEVPoint&, int command) override {
+        heard.push_back(command);
+        return true;
+    }
+    int opened = 0;
+    std::vector<int> heard;
+};
+
+// The zoom items are the frame's; the view adds none of its own (its pages take no commands),
+// and any other command reaches the object under the click that takes commands.
+TEST_F(RegCtrlFrameTest, TheContextMenuHasTheZoomItemsAndOtherCommandsReachTheObjectUnderIt) {
+    AVDoc doc = open(docs_.sides);
+    ASSERT_NE(doc, nullptr);
+    RegCtrlFrame* f = launch(doc);
+    ASSERT_NE(f, nullptr);
+    RegCtrlView* view = f->View();
+    QVXProperties& texts = QVXProperties::Instance();
+    const GEVRect page = pages(view)[1]->GetBounds();
+    const GEVPoint at{page.x + page.width / 2, page.y + page.height / 2};
+    GEVPoint device;
+    view->get_DC().PageToDevicePoint(at, device);
+    const wxPoint client =
+        f->ScreenToClient(view->ClientToScreen(wxPoint(int(device.x), int(device.y))));
+    wxMenu* menu = f->ContextMenuAt(client, false);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+    EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_ZOOMIN")), nullptr);
+    EXPECT_NE(menu->FindItem(texts.GetId("IDS_MN_LASTVIEW")), nullptr);
+    // Nothing under the click takes a command: the command goes nowhere.
+    EXPECT_FALSE(view->OnMenuCommand(at, texts.GetId("IDS_MN_PROPERTIES")));
+    auto* probe = new RegCommandProbe({at.x - 0.1, at.y - 0.1, 0.2, 0.2});
+    view->AddGraficObject(probe, true);
+    f->ContextMenuAt(client, false);
+    EXPECT_EQ(probe->opened, 1);
+    f->OnMenuId(texts.GetId("IDS_MN_PROPERTIES"));
+    ASSERT_EQ(probe->heard.size(), 1u);
+    EXPECT_EQ(probe->heard[0], texts.GetId("IDS_MN_PROPERTIES"));
+    // The zoom item stays the frame's.
+    f->OnMenuId(texts.GetId("IDS_MN_LASTVIEW"));
+    EXPECT_EQ(probe->heard.size(), 1u);
 }
 
 TEST_F(RegCtrlFrameTest, LongerTextsStillFitTheWindow) {
