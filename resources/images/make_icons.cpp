@@ -522,6 +522,20 @@ void writeCursors(const std::string& dir) {
         doubleArrow(cr, h, 1, 0);
         doubleArrow(cr, h, 0, 1);
     });
+    // The object tool's colour picker: a pipette from the upper right whose tip ends in a small
+    // cross at (8, 22), the cursor's hot spot.
+    writeCursor(dir, "C32_Pipette.png", 32, [](cairo_t* cr, double halo) {
+        cairo_set_line_width(cr, 1.5 + halo);
+        cairo_move_to(cr, 10.5, 19.5);
+        cairo_line_to(cr, 20, 10);
+        cairo_move_to(cr, 17.5, 7.5);
+        cairo_line_to(cr, 22.5, 12.5);
+        cairo_arc(cr, 22.5, 7.5, 3, 0, 2 * M_PI);
+        cairo_move_to(cr, 8.5, 18.5);
+        cairo_line_to(cr, 8.5, 25.5);
+        cairo_move_to(cr, 5, 22);
+        cairo_line_to(cr, 12, 22);
+    });
     // The coating cursors: a crosshair through the middle (the hot spot) with a sign at its
     // lower right: a coating can, an eraser, a large plus.
     auto coatCross = [](cairo_t* cr, double halo) {

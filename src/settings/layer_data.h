@@ -157,6 +157,9 @@ public:
     bool RedrawSelection(const double* rect, bool status, bool store);
     void DrawSelectionFrame();
     void InvalidateSelectionFrame(bool redrawNow);
+    // The panel's page-view interaction ended: the frame is invalidated (drawn anew at once
+    // when redrawNow is set), so no outline of a drag stays behind.
+    void EndInteraction(int redrawNow) { InvalidateSelectionFrame(redrawNow != 0); }
     int HitTestFrame(int x, int y);
     bool GetSelectionDeviceRect(AVDevRect& out);
     bool Undo();
@@ -168,6 +171,11 @@ public:
     bool IsSingleText() const;
     bool IsSinglePathOrText() const;
     bool AllSelectedAreText();
+    // At least one object selected and every selected object a path.
+    bool IsPathSelection();
+    // Something of the selection can be split: a text of two or more character codes, a path,
+    // or a form (not a placed barcode).
+    bool CanUngroup();
     bool HasStroke();
     // The selection's effective summary: the current selection visited (no frame, no text).
     void Summarise(SelectionSummary& out);

@@ -808,6 +808,27 @@ bool LayerData::AllSelectedAreText() {
     return count.all > 0 && count.all == count.texts;
 }
 
+bool LayerData::IsPathSelection() {
+    const std::vector<PDFLayer*> chosen = selectedLayers();
+    if (chosen.empty())
+        return false;
+    for (PDFLayer* l : chosen)
+        if (l->getKind() != PDFLayer::kPath)
+            return false;
+    return true;
+}
+
+bool LayerData::CanUngroup() {
+    if (!ready() || selected_ <= 0)
+        return false;
+    for (PDFLayer* l : selectedLayers()) {
+        const int k = l->getKind();
+        if (k == PDFLayer::kPath || (k == PDFLayer::kForm && !l->hasReplacer()))
+            return true;
+    }
+    return HasMultiCharText();
+}
+
 bool LayerData::HasStroke() {
     return first_ ? first_->isStroked() : strokeOn_;
 }

@@ -186,7 +186,7 @@ const ToolInfo kTools[PaletteGeometry::kPages] = {
     {nullptr, "Coating Editor", "Varnish.png"},
     {nullptr, "Trap Editor", "TrapEditor.png"},
     {nullptr, "Screening Selector", "Screening.png"},
-    {nullptr, "Object Editor", "ObjectControl.png"},
+    {"IDS_LIC_ObjEdit_KRVS", nullptr, "ObjectControl.png"},
     {"IDS_LIC_Optimize", nullptr, "T24_Optimization.png"},
 };
 

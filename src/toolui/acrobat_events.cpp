@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "infra/dbg_client.h"
@@ -511,8 +512,13 @@ void SetHostCursor(AVCursor cursor) {
 }
 
 AVCursor LoadToolCursor(int imageId) {
-    static std::map<int, AVCursor> loaded;
-    if (auto it = loaded.find(imageId); it != loaded.end())
+    return LoadToolCursor(imageId, -1, -1);
+}
+
+AVCursor LoadToolCursor(int imageId, int hotX, int hotY) {
+    static std::map<std::tuple<int, int, int>, AVCursor> loaded;
+    const auto key = std::make_tuple(imageId, hotX, hotY);
+    if (auto it = loaded.find(key); it != loaded.end())
         return it->second;
     if (!*ImageFileName(imageId))
         return nullptr;
@@ -525,20 +531,22 @@ AVCursor LoadToolCursor(int imageId) {
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
         data.insert(data.end(), chunk, chunk + got);
     fclose(f);
-    // The PNG header gives the size: the hot spot is the image's middle.
+    // The PNG header gives the size: without a hot spot of its own it is the image's middle.
     int w = 16, h = 16;
     if (data.size() > 24) {
         w = (data[16] << 24) | (data[17] << 16) | (data[18] << 8) | data[19];
         h = (data[20] << 24) | (data[21] << 16) | (data[22] << 8) | data[23];
     }
+    const int hx = hotX >= 0 && hotX < w ? hotX : w / 2;
+    const int hy = hotY >= 0 && hotY < h ? hotY : h / 2;
     AVCursor cursor = nullptr;
     DURING
-    cursor = AVSysCreateCursorFromPNG(data.data(), data.size(), w / 2, h / 2);
+    cursor = AVSysCreateCursorFromPNG(data.data(), data.size(), hx, hy);
     HANDLER
     cursor = nullptr;
     END_HANDLER
     if (cursor)
-        loaded[imageId] = cursor;
+        loaded[key] = cursor;
     return cursor;
 }
 

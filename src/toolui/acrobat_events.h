@@ -169,6 +169,8 @@ void AcrobatEndModal(AVWindow hostWindow);
 void SetStandardCursor(int id);
 void SetHostCursor(AVCursor cursor);
 AVCursor LoadToolCursor(int imageId);
+// The same with the hot spot at (hotX, hotY) of the image.
+AVCursor LoadToolCursor(int imageId, int hotX, int hotY);
 ASUns32 GetModifierKeys();
 bool IsShiftKeyDown();
 // Whether the current document's page view, or any open document's, has an area.

@@ -146,6 +146,8 @@ inline constexpr ImageName kImageNames[] = {
     {806, "C32_CoatCreate.png"},
     {807, "C32_CoatRemove.png"},
     {808, "C32_CoatInk.png"},
+    // The object tool's colour picker: a pipette with a small cross at its tip (32 x 32).
+    {809, "C32_Pipette.png"},
     {412, "i16_ColorTBox.png"},
     {413, "i16_ColorTBoxDis.png"},
     {414, "T24_Rulers.png"},

@@ -34,7 +34,10 @@ public:
     virtual void DeviceToModel(const tGT_Point& device, tGT_Point& model);
     virtual void ZoomIn(AVDevCoord x, AVDevCoord y, double factor);
     virtual void ZoomOut(AVDevCoord x, AVDevCoord y, double factor);
+    // The largest useful zoom about the point: by 16 over the host zoom while that is below 2
+    // and the own magnification below 1.1, else by 8 over the own magnification.
     virtual void ZoomDetail(AVDevCoord x, AVDevCoord y);
+    void ZoomMax(AVDevCoord x, AVDevCoord y) { ZoomDetail(x, y); }
     virtual void Notify(double x, double y, int flagX, int flagY);
 
     // Puts an identity view transform stream in front of the page content (an existing one is
