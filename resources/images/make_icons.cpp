@@ -1123,6 +1123,40 @@ void writeNavigatorPictures(const std::string& dir) {
     savePng(surface, dir, "pictInactive.png");
 }
 
+// The versioning window's display types besides the compare window's: each version over its
+// base (3, 4), the two base parts (5, 6), and the difference in each highlight colour.
+void writeVersioningPictures(const std::string& dir) {
+    const Rgb rest{0.35, 0.38, 0.45}, pressed{0.85, 0.35, 0.1};
+    const std::pair<const char*, const char*> lettered[4] = {
+        {"Comp3", "A+"}, {"Comp4", "B+"}, {"Dec5", "A-"}, {"Dec6", "B-"}};
+    for (const auto& [name, label] : lettered) {
+        const Glyph glyph = [label = label](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            text(cr, label, 11, 17);
+        };
+        write(dir, (std::string(name) + "_Btn.png").c_str(), 24, rest, glyph);
+        write(dir, (std::string(name) + "_SelBtn.png").c_str(), 24, pressed, glyph);
+    }
+    const std::pair<char, Rgb> colours[5] = {{'G', {0.05, 0.75, 0.05}},
+                                             {'B', {0.05, 0.05, 0.9}},
+                                             {'C', {0.0, 0.75, 0.85}},
+                                             {'M', {0.85, 0.0, 0.75}},
+                                             {'Y', {0.95, 0.85, 0.0}}};
+    for (const auto& [letter, colour] : colours) {
+        const Glyph glyph = [colour = colour](cairo_t* cr, double) {
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, 5, 5, 14, 14);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+            cairo_rectangle(cr, 9, 9, 6, 6);
+            cairo_fill(cr);
+        };
+        const std::string stem = std::string("CompHighLi") + letter;
+        write(dir, (stem + "_Btn.png").c_str(), 24, rest, glyph);
+        write(dir, (stem + "_SelBtn.png").c_str(), 24, pressed, glyph);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: fp_make_icons OUTDIR\n");
@@ -1131,6 +1165,7 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     writeBarcodeEditorPictures(dir);
     writeComparePictures(dir);
+    writeVersioningPictures(dir);
     writeLanguageFlags(dir);
     writeNavigatorPictures(dir);
     writeVarnishViewerTools(dir);

@@ -16,6 +16,8 @@
 #include "pdf/doc/pdf_tool.h"
 #include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_dlg_para.h"
+#include "tools/versioning/vers_dlg_selection.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_view.h"
 #include "tools/versioning/version_data.h"
@@ -65,9 +67,16 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
     if (GetSize().GetHeight() < 700)
         SetSize(wxSize(GetSize().GetWidth(), 700));
     SetMinSize(wxSize(700, 700));
-    leftWidth_ = LeftWidthFor(docsView_->GetBestSize().GetWidth());
-    splitter_->SetMinimumPaneSize(170);
+    // The selection panel under the documents view shows whole: its width counts as the
+    // documents view's preferred one when larger.
+    const int panelWidth = selection_->GetBestSize().GetWidth();
+    leftWidth_ = std::max(LeftWidthFor(std::max(docsView_->GetBestSize().GetWidth(), panelWidth)),
+                          panelWidth);
+    splitter_->SetMinimumPaneSize(std::max(170, panelWidth));
     splitter_->SetSashPosition(leftWidth_);
+    selection_->AdjustGridColumn(0);
+    parameters_->AttachMessageList();
+    parameters_->InitLayout();
     view_->SetVersionData(data_);
     docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(0));
     UpdateTitle();
@@ -110,6 +119,8 @@ void VersFrame::CreateLayout() {
     docsView_ = new VersDocsView(left, this);
     docsView_->BuildTree(&documents_, GetPDDoc());
     leftSizer->Add(docsView_, 1, wxEXPAND | wxALL, FromDIP(2));
+    selection_ = new VersDlgSelection(left, data_, this);
+    leftSizer->Add(selection_, 0, wxEXPAND);
     left->SetSizer(leftSizer);
     auto* right = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxBORDER_SUNKEN);
@@ -119,6 +130,8 @@ void VersFrame::CreateLayout() {
     grid->AddGrowableRow(0);
     view_ = new VersView(right, this);
     grid->Add(view_, 1, wxEXPAND);
+    parameters_ = new VersDlgPara(right, data_, this);
+    grid->Add(parameters_, 0, wxEXPAND);
     right->SetSizer(grid);
     splitter_->SplitVertically(left, right, leftWidth_);
     SetSplitter(splitter_);
@@ -199,22 +212,12 @@ void VersFrame::GoToPage(int page) {
 }
 
 void VersFrame::EnableControls() {
+    if (selection_)
+        selection_->EnableControls();
+    if (parameters_)
+        parameters_->EnableControls();
     if (data_ && data_->CanCompare())
         docsView_->ClearPageStates();
-}
-
-void VersFrame::OnViewKey(int key) {
-    if (!data_)
-        return;
-    int type = 0;
-    if (key >= 49 && key <= 56)
-        type = key - 48;
-    else if (key >= 325 && key <= 332)
-        type = key - 324;
-    if (type == 0)
-        return;
-    data_->SetDisplayType(type);
-    view_->UpdatePage();
 }
 
 void VersFrame::Event(const std::wstring& name, int a, int, int) {
@@ -224,6 +227,30 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     wxBusyCursor busy;
     if (name == L"DoClose") {
         CloseWindow(true);
+    } else if (name == L"ReplaceBase") {
+        if (!data_)
+            return;
+        PDDoc before = GetPDDoc();
+        data_->SelectBase(a);
+        PDDoc after = GetPDDoc();
+        if (after != before) {
+            docsView_->ReplaceDoc(before, after);
+            docsView_->ShowDocPages(after, GetCurrentPage());
+        }
+        view_->UpdatePage();
+    } else if (name == L"ReplaceMaster") {
+        if (!data_)
+            return;
+        PDDoc before = GetPDDoc();
+        data_->SelectMasterRow(a);
+        PDDoc after = GetPDDoc();
+        if (after != before)
+            docsView_->ReplaceDoc(before, after);
+        docsView_->ShowDocPages(after, GetCurrentPage());
+        parameters_->ShowBaseFileName();
+        UpdateTitle();
+    } else if (name == L"SetPreview") {
+        selection_->ForceApplySettings();
     } else if (name == L"ShowCompareState") {
         if (!data_)
             return;
@@ -237,6 +264,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
         if (documents_.currentPage >= 0)
             GoToPage(documents_.currentPage);
         EnableControls();
+        selection_->UpdateLists(false);
     } else if (name == L"SelectActualPage") {
         if (PDDoc doc = GetPDDoc())
             docsView_->ShowDocPages(doc, GetCurrentPage());
@@ -251,8 +279,9 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
             GoToPage(GetCurrentPage() - 1);
         else if ((a == 4 || a == 15) && bar && bar->GetToolEnabled(BaseFrameLayout::kNextPage))
             GoToPage(GetCurrentPage() + 1);
+        selection_->UpdateLists(false);
     } else if (name == L"ChangeViewByKey") {
-        OnViewKey(a);
+        selection_->OnViewKey(a);
     } else if (name == L"Iconize") {
         if (!IsIconized())
             Iconize(true);
@@ -262,9 +291,34 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     }
 }
 
+void VersFrame::FollowViewSize(int dw, int dh) {
+    GEVRect visible, extent;
+    view_->get_VisibleRect(visible);
+    view_->GetExtent(extent);
+    if (!(extent.width > 0) || !(extent.height > 0))
+        return;
+    const double rw = visible.width / extent.width, rh = visible.height / extent.height;
+    // A page shown whole keeps fitting itself; a zoomed one follows the new room.
+    if (rw < 1 || rh < 1)
+        PostFitCommand(rw, rh, dw, dh);
+}
+
 void VersFrame::OnSize(wxSizeEvent& event) {
     event.Skip();
-    lastSize_ = GetSize();
+    const wxSize now = GetSize();
+    const int dw = now.GetWidth() - lastSize_.GetWidth();
+    const int dh = now.GetHeight() - lastSize_.GetHeight();
+    lastSize_ = now;
+    if (closed_ || !view_)
+        return;
+    if (dw || dh)
+        FollowViewSize(dw, dh);
+    // The panel's own size follows only after the sizers ran.
+    if (dh && parameters_)
+        CallAfter([this, dh] {
+            if (!closed_ && parameters_)
+                parameters_->AdjustToHeightChange(dh);
+        });
 }
 
 void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
@@ -274,6 +328,8 @@ void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
     if (p == leftWidth_)
         return;
     const int d = p - leftWidth_;
+    selection_->AdjustGridColumn(d);
+    FollowViewSize(d, 0);
     docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(d));
     leftWidth_ = p;
 }

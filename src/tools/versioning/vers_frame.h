@@ -16,6 +16,8 @@ class wxPanel;
 class wxSizeEvent;
 class wxSplitterEvent;
 class wxSplitterWindow;
+class VersDlgPara;
+class VersDlgSelection;
 class VersDocsView;
 class QVXPopupMenu;
 class VersEventHandler;
@@ -63,15 +65,17 @@ public:
     VersView* View() const { return view_; }
     VersDocsView* DocumentsView() const { return docsView_; }
     wxSplitterWindow* Splitter() const { return splitter_; }
+    VersDlgSelection* Selection() const { return selection_; }
+    VersDlgPara* Parameters() const { return parameters_; }
     int LeftWidth() const { return leftWidth_; }
     // The left width for a preferred documents-view width.
     static int LeftWidthFor(int preferred);
-    // The display type chosen by a key of the page view (the digits 1 to 8).
-    void OnViewKey(int key);
 
 private:
     void CreateLayout();
     void UpdateTitle();
+    // A fitted page stays fitted when the page view's visible part changed by (dw, dh).
+    void FollowViewSize(int dw, int dh);
     void OnSize(wxSizeEvent& event);
     void OnSplitterPosChanged(wxSplitterEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -84,6 +88,8 @@ private:
     DocContainer documents_;
     VersDocsView* docsView_ = nullptr;
     VersView* view_ = nullptr;
+    VersDlgSelection* selection_ = nullptr;
+    VersDlgPara* parameters_ = nullptr;
     std::unique_ptr<VersEventHandler> handler_;
     VersionData* data_ = nullptr;
     std::unique_ptr<QVXPopupMenu> menu_;

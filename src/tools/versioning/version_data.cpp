@@ -309,6 +309,13 @@ bool VersionData::HasAnyCompareResult() const {
     return engine_ && engine_->hasCompareResults();
 }
 
+bool VersionData::HasCompareResult() const {
+    if (!engine_ || !engine_->hasCompareResults())
+        return false;
+    const int index = (fileType & 2) ? engine_->masterIndex() : engine_->comparedIndex();
+    return index >= 0 && index < engine_->count();
+}
+
 bool VersionData::HasVersionsToCompare() const {
     if (!engine_)
         return false;
@@ -445,6 +452,74 @@ int VersionData::GetPageState(int page) const {
         return 0;
     const int index = (fileType & 2) ? engine_->masterIndex() : engine_->comparedIndex();
     return engine_->pageDiffers(index, page) ? 2 : 1;
+}
+
+std::string VersionData::TableText(const char* key) const {
+    FPStringTable* table = contextTable();
+    const char* t = table ? table->GetString(key) : nullptr;
+    return std::string(t && *t ? t : key);
+}
+
+std::string VersionData::GetMasterChoiceText(int row) const {
+    if (!engine_)
+        return std::string();
+    if (IsSeparateVersionFiles()) {
+        for (int j = 0, r = 0; j < engine_->count(); ++j) {
+            if (fileType == 1 && j == engine_->baseIndex())
+                continue;
+            if (r++ == row)
+                return engine_->name(j);
+        }
+        return std::string();
+    }
+    if (row != 0)
+        return std::string();
+    const int ppv = GetPagesPerVersion();
+    char tail[160];
+    if (ppv == 1)
+        std::snprintf(tail, sizeof tail, " 1  (%s 1)", TableText("IDS_STAT_PAGE").c_str());
+    else
+        std::snprintf(tail, sizeof tail, " 1  (%s 1 - %d)", TableText("IDS_STAT_PAGES").c_str(),
+                      ppv);
+    return TableText("IDS_STAT_VERSION") + tail;
+}
+
+std::string VersionData::GetSideChoiceText(int row) const {
+    if (!engine_)
+        return std::string();
+    if (IsSeparateVersionFiles()) {
+        const int index = RowToDocument(row);
+        return index >= 0 && index < engine_->count() ? engine_->name(index) : std::string();
+    }
+    if (row != 0)
+        return std::string();
+    const int ppv = GetPagesPerVersion();
+    const int page = std::max(0, GetCurrentPage());
+    const int v = page / ppv;
+    char tail[160];
+    if (ppv == 1)
+        std::snprintf(tail, sizeof tail, " %d  (%s %d)", v + 1, TableText("IDS_STAT_PAGE").c_str(),
+                      page + 1);
+    else
+        std::snprintf(tail, sizeof tail, " %d  (%s %d - %d)", v + 1,
+                      TableText("IDS_STAT_PAGES").c_str(), v * ppv + 1, (v + 1) * ppv);
+    return TableText("IDS_STAT_VERSION") + tail;
+}
+
+int VersionData::GetFirstDiffPage() const {
+    return engine_ ? engine_->firstDiffPage() : -1;
+}
+
+int VersionData::GetLastDiffPage() const {
+    return engine_ ? engine_->lastDiffPage() : -1;
+}
+
+int VersionData::GetNextDiffPage() const {
+    return engine_ ? engine_->nextDiffPage(GetCurrentPage()) : -1;
+}
+
+int VersionData::GetPreviousDiffPage() const {
+    return engine_ ? engine_->previousDiffPage(GetCurrentPage()) : -1;
 }
 
 const char* VersionData::GetCompareBoxName() const {
@@ -803,6 +878,60 @@ void VersionData::SetCompared(int index) {
     if (!engine_)
         return;
     engine_->setCompared(index);
+    RefreshView(true);
+}
+
+void VersionData::SelectBase(int entry) {
+    SetBase(entry);
+}
+
+void VersionData::SelectMasterRow(int row) {
+    if (!engine_)
+        return;
+    // With a base file the master list leaves the base out.
+    int index = row;
+    if (fileType == 1 && engine_->baseIndex() >= 0 && row >= engine_->baseIndex())
+        ++index;
+    if (index >= 0 && index < engine_->count())
+        SetMaster(index);
+}
+
+void VersionData::SelectComparedRow(int row) {
+    const int index = RowToDocument(row);
+    if (engine_ && index >= 0 && index < engine_->count())
+        SetCompared(index);
+}
+
+void VersionData::SetHideVersionInks(bool on) {
+    if (engine_ && engine_->setHideVersionInks(on))
+        viewDirty = true;
+}
+
+void VersionData::SetHighlight(bool on) {
+    const int h = std::clamp(highlightColourIndex, 0, 5);
+    if (engine_ && engine_->setHighlight(on, highlightColours[h]))
+        viewDirty = true;
+}
+
+void VersionData::SetApplySettings(bool on) {
+    if (engine_)
+        engine_->setApplySettings(on);
+    RefreshView(true);
+}
+
+void VersionData::SetMultiply(bool on) {
+    multiply = on;
+    if (engine_ && HasBaseFile())
+        engine_->setMultiply(on);
+    RefreshView(engine_ && engine_->applySettings());
+}
+
+void VersionData::FreeParts(bool base, bool version) {
+    if (!engine_)
+        return;
+    engine_->freeParts(base, version);
+    // Both views hold base and version parts.
+    engine_->freeViews(true, true);
     RefreshView(true);
 }
 

@@ -78,6 +78,8 @@ public:
     bool HasDocumentSet() const { return engine_ != nullptr; }
     bool HasSeparateFiles() const;
     bool HasAnyCompareResult() const;
+    // Results for the master (all versions in one file) or for the compared version.
+    bool HasCompareResult() const;
     bool HasEnoughDocuments() const;
     bool HasVersionsToCompare() const;
     bool CanCompare() const;
@@ -103,6 +105,14 @@ public:
     std::string GetDiffPageList(int row) const;
     // 0 no compare result, 1 compared without difference, 2 difference.
     int GetPageState(int page) const;
+    // The texts of the window's master and side lists (rows as in RowToDocument).
+    std::string GetMasterChoiceText(int row) const;
+    std::string GetSideChoiceText(int row) const;
+    // Pages with differences from the current page on; -1 when there is none.
+    int GetFirstDiffPage() const;
+    int GetLastDiffPage() const;
+    int GetNextDiffPage() const;
+    int GetPreviousDiffPage() const;
     const char* GetCompareBoxName() const;
 
     // Setters.
@@ -112,6 +122,17 @@ public:
     void SetBase(int index);
     void SetMaster(int index);
     void SetCompared(int index);
+    // The window's choices: entry of the base choice, row of the master choice (the base
+    // left out with a base file), row of the side list.
+    void SelectBase(int entry);
+    void SelectMasterRow(int row);
+    void SelectComparedRow(int row);
+    void SetHideVersionInks(bool on);
+    void SetHighlight(bool on);
+    void SetApplySettings(bool on);
+    void SetMultiply(bool on);
+    // Drops the parts and views of those kinds (after an ink changed its layer).
+    void FreeParts(bool base, bool version);
     void SetPagesPerVersion(int n);
     void SetIgnoreImages(bool on);
     void SetUseBaseFile(bool on);
@@ -172,6 +193,8 @@ private:
     void ShowRunMessages(bool clearFirst);
     void FreeAllParts();
     double Resolution() const;
+    // The language text of a key (the key itself when the table has none).
+    std::string TableText(const char* key) const;
 
     std::unique_ptr<VersEngine> engine_;
     std::unique_ptr<SColTable> inks_;

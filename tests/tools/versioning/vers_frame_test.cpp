@@ -114,6 +114,7 @@ protected:
     }
     fptest::TempDir dir_;
     fs::path folder_ = dir_ / "set";
+    verstest::ToolImages images_;
 };
 
 } // namespace

@@ -1,8 +1,20 @@
 #include "versioning_fixture.h"
 
+#include "toolui/tool_environment.h"
+#include "view/qvx_system.h"
+
 namespace fs = std::filesystem;
 
 namespace verstest {
+
+ToolImages::ToolImages() : saved_(QVXSystem::Instance().GetImagePath().getPath()) {
+    const std::string plugin = ToolEnvironment::Get()->PluginFolder();
+    QVXSystem::Instance().SetImagePath(OSPath(std::wstring(plugin.begin(), plugin.end()), L"FPImages21"));
+}
+
+ToolImages::~ToolImages() {
+    QVXSystem::Instance().SetImagePath(OSPath(saved_));
+}
 
 fptest::RunResult python(const std::string& script, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {fptest::python3(), "-c", script};

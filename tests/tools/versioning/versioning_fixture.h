@@ -29,6 +29,18 @@ struct SpotBox {
 };
 bool makeInkPage(const std::filesystem::path& file, const std::vector<SpotBox>& boxes);
 
+// The image folder of the installed plug-in, as the shell sets it, for the life of the object.
+class ToolImages {
+public:
+    ToolImages();
+    ~ToolImages();
+    ToolImages(const ToolImages&) = delete;
+    ToolImages& operator=(const ToolImages&) = delete;
+
+private:
+    std::wstring saved_;
+};
+
 fptest::RunResult python(const std::string& script, const std::vector<std::string>& args);
 
 } // namespace verstest
