@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "color/s_col_table.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "tools/versioning/vers_engine.h"

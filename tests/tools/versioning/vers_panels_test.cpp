@@ -1,0 +1,496 @@
+// The versioning window's two panels in the in-process host with windows (Xvfb), over ReportLab
+// leaflets (EN, FR, and DE whose orange box on page 2 moved): the selection panel's type
+// buttons, keys and Space toggles as a table of steps with the events they send, stepping to
+// the differing page after a compare, the side list's clicks and cursor keys; the parameter
+// panel's ink layers through the cell editor and the layer popup, the Ctrl+C copy of the
+// message list, Combine from the panel against the model's run headless (mutool trace and
+// qpdf --json equal, dates masked), and the write-back question answered Yes when the
+// write-back fails.
+#include <gtest/gtest.h>
+
+#include <wx/bmpbuttn.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/tool_factories.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "fpsdk/av_types.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_dlg_para.h"
+#include "tools/versioning/vers_dlg_selection.h"
+#include "tools/versioning/vers_engine.h"
+#include "tools/versioning/vers_factory.h"
+#include "tools/versioning/vers_frame.h"
+#include "tools/versioning/vers_view.h"
+#include "tools/versioning/version_data.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/report_wx_list.h"
+#include "toolui/tool_run_context.h"
+#include "versioning_fixture.h"
+#include "views/view_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The string events a panel sends.
+struct PanelEvents : GEVNotify {
+    void Event(const std::wstring& name, int a, int, int) override { events.emplace_back(name, a); }
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> out;
+        for (const auto& e : events)
+            out.push_back(e.first);
+        return out;
+    }
+    std::vector<std::pair<std::wstring, int>> events;
+};
+
+// Keys held as the host reports them.
+struct HeldKeys {
+    explicit HeldKeys(unsigned keys) { fphost::Views::instance().modifiers = keys; }
+    ~HeldKeys() { fphost::Views::instance().modifiers = 0; }
+};
+
+class VersPanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        costest::bindHost();
+        ASSERT_TRUE(
+            verstest::makeLeaflets(folder_, {{"Leaflet_DE.pdf", "DE", 2, 595.276, 841.89, true},
+                                             {"Leaflet_EN.pdf", "EN"},
+                                             {"Leaflet_FR.pdf", "FR"}}));
+        SetVersionFrameOpener(&OpenVersionFrame);
+    }
+    void TearDown() override {
+        if (!fptest::windowHostReady())
+            return;
+        fphost::Views::instance().modifiers = 0;
+        KVFPMessageDlg::SetAnswerSeam(nullptr);
+        if (host_)
+            host_->Destroy();
+        VersFactory::Instance()->Exit();
+        fptest::pumpWindows();
+    }
+    // Through the start dialog: every leaflet selected, Continue.
+    VersFrame* openFrame() {
+        auto* m = new VersionData();
+        m->InitSettings();
+        m->documentFolder = folder_.string() + "/";
+        ShowVersionDialog(m);
+        DlgVersion* d = GetVersionDialog();
+        if (!d || !fptest::showAndSettle(d))
+            return nullptr;
+        for (long r = 0; r < d->m_listFiles->GetItemCount(); ++r)
+            d->m_listFiles->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        d->EnableControls();
+        fptest::clickButton(d->m_buttonContinue);
+        fptest::pumpWindows();
+        const std::vector<VersFrame*> frames = VersFactory::Instance()->Frames();
+        if (frames.size() != 1 || !fptest::showAndSettle(frames[0]))
+            return nullptr;
+        return frames[0];
+    }
+    // A panel of the window's model with its events recorded, in a window of its own.
+    VersDlgSelection* ownSelection(VersionData* model) {
+        host_ = new wxFrame(nullptr, wxID_ANY, "selection");
+        auto* panel = new VersDlgSelection(host_, model, &events_);
+        host_->Fit();
+        fptest::showAndSettle(host_);
+        return panel;
+    }
+    fptest::TempDir dir_;
+    fs::path folder_ = dir_ / "set";
+    verstest::ToolImages images_;
+    PanelEvents events_;
+    wxFrame* host_ = nullptr;
+};
+
+// qpdf --json of the file with the dates and the file identifier masked.
+std::string maskedJson(const fs::path& file) {
+    const char* script = R"PY(
+import json, re, subprocess, sys
+data = json.loads(subprocess.run(['qpdf', '--json', sys.argv[1]], capture_output=True, text=True).stdout)
+def mask(v):
+    if isinstance(v, dict):
+        return {k: ('ID' if k == '/ID' else mask(x)) for k, x in v.items()}
+    if isinstance(v, list):
+        return [mask(x) for x in v]
+    if isinstance(v, str) and re.match(r'^(u:)?D:\d', v):
+        return 'DATE'
+    return v
+print(json.dumps(mask(data), sort_keys=True))
+)PY";
+    return verstest::python(script, {file.string()}).out;
+}
+
+// mutool trace of the file without its first line, which names the file.
+std::string trace(const fs::path& file) {
+    const std::string out = fptest::runProgram({"mutool", "trace", file.string()}).out;
+    const size_t line = out.find('\n');
+    return line == std::string::npos ? std::string() : out.substr(line + 1);
+}
+
+} // namespace
+
+TEST_F(VersPanelsTest, SelectionTypeButtonsKeysAndSpaceSendWhatTheViewNeeds) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersionData* model = f->Data();
+    VersDlgSelection* s = ownSelection(model);
+    ASSERT_EQ(s->CurrentType(), 1);
+    enum Kind { kButton, kKey };
+    const struct {
+        const char* name;
+        Kind kind;
+        int value;
+        unsigned held;
+        int type;
+        std::vector<std::wstring> events;
+        bool hide, zero;
+        int highlight;
+    } steps[] = {
+        {"button of type 4", kButton, 203, 0, 4, {L"UpdatePage"}, false, false, 0},
+        {"the same button again", kButton, 203, 0, 4, {}, false, false, 0},
+        {"digit 2", kKey, 50, 0, 2, {L"UpdatePage"}, false, false, 0},
+        {"space hides the version inks", kKey, 16, 0, 2, {L"UpdatePage"}, true, false, 0},
+        {"Shift+space highlights 0 %", kKey, 16, AV_SHIFT, 2, {L"UpdatePage"}, true, true, 0},
+        {"keypad 5", kKey, 329, 0, 5, {L"UpdatePage"}, true, true, 0},
+        {"space in type 5 does nothing", kKey, 16, 0, 5, {}, true, true, 0},
+        {"button of type 8", kButton, 207, 0, 8, {L"UpdatePage"}, true, true, 0},
+        {"type 8 again without Shift", kButton, 207, 0, 8, {}, true, true, 0},
+        {"Shift steps the highlight colour",
+         kButton,
+         207,
+         AV_SHIFT,
+         8,
+         {L"UpdatePage"},
+         true,
+         true,
+         1},
+        {"and again", kKey, 56, AV_SHIFT, 8, {L"UpdatePage"}, true, true, 2},
+        {"digit 1", kKey, 49, 0, 1, {L"UpdatePage"}, true, true, 2},
+        {"space shows the version inks again", kKey, 16, 0, 1, {L"UpdatePage"}, false, true, 2},
+        {"a key of no type", kKey, 57, 0, 1, {}, false, true, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        events_.events.clear();
+        HeldKeys held(step.held);
+        if (step.kind == kButton)
+            fptest::clickButton(s->TypeButton(step.value - 199));
+        else
+            s->OnViewKey(step.value);
+        EXPECT_EQ(s->CurrentType(), step.type);
+        EXPECT_EQ(model->GetDisplayType(), step.type);
+        EXPECT_EQ(events_.names(), step.events);
+        EXPECT_EQ(s->m_hideColours->GetValue(), step.hide);
+        EXPECT_EQ(model->engine()->hideVersionInks(), step.hide);
+        EXPECT_EQ(model->engine()->highlight(), step.zero);
+        EXPECT_EQ(model->highlightColourIndex, step.highlight);
+        // The type's button shows its selected picture: for type 8 the highlight colour's.
+        EXPECT_EQ(s->ImageIndexOf(step.type, true),
+                  step.type == 8 ? 2 * (7 + step.highlight) + 1 : 2 * (step.type - 1) + 1);
+        // The options of the base parts' types 7 and 8 are off.
+        EXPECT_EQ(s->m_hideColours->IsEnabled(), step.type < 7);
+    }
+    // Through the window: the page view's keys reach the window's own panel.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = '6';
+    f->HandleKey(key);
+    EXPECT_EQ(f->Selection()->CurrentType(), 6);
+    EXPECT_EQ(model->GetDisplayType(), 6);
+}
+
+TEST_F(VersPanelsTest, SelectionStepsToTheDifferingPageAndTheSideListPicksTheComparedVersion) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersionData* model = f->Data();
+    VersDlgSelection* s = ownSelection(model);
+    // Before a compare nothing to step to.
+    for (int id = 210; id <= 213; ++id)
+        EXPECT_FALSE(s->NavigationButton(id)->IsEnabled()) << id;
+    // The master is DE (its page 2 moved the box): two compared versions in the list.
+    ASSERT_EQ(model->GetSideChoiceCount(), 2);
+    ASSERT_TRUE(s->m_sideGrid->IsShown());
+    EXPECT_FALSE(s->m_sideName->IsShown());
+    EXPECT_EQ(s->m_sideGrid->GetMinSize().y, 3 * 17);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(s->m_sideGrid->GetCellValue(row, 0).ToStdString(), model->GetSideChoiceText(row));
+    ASSERT_TRUE(model->Compare());
+    s->EnableControls();
+    EXPECT_TRUE(s->NavigationButton(210)->IsEnabled());
+    EXPECT_TRUE(s->NavigationButton(213)->IsEnabled());
+    EXPECT_TRUE(s->NavigationButton(212)->IsEnabled()) << "page 2 lies ahead";
+    EXPECT_FALSE(s->NavigationButton(211)->IsEnabled());
+    events_.events.clear();
+    fptest::clickButton(s->NavigationButton(212));
+    EXPECT_EQ(model->GetCurrentPage(), 1);
+    EXPECT_EQ(events_.names(), std::vector<std::wstring>{L"SelectActualPage"});
+    EXPECT_FALSE(s->NavigationButton(212)->IsEnabled()) << "no difference after page 2";
+    events_.events.clear();
+    fptest::clickButton(s->NavigationButton(210));
+    EXPECT_EQ(model->GetCurrentPage(), 1) << "page 2 is also the first";
+
+    // A side row picks the compared version; Ctrl or Shift clicks change nothing.
+    const int before = model->GetComparedRow();
+    const int other = 1 - before;
+    auto click = [&](int row, bool ctrl, bool shift) {
+        wxKeyboardState keys(ctrl, shift, false, false);
+        wxGridEvent e(s->m_sideGrid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, s->m_sideGrid, row, 0, -1,
+                      -1, true, keys);
+        s->m_sideGrid->GetEventHandler()->ProcessEvent(e);
+    };
+    events_.events.clear();
+    click(other, true, false);
+    click(other, false, true);
+    EXPECT_EQ(model->GetComparedRow(), before);
+    EXPECT_TRUE(events_.events.empty());
+    click(other, false, false);
+    EXPECT_EQ(model->GetComparedRow(), other);
+    EXPECT_EQ(events_.names(), (std::vector<std::wstring>{L"ShowCompareState", L"UpdatePage"}));
+    // Cursor keys move the choice one row and stop at the ends.
+    const int up = other == 0 ? WXK_DOWN : WXK_UP;
+    fptest::sendKey(s->m_sideGrid->GetGridWindow(), up);
+    EXPECT_EQ(model->GetComparedRow(), before);
+    fptest::sendKey(s->m_sideGrid->GetGridWindow(), up);
+    EXPECT_EQ(model->GetComparedRow(), before) << "the end of the list";
+}
+
+TEST_F(VersPanelsTest, InkLayersChangeThroughTheCellEditorAndTheLayerPopup) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersDlgPara* p = f->Parameters();
+    SColTable* inks = f->Data()->inks();
+    ASSERT_NE(inks, nullptr);
+    int spot = -1, cyan = -1;
+    for (int i = 0; i < inks->getCount(); ++i) {
+        const std::string name = inks->at(i)->getName();
+        spot = name == "Text Black" ? i : spot;
+        cyan = name == "Cyan" ? i : cyan;
+    }
+    ASSERT_GE(spot, 0);
+    ASSERT_GE(cyan, 0);
+    ASSERT_EQ(p->m_inkGrid->GetNumberRows(), inks->getCount());
+    EXPECT_EQ(p->InkLayer(spot), 1) << "the language text is the version's";
+    EXPECT_EQ(p->InkLayer(cyan), 0);
+    EXPECT_EQ(p->m_inkGrid->GetCellValue(spot, 1).ToStdWstring(), p->LayerNames()[1]);
+    // The same layer again changes nothing.
+    EXPECT_FALSE(p->SetInkLayer(spot, 1));
+    // The cell editor's text: the spot ink becomes a base ink, its parts are dropped.
+    f->Data()->engine()->prepareAll(2, 2, inks, f->Data()->Options(), nullptr, nullptr, false);
+    ASSERT_NE(f->Data()->engine()->versionPart(0), nullptr);
+    p->m_inkGrid->SetCellValue(spot, 1, wxString(p->LayerNames()[0]));
+    wxGridEvent changed(p->m_inkGrid->GetId(), wxEVT_GRID_CELL_CHANGED, p->m_inkGrid, spot, 1);
+    p->m_inkGrid->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(inks->at(spot)->getLayer(), 0);
+    EXPECT_EQ(f->Data()->engine()->versionPart(0), nullptr) << "the parts go with the layer";
+
+    // The popup over two selected rows, one a process ink: the black entry is off.
+    wxMenu* shown = nullptr;
+    p->showPopup = [&](wxMenu& menu, const wxPoint&) { shown = &menu; };
+    auto leftClick = [&](int row, bool shift) {
+        wxKeyboardState keys(false, shift, false, false);
+        wxGridEvent e(p->m_inkGrid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, p->m_inkGrid, row, 0, -1,
+                      -1, true, keys);
+        p->m_inkGrid->GetEventHandler()->ProcessEvent(e);
+    };
+    auto rightClick = [&](int row) {
+        wxGridEvent e(p->m_inkGrid->GetId(), wxEVT_GRID_CELL_RIGHT_CLICK, p->m_inkGrid, row, 0, 5,
+                      5);
+        p->m_inkGrid->GetEventHandler()->ProcessEvent(e);
+    };
+    leftClick(cyan, false);
+    leftClick(spot, true);
+    const int low = std::min(cyan, spot), high = std::max(cyan, spot);
+    std::vector<int> range;
+    for (int r = low; r <= high; ++r)
+        range.push_back(r);
+    EXPECT_EQ(p->SelectedRows(), range) << "Shift selects the rows between";
+    rightClick(spot);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetMenuItemCount(), 3u);
+    EXPECT_FALSE(shown->IsEnabled(VersDlgPara::kLayerMenuBase + 2));
+    // The spot ink alone: black is offered, and choosing it puts the ink out as black.
+    leftClick(spot, false);
+    EXPECT_EQ(p->SelectedRows(), std::vector<int>{spot});
+    shown = nullptr;
+    rightClick(spot);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->IsEnabled(VersDlgPara::kLayerMenuBase + 2));
+    wxCommandEvent pick(wxEVT_MENU, VersDlgPara::kLayerMenuBase + 2);
+    p->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(p->InkLayer(spot), 2);
+    EXPECT_EQ(inks->at(spot)->getLayer(), 1);
+    EXPECT_STREQ(inks->at(spot)->getAlias(), "Black");
+    EXPECT_EQ(p->m_inkGrid->GetCellValue(spot, 1).ToStdWstring(), p->LayerNames()[2]);
+    // A process ink is never put out as black.
+    EXPECT_FALSE(p->SetInkLayer(cyan, 2));
+}
+
+TEST_F(VersPanelsTest, CtrlCCopiesTheSelectedMessagesAsLines) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersDlgPara* p = f->Parameters();
+    ReportWxList* list = p->MessageList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(f->Data()->runContext()->reportList, list) << "the runs report into the panel";
+    list->Clear();
+    list->AddText(1, L"First message", false);
+    list->AddText(2, L"Second message", false);
+    list->AddText(0, L"Third message", false);
+    wxListCtrl* ctrl = p->m_messageListCtrl;
+    ASSERT_EQ(ctrl->GetItemCount(), 3);
+    ctrl->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ctrl->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    auto press = [&](int code) {
+        wxListEvent e(wxEVT_LIST_KEY_DOWN, ctrl->GetId());
+        e.SetEventObject(ctrl);
+        e.m_code = code;
+        ctrl->GetEventHandler()->ProcessEvent(e);
+    };
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject("before"));
+        wxTheClipboard->Close();
+    }
+    press('C');
+    auto clipboard = [] {
+        wxTextDataObject text;
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->GetData(text);
+            wxTheClipboard->Close();
+        }
+        return text.GetText().ToStdWstring();
+    };
+    EXPECT_EQ(clipboard(), L"before") << "C without Ctrl copies nothing";
+    {
+        HeldKeys ctrlHeld(AV_CONTROL);
+        press('C');
+    }
+    EXPECT_EQ(clipboard(), L"First message\nSecond message\n");
+    EXPECT_EQ(p->SelectedMessageText(), L"First message\nSecond message\n");
+    {
+        HeldKeys ctrlHeld(AV_CONTROL);
+        press('A');
+    }
+    EXPECT_EQ(ctrl->GetSelectedItemCount(), 3);
+}
+
+TEST_F(VersPanelsTest, CombineFromThePanelWritesWhatTheModelWritesHeadless) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersDlgPara* p = f->Parameters();
+    ASSERT_TRUE(p->m_combineButton->IsEnabled());
+    p->m_useSubfolder->SetValue(true);
+    fptest::clickButton(p->m_useSubfolder);
+    p->m_subfolder->SetValue("Panel");
+    fptest::sendKillFocus(p->m_subfolder);
+    EXPECT_EQ(f->Data()->subfolder, "Panel");
+    fptest::clickButton(p->m_combineButton);
+    fptest::pumpWindows();
+
+    ToolRunContext run(nullptr);
+    VersionData headless;
+    headless.InitSettings();
+    headless.CopySettings(*f->Data());
+    headless.documentFolder = folder_.string();
+    headless.subfolder = "Model";
+    ASSERT_TRUE(headless.AttachDocument(&run, nullptr));
+    ASSERT_TRUE(headless.PrepareDocuments()) << doctest::messages(*run.info());
+    for (int j = 0; j < headless.engine()->count(); ++j)
+        if (headless.engine()->name(j) ==
+            f->Data()->engine()->name(f->Data()->engine()->masterIndex()))
+            headless.SetMaster(j);
+    ASSERT_TRUE(headless.Combine()) << doctest::messages(*run.info());
+    for (const char* lang : {"DE", "EN", "FR"}) {
+        SCOPED_TRACE(lang);
+        const std::string name = std::string("Leaflet_") + lang + ".Vers.pdf";
+        const fs::path panel = folder_ / "Panel" / name, model = folder_ / "Model" / name;
+        ASSERT_TRUE(fs::exists(panel));
+        ASSERT_TRUE(fs::exists(model));
+        EXPECT_EQ(costest::qpdfCheck(panel), "");
+        const std::string t = trace(panel);
+        EXPECT_FALSE(t.empty());
+        EXPECT_TRUE(t == trace(model)) << "the painting calls differ";
+        const std::string j = maskedJson(panel);
+        EXPECT_FALSE(j.empty());
+        EXPECT_TRUE(j == maskedJson(model)) << "the objects differ";
+    }
+    headless.DetachDocument();
+}
+
+TEST_F(VersPanelsTest, YesToTheWriteBackQuestionKeepsTheWindowWhenTheWriteBackFails) {
+    // A description job with a base file: EN and FR take their pages from their own files,
+    // the base from two files.
+    const std::vector<verstest::LeafletSpec> files = {
+        {"en.pdf", "EN"}, {"fr.pdf", "FR"}, {"base_a.pdf", "BaseA"}, {"base_b.pdf", "BaseB"}};
+    ASSERT_TRUE(verstest::makeLeaflets(dir_.path(), files));
+    std::string keys =
+        "NumVersion=2\nNumBase=1\nNumFiles=4\nNumPages=2\nV1=1\nV2=2\nB1_0=3,0\nB1_1=4,1\n";
+    for (size_t i = 0; i < files.size(); ++i)
+        keys += "File" + std::to_string(i + 1) + "=" + (dir_ / files[i].file).string() + "\n";
+    const fs::path ptv = dir_ / "job.pdf.ptv", ptr = dir_ / "job.pdf.ptr";
+    fptest::writeFile(ptv, keys);
+    const std::string path = ptv.string();
+    const std::wstring wide(path.begin(), path.end());
+    SidecarOpener open = GetSidecarOpener(".ptv");
+    ASSERT_NE(open, nullptr);
+    open(nullptr, wide.c_str());
+    fptest::pumpWindows();
+    ASSERT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+    VersFrame* f = VersFactory::Instance()->Frames()[0];
+    VersionData* model = f->Data();
+    ASSERT_EQ(model->fileType, 1);
+    // The version parts built: a write-back is possible, so closing asks.
+    ASSERT_TRUE(model->engine()->prepareAll(0, 1, model->inks(), model->Options(), nullptr, nullptr,
+                                            false));
+    ASSERT_TRUE(model->CanCleanUp());
+    EXPECT_EQ(f->Parameters()->m_splitButton->GetLabel(),
+              wxString(QVXDlgUtil().GetText("IDS_STAT_CLEAN")));
+    EXPECT_FALSE(f->Parameters()->m_layerChoice->IsShown());
+    std::vector<std::string> before;
+    for (const auto& file : files)
+        before.push_back(fptest::readFile(dir_ / file.file));
+    // The last source turns into a folder of its name: every save fails.
+    fs::remove(dir_ / "fr.pdf");
+    fs::create_directory(dir_ / "fr.pdf");
+    int asked = 0;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg&) {
+        ++asked;
+        return int(wxID_YES);
+    });
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(VersFactory::Instance()->Frames().size(), 1u) << "a failed write-back is a Cancel";
+    EXPECT_EQ(f->Data(), model);
+    EXPECT_FALSE(fs::exists(ptr));
+    for (size_t i = 0; i + 1 < files.size() + 0; ++i)
+        if (files[i].file != "fr.pdf")
+            EXPECT_EQ(fptest::readFile(dir_ / files[i].file), before[i]) << files[i].file;
+    EXPECT_TRUE(fs::exists(ptv)) << "the job stays until its window closes";
+    // No: the window closes without writing.
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg&) {
+        ++asked;
+        return int(wxID_NO);
+    });
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+    EXPECT_FALSE(fs::exists(ptr));
+    EXPECT_EQ(fptest::readFile(dir_ / "en.pdf"), before[0]);
+}
