@@ -9,6 +9,7 @@
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "infra/uri_resolver.h"
+#include "infra/uri_resolver_utils.h"
 #include "jdf/wstring.h"
 
 namespace {
@@ -192,6 +193,37 @@ void GetOSPathFromASPathName(ASFileSys fileSys, ASPathName path, OSPath& out) {
     END_HANDLER
     if (platform)
         ASfree(platform);
+}
+
+void CanonicalOSPath(const std::wstring& path, std::wstring& out) {
+    DBG_TRACE_SCOPE("ACRUtil::CanonicalOSPath");
+    out = path;
+    if (path.empty())
+        return;
+    ASPathName p = nullptr;
+    DURING
+    p = CreateASPathName(path);
+    HANDLER
+    p = nullptr;
+    END_HANDLER
+    if (!p)
+        return;
+    // The host's own URL (its escapes once), not the re-encoded form of GetURLFromASPathName.
+    std::wstring url;
+    if (char* hostUrl = ASFileSysURLFromPath(ASGetDefaultFileSys(), p)) {
+        url = JDF::WString(std::string(hostUrl)).getWide();
+        ASfree(hostUrl);
+    }
+    ASFileSysReleasePath(ASGetDefaultFileSys(), p);
+    const std::wstring scheme = L"file://";
+    if (url.compare(0, scheme.size(), scheme) != 0)
+        return;
+    std::wstring local = URIResolverUtils::unescape(url.substr(scheme.size()));
+    // "/C:/x" names a drive path.
+    if (local.size() > 3 && local[0] == L'/' && iswalpha(local[1]) && local[2] == L':')
+        local.erase(0, 1);
+    if (!local.empty())
+        out = local;
 }
 
 } // namespace ACRUtil

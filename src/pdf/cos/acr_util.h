@@ -25,5 +25,9 @@ void EncodeHostURL(const char* hostUrl, std::wstring& out);
 // The local path of a URL (fetched when it is not local), or the empty path.
 void GetOSPathFromURL(OSPath& out, const std::wstring& url);
 void GetOSPathFromASPathName(ASFileSys fileSys, ASPathName path, OSPath& out);
+// The host's canonical form of a path: made a path object of the default file system, turned
+// into the host's URL and back into a platform path. The file need not exist; a path the host
+// refuses comes back as it was given.
+void CanonicalOSPath(const std::wstring& path, std::wstring& out);
 
 } // namespace ACRUtil

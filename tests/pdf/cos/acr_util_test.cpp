@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "infra/os_path.h"
+#include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,5 +58,24 @@ TEST(ACRUtil, FileNamesWithPercentRoundTrip) {
         OSPath back;
         ACRUtil::GetOSPathFromURL(back, url);
         EXPECT_EQ(back.toString(), path);
+    }
+}
+
+// The host's canonical form of a path keeps every character and needs no file.
+TEST(ACRUtil, CanonicalOSPathRoundTripsThroughTheHostsURL) {
+    Utf8Ctype utf8;
+    costest::bindHost();
+    struct Case {
+        std::wstring path, canonical;
+    } cases[] = {
+        {L"/jobs/Flyer.pdf", L"/jobs/Flyer.pdf"},
+        {L"/jobs/a b/100%.pdf", L"/jobs/a b/100%.pdf"},
+        {L"/tmp/grüße.pdf", L"/tmp/grüße.pdf"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"old";
+        ACRUtil::CanonicalOSPath(c.path, out);
+        EXPECT_EQ(out, c.canonical);
     }
 }

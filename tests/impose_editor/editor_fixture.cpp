@@ -1,0 +1,99 @@
+// The editor model's test environment.
+#include "editor_fixture.h"
+
+#include <cstdlib>
+
+#include "base/preferences.h"
+#include "impose_editor/impo_alert.h"
+#include "impose_editor/settings.h"
+#include "pdf/cos/support/cos_host.h"
+#include "view/qvx_properties.h"
+
+namespace impotest {
+
+namespace fs = std::filesystem;
+
+void EditorEnvironment::SetUp() {
+    costest::bindHost();
+    static bool tableRead = false;
+    if (!tableRead) {
+        QVXProperties::Instance().STReadLangFile(
+            (fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str());
+        tableRead = true;
+    }
+    base_ = dir_.path() / "plug_ins";
+    config_ = dir_.path() / "config";
+    fs::create_directories(base_);
+    fs::create_directories(config_);
+    fs::copy_file(fptest::sourceDir() / "resources/TOXSettings21.xml", base_ / "TOXSettings21.xml");
+    savedBase_ = QVXSystem::Instance().GetBasePath();
+    QVXSystem::Instance().SetBasePath(OSPath(base_.wstring()));
+    if (const char* old = std::getenv("KV_STD_USERDATA"))
+        savedUser_ = old;
+    setenv("KV_STD_USERDATA", config_.c_str(), 1);
+    Settings::Exit();
+    ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
+    ImpoAlert::SetMissingFilePrompt(
+        [this](const std::wstring& name, std::wstring& file, std::wstring& folder) {
+            asked_.push_back(name);
+            if (answers_.empty())
+                return ImpoAlert::kCancel;
+            MissingAnswer a = answers_.front();
+            answers_.pop_front();
+            file = fs::path(a.file).wstring();
+            folder = fs::path(a.file).parent_path().wstring();
+            return a.answer;
+        });
+    ImpoAlert::SetChoiceSink([this](const std::wstring& m, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
+        questions_.push_back(m);
+        if (choices_.empty())
+            return 1;
+        const int c = choices_.front();
+        choices_.pop_front();
+        return c;
+    });
+    ImpoAlert::SetFileChooser([this](wxWindow*, const std::wstring&, const std::wstring&,
+                                     const std::wstring&, std::wstring& path) {
+        if (chosenFile_.empty())
+            return false;
+        path = fs::path(chosenFile_).wstring();
+        return true;
+    });
+}
+
+void EditorEnvironment::TearDown() {
+    Settings::Exit();
+    ImpoAlert::SetErrorSink({});
+    ImpoAlert::SetMissingFilePrompt({});
+    ImpoAlert::SetChoiceSink({});
+    ImpoAlert::SetFileChooser({});
+    QVXSystem::Instance().SetBasePath(savedBase_);
+    if (savedUser_.empty())
+        unsetenv("KV_STD_USERDATA");
+    else
+        setenv("KV_STD_USERDATA", savedUser_.c_str(), 1);
+}
+
+void makeNumberedPdf(const fs::path& file, int count, double width, double height, double bleed) {
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+out, n, w, h, b = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+c = canvas.Canvas(out, pagesize=(w, h), invariant=1)
+for i in range(1, n + 1):
+    c.setFont("Helvetica", 24)
+    c.drawCentredString(w / 2, h / 2, "P%d" % i)
+    if b > 0:
+        c.setTrimBox((b, b, w - b, h - b))
+        c.setBleedBox((0, 0, w, h))
+    c.showPage()
+c.save()
+)";
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", script, file.string(), std::to_string(count),
+                            std::to_string(width), std::to_string(height), std::to_string(bleed)});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+} // namespace impotest
