@@ -403,6 +403,14 @@ void LayerData::SetPageRefPoint(int index) {
         editor_->ReportCoordinates();
 }
 
+void LayerData::SetObjectRefPoint(int index) {
+    objectPoint_ = index;
+}
+
+bool LayerData::CanEditGeometry() const {
+    return ready() && selected_ > 0 && first_ != nullptr;
+}
+
 void LayerData::ReportPosition(double x, double y, int validX, int validY) {
     if (!callback || !tool_)
         return;

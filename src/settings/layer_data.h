@@ -114,6 +114,10 @@ public:
     void LoadPage();
     void SetPageBox(int kind);
     void SetPageRefPoint(int index);
+    void SetObjectRefPoint(int index);
+    // One object or more selected on a page of the bound document, the first of them at hand:
+    // its placement and stroke may be changed (the layer model locks no object).
+    bool CanEditGeometry() const;
     int pageBoxKind() const { return pageBox_; }
     int objectRefPoint() const { return objectPoint_; }
     int pageRefPoint() const { return pagePoint_; }
