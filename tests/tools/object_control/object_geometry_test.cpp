@@ -383,3 +383,29 @@ TEST(DashModeDialog, PassesTheWindowCheck) {
         check);
     EXPECT_TRUE(report.ok()) << report.text();
 }
+
+TEST(ObjectPages, ThePanelFindsTheGeometryAndTextPagesByTheirIndex) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s;
+    wxDialog* dialog = objtest::pageDialog("Object Pages");
+    struct Case {
+        int index;
+        const char* cls;
+    };
+    for (const Case& c : {Case{ObjPage::kGeometryPage, "PnlObjGeom"},
+                          Case{ObjPage::kTextPage, "PnlObjFont"}}) {
+        SCOPED_TRACE(c.cls);
+        ObjPageFactory make = GetObjPageFactory(c.index);
+        ASSERT_NE(make, nullptr);
+        ObjPage* page = make(dialog, s.data.get());
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->PageWindow(), nullptr);
+        EXPECT_EQ(page->PageWindow()->GetParent(), dialog);
+        if (c.index == ObjPage::kGeometryPage)
+            EXPECT_NE(dynamic_cast<PnlObjGeom*>(page), nullptr);
+        else
+            EXPECT_EQ(dynamic_cast<PnlObjGeom*>(page), nullptr);
+    }
+    dialog->Destroy();
+    fptest::pumpWindows();
+}
