@@ -351,6 +351,7 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
     }
     output.sidesCode = sidesCode;
     output.mediaOrientation = L.spreadOrientation;
+    backSideMode = sidesCode == 3 && L.backOnFront ? 2 : 1;
 
     // 12. Page geometry.
     ImpoMasterPage& master = impoAt(L.vMasterPages, L.FoldingSchema.spareInt);
@@ -523,8 +524,12 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
               : output.displayFlag == 0 ? -output.sideDistance
                                         : output.sideDistance;
 
-    // 17. Start values.
+    // 17. Start values. A media dry pass of an earlier calculation leaves the sheet switches
+    // off; each calculation starts producing objects and deciding the sheets' media again.
     markCounter = -1;
+    produce = true;
+    bodyPass = true;
+    populate = true;
     output.sheetCount = 1;
     output.lastSheetIndex = 0;
     signatureCounter = 1;

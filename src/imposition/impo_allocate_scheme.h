@@ -84,8 +84,8 @@ public:
     int32_t runPhases(ImpoParameterDataIn& input, ImpoOutputRec& output);
     int32_t runCalculateFoldingSheetSize(ImpoParameterDataIn& input, ImpoOutputRec& output,
                                          double& width, double& height);
-    int32_t runCreateFoldingSheets(ImpoParameterDataIn& input, ImpoOutputRec& output,
-                                   double width, double height, int32_t& count);
+    int32_t runCreateFoldingSheets(ImpoParameterDataIn& input, ImpoOutputRec& output, double width,
+                                   double height, int32_t& count);
     int32_t runCalculatePressSheetLayout(ImpoParameterDataIn& input, ImpoOutputRec& output,
                                          double width, double height, int32_t count);
     int32_t populatePressSheets(ImpoParameterDataIn& input, ImpoOutputRec& output);
@@ -94,12 +94,12 @@ public:
     ImpoDataOut& pressSheetLayout() { return *pressSheetLayout_; }
     ImpoDataOut& pressSheets() { return *pressSheets_; }
 
-    int32_t phase = 0;  // 1 to 4 while a phase runs, 0 on the signature path
-    int32_t status = 6; // what a completed runPhases returns
+    int32_t phase = 0;            // 1 to 4 while a phase runs, 0 on the signature path
+    int32_t status = 6;           // what a completed runPhases returns
     bool layoutGiven = false;     // the ticket's own layout is the template
     bool layoutPopulated = false; // its pages are already assigned
     bool documentsDiffer = false;
-    bool fillUp = true;           // saddle jobs are filled up with blank pages
+    bool fillUp = true; // saddle jobs are filled up with blank pages
     int32_t addedVirtualPages = 0;
     int32_t cellsPerSheet = 1;
     int32_t templateDistribution = 0; // 1 "FromT", 2 "SadSt", 3 "CutPile"
@@ -119,8 +119,8 @@ public:
     // The page of the job for the current cell (column, row, side, sheet of the state) into po;
     // returns its ordinal, or -1 when the cell stays empty.
     int32_t CalculateNUpPageDistributionScheme(const ImpoDataRec& params, const JobDataRec& job,
-                                               const PagesMetaDataRec& pages,
-                                               PlacedObjectRec& po, ImpoSheetRec& sheet);
+                                               const PagesMetaDataRec& pages, PlacedObjectRec& po,
+                                               ImpoSheetRec& sheet);
     // The current cell's rectangle, size, gaps and clip rectangle into the state; returns 1.
     int32_t CalculateCellGridRectangle(const ImpoDataRec& params, const JobDataRec& job,
                                        const ImpoSheetRec& sheet);
@@ -189,30 +189,31 @@ public:
                           ImpoSheetRec& sheet, int32_t side);
 
     // --- Run parameters (set by the run and the sheet calculation) ---
-    int32_t impoMethod = 1;       // 1 N-up, 2 template
-    int32_t runPhase = 0;         // 1 folding-sheet size, 2 folding sheets, 3 press-sheet layout
+    int32_t impoMethod = 1; // 1 N-up, 2 template
+    int32_t runPhase = 0;   // 1 folding-sheet size, 2 folding sheets, 3 press-sheet layout
     int32_t pageDistributionType = 1;
-    int32_t gridX = 1;            // columns
-    int32_t gridY = 1;            // rows
-    int32_t column = 0;           // current cell, 0 at the left
-    int32_t row = 0;              // 0 at the bottom
-    int32_t side = 0;             // 0 front, 1 back
-    int32_t sheetIndex = 0;       // 0-based within the (sub-)job
-    int32_t sheetCount = 1;       // of the (sub-)job
-    int32_t sides = 1;            // 1 or 2
-    int32_t rowStep = 1;          // 0 when every row gets the same page
-    int32_t columnStep = 1;       // 0 when every column gets the same page
+    int32_t gridX = 1;                 // columns
+    int32_t gridY = 1;                 // rows
+    int32_t column = 0;                // current cell, 0 at the left
+    int32_t row = 0;                   // 0 at the bottom
+    int32_t side = 0;                  // 0 front, 1 back
+    int32_t sheetIndex = 0;            // 0-based within the (sub-)job
+    int32_t sheetCount = 1;            // of the (sub-)job
+    int32_t sides = 1;                 // 1 or 2
+    int32_t backSideMode = 1;          // 2: two-sided with the backs imposed on the front
+    int32_t rowStep = 1;               // 0 when every row gets the same page
+    int32_t columnStep = 1;            // 0 when every column gets the same page
     bool distributionModeFlag = false; // the layout's page distribution mode is 1
     bool quadGrid = false;             // a 2 x 2 grid
-    int32_t pageCount = 0;        // pages of the current (sub-)job
+    int32_t pageCount = 0;             // pages of the current (sub-)job
     int32_t cellsToFill = 0;
-    int32_t absoluteOrd = 0;      // pages of the sub-jobs placed before
+    int32_t absoluteOrd = 0; // pages of the sub-jobs placed before
     bool segmented = false;
 
     std::map<int32_t, SchemaCell> cellMap; // by 1-based cell number of a map sheet
     bool unpopulatedEmbeddedLayout = false;
     bool embeddedLayout = false;
-    int32_t cellNumber = 1;       // running, 1-based
+    int32_t cellNumber = 1; // running, 1-based
     int32_t cellsPerMapSheet = 1;
     int32_t pagesPerMapSheet = 1;
     int32_t markerCell = 0;       // the 1-based ordinal that records the creep markers
@@ -223,7 +224,7 @@ public:
     int32_t viewMode = 0;
 
     // The current master page's values (loaded per cell).
-    int32_t pagePositionMode = 3; // 1 clip, 2 fit, 3 unscaled, 4 abort, 5 centre
+    int32_t pagePositionMode = 3;  // 1 clip, 2 fit, 3 unscaled, 4 abort, 5 centre
     double gaps[4] = {0, 0, 0, 0}; // left, right, bottom, top
     double clipOverlap = 0;
     bool alternateHorizontal = false;
@@ -245,13 +246,13 @@ public:
     // Fit limits of mode 2.
     bool separateScaleLimits = false;
     double scaleLimits[2] = {1, 1};
-    int32_t fitOption = 0;        // 4: never enlarge
+    int32_t fitOption = 0; // 4: never enlarge
 
     // --- Results of the current cell ---
     double creepX = 0;
     double creepY = 0;
     double creepBase = 0;
-    int32_t firstMarker[2] = {-1, -1};  // column, row
+    int32_t firstMarker[2] = {-1, -1}; // column, row
     int32_t secondMarker[2] = {-1, -1};
     int32_t leftCode = 0;
     int32_t rightCode = 0;
@@ -262,7 +263,7 @@ public:
     double cellHeight = 0;
     double cellGaps[4] = {0, 0, 0, 0};
     double scale = 1;
-    int32_t currentOrd = 0;       // X of the last distribution
+    int32_t currentOrd = 0;          // X of the last distribution
     double cellPageSize[2] = {0, 0}; // the placed page's width and height
 
     // --- Sheets and media ---
@@ -270,7 +271,7 @@ public:
     bool bodyPass = true;          // only then are a sheet's media index and name decided
     int32_t currentMediaType = 0;
     int32_t highestMediaType = 0;
-    int32_t options = 0;           // the parameters' optionsFlags; 0x40 turns small media's area
+    int32_t options = 0; // the parameters' optionsFlags; 0x40 turns small media's area
     int32_t maxOrd = 0;
     int32_t pagesPerReiteration = 1;
     int32_t reiterations = 1;
@@ -286,7 +287,7 @@ public:
     double sheetRect[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     double surfaceSize[2] = {0, 0};
     double cutBlock[4] = {0, 0, 0, 0};
-    int32_t pageClipping = 0;      // 1: page rectangles are clamped to their clip rectangle
+    int32_t pageClipping = 0; // 1: page rectangles are clamped to their clip rectangle
     bool foldingSchemaFlag = false;
     int32_t sideOption = 0;
 
@@ -297,23 +298,23 @@ public:
     bool mediaDiffers = false;
 
     // --- Placing objects and sheets ---
-    bool produce = true;          // off in a dry pass: nothing is added
-    bool populate = true;         // the job's pages go into the layout
+    bool produce = true;  // off in a dry pass: nothing is added
+    bool populate = true; // the job's pages go into the layout
     double viewScale = 1;
     double viewMatrix[2][6] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, 0}}; // front, back
     double viewGap = 0;
     int32_t swapSwitch = 0;
-    int32_t outputScope = 0;      // 2 when sheets are output
+    int32_t outputScope = 0; // 2 when sheets are output
     PrintRange printRange;
     std::map<int32_t, std::wstring> variantMap; // sheet number within the sub-job -> variant
     int32_t subJobSheetNumber = 1;
     int32_t sheetCounter = 0;
-    std::wstring templateType;    // "FromT", "SadSt" or "CutPile" in the template method
+    std::wstring templateType; // "FromT", "SadSt" or "CutPile" in the template method
 
     // --- Marks ---
-    int32_t markOptions = 0;      // bits 0-1 corner marks (1 outer, 2 inner), 8 collating
+    int32_t markOptions = 0; // bits 0-1 corner marks (1 outer, 2 inner), 8 collating
     int32_t foldSheetMarkOptions = 0;
-    bool markCreep = false;       // marks follow the creep of their cell
+    bool markCreep = false; // marks follow the creep of their cell
     bool collatingMarginSwitch = false;
     double markReference[2] = {0, 0};
     CornerEntry cornerTable[8];

@@ -787,3 +787,96 @@ TEST(AllocationRun, PressSheetCutBlocksAreTheCells) {
         {0, 0, 595, 842}, {595, 0, 1190, 842}, {0, 842, 595, 1684}, {595, 842, 1190, 1684}};
     EXPECT_EQ(blocks, cells);
 }
+
+// A folding sheet with a gripper lip of 20: the lip widens the folding sheet to 615 and its
+// pages start after it, on the front for mode 1 (the front page moves right by 20, its back
+// stays behind it) and on the back for mode 2 (the lip lies right of the front page, and the
+// back page, after the lip seen from the back, still lies behind it).
+TEST(AllocationRun, GripperLipShiftsTheFirstColumn) {
+    std::string got[3];
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        RIRI::ImpoDataIn in;
+        runParams(in, 1190, 842);
+        ImpoLayoutParams& L = in.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.spreadType = 2;
+        L.stepDocsX = L.stepDocsY = 1;
+        L.signatureMarginMode = L"custom";
+        L.FoldingSchema.gripper = mode;
+        L.FoldingSchema.gripperMargin = 20;
+        ImpoDataRec params = in.params();
+        JobDataRec job;
+        PagesMetaDataRec pages = runPages(2);
+        RIRI::ImpoDataOut out;
+        RIRI::calculateImposition(params, job, pages, out);
+        got[mode] = runPlacements(out.result());
+    }
+    EXPECT_EQ(got[0], "1 F 0 -10 -10 1 1\n1 B 1 585 -10 1 1\n");
+    EXPECT_EQ(got[1], "1 F 0 10 -10 1 1\n1 B 1 565 -10 1 1\n");
+    EXPECT_EQ(got[2], got[0]);
+}
+
+// Each calculation starts afresh: switches a media dry pass left off (no objects, no media
+// decided) are on again, and the back-side mode follows the sides and back on front.
+TEST(AllocationRun, CalculationStartValues) {
+    for (const uint8_t backOnFront : {uint8_t(0), uint8_t(1)}) {
+        RIRI::ImpoParameterDataIn input;
+        runParams(input.parameters, 1190, 842);
+        ImpoLayoutParams& L = input.parameters.params().PrintLayout;
+        L.pageDistributionType = 1;
+        L.spreadType = 2;
+        L.backOnFront = backOnFront;
+        input.content.pages() = runPages(2);
+        RIRI::ImpoAllocateScheme s;
+        s.commonInit(input);
+        s.produce = false;
+        s.bodyPass = false;
+        s.populate = false;
+        ImpoOutputRec out;
+        ASSERT_TRUE(s.run(input, out));
+        EXPECT_EQ(s.backSideMode, backOnFront ? 2 : 1);
+        EXPECT_EQ(s.markCounter, -1);
+        const ImpoSignatureRec& sig = out.PrintLayout.Sig;
+        ASSERT_EQ(sig.vSheets.size(), 1u);
+        EXPECT_EQ(sig.vSheets[0].Info.mediaName, L"Body");
+        // Both surfaces got their page, centred on the medium.
+        EXPECT_EQ(runPlacements(out), "1 F 0 287.5 -10 1 1\n1 B 0 287.5 -10 1 1\n");
+    }
+}
+
+// The media fit is bounded: a page proof on a roll is cut to its content in two
+// recalculations; a run that has already recalculated its media (as one whose size kept
+// moving would have) stops at the fourth pass with a WARNING and keeps the last layout.
+TEST(AllocationRun, MediaFitStopsAfterFourPasses) {
+    struct Case {
+        int32_t passesBefore;
+        int recalculations;
+        int warnings;
+    };
+    for (const Case& c : {Case{0, 2, 0}, Case{2, 1, 1}, Case{3, 0, 1}}) {
+        RIRI::ImpoParameterDataIn input;
+        runParams(input.parameters, 1190, 28352);
+        ImpoLayoutParams& L = input.parameters.params().PrintLayout;
+        for (MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes)
+            m.flag = 1; // a roll, its length open
+        L.pageDistributionType = 1;
+        L.stepDocsX = L.stepDocsY = 1;
+        L.pageProofer = 1;
+        input.content.pages() = runPages(3);
+        RIRI::ImpoAllocateScheme s;
+        s.commonInit(input);
+        s.recalculating = c.passesBefore > 0;
+        s.mediaFitPasses = c.passesBefore;
+        ImpoOutputRec out;
+        jttest::TraceCapture trace;
+        EXPECT_EQ(s.runPhases(input, out), 6);
+        EXPECT_EQ(trace.count(L"Recalculate the Layout with new media size"), c.recalculations)
+            << c.passesBefore;
+        EXPECT_EQ(trace.count(L"The media size did not settle after 4 passes; keeping the last "
+                              L"layout",
+                              L"WARNING"),
+                  c.warnings)
+            << c.passesBefore;
+        EXPECT_FALSE(s.pressSheets().result().PrintLayout.Sig.vSheets.empty());
+    }
+}
