@@ -56,14 +56,13 @@ struct Placed {
     double x, y; // where its number's centre must land on the surface
 };
 
-// Imposes the job, writes its layout, composes the sheets and compares each surface's numbers
-// with the table (within 2 points).
-void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
-              const std::vector<Placed>& table) {
+// Imposes the job of numbered pages (made as job.pdf in dir), writes its layout into a ticket
+// (checked with xmllint) and composes the sheets from it: one page per surface written.
+fs::path composeJob(const fs::path& dir, ImpoDataRec params, int pageCount) {
     const fs::path pdf = dir / "job.pdf";
-    ASSERT_EQ(jobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
+    EXPECT_EQ(jobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
     PagesMetaDataRec pages = jobPages(pdf);
-    ASSERT_EQ(pages.vPages.size(), static_cast<std::size_t>(pageCount));
+    EXPECT_EQ(pages.vPages.size(), static_cast<std::size_t>(pageCount));
     JobDataRec job;
     ImpoDocumentRec doc;
     doc.url = L"file://" + pdf.wstring();
@@ -71,7 +70,7 @@ void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
     job.vDocuments = {doc};
     job.jobName = L"Numbers";
     RIRI::ImpoDataOut out;
-    ASSERT_EQ(RIRI::calculateImposition(params, job, pages, out), 0);
+    EXPECT_EQ(RIRI::calculateImposition(params, job, pages, out), 0);
 
     const fs::path ticket = jttest::writeTicket(
         dir, "job.jdf",
@@ -86,7 +85,16 @@ void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
     const fs::path sheets = dir / "sheets.pdf";
     const fptest::RunResult composed =
         jobScript({"compose", ticket.string(), pdf.string(), sheets.string()});
-    ASSERT_EQ(composed.exitCode, 0) << composed.out;
+    EXPECT_EQ(composed.exitCode, 0) << composed.out;
+    return sheets;
+}
+
+// Imposes the job, writes its layout, composes the sheets and compares each surface's numbers
+// with the table (within 2 points).
+void jobCheck(const fs::path& dir, ImpoDataRec params, int pageCount,
+              const std::vector<Placed>& table) {
+    const fs::path sheets = composeJob(dir, params, pageCount);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const fptest::RunResult words = jobScript({"words", sheets.string()});
     ASSERT_EQ(words.exitCode, 0) << words.out;
     std::vector<std::string> surfaces;
@@ -314,4 +322,139 @@ TEST(ImposedJob, BackOnFrontBesideItsFront) {
         {2, 'F', 4, right, kNumberY},
     };
     jobCheck(dir.path(), params, 4, table);
+}
+
+// Beside the peer tools: the same job imposed here and by pdfjam (pdfpages) or psbook puts the
+// same pages into the same cells of the same surfaces.
+namespace {
+
+// The numbers of every cell of every surface ("cells" of the job script), one line a surface.
+std::vector<std::string> surfaceCells(const fs::path& pdf, int cols, int rows) {
+    const fptest::RunResult r =
+        jobScript({"cells", pdf.string(), std::to_string(cols), std::to_string(rows)});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// pdfjam on the job's pages; its sheets in out.
+void pdfjam(const fs::path& dir, const std::vector<std::string>& options, const fs::path& out) {
+    ASSERT_TRUE(fptest::haveProgram("pdfjam")) << "scripts/install_deps.sh --tests installs it";
+    std::vector<std::string> cmd = {"pdfjam", "--quiet", "--outfile", out.string()};
+    cmd.insert(cmd.end(), options.begin(), options.end());
+    const fptest::RunResult r = fptest::runProgram(cmd);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    (void)dir;
+}
+
+std::string reversed(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;)
+        t.push_back(w);
+    std::string s;
+    for (auto it = t.rbegin(); it != t.rend(); ++it)
+        s += (s.empty() ? "" : " ") + *it;
+    return s;
+}
+
+} // namespace
+
+// Ten pages 2 x 2: pdfjam leaves the last sheet's two cells empty, as the engine does without
+// its fill condition; with it (the default) the last sheet repeats its two pages.
+TEST(ImposedJobBesidePeers, TwoByTwoNUpLikePdfjam) {
+    for (const uint8_t fill : {uint8_t(0), uint8_t(1)}) {
+        fptest::TempDir dir;
+        ImpoDataRec params = jobParams(1190, 1684);
+        ImpoLayoutParams& L = params.PrintLayout;
+        L.pageDistributionType = 1;
+        L.stepDocsX = L.stepDocsY = 2;
+        L.sequentialStepRepeat = 0;
+        L.pageProoferFlag = fill;
+        const fs::path ours = composeJob(dir.path(), params, 10);
+        const fs::path theirs = dir.path() / "pdfjam.pdf";
+        pdfjam(
+            dir.path(),
+            {"--nup", "2x2", "--papersize", "{1190bp,1684bp}", (dir.path() / "job.pdf").string()},
+            theirs);
+        std::vector<std::string> a = surfaceCells(ours, 2, 2);
+        const std::vector<std::string> b = surfaceCells(theirs, 2, 2);
+        EXPECT_EQ(b, (std::vector<std::string>{"1 2 3 4", "5 6 7 8", "9 10 - -"}));
+        if (fill) {
+            ASSERT_EQ(a.size(), 3u);
+            EXPECT_EQ(a[2], "9 10 9 10");
+            a[2] = b[2];
+        }
+        EXPECT_EQ(a, b) << int(fill);
+    }
+}
+
+// Step and repeat 3 x 2 of one page is pdfjam's 3 x 2 of that page six times.
+TEST(ImposedJobBesidePeers, StepAndRepeatLikeARepeatedPage) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1785, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.stepDocsX = 3;
+    L.stepDocsY = 2;
+    L.stepRepeatX = L.stepRepeatY = 1;
+    const fs::path ours = composeJob(dir.path(), params, 1);
+    const fs::path theirs = dir.path() / "pdfjam.pdf";
+    pdfjam(dir.path(),
+           {"--nup", "3x2", "--papersize", "{1785bp,1684bp}", (dir.path() / "job.pdf").string(),
+            "1,1,1,1,1,1"},
+           theirs);
+    EXPECT_EQ(surfaceCells(ours, 3, 2), surfaceCells(theirs, 3, 2));
+}
+
+// Saddle-stitched booklets of 8 pages and of 18 (two blank pages added at the end): the
+// surfaces of pdfjam's booklet in the same order, its fronts turned by 180 degrees for
+// long-edge duplex printing (turned back here, which swaps the two cells), and psbook's
+// signature order read surface after surface, left to right.
+TEST(ImposedJobBesidePeers, SaddleStitchedLikePdfjamBookletAndPsbook) {
+    for (const int n : {8, 18}) {
+        fptest::TempDir dir;
+        ImpoDataRec params = jobParams(1190, 842);
+        ImpoLayoutParams& L = params.PrintLayout;
+        L.pageDistributionType = 3;
+        L.FoldingSchema.numberUpX = 2;
+        L.FoldingSchema.numberUpY = 1;
+        L.spreadType = 2;
+        L.stepDocsX = L.stepDocsY = 0;
+        const int32_t ords[4] = {3, 0, 1, 2};
+        for (int k = 0; k < 4; ++k)
+            L.FoldingSchema.pages[k + 1].index = ords[k];
+        const fs::path ours = composeJob(dir.path(), params, n);
+        const fs::path job = dir.path() / "job.pdf";
+        const std::vector<std::string> a = surfaceCells(ours, 2, 1);
+
+        const fs::path booklet = dir.path() / "booklet.pdf";
+        pdfjam(dir.path(),
+               {"--booklet", "true", "--nup", "2x1", "--papersize", "{1190bp,842bp}", job.string()},
+               booklet);
+        std::vector<std::string> b = surfaceCells(booklet, 2, 1);
+        for (std::size_t k = 0; k < b.size(); k += 2)
+            b[k] = reversed(b[k]);
+        EXPECT_EQ(a, b) << n;
+
+        const fs::path ps = dir.path() / "job.ps", book = dir.path() / "book.ps",
+                       bookPdf = dir.path() / "book.pdf";
+        ASSERT_EQ(fptest::runProgram({"pdftops", job.string(), ps.string()}).exitCode, 0);
+        const fptest::RunResult r = fptest::runProgram({"psbook", ps.string(), book.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        ASSERT_EQ(fptest::runProgram({"ps2pdf", book.string(), bookPdf.string()}).exitCode, 0);
+        std::string order, signature;
+        for (const std::string& s : a)
+            order += (order.empty() ? "" : " ") + s;
+        for (const std::string& s : surfaceCells(bookPdf, 1, 1))
+            signature += (signature.empty() ? "" : " ") + s;
+        EXPECT_EQ(order, signature) << n;
+        if (n == 8)
+            EXPECT_EQ(order, "8 1 2 7 6 3 4 5");
+        else
+            EXPECT_EQ(order.substr(0, 12), "- 1 2 - 18 3");
+    }
 }

@@ -8,6 +8,8 @@ compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a p
                      through its CTM and clipped to its ClipBox (pikepdf).
 words PDF            one line per page: the numbers pdftotext -bbox finds, with their centres
                      (x from the left, y from the bottom).
+cells PDF COLS ROWS  one line per page: the number in each cell of a COLS x ROWS grid of the
+                     page, top row first, left to right; "-" for a cell without one.
 """
 import subprocess
 import sys
@@ -96,6 +98,22 @@ def words(path):
         print(" ".join(found))
 
 
+def cells(path, cols, rows):
+    html = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True,
+                          capture_output=True, text=True).stdout
+    tree = etree.fromstring(html.encode(), etree.HTMLParser())
+    for page in tree.iter("page"):
+        width, height = float(page.get("width")), float(page.get("height"))
+        grid = [["-"] * cols for _ in range(rows)]
+        for w in page.iter("word"):
+            x = (float(w.get("xmin")) + float(w.get("xmax"))) / 2
+            y = (float(w.get("ymin")) + float(w.get("ymax"))) / 2
+            c = min(cols - 1, int(x / (width / cols)))
+            r = min(rows - 1, int(y / (height / rows)))
+            grid[r][c] = w.text if grid[r][c] == "-" else grid[r][c] + "+" + w.text
+        print(" ".join(t for row in grid for t in row))
+
+
 if __name__ == "__main__":
     cmd = sys.argv[1]
     if cmd == "make":
@@ -106,3 +124,5 @@ if __name__ == "__main__":
         compose(sys.argv[2], sys.argv[3], sys.argv[4])
     elif cmd == "words":
         words(sys.argv[2])
+    elif cmd == "cells":
+        cells(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
