@@ -66,10 +66,13 @@ bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool
     if (_transform) {
         double m[6];
         pointForm(*_transform, m);
+        // The q below also saves the colours and the line state: so must the tracked state,
+        // or a colour set inside would count as in force after the Q.
+        const bool saved = context.saveState();
         context.pushTextState();
         bool q = false;
         if (ok)
-            ok = q = buffer.Write("q\n");
+            ok = saved && (q = buffer.Write("q\n"));
         concatInto(context.matrix(), m);
         if (q)
             ok = writeMatrix(buffer, m, 5);
@@ -94,6 +97,7 @@ bool ObjText::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, bool f
     bool ok = buffer.Write("ET\n");
     if (_transform) {
         context.popTextState();
+        context.restoreState();
         if (ok)
             ok = buffer.Write("Q\n");
     }

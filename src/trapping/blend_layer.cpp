@@ -468,16 +468,7 @@ bool BlendLayer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& ti
 
 Layer* BlendLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double distance,
                         int32_t mode, const char* ink, double, double) {
-    PDFCSpace* s = getColorSpace();
-    if (!s || (s->isAllSeparation() && flags != 4095) || s->isAllNone())
-        return nullptr;
-    LayerColor* colour;
-    if (s->usesColorant(ink))
-        colour = (flags & 8) ? a : b;
-    else if (overprint())
-        return nullptr;
-    else
-        colour = b;
+    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), a, b, ink);
     if (!colour)
         return nullptr;
     if (!shape_)
@@ -486,14 +477,7 @@ Layer* BlendLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double dist
         return nullptr;
     if (distance > -5 && distance < 5)
         return new ColorLayer(colour, shape_, clipList(), nullptr);
-    ObjRef<ObjMask> clipped = ObjRef<ObjMask>::adopt(getClipShape(true));
-    if (!clipped)
-        return nullptr;
-    ObjRef<ColorLayer> l =
-        ObjRef<ColorLayer>::adopt(new ColorLayer(colour, clipped.get(), nullptr, nullptr));
-    if (!l->offsetShape(colour == b ? -distance : distance, mode))
-        return nullptr;
-    return l.release();
+    return coatingOverArea(colour, colour == b ? -distance : distance, mode);
 }
 
 bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTraps,

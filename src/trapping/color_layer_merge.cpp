@@ -607,6 +607,29 @@ bool ColorLayer::checkTrapColors(int32_t argument, bool a, bool b, bool c) {
     return true;
 }
 
+Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode) {
+    ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
+    ObjRef<ObjGraphic> outline =
+        ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
+    if (!outline)
+        return nullptr;
+    ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
+    ObjRef<ColorLayer> l =
+        ObjRef<ColorLayer>::adopt(new ColorLayer(colour, copy.get(), nullptr, nullptr));
+    if ((distance <= -5 || distance >= 5) && !l->offsetShape(distance, mode))
+        return nullptr;
+    return l.release();
+}
+
+LayerColor* Layer::gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
+                                         LayerColor* a, LayerColor* b, const char* ink) {
+    if (!space || (space->isAllSeparation() && flags != 4095) || space->isAllNone())
+        return nullptr;
+    if (space->usesColorant(ink))
+        return (flags & 8) ? a : b;
+    return overprint ? nullptr : b;
+}
+
 Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double distance,
                         int32_t mode, const char* ink, double minimum, double maximum) {
     if (!color_ || !mask_)
@@ -638,20 +661,8 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
             return nullptr;
         return new ColorLayer(colour, outline.get(), clipList(), layerTransform());
     }
-    if (std::fabs(distance) >= 5) {
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
-        if (!shape)
-            return nullptr;
-        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(shape->toGraphic(false));
-        if (!g)
-            return nullptr;
-        ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, true));
-        ObjRef<ColorLayer> l =
-            ObjRef<ColorLayer>::adopt(new ColorLayer(colour, copy.get(), nullptr, nullptr));
-        if (!l->offsetShape(colour == A ? distance : -distance, mode))
-            return nullptr;
-        return l.release();
-    }
+    if (std::fabs(distance) >= 5)
+        return coatingOverArea(colour, colour == A ? distance : -distance, mode);
     ObjRef<ObjMask> same = ObjRef<ObjMask>::adopt(mask_->clone());
     if (!same)
         return nullptr;
@@ -712,6 +723,8 @@ bool ColorLayer::offsetShape(double distance, int32_t mode) {
     ObjGraphic* out = nullptr;
     const double miter = 5.0;
     const int code = mask_->offset(mode, distance > 0 ? 1 : 0, &d, &d, &miter, true, true, &out);
+    if (code == 0 && !out && distance < 0)
+        return false; // shrunk away: nothing of the shape is left
     if (code != 0 || !out) {
         Object::Release(out);
         return true;

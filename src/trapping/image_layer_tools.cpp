@@ -167,19 +167,8 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         colour = fillOverprint ? nullptr : B;
     if (!colour)
         return nullptr;
-    if (distance <= -5 || distance >= 5) {
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(true));
-        ObjRef<ObjGraphic> outline =
-            ObjRef<ObjGraphic>::adopt(shape ? shape->toGraphic(false) : nullptr);
-        if (!outline)
-            return nullptr;
-        ObjRef<ObjGraphic> copy = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*outline, true));
-        ObjRef<ColorLayer> l =
-            ObjRef<ColorLayer>::adopt(new ColorLayer(colour, copy.get(), nullptr, nullptr));
-        if (!l->offsetShape(colour == A ? distance : -distance, mode))
-            return nullptr;
-        return l.release();
-    }
+    if (distance <= -5 || distance >= 5)
+        return coatingOverArea(colour, colour == A ? distance : -distance, mode);
     const int n = s.components();
     if ((minimum >= 0.005 || maximum <= n - 0.005) && CosObjGetType(xobjects_) == CosDict) {
         const int64_t rowBytes = (int64_t(attrs_.width) + 7) / 8;

@@ -360,6 +360,14 @@ protected:
     ObjMask* softMaskedShape(ObjMask* shape);
     // The layer's shapes are now page shapes.
     void clearTransform();
+    // Coating forms. A filled layer of the colour over the area this layer paints, its outline
+    // grown by distance (micrometres; negative shrinks); null when nothing is left.
+    Layer* coatingOverArea(LayerColor* colour, double distance, int32_t mode);
+    // The colour of a gradient's coating (blends kind 8) in space: the coating colour a when
+    // the space holds the filter's colorant and the kind is chosen, else the knock-out colour b
+    // unless the gradient overprints; null for none.
+    static LayerColor* gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
+                                             LayerColor* a, LayerColor* b, const char* ink);
 
 private:
     friend class LayerGroup;

@@ -83,6 +83,8 @@ public:
                    const TrapDecision& decision, ObjMask* outline, bool coversLower,
                    bool fromUpper, bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
+    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
+                const char* ink, double minimum, double maximum) override;
 
     // The entry of the shading's resources under prefix1, prefix2, ... whose shading equals the
     // copy (null atom at the first free key).

@@ -235,74 +235,6 @@ def structure(pdf):
     print(json.dumps(out))
 
 
-def traced_coating(pdf, height):
-    """The area page 1's fills in the Varnish separation paint, in page points (curves
-    flattened), from mutool's trace: fills of tint 0 clear what lies below."""
-    import xml.etree.ElementTree as ET
-    from shapely.geometry import LineString, Polygon
-    from shapely.ops import unary_union
-    out = subprocess.run(["mutool", "trace", pdf, "1"], capture_output=True, text=True,
-                         check=True).stdout
-    root = ET.fromstring(out)
-    area = Polygon()
-    for fill in root.iter():
-        if fill.tag not in ("fill_path", "stroke_path"):
-            continue
-        if not fill.get("colorspace", "").endswith(",Varnish)"):
-            continue
-        a, b, c, d, e, f = (float(v) for v in fill.get("transform").split())
-
-        def page(x, y):
-            px, py = a * x + c * y + e, b * x + d * y + f
-            return px, height - py
-        rings, ring, cur, closed = [], [], (0.0, 0.0), []
-        for op in fill:
-            if op.tag == "moveto":
-                if len(ring) > 1:
-                    rings.append(ring)
-                    closed.append(False)
-                cur = (float(op.get("x")), float(op.get("y")))
-                ring = [page(*cur)]
-            elif op.tag == "lineto":
-                cur = (float(op.get("x")), float(op.get("y")))
-                ring.append(page(*cur))
-            elif op.tag == "curveto":
-                p1 = (float(op.get("x1")), float(op.get("y1")))
-                p2 = (float(op.get("x2")), float(op.get("y2")))
-                p3 = (float(op.get("x3")), float(op.get("y3")))
-                for i in range(1, 33):
-                    t = i / 32.0
-                    u = 1 - t
-                    x = u**3 * cur[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t**3 * p3[0]
-                    y = u**3 * cur[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t**3 * p3[1]
-                    ring.append(page(x, y))
-                cur = p3
-            elif op.tag == "closepath" and len(ring) > 1:
-                rings.append(ring)
-                closed.append(True)
-                ring = []
-        if len(ring) > 1:
-            rings.append(ring)
-            closed.append(False)
-        shape = Polygon()
-        if fill.tag == "fill_path":
-            # Outer rings and their holes: even-odd of the tool's non-overlapping outlines.
-            for r in rings:
-                if len(r) > 2:
-                    shape = shape.symmetric_difference(Polygon(r).buffer(0))
-        else:
-            half = float(fill.get("linewidth", "1")) * abs(a * d - b * c) ** 0.5 / 2
-            cap = {"0": 2, "1": 1, "2": 3}[fill.get("linecap", "0").split(",")[0]]
-            join = {"0": 2, "1": 1, "2": 3}[fill.get("linejoin", "0")]
-            for r, shut in zip(rings, closed):
-                line = LineString(r + [r[0]] if shut else r)
-                shape = shape.union(line.buffer(half, 64, cap_style=cap, join_style=join,
-                                                mitre_limit=float(fill.get("miterlimit", "10"))))
-        tint = float(fill.get("color", "1").split()[0])
-        area = area.union(shape) if tint > 0 else area.difference(shape)
-    return unary_union(area)
-
-
 def trace(pdf, width, join):
     from shapely.geometry import Point, box
     from shapely.ops import unary_union
@@ -311,7 +243,9 @@ def trace(pdf, width, join):
     style = {"round": 1, "mitre": 2}[join]
     expected = objects.buffer(width, 256, join_style=style, mitre_limit=10) if width > 0 \
         else objects
-    got = traced_coating(pdf, 300)
+    # The coating ink's paths as producer_pages.py reads them from mutool trace.
+    from producer_pages import coated_area
+    got = coated_area(pdf, os.path.dirname(os.path.abspath(pdf)))
     print("%.6f" % (got.symmetric_difference(expected).area / expected.area))
 
 

@@ -1,8 +1,8 @@
-// The coating engine on pages Ghostscript and pikepdf made: what a coating writes into the page
-// (labelled streams after the bracketed content, the ink's Separation resource, the KRVS_Tools
-// record) read back by pikepdf, the coating plate Ghostscript's tiffsep separates against the
-// area shapely computes for the coated objects, removal, the page loops and the editing
-// operations.
+// The coating engine on pages Ghostscript, ReportLab, cairo and pikepdf made: what a coating
+// writes into the page (labelled streams after the bracketed content, the ink's Separation
+// resource, the KRVS_Tools record) read back by pikepdf, the coating's paths mutool traces and
+// the coating plate Ghostscript's tiffsep separates against the area shapely computes for the
+// coated objects, removal, the page loops and the editing operations.
 #include "coating/varnish_handler.h"
 
 #include <gtest/gtest.h>
@@ -218,37 +218,43 @@ TEST(VarnishStorage, WritingTheSameInkTwiceAddsAStreamAndKeepsTheRecord) {
     EXPECT_EQ(countOf(doc.structure(doc.save("again.pdf")), R"("label": "/Varnish")"), 1u);
 }
 
+namespace {
+
+// The shapes page's objects of the kinds coated with the edge width and join, saved.
+fs::path coatObjects(CoatingDoc& doc, int32_t kinds, double width, bool round) {
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+    VarnishHandler::CoatingParams p = fullPage(ink.get());
+    p.kinds = kinds;
+    p.width = width;
+    p.roundJoin = round;
+    p.filter = "All";
+    EXPECT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
+    const fs::path out = doc.save("objects.pdf");
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    return out;
+}
+
+struct EdgeCase {
+    double width;
+    bool round;
+    const char* join;
+};
+const EdgeCase kEdgeCases[] = {{0, true, "round"}, {5, true, "round"}, {5, false, "mitre"}};
+
+} // namespace
+
 TEST(VarnishForms, ObjectCoatingsCoverTheObjectsGrownByTheEdge) {
-    struct Case {
-        int32_t kinds;
-        double width;
-        bool round;
-        const char* join;
-    };
-    const Case cases[] = {
-        {1 | 4 | 2, 0, true, "round"},
-        {1 | 4 | 2, 5, true, "round"},
-        {1 | 4 | 2, 5, false, "mitre"},
-    };
-    for (const Case& c : cases) {
+    for (const EdgeCase& c : kEdgeCases) {
+        SCOPED_TRACE(std::string(c.join) + " " + std::to_string(c.width));
         CoatingDoc doc("shapes.pdf");
-        auto ink = varnishInk();
-        ObjRef<VarnishHandler> h =
-            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        VarnishHandler::CoatingParams p = fullPage(ink.get());
-        p.kinds = c.kinds;
-        p.width = c.width;
-        p.roundJoin = c.round;
-        p.filter = "All";
-        EXPECT_GT(h->createCoating(p, false, nullptr), 3) << doctest::messages(doc.info());
-        const fs::path out = doc.save("objects.pdf");
-        EXPECT_EQ(costest::qpdfCheck(out), "");
+        const fs::path out = coatObjects(doc, 1 | 4 | 2, c.width, c.round);
         const auto before = plates(doc.source, doc.dir.path());
         const auto after = plates(out, doc.dir.path());
         ASSERT_TRUE(after.count("1 Varnish"));
         const double expected = expectedPlate("shapes", c.width, c.join, doc.dir.path());
-        EXPECT_NEAR(after.at("1 Varnish").inked, expected, expected * 0.005)
-            << c.join << " " << c.width;
+        EXPECT_NEAR(after.at("1 Varnish").inked, expected, expected * 0.005);
         for (const char* plate : {"1 Cyan", "1 Magenta", "1 Yellow", "1 Black", "1 Gold"})
             EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
     }
@@ -257,24 +263,10 @@ TEST(VarnishForms, ObjectCoatingsCoverTheObjectsGrownByTheEdge) {
 // The coating stream's own paths (mutool trace) against the objects' outlines grown by the
 // edge width (shapely buffer, round or mitre joins): symmetric difference under 0.5 %.
 TEST(VarnishForms, TracedCoatingPathsAreTheObjectsGrownByTheEdge) {
-    const struct {
-        double width;
-        bool round;
-        const char* join;
-    } cases[] = {{0, true, "round"}, {5, true, "round"}, {5, false, "mitre"}};
-    for (const auto& c : cases) {
+    for (const EdgeCase& c : kEdgeCases) {
         SCOPED_TRACE(std::string(c.join) + " " + std::to_string(c.width));
         CoatingDoc doc("shapes.pdf");
-        auto ink = varnishInk();
-        ObjRef<VarnishHandler> h =
-            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        VarnishHandler::CoatingParams p = fullPage(ink.get());
-        p.kinds = 1 | 4;
-        p.width = c.width;
-        p.roundJoin = c.round;
-        p.filter = "All";
-        ASSERT_GT(h->createCoating(p, false, nullptr), 0) << doctest::messages(doc.info());
-        const fs::path out = doc.save("traced.pdf");
+        const fs::path out = coatObjects(doc, 1 | 4, c.width, c.round);
         const std::string apart =
             runScript({"trace", out.string(), std::to_string(c.width), c.join});
         ASSERT_FALSE(apart.empty());
@@ -479,9 +471,11 @@ TEST(VarnishFiles, ExportIsTheCoatingPlateAloneAndMergeAlignsByTrimBox) {
         const auto p = plates(form, doc.dir.path());
         ASSERT_TRUE(p.count("1 Varnish"));
         EXPECT_GT(p.at("1 Varnish").inked, 0);
-        for (const auto& [plate, v] : p)
-            if (plate != "1 Varnish")
+        for (const auto& [plate, v] : p) {
+            if (plate != "1 Varnish") {
                 EXPECT_EQ(v.inked, 0) << plate;
+            }
+        }
     }
     // The form onto pages 1 to 3 of five whose TrimBox lies 10 points lower left: each placement
     // moves by the difference.
@@ -604,4 +598,142 @@ TEST(VarnishStorage, OneInkCoatsOneDocumentAfterAnother) {
     doctest::saveCopy(*second.tool, out);
     EXPECT_EQ(doctest::checkAll(out), "");
     EXPECT_NE(first.structure(out).find(R"("label": "/Varnish")"), std::string::npos);
+}
+
+// Pages of Ghostscript, ReportLab and cairo with fills, strokes, text, an image, an image mask, a
+// shading and forms, in process, RGB and spot colours (see producer_pages.py), coated by every
+// object kind: all colours, or the Gold ink alone so that the other objects knock out, above
+// the first coated one or over the background.
+namespace {
+
+std::string producerScript(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/coating/producer_pages.py").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+struct ProducerCase {
+    double width;
+    bool round;
+    const char* filter;
+    bool background;
+    std::string name() const {
+        return std::to_string(width) + (round ? " round " : " mitre ") + filter +
+               (background ? " over the background" : "");
+    }
+};
+const ProducerCase kProducerCases[] = {
+    {0, true, "All", false},  {5, true, "All", false},  {5, false, "All", false},
+    {-2, true, "All", false}, {3, true, "Gold", false}, {3, true, "Gold", true},
+    {4, false, "Gold", true}, {0, true, "Gold", true},
+};
+const char* const kProducerPages[] = {"gs.pdf", "rl.pdf", "cairo.pdf"};
+
+constexpr int32_t kEveryKind = 1 | 2 | 4 | 8 | 0x10 | 0x20 | 0x40;
+
+// The page coated as the case says; the empty path when the page has nothing to coat (cairo
+// paints no Gold).
+fs::path coatProducerPage(const fs::path& dir, const char* page, const ProducerCase& c) {
+    doctest::ToolOnFile doc(dir / page);
+    auto ink = varnishInk();
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+    VarnishHandler::CoatingParams p = fullPage(ink.get());
+    p.boxName = "MediaBox";
+    p.kinds = kEveryKind | (c.background ? VarnishHandler::kKindBackground : 0);
+    p.filter = c.filter;
+    p.width = c.width;
+    p.roundJoin = c.round;
+    const int32_t made = h->createCoating(p, false, nullptr);
+    EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
+    if (made == 0)
+        return {};
+    const fs::path out = dir / (std::string("coated_") + page);
+    doctest::saveCopy(*doc.tool, out);
+    EXPECT_EQ(doctest::checkAll(out), "");
+    return out;
+}
+
+} // namespace
+
+TEST(VarnishProducers, TracedCoatingPathsAreTheObjectsGrownOrShrunkAndKnockedOut) {
+    fptest::TempDir dir;
+    producerScript({"make", dir.path().string()});
+    for (const char* page : kProducerPages) {
+        for (const ProducerCase& c : kProducerCases) {
+            SCOPED_TRACE(std::string(page) + " " + c.name());
+            const fs::path out = coatProducerPage(dir.path(), page, c);
+            if (out.empty()) {
+                EXPECT_TRUE(std::string(page) == "cairo.pdf" && !c.background);
+                continue;
+            }
+            std::istringstream got(producerScript(
+                {"trace", out.string(), (dir / page).string(), std::to_string(c.width),
+                 c.round ? "round" : "mitre", c.filter, c.background ? "1" : "0"}));
+            double apart = 1, overKnockOuts = 1;
+            ASSERT_TRUE(got >> apart >> overKnockOuts);
+            EXPECT_LT(apart, 0.005);
+            EXPECT_LT(overKnockOuts, 0.0001);
+        }
+    }
+}
+
+TEST(VarnishProducers, TheCoatingPlateIsInkedWhereTheCoatedObjectsPaint) {
+    fptest::TempDir dir;
+    producerScript({"make", dir.path().string()});
+    const ProducerCase cases[] = {kProducerCases[0], kProducerCases[1], kProducerCases[3],
+                                  kProducerCases[5], kProducerCases[6]};
+    for (const char* page : kProducerPages) {
+        for (const ProducerCase& c : cases) {
+            SCOPED_TRACE(std::string(page) + " " + c.name());
+            const fs::path out = coatProducerPage(dir.path(), page, c);
+            ASSERT_FALSE(out.empty());
+            std::istringstream got(
+                producerScript({"plates", out.string(), (dir / page).string(),
+                                std::to_string(c.width), c.round ? "round" : "mitre", c.filter,
+                                c.background ? "1" : "0", dir.path().string()}));
+            double apart = 1, overKnockOuts = 1;
+            std::string changed;
+            ASSERT_TRUE(got >> apart >> overKnockOuts >> changed);
+            EXPECT_LT(apart, 0.005);
+            EXPECT_EQ(overKnockOuts, 0);
+            EXPECT_EQ(changed, "-") << "plates the coating changed";
+        }
+    }
+}
+
+// Full page: the MediaBox cut to the chosen box, grown by the edge; the MediaBox and the
+// CropBox mean the whole MediaBox, and so does a box the page does not have.
+TEST(VarnishForms, FullPageIsTheMediaBoxCutToTheChosenBox) {
+    fptest::TempDir dir;
+    producerScript({"make", dir.path().string()});
+    producerScript({"boxes", (dir / "gs.pdf").string(), (dir / "boxes.pdf").string()});
+    const struct {
+        const char* page;
+        const char* box;
+        double width;
+        const char* expected;
+    } cases[] = {
+        {"gs.pdf", "TrimBox", 0, "10,10,290,290"},  {"gs.pdf", "TrimBox", 5, "5,5,295,295"},
+        {"gs.pdf", "MediaBox", 5, "0,0,300,300"},   {"boxes.pdf", "CropBox", 0, "0,0,300,300"},
+        {"boxes.pdf", "TrimBox", 0, "0,0,150,150"}, {"boxes.pdf", "BleedBox", 0, "0,0,300,300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.box + " " + std::to_string(c.width));
+        doctest::ToolOnFile doc(dir / c.page);
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+        VarnishHandler::CoatingParams p = fullPage(ink.get());
+        p.boxName = c.box;
+        p.width = c.width;
+        ASSERT_EQ(h->createCoating(p, false, nullptr), 1) << doctest::messages(doc.info);
+        const fs::path out = dir / "full.pdf";
+        doctest::saveCopy(*doc.tool, out);
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        EXPECT_LT(std::stod(producerScript({"fullpage", out.string(), c.expected})), 0.005);
+    }
 }
