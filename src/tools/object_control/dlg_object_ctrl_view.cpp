@@ -142,12 +142,11 @@ bool DlgObjectCtrl::DragSelection(int x, int y) {
     bool moved = false;
     AVDevCoord px = x, py = y;
     AVPageViewInvertRectOutline(view, &t);
-    // The first position past the dead zone counts as a move too.
-    bool first = true;
-    while (first || AVSysMouseIsStillDown()) {
-        if (!first)
-            AVPageViewGetMousePosition(view, &mx, &my);
-        first = false;
+    // Every pass reads the position anew after the host's pump, and once more after the
+    // release, so the drag ends where the button went up.
+    for (bool down = true; down;) {
+        down = AVSysMouseIsStillDown();
+        AVPageViewGetMousePosition(view, &mx, &my);
         if (mx == px && my == py)
             continue;
         AVPageViewInvertRectOutline(view, &t);
