@@ -216,6 +216,7 @@ void BarcodeFrame::SyncPanels(int page) {
             std::vector<ColorEntry> colors;
             from->GetColorList(colors);
             to->UpdateColorList(colors);
+            to->RefreshTextFonts();
         }
     } else if (page == 3) {
         for (int i = 0; i < 3; ++i)

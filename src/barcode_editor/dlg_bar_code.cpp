@@ -130,7 +130,7 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
 
     geometry_ = new DlgBCGeometry(m_notebook, this);
     color_ = new DlgColor(m_notebook, this);
-    text_ = new DlgText(m_notebook);
+    text_ = new DlgText(m_notebook, this, manager_);
     border_ = new DlgBorder(m_notebook, this);
     position_ = new DlgBCPosition(m_notebook, this);
     const wchar_t* icons[5] = {L"15x15_Ruler.png", L"16x16_Color.png", L"16x16_Font.png",
@@ -165,11 +165,16 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
 
     UpdateMarkList();
     setSplitter(m_splitter);
+    // The message pane keeps its height and the settings take what the panel gains or loses.
+    // The notebook lays its pages out at passing sizes while the frame settles; a sash that
+    // stayed where such a pass pushed it would cut the settings once the panel is whole.
+    m_splitter->SetSashGravity(1.0);
     m_listMessages->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 240);
     m_listMessages->Hide();
     setMessageList(std::make_unique<ReportWxList>(m_listMessages));
     context_->reportList = messageList();
     m_preview->setRunContext(context_.get());
+    text_->setRunContext(context_.get());
 
     for (int id : {1003, 1008, 1009, 1020, 1004, 1024, 1017})
         Bind(wxEVT_CHOICE, &DlgBarCode::OnChoice, this, id);
@@ -456,6 +461,7 @@ void DlgBarCode::UpdateControls() {
     // Single bars take colours of their own only in line codes, and not for the verification
     // system.
     color_->ShowLineColor(current_->IsBinaryCode() && !device);
+    text_->setManager(manager_);
     text_->SetBarcodeData(current_.get());
     border_->SetBarcodeData(current_.get());
     UpdateRecordAssignment();

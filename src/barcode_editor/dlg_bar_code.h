@@ -41,6 +41,10 @@ public:
     // The colour the line pipette gives to single bars, as the colour page holds it.
     const ColorEntry& lineColor() const;
     void UpdateMarkList() override;
+    void UpdateTextPage() override;
+    void RefreshTextFonts() override;
+    // The text page's fonts follow the verification configuration loaded or cleared.
+    void UpdateDeviceControls() override { UpdateTextPage(); }
     void FillTypeChoice() override;
     void UpdateContentLabels() override;
     void SelectType(int type) override;
@@ -78,6 +82,7 @@ public:
     DlgBCPosition* positionPage() const { return position_; }
     DlgBCGeometry* geometryPage() const { return geometry_; }
     DlgColor* colorPage() const { return color_; }
+    DlgText* textPage() const { return text_; }
 
 protected:
     // Makes a new current barcode of the type (settings file, device adaptation).

@@ -16,6 +16,7 @@
 #include "barcode_editor/barcode_preview.h"
 #include "barcode_editor/dlg_bc_geometry.h"
 #include "barcode_editor/dlg_bc_position.h"
+#include "barcode_editor/dlg_text.h"
 #include "base/checked_format.h"
 #include "base/preferences.h"
 #include "infra/dbg_client.h"
@@ -265,6 +266,19 @@ void DlgBarCode::OnContentKey(wxKeyEvent& event) {
     if (event.ControlDown() && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 1))
         m_contentMultiline->SelectAll();
     event.Skip();
+}
+
+void DlgBarCode::UpdateTextPage() {
+    text_->setManager(manager_);
+    if (text_->data())
+        text_->UpdateFontChoice();
+    else
+        text_->FillFontChoice();
+}
+
+void DlgBarCode::RefreshTextFonts() {
+    text_->setManager(manager_);
+    text_->UpdateFontChoice();
 }
 
 void DlgBarCode::UpdateMarkList() {

@@ -96,9 +96,7 @@ DlgBCGeometry::DlgBCGeometry(wxWindow* parent, GEVNotify* notify)
     m_widthLength->SetDecimals(3);
     m_resolution->SetDecimals(1);
     m_resolution->SetRange(72, 9999);
-    // The size of the page with every row, which a free text's page keeps (below).
     Fit();
-    fullest_ = GetBestSize();
     m_choiceSymbolSize->Hide();
     m_choiceEncoding->Hide();
     m_choiceErrorLevel->Clear();
@@ -276,9 +274,8 @@ void DlgBCGeometry::updateBarcode() {
 void DlgBCGeometry::updateFreeText() {
     if (!freeTextLayout_ && m_headModuleWidth->IsShown()) {
         // Once: a free text has no modules, so their rows give way to its own options. The
-        // page keeps the size it has with every row: the text panel is as large as the
-        // barcode panel beside it, for which the frame reckons its least size.
-        SetMinSize(fullest_);
+        // page takes the size those rows need; the frame reckons its least size from the text
+        // and barcode panels both, so neither needs to borrow the other's.
         wxSizer* grid = m_headModuleWidth->GetContainingSizer();
         wxSizer* parent = grid ? DialogWxBasic::FindParentSizer(grid, GetSizer()) : nullptr;
         if (parent) {

@@ -49,7 +49,6 @@ private:
     GEVNotify* notify_;
     QVXDlgUtil util_;
     bool freeTextLayout_ = false;
-    wxSize fullest_;
 };
 
 // The text of a Data Matrix symbol size index (1 to 30), "Automatic" for any other.

@@ -207,6 +207,11 @@ void BarcodeDataImage::PrepareForDocument(PDFTool* tool) {
     }
 }
 
+void BarcodeDataImage::LoadPicture(PDFTool* tool) {
+    imageForm_.reset();
+    PrepareForDocument(tool);
+}
+
 bool BarcodeDataImage::SetImageFile(const FilePath& path) {
     if (!path.exists())
         return false;

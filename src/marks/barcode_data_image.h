@@ -49,6 +49,11 @@ public:
     // The field's name without "$[" and "]"; empty when there is none.
     std::string GetFieldName() const;
     bool GetImageBox(double rect[4]) const;
+    // The picture read again from its path into the tool's document (the mark set's default
+    // picture when it cannot be read); messages go to the tool's AnyInfo.
+    void LoadPicture(PDFTool* tool);
+    // Whether a picture is loaded.
+    bool HasPicture() const { return imageForm_ != nullptr; }
 
     int GetSource() const { return source_; }
     const FilePath& GetImagePath() const { return imagePath_; }
