@@ -237,7 +237,7 @@ public:
     void ClearMarks() { analysis_.ClearResultMarks(); }
     // Lab to screen RGB 0..1 through the display transform, else the plain Lab-to-sRGB
     // conversion; false when the colour lay outside the screen's range (then clamped).
-    bool LabToDisplayRGB(const double lab[3], double rgb[3]) const;
+    bool LabToRGB(const double lab[3], double rgb[3]) const;
     // Each stored width becomes its share of the total (total <= 0: the defaults).
     void FitAnalysisColumns(int total) { ScaleAnalysisColumns(total); }
     // Each stores its value and computes every recipe anew; false when a conversion failed.

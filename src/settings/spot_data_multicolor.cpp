@@ -74,7 +74,7 @@ void SpotData::ReleaseAnalysis() {
     analysis_.FreeTables();
 }
 
-bool SpotData::LabToDisplayRGB(const double lab[3], double rgb[3]) const {
+bool SpotData::LabToRGB(const double lab[3], double rgb[3]) const {
     if (displayCard_) {
         double out[CS_IndexCard::kMaxColorComponents] = {};
         double in[3] = {lab[0], lab[1], lab[2]};
@@ -84,7 +84,11 @@ bool SpotData::LabToDisplayRGB(const double lab[3], double rgb[3]) const {
                 inside = inside && out[k] >= 0 && out[k] <= 1;
                 rgb[k] = std::clamp(out[k], 0.0, 1.0);
             }
-            return inside;
+            // The colour module clamps what it hands out, so its values cannot tell a colour
+            // outside the screen; the display profile is the built-in sRGB one, whose plain
+            // conversion can.
+            double plain[3];
+            return inside && labToRgb(lab, plain) == 0;
         }
     }
     return labToRgb(lab, rgb) == 0;

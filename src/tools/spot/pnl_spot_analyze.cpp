@@ -16,14 +16,14 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "tools/spot/dlg_spot_ctable.h"
+#include "tools/spot/dlg_spot_exp_mrvlx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/spot/dlg_spot_ctable.h"
-#include "tools/spot/dlg_spot_exp_mrvlx.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -78,8 +78,8 @@ void PnlSpotAnalyze::SetTableSeam(TableSeam seam) {
 PnlSpotAnalyze::PnlSpotAnalyze(wxWindow* parent, SpotData* model)
     : RCSpotAnalyze(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       DialogCommon(nullptr), model_(model) {
-    wxStaticText* const labels[kInkEntries] = {m_lblInk1, m_lblInk2, m_lblInk3,  m_lblInk4,
-                                               m_lblInk5, m_lblInk6, m_lblInk7,  m_lblInk8,
+    wxStaticText* const labels[kInkEntries] = {m_lblInk1, m_lblInk2,  m_lblInk3,  m_lblInk4,
+                                               m_lblInk5, m_lblInk6,  m_lblInk7,  m_lblInk8,
                                                m_lblInk9, m_lblInk10, m_lblInk11, m_lblInk12};
     KVUIPercentCtrl* const entries[kInkEntries] = {m_pctInk1, m_pctInk2,  m_pctInk3,  m_pctInk4,
                                                    m_pctInk5, m_pctInk6,  m_pctInk7,  m_pctInk8,
@@ -127,8 +127,8 @@ void PnlSpotAnalyze::InitControls() {
         if (t.tip)
             t.control->SetToolTip(analyzeText(t.tip));
     }
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_txtProfile, m_btnProfile, m_choiceIntent,
-                                                        m_choiceSeps})
+    for (wxWindow* w :
+         std::initializer_list<wxWindow*>{m_txtProfile, m_btnProfile, m_choiceIntent, m_choiceSeps})
         w->SetFont(normal);
     m_choiceSeps->SetToolTip(analyzeText("IDS_Spot_MCSeps_Tip"));
 
@@ -161,8 +161,8 @@ void PnlSpotAnalyze::InitControls() {
     m_gridAnalysis->markedColumn = ColumnOfKind(kKindDeltaE);
 
     m_choiceIntent->Clear();
-    for (const char* key : {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL",
-                            "IDS_CMM_SATURATION"})
+    for (const char* key :
+         {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION"})
         m_choiceIntent->Append(analyzeText(key));
     m_choiceSeps->Clear();
     for (int n = 2; n <= 5; ++n)
@@ -232,7 +232,7 @@ void PnlSpotAnalyze::UpdateValues(bool) {
     RefreshGrid();
     ShowEntries();
     ShowSwatch();
-    DrawPreview();
+    DrawCompareSwatch();
     UpdateControls(false);
 }
 
@@ -340,7 +340,7 @@ void PnlSpotAnalyze::ShowSwatch() {
     m_bmpInput->SetBitmap(bitmap);
 }
 
-void PnlSpotAnalyze::DrawPreview() {
+void PnlSpotAnalyze::DrawCompareSwatch() {
     const wxSize size = m_bmpPreview->GetSize();
     const int w = size.x < 1 ? 16 : size.x;
     const int h = size.y < 1 ? 16 : size.y;
@@ -351,42 +351,64 @@ void PnlSpotAnalyze::DrawPreview() {
         wxMemoryDC dc(bitmap);
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
-        const SColTable* sources = model_ ? model_->analysis().sources() : nullptr;
+        const SColTable* spots = model_ ? model_->analysis().sources() : nullptr;
         const SColTable* results = model_ ? model_->analysis().results() : nullptr;
         const int r = currentRow();
-        if (sources && results && r >= 0 && r < sources->getCount() && r < results->getCount()) {
-            double labIn[3] = {}, labOut[3] = {}, rgbIn[3] = {}, rgbOut[3] = {};
-            sources->at(r)->getLab(labIn);
-            results->at(r)->getLab(labOut);
-            const bool inside =
-                model_->LabToDisplayRGB(labIn, rgbIn) & model_->LabToDisplayRGB(labOut, rgbOut);
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(wxBrush(wxColour(analyzeByte(rgbIn[0]), analyzeByte(rgbIn[1]),
-                                         analyzeByte(rgbIn[2]))));
+        const SColor* a = spots && r >= 0 && r < spots->getCount() ? spots->at(r) : nullptr;
+        const SColor* b = results && r >= 0 && r < results->getCount() ? results->at(r) : nullptr;
+        if (a && b) {
+            double labA[3] = {}, labB[3] = {}, rgbA[3] = {}, rgbB[3] = {};
+            a->getLab(labA);
+            b->getLab(labB);
+            const bool okA = model_->LabToRGB(labA, rgbA);
+            const bool okB = model_->LabToRGB(labB, rgbB);
+            // Only the low 8 bits of the scaled channel count, as the colour takes them.
+            auto colour = [](const double rgb[3]) {
+                auto byte = [](double v) {
+                    return static_cast<unsigned char>(static_cast<long>(v * 255.0) & 0xFF);
+                };
+                return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255);
+            };
+            // Mitred corners: a round join would blend the halves' corners with the background.
+            wxPen pen(colour(rgbA), 1, wxPENSTYLE_SOLID);
+            pen.SetJoin(wxJOIN_MITER);
+            dc.SetPen(pen);
+            dc.SetBrush(wxBrush(colour(rgbA), wxBRUSHSTYLE_SOLID));
             dc.DrawRectangle(0, 0, w / 2, h);
-            dc.SetBrush(wxBrush(wxColour(analyzeByte(rgbOut[0]), analyzeByte(rgbOut[1]),
-                                         analyzeByte(rgbOut[2]))));
+            pen.SetColour(colour(rgbB));
+            dc.SetPen(pen);
+            dc.SetBrush(wxBrush(colour(rgbB), wxBRUSHSTYLE_SOLID));
             dc.DrawRectangle(w / 2, 0, w / 2, h);
             ToolRunContext* run = model_->runContext();
             if (ReportList* list = run ? run->reportList : nullptr) {
-                // The warning of the colour shown before goes with it.
-                for (int guard = 0; guard < 1000; ++guard) {
-                    const int before = list->GetRowCount();
-                    list->RemoveLastIfLevel(kReportWarning);
-                    if (list->GetRowCount() == before)
-                        break;
+                // The warning this drew before goes while it stands last; one that another
+                // operation put there stays.
+                const int rows = list->GetRowCount();
+                if (!swatchWarning_.empty() && rows == swatchWarningTo_ &&
+                    rows > swatchWarningFrom_) {
+                    const std::wstring first = list->GetRowText(swatchWarningFrom_);
+                    if (!first.empty() && swatchWarning_.compare(0, first.size(), first) == 0)
+                        list->RemoveLastIfLevel(kReportWarning);
                 }
-                if (!inside) {
-                    const char* name = sources->at(r)->getName();
+                swatchWarning_.clear();
+                swatchWarningFrom_ = swatchWarningTo_ = 0;
+                if (!okA || !okB) {
+                    const char* name = (!okA ? a : b)->getName();
                     const std::string line =
                         FormatWithText(AppText("IDS_MSG_RGBOutOfRange").c_str(), name ? name : "");
-                    list->AddNarrowText(kReportWarning, line.c_str(), false);
+                    const int before = list->GetRowCount();
+                    const wxString text = wxString::FromUTF8(line);
+                    list->AddText(kReportWarning, text.wc_str(), false);
+                    swatchWarning_ = text.ToStdWstring();
+                    swatchWarningFrom_ = before;
+                    swatchWarningTo_ = list->GetRowCount();
                 }
             }
         }
+        dc.SelectObject(wxNullBitmap);
     }
     m_bmpPreview->SetBitmap(bitmap);
-    m_bmpPreview->Refresh();
+    m_bmpPreview->Refresh(true);
 }
 
 void PnlSpotAnalyze::MarkSelectedRows() {
@@ -401,19 +423,23 @@ void PnlSpotAnalyze::MarkSelectedRows() {
             c->setOutput(kOutputProcess);
 }
 
-void PnlSpotAnalyze::OpenSelectionInTableEditor() {
+void PnlSpotAnalyze::ExportSelectedColours() {
     if (!model_)
         return;
-    SColTable copies(std::max<int>(static_cast<int>(selected_.size()), 1));
-    if (const SColTable* results = model_->analysis().results())
-        for (int row : selected_)
-            if (const SColor* c = results->at(row))
-                copies.add(std::make_unique<SColor>(*c, false));
-    auto* dialog = new DlgSpotCTable(this, model_, 3, 0, &copies);
+    const int k = static_cast<int>(selected_.size());
+    // A capacity of 0 makes the table's default of 10.
+    auto copies = std::make_unique<SColTable>(k);
+    const SColTable* results = model_->analysis().results();
+    for (int i = 0; i < k && results; ++i)
+        if (selected_[i] >= 0 && selected_[i] < results->getCount())
+            if (const SColor* c = results->at(selected_[i]))
+                copies->add(std::make_unique<SColor>(*c, false));
+    auto* dialog = new DlgSpotCTable(this, model_, 3, 0, copies.get());
     if (const TableSeam& seam = analyzeTableSeam())
         seam(*dialog);
     else
         ShowModalDialog(dialog);
+    copies.reset();
     dialog->Destroy();
 }
 
@@ -466,7 +492,7 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
     const bool selected = model_->analysis().results() && !selected_.empty();
     switch (event.GetId()) {
     case kPreviewButton:
-        DrawPreview();
+        DrawCompareSwatch();
         break;
     case 3541:
         ChoosePressProfiles();
@@ -511,7 +537,7 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
         UpdateValues(true);
         break;
     case 3549:
-        OpenSelectionInTableEditor();
+        ExportSelectedColours();
         break;
     default:
         break;
@@ -584,7 +610,7 @@ void PnlSpotAnalyze::OnEntryKillFocus(wxFocusEvent& event) {
         model_->RecomputeRows(r, r);
         ShowRecipe(r);
         ShowDeltaE(r);
-        DrawPreview();
+        DrawCompareSwatch();
         entries_[k]->SetModified(false);
     } else {
         entries_[k]->ChangeValue(wxString());

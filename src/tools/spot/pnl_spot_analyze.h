@@ -13,9 +13,10 @@
 #include <wx/dynarray.h>
 
 #include <functional>
+#include <string>
 
-#include "toolui/dialog_common.h"
 #include "tools/spot/rc_spot_analyze.h"
+#include "toolui/dialog_common.h"
 
 class DlgSpotCTable;
 class SpotData;
@@ -52,15 +53,23 @@ public:
     void ShowProfileAndInks();
     void ShowEntries();
     void ShowSwatch();
-    void DrawPreview();
+    // The selected spot colour (the last selected row) beside the colour computed for it, in the
+    // preview's own bitmap (made anew only when the control's size changed); a colour the screen
+    // cannot show is warned about, at most once and replacing the warning this drew before.
+    void DrawCompareSwatch();
     void MarkSelectedRows();
-    void OpenSelectionInTableEditor();
+    // The result colours of the selected rows, in the order of the selection, offered to the
+    // colour-table editor for insertion into one of the user's tables.
+    void ExportSelectedColours();
     void ChoosePressProfiles();
 
     // --- the grid ---
     void SetupColumn(int column, int kind);
     void SetColumnLabel(int column, int kind);
     int ColumnOfKind(int kind) const;
+    // Shown columns among the stored columns 0 to n-1 (n 0 to 4): the grid column at which
+    // stored column n stands when it is shown.
+    int CountShownColumns(int n) const;
     bool HasColumn(int kind) const;
     void RefreshGrid();
     void ShowColorCell(int row);
@@ -118,6 +127,11 @@ private:
     KVUIPercentCtrl* entries_[kInkEntries] = {};
     wxStaticText* labels_[kInkEntries] = {};
     wxFont fixedFont_;
+    // The out-of-range warning DrawCompareSwatch put last into the message list: its text and
+    // the rows of the list before and after it (0, 0 when there is none).
+    std::wstring swatchWarning_;
+    int swatchWarningFrom_ = 0;
+    int swatchWarningTo_ = 0;
     bool entered_ = false;
 
     wxDECLARE_EVENT_TABLE();

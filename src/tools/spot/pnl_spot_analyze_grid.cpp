@@ -28,12 +28,16 @@ bool PnlSpotAnalyze::HasColumn(int kind) const {
     return model_ && kind >= 0 && kind <= 3 && model_->analysisColumns[kind] >= 1;
 }
 
+int PnlSpotAnalyze::CountShownColumns(int n) const {
+    int shown = n;
+    for (int i = 0; i < n && i < 4; ++i)
+        if (model_ && model_->analysisColumns[i] == 0)
+            --shown;
+    return shown;
+}
+
 int PnlSpotAnalyze::ColumnOfKind(int kind) const {
-    int column = kind;
-    for (int j = 0; j < kind && j < 4; ++j)
-        if (model_ && model_->analysisColumns[j] == 0)
-            --column;
-    return column;
+    return CountShownColumns(kind);
 }
 
 void PnlSpotAnalyze::SetupColumn(int column, int kind) {
@@ -148,8 +152,9 @@ void PnlSpotAnalyze::ShowColorCell(int row) {
     if (HasColumn(kKindLab)) {
         double lab[3] = {};
         c->getLab(lab);
-        m_gridAnalysis->SetCellValue(row, ColumnOfKind(kKindLab),
-                                     wxString::Format("%6.1lf %5.1lf %5.1lf", lab[0], lab[1], lab[2]));
+        m_gridAnalysis->SetCellValue(
+            row, ColumnOfKind(kKindLab),
+            wxString::Format("%6.1lf %5.1lf %5.1lf", lab[0], lab[1], lab[2]));
     }
 }
 
@@ -322,7 +327,7 @@ void PnlSpotAnalyze::ClickRow(int r, bool control, bool shift) {
     }
     ShowEntries();
     ShowSwatch();
-    DrawPreview();
+    DrawCompareSwatch();
     UpdateControls(false);
 }
 
@@ -336,7 +341,7 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         m_gridAnalysis->SelectRow(r, false);
         ShowEntries();
         ShowSwatch();
-        DrawPreview();
+        DrawCompareSwatch();
         UpdateControls(false);
         event.Skip();
         return;
@@ -346,7 +351,7 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         selected_.Remove(r);
         ShowEntries();
         ShowSwatch();
-        DrawPreview();
+        DrawCompareSwatch();
         UpdateControls(false);
         event.Skip();
         return;
@@ -363,7 +368,7 @@ void PnlSpotAnalyze::SelectAllRows() {
             selected_.Add(r);
     ShowEntries();
     ShowSwatch();
-    DrawPreview();
+    DrawCompareSwatch();
     UpdateControls(false);
 }
 
