@@ -196,14 +196,18 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                     if (f >= count)
                         break;
                 }
+                // What a folding sheet brought into a cell (its pages and its own marks) goes
+                // with that cell; the press sheet's marks belong to no cell and come once.
                 const ImpoSheetRec& from = Ls[static_cast<std::size_t>(f)];
+                auto taken = [&](const PlacedObjectRec& po, bool back) {
+                    return po.positionIndex >= 0 ? form.fills(k, po.positionIndex, back)
+                                                 : (!marksTaken && po.markFlag != 0);
+                };
                 for (const PlacedObjectRec& po : from.Front.vPlacedObjects)
-                    if (po.markFlag == 0 ? form.fills(k, po.positionIndex, false)
-                                         : (!marksTaken && po.positionIndex < 0))
+                    if (taken(po, false))
                         sheet.Front.vPlacedObjects.push_back(po);
                 for (const PlacedObjectRec& po : from.Back.vPlacedObjects)
-                    if (po.markFlag == 0 ? form.fills(k, po.positionIndex, true)
-                                         : (!marksTaken && po.positionIndex < 0))
+                    if (taken(po, true))
                         sheet.Back.vPlacedObjects.push_back(po);
                 marksTaken = true;
                 MergeColorInformation(from.Front.vColorants, sheet.Front.vColorants,

@@ -95,7 +95,8 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     job.jobName = L"Numbers";
     const fs::path ticket = jttest::writeTicket(
         dir.path(), "job.jdf",
-        jttest::ticket("", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
+        jttest::ticket(
+            "", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
     job.jobTicketPath = OSPath(ticket.wstring());
 
     // Reading: the parameter folder (none given: the run's own) supplies the mark documents.
@@ -127,22 +128,22 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     // Writing: the variable documents, the marks layer and the layout.
     RIRI::ImpoDataWriter writer;
     writer.infoTextTime = 1930554465; // the two runs show one date and time
-    writer.put(OSPath(ticket.wstring()), &params, &job, &result, true, false, false, 0, true,
-               true, true, false, 0, 1, 1);
+    writer.put(OSPath(ticket.wstring()), &params, &job, &result, true, false, false, 0, true, true,
+               true, false, 0, 1, 1);
     EXPECT_EQ(jttest::xmllintProblems(ticket), "");
     const fs::path layer = dir / "job_Marks.pdf";
     EXPECT_TRUE(fs::exists(layer));
     const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", layer.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;
-    const fptest::RunResult objects = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys\nfrom lxml import etree\n"
-         "t = etree.parse(sys.argv[1])\n"
-         "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
-         "for s in t.xpath('//j:Layout[@Side]', namespaces=ns):\n"
-         "    ms = s.xpath('j:MarkObject', namespaces=ns)\n"
-         "    if ms: print(len(ms), ms[0].get('CTM'))\n",
-         ticket.string()});
+    const fptest::RunResult objects =
+        fptest::runProgram({fptest::python3(), "-c",
+                            "import sys\nfrom lxml import etree\n"
+                            "t = etree.parse(sys.argv[1])\n"
+                            "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+                            "for s in t.xpath('//j:Layout[@Side]', namespaces=ns):\n"
+                            "    ms = s.xpath('j:MarkObject', namespaces=ns)\n"
+                            "    if ms: print(len(ms), ms[0].get('CTM'))\n",
+                            ticket.string()});
     EXPECT_EQ(objects.exitCode, 0) << objects.out;
     std::string want;
     for (int i = 0; i < surfacesWithMarks; ++i)
@@ -151,6 +152,16 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     const fptest::RunResult count = fptest::runProgram({"qpdf", "--show-npages", layer.string()});
     layerPages = std::atoi(count.out.c_str());
     EXPECT_EQ(layerPages, surfacesWithMarks);
+    // The cut marks that each folding sheet brought onto the press sheet: hairlines of 0.3 at
+    // the trim edges right of the grid (trim boxes 595 x 842 from 55, 58 to 1245, 1742), 8
+    // points off the trim and 24 long, on every page of the layer (mutool trace).
+    const fptest::RunResult strokes = markJobScript({"strokes", layer.string()});
+    EXPECT_EQ(strokes.exitCode, 0) << strokes.out;
+    std::string cutMarks;
+    for (int i = 0; i < layerPages; ++i)
+        cutMarks += "1253.00,1741.85,1277.00,1742.15 1253.00,57.85,1277.00,58.15 "
+                    "1253.00,899.85,1277.00,900.15\n";
+    EXPECT_EQ(strokes.out, cutMarks);
     const fptest::RunResult text = fptest::runProgram({"pdftotext", layer.string(), "-"});
     EXPECT_EQ(text.exitCode, 0) << text.out;
     EXPECT_NE(text.out.find("Numbers"), std::string::npos) << text.out;

@@ -8,6 +8,8 @@ compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a p
                      through its CTM and clipped to its ClipBox (pikepdf).
 words PDF            one line per page: the numbers pdftotext -bbox finds, with their centres
                      (x from the left, y from the bottom).
+strokes PDF          one line per page: the boxes of the filled paths mutool trace finds (the
+                     marks' hairlines), in the page's own coordinates, each once, sorted.
 cells PDF COLS ROWS  one line per page: the number in each cell of a COLS x ROWS grid of the
                      page, top row first, left to right; "-" for a cell without one.
 """
@@ -98,6 +100,31 @@ def words(path):
         print(" ".join(found))
 
 
+def strokes(path):
+    import pikepdf
+
+    with pikepdf.open(path) as pdf:
+        media = [[float(v) for v in page.mediabox] for page in pdf.pages]
+    xml = subprocess.run(["mutool", "trace", path], check=True, capture_output=True,
+                         text=True).stdout
+    tree = etree.fromstring(xml.encode())
+    for page, box in zip(tree.iter("page"), media):
+        found = set()
+        for fill in page.iter("fill_path"):
+            a, b, c, d, e, f = (float(v) for v in fill.get("transform").split())
+            xs, ys = [], []
+            for p in fill:
+                if p.get("x") is None:
+                    continue
+                x, y = float(p.get("x")), float(p.get("y"))
+                # Device space runs down from the media box's top left corner.
+                xs.append(a * x + c * y + e + box[0])
+                ys.append(box[3] - (b * x + d * y + f))
+            if xs:
+                found.add("%.2f,%.2f,%.2f,%.2f" % (min(xs), min(ys), max(xs), max(ys)))
+        print(" ".join(sorted(found)))
+
+
 def cells(path, cols, rows):
     html = subprocess.run(["pdftotext", "-bbox", path, "-"], check=True,
                           capture_output=True, text=True).stdout
@@ -124,5 +151,7 @@ if __name__ == "__main__":
         compose(sys.argv[2], sys.argv[3], sys.argv[4])
     elif cmd == "words":
         words(sys.argv[2])
+    elif cmd == "strokes":
+        strokes(sys.argv[2])
     elif cmd == "cells":
         cells(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
