@@ -13,18 +13,19 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tool_factories.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
-#include "tools/versioning/vers_docs_view.h"
-#include "toolui/go_node.h"
 #include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_factory.h"
 #include "tools/versioning/vers_frame.h"
@@ -32,6 +33,7 @@
 #include "tools/versioning/version_data.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/base_frame_layout.h"
+#include "toolui/go_node.h"
 #include "toolui/tool_run_context.h"
 #include "versioning_fixture.h"
 
@@ -44,8 +46,9 @@ protected:
     void SetUp() override {
         WINDOWTEST_NEED_HOST();
         costest::bindHost();
-        ASSERT_TRUE(verstest::makeLeaflets(
-            folder_, {{"Leaflet_DE.pdf", "DE", 2, 595.276, 841.89, true}, {"Leaflet_EN.pdf", "EN"}}));
+        ASSERT_TRUE(
+            verstest::makeLeaflets(folder_, {{"Leaflet_DE.pdf", "DE", 2, 595.276, 841.89, true},
+                                             {"Leaflet_EN.pdf", "EN"}}));
         SetVersionFrameOpener(&OpenVersionFrame);
     }
     void TearDown() override {
@@ -54,15 +57,16 @@ protected:
         VersFactory::Instance()->Exit();
         fptest::pumpWindows();
     }
-    VersionData* model() {
+    VersionData* model(const fs::path& folder) {
         auto* m = new VersionData();
         m->InitSettings();
-        m->documentFolder = folder_.string() + "/";
+        m->documentFolder = folder.string() + "/";
         return m;
     }
-    // Through the start dialog: both leaflets selected, Continue.
-    VersFrame* openThroughDialog() {
-        ShowVersionDialog(model());
+    VersionData* model() { return model(folder_); }
+    // Through the start dialog: every file of the folder selected, Continue.
+    VersFrame* openThroughDialog(const fs::path& folder = fs::path()) {
+        ShowVersionDialog(model(folder.empty() ? folder_ : folder));
         DlgVersion* d = GetVersionDialog();
         EXPECT_NE(d, nullptr);
         if (!d)
@@ -98,7 +102,8 @@ protected:
         f->View()->get_DC().PageToDeviceRect(f->View()->Page()->GetBounds(), device);
         const int x0 = r.x + int(std::min(device.x, device.x + device.width)) + 2;
         const int y0 = r.y + int(std::min(device.y, device.y + device.height)) + 2;
-        const int x1 = x0 + int(std::abs(device.width)) - 4, y1 = y0 + int(std::abs(device.height)) - 4;
+        const int x1 = x0 + int(std::abs(device.width)) - 4,
+                  y1 = y0 + int(std::abs(device.height)) - 4;
         long white = 0, all = 0;
         for (int y = std::max(y0, r.y); y < std::min({img.height, y1, r.y + r.height}); ++y)
             for (int x = std::max(x0, r.x); x < std::min({img.width, x1, r.x + r.width}); ++x) {
@@ -106,6 +111,28 @@ protected:
                 white += img.at(x, y) == 0xFFFFFF ? 1 : 0;
             }
         return all ? double(white) / double(all) : 0;
+    }
+    // Where the page's orange shows, as fractions of the page's width and height from its top
+    // left corner (-1 without orange).
+    static std::pair<double, double> orangeInView(VersFrame* f) {
+        const fptest::WindowImage img = fptest::drawWindow(f);
+        const fptest::WindowRect r = fptest::rectInTopLevel(f->View());
+        GEVRect device;
+        f->View()->get_DC().PageToDeviceRect(f->View()->Page()->GetBounds(), device);
+        const double x0 = r.x + std::min(device.x, device.x + device.width);
+        const double y0 = r.y + std::min(device.y, device.y + device.height);
+        const double w = std::abs(device.width), h = std::abs(device.height);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = int(y0); y < int(y0 + h) && y < img.height; ++y)
+            for (int x = int(x0); x < int(x0 + w) && x < img.width; ++x) {
+                const uint32_t p = img.at(x, y);
+                const int red = (p >> 16) & 255, green = (p >> 8) & 255, blue = p & 255;
+                if (red > 200 && green > 60 && green < 160 && blue < 80)
+                    sx += x, sy += y, ++n;
+            }
+        if (n == 0)
+            return {-1, -1};
+        return {(sx / n - x0) / w, (sy / n - y0) / h};
     }
     static void pressKey(VersFrame* f, int code) {
         wxKeyEvent key(wxEVT_KEY_DOWN);
@@ -288,4 +315,79 @@ TEST_F(VersFrameTest, AVersionDescriptionOpensTheWindowWithoutStartAgain) {
     f->Event(L"DoClose", 0, 0, 0);
     fptest::pumpWindows();
     EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+}
+
+TEST_F(VersFrameTest, TurnedPagesAreShownUpright) {
+    // Two leaflets whose pages carry /Rotate 90 (ReportLab lays the page's own space on its
+    // side, landscape, so that it shows portrait): the orange box near the top left corner of
+    // the page as written, so near the top right corner as the page is shown.
+    const fs::path turned = dir_ / "turned";
+    fs::create_directories(turned);
+    const char* script = R"PY(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColor, CMYKColorSep
+for path, language in ((sys.argv[1], 'EN'), (sys.argv[2], 'DE')):
+    c = canvas.Canvas(path, pagesize=(595.276, 841.89))
+    for p in range(2):
+        c.setPageRotation(90)
+        c.setFillColor(CMYKColor(0.8, 0.1, 0, 0))
+        c.rect(300, 100, 250, 150, fill=1, stroke=0)
+        c.setFillColor(CMYKColor(0, 0.6, 0.9, 0))
+        c.rect(40, 450, 160, 120, fill=1, stroke=0)
+        c.setFillColor(CMYKColorSep(0, 0, 0, 1, spotName='Text Black', density=1))
+        c.setFont('Helvetica', 24)
+        c.drawString(60, 400, '%s %d' % (language, p + 1))
+        c.showPage()
+    c.save()
+)PY";
+    const fs::path en = turned / "Turned_EN.pdf", de = turned / "Turned_DE.pdf";
+    ASSERT_EQ(verstest::python(script, {en.string(), de.string()}).exitCode, 0);
+    // The independent view of the page: pdftoppm turns it by its /Rotate.
+    const fs::path ppm = dir_ / "turned_ref";
+    ASSERT_EQ(fptest::runProgram({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile",
+                                  en.string(), ppm.string()})
+                  .exitCode,
+              0);
+    const std::string data = fptest::readFile(dir_ / "turned_ref.ppm");
+    int w = 0, h = 0, max = 0, used = 0;
+    ASSERT_EQ(std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
+    ASSERT_LT(w, h) << "shown portrait";
+    double sx = 0, sy = 0, n = 0;
+    const unsigned char* px = reinterpret_cast<const unsigned char*>(data.data()) + used + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* q = px + 3 * (size_t(y) * size_t(w) + size_t(x));
+            if (q[0] > 200 && q[1] > 60 && q[1] < 160 && q[2] < 80)
+                sx += x, sy += y, ++n;
+        }
+    ASSERT_GT(n, 0);
+    const double refX = sx / n / w, refY = sy / n / h;
+    EXPECT_GT(refX, 0.6);
+    EXPECT_LT(refY, 0.4);
+
+    VersFrame* f = openThroughDialog(turned);
+    ASSERT_NE(f, nullptr);
+    const GEVRect bounds = f->View()->Page()->GetBounds();
+    EXPECT_NEAR(bounds.width, 595.276 / 72, 1e-6) << "the landscape box on its side";
+    EXPECT_NEAR(bounds.height, 841.89 / 72, 1e-6);
+    // Every picture of the page upright, where the independent render has it.
+    for (int type : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        pressKey(f, '0' + type);
+        ASSERT_TRUE(drawsType(f, type));
+        const auto [x, y] = orangeInView(f);
+        EXPECT_NEAR(x, refX, 0.05);
+        EXPECT_NEAR(y, refY, 0.05);
+    }
+    EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("versioning_frame_turned")));
+    // The base parts of equal pages are still equal.
+    pressKey(f, '7');
+    ASSERT_TRUE(drawsType(f, 7));
+    GoVersionPage* page = f->View()->Page();
+    const size_t m = size_t(page->DiffWidth()) * size_t(page->DiffHeight());
+    ASSERT_GT(m, 0u);
+    EXPECT_EQ(*std::max_element(page->Difference(), page->Difference() + m), 0);
+    f->CloseFrame();
+    fptest::pumpWindows();
 }
