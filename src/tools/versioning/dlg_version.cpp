@@ -31,6 +31,7 @@ wxBEGIN_EVENT_TABLE(DlgVersion, RCVersion)
     EVT_CHOICE(3706, DlgVersion::OnChoice)
     EVT_LIST_ITEM_SELECTED(3702, DlgVersion::OnItemSelected)
     EVT_LIST_ITEM_DESELECTED(3702, DlgVersion::OnItemDeselected)
+    EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, DlgVersion::OnSashPosChanged)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -367,23 +368,88 @@ void DlgVersion::FitNameColumn(int widthChange) {
     m_listFiles->SetColumnWidth(0, std::max(FromDIP(60), usable + widthChange - others));
 }
 
+int DlgVersion::SashChangeFor(int d, int F, int M, bool lowerAtLeast, int messageHeight,
+                              bool* messageTakes) {
+    *messageTakes = false;
+    if (d > 0) {
+        if (F <= 0) {
+            // The file list shows every row: the growth goes below it.
+            *messageTakes = M > 0;
+            return 0;
+        }
+        if (M <= 0)
+            return std::min(d, F);
+        if (d > F + M)
+            return F;
+        if (d <= M)
+            return 0;
+        return d - M;
+    }
+    if (d == 0)
+        return 0;
+    if (lowerAtLeast)
+        return d;
+    if (M <= d) {
+        *messageTakes = true;
+        return 0;
+    }
+    if (F <= d)
+        return d;
+    if (M + F <= d)
+        return d - M;
+    if (F < 0)
+        return F;
+    if (messageHeight + d >= 34)
+        *messageTakes = true;
+    return 0;
+}
+
 void DlgVersion::OnSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize size = event.GetSize();
-    const int widthChange = lastWidth_ > 0 ? size.x - lastWidth_ : 0;
+    const int d = lastHeight_ > 0 ? size.y - lastHeight_ : 0;
     lastWidth_ = size.x;
-    CallAfter([this, widthChange] {
+    lastHeight_ = size.y;
+    if (d != 0 && m_splitter->IsSplit()) {
+        // What each list lacks before the new height reaches it.
+        const int F = DialogWxBasic::GetListFitHeight(m_listFiles);
+        const int M = DialogWxBasic::GetListFitHeight(m_listMessages);
+        wxWindow* lower = m_splitter->GetWindow2();
+        const bool atLeast = lower && lower->GetSize().y <= m_splitter->GetMinimumPaneSize();
+        bool messageTakes = false;
+        const int change =
+            SashChangeFor(d, F, M, atLeast, m_listMessages->GetSize().y, &messageTakes);
+        if (messageTakes) {
+            // The splitter gives the change to the lower pane; the message pane keeps it.
+            sashPosition_ = -2;
+        } else if (change != 0) {
+            const int target = std::max(minTopHeight_, m_splitter->GetSashPosition() + change);
+            wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, m_splitter);
+            moved.SetSashPosition(target);
+            wxPostEvent(this, moved);
+        }
+    }
+    CallAfter([this] {
         FitNameColumn(0);
+        const int before = m_listMessages->GetColumnWidth(0);
         m_listMessages->SetColumnWidth(
             0, std::max(20, m_listMessages->GetClientSize().x -
                                 wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y)));
-        // The upper pane keeps its least height; what the dialog loses below it comes from the
-        // message pane.
-        if (m_splitter->IsSplit() && m_splitter->GetSashPosition() < minTopHeight_)
-            m_splitter->SetSashPosition(minTopHeight_);
-        (void)widthChange;
+        // Wider messages wrap again into the room they got.
+        if (messages_ && m_listMessages->GetColumnWidth(0) > before)
+            messages_->Rewrap();
     });
-    lastHeight_ = size.y;
+}
+
+void DlgVersion::OnSashPosChanged(wxSplitterEvent& event) {
+    const int position = std::max(minTopHeight_, event.GetSashPosition());
+    m_splitter->SetSashPosition(position);
+    sashPosition_ = position;
+    if (const int rows = m_listMessages->GetItemCount(); rows > 0) {
+        m_listMessages->EnsureVisible(rows - 1);
+        m_listMessages->EnsureVisible(0);
+    }
+    Layout();
 }
 
 void DlgVersion::SelectFolder(const std::string& path) {

@@ -17,6 +17,8 @@ class VersionData;
 class wxListEvent;
 class wxSplitterEvent;
 
+class wxSplitterEvent;
+
 class DlgVersion : public RCVersion {
 public:
     // Without a model the dialog makes a fresh one; a description path goes into the model.
@@ -38,7 +40,15 @@ public:
     void UpdateControls(bool fromModel);
     void EnableControls();
 
+    // How far the splitter's sash moves when the dialog's height changes by d, with F and M
+    // what the file and message lists lack (negative: room to spare), whether the lower pane
+    // is at its least height, and the message list's height; messageTakes: the message list
+    // takes the change (the sash stays).
+    static int SashChangeFor(int d, int F, int M, bool lowerAtLeast, int messageHeight,
+                             bool* messageTakes);
+
     VersionData* data() const { return data_; }
+    int restoredSash() const { return sashPosition_; }
     ToolRunContext* runContext() const { return runContext_; }
     // The selection states of the rows go into the model.
     void StoreSelection();
@@ -62,6 +72,7 @@ private:
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnSashPosChanged(wxSplitterEvent& event);
     void OnTextEvent(wxFocusEvent& event) override;
     void BindSize(bool on);
 

@@ -28,6 +28,7 @@
 #include "tools/versioning/version_data.h"
 #include "tools/versioning/version_report_prefs.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolui_environment.h"
@@ -297,4 +298,56 @@ TEST_F(VersDialogTest, TheReportSettingsDialogStoresOnOkAndTheLanguageAtOnce) {
     SetReportLanguage(kReportLanguageOfHost);
     if (!prefsLoaded)
         UnloadReportPreferences();
+}
+
+TEST(DlgVersion, HeightChangesAreSharedBetweenTheTwoListsAsATable) {
+    const struct {
+        const char* name;
+        int d, F, M;
+        bool lowerAtLeast;
+        int messageHeight;
+        int sash;
+        bool messageTakes;
+    } cases[] = {
+        {"grow, both lists whole", 30, -5, -5, false, 60, 0, false},
+        {"grow, messages lack", 30, -5, 20, false, 60, 0, true},
+        {"grow, files lack less than the growth", 30, 12, -5, false, 60, 12, false},
+        {"grow, files lack more", 30, 50, -5, false, 60, 30, false},
+        {"grow past what both lack", 60, 20, 10, false, 60, 20, false},
+        {"grow within what the messages lack", 10, 20, 15, false, 60, 0, false},
+        {"grow between", 25, 20, 15, false, 60, 10, false},
+        {"shrink, lower pane at its least", -20, -50, -50, true, 20, -20, false},
+        {"shrink, messages have room", -20, -50, -30, false, 60, 0, true},
+        {"shrink, files have room", -20, -30, -5, false, 60, -20, false},
+        {"shrink, both together", -20, -12, -10, false, 60, -10, false},
+        {"shrink, files some room", -20, -4, 5, false, 60, -4, false},
+        {"shrink, messages keep 34", -20, 5, 5, false, 60, 0, true},
+        {"shrink, messages too small", -20, 5, 5, false, 40, 0, false},
+        {"no change", 0, 5, 5, false, 60, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool messageTakes = !c.messageTakes;
+        EXPECT_EQ(DlgVersion::SashChangeFor(c.d, c.F, c.M, c.lowerAtLeast, c.messageHeight,
+                                            &messageTakes),
+                  c.sash);
+        EXPECT_EQ(messageTakes, c.messageTakes);
+    }
+}
+
+TEST_F(VersDialogTest, ATallerDialogGivesTheFileListWhatItLacks) {
+    // Twelve files: the list lacks rows at the dialog's height.
+    for (int i = 0; i < 9; ++i)
+        fs::copy_file(folder_ / "Leaflet_EN.pdf",
+                      folder_ / ("Leaflet_X" + std::to_string(i) + ".pdf"));
+    DlgVersion* d = show();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(files(d)->GetItemCount(), 12);
+    const int lacks = DialogWxBasic::GetListFitHeight(files(d));
+    ASSERT_GT(lacks, 0);
+    const int sash = d->m_splitter->GetSashPosition();
+    ASSERT_TRUE(fptest::resizeAndSettle(d, d->GetSize().x, d->GetSize().y + 40));
+    ASSERT_TRUE(fptest::waitForWindows([&] { return d->m_splitter->GetSashPosition() != sash; }));
+    EXPECT_EQ(d->m_splitter->GetSashPosition(), sash + std::min(40, lacks));
+    EXPECT_EQ(d->restoredSash(), d->m_splitter->GetSashPosition());
 }
