@@ -25,27 +25,32 @@
 #include "toolui/tool_run_context.h"
 #include "view/gev_event_handler.h"
 
-wxBEGIN_EVENT_TABLE(VersDlgPara, RCPara) EVT_BUTTON(wxID_ANY, VersDlgPara::OnButton)
-    EVT_CHOICE(wxID_ANY, VersDlgPara::OnChoice) EVT_CHECKBOX(wxID_ANY, VersDlgPara::OnCheckBox)
-        EVT_GRID_COL_SIZE(VersDlgPara::OnGridColSize)
-            EVT_GRID_CELL_LEFT_CLICK(VersDlgPara::OnGridCellLeftClick)
-                EVT_GRID_CELL_RIGHT_CLICK(VersDlgPara::OnGridCellRightClick)
-                    EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, VersDlgPara::OnSashPosChanged)
-                        EVT_GRID_CELL_CHANGED(VersDlgPara::OnGridCellChanged)
-                            EVT_LIST_KEY_DOWN(wxID_ANY, VersDlgPara::OnListKeyDown)
-                                EVT_MENU(wxID_ANY, VersDlgPara::OnMenu) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(VersDlgPara, RCPara)
+    EVT_BUTTON(wxID_ANY, VersDlgPara::OnButton)
+    EVT_CHOICE(wxID_ANY, VersDlgPara::OnChoice)
+    EVT_CHECKBOX(wxID_ANY, VersDlgPara::OnCheckBox)
+    EVT_GRID_COL_SIZE(VersDlgPara::OnGridColSize)
+    EVT_GRID_CELL_LEFT_CLICK(VersDlgPara::OnGridCellLeftClick)
+    EVT_GRID_CELL_RIGHT_CLICK(VersDlgPara::OnGridCellRightClick)
+    EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, VersDlgPara::OnSashPosChanged)
+    EVT_GRID_CELL_CHANGED(VersDlgPara::OnGridCellChanged)
+    EVT_LIST_KEY_DOWN(wxID_ANY, VersDlgPara::OnListKeyDown)
+    EVT_MENU(wxID_ANY, VersDlgPara::OnMenu)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                                    namespace {
+namespace {
 
-    wxString paraWide(const std::string& text) {
-        std::wstring wide;
-        WStringAssignMultiByte(wide, text);
-        return wxString(wide);
-    }
+wxString paraWide(const std::string& text) {
+    std::wstring wide;
+    WStringAssignMultiByte(wide, text);
+    return wxString(wide);
+}
 
-    std::string paraNarrow(const wxString& text) {
-        return std::string(text.utf8_str());
-    }
+std::string paraNarrow(const wxString& text) {
+    return std::string(text.utf8_str());
+}
 
 } // namespace
 

@@ -14,55 +14,59 @@
 #include "view/gev_event_handler.h"
 #include "view/qvx_system.h"
 
-wxBEGIN_EVENT_TABLE(VersDlgSelection, RCSelection) EVT_BUTTON(wxID_ANY, VersDlgSelection::OnButton)
+// clang-format off
+wxBEGIN_EVENT_TABLE(VersDlgSelection, RCSelection)
+    EVT_BUTTON(wxID_ANY, VersDlgSelection::OnButton)
     EVT_CHECKBOX(wxID_ANY, VersDlgSelection::OnCheckBox)
-        EVT_CHOICE(wxID_ANY, VersDlgSelection::OnChoice) wxEND_EVENT_TABLE()
+    EVT_CHOICE(wxID_ANY, VersDlgSelection::OnChoice)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-            namespace {
+namespace {
 
-    // Normal and selected image of each pair: types 1 to 7, then type 8 in the six highlight
-    // colours (red, green, blue, cyan, magenta, yellow).
-    const wchar_t* const kVersSelImages[26] = {
-        L"Comp1_Btn.png",          L"Comp1_SelBtn.png",       L"Comp2_Btn.png",
-        L"Comp2_SelBtn.png",       L"Comp3_Btn.png",          L"Comp3_SelBtn.png",
-        L"Comp4_Btn.png",          L"Comp4_SelBtn.png",       L"Dec5_Btn.png",
-        L"Dec5_SelBtn.png",        L"Dec6_Btn.png",           L"Dec6_SelBtn.png",
-        L"CompGrey_Btn.png",       L"CompGrey_SelBtn.png",    L"CompHighLiR_Btn.png",
-        L"CompHighLiR_SelBtn.png", L"CompHighLiG_Btn.png",    L"CompHighLiG_SelBtn.png",
-        L"CompHighLiB_Btn.png",    L"CompHighLiB_SelBtn.png", L"CompHighLiC_Btn.png",
-        L"CompHighLiC_SelBtn.png", L"CompHighLiM_Btn.png",    L"CompHighLiM_SelBtn.png",
-        L"CompHighLiY_Btn.png",    L"CompHighLiY_SelBtn.png"};
+// Normal and selected image of each pair: types 1 to 7, then type 8 in the six highlight
+// colours (red, green, blue, cyan, magenta, yellow).
+const wchar_t* const kVersSelImages[26] = {
+    L"Comp1_Btn.png",          L"Comp1_SelBtn.png",       L"Comp2_Btn.png",
+    L"Comp2_SelBtn.png",       L"Comp3_Btn.png",          L"Comp3_SelBtn.png",
+    L"Comp4_Btn.png",          L"Comp4_SelBtn.png",       L"Dec5_Btn.png",
+    L"Dec5_SelBtn.png",        L"Dec6_Btn.png",           L"Dec6_SelBtn.png",
+    L"CompGrey_Btn.png",       L"CompGrey_SelBtn.png",    L"CompHighLiR_Btn.png",
+    L"CompHighLiR_SelBtn.png", L"CompHighLiG_Btn.png",    L"CompHighLiG_SelBtn.png",
+    L"CompHighLiB_Btn.png",    L"CompHighLiB_SelBtn.png", L"CompHighLiC_Btn.png",
+    L"CompHighLiC_SelBtn.png", L"CompHighLiM_Btn.png",    L"CompHighLiM_SelBtn.png",
+    L"CompHighLiY_Btn.png",    L"CompHighLiY_SelBtn.png"};
 
-    const char* const kVersTypeTips[8] = {"IDS_VER_ORIGBASE_TIP",       "IDS_VER_ORIGSIDE_TIP",
-                                          "IDS_VER_BASEWITHMASTER_TIP", "IDS_VER_BASEWITHSIDE_TIP",
-                                          "IDS_VER_BASEPARTMASTER_TIP", "IDS_VER_BASEPARTSIDE_TIP",
-                                          "IDS_VER_BASEDIFF_TIP",       "IDS_VER_BASEDIFFHI_TIP"};
+const char* const kVersTypeTips[8] = {"IDS_VER_ORIGBASE_TIP",       "IDS_VER_ORIGSIDE_TIP",
+                                      "IDS_VER_BASEWITHMASTER_TIP", "IDS_VER_BASEWITHSIDE_TIP",
+                                      "IDS_VER_BASEPARTMASTER_TIP", "IDS_VER_BASEPARTSIDE_TIP",
+                                      "IDS_VER_BASEDIFF_TIP",       "IDS_VER_BASEDIFFHI_TIP"};
 
-    struct VersNavButton {
-        int id, image, disabledImage;
-        const char* tip;
-    };
-    const VersNavButton kVersNavButtons[4] = {{210, 363, 364, "IDS_VER_COMP_FIRST"},
-                                              {211, 369, 370, "IDS_VER_COMP_PREV"},
-                                              {212, 367, 368, "IDS_VER_COMP_NEXT"},
-                                              {213, 373, 374, "IDS_VER_COMP_LAST"}};
+struct VersNavButton {
+    int id, image, disabledImage;
+    const char* tip;
+};
+const VersNavButton kVersNavButtons[4] = {{210, 363, 364, "IDS_VER_COMP_FIRST"},
+                                          {211, 369, 370, "IDS_VER_COMP_PREV"},
+                                          {212, 367, 368, "IDS_VER_COMP_NEXT"},
+                                          {213, 373, 374, "IDS_VER_COMP_LAST"}};
 
-    wxBitmap selLoadPng(const wchar_t* name) {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        const OSPath path = QVXSystem::Instance().GetImageFile(name);
-        wxImage image;
-        if (!wxFileExists(wxString(path.getPath())) ||
-            !image.LoadFile(wxString(path.getPath()), wxBITMAP_TYPE_PNG))
-            return wxBitmap();
-        return wxBitmap(image);
-    }
+wxBitmap selLoadPng(const wchar_t* name) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const OSPath path = QVXSystem::Instance().GetImageFile(name);
+    wxImage image;
+    if (!wxFileExists(wxString(path.getPath())) ||
+        !image.LoadFile(wxString(path.getPath()), wxBITMAP_TYPE_PNG))
+        return wxBitmap();
+    return wxBitmap(image);
+}
 
-    wxString selWide(const std::string& text) {
-        std::wstring wide;
-        WStringAssignMultiByte(wide, text);
-        return wxString(wide);
-    }
+wxString selWide(const std::string& text) {
+    std::wstring wide;
+    WStringAssignMultiByte(wide, text);
+    return wxString(wide);
+}
 
 } // namespace
 
