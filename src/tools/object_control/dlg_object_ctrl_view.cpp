@@ -162,15 +162,20 @@ bool DlgObjectCtrl::DragSelection(int x, int y) {
             // Shift on a corner keeps the selection's ratio; a side of 0 has no ratio to keep.
             if (objShiftHeld() && (h % 2) == 1 && W != 0 && H != 0) {
                 const double w = t.right - t.left, g = t.bottom - t.top;
+                // A side that would round to 0 pixels stays as dragged.
                 if (g * W > w * H) {
                     const int width = static_cast<int>(g / H * W + 0.5);
-                    if (h == 1 || h == 7)
+                    if (width == 0)
+                        ;
+                    else if (h == 1 || h == 7)
                         t.left = t.right - width;
                     else
                         t.right = t.left + width;
                 } else if (g * W < w * H) {
                     const int height = static_cast<int>(w / W * H + 0.5);
-                    if (h == 1 || h == 3)
+                    if (height == 0)
+                        ;
+                    else if (h == 1 || h == 3)
                         t.top = t.bottom - height;
                     else
                         t.bottom = t.top + height;

@@ -27,6 +27,18 @@ for (x, y, w, h, col) in [(40, 40, 60, 40, (1, 0, 0)), (150, 60, 40, 80, (0, 1, 
     c.fill()
 )";
 
+const char* const kImageAndPath = R"(
+img = cairo.ImageSurface(cairo.FORMAT_RGB24, 60, 40)
+ic = cairo.Context(img)
+ic.set_source_rgb(0.2, 0.5, 0.8)
+ic.paint()
+c.set_source_surface(img, 40, 40)
+c.paint()
+c.set_source_rgb(1, 0, 0)
+c.rectangle(200, 60, 80, 50)
+c.fill()
+)";
+
 FPStringTable* englishTable() {
     static FPStringTable* table = [] {
         auto* t = new FPStringTable();

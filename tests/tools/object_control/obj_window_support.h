@@ -114,5 +114,7 @@ protected:
 
 // Four filled rectangles in red, green, blue and yellow (cairo's y downwards).
 extern const char* const kFourRects;
+// An RGB image (60 x 40 points at 40, 40 from the top left) and a red filled rectangle.
+extern const char* const kImageAndPath;
 
 } // namespace objwin

@@ -45,19 +45,6 @@ void expectControls(wxWindow* window, const std::vector<Control>& expected) {
     }
 }
 
-// Two images (one RGB, one gray) and a filled path.
-const char* const kImageAndPath = R"(
-img = cairo.ImageSurface(cairo.FORMAT_RGB24, 60, 40)
-ic = cairo.Context(img)
-ic.set_source_rgb(0.2, 0.5, 0.8)
-ic.paint()
-c.set_source_surface(img, 40, 40)
-c.paint()
-c.set_source_rgb(1, 0, 0)
-c.rectangle(200, 60, 80, 50)
-c.fill()
-)";
-
 class ObjectCtrlWindows : public ::testing::Test {
 protected:
     void SetUp() override { WINDOWTEST_NEED_HOST(); }
