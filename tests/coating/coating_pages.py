@@ -219,7 +219,11 @@ def structure(pdf):
                 streams = [contents]
             for s in streams:
                 label = s.get("/KRVS_Varnish")
-                data = s.read_bytes().decode("latin-1")
+                try:
+                    data = s.read_bytes().decode("latin-1")
+                except pikepdf.PdfError:
+                    # Data that does not decode: its raw bytes stand for it.
+                    data = "raw " + s.read_raw_bytes().hex()
                 items.append({"label": plain(label) if label is not None else None,
                               "text": data.strip()[:2000]})
             spaces = {}
@@ -228,7 +232,7 @@ def structure(pdf):
             if cs is not None:
                 for k, v in cs.items():
                     spaces[str(k)] = str(v[1]) if isinstance(v, pikepdf.Array) and len(v) > 1 \
-                        else str(v)
+                        else plain(v)
             tools = page.obj.get("/KRVS_Tools")
             out.append({"contents": items, "spaces": spaces,
                         "tools": plain(tools) if tools is not None else None})

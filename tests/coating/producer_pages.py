@@ -28,6 +28,10 @@ Usage:
   producer_pages.py boxes pdf out
       A copy whose page 1 has CropBox [20 20 200 200], TrimBox [-20 -20 150 150] (beyond the
       MediaBox) and no BleedBox
+  producer_pages.py damaged pdf folder
+      Two copies of the file whose page 1 content is damaged: damaged_flate.pdf (a FlateDecode
+      stream of bytes that do not inflate) and damaged_ops.pdf (a graphics state and a form
+      the resources lack, an unclosed string)
   producer_pages.py fullpage coated x0,y0,x1,y1
       The symmetric difference between what the coated file's Varnish paths paint and the
       rectangle, over the rectangle's area
@@ -496,6 +500,20 @@ def boxes(pdf, out):
         doc.save(out)
 
 
+def damaged(pdf, folder):
+    import pikepdf
+    with pikepdf.open(pdf) as doc:
+        page = doc.pages[0].obj
+        bad = pikepdf.Stream(doc, b"x\x9c\x01\x02garbage-not-flate" * 3)
+        bad.Filter = pikepdf.Name.FlateDecode
+        page.Contents = bad
+        doc.save(os.path.join(folder, "damaged_flate.pdf"))
+    with pikepdf.open(pdf) as doc:
+        doc.pages[0].obj.Contents = doc.make_stream(
+            b"0 0 1 0 k 20 20 50 50 re f /NoSuch gs /Missing Do BT (unclosed Tj 30 30 m S")
+        doc.save(os.path.join(folder, "damaged_ops.pdf"))
+
+
 def fullpage(coated, rect):
     import pikepdf
     from shapely.geometry import box
@@ -524,6 +542,8 @@ def main():
                sys.argv[7] == "1", sys.argv[8])
     elif cmd == "boxes":
         boxes(sys.argv[2], sys.argv[3])
+    elif cmd == "damaged":
+        damaged(sys.argv[2], sys.argv[3])
     elif cmd == "fullpage":
         fullpage(sys.argv[2], sys.argv[3])
 

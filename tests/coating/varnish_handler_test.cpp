@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -735,5 +736,116 @@ TEST(VarnishForms, FullPageIsTheMediaBoxCutToTheChosenBox) {
         doctest::saveCopy(*doc.tool, out);
         EXPECT_EQ(costest::qpdfCheck(out), "");
         EXPECT_LT(std::stod(producerScript({"fullpage", out.string(), c.expected})), 0.005);
+    }
+}
+
+// Damaged page content: the parser's message, no coating, and the page as it was.
+TEST(VarnishForms, DamagedContentIsReportedAndLeavesThePageAsItWas) {
+    fptest::TempDir dir;
+    producerScript({"make", dir.path().string()});
+    producerScript({"damaged", (dir / "gs.pdf").string(), dir.path().string()});
+    for (const char* name : {"damaged_flate.pdf", "damaged_ops.pdf"}) {
+        SCOPED_TRACE(name);
+        doctest::ToolOnFile doc(dir / name);
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+        VarnishHandler::CoatingParams p = fullPage(ink.get());
+        p.kinds = kEveryKind;
+        p.filter = "All";
+        EXPECT_EQ(h->createCoating(p, false, nullptr), 0);
+        EXPECT_TRUE(doc.info.hasErrors());
+        EXPECT_FALSE(doctest::messages(doc.info).empty());
+        EXPECT_EQ(h->coatingPage(), nullptr);
+        const fs::path out = dir / "after.pdf";
+        doctest::saveCopy(*doc.tool, out);
+        EXPECT_EQ(runScript({"structure", out.string()}),
+                  runScript({"structure", (dir / name).string()}));
+    }
+}
+
+// A three-page coating form cycles over the target pages, each placement aligned by TrimBox; a
+// file without coating inks is placed and marked but names no ink; a file that does not open as
+// PDF is an error and leaves the document as it was.
+TEST(VarnishFiles, MergeCyclesTheFilePagesAndRefusesBrokenFiles) {
+    CoatingDoc doc("five.pdf");
+    auto ink = varnishInk();
+    for (int page = 0; page < 3; ++page) {
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), page, nullptr));
+        const double x = 20 + 60 * page;
+        ASSERT_TRUE(h->addRectCoating(x, 20, x + 40, 60, ink.get(), 1, 0, true, nullptr));
+    }
+    const fs::path form = doc.dir / "form3.pdf";
+    {
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        ASSERT_TRUE(h->exportCoatingSeparation(form.c_str(), 0, 2, 1, ink.get(), nullptr, nullptr))
+            << doctest::messages(doc.info());
+    }
+    // The targets' TrimBox lies 10 points lower left of the form's.
+    const fs::path shifted = doc.dir / "shifted.pdf";
+    runScript({"trimbox", doc.source.string(), shifted.string(), "0,0,280,280"});
+    auto boxesOf = [&](const fs::path& pdf) {
+        std::istringstream in(
+            runScript({"inkbox", pdf.string(), doc.dir.path().string(), "72", "Varnish"}));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.substr(line.find(' ') + 1));
+        return out;
+    };
+    const std::string page1 = "10.0 10.0 50.0 50.0", page2 = "70.0 10.0 110.0 50.0",
+                      page3 = "130.0 10.0 170.0 50.0";
+    const struct {
+        int32_t last;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {4, {page1, page2, page3, page1, page2}},
+        {1, {page1, page2, "none", "none", "none"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pages 1 to " + std::to_string(c.last + 1));
+        doctest::ToolOnFile target(shifted);
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(target.tool.get(), 0, nullptr));
+        char name[32] = "x";
+        ASSERT_TRUE(
+            h->mergeCoatingFile(form.c_str(), 0, c.last, 1, name, sizeof name, nullptr, nullptr))
+            << doctest::messages(target.info);
+        EXPECT_STREQ(name, "Varnish");
+        const fs::path merged = doc.dir / "merged.pdf";
+        doctest::saveCopy(*target.tool, merged);
+        EXPECT_EQ(costest::qpdfCheck(merged), "");
+        EXPECT_EQ(boxesOf(merged), c.boxes);
+    }
+
+    doctest::ToolOnFile target(shifted);
+    ObjRef<VarnishHandler> h =
+        ObjRef<VarnishHandler>::adopt(new VarnishHandler(target.tool.get(), 0, nullptr));
+    char name[32] = "x";
+    ASSERT_TRUE(h->mergeCoatingFile((doc.dir / "shapes.pdf").c_str(), 0, 0, 1, name, sizeof name,
+                                    nullptr, nullptr))
+        << doctest::messages(target.info);
+    EXPECT_STREQ(name, "");
+    const fs::path plain = doc.dir / "plain.pdf";
+    doctest::saveCopy(*target.tool, plain);
+    const std::string placed = doc.structure(plain);
+    EXPECT_EQ(countOf(placed, R"("/Merged": true)"), 1u) << placed;
+    EXPECT_EQ(countOf(placed, R"("/Inks")"), 0u) << placed;
+
+    // Not PDF at all, and a PDF whose catalog has no page tree.
+    const fs::path garbage = doc.dir / "garbage.pdf", treeless = doc.dir / "treeless.pdf";
+    std::ofstream(garbage) << "not a PDF at all\n";
+    std::ofstream(treeless) << "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+                               "trailer\n<< /Root 1 0 R /Size 2 >>\n%%EOF\n";
+    for (const fs::path& broken : {garbage, treeless}) {
+        SCOPED_TRACE(broken.filename().string());
+        target.info.clear();
+        EXPECT_FALSE(
+            h->mergeCoatingFile(broken.c_str(), 1, 4, 1, name, sizeof name, nullptr, nullptr));
+        EXPECT_TRUE(target.info.hasErrors());
+        const fs::path after = doc.dir / "after.pdf";
+        doctest::saveCopy(*target.tool, after);
+        EXPECT_EQ(doc.structure(after), placed);
     }
 }

@@ -80,6 +80,21 @@ print(re.sub(r'"/ID": \[[^\]]*\]', '"/ID": []', text))
                                    {qdf.string()});
 }
 
+// qpdf's JSON of page 1's Contents: each stream's dictionary and data, in order (the object
+// numbers left out, since each save may number them anew).
+std::string coatRunContentsJson(const fs::path& file) {
+    return settingstest::runPython(R"(
+import sys, json, subprocess
+out = json.loads(subprocess.run(['qpdf', '--json', '--json-stream-data=inline', sys.argv[1]],
+                                capture_output=True, text=True, check=True).stdout)
+objects = out['qpdf'][1]
+contents = out['pages'][0]['contents']
+streams = [objects['obj:' + ref]['stream'] for ref in contents]
+print(json.dumps([[s['dict'], s.get('data')] for s in streams], sort_keys=True))
+)",
+                                   {file.string()});
+}
+
 // The coating plate's inked pixels of page 1 at 300 dpi (0 without one).
 long coatRunPlate(const fs::path& pdf, const fs::path& dir) {
     std::istringstream in(coatRunScript({"plates", pdf.string(), dir.string(), "300"}));
@@ -215,6 +230,51 @@ TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
     EXPECT_GT(coatRunPlate(afterRemove, dir.path()), 0);
     EXPECT_LT(coatRunPlate(afterRemove, dir.path()), coatRunPlate(afterRun, dir.path()) +
                                                          long(40 * 20 * std::pow(300 / 72.0, 2)));
+    model.DetachDocument();
+}
+
+// Eleven drawn rectangles: undo goes back ten of them, each step to the page's Contents as qpdf
+// --json read them then, and no further; redo comes forward the same ten.
+TEST(CoatingDataRun, UndoAndRedoReachTenStepsBack) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    HostView view(dir / "shapes.pdf");
+    ToolRunContext run(coatRunEnglish());
+    fptest::MessageLines list;
+    run.reportList = &list;
+    CoatingData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    coatRunSettings(model);
+    std::vector<std::string> states;
+    auto state = [&](const std::string& name) {
+        const fs::path f = dir / (name + ".pdf");
+        view.saveCopy(f);
+        return coatRunContentsJson(f);
+    };
+    states.push_back(state("s0"));
+    for (int i = 0; i < 11; ++i) {
+        int ax, ay, bx, by;
+        const double a[2] = {10.0 + 25 * i, 290}, b[2] = {30.0 + 25 * i, 270};
+        model.PageToDevice(a, ax, ay);
+        model.PageToDevice(b, bx, by);
+        ASSERT_TRUE(model.CreateRectangle(ax, ay, bx, by)) << i << " " << list.all();
+        states.push_back(state("s" + std::to_string(i + 1)));
+        ASSERT_NE(states.back(), states[states.size() - 2]) << i;
+    }
+    for (int i = 10; i >= 1; --i) {
+        ASSERT_TRUE(model.Undo()) << i;
+        EXPECT_EQ(state("u" + std::to_string(i)), states[size_t(i)]) << "undo to " << i;
+    }
+    EXPECT_FALSE(model.CanUndo());
+    EXPECT_FALSE(model.Undo());
+    for (int i = 2; i <= 11; ++i) {
+        ASSERT_TRUE(model.Redo()) << i;
+        EXPECT_EQ(state("r" + std::to_string(i)), states[size_t(i)]) << "redo to " << i;
+    }
+    EXPECT_FALSE(model.CanRedo());
     model.DetachDocument();
 }
 

@@ -361,6 +361,8 @@ bool DlgCoating::EnterPage() {
                        nullptr, this);
     editMenu_->Install(ToolEditMenu::kRedo, &coatMenuRun<kMenuRedo>, &coatMenuEnabled<kMenuRedo>,
                        nullptr, this);
+    // No host call to refresh the Edit menu for the document: the host asks the commands' enable
+    // tests each time its menu opens and again before a command runs.
     ShowBusyCursor(false);
     return true;
 }
