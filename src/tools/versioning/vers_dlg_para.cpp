@@ -637,8 +637,11 @@ void VersDlgPara::AttachMessageList() {
         context->reportList = messageList_.get();
         context->progressCtrl = progress_.get();
     }
-    const int h = GetSize().y;
-    m_splitter->SetSashPosition(h >= 770 ? int(0.7 * h) : int(0.1 * h) + 400);
+    m_splitter->SetSashPosition(InitialSash(GetSize().y));
+}
+
+int VersDlgPara::InitialSash(int height) {
+    return height >= 770 ? int(0.7 * height) : int(0.1 * height) + 400;
 }
 
 void VersDlgPara::InitLayout() {

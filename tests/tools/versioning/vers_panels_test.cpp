@@ -31,11 +31,14 @@
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_dlg_para.h"
 #include "tools/versioning/vers_dlg_selection.h"
+#include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_factory.h"
 #include "tools/versioning/vers_frame.h"
 #include "tools/versioning/vers_view.h"
 #include "tools/versioning/version_data.h"
+#include "toolui/doc_container.h"
+#include "toolui/go_node.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_run_context.h"
@@ -85,10 +88,11 @@ protected:
         VersFactory::Instance()->Exit();
         fptest::pumpWindows();
     }
-    // Through the start dialog: every leaflet selected, Continue.
-    VersFrame* openFrame() {
+    // Through the start dialog: every leaflet selected, Continue (fileType 1: with a base file).
+    VersFrame* openFrame(int fileType = 0) {
         auto* m = new VersionData();
         m->InitSettings();
+        m->fileType = fileType;
         m->documentFolder = folder_.string() + "/";
         ShowVersionDialog(m);
         DlgVersion* d = GetVersionDialog();
@@ -493,4 +497,121 @@ TEST_F(VersPanelsTest, YesToTheWriteBackQuestionKeepsTheWindowWhenTheWriteBackFa
     EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
     EXPECT_FALSE(fs::exists(ptr));
     EXPECT_EQ(fptest::readFile(dir_ / "en.pdf"), before[0]);
+}
+
+TEST_F(VersPanelsTest, MasterAndBaseChoicesReplaceTheWindowsDocumentAndSplitAppliesTheSettings) {
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersEngine* engine = f->Data()->engine();
+    VersDlgSelection* s = f->Selection();
+    ASSERT_TRUE(s->m_masterChoice->IsShown());
+    ASSERT_EQ(s->m_masterChoice->GetCount(), 3u);
+    EXPECT_FALSE(s->m_baseChoice->IsShown()) << "no base file";
+    // The master becomes EN: the window shows EN's pages, the side list the two others.
+    const int en = s->m_masterChoice->FindString("Leaflet_EN.pdf");
+    ASSERT_GE(en, 0);
+    PDDoc before = f->GetPDDoc();
+    fptest::pickChoice(s->m_masterChoice, en);
+    fptest::pumpWindows();
+    EXPECT_EQ(engine->name(engine->masterIndex()), "Leaflet_EN.pdf");
+    ASSERT_NE(f->GetPDDoc(), before);
+    const int shown = f->DocumentsView()->Container()->Find(f->GetPDDoc());
+    ASSERT_GE(shown, 0);
+    ASSERT_NE(f->DocumentsView()->Root(), nullptr);
+    EXPECT_NE(f->DocumentsView()->Root()->FindByKindAndProp(L"DocNode", L"Doc", shown), nullptr)
+        << "the new master's thumbnails";
+    EXPECT_TRUE(f->GetTitle().EndsWith("Leaflet_EN.pdf")) << f->GetTitle();
+    EXPECT_EQ(f->Data()->baseFileName, "Leaflet_EN.Base.pdf");
+    EXPECT_EQ(f->Parameters()->m_baseName->GetValue(), "Leaflet_EN.Base.pdf");
+    for (int row = 0; row < s->m_sideGrid->GetNumberRows(); ++row)
+        EXPECT_NE(s->m_sideGrid->GetCellValue(row, 0), "Leaflet_EN.pdf") << row;
+
+    // Split: the views first take the parts built with the settings, then the files.
+    VersDlgPara* p = f->Parameters();
+    EXPECT_FALSE(engine->applySettings());
+    p->m_subfolder->SetValue("SplitOut");
+    fptest::sendKillFocus(p->m_subfolder);
+    fptest::clickButton(p->m_splitButton);
+    fptest::pumpWindows();
+    EXPECT_TRUE(engine->applySettings()) << "SetPreview reached the selection panel";
+    const fs::path base = folder_ / "SplitOut" / "Leaflet_EN.Base.pdf";
+    ASSERT_TRUE(fs::exists(base));
+    EXPECT_EQ(costest::qpdfCheck(base), "");
+    for (const char* lang : {"DE", "EN", "FR"}) {
+        const fs::path version =
+            folder_ / "SplitOut" / (std::string("Leaflet_") + lang + ".Vers.pdf");
+        ASSERT_TRUE(fs::exists(version)) << lang;
+        EXPECT_EQ(costest::qpdfCheck(version), "") << lang;
+        const std::string text = fptest::runProgram({"pdftotext", version.string(), "-"}).out;
+        EXPECT_NE(text.find(std::string(lang) + " 1"), std::string::npos) << text;
+    }
+    f->CloseFrame();
+    fptest::pumpWindows();
+
+    // With a base file: choosing the master as the base swaps the two roles, and the window
+    // shows the new master.
+    f = openFrame(1);
+    ASSERT_NE(f, nullptr);
+    engine = f->Data()->engine();
+    s = f->Selection();
+    ASSERT_TRUE(s->m_baseChoice->IsShown());
+    ASSERT_EQ(s->m_baseChoice->GetCount(), 3u);
+    EXPECT_EQ(s->m_baseChoice->GetSelection(), engine->baseIndex());
+    EXPECT_EQ(s->m_masterChoice->GetCount(), 2u) << "the base is no master";
+    EXPECT_EQ(f->Parameters()->m_splitButton->GetLabel(),
+              wxString(QVXDlgUtil().GetText("IDS_STAT_CLEAN")));
+    const int oldBase = engine->baseIndex(), oldMaster = engine->masterIndex();
+    before = f->GetPDDoc();
+    fptest::pickChoice(s->m_baseChoice, oldMaster);
+    fptest::pumpWindows();
+    EXPECT_EQ(engine->baseIndex(), oldMaster);
+    EXPECT_EQ(engine->masterIndex(), oldBase);
+    ASSERT_NE(f->GetPDDoc(), before);
+    EXPECT_GE(f->DocumentsView()->Container()->Find(f->GetPDDoc()), 0);
+    EXPECT_EQ(s->m_masterChoice->GetString(s->m_masterChoice->GetSelection()).ToStdString(),
+              engine->name(oldBase));
+}
+
+TEST_F(VersPanelsTest, ADescriptionJobWritesOnlyIntoANamedSubfolder) {
+    const fs::path ptv = dir_ / "job.pdf.ptv";
+    fptest::writeFile(ptv, "NumVersion=2\nNumFiles=2\nNumPages=2\nFile1=" +
+                               (folder_ / "Leaflet_EN.pdf").string() + "\nFile2=" +
+                               (folder_ / "Leaflet_DE.pdf").string() + "\nV1=1\nV2=2\n");
+    const std::string path = ptv.string();
+    const std::wstring wide(path.begin(), path.end());
+    GetSidecarOpener(".ptv")(nullptr, wide.c_str());
+    fptest::pumpWindows();
+    ASSERT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+    VersFrame* f = VersFactory::Instance()->Frames()[0];
+    VersDlgPara* p = f->Parameters();
+    EXPECT_FALSE(p->m_baseName->IsEnabled());
+    EXPECT_FALSE(p->m_versionExt->IsEnabled());
+    EXPECT_FALSE(f->Selection()->m_masterChoice->IsEnabled());
+    const struct {
+        bool subfolder;
+        const char* name;
+        bool enabled;
+    } cases[] = {{false, "Out", false}, {true, "", false}, {true, "Out", true}, {false, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.subfolder ? " ticked" : ""));
+        if (p->m_useSubfolder->GetValue() != c.subfolder) {
+            p->m_useSubfolder->SetValue(c.subfolder);
+            wxCommandEvent tick(wxEVT_CHECKBOX, p->m_useSubfolder->GetId());
+            tick.SetInt(c.subfolder ? 1 : 0);
+            tick.SetEventObject(p->m_useSubfolder);
+            p->m_useSubfolder->GetEventHandler()->ProcessEvent(tick);
+        }
+        p->m_subfolder->SetValue(c.name);
+        fptest::sendKillFocus(p->m_subfolder);
+        EXPECT_EQ(p->m_combineButton->IsEnabled(), c.enabled);
+        EXPECT_EQ(p->m_splitButton->IsEnabled(), c.enabled);
+    }
+}
+
+TEST(VersDlgPara, TheMessagePaneStartsBelowSevenTenthsOfATallPanel) {
+    const struct {
+        int height, sash;
+    } cases[] = {{800, 560}, {770, 539}, {769, 476}, {700, 470}, {300, 430}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VersDlgPara::InitialSash(c.height), c.sash) << c.height;
 }
