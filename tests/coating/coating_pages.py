@@ -20,6 +20,8 @@ Usage:
   coating_pages.py structure pdf
       JSON per page: the Contents as labels (null for unlabelled streams), the ColorSpace keys
       with their colorant, KRVS_Tools as plain data
+  coating_pages.py qstructure pdf
+      The same read from qpdf --json (a second reader of the storage)
   coating_pages.py trace pdf width join
       mutool trace of page 1 of a shapes page coated by object kind (fills and strokes): the
       area the coating ink paints (its fills in order, tint 0 clearing) against the shapes
@@ -239,6 +241,57 @@ def structure(pdf):
     print(json.dumps(out))
 
 
+def qstructure(pdf):
+    import base64
+    out = json.loads(subprocess.run(["qpdf", "--json", "--json-stream-data=inline",
+                                     "--decode-level=generalized", pdf],
+                                    capture_output=True, text=True, check=True).stdout)
+    objects = out["qpdf"][1]
+
+    def deref(v):
+        if isinstance(v, str) and v.endswith(" R") and ("obj:" + v) in objects:
+            entry = objects["obj:" + v]
+            return entry["value"] if "value" in entry else entry["stream"]
+        return v
+
+    def plain(v, depth=0):
+        v = deref(v)
+        if depth > 6:
+            return "..."
+        if isinstance(v, dict):
+            if "dict" in v and set(v) <= {"dict", "data"}:
+                v = v["dict"]
+            return {k: plain(x, depth + 1) for k, x in v.items()}
+        if isinstance(v, list):
+            return [plain(x, depth + 1) for x in v]
+        if isinstance(v, bool) or v is None:
+            return v
+        if isinstance(v, (int, float)):
+            return float(v)
+        if v.startswith("u:"):
+            return v[2:]
+        return v
+
+    pages = []
+    for entry in out["pages"]:
+        page = deref(entry["object"])
+        items = []
+        for ref in entry["contents"]:
+            stream = deref(ref)
+            label = stream["dict"].get("/KRVS_Varnish")
+            data = base64.b64decode(stream.get("data", "")).decode("latin-1")
+            items.append({"label": plain(label) if label is not None else None,
+                          "text": data.strip()[:2000]})
+        spaces = {}
+        res = plain(page.get("/Resources", {}))
+        for k, v in (res.get("/ColorSpace") or {}).items():
+            spaces[k] = v[1] if isinstance(v, list) and len(v) > 1 else v
+        tools = page.get("/KRVS_Tools")
+        pages.append({"contents": items, "spaces": spaces,
+                      "tools": plain(tools) if tools is not None else None})
+    print(json.dumps(pages))
+
+
 def trace(pdf, width, join):
     from shapely.geometry import Point, box
     from shapely.ops import unary_union
@@ -267,6 +320,8 @@ def main():
         inkbox(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif cmd == "structure":
         structure(sys.argv[2])
+    elif cmd == "qstructure":
+        qstructure(sys.argv[2])
     elif cmd == "trace":
         trace(sys.argv[2], float(sys.argv[3]), sys.argv[4])
 

@@ -35,6 +35,8 @@ Usage:
   producer_pages.py fullpage coated x0,y0,x1,y1
       The symmetric difference between what the coated file's Varnish paths paint and the
       rectangle, over the rectangle's area
+  producer_pages.py outline coated x,y x,y ...
+      The same against the polygon of the points
 """
 import glob
 import math
@@ -514,10 +516,10 @@ def damaged(pdf, folder):
         doc.save(os.path.join(folder, "damaged_ops.pdf"))
 
 
-def fullpage(coated, rect):
+def outline(coated, points):
     import pikepdf
-    from shapely.geometry import box
-    want = box(*(float(v) for v in rect.split(",")))
+    from shapely.geometry import Polygon
+    want = Polygon(points)
     # mutool shows the CropBox: read a copy without one, which shows the whole MediaBox.
     folder = os.path.dirname(os.path.abspath(coated))
     whole = os.path.join(folder, "uncropped_" + os.path.basename(coated))
@@ -528,6 +530,11 @@ def fullpage(coated, rect):
         doc.save(whole)
     got = coated_area(whole, folder)
     print("%.6f" % (got.symmetric_difference(want).area / want.area))
+
+
+def fullpage(coated, rect):
+    x0, y0, x1, y1 = (float(v) for v in rect.split(","))
+    outline(coated, [(x0, y0), (x1, y0), (x1, y1), (x0, y1)])
 
 
 def main():
@@ -546,6 +553,8 @@ def main():
         damaged(sys.argv[2], sys.argv[3])
     elif cmd == "fullpage":
         fullpage(sys.argv[2], sys.argv[3])
+    elif cmd == "outline":
+        outline(sys.argv[2], [tuple(float(v) for v in p.split(",")) for p in sys.argv[3:]])
 
 
 if __name__ == "__main__":

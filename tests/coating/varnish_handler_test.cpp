@@ -1,8 +1,8 @@
 // The coating engine on pages Ghostscript, ReportLab, cairo and pikepdf made: what a coating
 // writes into the page (labelled streams after the bracketed content, the ink's Separation
-// resource, the KRVS_Tools record) read back by pikepdf, the coating's paths mutool traces and
-// the coating plate Ghostscript's tiffsep separates against the area shapely computes for the
-// coated objects, removal, the page loops and the editing operations.
+// resource, the KRVS_Tools record) read back by pikepdf and by qpdf --json, the coating's paths
+// mutool traces and the coating plate Ghostscript's tiffsep separates against the area shapely
+// computes for the coated objects, removal, the page loops and the editing operations.
 #include "coating/varnish_handler.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,12 @@ struct CoatingDoc {
         doctest::saveCopy(tool(), out);
         return out;
     }
-    std::string structure(const fs::path& pdf) { return runScript({"structure", pdf.string()}); }
+    // The storage as pikepdf reads it; qpdf --json must read the same.
+    std::string structure(const fs::path& pdf) {
+        const std::string s = runScript({"structure", pdf.string()});
+        EXPECT_EQ(runScript({"qstructure", pdf.string()}), s) << "qpdf --json and pikepdf differ";
+        return s;
+    }
 };
 
 VarnishHandler::CoatingParams fullPage(SColor* ink) {

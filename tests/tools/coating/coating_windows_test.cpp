@@ -363,9 +363,12 @@ TEST(CoatingWindows, ApplyAndShiftApplyGiveTheBatchCommandsFile) {
     const fs::path input = dir / "five.pdf";
     const fs::path bound = dir / "bound.pdf";
     fs::copy_file(input, bound);
-    const fs::path chosen = dir / "chosen" / "five.pdf";
+    const fs::path other = dir / "shapes.pdf";
+    const fs::path chosen = dir / "chosen" / "five.pdf",
+                   chosenOther = dir / "chosen" / "shapes.pdf";
     fs::create_directories(chosen.parent_path());
     fs::copy_file(input, chosen);
+    fs::copy_file(other, chosenOther);
     const fs::path panelOut = dir / "panel.pdf";
     CoatPageSetup s(bound);
     {
@@ -380,28 +383,33 @@ TEST(CoatingWindows, ApplyAndShiftApplyGiveTheBatchCommandsFile) {
         fptest::clickButton(host.panel->m_btnApply);
         s.view->saveCopy(panelOut);
         EXPECT_TRUE(host.panel->m_btnRemove->IsEnabled()) << s.list.all();
-        // Shift-apply over a chosen file (the file dialog answered by its seam).
+        // Shift-apply over two chosen files (the file dialog answered by its seam).
         DialogWxFile::SetAnswerSeam([&](wxDialog&) {
             DialogWxFile::Answer a;
             a.result = wxID_OK;
-            a.paths = {chosen.wstring()};
+            a.paths = {chosen.wstring(), chosenOther.wstring()};
             return a;
         });
         host.panel->ApplyCoating(true);
         DialogWxFile::SetAnswerSeam(nullptr);
+        // One count per file.
         EXPECT_NE(s.list.all().find("IDS_VarnObjCreatedN 5"), std::string::npos) << s.list.all();
+        EXPECT_NE(s.list.all().find("IDS_VarnObjCreated 1"), std::string::npos) << s.list.all();
         host.panel->LeavePage();
     }
     const fs::path params = dir / "params.txt";
     std::ofstream(params) << "VarnishCName = Varnish\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + s.user().string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
-         "--params", params.string(), "-o", (dir / "out").string(), input.string()});
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + s.user().string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Varnish_21", "--params", params.string(), "-o",
+                                       (dir / "out").string(), input.string(), other.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const std::string batched = coatWinJson(dir / "out" / "five.pdf");
     ASSERT_FALSE(batched.empty());
     EXPECT_EQ(coatWinJson(chosen), batched);
+    const std::string batchedOther = coatWinJson(dir / "out" / "shapes.pdf");
+    ASSERT_FALSE(batchedOther.empty());
+    EXPECT_EQ(coatWinJson(chosenOther), batchedOther);
     // The bound document is saved from the host's view: its own objects equal the file's only
     // in what they show, so the plates are compared.
     EXPECT_EQ(coatWinPlate(panelOut, dir.path()), coatWinPlate(dir / "out" / "five.pdf", dir.path()));
@@ -598,6 +606,25 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     // units give them back (Ghostscript inks every pixel a shape touches: half a pixel more
     // along the outline).
     const double k = 300 / 72.0;
+    // The coating's traced path (mutool trace) against the polygon the page view's device
+    // units give back: symmetric difference over its area.
+    auto tracedApart = [&](const char* name,
+                           const std::vector<std::pair<double, double>>& corners) {
+        std::vector<std::string> args = {
+            fptest::python3(), (fptest::sourceDir() / "tests/coating/producer_pages.py").string(),
+            "outline", (dir / name).string()};
+        for (const auto& [x, y] : corners) {
+            const double pt[2] = {x, y};
+            int dx = 0, dy = 0;
+            model->PageToDevice(pt, dx, dy);
+            double u = 0, v = 0;
+            model->DeviceToPage(dx, dy, u, v);
+            args.push_back(std::to_string(u) + "," + std::to_string(v));
+        }
+        const auto r = fptest::runProgram(args);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.exitCode == 0 ? std::stod(r.out) : 1.0;
+    };
     auto inked = [&](const std::vector<std::pair<double, double>>& corners) {
         double area = 0, perimeter = 0;
         std::vector<std::pair<double, double>> pts;
@@ -658,6 +685,7 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_TRUE(p->m_btnApply->IsEnabled());
     const double drawn = inked({{200, 120}, {270, 120}, {270, 150}, {200, 150}});
     EXPECT_NEAR(plate("drawn.pdf"), drawn, drawn * 0.01) << s.list.all();
+    EXPECT_LT(tracedApart("drawn.pdf", {{200, 120}, {270, 120}, {270, 150}, {200, 150}}), 0.005);
 
     // The page's Undo and Redo from the host's Edit menu.
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kUndo, true));
@@ -679,6 +707,7 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     // The rectangle with its upper right corner moved by (10, 10).
     const double reshaped = inked({{200, 120}, {270, 120}, {280, 160}, {200, 150}});
     EXPECT_NEAR(plate("reshaped.pdf"), reshaped, reshaped * 0.01) << s.list.all();
+    EXPECT_LT(tracedApart("reshaped.pdf", {{200, 120}, {270, 120}, {280, 160}, {200, 150}}), 0.005);
 
     // A new outline cancelled with Esc leaves the page as it was.
     rightClick(100, 280, DlgCoating::kMenuDraw);
