@@ -4,6 +4,9 @@
 // references of the mark documents).
 #include "imposition/impo_data_sets.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "imposition/impo_engine.h"
 #include "imposition/impo_layout_modification.h"
 #include "imposition/impo_util.h"
@@ -268,8 +271,14 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                             // The clip rectangle is the one the sheet applied.
                             const double* clip = o.clipRect;
                             const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
-                            w.setJT_PlacedObject(0, o.Details.resolvedPage, o.ctm, 0, 0, clip,
-                                                 clipped, trim, -1, -1, WString());
+                            const int64_t counter =
+                                int64_t(o.Details.resolvedPage) + o.Details.pageStep;
+                            if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
+                                o.Details.resolvedPage = static_cast<int32_t>(counter);
+                            const int32_t page = o.Details.fixedPage >= 0 ? o.Details.fixedPage
+                                                                          : o.Details.resolvedPage;
+                            w.setJT_PlacedObject(0, page, o.ctm, 0, 0, clip, clipped, trim, -1, -1,
+                                                 WString());
                             ++objectNumber;
                         } else if (o.markFlag == 1) {
                             if (useMarksLayer) {

@@ -90,14 +90,18 @@ struct PlacedObjectDetails {
     // 0 to 3 cut-like marks, 4 information text, 5 control strip, 6 PDF mark, 7 colour picker,
     // 8 register, 9 sheet lay, 11 pull lay; kinds 4 to 11 are the engine's surface marks
     int32_t markKind = 0;
-    int32_t pdfMarkIndex = -1; // a PDF mark's entry in vPDFMarks; -1 for every other object
+    int32_t pdfMarkIndex = -1;        // a PDF mark's entry in vPDFMarks; -1 for every other object
     double markBox[4] = {0, 0, 0, 0}; // a mark's own copy of its clip box (text: its extent)
     int32_t spareInts[4] = {0, 0, 0, 0};
     double spareDoubles2[12] = {};
     std::wstring spareText;
     int32_t pageVariantId = 0;
     int32_t resolvedFile = -1; // 0-based document of the resolved page
-    int32_t resolvedPage = 0;  // 0-based page in that document
+    int32_t resolvedPage = 0;  // 0-based page in that document; the page counter of the writer
+    // Each write of the layout moves the page counter on by the step (a repeated record page
+    // goes through its document); a fixed page of 0 or more is written instead of the counter.
+    int32_t pageStep = 0;
+    int32_t fixedPage = -1;
     std::wstring variantName;
     int32_t spareInts2[2] = {0, 0};
     int32_t templateOrd = -1; // the object's Ord as written in the template
@@ -194,7 +198,7 @@ struct ImpoSurfaceRec {
     std::vector<std::wstring> vVariantNames;
     std::vector<int32_t> vLayerIds;
     double allObjectsBox[4] = {0, 0, 0, 0}; // union of all placed objects' clip boxes
-    double freeArea[4] = {0, 0, 0, 0}; // what PDF marks along the edges leave free
+    double freeArea[4] = {0, 0, 0, 0};      // what PDF marks along the edges leave free
     std::wstring surfaceName;               // "Front" or "Back"
     InterpretingParamsRec Interpreting;
     RenderingParamsRec Rendering;
@@ -255,7 +259,7 @@ struct PageMetaData {
     int32_t pageNumber = 0;     // 1-based in its document
     int32_t documentNumber = 0; // 1-based
     int32_t variantId = 0;
-    int32_t labelNumber = -1;   // the number a view shows for the page; -1 none
+    int32_t labelNumber = -1; // the number a view shows for the page; -1 none
     double mediaBox[4] = {0, 0, 0, 0};
     double cropBox[4] = {0, 0, 0, 0};
     double trimBox[4] = {0, 0, 0, 0};

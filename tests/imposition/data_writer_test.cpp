@@ -92,23 +92,56 @@ TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
     ImpoDataRec params = layoutParams();
     const JobDataRec job = jobData();
     const auto rows = w.parameterRows(OSPath(L"/jobs/Job1.jdf"), params, job, false);
-    const std::vector<std::string> want = {
-        "setJT_PrintRangeMode", "setJT_PrintRange", "setJT_PrintRange", "setJT_PrintRanges",
-        "setJT_NumCopies", "setJT_ImpositionMethod", "setJT_SpreadType", "setJT_SpreadAxis",
-        "setJT_SignatureGrid", "setJT_SignatureMargin", "setJT_SignatureGutter",
-        "setJT_PageDistributionMode", "setJT_PageDistributionType",
-        "setJT_PageDistributionRepeatRows", "setJT_PagePositionMode", "setJT_CreepMode",
-        "setJT_CreepValue", "setJT_TrimSize", "setJT_SignatureBleed", "setJT_SignatureMarkMode",
-        "setJT_JobName", "setJT_JobComment", "setJT_InfoTextMethod", "setJT_InfoTextMarkMode",
-        "setJT_InfoTextMarkParams", "setJT_InfoTextMarkRotation", "setJT_ControlStripType",
-        "setJT_ControlStripMode", "setJT_ControlStripPosition", "setJT_ControlStripRotation",
-        "setJT_ColorPickerParams", "setJT_RegisterMarkParams", "setJT_PullLayMarkParams",
-        "setJT_MConfigMediaTypeResRefAt", "setJT_MConfigMediaTypeResRefAt",
-        "setJT_MAssignCover", "setJT_MAssignInsert", "setJT_MAssignInsert1",
-        "setJT_MAssignCoverMode", "setJT_TrimSizeName", "setJT_SignatureBleedMode",
-        "setJT_SignatureMarginMode", "clearJT_FoldingSchema", "setJT_FoldingSchema",
-        "clearJT_MasterPages", "setJT_MasterPage", "setJT_MasterPage", "clearJT_ContentsFiles",
-        "setJT_ContentsFile", "setJT_Audit"};
+    const std::vector<std::string> want = {"setJT_PrintRangeMode",
+                                           "setJT_PrintRange",
+                                           "setJT_PrintRange",
+                                           "setJT_PrintRanges",
+                                           "setJT_NumCopies",
+                                           "setJT_ImpositionMethod",
+                                           "setJT_SpreadType",
+                                           "setJT_SpreadAxis",
+                                           "setJT_SignatureGrid",
+                                           "setJT_SignatureMargin",
+                                           "setJT_SignatureGutter",
+                                           "setJT_PageDistributionMode",
+                                           "setJT_PageDistributionType",
+                                           "setJT_PageDistributionRepeatRows",
+                                           "setJT_PagePositionMode",
+                                           "setJT_CreepMode",
+                                           "setJT_CreepValue",
+                                           "setJT_TrimSize",
+                                           "setJT_SignatureBleed",
+                                           "setJT_SignatureMarkMode",
+                                           "setJT_JobName",
+                                           "setJT_JobComment",
+                                           "setJT_InfoTextMethod",
+                                           "setJT_InfoTextMarkMode",
+                                           "setJT_InfoTextMarkParams",
+                                           "setJT_InfoTextMarkRotation",
+                                           "setJT_ControlStripType",
+                                           "setJT_ControlStripMode",
+                                           "setJT_ControlStripPosition",
+                                           "setJT_ControlStripRotation",
+                                           "setJT_ColorPickerParams",
+                                           "setJT_RegisterMarkParams",
+                                           "setJT_PullLayMarkParams",
+                                           "setJT_MConfigMediaTypeResRefAt",
+                                           "setJT_MConfigMediaTypeResRefAt",
+                                           "setJT_MAssignCover",
+                                           "setJT_MAssignInsert",
+                                           "setJT_MAssignInsert1",
+                                           "setJT_MAssignCoverMode",
+                                           "setJT_TrimSizeName",
+                                           "setJT_SignatureBleedMode",
+                                           "setJT_SignatureMarginMode",
+                                           "clearJT_FoldingSchema",
+                                           "setJT_FoldingSchema",
+                                           "clearJT_MasterPages",
+                                           "setJT_MasterPage",
+                                           "setJT_MasterPage",
+                                           "clearJT_ContentsFiles",
+                                           "setJT_ContentsFile",
+                                           "setJT_Audit"};
     EXPECT_EQ(operations(rows), want);
     auto values = [&](const char* op, int nth = 0) {
         for (const auto& r : rows)
@@ -190,8 +223,8 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     double mpW = 0, mpH = 0, extra[4] = {0, 0, 0, 0}, mpBleed = 0;
     int policy = 0;
     bool swapLR = false, swapTB = false;
-    ASSERT_TRUE(reader.getJT_MasterPage(0, mpName, mpW, mpH, sizeName, policy, extra, swapLR, swapTB,
-                                        mpBleed));
+    ASSERT_TRUE(reader.getJT_MasterPage(0, mpName, mpW, mpH, sizeName, policy, extra, swapLR,
+                                        swapTB, mpBleed));
     EXPECT_EQ(mpName.getWide(), L"A4");
     EXPECT_NEAR(mpW, 595.276, 1e-6);
     EXPECT_EQ(policy, 2);
@@ -346,7 +379,8 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
             w.put(target, r, params, job, false, 0, 0, (dir / "marks").wstring(), false, 0);
             ADD_FAILURE() << "the save into a folder was accepted";
         } catch (const RIRI::UPException& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to save JobTicket as " + (dir / "taken").string());
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to save JobTicket as " + (dir / "taken").string());
         }
         EXPECT_EQ(fptest::readFile(file), before);
     }
@@ -540,7 +574,7 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         int markType, pdfIndex;
         std::string local; // relative to the mark folder; "" none
         bool folderExists;
-        const char* error;  // nullptr: no failure
+        const char* error; // nullptr: no failure
         bool created;
     };
     const Case cases[] = {
@@ -589,7 +623,8 @@ TEST(DataWriterMarks, EveryMarkFileUnderItsGuard) {
         } catch (const RIRI::UPException& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.local.empty() ? "" : fs::path(c.local).filename().string()),
+            EXPECT_NE(std::string(e.what()).find(
+                          c.local.empty() ? "" : fs::path(c.local).filename().string()),
                       std::string::npos);
             EXPECT_FALSE(fs::exists(dir / "marks" / "later.pdf")); // no later mark attempted
         }
@@ -628,4 +663,41 @@ TEST(DataWriterResult, DamagedTicketsAreNeitherWrittenNorChanged) {
         EXPECT_STREQ(e.what(), "Missing Path to JTF for write access");
     }
     EXPECT_EQ(fptest::readFile(file), damaged);
+}
+
+// The page a content object names moves on by its page step with every write of the same
+// result (a record page going through its document); a fixed page is written as it is.
+TEST(DataWriterResult, PageCountersStepWithEveryWrite) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    ImpoDataRec params = layoutParams();
+    JobDataRec job = jobData();
+    ImpoOutputRec result = oneSheetResult();
+    std::vector<PlacedObjectRec>& objects =
+        result.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects;
+    objects[0].Details.pageStep = 2;
+    objects[1].Details.pageStep = 1;
+    objects[1].Details.fixedPage = 7;
+    std::string ords;
+    for (int round = 0; round < 2; ++round) {
+        const fs::path file =
+            writeTicket(dir.path(), "job" + std::to_string(round) + ".jdf", emptyTicket());
+        RIRI::ImpoDataWriter w;
+        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
+                        (dir / "marks").wstring(), false, 0),
+                  1);
+        EXPECT_EQ(xmllintProblems(file), "");
+        const fptest::RunResult r =
+            fptest::runProgram({fptest::python3(), "-c",
+                                "import sys\nfrom lxml import etree\n"
+                                "t = etree.parse(sys.argv[1])\n"
+                                "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+                                "print(' '.join(o.get('Ord') for o in "
+                                "t.xpath('//j:Layout//j:ContentObject', namespaces=ns)))\n",
+                                file.string()});
+        ords += r.out;
+    }
+    EXPECT_EQ(ords, "2 7\n4 7\n");
+    EXPECT_EQ(objects[0].Details.resolvedPage, 4);
+    EXPECT_EQ(objects[1].Details.resolvedPage, 3);
 }
