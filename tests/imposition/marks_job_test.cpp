@@ -86,6 +86,12 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     L.Marks.InfoText.position[0] = 40;
     L.Marks.InfoText.position[1] = 20;
     L.Marks.InfoText.rotation = 0;
+    // A colour control strip above the grid; the sheet is laid out in the exposing window,
+    // which the press's imaging area spans.
+    L.Marks.ColorBar.name = L"dstrip";
+    L.Marks.ColorBar.position[1] = 21;
+    const double imaging[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
+    std::copy(imaging, imaging + 4, L.Media.ImagingArea.rect);
 
     JobDataRec& job = in.jobData();
     ImpoDocumentRec doc;
@@ -101,10 +107,11 @@ std::string markJob(bool keepInMemory, int& layerPages) {
 
     // Reading: the parameter folder (none given: the run's own) supplies the mark documents.
     EXPECT_EQ(in.parser().getImpoTemplateData(params, job, std::wstring()), 0);
-    EXPECT_EQ(L.numReferencedFiles, 2);
-    if (L.vReferencedFiles.size() == 2) {
+    EXPECT_EQ(L.numReferencedFiles, 3);
+    if (L.vReferencedFiles.size() == 3) {
         EXPECT_EQ(L.vReferencedFiles[0].markType, 0);
         EXPECT_EQ(L.vReferencedFiles[1].markType, 1);
+        EXPECT_EQ(L.vReferencedFiles[2].markType, 2);
     }
     EXPECT_EQ(L.Sig.vSheets.size(), 1u);
 
@@ -162,6 +169,15 @@ std::string markJob(bool keepInMemory, int& layerPages) {
         cutMarks += "1253.00,1741.85,1277.00,1742.15 1253.00,57.85,1277.00,58.15 "
                     "1253.00,899.85,1277.00,900.15\n";
     EXPECT_EQ(strokes.out, cutMarks);
+    // The strip's patches, on every ink of the surface (tiffsep): solid and 80 % fields of
+    // cyan, magenta, yellow and black side by side, no two inks in one field.
+    const fptest::RunResult inks =
+        markJobScript({"patches", layer.string(), "42.5", "1763", "1253.4", "1785.6"});
+    EXPECT_EQ(inks.exitCode, 0) << inks.out;
+    std::string patches;
+    for (int i = 0; i < layerPages; ++i)
+        patches += "Black 0 51 Cyan 0 51 Magenta 0 51 Yellow 0 51 apart\n";
+    EXPECT_EQ(inks.out, patches);
     const fptest::RunResult text = fptest::runProgram({"pdftotext", layer.string(), "-"});
     EXPECT_EQ(text.exitCode, 0) << text.out;
     EXPECT_NE(text.out.find("Numbers"), std::string::npos) << text.out;

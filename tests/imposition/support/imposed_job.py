@@ -8,8 +8,13 @@ compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a p
                      through its CTM and clipped to its ClipBox (pikepdf).
 words PDF            one line per page: the numbers pdftotext -bbox finds, with their centres
                      (x from the left, y from the bottom).
-strokes PDF          one line per page: the boxes of the filled paths mutool trace finds (the
-                     marks' hairlines), in the page's own coordinates, each once, sorted.
+strokes PDF          one line per page: the boxes of the hairlines (filled paths thinner than
+                     a point) mutool trace finds, in the page's own coordinates, each once,
+                     sorted.
+patches PDF X1 Y1 X2 Y2
+                     one line per page: for each ink tiffsep separates, the coverages (0 full,
+                     255 none) found inside the rectangle of the page, then "apart" when no
+                     two inks print fully in one column there (else "mixed").
 cells PDF COLS ROWS  one line per page: the number in each cell of a COLS x ROWS grid of the
                      page, top row first, left to right; "-" for a cell without one.
 """
@@ -120,9 +125,41 @@ def strokes(path):
                 # Device space runs down from the media box's top left corner.
                 xs.append(a * x + c * y + e + box[0])
                 ys.append(box[3] - (b * x + d * y + f))
-            if xs:
+            if xs and min(max(xs) - min(xs), max(ys) - min(ys)) < 1:
                 found.add("%.2f,%.2f,%.2f,%.2f" % (min(xs), min(ys), max(xs), max(ys)))
         print(" ".join(sorted(found)))
+
+
+def patches(path, x1, y1, x2, y2):
+    import glob
+    import os
+    import tempfile
+
+    import numpy as np
+    import pikepdf
+    from PIL import Image
+
+    with pikepdf.open(path) as pdf:
+        media = [[float(v) for v in page.mediabox] for page in pdf.pages]
+    dpi = 36
+    scale = dpi / 72.0
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["gs", "-q", "-dSAFER", "-sDEVICE=tiffsep", "-r%d" % dpi,
+                        "-o", os.path.join(tmp, "p%d.tif"), path], check=True)
+        for n, box in enumerate(media, start=1):
+            # Pixel rows run down from the top of the media box; keep clear of the edges.
+            c0, c1 = int((x1 - box[0]) * scale) + 1, int((x2 - box[0]) * scale) - 1
+            r0, r1 = int((box[3] - y2) * scale) + 1, int((box[3] - y1) * scale) - 1
+            words, solid = [], []
+            for f in sorted(glob.glob(os.path.join(tmp, "p%d(*).tif" % n))):
+                ink = f[f.index("(") + 1:f.rindex(")")]
+                a = np.asarray(Image.open(f))[r0:r1 + 1, c0:c1 + 1]
+                levels = sorted(int(v) for v in np.unique(a) if v != 255)
+                words.append(" ".join([ink] + [str(v) for v in levels]))
+                solid.append(set(np.where((a == 0).any(axis=0))[0]))
+            mixed = any(solid[i] & solid[j] for i in range(len(solid))
+                        for j in range(i + 1, len(solid)))
+            print(" ".join(words + ["mixed" if mixed else "apart"]))
 
 
 def cells(path, cols, rows):
@@ -153,5 +190,7 @@ if __name__ == "__main__":
         words(sys.argv[2])
     elif cmd == "strokes":
         strokes(sys.argv[2])
+    elif cmd == "patches":
+        patches(sys.argv[2], *(float(v) for v in sys.argv[3:7]))
     elif cmd == "cells":
         cells(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
