@@ -31,19 +31,20 @@
 #include "tools/coating/dlg_coating_batch.h"
 #include "tools/coating/pdf_batch_varnish.h"
 #include "tools/coating/rc_coating_batch.h"
+#include "tools/coating/rc_coating_main.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_wx_file.h"
-#include "toolui/support/message_lines.h"
-#include "toolui/tool_run_context.h"
+#include "toolui/dlg_help.h"
+#include "toolui/host_menus.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
-#include "toolui/toolui_environment.h"
-#include "toolui/dlg_help.h"
-#include "toolui/host_menus.h"
+#include "toolui/support/message_lines.h"
 #include "toolui/tool_edit_menu.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
 #include "views/gtk/page_view.h"
 #include "views/gtk/scripted_input.h"
 #include "views/view_state.h"
@@ -166,6 +167,100 @@ TEST(CoatingWindows, TheBatchLayoutHoldsItsControlsInTabOrder) {
     }
     EXPECT_EQ(layout.GetDefaultItem(), layout.m_btnOK);
     EXPECT_EQ(layout.m_choiceColors->GetCount(), 0u);
+}
+
+// The palette page's layout: the controls on the inner panel in tab order with their class,
+// id and placeholder label, and Apply its default button.
+TEST(CoatingWindows, ThePalettePageLayoutHoldsItsControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    RCCoatingMain layout(GetAcrobatFrame());
+    struct Row {
+        wxWindow* control;
+        const char* kind;
+        bool (*isKind)(wxWindow*);
+        int id; // 0: any
+        const char* label;
+    };
+    auto text = +[](wxWindow* w) { return dynamic_cast<wxStaticText*>(w) != nullptr; };
+    auto percent = +[](wxWindow* w) { return dynamic_cast<KVUIPercentCtrl*>(w) != nullptr; };
+    auto length = +[](wxWindow* w) { return dynamic_cast<KVUILenCtrl*>(w) != nullptr; };
+    auto integer = +[](wxWindow* w) { return dynamic_cast<KVUIIntCtrl*>(w) != nullptr; };
+    auto entry = +[](wxWindow* w) { return dynamic_cast<wxTextCtrl*>(w) != nullptr; };
+    auto bitmapButton = +[](wxWindow* w) { return dynamic_cast<wxBitmapButton*>(w) != nullptr; };
+    auto button = +[](wxWindow* w) { return dynamic_cast<wxButton*>(w) != nullptr; };
+    auto choice = +[](wxWindow* w) { return dynamic_cast<wxChoice*>(w) != nullptr; };
+    auto line = +[](wxWindow* w) { return dynamic_cast<wxStaticLine*>(w) != nullptr; };
+    auto check = +[](wxWindow* w) { return dynamic_cast<wxCheckBox*>(w) != nullptr; };
+    const Row rows[] = {
+        {layout.m_lblVarnishColor, "wxStaticText", text, 0, "Lackfarbe?"},
+        {layout.m_lblEdges, "wxStaticText", text, 0, "Raender?"},
+        {layout.m_lblColorValue, "wxStaticText", text, 0, "Farbwert?"},
+        {layout.m_pctColorValue, "KVUIPercentCtrl", percent, 3000, "100.0%"},
+        {layout.m_btnSwatch, "wxBitmapButton", bitmapButton, 3001, ""},
+        {layout.m_choiceVarnishColor, "wxChoice", choice, 3002, ""},
+        {layout.m_lineColor, "wxStaticLine", line, 0, ""},
+        {layout.m_choiceEdgeMode, "wxChoice", choice, 3003, ""},
+        {layout.m_lenEdgeWidth, "KVUILenCtrl", length, 3004, ""},
+        {layout.m_choiceEdgeUnit, "wxChoice", choice, 3005, ""},
+        {layout.m_btnNewColor, "wxButton", button, 3006, "Neu"},
+        {layout.m_btnEditColor, "wxButton", button, 3007, "Edit"},
+        {layout.m_btnDeleteColor, "wxButton", button, 3008, "Delete"},
+        {layout.m_lblLineJoin, "wxStaticText", text, 0, "Form?"},
+        {layout.m_choiceLineJoin, "wxChoice", choice, 3009, ""},
+        {layout.m_lineTop, "wxStaticLine", line, 0, ""},
+        {layout.m_lblObjects, "wxStaticText", text, 0, "Objekte?"},
+        {layout.m_chkFullPage, "wxCheckBox", check, 3010, "Ganze Seite?"},
+        {layout.m_lblRegion, "wxStaticText", text, 0, "Bereich?"},
+        {layout.m_choiceRegion, "wxChoice", choice, 3011, ""},
+        {layout.m_chkBackground, "wxCheckBox", check, 3012, "Hintergrund?"},
+        {layout.m_chkText, "wxCheckBox", check, 3013, "Text?"},
+        {layout.m_chkGraphic, "wxCheckBox", check, 3014, "Grafik?"},
+        {layout.m_chkBitmap, "wxCheckBox", check, 3015, "Bitmap?"},
+        {layout.m_chkImage, "wxCheckBox", check, 3016, "Bild?"},
+        {layout.m_chkBlend, "wxCheckBox", check, 3017, "Farbverlauf?"},
+        {layout.m_lineObjects, "wxStaticLine", line, 0, ""},
+        {layout.m_lblColors, "wxStaticText", text, 0, "Farben?"},
+        {layout.m_choiceColors, "wxChoice", choice, 3018, ""},
+        {layout.m_lblFrom, "wxStaticText", text, 0, "von?"},
+        {layout.m_pctFrom, "KVUIPercentCtrl", percent, 3019, ""},
+        {layout.m_lblTo, "wxStaticText", text, 0, "bis?"},
+        {layout.m_pctTo, "KVUIPercentCtrl", percent, 3020, ""},
+        {layout.m_linePages, "wxStaticLine", line, 0, ""},
+        {layout.m_lblPageFrom, "wxStaticText", text, 0, "From?"},
+        {layout.m_intPageFrom, "KVUIIntCtrl", integer, 0, ""},
+        {layout.m_lblPageTo, "wxStaticText", text, 0, "To?"},
+        {layout.m_intPageTo, "KVUIIntCtrl", integer, 0, ""},
+        {layout.m_txtPageList, "wxTextCtrl", entry, 0, ""},
+        {layout.m_choicePageRange, "wxChoice", choice, 3021, ""},
+        {layout.m_btnTemplate, "wxButton", button, 3022, "Vorlage...?"},
+        {layout.m_btnLoad, "wxButton", button, 3023, "Laden...?"},
+        {layout.m_btnCopy, "wxButton", button, 3024, "Kopieren?"},
+        {layout.m_btnInvert, "wxButton", button, 3025, "Invertieren?"},
+        {layout.m_btnUndo, "wxButton", button, 3026, "Undo...?"},
+        {layout.m_btnRedo, "wxButton", button, 3027, "Redo...?"},
+        {layout.m_btnRemove, "wxButton", button, 3028, "Entfernen?"},
+        {layout.m_btnApply, "wxButton", button, 3029, "Erzeugen?"},
+    };
+    ASSERT_NE(layout.m_panel, nullptr);
+    EXPECT_EQ(layout.m_panel->GetParent(), &layout);
+    const wxWindowList& children = layout.m_panel->GetChildren();
+    ASSERT_EQ(children.GetCount(), std::size(rows));
+    auto it = children.begin();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.label);
+        ASSERT_NE(r.control, nullptr);
+        EXPECT_EQ(*it++, r.control);
+        EXPECT_TRUE(r.isKind(r.control));
+        if (r.id)
+            EXPECT_EQ(r.control->GetId(), r.id);
+        if (auto* e = dynamic_cast<wxTextCtrl*>(r.control))
+            EXPECT_EQ(e->GetValue().utf8_string(), r.label);
+        else if (*r.label)
+            EXPECT_EQ(r.control->GetLabel().utf8_string(), r.label);
+    }
+    auto* top = wxDynamicCast(wxGetTopLevelParent(layout.m_btnApply), wxTopLevelWindow);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetDefaultItem(), layout.m_btnApply);
 }
 
 TEST(CoatingWindows, TheBatchDialogShowsAndWritesTheRecord) {
