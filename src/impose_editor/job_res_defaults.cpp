@@ -48,6 +48,24 @@ void setMedia(ImpoMediaRec& media) {
     media.ImagingArea.secondName = L"QP 74";
 }
 
+// The body medium and the exposing window as a ticket of these defaults reads back: without
+// them the engine would lay a new job out on its open proof medium of 10 by 50 metres.
+void setBodyAndWindow(ImpoLayoutParams& layout) {
+    ImpoMediaRec& media = layout.Media;
+    const MediaTypeRec& first = media.theMConfigInfo.vMediaTypes.front();
+    media.Body.name = first.Resource.name;
+    media.Body.dimension[0] = first.dimension[0];
+    media.Body.dimension[1] = first.dimension[1];
+    std::copy(first.printableArea, first.printableArea + 4, media.Body.printableArea);
+    ExposingWindowRec& window = layout.ExposingWindow;
+    window.name.clear();
+    window.x = media.ImagingArea.rect[0];
+    window.y = media.ImagingArea.rect[1];
+    window.width = media.ImagingArea.rect[2];
+    window.height = media.ImagingArea.rect[3];
+    window.sizeName = media.ImagingArea.secondName;
+}
+
 void setFolding(ImpoLayoutParams& layout) {
     layout.spreadType = 2;
     layout.spreadOrientation = 0;
@@ -196,6 +214,7 @@ void JobRes::setDefault() {
 
     ImpoLayoutParams layout = impoData.PrintLayout;
     setMedia(layout.Media);
+    setBodyAndWindow(layout);
     setFolding(layout);
     setPagesAndFiles(layout);
     setMarks(layout.Marks);

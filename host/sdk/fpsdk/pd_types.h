@@ -243,6 +243,10 @@ enum : ASInt32 {
     pdErrSaveFailed = ErrBuildCode(ErrAlways, ErrSysPDDoc, 4),
     pdErrDamaged = ErrBuildCode(ErrAlways, ErrSysPDDoc, 5), // no catalog or page left to use
     pdErrBadPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 6), // the passwords given were wrong
+    // Reserved for open calls: the file was busy (worth one retry), and an open the user
+    // cancelled (nothing to tell). This host raises neither; callers treat them by number.
+    pdErrOpenBusy = ErrBuildCode(ErrAlways, ErrSysPDDoc, 29),
+    pdErrOpenCancelled = ErrBuildCode(ErrAlways, ErrSysPDDoc, 39),
     pdErrBadPageNumber = ErrBuildCode(ErrAlways, ErrSysPDPage, 1),
     pdErrNotAPage = ErrBuildCode(ErrAlways, ErrSysPDPage, 2),
     pdErrBadAnnotIndex = ErrBuildCode(ErrAlways, ErrSysPDPage, 3),

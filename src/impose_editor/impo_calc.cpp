@@ -1,0 +1,134 @@
+// The imposition run of the editor.
+#include "impose_editor/impo_calc.h"
+
+#include <string>
+
+#include "base/code_page.h"
+#include "base/t_exception.h"
+#include "impose_editor/job_res.h"
+#include "imposition/impo_allocate_scheme.h"
+#include "imposition/impo_data_sets.h"
+#include "imposition/impo_engine.h"
+#include "infra/dbg_client.h"
+#include "jobticket/up_exception.h"
+#include "view/qvx_properties.h"
+
+namespace {
+
+constexpr const char* kRun = "ImpoCalc::UpdateResultData";
+
+[[noreturn]] void runFailure(const char* key, const std::wstring& logged) {
+    DBG_TRACE(DBG::LEVEL_ERROR, kRun, logged);
+    std::string text;
+    StringAssignWide(text, QVXProperties::Instance().GetString(key));
+    throw TException(text, kRun, __LINE__, "TException");
+}
+
+std::wstring runEngineText(const RIRI::UPException& e) {
+    return DBG::toWide(std::string(e.typeName() ? e.typeName() : "") + ": " + e.what());
+}
+
+} // namespace
+
+ImpoCalc::ImpoCalc() : output_(std::make_unique<RIRI::ImpoDataOut>()) {
+    DBG_TRACE_SCOPE("ImpoCalc::ImpoCalc");
+}
+
+ImpoCalc::~ImpoCalc() {
+    DBG_TRACE_SCOPE("ImpoCalc::~ImpoCalc");
+    output_.reset();
+    DBG_TRACE(DBG::LEVEL_TEST, "ImpoCalc::~ImpoCalc", "ImpoCalc object deleted");
+}
+
+ImpoOutputRec* ImpoCalc::GetResultData() {
+    DBG_TRACE_SCOPE("ImpoCalc::GetResultData");
+    return &output_->result();
+}
+
+size_t ImpoCalc::CountSheets() {
+    size_t n = 0;
+    for (const ImpoSignatureRec& sig : output_->result().PrintLayout.vSignatures)
+        n += sig.vSheets.size();
+    return n;
+}
+
+void ImpoCalc::ConvertPagesMetaData(const std::vector<PageMetaData>& pages, JobRes& job) {
+    DBG_TRACE_SCOPE("ImpoCalc::ConvertPagesMetaData");
+    PagesMetaDataRec& rec = job.pagesMetaData;
+    rec.vPages.clear();
+    rec.vSegmentStarts.clear();
+    const JobDataRec& data = job.jobData;
+    int32_t kept = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (data.printRangeMode == 1) {
+            const int32_t n = static_cast<int32_t>(i) + 1;
+            bool inRange = false;
+            for (const auto& [first, last] : data.vPrintRanges)
+                if (n >= first && n <= last) {
+                    inRange = true;
+                    break;
+                }
+            if (!inRange)
+                continue;
+        }
+        rec.vPages.push_back(pages[i]);
+        ++kept;
+        if (pages[i].segmentStart)
+            rec.vSegmentStarts.push_back(kept);
+    }
+    rec.segmented = rec.vSegmentStarts.empty() ? 0 : 1;
+}
+
+void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstring>& variants,
+                                int32_t variantIndex, int32_t mode, int32_t outputKind,
+                                int32_t layoutOption) {
+    DBG_TRACE_SCOPE(kRun);
+    job.impoData.templateCreationMode = job.jobData.vDocuments.empty() ? 1 : 0;
+    ImpoOutputRec& result = output_->result();
+    result.viewMode = (mode & 1) ? 1 : 2;
+    result.viewScale = 1.0;
+    result.sideDistance = 36.0;
+    result.sheetNumber = variantIndex + 1;
+    result.displayFlag = 1;
+    result.displayKind = layoutOption == 1 || layoutOption == 2 ? layoutOption : 0;
+    result.outputScope = outputKind == 2 ? 1 : outputKind == 4 ? 2 : 0;
+    result.SelectedSurfaceVariants = variants;
+    result.keepMarksInMemory = runFlag ? 1 : 0;
+
+    try {
+        RIRI::ImpoParameterDataIn input;
+        input.parameters.params() = job.impoData;
+        input.parameters.jobData() = job.jobData;
+        input.content.pages() = job.pagesMetaData;
+        output_->invalidate();
+        {
+            RIRI::ImpoAllocateScheme scheme;
+            scheme.SetLayoutInstructions(input, result);
+        }
+        job.impoData = input.parameters.params();
+        job.jobData = input.parameters.jobData();
+        job.pagesMetaData = input.content.pages();
+    } catch (const RIRI::UPException& e) {
+        runFailure("IDS_ERR_CALCIMPOSITION", runEngineText(e));
+    } catch (...) {
+        runFailure("IDS_ERR_CALCIMPOSITION",
+                   L"Unknown error when calling <RIRI::MyZovuZarovo.processJob>");
+    }
+
+    job.CloseMarkDocs();
+
+    try {
+        RIRI::ImpoDataWriter writer;
+        writer.put(OSPath(), &job.impoData, &job.jobData, &result, true, false, false, false, true,
+                   true, false, false, false, true, true);
+    } catch (const RIRI::UPException& e) {
+        const std::wstring logged = L"Error while creating result data - " + runEngineText(e);
+        DBG_TRACE(DBG::LEVEL_ERROR, kRun, logged);
+        throw IVException(IVException::UNKNOWN, DBG::toNarrow(logged), kRun, __LINE__);
+    } catch (...) {
+        runFailure("IDS_ERR_CREATESLUGLINE",
+                   L"Unknown error when calling <RIRI::ImpoDataOut.m_Writer.put>");
+    }
+
+    job.UpdMarkDocVec();
+}

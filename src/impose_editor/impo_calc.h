@@ -1,0 +1,45 @@
+// ImpoCalc: one imposition of a job through the engine. It owns the engine's output data set,
+// fills the run settings of the result, lays the job out on copies of the job's records
+// (copied back only after success), lets the writer make the result's mark files and
+// collects the mark documents again. Failures are TException with a user text, or
+// IVException.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobticket/impo_output_rec.h"
+#include "jobticket/impo_sheet_rec.h"
+
+class JobRes;
+namespace RIRI {
+class ImpoDataOut;
+}
+
+class ImpoCalc {
+public:
+    ImpoCalc();
+    virtual ~ImpoCalc();
+    ImpoCalc(const ImpoCalc&) = delete;
+    ImpoCalc& operator=(const ImpoCalc&) = delete;
+
+    ImpoOutputRec* GetResultData();
+    // The sheets of all signatures of the result.
+    size_t CountSheets();
+    // The delivered pages into the job's page metadata: print-range mode 1 keeps only pages in
+    // the ranges; record starts become 1-based segment starts of the kept list.
+    void ConvertPagesMetaData(const std::vector<PageMetaData>& pages, JobRes& job);
+    // mode bit 0: the sheet view's own calculation (mirrored view); outputKind 2 and 4 give
+    // output levels 1 and 2; layoutOption 1 or 2 shows one side.
+    void UpdateResultData(JobRes& job, const std::map<int32_t, std::wstring>& variants,
+                          int32_t variantIndex, int32_t mode, int32_t outputKind,
+                          int32_t layoutOption);
+
+    bool runFlag = true;
+
+private:
+    std::unique_ptr<RIRI::ImpoDataOut> output_;
+};
