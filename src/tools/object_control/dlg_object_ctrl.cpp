@@ -122,6 +122,10 @@ bool DlgObjectCtrl::IsToolEngaged() const {
     return m_layerData && m_inputOn;
 }
 
+wxWindow* DlgObjectCtrl::helpWindow() const {
+    return m_helpWindow;
+}
+
 bool DlgObjectCtrl::IsEditing() {
     return m_layerData && m_layerData->polygonEditor();
 }

@@ -233,7 +233,8 @@ public:
     int m_menuPointX = 0;
     int m_menuPointY = 0;
     int m_lastMenuItem = 0;
-    DlgHelp* helpWindow() const { return m_helpWindow; }
+    // The quick-start window, while the panel keeps one.
+    wxWindow* helpWindow() const;
 
 private:
     void CreatePages();

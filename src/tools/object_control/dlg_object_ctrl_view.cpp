@@ -165,19 +165,15 @@ bool DlgObjectCtrl::DragSelection(int x, int y) {
                 // A side that would round to 0 pixels stays as dragged.
                 if (g * W > w * H) {
                     const int width = static_cast<int>(g / H * W + 0.5);
-                    if (width == 0)
-                        ;
-                    else if (h == 1 || h == 7)
+                    if (width != 0 && (h == 1 || h == 7))
                         t.left = t.right - width;
-                    else
+                    else if (width != 0)
                         t.right = t.left + width;
                 } else if (g * W < w * H) {
                     const int height = static_cast<int>(w / W * H + 0.5);
-                    if (height == 0)
-                        ;
-                    else if (h == 1 || h == 3)
+                    if (height != 0 && (h == 1 || h == 3))
                         t.top = t.bottom - height;
-                    else
+                    else if (height != 0)
                         t.bottom = t.top + height;
                 }
             }

@@ -183,10 +183,12 @@ TEST_F(ObjectCtrlEditing, TheStoredCornerFormRoundsNewRectangles) {
         AVMenuItem item = AVMenuAcquireMenuItemByIndex(p->mainMenu(), i);
         const std::string name = ASAtomGetString(AVMenuItemGetName(item));
         AVMenuItemGetTitle(item, title, sizeof title);
-        if (name == "KVRW:RClick_OC_PolyMain_3")
+        if (name == "KVRW:RClick_OC_PolyMain_3") {
             EXPECT_STREQ(title, "Create rounded rectangle");
-        if (name == "KVRW:RClick_OC_PolyMain_42")
+        }
+        if (name == "KVRW:RClick_OC_PolyMain_42") {
             EXPECT_STREQ(title, "Clipping path: Create rounded rectangle");
+        }
         AVMenuItemRelease(item);
     }
     data->SetCornerMode(0);
@@ -225,4 +227,81 @@ TEST_F(ObjectCtrlClipping, ARectangleDrawnWithAnImageSelectedClipsTheImage) {
     for (const Painted& d : now)
         fills += d.kind == "fill_path";
     EXPECT_EQ(fills, 1);
+}
+
+TEST_F(ObjectCtrlEditing, TheEditorMenuRulesFollowTheZoomAndTheQuickStartWindow) {
+    DlgObjectCtrl* p = host->panel;
+    LayerData* data = host->data();
+    // Closed editor: the zooms, delete and quick start are off.
+    EXPECT_FALSE(DlgObjectCtrl::CanZoomIn(p));
+    EXPECT_FALSE(DlgObjectCtrl::CanZoomOut(p));
+    EXPECT_FALSE(DlgObjectCtrl::CanShowQuickStart(p));
+    EXPECT_FALSE(DlgObjectCtrl::CanEditorDelete(p));
+    DlgObjectCtrl::CmdZoomIn(p);
+    EXPECT_EQ(data->scale, 1.0);
+    play(at("click", 170, 200));
+    DlgObjectCtrl::CmdEditPath(p);
+    ASSERT_NE(data->polygonEditor(), nullptr);
+    // Beyond 7.5 of the handler's own magnification zooming in stops; zooming out stays.
+    struct Case {
+        double scale;
+        bool zoomIn;
+    };
+    for (const Case& c : {Case{1.0, true}, Case{7.5, true}, Case{7.6, false}}) {
+        data->scale = c.scale;
+        EXPECT_EQ(DlgObjectCtrl::CanZoomIn(p), c.zoomIn) << c.scale;
+        EXPECT_TRUE(DlgObjectCtrl::CanZoomOut(p)) << c.scale;
+    }
+    data->scale = 1.0;
+    // Quick start: a second choice while the first window is hidden makes a new one.
+    ASSERT_TRUE(DlgObjectCtrl::CanShowQuickStart(p));
+    DlgObjectCtrl::CmdShowQuickStart(p);
+    wxWindow* first = p->helpWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(DlgObjectCtrl::CanShowQuickStart(p));
+    first->Hide();
+    EXPECT_TRUE(DlgObjectCtrl::CanShowQuickStart(p));
+    DlgObjectCtrl::CmdShowQuickStart(p);
+    EXPECT_NE(p->helpWindow(), nullptr);
+    EXPECT_TRUE(p->helpWindow()->IsShown());
+    fptest::pumpWindows();
+    // Cancelling the edit takes the shown window down and forgets it.
+    DlgObjectCtrl::CmdEditorCancel(p);
+    EXPECT_EQ(p->helpWindow(), nullptr);
+    fptest::pumpWindows();
+}
+
+TEST_F(ObjectCtrlEditing, TheStatusTextsServeAsTipsAndTitles) {
+    DlgObjectCtrl* p = host->panel;
+    const std::string clip = "Clipping path: ";
+    const char* const texts[DlgObjectCtrl::kStatusTextCount] = {
+        "Edit path",
+        "Create rectangle",
+        "Create ellipse",
+        "Create rounded rectangle",
+        "Create rectangle (Shift or Alt: corner settings)",
+        "Create rounded rectangle (Shift or Alt: corner settings)",
+        "Create path",
+        "Create rectangle",
+        "Create ellipse",
+        "Create rounded rectangle",
+        "Create rectangle (Shift or Alt: corner settings)",
+        "Create rounded rectangle (Shift or Alt: corner settings)",
+    };
+    for (int i = 0; i < DlgObjectCtrl::kStatusTextCount; ++i)
+        EXPECT_EQ(p->statusText(i), (i >= 6 ? clip : std::string()) + texts[i]) << i;
+}
+
+TEST_F(ObjectCtrlEditing, AnotherToolLeavesThePanelAsHidingDoes) {
+    DlgObjectCtrl* p = host->panel;
+    play(at("click", 170, 200));
+    DlgObjectCtrl::CmdEditPath(p);
+    ASSERT_NE(host->data()->polygonEditor(), nullptr);
+    p->OnToolChanged(true);
+    EXPECT_EQ(host->data()->polygonEditor(), nullptr);
+    EXPECT_EQ(host->data()->documentView(), nullptr);
+    EXPECT_FALSE(objEditCommandInstalled(ToolEditMenu::kUndo));
+    EXPECT_FALSE(p->m_rectMode || p->m_ellipseMode || p->m_pickMode);
+    p->EnterPage();
+    EXPECT_EQ(host->data()->documentView(), doc);
 }

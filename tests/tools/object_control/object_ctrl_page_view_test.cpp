@@ -100,6 +100,7 @@ TEST_F(ObjectCtrlPageView, TheAlignCommandsMoveTheSelectedBoxesAsTheirSideSays) 
     ASSERT_NE(subs[0], nullptr);
     ASSERT_NE(subs[1], nullptr);
     ASSERT_NE(subs[0], subs[1]);
+    const std::string original = traceText(saved("original.pdf"));
     for (int reference = 0; reference < 2; ++reference) {
         // Each submenu holds its own six items under the shared names.
         ASSERT_EQ(AVMenuGetNumMenuItems(subs[reference]), 6);
@@ -148,7 +149,10 @@ TEST_F(ObjectCtrlPageView, TheAlignCommandsMoveTheSelectedBoxesAsTheirSideSays) 
                 expectBox(now, n.color, want, 0.01);
             }
             undoAll();
-            expectOriginal("undone.pdf");
+            // Undone, the page paints exactly what it painted before.
+            std::string undone = traceText(saved("undone.pdf"));
+            undone.replace(undone.find("undone.pdf"), 10, "original.pdf");
+            EXPECT_EQ(undone, original);
         }
     }
     // One object: every align item is disabled, and run anyway nothing moves.
@@ -496,4 +500,70 @@ TEST_F(ObjectCtrlPageView, TheRightClickMenuPopsUpLeftOfTheClickBeyond45Pixels) 
     ObjMenuAnswer none;
     EXPECT_TRUE(p->OnPageViewRightClick(pv, 200, y, 0, 1));
     EXPECT_FALSE(none.shown);
+}
+
+TEST_F(ObjectCtrlPageView, TheObjectCommandsChangeThePageAsTheirMenuItemsSay) {
+    DlgObjectCtrl* p = host->panel;
+    p->BuildContextMenus();
+    // The painted colours in trace order.
+    auto order = [&](const std::string& name) {
+        std::string colours;
+        for (const Painted& d : painted(name))
+            colours += d.color + " ";
+        return colours;
+    };
+    const std::string original = order("original.pdf");
+    ASSERT_EQ(original, "1,0,0 0,1,0 0,0,1 1,1,0 ");
+    struct Case {
+        const char* name;
+        std::vector<int> selection;
+        void (*command)(void*);
+        const char* painted; // colours in trace order afterwards
+    };
+    const Case cases[] = {
+        {"duplicate", {1}, &DlgObjectCtrl::CmdDuplicate, "1,0,0 0,1,0 0,1,0 0,0,1 1,1,0 "},
+        {"delete", {0, 2}, &DlgObjectCtrl::CmdDelete, "0,1,0 1,1,0 "},
+        {"to the front", {0}, &DlgObjectCtrl::CmdBringToFront, "0,1,0 0,0,1 1,1,0 1,0,0 "},
+        {"to the back", {3}, &DlgObjectCtrl::CmdSendToBack, "1,1,0 1,0,0 0,1,0 0,0,1 "},
+        // One step goes past the next object that overlaps; none overlaps here, so the step
+        // reaches the end of the paint order.
+        {"one up", {0}, &DlgObjectCtrl::CmdBringForward, "0,1,0 0,0,1 1,1,0 1,0,0 "},
+        {"one down", {2}, &DlgObjectCtrl::CmdSendBackward, "0,0,1 1,0,0 0,1,0 1,1,0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.selection);
+        c.command(p);
+        EXPECT_EQ(order("changed.pdf"), c.painted);
+        undoAll();
+        EXPECT_EQ(order("undone.pdf"), original);
+    }
+    // Flips mirror about the selection's centre: red and green, 40..190 wide, 160..260 high.
+    select({0, 1});
+    DlgObjectCtrl::CmdFlipHorizontal(p);
+    const double redFlipped[4] = {130, 220, 190, 260};
+    const double greenFlipped[4] = {40, 160, 80, 240};
+    std::vector<Painted> now = painted("flipped.pdf");
+    expectBox(now, "1,0,0", redFlipped, 0.01);
+    expectBox(now, "0,1,0", greenFlipped, 0.01);
+    undoAll();
+    select({0, 1});
+    DlgObjectCtrl::CmdFlipVertical(p);
+    const double redDown[4] = {40, 160, 100, 200};
+    const double greenUp[4] = {150, 180, 190, 260};
+    now = painted("flopped.pdf");
+    expectBox(now, "1,0,0", redDown, 0.01);
+    expectBox(now, "0,1,0", greenUp, 0.01);
+    undoAll();
+    // Invert, by colour and by type through the selection submenu's rules.
+    select({1});
+    EXPECT_TRUE(DlgObjectCtrl::CanSelectByType(p));
+    DlgObjectCtrl::CmdSelectByType(p);
+    EXPECT_EQ(host->data()->selectedCount(), 4);
+    select({1});
+    DlgObjectCtrl::CmdInvertSelection(p);
+    EXPECT_EQ(host->data()->selectedCount(), 3);
+    DlgObjectCtrl::CmdSelectNone(p);
+    EXPECT_EQ(host->data()->selectedCount(), 0);
+    EXPECT_FALSE(DlgObjectCtrl::HasSelection(p));
 }

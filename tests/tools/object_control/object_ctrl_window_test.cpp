@@ -38,10 +38,12 @@ void expectControls(wxWindow* window, const std::vector<Control>& expected) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(children[i]->IsKindOf(wxClassInfo::FindClass(expected[i].cls)))
             << children[i]->GetClassInfo()->GetClassName();
-        if (expected[i].id != -1)
+        if (expected[i].id != -1) {
             EXPECT_EQ(children[i]->GetId(), expected[i].id);
-        if (*expected[i].label)
+        }
+        if (*expected[i].label) {
             EXPECT_EQ(children[i]->GetLabel().utf8_string(), expected[i].label);
+        }
     }
 }
 
