@@ -16,8 +16,10 @@ Usage:
       colorant (or any, for "All") is coated, grown by the width (shapely buffer, round or
       mitre joins; image masks as they are); once something is coated, or over the
       background (1) covering the MediaBox, every other object knocks out, shrunk by the
-      width. Prints the symmetric difference against what the coated file's Varnish paths
-      paint (tint 0 clearing) over the expected area, then the area apart over knock-outs.
+      width; a filter "ink:upper" counts the ink's objects only up to that tint, the others of
+      the ink knock out. Prints the symmetric difference against what the coated file's
+      Varnish paths paint (tint 0 clearing) over the expected area, then the share of the
+      knock-outs' area the coating paints.
   producer_pages.py plates coated source width join filter background folder
       Ghostscript tiffsep of page 1 at 300 dpi of both files. The expected Varnish plate is
       the area of "trace" (image masks left out) as Ghostscript paints it, with the source's
@@ -350,6 +352,17 @@ def uses(colorspace, ink):
     return colorspace.endswith("," + ink + ")")
 
 
+def choice(colorspace, colour, ink):
+    """How an object of the colour answers the filter "ink" or "ink:upper" (the upper tint
+    limit of a spot filter): "coat", "knock" (in the ink but beyond the limit) or None."""
+    name, _, upper = ink.partition(":")
+    if not uses(colorspace, name):
+        return None
+    if upper and colour and float(colour.split()[0]) > float(upper):
+        return "knock"
+    return "coat"
+
+
 def expected_area(source, width, join, ink, background, folder, masks=True):
     from shapely.geometry import Polygon
     ops, media = painted(outlined(source, folder))
@@ -364,11 +377,12 @@ def expected_area(source, width, join, ink, background, folder, masks=True):
     area = media if background else Polygon()
     knocked = Polygon()
     started = background
-    for kind, space, _, overprint, shape in ops:
-        if uses(space, ink):
+    for kind, space, colour, overprint, shape in ops:
+        answer = choice(space, colour, ink)
+        if answer == "coat":
             area = area.union(grown(kind, shape, width))
             started = True
-        elif started and not overprint:
+        elif started and (answer == "knock" or not overprint):
             out = grown(kind, shape, -width)
             area = area.difference(out)
             knocked = knocked.union(out)

@@ -192,6 +192,7 @@ TEST(PDFBatchVarnish, RunsCoatThePagesAndRefuseWhatTheyCannotDo) {
               0);
     r = batch(user, dir.path(), locked, "VarnishCName = Varnish\n");
     EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("The document is protected."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "out" / "locked.pdf")) << r.out;
 }
 
