@@ -153,6 +153,10 @@ void WriteColorStripInfo(PDFTool& scratch, int32_t page, const SColTable& inks,
         tools = CosNewDict(cos, false, 2);
         pdfDictPut(holder.obj(), "KRVS_Tools", tools);
     }
+    // The content writer lists the spot inks it painted as coating inks; a strip's inks are the
+    // ones its own record names, so that list would make a plain strip read back as a coating
+    // strip of its spot inks.
+    pdfDictRemove(tools, "Varnish");
     CosObj strip = CosNewDict(cos, false, 7);
     pdfDictPut(strip, "W", pdfNewFixedNumber(cos, style.patch));
     pdfDictPut(strip, "V", CosNewBoolean(cos, false, style.vertical));
@@ -273,9 +277,47 @@ SColTable* FormsPDFManager::GetColorStripSettings(int index, ColorStripStyle& st
     CosObj listed = CosObjGetType(varnish) == CosArray  ? varnish
                     : CosObjGetType(varnish) == CosDict ? pdfDictGet(varnish, "Inks")
                                                         : CosNewNull();
-    if (CosObjGetType(listed) != CosArray || !inks)
+    if (!inks)
         return inks;
     CosObj aliases = pdfDictGet(strip, "CS");
+    if (CosObjGetType(listed) != CosArray) {
+        // A plain strip records, in table order, the label of each ink it has a field for (its
+        // short name, else its name). A label that names no ink of the table is a short name
+        // given in the strip's dialog: it belongs to the next ink in order.
+        const int count = CosArrayLength(aliases);
+        auto labelAt = [&](int k) {
+            CosObj label = CosArrayGet(aliases, k);
+            return CosObjGetType(label) == CosName
+                       ? std::string(ASAtomGetString(CosNameValue(label)))
+                       : std::string();
+        };
+        auto namesAnInk = [&](const std::string& label) {
+            for (int i = 0; i < inks->getCount(); ++i) {
+                const SColor& ink = *inks->at(i);
+                if (inkLabel(ink, true) == label || inkLabel(ink, false) == label)
+                    return true;
+            }
+            return false;
+        };
+        int k = 0;
+        for (int i = 0; i < inks->getCount(); ++i) {
+            SColor& ink = *inks->at(i);
+            bool listedInk = false;
+            if (k < count) {
+                const std::string label = labelAt(k);
+                if (inkLabel(ink, true) == label || inkLabel(ink, false) == label) {
+                    listedInk = true;
+                } else if (!label.empty() && !namesAnInk(label)) {
+                    listedInk = true;
+                    ink.setAlias(label.c_str());
+                }
+            }
+            if (listedInk)
+                ++k;
+            ink.setOutput(listedInk ? kOutputSeparate : kOutputProcess);
+        }
+        return inks;
+    }
     const int aliasCount = CosObjGetType(aliases) == CosArray ? CosArrayLength(aliases) : 0;
     for (int i = 0; i < inks->getCount(); ++i)
         inks->at(i)->setOutput(kOutputProcess);

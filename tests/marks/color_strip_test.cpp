@@ -137,6 +137,17 @@ TEST(ColorStrip, SettingsStoredAndReadBack) {
     for (int i = 0; i < pageInks->getCount(); ++i)
         EXPECT_EQ(pageInks->at(i)->getOverprint(), 1) << pageInks->at(i)->getName();
     EXPECT_EQ(again.GetPageInks(), pageInks); // built once per page
+    // The strip's inks are marked in the page's table: a field for each recorded label (the
+    // short name "Red" given to the spot ink included), none for Yellow.
+    std::map<std::string, int> outputs;
+    for (int i = 0; i < pageInks->getCount(); ++i)
+        outputs[pageInks->at(i)->getName()] = pageInks->at(i)->getOutput();
+    EXPECT_EQ(outputs["Cyan"], kOutputSeparate);
+    EXPECT_EQ(outputs["Magenta"], kOutputSeparate);
+    EXPECT_EQ(outputs["Yellow"], kOutputProcess);
+    EXPECT_EQ(outputs["Black"], kOutputSeparate);
+    EXPECT_EQ(outputs["Spot Red"], kOutputSeparate);
+    EXPECT_STREQ(pageInks->find("Spot Red")->getAlias(), "Red");
 
     // Without F the font reads back empty; without a strip the defaults stay.
     pdfDictRemove(stripOf(again.list()->form(0)), "F");

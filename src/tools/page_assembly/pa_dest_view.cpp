@@ -327,6 +327,8 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
     int horizontal = 1, vertical = 4;
     BullsEyeAnchor(id, horizontal, vertical);
     wxBusyCursor busy;
+    // Like every other edit, a placement can be undone (on the page shown).
+    BeforeChange();
     send(L"IgnoreContentDidChange");
     int placed = -1;
     {
@@ -440,6 +442,11 @@ GOPage* PADestView::AddColourStrip(const GEVPoint& p, SColTable& inks,
     send(L"IgnoreContentDidChange");
     auto* strip = new GOPage(get_DC(), margin_, viewMatrix_, inks, style, manager_);
     send(L"ConsiderContentDidChange");
+    // A strip without fields (no ink ticked) makes no form: nothing is placed.
+    if (strip->FormIndex() < 0) {
+        delete strip;
+        return nullptr;
+    }
     strip->movable = true;
     strip->rotatable = true;
     placeNew(strip, p);

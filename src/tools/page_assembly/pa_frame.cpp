@@ -4,6 +4,7 @@
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -14,19 +15,23 @@
 
 #include <algorithm>
 
-#include "infra/dbg_client.h"
 #include "barcode_editor/hdl_color_pipette.h"
+#include "base/checked_format.h"
+#include "infra/dbg_client.h"
 #include "marks/barcode_pdf_manager.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/page_assembly/pa_dest_view.h"
+#include "tools/page_assembly/pa_dlg_col_strip.h"
 #include "tools/page_assembly/pa_event_handler.h"
 #include "tools/page_assembly/pa_objects.h"
 #include "tools/page_assembly/pnl_pa_geom.h"
+#include "toolui/color_dialogs.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/docs_view.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/cached_bitmap.h"
+#include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -78,19 +83,20 @@ wxString paText(const char* key) {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame)
-    EVT_BUTTON(PAFrame::kAddFavorite, PAFrame::OnButton)
+wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFrame::OnButton)
     EVT_BUTTON(PAFrame::kAddDocs, PAFrame::OnButton)
-    EVT_BUTTON(PAFrame::kRemoveDoc, PAFrame::OnButton)
-    EVT_BUTTON(PAFrame::kNext, PAFrame::OnButton)
-    EVT_BUTTON(PAFrame::kPrevious, PAFrame::OnButton)
-    EVT_BUTTON(PAFrame::kLock, PAFrame::OnButton)
-    EVT_BUTTON(PAFrame::kUnlock, PAFrame::OnButton)
-    EVT_CHOICE(PAFrame::kTagChoice, PAFrame::OnTagChoice)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(PAFrame::kRemoveDoc, PAFrame::OnButton)
+            EVT_BUTTON(PAFrame::kNext, PAFrame::OnButton)
+                EVT_BUTTON(PAFrame::kPrevious, PAFrame::OnButton)
+                    EVT_BUTTON(PAFrame::kLock, PAFrame::OnButton)
+                        EVT_BUTTON(PAFrame::kUnlock, PAFrame::OnButton)
+                            EVT_CHOICE(PAFrame::kTagChoice, PAFrame::OnTagChoice)
+                                EVT_MENU_RANGE(10000, 20000, PAFrame::OnMenu)
+                                    EVT_CONTEXT_MENU(PAFrame::OnContextMenu) wxEND_EVENT_TABLE()
 
-PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxPoint& pos,
-                 const wxSize& size)
+                                        PAFrame::PAFrame(wxWindow* parent, void* owner,
+                                                         const wxString& title, const wxPoint& pos,
+                                                         const wxSize& size)
     : BaseFrame(parent, owner, title, pos, size, true, true) {
     DBG_TRACE_SCOPE("PAFrame::PAFrame");
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
@@ -121,7 +127,12 @@ PAFrame::PAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     geom_->AdjustWidth(0);
     geom_->EnableFields(0, false);
     view_->ZoomTo(4);
+    frameSize_ = GetSize();
+    sash_ = splitter_->GetSashPosition();
+    docs_->SetPageNodeScale(docs_->LayoutPageNodes(0));
     EnableControls();
+    Bind(wxEVT_SIZE, &PAFrame::OnSize, this);
+    splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &PAFrame::OnSashPosChanged, this);
     RegisterNotifications();
 }
 
@@ -166,10 +177,9 @@ void PAFrame::CreateControls() {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 7; ++i) {
         const wxBitmap picture = paLoadImage(kPAButtons[i].image);
-        buttons_[i] = new wxBitmapButton(left_, kPAButtons[i].id,
-                                         picture.IsOk() ? picture : wxBitmap(16, 16),
-                                         wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
-                                         wxDefaultValidator, "button");
+        buttons_[i] = new wxBitmapButton(
+            left_, kPAButtons[i].id, picture.IsOk() ? picture : wxBitmap(16, 16), wxDefaultPosition,
+            wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, "button");
         if (picture.IsOk())
             buttons_[i]->SetToolTip(paText(kPAButtons[i].tip));
         row->Add(buttons_[i], 0, wxALL, 5);
@@ -243,8 +253,9 @@ int PAFrame::TransferPosition() {
     suspended_ = true;
     const int n = manager_->TransferPosition(index);
     suspended_ = false;
-    wxString text = paText("IDS_DLG_PA_TRANSFER_POS_NUM");
-    text.Replace("%d", wxString::Format("%d", n));
+    // The language text is outside input: it is a format only when it takes one integer.
+    const std::string format(paText("IDS_DLG_PA_TRANSFER_POS_NUM").ToUTF8().data());
+    wxString text = wxString::FromUTF8(FormatWithInteger(format.c_str(), n));
     if (text.length() > 127)
         text.Truncate(127);
     geom_->SetMessage(kReportInfo, text);
@@ -410,6 +421,8 @@ void PAFrame::CloseFrame() {
     if (closed_)
         return;
     closed_ = true;
+    Unbind(wxEVT_SIZE, &PAFrame::OnSize, this);
+    splitter_->Unbind(wxEVT_SPLITTER_SASH_POS_CHANGED, &PAFrame::OnSashPosChanged, this);
     if (view_)
         pipette_->End(*view_);
     SavePrefs(L"PA");
@@ -499,4 +512,179 @@ void PAFrame::Event(const std::wstring& name, const std::wstring& text, int fiel
         return;
     }
     DBG_TRACE(DBG::LEVEL_INFO, "PAFrame::Event", "unknown message = " << name);
+}
+
+void PAFrame::AddColorStrip(double x, double y) {
+    if (!manager_)
+        return;
+    const int index = view_->GetSelectedPageId();
+    PADlgColStrip dialog(this, manager_.get(), index);
+    const int answer =
+        runColourStripDialog ? runColourStripDialog(dialog) : ShowModalDialog(&dialog);
+    if (answer != 5100)
+        return;
+    suspended_ = true;
+    GOPage* strip = view_->AddColourStrip({x, y}, dialog.Inks(), dialog.Style());
+    suspended_ = false;
+    if (!strip)
+        geom_->SetMessage(kReportError, paText("IDS_ERR_COLORSTRIP"));
+    EnableControls();
+}
+
+bool PAFrame::inDestView(const wxPoint& clientPoint, GEVPoint& page) const {
+    const wxPoint screen = ClientToScreen(clientPoint);
+    if (!view_ || !view_->IsShownOnScreen() || !view_->GetScreenRect().Contains(screen))
+        return false;
+    const wxPoint local = view_->ScreenToClient(screen);
+    view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+    return true;
+}
+
+bool PAFrame::inDocsView(const wxPoint& clientPoint, GEVPoint& page) const {
+    const wxPoint screen = ClientToScreen(clientPoint);
+    if (!docs_ || !docs_->IsShownOnScreen() || !docs_->GetScreenRect().Contains(screen))
+        return false;
+    const wxPoint local = docs_->ScreenToClient(screen);
+    docs_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+    return true;
+}
+
+wxMenu* PAFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
+    menuPoint_ = clientPoint;
+    contextMenu_ = std::make_unique<QVXPopupMenu>(this);
+    QVXPopupMenu& m = *contextMenu_;
+    GEVPoint page;
+    if (inDestView(clientPoint, page)) {
+        const int movable = view_->AllSelectedMovable() ? 0 : QVXPopupMenu::kDisabled;
+        m.AddItem("IDS_MN_ZOOMIN", "", "IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
+        m.AddItem("IDS_MN_LASTVIEW", "", "IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        m.AddItem("", "", "", QVXPopupMenu::kSeparator, 0);
+        m.AddItem("IDS_MN_ADDRECT", "", "", QVXPopupMenu::kNormal, 0);
+        m.AddItem("IDS_MN_ADDCOLORSTRIP", "", "", QVXPopupMenu::kNormal, 0);
+        m.AddItem("IDS_MN_DELETE", "", "", QVXPopupMenu::kNormal, movable);
+        m.AddItem("", "", "", QVXPopupMenu::kSeparator, 0);
+        m.AddItem("IDS_MN_INFRONT", "", "", QVXPopupMenu::kNormal, movable);
+        const int single = view_->GetSelectedPageId();
+        if (single >= 0 && manager_ && manager_->HasMarkID(single))
+            m.AddItem("IDS_MN_TRANSFER_POS", "", "", QVXPopupMenu::kNormal, 0);
+        m.AddItem("", "", "", QVXPopupMenu::kSeparator, 0);
+        m.AddItem("IDS_MN_ROTATE", "", "", QVXPopupMenu::kNormal, movable);
+        m.AddItem("IDS_MN_ORIENTATION", "", "", QVXPopupMenu::kSubMenu, movable);
+        for (const char* key :
+             {"IDS_MN_ORIENT0", "IDS_MN_ORIENT90", "IDS_MN_ORIENT180", "IDS_MN_ORIENT270"})
+            m.AddItem(key, "IDS_MN_ORIENTATION", "", QVXPopupMenu::kNormal, movable);
+        m.AddItem("IDS_MN_MIRRORHORZ", "", "", QVXPopupMenu::kNormal, movable);
+        m.AddItem("IDS_MN_MIRRORVERT", "", "", QVXPopupMenu::kNormal, movable);
+        const bool undo = manager_ && manager_->CanUndo();
+        const bool redo = manager_ && manager_->CanRedo();
+        if (undo || redo) {
+            m.AddItem("", "", "", QVXPopupMenu::kSeparator, 0);
+            m.AddItem("IDS_MN_UNDO", "", "", QVXPopupMenu::kNormal,
+                      undo ? 0 : QVXPopupMenu::kDisabled);
+            m.AddItem("IDS_MN_REDO", "", "", QVXPopupMenu::kNormal,
+                      redo ? 0 : QVXPopupMenu::kDisabled);
+        }
+        view_->FillContextMenu(page, m);
+    } else if (inDocsView(clientPoint, page)) {
+        docs_->OnContextMenu(page, m);
+    }
+    if (show && m.Menu().GetMenuItemCount() > 0)
+        m.Show(clientPoint.x, clientPoint.y);
+    return &m.Menu();
+}
+
+void PAFrame::OnContextMenu(wxContextMenuEvent& event) {
+    wxPoint at = event.GetPosition();
+    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
+    ContextMenuAt(at, true);
+}
+
+void PAFrame::OnMenu(wxCommandEvent& event) {
+    OnMenuId(event.GetId());
+}
+
+void PAFrame::OnMenuId(int id) {
+    QVXProperties& texts = QVXProperties::Instance();
+    auto is = [&](const char* key) { return id == texts.GetId(key); };
+    GEVPoint page;
+    if (inDestView(menuPoint_, page)) {
+        if (is("IDS_MN_ZOOMIN")) {
+            view_->StartZoomRect();
+        } else if (is("IDS_MN_LASTVIEW")) {
+            view_->ZoomTo(7);
+        } else if (is("IDS_MN_ADD")) {
+            AddSelectedPage(page.x, page.y);
+        } else if (is("IDS_MN_ADDRECT")) {
+            suspended_ = true;
+            view_->AddMaskRect(page, geom_->Colour());
+            suspended_ = false;
+        } else if (is("IDS_MN_ADDCOLORSTRIP")) {
+            AddColorStrip(page.x, page.y);
+        } else if (is("IDS_MN_DELETE")) {
+            OnDeleteObject();
+        } else if (is("IDS_MN_INFRONT")) {
+            view_->BringToFront();
+        } else if (is("IDS_MN_TRANSFER_POS")) {
+            TransferPosition();
+        } else if (is("IDS_MN_ROTATE")) {
+            OnRotateObject();
+        } else if (is("IDS_MN_ORIENT0") || is("IDS_MN_ORIENT90") || is("IDS_MN_ORIENT180") ||
+                   is("IDS_MN_ORIENT270")) {
+            const int angle = is("IDS_MN_ORIENT0")     ? 0
+                              : is("IDS_MN_ORIENT90")  ? 90
+                              : is("IDS_MN_ORIENT180") ? 180
+                                                       : 270;
+            suspended_ = true;
+            view_->SetOrientation(angle);
+            suspended_ = false;
+        } else if (is("IDS_MN_MIRRORHORZ")) {
+            view_->MirrorHorizontal();
+        } else if (is("IDS_MN_MIRRORVERT")) {
+            view_->MirrorVertical();
+        } else if (is("IDS_MN_UNDO") || is("IDS_MN_REDO")) {
+            UndoRedo(is("IDS_MN_UNDO"));
+        } else {
+            view_->OnMenuCommand(page, id);
+        }
+        handler_->UpdateUI();
+    }
+    if (inDocsView(menuPoint_, page))
+        docs_->OnMenuCommand(page, id);
+}
+
+void PAFrame::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    const wxSize now = event.GetSize();
+    if (frameSize_.x > 0 && view_) {
+        followViewSize(now.x - frameSize_.x, now.y - frameSize_.y);
+    }
+    frameSize_ = now;
+}
+
+void PAFrame::followViewSize(int dw, int dh) {
+    GEVRect visible, extent;
+    view_->get_VisibleRect(visible);
+    view_->GetZoomExtent(extent);
+    if (!(extent.width > 0) || !(extent.height > 0) || (dw == 0 && dh == 0))
+        return;
+    PostFitCommand(visible.width / extent.width, visible.height / extent.height, dw, dh);
+}
+
+void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
+    event.Skip();
+    const int position = event.GetSashPosition();
+    const int d = position - sash_;
+    if (d == 0)
+        return;
+    // The panes may take their new widths after this event (they do while the sash is dragged
+    // live): the message column follows once they have.
+    CallAfter([this] {
+        if (closed_)
+            return;
+        left_->Layout();
+        geom_->AdjustWidth(0);
+    });
+    followViewSize(-d, 0);
+    docs_->SetPageNodeScale(docs_->LayoutPageNodes(d));
+    sash_ = position;
 }

@@ -8,6 +8,8 @@
 
 #include <wx/gdicmn.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -17,6 +19,11 @@
 
 class wxBitmapButton;
 class wxChoice;
+class wxContextMenuEvent;
+class wxMenu;
+class wxSplitterEvent;
+class PADlgColStrip;
+class QVXPopupMenu;
 class wxPanel;
 class wxSplitterWindow;
 class wxStaticText;
@@ -85,6 +92,18 @@ public:
     // other pages; the panel tells how many forms changed. The count.
     int TransferPosition();
     void OnButtonId(int id);
+    // The colour strip dialog for the view point; on OK the strip goes there ((-1, -1): the
+    // middle of the visible part).
+    void AddColorStrip(double x, double y);
+    // Builds the context menu for a click at the frame's client point (the destination view's
+    // items or the documents view's), shown when asked; the menu stays until the next one.
+    wxMenu* ContextMenuAt(const wxPoint& clientPoint, bool show);
+    // A command of the last context menu, acted on at its click.
+    void OnMenuId(int id);
+
+    // Runs the colour strip dialog (tests answer it without a modal loop); the default shows
+    // it modally inside the host.
+    std::function<int(PADlgColStrip&)> runColourStripDialog;
 
     PADestView* View() const { return view_; }
     DocsView* Docs() const { return docs_; }
@@ -102,10 +121,22 @@ private:
     void NewManager();
     void OnButton(wxCommandEvent& event);
     void OnTagChoice(wxCommandEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnSashPosChanged(wxSplitterEvent& event);
+    // A change of the view's visible size asks the tool bar's fit command.
+    void followViewSize(int dw, int dh);
+    bool inDestView(const wxPoint& clientPoint, GEVPoint& page) const;
+    bool inDocsView(const wxPoint& clientPoint, GEVPoint& page) const;
 
     DocContainer container_;
     bool suspended_ = false;
     bool closed_ = false;
+    wxPoint menuPoint_;
+    wxSize frameSize_;
+    int sash_ = 0;
+    std::unique_ptr<QVXPopupMenu> contextMenu_;
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* left_ = nullptr;
     DocsView* docs_ = nullptr;

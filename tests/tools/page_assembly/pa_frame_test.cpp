@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,16 +22,17 @@
 #include "fpsdk/calls.h"
 #include "infra/os_path.h"
 #include "marks/barcode_pdf_manager.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/page_assembly/pa_dest_view.h"
 #include "tools/page_assembly/pa_factory.h"
 #include "tools/page_assembly/pa_objects.h"
 #include "tools/page_assembly/pnl_pa_geom.h"
-#include "pdf/doc/support/doc_fixture.h"
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
 #include "toolui/tool_environment.h"
+#include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
 #include "tools/page_assembly/pa_frame_fixture.h"
@@ -56,7 +60,8 @@ TEST_F(PAFrameTest, TheWindowPlacesTheSelectedPageTagsThePageUndoesAndClosesWith
     // The source's first page selected in the tree (its document node opened).
     const int index = f->Container().Find(AVDocGetPDDoc(source_));
     ASSERT_GE(index, 0);
-    GONode* docNode = f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
+    GONode* docNode =
+        f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
     ASSERT_NE(docNode, nullptr);
     if (!docNode->expanded)
         docNode->ToggleExpanded(f->Docs()->Context());
@@ -174,6 +179,131 @@ TEST_F(PAFrameTest, LongerTextsStillFitTheWindow) {
     const auto report = fptest::checkWindow(
         []() -> wxWindow* { return PAFactory::Instance()->CreateFrame(); }, check);
     EXPECT_TRUE(report.ok()) << report.text();
+}
+
+} // namespace
+
+namespace {
+
+// The frame's client point over a view point of the destination view.
+wxPoint paClientAt(PAFrame* f, const GEVPoint& p) {
+    GEVPoint d;
+    f->View()->get_DC().PageToDevicePoint(p, d);
+    return f->ScreenToClient(f->View()->ClientToScreen(wxPoint(int(d.x), int(d.y))));
+}
+
+bool paHas(wxMenu* menu, const char* key) {
+    return menu->FindItem(QVXProperties::Instance().GetId(key)) != nullptr;
+}
+
+bool paEnabled(wxMenu* menu, const char* key) {
+    wxMenuItem* item = menu->FindItem(QVXProperties::Instance().GetId(key));
+    return item && item->IsEnabled();
+}
+
+TEST_F(PAFrameTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    PADestView* v = f->View();
+    const GEVRect d = v->GetDestPageRect();
+    const wxPoint corner = paClientAt(f, {d.x + 0.2, d.y + 0.2});
+    // Nothing selected, no undo states: no transfer, no undo or redo; delete and the turns off.
+    wxMenu* menu = f->ContextMenuAt(corner, false);
+    ASSERT_NE(menu, nullptr);
+    for (const char* key : {"IDS_MN_ZOOMIN", "IDS_MN_LASTVIEW", "IDS_MN_ADDRECT",
+                            "IDS_MN_ADDCOLORSTRIP", "IDS_MN_DELETE", "IDS_MN_INFRONT",
+                            "IDS_MN_ROTATE", "IDS_MN_ORIENT90", "IDS_MN_MIRRORHORZ"})
+        EXPECT_TRUE(paHas(menu, key)) << key;
+    EXPECT_FALSE(paHas(menu, "IDS_MN_TRANSFER_POS"));
+    EXPECT_FALSE(paHas(menu, "IDS_MN_UNDO"));
+    EXPECT_FALSE(paHas(menu, "IDS_MN_REDO"));
+    EXPECT_FALSE(paEnabled(menu, "IDS_MN_DELETE"));
+    EXPECT_FALSE(paEnabled(menu, "IDS_MN_ORIENT90"));
+    // A placed page leaves one undo state: undo offered, redo there but off.
+    GEVGraficObject* page = placeFirstSourcePage(f);
+    ASSERT_NE(page, nullptr);
+    menu = f->ContextMenuAt(corner, false);
+    EXPECT_TRUE(paEnabled(menu, "IDS_MN_UNDO"));
+    EXPECT_TRUE(paHas(menu, "IDS_MN_REDO"));
+    EXPECT_FALSE(paEnabled(menu, "IDS_MN_REDO"));
+    // The placed page is a page with its source's identity: the transfer is offered.
+    EXPECT_TRUE(paHas(menu, "IDS_MN_TRANSFER_POS"));
+    EXPECT_TRUE(paEnabled(menu, "IDS_MN_ORIENT90"));
+    f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_TRANSFER_POS"));
+    ASSERT_EQ(f->Geometry()->Messages().GetRowCount(), 1);
+    EXPECT_NE(f->Geometry()->Messages().GetRowText(0).find(L"0"), std::wstring::npos);
+    // A quarter turn and a mirror from the menu change the placed form's matrix.
+    struct Step {
+        const char* key;
+        double a, b, c, dd;
+    } steps[] = {{"IDS_MN_ORIENT90", 0, 1, -1, 0},
+                 {"IDS_MN_ORIENT0", 1, 0, 0, 1},
+                 {"IDS_MN_MIRRORHORZ", -1, 0, 0, 1}};
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        f->ContextMenuAt(corner, false);
+        f->OnMenuId(QVXProperties::Instance().GetId(s.key));
+        const std::vector<double> m = savedMatrix(f, "menu" + std::to_string(n++) + ".pdf");
+        ASSERT_EQ(m.size(), 6u);
+        EXPECT_NEAR(std::fabs(m[0]), std::fabs(s.a), 1e-3);
+        EXPECT_NEAR(m[0], s.a, 1e-3);
+        EXPECT_NEAR(std::fabs(m[1]), std::fabs(s.b), 1e-3);
+        EXPECT_NEAR(std::fabs(m[2]), std::fabs(s.c), 1e-3);
+        EXPECT_NEAR(m[3], s.dd, 1e-3);
+    }
+    // Undo from the menu gives the turn before the mirror back.
+    f->ContextMenuAt(corner, false);
+    f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_UNDO"));
+    const std::vector<double> back = savedMatrix(f, "menu_undo.pdf");
+    ASSERT_EQ(back.size(), 6u);
+    EXPECT_NEAR(back[0], 1, 1e-3);
+    // Locked: delete and the turns are off.
+    fptest::clickButton(f->Button(PAFrame::kLock));
+    menu = f->ContextMenuAt(corner, false);
+    EXPECT_FALSE(paEnabled(menu, "IDS_MN_DELETE"));
+    EXPECT_FALSE(paEnabled(menu, "IDS_MN_MIRRORVERT"));
+    // A mask rectangle at the click, from the menu.
+    f->ContextMenuAt(corner, false);
+    f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_ADDRECT"));
+    ASSERT_EQ(v->FormObjects().size(), 2u);
+    EXPECT_EQ(v->FormObjects()[1]->get_Name(), L"MaskRect");
+    const GEVRect mb = v->FormObjects()[1]->GetBounds();
+    EXPECT_NEAR(mb.x + mb.width / 2, d.x + 0.2, 0.03);
+    EXPECT_NEAR(mb.y + mb.height / 2, d.y + 0.2, 0.03);
+    // On the documents tree the menu holds that view's items only.
+    const wxPoint tree = f->ScreenToClient(f->Docs()->ClientToScreen(wxPoint(5, 5)));
+    menu = f->ContextMenuAt(tree, false);
+    EXPECT_FALSE(paHas(menu, "IDS_MN_ZOOMIN"));
+    EXPECT_FALSE(paHas(menu, "IDS_MN_ADDRECT"));
+    EXPECT_GT(menu->GetMenuItemCount(), 0u);
+}
+
+// Moving the sash widens the geometry panel's message column to the list's new width.
+TEST_F(PAFrameTest, TheSashMovesThePanesAndTheFrameSizeIsFollowed) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    auto* splitter = static_cast<wxSplitterWindow*>(f->View()->GetParent());
+    const int before = splitter->GetSashPosition();
+    const int column = f->Geometry()->m_listMessages->GetColumnWidth(0);
+    splitter->SetSashPosition(before + 40);
+    wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter);
+    moved.SetSashPosition(before + 40);
+    moved.SetEventObject(splitter);
+    splitter->GetEventHandler()->ProcessEvent(moved);
+    fptest::pumpWindows();
+    wxListCtrl* list = f->Geometry()->m_listMessages;
+    EXPECT_TRUE(fptest::waitForWindows([&] { return list->GetColumnWidth(0) > column; }));
+    EXPECT_EQ(list->GetColumnWidth(0), list->GetClientSize().x);
+    // A larger frame keeps the page in view.
+    const wxSize size = f->GetSize();
+    f->SetSize(size.x + 100, size.y + 80);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return f->GetSize().x == size.x + 100; }));
+    fptest::pumpWindows();
+    GEVRect visible, page = f->View()->GetDestPageRect();
+    f->View()->get_VisibleRect(visible);
+    EXPECT_LE(visible.x, page.x + 1e-6);
+    EXPECT_GE(visible.x + visible.width, page.x + page.width - 1e-6);
 }
 
 } // namespace

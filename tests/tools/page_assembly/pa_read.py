@@ -3,6 +3,12 @@
 #                                     line (six numbers), with its /KRVSID when it has one
 #   pa_read.py pixel FILE PAGE X Y    the RGB pixel at (X, Y) of pdftoppm's 72 dpi render of
 #                                     the page's CropBox (pixels from the top-left corner)
+#   pa_read.py inked FILE PAGE X0 Y0 X1 Y1
+#                                     Ghostscript's tiffsep plates of the page at 72 dpi: per
+#                                     plate its name and the share of the rectangle (points of
+#                                     the MediaBox, y up) that carries more than half ink
+#   pa_read.py words FILE PAGE        pdftotext -bbox: each word with xMin yMin xMax yMax
+#                                     (points from the CropBox's top-left corner)
 import subprocess
 import sys
 import tempfile
@@ -21,6 +27,33 @@ if mode == 'matrices':
         tools = x.get('/KRVS_Tools', {})
         ident = x.get('/KRVSID', tools.get('/KRVSID', 0) if hasattr(tools, 'get') else 0)
         print(' '.join('%.4f' % v for v in m), int(ident))
+elif mode == 'inked':
+    import glob
+    import os
+    import numpy
+    from PIL import Image
+    x0, y0, x1, y1 = (float(v) for v in sys.argv[4:8])
+    pdf = pikepdf.open(path)
+    media = [float(v) for v in pdf.pages[page - 1].mediabox]
+    left, top = min(media[0], media[2]), max(media[1], media[3])
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-dBATCH', '-sDEVICE=tiffsep',
+                        '-r72', '-dFirstPage=%d' % page, '-dLastPage=%d' % page,
+                        '-o', d + '/s.tif', path], check=True)
+        for f in sorted(glob.glob(os.path.join(d, 's(*).tif'))):
+            a = numpy.asarray(Image.open(f).convert('L'))
+            rows = a[int(round(top - y1)):int(round(top - y0)),
+                     int(round(x0 - left)):int(round(x1 - left))]
+            # Separation plates are white where no ink goes.
+            share = float((rows < 128).mean()) if rows.size else 0.0
+            print(os.path.basename(f)[2:-5], '%.3f' % share)
+elif mode == 'words':
+    import re
+    out = subprocess.run(['pdftotext', '-bbox', '-f', str(page), '-l', str(page), path, '-'],
+                         check=True, capture_output=True, text=True).stdout
+    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                         r'yMax="([\d.]+)">([^<]*)</word>', out):
+        print(m.group(5), m.group(1), m.group(2), m.group(3), m.group(4))
 else:
     x, y = int(sys.argv[4]), int(sys.argv[5])
     with tempfile.TemporaryDirectory() as d:
