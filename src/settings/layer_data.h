@@ -145,6 +145,9 @@ public:
     bool fillOn() const { return fillOn_; }
     bool strokeOn() const { return strokeOn_; }
     PDFCSpace& editSpace() { return editSpace_; }
+    // The colour spaces of the selection's fill and stroke (the summary's).
+    PDFCSpace& fillSpace() { return summary_.color.fillSpace; }
+    PDFCSpace& strokeSpace() { return summary_.color.strokeSpace; }
     const ASFixed* editValues() const { return editValues_; }
 
     // --- Selection ---
@@ -206,6 +209,9 @@ public:
     bool SetColorByKind(int target, int kind, const char* inkName, const double* values);
     bool SetColorFromInk(int target, int ink);
     bool SetColorSpace(int target, PDFCSpace& space, const double* values);
+    // A Separation colour of the ink (target 0 fill, 1 stroke); the ink joins the tool's colour
+    // table under its name when the table has none of that name.
+    bool SetColorFromDefinition(int target, const SColor& ink);
     bool SetFillValues(const double* values);
     bool SetStrokeValues(const double* values);
     int GetFillValues(double* out) const;
@@ -297,6 +303,13 @@ public:
     // The selected texts take the font of that name: one of the page, or the embedded system
     // font of that name entered as "Fx<n>" where the old font is listed.
     bool ReplaceFont(const char* name);
+    // The barcode a selected form carries (its type number and encoded text); null for any
+    // other selection.
+    struct BarcodeInfo {
+        int type = 0;
+        std::string data;
+    };
+    std::unique_ptr<BarcodeInfo> GetBarcodeInfo();
     // Forms stay one object when they are PostScript or placed barcodes.
     static bool MarkTest(ASInt32 value, CosObj form);
 

@@ -11,12 +11,15 @@
 #include "base/c_locale.h"
 #include "base/fp_string_table.h"
 #include "color/profile_inspection.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/pdf_path_layer.h"
+#include "pdf/layers/pdf_xobj_layer.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
@@ -455,4 +458,20 @@ const char* LayerData::GetFontEncodingName() {
 bool LayerData::IsFontEmbedded() {
     PDFFont* font = summary_.text.font;
     return font && font->embedded;
+}
+
+std::unique_ptr<LayerData::BarcodeInfo> LayerData::GetBarcodeInfo() {
+    if (selected_ != 1 || !first_ || first_->getKind() != PDFLayer::kForm)
+        return nullptr;
+    auto* form = dynamic_cast<PDFXObjLayer*>(first_);
+    if (!form || CosObjGetType(form->object()) != CosStream)
+        return nullptr;
+    ObjRef<BarcodeData> data =
+        ObjRef<BarcodeData>::adopt(BarcodeGenerator::ReadSettings(CosStreamDict(form->object())));
+    if (!data)
+        return nullptr;
+    auto info = std::make_unique<BarcodeInfo>();
+    info->type = data->GetType();
+    info->data = data->GetContent();
+    return info;
 }

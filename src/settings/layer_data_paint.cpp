@@ -279,6 +279,15 @@ bool LayerData::SetColorByKind(int target, int kind, const char* inkName, const 
     return false;
 }
 
+bool LayerData::SetColorFromDefinition(int target, const SColor& ink) {
+    const char* name = ink.getName();
+    if (!inks_ || !name || !*name || (target != 0 && target != 1))
+        return false;
+    if (!inks_->find(name))
+        inks_->add(std::make_unique<SColor>(ink, false));
+    return SetColorByKind(target, 8, name, nullptr);
+}
+
 bool LayerData::SetColorFromInk(int target, int index) {
     if (!inks_ || index < 0 || index >= inks_->getCount())
         return false;
