@@ -163,6 +163,8 @@ std::vector<std::wstring> DlgText::savedFonts(int index) const {
     list.Init(index == 0 ? std::wstring(L"FontList") : L"FontList" + std::to_wstring(index),
               Preferences::Instance());
     list.Get(names);
+    // A list never stored reads as one empty entry.
+    names.erase(std::remove(names.begin(), names.end(), std::wstring()), names.end());
     return names;
 }
 

@@ -70,6 +70,7 @@
 #include "settings/screen_handler.h"
 #include "settings/screening_data.h"
 #include "settings/settings_fixture.h"
+#include "support/editor_session.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/base_frame_layout.h"
@@ -87,51 +88,10 @@
 
 namespace {
 
-// Pages of 400 x 300 pt whose CropBox starts at (30, 20); the third page is turned by 90.
-const char* kEditorPagesScript = R"(
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1], pagesize=(400, 300))
-for i in range(3):
-    c.setCropBox((30, 20, 370, 280))
-    c.setTrimBox((40, 30, 360, 270))
-    if i == 2:
-        c.setPageRotation(90)
-    c.setFont('Helvetica', 10)
-    c.drawString(320, 262, 'page %d' % (i + 1))
-    c.showPage()
-c.save()
-print('ok')
-)";
-
-// Pages of 400 x 300 pt: argv[2] of them, CropBox at (10, 5), TrimBox from (25, 15), argv[3]
-// points wide and argv[4] points high.
-const char* kEditorBoxedPagesScript = R"(
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1], pagesize=(400, 300))
-w, h = float(sys.argv[3]), float(sys.argv[4])
-for i in range(int(sys.argv[2])):
-    c.setCropBox((10, 5, 390, 295))
-    c.setTrimBox((25, 15, 25 + w, 15 + h))
-    c.setFont('Helvetica', 10)
-    c.drawString(330, 280, 'page %d' % (i + 1))
-    c.showPage()
-c.save()
-print('ok')
-)";
-
-std::string editorRun(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using betest::EditorSession;
+using betest::editorRun;
+using betest::kEditorBoxedPagesScript;
+using betest::kEditorPagesScript;
 
 // The dark box of a grey render in pixels (x0 y0 x1 y1 from the top-left), "" when none.
 const char* kDarkBoxScript = R"(
@@ -173,103 +133,6 @@ EditorBox editorDarkBox(const std::filesystem::path& pdf) {
     b.found = bool(in >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.w >> b.h);
     return b;
 }
-
-struct EditorSession {
-    // `before` runs once the preferences are in place, before the editor opens.
-    // script: a ReportLab script of its own that writes the pages into argv[1].
-    explicit EditorSession(const std::function<void()>& before = {},
-                           const std::vector<std::string>& pages = {},
-                           const char* script = nullptr) {
-        texts.Load((fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str(),
-                   0);
-        SetStringTable(&texts);
-        QVXProperties::Instance().Load(L"ENU");
-        Preferences::SetConfigFolder(settings.user().string());
-        // The installed pictures of the tool bar and the panels.
-        const std::filesystem::path images = fptest::binaryDir() / "plug_ins" / "FPImages21";
-        std::error_code ec;
-        std::filesystem::create_directory_symlink(
-            images, std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "FPImages21",
-            ec);
-        QVXSystem::Instance().SetImagePath(OSPath(images.wstring()));
-        if (script)
-            EXPECT_EQ(settingstest::runPython(script, {file.string()}), "ok\n");
-        else if (pages.empty())
-            EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
-        else
-            EXPECT_EQ(settingstest::runPython(kEditorBoxedPagesScript, {file.string(), pages[0],
-                                                                         pages[1], pages[2]}),
-                      "ok\n");
-        view = std::make_unique<settingstest::HostView>(file);
-        AVDocBringToFront(view->view());
-        SetCurrentDocument(view->view());
-        if (before)
-            before();
-        frame = Barcode::Instance()->CreateFrame();
-        frame->ShowFrame();
-        EXPECT_TRUE(fptest::resizeAndSettle(frame, 1500, 1100));
-        frame->InitAfterOpen();
-    }
-    ~EditorSession() {
-        if (view && Barcode::Instance()->FindFrame(view->pd()))
-            frame->CloseFrame();
-        fptest::pumpWindows();
-        SetCurrentDocument(nullptr);
-        view.reset();
-        fptest::pumpWindows();
-        SetStringTable(nullptr);
-    }
-    DlgDynBarCode* panel() { return static_cast<DlgDynBarCode*>(frame->GetPanel(1)); }
-    void chooseType(int type) {
-        frame->notebook()->SetSelection(1);
-        DlgDynBarCode* p = panel();
-        const int index = DlgBarCodeBase::TypeIndex(type);
-        const int category = index >= DlgBarCodeBase::GroupIndex(2) ? 2
-                             : index >= DlgBarCodeBase::GroupIndex(1) ? 1
-                                                                      : 0;
-        if (category != p->category())
-            fptest::clickButton(p->FindWindow(1000 + category));
-        fptest::pickChoice(p->m_choiceType, index - DlgBarCodeBase::GroupIndex(category));
-    }
-    void enterContent(const std::string& content) {
-        DlgDynBarCode* p = panel();
-        wxTextCtrl* field = p->m_contentMultiline->IsShown() ? p->m_contentMultiline : p->m_content;
-        field->SelectAll();
-        fptest::pasteInto(field, wxString::FromUTF8(content));
-        fptest::sendKillFocus(field);
-    }
-    void enterLength(QVXLenCtrl* field, double points) {
-        field->SelectAll();
-        char text[64];
-        std::snprintf(text, sizeof text, "%.3fpt", points);
-        fptest::pasteInto(field, text);
-        fptest::sendKillFocus(field);
-    }
-    void command(int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(frame->ToolBar());
-        frame->GetEventHandler()->ProcessEvent(e);
-    }
-    std::vector<GOBarcode*> barcodes() {
-        std::vector<GOBarcode*> out;
-        for (GEVGraficObject* o : frame->view()->Objects())
-            if (o->get_Name() == L"Barcode")
-                out.push_back(static_cast<GOBarcode*>(o));
-        return out;
-    }
-    std::filesystem::path save(const std::string& name) {
-        const std::filesystem::path out = dir.path() / name;
-        view->saveCopy(out);
-        return out;
-    }
-
-    fptest::TempDir dir;
-    settingstest::Settings settings;
-    FPStringTable texts;
-    std::filesystem::path file = dir.path() / "pages.pdf";
-    std::unique_ptr<settingstest::HostView> view;
-    BarcodeFrame* frame = nullptr;
-};
 
 class BarcodeEditorTest : public ::testing::Test {
 protected:
