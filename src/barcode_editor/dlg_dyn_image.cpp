@@ -1,5 +1,6 @@
 #include "barcode_editor/dlg_dyn_image.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <wx/filedlg.h>
@@ -104,8 +105,11 @@ DlgDynImage::DlgDynImage(wxWindow* parent, BarcodePDFManager* manager, GEVNotify
     UpdateMarkList();
     UpdateControls();
     setSplitter(m_splitter);
-    // As on the barcode panel: the message pane keeps its height through passing sizes.
+    // As on the barcode panel: the message pane keeps its height through passing sizes, and
+    // GTK's list with its scroll bars is never allocated below its least height.
     m_splitter->SetSashGravity(1.0);
+    m_splitter->SetMinimumPaneSize(
+        std::max(m_splitter->GetMinimumPaneSize(), m_lowerPanel->GetBestSize().y));
     showDocumentMessages();
 }
 
