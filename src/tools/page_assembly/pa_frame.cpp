@@ -2,6 +2,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
+#include <wx/dnd.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -28,6 +29,8 @@
 #include "toolui/color_dialogs.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/docs_view.h"
+#include "toolui/go_node.h"
+#include "toolui/id_map_drag.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/cached_bitmap.h"
@@ -133,6 +136,11 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     EnableControls();
     Bind(wxEVT_SIZE, &PAFrame::OnSize, this);
     splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &PAFrame::OnSashPosChanged, this);
+    // Pages and documents are dragged from this frame's tree only: the tree of another tool
+    // starts no drag of the page assembly's.
+    docs_->Bind(wxEVT_LEFT_DOWN, &PAFrame::OnDocsMouse, this);
+    docs_->Bind(wxEVT_LEFT_UP, &PAFrame::OnDocsMouse, this);
+    docs_->Bind(wxEVT_MOTION, &PAFrame::OnDocsMouse, this);
     RegisterNotifications();
 }
 
@@ -423,6 +431,9 @@ void PAFrame::CloseFrame() {
     closed_ = true;
     Unbind(wxEVT_SIZE, &PAFrame::OnSize, this);
     splitter_->Unbind(wxEVT_SPLITTER_SASH_POS_CHANGED, &PAFrame::OnSashPosChanged, this);
+    docs_->Unbind(wxEVT_LEFT_DOWN, &PAFrame::OnDocsMouse, this);
+    docs_->Unbind(wxEVT_LEFT_UP, &PAFrame::OnDocsMouse, this);
+    docs_->Unbind(wxEVT_MOTION, &PAFrame::OnDocsMouse, this);
     if (view_)
         pipette_->End(*view_);
     SavePrefs(L"PA");
@@ -687,4 +698,54 @@ void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
     followViewSize(-d, 0);
     docs_->SetPageNodeScale(docs_->LayoutPageNodes(d));
     sash_ = position;
+}
+
+void PAFrame::OnDocsMouse(wxMouseEvent& event) {
+    event.Skip();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+        dragFrom_ = event.GetPosition();
+        dragArmed_ = true;
+        return;
+    }
+    if (type == wxEVT_LEFT_UP || !event.LeftIsDown()) {
+        dragArmed_ = false;
+        return;
+    }
+    if (!dragArmed_)
+        return;
+    const wxPoint moved = event.GetPosition() - dragFrom_;
+    const int dx = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_X, docs_));
+    const int dy = std::max(3, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, docs_));
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy)
+        return;
+    dragArmed_ = false;
+    StartNodeDrag(dragFrom_);
+}
+
+bool PAFrame::StartNodeDrag(const wxPoint& devicePoint) {
+    if (!docs_->Root())
+        return false;
+    GEVPoint p;
+    docs_->DeviceToPagePoint({double(devicePoint.x), double(devicePoint.y)}, p);
+    GONode* node = docs_->Root()->HitTest(docs_->Context(), p);
+    if (!node || (node->Kind() != L"DocNode" && node->Kind() != L"PageNode"))
+        return false;
+    const int doc = node->Prop(L"Doc", -1);
+    const int ord = node->Kind() == L"PageNode" ? std::max(0, node->Prop(L"Ord")) : 0;
+    if (doc < 0)
+        return false;
+    // The data carries the values and the token of this drag, which ends with it.
+    const uint64_t token = IdMapDrag::Begin();
+    const IdMapDragData data = IdMapDrag::Make(doc, ord, token);
+    wxCustomDataObject object{wxDataFormat(IdMapDrag::kFormat)};
+    object.SetData(sizeof data, &data);
+    if (runDrag) {
+        runDrag(object);
+    } else {
+        wxDropSource source(object, docs_);
+        source.DoDragDrop(wxDrag_CopyOnly);
+    }
+    IdMapDrag::End(token);
+    return true;
 }

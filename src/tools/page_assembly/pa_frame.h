@@ -20,6 +20,8 @@
 class wxBitmapButton;
 class wxChoice;
 class wxContextMenuEvent;
+class wxCustomDataObject;
+class wxMouseEvent;
 class wxMenu;
 class wxSplitterEvent;
 class PADlgColStrip;
@@ -105,6 +107,12 @@ public:
     // it modally inside the host.
     std::function<int(PADlgColStrip&)> runColourStripDialog;
 
+    // Starts the "IdMap" drag of the document or page node of the documents tree under the
+    // device point; false when no such node lies there. The drag runs modally (tests play it
+    // through runDrag instead of the toolkit's drag loop).
+    bool StartNodeDrag(const wxPoint& devicePoint);
+    std::function<void(wxCustomDataObject&)> runDrag;
+
     PADestView* View() const { return view_; }
     DocsView* Docs() const { return docs_; }
     PnlPAGeom* Geometry() const { return geom_; }
@@ -125,6 +133,9 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnSashPosChanged(wxSplitterEvent& event);
+    // Presses and moves in the documents tree: a move past the drag distance with the button
+    // held starts the node's drag.
+    void OnDocsMouse(wxMouseEvent& event);
     // A change of the view's visible size asks the tool bar's fit command.
     void followViewSize(int dw, int dh);
     bool inDestView(const wxPoint& clientPoint, GEVPoint& page) const;
@@ -134,6 +145,8 @@ private:
     bool suspended_ = false;
     bool closed_ = false;
     wxPoint menuPoint_;
+    wxPoint dragFrom_;
+    bool dragArmed_ = false;
     wxSize frameSize_;
     int sash_ = 0;
     std::unique_ptr<QVXPopupMenu> contextMenu_;

@@ -31,6 +31,7 @@
 #include "tools/page_assembly/pnl_pa_geom.h"
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
+#include "toolui/id_map_drag.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -304,6 +305,96 @@ TEST_F(PAFrameTest, TheSashMovesThePanesAndTheFrameSizeIsFollowed) {
     f->View()->get_VisibleRect(visible);
     EXPECT_LE(visible.x, page.x + 1e-6);
     EXPECT_GE(visible.x + visible.width, page.x + page.width - 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+// A press on a page of the tree and a move past the drag distance start the "IdMap" drag; its
+// data, dropped on the view away from the bull's-eyes, places that page centred at the drop;
+// the same data after the drag ended is refused. A press without a move starts nothing.
+TEST_F(PAFrameTest, ATreePageDraggedOntoTheViewIsPlacedAtTheDrop) {
+    PAFrame* f = launch();
+    ASSERT_NE(f, nullptr);
+    const int index = f->Container().Find(AVDocGetPDDoc(source_));
+    ASSERT_GE(index, 0);
+    GONode* docNode =
+        f->Docs()->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
+    ASSERT_NE(docNode, nullptr);
+    if (!docNode->expanded)
+        docNode->ToggleExpanded(f->Docs()->Context());
+    f->Docs()->UpdateLayout();
+    fptest::pumpWindows();
+    // The tree shows the document's first page.
+    GONode* pageNode = f->Docs()->Root()->FindByKindAndProps(L"PageNode", L"Doc", index, L"Ord", 1);
+    ASSERT_NE(pageNode, nullptr);
+    GEVRect r;
+    pageNode->UniteBounds(r);
+    GEVPoint device;
+    f->Docs()->get_DC().PageToDevicePoint({r.x + r.width / 2, r.y + r.height / 2}, device);
+    const wxPoint at(int(device.x), int(device.y));
+    auto mouse = [&](wxEventType type, const wxPoint& p) {
+        wxMouseEvent e(type);
+        e.SetEventObject(f->Docs());
+        e.m_x = p.x;
+        e.m_y = p.y;
+        e.m_leftDown = type != wxEVT_LEFT_UP;
+        f->Docs()->GetEventHandler()->ProcessEvent(e);
+    };
+    std::vector<unsigned char> carried;
+    bool liveDuringDrag = false;
+    // The drop point: the destination page's lower left quarter, away from every bull's-eye.
+    const GEVRect d = f->View()->GetDestPageRect();
+    const GEVPoint drop{d.x + d.width * 0.3, d.y + d.height * 0.62};
+    GEVPoint dropDevice;
+    f->View()->get_DC().PageToDevicePoint(drop, dropDevice);
+    auto* target = static_cast<DnDIdMap*>(f->View()->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxDragResult result = wxDragNone;
+    f->runDrag = [&](wxCustomDataObject& data) {
+        const auto* bytes = static_cast<const unsigned char*>(data.GetData());
+        carried.assign(bytes, bytes + data.GetSize());
+        std::map<std::wstring, int> node;
+        liveDuringDrag = IdMapDrag::Read(carried.data(), carried.size(), node);
+        EXPECT_EQ(node[L"Doc"], index);
+        EXPECT_EQ(node[L"Ord"], 1);
+        result = target->Deliver(int(dropDevice.x), int(dropDevice.y), carried.data(),
+                                 carried.size(), wxDragCopy);
+    };
+    // A press alone starts no drag.
+    mouse(wxEVT_LEFT_DOWN, at);
+    mouse(wxEVT_MOTION, at + wxPoint(1, 0));
+    mouse(wxEVT_LEFT_UP, at + wxPoint(1, 0));
+    EXPECT_TRUE(carried.empty());
+    mouse(wxEVT_LEFT_DOWN, at);
+    mouse(wxEVT_MOTION, at + wxPoint(8, 8));
+    mouse(wxEVT_MOTION, at + wxPoint(20, 20));
+    mouse(wxEVT_LEFT_UP, at + wxPoint(20, 20));
+    ASSERT_EQ(carried.size(), sizeof(IdMapDragData));
+    EXPECT_TRUE(liveDuringDrag);
+    EXPECT_EQ(result, wxDragCopy);
+    auto objects = f->View()->FormObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    const GEVRect b = objects[0]->GetBounds();
+    EXPECT_NEAR(b.x + b.width / 2, drop.x, 0.02);
+    EXPECT_NEAR(b.y + b.height / 2, drop.y, 0.02);
+    // pikepdf: the form of the source's first page, unscaled.
+    const std::vector<double> m = savedMatrix(f, "dropped.pdf");
+    ASSERT_EQ(m.size(), 6u);
+    EXPECT_NEAR(m[0], 1, 1e-6);
+    // The drag is over: its data is refused.
+    EXPECT_EQ(target->Deliver(int(dropDevice.x), int(dropDevice.y), carried.data(), carried.size(),
+                              wxDragCopy),
+              wxDragNone);
+    EXPECT_EQ(f->View()->FormObjects().size(), 1u);
+    // A press on an empty place of the tree starts nothing.
+    carried.clear();
+    const wxSize client = f->Docs()->GetClientSize();
+    const wxPoint empty(client.x - 3, client.y - 3);
+    mouse(wxEVT_LEFT_DOWN, empty);
+    mouse(wxEVT_MOTION, empty - wxPoint(20, 20));
+    EXPECT_TRUE(carried.empty());
 }
 
 } // namespace
