@@ -458,3 +458,24 @@ TEST(ImposedJobBesidePeers, SaddleStitchedLikePdfjamBookletAndPsbook) {
             EXPECT_EQ(order.substr(0, 12), "- 1 2 - 18 3");
     }
 }
+
+// Back on front turned about the horizontal axis, 1-up: each back page stands on its head
+// above its front, and the sheet is one-sided.
+TEST(ImposedJob, TumbledBackOnFrontAboveItsFront) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(595, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.spreadAxis = 1;
+    L.backOnFront = 1;
+    L.stepDocsX = L.stepDocsY = 1;
+    const double turnedX = 595 - kNumberX, turnedY = 842 - kNumberY;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, kNumberX, kNumberY},
+        {1, 'F', 2, turnedX, turnedY + 842},
+        {2, 'F', 3, kNumberX, kNumberY},
+        {2, 'F', 4, turnedX, turnedY + 842},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}
