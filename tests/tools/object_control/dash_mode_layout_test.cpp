@@ -30,7 +30,9 @@ struct RecDashMode : RCDashMode {
 };
 
 #define ROW(d, member, kind, id, name, label, style)                                               \
-    ControlRow { #member, (d)->member, kind, id, name, label, style }
+    ControlRow {                                                                                   \
+#member, (d)->member, kind, id, name, label, style                                         \
+    }
 
 std::vector<ControlRow> dashModeRows(wxWindow* w) {
     auto* d = static_cast<RCDashMode*>(w);
@@ -59,15 +61,8 @@ std::vector<ControlRow> dashModeRows(wxWindow* w) {
 
 // The number fields in the order of their connections.
 std::vector<wxWindow*> dashModeFields(RCDashMode* d) {
-    return {d->m_valuePhase,
-            d->m_valueOn1,
-            d->m_valueOff1,
-            d->m_valueOn2,
-            d->m_valueOff2,
-            d->m_valueOn3,
-            d->m_valueOff3,
-            d->m_valueOn4,
-            d->m_valueOff4};
+    return {d->m_valuePhase, d->m_valueOn1,  d->m_valueOff1, d->m_valueOn2, d->m_valueOff2,
+            d->m_valueOn3,   d->m_valueOff3, d->m_valueOn4,  d->m_valueOff4};
 }
 
 const char* const kDashModeTree = R"(
@@ -118,8 +113,9 @@ vbox
 )";
 
 LayoutCase dashModeCase() {
-    LayoutCase c("rc_dash_mode", [](wxWindow* parent) { return new RecDashMode(parent); },
-                 dashModeRows, kDashModeTree);
+    LayoutCase c(
+        "rc_dash_mode", [](wxWindow* parent) { return new RecDashMode(parent); }, dashModeRows,
+        kDashModeTree);
     c.centred = true;
     c.defaultButton = [](wxWindow* w) -> wxWindow* {
         return static_cast<RCDashMode*>(w)->m_buttonOK;
@@ -175,8 +171,8 @@ TEST_F(DashModeLayoutTest, WindowCheckAtTheDefaultSizeAndWithLongerTexts) {
 // Widening the dialog grows only the grid's spacer column: the pairs move apart, the fields keep
 // their widths, and OK and Cancel stay side by side at the right.
 TEST_F(DashModeLayoutTest, OnlyTheColumnBetweenThePairsGrows) {
-    auto* d = new RCDashMode(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                             wxSize(-1, -1), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* d = new RCDashMode(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
+                             wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     ASSERT_TRUE(fptest::showAndSettle(d));
     const int on = d->m_valueOn2->GetPosition().x, off = d->m_valueOff2->GetPosition().x;
     const int onWidth = d->m_valueOn2->GetSize().x, offWidth = d->m_valueOff2->GetSize().x;

@@ -11,10 +11,15 @@
 #include <regex>
 #include <sstream>
 
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "object_support.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "support/window_check.h"
 #include "tools/object_control/pnl_obj_color.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/color_table_dialog.h"
+#include "toolui/tool_environment.h"
 
 using objtest::enter;
 using objtest::ObjSetup;
@@ -86,8 +91,9 @@ bool sameColour(const std::string& traced, std::vector<double> expected) {
     return true;
 }
 
-// A page with a 5-point DeviceN stroke of seven inks (tints 0.1 .. 0.7) and a CMYK stroke.
-bool makeDeviceNPage(const std::filesystem::path& out) {
+// A page with a 5-point DeviceN stroke of seven inks (tints 0.1 .. 0.7) and a CMYK stroke;
+// with inks the first object is a fill of that many inks instead.
+bool makeDeviceNPage(const std::filesystem::path& out, int inks = 0) {
     const std::string script = R"(
 import sys, pikepdf
 pdf = pikepdf.new()
@@ -105,7 +111,29 @@ page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 200],
 pdf.pages.append(pikepdf.Page(page))
 pdf.save(sys.argv[1])
 )";
-    return !settingstest::runPython(script, {out.string()}).empty() || std::filesystem::exists(out);
+    if (inks == 0)
+        return !settingstest::runPython(script, {out.string()}).empty() ||
+               std::filesystem::exists(out);
+    const std::string many = R"(
+import sys, pikepdf
+n = int(sys.argv[2])
+pdf = pikepdf.new()
+fn = pdf.make_stream(('{ ' + 'pop ' * (n - 4) + '}').encode())
+fn.FunctionType = 4
+fn.Domain = [0, 1] * n
+fn.Range = [0, 1] * 4
+names = [pikepdf.Name('/Ink%d' % i) for i in range(1, n + 1)]
+devn = pikepdf.Array([pikepdf.Name.DeviceN, pikepdf.Array(names), pikepdf.Name.DeviceCMYK, fn])
+tints = ' '.join('%.2f' % ((i % 10) / 10) for i in range(1, n + 1)).encode()
+content = b'q /CS0 cs ' + tints + b' scn 20 20 100 50 re f Q'
+page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 200],
+                          Resources=pikepdf.Dictionary(ColorSpace=pikepdf.Dictionary(CS0=devn)),
+                          Contents=pdf.make_stream(content))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)";
+    settingstest::runPython(many, {out.string(), std::to_string(inks)});
+    return std::filesystem::exists(out);
 }
 
 } // namespace
@@ -288,4 +316,60 @@ TEST(ObjectColourPage, ASevenInkStrokeGrowsTheStrokeEntries) {
     EXPECT_TRUE(page->ComponentEntry(PnlObjColor::kStroke, 3)->IsShown());
     EXPECT_FALSE(page->ComponentEntry(PnlObjColor::kStroke, 4)->IsShown());
     EXPECT_FALSE(page->ComponentEntry(PnlObjColor::kStroke, 6)->IsShown());
+}
+
+TEST(ObjectColourPage, AFillOfMoreInksThanEntriesShowsTheFirstSixteen) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(objtest::kPage);
+    const std::filesystem::path file = s.dir.path() / "inks18.pdf";
+    ASSERT_TRUE(makeDeviceNPage(file, 18));
+    s.data->DetachDocument();
+    s.view = std::make_unique<settingstest::HostView>(file);
+    SetCurrentDocument(s.view->view());
+    ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
+    ASSERT_TRUE(s.clickAt(70, 45));
+    ASSERT_EQ(s.data->fillSpace().components(), 18);
+    ColourHost host(s);
+    PnlObjColor* page = host.page;
+    for (int i = 0; i < PnlObjColor::kMaxComponents; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(page->ComponentEntry(PnlObjColor::kFill, i)->IsShown());
+        EXPECT_EQ(page->ComponentEntry(PnlObjColor::kFill, i)->GetText(),
+                  std::to_string(((i + 1) % 10) * 10));
+    }
+    // An edit of the sixteenth keeps the two beyond it.
+    enter(page->ComponentEntry(PnlObjColor::kFill, 15), "90");
+    const std::vector<std::string> fills = traced(s.trace("inks18.pdf"), "fill");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_TRUE(sameColour(fills[0],
+                           {.1, .2, .3, .4, .5, .6, .7, .8, .9, 0, .1, .2, .3, .4, .5, .9, .7, .8}))
+        << fills[0];
+}
+
+TEST(ObjectColourPage, AColourOfATableBecomesASeparationFill) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(kColourPage);
+    ASSERT_TRUE(s.clickAt(175, 45));
+    ColourHost host(s);
+    PnlObjColor* page = host.page;
+    wxChoice* choice = page->m_fillColourChoice;
+    const int table = choice->FindString(wxString::FromUTF8(AppText("IDS_CMM_Global")) + "...");
+    ASSERT_NE(table, wxNOT_FOUND);
+    // Cancelled: nothing changes.
+    PnlObjColor::SetTableSeam([](SColTable&) { return kColorTableCancelled; });
+    fptest::pickChoice(choice, table);
+    EXPECT_TRUE(s.data->fillSpace().isGray());
+    PnlObjColor::SetTableSeam([](SColTable& t) {
+        const double cmyk[4] = {0, 0.3, 0.9, 0.1};
+        t.add(std::make_unique<SColor>("Gold", 0, 4, cmyk, 0.0));
+        return kColorTableCopied;
+    });
+    fptest::pickChoice(choice, table);
+    PnlObjColor::SetTableSeam(nullptr);
+    EXPECT_EQ(s.data->fillSpace().kind(), PDFCSpace::kSeparation);
+    const std::string t = s.trace("gold.pdf");
+    EXPECT_NE(t.find("Separation"), std::string::npos) << t;
+    EXPECT_NE(t.find("Gold"), std::string::npos) << t;
+    // The choice lists the ink now, and shows it.
+    EXPECT_NE(choice->FindString("Gold"), wxNOT_FOUND);
 }

@@ -170,6 +170,9 @@ TEST(ObjectGeometryPage, ShowsTheSelectionAndPlacesItByItsEntries) {
         {page->m_widthCtrl, true, "75", 40, 30, 75, 25},
         // 25 of 75: a height of 51 gives a width of 153.
         {page->m_heightCtrl, true, "51", 40, 30, 153, 51},
+        // 153 x 51 at a width of 1: 1/3 would round to 0, so the height keeps 1/3.
+        {page->m_widthCtrl, true, "1", 40, 30, 1, 51.0 / 153},
+        {page->m_widthCtrl, true, "153", 40, 30, 153, 51},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,6 +185,24 @@ TEST(ObjectGeometryPage, ShowsTheSelectionAndPlacesItByItsEntries) {
         EXPECT_NEAR(h, c.h, 0.01);
         EXPECT_EQ(page->m_scaleYCtrl->IsEnabled(), !c.proportional);
     }
+    // Live values of a drag: the entries end on the last values handed over, also when
+    // they equal the tool data's placement.
+    page->ShowPlacementValues(1, 2, 3, 4);
+    EXPECT_EQ(page->m_posXCtrl->GetText(), "1.0");
+    EXPECT_EQ(page->m_heightCtrl->GetText(), "4.0");
+    ASSERT_TRUE(s.data->GetSelectionPlacement(&x, &y, &w, &h));
+    page->ShowPlacementValues(x, y, w, h);
+    EXPECT_EQ(page->m_posXCtrl->GetText(), "40.0");
+    EXPECT_EQ(page->m_heightCtrl->GetText(), "51.0");
+    page->ShowScaleValues(1.5, 0.5);
+    EXPECT_EQ(page->m_scaleXCtrl->GetText(), "150%");
+    EXPECT_EQ(page->m_scaleYCtrl->GetText(), "50%");
+    page->ClearPlacement();
+    EXPECT_EQ(page->m_widthCtrl->GetText(), "");
+    page->ShowPendingPoint(5, 6, 1, 0);
+    EXPECT_EQ(page->m_posXCtrl->GetText(), "5.0");
+    EXPECT_EQ(page->m_posYCtrl->GetText(), "");
+    page->ShowData(true);
     // A scale of 200 % doubles about the lower-left point and the entries show 100 again.
     toggle(page->m_proportionalCheck, true);
     enter(page->m_scaleXCtrl, "200");
@@ -392,8 +413,8 @@ TEST(ObjectPages, ThePanelFindsTheGeometryAndTextPagesByTheirIndex) {
         int index;
         const char* cls;
     };
-    for (const Case& c : {Case{ObjPage::kGeometryPage, "PnlObjGeom"},
-                          Case{ObjPage::kTextPage, "PnlObjFont"}}) {
+    for (const Case& c :
+         {Case{ObjPage::kGeometryPage, "PnlObjGeom"}, Case{ObjPage::kTextPage, "PnlObjFont"}}) {
         SCOPED_TRACE(c.cls);
         ObjPageFactory make = GetObjPageFactory(c.index);
         ASSERT_NE(make, nullptr);
@@ -408,4 +429,20 @@ TEST(ObjectPages, ThePanelFindsTheGeometryAndTextPagesByTheirIndex) {
     }
     dialog->Destroy();
     fptest::pumpWindows();
+}
+
+TEST(ObjectGeometryPage, UndoAfterThePagesEditsGivesTheOriginalTrace) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s;
+    const std::string original = s.trace("original.pdf");
+    ASSERT_TRUE(s.clickAt(70, 36));
+    GeomHost host(s);
+    enter(host.page->m_posXCtrl, "60");
+    EXPECT_NE(s.trace("moved.pdf"), original);
+    ASSERT_TRUE(s.data->CanUndo());
+    ASSERT_TRUE(s.data->Undo());
+    std::string back = s.trace("undone.pdf");
+    // The file names differ; the painting does not.
+    auto body = [](const std::string& t) { return t.substr(t.find("<page")); };
+    EXPECT_EQ(body(back), body(original));
 }
