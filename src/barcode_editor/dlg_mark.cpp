@@ -14,6 +14,7 @@
 #include "marks/barcode_pdf_manager.h"
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
+#include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/tool_run_context.h"
@@ -445,7 +446,9 @@ void DlgMark::retype() {
 void DlgMark::OnItemSelected(wxListEvent& event) {
     int row = int(event.GetIndex());
     CollectSelection();
-    if (selection_.size() > 1 && (wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_SHIFT)))
+    // The host's modifier state, as the tools read it everywhere (the keyboard's and the one a
+    // scripted run sets).
+    if (selection_.size() > 1 && (GetModifierKeys() & (AV_CONTROL | AV_SHIFT)) != 0)
         row = selection_.front();
     if (const VDPMark* m = set_ ? set_->at(row) : nullptr) {
         ShowMark(*m);

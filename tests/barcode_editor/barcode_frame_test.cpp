@@ -1741,6 +1741,93 @@ TEST_F(BarcodeEditorTest, TheMarkPageAddsRenamesRetypesAndRemovesMarks) {
     EXPECT_EQ(p.changes(), std::vector<int>{0});
 }
 
+TEST_F(BarcodeEditorTest, TheMarkPageRulesOverSeveralSelectedMarks) {
+    EditorSession s;
+    EditorMarkPage p(s);
+    DlgMark* d = p.page;
+    VDPMarkSet& set = p.set();
+    // Two counters, a random number and the defaults (date, time, counter); a data file's field.
+    for (const auto& [name, kind] : std::vector<std::pair<const char*, int>>{
+             {"C1", VDPMark::kCounter}, {"C2", VDPMark::kCounter}, {"R1", VDPMark::kRandom}}) {
+        p.select({p.row("Counter")});
+        d->m_identifier->ChangeValue(name);
+        fptest::clickButton(d->m_buttonNew);
+        p.select({p.row(name)});
+        fptest::pickChoice(d->m_choiceType, kind - 1);
+        ASSERT_EQ(set.at(p.row(name))->getType(), kind) << name;
+    }
+    const std::filesystem::path csv = s.dir.path() / "f.csv";
+    fptest::writeFile(csv, "Field;Other\na;b\n");
+    p.type(d->m_pathSource1, wxString::FromUTF8(csv.string()));
+    struct Case {
+        std::vector<const char*> marks;
+        bool identifier, type, remove, create, empty, counter;
+    };
+    const Case cases[] = {
+        {{"C1"}, true, true, true, true, false, true},
+        // Two of one kind: no renaming or retyping, no new mark; removable together.
+        {{"C1", "C2"}, false, false, true, false, false, false},
+        // Kinds differ: every settings field off, still removable.
+        {{"C1", "R1"}, false, false, true, false, false, false},
+        {{"Field", "Other"}, false, false, false, false, true, false},
+        {{"Field", "C1"}, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.marks));
+        std::vector<int> rows;
+        for (const char* m : c.marks) {
+            ASSERT_GE(p.row(m), 0) << m;
+            rows.push_back(p.row(m));
+        }
+        std::sort(rows.begin(), rows.end());
+        wxListCtrl* list = d->m_listMarks;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        for (int r : rows)
+            list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        d->CollectSelection();
+        d->UpdateControlStates();
+        EXPECT_EQ(d->m_identifier->IsEnabled(), c.identifier);
+        EXPECT_EQ(d->m_choiceType->IsEnabled(), c.type);
+        EXPECT_EQ(d->m_buttonRemove->IsEnabled(), c.remove);
+        EXPECT_EQ(d->m_buttonNew->IsEnabled(), c.create);
+        EXPECT_EQ(d->m_choiceEmpty->IsEnabled(), c.empty);
+        EXPECT_EQ(d->m_counterDigits->IsEnabled(), c.counter);
+    }
+    // A row added with Ctrl or Shift held shows the lowest selected mark; a plain click the
+    // row clicked.
+    const int low = std::min(p.row("C1"), p.row("R1")), high = std::max(p.row("C1"), p.row("R1"));
+    struct Click {
+        ASUns32 modifiers;
+        int shown;
+    };
+    for (const Click& k : {Click{0, high}, Click{AV_CONTROL, low}, Click{AV_SHIFT, low}}) {
+        SCOPED_TRACE(k.modifiers);
+        p.select({low});
+        d->m_listMarks->SetItemState(high, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        fphost::Views::instance().modifiers = k.modifiers;
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, d->m_listMarks->GetId());
+        e.m_itemIndex = high;
+        e.SetEventObject(d->m_listMarks);
+        d->m_listMarks->GetEventHandler()->ProcessEvent(e);
+        fphost::Views::instance().modifiers = 0;
+        EXPECT_EQ(d->selection(), (std::vector<int>{low, high}));
+        EXPECT_EQ(d->m_identifier->GetValue(), wxString::FromUTF8(set.at(k.shown)->name()));
+    }
+    // Removing the selected rows takes them from the highest index down.
+    const int before = set.count();
+    const std::string kept = set.at(low + 1 < high ? low + 1 : 0)->name();
+    p.select({low});
+    d->m_listMarks->SetItemState(high, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    d->CollectSelection();
+    d->UpdateControlStates();
+    fptest::clickButton(d->m_buttonRemove);
+    EXPECT_EQ(set.count(), before - 2);
+    EXPECT_LT(p.row("C1"), 0);
+    EXPECT_LT(p.row("R1"), 0);
+    EXPECT_GE(set.indexOf(kept.c_str(), 0), 0);
+}
+
 TEST_F(BarcodeEditorTest, TheMarkPageEditsEachKindsSettings) {
     EditorSession s;
     EditorMarkPage p(s);
@@ -2055,12 +2142,14 @@ void replaceType(wxTextCtrl* field, int value) {
 
 // Every symbol that zbarimg reads on every page of a file.
 std::vector<std::string> replaceSymbols(const std::filesystem::path& pdf,
-                                        const std::filesystem::path& dir) {
+                                        const std::filesystem::path& dir,
+                                        const std::string& options = {}) {
     const std::string stem = (dir / "sym").string();
     editorRun("rm -f '" + stem + "'-*.png; pdftoppm -r 300 -png '" + pdf.string() + "' '" + stem +
               "'");
     std::vector<std::string> out;
-    std::istringstream in(editorRun("timeout 120 zbarimg -q --raw '" + stem + "'-*.png"));
+    std::istringstream in(
+        editorRun("timeout 120 zbarimg -q --raw " + options + " '" + stem + "'-*.png"));
     for (std::string l; std::getline(in, l);)
         if (!l.empty())
             out.push_back(l);
@@ -2193,6 +2282,102 @@ TEST_F(BarcodeEditorTest, TheReplacePageChecksTheRecordsAndWritesThemIntoFiles) 
     for (AVDoc d : others.docs)
         AVDocClose(d, true);
     fptest::pumpWindows();
+}
+
+namespace {
+
+// argv[1]: the CSV, argv[2]: the code page iconv writes it in; the names follow, one a row,
+// each with its code. Python's csv writes the UTF-8 text first.
+const char* kCodePageCsvScript = R"(
+import csv, sys, subprocess
+path, page, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+with open(path + '.u8', 'w', newline='', encoding='utf-8') as f:
+    w = csv.writer(f, delimiter=';')
+    w.writerow(['Name', 'Code'])
+    for i, n in enumerate(names):
+        w.writerow([n, 'C%03d' % (i + 1)])
+subprocess.run(['iconv', '-f', 'UTF-8', '-t', page, '-o', path, path + '.u8'], check=True)
+print('ok')
+)";
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, RecordsReadInTheirCodePagesDecodeAsTheirNames) {
+    struct Case {
+        const char* codePage;
+        // The encoding chosen on the mark page.
+        const char* choice;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"CP1252", "IDS_DLG_ISOLATIN_1", {"Café 5 €", "Straße; Nord", "Œuvre – Süd"}},
+        {"SHIFT_JIS", "IDS_DLG_LG_JAPAN", {"山田太郎", "鈴木; 花子", "東京都"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.names.front());
+        EditorSession s;
+        const std::filesystem::path csv = s.dir.path() / "names.csv";
+        std::vector<std::string> args = {csv.string(), c.codePage};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        ASSERT_EQ(settingstest::runPython(kCodePageCsvScript, args), "ok\n");
+        {
+            EditorMarkPage p(s);
+            DlgMark* d = p.page;
+            p.type(d->m_pathSource1, wxString::FromUTF8(csv.string()));
+            if (c.choice) {
+                const int at = d->m_choiceEncoding1->FindString(QVXDlgUtil().GetText(c.choice), true);
+                ASSERT_NE(at, wxNOT_FOUND);
+                if (d->m_choiceEncoding1->GetSelection() != at)
+                    fptest::pickChoice(d->m_choiceEncoding1, at);
+            }
+        }
+        s.frame->Event(L"CSVChanged", 1, 0, 0);
+        VDPMarkSet* set = s.frame->marksManager()->markSet();
+        const int name = set->indexOf("Name", 0);
+        ASSERT_GE(name, 0);
+        ASSERT_TRUE(set->selectRecord(0));
+        EXPECT_STREQ(set->at(name)->value(), c.names.front().c_str());
+        // A QR code and a Code 128 of the fields, written one record to a file.
+        // The QR code carries its text as UTF-8 (encoding 4), which the readers recognise.
+        s.chooseType(32);
+        fptest::pickChoice(s.panel()->geometryPage()->m_choiceEncoding, 4);
+        s.enterContent("$[Name]");
+        DlgBCPosition* pos = s.panel()->positionPage();
+        s.enterLength(pos->m_x, 20);
+        s.enterLength(pos->m_y, 20);
+        s.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(static_cast<BarcodeDataQR*>(s.barcodes().front()->data())->GetUsedEncoding(), 4);
+        s.chooseType(6);
+        s.enterContent("$[Code]");
+        s.enterLength(pos->m_x, 180);
+        s.enterLength(pos->m_y, 60);
+        s.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(s.barcodes().size(), 2u);
+        DlgVDPReplace* page = replacePage(s);
+        s.frame->notebook()->SetSelection(4);
+        fptest::pumpWindows();
+        page->SetManager(s.frame->marksManager(), true);
+        ASSERT_EQ(page->lastRecord(), int(c.names.size()));
+        replaceType(page->m_perFile, 1);
+        fptest::clickButton(page->m_buttonApply);
+        for (size_t r = 1; r <= c.names.size(); ++r) {
+            SCOPED_TRACE(r);
+            const std::filesystem::path out =
+                s.dir.path() / ("pages_r" + std::to_string(r) + ".pdf");
+            ASSERT_TRUE(std::filesystem::exists(out));
+            EXPECT_NE(editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+                      std::string::npos);
+            char code[8];
+            std::snprintf(code, sizeof code, "C%03d", int(r));
+            // zbar guesses the code page of a QR code's bytes (and takes some UTF-8 for
+            // Shift-JIS): its bytes as they are, the QR code alone (binary output has no line
+            // breaks).
+            EXPECT_EQ(replaceSymbols(out, s.dir.path(), "-Sdisable -Sqrcode.enable -Sbinary"),
+                      std::vector<std::string>{c.names[r - 1]});
+            EXPECT_EQ(replaceSymbols(out, s.dir.path(), "-Sdisable -Scode128.enable"),
+                      std::vector<std::string>{code});
+        }
+    }
 }
 
 TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
