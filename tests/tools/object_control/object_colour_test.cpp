@@ -19,6 +19,7 @@
 #include "tools/object_control/pnl_obj_color.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/color_table_dialog.h"
+#include "toolui/kvui_shade_ctrl.h"
 #include "toolui/tool_environment.h"
 
 using objtest::enter;
@@ -372,4 +373,64 @@ TEST(ObjectColourPage, AColourOfATableBecomesASeparationFill) {
     EXPECT_NE(t.find("Gold"), std::string::npos) << t;
     // The choice lists the ink now, and shows it.
     EXPECT_NE(choice->FindString("Gold"), wxNOT_FOUND);
+}
+
+namespace {
+
+// An axial CMYK shading from white to cyan over (200..280), clipped to 200 100 80 80.
+bool makeShadingPage(const std::filesystem::path& out) {
+    const std::string script = R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+fn = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[1, 0, 0, 0], N=1)
+sh = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceCMYK,
+                        Coords=[200, 0, 280, 0], Function=fn)
+page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 200],
+                          Resources=pikepdf.Dictionary(Shading=pikepdf.Dictionary(Sh1=sh)),
+                          Contents=pdf.make_stream(b'q 200 100 80 80 re W n /Sh1 sh Q'))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)";
+    settingstest::runPython(script, {out.string()});
+    return std::filesystem::exists(out);
+}
+
+} // namespace
+
+TEST(ObjectColourPage, AShadingShowsItsRampAndTheColourAtTheMarker) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(objtest::kPage);
+    const std::filesystem::path file = s.dir.path() / "shade.pdf";
+    ASSERT_TRUE(makeShadingPage(file));
+    s.data->DetachDocument();
+    s.view = std::make_unique<settingstest::HostView>(file);
+    SetCurrentDocument(s.view->view());
+    ASSERT_TRUE(s.data->AttachDocument(s.run.get(), s.view->view()));
+    ASSERT_TRUE(s.clickAt(240, 140));
+    ASSERT_EQ(s.data->GetObjectClass(), LayerData::kClassShading);
+    ColourHost host(s);
+    PnlObjColor* page = host.page;
+    EXPECT_TRUE(page->IsSectionShown(page->shadeSection()));
+    EXPECT_FALSE(page->IsSectionShown(page->fillSection()));
+    EXPECT_EQ(page->m_shadeTypeText->GetLabel(), "2 - Axial");
+    EXPECT_TRUE(page->shadeCtrl()->IsShown());
+    // The marker at the start: the first stop's colour, white.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(page->ComponentEntry(PnlObjColor::kShade, i)->GetText(), "0") << i;
+    EXPECT_FALSE(page->ComponentEntry(PnlObjColor::kShade, 4)->IsShown());
+    // The start stop takes 50 % magenta; the shading's function reads it back.
+    enter(page->ComponentEntry(PnlObjColor::kShade, 1), "50");
+    const std::string out = s.saved("shade_edit.pdf").string();
+    const std::string c0 = settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+# The shading the content paints (an edit paints a copy of its own).
+name = [ops[-1] for ops, op in pikepdf.parse_content_stream(page) if str(op) == 'sh'][0]
+f = page.Resources.Shading[name].Function
+print(' '.join('%.2f' % float(v) for v in f.C0))
+)",
+                                                   {out});
+    EXPECT_EQ(c0, "0.00 0.50 0.00 0.00\n") << c0;
+    EXPECT_EQ(page->ComponentEntry(PnlObjColor::kShade, 1)->GetText(), "50");
 }
