@@ -479,3 +479,28 @@ TEST(ImposedJob, TumbledBackOnFrontAboveItsFront) {
     };
     jobCheck(dir.path(), params, 4, table);
 }
+
+// The medium centred in a wider exposing window, the press's imaging area starting where the
+// medium lies: both sides move with the medium, the backs still behind their fronts.
+TEST(ImposedJob, WorkAndTurnOnACentredMedium) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.stepDocsX = 2;
+    L.stepDocsY = 1;
+    L.Media.flag = 1; // centred in the window
+    L.ExposingWindow.width = 2000;
+    L.ExposingWindow.height = 842;
+    const double area[4] = {405, 0, 1595, 842};
+    std::copy(area, area + 4, L.Media.ImagingArea.rect);
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, left, kNumberY},
+        {1, 'F', 3, right, kNumberY},
+        {1, 'B', 2, right, kNumberY},
+        {1, 'B', 4, left, kNumberY},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}

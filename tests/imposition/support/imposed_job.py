@@ -3,8 +3,8 @@
 make OUT N           ReportLab pages of 615 x 862 points, each showing its number large, a
                      frame on its TrimBox (10 points in) and its boxes set.
 boxes PDF            one line per page: media, trim and bleed box.
-compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a page of its
-                     sheet's SurfaceContentsBox, each ContentObject the page of its Ord drawn
+compose JDF PDF OUT  the sheets of the Layout written into JDF: each surface a page whose
+                     media box is its sheet's SurfaceContentsBox, each ContentObject the page of its Ord drawn
                      through its CTM and clipped to its ClipBox (pikepdf).
 words PDF            one line per page: the numbers pdftotext -bbox finds, with their centres
                      (x from the left, y from the bottom).
@@ -71,6 +71,8 @@ def compose(jdf, src, out):
         box = [float(v) for v in sheet.get("SurfaceContentsBox").split()]
         for surface in sheet.xpath("j:Layout[@Side]", namespaces=NS):
             page = result.add_blank_page(page_size=(box[2] - box[0], box[3] - box[1]))
+            # The surface keeps the layout's coordinates: its box may start anywhere.
+            page.obj["/MediaBox"] = pikepdf.Array(box)
             content = []
             resources = pikepdf.Dictionary()
             for o in surface.xpath("j:ContentObject", namespaces=NS):
