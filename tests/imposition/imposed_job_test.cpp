@@ -504,3 +504,36 @@ TEST(ImposedJob, WorkAndTurnOnACentredMedium) {
     };
     jobCheck(dir.path(), params, 4, table);
 }
+
+// Perfect bound 4 x 2, a sixteen-page folding schema (the top row turned by 180 degrees):
+// fronts 5 12 9 8 over 4 13 16 1, behind them 7 10 11 6 over 2 15 14 3; the second sheet
+// counts on by sixteen.
+TEST(ImposedJob, PerfectBoundFourByTwo) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(2380, 1684);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 2;
+    L.FoldingSchema.numberUpX = 4;
+    L.FoldingSchema.numberUpY = 2;
+    L.spreadType = 2;
+    L.stepDocsX = L.stepDocsY = 0;
+    // Cells front then back, each bottom row first, left to right as that side is seen.
+    const int pages[16] = {4, 13, 16, 1, 5, 12, 9, 8, 2, 15, 14, 3, 7, 10, 11, 6};
+    for (int k = 0; k < 16; ++k) {
+        FoldingPagePos& cell = L.FoldingSchema.pages[k + 1];
+        cell.index = pages[k] - 1;
+        if ((k / 4) % 2 == 1) { // the top rows stand on their heads
+            cell.matrix[0] = cell.matrix[3] = -1;
+        }
+    }
+    std::vector<Placed> table;
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int k = 0; k < 16; ++k) {
+            const int column = k % 4;
+            const bool top = (k / 4) % 2 == 1;
+            const double x = 595.0 * column + (top ? 595 - kNumberX : kNumberX);
+            const double y = top ? 842 + 842 - kNumberY : kNumberY;
+            table.push_back({sheet + 1, k < 8 ? 'F' : 'B', pages[k] + 16 * sheet, x, y});
+        }
+    jobCheck(dir.path(), params, 32, table);
+}
