@@ -37,11 +37,16 @@
 #include "tools/versioning/vers_frame.h"
 #include "tools/versioning/vers_view.h"
 #include "tools/versioning/version_data.h"
+#include "tools/versioning/version_report_prefs.h"
 #include "toolui/doc_container.h"
 #include "toolui/go_node.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/report_wx_list.h"
+#include "toolui/settings_file.h"
+#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolui_environment.h"
+#include "toolui/version_report_service.h"
 #include "versioning_fixture.h"
 #include "views/view_state.h"
 
@@ -83,8 +88,11 @@ protected:
             return;
         fphost::Views::instance().modifiers = 0;
         KVFPMessageDlg::SetAnswerSeam(nullptr);
-        if (host_)
+        // A panel of this test's own goes before the window whose model it points to.
+        if (host_) {
             host_->Destroy();
+            fptest::pumpWindows();
+        }
         VersFactory::Instance()->Exit();
         fptest::pumpWindows();
     }
@@ -614,4 +622,65 @@ TEST(VersDlgPara, TheMessagePaneStartsBelowSevenTenthsOfATallPanel) {
     } cases[] = {{800, 560}, {770, 539}, {769, 476}, {700, 470}, {300, 430}};
     for (const auto& c : cases)
         EXPECT_EQ(VersDlgPara::InitialSash(c.height), c.sash) << c.height;
+}
+
+TEST_F(VersPanelsTest, CompareThenReportsWithShiftWriteTheReportsAndAskToMinimiseTheWindow) {
+    // A user-data folder and settings file of the test's own, the installation's report texts
+    // and the report tool's files in its configuration folder.
+    fptest::UserData user;
+    fptest::OwnEnvironment own{(fptest::sourceDir() / "resources").string() + "/"};
+    fs::create_directories(user.path() / "Config");
+    for (const char* file : {"CJKFonts.pdf", "Icons.pdf", "Report.pdf"})
+        fs::copy_file(fptest::binaryDir() / "resources" / file,
+                      fs::path(ToolEnvironment::Get()->ConfigFolder()) / file,
+                      fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(ReadSettings("Folioprep21.prefs") && GlobalSettings());
+    const fs::path reports = dir_ / "reports";
+    fs::create_directories(reports);
+    SetVersionReportDirectory(reports.string().c_str());
+    SetVersionReportBackgroundPDF(
+        (fs::path(ToolEnvironment::Get()->ConfigFolder()) / "Report.pdf").string().c_str());
+    ASSERT_TRUE(HasVersionReportWriter());
+
+    VersFrame* f = openFrame();
+    ASSERT_NE(f, nullptr);
+    VersDlgPara* p = f->Parameters();
+    EXPECT_TRUE(p->m_compareButton->IsEnabled());
+    EXPECT_FALSE(p->m_reportButton->IsEnabled()) << "nothing compared yet";
+    fptest::clickButton(p->m_compareButton);
+    fptest::pumpWindows();
+    ASSERT_TRUE(f->Data()->HasAnyCompareResult());
+    EXPECT_FALSE(p->m_compareButton->IsEnabled()) << "compared already";
+    EXPECT_TRUE(p->m_reportButton->IsEnabled());
+    // The master DE differs from both on page 2: the thumbnails carry the states.
+    EXPECT_EQ(f->Data()->GetPageState(0), 1);
+    EXPECT_EQ(f->Data()->GetPageState(1), 2);
+    EXPECT_TRUE(f->Selection()->NavigationButton(VersDlgSelection::kFirstButton)->IsEnabled());
+    // The run's messages reach the panel's list.
+    EXPECT_GT(p->m_messageListCtrl->GetItemCount(), 0);
+    // The reports from a panel of the window's model whose events are recorded: Shift skips
+    // the settings dialog.
+    host_ = new wxFrame(nullptr, wxID_ANY, "parameters");
+    auto* panel = new VersDlgPara(host_, f->Data(), &events_);
+    host_->Fit();
+    ASSERT_TRUE(fptest::showAndSettle(host_));
+    ASSERT_TRUE(panel->m_reportButton->IsEnabled());
+    {
+        HeldKeys shift(AV_SHIFT);
+        fptest::clickButton(panel->m_reportButton);
+    }
+    fptest::pumpWindows();
+    for (const char* lang : {"EN", "FR"}) {
+        const fs::path report = reports / (std::string("Leaflet_") + lang + "_rep.pdf");
+        ASSERT_TRUE(fs::exists(report)) << report;
+        EXPECT_EQ(costest::qpdfCheck(report), "");
+    }
+    EXPECT_FALSE(fs::exists(reports / "Leaflet_DE_rep.pdf")) << "the master has no report";
+    EXPECT_EQ(events_.names(), (std::vector<std::wstring>{L"Iconize", L"UpdatePage"}));
+    // The panel goes before the window that owns its model.
+    host_->Destroy();
+    host_ = nullptr;
+    fptest::pumpWindows();
+    f->CloseFrame();
+    fptest::pumpWindows();
 }
