@@ -97,11 +97,11 @@ protected:
         fptest::pumpWindows();
     }
     // Through the start dialog: every leaflet selected, Continue (fileType 1: with a base file).
-    VersFrame* openFrame(int fileType = 0) {
+    VersFrame* openFrame(int fileType = 0, const fs::path& folder = fs::path()) {
         auto* m = new VersionData();
         m->InitSettings();
         m->fileType = fileType;
-        m->documentFolder = folder_.string() + "/";
+        m->documentFolder = (folder.empty() ? folder_ : folder).string() + "/";
         ShowVersionDialog(m);
         DlgVersion* d = GetVersionDialog();
         if (!d || !fptest::showAndSettle(d))
@@ -683,4 +683,44 @@ TEST_F(VersPanelsTest, CompareThenReportsWithShiftWriteTheReportsAndAskToMinimis
     fptest::pumpWindows();
     f->CloseFrame();
     fptest::pumpWindows();
+}
+
+TEST_F(VersPanelsTest, PagesPerVersionOfAOneFileSetAreCorrectedByTheModel) {
+    // Four versions of two pages in one file.
+    const fs::path one = dir_ / "one";
+    ASSERT_TRUE(verstest::makeLeaflets(one, {{"All.pdf", "All", 8}}));
+    VersFrame* f = openFrame(2, one);
+    ASSERT_NE(f, nullptr);
+    VersionData* model = f->Data();
+    VersDlgSelection* s = f->Selection();
+    ASSERT_TRUE(s->m_masterCount->IsShown());
+    EXPECT_FALSE(s->m_masterChoice->IsShown());
+    EXPECT_TRUE(s->m_masterName->IsShown());
+    EXPECT_FALSE(s->m_sideGrid->IsShown());
+    EXPECT_TRUE(s->m_sideName->IsShown());
+    EXPECT_EQ(s->m_masterCount->GetValue(), 1);
+    EXPECT_EQ(model->GetCurrentPage(), 1) << "the second version";
+    const struct {
+        const char* typed;
+        int stored;
+        int page;
+        const char* master;
+        const char* side;
+    } steps[] = {
+        {"3", 1, 1, "Version 1  (Page 1)", "Version 2  (Page 2)"},
+        {"2", 2, 3, "Version 1  (pages 1 - 2)", "Version 2  (pages 3 - 4)"},
+        {"9", 4, 7, "Version 1  (pages 1 - 4)", "Version 2  (pages 5 - 8)"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        events_.events.clear();
+        s->m_masterCount->ChangeValue(wxString());
+        fptest::typeInto(s->m_masterCount, step.typed);
+        fptest::sendKillFocus(s->m_masterCount);
+        EXPECT_EQ(model->GetPagesPerVersion(), step.stored);
+        EXPECT_EQ(s->m_masterCount->GetValue(), step.stored) << "the entry shows the model's";
+        EXPECT_EQ(model->GetCurrentPage(), step.page);
+        EXPECT_EQ(s->m_masterName->GetLabel(), step.master);
+        EXPECT_EQ(s->m_sideName->GetLabel(), step.side);
+    }
 }
