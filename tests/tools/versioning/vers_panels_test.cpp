@@ -8,6 +8,7 @@
 // write-back fails.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -30,6 +31,7 @@
 #include "support/window_check.h"
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_dlg_para.h"
+#include "tools/versioning/vers_dlg_report.h"
 #include "tools/versioning/vers_dlg_selection.h"
 #include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/vers_engine.h"
@@ -351,6 +353,13 @@ TEST_F(VersPanelsTest, InkLayersChangeThroughTheCellEditorAndTheLayerPopup) {
     EXPECT_EQ(p->m_inkGrid->GetCellValue(spot, 1).ToStdWstring(), p->LayerNames()[2]);
     // A process ink is never put out as black.
     EXPECT_FALSE(p->SetInkLayer(cyan, 2));
+    // Cursor keys move the selection one row; above the first row nothing moves.
+    leftClick(0, false);
+    fptest::sendKey(p->m_inkGrid->GetGridWindow(), WXK_UP);
+    EXPECT_EQ(p->SelectedRows(), std::vector<int>{0});
+    fptest::sendKey(p->m_inkGrid->GetGridWindow(), WXK_DOWN);
+    EXPECT_EQ(p->SelectedRows(), std::vector<int>{1});
+    EXPECT_TRUE(p->m_inkGrid->IsInSelection(1, 0));
 }
 
 TEST_F(VersPanelsTest, CtrlCCopiesTheSelectedMessagesAsLines) {
@@ -677,6 +686,28 @@ TEST_F(VersPanelsTest, CompareThenReportsWithShiftWriteTheReportsAndAskToMinimis
     }
     EXPECT_FALSE(fs::exists(reports / "Leaflet_DE_rep.pdf")) << "the master has no report";
     EXPECT_EQ(events_.names(), (std::vector<std::wstring>{L"Iconize", L"UpdatePage"}));
+    // Without Shift the settings dialog asks first: Cancel writes nothing, OK the reports.
+    for (const int answer : {5101, 5100}) {
+        SCOPED_TRACE(answer);
+        for (const auto& e : fs::directory_iterator(reports))
+            fs::remove(e.path());
+        events_.events.clear();
+        bool asked = false;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<VersDlgReport*>(w); d && d->IsModal()) {
+                    asked = true;
+                    fptest::clickButton(d->FindWindow(answer));
+                }
+        });
+        fptest::clickButton(panel->m_reportButton);
+        fptest::pumpWindows();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(fs::exists(reports / "Leaflet_EN_rep.pdf"), answer == 5100);
+        EXPECT_EQ(events_.names(), answer == 5100
+                                       ? (std::vector<std::wstring>{L"Iconize", L"UpdatePage"})
+                                       : std::vector<std::wstring>{L"UpdatePage"});
+    }
     // The panel goes before the window that owns its model.
     host_->Destroy();
     host_ = nullptr;
