@@ -27,6 +27,9 @@
 
 #include "barcode_editor/barcode_frame.h"
 #include "marks/barcode_data_image.h"
+#include "marks/barcode_pdf_manager.h"
+#include "marks/pdf_forms_list.h"
+#include "marks/vdp_mark_set.h"
 #include "support/editor_session.h"
 #include "support/window_check.h"
 #include "toolui/base_frame_layout.h"
@@ -312,6 +315,93 @@ TEST_F(DlgDynImageTest, APicturePlacedFromThePageHasTheSizeSet) {
         }
     }
     EXPECT_TRUE(found) << list;
+}
+
+TEST_F(DlgDynImageTest, AFieldOfTheDataFileNamesThePicturePerRecord) {
+    ImageSession i;
+    DlgDynImage* d = i.recorded;
+    // Without records the field source is not offered.
+    EXPECT_FALSE(d->m_radioPlaceholder->IsEnabled());
+    // Three records: two pictures named by their file name (found in the picture folder), one
+    // by its whole path.
+    const std::filesystem::path csv = i.s.dir.path() / "cards.csv";
+    fptest::writeFile(csv, "Name;Pic\nA;pic3.pdf\nB;pic1.pdf\nC;" +
+                               (i.pictures() / "pic5.pdf").string() + "\n");
+    VDPMarkSet* set = i.s.frame->marksManager()->markSet();
+    ASSERT_TRUE(set->setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+    FilePath folder;
+    folder.assignUtf8(i.pictures().string().c_str());
+    ASSERT_TRUE(set->setImageFolder(folder));
+    i.s.frame->Event(L"CSVChanged", 1, 0, 0);
+    d->UpdateMarkList();
+    d->UpdateControls();
+    ASSERT_TRUE(d->m_radioPlaceholder->IsEnabled());
+    EXPECT_EQ(d->m_choiceField->FindString("Pic"), 1);
+    d->m_choiceField->SetSelection(1);
+    i.recorder.events.clear();
+    selectRadio(d->m_radioPlaceholder);
+    EXPECT_EQ(d->image()->GetSource(), BarcodeDataImage::kSourceField);
+    EXPECT_EQ(d->image()->GetFieldName(), "Pic");
+    EXPECT_EQ(i.recorder.events.front(), "BarcodeDataChanged/90");
+    EXPECT_TRUE(d->m_choiceField->IsEnabled());
+    EXPECT_FALSE(d->m_buttonFile->IsEnabled());
+    EXPECT_EQ(d->m_labelPreviewRange->GetLabel(), "1..3");
+    const char* pictures[3] = {"pic3.pdf", "pic1.pdf", "pic5.pdf"};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        if (r > 0)
+            spin(d->m_spinPreview, true);
+        EXPECT_EQ(d->image()->GetImageIndex(), r);
+        EXPECT_NE(d->m_pathFile->GetValue().Find(pictures[r]), wxNOT_FOUND)
+            << d->m_pathFile->GetValue();
+    }
+    // In device mode only the single file is offered.
+    QVXSystem::Instance().SetEditorFlag(true);
+    d->UpdateControls();
+    EXPECT_FALSE(d->m_radioPlaceholder->IsEnabled());
+    EXPECT_FALSE(d->m_radioFolder->IsEnabled());
+    EXPECT_TRUE(d->m_radioFile->GetValue());
+    EXPECT_FALSE(d->m_recordSlot->IsShown());
+    QVXSystem::Instance().SetEditorFlag(false);
+    d->UpdateControls();
+    EXPECT_TRUE(d->m_recordSlot->IsShown());
+}
+
+TEST_F(DlgDynImageTest, TheRecordSlotRowFollowsThePlacedMarks) {
+    ImageSession i;
+    DlgDynImage* d = i.page;
+    selectRadio(d->m_radioFile);
+    answerWith(i.s.dir.path() / "photo.jpg");
+    fptest::clickButton(d->m_buttonFile);
+    BarcodePDFManager* m = i.s.frame->marksManager();
+    for (int n = 0; n < 2; ++n)
+        i.s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(m->list()->count(), 2);
+    // The field accepts one slot above the highest: the second mark climbs to slot 4 (the
+    // highest slot 3), then the range reads 1..4 and the field accepts up to 5.
+    m->list()->SelectAll(false);
+    m->list()->select(1, true);
+    d->UpdateRecordAssignment();
+    for (const char* slot : {"2", "3", "4"}) {
+        d->m_recordSlot->SelectAll();
+        fptest::pasteInto(d->m_recordSlot, slot);
+        fptest::sendKillFocus(d->m_recordSlot);
+    }
+    EXPECT_EQ(m->GetMaxNUpSlot(false), 3);
+    EXPECT_EQ(d->m_labelRecordRange->GetLabel(), "1..4");
+    d->m_recordSlot->SelectAll();
+    fptest::pasteInto(d->m_recordSlot, "9");
+    fptest::sendKillFocus(d->m_recordSlot);
+    EXPECT_EQ(m->GetSelectedNUpSlot(), 4);
+    // Both selected with different slots: the field is empty.
+    m->list()->select(0, true);
+    d->UpdateRecordAssignment();
+    EXPECT_TRUE(d->m_recordSlot->wxTextCtrl::GetValue().empty());
+    // None selected: the page's own image's slot.
+    m->list()->SelectAll(false);
+    d->UpdateRecordAssignment();
+    EXPECT_EQ(d->m_recordSlot->wxTextCtrl::GetValue(),
+              wxString::Format("%d", d->image()->GetRecordId() + 1));
 }
 
 TEST_F(DlgDynImageTest, ThePageAtItsDefaultSizeShowsEveryControl) {
