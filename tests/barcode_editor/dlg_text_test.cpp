@@ -13,12 +13,14 @@
 #include <wx/checkbox.h>
 #include <wx/choicdlg.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "settings/settings_fixture.h"
 #include "support/editor_session.h"
 #include "support/window_check.h"
+#include "toolui/base_frame_layout.h"
 #include "toolui/report_wx_list.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_dlg_alert.h"
@@ -443,4 +446,53 @@ TEST_F(DlgTextTest, TheEditorOffersThePagesFontAndWarnsWhenItIsTaken) {
     QVXSystem::Instance().SetEditorFlag(true);
     panel->UpdateTextPage();
     EXPECT_EQ(d->fixedFontCount(), 3);
+}
+
+TEST_F(DlgTextTest, AFreeTextInAnAddedSystemFontIsEmbeddedInIt) {
+    betest::EditorSession s;
+    s.frame->notebook()->SetSelection(0);
+    auto* panel = static_cast<DlgDynText*>(s.frame->GetPanel(0));
+    ASSERT_NE(panel, nullptr);
+    DlgText* d = panel->textPage();
+    ASSERT_NE(d->data(), nullptr);
+    // A DejaVu font the system lists for the Western set.
+    wxString chosen;
+    answerNext<wxSingleChoiceDialog>([&chosen](wxSingleChoiceDialog& dlg) {
+        // The dialog's list box holds the offered names.
+        for (wxWindow* w : dlg.GetChildren())
+            if (auto* list = dynamic_cast<wxListBox*>(w))
+                for (unsigned i = 0; i < list->GetCount(); ++i)
+                    if (list->GetString(i) == "DejaVuSans") {
+                        dlg.SetSelection(int(i));
+                        break;
+                    }
+        pressOK(dlg);
+        chosen = dlg.GetStringSelection();
+    });
+    fptest::clickButton(d->m_buttonAddFont);
+    ASSERT_TRUE(chosen.StartsWith("DejaVuSans")) << chosen;
+    panel->m_contentMultiline->SelectAll();
+    fptest::pasteInto(panel->m_contentMultiline, wxString::FromUTF8("Grüße aus Köln"));
+    fptest::sendKillFocus(panel->m_contentMultiline);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    const std::filesystem::path out = s.save("text.pdf");
+    EXPECT_NE(betest::editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    // pdffonts: the chosen font, embedded; pdftotext: the text.
+    const std::string fonts = betest::editorRun("pdffonts '" + out.string() + "'");
+    bool embedded = false;
+    std::istringstream lines(fonts);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(chosen.utf8_string()) != std::string::npos) {
+            std::istringstream f(line);
+            std::vector<std::string> w;
+            for (std::string x; f >> x;)
+                w.push_back(x);
+            // name type [type...] encoding emb sub uni object ID
+            embedded = w.size() >= 7 && w[w.size() - 5] == "yes";
+        }
+    EXPECT_TRUE(embedded) << fonts;
+    EXPECT_NE(betest::editorRun("pdftotext '" + out.string() + "' -").find("Grüße aus Köln"),
+              std::string::npos);
 }
