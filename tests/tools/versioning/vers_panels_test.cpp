@@ -26,6 +26,7 @@
 #include "color/s_color.h"
 #include "fpsdk/av_types.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -754,4 +755,47 @@ TEST_F(VersPanelsTest, PagesPerVersionOfAOneFileSetAreCorrectedByTheModel) {
         EXPECT_EQ(s->m_masterName->GetLabel(), step.master);
         EXPECT_EQ(s->m_sideName->GetLabel(), step.side);
     }
+}
+
+TEST_F(VersPanelsTest, YesToTheWriteBackQuestionWritesTheVersionPartsBackAndTheReport) {
+    const std::vector<verstest::LeafletSpec> files = {
+        {"en.pdf", "EN"}, {"fr.pdf", "FR"}, {"base_a.pdf", "BaseA"}, {"base_b.pdf", "BaseB"}};
+    ASSERT_TRUE(verstest::makeLeaflets(dir_.path(), files));
+    std::string keys =
+        "NumVersion=2\nNumBase=1\nNumFiles=4\nNumPages=2\nV1=1\nV2=2\nB1_0=3,0\nB1_1=4,1\n";
+    for (size_t i = 0; i < files.size(); ++i)
+        keys += "File" + std::to_string(i + 1) + "=" + (dir_ / files[i].file).string() + "\n";
+    const fs::path ptv = dir_ / "job.pdf.ptv", ptr = dir_ / "job.pdf.ptr";
+    fptest::writeFile(ptv, keys);
+    const std::string path = ptv.string();
+    const std::wstring wide(path.begin(), path.end());
+    GetSidecarOpener(".ptv")(nullptr, wide.c_str());
+    fptest::pumpWindows();
+    ASSERT_EQ(VersFactory::Instance()->Frames().size(), 1u);
+    VersFrame* f = VersFactory::Instance()->Frames()[0];
+    VersionData* model = f->Data();
+    ASSERT_TRUE(model->engine()->prepareAll(0, 1, model->inks(), model->Options(), nullptr, nullptr,
+                                            false));
+    ASSERT_TRUE(model->CanCleanUp());
+    const std::string baseA = fptest::readFile(dir_ / "base_a.pdf");
+    KVFPMessageDlg::SetAnswerSeam([](KVFPMessageDlg&) { return int(wxID_YES); });
+    f->Event(L"DoClose", 0, 0, 0);
+    fptest::pumpWindows();
+    EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+    // The version files hold their version parts (the language text only), the base files
+    // are untouched, the report is written and the job file is gone with its window.
+    for (const char* file : {"en.pdf", "fr.pdf"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(costest::qpdfCheck(dir_ / file), "");
+        doctest::ToolOnFile t(dir_ / file);
+        SColTable used(20);
+        t.tool->getUsedColors(&used, 0, t.tool->numPages() - 1);
+        EXPECT_EQ(used.getNames(false), std::vector<std::string>{"Text Black"});
+    }
+    EXPECT_NE(fptest::runProgram({"pdftotext", (dir_ / "en.pdf").string(), "-"}).out.find("EN 2"),
+              std::string::npos);
+    EXPECT_EQ(fptest::readFile(dir_ / "base_a.pdf"), baseA);
+    ASSERT_TRUE(fs::exists(ptr));
+    EXPECT_NE(fptest::readFile(ptr).find("Processing=Cleanup\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(ptv));
 }
