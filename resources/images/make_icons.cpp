@@ -1460,6 +1460,38 @@ int main(int argc, char** argv) {
         cairo_stroke(cr);
     });
     write(dir, "T24_Restart.png", 24, orange, [](cairo_t* cr, double) { circularArrow(cr); });
+    // The imposition editor's own tools: save, save as, the documents panel and the parameters.
+    write(dir, "T24_Save.png", 24, blue, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        cairo_rectangle(cr, 6, 6, 12, 12);
+        cairo_move_to(cr, 9, 6);
+        cairo_line_to(cr, 9, 10);
+        cairo_line_to(cr, 15, 10);
+        cairo_line_to(cr, 15, 6);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_Save_As.png", 24, blue, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        cairo_rectangle(cr, 5, 7, 10, 10);
+        cairo_move_to(cr, 13, 19);
+        cairo_line_to(cr, 19, 13);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_SplitWindow.png", 24, grey, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        cairo_rectangle(cr, 5, 6, 14, 12);
+        cairo_move_to(cr, 10, 6);
+        cairo_line_to(cr, 10, 18);
+        cairo_stroke(cr);
+    });
+    write(dir, "T24_Inspector.png", 24, teal, [](cairo_t* cr, double) {
+        white(cr, 1.6);
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, 6, 8 + i * 4);
+            cairo_line_to(cr, 18, 8 + i * 4);
+        }
+        cairo_stroke(cr);
+    });
     write(dir, "T24_Help.png", 24, blue, [](cairo_t* cr, double) { text(cr, "?", 16, 18); });
     {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);

@@ -153,9 +153,17 @@ bool ImpoParam::SetPrintRange(const PrintRangeText& range) {
     job.printRangeMode = range.kind >= 1 && range.kind <= 3 ? range.kind - 1 : 3;
     if (range.kind == 0)
         return true;
-    const std::string text = DBG::toNarrow(range.text);
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    for (const std::string& item : splitNonEmpty(text, ',')) {
+    if (!ParsePageList(range.text, pairs))
+        return false;
+    job.vPrintRanges = pairs;
+    return true;
+}
+
+bool ImpoParam::ParsePageList(const std::wstring& text,
+                              std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    pairs.clear();
+    for (const std::string& item : splitNonEmpty(DBG::toNarrow(text), ',')) {
         const std::vector<std::string> parts = splitNonEmpty(item, '-');
         if (parts.size() > 2)
             return false;
@@ -166,8 +174,12 @@ bool ImpoParam::SetPrintRange(const PrintRangeText& range) {
             return false;
         pairs.emplace_back(first, last);
     }
-    job.vPrintRanges = pairs;
     return true;
+}
+
+bool ImpoParam::IsPageRangeText(const std::wstring& text) {
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    return ParsePageList(text, pairs);
 }
 
 int32_t ImpoParam::GetSurfaceSelection() const {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "infra/os_path.h"
 #include "jobticket/impo_data_rec.h"
@@ -43,6 +45,12 @@ public:
     // Items "first-last" or "page" separated by ","; false (and no ranges) for a malformed
     // text. Texts of any length.
     bool SetPrintRange(const PrintRangeText& range);
+    // The page-list syntax of the assign-pages field: items "first-last" or "page" separated by
+    // ","; empty items are skipped; a text without items is accepted.
+    static bool IsPageRangeText(const std::wstring& text);
+    // The same, with the (first, last) pairs of the items.
+    static bool ParsePageList(const std::wstring& text,
+                              std::vector<std::pair<int32_t, int32_t>>& pairs);
     int32_t GetSurfaceSelection() const;
     void SetSurfaceSelection(int32_t value);
 

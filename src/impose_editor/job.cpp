@@ -1,0 +1,536 @@
+// The job frame: layout, notifications, refresh, saving and closing, and its commands.
+#include "impose_editor/job.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
+
+#include "base/code_page.h"
+#include "base/t_exception.h"
+#include "impose_editor/impo_alert.h"
+#include "impose_editor/imposed_view.h"
+#include "infra/dbg_client.h"
+#include "toolui/progress_ctrl.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+Job::SubmitPrompt& submitPrompt() {
+    static Job::SubmitPrompt prompt;
+    return prompt;
+}
+
+Job::SavePathPrompt& savePathPrompt() {
+    static Job::SavePathPrompt prompt;
+    return prompt;
+}
+
+std::wstring jobText(const char* key) {
+    return QVXProperties::Instance().GetString(key);
+}
+
+std::wstring dialogTitle(const char* key) {
+    return QVXSystem::Instance().GetProductName() + L" " + jobText("IDS_TOXNAME") + L" - " +
+           jobText(key);
+}
+
+} // namespace
+
+void Job::SetSubmitPrompt(SubmitPrompt prompt) {
+    submitPrompt() = std::move(prompt);
+}
+
+void Job::SetSavePathPrompt(SavePathPrompt prompt) {
+    savePathPrompt() = std::move(prompt);
+}
+
+Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstring& title,
+         const wxPoint& pos, const wxSize& size)
+    : wxFrame(parent, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN, "frame"),
+      jobRes_(jobRes), factory_(factory) {
+    DBG_TRACE_SCOPE("Job::Job");
+    readOnly_ = jobRes_->impoData.impoMethod == 2;
+    UpdateTitle();
+    params_.Init(jobRes_.get());
+    CreateToolBar();
+    CreateLayout();
+    wxStatusBar* status = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    const int widths[3] = {-1, 100, 60};
+    status->SetStatusWidths(3, widths);
+    wxToolTip::SetDelay(2000);
+    wxToolTip::Enable(true);
+    pdfMarkPath_.Init(L"PDFMarkPath", Preferences::Instance());
+
+    Bind(wxEVT_CLOSE_WINDOW, &Job::OnClose, this);
+    Bind(wxEVT_TOOL, &Job::OnSave, this, kSave);
+    Bind(wxEVT_TOOL, &Job::OnSaveAs, this, kSaveAs);
+    Bind(wxEVT_TOOL, &Job::OnSubmit, this, kSubmit);
+    Bind(wxEVT_TOOL, &Job::OnToggleDocuments, this, kToggleDocuments);
+    Bind(wxEVT_TOOL, &Job::OnHelp, this, kHelp);
+    for (int id : std::initializer_list<int>{kZoomWindow, kFitWidth, kFitHeight, kLastView,
+                                             kTapeMeasure, kViewMode, kToggleParameters, 512})
+        Bind(wxEVT_TOOL, &Job::OnNothing, this, id);
+    Bind(wxEVT_CHOICE, &Job::OnChoice, this, kUnitChoice);
+    Bind(wxEVT_BUTTON, &Job::OnApply, this, kApply);
+}
+
+Job::~Job() {
+    DBG_TRACE_SCOPE("Job::~Job");
+}
+
+void Job::Open() {
+    DBG_TRACE_SCOPE("Job::Open");
+    content_.Init(jobRes_.get());
+    PrepareResources(true, true);
+    ShowResult();
+    docsView_->Clear();
+    for (size_t i = 0; i < content_.GetNumDocuments(); ++i) {
+        JobDocument* d = content_.GetDocument(i);
+        const std::wstring name = d->GetPath().empty() ? JobRes::kUndefined : d->GetFileName();
+        docsView_->Append(name);
+    }
+    PREFInt fontSize;
+    if (fontSize.Init(L"InfoTxtFontSize", Preferences::Instance()) && fontSize.Get() >= 6 &&
+        fontSize.Get() <= 40)
+        jobRes_->impoData.PrintLayout.Marks.InfoText.fontSize = fontSize.Get();
+    PREFString fontName;
+    if (fontName.Init(L"InfoTxtFontName", Preferences::Instance()))
+        jobRes_->impoData.PrintLayout.Marks.InfoText.font = fontName.Get();
+}
+
+void Job::CreateToolBar() {
+    wxToolBar* bar =
+        wxFrame::CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL | wxTB_DOCKABLE, kToolBar, "toolbar");
+    struct Tool {
+        int id;
+        const wchar_t* icon;
+        const char* tip;
+        bool shown;
+        bool separatorAfter;
+    };
+    const bool method2 = readOnly_;
+    const Tool tools[] = {
+        {kSave, L"T24_Save.png", "IDS_TT_SAVE", !method2, false},
+        {kSaveAs, L"T24_Save_As.png", "IDS_TT_SAVEAS", !method2, false},
+        {kSubmit, L"T24_PDFOut.png", "IDS_TT_SUBMIT", !method2, true},
+        {kZoomWindow, L"T24_Find.png", "IDS_TT_ZOOMWIN", true, false},
+        {kLastView, L"T24_LastView.png", "IDS_TT_LASTVIEW", true, false},
+        {kFitWidth, L"T24_FitWidth.png", "IDS_TT_FITWIDTH", true, false},
+        {kFitHeight, L"T24_FitHeight.png", "IDS_TT_FITHEIGHT", true, true},
+        {kTapeMeasure, L"T24_Rulers.png", "IDS_TT_TAPEMEASURE", true, false},
+        {kToggleDocuments, L"T24_SplitWindow.png", "IDS_TT_DOCUMENTVIEW", !params_.HasNoContent(),
+         true},
+        {kViewMode, L"T24_RegControl.png", "IDS_TT_VIEWMODE", method2, method2},
+        {kToggleParameters, L"T24_Inspector.png", "IDS_TT_IMPOSE", !method2, !method2},
+    };
+    std::vector<wxBitmap> icons;
+    bool all = true;
+    for (const Tool& t : tools) {
+        wxBitmap b;
+        all = all &&
+              b.LoadFile(QVXSystem::Instance().GetImageFile(t.icon).getPath(), wxBITMAP_TYPE_PNG);
+        icons.push_back(b);
+    }
+    wxBitmap help;
+    all = all && help.LoadFile(QVXSystem::Instance().GetImageFile(L"T24_Help.png").getPath(),
+                               wxBITMAP_TYPE_PNG);
+    // A missing icon leaves the tool bar without tools; the frame works otherwise.
+    if (all) {
+        bar->SetToolBitmapSize(wxSize(24, 24));
+        for (size_t i = 0; i < std::size(tools); ++i) {
+            if (!tools[i].shown)
+                continue;
+            bar->AddTool(tools[i].id, wxEmptyString, icons[i], wxNullBitmap, wxITEM_NORMAL,
+                         jobText(tools[i].tip), wxEmptyString);
+            if (tools[i].separatorAfter)
+                bar->AddSeparator();
+        }
+        const wxString units[] = {"mm", "cm", "inch", "pt"};
+        unitChoice_ = new wxChoice(bar, kUnitChoice, wxDefaultPosition, wxSize(80, -1), 4, units, 0,
+                                   wxDefaultValidator, "choice");
+        for (int i = 0; i < 4; ++i)
+            if (units[i].IsSameAs(QVXSystem::Instance().GetUnit(), false))
+                unitChoice_->SetSelection(i);
+        bar->AddControl(unitChoice_, wxEmptyString);
+        bar->AddStretchableSpace();
+        bar->AddTool(kHelp, wxEmptyString, help, wxNullBitmap, wxITEM_NORMAL,
+                     jobText("IDS_STAT_HELP"), wxEmptyString);
+    }
+    bar->Realize();
+    for (int id : {kSubmit, kSave, kSaveAs})
+        if (bar->FindById(id))
+            bar->EnableTool(id, !readOnly_);
+}
+
+void Job::CreateLayout() {
+    auto* mainSizer = new wxFlexGridSizer(1, 2, 0, 0);
+    mainSizer->AddGrowableCol(0);
+    mainSizer->AddGrowableRow(0);
+    mainSizer->SetFlexibleDirection(wxBOTH);
+    mainSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxSP_3D | wxSP_BORDER, "splitter");
+    docsPanel_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                             "panel");
+    auto* docsSizer = new wxFlexGridSizer(2, 1, 0, 0);
+    docsSizer->AddGrowableCol(0);
+    docsSizer->AddGrowableRow(0);
+    docsView_ = new wxListBox(docsPanel_, wxID_ANY);
+    docsSizer->Add(docsView_, 1, wxEXPAND, 0);
+    auto* assignSizer = new wxFlexGridSizer(3, 1, 0, 0);
+    assignSizer->AddGrowableCol(0);
+    auto* label = new wxStaticText(docsPanel_, wxID_ANY, jobText("IDS_DLG_ASSIGNPAGESLBL"),
+                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    wxFont bold = label->GetFont();
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    label->SetFont(bold);
+    label->SetToolTip(jobText("IDS_TT_ASSIGNPAGESLBL"));
+    assignSizer->Add(label, 0, wxBOTTOM, 3);
+    assignText_ = new wxTextCtrl(docsPanel_, kAssignText, wxEmptyString, wxDefaultPosition,
+                                 wxDefaultSize, 0, wxDefaultValidator, "text");
+    assignText_->SetToolTip(jobText("IDS_TT_ASSIGNPAGESLBL"));
+    assignText_->Bind(wxEVT_KILL_FOCUS, &Job::OnPageTextKillFocus, this);
+    assignSizer->Add(assignText_, 0, wxEXPAND, 0);
+    applyButton_ = new wxButton(docsPanel_, kApply, jobText("IDS_DLG_APPLY"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "button");
+    assignSizer->Add(applyButton_, 0, wxALL, 8);
+    docsSizer->Add(assignSizer, 1, wxEXPAND | wxALL, 12);
+    if (readOnly_)
+        assignSizer->ShowItems(false);
+    docsPanel_->SetSizer(docsSizer);
+    docsPanel_->Layout();
+    sheetView_ = new ImposedView(splitter_);
+    splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
+    splitter_->Unsplit(docsPanel_);
+    mainSizer->Add(splitter_, 1, wxEXPAND);
+    SetSizer(mainSizer);
+}
+
+void Job::UpdateTitle() {
+    SetTitle(OSPath(jobRes_->title).getBaseName() + L" - Tovanex Folioprep 2021 " +
+             jobText("IDS_TOXNAME"));
+}
+
+void Job::ShowResult() {
+    SheetViewer::Create(sheetView_, calc_.GetResultData());
+}
+
+void Job::PrepareResources(bool updateMarks, bool updatePages) {
+    DBG_TRACE_SCOPE("Job::PrepareResources");
+    if (updateMarks)
+        jobRes_->UpdateJT();
+    if (updatePages) {
+        std::vector<PageMetaData> pages;
+        content_.GetPagesmetaData(pages);
+        calc_.ConvertPagesMetaData(pages, *jobRes_);
+    }
+    // Both sides until the parameter tab chooses.
+    calc_.UpdateResultData(*jobRes_, variants_, 0, 1, 1, 3);
+}
+
+void Job::Report(const std::exception& e) {
+    if (const auto* iv = dynamic_cast<const IVException*>(&e)) {
+        if (iv->kind() == IVException::ALREADY_INFORMED)
+            return;
+        if (iv->kind() != IVException::USER_MESSAGE) {
+            ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
+            return;
+        }
+    }
+    std::wstring text;
+    WStringAssignMultiByte(text, e.what());
+    ImpoAlert::Error(text);
+}
+
+void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
+    DBG_TRACE(DBG::LEVEL_INFO, "Job::Event", "message = " << message);
+    // No exception leaves a notification.
+    try {
+        if (message == L"ParamsModified") {
+            jobRes_->modified = 1;
+            PrepareResources(flag1 != 0, flag2 != 0);
+            ShowResult();
+        } else if (message == L"VariantDidChange") {
+            PrepareResources(false, false);
+            ShowResult();
+        } else if (message == L"TransparencyDidChange") {
+            (void)value;
+            ShowResult();
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    } catch (...) {
+        ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
+    }
+}
+
+void Job::BroadcastParamsModified() {
+    Event(L"ParamsModified", 1, 0, 0);
+}
+
+void Job::PagesDidChange(PDDoc) {
+    DBG_TRACE_SCOPE("Job::PagesDidChange");
+    if (IsShown()) {
+        try {
+            content_.Init(jobRes_.get());
+            PrepareResources(true, true);
+            ShowResult();
+        } catch (const std::exception& e) {
+            Report(e);
+        } catch (...) {
+            ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
+        }
+    }
+    jobRes_->modified = 1;
+}
+
+bool Job::CanSave() const {
+    if (readOnly_ || jobRes_->impoData.impoMethod == 2)
+        return false;
+    return jobRes_->CanSaveJT();
+}
+
+bool Job::Save(bool saveAs) {
+    DBG_TRACE_SCOPE("Job::Save");
+    std::unique_ptr<ImpoCalc> run;
+    bool snapshot = false;
+    bool written = false;
+    try {
+        if (params_.HasNoContent()) {
+            params_.TakeSnapshot();
+            snapshot = true;
+            run = std::make_unique<ImpoCalc>();
+            run->UpdateResultData(*jobRes_, variants_, 0, 2, 1, 3);
+        }
+        ImpoOutputRec* result = run ? run->GetResultData() : nullptr;
+        const OSPath ticket = jobRes_->GetJTPath();
+        if (!saveAs && ticket.isFile()) {
+            jobRes_->SaveJT(result);
+            written = true;
+        } else {
+            std::wstring path;
+            bool chosen = false;
+            if (savePathPrompt()) {
+                chosen = savePathPrompt()(*this, path);
+            } else {
+                PREFString folder;
+                folder.Init(L"SaveJTPath", Preferences::Instance());
+                const OSPath start(folder.Get(), jobRes_->title);
+                wxFileDialog dlg(this, dialogTitle("IDS_DLG_SAVEAS"), start.getDirectory(),
+                                 start.getBaseName(), jobText("IDS_DLG_JTFILES") + L"|*.jdf",
+                                 wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition,
+                                 wxDefaultSize, "filedlg");
+                dlg.Centre(wxBOTH);
+                chosen = dlg.ShowModal() == wxID_OK;
+                if (chosen)
+                    path = dlg.GetPath().ToStdWstring();
+            }
+            if (chosen) {
+                OSPath target(path);
+                if (target.getExtension().empty())
+                    target.appendExtension(L"jdf");
+                jobRes_->SaveJTAs(target, result);
+                UpdateTitle();
+                written = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+        written = false;
+    }
+    if (snapshot)
+        params_.RevertToSnapshot();
+    // Only a ticket written in full clears the modified state.
+    if (written)
+        jobRes_->modified = 0;
+    return written;
+}
+
+int Job::CloseJob() {
+    DBG_TRACE_SCOPE("Job::CloseJob");
+    Preferences* prefs = Preferences::Instance();
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    PREFInt x, y, w, h, fontSize;
+    x.Init(L"WindowX", prefs);
+    x.Set(std::max(0, pos.x));
+    y.Init(L"WindowY", prefs);
+    y.Set(std::max(0, pos.y));
+    w.Init(L"WindowWidth", prefs);
+    w.Set(size.x);
+    h.Init(L"WindowHeight", prefs);
+    h.Set(size.y);
+    fontSize.Init(L"InfoTxtFontSize", prefs);
+    fontSize.Set(jobRes_->impoData.PrintLayout.Marks.InfoText.fontSize);
+    PREFString fontName;
+    fontName.Init(L"InfoTxtFontName", prefs);
+    fontName.Set(jobRes_->impoData.PrintLayout.Marks.InfoText.font);
+    if (jobRes_->modified && CanSave()) {
+        std::wstring message = jobText("IDS_NOTE_ONCLOSE");
+        if (size_t at = message.find(L"%s"); at != std::wstring::npos)
+            message.replace(at, 2, jobRes_->title);
+        if (ImpoAlert::Choice(message, jobText("IDS_DLG_YES"), jobText("IDS_DLG_NO"), L"") == 1)
+            Save(false);
+    }
+    if (IsIconized())
+        Iconize(false);
+    Hide();
+    Destroy();
+    return 0;
+}
+
+void Job::OnClose(wxCloseEvent& event) {
+    DBG_TRACE_SCOPE("Job::OnClose");
+    if (jobRes_->modified && CanSave()) {
+        std::wstring message = jobText("IDS_NOTE_ONCLOSE");
+        if (size_t at = message.find(L"%s"); at != std::wstring::npos)
+            message.replace(at, 2, jobRes_->title);
+        const int answer = ImpoAlert::Choice(message, jobText("IDS_DLG_YES"), jobText("IDS_DLG_NO"),
+                                             jobText("IDS_DLG_CANCEL"));
+        if (answer == 1) {
+            // A job whose ticket could not be written stays open and modified.
+            if (!Save(false)) {
+                event.Veto();
+                return;
+            }
+        } else if (answer == 2) {
+            jobRes_->modified = 0;
+        } else {
+            event.Veto();
+            return;
+        }
+    }
+    if (factory_)
+        factory_->Notify(L"JobClosed", this);
+    CloseJob();
+}
+
+bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
+    DBG_TRACE_SCOPE("Job::Submit");
+    if (readOnly_)
+        return false;
+    std::unique_ptr<DlgProgress> progress;
+    if (IsShown()) {
+        progress = std::make_unique<DlgProgress>(
+            this, DBG::toNarrow(OSPath(jobRes_->title).getBaseName()).c_str());
+        progress->Show(true);
+    }
+    ImposerProgress report;
+    if (progress)
+        report.setProgress = [&progress](int v) { progress->SetProgress(v); };
+    std::wstring error;
+    bool ok = false;
+    try {
+        ok = JobSubmit::Run(*jobRes_, content_, variants_, settings, choices, report, error);
+    } catch (const std::exception& e) {
+        Report(e);
+        error.clear();
+    }
+    // The progress dialog goes on every road out.
+    if (progress)
+        progress->Close();
+    progress.reset();
+    if (!ok && !error.empty())
+        ImpoAlert::Error(error);
+    try {
+        PrepareResources(false, false);
+        ShowResult();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    return ok;
+}
+
+void Job::OnSave(wxCommandEvent&) {
+    Save(false);
+}
+
+void Job::OnSaveAs(wxCommandEvent&) {
+    Save(true);
+}
+
+void Job::OnSubmit(wxCommandEvent&) {
+    if (readOnly_)
+        return;
+    SubmitSettings settings;
+    PrintRangeText range;
+    params_.GetPrintRange(range);
+    settings.printRangeKind = range.kind;
+    settings.printRange = range.text;
+    settings.surfaces = params_.GetSurfaceSelection();
+    SubmitChoices choices;
+    bool go = false;
+    if (submitPrompt()) {
+        go = submitPrompt()(*this, settings, choices);
+    } else {
+        wxDirDialog dlg(this, dialogTitle("IDS_TT_SUBMIT"));
+        go = dlg.ShowModal() == wxID_OK;
+        if (go)
+            settings.outputFolder = OSPath(dlg.GetPath().ToStdWstring());
+    }
+    if (go)
+        Submit(settings, choices);
+}
+
+void Job::OnToggleDocuments(wxCommandEvent&) {
+    if (splitter_->IsSplit()) {
+        docsWidth_ = docsPanel_->GetSize().x;
+        applyButton_->Disable();
+        splitter_->Unsplit(docsPanel_);
+    } else {
+        docsPanel_->Show();
+        splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
+        applyButton_->Enable();
+    }
+}
+
+void Job::OnHelp(wxCommandEvent&) {
+    DBG_TRACE(DBG::LEVEL_INFO, "Job::OnHelp", "ID_ImpositionEditor");
+}
+
+void Job::OnChoice(wxCommandEvent&) {
+    DBG_TRACE_SCOPE("Job::OnChoice");
+    if (unitChoice_ && unitChoice_->GetSelection() >= 0)
+        QVXSystem::Instance().SetUnit(unitChoice_->GetStringSelection().ToStdWstring());
+}
+
+void Job::ApplyAssignedPages() {
+    if (!assignText_->IsModified())
+        return;
+    const std::wstring text = assignText_->GetValue().ToStdWstring();
+    if (!ImpoParam::IsPageRangeText(text))
+        return;
+    bool any = false;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    ImpoParam::ParsePageList(text, pairs);
+    any = !pairs.empty();
+    params_.SetPrintRange(any ? PrintRangeText{2, text} : PrintRangeText{0, L""});
+    try {
+        PrepareResources(false, true);
+        ShowResult();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void Job::OnApply(wxCommandEvent&) {
+    ApplyAssignedPages();
+}
+
+void Job::OnPageTextKillFocus(wxFocusEvent& event) {
+    ApplyAssignedPages();
+    event.Skip();
+}
+
+void Job::OnNothing(wxCommandEvent&) {}

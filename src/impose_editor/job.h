@@ -1,0 +1,120 @@
+// Job: the window of one imposition job. It owns the job's resources, content, parameters and
+// imposition run, shows the imposed sheets in its sheet view and the documents in its
+// documents panel, re-imposes on "ParamsModified", saves the job ticket and closes with the
+// save question. The job factory creates it hidden; the shell shows it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+
+#include "base/preferences.h"
+#include "impose_editor/impo_calc.h"
+#include "impose_editor/impo_param.h"
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_res.h"
+#include "impose_editor/job_submit.h"
+#include "view/gev_event_handler.h"
+
+class wxButton;
+class wxChoice;
+class wxListBox;
+class wxPanel;
+class wxSplitterWindow;
+class wxTextCtrl;
+class ImposedView;
+
+class Job : public wxFrame, public GEVNotify {
+public:
+    enum {
+        kToolBar = 500,
+        kSave = 501,
+        kSaveAs = 502,
+        kSubmit = 503,
+        kZoomWindow = 504,
+        kFitWidth = 505,
+        kFitHeight = 506,
+        kLastView = 507,
+        kToggleDocuments = 508,
+        kTapeMeasure = 509,
+        kViewMode = 510,
+        kToggleParameters = 511,
+        kUnitChoice = 513,
+        kHelp = 514,
+        kAssignText = 600,
+        kApply = 601,
+    };
+
+    // Takes ownership of jobRes; builds the windows only.
+    Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstring& title,
+        const wxPoint& pos, const wxSize& size);
+    // Opens the content and runs the first imposition; its exceptions leave it, and the caller
+    // destroys the frame (a half-built window never stays).
+    void Open();
+    ~Job() override;
+
+    void Event(const std::wstring& message, int flag1, int flag2, int value) override;
+    void PrepareResources(bool updateMarks, bool updatePages);
+    void PagesDidChange(PDDoc doc);
+    void BroadcastParamsModified();
+    bool CanSave() const;
+    // Saves the job ticket (asking for a path when it has none or saveAs); true when written.
+    // A failed write is reported and leaves the job modified.
+    bool Save(bool saveAs);
+    void UpdateTitle();
+    // Stores the window state, asks to save a modified job, hides and destroys the frame.
+    int CloseJob();
+    // The submit command's output with given settings (the dialog's answers).
+    bool Submit(const SubmitSettings& settings, const SubmitChoices& choices);
+
+    JobRes* GetJobRes() const { return jobRes_.get(); }
+    JobContent& GetContent() { return content_; }
+    ImpoCalc& GetCalc() { return calc_; }
+    ImposedView* GetSheetView() const { return sheetView_; }
+    bool IsReadOnly() const { return readOnly_; }
+
+    // How the frame asks for the submit settings and for a ticket path; tests replace them.
+    using SubmitPrompt =
+        std::function<bool(Job& job, SubmitSettings& settings, SubmitChoices& choices)>;
+    using SavePathPrompt = std::function<bool(Job& job, std::wstring& path)>;
+    static void SetSubmitPrompt(SubmitPrompt prompt);
+    static void SetSavePathPrompt(SavePathPrompt prompt);
+
+private:
+    void CreateToolBar();
+    void CreateLayout();
+    void ShowResult();
+    void ApplyAssignedPages();
+    void Report(const std::exception& e);
+
+    void OnClose(wxCloseEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnSaveAs(wxCommandEvent& event);
+    void OnSubmit(wxCommandEvent& event);
+    void OnToggleDocuments(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnApply(wxCommandEvent& event);
+    void OnPageTextKillFocus(wxFocusEvent& event);
+    void OnNothing(wxCommandEvent& event);
+
+    bool readOnly_ = true;
+    wxSplitterWindow* splitter_ = nullptr;
+    wxChoice* unitChoice_ = nullptr;
+    wxPanel* docsPanel_ = nullptr;
+    wxListBox* docsView_ = nullptr;
+    wxTextCtrl* assignText_ = nullptr;
+    wxButton* applyButton_ = nullptr;
+    int docsWidth_ = 200;
+    ImposedView* sheetView_ = nullptr;
+    PREFString pdfMarkPath_;
+    std::unique_ptr<JobRes> jobRes_;
+    JobContent content_;
+    ImpoParam params_;
+    ImpoCalc calc_;
+    GEVNotify* factory_ = nullptr;
+    std::map<int32_t, std::wstring> variants_;
+};

@@ -1,0 +1,43 @@
+// The output of a job's imposed sheets as the submit command runs it, without its dialogs: the
+// print range and surfaces of the settings applied for the run, the imposition run for output,
+// the sheets written by an Imposer, and the job's parameters put back as they were on every
+// exit. The frame's submit command and the batch road share it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "impose_editor/imposer.h"
+#include "infra/os_path.h"
+
+class JobContent;
+class JobRes;
+
+struct SubmitSettings {
+    OSPath outputFolder;
+    int32_t printRangeKind = 0;
+    std::wstring printRange;
+    bool dialogFlag = false;
+    int32_t marksColour = 0; // 0 "All", 1 "Black", other: none
+    int32_t surfaces = 2;
+    int32_t outputMode = 0; // 1 folding sheets (output kind 2), 2 print range per sheet (4)
+};
+
+struct SubmitChoices {
+    bool oneFile = true;
+    bool addProofColor = false;
+    bool inHost = false;
+};
+
+class JobSubmit {
+public:
+    // False with the reason in error: a missing output folder (nothing written), or the first
+    // sheet that failed (the earlier files stay). Exceptions of the imposition run pass on; the
+    // job's parameters are restored before anything leaves.
+    static bool Run(JobRes& job, JobContent& content,
+                    const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
+                    const SubmitChoices& choices, const ImposerProgress& progress,
+                    std::wstring& error, std::vector<OSPath>* written = nullptr);
+};
