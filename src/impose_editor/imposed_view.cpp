@@ -86,7 +86,7 @@ void ImposedView::OnPaint(wxPaintEvent&) {
             const int x1 = X(c[0]), y1 = Y(c[3]);
             dc.DrawRectangle(x1, y1, X(c[2]) - x1, Y(c[1]) - y1);
             if (!o.markFlag)
-                dc.DrawText(std::to_wstring(o.Details.resolvedPage + 1), x1 + 3, y1 + 3);
+                dc.DrawText(std::to_wstring(o.ord + 1), x1 + 3, y1 + 3);
         }
         left += w + gap;
     }

@@ -1,0 +1,156 @@
+// The job frame in the in-process host: its controls checked in its own drawing at the default
+// size of 1000 by 800, a "ParamsModified" that re-imposes and redraws, the close question
+// answered by script (save, discard, stay), and jobs opened and closed through the shell's
+// hooks, leaving no frame.
+#include "impose_editor/job.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "base/preferences.h"
+#include "base/tool_factories.h"
+#include "impose_editor/impo_alert.h"
+#include "impose_editor/imposed_view.h"
+#include "impose_editor/job_factory.h"
+#include "impose_editor/job_res_std.h"
+#include "impose_editor/settings.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_frame.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class JobFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fptest::windowHostReady())
+            GTEST_SKIP() << "no display";
+        fs::create_directories(dir_.path() / "config");
+        Preferences::SetConfigFolder((dir_.path() / "config").string());
+        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
+        savedBase_ = QVXSystem::Instance().GetBasePath();
+        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
+        QVXSystem::Instance().SetImagePath(
+            OSPath((fptest::binaryDir() / "plug_ins" / "FPImages21").wstring()));
+        Settings::Exit();
+        ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
+        ImpoAlert::SetChoiceSink([this](const std::wstring&, const std::wstring&,
+                                        const std::wstring&, const std::wstring&) {
+            ++questions_;
+            if (choices_.empty())
+                return 3;
+            const int c = choices_.front();
+            choices_.pop_front();
+            return c;
+        });
+    }
+    void TearDown() override {
+        JobFactory::Exit();
+        Settings::Exit();
+        ImpoAlert::SetErrorSink({});
+        ImpoAlert::SetChoiceSink({});
+        Job::SetSavePathPrompt({});
+        QVXSystem::Instance().SetBasePath(savedBase_);
+        fptest::pumpWindows();
+    }
+
+    fptest::TempDir dir_;
+    OSPath savedBase_;
+    std::vector<std::wstring> alerts_;
+    std::deque<int> choices_;
+    int questions_ = 0;
+};
+
+TEST_F(JobFrame, DefaultSizeShowsEveryControl) {
+    fptest::WindowCheck check;
+    check.name = "impose_job_frame";
+    check.mayDrawNothing = {"sheetview"};
+    const fptest::WindowCheckReport report = fptest::checkWindow(
+        [] {
+            auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
+            auto* job = new Job(GetAcrobatFrame(), nullptr, res, L"Job", wxPoint(100, 100),
+                                wxSize(1000, 800));
+            job->Open();
+            return static_cast<wxWindow*>(job);
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(JobFrame, ParamsModifiedReimposesAndTheCloseQuestionDecides) {
+    auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
+    auto* job =
+        new Job(GetAcrobatFrame(), nullptr, res, L"Job", wxPoint(100, 100), wxSize(1000, 800));
+    job->Open();
+    job->Show(true);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return job->IsShownOnScreen(); }));
+    EXPECT_GT(job->GetSheetView()->GetSurfaceCount(), 0);
+    auto sheetWidth = [&] {
+        const ImpoOutputRec& r = job->GetSheetView()->GetResult();
+        const double* s = r.PrintLayout.vSignatures.at(0).vSheets.at(0).Front.surfaceRect;
+        return s[2] - s[0];
+    };
+    const double before = sheetWidth();
+    // A wider press window: the view draws the new result.
+    res->impoData.PrintLayout.ExposingWindow.width += 100;
+    job->Event(L"ParamsModified", 0, 0, 0);
+    EXPECT_TRUE(res->modified);
+    EXPECT_NEAR(sheetWidth(), before + 100, 0.01);
+
+    // Cancel keeps the frame; "No" closes it without saving.
+    choices_ = {3};
+    EXPECT_FALSE(job->Close(false));
+    EXPECT_TRUE(job->IsShown());
+    choices_ = {2};
+    EXPECT_TRUE(job->Close(false));
+    EXPECT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; }));
+    EXPECT_EQ(questions_, 2);
+}
+
+TEST_F(JobFrame, SaveFromTheCloseQuestionWritesTheTicket) {
+    auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
+    auto* job =
+        new Job(GetAcrobatFrame(), nullptr, res, L"Job", wxPoint(100, 100), wxSize(1000, 800));
+    job->Open();
+    const fs::path ticket = dir_.path() / "Saved";
+    Job::SetSavePathPrompt([&](Job&, std::wstring& path) {
+        path = ticket.wstring();
+        return true;
+    });
+    res->modified = 1;
+    choices_ = {1};
+    EXPECT_TRUE(job->Close(false));
+    EXPECT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; }));
+    // The name got its extension; xmllint accepts the ticket.
+    EXPECT_TRUE(fs::exists(ticket.string() + ".jdf"));
+    EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", ticket.string() + ".jdf"}).exitCode, 0);
+}
+
+TEST_F(JobFrame, ShellHooksOpenAndCloseJobs) {
+    ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
+    ASSERT_NE(hooks, nullptr);
+    void* job = hooks->OnOpenNewJob(GetAcrobatFrame(), nullptr, -1);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(hooks->IsJobOpen(job));
+    hooks->ShowJob(job);
+    EXPECT_TRUE(static_cast<Job*>(job)->IsShown());
+    hooks->OnAllDocsWillClose();
+    EXPECT_FALSE(hooks->IsJobOpen(job));
+    EXPECT_TRUE(fptest::waitForWindows(
+        [&] { return wxTopLevelWindows.Find(static_cast<wxWindow*>(job)) == nullptr; }));
+    // A closed job leaves no frame, and unload saves the settings.
+    hooks->Exit();
+    EXPECT_FALSE(Settings::Exists());
+    EXPECT_TRUE(fs::exists(dir_.path() / "config" / "TOXSettings21.xml"));
+}
+
+} // namespace
