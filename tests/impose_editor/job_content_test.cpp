@@ -122,6 +122,62 @@ pdf.save(sys.argv[1])
     EXPECT_DOUBLE_EQ(pages[0].mediaBox[2], 600);
 }
 
+// The colours of each page against the plates Ghostscript's tiffsep separates the page into:
+// every spot plate with ink on the page is a colorant of the page, and no colorant is missing.
+TEST_F(JobDocuments, ColorantsAreTheSeparationPlates) {
+    const fs::path pdf = dir_.path() / "spots.pdf";
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColorSep, CMYKColor
+c = canvas.Canvas(sys.argv[1], pagesize=(300, 300))
+c.setFillColor(CMYKColorSep(0.1, 0.9, 0.2, 0.0, spotName="Brand Red", density=1))
+c.rect(20, 20, 100, 100, fill=1, stroke=0)
+c.setFillColor(CMYKColor(1, 0, 0, 0))
+c.rect(150, 150, 50, 50, fill=1, stroke=0)
+c.showPage()
+c.setFillColor(CMYKColorSep(0.8, 0.1, 0.0, 0.0, spotName="Deep Blue", density=1))
+c.rect(20, 20, 100, 100, fill=1, stroke=0)
+c.showPage()
+c.save()
+)";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode, 0);
+    auto job = jobOver({pdf.wstring()});
+    JobContent content;
+    content.Init(job.get());
+    std::vector<PageMetaData> pages;
+    content.GetPagesmetaData(pages);
+    ASSERT_EQ(pages.size(), 2u);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const fs::path out = dir_.path() / ("sep" + std::to_string(page));
+        fs::create_directories(out);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r10",
+             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+             "-sOutputFile=" + (out / "p.tif").string(), pdf.string()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        std::set<std::string> spots;
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            const size_t a = name.find('('), b = name.rfind(')');
+            if (a == std::string::npos || b == std::string::npos)
+                continue;
+            const std::string plate = name.substr(a + 1, b - a - 1);
+            if (plate != "Cyan" && plate != "Magenta" && plate != "Yellow" && plate != "Black")
+                spots.insert(plate);
+        }
+        std::set<std::string> ours;
+        for (const ImpoColorant& c : pages[page - 1].vColorants) {
+            const std::string n = DBG::toNarrow(c.name);
+            if (n != "Cyan" && n != "Magenta" && n != "Yellow" && n != "Black")
+                ours.insert(n);
+        }
+        EXPECT_EQ(ours, spots);
+        EXPECT_FALSE(spots.empty());
+    }
+}
+
 TEST_F(JobDocuments, PlaceholdersAndSharedDocuments) {
     JobResStd empty({OSPath(), 1, JobResStd::kNewLayout});
     JobContent content;
