@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -169,6 +170,40 @@ TEST_F(ImposedSheets, DefaultFoldTwoSidedInOneFile) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].filename(), "Job-FB.pdf");
     checkPlacement(files, 595.2756, 841.8898);
+
+    // The pages in reading order over the sheets' fronts and backs, left to right, equal
+    // psbook's order for one signature of that many pages.
+    std::vector<int> order;
+    for (const ImpoSignatureRec& sig : result_.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets)
+            for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+                std::vector<std::pair<double, int>> row;
+                for (const PlacedObjectRec& o : s->vPlacedObjects)
+                    if (!o.markFlag)
+                        row.emplace_back(o.ctm[4], o.Details.resolvedPage + 1);
+                std::sort(row.begin(), row.end());
+                for (const auto& [x, n] : row)
+                    order.push_back(n);
+            }
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: 8\n%%EndComments\n";
+    for (int i = 1; i <= 8; ++i)
+        ps += "%%Page: " + std::to_string(i) + " " + std::to_string(i) + "\nshowpage\n";
+    ps += "%%Trailer\n%%EOF\n";
+    fptest::writeFile(dir_.path() / "in.ps", ps);
+    const fptest::RunResult book =
+        fptest::runProgram({"psbook", "-q", "-s8", (dir_.path() / "in.ps").string(),
+                            (dir_.path() / "book.ps").string()});
+    ASSERT_EQ(book.exitCode, 0) << book.out;
+    std::vector<int> psbook;
+    std::istringstream in(fptest::readFile(dir_.path() / "book.ps"));
+    std::string line;
+    std::regex label("^%%Page: \\(?([0-9]+)\\)? ");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, label))
+            psbook.push_back(std::stoi(m[1]));
+    }
+    EXPECT_EQ(order, psbook);
 }
 
 // One file per sheet, one-sided work, names that never overwrite, and sheets too large.
