@@ -94,7 +94,8 @@ TEST(ToolEnvironment, ImageNamesByIdUnderThePluginsImageFolder) {
     EXPECT_STREQ(ImageFileName(801), "C32_SizeWE.png");
     EXPECT_STREQ(ImageFileName(806), "C32_CoatCreate.png");
     EXPECT_STREQ(ImageFileName(808), "C32_CoatInk.png");
-    EXPECT_EQ(std::size(kImageNames), 156u);
+    EXPECT_STREQ(ImageFileName(809), "C32_Pipette.png");
+    EXPECT_EQ(std::size(kImageNames), 157u);
 }
 
 TEST(ToolEnvironment, EveryImageIdNamesAnInstalledFileThatLoadsInItsFormat) {

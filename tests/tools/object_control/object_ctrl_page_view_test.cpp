@@ -285,6 +285,21 @@ TEST_F(ObjectCtrlPageView, CursorsFollowTheHandlesAndTheModes) {
     EXPECT_EQ(swatch.GetRed(8, 8), 255);
     EXPECT_EQ(swatch.GetGreen(8, 8), 0);
     EXPECT_EQ(setup->list.lastText(), "RGB  -  100.0  0.0  0.0");
+    // The swatch button gives the picked colour to the selection: the green square turns red.
+    select({1});
+    fptest::clickButton(p->m_colourSwatchButton);
+    const double* g2 = kOriginal[1].box;
+    int reds = 0;
+    for (const Painted& d : painted("recoloured.pdf"))
+        if (d.color == "1,0,0") {
+            ++reds;
+            if (std::abs(d.box[0] - g2[0]) < 0.01) {
+                EXPECT_NEAR(d.box[3], g2[3], 0.01);
+            }
+        }
+    EXPECT_EQ(reds, 2);
+    undoAll();
+    expectOriginal("uncoloured.pdf");
 }
 
 TEST_F(ObjectCtrlPageView, ArmedModesDrawRectanglesAndEllipses) {

@@ -282,3 +282,54 @@ TEST_F(ObjectCtrlToolbar, ButtonsAndTipsFollowTheSelection) {
         EXPECT_FALSE(p->FindWindow(id)->IsEnabled()) << id;
     EXPECT_EQ(setup->list.lastText(), "IDS_OBJ_ELLI_CREA_MSG");
 }
+
+namespace {
+
+// Two lines in a sans face of 14 points and one line in a serif face of 20 points.
+const char* const kTexts = R"(
+c.select_font_face('DejaVu Sans')
+c.set_font_size(14)
+c.move_to(40, 60)
+c.show_text('First line')
+c.move_to(40, 80)
+c.show_text('Second line')
+c.select_font_face('DejaVu Serif')
+c.set_font_size(20)
+c.move_to(40, 200)
+c.show_text('Serif text')
+)";
+
+class ObjectCtrlTextButtons : public ObjectView {
+protected:
+    std::string script() const override { return kTexts; }
+};
+
+} // namespace
+
+TEST_F(ObjectCtrlTextButtons, TheTextButtonsSelectByFontAndSize) {
+    DlgObjectCtrl* p = host->panel;
+    LayerData* data = host->data();
+    // The first line (baseline at 240 points from the bottom).
+    play(at("click", 50, 244));
+    ASSERT_EQ(data->selectedCount(), 1);
+    EXPECT_TRUE(p->m_textBlockButton->IsEnabled());
+    EXPECT_TRUE(p->m_textLineButton->IsEnabled());
+    EXPECT_TRUE(p->m_fontNameButton->IsEnabled());
+    EXPECT_TRUE(p->m_fontSizeButton->IsEnabled());
+    // Same font: the sans lines, not the serif one.
+    fptest::clickButton(p->m_fontNameButton);
+    const int sans = data->selectedCount();
+    EXPECT_GE(sans, 2);
+    EXPECT_EQ(data->summaryMasks().text & 0x1, 0);
+    // Same size keeps them (all 14 points).
+    fptest::clickButton(p->m_fontSizeButton);
+    EXPECT_EQ(data->selectedCount(), sans);
+    // Everything: two fonts and two sizes, so neither button may run.
+    DlgObjectCtrl::CmdSelectAll(p);
+    EXPECT_GT(data->selectedCount(), sans);
+    EXPECT_NE(data->summaryMasks().text & 0x1, 0);
+    EXPECT_NE(data->summaryMasks().text & 0x80, 0);
+    EXPECT_FALSE(p->m_fontNameButton->IsEnabled());
+    EXPECT_FALSE(p->m_fontSizeButton->IsEnabled());
+    EXPECT_FALSE(p->m_textBlockButton->IsEnabled());
+}
