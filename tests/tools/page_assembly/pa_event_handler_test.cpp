@@ -269,6 +269,11 @@ TEST_F(PAEventHandlerTest, TheColourControlsFollowASingleMaskAndThePipetteWantsO
     GEVGraficObject* page = placeFirstSourcePage(f);
     ASSERT_NE(page, nullptr);
     PADestView* v = f->View();
+    // The pipette button shows the plug-in's 16 x 16 pipette picture.
+    const wxBitmap pipette = f->Geometry()->m_buttonPipette->GetBitmap();
+    ASSERT_TRUE(pipette.IsOk());
+    EXPECT_EQ(pipette.GetWidth(), 16);
+    EXPECT_EQ(pipette.GetHeight(), 16);
     // 'P' with only a page selected starts no pipette.
     GEVEventHandler* standing = v->ActiveHandler();
     key(v, 'P');
