@@ -206,6 +206,32 @@ TEST_F(ImposedSheets, DefaultFoldTwoSidedInOneFile) {
     EXPECT_EQ(order, psbook);
 }
 
+// Perfect binding with the editor's two-up fold: each sheet's form 4 | 1 backs onto 2 | 3 and
+// the next sheet counts on by four; every page lands where its matrix puts it.
+TEST_F(ImposedSheets, PerfectBoundTwoSided) {
+    const fs::path pdf = dir_.path() / "Book.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+    job.impoData.PrintLayout.pageDistributionType = 2;
+    const std::vector<fs::path> files = submit(job, false);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].filename(), "Job-FB1.pdf");
+    checkPlacement(files, 595.2756, 841.8898);
+    std::vector<int> order;
+    for (const ImpoSignatureRec& sig : result_.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets)
+            for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+                std::vector<std::pair<double, int>> row;
+                for (const PlacedObjectRec& o : s->vPlacedObjects)
+                    if (!o.markFlag)
+                        row.emplace_back(o.ctm[4], o.Details.resolvedPage + 1);
+                std::sort(row.begin(), row.end());
+                for (const auto& [x, n] : row)
+                    order.push_back(n);
+            }
+    EXPECT_EQ(order, (std::vector<int>{4, 1, 2, 3, 8, 5, 6, 7}));
+}
+
 // One file per sheet, one-sided work, names that never overwrite, and sheets too large.
 TEST_F(ImposedSheets, PerSheetFilesOneSidedAndLimits) {
     const fs::path pdf = dir_.path() / "Flyer.pdf";
