@@ -1,6 +1,8 @@
 // The job frame: layout, notifications, refresh, saving and closing, and its commands.
 #include "impose_editor/job.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
@@ -19,6 +21,7 @@
 #include "base/t_exception.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
+#include "impose_editor/rc_job_docs_panel.h"
 #include "infra/dbg_client.h"
 #include "toolui/progress_ctrl.h"
 #include "view/qvx_properties.h"
@@ -181,40 +184,35 @@ void Job::CreateLayout() {
     mainSizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
     splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxSP_3D | wxSP_BORDER, "splitter");
-    docsPanel_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                             "panel");
-    auto* docsSizer = new wxFlexGridSizer(2, 1, 0, 0);
-    docsSizer->AddGrowableCol(0);
-    docsSizer->AddGrowableRow(0);
-    docsView_ = new wxListBox(docsPanel_, wxID_ANY);
-    docsSizer->Add(docsView_, 1, wxEXPAND, 0);
-    auto* assignSizer = new wxFlexGridSizer(3, 1, 0, 0);
-    assignSizer->AddGrowableCol(0);
-    auto* label = new wxStaticText(docsPanel_, wxID_ANY, jobText("IDS_DLG_ASSIGNPAGESLBL"),
-                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    wxFont bold = label->GetFont();
-    bold.SetWeight(wxFONTWEIGHT_BOLD);
-    label->SetFont(bold);
-    label->SetToolTip(jobText("IDS_TT_ASSIGNPAGESLBL"));
-    assignSizer->Add(label, 0, wxBOTTOM, 3);
-    assignText_ = new wxTextCtrl(docsPanel_, kAssignText, wxEmptyString, wxDefaultPosition,
-                                 wxDefaultSize, 0, wxDefaultValidator, "text");
+    // The documents panel comes from its layout description; its texts from the text table.
+    auto* panel = new RCJobDocsPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxTAB_TRAVERSAL, "panel");
+    docsPanel_ = panel;
+    docsView_ = panel->m_docsList;
+    assignText_ = panel->m_assignText;
+    applyButton_ = panel->m_applyButton;
+    panel->m_assignLabel->SetLabel(jobText("IDS_DLG_ASSIGNPAGESLBL"));
+    panel->m_assignLabel->SetToolTip(jobText("IDS_TT_ASSIGNPAGESLBL"));
     assignText_->SetToolTip(jobText("IDS_TT_ASSIGNPAGESLBL"));
     assignText_->Bind(wxEVT_KILL_FOCUS, &Job::OnPageTextKillFocus, this);
-    assignSizer->Add(assignText_, 0, wxEXPAND, 0);
-    applyButton_ = new wxButton(docsPanel_, kApply, jobText("IDS_DLG_APPLY"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "button");
-    assignSizer->Add(applyButton_, 0, wxALL, 8);
-    docsSizer->Add(assignSizer, 1, wxEXPAND | wxALL, 12);
-    if (readOnly_)
-        assignSizer->ShowItems(false);
-    docsPanel_->SetSizer(docsSizer);
+    applyButton_->SetLabel(jobText("IDS_DLG_APPLY"));
+    if (readOnly_) {
+        panel->m_assignLabel->Hide();
+        assignText_->Hide();
+        applyButton_->Hide();
+    }
     docsPanel_->Layout();
     sheetView_ = new ImposedView(splitter_);
     splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
     splitter_->Unsplit(docsPanel_);
     mainSizer->Add(splitter_, 1, wxEXPAND);
     SetSizer(mainSizer);
+    // Room for the documents panel beside 200 pixels of sheet view, so that neither pane is
+    // cut when the panel is shown.
+    const wxSize best = docsPanel_->GetBestSize();
+    docsWidth_ = std::max(docsWidth_, best.x);
+    splitter_->SetMinimumPaneSize(50);
+    SetMinSize(ClientToWindowSize(wxSize(docsWidth_ + 200 + splitter_->GetSashSize(), best.y)));
 }
 
 void Job::UpdateTitle() {

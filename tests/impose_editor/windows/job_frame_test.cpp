@@ -86,6 +86,38 @@ TEST_F(JobFrame, DefaultSizeShowsEveryControl) {
     EXPECT_TRUE(alerts_.empty());
 }
 
+// With a document the documents panel opens beside the sheet view: its list, the assign-pages
+// row and Apply are checked in the frame's drawing.
+TEST_F(JobFrame, DocumentsPanelShowsEveryControl) {
+    const fs::path pdf = dir_.path() / "Doc.pdf";
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
+for i in range(1, 5):
+    c.drawCentredString(297, 420, "P%d" % i)
+    c.showPage()
+c.save()
+)";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode, 0);
+    fptest::WindowCheck check;
+    check.name = "impose_job_frame_documents";
+    check.mayDrawNothing = {"sheetview"};
+    const fptest::WindowCheckReport report = fptest::checkWindow(
+        [&] {
+            auto* res = new JobResStd({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+            auto* job = new Job(GetAcrobatFrame(), nullptr, res, L"Doc", wxPoint(100, 100),
+                                wxSize(1000, 800));
+            job->Open();
+            wxCommandEvent toggle(wxEVT_TOOL, Job::kToggleDocuments);
+            job->ProcessWindowEvent(toggle);
+            return static_cast<wxWindow*>(job);
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(JobFrame, ParamsModifiedReimposesAndTheCloseQuestionDecides) {
     auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
     auto* job =
