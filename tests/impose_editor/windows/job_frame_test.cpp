@@ -14,6 +14,7 @@
 
 #include "base/preferences.h"
 #include "base/tool_factories.h"
+#include "fpsdk/calls.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
 #include "impose_editor/job_factory.h"
@@ -165,6 +166,28 @@ TEST_F(JobFrame, SaveFromTheCloseQuestionWritesTheTicket) {
     // The name got its extension; xmllint accepts the ticket.
     EXPECT_TRUE(fs::exists(ticket.string() + ".jdf"));
     EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", ticket.string() + ".jdf"}).exitCode, 0);
+}
+
+// Submitted into the host instead of files: one new view whose document has no file.
+TEST_F(JobFrame, SubmitShownInTheHostHasOneViewAndNoFile) {
+    auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
+    auto* job =
+        new Job(GetAcrobatFrame(), nullptr, res, L"Shown", wxPoint(100, 100), wxSize(1000, 800));
+    job->Open();
+    const ASInt32 before = AVAppGetNumDocs();
+    SubmitSettings settings;
+    SubmitChoices choices;
+    choices.inHost = true;
+    EXPECT_TRUE(job->Submit(settings, choices));
+    ASSERT_EQ(AVAppGetNumDocs(), before + 1);
+    AVDoc shown = AVAppGetActiveDoc();
+    ASSERT_NE(shown, nullptr);
+    PDDoc doc = AVDocGetPDDoc(shown);
+    EXPECT_EQ(PDDocGetFile(doc), nullptr);
+    EXPECT_GT(PDDocGetNumPages(doc), 0);
+    AVDocClose(shown, true);
+    EXPECT_EQ(AVAppGetNumDocs(), before);
+    job->Destroy();
 }
 
 TEST_F(JobFrame, ShellHooksOpenAndCloseJobs) {
