@@ -19,6 +19,7 @@
 #include "tools/object_control/pnl_obj_color.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/color_table_dialog.h"
+#include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_shade_ctrl.h"
 #include "toolui/tool_environment.h"
 
@@ -433,4 +434,38 @@ print(' '.join('%.2f' % float(v) for v in f.C0))
                                                    {out});
     EXPECT_EQ(c0, "0.00 0.50 0.00 0.00\n") << c0;
     EXPECT_EQ(page->ComponentEntry(PnlObjColor::kShade, 1)->GetText(), "50");
+}
+
+TEST(ObjectColourPage, TheImagesProfileIsReplacedAndRemovedByItsButtons) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(kColourPage);
+    ASSERT_TRUE(s.clickAt(240, 140));
+    ColourHost host(s);
+    PnlObjColor* page = host.page;
+    ASSERT_TRUE(page->m_imageChangeProfileButton->IsEnabled());
+    EXPECT_FALSE(page->m_imageDeleteProfileButton->IsEnabled());
+    const std::string profile = (fptest::binaryDir() / "plug_ins/profiles/sRGB.icc").string();
+    int asked = 0;
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        ++asked;
+        DialogWxFile::Answer a;
+        a.result = wxID_OK;
+        a.paths.push_back(wxString::FromUTF8(profile).ToStdWstring());
+        return a;
+    });
+    fptest::clickButton(page->m_imageChangeProfileButton);
+    DialogWxFile::SetAnswerSeam(nullptr);
+    EXPECT_EQ(asked, 1);
+    const std::string images =
+        fptest::runProgram({"pdfimages", "-list", s.saved("icc.pdf").string()}).out;
+    EXPECT_NE(images.find("icc"), std::string::npos) << images;
+    page->ShowData(false);
+    EXPECT_NE(page->m_imageSpaceText->GetLabel().Find("sRGB"), wxNOT_FOUND)
+        << page->m_imageSpaceText->GetLabel();
+    ASSERT_TRUE(page->m_imageDeleteProfileButton->IsEnabled());
+    fptest::clickButton(page->m_imageDeleteProfileButton);
+    const std::string after =
+        fptest::runProgram({"pdfimages", "-list", s.saved("noicc.pdf").string()}).out;
+    EXPECT_EQ(after.find("icc"), std::string::npos) << after;
+    EXPECT_NE(after.find("rgb"), std::string::npos) << after;
 }
