@@ -35,8 +35,13 @@ wxDragResult DnDDAIdMap::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
     return def;
 }
 
-wxDragResult DnDDAIdMap::OnData(wxCoord, wxCoord, wxDragResult def) {
+wxDragResult DnDDAIdMap::OnData(wxCoord x, wxCoord y, wxDragResult def) {
     if (!GetData())
         return wxDragNone;
-    return grid_->OnDropIdMap(idMap_->GetData(), idMap_->GetSize()) ? def : wxDragNone;
+    return Deliver(x, y, idMap_->GetData(), idMap_->GetSize(), def);
+}
+
+wxDragResult DnDDAIdMap::Deliver(wxCoord, wxCoord, const void* data, size_t size,
+                                 wxDragResult def) {
+    return grid_->OnDropIdMap(data, size) ? def : wxDragNone;
 }

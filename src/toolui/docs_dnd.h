@@ -42,6 +42,8 @@ public:
 
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+    // What a drop of the block at the point does once the toolkit has fetched it.
+    wxDragResult Deliver(wxCoord x, wxCoord y, const void* data, size_t size, wxDragResult def);
 
 protected:
     wxCustomDataObject* idMap_;

@@ -623,7 +623,7 @@ std::vector<GONode*> DocsView::visibleNodes() {
     return out;
 }
 
-void DocsView::handleClick(const GEVPoint& p, int modifiers) {
+void DocsView::handleClick(const GEVPoint& p, int modifiers, bool drag) {
     tip_.EndHandler(*this, true);
     if (!root_)
         return;
@@ -652,7 +652,7 @@ void DocsView::handleClick(const GEVPoint& p, int modifiers) {
         ctx_.layoutDirty = true;
     }
     UpdateLayout();
-    if (root_)
+    if (root_ && drag)
         root_->StartDrag(ctx_, p, modifiers, 0);
 }
 
@@ -663,7 +663,8 @@ bool DocsView::OnButtonDown(QVXView&, const GEVPoint& p, int modifiers) {
 }
 
 bool DocsView::OnDoubleClick(QVXView&, const GEVPoint& p, int modifiers) {
-    handleClick(p, modifiers);
+    // The first press of the double click had its chance to drag.
+    handleClick(p, modifiers, false);
     return true;
 }
 

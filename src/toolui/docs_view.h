@@ -108,7 +108,8 @@ protected:
     // Removes every selected removable document node and gives its use back.
     void removeSelectedDocs();
     void expand(GONode* node);
-    void handleClick(const GEVPoint& p, int modifiers);
+    // A press's selection; with `drag` the node under the point may then start its drag.
+    void handleClick(const GEVPoint& p, int modifiers, bool drag = true);
     void removeLooseDocNodes();
     std::vector<GONode*> visibleNodes();
 

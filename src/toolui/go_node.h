@@ -4,6 +4,7 @@
 // attach numbers. Lengths are tree units: the view's page units (inches).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,11 +18,20 @@ class GEVDeviceContext;
 class QVXPopupMenu;
 class QVXView;
 
+class GONode;
+
 // The drawing context of the tree with the mark that its layout must be redone.
 struct GONodeContext {
+    // Runs the drag of a node pressed in its row (point in tree units, the view's modifier
+    // bits) and answers true when it ran. Each tree sets its own: a tree without one starts no
+    // drag, so one tool's drag never reaches another tool's tree.
+    using DragStarter =
+        std::function<bool(GONode& node, GONodeContext& ctx, const GEVPoint& p, int flags)>;
+
     explicit GONodeContext(GEVDeviceContext& context) : dc(context) {}
     GEVDeviceContext& dc;
     bool layoutDirty = false;
+    DragStarter dragStarter;
 };
 
 // The expand/collapse knob left of a node with children: the minus icon while expanded.
@@ -79,6 +89,8 @@ public:
     void Draw(GONodeContext& ctx, const GEVRect& clip);
     GONode* HitTest(GONodeContext& ctx, const GEVPoint& p);
     GONode* HitTestPlusMinus(GONodeContext& ctx, const GEVPoint& p);
+    // True when the point lies in this node's own row (not its children's).
+    bool RowHit(GONodeContext& ctx, const GEVPoint& p) { return rowContains(ctx, p); }
     void CountPageNodes(int& counter);
     GONode* FindByKindAndProps(const std::wstring& kind, const std::wstring& keyA, int valueA,
                                const std::wstring& keyB, int valueB);

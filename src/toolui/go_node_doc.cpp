@@ -26,11 +26,6 @@ constexpr double kThumbPixels = 250.0;
 // The light background a thumbnail is rendered on.
 constexpr uint32_t kThumbBackground = 0xFCF2F7FF;
 
-GONodeDoc::DragStarter& goNodeDragStarter() {
-    static GONodeDoc::DragStarter starter;
-    return starter;
-}
-
 // Shows the document in a host view and goes to the page (0-based; -1 stays where it is).
 int goNodeShowInHost(DocContainer* container, int index, int page, const char* function) {
     PDDoc doc = container ? container->GetPDDoc(index) : nullptr;
@@ -68,13 +63,10 @@ int goNodeMenuId(const char* key) {
 
 // --- GONodeDoc
 
-void GONodeDoc::SetDragStarter(DragStarter starter) {
-    goNodeDragStarter() = std::move(starter);
-}
-
 bool GONodeDoc::StartPartDrag(GONode& node, GONodeContext& ctx, const GEVPoint& p, int flags) {
-    const DragStarter& starter = goNodeDragStarter();
-    return starter && starter(node, ctx, p, flags);
+    if (!ctx.dragStarter || !node.RowHit(ctx, p))
+        return false;
+    return ctx.dragStarter(node, ctx, p, flags);
 }
 
 GONodeDoc::GONodeDoc(GONodeContext& ctx, const GEVFont& style, DocContainer* container, int index,

@@ -3,7 +3,6 @@
 // through the frame's container and their "Doc" property; neither holds a host document.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,11 +32,8 @@ public:
     DocContainer* Container() const { return container_; }
     bool menu = true; // off for the documents of the open-documents folder
 
-    // The document-part drag of the document assembly tool, which registers it; without one a
-    // node starts no drag of its own.
-    using DragStarter = std::function<bool(GONode& node, GONodeContext& ctx, const GEVPoint& p,
-                                           int flags)>;
-    static void SetDragStarter(DragStarter starter);
+    // The drag of the node, pressed in its row, through its tree's drag starter; false outside
+    // the row or without a starter.
     static bool StartPartDrag(GONode& node, GONodeContext& ctx, const GEVPoint& p, int flags);
 
 private:

@@ -1,10 +1,14 @@
 #include "tools/document_assembly/da_docs_view.h"
 
+#include <cmath>
 #include <vector>
+
+#include <wx/utils.h>
 
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_montage.h"
 #include "toolui/doc_container.h"
+#include "toolui/docs_view_layout.h"
 #include "toolui/go_node.h"
 #include "view/gev_event_handler.h"
 
@@ -67,10 +71,87 @@ int DADocsView::AddSelectionToMontage() {
     return added;
 }
 
-bool DADocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    const bool handled = DocsView::OnButtonDown(view, p, modifiers);
+bool DADocsView::OnButtonDown(QVXView&, const GEVPoint& p, int modifiers) {
+    // The pointer itself: the view hears of no movement while the toolkit runs a drag.
+    GEVPoint press;
+    ScreenToPagePoint(wxGetMousePosition(), press);
+    tip_.EndHandler(*this, true);
+    if (!root_)
+        return true;
+    const bool shift = (modifiers & kShift) != 0;
+    const bool ctrl = (modifiers & kControl) != 0;
+    GONode* knob = root_->HitTestPlusMinus(ctx_, p);
+    GONode* node = knob ? nullptr : root_->HitTest(ctx_, p);
+    std::vector<GONode*> before;
+    root_->CollectSelected(before);
+    bool draggable = false;
+    if (knob) {
+        OnNodeToggled(knob);
+    } else if (!node) {
+        if (!ctrl && !shift) {
+            root_->DeselectAll(ctx_);
+            anchor_ = nullptr;
+        }
+    } else {
+        draggable = node->Kind() == L"DocNode" || node->Kind() == L"PageNode";
+        bool keepAnchor = false;
+        if (!draggable) {
+            root_->DeselectAll(ctx_);
+            anchor_ = nullptr;
+            node->selected = node->selectable;
+        } else if (shift) {
+            // The visible nodes of the node's kind from the anchor to the node; an anchor of
+            // another kind selects nothing and stays.
+            std::vector<GONode*> nodes = visibleNodes();
+            std::vector<DocsSelItem> items;
+            int hit = -1, anchor = -1;
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                items.push_back({nodes[i]->Kind(), nodes[i]->selectable, false});
+                if (nodes[i] == node)
+                    hit = static_cast<int>(i);
+                if (nodes[i] == anchor_)
+                    anchor = static_cast<int>(i);
+            }
+            root_->DeselectAll(ctx_);
+            keepAnchor = anchor >= 0 && nodes[static_cast<size_t>(anchor)]->Kind() != node->Kind();
+            ApplyDocsClick(items, hit, anchor, false, true);
+            for (size_t i = 0; i < nodes.size(); ++i)
+                nodes[i]->selected = items[i].selected;
+        } else if (ctrl) {
+            if (node->selectable)
+                node->selected = !node->selected;
+        } else if (!node->selected) {
+            // A selected node keeps the whole selection, so that several nodes drag together.
+            root_->DeselectAll(ctx_);
+            node->selected = node->selectable;
+        }
+        if (draggable && !keepAnchor)
+            anchor_ = node;
+        ctx_.layoutDirty = true;
+    }
+    if (draggable)
+        notify(L"DragIdMap started");
+    UpdateLayout();
+    // The drag runs here and returns when it is over.
+    if (root_)
+        root_->StartDrag(ctx_, p, modifiers, 0);
+    if (draggable && !ctrl && !shift && !before.empty() && root_) {
+        GEVPoint now;
+        ScreenToPagePoint(wxGetMousePosition(), now);
+        // The button went up where it went down: a click on one node of the selection keeps
+        // only that node.
+        if (std::fabs(now.x - press.x) <= 0.02 && std::fabs(now.y - press.y) <= 0.02) {
+            for (GONode* other : before)
+                if (other != node)
+                    other->selected = false;
+            ctx_.layoutDirty = true;
+            UpdateLayout();
+        }
+    }
+    if (draggable)
+        notify(L"DragIdMap finished");
     notify(L"DocsViewButtDown");
-    return handled;
+    return true;
 }
 
 void DADocsView::OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu) {

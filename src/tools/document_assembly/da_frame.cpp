@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <wx/bmpbuttn.h>
+#include <wx/dnd.h>
+#include <wx/icon.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -18,10 +20,13 @@
 #include "tools/document_assembly/da_preview_nodes.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
+#include "toolui/id_map_drag.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/qvx_dlg_util.h"
+#include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
+#include "view/qvx_system.h"
 
 namespace {
 
@@ -64,6 +69,13 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
         previewSize_ = 1;
     GONodePagePart::PreviewScale() = kDAPreviewScales[previewSize_];
     CreateWindows();
+    // Drags start only in this window's two trees, each through its own starter.
+    docs_->Context().dragStarter = [this](GONode& node, GONodeContext&, const GEVPoint&, int) {
+        return RunNodeDrag(node, docs_);
+    };
+    preview_->Context().dragStarter = [this](GONode& node, GONodeContext&, const GEVPoint&, int) {
+        return RunNodeDrag(node, preview_);
+    };
     docs_->CreateRootNodes(&container_, L"DADocs");
     preview_->Build(L"DADocs");
     SetSplitter(outer_);
@@ -102,6 +114,8 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     Bind(wxEVT_SIZE, &DAFrame::OnSize, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &DAFrame::OnSashChanged, this);
     Bind(wxEVT_BUTTON, &DAFrame::OnButton, this, 600, 603);
+    Bind(wxEVT_CONTEXT_MENU, &DAFrame::OnContextMenu, this);
+    Bind(wxEVT_MENU, &DAFrame::OnMenuCommand, this, 10000, 20000);
     RegisterNotifications();
 }
 
@@ -203,6 +217,7 @@ void DAFrame::ShowFrame() {
     list_->Init();
     if (!preview_->FitPagesToWidth(0))
         preview_->UpdateLayout();
+    docs_->SetPageNodeScale(docs_->LayoutPageNodes(0));
     docs_->UpdateLayout();
 }
 
@@ -298,6 +313,9 @@ void DAFrame::OnSashChanged(wxSplitterEvent& event) {
     if (event.GetId() == kDAInnerSplitter) {
         const int old = treeWidth_;
         treeWidth_ = event.GetSashPosition();
+        // The tree's thumbnails follow its new width.
+        if (docs_)
+            docs_->SetPageNodeScale(docs_->LayoutPageNodes(treeWidth_ - old));
         if (preview_)
             preview_->FitPagesToWidth(old - treeWidth_);
     } else if (event.GetId() == kDAOuterSplitter) {
@@ -306,6 +324,111 @@ void DAFrame::OnSashChanged(wxSplitterEvent& event) {
         list_->OnWidthChanged(0, topHeight_ - old);
     }
     event.Skip();
+}
+
+QVXPopupMenu* DAFrame::ContextMenuAt(const wxPoint& client, bool show) {
+    menuScreen_ = ClientToScreen(client);
+    menu_ = std::make_unique<QVXPopupMenu>(this);
+    GEVPoint page;
+    if (preview_ && preview_->IsScreenPointVisible(menuScreen_)) {
+        preview_->ScreenToPagePoint(menuScreen_, page);
+        preview_->OnContextMenu(page, *menu_);
+    } else if (docs_ && docs_->IsScreenPointVisible(menuScreen_)) {
+        docs_->ScreenToPagePoint(menuScreen_, page);
+        docs_->OnContextMenu(page, *menu_);
+    }
+    if (show && menu_->Menu().GetMenuItemCount() > 0)
+        menu_->Show(client.x, client.y);
+    return menu_.get();
+}
+
+void DAFrame::OnContextMenu(wxContextMenuEvent& event) {
+    // A menu asked from the keyboard has no position: the mouse's place.
+    const wxPoint screen =
+        event.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : event.GetPosition();
+    ContextMenuAt(ScreenToClient(screen), true);
+}
+
+void DAFrame::OnMenuCommand(wxCommandEvent& event) {
+    OnMenuId(event.GetId());
+}
+
+void DAFrame::OnMenuId(int id) {
+    if (closed_)
+        return;
+    GEVPoint page;
+    if (docs_ && docs_->IsScreenPointVisible(menuScreen_)) {
+        docs_->ScreenToPagePoint(menuScreen_, page);
+        docs_->OnMenuCommand(page, id);
+    } else if (preview_ && preview_->IsScreenPointVisible(menuScreen_)) {
+        preview_->ScreenToPagePoint(menuScreen_, page);
+        preview_->OnMenuCommand(page, id);
+    }
+}
+
+bool DAFrame::RunNodeDrag(GONode& node, QVXView* source) {
+    const int doc = node.Prop(L"Doc", -1);
+    const int ord = std::max(0, node.Prop(L"Ord"));
+    if (doc < 0 || closed_)
+        return false;
+    const bool fromPreview = source == preview_;
+    // The data carries the values and the token of this drag, which ends with it.
+    const uint64_t token = IdMapDrag::Begin();
+    const IdMapDragData data = IdMapDrag::Make(doc, ord, token);
+    wxCustomDataObject object{wxDataFormat(IdMapDrag::kFormat)};
+    object.SetData(sizeof data, &data);
+    if (fromPreview) {
+        // The tree switches the list's drop target itself; the preview's drag does it here.
+        previewDrag_ = doc;
+        list_->SetDropTarget(true);
+    }
+    if (runDrag) {
+        runDrag(object);
+    } else {
+        wxIcon cursor;
+        const OSPath file = QVXSystem::Instance().GetImageFile(L"dnd_copy.png");
+        if (file.isFile())
+            cursor.LoadFile(wxString(file.getPath()), wxBITMAP_TYPE_PNG);
+        wxDropSource drag(object, source, cursor, cursor, cursor);
+        drag.DoDragDrop(wxDrag_CopyOnly);
+    }
+    IdMapDrag::End(token);
+    if (fromPreview && !closed_) {
+        previewDrag_ = -1;
+        list_->SetDropTarget(false);
+    }
+    return true;
+}
+
+void DAFrame::DropPreviewPart() {
+    const int from = previewDrag_;
+    if (!montage_->Part(from))
+        return;
+    int row = -1;
+    for (int i = 0; i < montage_->Count(); ++i)
+        if (montage_->Part(i)->Selected()) {
+            row = i;
+            break;
+        }
+    const int copy = montage_->DuplicatePart(from);
+    if (copy < 0)
+        return;
+    // Behind the drop row, or last when the drop hit no row.
+    const int to = row < 0 ? montage_->Count() - 1 : row + 1;
+    montage_->MovePart(copy, to);
+    montage_->UpdateOffsets();
+    // The preview's node that runs the drag is still on the stack (and its press sets the
+    // selection after it): the copy is selected and the tree rebuilt after.
+    CallAfter([this, to] {
+        if (closed_ || !montage_)
+            return;
+        for (int i = 0; i < montage_->Count(); ++i)
+            montage_->Part(i)->SetSelected(i == to);
+        list_->SetAnchorToLastSelected();
+        list_->FillGrid(-1);
+        list_->ShowMessages();
+        preview_->Rebuild();
+    });
 }
 
 void DAFrame::Event(const std::wstring& text, int i1, int i2, int i3) {
@@ -344,7 +467,10 @@ void DAFrame::Event(const std::wstring& text, int i1, int i2, int i3) {
     } else if (text == L"DragIdMap finished") {
         list_->SetDropTarget(false);
     } else if (text == L"DoDropFiles") {
-        AddSelection();
+        if (previewDrag_ >= 0)
+            DropPreviewPart();
+        else
+            AddSelection();
     } else if (text == L"SavePapers") {
         montage_->Papers().WriteFile(papersFile_);
     } else if (text == L"DoIconize") {

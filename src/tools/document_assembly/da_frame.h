@@ -1,8 +1,10 @@
 // The document assembly window: the documents tree, the assembly preview and the document
-// list panel over one montage, the routing of the panes' messages, the host's document notifications and the
-// window's preferences ("DA" window state, "DAVerticalView", "DAPreviewSizeIdx").
+// list panel over one montage, the routing of the panes' messages, the host's document
+// notifications and the window's preferences ("DA" window state, "DAVerticalView",
+// "DAPreviewSizeIdx").
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,11 @@
 #include "view/gev_event_handler.h"
 
 class DADocsView;
+class GONode;
+class QVXPopupMenu;
+class QVXView;
+class wxContextMenuEvent;
+class wxCustomDataObject;
 class DAMontage;
 class DAPnlList;
 class DAPreView;
@@ -52,6 +59,18 @@ public:
     // The last message a pane sent that the window does not know (for the trace and tests).
     const std::wstring& LastUnknownMessage() const { return unknown_; }
 
+    // The context menu for a point in client coordinates: the preview fills it when the point
+    // lies in its visible area, else the documents tree; shown when `show` is set. The menu
+    // stays until the next one (its commands reach OnMenuId).
+    QVXPopupMenu* ContextMenuAt(const wxPoint& client, bool show);
+    // A context-menu command: to the view whose visible area holds the menu's point (the
+    // documents tree first, then the preview), at that point in its page coordinates.
+    void OnMenuId(int id);
+    // Runs the drag of a document, page or part node out of one of the panes; the data names
+    // the node ("IdMap"). Tests replace the toolkit's drag loop through runDrag.
+    bool RunNodeDrag(GONode& node, QVXView* source);
+    std::function<void(wxCustomDataObject&)> runDrag;
+
 private:
     void CreateWindows();
     void CreateButtonBar(wxPanel* panel, wxSizer* sizer);
@@ -59,6 +78,10 @@ private:
     void OnButton(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnSashChanged(wxSplitterEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    // A preview part dropped on the list: a copy of it behind the drop row.
+    void DropPreviewPart();
     void AddSelection();
 
     DocContainer container_;
@@ -78,4 +101,8 @@ private:
     FilePath papersFile_;
     std::wstring unknown_;
     bool closed_ = false;
+    std::unique_ptr<QVXPopupMenu> menu_;
+    wxPoint menuScreen_;
+    // The part a drag out of the preview carries while it runs, else -1.
+    int previewDrag_ = -1;
 };

@@ -166,8 +166,7 @@ void GONodeDocPart::UpdatePageNumbers(GONodeContext& ctx) {
 bool GONodeDocPart::StartDrag(GONodeContext& ctx, const GEVPoint& p, int flags, int argument) {
     if (!rowContains(ctx, p))
         return GONode::StartDrag(ctx, p, flags, argument);
-    // The list reads the dragged row's properties through the registered starter; without
-    // one (tests, other tools) the press stays a click.
+    // The drag runs through the preview's own starter; without one the press stays a click.
     GONodeDoc::StartPartDrag(*this, ctx, p, flags);
     return true;
 }

@@ -19,8 +19,13 @@
 #include "tools/document_assembly/da_preview.h"
 #include "tools/document_assembly/da_preview_nodes.h"
 #include "toolui/doc_container.h"
+#include "toolui/docs_dnd.h"
 #include "toolui/go_node.h"
+#include "toolui/id_map_drag.h"
 #include "toolui/report_wx_list.h"
+#include "toolui/go_node_doc.h"
+#include "view/qvx_popup_menu.h"
+#include "view/qvx_properties.h"
 
 namespace fs = std::filesystem;
 
@@ -293,6 +298,256 @@ TEST_F(DAFrameTest, MessagesOfThePanesAsATable) {
     f->Event(L"DoClose", 0, 0, 0);
     fptest::pumpWindows();
     EXPECT_EQ(DAFactory::Instance()->GetFrame(), nullptr);
+}
+
+// Presses on a view by the view's own mouse events (device point, Ctrl or not).
+void pressAt(QVXView* view, const GEVRect& r, bool ctrl) {
+    GEVPoint device;
+    view->get_DC().PageToDevicePoint({r.x + r.width / 2, r.y + r.height / 2}, device);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.SetEventObject(view);
+        e.m_x = int(device.x);
+        e.m_y = int(device.y);
+        e.m_leftDown = type == wxEVT_LEFT_DOWN;
+        e.SetControlDown(ctrl);
+        e.SetRawControlDown(ctrl);
+        view->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+GEVRect rowOf(GONode* n) {
+    GEVRect r = n->RowRect();
+    r.x += n->Position().x;
+    r.y += n->Position().y;
+    return r;
+}
+
+// Drags out of the documents tree and the preview, through the window's drag starters: a press
+// on a tree page runs the "IdMap" drag of that page while the list takes ids; a press that
+// drops nothing keeps only the pressed page; Ctrl adds pages; the selected pages dropped on a
+// row of the list become one part behind that row; a preview part dropped on the list is
+// copied behind the drop row. After every drag the list takes files again.
+TEST_F(DAFrameTest, DragsOutOfTheTreeAndThePreviewOntoTheListAddParts) {
+    AVDoc a = openView(src().a);
+    ASSERT_NE(a, nullptr);
+    DAFrame* f = open();
+    DADocsView* tree = f->Docs();
+    DAMontage* m = f->Montage();
+    ASSERT_EQ(m->Count(), 1);
+    GONode* nodeA = nullptr;
+    std::vector<GONode*> docs;
+    tree->Root()->CollectByKind(docs, L"DocNode");
+    for (GONode* n : docs)
+        if (tree->Container()->GetPDDoc(n->Prop(L"Doc", -1)) == AVDocGetPDDoc(a))
+            nodeA = n;
+    ASSERT_NE(nodeA, nullptr);
+    const int index = nodeA->Prop(L"Doc");
+    nodeA->expanded = true;
+    tree->OnNodeToggled(nodeA);
+    tree->UpdateLayout();
+    fptest::pumpWindows();
+    auto page = [&](int ord) {
+        return tree->Root()->FindByKindAndProps(L"PageNode", L"Doc", index, L"Ord", ord);
+    };
+    ASSERT_NE(page(2), nullptr);
+    ASSERT_NE(page(5), nullptr);
+    auto boundsOf = [](GONode* n) {
+        GEVRect r;
+        n->UniteBounds(r);
+        return r;
+    };
+    auto selectedOrds = [&] {
+        std::vector<int> out;
+        std::vector<GONode*> sel;
+        tree->Root()->CollectSelected(sel);
+        for (GONode* n : sel)
+            out.push_back(n->Kind() == L"PageNode" ? n->Prop(L"Ord") : 0);
+        return out;
+    };
+    wxWindow* gridWindow = f->List()->m_grid->GetGridWindow();
+    struct Drag {
+        int runs = 0;
+        std::map<std::wstring, int> ids;
+        bool live = false;
+        bool listTookIds = false;
+        int dropRow = -1; // -1: released without a drop
+        wxDragResult result = wxDragNone;
+    } drag;
+    f->runDrag = [&](wxCustomDataObject& data) {
+        ++drag.runs;
+        drag.ids.clear();
+        drag.live = IdMapDrag::Read(data.GetData(), data.GetSize(), drag.ids);
+        auto* target = dynamic_cast<DnDDAIdMap*>(gridWindow->GetDropTarget());
+        drag.listTookIds = target != nullptr;
+        if (!target || drag.dropRow < 0)
+            return;
+        const wxRect cell = f->List()->m_grid->CellToRect(drag.dropRow, 0);
+        const wxPoint at(cell.x + 5, cell.y + cell.height / 2);
+        target->OnDragOver(at.x, at.y, wxDragCopy);
+        drag.result = target->Deliver(at.x, at.y, data.GetData(), data.GetSize(), wxDragCopy);
+    };
+    auto tookFilesAgain = [&] {
+        return dynamic_cast<DocsDnDFile*>(gridWindow->GetDropTarget()) != nullptr;
+    };
+
+    struct Press {
+        int ord;
+        bool ctrl;
+        int dropRow;
+        std::vector<int> selectedAfter;
+        int partsAfter;
+    };
+    const Press presses[] = {
+        {2, false, -1, {2}, 1},   // a press released in place selects the page
+        {5, true, -1, {2, 5}, 1}, // Ctrl adds the page
+        {5, false, -1, {5}, 1},   // a plain press on a selected page, no drop: only it
+        {2, true, -1, {2, 5}, 1}, // both again
+        {2, false, 0, {2}, 2},    // dragged onto row 0: one part of pages 2 and 5
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(testing::Message() << "page " << p.ord << (p.ctrl ? " ctrl" : ""));
+        drag.dropRow = p.dropRow;
+        const int runs = drag.runs;
+        pressAt(tree, boundsOf(page(p.ord)), p.ctrl);
+        EXPECT_EQ(drag.runs, runs + 1);
+        EXPECT_TRUE(drag.live);
+        EXPECT_EQ(drag.ids[L"Doc"], index);
+        EXPECT_EQ(drag.ids[L"Ord"], p.ord);
+        EXPECT_TRUE(drag.listTookIds);
+        EXPECT_TRUE(tookFilesAgain());
+        if (p.dropRow < 0)
+            EXPECT_EQ(selectedOrds(), p.selectedAfter);
+        EXPECT_EQ(m->Count(), p.partsAfter);
+    }
+    EXPECT_EQ(drag.result, wxDragCopy);
+    ASSERT_EQ(m->Count(), 2);
+    EXPECT_EQ(m->Part(1)->Doc(), AVDocGetPDDoc(a));
+    EXPECT_EQ(std::string(m->Part(1)->Selection().format().get()), "2,5");
+    EXPECT_EQ(f->List()->m_grid->GetNumberRows(), 2);
+    // The data of a finished drag is refused.
+    const IdMapDragData stale = IdMapDrag::Make(index, 2, 1);
+    EXPECT_FALSE(f->List()->m_grid->OnDropIdMap(&stale, sizeof stale));
+
+    // The preview's first part row dropped on row 1: a copy of it behind row 1.
+    fptest::pumpWindows();
+    ASSERT_EQ(f->Preview()->PartNodes().size(), 2u);
+    drag.dropRow = 1;
+    drag.result = wxDragNone;
+    const int runs = drag.runs;
+    pressAt(f->Preview(), rowOf(f->Preview()->PartNode(0)), false);
+    EXPECT_EQ(drag.runs, runs + 1);
+    EXPECT_TRUE(drag.live);
+    EXPECT_EQ(drag.ids[L"Doc"], 0);
+    EXPECT_EQ(drag.ids[L"Ord"], 0);
+    EXPECT_TRUE(drag.listTookIds);
+    EXPECT_EQ(drag.result, wxDragCopy);
+    EXPECT_TRUE(tookFilesAgain());
+    EXPECT_TRUE(fptest::waitForWindows([&] { return f->Preview()->PartNodes().size() == 3u; }));
+    ASSERT_EQ(m->Count(), 3);
+    EXPECT_EQ(std::string(m->Part(0)->Selection().format().get()), "1-7");
+    EXPECT_EQ(std::string(m->Part(1)->Selection().format().get()), "2,5");
+    EXPECT_EQ(std::string(m->Part(2)->Selection().format().get()), "1-7");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m->Part(i)->Selected(), i == 2) << i;
+    EXPECT_EQ(f->List()->m_grid->GetNumberRows(), 3);
+    // A preview part released without a drop changes nothing.
+    drag.dropRow = -1;
+    pressAt(f->Preview(), rowOf(f->Preview()->PartNode(2)), false);
+    fptest::pumpWindows();
+    EXPECT_EQ(m->Count(), 3);
+}
+
+// The window's context menu goes by where it is asked: over a preview part the part's items,
+// whose command reaches that part; over a document the tree added from a file the remove item,
+// whose command takes the document out of the tree; elsewhere no menu. Moving the tree's sash
+// rescales the tree's thumbnails with the width.
+TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesThumbnails) {
+    AVDoc a = openView(src().a);
+    ASSERT_NE(a, nullptr);
+    DAFrame* f = open();
+    DADocsView* tree = f->Docs();
+    QVXProperties& texts = QVXProperties::Instance();
+    auto clientOf = [&](QVXView* view, const GEVRect& r) {
+        GEVPoint device;
+        view->get_DC().PageToDevicePoint({r.x + r.width / 2, r.y + r.height / 2}, device);
+        return f->ScreenToClient(view->ClientToScreen(wxPoint(int(device.x), int(device.y))));
+    };
+    // The preview's part row.
+    ASSERT_EQ(f->Montage()->Count(), 1);
+    ASSERT_EQ(f->Preview()->PartNodes().size(), 1u);
+    QVXPopupMenu* menu = f->ContextMenuAt(clientOf(f->Preview(), rowOf(f->Preview()->PartNode(0))),
+                                          false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_RESET")));
+    EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_INVERT_DOC")));
+    EXPECT_FALSE(menu->HasItem(texts.GetId("IDS_DLG_REMOVE")));
+    EXPECT_FALSE(f->Montage()->Part(0)->Inverse());
+    f->OnMenuId(texts.GetId("IDS_DLG_INVERT_DOC"));
+    EXPECT_TRUE(f->Montage()->Part(0)->Inverse());
+    // A document added from a file: removable from the tree.
+    ASSERT_TRUE(tree->AddFile(false, src().g.wstring()));
+    tree->UpdateLayout();
+    fptest::pumpWindows();
+    int index = -1;
+    for (int i = 0; i < tree->Container()->Count(); ++i)
+        if (tree->Container()->GetBaseName(i) == L"G.pdf" ||
+            tree->Container()->GetPath(i) == src().g.wstring())
+            index = i;
+    ASSERT_GE(index, 0);
+    GONode* nodeG = tree->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index);
+    ASSERT_NE(nodeG, nullptr);
+    tree->EnsureVisible(nodeG);
+    fptest::pumpWindows();
+    menu = f->ContextMenuAt(clientOf(tree, rowOf(nodeG)), false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_REMOVE")));
+    EXPECT_FALSE(menu->HasItem(texts.GetId("IDS_DLG_RESET")));
+    f->OnMenuId(texts.GetId("IDS_DLG_REMOVE"));
+    EXPECT_EQ(tree->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index),
+              nullptr);
+    EXPECT_TRUE(f->Montage()->Part(0)->Inverse()); // the montage keeps its part
+    // Over the list: no menu of the views.
+    menu = f->ContextMenuAt(f->ScreenToClient(f->List()->GetScreenPosition() + wxPoint(5, 5)),
+                            false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
+
+    // The sash: 150 pixels wider, larger thumbnails; back, smaller; wider again, the same.
+    GONode* nodeA = nullptr;
+    std::vector<GONode*> docs;
+    tree->Root()->CollectByKind(docs, L"DocNode");
+    for (GONode* n : docs)
+        if (tree->Container()->GetPDDoc(n->Prop(L"Doc", -1)) == AVDocGetPDDoc(a))
+            nodeA = n;
+    ASSERT_NE(nodeA, nullptr);
+    nodeA->expanded = true;
+    tree->OnNodeToggled(nodeA);
+    tree->UpdateLayout();
+    fptest::pumpWindows();
+    auto thumb = [&] {
+        auto* first = dynamic_cast<GONodePage*>(
+            tree->Root()->FindByKindAndProps(L"PageNode", L"Doc", nodeA->Prop(L"Doc"), L"Ord", 1));
+        return first ? first->ThumbScale() : 0.0;
+    };
+    const double before = thumb();
+    ASSERT_GT(before, 0);
+    auto moveSash = [&](int by) {
+        const int pos = f->InnerSplitter()->GetSashPosition() + by;
+        wxSplitterEvent e(wxEVT_SPLITTER_SASH_POS_CHANGED, f->InnerSplitter());
+        e.SetSashPosition(pos);
+        f->InnerSplitter()->GetEventHandler()->ProcessEvent(e);
+        f->InnerSplitter()->SetSashPosition(pos, true);
+        fptest::pumpWindows();
+    };
+    moveSash(150);
+    const double wider = thumb();
+    EXPECT_GT(wider, before * 1.2);
+    moveSash(-150);
+    const double narrower = thumb();
+    EXPECT_LT(narrower, wider / 1.2);
+    moveSash(150);
+    EXPECT_NEAR(thumb(), wider, wider * 0.02);
 }
 
 } // namespace
