@@ -18,6 +18,7 @@
 #include "support/window_check.h"
 #include "tools/object_control/pnl_obj_color.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_shade_ctrl.h"
@@ -468,4 +469,35 @@ TEST(ObjectColourPage, TheImagesProfileIsReplacedAndRemovedByItsButtons) {
         fptest::runProgram({"pdfimages", "-list", s.saved("noicc.pdf").string()}).out;
     EXPECT_EQ(after.find("icc"), std::string::npos) << after;
     EXPECT_NE(after.find("rgb"), std::string::npos) << after;
+}
+
+TEST(ObjectColourPage, ANewColourDefinitionBecomesASeparationStroke) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(kColourPage);
+    ASSERT_TRUE(s.clickAt(70, 36));
+    ColourHost host(s);
+    PnlObjColor* page = host.page;
+    wxChoice* choice = page->m_strokeColourChoice;
+    const int item = choice->FindString(wxString::FromUTF8(AppText("IDS_BUTT_NEW_PT")));
+    ASSERT_NE(item, wxNOT_FOUND);
+    // Cancel keeps the stroke; OK with a named definition makes it a Separation.
+    PnlObjColor::SetDialogSeam([](wxDialog&) { return static_cast<int>(wxID_CANCEL); });
+    fptest::pickChoice(choice, item);
+    EXPECT_TRUE(s.data->strokeSpace().isCMYK());
+    EXPECT_FALSE(s.data->strokeSpace().IsSeparationOrDeviceN());
+    PnlObjColor::SetDialogSeam([](wxDialog& d) {
+        auto* change = dynamic_cast<DialogChangeColor*>(&d);
+        if (!change)
+            return static_cast<int>(wxID_CANCEL);
+        change->workColour().setName("Brand Red");
+        return static_cast<int>(wxID_OK);
+    });
+    fptest::pickChoice(choice, item);
+    PnlObjColor::SetDialogSeam(nullptr);
+    EXPECT_EQ(s.data->strokeSpace().kind(), PDFCSpace::kSeparation);
+    const std::string t = s.trace("brand.pdf");
+    EXPECT_NE(t.find("Separation"), std::string::npos) << t;
+    EXPECT_NE(t.find("Brand"), std::string::npos) << t;
+    // The fill stays CMYK.
+    EXPECT_FALSE(s.data->fillSpace().IsSeparationOrDeviceN());
 }
