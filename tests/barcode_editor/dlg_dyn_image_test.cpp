@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "barcode_editor/barcode_frame.h"
+#include "barcode_editor/dlg_vdp_replace.h"
 #include "marks/barcode_data_image.h"
 #include "marks/barcode_pdf_manager.h"
 #include "marks/pdf_forms_list.h"
@@ -365,6 +366,76 @@ TEST_F(DlgDynImageTest, AFieldOfTheDataFileNamesThePicturePerRecord) {
     QVXSystem::Instance().SetEditorFlag(false);
     d->UpdateControls();
     EXPECT_TRUE(d->m_recordSlot->IsShown());
+}
+
+namespace {
+
+// argv[1]: the folder; three JPEGs of 300 x 150, 240 x 120 and 180 x 90 pixels.
+const char* kRecordPhotosScript = R"(
+import sys, os
+from PIL import Image
+for i, w in enumerate((300, 240, 180)):
+    Image.new('RGB', (w, w // 2), (40 * i, 90, 160)).save(
+        os.path.join(sys.argv[1], 'photo%d.jpg' % (i + 1)), quality=90)
+print('ok')
+)";
+
+// The width and height of every image pdfimages lists in a file.
+std::vector<std::pair<int, int>> listedImages(const std::filesystem::path& pdf) {
+    std::vector<std::pair<int, int>> out;
+    std::istringstream lines(betest::editorRun("pdfimages -list '" + pdf.string() + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string page, num, type;
+        int w = 0, h = 0;
+        if (f >> page >> num >> type >> w >> h && type == "image")
+            out.emplace_back(w, h);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(DlgDynImageTest, ApplyWritesEachRecordWithThePictureItsFieldNames) {
+    ImageSession i;
+    ASSERT_EQ(settingstest::runPython(kRecordPhotosScript, {i.s.dir.path().string()}), "ok\n");
+    const std::filesystem::path csv = i.s.dir.path() / "photos.csv";
+    fptest::writeFile(csv, "Name;Photo\nA;photo2.jpg\nB;photo1.jpg\nC;photo3.jpg\n");
+    VDPMarkSet* set = i.s.frame->marksManager()->markSet();
+    ASSERT_TRUE(set->setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+    FilePath folder;
+    folder.assignUtf8(i.s.dir.path().string().c_str());
+    ASSERT_TRUE(set->setImageFolder(folder));
+    i.s.frame->Event(L"CSVChanged", 1, 0, 0);
+    DlgDynImage* d = i.page;
+    d->UpdateMarkList();
+    d->UpdateControls();
+    const int photo = d->m_choiceField->FindString("Photo");
+    ASSERT_NE(photo, wxNOT_FOUND);
+    d->m_choiceField->SetSelection(photo);
+    selectRadio(d->m_radioPlaceholder);
+    ASSERT_EQ(d->image()->GetSource(), BarcodeDataImage::kSourceField);
+    i.s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(i.s.barcodes().size(), 1u);
+    auto* page = static_cast<DlgVDPReplace*>(i.s.frame->notebook()->GetPage(4));
+    i.s.frame->notebook()->SetSelection(4);
+    fptest::pumpWindows();
+    page->SetManager(i.s.frame->marksManager(), true);
+    ASSERT_EQ(page->lastRecord(), 3);
+    page->m_perFile->SelectAll();
+    fptest::pasteInto(page->m_perFile, "1");
+    fptest::sendKillFocus(page->m_perFile);
+    fptest::clickButton(page->m_buttonApply);
+    const std::pair<int, int> want[3] = {{240, 120}, {300, 150}, {180, 90}};
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        const std::filesystem::path out = i.s.dir.path() / ("pages_r" + std::to_string(r) + ".pdf");
+        ASSERT_TRUE(std::filesystem::exists(out));
+        EXPECT_NE(
+            betest::editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+            std::string::npos);
+        EXPECT_EQ(listedImages(out), (std::vector<std::pair<int, int>>{want[r - 1]}));
+    }
 }
 
 TEST_F(DlgDynImageTest, TheRecordSlotRowFollowsThePlacedMarks) {
