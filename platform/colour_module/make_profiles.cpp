@@ -1,12 +1,14 @@
 // Build-time generator of the profiles the colour module, the shipped sets and the tests use: the
 // source profiles of the default set (sRGB, and a press gray with 15 % dot gain), the paper
 // container profiles (paper white and tone curve of gloss, matte and uncoated stock) and six- and
-// seven-colour test profiles with colorant tables. All are ICC version 2, made with lcms2.
+// seven-colour test profiles with colorant tables, whose way back (Lab to inks) inverts their
+// way forward. All are ICC version 2, made with lcms2.
 //
 // Usage: fp_make_profiles OUTPUT_FOLDER
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,41 +101,174 @@ const Colorant kColorants[] = {
 
 struct Model {
     int n;
+    const cmsPipeline* forward; // the profile's own ink-to-Lab table, once sampled
 };
 
 // Subtractive mix: per XYZ channel the colorants multiply the paper's reflectance.
-int sampleForward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
-    const int n = static_cast<Model*>(cargo)->n;
+cmsCIELab mixLab(int n, const double t[]) {
     const cmsCIEXYZ* w = cmsD50_XYZ();
     double r[3] = {1, 1, 1};
     for (int i = 0; i < n; ++i) {
-        const double t = in[i] / 65535.0;
-        cmsCIEXYZ c = labToXYZ(kColorants[i].lab[0], kColorants[i].lab[1], kColorants[i].lab[2]);
+        const cmsCIEXYZ c =
+            labToXYZ(kColorants[i].lab[0], kColorants[i].lab[1], kColorants[i].lab[2]);
         const double ratio[3] = {c.X / w->X, c.Y / w->Y, c.Z / w->Z};
+        const double v = std::min(1.0, std::max(0.0, t[i]));
         for (int k = 0; k < 3; ++k)
-            r[k] *= 1 - t * (1 - ratio[k]);
+            r[k] *= 1 - v * (1 - ratio[k]);
     }
     cmsCIEXYZ xyz{r[0] * w->X, r[1] * w->Y, r[2] * w->Z};
     cmsCIELab lab;
     cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+    return lab;
+}
+
+int sampleForward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const int n = static_cast<Model*>(cargo)->n;
+    double t[7];
+    for (int i = 0; i < n; ++i)
+        t[i] = in[i] / 65535.0;
+    cmsCIELab lab = mixLab(n, t);
     cmsFloat2LabEncodedV2(out, &lab);
     return TRUE;
 }
 
-// A plain separation for the way back: CMY from a rough RGB, black by under-colour removal.
-int sampleBackward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
-    const int n = static_cast<Model*>(cargo)->n;
-    cmsCIELab lab;
-    cmsLabEncoded2FloatV2(&lab, in);
+// Lab of a mix as the profile's sampled table gives it (the table interpolates between its grid
+// points, and the way back must invert what the profile says, not the mix formula).
+cmsCIELab tableLab(const Model& model, const double t[]) {
+    float in[7], out[3];
+    for (int i = 0; i < model.n; ++i)
+        in[i] = static_cast<float>(std::min(1.0, std::max(0.0, t[i])));
+    cmsPipelineEvalFloat(in, out, model.forward);
+    // Version 2 Lab encoding: L 0..100 on 0..0xFF00, a and b -128..127 on 0..0xFF00.
+    return cmsCIELab{out[0] * 65535.0 / 65280.0 * 100, out[1] * 65535.0 / 256 - 128,
+                     out[2] * 65535.0 / 256 - 128};
+}
+
+// A plain CMYK separation (CMY from a rough RGB, black by under-colour removal): the start of
+// the search below.
+void roughSeparation(const cmsCIELab& lab, double values[7]) {
     const double l = lab.L / 100;
     double rgb[3] = {l + lab.a / 300 + lab.b / 600, l - lab.a / 400 + lab.b / 500, l - lab.b / 250};
     double cmy[3];
     for (int k = 0; k < 3; ++k)
         cmy[k] = std::min(1.0, std::max(0.0, 1 - rgb[k]));
     const double k = std::min(cmy[0], std::min(cmy[1], cmy[2])) * 0.8;
-    double values[7] = {cmy[0] - k, cmy[1] - k, cmy[2] - k, k, 0, 0, 0};
+    const double v[7] = {cmy[0] - k, cmy[1] - k, cmy[2] - k, k, 0, 0, 0};
+    std::copy(v, v + 7, values);
+}
+
+// What the search minimises: the squared Lab distance of the mix to the target, plus a small
+// weight on the squared ink amounts so that of the many mixes giving one colour a lean one is
+// taken and neighbouring grid points get neighbouring mixes (the table interpolates them).
+const double kInkWeight = 0.02;
+
+double separationCost(const Model& model, const double t[], const cmsCIELab& target) {
+    const int n = model.n;
+    const cmsCIELab m = tableLab(model, t);
+    double cost = (m.L - target.L) * (m.L - target.L) + (m.a - target.a) * (m.a - target.a) +
+                  (m.b - target.b) * (m.b - target.b);
     for (int i = 0; i < n; ++i)
-        out[i] = cmsUInt16Number(std::lround(std::min(1.0, std::max(0.0, values[i])) * 65535));
+        cost += kInkWeight * t[i] * t[i];
+    return cost;
+}
+
+// Damped Gauss-Newton on the inks, kept inside 0..1: the mix whose colour comes nearest the
+// target (out-of-gamut targets get the nearest colour the inks can make).
+double refineSeparation(const Model& model, double t[], const cmsCIELab& target) {
+    const int n = model.n;
+    double cost = separationCost(model, t, target);
+    double damping = 1e-3;
+    for (int iteration = 0; iteration < 200 && damping < 1e8; ++iteration) {
+        // Residuals: the three Lab differences and one per ink for the weight.
+        const cmsCIELab m = tableLab(model, t);
+        const double r0[3] = {m.L - target.L, m.a - target.a, m.b - target.b};
+        double jac[3][7] = {};
+        // The table works in 16-bit steps: a difference step of many of them.
+        const double h = 1e-3;
+        for (int i = 0; i < n; ++i) {
+            double u[7];
+            std::copy(t, t + n, u);
+            const double step = u[i] + h > 1 ? -h : h;
+            u[i] += step;
+            const cmsCIELab d = tableLab(model, u);
+            jac[0][i] = (d.L - m.L) / step;
+            jac[1][i] = (d.a - m.a) / step;
+            jac[2][i] = (d.b - m.b) / step;
+        }
+        double a[7][8] = {};
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                for (int k = 0; k < 3; ++k)
+                    a[i][j] += jac[k][i] * jac[k][j];
+            }
+            a[i][i] += kInkWeight + damping;
+            double g = kInkWeight * t[i];
+            for (int k = 0; k < 3; ++k)
+                g += jac[k][i] * r0[k];
+            a[i][n] = -g;
+        }
+        // Gaussian elimination with partial pivoting on the small normal system.
+        for (int c = 0; c < n; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < n; ++r)
+                if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                    pivot = r;
+            for (int k = 0; k <= n; ++k)
+                std::swap(a[c][k], a[pivot][k]);
+            for (int r = c + 1; r < n; ++r) {
+                const double f = a[r][c] / a[c][c];
+                for (int k = c; k <= n; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+        }
+        double delta[7];
+        for (int r = n - 1; r >= 0; --r) {
+            double v = a[r][n];
+            for (int k = r + 1; k < n; ++k)
+                v -= a[r][k] * delta[k];
+            delta[r] = v / a[r][r];
+        }
+        double next[7];
+        for (int i = 0; i < n; ++i)
+            next[i] = std::min(1.0, std::max(0.0, t[i] + delta[i]));
+        const double nextCost = separationCost(model, next, target);
+        if (nextCost < cost) {
+            const bool settled = cost - nextCost < 1e-8;
+            std::copy(next, next + n, t);
+            cost = nextCost;
+            damping = std::max(damping / 4, 1e-9);
+            if (settled)
+                break;
+        } else {
+            damping *= 8;
+        }
+    }
+    return cost;
+}
+
+// The way back is the forward mix inverted: per grid point the leanest mix of all inks that
+// gives the colour, so that a colour converted to inks and back lands where it started.
+int sampleBackward(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const Model& model = *static_cast<Model*>(cargo);
+    const int n = model.n;
+    cmsCIELab lab;
+    cmsLabEncoded2FloatV2(&lab, in);
+    double best[7] = {};
+    double bestCost = -1;
+    double rough[7];
+    roughSeparation(lab, rough);
+    const double none[7] = {0, 0, 0, 0, 0, 0, 0};
+    for (const double* start : {static_cast<const double*>(rough), none}) {
+        double t[7];
+        std::copy(start, start + 7, t);
+        const double cost = refineSeparation(model, t, lab);
+        if (bestCost < 0 || cost < bestCost) {
+            bestCost = cost;
+            std::copy(t, t + 7, best);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = cmsUInt16Number(std::lround(std::min(1.0, std::max(0.0, best[i])) * 65535));
     return TRUE;
 }
 
@@ -146,11 +281,12 @@ bool multiColour(const std::string& folder, const char* name, const char* text, 
     cmsSetPCS(h, cmsSigLabData);
     describe(h, text);
     cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    Model model{n};
+    Model model{n, nullptr};
     cmsPipeline* a2b = cmsPipelineAlloc(nullptr, n, 3);
     cmsStage* clut = cmsStageAllocCLut16bit(nullptr, n == 6 ? 6 : 5, n, 3, nullptr);
     cmsStageSampleCLut16bit(clut, sampleForward, &model, 0);
     cmsPipelineInsertStage(a2b, cmsAT_END, clut);
+    model.forward = a2b;
     cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, n);
     cmsStage* back = cmsStageAllocCLut16bit(nullptr, 17, 3, n, nullptr);
     cmsStageSampleCLut16bit(back, sampleBackward, &model, 0);

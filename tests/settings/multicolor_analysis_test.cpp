@@ -190,6 +190,48 @@ TEST(MulticolorAnalysis, ConversionsEqualTransiccOnTheSameProfiles) {
     }
 }
 
+// The first recipes of the analysis, before any refinement, on the six-colour profile at the
+// panel's own settings: colours the inks can make come back within a small difference (the
+// profile's way back inverts its way forward), the extra inks take part where their hue is, and
+// transicc's back conversion of each recipe agrees with the analysis within 0.5 in CIEDE2000.
+TEST(MulticolorAnalysis, FirstRecipesOnTheSixColourProfileComeBackNearTheirTargets) {
+    Settings settings;
+    fptest::TempDir temp;
+    const fs::path profile = mcaProfile(kMcaSix);
+    struct Target {
+        const char* name;
+        double L, a, b;
+        int extraInk; // 4 orange, 5 green: the ink that must carry part of the colour
+    } targets[] = {{"Copper", 50, 35, 40, 4}, {"Brick", 45, 40, 30, 4}, {"Leaf", 60, -45, 40, 5},
+                   {"Sand", 78, 5, 25, 4},    {"Tangerine", 60, 50, 60, 4}};
+    SColTable table(8);
+    for (const Target& t : targets)
+        table.add(mcaLabColour(t.name, t.L, t.a, t.b));
+    MulticolorAnalysis m;
+    m.CollectSources(table);
+    AnyInfo info;
+    ASSERT_TRUE(m.LoadProfile(profile.c_str(), temp.path().c_str(), &info));
+    ASSERT_EQ(m.channelCount(), 6);
+    ASSERT_TRUE(m.Convert(true, true, -1, -1, true, true, &info));
+    std::string inks;
+    for (size_t i = 0; i < std::size(targets); ++i) {
+        const SColor* r = m.results()->at(int(i));
+        ASSERT_STREQ(r->getName(), targets[i].name);
+        EXPECT_LT(m.GetColorDifference(int(i)), 2.5) << targets[i].name;
+        EXPECT_GT(r->getComponent(targets[i].extraInk), 0.1) << targets[i].name;
+        for (int k = 0; k < 6; ++k)
+            inks += std::to_string(r->getComponent(k) * 100) + " ";
+        inks += "\n";
+    }
+    const auto back = mcaTransicc({"-t0", "-i" + profile.string(), "-o*Lab"}, inks);
+    ASSERT_EQ(back.size(), std::size(targets));
+    for (size_t i = 0; i < back.size(); ++i) {
+        double lab[3];
+        ASSERT_TRUE(m.results()->at(int(i))->getLab(lab));
+        EXPECT_LT(MulticolorAnalysis::CIEDE2000(lab, back[i].data()), 0.5) << targets[i].name;
+    }
+}
+
 TEST(MulticolorAnalysis, ThePickIsTheBruteForceNearestOverTheSameGrid) {
     Settings settings;
     fptest::TempDir temp;
