@@ -1,23 +1,33 @@
 // The document assembly of 2,000 pages from 20 files of 100 ReportLab pages each (every page
 // its own text and shapes): the montage's CreateDocument to a file, beside qpdf --empty --pages
-// and mutool merge of the same pages in the same run. Needs a display for the host
-// (xvfb-run).
+// and mutool merge of the same pages in the same run. Then the preview of one part of 1,000 of
+// those pages: its page nodes built and laid out, and every thumbnail rendered once (250 pixels
+// wide, as scrolling through the whole part does), beside mutool draw rendering the same 1,000
+// pages 250 pixels wide. Needs a display for the host (xvfb-run).
 //
-// Counters: pages of the written file; peak_MiB is this process's peak resident size so far
-// (it only grows, so read it in the order run); for the peers the peak of their largest child.
+// Counters: pages of the written file (nodes: page nodes of the preview); peak_MiB is this
+// process's peak resident size so far (it only grows, so read it in the order run); for the
+// peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <wx/frame.h>
+
 #include "base/file_path.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_montage.h"
+#include "tools/document_assembly/da_preview.h"
+#include "tools/document_assembly/da_preview_nodes.h"
 #include "toolui/tool_environment.h"
+#include "view/cached_bitmap.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +149,112 @@ void BM_MutoolMerge(benchmark::State& state) {
     state.counters["peak_MiB"] = childPeakMegabytes();
 }
 BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One file of 1,000 pages: the first ten sources joined by qpdf.
+const fs::path& thousandPages() {
+    static fs::path file;
+    if (file.empty()) {
+        const auto& files = sources();
+        if (files.size() != kFiles)
+            return file;
+        const fs::path out = benchFolder() / "part1000.pdf";
+        std::vector<std::string> argv = {"qpdf", "--empty", "--pages"};
+        for (int f = 0; f < 10; ++f)
+            argv.push_back(files[static_cast<size_t>(f)].string());
+        argv.push_back("--");
+        argv.push_back(out.string());
+        if (fptest::runProgram(argv).exitCode == 0)
+            file = out;
+    }
+    return file;
+}
+
+struct NoMessages : GEVNotify {
+    void Event(const std::wstring&, int, int, int) override {}
+};
+
+// The preview of a montage of that one part in a window: built, the part expanded and laid
+// out (build_ms), then the whole extent drawn until every page's thumbnail is in the bitmap
+// cache (render_ms).
+void BM_PreviewOf1000PagePart(benchmark::State& state) {
+    const fs::path& file = thousandPages();
+    if (file.empty()) {
+        state.SkipWithError("the 1,000-page source failed");
+        return;
+    }
+    int nodes = 0;
+    double buildMs = 0, renderMs = 0;
+    for (auto _ : state) {
+        CachedBitmap::ReleaseInstance();
+        DAMontage montage(static_cast<PDDoc>(nullptr), FilePath());
+        if (montage.InsertFileAt(FilePath(file.c_str()), 0) != 0) {
+            state.SkipWithError("the part failed");
+            return;
+        }
+        NoMessages sink;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition,
+                                  wxSize(900, 700));
+        auto* view = new DAPreView(frame, &sink, &montage);
+        frame->Show();
+        fptest::pumpWindows();
+        const auto t0 = std::chrono::steady_clock::now();
+        view->Build(L"DADocs");
+        GONodeDocPart* part = view->PartNode(0);
+        if (!part) {
+            state.SkipWithError("no part node");
+            frame->Destroy();
+            return;
+        }
+        part->expanded = true;
+        view->OnNodeToggled(part);
+        nodes = 0;
+        if (part->FirstChild())
+            part->FirstChild()->CountPageNodes(nodes);
+        const auto t1 = std::chrono::steady_clock::now();
+        GEVRect extent;
+        view->GetExtent(extent);
+        // The first pass renders what the cache lacks, the second draws it.
+        for (int pass = 0; pass < 2; ++pass)
+            view->DrawContent(extent);
+        const auto t2 = std::chrono::steady_clock::now();
+        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        renderMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.counters["cached"] = static_cast<double>(CachedBitmap::Instance()->size());
+        frame->Destroy();
+        fptest::pumpWindows();
+    }
+    state.counters["nodes"] = nodes;
+    state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
+    state.counters["render_ms"] = renderMs / static_cast<double>(state.iterations());
+    state.counters["peak_MiB"] = selfPeakMegabytes();
+    CachedBitmap::ReleaseInstance();
+}
+BENCHMARK(BM_PreviewOf1000PagePart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_MutoolDraw1000Thumbnails(benchmark::State& state) {
+    const fs::path& file = thousandPages();
+    if (file.empty()) {
+        state.SkipWithError("the 1,000-page source failed");
+        return;
+    }
+    const fs::path dir = benchFolder() / "thumbs";
+    fs::create_directories(dir);
+    for (auto _ : state) {
+        const auto r = fptest::runProgram({"mutool", "draw", "-q", "-w", "250", "-o",
+                                           (dir / "p%d.pnm").string(), file.string()});
+        if (r.exitCode != 0) {
+            state.SkipWithError(("mutool failed: " + r.out).c_str());
+            return;
+        }
+    }
+    int made = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        made += e.is_regular_file() ? 1 : 0;
+    state.counters["nodes"] = made;
+    state.counters["peak_MiB"] = childPeakMegabytes();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_MutoolDraw1000Thumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
