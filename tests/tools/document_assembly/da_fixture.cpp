@@ -5,9 +5,24 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/preferences.h"
+#include "toolui/tool_environment.h"
+
 namespace fs = std::filesystem;
 
 namespace datest {
+
+OwnUserData::OwnUserData() {
+    const std::string plugin = ToolEnvironment::Get()->PluginFolder();
+    previous_ = ToolEnvironment::Set(new ToolEnvironment(plugin));
+    // Read again from the test's folder at the next use.
+    Preferences::Exit();
+}
+
+OwnUserData::~OwnUserData() {
+    Preferences::Exit();
+    delete ToolEnvironment::Set(previous_);
+}
 
 namespace {
 

@@ -12,8 +12,27 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "toolui/toolui_environment.h"
+
+class ToolEnvironment;
 
 namespace datest {
+
+// The user data of one test: the preferences, "Papers.ini", "DocSet.ini" and "DocSets/" go to
+// a folder of the test's own (an environment over it, the preferences read afresh) and never
+// to the user's configuration; the program's environment comes back afterwards.
+class OwnUserData {
+public:
+    OwnUserData();
+    ~OwnUserData();
+    OwnUserData(const OwnUserData&) = delete;
+    OwnUserData& operator=(const OwnUserData&) = delete;
+    const std::filesystem::path& path() const { return user_.path(); }
+
+private:
+    fptest::UserData user_;
+    ToolEnvironment* previous_ = nullptr;
+};
 
 struct Sources {
     Sources();

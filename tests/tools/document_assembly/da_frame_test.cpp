@@ -87,6 +87,8 @@ protected:
         return f;
     }
     fptest::TempDir dir_;
+    // The test's own user data, in force from before SetUp to after TearDown.
+    datest::OwnUserData user_;
 };
 
 TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
@@ -530,23 +532,25 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
             tree->Root()->FindByKindAndProps(L"PageNode", L"Doc", nodeA->Prop(L"Doc"), L"Ord", 1));
         return first ? first->ThumbScale() : 0.0;
     };
-    const double before = thumb();
-    ASSERT_GT(before, 0);
-    auto moveSash = [&](int by) {
-        const int pos = f->InnerSplitter()->GetSashPosition() + by;
+    auto moveSashTo = [&](int pos) {
         wxSplitterEvent e(wxEVT_SPLITTER_SASH_POS_CHANGED, f->InnerSplitter());
         e.SetSashPosition(pos);
         f->InnerSplitter()->GetEventHandler()->ProcessEvent(e);
         f->InnerSplitter()->SetSashPosition(pos, true);
         fptest::pumpWindows();
     };
-    moveSash(150);
+    moveSashTo(200);
+    const double before = thumb();
+    ASSERT_GT(before, 0);
+    moveSashTo(350);
     const double wider = thumb();
     EXPECT_GT(wider, before * 1.2);
-    moveSash(-150);
+    moveSashTo(200);
     const double narrower = thumb();
     EXPECT_LT(narrower, wider / 1.2);
-    moveSash(150);
+    // Within what a vertical scroll bar coming or going takes from the tree's width.
+    EXPECT_NEAR(narrower, before, before * 0.1);
+    moveSashTo(350);
     EXPECT_NEAR(thumb(), wider, wider * 0.02);
 }
 

@@ -118,6 +118,8 @@ protected:
     Recorder recorder_;
     wxFrame* shown_ = nullptr;
     fptest::TempDir dir_;
+    // The test's own user data, in force from before SetUp to after TearDown.
+    datest::OwnUserData user_;
 };
 
 TEST_F(DAPnlListTest, ThePanelShowsEveryControlAtItsDefaultSizeAlsoWithLongerTexts) {
