@@ -17,6 +17,7 @@
 #include "settings/optimize_data.h"
 #include "tools/optimise/opti_page.h"
 #include "tools/optimise/pnl_opti_doc.h"
+#include "tools/optimise/pnl_opti_ima.h"
 #include "tools/optimise/pnl_opti_text.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
@@ -135,6 +136,9 @@ void DlgOptimize::CreatePages() {
     m_docPage = new PnlOptiDoc(m_notebook, m_data.get());
     m_notebook->AddPage(m_docPage, optiText("IDS_STAT_DOC"), false);
     m_docPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
+    m_imagesPage = new PnlOptiIma(m_notebook, m_data.get());
+    m_notebook->AddPage(m_imagesPage, optiText("IDS_STAT_IMAGES"), false);
+    m_imagesPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     m_textPage = new PnlOptiText(m_notebook, m_data.get());
     m_notebook->AddPage(m_textPage, optiText("IDS_STAT_TEXT_GRAPHIC"), false);
     m_textPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);

@@ -15,6 +15,7 @@
 
 class OptimizeData;
 class PnlOptiDoc;
+class PnlOptiIma;
 class PnlOptiText;
 
 class DlgOptimize : public RCOptiMain, public DialogCommon {
@@ -22,7 +23,8 @@ public:
     static constexpr int kPaletteIndex = 9;
     // The notebook's pages in their order.
     static constexpr int kDocumentPage = 0;
-    static constexpr int kTextPage = 1;
+    static constexpr int kImagesPage = 1;
+    static constexpr int kTextPage = 2;
 
     DlgOptimize(ToolRunContext* context, wxWindow* parent, wxSizer* container,
                 int position = 0);
@@ -46,6 +48,7 @@ public:
 
     OptimizeData* GetData() const { return m_data.get(); }
     PnlOptiDoc* documentPage() const { return m_docPage; }
+    PnlOptiIma* imagesPage() const { return m_imagesPage; }
     PnlOptiText* textPage() const { return m_textPage; }
     // The record as last loaded, saved or removed (null before the first).
     const OptimizePara* savedPara() const { return m_savedPara.get(); }
@@ -69,6 +72,7 @@ private:
     ObjRef<OptimizeData> m_data;
     std::unique_ptr<OptimizePara> m_savedPara;
     PnlOptiDoc* m_docPage = nullptr;
+    PnlOptiIma* m_imagesPage = nullptr;
     PnlOptiText* m_textPage = nullptr;
     bool m_pageChangeBound = false;
     wxDECLARE_EVENT_TABLE();

@@ -1,11 +1,15 @@
 // The optimise tool's palette page in the in-process host (under Xvfb): the window check of the
-// page with its document page (default size, smallest, large, texts a third longer; images under
-// <build>/window_images), the layouts' controls and tab order, the document page's controls
-// against the record, the switch to "User" after an edit, the page-range entries, a set file that
-// does not read, and Apply on the bound document against the tool data's own run on a copy
-// (qpdf --json with IDs and dates masked, qpdf --check, pdfimages -list).
+// page with its document, images and text pages (default size, smallest, large, texts a third
+// longer; images under <build>/window_images), the layouts' controls and tab order, the pages'
+// controls against the record (the images page's thresholds kept above their targets, its codes
+// and the resolution unit), the switch to "User" after an edit, the page-range entries, a set
+// file that does not read, and Apply on the bound document against the tool data's own run on a
+// copy (qpdf --json with IDs and dates masked, qpdf --check, pdfimages -list).
 #include <gtest/gtest.h>
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/gbsizer.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 
@@ -28,6 +32,7 @@
 #include "toolui/support/message_lines.h"
 #include "tools/optimise/dlg_optimize.h"
 #include "tools/optimise/pnl_opti_doc.h"
+#include "tools/optimise/pnl_opti_ima.h"
 #include "tools/optimise/pnl_opti_text.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +92,15 @@ public:
     fptest::MessageLines list;
     ToolRunContext run{optWinEnglish()};
 };
+
+// The user types a text into an entry and leaves it.
+void typeAndLeave(wxTextCtrl* entry, const char* text) {
+    entry->SetFocus();
+    entry->SelectAll();
+    fptest::pasteInto(entry, text);
+    entry->MarkDirty();
+    fptest::sendKillFocus(entry);
+}
 
 // The palette page in a dialog of its own, as the palette holds it: in a sizer of the parent.
 struct PageHost {
@@ -561,4 +575,360 @@ TEST(OptimiseWindows, TheTextPageShowsAndStoresTheRecordInItsUnits) {
     EXPECT_EQ(page->m_resolutionUnitChoice->GetSelection(), 1);
     EXPECT_NEAR(page->m_resolutionCtrl->maxValue(), 9999 / 2.54, 1e-9);
     EXPECT_EQ(page->m_resolutionCtrl->GetText(), "39.4");
+}
+
+TEST(OptimiseWindows, ThePalettePageWithItsImagesPagePassesTheWindowCheck) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    fptest::WindowCheck check;
+    check.name = "dlg_optimize_images";
+    const auto report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            auto* host = new PageHost(&s.run);
+            host->panel->m_notebook->SetSelection(DlgOptimize::kImagesPage);
+            wxWindow* dialog = host->dialog;
+            host->dialog = nullptr;
+            delete host;
+            return dialog;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+}
+
+TEST(OptimiseWindows, TheNotebookHoldsDocumentImagesAndTextPagesInThisOrder) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    wxAuiNotebook* book = host.panel->m_notebook;
+    ASSERT_EQ(book->GetPageCount(), 3u);
+    EXPECT_EQ(book->GetPage(DlgOptimize::kDocumentPage), host.panel->documentPage());
+    EXPECT_EQ(book->GetPage(DlgOptimize::kImagesPage), host.panel->imagesPage());
+    EXPECT_EQ(book->GetPage(DlgOptimize::kTextPage), host.panel->textPage());
+    EXPECT_EQ(book->GetPageText(DlgOptimize::kImagesPage), "Images");
+    EXPECT_STREQ(host.panel->imagesPage()->GetHelpId(), "ID_Optimize_Images");
+}
+
+TEST(OptimiseWindows, TheImagesLayoutHoldsItsControlsInTabOrder) {
+    WINDOWTEST_NEED_HOST();
+    RCOptiImage layout(GetAcrobatFrame());
+    std::vector<Control> expected;
+    const std::pair<const char*, int> groups[] = {
+        {"Farbbilder?", 3911}, {"Graustufenbilder?", 3913}, {"Monochrombilder?", 3915}};
+    for (const auto& [heading, id] : groups) {
+        expected.push_back({"wxStaticText", -1, heading});
+        expected.push_back({"wxCheckBox", id, "Neu berechnen?"});
+        expected.push_back({"wxChoice", -1, ""});
+        expected.push_back({"wxStaticText", -1, "...herunter auf?"});
+        expected.push_back({"wxTextCtrl", -1, ""});
+        expected.push_back({"wxStaticText", -1, "...wenn ueber?"});
+        expected.push_back({"wxTextCtrl", -1, ""});
+        expected.push_back({"wxCheckBox", id + 1, "Komprimieren?"});
+        expected.push_back({"wxChoice", -1, ""});
+        if (id != 3915) {
+            expected.push_back({"wxStaticText", -1, "Qualität?"});
+            expected.push_back({"wxTextCtrl", -1, ""});
+        }
+    }
+    expected.push_back({"wxChoice", -1, ""});
+    expectControls(&layout, expected);
+    for (wxChoice* choice : {layout.m_colourResampleChoice, layout.m_greyCompressionChoice,
+                             layout.m_bitmapCompressionChoice, layout.m_unitChoice})
+        EXPECT_EQ(choice->GetCount(), 0u);
+    EXPECT_TRUE(layout.m_colourTargetCtrl->HasFlag(wxTE_RIGHT));
+    EXPECT_EQ(layout.m_colourQualityCtrl->GetName(), "text");
+    EXPECT_EQ(layout.m_bitmapCompressCheck->GetName(), "check");
+    EXPECT_TRUE(dynamic_cast<KVUIPercentCtrl*>(layout.m_greyQualityCtrl) != nullptr);
+    // The unit choice sits at the right end of the last row, spanning its two last columns.
+    auto* table = dynamic_cast<wxGridBagSizer*>(
+        layout.GetSizer()->GetItem(size_t(0))->GetSizer()->GetItem(size_t(1))->GetSizer());
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->IsColGrowable(2));
+    wxGBSizerItem* heading = table->FindItem(layout.m_greyLabel);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->GetPos(), wxGBPosition(3, 0));
+    EXPECT_EQ(heading->GetSpan(), wxGBSpan(1, 3));
+    EXPECT_EQ(table->FindItem(layout.m_bitmapThresholdCtrl)->GetPos(), wxGBPosition(7, 5));
+    EXPECT_EQ(table->FindItemAtPosition(wxGBPosition(8, 4))->GetSpan(), wxGBSpan(1, 2));
+}
+
+TEST(OptimiseWindows, TheImagesPageKeepsEachThresholdAboveItsTarget) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    PnlOptiIma* page = panel->imagesPage();
+    data->SetResolutionUnit(0);
+    page->ShowData(true);
+    // The default set: targets 300, 300, 1200; thresholds within the target to ten times it.
+    struct Range {
+        KVUIDbleCtrl* entry;
+        const char* text;
+        double least, most;
+    };
+    for (const Range& r : {Range{page->m_colourTargetCtrl, "300", 8, 2400},
+                           Range{page->m_colourThresholdCtrl, "450", 300, 3000},
+                           Range{page->m_greyThresholdCtrl, "450", 300, 3000},
+                           Range{page->m_bitmapTargetCtrl, "1200", 8, 2400},
+                           Range{page->m_bitmapThresholdCtrl, "1800", 1200, 10000}}) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(r.entry->GetText(), r.text);
+        EXPECT_NEAR(r.entry->minValue(), r.least, 1e-9);
+        EXPECT_NEAR(r.entry->maxValue(), r.most, 1e-9);
+    }
+    // Counts the page's notifications and passes them on to the panel.
+    struct Told {
+        DlgOptimize* panel;
+        int count = 0;
+    } tell{panel};
+    int& told = tell.count;
+    page->SetChangeNotification(
+        [](void* t) {
+            auto* tell = static_cast<Told*>(t);
+            ++tell->count;
+            DlgOptimize::OnParaChanged(tell->panel);
+        },
+        &tell);
+
+    // Typed text, entry, and the record's target and threshold (pixels per inch) afterwards.
+    struct Case {
+        KVUIDbleCtrl* entry;
+        const char* text;
+        double OptimizePara::*target;
+        double OptimizePara::*threshold;
+        double storedTarget, storedThreshold;
+    };
+    const Case cases[] = {
+        // The threshold keeps its ratio 1.5 to the target.
+        {page->m_colourTargetCtrl, "600", &OptimizePara::colorReso, &OptimizePara::colorThresh,
+         600, 900},
+        {page->m_colourThresholdCtrl, "6000", &OptimizePara::colorReso,
+         &OptimizePara::colorThresh, 600, 6000},
+        // Ten times 2000 is beyond the threshold's bound.
+        {page->m_colourTargetCtrl, "2000", &OptimizePara::colorReso, &OptimizePara::colorThresh,
+         2000, 10000},
+        {page->m_greyTargetCtrl, "5000", &OptimizePara::grayReso, &OptimizePara::grayThresh, 2400,
+         3600},
+        {page->m_greyThresholdCtrl, "100", &OptimizePara::grayReso, &OptimizePara::grayThresh,
+         2400, 2400},
+        {page->m_bitmapTargetCtrl, "2", &OptimizePara::bitmapReso, &OptimizePara::bitmapThresh, 8,
+         12},
+        {page->m_bitmapThresholdCtrl, "x", &OptimizePara::bitmapReso,
+         &OptimizePara::bitmapThresh, 8, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int before = told;
+        typeAndLeave(c.entry, c.text);
+        EXPECT_NEAR(data->params()->*c.target, c.storedTarget, 1e-9);
+        EXPECT_NEAR(data->params()->*c.threshold, c.storedThreshold, 1e-9);
+        EXPECT_EQ(told, before + 1);
+    }
+    EXPECT_EQ(page->m_colourThresholdCtrl->GetText(), "10000");
+    EXPECT_EQ(data->currentSet(), data->FindSet("User"));
+
+    // A stored target of 0 (a shared set file) gives no ratio: the threshold stays.
+    data->editParams()->colorReso = 0;
+    data->editParams()->colorThresh = 500;
+    typeAndLeave(page->m_colourTargetCtrl, "100");
+    EXPECT_NEAR(data->params()->colorReso, 100, 1e-9);
+    EXPECT_NEAR(data->params()->colorThresh, 500, 1e-9);
+
+    // The unit: 300 per inch shows as 118.1 per cm, the ranges follow; nothing is told.
+    fptest::pickChoice(panel->m_setChoice, data->FindSet("Default"));
+    page->ShowData(true);
+    told = 0;
+    fptest::pickChoice(page->m_unitChoice, 1);
+    EXPECT_EQ(data->resolutionUnit(), 1);
+    EXPECT_EQ(page->m_colourTargetCtrl->GetText(), "118.1");
+    EXPECT_NEAR(page->m_colourTargetCtrl->minValue(), 3.149606299212598, 1e-12);
+    EXPECT_NEAR(page->m_colourTargetCtrl->maxValue(), 944.8818897637796, 1e-12);
+    EXPECT_NEAR(page->m_bitmapThresholdCtrl->maxValue(), 3937.007874015748, 1e-12);
+    // An entry in the unit is stored per inch.
+    typeAndLeave(page->m_greyThresholdCtrl, "200");
+    EXPECT_NEAR(data->params()->grayThresh, 508, 1e-9);
+    told = 0;
+    fptest::pickChoice(page->m_unitChoice, 0);
+    EXPECT_EQ(page->m_colourTargetCtrl->GetText(), "300");
+    EXPECT_EQ(told, 0);
+    // The text page shares the unit.
+    data->SetResolutionUnit(1);
+    panel->textPage()->ShowData(true);
+    EXPECT_EQ(panel->textPage()->m_resolutionUnitChoice->GetSelection(), 1);
+    data->SetResolutionUnit(0);
+}
+
+TEST(OptimiseWindows, TheImagesPageChoicesAndBoxesStoreTheirCodes) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    PnlOptiIma* page = panel->imagesPage();
+    page->ShowData(true);
+    const wxArrayString& tips = page->compressionTips();
+    ASSERT_EQ(tips.size(), 5u);
+    EXPECT_TRUE(tips[0].empty());
+    EXPECT_EQ(page->m_colourResampleChoice->GetCount(), 4u);
+    EXPECT_EQ(page->m_bitmapResampleChoice->GetCount(), 1u);
+    EXPECT_EQ(page->m_bitmapCompressionChoice->GetString(0), "CCITT fax");
+    EXPECT_EQ(page->m_unitChoice->GetString(1), "lcm");
+
+    toggle(page->m_greyCompressCheck, true);
+    toggle(page->m_colourCompressCheck, true);
+    // Choice, entry picked, the field and its code, whether the group's quality row is on,
+    // and the choice's tip afterwards (an index of the tips, -1: no check).
+    struct Case {
+        wxChoice* choice;
+        int entry;
+        int32_t OptimizePara::*field;
+        int code;
+        KVUIPercentCtrl* quality;
+        bool qualityOn;
+        int tip;
+    };
+    const Case cases[] = {
+        {page->m_colourResampleChoice, 0, &OptimizePara::colorMode, 1, nullptr, false, -1},
+        {page->m_colourResampleChoice, 1, &OptimizePara::colorMode, 5, nullptr, false, -1},
+        {page->m_greyResampleChoice, 2, &OptimizePara::grayMode, 4, nullptr, false, -1},
+        {page->m_greyResampleChoice, 3, &OptimizePara::grayMode, 2, nullptr, false, -1},
+        {page->m_bitmapResampleChoice, 0, &OptimizePara::bitmapMode, 2, nullptr, false, -1},
+        {page->m_colourCompressionChoice, 3, &OptimizePara::colorFilter, 1,
+         page->m_colourQualityCtrl, false, 3},
+        {page->m_colourCompressionChoice, 0, &OptimizePara::colorFilter, 5,
+         page->m_colourQualityCtrl, true, 0},
+        {page->m_colourCompressionChoice, 1, &OptimizePara::colorFilter, 0,
+         page->m_colourQualityCtrl, true, 1},
+        {page->m_greyCompressionChoice, 2, &OptimizePara::grayFilter, 2, page->m_greyQualityCtrl,
+         true, 2},
+        {page->m_greyCompressionChoice, 3, &OptimizePara::grayFilter, 1, page->m_greyQualityCtrl,
+         false, 3},
+        {page->m_bitmapCompressionChoice, 0, &OptimizePara::bitmapFilter, 4, nullptr, false, 4},
+        {page->m_bitmapCompressionChoice, 1, &OptimizePara::bitmapFilter, 1, nullptr, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entry) + " " + std::to_string(c.code));
+        fptest::pickChoice(c.choice, c.entry);
+        EXPECT_EQ(data->params()->*c.field, c.code);
+        if (c.quality)
+            EXPECT_EQ(c.quality->IsEnabled(), c.qualityOn);
+        if (c.tip >= 0)
+            EXPECT_EQ(c.choice->GetToolTipText(), tips[c.tip]);
+    }
+    EXPECT_EQ(data->currentSet(), data->FindSet("User"));
+
+    // Each box against its field; a cleared box disables its group's controls.
+    struct Box {
+        wxCheckBox* box;
+        bool OptimizePara::*field;
+        wxWindow* follower;
+    };
+    for (const Box& b : {Box{page->m_colourResampleCheck, &OptimizePara::colorResample,
+                             page->m_colourThresholdCtrl},
+                         Box{page->m_colourCompressCheck, &OptimizePara::colorRefilter,
+                             page->m_colourCompressionChoice},
+                         Box{page->m_greyResampleCheck, &OptimizePara::grayResample,
+                             page->m_greyDownToLabel},
+                         Box{page->m_greyCompressCheck, &OptimizePara::grayRefilter,
+                             page->m_greyCompressionChoice},
+                         Box{page->m_bitmapResampleCheck, &OptimizePara::bitmapResample,
+                             page->m_bitmapResampleChoice},
+                         Box{page->m_bitmapCompressCheck, &OptimizePara::bitmapRefilter,
+                             page->m_bitmapCompressionChoice}}) {
+        SCOPED_TRACE(b.box->GetId());
+        toggle(b.box, false);
+        EXPECT_FALSE(data->params()->*b.field);
+        EXPECT_FALSE(b.follower->IsEnabled());
+        toggle(b.box, true);
+        EXPECT_TRUE(data->params()->*b.field);
+    }
+    EXPECT_TRUE(page->m_bitmapCompressionChoice->IsEnabled());
+
+    // A quality is stored as a whole number.
+    typeAndLeave(page->m_greyQualityCtrl, "85.7");
+    EXPECT_EQ(data->params()->grayQuality, 85);
+    EXPECT_NEAR(page->m_greyQualityCtrl->GetAbsoluteValue(), 85, 1e-9);
+    typeAndLeave(page->m_greyQualityCtrl, "250");
+    EXPECT_EQ(data->params()->grayQuality, 100);
+
+    // Codes without an entry of their own: "None" shows the automatic entry with the quality
+    // row on, monochrome codes outside the choice keep its selection; the codes stay.
+    OptimizePara* p = data->editParams();
+    p->colorFilter = 3;
+    p->colorRefilter = true;
+    p->bitmapMode = 5;
+    p->bitmapFilter = 2;
+    fptest::pickChoice(page->m_bitmapCompressionChoice, 0);
+    p->bitmapFilter = 2;
+    page->ShowData(true);
+    EXPECT_EQ(page->m_colourCompressionChoice->GetSelection(), 1);
+    EXPECT_EQ(page->m_colourCompressionChoice->GetToolTipText(), tips[1]);
+    EXPECT_TRUE(page->m_colourQualityCtrl->IsEnabled());
+    EXPECT_EQ(page->m_bitmapCompressionChoice->GetSelection(), 0);
+    EXPECT_EQ(data->params()->colorFilter, 3);
+    EXPECT_EQ(data->params()->bitmapMode, 5);
+    EXPECT_EQ(data->params()->bitmapFilter, 2);
+}
+
+TEST(OptimiseWindows, WithoutADocumentTheImagesPageShowsNoRecord) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s(true);
+    PageHost host(&s.run);
+    PnlOptiIma* page = host.panel->imagesPage();
+    ASSERT_EQ(host.panel->GetData()->params(), nullptr);
+    page->ShowData(true);
+    EXPECT_FALSE(page->m_colourQualityCtrl->IsEnabled());
+    EXPECT_FALSE(page->m_greyQualityLabel->IsEnabled());
+    EXPECT_NEAR(page->m_colourTargetCtrl->maxValue(), 2400, 1e-9);
+    toggle(page->m_colourResampleCheck, false);
+    fptest::pickChoice(page->m_colourCompressionChoice, 2);
+    typeAndLeave(page->m_colourTargetCtrl, "100");
+    EXPECT_EQ(host.panel->GetData()->params(), nullptr);
+}
+
+TEST(OptimiseWindows, ApplyWithTheImagesPageSetGivesWhatTheToolDataGives) {
+    WINDOWTEST_NEED_HOST();
+    installDocumentResampler();
+    OptSetup s;
+    const fs::path copy = s.dir.path() / "copy.pdf";
+    fs::copy_file(s.file, copy);
+    OptimizePara used;
+    {
+        PageHost host(&s.run);
+        DlgOptimize* panel = host.panel;
+        OptimizeData* data = panel->GetData();
+        PnlOptiIma* page = panel->imagesPage();
+        panel->m_notebook->SetSelection(DlgOptimize::kImagesPage);
+        page->ShowData(true);
+        // The image has 216 pixels per inch: down to 72 (threshold 108), bicubic, JPEG.
+        if (!page->m_colourResampleCheck->GetValue())
+            toggle(page->m_colourResampleCheck, true);
+        if (!page->m_colourCompressCheck->GetValue())
+            toggle(page->m_colourCompressCheck, true);
+        fptest::pickChoice(page->m_colourResampleChoice, 1);
+        typeAndLeave(page->m_colourTargetCtrl, "72");
+        fptest::pickChoice(page->m_colourCompressionChoice, 2);
+        typeAndLeave(page->m_colourQualityCtrl, "80");
+        EXPECT_NEAR(data->params()->colorThresh, 108, 1e-9);
+        EXPECT_EQ(data->params()->colorFilter, 2);
+        EXPECT_EQ(data->params()->colorQuality, 80);
+        fptest::pickChoice(panel->m_rangeChoice, 1);
+        used = *data->params();
+        fptest::clickButton(panel->m_applyButton);
+        s.view->saveCopy(s.dir.path() / "panel.pdf");
+    }
+    {
+        settingstest::HostView view(copy);
+        OptimizeData model;
+        ASSERT_TRUE(model.AttachDocument(&s.run, view.view()));
+        *model.editParams() = used;
+        model.SetPageRangeText("1-2");
+        EXPECT_TRUE(model.RunDocument(nullptr, nullptr, nullptr, false));
+        view.saveCopy(s.dir.path() / "model.pdf");
+        model.DetachDocument();
+    }
+    const fs::path panelOut = s.dir.path() / "panel.pdf", modelOut = s.dir.path() / "model.pdf";
+    EXPECT_EQ(imageList(panelOut), "200x200 jpeg\n");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
+    EXPECT_EQ(maskedObjects(panelOut), maskedObjects(modelOut));
 }
