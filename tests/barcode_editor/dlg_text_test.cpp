@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -495,4 +496,45 @@ TEST_F(DlgTextTest, AFreeTextInAnAddedSystemFontIsEmbeddedInIt) {
     EXPECT_TRUE(embedded) << fonts;
     EXPECT_NE(betest::editorRun("pdftotext '" + out.string() + "' -").find("Grüße aus Köln"),
               std::string::npos);
+}
+
+TEST_F(DlgTextTest, AHebrewFreeTextRunsRightToLeftInAnEmbeddedFont) {
+    betest::EditorSession s;
+    s.frame->notebook()->SetSelection(0);
+    auto* panel = static_cast<DlgDynText*>(s.frame->GetPanel(0));
+    ASSERT_NE(panel, nullptr);
+    DlgText* d = panel->textPage();
+    fptest::pickChoice(d->m_choiceCharset, 5);
+    ASSERT_EQ(d->data()->GetFont().GetCharSet(), 11);
+    ASSERT_EQ(d->data()->GetFont().GetWritingMode(), 2);
+    panel->m_contentMultiline->SelectAll();
+    fptest::pasteInto(panel->m_contentMultiline, wxString::FromUTF8("שלום עולם"));
+    fptest::sendKillFocus(panel->m_contentMultiline);
+    s.command(BaseFrameLayout::kAdd);
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    const std::filesystem::path out = s.save("hebrew.pdf");
+    EXPECT_NE(betest::editorRun("qpdf --check '" + out.string() + "'").find("No syntax or stream"),
+              std::string::npos);
+    // The set's default font ("Arial") as the system substitutes it, embedded.
+    const std::string fonts = betest::editorRun("pdffonts '" + out.string() + "'");
+    bool embedded = false;
+    std::istringstream fontLines(fonts);
+    for (std::string line; std::getline(fontLines, line);)
+        if (line.rfind("LiberationSans ", 0) == 0)
+            embedded = line.find(" yes ") != std::string::npos;
+    EXPECT_TRUE(embedded) << fonts;
+    // Right to left: the first word stands right of the second. pdftotext lists each word's
+    // letters from left to right, so a word shows reversed.
+    const std::string boxes = betest::editorRun("pdftotext -bbox '" + out.string() + "' -");
+    const auto left = [&boxes](const std::string& word) {
+        const size_t at = boxes.find(">" + word + "<");
+        if (at == std::string::npos)
+            return -1.0;
+        const size_t x = boxes.rfind("xMin=\"", at);
+        return x == std::string::npos ? -1.0 : std::atof(boxes.c_str() + x + 6);
+    };
+    const double first = left("םולש"), second = left("םלוע");
+    ASSERT_GT(first, 0) << boxes;
+    ASSERT_GT(second, 0) << boxes;
+    EXPECT_GT(first, second);
 }
