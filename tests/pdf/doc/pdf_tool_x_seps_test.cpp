@@ -52,15 +52,15 @@ const std::vector<std::string> kInks = {"Cyan", "Magenta", "Yellow", "Black",
                                         "Gold", "Teal",    "Violet"};
 constexpr int kDpi = 72;
 
-// The page's plate of the ink equals the composite's within 2 levels; with othersBlank every
+// The page's plate of the ink equals the composite's within `levels` levels; with othersBlank every
 // other plate of the page is blank.
 void expectPlates(const SepPlates& composite, const SepPlates& page,
-                  const std::vector<std::string>& inks, bool othersBlank) {
+                  const std::vector<std::string>& inks, bool othersBlank, int levels = 2) {
     for (const std::string& ink : inks) {
         SCOPED_TRACE(ink);
         ASSERT_TRUE(composite.count(ink) && page.count(ink));
         EXPECT_FALSE(blank(composite.at(ink)));
-        EXPECT_LE(maxDiff(page.at(ink), composite.at(ink)), 2);
+        EXPECT_LE(maxDiff(page.at(ink), composite.at(ink)), levels);
     }
     if (!othersBlank)
         return;
@@ -246,6 +246,107 @@ TEST(PDFToolXSeparations, HandWrittenShadingsSeparatePlateForPlate) {
         }
     }
 }
+
+namespace {
+
+// Smooth CMYK shadings as Ghostscript writes them from PostScript, each over a cyan square:
+// `shfill` of radial and axial shadings, with Extend and with arrays of four one-input functions,
+// as a shading pattern (with a Background), and inside a form.
+const char* const kGsShadingHead = R"(%!PS
+<< /PageSize [240 240] >> setpagedevice
+/Ramp << /FunctionType 2 /Domain [0 1] /C0 [0 0 1 0] /C1 [0.4 1 0.6 0.3] /N 1 >> def
+/Ones [<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.3] /N 1 >>
+       << /FunctionType 2 /Domain [0 1] /C0 [0.9] /C1 [0] /N 1 >>
+       << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.5] /N 1 >>
+       << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.4] /N 2 >>] def
+1 0 0 0 setcmykcolor 20 20 100 100 rectfill
+)";
+
+struct GsShadingPage {
+    const char* name;
+    const char* body;
+    bool ps2pdf; // through the ps2pdf script rather than gs -sDEVICE=pdfwrite
+};
+
+const GsShadingPage kGsShadingPages[] = {
+    {"radial", R"(gsave 60 60 160 160 rectclip
+<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [140 140 0 140 140 70] /Function Ramp >> shfill
+grestore)", false},
+    {"radial_ps2pdf", R"(gsave 60 60 160 160 rectclip
+<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [140 140 0 140 140 70] /Function Ramp >> shfill
+grestore)", true},
+    {"radial_extend_ones", R"(gsave 60 60 160 160 rectclip
+<< /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [130 130 5 140 135 60] /Extend [true true]
+   /Function Ones >> shfill
+grestore)", false},
+    {"axial_extend_ones", R"(gsave 40 40 180 100 rectclip
+<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [80 0 180 0] /Extend [true false]
+   /Function Ones >> shfill
+grestore)", true},
+    {"pattern_background", R"(<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK
+   /Background [0 0 0.2 0.1] /Coords [140 140 0 140 140 50] /Function Ramp >> >>
+matrix makepattern setpattern 60 60 160 160 rectfill)", false},
+    {"pattern_extend", R"(<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceCMYK
+   /Coords [140 140 0 140 140 50] /Extend [false true] /Function Ones >> >>
+matrix makepattern setpattern 60 60 160 160 rectfill)", true},
+    {"form", R"(<< /FormType 1 /BBox [0 0 140 140] /Matrix [1 0 0 1 70 70]
+   /PaintProc { pop 0 0 140 140 rectclip
+     << /ShadingType 3 /ColorSpace /DeviceCMYK /Coords [70 70 0 70 70 70] /Extend [false true]
+        /Function Ramp >> shfill } >> execform)", false},
+};
+
+void PrintTo(const GsShadingPage& page, std::ostream* os) {
+    *os << page.name;
+}
+
+class GhostscriptShadings : public ::testing::TestWithParam<GsShadingPage> {};
+
+} // namespace
+
+// Each plate page of a Ghostscript-made smooth CMYK shading carries its own ink alone, equal to
+// the composite's plate.
+TEST_P(GhostscriptShadings, SeparatePlateForPlate) {
+    const GsShadingPage& page = GetParam();
+    fptest::TempDir dir;
+    const std::string ps = std::string(kGsShadingHead) + page.body + "\nshowpage\n";
+    const fs::path in = dir / "in.pdf";
+    if (page.ps2pdf) {
+        fptest::writeFile(dir / "in.ps", ps);
+        const auto made = fptest::runProgram({"ps2pdf", (dir / "in.ps").string(), in.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+    } else {
+        ASSERT_TRUE(ghostscriptPdf(ps, in));
+    }
+    ASSERT_EQ(checkAll(in), "");
+    const SepPlates composite = readTiffsepPlates(in, dir / "c", kDpi).at(0);
+    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"}) {
+        ASSERT_TRUE(composite.count(ink)) << ink;
+        EXPECT_FALSE(blank(composite.at(ink))) << ink;
+    }
+    ToolOnFile open(in);
+    PDFToolX tool(*open.tool);
+    ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), 4) << messages(open.info);
+    EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+    const fs::path out = dir / "seps.pdf";
+    saveCopy(tool, out);
+    EXPECT_EQ(checkAll(out), "");
+    EXPECT_EQ(mutoolWords(out), "");
+    const std::vector<SepPlates> pages = readTiffsepPlates(out, dir / "s", kDpi);
+    ASSERT_EQ(pages.size(), 4u);
+    for (int p = 0; p < 4; ++p) {
+        char plate[256] = "";
+        ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+        // Ghostscript splits a one-ink shading into other patches than a four-ink one: a few
+        // pixels on a steep ramp differ by 3 levels.
+        expectPlates(composite, pages[p], {plate}, true, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PDFToolXSeparations, GhostscriptShadings,
+                         ::testing::ValuesIn(kGsShadingPages),
+                         [](const ::testing::TestParamInfo<GsShadingPage>& info) {
+                             return info.param.name;
+                         });
 
 // Keeping one colorant: its plate is the composite's, holes of what lay above included.
 TEST(PDFToolXSeparations, GhostscriptPageFiltersToEachPlate) {
