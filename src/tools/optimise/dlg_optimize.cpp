@@ -336,10 +336,10 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case kOptiApply:
         if (m_applyButton->IsEnabled())
-            RunOptimize();
+            RunOptimize(IsShiftKeyDown());
         break;
     case kOptiSave:
-        SaveSet();
+        SaveSet(IsShiftKeyDown());
         break;
     case kOptiRemove:
         RemoveSet();
@@ -351,11 +351,11 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
     UpdateControls(true);
 }
 
-void DlgOptimize::RunOptimize() {
+void DlgOptimize::RunOptimize(bool chooseFiles) {
     char** paths = nullptr;
     int count = 0;
     bool keepRange = false;
-    if (IsShiftKeyDown()) {
+    if (chooseFiles) {
         const wxString title = optiText(kOptimizeNameKey);
         if (!ChooseInputFiles(this, m_data.get(), &paths, &count, nullptr, &keepRange, &title,
                               m_data->GetDocumentFilePath(), 4))
@@ -385,12 +385,12 @@ void DlgOptimize::RemoveSet() {
     }
 }
 
-void DlgOptimize::SaveSet() {
+void DlgOptimize::SaveSet(bool overwriteCurrent) {
     for (;;) {
         const bool reserved = m_data->IsFactorySet(nullptr);
         const char* error = nullptr;
         std::string failedName;
-        if (IsShiftKeyDown() && !reserved) {
+        if (overwriteCurrent && !reserved) {
             if (m_data->SelectSetByName(nullptr))
                 break;
             error = "IDS_FILE_WRITE_ERR";
@@ -426,6 +426,9 @@ void DlgOptimize::SaveSet() {
                                      ? AppText(error)
                                      : FormatWithText(AppText(error).c_str(), failedName.c_str());
         ShowMessageDlg(this, wxString::FromUTF8(text), wxOK | wxICON_ERROR);
+        // A write over the current set's file that failed would fail again: the next round
+        // offers the file dialog, which the user may cancel.
+        overwriteCurrent = false;
     }
     TakeSavedPara();
 }

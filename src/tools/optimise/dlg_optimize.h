@@ -54,8 +54,11 @@ public:
     const OptimizePara* savedPara() const { return m_savedPara.get(); }
 
     void FillSetChoice();
-    void RunOptimize();
-    void SaveSet();
+    // With chooseFiles (Shift held on Apply) the run goes over files the user chooses.
+    void RunOptimize(bool chooseFiles);
+    // With overwriteCurrent (Shift held on Save) a set of the user's own is written over its
+    // file without the file dialog.
+    void SaveSet(bool overwriteCurrent);
     void RemoveSet();
 
 private:

@@ -3,8 +3,10 @@
 // longer; images under <build>/window_images), the layouts' controls and tab order, the pages'
 // controls against the record (the images page's thresholds kept above their targets, its codes
 // and the resolution unit), the switch to "User" after an edit, the page-range entries, a set
-// file that does not read, and Apply on the bound document against the tool data's own run on a
-// copy (qpdf --json with IDs and dates masked, qpdf --check, pdfimages -list).
+// file that does not read, Apply on the bound document and Shift-Apply over chosen files against
+// the tool data's own run on a copy (qpdf --json with IDs and dates masked, qpdf --check,
+// pdfimages -list), Save with its error messages offered again until it writes or is cancelled
+// (with Shift over the current set's file), and Remove with its question.
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_path.h"
 #include "base/fp_string_table.h"
 #include "graphics/document_resampler.h"
 #include "settings/optimize_data.h"
@@ -26,6 +29,8 @@
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/dialog_wx_file.h"
+#include "toolui/kvfp_message_dlg.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -931,4 +936,240 @@ TEST(OptimiseWindows, ApplyWithTheImagesPageSetGivesWhatTheToolDataGives) {
     EXPECT_EQ(imageList(panelOut), "200x200 jpeg\n");
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
     EXPECT_EQ(maskedObjects(panelOut), maskedObjects(modelOut));
+}
+
+namespace {
+
+// Answers the file dialogs in turn (an empty path cancels) and keeps the messages shown.
+struct Answers {
+    Answers() {
+        DialogWxFile::SetAnswerSeam([this](wxDialog&) {
+            DialogWxFile::Answer a;
+            ++asked;
+            if (next < files.size() && !files[next].empty()) {
+                a.result = wxID_OK;
+                a.paths = files[next];
+            }
+            ++next;
+            return a;
+        });
+        KVFPMessageDlg::SetAnswerSeam([this](KVFPMessageDlg& dialog) {
+            messages.push_back(dialog.GetMessage().utf8_string());
+            return reply;
+        });
+    }
+    ~Answers() {
+        DialogWxFile::SetAnswerSeam(nullptr);
+        KVFPMessageDlg::SetAnswerSeam(nullptr);
+    }
+    std::vector<std::vector<std::wstring>> files;
+    size_t next = 0;
+    int asked = 0;
+    int reply = wxID_OK;
+    std::vector<std::string> messages;
+};
+
+std::string optWinText(const char* key) {
+    return AppText(key);
+}
+
+} // namespace
+
+TEST(OptimiseWindows, ShiftApplyOverChosenFilesGivesWhatTheToolDataGivesEachFile) {
+    WINDOWTEST_NEED_HOST();
+    installDocumentResampler();
+    OptSetup s;
+    const fs::path chosen = s.dir.path() / "chosen";
+    fs::create_directories(chosen);
+    const fs::path a = chosen / "a.pdf", b = chosen / "b.pdf", model = s.dir.path() / "m.pdf";
+    for (const fs::path& f : {a, b, model})
+        fs::copy_file(s.file, f);
+    const std::string boundBefore = maskedObjects(s.file);
+    OptimizePara used;
+    {
+        PageHost host(&s.run);
+        DlgOptimize* panel = host.panel;
+        PnlOptiIma* page = panel->imagesPage();
+        page->ShowData(true);
+        if (!page->m_colourResampleCheck->GetValue())
+            toggle(page->m_colourResampleCheck, true);
+        typeAndLeave(page->m_colourTargetCtrl, "100");
+        fptest::pickChoice(panel->m_rangeChoice, 1);
+        used = *panel->GetData()->params();
+        {
+            // Cancelled: nothing runs.
+            Answers answers;
+            answers.files = {{}};
+            panel->RunOptimize(true);
+            EXPECT_EQ(answers.asked, 1);
+        }
+        EXPECT_EQ(maskedObjects(a), boundBefore);
+        Answers answers;
+        answers.files = {{a.wstring(), b.wstring()}};
+        panel->RunOptimize(true);
+        EXPECT_EQ(answers.asked, 1);
+        // The bound document is not the chosen files'.
+        s.view->saveCopy(s.dir.path() / "bound.pdf");
+    }
+    {
+        // The tool data alone, bound to a document of its own, over the same kind of file.
+        const fs::path other = s.dir.path() / "other.pdf";
+        fs::copy_file(s.file, other);
+        settingstest::HostView view(other);
+        OptimizeData data;
+        ASSERT_TRUE(data.AttachDocument(&s.run, view.view()));
+        *data.editParams() = used;
+        data.SetPageRangeText("1-2");
+        data.RunFiles({model.string()}, false);
+        data.DetachDocument();
+    }
+    // 600 pixels over 200 points: 216 per inch, down to 100.
+    for (const fs::path& f : {a, b}) {
+        SCOPED_TRACE(f.string());
+        EXPECT_EQ(imageList(f), "278x278 image\n");
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", f.string()}).exitCode, 0);
+    }
+    EXPECT_EQ(maskedObjects(a), maskedObjects(model));
+    EXPECT_EQ(imageList(s.dir.path() / "bound.pdf"), "600x600 image\n");
+}
+
+TEST(OptimiseWindows, SaveOffersTheDialogAgainAfterEachErrorUntilItWritesOrIsCancelled) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    const fs::path sets = s.sets();
+    const fs::path elsewhere = s.dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    // A folder where the set's file would go: the write cannot replace it.
+    fs::create_directories(sets / "Blocked" / "inside");
+    data->editParams()->colorQuality = 42;
+    {
+        Answers answers;
+        answers.files = {{(elsewhere / "Mine").wstring()},
+                         {(sets / "user").wstring()},
+                         {(sets / "DEFAULT").wstring()},
+                         {(sets / "Blocked").wstring()},
+                         {(sets / "Mine").wstring()}};
+        panel->SaveSet(false);
+        EXPECT_EQ(answers.asked, 5);
+        ASSERT_EQ(answers.messages.size(), 4u);
+        EXPECT_EQ(answers.messages[0], optWinText("IDS_PARA_WrongDir"));
+        EXPECT_EQ(answers.messages[1], optWinText("IDS_GEOReservedName"));
+        EXPECT_EQ(answers.messages[2], optWinText("IDS_GEOReservedName"));
+        EXPECT_EQ(answers.messages[3], "The file could not be written: Blocked");
+    }
+    EXPECT_FALSE(fs::exists(elsewhere / "Mine"));
+    EXPECT_TRUE(fs::is_directory(sets / "Blocked" / "inside"));
+    ASSERT_TRUE(fs::exists(sets / "Mine"));
+    EXPECT_EQ(data->GetCurrentSetName(), "Mine");
+    EXPECT_EQ(panel->m_setChoice->GetStringSelection(), "Mine");
+    panel->UpdateControls(true);
+    EXPECT_TRUE(panel->m_removeButton->IsEnabled());
+    ASSERT_NE(panel->savedPara(), nullptr);
+    EXPECT_EQ(panel->savedPara()->colorQuality, 42);
+    OptimizePara read;
+    EXPECT_TRUE(read.readFile(FilePath((sets / "Mine").string().c_str())));
+    EXPECT_EQ(read.colorQuality, 42);
+
+    // Cancelled at once: nothing is written, no message.
+    {
+        Answers answers;
+        answers.files = {{}};
+        panel->SaveSet(false);
+        EXPECT_EQ(answers.asked, 1);
+        EXPECT_TRUE(answers.messages.empty());
+    }
+}
+
+TEST(OptimiseWindows, ShiftSaveWritesTheUsersOwnSetWithoutADialog) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    const fs::path sets = s.sets();
+    {
+        // A reserved set is current: Shift shows the dialog all the same.
+        Answers answers;
+        answers.files = {{(sets / "Mine").wstring()}};
+        panel->SaveSet(true);
+        EXPECT_EQ(answers.asked, 1);
+    }
+    ASSERT_EQ(data->GetCurrentSetName(), "Mine");
+    data->editParams()->grayQuality = 33;
+    {
+        Answers answers;
+        panel->SaveSet(true);
+        EXPECT_EQ(answers.asked, 0);
+        EXPECT_TRUE(answers.messages.empty());
+    }
+    OptimizePara read;
+    ASSERT_TRUE(read.readFile(FilePath((sets / "Mine").string().c_str())));
+    EXPECT_EQ(read.grayQuality, 33);
+    // The file cannot be replaced: one message, then the dialog (cancelled here), never a loop.
+    fs::remove(sets / "Mine");
+    fs::create_directories(sets / "Mine" / "inside");
+    data->editParams()->grayQuality = 34;
+    {
+        Answers answers;
+        answers.files = {{}};
+        panel->SaveSet(true);
+        EXPECT_EQ(answers.asked, 1);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0], "The file could not be written: Mine");
+    }
+    EXPECT_TRUE(fs::is_directory(sets / "Mine" / "inside"));
+}
+
+TEST(OptimiseWindows, RemoveAsksAndDeletesTheSetFileWhileReservedSetsStay) {
+    WINDOWTEST_NEED_HOST();
+    OptSetup s;
+    fs::create_directories(s.sets());
+    OptimizePara mine;
+    mine.colorQuality = 55;
+    ASSERT_TRUE(mine.writeFile(FilePath((s.sets() / "Mine").string().c_str())));
+    PageHost host(&s.run);
+    DlgOptimize* panel = host.panel;
+    OptimizeData* data = panel->GetData();
+    // Reserved: the button is off and a call removes nothing.
+    EXPECT_FALSE(panel->m_removeButton->IsEnabled());
+    {
+        Answers answers;
+        panel->RemoveSet();
+        EXPECT_TRUE(answers.messages.empty());
+    }
+    EXPECT_TRUE(fs::exists(s.sets() / "Default"));
+    const int at = data->FindSet("Mine");
+    ASSERT_LT(at, static_cast<int>(data->setNames().size()));
+    fptest::pickChoice(panel->m_setChoice, at);
+    EXPECT_NEAR(panel->imagesPage()->m_colourQualityCtrl->GetAbsoluteValue(), 55, 1e-9);
+    EXPECT_TRUE(panel->m_removeButton->IsEnabled());
+    const unsigned items = panel->m_setChoice->GetCount();
+    {
+        // No: the set stays.
+        Answers answers;
+        answers.reply = wxID_NO;
+        fptest::clickButton(panel->m_removeButton);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0], "Delete the parameter set \"Mine\"?");
+    }
+    EXPECT_TRUE(fs::exists(s.sets() / "Mine"));
+    EXPECT_EQ(panel->m_setChoice->GetCount(), items);
+    {
+        Answers answers;
+        answers.reply = wxID_YES;
+        fptest::clickButton(panel->m_removeButton);
+        EXPECT_EQ(answers.messages.size(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(s.sets() / "Mine"));
+    EXPECT_EQ(panel->m_setChoice->GetCount(), items - 1);
+    EXPECT_EQ(panel->m_setChoice->FindString("Mine"), wxNOT_FOUND);
+    EXPECT_EQ(panel->m_setChoice->GetSelection(), data->currentSet());
+    // The neighbouring set is loaded and shown, and it is what an edit is compared with.
+    ASSERT_NE(panel->savedPara(), nullptr);
+    EXPECT_TRUE(panel->savedPara()->isEqual(*data->params()));
+    EXPECT_NEAR(panel->imagesPage()->m_colourQualityCtrl->GetAbsoluteValue(),
+                data->params()->colorQuality, 1e-9);
 }
