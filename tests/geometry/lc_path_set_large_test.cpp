@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"dense_stars10000_intersection", 0, 10000, 1, 7, false, 0.05},
                       LargeCase{"dense_stars10000_difference", 0, 10000, 2, 7, false, 0.05},
                       LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05},
+                      LargeCase{"dense_stars20000_intersection", 0, 20000, 1, 7, false, 0.05},
+                      LargeCase{"dense_stars20000_difference", 0, 20000, 2, 7, false, 0.05},
                       LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05}),
     [](const ::testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
