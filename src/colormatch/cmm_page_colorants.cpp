@@ -277,8 +277,40 @@ bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpa
     return true;
 }
 
+bool CMMPage::planRecipe(ASAtom name, ColorantPlan& plan) {
+    // Only an n-colour target has plates a recipe could name beyond CMYK; through the ink's
+    // CMYK alternate its orange or green would be lost.
+    if (plan.components != 1 || !target_ || !inks_ ||
+        !target_->IsSeparationOrDeviceN() || target_->components() < 5)
+        return false;
+    const SColor* ink = inks_->find(ASAtomGetString(name));
+    if (!ink || ink->getOutput() != kOutputProcess || ink->IsLab() || ink->IsRGB() ||
+        ink->getComponentCount() <= 0)
+        return false;
+    const int width = std::min(target_->components(), PDFCSpace::kMaxComponents);
+    std::vector<double> recipe(static_cast<size_t>(width), 0.0);
+    for (int i = 0; i < ink->getComponentCount(); ++i) {
+        const std::string channel = ink->getChannelName(i);
+        const int at = channel.empty() ? -1 : target_->colorantIndex(atom(channel.c_str()));
+        if (at < 0 || at >= width) {
+            // A channel the target has no plate for: the recipe is not of this press.
+            if (ink->getComponent(i) > 0)
+                return false;
+            continue;
+        }
+        recipe[size_t(at)] = std::clamp(ink->getComponent(i), 0.0, 1.0);
+    }
+    plan.recipe = std::move(recipe);
+    plan.space.CopyFrom(*target_);
+    plan.transform = -1;
+    // The contents take the plan's own conversion, as for inks the engine converts.
+    plan.labSpots = true;
+    return true;
+}
+
 bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan) {
     plan.mode = 0;
+    plan.recipe.clear();
     plan.transform = -1;
     plan.labSpots = false;
     if (!target_ || !apply_ || !space.IsSeparationOrDeviceN() || space.isAllNone())
@@ -291,6 +323,10 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
     if (mode == 0 || (mode == 2 && isPartialDeviceN(space, names, plan.classes)))
         return true;
+    if (mode == 1 && planRecipe(names[0], plan)) {
+        plan.mode = mode;
+        return true;
+    }
     PDFFunc* raw = nullptr;
     space.getTintTransform(names, plan.alternate, &raw);
     plan.function.reset(raw);
@@ -350,6 +386,12 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
 
 bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
                              double* out) {
+    if (!plan.recipe.empty()) {
+        const double tint = std::clamp(in[0], 0.0, 1.0);
+        for (size_t k = 0; k < plan.recipe.size(); ++k)
+            out[k] = tint * plan.recipe[k];
+        return true;
+    }
     if (plan.labSpots) {
         if (!convertColor(plan.transform, in, out, report))
             return false;

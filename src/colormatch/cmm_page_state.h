@@ -106,6 +106,9 @@ struct CMMPage::ColorantPlan {
     bool throughCMYK = false;
     // Converted spots are inks defined by Lab values: the spot engine converts the colours.
     bool labSpots = false;
+    // A single ink whose Process values are already a recipe of the target's own inks: each
+    // tint prints that recipe, scaled, on the target's plates (one value per target component).
+    std::vector<double> recipe;
     // The space the converted colours end in.
     PDFCSpace& output(PDFCSpace& target) { return transform >= 0 && !labSpots ? target : space; }
 };

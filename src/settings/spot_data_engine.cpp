@@ -384,9 +384,11 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
                                         localTable_.get(), nullptr));
                 engine = temporary.get();
             }
+            // A multicolour run prints the applied recipes on the analysis profile's own inks:
+            // into the default CMYK press their extra inks would be lost.
+            if (multicolor && !analysis_.profilePath().empty())
+                engine->outputProfile = FilePath(analysis_.profilePath().c_str());
             if (spotContainer) {
-                if (multicolor)
-                    engine->outputProfile = FilePath(analysis_.profilePath().c_str());
                 engine->spotContainer =
                     FilePath((GetICCProfileFolder() + "SpotcolorContainer/").c_str());
                 engine->intent = analysis_.intent;
@@ -400,7 +402,7 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, boo
                 engine->setPageRange(range);
                 result = engine->Execute(progress, abort);
             }
-            if (spotContainer) {
+            if (spotContainer || multicolor) {
                 engine->outputProfile = FilePath();
                 engine->spotContainer = FilePath();
             }

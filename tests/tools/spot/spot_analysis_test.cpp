@@ -697,8 +697,8 @@ TEST(SpotAnalysis, ExportCopiesTheRecipesIntoTheTableEditor) {
 
 // Apply hands the chosen recipes to the engine and runs: the applied rows leave the grid, the
 // engine's row of the ink prints its recipe, every other row is printed on its own plate, and
-// Ghostscript's tiffsep finds no plate of the applied ink but ink on the press plates where it
-// was.
+// Ghostscript's tiffsep finds no plate of the applied ink but the recipe's six values on the six
+// plates of the press where it was.
 TEST(SpotAnalysis, ApplyHandsTheRecipesToTheEngineAndRuns) {
     WINDOWTEST_NEED_HOST();
     AnalysisSetup s;
@@ -738,15 +738,30 @@ from PIL import Image
 out = tempfile.mkdtemp()
 subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-r36', '-sDEVICE=tiffsep',
                 '-sOutputFile=' + out + '/p.tif', sys.argv[1]], check=True)
-names, inked = [], 0
+rows = []
 for f in sorted(glob.glob(out + '/p(*).tif')):
     name = f[f.index('(') + 1:f.rindex(')')]
     a = 255 - np.asarray(Image.open(f).convert('L'), dtype=int)
-    names.append(name)
     # The Gold square: x 40..140, y 600..700 of 792 points at 36 dpi.
-    inked += int(np.median(a[51:91, 25:60]))
-print(','.join(sorted(n for n in names if n not in ('Cyan', 'Magenta', 'Yellow', 'Black'))), inked > 0)
+    rows.append('%s:%d' % (name, int(np.median(a[51:91, 25:60]))))
+print(' '.join(rows))
 )",
                                                        {out.string()});
-    EXPECT_EQ(plates, "Copper,Plain,Silver,Violet True\n");
+    // The recipe's six values on the six plates of the press (tiffsep's 8-bit steps), and the
+    // other inks on their own plates.
+    std::map<std::string, int> atGold;
+    std::istringstream words(plates);
+    std::string word;
+    while (words >> word)
+        atGold[word.substr(0, word.find(':'))] = std::stoi(word.substr(word.find(':') + 1));
+    const char* const press[] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_TRUE(atGold.count(press[k])) << plates;
+        EXPECT_NEAR(atGold[press[k]], values[size_t(k)] * 255, 2) << press[k] << " " << plates;
+    }
+    for (const char* other : {"Copper", "Plain", "Silver", "Violet"}) {
+        ASSERT_TRUE(atGold.count(other)) << plates;
+        EXPECT_EQ(atGold[other], 0) << other;
+    }
+    EXPECT_EQ(atGold.count("Gold"), 0u) << plates;
 }
