@@ -149,7 +149,7 @@ TEST(OptimizeData, SetsAndKeysAreWrittenAndReadBackEqualAlsoUnderAGermanLocale) 
         p->grayThresh = 333.5;
         p->colorMode = 3;
         p->removeThumbnails = true;
-        p->shrinkWidth = 0.075;
+        p->shrinkWidth = 0.75; // within the text page's 0.1 to 1 point
         p->outBox = 3;
         ASSERT_TRUE(model.SelectSetByName("Press 150"));
         model.SetLengthUnit(3);
@@ -161,7 +161,7 @@ TEST(OptimizeData, SetsAndKeysAreWrittenAndReadBackEqualAlsoUnderAGermanLocale) 
         EXPECT_EQ(Settings::value("OPTI_ResUnit"), "1");
         EXPECT_EQ(
             settingstest::runPython(kOptReadJson, {(optSets(settings) / "Press 150").string()}),
-            "150.25 Box True 0.075\n");
+            "150.25 Box True 0.75\n");
         WriteSettings();
         written = fptest::readFile(settings.config() / "Folioprep21.prefs");
         fs::copy(optSets(settings), keep.path() / "OptimizeSets");
@@ -184,7 +184,7 @@ TEST(OptimizeData, SetsAndKeysAreWrittenAndReadBackEqualAlsoUnderAGermanLocale) 
     model.AttachDocument(&run, nullptr);
     ASSERT_NE(model.params(), nullptr);
     EXPECT_EQ(model.params()->colorReso, 150.25);
-    EXPECT_EQ(model.params()->shrinkWidth, 0.075);
+    EXPECT_EQ(model.params()->shrinkWidth, 0.75);
     EXPECT_TRUE(model.params()->removeThumbnails);
     model.DetachDocument();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "base/file_path.h"
@@ -58,16 +59,32 @@ void read(const JSONObject* g, const char* key, bool& field) {
         field = v->asBool();
 }
 
-void read(const JSONObject* g, const char* key, double& field) {
-    if (const JSONObject* v = member(g, key))
-        field = v->asDouble();
+// Set files are shared: a number read is held to what the pages accept, and one that is not
+// finite keeps the field. True when the key was present with a finite number.
+bool readBounded(const JSONObject* g, const char* key, double& field, double least,
+                 double most) {
+    const JSONObject* v = member(g, key);
+    if (!v)
+        return false;
+    const double x = v->asDouble();
+    if (!std::isfinite(x))
+        return false;
+    field = std::clamp(x, least, most);
+    return true;
 }
 
 // Rounded to the nearest integer, halves away from zero (89.5 reads as 90).
-void read(const JSONObject* g, const char* key, int32_t& field) {
-    if (const JSONObject* v = member(g, key))
-        field = int32_t(std::clamp<int64_t>(v->asInt(), INT32_MIN, INT32_MAX));
+void readBounded(const JSONObject* g, const char* key, int32_t& field, int32_t least,
+                 int32_t most) {
+    double x = field;
+    if (readBounded(g, key, x, least, most))
+        field = int32_t(std::round(x));
 }
+
+// The bounds of the images page: targets 8 to 2400 pixels per inch, a threshold from its
+// target to ten times it (at most 10000), a JPEG quality of 1 to 100.
+constexpr double kTargetLeast = 8, kTargetMost = 2400, kThresholdMost = 10000;
+constexpr int32_t kQualityLeast = 1, kQualityMost = 100;
 
 // A value that is no string gives a name no code has.
 bool readName(const JSONObject* g, const char* key, std::string& out) {
@@ -124,18 +141,21 @@ const Flag kFlags[] = {
     {"Convert", "On", &OptimizePara::convertOn},
 };
 
+// The text and graphics page's numbers with the widest range its entries take (lengths in
+// points, the resolution in pixels per inch).
 struct Number {
     const char* group;
     const char* key;
     double OptimizePara::*field;
+    double least, most;
 };
 
 const Number kNumbers[] = {
-    {"Shrink", "Width", &OptimizePara::shrinkWidth},
-    {"Shrink", "Density", &OptimizePara::shrinkDensity},
-    {"Convert", "Reso", &OptimizePara::convertReso},
-    {"Convert", "Density", &OptimizePara::convertDensity},
-    {"Convert", "Size", &OptimizePara::convertSize},
+    {"Shrink", "Width", &OptimizePara::shrinkWidth, 0.1, 1},
+    {"Shrink", "Density", &OptimizePara::shrinkDensity, 0.001, 10},
+    {"Convert", "Reso", &OptimizePara::convertReso, 8, 9999},
+    {"Convert", "Density", &OptimizePara::convertDensity, 0, 10},
+    {"Convert", "Size", &OptimizePara::convertSize, 3, 1440},
 };
 
 const char* const kGroups[] = {"Bitmap",   "ColorIma", "Content", "Convert",
@@ -206,16 +226,17 @@ void OptimizePara::fromJSON(const JSONObject* json) {
         if (readName(d, "Mode", name))
             this->*g.mode = resampleModeFromName(name);
         if (g.quality)
-            read(d, "Quality", this->*g.quality);
+            readBounded(d, "Quality", this->*g.quality, kQualityLeast, kQualityMost);
         read(d, "Refilter", this->*g.refilter);
         read(d, "Resample", this->*g.resample);
-        read(d, "Reso", this->*g.reso);
-        read(d, "Thresh", this->*g.thresh);
+        readBounded(d, "Reso", this->*g.reso, kTargetLeast, kTargetMost);
+        const double target = this->*g.reso;
+        readBounded(d, "Thresh", this->*g.thresh, target, std::min(10 * target, kThresholdMost));
     }
     for (const Flag& f : kFlags)
         read(member(opt, f.group), f.key, this->*f.field);
     for (const Number& n : kNumbers)
-        read(member(opt, n.group), n.key, this->*n.field);
+        readBounded(member(opt, n.group), n.key, this->*n.field, n.least, n.most);
     if (readName(member(opt, "Content"), "OutBox", name))
         outBox = pageBoxFromName(name);
     if (readName(member(opt, "Content"), "ClipBox", name))

@@ -89,10 +89,10 @@ TEST(OptimizePara, ReadingTakesWhatIsPresentAndKeepsTheRest) {
     } cases[] = {
         {"one flag in its group", R"({"Optimize":{"Text":{"Type1":true}}})",
          [](OptimizePara& p) { p.textType1 = true; }},
-        {"groups at the root", R"({"Text":{"Type1":true},"Shrink":{"Width":2}})",
+        {"groups at the root", R"({"Text":{"Type1":true},"Shrink":{"Width":0.5}})",
          [](OptimizePara& p) {
              p.textType1 = true;
-             p.shrinkWidth = 2;
+             p.shrinkWidth = 0.5;
          }},
         {"a root array", "[1,2,3]", [](OptimizePara&) {}},
         {"a root number", "42", [](OptimizePara&) {}},
@@ -121,8 +121,8 @@ TEST(OptimizePara, ReadingTakesWhatIsPresentAndKeepsTheRest) {
          [](OptimizePara& p) { p.grayQuality = 1; }},
         {"a flag as a number", R"({"Optimize":{"Shrink":{"On":2},"Convert":{"On":0}}})",
          [](OptimizePara& p) { p.shrinkOn = true; }},
-        {"a number as a flag", R"({"Optimize":{"Convert":{"Reso":true}}})",
-         [](OptimizePara& p) { p.convertReso = 1; }},
+        {"a number as a flag", R"({"Optimize":{"Shrink":{"Width":true}}})",
+         [](OptimizePara& p) { p.shrinkWidth = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +136,72 @@ TEST(OptimizePara, ReadingTakesWhatIsPresentAndKeepsTheRest) {
     EXPECT_FALSE(parse(kept, "{\"Optimize\":"));
     EXPECT_FALSE(parse(kept, ""));
     EXPECT_TRUE(kept.isEqual(numbers));
+}
+
+TEST(OptimizePara, NumbersReadAreHeldToThePagesRanges) {
+    // The text of one group's key, the field and what it holds afterwards over the defaults
+    // (in-range values stay; a number that is not finite keeps the default).
+    struct Case {
+        const char* group;
+        const char* key;
+        const char* value;
+        double (*field)(const OptimizePara&);
+        double expected;
+    };
+    auto colourReso = [](const OptimizePara& p) { return p.colorReso; };
+    auto colourThresh = [](const OptimizePara& p) { return p.colorThresh; };
+    auto bitmapThresh = [](const OptimizePara& p) { return p.bitmapThresh; };
+    auto greyQuality = [](const OptimizePara& p) { return double(p.grayQuality); };
+    auto colourQuality = [](const OptimizePara& p) { return double(p.colorQuality); };
+    auto width = [](const OptimizePara& p) { return p.shrinkWidth; };
+    auto density = [](const OptimizePara& p) { return p.shrinkDensity; };
+    auto convertReso = [](const OptimizePara& p) { return p.convertReso; };
+    auto convertDensity = [](const OptimizePara& p) { return p.convertDensity; };
+    auto size = [](const OptimizePara& p) { return p.convertSize; };
+    const Case cases[] = {
+        {"ColorIma", "Reso", "2", colourReso, 8},
+        {"ColorIma", "Reso", "8", colourReso, 8},
+        {"ColorIma", "Reso", "72", colourReso, 72},
+        {"ColorIma", "Reso", "99999", colourReso, 2400},
+        {"ColorIma", "Reso", "1e999", colourReso, 300},
+        {"ColorIma", "Reso", "-1e999", colourReso, 300},
+        // Thresholds within the target (300) to ten times it.
+        {"ColorIma", "Thresh", "100", colourThresh, 300},
+        {"ColorIma", "Thresh", "3000", colourThresh, 3000},
+        {"ColorIma", "Thresh", "3001", colourThresh, 3000},
+        {"ColorIma", "Thresh", "1e999", colourThresh, 450},
+        {"Bitmap", "Thresh", "20000", bitmapThresh, 10000},
+        {"GrayIma", "Quality", "0", greyQuality, 1},
+        {"GrayIma", "Quality", "-5", greyQuality, 1},
+        {"GrayIma", "Quality", "100", greyQuality, 100},
+        {"GrayIma", "Quality", "250", greyQuality, 100},
+        {"ColorIma", "Quality", "1e999", colourQuality, 90},
+        {"ColorIma", "Quality", "55.4", colourQuality, 55},
+        {"Shrink", "Width", "0", width, 0.1},
+        {"Shrink", "Width", "5", width, 1},
+        {"Shrink", "Density", "0", density, 0.001},
+        {"Shrink", "Density", "11", density, 10},
+        {"Convert", "Reso", "1", convertReso, 8},
+        {"Convert", "Reso", "600", convertReso, 600},
+        {"Convert", "Reso", "10000", convertReso, 9999},
+        {"Convert", "Density", "-1", convertDensity, 0},
+        {"Convert", "Size", "1", size, 3},
+        {"Convert", "Size", "2000", size, 1440},
+        {"Convert", "Size", "1e999", size, OptimizePara().convertSize},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"Optimize":{")") + c.group + R"(":{")" +
+                                 c.key + R"(":)" + c.value + "}}}";
+        SCOPED_TRACE(text);
+        OptimizePara read;
+        ASSERT_TRUE(parse(read, text));
+        EXPECT_DOUBLE_EQ(c.field(read), c.expected);
+    }
+    // The threshold is held to the target read with it.
+    OptimizePara both;
+    ASSERT_TRUE(parse(both, R"({"Optimize":{"GrayIma":{"Reso":100,"Thresh":2000}}})"));
+    EXPECT_DOUBLE_EQ(both.grayReso, 100);
+    EXPECT_DOUBLE_EQ(both.grayThresh, 1000);
 }
 
 TEST(OptimizePara, CodesOutsideTheTablesAreWrittenAsTheirFallbackNames) {
