@@ -27,8 +27,10 @@ wxDragResult DAGrid::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
     }
     if (y <= 0)
         return def;
+    // The drop targets sit on the grid window: the point is in its coordinates, as the drop's
+    // is, so the marked row is the row a drop there goes to.
     int ux = 0, uy = 0;
-    CalcUnscrolledPosition(x, y - GetColLabelSize(), &ux, &uy);
+    CalcUnscrolledPosition(x, y, &ux, &uy);
     const int r = YToRow(uy);
     if (r == wxNOT_FOUND)
         return def;
@@ -37,8 +39,6 @@ wxDragResult DAGrid::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
     int top = 0, bottom = 0, dummy = 0;
     CalcScrolledPosition(0, cell.GetTop(), &dummy, &top);
     CalcScrolledPosition(0, cell.GetBottom(), &dummy, &bottom);
-    top += GetColLabelSize();
-    bottom += GetColLabelSize();
     int t = r;
     if (r == n - 1 || r == 0)
         t = r;

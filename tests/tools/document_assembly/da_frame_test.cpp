@@ -504,6 +504,7 @@ TEST_F(DAFrameTest, ContextMenuCommandsGoToTheViewUnderThePointAndTheSashScalesT
     menu = f->ContextMenuAt(clientOf(tree, rowOf(nodeG)), false);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_REMOVE")));
+    EXPECT_TRUE(menu->HasItem(texts.GetId("IDS_DLG_OPENINACROBAT"))); // not open in the host
     EXPECT_FALSE(menu->HasItem(texts.GetId("IDS_DLG_RESET")));
     f->OnMenuId(texts.GetId("IDS_DLG_REMOVE"));
     EXPECT_EQ(tree->Root()->FindByKindAndProps(L"DocNode", L"Doc", index, L"Doc", index),

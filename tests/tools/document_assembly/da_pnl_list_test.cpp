@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 
@@ -19,6 +20,7 @@
 #include "da_fixture.h"
 #include "support/window_check.h"
 #include "tools/document_assembly/da_doc_part.h"
+#include "tools/document_assembly/da_grid.h"
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/dlg_papers.h"
 #include "toolui/dialog_wx_file.h"
@@ -564,6 +566,168 @@ TEST_F(DAPnlListTest, ThePaperDialogEditsACopyThatThePanelTakesOver) {
     recorder_.events.clear();
     p->ApplyPapers(m.Papers());
     EXPECT_TRUE(recorder_.events.empty());
+}
+
+// The add and replace buttons ask through the file dialog: the add dialog (several files, the
+// stored documents folder) inserts the chosen PDF files behind the selected part in their order
+// and passes over other files; the replace dialog (one file, the part's own folder) puts the
+// chosen file in the selected part; cancelled, neither changes the montage.
+TEST_F(DAPnlListTest, TheAddAndReplaceDialogsChangeTheMontageOnlyWhenConfirmed) {
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    fill(m);
+    DAPnlList* p = show(m);
+    std::ofstream(dir_ / "notes.txt") << "not a PDF\n";
+    PREFString folder;
+    folder.Init(L"DADocs", Preferences::Instance());
+    folder.Set(FilePath(dir_.path().c_str()).wide());
+    struct Asked {
+        long style = 0;
+        wxString directory;
+        int times = 0;
+    } asked;
+    auto answer = [&](int result, std::vector<fs::path> files) {
+        DialogWxFile::SetAnswerSeam([&asked, result, files](wxDialog& d) {
+            auto& dialog = dynamic_cast<wxFileDialog&>(d);
+            asked.style = dialog.GetWindowStyle();
+            asked.directory = dialog.GetDirectory();
+            ++asked.times;
+            DialogWxFile::Answer a{result, {}};
+            for (const fs::path& f : files)
+                a.paths.push_back(FilePath(f.c_str()).wide());
+            return a;
+        });
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < m.Count(); ++i)
+            out.push_back(m.Part(i)->Path().getFileName().getUtf8());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    selectOnly(m, {0}, p);
+    // Cancelled: nothing.
+    answer(0, {src().brochure});
+    fptest::clickButton(p->m_buttonAdd);
+    EXPECT_EQ(asked.times, 1);
+    EXPECT_NE(asked.style & wxFD_MULTIPLE, 0);
+    EXPECT_EQ(names(), (Names{"A.pdf", "R.pdf", "G.pdf"}));
+    // Confirmed: the PDF files behind part 0, in the chosen order.
+    selectOnly(m, {0}, p);
+    answer(wxID_OK, {src().brochure, dir_ / "notes.txt", src().small});
+    fptest::clickButton(p->m_buttonAdd);
+    EXPECT_EQ(asked.times, 2);
+    EXPECT_EQ(fs::path(asked.directory.utf8_string()) / "", dir_.path() / "");
+    EXPECT_EQ(names(), (Names{"A.pdf", "brochure.pdf", "a.pdf", "R.pdf", "G.pdf"}));
+    EXPECT_EQ(p->m_grid->GetNumberRows(), 5);
+    EXPECT_TRUE(recorder_.has("Refresh(0)"));
+
+    // Replace the part in row 3 (R.pdf): the dialog opens in the part's folder.
+    selectOnly(m, {3}, p);
+    answer(0, {src().g});
+    fptest::clickButton(p->m_buttonChange);
+    EXPECT_EQ(asked.times, 3);
+    EXPECT_EQ(asked.style & wxFD_MULTIPLE, 0);
+    EXPECT_EQ(fs::path(asked.directory.utf8_string()) / "", src().r.parent_path() / "");
+    EXPECT_EQ(names()[3], "R.pdf");
+    selectOnly(m, {3}, p);
+    answer(wxID_OK, {src().g});
+    fptest::clickButton(p->m_buttonChange);
+    EXPECT_EQ(asked.times, 4);
+    EXPECT_EQ(names(), (Names{"A.pdf", "brochure.pdf", "a.pdf", "G.pdf", "G.pdf"}));
+    EXPECT_EQ(m.Part(3)->SourcePageCount(), 3);
+    EXPECT_EQ(p->m_grid->GetCellValue(3, 0), "G.pdf");
+}
+
+// A drag over the grid marks the row under it (the row a drop there goes to) and, held at the
+// edge of a row that is only partly shown, scrolls, but at most once a second.
+TEST_F(DAPnlListTest, ADragOverTheGridMarksTheDropRowAndScrollsAtMostOnceASecond) {
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    fill(m, 10);
+    DAPnlList* p = show(m);
+    DAGrid* grid = p->m_grid;
+    ASSERT_EQ(grid->GetNumberRows(), 30);
+    grid->Scroll(0, 0);
+    fptest::pumpWindows();
+    auto deviceTop = [&](int row) {
+        int x = 0, y = 0;
+        grid->CalcScrolledPosition(0, grid->CellToRect(row, 0).GetTop(), &x, &y);
+        return y;
+    };
+    const int rowHeight = grid->GetRowSize(0);
+    // The drag enters over row 0 while row 2 is selected: row 0 is marked.
+    selectOnly(m, {2}, p);
+    grid->dragOverRow = -1;
+    const int x = 20;
+    grid->OnDragOver(x, deviceTop(0) + rowHeight / 2, wxDragCopy);
+    EXPECT_EQ(grid->dragOverRow, 0);
+    // The middle of row 1: marked; moving within it changes nothing.
+    grid->OnDragOver(x, deviceTop(1) + rowHeight / 2, wxDragCopy);
+    EXPECT_EQ(grid->dragOverRow, 1);
+    grid->OnDragOver(x, deviceTop(1) + rowHeight / 2 + 2, wxDragCopy);
+    EXPECT_EQ(grid->dragOverRow, 1);
+    ASSERT_EQ(grid->GetSelectedRows().size(), 1u);
+    EXPECT_EQ(grid->GetSelectedRows()[0], 1);
+    // A drop there goes to the marked row.
+    p->DropIdMap(grid->lastDragPoint);
+    for (int i = 0; i < m.Count(); ++i)
+        EXPECT_EQ(m.Part(i)->Selected(), i == 1) << i;
+
+    // Rows of three scroll units and a grid window two thirds of a unit past a whole unit:
+    // whatever whole units the grid scrolls by, its bottom cuts a row with 10 or more pixels
+    // of it shown.
+    int unitX = 0, unit = 0;
+    grid->GetScrollPixelsPerUnit(&unitX, &unit);
+    ASSERT_GT(unit, 0);
+    grid->SetDefaultRowSize(3 * unit, true);
+    auto height = [&] { return grid->GetGridWindow()->GetClientSize().y; };
+    const int shownRows = height() / (3 * unit);
+    ASSERT_GT(shownRows, 2);
+    grid->SetColLabelSize(grid->GetColLabelSize() + (height() % unit) - unit * 2 / 3);
+    grid->ForceRefresh();
+    fptest::pumpWindows();
+    ASSERT_GE(height() % unit, unit / 2);
+    auto cutRow = [&] {
+        for (int r = 0; r < grid->GetNumberRows(); ++r)
+            if (deviceTop(r) >= 0 && !grid->IsVisible(r, 0, true))
+                return deviceTop(r) < height() - 5 ? r : -1;
+        return -1;
+    };
+    int cut = cutRow();
+    ASSERT_GT(cut, 1) << "the grid shows every row";
+    auto viewStart = [&] {
+        int vx = 0, vy = 0;
+        grid->GetViewStart(&vx, &vy);
+        return vy;
+    };
+    const int start = viewStart();
+    const int edge = deviceTop(cut) + 2;
+    EXPECT_FALSE(grid->scrollNoted);
+    grid->OnDragOver(x, edge, wxDragCopy);
+    EXPECT_TRUE(grid->scrollNoted);
+    EXPECT_GT(viewStart(), start);
+    const int scrolled = viewStart();
+    const auto noted = grid->scrollTime;
+    // Held at the new edge row within the second: no further scroll.
+    const int next = cutRow();
+    ASSERT_GE(next, 0);
+    grid->OnDragOver(x, deviceTop(next) + 2, wxDragCopy);
+    if (std::chrono::steady_clock::now() - noted < std::chrono::milliseconds(900)) {
+        EXPECT_EQ(viewStart(), scrolled);
+        EXPECT_TRUE(grid->scrollNoted);
+    }
+    // The note goes only once more than a second has passed; then the next movement scrolls.
+    EXPECT_TRUE(fptest::waitForWindows([&] {
+        const int row = cutRow();
+        if (row >= 0)
+            grid->OnDragOver(x, deviceTop(row) + 2, wxDragCopy);
+        return !grid->scrollNoted;
+    }));
+    EXPECT_GT(std::chrono::steady_clock::now() - noted, std::chrono::seconds(1));
+    EXPECT_EQ(viewStart(), scrolled);
+    const int row = cutRow();
+    ASSERT_GE(row, 0);
+    grid->OnDragOver(x, deviceTop(row) + 2, wxDragCopy);
+    EXPECT_GT(viewStart(), scrolled);
 }
 
 } // namespace
