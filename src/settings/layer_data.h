@@ -248,6 +248,10 @@ public:
     bool CanConvertImage();
     bool HasCIEColorSpace();
     bool ConvertIndexedImage();
+    // The compression dialog's hooks: the selected image's information (the caller deletes it),
+    // and its samples encoded anew (kind as PDFImageInfo's; 0 keeps the image as it is).
+    PDFImageInfo* GetSelectedImageInfo() const override;
+    bool SetImageCompression(int kind, int quality) override;
     bool IsFillEditable();
     bool IsStrokeEditable();
     bool IsLineEditable();

@@ -13,6 +13,7 @@
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/pdf_image_info.h"
 #include "pdf/doc/page_edit_history.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/layers/pdf_page.h"
@@ -287,6 +288,31 @@ bool LayerData::ConvertIndexedImage() {
         context_->ClearMessageList();
         if (context_->reportList)
             context_->reportList->AddNarrowText(kReportResult, "IDS_STAT_INDEXED_IMA_HAS_CONVERTED",
+                                                false);
+    }
+    return true;
+}
+
+PDFImageInfo* LayerData::GetSelectedImageInfo() const {
+    if (selected_ != 1)
+        return nullptr;
+    return const_cast<LayerData*>(this)->GetImageInfo().release();
+}
+
+bool LayerData::SetImageCompression(int kind, int quality) {
+    // "No change" writes nothing: the image encoded again would be changed after all.
+    if (kind == 0)
+        return true;
+    if (!tool_ || selected_ != 1 || !first_ || !first_->getImageInfo())
+        return false;
+    recordUndo(box_);
+    if (!first_->recompress(kind, std::clamp(quality, 1, 100)))
+        return false;
+    RedrawSelection(box_, false, true);
+    if (context_) {
+        context_->ClearMessageList();
+        if (context_->reportList)
+            context_->reportList->AddNarrowText(kReportResult, "IDS_STAT_FILTER_IMA_HAS_CHANGED",
                                                 false);
     }
     return true;
