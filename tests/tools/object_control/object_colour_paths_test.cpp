@@ -2,7 +2,8 @@
 // the set-up and read back by an independent tool: an ink of the document added to a CMYK fill
 // (mutool trace), an ICC profile as fill colour space (pikepdf), an indexed image expanded by
 // the conversion button and an image recompressed through the compression dialog (pdfimages
-// -list), the component grids refitted to a wider page, and the ramp click's position.
+// -list), the component grids refitted to a wider page, the ramp click's position, and a
+// barcode form drawn by the project's barcode writer.
 #include <gtest/gtest.h>
 #include <wx/sizer.h>
 
@@ -11,7 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "base/any_info.h"
+#include "base/object.h"
+#include "marks/barcode_data.h"
+#include "marks/barcode_generator.h"
 #include "object_support.h"
+#include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
 #include "support/window_check.h"
 #include "tools/object_control/pnl_obj_color.h"
 #include "toolui/color_dialogs.h"
@@ -52,9 +59,12 @@ struct PageHost {
 };
 
 // Opens a pikepdf-made page (the script writes sys.argv[1]) in place of the fixture's one.
-void openMade(ObjSetup& s, const std::string& name, const std::string& script) {
+void openMade(ObjSetup& s, const std::string& name, const std::string& script,
+              const std::vector<std::string>& more = {}) {
     const std::filesystem::path file = s.dir.path() / name;
-    settingstest::runPython(script, {file.string()});
+    std::vector<std::string> args{file.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    settingstest::runPython(script, args);
     ASSERT_TRUE(std::filesystem::exists(file)) << name;
     s.data->DetachDocument();
     s.view = std::make_unique<settingstest::HostView>(file);
@@ -456,4 +466,71 @@ TEST(ObjectColourPaths, AClickOnTheRampPutsTheMarker) {
     click(w + 6 * b + 5);
     EXPECT_EQ(marker->markerX, -1);
     EXPECT_EQ(marker->selectedStop, -1);
+}
+
+TEST(ObjectColourPaths, ABarcodeFormShowsItsTypeAndText) {
+    WINDOWTEST_NEED_HOST();
+    // The project's barcode writer draws a Code 128 page; pikepdf places that page as a form
+    // (with the settings the writer stored) on a page of its own, as a placing tool does.
+    fptest::TempDir drawDir;
+    const std::filesystem::path drawn = drawDir.path() / "barcode_page.pdf";
+    const int type = 6;
+    const char* const content = "FP-2026-0081";
+    {
+        AnyInfo info;
+        costest::TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(drawDir.path().c_str()), &info, nullptr, nullptr,
+                     FilePath());
+        ObjRef<BarcodeData> data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(data->SetContent(content));
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
+        ASSERT_TRUE(g && g->generate(tool, nullptr, false));
+        doc.save(drawn);
+    }
+    ObjSetup s(objtest::kPage);
+    openMade(s, "barcode_form.pdf", R"(
+import sys, pikepdf
+src = pikepdf.open(sys.argv[2])
+pdf = pikepdf.new()
+pdf.pages.append(src.pages[-1])
+form = pdf.pages[0].as_form_xobject()
+form.KRVS_Tools = pdf.pages[0].obj.KRVS_Tools
+box = [float(v) for v in pdf.pages[0].MediaBox]
+page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, box[2] + 100, box[3] + 100],
+                          Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form)),
+                          Contents=pdf.make_stream(b'q 1 0 0 1 50 50 cm /Fm0 Do Q'))
+pdf.pages.append(pikepdf.Page(page))
+del pdf.pages[0]
+pdf.save(sys.argv[1])
+)",
+             {drawn.string()});
+    PageHost host(s);
+    // Before the form is picked the section is hidden.
+    EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
+    ASSERT_TRUE(s.clickAt(55, 55));
+    ASSERT_EQ(s.data->GetObjectClass(), LayerData::kClassBarcode);
+    host.page->ShowData(true);
+    EXPECT_TRUE(host.page->IsSectionShown(host.page->barcodeSection()));
+    EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), content);
+    EXPECT_EQ(host.page->m_barcodeTypeText->GetLabel().utf8_string(), GetBarcodeTypeName(type));
+    EXPECT_FALSE(host.page->m_barcodeTypeText->GetLabel().empty());
+    // A form without stored settings shows no barcode section.
+    openMade(s, "plain_form.pdf", R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+form = pdf.make_stream(b'0 0 1 rg 0 0 40 40 re f')
+form.Type = pikepdf.Name.XObject
+form.Subtype = pikepdf.Name.Form
+form.BBox = [0, 0, 40, 40]
+page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 200],
+                          Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form)),
+                          Contents=pdf.make_stream(b'q 1 0 0 1 50 50 cm /Fm0 Do Q'))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)");
+    ASSERT_TRUE(s.clickAt(60, 60));
+    EXPECT_NE(s.data->GetObjectClass(), LayerData::kClassBarcode);
+    host.page->ShowData(true);
+    EXPECT_FALSE(host.page->IsSectionShown(host.page->barcodeSection()));
 }
