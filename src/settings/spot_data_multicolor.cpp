@@ -13,6 +13,7 @@
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/cos/color_math.h"
+#include "pdf/doc/profile_services.h"
 #include "settings/spot_handler.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/settings_file.h"
@@ -174,6 +175,11 @@ bool SpotData::ApplyMulticolor() {
         return true;
     // Recipes replace whatever tint tables the colours had cached.
     results->clearTintTables();
+    // The containers of the recipes on the output press, for the engine's run to read.
+    if (spotContainer)
+        writeSpotColorContainer(*results, (GetICCProfileFolder() + "SpotcolorContainer/").c_str(),
+                                analysis_.profilePath().c_str(), analysis_.profileInks(),
+                                context_->info(), analysis_.EffectiveIntent());
     for (int i = 0; i < engine_->rowCount(); ++i) {
         SColor* c = engine_->rowColor(i);
         if (!c)

@@ -1,15 +1,22 @@
 // Profile services of the colour tools.
 #include "pdf/doc/profile_services.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/file_stream.h"
+#include "base/status.h"
 #include "color/cmm_hdl.h"
 #include "color/cmm_para.h"
+#include "color/icc_profile.h"
+#include "color/s_color.h"
 #include "color/s_col_table.h"
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
@@ -157,6 +164,162 @@ bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
         return false;
     colors.convertAll(cmykTarget ? 4 : components, cmykTarget ? nullptr : inks, labThroughCard,
                       toTarget.get(), convertRgbAndLab);
+    return !hasErrors(info);
+}
+
+namespace {
+
+// A 16-bit 'mft2' table with straight input and output curves: gridPoints^inputs nodes of
+// outputs values each, filled by the caller in node order (first input slowest).
+CtagLut* makeStraightLut(int inputs, int outputs, int gridPoints, const std::vector<uint16_t>& grid) {
+    auto* lut = new CtagLut();
+    lut->type = int32_t(iccSignature("mft2"));
+    lut->inputChannels = uint8_t(inputs);
+    lut->outputChannels = uint8_t(outputs);
+    lut->gridPoints = uint8_t(gridPoints);
+    for (int i = 0; i < 3; ++i)
+        lut->matrix[4 * i] = 0x10000;
+    lut->inputEntries = 2;
+    lut->outputEntries = 2;
+    std::vector<uint16_t> words;
+    for (int i = 0; i < inputs; ++i)
+        words.insert(words.end(), {0, 65535});
+    words.insert(words.end(), grid.begin(), grid.end());
+    for (int i = 0; i < outputs; ++i)
+        words.insert(words.end(), {0, 65535});
+    lut->setDataSize(uint32_t(words.size() * 2));
+    std::memcpy(lut->data.data(), words.data(), words.size() * 2);
+    return lut;
+}
+
+// Version 2 Lab encoding of the tables: L 0..100 on 0..0xFF00, a and b -128..127 on 0..0xFF00.
+void encodeLab(const double lab[3], uint16_t out[3]) {
+    out[0] = uint16_t(std::lround(std::clamp(lab[0], 0.0, 100.0) / 100 * 65280));
+    for (int k = 1; k < 3; ++k)
+        out[k] = uint16_t(std::lround((std::clamp(lab[k], -128.0, 127.0) + 128) * 256));
+}
+
+// A file name of the colour's own name: separators and a leading dot cannot lead elsewhere.
+std::string containerFileName(const char* name) {
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    if (!file.empty() && file[0] == '.')
+        file[0] = '_';
+    return file + ".icc";
+}
+
+} // namespace
+
+bool writeSpotColorContainer(const SColTable& colors, const char* folder,
+                             const char* outputProfile, const SColTable* inks, AnyInfo* info,
+                             int intent) {
+    const bool cmykTarget = isCMYKTarget(inks);
+    const int components = cmykTarget ? 4 : inks->getCount();
+    if (!folder || !*folder || components < 1 || components > SColor::kMaxComponents)
+        return !hasErrors(info);
+    std::string dir = folder;
+    // The engine's folders end in a separator of either kind.
+    while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\'))
+        dir.pop_back();
+    auto toLab = ObjRef<CS_IndexCard>::adopt(
+        new CS_IndexCard(cmykTarget ? 0 : 9, components, 5, 3, std::clamp(intent, 0, 8), 0));
+    if (!outputProfile || !*outputProfile || toLab->openProfile(outputProfile) != 0) {
+        report(info, kInfoError, 83, outputProfile ? outputProfile : "");
+        return false;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    constexpr int kRamp = 256, kTintGrid = 33, kLabGrid = 33;
+    for (int i = 0; i < colors.getCount(); ++i) {
+        const SColor* c = colors.at(i);
+        if (!c || !c->getName() || !*c->getName() || c->isProcessName() ||
+            !c->matchesModel(components, cmykTarget ? nullptr : inks) ||
+            (cmykTarget && !c->isCMYK()))
+            continue;
+        // The tint ramp through the recipe: tint t prints t times each recipe value.
+        std::vector<double> ramp(size_t(kRamp) * 3);
+        bool ok = true;
+        for (int s = 0; s < kRamp && ok; ++s) {
+            double values[SColor::kMaxComponents] = {};
+            for (int k = 0; k < components; ++k)
+                values[k] = c->getComponent(k) * s / (kRamp - 1);
+            ok = toLab->transformColor(values, &ramp[size_t(s) * 3]) == 0;
+        }
+        if (!ok) {
+            report(info, kInfoError, 83, outputProfile);
+            return false;
+        }
+        auto rampAt = [&](double t, double lab[3]) {
+            const double x = std::clamp(t, 0.0, 1.0) * (kRamp - 1);
+            const int lo = std::min(int(x), kRamp - 2);
+            const double f = x - lo;
+            for (int k = 0; k < 3; ++k)
+                lab[k] = ramp[size_t(lo) * 3 + k] * (1 - f) + ramp[size_t(lo + 1) * 3 + k] * f;
+        };
+        std::vector<uint16_t> forward;
+        for (int g = 0; g < kTintGrid; ++g) {
+            double lab[3];
+            rampAt(double(g) / (kTintGrid - 1), lab);
+            uint16_t e[3];
+            encodeLab(lab, e);
+            forward.insert(forward.end(), e, e + 3);
+        }
+        // The way back: per Lab node the tint of the ramp's nearest colour.
+        std::vector<uint16_t> backward;
+        for (int li = 0; li < kLabGrid; ++li)
+            for (int ai = 0; ai < kLabGrid; ++ai)
+                for (int bi = 0; bi < kLabGrid; ++bi) {
+                    const double node[3] = {li * 65535.0 / (kLabGrid - 1) / 65280 * 100,
+                                            ai * 65535.0 / (kLabGrid - 1) / 256 - 128,
+                                            bi * 65535.0 / (kLabGrid - 1) / 256 - 128};
+                    int best = 0;
+                    double bestDistance = -1;
+                    for (int s = 0; s < kRamp; ++s) {
+                        const double* l = &ramp[size_t(s) * 3];
+                        const double d = (l[0] - node[0]) * (l[0] - node[0]) +
+                                         (l[1] - node[1]) * (l[1] - node[1]) +
+                                         (l[2] - node[2]) * (l[2] - node[2]);
+                        if (bestDistance < 0 || d < bestDistance) {
+                            bestDistance = d;
+                            best = s;
+                        }
+                    }
+                    backward.push_back(uint16_t(std::lround(best * 65535.0 / (kRamp - 1))));
+                }
+        ICCProfile profile;
+        profile.addTag(iccSignature("desc"), new CtagDesc(c->getName()), 0);
+        profile.addTag(iccSignature("cprt"), new CtagText("No copyright, use freely"), 0);
+        profile.addTag(iccSignature("wtpt"), new CtagxyzArray(0.9642, 1.0, 0.8249), 0);
+        CtagLut* a2b = makeStraightLut(1, 3, kTintGrid, forward);
+        profile.addTag(iccSignature("A2B0"), a2b, 0);
+        profile.addTag(iccSignature("A2B1"), a2b, 0);
+        profile.addTag(iccSignature("A2B2"), a2b, 0);
+        CtagLut* b2a = makeStraightLut(3, 1, kLabGrid, backward);
+        profile.addTag(iccSignature("B2A0"), b2a, 0);
+        profile.addTag(iccSignature("B2A1"), b2a, 0);
+        profile.addTag(iccSignature("B2A2"), b2a, 0);
+        profile.setHeader(iccSignature("prtr"), iccSignature("GRAY"), iccSignature("Lab "),
+                          uint32_t(std::clamp(intent, 0, 3)));
+        // Written beside the old file first: a failed write leaves the former container whole.
+        const std::string path = dir + "/" + containerFileName(c->getName());
+        const std::string partial = path + ".part";
+        Status st;
+        {
+            FileStream stream(st, partial.c_str(), kFomWb);
+            if (st.empty())
+                profile.write(st, stream);
+        }
+        std::error_code moved;
+        if (st.empty())
+            std::filesystem::rename(partial, path, moved);
+        if (!st.empty() || moved) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            report(info, kInfoError, 57, path.c_str());
+        }
+    }
     return !hasErrors(info);
 }
 

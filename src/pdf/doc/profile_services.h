@@ -21,6 +21,15 @@ bool fillInksFromProfile(SColTable& table, const char* profilePath, const char* 
 bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
                                 const char* cmykSourceProfile, AnyInfo* info, int components,
                                 const SColTable* inks, bool convertRgbAndLab);
+// Writes, for every colour of the list whose values are a recipe of the output profile's inks
+// (CMYK, or the ink table's colorants), its container into the folder (made when missing): a
+// one-ink output profile "<name>.icc" whose tints go to Lab through the recipe on the output
+// profile with the intent, and back. Error 83 with the path when the output profile does not
+// convert, 57 with the path when a file cannot be written (the former file stays). True when
+// the list holds no error.
+bool writeSpotColorContainer(const SColTable& colors, const char* folder,
+                             const char* outputProfile, const SColTable* inks, AnyInfo* info,
+                             int intent);
 // Gives every spot colour of the list an 86-step tint table (tints 0, 3, ..., 255) computed on
 // its paper's container profile (in paperFolder) to Lab (no ink table), CMYK (the process
 // table) or the table's colorants. True when the list holds no error.

@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -325,6 +326,99 @@ TEST(ProfileServices, SpotColoursThroughProfiles) {
                                                 nullptr, true));
         EXPECT_TRUE(colors.at(0)->IsLab());
     }
+}
+
+// The container of a recipe: a one-ink profile per colour that lcms2 reads and Argyll's iccdump
+// takes; its tints go to the Lab that lcms2 gives for the recipe scaled by the tint on the
+// output profile, and its way back gives the tint again. A name with a separator stays in the
+// folder; an output profile that does not convert gives error 83, an unwritable folder 57.
+TEST(ProfileServices, SpotColourContainersOfRecipes) {
+    fptest::TempDir dir;
+    SColTable inks;
+    AnyInfo info;
+    const std::string six = profile("Multicolor6.icc");
+    const std::string fogra = profile("FOGRA39_coated.icc");
+    ASSERT_TRUE(fillInksFromProfile(inks, six.c_str(), nullptr, &info));
+    ASSERT_EQ(inks.getCount(), 6);
+    struct Case {
+        const char* name;
+        const char* file;
+        bool sixInks;
+        double values[6];
+    } cases[] = {{"Copper", "Copper.icc", true, {0.1, 0.25, 0.1, 0.25, 0.9, 0.15}},
+                 {"Leaf/Green", "Leaf_Green.icc", true, {0, 0, 0.6, 0.05, 0.05, 0.9}},
+                 {"Brick", "Brick.icc", false, {0, 0.7, 0.6, 0.2}}};
+    for (const bool sixInks : {true, false}) {
+        SColTable colors;
+        for (const Case& c : cases)
+            if (c.sixInks == sixInks) {
+                auto colour = std::make_unique<SColor>(c.name, 0, sixInks ? 6 : 4, c.values, -1.0);
+                if (sixInks)
+                    colour->setDevN(c.values, &inks);
+                colors.add(std::move(colour));
+            }
+        const std::string folder = (dir.path() / "SpotcolorContainer").string() + "/";
+        AnyInfo written;
+        ASSERT_TRUE(writeSpotColorContainer(colors, folder.c_str(), sixInks ? six.c_str() : fogra.c_str(),
+                                            sixInks ? &inks : nullptr, &written, 1))
+            << messages(written);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "SpotcolorContainer" / c.file;
+        ASSERT_TRUE(fs::is_regular_file(file));
+        const auto dump = fptest::runProgram({"iccdump", "-v", "3", file.string()});
+        EXPECT_EQ(dump.exitCode, 0) << dump.out;
+        EXPECT_NE(dump.out.find("sig      'A2B0'"), std::string::npos) << dump.out;
+        EXPECT_NE(dump.out.find("sig      'B2A0'"), std::string::npos) << dump.out;
+        EXPECT_NE(dump.out.find(c.name), std::string::npos) << dump.out;
+        cmsHPROFILE container = cmsOpenProfileFromFile(file.c_str(), "r");
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(cmsGetDeviceClass(container), cmsSigOutputClass);
+        EXPECT_EQ(cmsGetColorSpace(container), cmsSigGrayData);
+        cmsHPROFILE press = cmsOpenProfileFromFile((c.sixInks ? six : fogra).c_str(), "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        const cmsUInt32Number pressType =
+            c.sixInks ? (COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0) | FLOAT_SH(1))
+                      : TYPE_CMYK_DBL;
+        cmsHTRANSFORM viaPress = cmsCreateTransform(press, pressType, lab, TYPE_Lab_DBL, 1, 0);
+        cmsHTRANSFORM forward = cmsCreateTransform(container, TYPE_GRAY_DBL, lab, TYPE_Lab_DBL, 1, 0);
+        cmsHTRANSFORM back = cmsCreateTransform(lab, TYPE_Lab_DBL, container, TYPE_GRAY_DBL, 1, 0);
+        ASSERT_TRUE(viaPress && forward && back);
+        for (const double tint : {0.25, 0.6, 1.0}) {
+            double values[6] = {};
+            const int n = c.sixInks ? 6 : 4;
+            for (int k = 0; k < n; ++k)
+                values[k] = c.values[k] * tint * 100;
+            cmsCIELab expected, got;
+            cmsDoTransform(viaPress, values, &expected, 1);
+            const double gray = tint;
+            cmsDoTransform(forward, &gray, &got, 1);
+            EXPECT_LT(cmsDeltaE(&expected, &got), 1.0) << tint;
+            double again = -1;
+            cmsDoTransform(back, &got, &again, 1);
+            EXPECT_NEAR(again, tint, 0.025) << tint;
+        }
+        cmsDeleteTransform(viaPress);
+        cmsDeleteTransform(forward);
+        cmsDeleteTransform(back);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(press);
+        cmsCloseProfile(container);
+        EXPECT_FALSE(fs::exists(file.string() + ".part"));
+    }
+    SColTable one;
+    const double cmyk[4] = {0, 0.5, 0.5, 0};
+    one.add(std::make_unique<SColor>("Rust", 0, 4, cmyk, -1.0));
+    AnyInfo broken;
+    EXPECT_FALSE(writeSpotColorContainer(one, dir.path().c_str(), "/nonexistent/out.icc", nullptr,
+                                         &broken, 1));
+    EXPECT_NE(messages(broken).find("2 83 "), std::string::npos) << messages(broken);
+    fptest::writeFile(dir.path() / "plain", "x");
+    AnyInfo unwritable;
+    EXPECT_FALSE(writeSpotColorContainer(one, (dir.path() / "plain").c_str(), fogra.c_str(),
+                                         nullptr, &unwritable, 1));
+    EXPECT_NE(messages(unwritable).find("2 57 "), std::string::npos) << messages(unwritable);
 }
 
 TEST(ProfileServices, TintRampsOnTheInksPaper) {

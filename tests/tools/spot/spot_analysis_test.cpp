@@ -728,6 +728,14 @@ TEST(SpotAnalysis, ApplyHandsTheRecipesToTheEngineAndRuns) {
         EXPECT_NEAR(row->getComponent(k), values[size_t(k)], 1e-9) << k;
     for (const char* other : {"Silver", "Copper", "Violet", "Plain"})
         EXPECT_EQ(e->rowColor(e->findColor(other))->getOutput(), kOutputSeparate) << other;
+    // The container of the recipe for the run, read back by lcms2's own tool.
+    const fs::path container =
+        fs::path(GetICCProfileFolder() + "SpotcolorContainer") / "Gold.icc";
+    EXPECT_TRUE(fs::is_regular_file(container)) << container;
+    EXPECT_EQ(fptest::runProgram({"sh", "-c", "echo 100 | transicc -n -i'" + container.string() +
+                                                  "' -o'*Lab'"})
+                  .exitCode,
+              0);
     const fs::path out = s.dir.path() / "applied.pdf";
     s.view->saveCopy(out);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", out.string()}).exitCode, 0);
