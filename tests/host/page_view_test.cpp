@@ -285,7 +285,8 @@ TEST_F(WindowHost, ModalAndModelessWindowsFromNativeHandles) {
 // sees the menu however long it takes to come up, and the choice is made from the main loop.
 class PopupChooser {
 public:
-    explicit PopupChooser(int item) : item_(item) {
+    // The item at `item` of the menu, or with `subItem` the item of that item's submenu.
+    explicit PopupChooser(int item, int subItem = -1) : item_(item), subItem_(subItem) {
         signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
         hook_ = g_signal_add_emission_hook(signal_, 0, &PopupChooser::mapped, this, nullptr);
     }
@@ -306,14 +307,25 @@ private:
     }
     static gboolean choose(gpointer data) {
         auto* self = static_cast<PopupChooser*>(data);
-        GtkWidget* popup = Views::instance().activePopup;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
-        gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup),
-                                     GTK_WIDGET(g_list_nth_data(items, self->item_)), TRUE);
+        GtkWidget* shell = Views::instance().activePopup;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+        GtkWidget* item = GTK_WIDGET(g_list_nth_data(items, self->item_));
         g_list_free(items);
+        if (self->subItem_ >= 0) {
+            shell = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+            items = shell ? gtk_container_get_children(GTK_CONTAINER(shell)) : nullptr;
+            item = items ? GTK_WIDGET(g_list_nth_data(items, self->subItem_)) : nullptr;
+            g_list_free(items);
+            if (!item) { // no such submenu: dismiss, so the test ends with no choice
+                gtk_menu_shell_deactivate(GTK_MENU_SHELL(Views::instance().activePopup));
+                return G_SOURCE_REMOVE;
+            }
+        }
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(shell), item, TRUE);
         return G_SOURCE_REMOVE;
     }
     int item_;
+    int subItem_;
     guint signal_ = 0;
     gulong hook_ = 0;
     bool shown_ = false;
@@ -413,6 +425,29 @@ TEST_F(WindowHost, APopupMenuRunsTheChosenItem) {
     EXPECT_TRUE(chooser.shown());
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(ASAtomGetString(AVMenuItemGetName(chosen)), "T:Two");
+    EXPECT_EQ(Views::instance().activePopup, nullptr);
+}
+
+// Tools hang their align and selection commands in submenus of the page view's menu: a choice
+// inside one runs and ends the whole menu; separators stand between the items.
+TEST_F(WindowHost, APopupMenuRunsAnItemOfItsSubmenu) {
+    AVDoc d = openPdf("popup_sub.pdf", 1);
+    AVMenu menu = twoItemMenu();
+    AVMenuAddMenuItem(menu, AVMenuItemNew("-", "T:Sep", nullptr, false, 0, 0, nullptr, nullptr),
+                      APPEND_MENUITEM);
+    AVMenu sub = AVMenuNew("Align", "T:Align", nullptr);
+    for (const char* n : {"T:Left", "T:Right"})
+        AVMenuAddMenuItem(sub, AVMenuItemNew(n, n, nullptr, false, 0, 0, nullptr, nullptr),
+                          APPEND_MENUITEM);
+    AVMenuAddMenuItem(menu,
+                      AVMenuItemNew("Align", "T:AlignItem", sub, false, 0, 0, nullptr, nullptr),
+                      APPEND_MENUITEM);
+    Views::instance().popupGrabWaitMs = kSharedServerGrabWaitMs;
+    PopupChooser chooser(3, 1);
+    AVMenuItem chosen = AVPageViewDoPopupMenu(AVDocGetPageView(d), menu, 40, 40, true, 0);
+    EXPECT_TRUE(chooser.shown());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(ASAtomGetString(AVMenuItemGetName(chosen)), "T:Right");
     EXPECT_EQ(Views::instance().activePopup, nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -855,22 +856,40 @@ AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x,
     if (!menu || !pv.area())
         fphost::raise(genErrBadParm);
     // A menu of its own, so the menu's place on the bar is untouched; the chosen item runs.
-    GtkWidget* popup = gtk_menu_new();
     struct Choice {
         AVMenuItem chosen = nullptr;
         bool done = false;
+        GtkWidget* top = nullptr;
     } choice;
-    for (AVMenuItem i : menu->items) {
-        GtkWidget* w = gtk_menu_item_new_with_label(i->title.c_str());
-        gtk_widget_set_sensitive(w, askEnabled(i->enabled));
-        g_object_set_data(G_OBJECT(w), "fp-item", i);
-        g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer d) {
-                             static_cast<Choice*>(d)->chosen = static_cast<AVMenuItem>(
-                                 g_object_get_data(G_OBJECT(mi), "fp-item"));
-                         }),
-                         &choice);
-        gtk_menu_shell_append(GTK_MENU_SHELL(popup), w);
-    }
+    GtkWidget* popup = gtk_menu_new();
+    choice.top = popup;
+    // Submenus open as the menu bar's do; a choice deep inside takes the whole menu down.
+    std::function<void(GtkWidget*, AVMenu)> fill = [&](GtkWidget* shell, AVMenu m) {
+        for (AVMenuItem i : m->items) {
+            if (i->title == "-") {
+                gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+                continue;
+            }
+            GtkWidget* w = gtk_menu_item_new_with_label(i->title.c_str());
+            gtk_widget_set_sensitive(w, askEnabled(i->enabled));
+            if (i->submenu) {
+                GtkWidget* sub = gtk_menu_new();
+                fill(sub, i->submenu);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), sub);
+            } else {
+                g_object_set_data(G_OBJECT(w), "fp-item", i);
+                g_signal_connect(w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer d) {
+                                     auto* c = static_cast<Choice*>(d);
+                                     c->chosen = static_cast<AVMenuItem>(
+                                         g_object_get_data(G_OBJECT(mi), "fp-item"));
+                                     gtk_menu_shell_deactivate(GTK_MENU_SHELL(c->top));
+                                 }),
+                                 &choice);
+            }
+            gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+        }
+    };
+    fill(popup, menu);
     g_signal_connect(popup, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer d) {
                          static_cast<Choice*>(d)->done = true;
                      }),
