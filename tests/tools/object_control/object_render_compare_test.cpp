@@ -1,0 +1,230 @@
+// An edit through one of the object-control pages changes the page only where the edited object
+// was and is: pdftoppm renders of the page before and after (numpy) are equal outside the
+// object's old and new boxes (from mutool trace, or pdftotext -bbox for a text), and differ
+// inside them. The edits: a fill colour (colour page), a position (geometry page) and a font
+// size (text page) on the ReportLab page of the fixtures.
+#include <gtest/gtest.h>
+#include <wx/sizer.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "obj_window_support.h"
+#include "object_support.h"
+#include "tools/object_control/pnl_obj_color.h"
+#include "tools/object_control/pnl_obj_font.h"
+#include "tools/object_control/pnl_obj_geom.h"
+
+using objtest::enter;
+using objtest::ObjSetup;
+
+namespace {
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Colours of a trace ("0.1,0.2,...") equal within one step of the 16.16 numbers the page's
+// content is rewritten with (an untouched 0.4 comes back as .39999).
+bool sameColour(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    while (true) {
+        const bool more = static_cast<bool>(std::getline(x, p, ','));
+        if (more != static_cast<bool>(std::getline(y, q, ',')))
+            return false;
+        if (!more)
+            return true;
+        if (p == q)
+            continue;
+        char* end1 = nullptr;
+        char* end2 = nullptr;
+        const double u = std::strtod(p.c_str(), &end1), v = std::strtod(q.c_str(), &end2);
+        if (*end1 || *end2 || std::abs(u - v) > 2.0 / 65536)
+            return false;
+    }
+}
+
+// The boxes of the painting calls that differ between the two files' traces (before and after).
+std::vector<Box> changedPaintingBoxes(const std::filesystem::path& before,
+                                      const std::filesystem::path& after, int* changedCalls) {
+    const std::vector<objwin::Painted> a = objwin::tracePainted(before);
+    const std::vector<objwin::Painted> b = objwin::tracePainted(after);
+    std::vector<Box> boxes;
+    int changed = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const bool same = i < a.size() && i < b.size() && a[i].kind == b[i].kind &&
+                          sameColour(a[i].color, b[i].color) &&
+                          std::equal(a[i].box, a[i].box + 4, b[i].box);
+        if (same)
+            continue;
+        ++changed;
+        for (const std::vector<objwin::Painted>* list : {&a, &b})
+            if (i < list->size()) {
+                const double* r = (*list)[i].box;
+                boxes.push_back({r[0], r[1], r[2], r[3]});
+            }
+    }
+    *changedCalls = changed;
+    return boxes;
+}
+
+// The box of a word on page 1 from pdftotext -bbox, in page points (y upwards).
+bool wordBox(const std::filesystem::path& pdf, const std::string& word, Box& box) {
+    const std::string out = settingstest::runPython(R"py(
+import sys, subprocess, re
+html = subprocess.run(['pdftotext', '-bbox', '-f', '1', '-l', '1', sys.argv[1], '-'],
+                      capture_output=True, text=True).stdout
+h = float(re.search(r'<page width="[0-9.]+" height="([0-9.]+)"', html).group(1))
+for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>', html):
+    if m.group(5) == sys.argv[2]:
+        x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
+        print(x0, h - y1, x1, h - y0)
+        break
+)py",
+                                                    {pdf.string(), word});
+    std::istringstream in(out);
+    return static_cast<bool>(in >> box.x0 >> box.y0 >> box.x1 >> box.y1);
+}
+
+// Renders both files at 72 dpi (a pixel per point) and counts the differing pixels outside and
+// inside the boxes, each widened by the margin in pixels (anti-aliased and stroked edges).
+std::pair<long, long> compareRenders(const std::filesystem::path& before,
+                                     const std::filesystem::path& after,
+                                     const std::vector<Box>& boxes, int margin = 3) {
+    std::ostringstream list;
+    for (const Box& b : boxes)
+        list << b.x0 << ',' << b.y0 << ',' << b.x1 << ',' << b.y1 << ';';
+    const std::string out = settingstest::runPython(R"(
+import sys, subprocess, tempfile, os
+import numpy as np
+from PIL import Image
+def render(pdf, d, stem):
+    subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-singlefile', '-png', pdf,
+                    os.path.join(d, stem)], check=True)
+    return np.asarray(Image.open(os.path.join(d, stem + '.png')).convert('RGB'), dtype=np.int16)
+with tempfile.TemporaryDirectory() as d:
+    a = render(sys.argv[1], d, 'a')
+    b = render(sys.argv[2], d, 'b')
+h, w = a.shape[:2]
+m = int(sys.argv[4])
+inside = np.zeros((h, w), dtype=bool)
+for part in sys.argv[3].split(';'):
+    if not part:
+        continue
+    x0, y0, x1, y1 = (float(v) for v in part.split(','))
+    c0, c1 = max(int(np.floor(x0)) - m, 0), min(int(np.ceil(x1)) + m, w)
+    r0, r1 = max(int(np.floor(h - y1)) - m, 0), min(int(np.ceil(h - y0)) + m, h)
+    inside[r0:r1, c0:c1] = True
+diff = np.abs(a - b).max(axis=2) > 0
+print(int((diff & ~inside).sum()), int((diff & inside).sum()))
+)",
+                                                    {before.string(), after.string(), list.str(),
+                                                     std::to_string(margin)});
+    std::istringstream in(out);
+    long outside = -1, within = -1;
+    in >> outside >> within;
+    return {outside, within};
+}
+
+// A page of the tool in a dialog of its own over the fixture's tool data.
+template <class Page>
+struct Host {
+    Host(ObjSetup& s, const char* title) {
+        dialog = objtest::pageDialog(title);
+        page = new Page(dialog, s.data.get());
+        dialog->GetSizer()->Add(page, 1, wxEXPAND);
+        page->EnterPage();
+        dialog->GetSizer()->SetSizeHints(dialog);
+        dialog->Fit();
+    }
+    ~Host() {
+        dialog->Destroy();
+        fptest::pumpWindows();
+    }
+    wxDialog* dialog = nullptr;
+    Page* page = nullptr;
+};
+
+} // namespace
+
+TEST(ObjectRenderCompare, PathEditsChangeTheRenderOnlyInTheObjectsBoxes) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        const char* name;
+        double x, y; // the picked object
+        std::function<void(ObjSetup&)> edit;
+        int calls; // painting calls of the object that change
+    };
+    const Case cases[] = {
+        {"gray square to 40 % (colour page)", 175, 45,
+         [](ObjSetup& s) {
+             Host<PnlObjColor> h(s, "Object Colour");
+             enter(h.page->ComponentEntry(PnlObjColor::kFill, 0), "40");
+         },
+         1},
+        {"CMYK rectangle to x 60 (geometry page)", 70, 36,
+         [](ObjSetup& s) {
+             Host<PnlObjGeom> h(s, "Object Geometry");
+             enter(h.page->m_posXCtrl, "60");
+         },
+         2},
+        {"CMYK rectangle stroke 6 (geometry page)", 70, 36,
+         [](ObjSetup& s) {
+             Host<PnlObjGeom> h(s, "Object Geometry");
+             enter(h.page->m_lineWeightCtrl, "6");
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjSetup s;
+        const std::filesystem::path before = s.saved("before.pdf");
+        ASSERT_TRUE(s.clickAt(c.x, c.y));
+        c.edit(s);
+        const std::filesystem::path after = s.saved("after.pdf");
+        int calls = 0;
+        std::vector<Box> boxes = changedPaintingBoxes(before, after, &calls);
+        if (c.calls > 0) {
+            EXPECT_EQ(calls, c.calls);
+        } else {
+            // A line width is no part of the traced box: the stroke's path is the box, widened
+            // below by the new half width.
+            EXPECT_EQ(calls, 0);
+            boxes.push_back({20 - 3, 20 - 3, 120 + 3, 53 + 3});
+        }
+        ASSERT_FALSE(boxes.empty());
+        const auto [outside, inside] = compareRenders(before, after, boxes);
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inside, 50);
+    }
+}
+
+TEST(ObjectRenderCompare, AFontSizeChangesTheRenderOnlyInTheTextsBoxes) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s;
+    const std::filesystem::path before = s.saved("before.pdf");
+    Box old{};
+    ASSERT_TRUE(wordBox(before, "Hello", old));
+    ASSERT_TRUE(s.clickAt(160, 153));
+    {
+        Host<PnlObjFont> h(s, "Object Text");
+        enter(h.page->m_fontSizeCtrl, "20");
+    }
+    const std::filesystem::path after = s.saved("after.pdf");
+    Box now{};
+    ASSERT_TRUE(wordBox(after, "Hello", now));
+    // Grown from the same origin: wider and taller.
+    EXPECT_GT(now.x1 - now.x0, (old.x1 - old.x0) * 1.5);
+    EXPECT_NEAR(now.x0, old.x0, 0.5);
+    int calls = 0;
+    changedPaintingBoxes(before, after, &calls);
+    EXPECT_EQ(calls, 0); // no path, image or shading changed
+    const auto [outside, inside] = compareRenders(before, after, {old, now});
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 50);
+}
