@@ -497,10 +497,39 @@ std::vector<std::string> repairNotes(PDDoc doc) {
     return noteLengthRepairs(checkPDDoc(doc))->repairNotes;
 }
 
+// The file's full name with links resolved; the name as given when it cannot be resolved.
+std::string canonicalPath(const std::string& path) {
+    char* full = ::realpath(path.c_str(), nullptr);
+    if (!full)
+        return path;
+    std::string result(full);
+    std::free(full);
+    return result;
+}
+
+PDDoc openDocumentOf(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    const std::string wanted = canonicalPath(path);
+    for (PDDoc doc : liveDocs()) {
+        // A document whose last reference is going (its will-close listeners run) is not
+        // handed out again.
+        if (doc->refs > 0 && !doc->locked && !doc->path.empty() &&
+            canonicalPath(doc->path) == wanted)
+            return doc;
+    }
+    return nullptr;
+}
+
+// One document per file: opening a file already open hands back that document with one more
+// reference, so every opener sees the others' changes.
 PDDoc PDDocOpen(ASPathName path, ASFileSys fileSys, PDAuthProc authProc, ASBool doRepair) {
     if (fileSys && fileSys != ASGetDefaultFileSys())
         raise(genErrBadParm);
-    return openDocument(pathText(path), doRepair != 0, authProc);
+    const std::string name = pathText(path);
+    if (PDDoc open = openDocumentOf(name))
+        return PDDocAcquire(open);
+    return openDocument(name, doRepair != 0, authProc);
 }
 
 PDPerms PDDocAuthorize(PDDoc doc, PDPerms, void* authData) {

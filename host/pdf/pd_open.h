@@ -15,6 +15,10 @@ namespace fphost {
 // An encrypted file calls authProc, or the password source when authProc is null.
 PDDoc openDocument(const std::string& path, bool allowRepair = true, PDAuthProc authProc = nullptr);
 
+// The open document read from or last saved to path (links resolved), or null. `PDDocOpen`
+// hands it back instead of opening the file again.
+PDDoc openDocumentOf(const std::string& path);
+
 // What a password is asked for: to open the file, or (its owner password) to lift the
 // restrictions of its permissions when a change or print is requested.
 enum class PasswordUse { Open, Permissions };

@@ -1,9 +1,11 @@
 // PDModel documents: open (repair, encryption, damage), save (full, incremental, versions,
 // failures), flags, info and permissions. Judged with qpdf.
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "pdf/cos_doc.h"
+#include "pdf/pd_open.h"
 #include "pdf/pd_render.h"
 #include "pdf/stream_length_repair.h"
 #include "pdf_test_support.h"
@@ -82,6 +84,53 @@ TEST_F(PDDocs, SavedNewDocumentPassesQpdfAndReopens) {
     EXPECT_EQ(pathText(p), path);
     ASFileSysReleasePath(nullptr, p);
     PDDocClose(back);
+}
+
+// One document per file: a second open of the same file (by any name of it) hands back the
+// open document with one more reference, so a change made through one is seen by the other;
+// the file opens anew once the last reference has gone.
+TEST_F(PDDocs, OpeningAnOpenFileHandsBackThatDocument) {
+    fptest::TempDir t;
+    PDDoc made = makeDoc(2);
+    const std::string path = (t / "shared.pdf").string();
+    saveAs(made, path);
+    PDDocClose(made);
+    std::filesystem::create_symlink(path, t / "link.pdf");
+
+    PDDoc first = open(path);
+    ASSERT_EQ(PDDocGetRefCount(first), 1);
+    const std::string names[] = {path, (t / "." / "shared.pdf").string(), (t / "link.pdf").string()};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        PDDoc again = open(name);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(PDDocGetRefCount(first), 2);
+        PDDocClose(again);
+        EXPECT_EQ(PDDocGetRefCount(first), 1);
+    }
+    PDDoc second = open(path);
+    ASSERT_EQ(second, first);
+    PDDocDeletePages(first, 0, 0);
+    EXPECT_EQ(PDDocGetNumPages(second), 1);
+    EXPECT_EQ(openDocumentOf(path), first);
+    PDDocClose(second);
+    PDDocClose(first);
+    EXPECT_EQ(openDocumentOf(path), nullptr);
+
+    // Closed, the file is read again: the deletion was never saved.
+    PDDoc fresh = open(path);
+    EXPECT_EQ(PDDocGetNumPages(fresh), 2);
+    EXPECT_EQ(PDDocGetRefCount(fresh), 1);
+    // Another file is another document.
+    PDDoc other = makeDoc(1);
+    const std::string otherPath = (t / "other.pdf").string();
+    saveAs(other, otherPath);
+    EXPECT_EQ(openDocumentOf(otherPath), other); // saved there, the new document is that file's
+    PDDocClose(other);
+    PDDoc otherOpened = open(otherPath);
+    EXPECT_NE(otherOpened, fresh);
+    PDDocClose(otherOpened);
+    PDDocClose(fresh);
 }
 
 TEST_F(PDDocs, VersionsBelowOnePointThreeAreWrittenAsOnePointThree) {
