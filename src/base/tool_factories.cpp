@@ -44,6 +44,18 @@ ImpositionEditorHooks* GetImpositionEditorHooks() {
     return g_impositionHooks;
 }
 
+namespace {
+LayoutPagesProcs g_layoutPages{};
+} // namespace
+
+void RegisterLayoutPagesProcs(const LayoutPagesProcs& procs) {
+    g_layoutPages = procs;
+}
+
+const LayoutPagesProcs* GetLayoutPagesProcs() {
+    return g_layoutPages.execute ? &g_layoutPages : nullptr;
+}
+
 void RegisterReportDocumentHooks(const ReportDocumentHooks& hooks) {
     g_reportDocumentHooks = hooks;
 }

@@ -126,6 +126,19 @@ public:
 void RegisterImpositionEditorHooks(ImpositionEditorHooks* hooks);
 ImpositionEditorHooks* GetImpositionEditorHooks();
 
+// The layout-pages command of the imposition editor: made with the main menu, gone at unload,
+// and the menu item's and tool button's procedures.
+struct LayoutPagesProcs {
+    void (*create)();
+    void (*destroy)();
+    void (*execute)();
+    bool (*enabled)();
+    bool (*marked)();
+};
+void RegisterLayoutPagesProcs(const LayoutPagesProcs& procs);
+// Null when the editor registered none.
+const LayoutPagesProcs* GetLayoutPagesProcs();
+
 // The windows opened from sidecar files of the file-open hook, one opener per kind: the
 // compare tool registers ".ptc" (compare result files), the versioning tool ".ptv" (version
 // descriptions). path: the sidecar file.

@@ -4,6 +4,7 @@
 
 #include "impose_editor/job.h"
 #include "impose_editor/job_factory.h"
+#include "impose_editor/layout_pages_hooks.h"
 #include "impose_editor/settings.h"
 #include "infra/dbg_client.h"
 
@@ -48,5 +49,12 @@ public:
 
 EditorHooks g_hooks;
 [[maybe_unused]] const bool g_registered = (RegisterImpositionEditorHooks(&g_hooks), true);
+
+const bool g_layoutPagesRegistered = (RegisterLayoutPagesProcs({&LayoutPagesHooks::Create,
+                                                               &LayoutPagesHooks::Destroy,
+                                                               &LayoutPagesHooks::Execute,
+                                                               &LayoutPagesHooks::IsEnabled,
+                                                               &LayoutPagesHooks::IsMarked}),
+                                      true);
 
 } // namespace

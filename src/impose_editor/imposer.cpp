@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fpsdk/calls.h"
+#include "impose_editor/layout_pages_hooks.h"
 #include "infra/dbg_client.h"
 #include "jdf/wstring.h"
 #include "pdf/cos/acr_util.h"
@@ -98,6 +99,9 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
         for (size_t k = 0; k < n; ++k) {
             const IP_Mark& m = marks_[k];
             if (m.source) {
+                // The sheet's own record of its placements, by which the layout-pages
+                // command takes the sheet apart.
+                AddSheetEntry(doc, m.targetPage, m.mark, static_cast<int32_t>(k));
                 output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
                                         1, 1);
                 output_->CopyOutputIntents(*m.source);
@@ -228,6 +232,7 @@ void Imposer::CreateMark(const PlacedObjectRec& object, int32_t sourceIndex) {
     m.targetPage = pageIndex_ + 1;
     if (object.markFlag) {
         m.sourcePage = object.ord;
+        m.mark = true;
         marks_.push_back(m);
         return;
     }

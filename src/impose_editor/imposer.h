@@ -23,6 +23,7 @@ struct IP_Mark {
     double matrix[6] = {1, 0, 0, 1, 0, 0};
     int32_t sourcePage = 0;
     int32_t targetPage = 0;
+    bool mark = false; // a printer's mark, not a content page
 };
 
 // What the output tells its progress dialog; either may be empty.

@@ -262,6 +262,8 @@ ASBool PluginUnloadTOX() {
         g_editorItem = nullptr;
     }
     RemoveFileOpenHook();
+    if (const LayoutPagesProcs* procs = GetLayoutPagesProcs())
+        procs->destroy();
     if (ImpositionEditorHooks* hooks = GetImpositionEditorHooks())
         hooks->Exit();
     return true;

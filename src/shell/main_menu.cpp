@@ -9,6 +9,7 @@
 #include "barcode_editor/dlg_pdfvt.h"
 #include "base/config_file.h"
 #include "base/language.h"
+#include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "shell/dlg_im_export.h"
 #include "shell/dlg_tool_main.h"
@@ -61,8 +62,20 @@ ASBool pdfvtWindowMarked(void*) {
     return IsPDFVTWindowToolActive();
 }
 
+// The layout-pages command belongs to the imposition editor; without it the item says so.
+void layoutPagesExecute(void* clientData) {
+    if (const LayoutPagesProcs* procs = GetLayoutPagesProcs())
+        procs->execute();
+    else
+        executeNotInstalled(clientData);
+}
 ASBool layoutPagesEnabled(void*) {
-    return false; // the layout-pages hook belongs to the imposition editor
+    const LayoutPagesProcs* procs = GetLayoutPagesProcs();
+    return procs && procs->enabled();
+}
+ASBool layoutPagesMarked(void*) {
+    const LayoutPagesProcs* procs = GetLayoutPagesProcs();
+    return procs && procs->marked();
 }
 
 std::string withDots(const std::string& text) {
@@ -227,6 +240,8 @@ ASBool BuildMainMenu(void*) {
         InitAddons();
         RegisterCFF2Conversion();
         CreateWrapAlternate();
+        if (const LayoutPagesProcs* procs = GetLayoutPagesProcs())
+            procs->create();
         AVMenu family = GetFamilySubmenu();
         if (family) {
             AVMenu product = CreateFamilySubmenu("Folioprep", "KRVS:Folioprep21", family, 0);
@@ -250,7 +265,7 @@ ASBool BuildMainMenu(void*) {
             AddHostMenuItem(family, AppText("IDS_WireFrame").c_str(), "KRVS:Wireframe21", -1,
                             ToggleWireframe, ViewCommandEnabled, WireframeMarked, nullptr);
             AddHostMenuItem(family, AppText("IDS_LIC_Layout_KRVS").c_str(), "KRVS:LayoutPages21",
-                            -1, executeNotInstalled, layoutPagesEnabled, NeverMarked,
+                            -1, layoutPagesExecute, layoutPagesEnabled, layoutPagesMarked,
                             const_cast<char*>("IDS_LIC_Layout_KRVS"));
             AddHostMenuItem(family, withDots(AppText("IDS_LIC_ImExport_KRVS")).c_str(),
                             "KRVS:ImExport21", -1, OpenImExportDialog, AlwaysEnabled, NeverMarked,
@@ -294,7 +309,7 @@ ASBool BuildMainMenu(void*) {
                           ViewCommandEnabled, WireframeMarked, nullptr, nullptr);
             AddToolButton(bar, "KRVS:LayoutPages21", AppText("IDS_STAT_Layout_Pages"),
                           AppText("IDS_LIC_Layout_KRVS"), "LayoutPages.png", vtAnchor != nullptr,
-                          vtAnchor, executeNotInstalled, layoutPagesEnabled, NeverMarked,
+                          vtAnchor, layoutPagesExecute, layoutPagesEnabled, layoutPagesMarked,
                           const_cast<char*>("IDS_LIC_Layout_KRVS"), nullptr);
             if (HostViewVersion() >= 0xC0003)
                 if (AVIcon icon = LoadToolbarIcon("KVLogo.png"))

@@ -1,0 +1,287 @@
+// The layout-pages command over sheets the editor wrote, opened in the in-process host: taken
+// apart into one page per placed page and put back, untouched sheets equal to the written ones
+// in qpdf --json; a page-count change in between drops the record; documents that are no
+// imposed sheets are not taken.
+#include "impose_editor/layout_pages_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/preferences.h"
+#include "fpsdk/calls.h"
+#include "impose_editor/impo_calc.h"
+#include "impose_editor/imposer.h"
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_res_std.h"
+#include "impose_editor/settings.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/vnqr_doc.h"
+#include "view/qvx_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every page of a file as qpdf --json gives it, references followed (but not /Parent), stream
+// data decoded where qpdf can: one canonical JSON text per page.
+const char* const kPagesJson = R"(
+import sys, json, subprocess
+out = subprocess.run(["qpdf", "--json=2", "--json-stream-data=inline", "--decode-level=generalized",
+                      sys.argv[1]], check=True, capture_output=True).stdout
+data = json.loads(out)
+objects = data["qpdf"][1]
+def resolve(v, depth=0):
+    if depth > 40:
+        return "deep"
+    if isinstance(v, str) and v.endswith(" R") and ("obj:" + v) in objects:
+        return resolve(objects["obj:" + v], depth + 1)
+    if isinstance(v, dict):
+        if "value" in v and len(v) == 1:
+            return resolve(v["value"], depth + 1)
+        if "stream" in v:
+            s = v["stream"]
+            d = {k: resolve(x, depth + 1) for k, x in s["dict"].items() if k != "/Length"}
+            return {"dict": d, "data": s.get("data")}
+        return {k: resolve(x, depth + 1) for k, x in v.items() if k != "/Parent"}
+    if isinstance(v, list):
+        return [resolve(x, depth + 1) for x in v]
+    return v
+for page in data["pages"]:
+    print(json.dumps(resolve(page["object"]), sort_keys=True))
+)";
+
+std::vector<std::string> pagesJson(const fs::path& pdf) {
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", kPagesJson, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> pages;
+    std::string line;
+    for (char c : r.out) {
+        if (c == '\n') {
+            pages.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return pages;
+}
+
+AVDoc openView(const fs::path& file) {
+    AVDoc doc = nullptr;
+    DURING
+    ASFileSys fsys = ASGetDefaultFileSys();
+    ASPathName name = ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"),
+                                              file.string().c_str(), nullptr);
+    doc = AVDocOpenFromFile(name, fsys, nullptr);
+    ASFileSysReleasePath(fsys, name);
+    HANDLER
+    doc = nullptr;
+    END_HANDLER
+    return doc;
+}
+
+void saveAs(PDDoc doc, const fs::path& file) {
+    ASFileSys fsys = ASGetDefaultFileSys();
+    ASPathName name =
+        ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+    PDDocSave(doc, PDSaveFull | PDSaveCopy, name, fsys, nullptr, nullptr);
+    ASFileSysReleasePath(fsys, name);
+}
+
+class LayoutPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fptest::windowHostReady())
+            GTEST_SKIP() << "no display";
+        fs::create_directories(dir_.path() / "config");
+        Preferences::SetConfigFolder((dir_.path() / "config").string());
+        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
+        savedBase_ = QVXSystem::Instance().GetBasePath();
+        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
+        Settings::Exit();
+        LayoutPagesHooks::Create();
+    }
+    void TearDown() override {
+        for (AVDoc d : views_)
+            if (!AVDocIsDead(d))
+                AVDocClose(d, true);
+        LayoutPagesHooks::Destroy();
+        Settings::Exit();
+        QVXSystem::Instance().SetBasePath(savedBase_);
+        fptest::pumpWindows();
+    }
+
+    // Eight numbered pages imposed with the editor's default fold and written as one file.
+    fs::path writeSheets() {
+        const fs::path pdf = dir_.path() / "Brochure.pdf";
+        const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
+for i in range(1, 9):
+    c.setFont("Helvetica", 40)
+    c.drawCentredString(297, 420, "P%d" % i)
+    c.rect(40, 40, 515, 760)
+    c.showPage()
+c.save()
+)";
+        EXPECT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode,
+                  0);
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        calc.UpdateResultData(job, {}, 0, 2, 1, 3);
+        const ImpoOutputRec result = *calc.GetResultData();
+        std::vector<std::unique_ptr<VNQRDoc>> owned;
+        std::vector<VNQRDoc*> sources;
+        for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
+            owned.push_back(std::make_unique<VNQRDoc>(content.GetDocument(i)->GetPDDoc()));
+            sources.push_back(owned.back().get());
+        }
+        for (PDDoc mark : job.markDocs) {
+            owned.push_back(std::make_unique<VNQRDoc>(mark));
+            sources.push_back(owned.back().get());
+        }
+        Imposer imposer;
+        imposer.SetDocInfo(L"Folioprep", L"Folioprep", job.title);
+        imposer.baseName = L"Job";
+        imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
+        fs::create_directories(dir_.path() / "out");
+        EXPECT_TRUE(imposer.Create(sources, static_cast<int32_t>(content.GetNumDocuments()),
+                                   result, 28000, {}, false, -1));
+        placed_ = 0;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
+                    for (const PlacedObjectRec& o : s->vPlacedObjects)
+                        placed_ += o.markFlag ? 0 : 1;
+        return imposer.GetWrittenFile().getPath();
+    }
+
+    AVDoc show(const fs::path& file) {
+        AVDoc doc = openView(file);
+        EXPECT_NE(doc, nullptr);
+        if (doc)
+            views_.push_back(doc);
+        fptest::pumpWindows();
+        LayoutPagesHooks::Instance()->OnActiveDocChanged();
+        return doc;
+    }
+
+    fptest::TempDir dir_;
+    OSPath savedBase_;
+    std::vector<AVDoc> views_;
+    int placed_ = 0;
+};
+
+TEST_F(LayoutPages, WrittenSheetsTurnIntoTheirLayoutPagesAndBack) {
+    const fs::path sheets = writeSheets();
+    ASSERT_TRUE(fs::exists(sheets));
+    const std::vector<std::string> before = pagesJson(sheets);
+    ASSERT_FALSE(before.empty());
+    AVDoc view = show(sheets);
+    ASSERT_NE(view, nullptr);
+    PDDoc doc = AVDocGetPDDoc(view);
+    ASSERT_TRUE(IsImposedSheetDoc(view));
+    LayoutPagesHooks* hooks = LayoutPagesHooks::Instance();
+    ASSERT_NE(hooks->FindDoc(doc), nullptr);
+    EXPECT_TRUE(LayoutPagesHooks::IsEnabled());
+    EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+
+    LayoutPagesHooks::Execute();
+    EXPECT_TRUE(LayoutPagesHooks::IsMarked());
+    const LayoutPagesDoc* record = hooks->FindDoc(doc);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetSheetCount(), static_cast<int32_t>(before.size()));
+    EXPECT_EQ(record->GetPageCount(), placed_);
+    EXPECT_EQ(PDDocGetNumPages(doc), placed_);
+    // A contents change flags its page; one past the layout pages changes nothing.
+    PDPage page = PDDocAcquirePage(doc, 1);
+    hooks->OnPageContentsChanged(page);
+    PDPageRelease(page);
+    ASSERT_NE(record->GetChanged(), nullptr);
+    EXPECT_EQ((*record->GetChanged())[1], 1);
+    EXPECT_EQ((*record->GetChanged())[0], 0);
+    // A move within the layout pages flags the pages it shifted and keeps the record.
+    hooks->OnPagesChanged(doc, pdOpMovePages, 2, 3);
+    EXPECT_EQ((*record->GetChanged())[3], 1);
+    EXPECT_TRUE(record->IsConverted());
+    // Flags set by hand are taken back: the untouched ones come back as written.
+    const_cast<std::vector<unsigned char>&>(*record->GetChanged()).assign(placed_, 0);
+
+    LayoutPagesHooks::Execute();
+    EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+    ASSERT_EQ(PDDocGetNumPages(doc), static_cast<int32_t>(before.size()));
+    const fs::path back = dir_.path() / "back.pdf";
+    saveAs(doc, back);
+    const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", back.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(pagesJson(back), before);
+}
+
+TEST_F(LayoutPages, APageCountChangeDropsTheRecord) {
+    const fs::path sheets = writeSheets();
+    AVDoc view = show(sheets);
+    ASSERT_NE(view, nullptr);
+    PDDoc doc = AVDocGetPDDoc(view);
+    LayoutPagesHooks::Execute();
+    ASSERT_TRUE(LayoutPagesHooks::IsMarked());
+    PDDocDeletePages(doc, 0, 0);
+    const LayoutPagesDoc* record = LayoutPagesHooks::Instance()->FindDoc(doc);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->IsConverted());
+    EXPECT_EQ(record->GetPageCount(), 0);
+    EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+    // The way back never runs on the old tables: the document keeps its pages.
+    const int32_t pages = PDDocGetNumPages(doc);
+    LayoutPagesDoc* again = LayoutPagesHooks::Instance()->FindDoc(doc);
+    EXPECT_FALSE(again->Restore(0, 0));
+    EXPECT_EQ(PDDocGetNumPages(doc), pages);
+}
+
+TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool taken;
+    } cases[] = {
+        {"plain", "pdf.add_blank_page()", false},
+        {"sheet", "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]))",
+         true},
+        {"trapped",
+         "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]), TrapInfo=Dictionary())",
+         false},
+        {"vendra", "p = pdf.add_blank_page(); p.obj.PieceInfo = Dictionary(KRVS_Vendra=Dictionary())",
+         true},
+        {"producer", "pdf.add_blank_page(); pdf.docinfo.Producer = 'ZEB PDF Library 9'", true},
+        {"short producer", "pdf.add_blank_page(); pdf.docinfo.Producer = 'ZEB PD'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.path() / (std::string(c.name) + ".pdf");
+        const std::string script = std::string("import sys, pikepdf\n"
+                                               "from pikepdf import Dictionary, Array\n"
+                                               "pdf = pikepdf.new()\n") +
+                                   c.script + "\npdf.save(sys.argv[1])\n";
+        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, file.string()}).exitCode,
+                  0);
+        AVDoc view = show(file);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(IsImposedSheetDoc(view), c.taken);
+        EXPECT_EQ(LayoutPagesHooks::Instance()->FindDoc(AVDocGetPDDoc(view)) != nullptr, c.taken);
+        EXPECT_EQ(LayoutPagesHooks::IsEnabled(), c.taken);
+    }
+}
+
+} // namespace
