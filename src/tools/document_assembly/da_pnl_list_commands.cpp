@@ -795,10 +795,13 @@ void DAPnlList::OnTabbing(wxGridEvent& event) {
     int col = m_grid->GetGridCursorCol();
     const int cols = m_grid->GetNumberCols();
     const int step = event.ShiftDown() ? -1 : 1;
+    // Read-only cells are passed over up to the first or last column, where the cursor stops
+    // even on a read-only cell.
     int next = col + step;
-    while (next >= 0 && next < cols && m_grid->IsReadOnly(row, next))
+    while (next > 0 && next < cols - 1 && m_grid->IsReadOnly(row, next))
         next += step;
-    if (next >= 0 && next < cols && row < m_grid->GetNumberRows())
+    next = std::clamp(next, 0, std::max(cols - 1, 0));
+    if (cols > 0 && next != col && row < m_grid->GetNumberRows())
         m_grid->SetGridCursor(row, next);
 }
 

@@ -730,4 +730,37 @@ TEST_F(DAPnlListTest, ADragOverTheGridMarksTheDropRowAndScrollsAtMostOnceASecond
     EXPECT_GT(viewStart(), scrolled);
 }
 
+// Tab and Shift-Tab in the grid move the cursor over the read-only columns (file name, pages,
+// output pages, the filler) and stop at the first and last column; the row of a part of
+// several pages, whose page selection is editable.
+TEST_F(DAPnlListTest, TabMovesTheCursorOverReadOnlyCellsUpToTheEnds) {
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    fill(m);
+    DAPnlList* p = show(m);
+    DAGrid* grid = p->m_grid;
+    const int last = grid->GetNumberCols() - 1;
+    ASSERT_EQ(last, 10); // logical columns 8 and 11 hidden, the filler last
+    for (int c : {0, 1, 2, 10})
+        ASSERT_TRUE(grid->IsReadOnly(0, c)) << c;
+    for (int c = 3; c < 10; ++c)
+        ASSERT_FALSE(grid->IsReadOnly(0, c)) << c;
+    struct Case {
+        int from;
+        bool shift;
+        int to;
+    };
+    const Case cases[] = {
+        {3, false, 4}, {4, true, 3}, {3, true, 0}, {0, true, 0},
+        {0, false, 3}, {9, false, 10}, {10, false, 10}, {10, true, 9},
+    };
+    for (const Case& c : cases) {
+        grid->SetGridCursor(0, c.from);
+        wxGridEvent e(grid->GetId(), wxEVT_GRID_TABBING, grid, 0, c.from, -1, -1, true,
+                      wxKeyboardState(false, c.shift, false, false));
+        grid->GetEventHandler()->ProcessEvent(e);
+        EXPECT_EQ(grid->GetGridCursorCol(), c.to) << c.from << (c.shift ? " shift" : "");
+        EXPECT_EQ(grid->GetGridCursorRow(), 0);
+    }
+}
+
 } // namespace
