@@ -428,6 +428,8 @@ page.KRVS_Tools = p.make_indirect(pikepdf.Dictionary(DocMontage=p.make_indirect(
 p.save(dst, compress_streams=True)
 )PY";
 
+// Hostile montage texts, stored in a document by pikepdf and read as document-set files: the
+// parts the keys present allow, message 53 for a FIFO or a missing file, papers within the table.
 TEST_F(DAMontageTest, HostileStoredMontagesOpenWithMessagesAndNeverHang) {
     const fs::path fifo = out("fifo.pdf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -474,6 +476,21 @@ TEST_F(DAMontageTest, HostileStoredMontagesOpenWithMessagesAndNeverHang) {
             EXPECT_TRUE(m.Part(0)->HasDocument()) << c.what;
         for (int p = 0; p < m.Part(0)->GetPageCount(false); ++p)
             EXPECT_LT(m.Part(0)->GetPaper(p), 12) << c.what;
+        // The same text as a document-set file: the same parts and messages.
+        DAMontage set(static_cast<PDDoc>(nullptr), FilePath());
+        set.ReadFile(pathOf(textFile));
+        EXPECT_EQ(set.Count(), c.parts) << c.what << " (set file)";
+        int setMissing = 0;
+        for (int i = 0; i < set.Messages().count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            set.Messages().getMessageW(i, &severity, &code);
+            setMissing += code == 53;
+        }
+        EXPECT_EQ(setMissing, c.missing) << c.what << " (set file)";
+        for (int i = 0; i < set.Count(); ++i)
+            for (int p = 0; p < set.Part(i)->GetPageCount(false); ++p)
+                EXPECT_LT(set.Part(i)->GetPaper(p), 12) << c.what << " (set file)";
     }
 }
 
