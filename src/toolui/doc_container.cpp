@@ -80,6 +80,9 @@ PDDoc DocContainer::openPdf(const OSPath& path) {
 }
 
 PDDoc DocContainer::GetPDDoc(int index) {
+    // Tree nodes keep their document's index while the list changes under them.
+    if (index < 0 || index >= Count())
+        return nullptr;
     DocInfo& e = entries[index];
     if (e.document)
         return e.document;

@@ -43,7 +43,8 @@ public:
     int AddPath(const OSPath& path, bool favorite);
     int Find(PDDoc doc) const;
     // The entry's document, opened or converted on the first request; null when that fails
-    // (the trace says "Cannot open " and the path; a later request tries again).
+    // (the trace says "Cannot open " and the path; a later request tries again), and for an
+    // index the list does not hold.
     PDDoc GetPDDoc(int index);
     bool GetOpenFlag(int index) const { return entries[index].open; }
     bool GetFavoriteFlag(int index) const { return entries[index].favorite; }

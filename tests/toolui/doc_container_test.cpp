@@ -120,6 +120,9 @@ TEST_F(DocContainerTest, FilesOpenOnTheFirstRequestAndReleasingKeepsIndices) {
     // The last entry goes once its only use is given back.
     c.Release(2);
     EXPECT_EQ(c.Count(), 2);
+    // A tree node drawn after its entry went still holds the old index: no document for it.
+    EXPECT_EQ(c.GetPDDoc(2), nullptr);
+    EXPECT_EQ(c.GetPDDoc(-1), nullptr);
     // One of two uses of the last entry (listed and a favourite): kept with path and document.
     c.AddPath(c.GetPath(1), true);
     PDDoc d1 = c.GetPDDoc(1);

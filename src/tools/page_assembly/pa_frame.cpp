@@ -258,9 +258,11 @@ int PAFrame::TransferPosition() {
     if (index < 0 || !manager_)
         return 0;
     wxBusyCursor busy;
-    suspended_ = true;
-    const int n = manager_->TransferPosition(index);
-    suspended_ = false;
+    int n = 0;
+    {
+        const SuspendedEdit own(suspended_);
+        n = manager_->TransferPosition(index);
+    }
     // The language text is outside input: it is a format only when it takes one integer.
     const std::string format(paText("IDS_DLG_PA_TRANSFER_POS_NUM").ToUTF8().data());
     wxString text = wxString::FromUTF8(FormatWithInteger(format.c_str(), n));
@@ -381,17 +383,19 @@ void PAFrame::AddSelectedPage(double x, double y) {
     docs_->CollectPageNodes(node);
     if (node.find(L"Doc") == node.end())
         return;
-    suspended_ = true;
-    view_->AddPageAt({x, y}, node);
-    suspended_ = false;
+    {
+        const SuspendedEdit own(suspended_);
+        view_->AddPageAt({x, y}, node);
+    }
     EnableControls();
 }
 
 void PAFrame::UndoRedo(bool undo) {
-    suspended_ = true;
-    view_->UndoRedo(undo);
-    manager_->RefreshPage();
-    suspended_ = false;
+    {
+        const SuspendedEdit own(suspended_);
+        view_->UndoRedo(undo);
+        manager_->RefreshPage();
+    }
     UpdateGeometry();
 }
 
@@ -410,7 +414,7 @@ void PAFrame::OnDocumentChanged(PDDoc doc) {
     if (!doc)
         return;
     docs_->UpdateDoc(doc);
-    if (suspended_)
+    if (Suspended())
         return;
     CachedBitmap::Instance()->RemoveBmp(doc);
     if (doc == GetPDDoc())
@@ -463,46 +467,51 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"UpdateUI") {
         UpdateGeometry();
     } else if (name == L"DoChangePosition") {
-        suspended_ = true;
-        view_->SetPosition(geom_->PositionX(), geom_->PositionY(), a == 1);
-        suspended_ = false;
+        {
+            const SuspendedEdit own(suspended_);
+            view_->SetPosition(geom_->PositionX(), geom_->PositionY(), a == 1);
+        }
     } else if (name == L"DoChangeScale") {
-        suspended_ = true;
-        if (view_->CountSelected() == 1)
-            view_->SetScale(geom_->ScaleH(), geom_->ScaleV());
-        suspended_ = false;
+        {
+            const SuspendedEdit own(suspended_);
+            if (view_->CountSelected() == 1)
+                view_->SetScale(geom_->ScaleH(), geom_->ScaleV());
+        }
         UpdateGeometry();
     } else if (name == L"DoChangeSize") {
-        suspended_ = true;
-        view_->SetSize(geom_->Width(), geom_->Height(), a == 1, geom_->Proportional());
-        suspended_ = false;
+        {
+            const SuspendedEdit own(suspended_);
+            view_->SetSize(geom_->Width(), geom_->Height(), a == 1, geom_->Proportional());
+        }
         UpdateGeometry();
     } else if (name == L"DoChangeElemTag") {
         view_->SetTag(geom_->Tag());
     } else if (name == L"ColorDidChange") {
-        suspended_ = true;
-        view_->SetMaskColour(geom_->Colour());
-        suspended_ = false;
+        {
+            const SuspendedEdit own(suspended_);
+            view_->SetMaskColour(geom_->Colour());
+        }
     } else if (name == L"DoColorPipette") {
         pipette_->Start(*view_, view_->GetViewToPageMatrix(), this, manager_.get());
     } else if (name == L"HdlColorPipette finished") {
-        suspended_ = true;
-        geom_->SetColour(pipette_->pickedColor());
-        view_->SetMaskColour(geom_->Colour());
-        suspended_ = false;
+        {
+            const SuspendedEdit own(suspended_);
+            geom_->SetColour(pipette_->pickedColor());
+            view_->SetMaskColour(geom_->Colour());
+        }
     } else if (name == L"FitLeftPanel") {
         left_->Layout();
         splitter_->Layout();
     } else if (name == L"IgnoreContentDidChange") {
-        suspended_ = true;
+        ++ignoring_;
     } else if (name == L"ConsiderContentDidChange") {
-        suspended_ = false;
+        ignoring_ = std::max(0, ignoring_ - 1);
     } else if (name == L"UpdatePDFManager") {
-        const bool was = suspended_;
-        suspended_ = true;
-        if (manager_)
-            manager_->RefreshPage();
-        suspended_ = was;
+        {
+            const SuspendedEdit own(suspended_);
+            if (manager_)
+                manager_->RefreshPage();
+        }
         EnableControls();
     } else if (name == L"DoUndoRedo") {
         UndoRedo(a > 0);
@@ -534,9 +543,11 @@ void PAFrame::AddColorStrip(double x, double y) {
         runColourStripDialog ? runColourStripDialog(dialog) : ShowModalDialog(&dialog);
     if (answer != 5100)
         return;
-    suspended_ = true;
-    GOPage* strip = view_->AddColourStrip({x, y}, dialog.Inks(), dialog.Style());
-    suspended_ = false;
+    GOPage* strip = nullptr;
+    {
+        const SuspendedEdit own(suspended_);
+        strip = view_->AddColourStrip({x, y}, dialog.Inks(), dialog.Style());
+    }
     if (!strip)
         geom_->SetMessage(kReportError, paText("IDS_ERR_COLORSTRIP"));
     EnableControls();
@@ -626,9 +637,10 @@ void PAFrame::OnMenuId(int id) {
         } else if (is("IDS_MN_ADD")) {
             AddSelectedPage(page.x, page.y);
         } else if (is("IDS_MN_ADDRECT")) {
-            suspended_ = true;
-            view_->AddMaskRect(page, geom_->Colour());
-            suspended_ = false;
+            {
+                const SuspendedEdit own(suspended_);
+                view_->AddMaskRect(page, geom_->Colour());
+            }
         } else if (is("IDS_MN_ADDCOLORSTRIP")) {
             AddColorStrip(page.x, page.y);
         } else if (is("IDS_MN_DELETE")) {
@@ -645,9 +657,10 @@ void PAFrame::OnMenuId(int id) {
                               : is("IDS_MN_ORIENT90")  ? 90
                               : is("IDS_MN_ORIENT180") ? 180
                                                        : 270;
-            suspended_ = true;
-            view_->SetOrientation(angle);
-            suspended_ = false;
+            {
+                const SuspendedEdit own(suspended_);
+                view_->SetOrientation(angle);
+            }
         } else if (is("IDS_MN_MIRRORHORZ")) {
             view_->MirrorHorizontal();
         } else if (is("IDS_MN_MIRRORVERT")) {

@@ -121,7 +121,9 @@ public:
     DocContainer& Container() { return container_; }
     wxChoice* TagChoice() const { return tagChoice_; }
     wxBitmapButton* Button(int id) const;
-    bool Suspended() const { return suspended_; }
+    // The frame's own edits of the page, and the view's between its ignore and consider events,
+    // change the document without the frame rebuilding its manager under them.
+    bool Suspended() const { return suspended_ || ignoring_ > 0; }
 
 private:
     void CreateControls();
@@ -141,8 +143,24 @@ private:
     bool inDestView(const wxPoint& clientPoint, GEVPoint& page) const;
     bool inDocsView(const wxPoint& clientPoint, GEVPoint& page) const;
 
+    // Marks an own edit for its scope and gives back the state before it: an edit may run inside
+    // another (a field's focus loss while undo rebuilds the view), and the inner one's end must
+    // not end the outer one's.
+    class SuspendedEdit {
+    public:
+        explicit SuspendedEdit(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~SuspendedEdit() { flag_ = was_; }
+        SuspendedEdit(const SuspendedEdit&) = delete;
+        SuspendedEdit& operator=(const SuspendedEdit&) = delete;
+
+    private:
+        bool& flag_;
+        bool was_;
+    };
+
     DocContainer container_;
     bool suspended_ = false;
+    int ignoring_ = 0;
     bool closed_ = false;
     wxPoint menuPoint_;
     wxPoint dragFrom_;
