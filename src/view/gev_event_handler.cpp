@@ -39,6 +39,25 @@ int GEVEventHandler::GetGripAt(QVXView& view, const GEVRect& r, const GEVPoint& 
     return 0;
 }
 
+int GEVEventHandler::GripCursor(int grip) {
+    switch (grip) {
+    case 1:
+    case 3:
+        return 7;
+    case 2:
+    case 4:
+        return 8;
+    case 5:
+    case 7:
+        return 10;
+    case 6:
+    case 8:
+        return 9;
+    default:
+        return 0;
+    }
+}
+
 void GEVEventHandler::StartTimer(QVXView& view, int milliseconds) {
     timerWanted = true;
     view.StartTimer(milliseconds);

@@ -55,6 +55,9 @@ public:
     bool IsOnGrip(QVXView& view, const GEVPoint& centre, const GEVPoint& p);
     // 1..4 corners (x,y), (x+w,y), (x+w,y+h), (x,y+h); 5..8 edge middles; 0 none.
     int GetGripAt(QVXView& view, const GEVRect& r, const GEVPoint& p);
+    // The view's resize cursor over a grip of GetGripAt (the corners' diagonals, the edges'
+    // arrows), 0 for no grip.
+    static int GripCursor(int grip);
     void StartTimer(QVXView& view, int milliseconds);
 
     bool timerWanted = false;

@@ -97,27 +97,9 @@ bool PAEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifiers)
 
 bool PAEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) {
     const int grip = box_.IsEmpty() ? 0 : GetGripAt(qv, box_, p);
-    int cursor = 1;
-    switch (grip) {
-    case 1:
-    case 3:
-        cursor = 7;
-        break;
-    case 2:
-    case 4:
-        cursor = 8;
-        break;
-    case 5:
-    case 7:
-        cursor = 10;
-        break;
-    case 6:
-    case 8:
-        cursor = 9;
-        break;
-    default:
+    int cursor = GripCursor(grip);
+    if (cursor == 0)
         cursor = modifiers == kPAAlt && view_->IsZoomActive() ? 16 : 1;
-    }
     qv.SetCursorId(cursor);
     return false;
 }
