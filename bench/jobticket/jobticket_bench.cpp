@@ -374,22 +374,24 @@ ImpoOutputRec layerResult(int surfaces) {
     r.sidesCode = 3;
     r.vFiles = markDocuments();
     r.numFiles = static_cast<int32_t>(r.vFiles.size());
-    ImpoLayoutSignatureRec sig;
-    sig.sheetCount = surfaces / 2;
-    for (int s = 0; s < sig.sheetCount; ++s) {
-        ImpoPressSheetRec sheet;
-        for (ImpoSurfaceOutRec* side : {&sheet.Front, &sheet.Back}) {
+    ImpoSignatureRec sig;
+    sig.numSheets = surfaces / 2;
+    for (int s = 0; s < sig.numSheets; ++s) {
+        ImpoSheetRec sheet;
+        sheet.sheetNumber = s + 1;
+        for (ImpoSurfaceRec* side : {&sheet.Front, &sheet.Back}) {
             const double box[4] = {0, 0, 1000, 700};
-            std::copy(box, box + 4, side->surfaceContentsBox);
+            std::copy(box, box + 4, side->surfaceRect);
             for (int m = 0; m < 8; ++m) {
-                ImpoPlacedObjectRec o;
-                o.kind = 1;
-                o.markDocument[0] = m;
+                PlacedObjectRec o;
+                o.markFlag = 1;
+                o.fileIndex = m;
                 o.ctm[4] = 100.0 * m;
                 o.ctm[5] = 20.0 + s % 7;
                 const double clip[4] = {0, 0, 1000, 700};
-                std::copy(clip, clip + 4, o.clipBox);
-                o.clipFlag = 1;
+                std::copy(clip, clip + 4, o.rect);
+                std::copy(clip, clip + 4, o.clipRect);
+                o.rectGiven = 1;
                 side->vPlacedObjects.push_back(o);
             }
         }
