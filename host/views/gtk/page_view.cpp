@@ -866,12 +866,15 @@ AVMenuItem AVPageViewDoPopupMenu(AVPageView pageView, AVMenu menu, AVDevCoord x,
     // Submenus open as the menu bar's do; a choice deep inside takes the whole menu down.
     std::function<void(GtkWidget*, AVMenu)> fill = [&](GtkWidget* shell, AVMenu m) {
         for (AVMenuItem i : m->items) {
-            if (i->title == "-") {
-                gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+            // A separator keeps its entry's enabled state too, as the entry's own test answers.
+            const bool separator = i->title == "-";
+            GtkWidget* w = separator ? gtk_separator_menu_item_new()
+                                     : gtk_menu_item_new_with_label(i->title.c_str());
+            gtk_widget_set_sensitive(w, askEnabled(i->enabled));
+            if (separator) {
+                gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
                 continue;
             }
-            GtkWidget* w = gtk_menu_item_new_with_label(i->title.c_str());
-            gtk_widget_set_sensitive(w, askEnabled(i->enabled));
             if (i->submenu) {
                 GtkWidget* sub = gtk_menu_new();
                 fill(sub, i->submenu);
