@@ -18,6 +18,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "base/c_locale.h"
+#include "base/xml_wide_text.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "infra/os_sync.h"
@@ -36,41 +37,6 @@ OSCriticalSection& preferencesLock() {
 
 Preferences* g_instance = nullptr;
 std::string g_configFolder;
-
-// Wide text to XMLCh (UTF-16) and back; every character is kept.
-std::u16string toXml(const std::wstring& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t w : text) {
-        auto cp = static_cast<char32_t>(w);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::wstring fromXml(const XMLCh* text) {
-    std::wstring out;
-    if (!text)
-        return out;
-    for (; *text; ++text) {
-        char16_t u = *text;
-        if (u >= 0xD800 && u <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[1]) - 0xDC00);
-            out.push_back(static_cast<wchar_t>(cp));
-            ++text;
-        } else {
-            out.push_back(static_cast<wchar_t>(u));
-        }
-    }
-    return out;
-}
 
 const XMLCh* X(const std::u16string& s) {
     return s.c_str();
@@ -105,7 +71,7 @@ private:
     void record(const SAXParseException& e) {
         if (!failed)
             message = L"line " + std::to_wstring(e.getLineNumber()) + L", column " +
-                      std::to_wstring(e.getColumnNumber()) + L": " + fromXml(e.getMessage());
+                      std::to_wstring(e.getColumnNumber()) + L": " + XMLTextToWide(e.getMessage());
         failed = true;
     }
 };
@@ -133,7 +99,7 @@ bool PREFElem::Init(const std::wstring& key, Preferences* prefs) {
     DOMElement* root = prefs ? prefs->element() : nullptr;
     if (!root)
         return false;
-    std::u16string name = toXml(key);
+    std::u16string name = WideToXMLText(key);
     DOMNodeList* found = root->getElementsByTagName(X(name));
     if (found && found->getLength() > 0) {
         elem_ = static_cast<DOMElement*>(found->item(0));
@@ -152,13 +118,13 @@ bool PREFElem::Init(const std::wstring& key, Preferences* prefs) {
 std::wstring PREFElem::Get() const {
     if (!elem_)
         return {};
-    return fromXml(elem_->getAttribute(X(kValue)));
+    return XMLTextToWide(elem_->getAttribute(X(kValue)));
 }
 
 void PREFElem::Set(const std::wstring& value) {
     if (!elem_)
         return;
-    elem_->setAttribute(X(kValue), X(toXml(value)));
+    elem_->setAttribute(X(kValue), X(WideToXMLText(value)));
 }
 
 bool PREFInt::Init(const std::wstring& key, Preferences* prefs) {
@@ -219,7 +185,7 @@ void PREFStringArray::Get(std::vector<std::wstring>& values) const {
     DOMNodeList* entries = elem_->getElementsByTagName(X(kElement));
     for (XMLSize_t i = 0; entries && i < entries->getLength(); ++i)
         values.push_back(
-            fromXml(static_cast<DOMElement*>(entries->item(i))->getAttribute(X(kValue))));
+            XMLTextToWide(static_cast<DOMElement*>(entries->item(i))->getAttribute(X(kValue))));
 }
 
 void PREFStringArray::Set(const std::vector<std::wstring>& values) {
@@ -227,12 +193,12 @@ void PREFStringArray::Set(const std::vector<std::wstring>& values) {
         return;
     while (DOMNode* child = elem_->getFirstChild())
         elem_->removeChild(child)->release();
-    elem_->setAttribute(X(kLen), X(toXml(std::to_wstring(values.size()))));
+    elem_->setAttribute(X(kLen), X(WideToXMLText(std::to_wstring(values.size()))));
     DOMDocument* doc = root_.element()->getOwnerDocument();
     for (const std::wstring& value : values) {
         DOMElement* entry = doc->createElement(X(kElement));
         elem_->appendChild(entry);
-        entry->setAttribute(X(kValue), X(toXml(value)));
+        entry->setAttribute(X(kValue), X(WideToXMLText(value)));
     }
 }
 
@@ -249,7 +215,7 @@ void PREFOSPathArray::Get(std::vector<OSPath>& values) const {
     DOMNodeList* entries = elem_->getElementsByTagName(X(kElement));
     for (XMLSize_t i = 0; entries && i < entries->getLength(); ++i)
         values.emplace_back(
-            fromXml(static_cast<DOMElement*>(entries->item(i))->getAttribute(X(kValue))));
+            XMLTextToWide(static_cast<DOMElement*>(entries->item(i))->getAttribute(X(kValue))));
 }
 
 void PREFOSPathArray::Set(const std::vector<OSPath>& values) {
@@ -264,12 +230,12 @@ void PREFOSPathArray::Set(const std::vector<OSPath>& values) {
     }
     for (DOMNode* child : old)
         elem_->removeChild(child)->release();
-    elem_->setAttribute(X(kLen), X(toXml(std::to_wstring(values.size()))));
+    elem_->setAttribute(X(kLen), X(WideToXMLText(std::to_wstring(values.size()))));
     DOMDocument* doc = root_.element()->getOwnerDocument();
     for (const OSPath& value : values) {
         DOMElement* entry = doc->createElement(X(kElement));
         elem_->appendChild(entry);
-        entry->setAttribute(X(kValue), X(toXml(value.getPath())));
+        entry->setAttribute(X(kValue), X(WideToXMLText(value.getPath())));
     }
 }
 
@@ -331,10 +297,10 @@ Preferences::Preferences() {
             parser_->parse(path_.c_str());
         } catch (const XMLException& e) {
             errors.failed = true;
-            errors.message = fromXml(e.getMessage());
+            errors.message = XMLTextToWide(e.getMessage());
         } catch (const DOMException& e) {
             errors.failed = true;
-            errors.message = fromXml(e.getMessage());
+            errors.message = XMLTextToWide(e.getMessage());
         }
         parser_->setErrorHandler(nullptr);
         DOMDocument* parsed = parser_->getDocument();
@@ -403,10 +369,10 @@ bool Preferences::Save() {
             serializer = nullptr;
         }
     } catch (const XMLException& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", fromXml(e.getMessage()));
+        DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", XMLTextToWide(e.getMessage()));
         ok = false;
     } catch (const DOMException& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", fromXml(e.getMessage()));
+        DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", XMLTextToWide(e.getMessage()));
         ok = false;
     }
     if (output)

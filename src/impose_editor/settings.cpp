@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "base/c_locale.h"
+#include "base/xml_wide_text.h"
 #include "impose_editor/impo_alert.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
@@ -48,42 +49,8 @@ const char16_t kPaperSizes[] = u"PAPERSIZES";
 const char16_t kExpWinSizes[] = u"EXPWINSIZES";
 const char16_t kColorBars[] = u"COLORBARS";
 
-std::u16string toXml(const std::wstring& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t w : text) {
-        auto cp = static_cast<char32_t>(w);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::wstring fromXml(const XMLCh* text) {
-    std::wstring out;
-    if (!text)
-        return out;
-    for (; *text; ++text) {
-        char16_t u = *text;
-        if (u >= 0xD800 && u <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-            out.push_back(static_cast<wchar_t>(0x10000 +
-                                               ((static_cast<char32_t>(u) - 0xD800) << 10) +
-                                               (static_cast<char32_t>(text[1]) - 0xDC00)));
-            ++text;
-        } else {
-            out.push_back(static_cast<wchar_t>(u));
-        }
-    }
-    return out;
-}
-
 std::string narrowAttr(const DOMElement* e, const char16_t* name) {
-    return DBG::toNarrow(fromXml(e->getAttribute(name)));
+    return DBG::toNarrow(XMLTextToWide(e->getAttribute(name)));
 }
 
 // Automatic base, as the files were always read: 0x hexadecimal, a leading 0 octal. An empty or
@@ -98,7 +65,7 @@ double doubleAttr(const DOMElement* e, const char16_t* name) {
 }
 
 void setAttr(DOMElement* e, const char16_t* name, const std::wstring& value) {
-    e->setAttribute(name, toXml(value).c_str());
+    e->setAttribute(name, WideToXMLText(value).c_str());
 }
 
 void setIntAttr(DOMElement* e, const char16_t* name, int64_t value) {
@@ -140,8 +107,8 @@ public:
 private:
     void record(const SAXParseException& e) {
         if (!failed)
-            message =
-                L"line " + std::to_wstring(e.getLineNumber()) + L": " + fromXml(e.getMessage());
+            message = L"line " + std::to_wstring(e.getLineNumber()) + L": " +
+                      XMLTextToWide(e.getMessage());
         failed = true;
     }
 };
@@ -241,8 +208,8 @@ DOMDocument* Settings::parse(const std::wstring& path) {
         }
     } catch (const XMLException& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Settings",
-                  "Error during parsing: " << path
-                                           << " Exception message is: " << fromXml(e.getMessage()));
+                  "Error during parsing: " << path << " Exception message is: "
+                                           << XMLTextToWide(e.getMessage()));
     } catch (const DOMException& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Settings",
                   "DOM Error during parsing: " << path << " DOMException code is: " << e.code);
@@ -298,8 +265,8 @@ void Settings::GetFoldingSchemas(std::vector<SchemaSetting>& out) const {
             continue;
         for (DOMElement* s : elementsBelow(section, kSchema)) {
             SchemaSetting entry;
-            entry.name = fromXml(s->getAttribute(u"Name"));
-            entry.description = fromXml(s->getAttribute(u"Description"));
+            entry.name = XMLTextToWide(s->getAttribute(u"Name"));
+            entry.description = XMLTextToWide(s->getAttribute(u"Description"));
             entry.userDefined = doc == userDocument_;
             entry.columns = static_cast<int32_t>(intAttr(s, u"Columns"));
             entry.rows = static_cast<int32_t>(intAttr(s, u"Rows"));
@@ -323,7 +290,7 @@ void Settings::readSizes(DOMDocument* doc, const char16_t* section, bool isPage,
         if (limited && (width > maxWidth || height > maxHeight))
             continue;
         SizeSetting entry;
-        entry.name = fromXml(e->getAttribute(u"Name"));
+        entry.name = XMLTextToWide(e->getAttribute(u"Name"));
         entry.first = isPage ? width : height;
         entry.second = isPage ? height : width;
         entry.userDefined = user;
@@ -359,7 +326,7 @@ void Settings::GetColorBars(std::vector<ColorBarSetting>& out) const {
         return;
     for (DOMElement* e : elementsBelow(s, kElem)) {
         ColorBarSetting entry;
-        entry.name = fromXml(e->getAttribute(u"Name"));
+        entry.name = XMLTextToWide(e->getAttribute(u"Name"));
         entry.width = doubleAttr(e, u"Width");
         entry.height = doubleAttr(e, u"Height");
         entry.repeat = intAttr(e, u"Repeat") != 0;
@@ -447,13 +414,13 @@ void Settings::Save() {
             config->setParameter(XMLUni::fgDOMWRTXercesPrettyPrint, false);
         output->setEncoding(u"UTF-8");
         {
-            LocalFileFormatTarget target(toXml(temp.getPath()).c_str());
+            LocalFileFormatTarget target(WideToXMLText(temp.getPath()).c_str());
             output->setByteStream(&target);
             ok = serializer->write(userDocument_, output.get());
             target.flush();
         }
     } catch (const XMLException& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", fromXml(e.getMessage()));
+        DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", XMLTextToWide(e.getMessage()));
         ok = false;
     } catch (const DOMException& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", "DOMException code is: " << e.code);
