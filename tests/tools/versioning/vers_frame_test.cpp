@@ -249,8 +249,8 @@ TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTe
         check.resize = false;
         fptest::WindowCheckReport report;
         fptest::checkShownWindow(f, "default", check, report);
+        // The check writes the window's image itself ("<name>_default.png").
         EXPECT_TRUE(report.ok()) << report.text();
-        EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile(check.name)));
         f->CloseFrame();
         fptest::pumpWindows();
     }
