@@ -16,7 +16,7 @@ RCRepParaFonts1::RCRepParaFonts1(wxWindow* parent, wxWindowID id, const wxPoint&
     m_labelCourier = new wxStaticText(this, wxID_ANY, wxString("Courier wird innerhalb der TrimBox genutzt?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelCourier->Wrap(-1);
     m_comboEncoding = new LayoutSized<wxBitmapComboBox>(LayoutSize{wxSize(44, -1), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxString("Combo!"), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY, wxDefaultValidator, wxBitmapComboBoxNameStr);
-    m_labelEncoding = new wxStaticText(this, wxID_ANY, wxString("Encoding nicht gemaess PDF Spec. Empfehlung?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
+    m_labelEncoding = new wxStaticText(this, wxID_ANY, wxString("Encoding nicht gemaess PDF-Norm. Empfehlung?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_labelEncoding->Wrap(-1);
     m_comboUniqueId = new LayoutSized<wxBitmapComboBox>(LayoutSize{wxSize(44, -1), LayoutBound::Best, wxEmptyString}, this, wxID_ANY, wxString("Combo!"), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY, wxDefaultValidator, wxBitmapComboBoxNameStr);
     m_labelUniqueId = new wxStaticText(this, wxID_ANY, wxString("Verschiedene Schriften haben die gleiche Unique-ID?"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);

@@ -464,7 +464,7 @@ const std::map<std::string, std::vector<Golden>> kGolden = {
     {K::B, -1, "Combo!", "m_comboCourier", 44, -1},
     {K::S, -1, "Courier wird innerhalb der TrimBox genutzt?", "m_labelCourier", -1, -1},
     {K::B, -1, "Combo!", "m_comboEncoding", 44, -1},
-    {K::S, -1, "Encoding nicht gemaess PDF Spec. Empfehlung?", "m_labelEncoding", -1, -1},
+    {K::S, -1, "Encoding nicht gemaess PDF-Norm. Empfehlung?", "m_labelEncoding", -1, -1},
     {K::B, -1, "Combo!", "m_comboUniqueId", 44, -1},
     {K::S, -1, "Verschiedene Schriften haben die gleiche Unique-ID?", "m_labelUniqueId", -1, -1},
     {K::C, -1, "korrigieren?", "m_checkCorrectUniqueId", -1, -1},
