@@ -589,8 +589,9 @@ bool SpotData::ConvertTableToProfile(int channels) {
     else if (channels == 7)
         set.addProcessColorsOGB();
     const SColTable* colorants = channels == 6 || channels == 7 ? &set : nullptr;
+    // Lab and RGB inks are spot colours of the table too: they convert with the others.
     bool ok = convertSpotColorsToProfile(*editLocalTable(), targetPath.c_str(), cmyk.c_str(),
-                                         info, channels, colorants, false);
+                                         info, channels, colorants, true);
     // The table remembers the set its recipes are made of (the preferences show it).
     if (ok)
         localTable_->setProcessTable(colorants);
@@ -609,7 +610,7 @@ bool SpotData::ConvertTableToProfileFile(const char* path) {
     if (ok) {
         const std::string cmyk = GetDefaultCMYKProfilePath() ? GetDefaultCMYKProfilePath() : "";
         ok = convertSpotColorsToProfile(*editLocalTable(), path, cmyk.c_str(), info,
-                                        inks.getCount(), &inks, false);
+                                        inks.getCount(), &inks, true);
         if (ok)
             localTable_->setProcessTable(&inks);
         if (ok && engine_)

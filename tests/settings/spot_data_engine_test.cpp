@@ -1,14 +1,19 @@
 // The spot-colour model bound with its engine: set selection and the option setters reach the
 // engine as the model says, the page selection in the current-page mode, an empty selection,
-// and the conversion of one picked image that changes only that image, leaves no temporary
-// page and can be undone (pdfimages and qpdf judge the saved copies).
+// the conversion of one picked image that changes only that image, leaves no temporary page and
+// can be undone (pdfimages and qpdf judge the saved copies), and the table's conversion to an
+// output profile against Little CMS's transicc.
 #include "settings/spot_data.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/fp_string_table.h"
 #include "color/s_col_table.h"
@@ -18,6 +23,7 @@
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "toolui/ink_set_names.h"
 #include "toolui/settings_file.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
@@ -181,4 +187,132 @@ print(str(cs) if isinstance(cs, pikepdf.Name) else str(cs[1]))
     EXPECT_EQ(back, "/Silver\n");
     EXPECT_TRUE(model.CanRedoObjectChange());
     EXPECT_TRUE(model.RedoObjectChange());
+}
+
+namespace {
+
+// transicc's answers, one row of numbers per input line (values in percent or Lab).
+std::vector<std::vector<double>> spotTransicc(const std::vector<std::string>& args,
+                                              const std::string& input) {
+    fptest::TempDir dir;
+    const fs::path in = dir.path() / "in.txt";
+    std::ofstream(in) << input;
+    std::string command = "transicc -n";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    const auto r = fptest::runProgram({"sh", "-c", command + " < '" + in.string() + "'"});
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            continue;
+        std::istringstream values(line);
+        std::vector<double> row;
+        for (double v; values >> v;)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct SpotLabInk {
+    const char* name;
+    double lab[3];
+};
+const SpotLabInk kSpotLabInks[] = {
+    {"Lab Red", {50, 60, 40}}, {"Lab Teal", {60, -30, -20}}, {"Lab Grey", {70, 0, 0}}};
+const double kSpotPlum[4] = {0.4, 0.8, 0.1, 0.2};
+
+// The local table of three Lab inks and one CMYK ink, written so the engine can load it. The
+// process set of an earlier conversion goes first, or the CMYK ink would be added in its model.
+void spotFillLabTable(SpotData& model) {
+    SColTable* table = model.editLocalTable();
+    while (table->getCount() > 0)
+        table->removeAt(table->getCount() - 1);
+    table->setProcessTable(nullptr);
+    for (const SpotLabInk& ink : kSpotLabInks)
+        table->add(std::make_unique<SColor>(ink.name, nullptr, ink.lab, 0, -1.0, nullptr, nullptr));
+    table->add(std::make_unique<SColor>("Plum", 0, 4, kSpotPlum, -1.0));
+    model.WriteSettings();
+}
+
+} // namespace
+
+// The local table converted to the CMYK press and to the six-colour set: the Lab inks get the
+// values transicc gives for their Lab on the target (relative colorimetric), the CMYK ink stays
+// on the CMYK press and goes through the press's Lab onto the six-colour set; the engine's own
+// table converts the same way. Within one 8-bit step.
+TEST(SpotDataEngine, ATableConvertedToAProfileGivesTransiccValues) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    const fs::path multicolor = fs::path(GetICCProfileFolder()) / "Multicolor";
+    fs::create_directories(multicolor);
+    fs::copy_file(fptest::binaryDir() / "plug_ins/profiles/Multicolor" /
+                      "MC6_Ave-PT1_OG_300K98G50.icc",
+                  multicolor / "MC6_Ave-PT1_OG_300K98G50.icc");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "two.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotEnginePages()));
+    SpotEngineSetup s(file);
+    ASSERT_TRUE(s.attached) << s.list.all();
+    SpotData& model = s.model;
+    const std::string cmyk = GetDefaultCMYKProfilePath();
+    const std::string six = GetMulticolor6ProfilePath();
+    ASSERT_TRUE(fs::exists(cmyk)) << cmyk;
+    ASSERT_TRUE(fs::exists(six)) << six;
+    std::string labs;
+    for (const SpotLabInk& ink : kSpotLabInks)
+        labs += std::to_string(ink.lab[0]) + " " + std::to_string(ink.lab[1]) + " " +
+                std::to_string(ink.lab[2]) + "\n";
+    const std::string plum = std::to_string(kSpotPlum[0] * 100) + " " +
+                             std::to_string(kSpotPlum[1] * 100) + " " +
+                             std::to_string(kSpotPlum[2] * 100) + " " +
+                             std::to_string(kSpotPlum[3] * 100) + "\n";
+    const auto plumLab = spotTransicc({"-t1", "-i" + cmyk, "-o*Lab"}, plum);
+    ASSERT_EQ(plumLab.size(), 1u);
+    struct Case {
+        int channels;
+        std::string profile;
+        std::vector<double> plum; // the CMYK ink's expected values, in percent
+        bool byFile;              // the profile chosen as a file: its own inks
+    } cases[] = {
+        {4, cmyk, {40, 80, 10, 20}, false},
+        {6, six, {}, false},
+        {6, six, {}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + (c.byFile ? " by file" : ""));
+        spotFillLabTable(model);
+        ASSERT_TRUE(model.SelectSet(SpotData::kNoSet));
+        ASSERT_TRUE(model.SelectSet(SpotData::kLocalTable));
+        ASSERT_EQ(model.engine()->spotTable().getCount(), 4);
+        std::string input = labs;
+        if (c.plum.empty())
+            input += std::to_string(plumLab[0][0]) + " " + std::to_string(plumLab[0][1]) + " " +
+                     std::to_string(plumLab[0][2]) + "\n";
+        auto expected = spotTransicc({"-t1", "-i*Lab", "-o" + c.profile}, input);
+        if (!c.plum.empty())
+            expected.push_back(c.plum);
+        ASSERT_EQ(expected.size(), 4u);
+        ASSERT_TRUE(c.byFile ? model.ConvertTableToProfileFile(c.profile.c_str())
+                             : model.ConvertTableToProfile(c.channels))
+            << s.list.all();
+        const SColTable* engineTable = &model.engine()->spotTable();
+        for (const SColTable* table : {model.localTable(), engineTable}) {
+            SCOPED_TRACE(table == model.localTable() ? "local table" : "engine's table");
+            ASSERT_EQ(table->getCount(), 4);
+            for (int i = 0; i < 4; ++i) {
+                const SColor* ink = table->at(i);
+                SCOPED_TRACE(ink->getName());
+                EXPECT_FALSE(ink->IsLab());
+                ASSERT_EQ(ink->getComponentCount(), c.channels);
+                ASSERT_EQ(expected[size_t(i)].size(), size_t(c.channels));
+                for (int k = 0; k < c.channels; ++k)
+                    EXPECT_NEAR(ink->getComponent(k) * 100, expected[size_t(i)][size_t(k)],
+                                100.0 / 255)
+                        << "channel " << k;
+            }
+        }
+    }
 }
