@@ -73,11 +73,7 @@ bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifier
 }
 
 bool MainEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) {
-    const int grip = box_.IsEmpty() ? 0 : GetGripAt(qv, box_, p);
-    int cursor = GripCursor(grip);
-    if (cursor == 0)
-        cursor = modifiers == kMainAlt && view_->IsZoomActive() ? 16 : 1;
-    qv.SetCursorId(cursor);
+    ShowGripCursor(qv, box_, p, modifiers == kMainAlt && view_->IsZoomActive());
     return false;
 }
 
@@ -128,42 +124,20 @@ bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
     }
     if (key.kind != 2)
         return handled;
-    if (key.modifiers == kMainControl) {
-        if (key.code == '+' || key.code == '0') {
-            qv.ZoomTo(2);
-            return true;
-        }
-        if (key.code == '-' || key.code == '1') {
-            qv.ZoomTo(3);
-            return true;
-        }
-        return handled;
-    }
+    if (key.modifiers == kMainControl)
+        return ZoomByKey(qv, key.code) || handled;
     std::vector<GEVGraficObject*> sel;
     view_->GetSelection(sel);
-    const double pixels = key.modifiers == kMainShift ? 10.0 : 1.0;
-    const double sx = view_->get_DC().DeviceToPageLenX(pixels);
-    const double sy = view_->get_DC().DeviceToPageLenY(pixels);
-    switch (key.code) {
-    case 3:
-        MoveSelection(sel, 0, -sy);
+    double dx = 0, dy = 0;
+    if (ArrowStep(view_->get_DC(), key.code, key.modifiers == kMainShift, dx, dy)) {
+        MoveSelection(sel, dx, dy);
         return true;
-    case 4:
-        MoveSelection(sel, 0, sy);
-        return true;
-    case 5:
-        MoveSelection(sel, -sx, 0);
-        return true;
-    case 6:
-        MoveSelection(sel, sx, 0);
-        return true;
-    case 10:
-    case 11:
+    }
+    if (key.code == 10 || key.code == 11) {
         DeleteSelected();
         return true;
-    default:
-        return handled;
     }
+    return handled;
 }
 
 bool MainEventHandler::OnKeyUp(QVXView& qv, const GEVKeyRecord& key) {
@@ -184,15 +158,7 @@ void MainEventHandler::Draw(QVXView& qv) {
             UnionRect(box_, o->GetBounds());
     if (box_.IsEmpty())
         return;
-    const double x = box_.x, y = box_.y, w = box_.width, h = box_.height;
-    const GEVPoint points[8] = {{x, y},         {x + w / 2, y}, {x + w, y},
-                                {x + w, y + h / 2}, {x + w, y + h}, {x + w / 2, y + h},
-                                {x, y + h},     {x, y + h / 2}};
-    GEVDeviceContext& dc = qv.get_DC();
-    for (const GEVPoint& p : points) {
-        knob_->SetPosition(p, 2);
-        knob_->Draw(dc, box_);
-    }
+    DrawKnobs(qv.get_DC(), *knob_, box_, box_);
 }
 
 void MainEventHandler::Event(const std::wstring& name, int, int, int c) {

@@ -1,5 +1,7 @@
 #include "view/gev_event_handler.h"
 
+#include "view/gev_device_context.h"
+#include "view/gev_shapes.h"
 #include "view/qvx_view.h"
 
 bool GEVEventHandler::OnMouseWheel(QVXView& view, const GEVPoint&, bool down, int modifiers) {
@@ -56,6 +58,69 @@ int GEVEventHandler::GripCursor(int grip) {
     default:
         return 0;
     }
+}
+
+void GEVEventHandler::ShowGripCursor(QVXView& view, const GEVRect& box, const GEVPoint& p,
+                                     bool handDrag) {
+    int cursor = GripCursor(box.IsEmpty() ? 0 : GetGripAt(view, box, p));
+    if (cursor == 0)
+        cursor = handDrag ? 16 : 1;
+    view.SetCursorId(cursor);
+}
+
+std::array<GEVPoint, 8> GEVEventHandler::KnobPoints(const GEVRect& box) {
+    const double x = box.x, y = box.y, w = box.width, h = box.height;
+    return {{{x, y},
+             {x + w / 2, y},
+             {x + w, y},
+             {x + w, y + h / 2},
+             {x + w, y + h},
+             {x + w / 2, y + h},
+             {x, y + h},
+             {x, y + h / 2}}};
+}
+
+void GEVEventHandler::DrawKnobs(GEVDeviceContext& dc, GOIcon& knob, const GEVRect& box,
+                                const GEVRect& clip) {
+    for (const GEVPoint& p : KnobPoints(box)) {
+        knob.SetPosition(p, 2);
+        knob.Draw(dc, clip);
+    }
+}
+
+bool GEVEventHandler::ArrowStep(const GEVDeviceContext& dc, int code, bool fast, double& dx,
+                                double& dy) {
+    const double pixels = fast ? 10.0 : 1.0;
+    dx = 0;
+    dy = 0;
+    switch (code) {
+    case 3:
+        dy = -dc.DeviceToPageLenY(pixels);
+        return true;
+    case 4:
+        dy = dc.DeviceToPageLenY(pixels);
+        return true;
+    case 5:
+        dx = -dc.DeviceToPageLenX(pixels);
+        return true;
+    case 6:
+        dx = dc.DeviceToPageLenX(pixels);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GEVEventHandler::ZoomByKey(QVXView& view, int code) {
+    if (code == '+' || code == '0') {
+        view.ZoomTo(2);
+        return true;
+    }
+    if (code == '-' || code == '1') {
+        view.ZoomTo(3);
+        return true;
+    }
+    return false;
 }
 
 void GEVEventHandler::StartTimer(QVXView& view, int milliseconds) {

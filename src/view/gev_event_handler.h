@@ -3,10 +3,13 @@
 // keys, ignores the mouse and scrolls or zooms on the wheel.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "view/gev_types.h"
 
+class GEVDeviceContext;
+class GOIcon;
 class QVXView;
 
 // Key code (translated by the view), kind (1 letter, 2 other key, 3 F2..F12) and modifiers
@@ -58,6 +61,20 @@ public:
     // The view's resize cursor over a grip of GetGripAt (the corners' diagonals, the edges'
     // arrows), 0 for no grip.
     static int GripCursor(int grip);
+    // The cursor over p: a grip's resize cursor of box (none for an empty box), else the hand
+    // (16) where `handDrag` (an Alt drag of a zoomed page), else the arrow.
+    void ShowGripCursor(QVXView& view, const GEVRect& box, const GEVPoint& p, bool handDrag);
+    // The eight knobs of a box in drawing order: corners and edge middles round it from (x, y).
+    static std::array<GEVPoint, 8> KnobPoints(const GEVRect& box);
+    // The knob icon at each of KnobPoints(box), clipped to clip.
+    static void DrawKnobs(GEVDeviceContext& dc, GOIcon& knob, const GEVRect& box,
+                          const GEVRect& clip);
+    // The page offset of an arrow key (3 up, 4 down, 5 left, 6 right): one device pixel, ten
+    // when fast. False for any other key.
+    static bool ArrowStep(const GEVDeviceContext& dc, int code, bool fast, double& dx,
+                          double& dy);
+    // Control with + or 0 zooms in, with - or 1 out; false for any other key.
+    static bool ZoomByKey(QVXView& view, int code);
     void StartTimer(QVXView& view, int milliseconds);
 
     bool timerWanted = false;

@@ -1,5 +1,6 @@
 #include "view/qvx_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -462,6 +463,65 @@ TEST_F(ViewTest, ScaleByCornerEdgeAndCancel) {
         EXPECT_NEAR(r->GetBounds().height, c.h, 0.02);
         ASSERT_EQ(rec.events.size(), 1u);
         EXPECT_EQ(rec.events[0].text, L"GEVScaleObj finished");
+    }
+}
+
+TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
+    view->SetZoom(1, 2);
+    view->ScrollTo({0, 0}, false);
+    GEVEventHandler handler;
+    const GEVRect box{1, 1, 2, 1};
+
+    // Every knob drawn stands on a grip of its own, with a resize cursor.
+    std::vector<int> grips;
+    for (const GEVPoint& k : GEVEventHandler::KnobPoints(box)) {
+        const int grip = handler.GetGripAt(*view, box, k);
+        EXPECT_NE(GEVEventHandler::GripCursor(grip), 0) << k.x << "," << k.y;
+        grips.push_back(grip);
+        handler.ShowGripCursor(*view, box, k, true);
+        EXPECT_EQ(view->CursorId(), GEVEventHandler::GripCursor(grip));
+    }
+    std::sort(grips.begin(), grips.end());
+    EXPECT_EQ(grips, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Off the knobs, or with no box, the hand where a zoomed page drags, else the arrow.
+    handler.ShowGripCursor(*view, box, {2, 1.5}, true);
+    EXPECT_EQ(view->CursorId(), 16);
+    handler.ShowGripCursor(*view, GEVRect{}, {1, 1}, false);
+    EXPECT_EQ(view->CursorId(), 1);
+
+    // At zoom 2 a device pixel is 1/144 inch.
+    struct Step {
+        int code;
+        bool fast;
+        bool arrow;
+        double dx, dy;
+    };
+    const double px = 1.0 / 144;
+    const Step steps[] = {
+        {3, false, true, 0, -px},  {4, false, true, 0, px},      {5, false, true, -px, 0},
+        {6, false, true, px, 0},   {6, true, true, 10 * px, 0}, {3, true, true, 0, -10 * px},
+        {7, false, false, 0, 0},   {10, true, false, 0, 0},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.code);
+        double dx = 99, dy = 99;
+        EXPECT_EQ(GEVEventHandler::ArrowStep(view->get_DC(), c.code, c.fast, dx, dy), c.arrow);
+        EXPECT_NEAR(dx, c.dx, 1e-12);
+        EXPECT_NEAR(dy, c.dy, 1e-12);
+    }
+
+    struct Zoom {
+        int code;
+        bool zooms;
+        double zoom;
+    };
+    const Zoom zooms[] = {{'+', true, 1.5}, {'0', true, 1.5}, {'-', true, 1 / 1.5},
+                          {'1', true, 1 / 1.5}, {'2', false, 1}, {'Z', false, 1}};
+    for (const Zoom& c : zooms) {
+        SCOPED_TRACE(c.code);
+        view->SetZoom(1, 1);
+        EXPECT_EQ(GEVEventHandler::ZoomByKey(*view, c.code), c.zooms);
+        EXPECT_NEAR(view->get_DC().get_Zoom(), c.zoom, 1e-9);
     }
 }
 

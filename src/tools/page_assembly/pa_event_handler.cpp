@@ -96,11 +96,7 @@ bool PAEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifiers)
 }
 
 bool PAEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) {
-    const int grip = box_.IsEmpty() ? 0 : GetGripAt(qv, box_, p);
-    int cursor = GripCursor(grip);
-    if (cursor == 0)
-        cursor = modifiers == kPAAlt && view_->IsZoomActive() ? 16 : 1;
-    qv.SetCursorId(cursor);
+    ShowGripCursor(qv, box_, p, modifiers == kPAAlt && view_->IsZoomActive());
     return false;
 }
 
@@ -164,17 +160,8 @@ bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
     }
     if (key.kind != 2)
         return handled;
-    if (key.modifiers == kPAControl) {
-        if (key.code == '0' || key.code == '+') {
-            qv.ZoomTo(2);
-            return true;
-        }
-        if (key.code == '1' || key.code == '-') {
-            qv.ZoomTo(3);
-            return true;
-        }
-        return handled;
-    }
+    if (key.modifiers == kPAControl)
+        return ZoomByKey(qv, key.code) || handled;
     const bool arrow = key.code >= 3 && key.code <= 6;
     const bool erase = key.code == 10 || key.code == 11;
     if (!arrow && !erase)
@@ -189,23 +176,9 @@ bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
     }
     std::vector<GEVGraficObject*> selection;
     view_->GetSelection(selection);
-    const double pixels = key.modifiers == kPAShift ? 10.0 : 1.0;
-    const double sx = view_->get_DC().DeviceToPageLenX(pixels);
-    const double sy = view_->get_DC().DeviceToPageLenY(pixels);
-    switch (key.code) {
-    case 3:
-        MoveSelected(selection, 0, -sy);
-        break;
-    case 4:
-        MoveSelected(selection, 0, sy);
-        break;
-    case 5:
-        MoveSelected(selection, -sx, 0);
-        break;
-    default:
-        MoveSelected(selection, sx, 0);
-        break;
-    }
+    double dx = 0, dy = 0;
+    ArrowStep(view_->get_DC(), key.code, key.modifiers == kPAShift, dx, dy);
+    MoveSelected(selection, dx, dy);
     return true;
 }
 
@@ -243,16 +216,8 @@ void PAEventHandler::Draw(QVXView& qv) {
     GEVRect visible;
     qv.get_VisibleRect(visible);
     GEVDeviceContext& dc = qv.get_DC();
-    if (!box_.IsEmpty()) {
-        const double x = box_.x, y = box_.y, w = box_.width, h = box_.height;
-        const GEVPoint points[8] = {
-            {x, y},         {x + w / 2, y},     {x + w, y}, {x + w, y + h / 2},
-            {x + w, y + h}, {x + w / 2, y + h}, {x, y + h}, {x, y + h / 2}};
-        for (const GEVPoint& p : points) {
-            knob_->SetPosition(p, 2);
-            knob_->Draw(dc, visible);
-        }
-    }
+    if (!box_.IsEmpty())
+        DrawKnobs(dc, *knob_, box_, visible);
     view_->DrawBullsEyes(visible);
 }
 
