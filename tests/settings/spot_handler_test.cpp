@@ -1,7 +1,8 @@
 // The spot-colour engine on documents written byte for byte by the test (Separation and DeviceN
-// inks, UTF-8 and Mac-encoded names, declared but unpainted inks, a damaged page): the rows
-// (names, sources, used, plate, order) for key-file and JSON tables, the table forms read back
-// (Python's json reads ours), the row edits and the page-range rescan.
+// inks, UTF-8 and Mac-encoded names, declared but unpainted inks, a damaged page, a PDF/VT of
+// three records made by the record control): the rows (names, sources, used, plate, order) for
+// key-file and JSON tables, the table forms read back (Python's json reads ours), the row edits
+// and the page-range rescan.
 #include "settings/spot_handler.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,17 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "trapping/layer_color.h"
+#include "settings/pdfvt_data.h"
 #include "settings/settings_fixture.h"
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "infra/dbg_loggers.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 using settingstest::Settings;
@@ -393,4 +398,97 @@ TEST(SpotHandler, ARunWithoutAPressProfileSaysThatProcessInksStay) {
         warned = warned || (code == 52 && severity == kInfoWarning);
     }
     EXPECT_TRUE(warned);
+}
+
+namespace {
+
+// Six pages in three records of two. The first record declares Gold and Silver and paints Cyan,
+// Gold and Silver; the second paints all four process inks, Gold and Copper (as many inks as
+// the first record declares, but not the same); the third only Yellow.
+std::string spotRecordPages() {
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+              "Cu": ["Copper", [0, 0.5, 0.6, 0.2]]},
+              "pages": [{"res": ["Au", "Ag"], "paint": [["cmyk", [1, 0, 0, 0], [50, 50, 100, 100]],
+                                                       ["Au", [1], [200, 50, 100, 100]]]},
+                        {"res": ["Ag"], "paint": [["Ag", [0.5], [50, 300, 100, 100]]]},
+                        {"res": ["Au", "Cu"], "paint": [["cmyk", [1, 1, 1, 1], [50, 50, 100, 100]],
+                                                       ["Au", [1], [200, 50, 100, 100]],
+                                                       ["Cu", [1], [350, 50, 100, 100]]]},
+                        {"res": ["Au"], "paint": [["Au", [1], [200, 50, 100, 100]]]},
+                        {"res": [], "paint": [["cmyk", [0, 0, 1, 0], [50, 50, 100, 100]]]},
+                        {"res": [], "paint": [["cmyk", [0, 0, 1, 0], [50, 50, 100, 100]]]}]})";
+}
+
+} // namespace
+
+TEST(SpotHandler, APdfVtOfThreeRecordsListsTheInksOfItsFirstRecord) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path plain = dir.path() / "plain.pdf";
+    ASSERT_TRUE(spottest::writePages(plain, spotRecordPages()));
+    const fs::path file = dir.path() / "records.pdf";
+    {
+        settingstest::HostView view(plain);
+        ToolRunContext run(GetStringTable());
+        PDFVTData records;
+        ASSERT_TRUE(records.AttachDocument(&run, view.view()));
+        ASSERT_TRUE(records.MakeRecords(2));
+        view.saveCopy(file);
+        records.DetachDocument();
+    }
+    SpotDoc doc(file);
+    std::unique_ptr<DPartNode> tree = doc.tool.readDPartTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->countRecords(), 3);
+    // Silver to Process in the tables of both forms.
+    SColTable table(5);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto ink = std::make_unique<SColor>("Silver", 0, 4, silver, -1);
+    ink->setOutput(kOutputProcess);
+    table.add(std::move(ink));
+    const fs::path keys = dir.path() / "table.prefs";
+    const fs::path json = dir.path() / "table.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, keys.c_str()));
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, json.c_str()));
+    struct Range {
+        int32_t first, last;
+        const char* rows; // "S" stands for Silver's row, whose source and plate the table decides
+        int plates;       // without a table; Silver in the table prints no plate of its own
+    } ranges[] = {
+        // The whole document is its first record; Copper of the second is no ink of the list.
+        {0, 5, "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up S:u", 2},
+        {0, 1, "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up S:u", 2},
+        // The second record: as many used inks as listed ones, yet Silver is not among them.
+        {2, 3, "Cyan:0:u- Magenta:0:u- Yellow:0:u- Black:0:u- Gold:0:up S:-", 1},
+        {4, 5, "Cyan:0:-- Magenta:0:-- Yellow:0:u- Black:0:-- Gold:0:-- S:-", 0},
+        // Two records: every page counts.
+        {0, 3, "Cyan:0:u- Magenta:0:u- Yellow:0:u- Black:0:u- Gold:0:up S:u", 2},
+    };
+    struct Form {
+        const char* table;
+        const char* silver; // Silver's row after "Silver:" and the used flag
+    } forms[] = {{nullptr, "0:%c%c"}, {"table.prefs", "1:%c-"}, {"table.json", "1:%c-"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.table ? form.table : "no table");
+        const std::string path = form.table ? (dir.path() / form.table).string() : "";
+        const int32_t n = doc.tool.numPages();
+        ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(new SpotHandler(
+            &doc.tool, nullptr, form.table ? path.c_str() : nullptr, 0, n - 1, nullptr,
+            tree.get()));
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(std::to_string(r.first) + "-" + std::to_string(r.last));
+            if (r.first != 0 || r.last != 5)
+                h->setPages(r.first, r.last);
+            std::string expected = r.rows;
+            const bool used = expected.back() == 'u';
+            char silverRow[16];
+            std::snprintf(silverRow, sizeof silverRow, form.silver, used ? 'u' : '-',
+                          used ? 'p' : '-');
+            expected = expected.substr(0, expected.size() - 3) + "Silver:" + silverRow;
+            EXPECT_EQ(spotRows(*h), expected);
+            EXPECT_EQ(h->plateCount(), r.plates - (form.table && used ? 1 : 0));
+            EXPECT_EQ(h->docRowCount(), 6);
+        }
+    }
 }
