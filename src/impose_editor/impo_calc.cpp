@@ -116,6 +116,10 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
     }
 
     job.CloseMarkDocs();
+    // The layout step builds the result afresh and carries only the display settings over; the
+    // writer must still see the run flag, or the mark documents go to files nobody opens and the
+    // sheets are written without their cut, fold and register marks.
+    result.keepMarksInMemory = runFlag ? 1 : 0;
 
     try {
         RIRI::ImpoDataWriter writer;

@@ -226,6 +226,9 @@ void Imposer::CreateMark(const PlacedObjectRec& object, int32_t sourceIndex) {
         return;
     IP_Mark m;
     m.source = (*sources_)[static_cast<size_t>(sourceIndex)];
+    // A mark file without a document draws nothing (a null source would be a proof outline).
+    if (!m.source)
+        return;
     std::copy(object.rect, object.rect + 4, m.clipRect);
     std::copy(object.clipRect, object.clipRect + 4, m.proofRect);
     std::copy(object.ctm, object.ctm + 6, m.matrix);

@@ -27,6 +27,23 @@ private:
 
 } // namespace
 
+std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
+    if (job.impoData.impoMethod == 2)
+        return job.markDocs;
+    // A placed mark names its document by its place in the print layout's referenced files (the
+    // marks sheet the engine builds from them), so a file without a document keeps its place
+    // empty instead of moving the later ones down.
+    std::vector<PDDoc> out;
+    for (const ImpoFileRef& ref : job.impoData.PrintLayout.vReferencedFiles) {
+        PDDoc doc = nullptr;
+        for (PDDoc open : job.markDocs)
+            if (open == ref.documentHandle)
+                doc = open;
+        out.push_back(doc);
+    }
+    return out;
+}
+
 bool JobSubmit::Run(JobRes& job, JobContent& content,
                     const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
                     const SubmitChoices& choices, const ImposerProgress& progress,
@@ -58,8 +75,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
         owned.push_back(std::make_unique<VNQRDoc>(content.GetDocument(i)->GetPDDoc()));
         sources.push_back(owned.back().get());
     }
-    for (PDDoc mark : job.markDocs) {
-        owned.push_back(std::make_unique<VNQRDoc>(mark));
+    for (PDDoc mark : MarkSources(job)) {
+        owned.push_back(mark ? std::make_unique<VNQRDoc>(mark) : nullptr);
         sources.push_back(owned.back().get());
     }
     Imposer imposer;

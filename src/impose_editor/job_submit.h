@@ -13,6 +13,7 @@
 #include "infra/os_path.h"
 
 class JobContent;
+struct _t_PDDoc;
 class JobRes;
 
 struct SubmitSettings {
@@ -40,4 +41,8 @@ public:
                     const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
                     const SubmitChoices& choices, const ImposerProgress& progress,
                     std::wstring& error, std::vector<OSPath>* written = nullptr);
+    // The mark documents in the order the placed marks index them (after the content
+    // documents): one entry per referenced mark file of the print layout, null where the file
+    // has no open document; a template job's opened mark files as they are.
+    static std::vector<_t_PDDoc*> MarkSources(const JobRes& job);
 };

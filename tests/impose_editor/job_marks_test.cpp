@@ -1,0 +1,229 @@
+// Cut, fold and register marks of a job that names no mark documents: the engine makes the
+// mark documents while it imposes, and the submitted sheets must draw each of them where its
+// placed object puts it. The painted paths are read back with mutool trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "impose_editor/impo_calc.h"
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_res_std.h"
+#include "impose_editor/job_submit.h"
+#include "infra/dbg_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using impotest::EditorEnvironment;
+
+struct Path {
+    int page; // 0-based
+    std::string colorSpace;
+    double box[4];
+};
+
+// Every painted path of the file in PDF user space (mutool trace through a small script).
+std::vector<Path> paintedPaths(const fs::path& pdf) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/impose_editor/support/trace_paths.py").string(),
+         pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<Path> out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream v(line);
+        Path p;
+        v >> p.page >> p.colorSpace >> p.box[0] >> p.box[1] >> p.box[2] >> p.box[3];
+        if (v) {
+            --p.page;
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+bool inside(const double* inner, const double* outer, double tolerance) {
+    return inner[0] >= outer[0] - tolerance && inner[1] >= outer[1] - tolerance &&
+           inner[2] <= outer[2] + tolerance && inner[3] <= outer[3] + tolerance;
+}
+
+bool overlaps(const double* a, const double* b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+// A thin bar crossing one of the page's trim lines (horizontal bars a top or bottom edge,
+// vertical ones a left or right edge) beside the page.
+bool onTrimLine(const double* bar, const double* page) {
+    const double w = bar[2] - bar[0], h = bar[3] - bar[1];
+    if (h < w) {
+        const bool crosses = (bar[1] <= page[1] && page[1] <= bar[3]) ||
+                             (bar[1] <= page[3] && page[3] <= bar[3]);
+        return crosses && (bar[2] <= page[0] + 0.01 || bar[0] >= page[2] - 0.01);
+    }
+    const bool crosses =
+        (bar[0] <= page[0] && page[0] <= bar[2]) || (bar[0] <= page[2] && page[2] <= bar[2]);
+    return crosses && (bar[3] <= page[1] + 0.01 || bar[1] >= page[3] - 0.01);
+}
+
+class JobMarks : public EditorEnvironment {};
+
+TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
+    struct Case {
+        int32_t markMode;
+        const wchar_t* registerPlacement;
+        int32_t marksColour;
+        std::set<std::wstring> files;
+        const char* separation;
+    };
+    const Case cases[] = {
+        {1, L"", 0, {L"ZUD_Cut"}, "Separation(DeviceCMYK,All)"},
+        {3, L"", 1, {L"ZUD_Cut", L"ZUD_Fold"}, "Separation(DeviceCMYK,Black)"},
+        {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)"},
+    };
+    const fs::path pdf = dir_.path() / "Brochure.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        job.impoData.PrintLayout.Marks.markMode = c.markMode;
+        job.impoData.PrintLayout.Marks.registerMarkPlacement = c.registerPlacement;
+        // As the frame does when it opens the job: the marks sheet from the parameters, then
+        // the content and the first run.
+        job.UpdateJT();
+        std::set<std::wstring> names;
+        for (const ImpoFileRef& ref : job.impoData.PrintLayout.vReferencedFiles)
+            names.insert(ref.path.getBaseName());
+        EXPECT_EQ(names, c.files);
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+
+        SubmitSettings settings;
+        const fs::path out = dir_.path() / ("out" + std::to_string(n++));
+        fs::create_directories(out);
+        settings.outputFolder = OSPath(out.wstring());
+        settings.marksColour = c.marksColour;
+        SubmitChoices choices;
+        std::wstring error;
+        std::vector<OSPath> written;
+        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, choices, {}, error, &written))
+            << DBG::toNarrow(error);
+        ASSERT_EQ(written.size(), 1u);
+        const fs::path sheets = written[0].getPath();
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+
+        // The output run again, for its placed objects (the same parameters give the same
+        // sheets).
+        ImpoCalc again;
+        again.UpdateResultData(job, {}, 0, 2, 1, 3);
+        const ImpoOutputRec& result = *again.GetResultData();
+        // Every referenced mark file has a document to draw from.
+        const std::vector<PDDoc> sources = JobSubmit::MarkSources(job);
+        ASSERT_EQ(sources.size(), job.impoData.PrintLayout.vReferencedFiles.size());
+        for (PDDoc d : sources)
+            EXPECT_NE(d, nullptr);
+        const std::vector<Path> painted = paintedPaths(sheets);
+        std::vector<bool> claimed(painted.size(), false);
+        int page = 0;
+        int marks = 0;
+        std::set<std::wstring> drawnKinds;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                for (int side = 0; side < 2; ++side) {
+                    if (!(result.sidesCode & (1 << side)))
+                        continue;
+                    const ImpoSurfaceRec& s = side == 0 ? sheet.Front : sheet.Back;
+                    std::vector<const double*> placedPages;
+                    for (const PlacedObjectRec& o : s.vPlacedObjects)
+                        if (!o.markFlag)
+                            placedPages.push_back(o.rect);
+                    for (const PlacedObjectRec& o : s.vPlacedObjects) {
+                        if (!o.markFlag)
+                            continue;
+                        ++marks;
+                        ASSERT_GE(o.fileIndex, 0);
+                        const std::wstring kind =
+                            job.impoData.PrintLayout.vReferencedFiles[o.fileIndex]
+                                .path.getBaseName();
+                        int found = 0;
+                        for (size_t i = 0; i < painted.size(); ++i) {
+                            const Path& p = painted[i];
+                            if (p.page != page || !inside(p.box, o.rect, 0.2))
+                                continue;
+                            claimed[i] = true;
+                            ++found;
+                            EXPECT_EQ(p.colorSpace, c.separation);
+                            if (kind == L"ZUD_Cut") {
+                                bool aligned = false;
+                                for (const double* r : placedPages) {
+                                    EXPECT_FALSE(overlaps(p.box, r)) << "a cut mark on a page";
+                                    aligned = aligned || onTrimLine(p.box, r);
+                                }
+                                EXPECT_TRUE(aligned) << "a cut mark off the trim lines";
+                            }
+                        }
+                        EXPECT_GT(found, 0) << DBG::toNarrow(kind) << " not drawn on page "
+                                            << page;
+                        if (found)
+                            drawnKinds.insert(kind);
+                    }
+                    ++page;
+                }
+        EXPECT_GT(marks, 0);
+        EXPECT_EQ(drawnKinds, c.files);
+        // Nothing painted that no mark object accounts for (the content pages are only text).
+        for (size_t i = 0; i < painted.size(); ++i)
+            EXPECT_TRUE(claimed[i]) << "a stray path on page " << painted[i].page;
+    }
+}
+
+// A job whose marks are all switched off writes sheets without a painted path; a mark file
+// without a document keeps its place, so the later marks still draw from their own.
+TEST_F(JobMarks, NoMarksAndMissingMarkDocuments) {
+    const fs::path pdf = dir_.path() / "Brochure.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+    job.impoData.PrintLayout.Marks.markMode = 0;
+    job.UpdateJT();
+    EXPECT_TRUE(job.impoData.PrintLayout.vReferencedFiles.empty());
+    JobContent content;
+    content.Init(&job);
+    std::vector<PageMetaData> pages;
+    content.GetPagesmetaData(pages);
+    ImpoCalc calc;
+    calc.ConvertPagesMetaData(pages, job);
+    SubmitSettings settings;
+    settings.outputFolder = OSPath(dir_.path().wstring());
+    std::wstring error;
+    std::vector<OSPath> written;
+    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(paintedPaths(written[0].getPath()).empty());
+
+    job.impoData.PrintLayout.Marks.markMode = 3;
+    job.UpdateJT();
+    ImpoCalc run;
+    run.UpdateResultData(job, {}, 0, 2, 1, 3);
+    ASSERT_EQ(job.markDocs.size(), 2u);
+    // The first file loses its document: the second keeps the second place.
+    PDDoc second = job.impoData.PrintLayout.vReferencedFiles[1].documentHandle;
+    job.impoData.PrintLayout.vReferencedFiles[0].documentHandle = nullptr;
+    const std::vector<PDDoc> sources = JobSubmit::MarkSources(job);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], nullptr);
+    EXPECT_EQ(sources[1], second);
+}
+
+} // namespace
