@@ -617,7 +617,63 @@ bool MDColorBookCache::removeBook(int index) {
     // True only when a book was removed.
     if (!found.front()->getAttribute("Name", serverName) || serverName != name)
         return false;
+    std::string id;
+    found.front()->getID(id);
     if (!service_->remove(found.front()).ok())
+        return false;
+    modified_ = true;
+    // The order's items of the removed book would name a book the server no longer has.
+    std::vector<MDDataPtr> orders;
+    std::vector<MDElementPtr> items;
+    if (!id.empty() && findOrder(kind_, orders, items)) {
+        bool dropped = false;
+        for (const MDElementPtr& item : items) {
+            std::string bookID;
+            auto* orderItem = item.as<MDColorBookOrderItem>();
+            if (orderItem && orderItem->getColorBookID(bookID) && bookID == id) {
+                orders.front()->removeElement(item);
+                dropped = true;
+            }
+        }
+        if (dropped)
+            service_->update(orders);
+    }
+    return true;
+}
+
+bool MDColorBookCache::addToOrder(int index, bool active) {
+    DBG_TRACE_SCOPE(kName);
+    if (const int g = editGuard(); g != 0)
+        return g > 0;
+    std::string name;
+    std::vector<MDDataPtr> found;
+    std::vector<MDDataPtr> orders;
+    std::vector<MDElementPtr> items;
+    if (index < 0 || !findServerBooks(index, name, found) || !findOrder(kind_, orders, items))
+        return false;
+    std::string id;
+    found.front()->getID(id);
+    MDS_SERVICE_ERROR error;
+    MDElementPtr added;
+    orders.front()->createElement(error, "ColorBookOrderItem", added);
+    if (!error.ok() || !added.as<MDColorBookOrderItem>())
+        return false;
+    items.push_back(added);
+    // New items come last: the ones from index on pass their book down by one.
+    const std::size_t at = std::min(static_cast<std::size_t>(index), items.size() - 1);
+    for (std::size_t p = items.size() - 1; p > at; --p) {
+        auto* to = items[p].as<MDColorBookOrderItem>();
+        auto* from = items[p - 1].as<MDColorBookOrderItem>();
+        std::string moved;
+        if (!to || !from || !from->getColorBookID(moved))
+            return false;
+        to->setColorBookID(moved);
+        to->setActive(activeOf(*from));
+    }
+    auto* item = items[at].as<MDColorBookOrderItem>();
+    item->setColorBookID(id);
+    item->setActive(active);
+    if (!service_->update(orders).ok())
         return false;
     modified_ = true;
     return true;

@@ -48,6 +48,10 @@ public:
     bool swapBooks(int first, int second);
     bool removeBook(int index);
     bool updateBook(int index);
+    // The server book named like list entry index takes position index of the tool set's
+    // order (the items from there on move one down), with the active value; an order without
+    // it would drop the book from every later list.
+    bool addToOrder(int index, bool active);
 
     bool hasService() const { return static_cast<bool>(service_); }
     int kind() const { return kind_; }

@@ -181,9 +181,16 @@ bool SpotData::MoveTable(int from, int to) {
     if (!list || from < 0 || from >= list->count() || to < 0 || to >= list->count())
         return true;
     bool result = true;
+    const ColorBookFile* moving = list->at(from);
     if (IsMasterDataUsed())
         result = ServerMoveTable(from, to);
-    list->move(from, to);
+    // The server's steps moved the entry along as far as they went; the list ends at `to`
+    // whatever the server answered.
+    int at = from;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->at(i) == moving)
+            at = i;
+    list->move(at, to);
     return result;
 }
 
@@ -193,11 +200,11 @@ bool SpotData::ServerStoreTables(const int* positions, int count, bool flag) {
                                    : nullptr;
     if (!server)
         return serverFailed();
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i)
-        ok = server->uploadBook(positions[i]);
-    if (ok && count > 0)
-        ok = server->setActiveFlags(positions, count, flag);
+    // A table the server lacks goes up first. The client refuses to upload one it has, which
+    // is every entry of the server's own list: that refusal must not keep the flags back.
+    for (int i = 0; i < count; ++i)
+        server->uploadBook(positions[i]);
+    const bool ok = count <= 0 || server->setActiveFlags(positions, count, flag);
     return ok || serverFailed();
 }
 
@@ -205,7 +212,11 @@ bool SpotData::ServerInsertTable(int position) {
     MDColorBookCache* server = IsMasterDataUsed() && EnsureMasterDataConnection()
                                    ? MasterDataSource()
                                    : nullptr;
-    return (server && server->uploadBook(position)) || serverFailed();
+    // The book and its place in the order: the server's list is its order.
+    ColorBookList* list = GetColorTableList();
+    const bool active = !list || list->isEnabled(position);
+    return (server && server->uploadBook(position) && server->addToOrder(position, active)) ||
+           serverFailed();
 }
 
 bool SpotData::ServerUpdateTable(int position) {
@@ -220,9 +231,16 @@ bool SpotData::ServerMoveTable(int from, int to) {
                                    ? MasterDataSource()
                                    : nullptr;
     bool ok = server != nullptr;
-    // The server keeps an order of neighbours: the entry travels by swaps.
-    for (int i = from; ok && i != to; i += to > from ? 1 : -1)
-        ok = server->swapBooks(i, to > from ? i + 1 : i - 1);
+    // The server keeps an order of neighbours: the entry travels by swaps. The client names the
+    // books of a swap by their list positions, so the list follows each swap; with the list
+    // left behind, the second swap of a longer move exchanged the wrong books.
+    ColorBookList* list = GetColorTableList();
+    for (int i = from; ok && i != to; i += to > from ? 1 : -1) {
+        const int next = to > from ? i + 1 : i - 1;
+        ok = server->swapBooks(i, next);
+        if (ok && list && list->at(i) && list->at(next))
+            list->move(i, next);
+    }
     return ok || serverFailed();
 }
 

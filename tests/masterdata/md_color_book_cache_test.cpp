@@ -348,6 +348,9 @@ TEST_F(ColorBookCache, EditsShowOnTheServer) {
     // Removal is true only when a book was removed.
     EXPECT_TRUE(cache->removeBook(2));
     EXPECT_TRUE(serverBooks("House Colours").empty());
+    // Its order item goes with it.
+    EXPECT_EQ(orderItems("DunmerelleColorBookOrder"),
+              (std::vector<std::pair<std::string, std::string>>{{b, "true"}, {a, "false"}}));
     EXPECT_FALSE(cache->removeBook(2));
     // Neither book of a swap found: nothing changes and the answer says so.
     EXPECT_FALSE(cache->swapBooks(1, 2));
@@ -367,6 +370,13 @@ TEST_F(ColorBookCache, EditsShowOnTheServer) {
     ASSERT_TRUE(cache->uploadBook(3));
     std::vector<MDDataPtr> up = serverBooks("Local Hexa");
     ASSERT_EQ(up.size(), 1u);
+    // Into the order: position 3 lies past its two items, so it comes last.
+    std::string hexa;
+    up[0]->getID(hexa);
+    EXPECT_TRUE(cache->addToOrder(3, false));
+    EXPECT_EQ(orderItems("DunmerelleColorBookOrder"),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {b, "true"}, {a, "false"}, {hexa, "false"}}));
     MDS_SERVICE_ERROR e;
     std::vector<MDElementPtr> spaces, specs, colors;
     up[0]->getElements(e, "DeviceNSpace", spaces);
