@@ -155,11 +155,38 @@ bool PDFContentBuf::putDoubles(const double* x, int count, int code) {
     return true;
 }
 
+namespace {
+
+// The 16.16 value a reader makes of the number text (nearest step, as the content lexer does).
+bool readsBackAs(const char* text, ASFixed f) {
+    double v = 0;
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, v).ptr != end)
+        return false;
+    return std::lround(v * 65536.0) == static_cast<long>(f);
+}
+
+} // namespace
+
+int formatFixed(char* buffer, ASFixed f, int decimals) {
+    // The nearest text of the most decimals can lie a step's fraction away from a shorter text
+    // that reads back to the same value (0.1 is stored as 0.100006 and would come back as
+    // .10001): the fewest decimals that read back unchanged are written, so values read from
+    // a page are written as they stood. Fewer decimals than asked can only shorten the text.
+    const int most = decimals < 0 ? 0 : (decimals > 5 ? 5 : decimals);
+    for (int d = 0; d < most; ++d) {
+        ASFixedToCString(f, buffer, 40, static_cast<ASInt16>(d));
+        if (readsBackAs(buffer, f))
+            return static_cast<int>(std::strlen(buffer));
+    }
+    ASFixedToCString(f, buffer, 40, static_cast<ASInt16>(most));
+    return static_cast<int>(std::strlen(buffer));
+}
+
 bool PDFContentBuf::putFixed(ASFixed f, int decimals) {
     if (!ensureRoom(48))
         return false;
-    ASFixedToCString(f, data_ + used_, 40, static_cast<ASInt16>(decimals));
-    used_ += static_cast<ASInt32>(std::strlen(data_ + used_));
+    used_ += formatFixed(data_ + used_, f, decimals);
     return true;
 }
 

@@ -20,6 +20,11 @@ constexpr double kMaxContentNumber = 1e15;
 // written as that magnitude (PDF has no exponent form).
 int formatReal(char* buffer, double x, int code, bool blank);
 
+// Writes the host's text of a 16.16 value with the fewest decimals, up to `decimals` (0..5),
+// that read back as the same value; when none does, the nearest text of `decimals` places.
+// Returns the characters written; buffer needs 40 bytes.
+int formatFixed(char* buffer, ASFixed f, int decimals);
+
 class PDFContentBuf {
 public:
     // An owned buffer of the capacity. folder: where a spill file goes (null or empty: TMPDIR,
@@ -39,7 +44,7 @@ public:
     bool putDouble(double x, int code);
     // Each value followed by one blank.
     bool putDoubles(const double* x, int count, int code);
-    // The host's text of a 16.16 value with that many decimals.
+    // A 16.16 value as formatFixed writes it.
     bool putFixed(ASFixed f, int decimals);
     bool putFixedArray(const ASFixed* f, int count, int decimals);
     // Makes sure more than `room` bytes are free, flushing when needed.

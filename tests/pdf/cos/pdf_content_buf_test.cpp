@@ -1,8 +1,11 @@
 #include "pdf/cos/pdf_content_buf.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,72 @@ TEST(PDFContentBuf, AppendsNumbersAndReadsBackFromMemory) {
     ASSERT_TRUE(buf.putDouble(-0.004, 2));
     EXPECT_FALSE(buf.hasSpillFile());
     EXPECT_EQ(readAll(buf.getStream()), "0.5 2 1.5 w\n1 0.25 -0");
+}
+
+// Fixed values written with five decimals and read back by the host's content lexer, as a
+// rewritten page is read again: every value comes back unchanged and in the fewest decimals.
+TEST(PDFContentBuf, FixedValuesReadBackUnchangedInTheFewestDecimals) {
+    costest::bindHost();
+    struct Case {
+        double written;
+        const char* expected;
+    };
+    // Operands as producers write them, read to 16.16 and written again.
+    const Case kCases[] = {
+        {0.1, "0.1"},     {0.2, "0.2"},       {0.3, "0.3"},   {0.4, "0.4"},
+        {0.7, "0.7"},     {0.33, "0.33"},     {0.15, "0.15"}, {0.001, "0.001"},
+        {0.12344, "0.12344"}, {1, "1"},       {-0.1, "-0.1"}, {0.5, "0.5"},
+        {100, "100"},     {0.00001, "0.00002"}, {0, "0"},     {32767.9, "32767.9"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        char text[48];
+        formatFixed(text, static_cast<ASFixed>(std::lround(c.written * 65536)), 5);
+        EXPECT_STREQ(text, c.expected);
+    }
+
+    std::vector<ASFixed> values;
+    for (ASFixed f = -2 * 65536; f <= 2 * 65536; ++f)
+        values.push_back(f);
+    for (int64_t f = -0x7FFF0000LL; f <= 0x7FFF0000LL; f += 9973)
+        values.push_back(static_cast<ASFixed>(f));
+    PDFContentBuf buf(nullptr, static_cast<ASInt32>(values.size() * 12 + 64));
+    ASSERT_TRUE(buf.putFixedArray(values.data(), static_cast<int>(values.size()), 5));
+    ASStm stm = buf.getStream();
+    ASSERT_TRUE(stm);
+    size_t longer = 0, shorter = 0, wrong = 0, i = 0;
+    for (; i < values.size(); ++i) {
+        PDFLexToken t{};
+        t.size = sizeof t;
+        CosLexReadToken(stm, 1, nullptr, nullptr, &t);
+        if (t.kind != kPDFLexInteger && t.kind != kPDFLexReal)
+            break;
+        const ASFixed read = t.kind == kPDFLexInteger ? t.value * 65536 : t.value;
+        wrong += read != values[i];
+        char old[48];
+        ASFixedToCString(values[i], old, sizeof old, 5);
+        const size_t n = std::strlen(t.text), m = std::strlen(old);
+        longer += n > m;
+        shorter += n < m;
+    }
+    ASStmClose(stm);
+    EXPECT_EQ(i, values.size());
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(longer, 0u);
+    EXPECT_GT(shorter, 0u);
+
+    // With fewer decimals the text stays as the host writes it: content written that way
+    // before is written byte for byte the same.
+    size_t differ = 0;
+    for (int d = 0; d <= 4; ++d) {
+        for (ASFixed f = -3 * 65536; f <= 3 * 65536; f += 7) {
+            char a[48], b[48];
+            formatFixed(a, f, d);
+            ASFixedToCString(f, b, sizeof b, static_cast<ASInt16>(d));
+            differ += std::strcmp(a, b) != 0;
+        }
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(PDFContentBuf, SpillsToAnExclusiveFileInTheFolderAndRemovesIt) {

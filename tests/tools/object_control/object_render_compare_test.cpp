@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <wx/sizer.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -28,27 +26,6 @@ struct Box {
     double x0, y0, x1, y1;
 };
 
-// Colours of a trace ("0.1,0.2,...") equal within one step of the 16.16 numbers the page's
-// content is rewritten with (an untouched 0.4 comes back as .39999).
-bool sameColour(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string p, q;
-    while (true) {
-        const bool more = static_cast<bool>(std::getline(x, p, ','));
-        if (more != static_cast<bool>(std::getline(y, q, ',')))
-            return false;
-        if (!more)
-            return true;
-        if (p == q)
-            continue;
-        char* end1 = nullptr;
-        char* end2 = nullptr;
-        const double u = std::strtod(p.c_str(), &end1), v = std::strtod(q.c_str(), &end2);
-        if (*end1 || *end2 || std::abs(u - v) > 2.0 / 65536)
-            return false;
-    }
-}
-
 // The boxes of the painting calls that differ between the two files' traces (before and after).
 std::vector<Box> changedPaintingBoxes(const std::filesystem::path& before,
                                       const std::filesystem::path& after, int* changedCalls) {
@@ -58,7 +35,7 @@ std::vector<Box> changedPaintingBoxes(const std::filesystem::path& before,
     int changed = 0;
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const bool same = i < a.size() && i < b.size() && a[i].kind == b[i].kind &&
-                          sameColour(a[i].color, b[i].color) &&
+                          a[i].color == b[i].color &&
                           std::equal(a[i].box, a[i].box + 4, b[i].box);
         if (same)
             continue;
@@ -227,4 +204,71 @@ TEST(ObjectRenderCompare, AFontSizeChangesTheRenderOnlyInTheTextsBoxes) {
     const auto [outside, inside] = compareRenders(before, after, {old, now});
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 50);
+}
+
+// A rewritten page writes the colour operands of the objects an edit did not touch as they
+// stood: mutool trace shows each of them as the producer wrote it, and only the edited object's
+// painting calls differ.
+TEST(ObjectRenderCompare, UntouchedColoursComeBackAsWritten) {
+    WINDOWTEST_NEED_HOST();
+    const char* const script = R"(
+c.setPageSize((300, 200))
+for i, (kind, v) in enumerate([('cmyk', (0.1, 0.2, 0.3, 0.4)), ('cmyk', (0.15, 0.33, 0.7, 0.01)),
+                               ('rgb', (0.1, 0.7, 0.33)), ('rgb', (0.123, 0.5, 0.999)),
+                               ('gray', (0.37,)), ('gray', (0.9,))]):
+    c.saveState()
+    if kind == 'cmyk':
+        c.setFillColorCMYK(*v)
+    elif kind == 'rgb':
+        c.setFillColorRGB(*v)
+    else:
+        c.setFillGray(v[0])
+    c.rect(10 + 45 * i, 120, 40, 40, stroke=0, fill=1)
+    c.restoreState()
+c.saveState()
+c.setFillGray(0.25)
+c.rect(150, 20, 50, 50, stroke=0, fill=1)
+c.restoreState()
+)";
+    // As mutool writes numbers (no leading zero).
+    const std::vector<std::string> written = {".1,.2,.3,.4", ".15,.33,.7,.01",
+                                              ".1,.7,.33",    ".123,.5,.999",
+                                              ".37",            ".9"};
+    struct Case {
+        const char* name;
+        std::function<void(ObjSetup&)> edit;
+    };
+    const Case cases[] = {
+        {"fill to 40 % (colour page)",
+         [](ObjSetup& s) {
+             Host<PnlObjColor> h(s, "Object Colour");
+             enter(h.page->ComponentEntry(PnlObjColor::kFill, 0), "40");
+         }},
+        {"moved to x 160 (geometry page)",
+         [](ObjSetup& s) {
+             Host<PnlObjGeom> h(s, "Object Geometry");
+             enter(h.page->m_posXCtrl, "160");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjSetup s(script);
+        const std::filesystem::path before = s.saved("before.pdf");
+        ASSERT_TRUE(s.clickAt(175, 45));
+        c.edit(s);
+        const std::filesystem::path after = s.saved("after.pdf");
+        const std::vector<objwin::Painted> a = objwin::tracePainted(before);
+        const std::vector<objwin::Painted> b = objwin::tracePainted(after);
+        ASSERT_EQ(a.size(), written.size() + 1);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < written.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a[i].color, written[i]);
+            EXPECT_EQ(b[i].color, written[i]);
+            EXPECT_TRUE(std::equal(a[i].box, a[i].box + 4, b[i].box));
+        }
+        int calls = 0;
+        changedPaintingBoxes(before, after, &calls);
+        EXPECT_EQ(calls, 1);
+    }
 }
