@@ -151,7 +151,9 @@ void PnlObjFont::ShowData(bool) {
         else
             entry->ChangeValue(wxEmptyString);
     };
-    show(m_fontSizeCtrl, kDiffersSize, text.fontSize);
+    // The size the text is printed at (its Tf through the text and current matrices), the
+    // size the tool data's SetFontSize takes: a Tf of 1 scaled by an 18-unit text matrix is 18.
+    show(m_fontSizeCtrl, kDiffersSize, m_data->firstObjectSize());
     show(m_charSpacingCtrl, kDiffersCharSpacing, text.charSpacing);
     show(m_wordSpacingCtrl, kDiffersWordSpacing, text.wordSpacing);
     Layout();

@@ -51,12 +51,23 @@ FPStringTable* englishTable() {
 
 } // namespace
 
-ObjSetup::ObjSetup(const char* script) : own_(ToolEnvironment::Get()->PluginFolder()) {
+ObjSetup::ObjSetup(const char* script, Maker maker)
+    : own_(ToolEnvironment::Get()->PluginFolder()) {
     installPageGraphics();
     LoadStringTable("ENU");
     fs::create_directories(user_.path() / "Config");
     ReadSettings("Folioprep21.prefs");
-    EXPECT_TRUE(settingstest::runReportLab(script, file));
+    if (maker == Maker::Cairo) {
+        EXPECT_EQ(settingstest::runPython("import sys, cairo\n"
+                                          "surface = cairo.PDFSurface(sys.argv[1], 300, 200)\n"
+                                          "c = cairo.Context(surface)\n" +
+                                              std::string(script) +
+                                              "\nsurface.finish()\nprint('made')\n",
+                                          {file.string()}),
+                  "made\n");
+    } else {
+        EXPECT_TRUE(settingstest::runReportLab(script, file));
+    }
     view = std::make_unique<settingstest::HostView>(file);
     SetCurrentDocument(view->view());
     run = std::make_unique<ToolRunContext>(englishTable());

@@ -28,9 +28,13 @@ namespace objtest {
 // 150); each object in a q ... Q block of its own.
 extern const char* const kPage;
 
+// The program that draws the page: ReportLab (`c` a canvas of 300 x 200 points) or cairo (`c`
+// a context on a PDF surface of 300 x 200 points, y downwards).
+enum class Maker { ReportLab, Cairo };
+
 class ObjSetup {
 public:
-    explicit ObjSetup(const char* script = kPage);
+    explicit ObjSetup(const char* script = kPage, Maker maker = Maker::ReportLab);
     ~ObjSetup();
     // Selects the topmost object at a page point (PDF units, y upwards).
     bool clickAt(double x, double y);

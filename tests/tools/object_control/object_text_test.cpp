@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/sizer.h>
 
+#include <sstream>
+
 #include "base/config_file.h"
 #include "object_support.h"
 #include "support/window_check.h"
@@ -222,5 +224,88 @@ TEST(ObjectTextPage, TheResolutionIsKeptInTheSettings) {
         int32_t v = 0;
         EXPECT_EQ(settings->GetLong(PnlObjFont::kResolutionKey, v), 0);
         EXPECT_EQ(v, c.written);
+    }
+}
+
+namespace {
+
+// The size "Hello" is printed at on page 1 by mutool trace (the em of its span's matrix through
+// the text's transform) and its word box from pdftotext -bbox (x0 y0 x1 y1, y downwards).
+struct Printed {
+    double size = 0;
+    double box[4] = {0, 0, 0, 0};
+};
+
+Printed printedHello(const std::filesystem::path& pdf) {
+    const std::string out = settingstest::runPython(R"py(
+import sys, subprocess, re, math, xml.etree.ElementTree as ET
+t = subprocess.run(['mutool', 'trace', sys.argv[1]], capture_output=True, text=True).stdout
+size = 0
+for e in ET.fromstring(t).iter():
+    if e.tag in ('fill_text', 'stroke_text'):
+        m = [float(v) for v in e.get('transform').split()]
+        for span in e.iter('span'):
+            a, b, c, d = (float(v) for v in span.get('trm').split())
+            size = math.hypot(c * m[0] + d * m[2], c * m[1] + d * m[3])
+html = subprocess.run(['pdftotext', '-bbox', '-f', '1', '-l', '1', sys.argv[1], '-'],
+                      capture_output=True, text=True).stdout
+box = re.search(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">Hello</word>', html)
+print(size, *(box.groups() if box else ()))
+)py",
+                                                    {pdf.string()});
+    Printed p;
+    std::istringstream in(out);
+    in >> p.size >> p.box[0] >> p.box[1] >> p.box[2] >> p.box[3];
+    return p;
+}
+
+} // namespace
+
+// The size shown is the size the text is printed at: a Tf through the text matrix and the
+// current matrix (cairo writes 1 Tf with an 18-unit text matrix), and a size typed scales the
+// printed text to it from its origin.
+TEST(ObjectTextPage, TheSizeShownIsTheSizeTheTextIsPrintedAt) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        const char* name;
+        objtest::Maker maker;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"cairo, 1 Tf in an 18-unit text matrix", objtest::Maker::Cairo,
+         "c.select_font_face('DejaVu Sans')\nc.set_font_size(18)\nc.move_to(40, 100)\n"
+         "c.show_text('Hello')\n"},
+        {"ReportLab, 18 Tf", objtest::Maker::ReportLab,
+         "c.setPageSize((300, 200))\nc.setFont('Helvetica', 18)\nc.drawString(40, 100, 'Hello')\n"},
+        {"ReportLab, 9 Tf under a cm of 2", objtest::Maker::ReportLab,
+         "c.setPageSize((300, 200))\nc.scale(2, 2)\nc.setFont('Helvetica', 9)\n"
+         "c.drawString(20, 50, 'Hello')\n"},
+        {"ReportLab, 6 Tf in a text matrix of 3", objtest::Maker::ReportLab,
+         "c.setPageSize((300, 200))\nt = c.beginText()\nt.setTextTransform(3, 0, 0, 3, 40, 100)\n"
+         "t.setFont('Helvetica', 6)\nt.textOut('Hello')\nc.drawText(t)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjSetup s(c.script, c.maker);
+        const Printed before = printedHello(s.saved("before.pdf"));
+        ASSERT_NEAR(before.size, 18, 0.01);
+        ASSERT_GT(before.box[3] - before.box[1], 1);
+        // A point inside the word (pdftotext's y runs downwards from the top of 200).
+        ASSERT_TRUE(s.clickAt((before.box[0] + before.box[2]) / 2,
+                              200 - (before.box[1] + before.box[3]) / 2));
+        FontHost host(s);
+        PnlObjFont* page = host.page;
+        EXPECT_EQ(page->m_fontSizeCtrl->GetText(), "18.0");
+        enter(page->m_fontSizeCtrl, "27");
+        const Printed after = printedHello(s.saved("after.pdf"));
+        EXPECT_NEAR(after.size, 27, 0.01);
+        EXPECT_NEAR((after.box[3] - after.box[1]) / (before.box[3] - before.box[1]), 1.5, 0.02);
+        EXPECT_NEAR((after.box[2] - after.box[0]) / (before.box[2] - before.box[0]), 1.5, 0.02);
+        EXPECT_NEAR(after.box[0], before.box[0], 0.5);
+        page->ShowData(true);
+        EXPECT_EQ(page->m_fontSizeCtrl->GetText(), "27.0");
+        // The same size again changes nothing.
+        enter(page->m_fontSizeCtrl, "27");
+        EXPECT_NEAR(printedHello(s.saved("again.pdf")).size, 27, 0.01);
     }
 }
