@@ -1,8 +1,9 @@
 // SpotHandler: the colour preview - which colour a run paints in place of a picked colour:
-// aliased and ignored colorants renamed, create colours turned into their ink, Process
-// colorants evaluated through the tint transform (all of them, or into a DeviceN of the
-// process plates and the colorants left), the ink's overprint rule, the process map, the
-// deposit under an ink, and a DeviceN of one real colorant as a Separation.
+// aliased and ignored colorants renamed, the table's definitions of colorants, create colours
+// turned into their ink, Process colorants evaluated through the tint transform (all of them,
+// or into a DeviceN of the process plates and the colorants left), the ink's overprint rule,
+// the process map, the deposit under an ink, and a DeviceN of one real colorant as a
+// Separation.
 #include "settings/spot_handler.h"
 
 #include <cmath>
@@ -172,6 +173,7 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
     DURING
     // 1. Aliased and ignored colorants; a local or book definition of a single colorant.
     readNames();
+    bool copied = false;
     if (work.IsSeparationOrDeviceN()) {
         const int n = work.components();
         for (int i = 0; i < n; ++i) {
@@ -186,6 +188,23 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
                 if (PDFCSpace* own = spaceOf(rc)) {
                     work.CopyFrom(*own);
                     changed = true;
+                }
+            // In a space of several colorants the run gives the colorant the row's definition
+            // (process colorants keep their plates; a multi-channel ink only where it converts),
+            // so the tint transform below must be the one the run evaluates.
+            const bool multiChannel =
+                rc->getComponentCount() >= 5 || rc->getColorants() != nullptr;
+            if (n > 1 && rc->getComponentCount() > 0 && !previewIsPlateOrNone(name) &&
+                (rc->getOutput() == kOutputProcess || !multiChannel))
+                if (PDFCSpace* own = spaceOf(rc)) {
+                    // A clone, never the document's own space (a copy within one document
+                    // would be the object itself).
+                    if (!copied && CosObjGetType(work.object()) == CosArray) {
+                        work.read(work.name(), pdfCloneObject(cos, work.object()));
+                        copied = true;
+                    }
+                    if (copied && work.replaceColorant(cos, i, *own))
+                        changed = true;
                 }
             if (rc->getAlias() || rc->getOutput() == kOutputIgnore) {
                 changed = true;

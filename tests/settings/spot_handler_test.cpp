@@ -9,7 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -489,6 +494,262 @@ TEST(SpotHandler, APdfVtOfThreeRecordsListsTheInksOfItsFirstRecord) {
             EXPECT_EQ(spotRows(*h), expected);
             EXPECT_EQ(h->plateCount(), r.plates - (form.table && used ? 1 : 0));
             EXPECT_EQ(h->docRowCount(), 6);
+        }
+    }
+}
+
+namespace {
+
+// Filled and stroked objects apart from each other: Gold, Silver (Process), Copper (Ignore),
+// Brass (printed as Gold), a DeviceN of Gold and Silver, one of Copper and Gold, and strokes of
+// Gold, Silver, CMYK and Brass. Rectangles as x, y, w, h; strokes are 4 pt wide.
+struct SpotPaint {
+    const char* key;
+    std::vector<double> values;
+    double x, y, w, h;
+    bool stroke;
+};
+const std::vector<SpotPaint>& spotPaints() {
+    static const std::vector<SpotPaint> paints = {
+        {"Au", {1}, 40, 600, 100, 100, false},
+        {"Ag", {0.5}, 200, 600, 100, 100, false},
+        {"Cu", {1}, 360, 600, 100, 100, false},
+        {"Br", {1}, 40, 420, 100, 100, false},
+        {"GS", {0.4, 0.6}, 200, 420, 100, 100, false},
+        {"CG", {0.5, 0.8}, 40, 80, 100, 100, false},
+        {"Au", {0.7}, 380, 440, 60, 60, true},
+        {"Ag", {1}, 60, 260, 60, 60, true},
+        {"cmyk", {0.3, 0, 0.6, 0}, 220, 260, 60, 60, true},
+        {"Br", {0.5}, 380, 260, 60, 60, true},
+    };
+    return paints;
+}
+
+std::string spotPreviewPage() {
+    std::string paint;
+    for (const SpotPaint& p : spotPaints()) {
+        std::string values;
+        for (double v : p.values)
+            values += (values.empty() ? "" : ", ") + std::to_string(v);
+        char rect[96];
+        std::snprintf(rect, sizeof rect, "[%g, %g, %g, %g]", p.x, p.y, p.w, p.h);
+        paint += std::string(paint.empty() ? "" : ", ") + "[\"" + p.key + "\", [" + values +
+                 "], " + rect + (p.stroke ? ", \"stroke\"]" : "]");
+    }
+    return R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+              "Cu": ["Copper", [0, 0.5, 0.6, 0.2]], "Br": ["Brass", [0, 0.1, 0.5, 0.3]],
+              "GS": [["Gold", "Silver"], [[0, 0.2, 0.8, 0.1], [0, 0, 0, 0.3]]],
+              "CG": [["Copper", "Gold"], [[0, 0.5, 0.6, 0.2], [0, 0.2, 0.8, 0.1]]]},
+              "pages": [{"res": ["Au", "Ag", "Cu", "Br", "GS", "CG"], "paint": [)" +
+           paint + "]}]}";
+}
+
+// The colour as "space|values|plates": the space as Separation:name, DeviceN:names or
+// DeviceCMYK, its values, and the 8-bit amount of ink it puts on each named plate.
+std::string spotPreviewText(LayerColor* c) {
+    double v[32] = {};
+    c->GetComponents(v);
+    std::vector<std::string> names;
+    if (c->kind() == PDFCSpace::kDeviceCMYK) {
+        names = {"Cyan", "Magenta", "Yellow", "Black"};
+    } else if (c->space().IsSeparationOrDeviceN()) {
+        ASAtom atoms[32] = {};
+        c->space().getColorants(atoms);
+        for (int i = 0; i < c->count(); ++i)
+            names.push_back(ASAtomGetString(atoms[i]));
+    }
+    std::string space = c->kind() == PDFCSpace::kDeviceCMYK ? "DeviceCMYK"
+                        : c->kind() == PDFCSpace::kSeparation ? "Separation:"
+                        : c->kind() == PDFCSpace::kDeviceN    ? "DeviceN:"
+                                                              : "kind " + std::to_string(c->kind());
+    std::string values, plates;
+    for (int i = 0; i < c->count(); ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%.3f", i ? " " : "", v[i]);
+        values += b;
+        if (c->space().IsSeparationOrDeviceN())
+            space += (i ? "," : "") + names[size_t(i)];
+        const int amount = int(std::lround(v[i] * 255));
+        if (size_t(i) < names.size() && names[size_t(i)] != "None" && amount > 0)
+            plates += (plates.empty() ? "" : " ") + names[size_t(i)] + "=" + std::to_string(amount);
+    }
+    return space + "|" + values + "|" + plates;
+}
+
+// The same for each point of the converted file: the last path of mutool trace under the point
+// (a fill inside its box, a stroke within its half width of the outline), and tiffsep's plates
+// at 72 dpi there. "paper" when no path is under it.
+const char* const kSpotTraceAndPlates = R"(
+import sys, glob, os, re, subprocess, tempfile
+import numpy as np
+from PIL import Image
+import xml.etree.ElementTree as ET
+pdf, points = sys.argv[1], [tuple(map(float, p.split(','))) for p in sys.argv[2].split()]
+trace = subprocess.run(['mutool', 'trace', pdf], capture_output=True, text=True, check=True).stdout
+paths = []
+for el in ET.fromstring(trace).iter():
+    if el.tag not in ('fill_path', 'stroke_path'):
+        continue
+    xs = [float(p.get('x')) for p in el if p.get('x') is not None]
+    ys = [float(p.get('y')) for p in el if p.get('y') is not None]
+    half = float(el.get('linewidth', 0)) / 2 if el.tag == 'stroke_path' else 0
+    cs = el.get('colorspace')
+    m = re.match(r'Separation\([^,]*,(.*)\)$', cs)
+    if m:
+        space = 'Separation:' + m.group(1)
+    else:
+        m = re.match(r'DeviceN\(\d+,[^,]*,(.*)\)$', cs)
+        space = 'DeviceN:' + m.group(1) if m else cs
+    values = [float(v) for v in el.get('color').split()]
+    paths.append((el.tag == 'stroke_path', min(xs), min(ys), max(xs), max(ys), half, space, values))
+d = tempfile.mkdtemp()
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-r72',
+                '-sOutputFile=' + os.path.join(d, 'p.tif'), pdf], check=True)
+plates = {}
+for f in sorted(glob.glob(os.path.join(d, 'p(*).tif'))):
+    ink = re.search(r'p\((.*)\)\.tif$', f).group(1)
+    plates[ink] = 255 - np.asarray(Image.open(f).convert('L')).astype(int)
+for x, y in points:
+    hit = None
+    for stroke, x0, y0, x1, y1, half, space, values in paths:
+        inside = x0 - half <= x <= x1 + half and y0 - half <= y <= y1 + half
+        if stroke:
+            inside = inside and not (x0 + half < x < x1 - half and y0 + half < y < y1 - half)
+        if inside:
+            hit = (space, values)
+    row, col = int(792 - y), int(x)
+    inked = ' '.join('%s=%d' % (k, a[row, col]) for k, a in sorted(plates.items()) if a[row, col] > 0)
+    if hit is None:
+        print('paper||' + inked)
+    else:
+        print(hit[0] + '|' + ' '.join('%.3f' % v for v in hit[1]) + '|' + inked)
+)";
+
+// "name=amount" pairs of a plate list, for comparing within one 8-bit step.
+std::vector<std::pair<std::string, int>> spotPlateAmounts(const std::string& text) {
+    std::vector<std::pair<std::string, int>> out;
+    std::istringstream in(text);
+    for (std::string item; in >> item;) {
+        const size_t eq = item.rfind('=');
+        out.emplace_back(item.substr(0, eq), std::stoi(item.substr(eq + 1)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// At random points of the filled and stroked objects, the preview's colour (pickColor, then
+// mapColor) is the colour the converted document paints there: the same space, colorants and
+// values in mutool trace, and the same inks on Ghostscript's tiffsep plates within one 8-bit
+// step.
+TEST(SpotHandler, ThePreviewAtRandomPointsIsWhatTheRunPaints) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "preview.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotPreviewPage()));
+    SColTable table(5);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto s = std::make_unique<SColor>("Silver", 0, 4, silver, -1);
+    s->setOutput(kOutputProcess);
+    table.add(std::move(s));
+    const double copper[4] = {0, 0.5, 0.6, 0.2};
+    auto c = std::make_unique<SColor>("Copper", 0, 4, copper, -1);
+    c->setOutput(kOutputIgnore);
+    table.add(std::move(c));
+    const double brass[4] = {0, 0.1, 0.5, 0.3};
+    auto b = std::make_unique<SColor>("Brass", 0, 4, brass, -1);
+    b->setAlias("Gold");
+    table.add(std::move(b));
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    // Points: inside the fills, on the strokes' outlines (within a point of the line).
+    std::mt19937 random(60);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::pair<double, double>> points;
+    for (const SpotPaint& p : spotPaints())
+        for (int k = 0; k < 4; ++k) {
+            if (!p.stroke) {
+                points.emplace_back(p.x + 3 + unit(random) * (p.w - 6),
+                                    p.y + 3 + unit(random) * (p.h - 6));
+                continue;
+            }
+            const double along = unit(random), off = unit(random) * 2 - 1;
+            switch (k) {
+            case 0: points.emplace_back(p.x + along * p.w, p.y + off); break;
+            case 1: points.emplace_back(p.x + along * p.w, p.y + p.h + off); break;
+            case 2: points.emplace_back(p.x + off, p.y + along * p.h); break;
+            default: points.emplace_back(p.x + p.w + off, p.y + along * p.h); break;
+            }
+        }
+    std::vector<std::string> previews;
+    const fs::path converted = dir.path() / "converted.pdf";
+    {
+        SpotDoc doc(file);
+        ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+        for (const auto& [x, y] : points) {
+            bool overprint = false;
+            LayerColor* picked = h->pickColor(0, x, y, &overprint, false);
+            ASSERT_NE(picked, nullptr);
+            LayerColor* mapped = h->mapColor(picked, &overprint);
+            ASSERT_NE(mapped, nullptr);
+            previews.push_back(spotPreviewText(mapped));
+            Object::Release(mapped);
+            Object::Release(picked);
+        }
+        // The preview worked on copies: the document's spaces name their inks as before.
+        const fs::path picked = dir.path() / "picked.pdf";
+        doc.tool.setTargetPath(FilePath(picked.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+        const char* const names = R"(
+import sys, pikepdf
+page = pikepdf.open(sys.argv[1]).pages[0]
+for k, cs in sorted(page.Resources.ColorSpace.items()):
+    print(k, cs[1])
+)";
+        EXPECT_EQ(settingstest::runPython(names, {picked.string()}),
+                  settingstest::runPython(names, {file.string()}));
+        doc.info.clear();
+        ASSERT_TRUE(h->Execute(nullptr, nullptr));
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+    }
+    const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    std::string where;
+    for (const auto& [x, y] : points)
+        where += (where.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y);
+    const std::string painted =
+        settingstest::runPython(kSpotTraceAndPlates, {converted.string(), where});
+    std::istringstream lines(painted);
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(std::to_string(points[i].first) + " " + std::to_string(points[i].second) +
+                     " preview " + previews[i]);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << painted;
+        const size_t a = line.find('|'), b = line.rfind('|');
+        const size_t pa = previews[i].find('|'), pb = previews[i].rfind('|');
+        // mutool names the spaces as the preview does, with the same values; an ignored ink
+        // paints nothing (the run may drop the object).
+        const std::string space = previews[i].substr(0, pa);
+        if (space == "Separation:None" && line.substr(0, a) == "paper") {
+            EXPECT_EQ(line, "paper||");
+            continue;
+        }
+        EXPECT_EQ(line.substr(0, a), space) << line;
+        std::istringstream ours(previews[i].substr(pa + 1, pb - pa - 1)),
+            theirs(line.substr(a + 1, b - a - 1));
+        for (double u, t; ours >> u && theirs >> t;)
+            EXPECT_NEAR(u, t, 0.002) << line;
+        // tiffsep's plates carry the preview's inks.
+        const auto plates = spotPlateAmounts(line.substr(b + 1));
+        const auto expected = spotPlateAmounts(previews[i].substr(pb + 1));
+        ASSERT_EQ(plates.size(), expected.size()) << line;
+        for (size_t k = 0; k < plates.size(); ++k) {
+            EXPECT_EQ(plates[k].first, expected[k].first) << line;
+            EXPECT_NEAR(plates[k].second, expected[k].second, 1) << line;
         }
     }
 }
