@@ -1,95 +1,354 @@
-// The least sheet view: surfaces, placed pages and marks.
+// The sheet view: surfaces, cut blocks, placed pages and marks as graphic objects.
 #include "impose_editor/imposed_view.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <cmath>
+#include <limits>
 
-#include <wx/dcbuffer.h>
-#include <wx/settings.h>
+#include "impose_editor/go_delegates.h"
+#include "infra/dbg_client.h"
+#include "view/gev_device_context.h"
+#include "view/gev_spread_rect.h"
+#include "view/tape_measure.h"
 
 namespace {
 
-struct SurfaceRef {
-    const ImpoSurfaceRec* surface;
-    const double* rect;
-};
+constexpr double kGap = 0.5;    // inches between and around the surfaces
+constexpr double kPerInch = 72; // PDF points per view inch
 
-std::vector<SurfaceRef> surfacesOf(const ImpoOutputRec& r) {
-    std::vector<SurfaceRef> out;
-    for (const ImpoSignatureRec& sig : r.PrintLayout.vSignatures)
-        for (const ImpoSheetRec& sheet : sig.vSheets) {
-            out.push_back({&sheet.Front, sheet.Front.surfaceRect});
-            if (r.sidesCode & 2)
-                out.push_back({&sheet.Back, sheet.Front.surfaceRect});
-        }
-    return out;
+const GEVColor kSheetGround{255, 255, 255, 255};
+const GEVColor kPageFill{225, 235, 250, 255};
+const GEVColor kPageLine{0, 80, 160, 255};
+const GEVColor kMarkLine{200, 0, 0, 255};
+const GEVColor kCutBlockLine{0, 150, 0, 255};
+const GEVColor kSelection{255, 140, 0, 255};
+
+bool hasArea(const double r[4]) {
+    return r[2] > r[0] && r[3] > r[1];
+}
+
+// The box a placed object covers on its surface: its clip box, else its rectangle through the
+// placement matrix.
+bool placedBox(const PlacedObjectRec& o, double out[4]) {
+    if (hasArea(o.clipRect)) {
+        std::copy(o.clipRect, o.clipRect + 4, out);
+        return true;
+    }
+    if (!hasArea(o.rect))
+        return false;
+    const double* m = o.ctm;
+    double x1 = std::numeric_limits<double>::max(), y1 = x1, x2 = -x1, y2 = -x1;
+    for (int i = 0; i < 4; ++i) {
+        const double x = o.rect[i & 1 ? 2 : 0], y = o.rect[i & 2 ? 3 : 1];
+        const double tx = m[0] * x + m[2] * y + m[4], ty = m[1] * x + m[3] * y + m[5];
+        x1 = std::min(x1, tx);
+        y1 = std::min(y1, ty);
+        x2 = std::max(x2, tx);
+        y2 = std::max(y2, ty);
+    }
+    out[0] = x1, out[1] = y1, out[2] = x2, out[3] = y2;
+    return hasArea(out);
+}
+
+// The frame a sheet's surfaces are drawn in: the front's contents box (else its media box).
+// The view's own run places the back's objects in the front's frame as seen from the back, so
+// both sides share it.
+const double* sheetFrame(const ImpoSheetRec& sheet) {
+    return hasArea(sheet.Front.surfaceRect) ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
+}
+
+std::wstring selectionId(const GOPlacedObject& o, int surface) {
+    return L"Surface:" + std::to_wstring(surface) + L":" +
+           std::to_wstring(o.Placed().objectNumber) + L":" + std::to_wstring(o.Placed().ord);
 }
 
 } // namespace
 
-ImposedView::ImposedView(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
-               "sheetview") {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &ImposedView::OnPaint, this);
-    Bind(wxEVT_SIZE, &ImposedView::OnSize, this);
+GOImpoSurface::GOImpoSurface(const ImpoSurfaceRec& surface, const double box[4],
+                             const GEVPoint& origin, int index, int sheet, int side)
+    : surface_(surface), box_{box[0], box[1], box[2], box[3]}, origin_(origin) {
+    SetName(L"Surface");
+    properties_[L"Surface"] = index;
+    properties_[L"Sheet"] = sheet;
+    properties_[L"Side"] = side;
+    const double* b = box_;
+    SetBounds({origin.x, origin.y, (b[2] - b[0]) / kPerInch, (b[3] - b[1]) / kPerInch});
+}
+
+GEVPoint GOImpoSurface::ToSurface(const GEVPoint& v) const {
+    const double* b = box_;
+    return {v.x - origin_.x, (b[3] - b[1]) / kPerInch - (v.y - origin_.y)};
+}
+
+GEVRect GOImpoSurface::ToView(const double r[4]) const {
+    const double* b = box_;
+    return {origin_.x + (r[0] - b[0]) / kPerInch, origin_.y + (b[3] - r[3]) / kPerInch,
+            (r[2] - r[0]) / kPerInch, (r[3] - r[1]) / kPerInch};
+}
+
+void GOImpoSurface::Draw(GEVDeviceContext& dc, const GEVRect&) {
+    dc.set_FillStyle({1, kSheetGround});
+    dc.set_LineStyle({1, 1, GEV::kBlack});
+    dc.DrawRect(GetBounds());
+    // The sheet inside the exposing window.
+    const double* media = surface_.mediaBox;
+    if (hasArea(media) && media[0] >= box_[0] && media[2] <= box_[2]) {
+        dc.set_FillStyle(GEV::kFillNone);
+        dc.set_LineStyle({2, 1, GEV::kDarkGrey});
+        dc.DrawRect(ToView(media));
+    }
+    dc.set_FillStyle(GEV::kFillNone);
+    dc.set_LineStyle({3, 1, kCutBlockLine});
+    for (const ImpoRect& block : surface_.vCutBlocks)
+        if (block[2] > block[0] && block[3] > block[1])
+            dc.DrawRect(ToView(block.data()));
+}
+
+GOPlacedObject::GOPlacedObject(const PlacedObjectRec& placed, const GEVRect& bounds, int surface)
+    : placed_(placed) {
+    SetName(IsMark() ? L"Mark" : L"PlacedPage");
+    if (!IsMark()) {
+        properties_[L"PlacedOrd"] = placed.ord + 1;
+        selectable = true;
+    }
+    properties_[L"Surface"] = surface;
+    SetBounds(bounds);
+}
+
+void GOPlacedObject::Draw(GEVDeviceContext& dc, const GEVRect&) {
+    const GEVRect b = GetBounds();
+    if (IsMark()) {
+        dc.set_FillStyle(GEV::kFillNone);
+        dc.set_LineStyle({1, 1, kMarkLine});
+        dc.DrawRect(b);
+        return;
+    }
+    GEVColor fill = kPageFill;
+    fill.alpha = uint8_t(255 - std::clamp(transparency_, 0, 255));
+    dc.set_FillStyle({1, fill});
+    dc.set_LineStyle({1, 1, kPageLine});
+    dc.DrawRect(b);
+    GEVFont font = GEV::kDefaultFont;
+    font.size = std::clamp(std::min(b.width, b.height) * 72 * 0.25, 6.0, 72.0);
+    font.color = kPageLine;
+    dc.set_Font(font);
+    double w = 0, h = 0, extra = 0;
+    const std::wstring label = std::to_wstring(placed_.ord + 1);
+    dc.MeasureText(label, w, h, extra);
+    dc.DrawText({b.x + (b.width - w) / 2, b.y + (b.height - h) / 2}, label);
+}
+
+void GOPlacedObject::DrawSelection(GEVDeviceContext& dc) {
+    GEVColor fill = kSelection;
+    fill.alpha = 70;
+    dc.set_FillStyle({1, fill});
+    dc.set_LineStyle({1, 3, kSelection});
+    dc.DrawRect(GetBounds());
+}
+
+ImposedView::ImposedView(wxWindow* parent, GEVNotify* owner)
+    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+              wxVSCROLL | wxHSCROLL | wxNO_BORDER),
+      owner_(owner), zoom_(std::make_unique<GEVZoomRect>()),
+      tape_(std::make_unique<TapeMeasure>()) {
+    DBG_TRACE_SCOPE("ImposedView::ImposedView");
+    SetName("sheetview");
+    get_DC().SetBackground(GEVColor{128, 128, 128, 255});
+    Bind(wxEVT_SIZE, &ImposedView::OnViewSize, this);
+}
+
+void ImposedView::ZoomToFit() {
+    const wxSize client = GetClientSize();
+    fitPending_ = client.x < 20 || client.y < 20;
+    if (!fitPending_)
+        ZoomTo(4);
+}
+
+void ImposedView::OnViewSize(wxSizeEvent& event) {
+    event.Skip();
+    // The fit asked for before the view had a size runs once the view's own size handling
+    // is through.
+    if (fitPending_)
+        CallAfter([this] {
+            if (fitPending_)
+                ZoomToFit();
+        });
+}
+
+ImposedView::~ImposedView() {
+    DBG_TRACE_SCOPE("ImposedView::~ImposedView");
+    Clear();
 }
 
 void ImposedView::SetResult(const ImpoOutputRec& result) {
+    DBG_TRACE_SCOPE("ImposedView::SetResult");
+    Clear();
+    surfaces_.clear();
     result_ = result;
-    Refresh();
+    Rebuild();
+}
+
+void ImposedView::Rebuild() {
+    GEVPoint at{kGap, kGap};
+    double tallest = 0;
+    int sheet = 0;
+    for (const ImpoSignatureRec& sig : result_.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& s : sig.vSheets) {
+            ++sheet;
+            const ImpoSurfaceRec* sides[2] = {&s.Front,
+                                              (result_.sidesCode & 2) ? &s.Back : nullptr};
+            for (int side = 0; side < 2; ++side) {
+                if (!sides[side])
+                    continue;
+                const double* box = sheetFrame(s);
+                if (!hasArea(box))
+                    continue;
+                const int index = static_cast<int>(surfaces_.size());
+                auto* surface = new GOImpoSurface(*sides[side], box, at, index, sheet, side + 1);
+                AddGraficObject(surface, true);
+                surfaces_.push_back(surface);
+                for (const PlacedObjectRec& o : sides[side]->vPlacedObjects) {
+                    double box[4];
+                    if (!o.active || !placedBox(o, box))
+                        continue;
+                    auto* placed = new GOPlacedObject(o, surface->ToView(box), index);
+                    placed->SetTransparency(transparency_);
+                    AddGraficObject(placed, true);
+                }
+                const GEVRect b = surface->GetBounds();
+                at.x += b.width + kGap;
+                tallest = std::max(tallest, b.height);
+            }
+        }
+    SetExtent({0, 0, std::max(at.x, 1.0), tallest + 2 * kGap}, false);
+    info_.clear();
+    Redraw(GEVRect());
 }
 
 int ImposedView::GetSurfaceCount() const {
-    return static_cast<int>(surfacesOf(result_).size());
+    return static_cast<int>(surfaces_.size());
 }
 
-void ImposedView::OnSize(wxSizeEvent& event) {
-    Refresh();
-    event.Skip();
+void ImposedView::GetSelection(std::vector<std::wstring>& out) const {
+    for (GEVGraficObject* o : Objects())
+        if (auto* placed = dynamic_cast<GOPlacedObject*>(o); placed && placed->selected)
+            out.push_back(selectionId(*placed, placed->Properties()[L"Surface"]));
 }
 
-void ImposedView::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
-    dc.Clear();
-    const std::vector<SurfaceRef> surfaces = surfacesOf(result_);
-    if (surfaces.empty())
-        return;
-    const wxSize client = GetClientSize();
-    const double gap = 36;
-    double totalW = gap, maxH = 0;
-    for (const SurfaceRef& s : surfaces) {
-        totalW += s.rect[2] - s.rect[0] + gap;
-        maxH = std::max(maxH, s.rect[3] - s.rect[1]);
+void ImposedView::RestoreSelection(const std::vector<std::wstring>& ids) {
+    for (GEVGraficObject* o : Objects())
+        if (auto* placed = dynamic_cast<GOPlacedObject*>(o))
+            if (std::find(ids.begin(), ids.end(),
+                          selectionId(*placed, placed->Properties()[L"Surface"])) != ids.end())
+                placed->Select(get_DC());
+    ReportSelection();
+    Redraw(GEVRect());
+}
+
+bool ImposedView::SelectPlacedPage(int page) {
+    DBG_TRACE_SCOPE("ImposedView::SelectPlacedPage");
+    DeselectAll(get_DC());
+    GEVGraficObject* found = FindObject(L"PlacedPage", L"PlacedOrd", page + 1);
+    if (found) {
+        found->Select(get_DC());
+        GEVRect visible, overlap;
+        get_VisibleRect(visible);
+        const GEVRect b = found->GetBounds();
+        if (!IntersectRect(overlap, b, visible))
+            ScrollTo({b.x + b.width / 2, b.y + b.height / 2}, true);
     }
-    const double scale =
-        std::min(client.x / std::max(totalW, 1.0), client.y / std::max(maxH + 2 * gap, 1.0));
-    double left = gap;
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    for (const SurfaceRef& s : surfaces) {
-        const double w = s.rect[2] - s.rect[0], h = s.rect[3] - s.rect[1];
-        // PDF y runs upwards; the window's downwards.
-        auto X = [&](double x) { return static_cast<int>((left + x - s.rect[0]) * scale); };
-        auto Y = [&](double y) { return static_cast<int>((gap + h - (y - s.rect[1])) * scale); };
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxWHITE_BRUSH);
-        dc.DrawRectangle(X(s.rect[0]), Y(s.rect[3]), static_cast<int>(w * scale),
-                         static_cast<int>(h * scale));
-        for (const PlacedObjectRec& o : s.surface->vPlacedObjects) {
-            const double* c = o.clipRect;
-            if (c[2] <= c[0] || c[3] <= c[1])
-                continue;
-            dc.SetPen(o.markFlag ? *wxRED_PEN : wxPen(wxColour(0, 80, 160)));
-            dc.SetBrush(o.markFlag ? *wxTRANSPARENT_BRUSH : wxBrush(wxColour(225, 235, 250)));
-            const int x1 = X(c[0]), y1 = Y(c[3]);
-            dc.DrawRectangle(x1, y1, X(c[2]) - x1, Y(c[1]) - y1);
-            if (!o.markFlag)
-                dc.DrawText(std::to_wstring(o.ord + 1), x1 + 3, y1 + 3);
+    ReportSelection();
+    Redraw(GEVRect());
+    return found != nullptr;
+}
+
+const GOPlacedObject* ImposedView::SelectedPlacedPage() const {
+    for (GEVGraficObject* o : Objects())
+        if (auto* placed = dynamic_cast<GOPlacedObject*>(o); placed && placed->selected)
+            return placed;
+    return nullptr;
+}
+
+GEVGraficObject* ImposedView::SelectAt(const GEVPoint& p, int modifiers) {
+    GEVGraficObject* o = Select(get_DC(), p, modifiers);
+    ReportSelection();
+    Redraw(GEVRect());
+    return o;
+}
+
+void ImposedView::ReportSelection() {
+    info_.clear();
+    if (const GOPlacedObject* placed = SelectedPlacedPage())
+        info_ = pageDelegate_ ? pageDelegate_->Describe(placed->Placed())
+                              : std::to_wstring(placed->Placed().ord + 1);
+    if (owner_)
+        owner_->Event(L"SetStatusText", info_, 0);
+}
+
+const GOImpoSurface* ImposedView::SurfaceAt(const GEVPoint& p) const {
+    const GOImpoSurface* nearest = nullptr;
+    double best = std::numeric_limits<double>::max();
+    for (const GOImpoSurface* s : surfaces_) {
+        const GEVRect b = const_cast<GOImpoSurface*>(s)->GetBounds();
+        const double dx = std::max({b.x - p.x, 0.0, p.x - (b.x + b.width)});
+        const double dy = std::max({b.y - p.y, 0.0, p.y - (b.y + b.height)});
+        const double d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            nearest = s;
         }
-        left += w + gap;
     }
+    return nearest;
+}
+
+bool ImposedView::GetSurfacePoint(const GEVPoint& p, GEVPoint& out) const {
+    const GOImpoSurface* s = SurfaceAt(p);
+    if (!s)
+        return false;
+    out = s->ToSurface(p);
+    return true;
+}
+
+void ImposedView::SetTransparency(int transparency) {
+    transparency_ = std::clamp(transparency, 0, 255);
+    for (GEVGraficObject* o : Objects())
+        if (auto* placed = dynamic_cast<GOPlacedObject*>(o))
+            placed->SetTransparency(transparency_);
+    Redraw(GEVRect());
+}
+
+void ImposedView::StartZoomRect() {
+    zoom_->Start(*this);
+}
+
+void ImposedView::StartTapeMeasure() {
+    tape_->Start(*this);
+}
+
+void ImposedView::GetZoomExtent(GEVRect& r) {
+    r = get_Extends();
+    if (r.width <= 0 || r.height <= 0)
+        r = {0, 0, 8, 8};
+    r.x -= kGap / 2;
+    r.y -= kGap / 2;
+    r.width += kGap;
+    r.height += kGap;
+}
+
+void ImposedView::DrawContent(const GEVRect& pending) {
+    QVXView::DrawContent(pending);
+    GEVDeviceContext& dc = get_DC();
+    Draw(dc, pending);
+    DrawSelection(dc);
+}
+
+bool ImposedView::OnMenuCommand(const GEVPoint& p, int command) {
+    return DoObjectCommand(*this, p, command);
+}
+
+bool ImposedView::FillContextMenu(const GEVPoint& p, QVXPopupMenu&) {
+    SelectAt(p, 0);
+    return true;
 }
 
 namespace SheetViewer {

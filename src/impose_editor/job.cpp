@@ -19,8 +19,10 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "impose_editor/go_delegates.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
+#include "impose_editor/main_event_handler_tox.h"
 #include "impose_editor/rc_job_docs_panel.h"
 #include "infra/dbg_client.h"
 #include "toolui/progress_ctrl.h"
@@ -68,6 +70,7 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
     params_.Init(jobRes_.get());
     CreateToolBar();
     CreateLayout();
+    mouseHandler_ = std::make_unique<MainEventHandlerTOX>(sheetView_, this, 1);
     wxStatusBar* status = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
     const int widths[3] = {-1, 100, 60};
     status->SetStatusWidths(3, widths);
@@ -82,7 +85,9 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
     Bind(wxEVT_TOOL, &Job::OnToggleDocuments, this, kToggleDocuments);
     Bind(wxEVT_TOOL, &Job::OnHelp, this, kHelp);
     for (int id : std::initializer_list<int>{kZoomWindow, kFitWidth, kFitHeight, kLastView,
-                                             kTapeMeasure, kViewMode, kToggleParameters, 512})
+                                             kTapeMeasure})
+        Bind(wxEVT_TOOL, &Job::OnViewTool, this, id);
+    for (int id : std::initializer_list<int>{kViewMode, kToggleParameters, 512})
         Bind(wxEVT_TOOL, &Job::OnNothing, this, id);
     Bind(wxEVT_CHOICE, &Job::OnChoice, this, kUnitChoice);
     Bind(wxEVT_BUTTON, &Job::OnApply, this, kApply);
@@ -90,6 +95,13 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
 
 Job::~Job() {
     DBG_TRACE_SCOPE("Job::~Job");
+    // The handler leaves the view before the view goes with the child windows.
+    mouseHandler_.reset();
+    if (sheetView_) {
+        sheetView_->SetMarkDelegate(nullptr);
+        sheetView_->SetPageDelegate(nullptr);
+        sheetView_->SetSurfaceDelegate(nullptr);
+    }
 }
 
 void Job::Open() {
@@ -97,6 +109,7 @@ void Job::Open() {
     content_.Init(jobRes_.get());
     PrepareResources(true, true);
     ShowResult();
+    sheetView_->ZoomToFit();
     docsView_->Clear();
     for (size_t i = 0; i < content_.GetNumDocuments(); ++i) {
         JobDocument* d = content_.GetDocument(i);
@@ -202,7 +215,7 @@ void Job::CreateLayout() {
         applyButton_->Hide();
     }
     docsPanel_->Layout();
-    sheetView_ = new ImposedView(splitter_);
+    sheetView_ = new ImposedView(splitter_, this);
     splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
     splitter_->Unsplit(docsPanel_);
     mainSizer->Add(splitter_, 1, wxEXPAND);
@@ -213,6 +226,12 @@ void Job::CreateLayout() {
     docsWidth_ = std::max(docsWidth_, best.x);
     splitter_->SetMinimumPaneSize(50);
     SetMinSize(ClientToWindowSize(wxSize(docsWidth_ + 200 + splitter_->GetSashSize(), best.y)));
+    markDelegate_ = std::make_unique<GOMarkDlgt>(&params_, this);
+    sheetView_->SetMarkDelegate(markDelegate_.get());
+    pageDelegate_ = std::make_unique<GOPageDlgt>(sheetView_, &content_, &params_);
+    sheetView_->SetPageDelegate(pageDelegate_.get());
+    surfaceDelegate_ = std::make_unique<GOSurfaceDlgt>(this, 1);
+    sheetView_->SetSurfaceDelegate(surfaceDelegate_.get());
 }
 
 void Job::UpdateTitle() {
@@ -221,7 +240,10 @@ void Job::UpdateTitle() {
 }
 
 void Job::ShowResult() {
-    SheetViewer::Create(sheetView_, calc_.GetResultData());
+    const ImpoOutputRec* result = calc_.GetResultData();
+    if (result && surfaceDelegate_)
+        surfaceDelegate_->UpdateVariants(*result);
+    SheetViewer::Create(sheetView_, result);
 }
 
 void Job::PrepareResources(bool updateMarks, bool updatePages) {
@@ -234,7 +256,14 @@ void Job::PrepareResources(bool updateMarks, bool updatePages) {
         calc_.ConvertPagesMetaData(pages, *jobRes_);
     }
     // Both sides until the parameter tab chooses.
-    calc_.UpdateResultData(*jobRes_, variants_, 0, 1, 1, 3);
+    calc_.UpdateResultData(*jobRes_, CurrentVariants(), 0, 1, 1, 3);
+}
+
+std::map<int32_t, std::wstring> Job::CurrentVariants() const {
+    std::map<int32_t, std::wstring> variants;
+    if (surfaceDelegate_)
+        surfaceDelegate_->GetVariantSelection(variants);
+    return variants;
 }
 
 void Job::Report(const std::exception& e) {
@@ -257,13 +286,16 @@ void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
     try {
         if (message == L"ParamsModified") {
             jobRes_->modified = 1;
+            std::vector<std::wstring> selection;
+            sheetView_->GetSelection(selection);
             PrepareResources(flag1 != 0, flag2 != 0);
             ShowResult();
+            sheetView_->RestoreSelection(selection);
         } else if (message == L"VariantDidChange") {
             PrepareResources(false, false);
             ShowResult();
         } else if (message == L"TransparencyDidChange") {
-            (void)value;
+            sheetView_->SetTransparency(value);
             ShowResult();
         }
     } catch (const std::exception& e) {
@@ -271,6 +303,12 @@ void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
     } catch (...) {
         ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
     }
+}
+
+void Job::Event(const std::wstring& name, const std::wstring& text, int field) {
+    if (name == L"SetStatusText" && GetStatusBar() && field >= 0 &&
+        field < GetStatusBar()->GetFieldsCount())
+        SetStatusText(text, field);
 }
 
 void Job::BroadcastParamsModified() {
@@ -309,7 +347,7 @@ bool Job::Save(bool saveAs) {
             params_.TakeSnapshot();
             snapshot = true;
             run = std::make_unique<ImpoCalc>();
-            run->UpdateResultData(*jobRes_, variants_, 0, 2, 1, 3);
+            run->UpdateResultData(*jobRes_, CurrentVariants(), 0, 2, 1, 3);
         }
         ImpoOutputRec* result = run ? run->GetResultData() : nullptr;
         const OSPath ticket = jobRes_->GetJTPath();
@@ -430,7 +468,7 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     std::wstring error;
     bool ok = false;
     try {
-        ok = JobSubmit::Run(*jobRes_, content_, variants_, settings, choices, report, error);
+        ok = JobSubmit::Run(*jobRes_, content_, CurrentVariants(), settings, choices, report, error);
     } catch (const std::exception& e) {
         Report(e);
         error.clear();
@@ -532,3 +570,26 @@ void Job::OnPageTextKillFocus(wxFocusEvent& event) {
 }
 
 void Job::OnNothing(wxCommandEvent&) {}
+
+void Job::OnViewTool(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case kZoomWindow:
+        sheetView_->SetFocus();
+        sheetView_->StartZoomRect();
+        break;
+    case kFitWidth:
+        sheetView_->ZoomTo(5);
+        break;
+    case kFitHeight:
+        sheetView_->ZoomTo(6);
+        break;
+    case kLastView:
+        sheetView_->ZoomTo(7);
+        break;
+    case kTapeMeasure:
+        sheetView_->StartTapeMeasure();
+        break;
+    default:
+        break;
+    }
+}

@@ -26,6 +26,10 @@ class wxPanel;
 class wxSplitterWindow;
 class wxTextCtrl;
 class ImposedView;
+class GOMarkDlgt;
+class GOPageDlgt;
+class GOSurfaceDlgt;
+class MainEventHandlerTOX;
 
 class Job : public wxFrame, public GEVNotify {
 public:
@@ -57,6 +61,8 @@ public:
     ~Job() override;
 
     void Event(const std::wstring& message, int flag1, int flag2, int value) override;
+    // "SetStatusText": the text goes into that field of the status bar.
+    void Event(const std::wstring& name, const std::wstring& text, int field) override;
     void PrepareResources(bool updateMarks, bool updatePages);
     void PagesDidChange(PDDoc doc);
     void BroadcastParamsModified();
@@ -74,6 +80,7 @@ public:
     JobContent& GetContent() { return content_; }
     ImpoCalc& GetCalc() { return calc_; }
     ImposedView* GetSheetView() const { return sheetView_; }
+    GOSurfaceDlgt* GetSurfaceDelegate() const { return surfaceDelegate_.get(); }
     bool IsReadOnly() const { return readOnly_; }
 
     // How the frame asks for the submit settings and for a ticket path; tests replace them.
@@ -89,6 +96,8 @@ private:
     void ShowResult();
     void ApplyAssignedPages();
     void Report(const std::exception& e);
+    // The surface delegate's variant of each sheet.
+    std::map<int32_t, std::wstring> CurrentVariants() const;
 
     void OnClose(wxCloseEvent& event);
     void OnSave(wxCommandEvent& event);
@@ -100,6 +109,7 @@ private:
     void OnApply(wxCommandEvent& event);
     void OnPageTextKillFocus(wxFocusEvent& event);
     void OnNothing(wxCommandEvent& event);
+    void OnViewTool(wxCommandEvent& event);
 
     bool readOnly_ = true;
     wxSplitterWindow* splitter_ = nullptr;
@@ -110,11 +120,14 @@ private:
     wxButton* applyButton_ = nullptr;
     int docsWidth_ = 200;
     ImposedView* sheetView_ = nullptr;
+    std::unique_ptr<GOSurfaceDlgt> surfaceDelegate_;
+    std::unique_ptr<GOPageDlgt> pageDelegate_;
+    std::unique_ptr<GOMarkDlgt> markDelegate_;
+    std::unique_ptr<MainEventHandlerTOX> mouseHandler_;
     PREFString pdfMarkPath_;
     std::unique_ptr<JobRes> jobRes_;
     JobContent content_;
     ImpoParam params_;
     ImpoCalc calc_;
     GEVNotify* factory_ = nullptr;
-    std::map<int32_t, std::wstring> variants_;
 };

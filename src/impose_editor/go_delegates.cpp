@@ -1,0 +1,121 @@
+// The sheet view's delegates: variant choices, page descriptions and mark element boxes.
+#include "impose_editor/go_delegates.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "fpsdk/calls.h"
+#include "impose_editor/impo_param.h"
+#include "impose_editor/imposed_view.h"
+#include "impose_editor/job_content.h"
+#include "infra/dbg_client.h"
+#include "view/gev_event_handler.h"
+#include "view/qvx_properties.h"
+
+GOSurfaceDlgt::GOSurfaceDlgt(GEVNotify* notify, int kind) : notify_(notify), kind_(kind) {
+    DBG_TRACE_SCOPE("GOSurfaceDlgt::GOSurfaceDlgt");
+}
+
+void GOSurfaceDlgt::GetVariantSelection(std::map<int32_t, std::wstring>& out) const {
+    out = chosen_;
+}
+
+void GOSurfaceDlgt::UpdateVariants(const ImpoOutputRec& result) {
+    DBG_TRACE_SCOPE("GOSurfaceDlgt::UpdateVariants");
+    offered_.clear();
+    int32_t sheet = 0;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& s : sig.vSheets) {
+            ++sheet;
+            std::vector<std::wstring>& names = offered_[sheet];
+            for (const ImpoSurfaceRec* surface : {&s.Front, &s.Back})
+                for (const std::wstring& name : surface->vVariantNames)
+                    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                        names.push_back(name);
+            if (names.empty())
+                offered_.erase(sheet);
+        }
+    for (auto it = chosen_.begin(); it != chosen_.end();) {
+        const auto o = offered_.find(it->first);
+        const bool kept = o != offered_.end() &&
+                          (it->second == L"ALL" || std::find(o->second.begin(), o->second.end(),
+                                                             it->second) != o->second.end());
+        it = kept ? std::next(it) : chosen_.erase(it);
+    }
+}
+
+std::vector<std::wstring> GOSurfaceDlgt::GetVariants(int32_t sheet) const {
+    const auto it = offered_.find(sheet);
+    return it == offered_.end() ? std::vector<std::wstring>() : it->second;
+}
+
+bool GOSurfaceDlgt::SelectVariant(int32_t sheet, const std::wstring& variant) {
+    DBG_TRACE_SCOPE("GOSurfaceDlgt::SelectVariant");
+    const std::vector<std::wstring> offered = GetVariants(sheet);
+    if (variant != L"ALL" && std::find(offered.begin(), offered.end(), variant) == offered.end())
+        return false;
+    const auto it = chosen_.find(sheet);
+    if (it != chosen_.end() && it->second == variant)
+        return false;
+    chosen_[sheet] = variant;
+    if (notify_)
+        notify_->Event(L"VariantDidChange", 0, 0, kind_);
+    return true;
+}
+
+GOPageDlgt::GOPageDlgt(ImposedView* view, JobContent* content, ImpoParam* params)
+    : view_(view), content_(content), params_(params) {
+    DBG_TRACE_SCOPE("GOPageDlgt::GOPageDlgt");
+}
+
+bool GOPageDlgt::FindPage(int32_t ord, std::wstring& file, int32_t& page) const {
+    if (!content_ || ord < 0)
+        return false;
+    int32_t k = ord;
+    for (const DocPageList& list : content_->GetPageLists()) {
+        if (k < static_cast<int32_t>(list.pages.size())) {
+            file = list.document ? list.document->GetFileName() : std::wstring();
+            page = list.pages[size_t(k)];
+            return true;
+        }
+        k -= static_cast<int32_t>(list.pages.size());
+    }
+    return false;
+}
+
+std::wstring GOPageDlgt::Describe(const PlacedObjectRec& placed) const {
+    QVXProperties& texts = QVXProperties::Instance();
+    std::wstring out = texts.GetString("IDS_DLG_PAGE") + L" " + std::to_wstring(placed.ord + 1);
+    std::wstring file;
+    int32_t page = 0;
+    if (FindPage(placed.ord, file, page))
+        out +=
+            L": " + file + L", " + texts.GetString("IDS_DLG_PAGE") + L" " + std::to_wstring(page);
+    return out;
+}
+
+GOMarkDlgt::GOMarkDlgt(ImpoParam* params, GEVNotify* notify) : params_(params), notify_(notify) {
+    DBG_TRACE_SCOPE("GOMarkDlgt::GOMarkDlgt");
+}
+
+std::vector<ElemBBoxParse::Rect> GOMarkDlgt::GetPageElemRects(PDDoc doc, int32_t pageIndex) const {
+    DBG_TRACE_SCOPE("GOMarkDlgt::GetPageElemRects");
+    if (!doc)
+        return {};
+    try {
+        return ElemBBoxParse::PageElements(doc, pageIndex);
+    } catch (const std::exception& e) {
+        // A damaged or missing page shows no elements; the view stays usable.
+        DBG_TRACE(DBG::LEVEL_ERROR, "GOMarkDlgt::GetPageElemRects",
+                  "page " << pageIndex << ": " << e.what());
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "GOMarkDlgt::GetPageElemRects",
+                  "Unknown error on page " << pageIndex);
+    }
+    return {};
+}
+
+std::wstring GOMarkDlgt::Describe(const PlacedObjectRec& placed) const {
+    return placed.descriptiveName.empty() ? QVXProperties::Instance().GetString("IDS_DLG_MARK")
+                                          : placed.descriptiveName;
+}

@@ -1,0 +1,105 @@
+// The sheet view's standing handler: selection, panning and the view keys.
+#include "impose_editor/main_event_handler_tox.h"
+
+#include "impose_editor/imposed_view.h"
+#include "infra/dbg_client.h"
+#include "view/gev_object_handlers.h"
+
+namespace {
+constexpr int kAlt = 0x8;
+constexpr int kControl = 0x14;
+constexpr int kAltKeyCode = 307;
+} // namespace
+
+MainEventHandlerTOX::MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, int kind)
+    : view_(view), notify_(notify), kind_(kind), drag_(std::make_unique<GEVDragDoc>()) {
+    DBG_TRACE_SCOPE("MainEventHandlerTOX::MainEventHandlerTOX");
+    if (view_)
+        view_->RegisterEventHandler(this);
+}
+
+MainEventHandlerTOX::~MainEventHandlerTOX() {
+    DBG_TRACE_SCOPE("MainEventHandlerTOX::~MainEventHandlerTOX");
+    if (view_ && view_->ActiveHandler() == this)
+        view_->UnRegisterEventHandler(this);
+}
+
+bool MainEventHandlerTOX::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
+    if (modifiers == kAlt && view.IsZoomActive()) {
+        drag_->Start(view, this);
+        drag_->OnButtonDown(view, p, modifiers);
+        return true;
+    }
+    if (view_)
+        view_->SelectAt(p, modifiers);
+    return true;
+}
+
+bool MainEventHandlerTOX::OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) {
+    // A double click on a surface zooms onto it; elsewhere it selects as a click does.
+    if (view_ && !view_->SelectAt(p, modifiers)) {
+        if (const GOImpoSurface* s = view_->SurfaceAt(p)) {
+            const GEVRect b = const_cast<GOImpoSurface*>(s)->GetBounds();
+            if (b.x <= p.x && p.x < b.x + b.width && b.y <= p.y && p.y < b.y + b.height)
+                view.ZoomTo(3, p, true, 1.0);
+        }
+    }
+    return true;
+}
+
+bool MainEventHandlerTOX::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
+    bool consumed = false;
+    if (key.modifiers == kAlt && view.IsZoomActive()) {
+        cursorId = 16;
+        view.SetCursorId(16);
+        consumed = true;
+    }
+    if (key.kind == 1 && key.modifiers == 0 && view_) {
+        switch (key.code) {
+        case 'F':
+            view.ZoomTo(5);
+            return true;
+        case 'H':
+            view.ZoomTo(6);
+            return true;
+        case 'L':
+            view.ZoomTo(7);
+            return true;
+        case 'M':
+            view_->StartTapeMeasure();
+            return true;
+        case 'Z':
+            view_->StartZoomRect();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (key.kind == 2 && key.modifiers == kControl) {
+        if (key.code == '+' || key.code == '0') {
+            view.ZoomTo(2);
+            return true;
+        }
+        if (key.code == '-' || key.code == '1') {
+            view.ZoomTo(3);
+            return true;
+        }
+    }
+    return consumed;
+}
+
+bool MainEventHandlerTOX::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code == kAltKeyCode) {
+        cursorId = 1;
+        view.SetCursorId(1);
+        return true;
+    }
+    return false;
+}
+
+bool MainEventHandlerTOX::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {
+    const int id = modifiers == kAlt && view.IsZoomActive() ? 16 : 1;
+    cursorId = id;
+    view.SetCursorId(id);
+    return false;
+}

@@ -1,0 +1,34 @@
+// The sheet view's standing mouse and key handler: a click selects the placed page under it
+// (Shift or Control adds to the selection), Alt-drag pans a zoomed view, and the letter keys
+// F (fit width), H (fit height), L (last view), M (tape measure) and Z (zoom window), with
+// Ctrl + and Ctrl - to zoom in and out. Owned by the job frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "view/gev_event_handler.h"
+
+class GEVDragDoc;
+class ImposedView;
+
+class MainEventHandlerTOX : public GEVNotify, public virtual GEVEventHandler {
+public:
+    // Registers itself as the view's handler; kind is handed on with the events it sends.
+    MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, int kind);
+    ~MainEventHandlerTOX() override;
+
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) override;
+    // The pan's end comes back here.
+    void Event(const std::wstring&, int, int, int) override {}
+
+private:
+    ImposedView* view_;
+    GEVNotify* notify_;
+    int kind_;
+    std::unique_ptr<GEVDragDoc> drag_;
+};

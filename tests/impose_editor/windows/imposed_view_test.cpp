@@ -1,0 +1,279 @@
+// The sheet view in a job frame of the in-process host: placed pages selected by their
+// "PlacedOrd" (drawn selected in the view's own drawing, described in the status bar), a click
+// through the standing handler, the selection kept over a re-imposition, surface points, the
+// fit, zoom-window and tape-measure tools, and the transparency of the content pages.
+#include "impose_editor/imposed_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/statusbr.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/preferences.h"
+#include "impose_editor/go_delegates.h"
+#include "impose_editor/impo_alert.h"
+#include "impose_editor/job.h"
+#include "impose_editor/job_factory.h"
+#include "impose_editor/job_res_std.h"
+#include "impose_editor/settings.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+#include "toolui/acrobat_frame.h"
+#include "view/gev_spread_rect.h"
+#include "view/qvx_system.h"
+#include "view/tape_measure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SheetView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WINDOWTEST_NEED_HOST();
+        fs::create_directories(dir_.path() / "config");
+        Preferences::SetConfigFolder((dir_.path() / "config").string());
+        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
+        savedBase_ = QVXSystem::Instance().GetBasePath();
+        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
+        QVXSystem::Instance().SetImagePath(
+            OSPath((fptest::binaryDir() / "plug_ins" / "FPImages21").wstring()));
+        Settings::Exit();
+        ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
+        ImpoAlert::SetChoiceSink([](const std::wstring&, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) { return 2; });
+        const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
+for i in range(1, 5):
+    c.drawCentredString(297, 420, "P%d" % i)
+    c.showPage()
+c.save()
+)";
+        pdf_ = dir_.path() / "Doc.pdf";
+        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf_.string()}).exitCode, 0);
+        auto* res = new JobResStd({OSPath(pdf_.wstring()), 1, JobResStd::kHostDocument});
+        job_ = new Job(GetAcrobatFrame(), nullptr, res, L"Doc", wxPoint(80, 80), wxSize(1000, 800));
+        job_->Open();
+        ASSERT_TRUE(fptest::showAndSettle(job_));
+        view_ = job_->GetSheetView();
+        ASSERT_TRUE(fptest::waitForWindows([&] { return !view_->FitPending(); }));
+        fptest::pumpWindows();
+    }
+    void TearDown() override {
+        if (job_) {
+            job_->GetJobRes()->modified = 0;
+            job_->Close(true);
+            fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job_) == nullptr; });
+        }
+        JobFactory::Exit();
+        Settings::Exit();
+        ImpoAlert::SetErrorSink({});
+        ImpoAlert::SetChoiceSink({});
+        QVXSystem::Instance().SetBasePath(savedBase_);
+        fptest::pumpWindows();
+    }
+
+    // The placed page's rectangle in the frame's own drawing.
+    fptest::WindowRect deviceRectOf(const GEVGraficObject* o) {
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(const_cast<GEVGraficObject*>(o)->GetBounds(), d);
+        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+        return {v.x + int(d.x), v.y + int(d.y), int(d.width), int(d.height)};
+    }
+    GEVGraficObject* placedPage(int ord) {
+        return view_->FindObject(L"PlacedPage", L"PlacedOrd", ord + 1);
+    }
+    // Pixels of the selection's orange tint inside a rectangle (its middle, away from labels).
+    int orangePixels(const fptest::WindowImage& image, const fptest::WindowRect& r) {
+        int n = 0;
+        for (int y = r.y + r.height / 8; y < r.y + r.height / 3; ++y)
+            for (int x = r.x + r.width / 8; x < r.x + r.width * 7 / 8; ++x) {
+                const uint32_t p = image.at(x, y);
+                const int red = (p >> 16) & 255, green = (p >> 8) & 255, blue = p & 255;
+                n += red > blue + 40 && green > blue;
+            }
+        return n;
+    }
+
+    fptest::TempDir dir_;
+    fs::path pdf_;
+    OSPath savedBase_;
+    std::vector<std::wstring> alerts_;
+    Job* job_ = nullptr;
+    ImposedView* view_ = nullptr;
+};
+
+TEST_F(SheetView, SelectsAPlacedPageByItsOrdAndShowsIt) {
+    // The fit put every surface into sight: two surfaces of the fold, four pages.
+    EXPECT_EQ(view_->GetSurfaceCount(), 2);
+    for (int ord = 0; ord < 4; ++ord)
+        EXPECT_NE(placedPage(ord), nullptr) << ord;
+    GEVRect visible;
+    view_->get_VisibleRect(visible);
+    const GEVRect all = view_->get_Extends();
+    EXPECT_LE(visible.x, all.x + 0.01);
+    EXPECT_GE(visible.x + visible.width, all.x + all.width - 0.01);
+
+    const fptest::WindowRect r = deviceRectOf(placedPage(2));
+    fptest::WindowImage before = fptest::drawWindow(job_);
+    EXPECT_EQ(orangePixels(before, r), 0);
+
+    ASSERT_TRUE(view_->SelectPlacedPage(2));
+    fptest::pumpWindows();
+    ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 2);
+    EXPECT_EQ(job_->GetStatusBar()->GetStatusText(0).ToStdWstring(), L"Page 3: Doc.pdf, Page 3");
+    const fptest::WindowImage after = fptest::drawWindow(job_);
+    after.writePng(fptest::windowImageFile("impose_sheet_view_selected"));
+    EXPECT_GT(orangePixels(after, r), r.width * r.height / 20);
+    // No other page is drawn selected.
+    EXPECT_EQ(orangePixels(after, deviceRectOf(placedPage(0))), 0);
+
+    // A page no surface places selects nothing and clears the status.
+    EXPECT_FALSE(view_->SelectPlacedPage(40));
+    EXPECT_EQ(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_TRUE(job_->GetStatusBar()->GetStatusText(0).empty());
+}
+
+TEST_F(SheetView, AClickSelectsAndTheSelectionOutlivesAReimposition) {
+    GEVGraficObject* page = placedPage(1);
+    ASSERT_NE(page, nullptr);
+    const GEVRect b = page->GetBounds();
+    GEVEventHandler* handler = view_->ActiveHandler();
+    ASSERT_NE(handler, nullptr);
+    handler->OnButtonDown(*view_, {b.x + b.width / 2, b.y + b.height / 2}, 0);
+    ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 1);
+
+    std::vector<std::wstring> ids;
+    view_->GetSelection(ids);
+    ASSERT_EQ(ids.size(), 1u);
+    job_->Event(L"ParamsModified", 0, 0, 0);
+    ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 1);
+    EXPECT_FALSE(view_->SelectionInfo().empty());
+
+    // A click on the grey beside the sheets drops the selection.
+    const GEVRect all = view_->get_Extends();
+    handler->OnButtonDown(*view_, {all.x + all.width + 0.2, all.y + all.height + 0.2}, 0);
+    EXPECT_EQ(view_->SelectedPlacedPage(), nullptr);
+}
+
+TEST_F(SheetView, SurfacePointsAreInTheSheetsOwnSpace) {
+    // The middle of a placed page maps to the middle of its clip box, measured from the lower
+    // left corner of the surface the written sheet has.
+    const ImpoOutputRec& result = view_->GetResult();
+    const ImpoSurfaceRec& front = result.PrintLayout.vSignatures.at(0).vSheets.at(0).Front;
+    struct Case {
+        double fx, fy; // where in the page's box, from its upper left corner
+    };
+    const Case cases[] = {{0.5, 0.5}, {0.1, 0.9}, {0.9, 0.1}};
+    auto* page = dynamic_cast<GOPlacedObject*>(placedPage(0));
+    ASSERT_NE(page, nullptr);
+    const PlacedObjectRec& placed = page->Placed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fx);
+        const GEVRect b = page->GetBounds();
+        GEVPoint out;
+        ASSERT_TRUE(view_->GetSurfacePoint({b.x + b.width * c.fx, b.y + b.height * c.fy}, out));
+        const double* clip = placed.clipRect;
+        EXPECT_NEAR(out.x * 72, clip[0] + (clip[2] - clip[0]) * c.fx - front.surfaceRect[0], 0.01);
+        EXPECT_NEAR(out.y * 72, clip[3] - (clip[3] - clip[1]) * c.fy - front.surfaceRect[1], 0.01);
+    }
+    // Beside every surface the nearest one answers.
+    GEVPoint out;
+    EXPECT_TRUE(view_->GetSurfacePoint({-5, -5}, out));
+    EXPECT_NEAR(out.x, -5.5, 1e-6);
+}
+
+TEST_F(SheetView, ToolsZoomMeasureAndFit) {
+    const double fitZoom = view_->get_DC().get_Zoom();
+    // Zoom window and tape measure take over the view until they end.
+    wxCommandEvent zoomTool(wxEVT_TOOL, Job::kZoomWindow);
+    job_->ProcessWindowEvent(zoomTool);
+    GEVEventHandler* zooming = view_->ActiveHandler();
+    EXPECT_NE(dynamic_cast<GEVZoomRect*>(zooming), nullptr);
+    GEVKeyRecord escape;
+    escape.code = kGEVKeyEscape;
+    escape.kind = 2;
+    zooming->OnKeyDown(*view_, escape);
+    EXPECT_EQ(dynamic_cast<GEVZoomRect*>(view_->ActiveHandler()), nullptr);
+
+    wxCommandEvent tapeTool(wxEVT_TOOL, Job::kTapeMeasure);
+    job_->ProcessWindowEvent(tapeTool);
+    EXPECT_NE(dynamic_cast<TapeMeasure*>(view_->ActiveHandler()), nullptr);
+    view_->ActiveHandler()->OnKeyDown(*view_, escape);
+    EXPECT_EQ(dynamic_cast<TapeMeasure*>(view_->ActiveHandler()), nullptr);
+
+    // A zoom-window drag over one page magnifies it.
+    GEVGraficObject* page = placedPage(0);
+    const GEVRect b = page->GetBounds();
+    view_->StartZoomRect();
+    GEVEventHandler* z = view_->ActiveHandler();
+    z->OnButtonDown(*view_, {b.x, b.y}, 0);
+    z->OnMouseMove(*view_, {b.x + b.width, b.y + b.height}, 0);
+    z->OnButtonUp(*view_, {b.x + b.width, b.y + b.height}, 0);
+    fptest::pumpWindows();
+    EXPECT_GT(view_->get_DC().get_Zoom(), fitZoom * 1.5);
+    // Last view goes back to the fit.
+    wxCommandEvent last(wxEVT_TOOL, Job::kLastView);
+    job_->ProcessWindowEvent(last);
+    EXPECT_NEAR(view_->get_DC().get_Zoom(), fitZoom, fitZoom * 0.01);
+    wxCommandEvent height(wxEVT_TOOL, Job::kFitHeight);
+    job_->ProcessWindowEvent(height);
+    GEVRect visible;
+    view_->get_VisibleRect(visible);
+    EXPECT_GE(visible.height, view_->get_Extends().height - 0.01);
+}
+
+TEST_F(SheetView, TransparencyShowsThroughThePages) {
+    const fptest::WindowRect r = deviceRectOf(placedPage(0));
+    auto centreOf = [&](const fptest::WindowImage& image) {
+        return image.at(r.x + r.width / 5, r.y + r.height / 5);
+    };
+    const uint32_t opaque = centreOf(fptest::drawWindow(job_));
+    job_->Event(L"TransparencyDidChange", 0, 0, 255);
+    EXPECT_EQ(view_->GetTransparency(), 255);
+    fptest::pumpWindows();
+    const uint32_t clear = centreOf(fptest::drawWindow(job_));
+    // Without fill the white sheet shows where the light blue page was.
+    EXPECT_NE(opaque, clear);
+    EXPECT_EQ(clear, 0xFFFFFFu);
+}
+
+// The surface delegate offers each sheet's variants, sends "VariantDidChange" on a new choice
+// and forgets choices a new result no longer offers.
+TEST(GOSurfaceDlgt, KeepsTheChosenVariantOfEachSheet) {
+    struct Recorder : GEVNotify {
+        void Event(const std::wstring& m, int, int, int) override { messages.push_back(m); }
+        std::vector<std::wstring> messages;
+    } notify;
+    GOSurfaceDlgt d(&notify, 1);
+    ImpoOutputRec result;
+    result.PrintLayout.vSignatures.resize(1);
+    result.PrintLayout.vSignatures[0].vSheets.resize(2);
+    result.PrintLayout.vSignatures[0].vSheets[0].Front.vVariantNames = {L"DE", L"FR"};
+    result.PrintLayout.vSignatures[0].vSheets[0].Back.vVariantNames = {L"FR", L"IT"};
+    d.UpdateVariants(result);
+    EXPECT_EQ(d.GetVariants(1), (std::vector<std::wstring>{L"DE", L"FR", L"IT"}));
+    EXPECT_TRUE(d.GetVariants(2).empty());
+    EXPECT_FALSE(d.SelectVariant(1, L"ES"));
+    EXPECT_FALSE(d.SelectVariant(2, L"DE"));
+    EXPECT_TRUE(d.SelectVariant(1, L"IT"));
+    EXPECT_FALSE(d.SelectVariant(1, L"IT"));
+    std::map<int32_t, std::wstring> chosen;
+    d.GetVariantSelection(chosen);
+    EXPECT_EQ(chosen, (std::map<int32_t, std::wstring>{{1, L"IT"}}));
+    EXPECT_EQ(notify.messages, std::vector<std::wstring>{L"VariantDidChange"});
+    result.PrintLayout.vSignatures[0].vSheets[0].Back.vVariantNames = {L"FR"};
+    d.UpdateVariants(result);
+    d.GetVariantSelection(chosen);
+    EXPECT_TRUE(chosen.empty());
+}
+
+} // namespace
