@@ -18,6 +18,7 @@
 
 #include "base/t_exception.h"
 #include "editor_fixture.h"
+#include "sheet_checks.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
@@ -28,45 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using impotest::EditorEnvironment;
 
-// Words of pdftotext -bbox: text and the centre of its box, y measured from the page's top.
-struct Word {
-    std::string text;
-    double x, y;
-};
-std::vector<std::vector<Word>> wordsPerPage(const fs::path& pdf) {
-    const fptest::RunResult r = fptest::runProgram({"pdftotext", "-bbox", pdf.string(), "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<std::vector<Word>> pages;
-    std::regex page("<page "), word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
-                                    "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, page))
-            pages.emplace_back();
-        std::smatch m;
-        if (std::regex_search(line, m, word) && !pages.empty())
-            pages.back().push_back({m[5], (std::stod(m[1]) + std::stod(m[3])) / 2,
-                                    (std::stod(m[2]) + std::stod(m[4])) / 2});
-    }
-    return pages;
-}
-
-std::vector<std::vector<double>> mediaBoxes(const fs::path& pdf) {
-    const fptest::RunResult r =
-        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "999", pdf.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::vector<std::vector<double>> boxes;
-    std::regex box("Page +[0-9]+ MediaBox: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)");
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, box))
-            boxes.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-    }
-    return boxes;
-}
+using impotest::mediaBoxes;
+using impotest::Word;
+using impotest::wordsPerPage;
 
 class ImposedSheets : public EditorEnvironment {
 protected:

@@ -1,0 +1,336 @@
+// Jobs of the kinds a print shop sends, from tickets written in the test over numbered content
+// PDFs, imposed and submitted as the submit command does it: a fixed layout (template job), a
+// perfect-bound four-up job and a variable-data job of 500 records. The sheets are checked with
+// qpdf --check, pdfinfo -box, pdftotext and mutool; the tickets with xmllint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "impose_editor/impo_calc.h"
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_res_std.h"
+#include "impose_editor/job_submit.h"
+#include "infra/dbg_client.h"
+#include "jobticket/support/ticket_fixture.h"
+#include "sheet_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using impotest::EditorEnvironment;
+using impotest::Word;
+
+constexpr double kA4W = 595.2756, kA4H = 841.8898;
+
+class JobKinds : public EditorEnvironment {
+protected:
+    // The job as the frame opens it, then the submit command's output into a folder of its
+    // own; the files written.
+    std::vector<fs::path> submit(JobRes& job, const std::string& folder, bool oneFile,
+                                 int32_t printRangeKind = 0, const std::wstring& range = L"") {
+        content_ = std::make_unique<JobContent>();
+        content_->Init(&job);
+        std::vector<PageMetaData> pages;
+        content_->GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+        SubmitSettings settings;
+        const fs::path out = dir_.path() / folder;
+        fs::create_directories(out);
+        settings.outputFolder = OSPath(out.wstring());
+        settings.printRangeKind = printRangeKind;
+        settings.printRange = range;
+        SubmitChoices choices;
+        choices.oneFile = oneFile;
+        std::wstring error;
+        std::vector<OSPath> written;
+        EXPECT_TRUE(JobSubmit::Run(job, *content_, {}, settings, choices, {}, error, &written))
+            << DBG::toNarrow(error);
+        // The same run for output once more, for the placed objects the files must show.
+        ImpoCalc again;
+        again.UpdateResultData(job, {}, 0, 2, 1, 3);
+        result_ = *again.GetResultData();
+        std::vector<fs::path> files;
+        for (const OSPath& f : written) {
+            files.push_back(f.getPath());
+            const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", f.nativePath()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+        }
+        return files;
+    }
+
+    // The surfaces of the result in output order.
+    std::vector<const ImpoSurfaceRec*> surfaces() const {
+        std::vector<const ImpoSurfaceRec*> out;
+        for (const ImpoSignatureRec& sig : result_.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets) {
+                if (result_.sidesCode & 1)
+                    out.push_back(&sheet.Front);
+                if (result_.sidesCode & 2)
+                    out.push_back(&sheet.Back);
+            }
+        return out;
+    }
+
+    // Each surface's MediaBox equals the sheet's, and each placed content page's number is
+    // found where its matrix puts the page's centre; the page numbers per surface in the order
+    // of their placement.
+    std::vector<std::vector<int>> checkPages(const std::vector<fs::path>& files, double pageW,
+                                             double pageH, const std::string& prefix = "P") {
+        std::vector<std::vector<Word>> words;
+        std::vector<std::vector<double>> boxes;
+        for (const fs::path& f : files) {
+            for (auto& w : impotest::wordsPerPage(f))
+                words.push_back(w);
+            for (auto& b : impotest::mediaBoxes(f))
+                boxes.push_back(b);
+        }
+        const std::vector<const ImpoSurfaceRec*> all = surfaces();
+        EXPECT_EQ(all.size(), boxes.size());
+        EXPECT_EQ(all.size(), words.size());
+        std::vector<std::vector<int>> numbers;
+        for (size_t page = 0; page < all.size() && page < boxes.size() && page < words.size();
+             ++page) {
+            const double* r = all[page]->surfaceRect;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(boxes[page][k], r[k], 0.01) << "sheet page " << page;
+            numbers.emplace_back();
+            for (const PlacedObjectRec& o : all[page]->vPlacedObjects) {
+                if (o.markFlag)
+                    continue;
+                const double* m = o.ctm;
+                const double cx = pageW / 2, cy = pageH / 2 + 8; // the number's middle
+                const double x = m[0] * cx + m[2] * cy + m[4];
+                const double y = r[3] - (m[1] * cx + m[3] * cy + m[5]);
+                const int n = o.Details.resolvedPage + 1;
+                const std::string want = prefix + std::to_string(n);
+                bool found = false;
+                for (const Word& w : words[page])
+                    found = found ||
+                            (w.text == want && std::abs(w.x - x) < 12 && std::abs(w.y - y) < 12);
+                EXPECT_TRUE(found) << want << " at " << x << "," << y << " sheet page " << page;
+                numbers.back().push_back(n);
+            }
+        }
+        return numbers;
+    }
+
+    std::unique_ptr<JobContent> content_;
+    ImpoOutputRec result_;
+};
+
+// A fixed layout read from its ticket: two sheets, two pages a side in the ticket's own order,
+// and a mark file placed on every surface. Each page lands where the ticket's matrix puts it,
+// the mark's text where the mark object's does.
+TEST_F(JobKinds, TemplateJobFromItsTicket) {
+    const fs::path pdf = dir_.path() / "Leaflet.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    const fs::path marks = dir_.path() / "marks.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(1250, 900), invariant=1)\n"
+         "for i in range(1, 5):\n"
+         "    c.setFont('Helvetica', 14)\n    c.drawString(580, 878, 'SHEETMARK%d' % i)\n"
+         "    c.rect(5, 5, 1240, 890)\n    c.showPage()\n"
+         "c.save()\n",
+         marks.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The sheets, their sides and the pages in the ticket's order (0-based ords).
+    const int order[2][2][2] = {{{7, 0}, {1, 6}}, {{5, 2}, {3, 4}}};
+    const double sheetW = 1250, sheetH = 900;
+    std::string json = "[";
+    for (int s = 0; s < 2; ++s) {
+        json += s ? ",{" : "{";
+        for (int side = 0; side < 2; ++side) {
+            json += std::string(side ? ",\"Back\":[" : "\"Front\":[");
+            for (int k = 0; k < 2; ++k) {
+                const double x = k == 0 ? 20 : 20 + kA4W + 10, y = 29;
+                json += "{\"ord\":" + std::to_string(order[s][side][k]) + ",\"ctm\":[1,0,0,1," +
+                        std::to_string(x) + "," + std::to_string(y) + "],\"clip\":[" +
+                        std::to_string(x) + "," + std::to_string(y) + "," +
+                        std::to_string(x + kA4W) + "," + std::to_string(y + kA4H) + "]},";
+            }
+            // The marks file holds one sheet-sized page per surface.
+            json += "{\"ord\":" + std::to_string(2 * s + side) +
+                    ",\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}]";
+        }
+        json += "}";
+    }
+    json += "]";
+    const fs::path ticket = dir_.path() / "Leaflet.jdf";
+    const fptest::RunResult written = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
+         ticket.string(), pdf.string(), "8", marks.string(), std::to_string(sheetW),
+         std::to_string(sheetH), json});
+    ASSERT_EQ(written.exitCode, 0) << written.out;
+    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    EXPECT_EQ(job.impoData.impoMethod, 2);
+    const std::vector<fs::path> files = submit(job, "out", true);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), "Leaflet-FB.pdf");
+    const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
+    std::vector<std::vector<int>> want;
+    for (const auto& sheet : order)
+        for (const auto& side : sheet)
+            want.push_back({side[0] + 1, side[1] + 1});
+    EXPECT_EQ(numbers, want);
+    // Each surface's own page of the marks file, where the marks file has it, and no other.
+    const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
+    ASSERT_EQ(words.size(), 4u);
+    for (size_t page = 0; page < words.size(); ++page) {
+        std::vector<std::string> found;
+        for (const Word& w : words[page])
+            if (w.text.rfind("SHEETMARK", 0) == 0 && w.x > 580 && w.x < 700 &&
+                std::abs(sheetH - w.y - 882) < 8)
+                found.push_back(w.text);
+        EXPECT_EQ(found, std::vector<std::string>{"SHEETMARK" + std::to_string(page + 1)})
+            << "sheet page " << page;
+    }
+}
+
+// Perfect binding, four up on each side: an eight-page fold (two by two, the top row on its
+// head), written into a ticket and read back. Each sheet is one signature and the next counts
+// on by eight; every page lands where its matrix puts it, the top row turned.
+TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
+    const double pageW = 350, pageH = 480;
+    const fs::path pdf = dir_.path() / "Book.pdf";
+    impotest::makeNumberedPdf(pdf, 16, pageW, pageH);
+    const fs::path ticket = dir_.path() / "Book.jdf";
+    {
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        ImpoLayoutParams& L = job.impoData.PrintLayout;
+        L.pageDistributionType = 2;
+        L.vMasterPages[0].size[0] = pageW;
+        L.vMasterPages[0].size[1] = pageH;
+        FoldingSchemaRec& fold = L.FoldingSchema;
+        fold.name = L"F8-7 2x2";
+        fold.numberUpX = 2;
+        fold.numberUpY = 2;
+        fold.pages.clear();
+        // Cells front then back, each bottom row first, left to right as that side is seen.
+        const int cells[8] = {8, 1, 5, 4, 2, 7, 3, 6};
+        for (int k = 0; k < 8; ++k) {
+            FoldingPagePos cell;
+            cell.index = cells[k] - 1;
+            cell.masterPageIndex = 0;
+            if ((k / 2) % 2 == 1)
+                cell.matrix[0] = cell.matrix[3] = -1;
+            fold.pages[k + 1] = cell;
+        }
+        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
+    }
+    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpX, 2);
+    EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpY, 2);
+    const std::vector<fs::path> files = submit(job, "out", false);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].filename(), "Book-FB1.pdf");
+    EXPECT_EQ(files[1].filename(), "Book-FB2.pdf");
+    checkPages(files, pageW, pageH);
+    // Per surface: the bottom row left to right, then the top row, upright or turned.
+    std::vector<std::vector<int>> rows;
+    std::vector<std::vector<bool>> turned;
+    for (const ImpoSurfaceRec* s : surfaces()) {
+        std::vector<std::tuple<double, double, int, bool>> placed;
+        for (const PlacedObjectRec& o : s->vPlacedObjects)
+            if (!o.markFlag) {
+                // The page's centre on the sheet.
+                const double cx = o.ctm[0] * pageW / 2 + o.ctm[2] * pageH / 2 + o.ctm[4];
+                const double cy = o.ctm[1] * pageW / 2 + o.ctm[3] * pageH / 2 + o.ctm[5];
+                placed.emplace_back(std::round(cy), cx, o.Details.resolvedPage + 1,
+                                    o.ctm[0] < 0);
+            }
+        std::sort(placed.begin(), placed.end());
+        rows.emplace_back();
+        turned.emplace_back();
+        for (const auto& [y, x, n, t] : placed) {
+            rows.back().push_back(n);
+            turned.back().push_back(t);
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::vector<int>>{{8, 1, 5, 4},
+                                                  {2, 7, 3, 6},
+                                                  {16, 9, 13, 12},
+                                                  {10, 15, 11, 14}}));
+    for (const std::vector<bool>& t : turned)
+        EXPECT_EQ(t, (std::vector<bool>{false, false, true, true}));
+}
+
+// A variable-data job of 500 four-page mailers, the records marked by bookmarks made with
+// ReportLab: each record is one folded sheet, no sheet holds pages of two records, and every
+// page of every record is printed once, where its matrix puts it.
+TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
+    constexpr int kRecords = 500, kPerRecord = 4;
+    const fs::path pdf = dir_.path() / "Mailing.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "records, per = int(sys.argv[2]), int(sys.argv[3])\n"
+         "w, h = 595.2756, 841.8898\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+         "n = 0\n"
+         "for r in range(1, records + 1):\n"
+         "    for p in range(per):\n"
+         "        n += 1\n"
+         "        if p == 0:\n"
+         "            c.bookmarkPage('r%d' % r)\n"
+         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+         "        c.setFont('Helvetica', 24)\n"
+         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+         "        c.setFont('Helvetica', 10)\n"
+         "        c.drawString(40, 40, 'record%d' % r)\n"
+         "        c.showPage()\n"
+         "c.save()\n",
+         pdf.string(), std::to_string(kRecords), std::to_string(kPerRecord)});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path ticket = dir_.path() / "Mailing.jdf";
+    {
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
+    }
+    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    const std::vector<fs::path> files = submit(job, "out", true);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(job.pagesMetaData.vSegmentStarts.size(), static_cast<size_t>(kRecords));
+    const fptest::RunResult info = fptest::runProgram({"pdfinfo", files[0].string()});
+    EXPECT_TRUE(std::regex_search(info.out,
+                                  std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
+        << info.out;
+    const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
+    // The surfaces two by two are the sheets; each sheet's pages are one record's.
+    std::vector<int> printed;
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * kRecords));
+    for (size_t sheet = 0; sheet < numbers.size() / 2; ++sheet) {
+        std::set<int> records;
+        for (size_t side = 0; side < 2; ++side)
+            for (int n : numbers[2 * sheet + side]) {
+                records.insert((n - 1) / kPerRecord);
+                printed.push_back(n);
+            }
+        EXPECT_EQ(records, std::set<int>{static_cast<int>(sheet)}) << "sheet " << sheet;
+    }
+    std::sort(printed.begin(), printed.end());
+    std::vector<int> all(kRecords * kPerRecord);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i) + 1;
+    EXPECT_EQ(printed, all);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "sheet_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace impotest {
+
+namespace fs = std::filesystem;
+
+std::vector<std::vector<Word>> wordsPerPage(const fs::path& pdf) {
+    const fptest::RunResult r = fptest::runProgram({"pdftotext", "-bbox", pdf.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::vector<Word>> pages;
+    std::regex page("<page "), word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                    "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, page))
+            pages.emplace_back();
+        std::smatch m;
+        if (std::regex_search(line, m, word) && !pages.empty())
+            pages.back().push_back({m[5], (std::stod(m[1]) + std::stod(m[3])) / 2,
+                                    (std::stod(m[2]) + std::stod(m[4])) / 2});
+    }
+    return pages;
+}
+
+std::vector<std::vector<double>> mediaBoxes(const fs::path& pdf) {
+    const fptest::RunResult r =
+        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99999", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::vector<double>> boxes;
+    std::regex box("Page +[0-9]+ MediaBox: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)");
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, box))
+            boxes.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+    return boxes;
+}
+
+std::string pageText(const fs::path& pdf, int page) {
+    const std::string n = std::to_string(page);
+    const fptest::RunResult r =
+        fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string out;
+    std::istringstream in(r.out);
+    for (std::string w; in >> w;)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+} // namespace impotest

@@ -1,0 +1,21 @@
+// Readings of written sheet files by independent tools: pdftotext -bbox words and pdfinfo -box
+// media boxes, page by page.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace impotest {
+
+// A word of pdftotext -bbox: its text and the centre of its box, y measured from the top.
+struct Word {
+    std::string text;
+    double x, y;
+};
+std::vector<std::vector<Word>> wordsPerPage(const std::filesystem::path& pdf);
+std::vector<std::vector<double>> mediaBoxes(const std::filesystem::path& pdf);
+// pdftotext's text of one page (1-based), words separated by blanks.
+std::string pageText(const std::filesystem::path& pdf, int page);
+
+} // namespace impotest
