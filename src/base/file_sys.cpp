@@ -133,6 +133,10 @@ std::vector<std::string> FileSys::list(const std::string& folder, bool filesOnly
     return names;
 }
 
+int FileSys::moveFile(const std::string& source, const std::string& target) {
+    return ::moveFile(source, target);
+}
+
 int FileSys::copyFile(const std::string& source, const std::string& target) {
     if (exists(target))
         return 0;

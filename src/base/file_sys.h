@@ -37,6 +37,9 @@ public:
     // 0 when copied or the target already exists, 1 when the source cannot be read or the
     // target cannot be written (a partial target is removed). New files get 0666 less umask.
     static int copyFile(const std::string& source, const std::string& target);
+    // Moves a file, never over an existing target (EEXIST then, and the file stays); 0 on
+    // success, else the errno value.
+    static int moveFile(const std::string& source, const std::string& target);
     // Copies (or moves) folder `name` of sourceFolder to targetFolder (as newName when given).
     // Symbolic links inside the folder are skipped.
     static int copyTree(const std::string& sourceFolder, const std::string& targetFolder,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -53,6 +54,20 @@ TEST(FileSys, CopyFileKeepsExistingTargetsAndUsesOrdinaryPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(FileSys::copyFile((dir / "missing").string(), (dir / "x").string()), 1);
     EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+TEST(FileSys, MoveFileNeverReplacesAnExistingTarget) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "s", "source");
+    fptest::writeFile(dir / "t", "target");
+    EXPECT_EQ(FileSys::moveFile((dir / "s").string(), (dir / "t").string()), EEXIST);
+    EXPECT_EQ(fptest::readFile(dir / "s"), "source");
+    EXPECT_EQ(fptest::readFile(dir / "t"), "target");
+    EXPECT_EQ(FileSys::moveFile((dir / "s").string(), (dir / "n").string()), 0);
+    EXPECT_FALSE(fs::exists(dir / "s"));
+    EXPECT_EQ(fptest::readFile(dir / "n"), "source");
+    EXPECT_EQ(FileSys::moveFile((dir / "missing").string(), (dir / "m").string()), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "m"));
 }
 
 TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {

@@ -13,6 +13,7 @@
 #include "base/checked_format.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/file_sys.h"
 #include "color/color_book_file.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
@@ -886,11 +887,9 @@ bool DlgSpotCTable::SaveTable() {
         return true;
     }
     if (status == 2 || status == 3) {
-        // The unreadable file goes aside, never over a file already there.
-        const std::string aside = path + ".invalid";
-        std::error_code ec;
-        if (!std::filesystem::exists(aside, ec))
-            std::filesystem::rename(path, aside, ec);
+        // The unreadable file goes aside, never over a file already there (an occupied
+        // ".invalid" leaves both as they are).
+        FileSys::moveFile(path, path + ".invalid");
     }
     const std::string what = name + " (" + std::to_string(status) + ")";
     ShowMessageDlg(this,

@@ -8,7 +8,9 @@
 #include <wx/listctrl.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "settings/spot_data.h"
 #include "support/test_support.h"
@@ -362,6 +364,140 @@ TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
     EXPECT_EQ(GetColorTableList()->count(), before + 1);
     d->Destroy();
     fptest::pumpWindows();
+}
+
+namespace {
+
+// Every file under the folder with its contents, for "no file changed".
+std::map<std::string, std::string> spotWinFiles(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            out[fs::relative(e.path(), folder).string()] = fptest::readFile(e.path());
+    return out;
+}
+
+} // namespace
+
+TEST(SpotWindows, HostileTableNamesAndAnOccupiedInvalidTargetChangeNoFile) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    // A pool file whose Name attribute leads out of the pool, and a file in the way of a new
+    // table that is no colour table, with its ".invalid" place already taken.
+    fptest::writeFile(s.pool / "evil.xml",
+                      "<?xml version=\"1.0\"?>\n<ColorTable Name=\"../escaped\">\n"
+                      "<Color Name=\"Gold\" CMYK=\"0 0.2 0.8 0.1\"/>\n</ColorTable>\n");
+    fptest::writeFile(s.pool / "Junk", "no colour table\n");
+    fptest::writeFile(s.pool / "Junk.invalid", "set aside before\n");
+    ReleaseColorTableList(false);
+    const fs::path root = s.pool.parent_path();
+    const auto before = spotWinFiles(root);
+    std::vector<std::string> messages;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& m) {
+        messages.push_back(m.GetMessage().utf8_string());
+        return 5100;
+    });
+    // Typed names that are no plain file name of the pool.
+    for (const char* name : {"a/b", "a\\b", "..", ".", "C:x", "/tmp/abs", "sub/../x"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+        d->m_textNewName->ChangeValue(wxString::FromUTF8(name));
+        fptest::clickButton(d->m_btnNew);
+        EXPECT_FALSE(d->SaveTable());
+        EXPECT_FALSE(d->saved);
+        d->Destroy();
+        EXPECT_EQ(spotWinFiles(root), before);
+    }
+    // The table named "../escaped" by its file is edited but not saved anywhere.
+    const int evil = spotWinEntry("evil");
+    ASSERT_GE(evil, 0);
+    EXPECT_EQ(GetColorTableList()->at(evil)->getName(), "../escaped");
+    {
+        messages.clear();
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableEdit, evil, nullptr);
+        fptest::clickButton(d->m_btnNew);
+        EXPECT_FALSE(d->SaveTable());
+        d->Destroy();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("../escaped"), std::string::npos) << messages[0];
+        EXPECT_EQ(spotWinFiles(root), before);
+    }
+    // "Junk": the table is written as Junk.xml, but the file read back is the one in the way,
+    // which cannot go aside: both it and the earlier ".invalid" stay as they were.
+    {
+        messages.clear();
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+        d->m_textNewName->ChangeValue("Junk");
+        fptest::clickButton(d->m_btnNew);
+        EXPECT_FALSE(d->SaveTable());
+        d->Destroy();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Junk (3)"), std::string::npos) << messages[0];
+        auto after = spotWinFiles(root);
+        const std::string written = fs::relative(s.pool / "Junk.xml", root).string();
+        EXPECT_EQ(after.erase(written), 1u);
+        EXPECT_EQ(after, before);
+    }
+    // With the place free the file in the way goes aside and the next save reads the table.
+    fs::remove(s.pool / "Junk.invalid");
+    {
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+        d->m_textNewName->ChangeValue("Junk");
+        fptest::clickButton(d->m_btnNew);
+        EXPECT_FALSE(d->SaveTable());
+        EXPECT_FALSE(fs::exists(s.pool / "Junk"));
+        EXPECT_EQ(fptest::readFile(s.pool / "Junk.invalid"), "no colour table\n");
+        EXPECT_TRUE(d->SaveTable());
+        EXPECT_TRUE(d->saved);
+        d->Destroy();
+    }
+    KVFPMessageDlg::SetAnswerSeam(nullptr);
+    fptest::pumpWindows();
+}
+
+TEST(SpotWindows, InkNamesWithMarkupCharactersSaveAsXmlThatReadsBack) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    const int brand = spotWinEntry("Brand");
+    ASSERT_GE(brand, 0);
+    auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableEdit, brand, nullptr);
+    const char* const names[] = {"A&B", "<Gold>", "Say \"Hi\"", "It's", "x]]>y", "&amp;"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        spotWinSelect(*d, {int(i)});
+        d->m_textName->SetSelection(-1, -1);
+        fptest::typeInto(d->m_textName, names[i]);
+        fptest::sendKillFocus(d->m_textName);
+        if (i + 1 >= size_t(d->m_listColors->GetItemCount())) {
+            spotWinSelect(*d, {});
+            fptest::clickButton(d->m_btnNew);
+        }
+    }
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_STREQ(d->table()->at(int(i))->getName(), names[i]);
+    fptest::clickButton(d->m_btnSave);
+    EXPECT_TRUE(d->saved);
+    d->Destroy();
+    fptest::pumpWindows();
+    const fs::path file = s.pool / "Brand.xml";
+    const auto lint = fptest::runProgram({"xmllint", "--noout", file.string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    // An XML reader of its own and the pool's reader give the names back.
+    const std::string python = settingstest::runPython(
+        "import sys\nfrom lxml import etree\n"
+        "print('|'.join(c.get('Name') for c in etree.parse(sys.argv[1]).getroot()))",
+        {file.string()});
+    std::string expected;
+    for (const char* n : names)
+        expected += (expected.empty() ? "" : "|") + std::string(n);
+    EXPECT_EQ(python.substr(0, expected.size()), expected) << python;
+    int status = -1;
+    ColorBookFile back(file.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    auto table = back.makeTable(false, true);
+    ASSERT_GE(table->getCount(), int(std::size(names)));
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_STREQ(table->at(int(i))->getName(), names[i]);
 }
 
 namespace {
