@@ -1,7 +1,7 @@
 // The spot-colour model bound with its engine: set selection and the option setters reach the
 // engine as the model says, the page selection in the current-page mode, an empty selection,
-// the conversion of one picked image that changes only that image, leaves no temporary page and
-// can be undone (pdfimages and qpdf judge the saved copies), and the table's conversion to an
+// the conversion of one picked image or shading that changes only that object, leaves no
+// temporary page and can be undone (pdfimages and qpdf judge the saved copies), and the table's conversion to an
 // output profile against Little CMS's transicc.
 #include "settings/spot_data.h"
 
@@ -315,4 +315,78 @@ TEST(SpotDataEngine, ATableConvertedToAProfileGivesTransiccValues) {
             }
         }
     }
+}
+
+// A picked shading converts alone: the Silver shading (Silver prints as Process) becomes
+// DeviceCMYK, the Gold shading and the page's contents stay, no page is added; undo restores
+// the Silver shading (pikepdf and qpdf judge the saved copies).
+TEST(SpotDataEngine, APickedShadingConvertsAloneAndUndoes) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "shadings.pdf";
+    ASSERT_EQ(settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+def sep(name, cmyk):
+    fn = pdf.make_indirect(pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0],
+                                              C1=cmyk, N=1))
+    return pdf.make_indirect(pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name('/' + name),
+                                            pikepdf.Name.DeviceCMYK, fn]))
+def axial(space, x0, x1):
+    ramp = pdf.make_indirect(pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0.2], C1=[1],
+                                                N=1))
+    return pdf.make_indirect(pikepdf.Dictionary(ShadingType=2, ColorSpace=space,
+                                                Coords=[x0, 0, x1, 0], Function=ramp,
+                                                Extend=[True, True]))
+silver, gold = sep('Silver', [0, 0, 0, 0.3]), sep('Gold', [0, 0.2, 0.8, 0.1])
+page = pdf.add_blank_page(page_size=(612, 792))
+page.Resources = pikepdf.Dictionary(
+    ColorSpace=pikepdf.Dictionary(Ag=silver, Au=gold),
+    Shading=pikepdf.Dictionary(Sh1=axial(silver, 100, 300), Sh2=axial(gold, 350, 550)))
+page.Contents = pdf.make_stream(b'q 100 400 200 200 re W n /Sh1 sh Q q 350 400 200 200 re W n /Sh2 sh Q')
+pdf.save(sys.argv[1])
+print('ok')
+)",
+                                      {file.string()}),
+              "ok\n");
+    SpotEngineSetup s(file);
+    ASSERT_TRUE(s.attached) << s.list.all();
+    SpotData& model = s.model;
+    SpotHandler* engine = model.engine();
+    const int silver = engine->findColor("Silver");
+    ASSERT_GE(silver, 0);
+    ASSERT_TRUE(engine->makeLocal(silver));
+    engine->rowColor(silver)->setOutput(kOutputProcess);
+    engine->colorChanged(silver);
+    bool overprint = false;
+    LayerColor* picked = engine->pickColor(0, 200, 500, &overprint, false);
+    ASSERT_NE(picked, nullptr);
+    Object::Release(picked);
+    ASSERT_TRUE(model.CanConvertPickedObject());
+    ASSERT_TRUE(model.ConvertPickedObject()) << s.list.all();
+    const fs::path after = dir.path() / "after.pdf";
+    s.view.saveCopy(after);
+    const char* const shadings = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+print(len(pdf.pages), page.Contents.read_bytes().decode())
+for k, sh in sorted(page.Resources.Shading.items()):
+    cs = sh.ColorSpace
+    print(k, str(cs) if isinstance(cs, pikepdf.Name) else str(cs[0]) + ' ' + str(cs[1]))
+)";
+    EXPECT_EQ(settingstest::runPython(shadings, {after.string()}),
+              "1 q 100 400 200 200 re W n /Sh1 sh Q q 350 400 200 200 re W n /Sh2 sh Q\n"
+              "/Sh1 /DeviceCMYK\n/Sh2 /Separation /Gold\n");
+    const auto check = fptest::runProgram({"qpdf", "--check", after.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    ASSERT_TRUE(model.CanUndoObjectChange());
+    ASSERT_TRUE(model.UndoObjectChange());
+    const fs::path undone = dir.path() / "undone.pdf";
+    s.view.saveCopy(undone);
+    EXPECT_EQ(settingstest::runPython(shadings, {undone.string()}),
+              "1 q 100 400 200 200 re W n /Sh1 sh Q q 350 400 200 200 re W n /Sh2 sh Q\n"
+              "/Sh1 /Separation /Silver\n/Sh2 /Separation /Gold\n");
 }
