@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/multicolor_analysis.h"
+#include "settings/report_preferences.h"
 #include "settings/settings_fixture.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
@@ -772,4 +774,108 @@ print(' '.join(rows))
         EXPECT_EQ(atGold[other], 0) << other;
     }
     EXPECT_EQ(atGold.count("Gold"), 0u) << plates;
+}
+
+// The report button writes the analysis's report to the report folder under the document's
+// name: qpdf accepts it, and pdftotext shows the column heads, one line per colour with the
+// name, the Lab values, the recipe and the difference as the page shows them, then one legend
+// line per profile ink and the sum line.
+TEST(SpotAnalysis, TheReportButtonWritesTheReportOfTheRows) {
+    WINDOWTEST_NEED_HOST();
+    AnalysisSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    const fs::path locale = fs::path(ToolEnvironment::Get()->PluginFolder()) / "Locale";
+    fs::create_directories(locale);
+    fs::copy_file(fptest::sourceDir() / "resources/Locale/Report_ENU.properties",
+                  locale / "Report_ENU.properties", fs::copy_options::overwrite_existing);
+    LoadReportPreferences();
+    const fs::path reports = s.dir.path() / "reports";
+    fs::create_directories(reports);
+    SetReportDirectory(reports.c_str());
+    s.model.analysisColumns[1] = PnlSpotAnalyze::kLabWidth;
+    PnlSpotAnalyze* p = s.open();
+    const int rows = s.grid()->GetNumberRows();
+    ASSERT_EQ(rows, 4);
+    ASSERT_EQ(s.grid()->GetNumberCols(), 4);
+    ASSERT_TRUE(p->m_btnReport->IsEnabled());
+    // What the page shows of each row: name, Lab, recipe and difference.
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> shown;
+    for (int r = 0; r < rows; ++r) {
+        names.push_back(s.cell(r, 0));
+        std::istringstream cells(s.cell(r, 1) + " " + s.cell(r, 2) + " " + s.cell(r, 3));
+        shown.emplace_back();
+        for (double v; cells >> v;)
+            shown.back().push_back(v);
+    }
+    fptest::clickButton(p->m_btnReport);
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(reports))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u) << s.list.all();
+    EXPECT_EQ(written[0].filename(), "inks_rep1.pdf");
+    // The host shows the report: it is closed again here.
+    if (AVDoc report = AVAppGetActiveDoc(); report && report != s.view->view())
+        AVDocClose(report, true);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", written[0].string()}).exitCode, 0);
+    const std::string text =
+        fptest::runProgram({"pdftotext", "-layout", written[0].string(), "-"}).out;
+    // Each line as its words.
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        lines.emplace_back();
+        for (std::string w; words >> w;)
+            lines.back().push_back(w);
+    }
+    const std::vector<std::string> heads = {"L", "a", "b", "C", "M", "Y", "K", "S1", "S2", "dE00"};
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), heads), 1) << text;
+    const SColTable* results = s.model.analysis().results();
+    const SColTable* sources = s.model.analysis().sources();
+    ASSERT_TRUE(results && sources);
+    ASSERT_EQ(results->getCount(), rows);
+    const int channels = s.model.analysis().channelCount();
+    ASSERT_EQ(channels, 6);
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE(names[r]);
+        std::vector<std::vector<double>> found;
+        for (const auto& words : lines)
+            if (!words.empty() && words[0] == names[r]) {
+                found.emplace_back();
+                for (std::size_t w = 1; w < words.size(); ++w)
+                    found.back().push_back(std::stod(words[w]));
+            }
+        ASSERT_EQ(found.size(), 1u) << text;
+        const std::vector<double>& numbers = found[0];
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(3 + channels + 1));
+        // The page's texts and the report's round alike.
+        EXPECT_EQ(numbers, shown[r]);
+        double lab[3];
+        ASSERT_TRUE(sources->at(r)->getLab(lab));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(numbers[k], lab[k], 0.051) << k;
+        for (int k = 0; k < channels; ++k)
+            EXPECT_NEAR(numbers[3 + k], results->at(r)->getComponent(k) * 100, 0.051) << k;
+        EXPECT_NEAR(numbers.back(), s.model.analysis().GetColorDifference(r), 0.0051);
+    }
+    // The legend: one line per ink of the profile, each with the profile's description.
+    const SColTable* inks = s.model.analysis().profileInks();
+    ASSERT_TRUE(inks);
+    std::istringstream description(s.model.analysis().profileDescription());
+    std::vector<std::string> legend;
+    for (std::string w; description >> w;)
+        legend.push_back(w);
+    ASSERT_FALSE(legend.empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), legend), inks->getCount()) << text;
+    int bad = 0, middling = 0;
+    double sum = 0;
+    s.model.analysis().CountDifferences(bad, middling, sum);
+    char line[128];
+    std::snprintf(line, sizeof line, "(dE00): %.2f; %d bad, %d middling", sum, bad, middling);
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("Tovanex Multicolor Report"), std::string::npos);
+    // The page is still bound to the document.
+    EXPECT_TRUE(p->m_btnReport->IsEnabled());
+    UnloadReportPreferences();
 }
