@@ -379,9 +379,15 @@ void BarcodeFrame::CloseFrame() {
         view_->Rebuild(nullptr);
         view_->Clear();
     }
-    for (DlgBarCodeBase* p : {GetPanel(0), GetPanel(1), GetPanel(2), GetPanel(3)})
+    // Every page lets go of the manager and of the mark set in it: hiding the window below
+    // moves the focus, and a page's focus handler must not read them once they are gone.
+    for (DlgBarCodeBase* p : {GetPanel(0), GetPanel(1), GetPanel(2)})
         if (p)
             p->setManager(nullptr);
+    if (mark_)
+        mark_->SetManager(nullptr, false);
+    if (replace_)
+        replace_->ReleaseManager();
     manager_.reset();
     if (owner_)
         owner_->Event(L"BarcodeFrameClosed", 0, int(id()), 0);

@@ -97,7 +97,7 @@ void Barcode::CloseFrame(wxWindow* frame) {
 }
 
 bool Barcode::IsFrameActive(wxWindow* frame) {
-    auto* top = wxDynamicCast(frame, wxTopLevelWindow);
+    auto* top = dynamic_cast<wxTopLevelWindow*>(frame);
     return top && top->IsActive();
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 wxTextCtrl* validatorText(wxWindow* w) {
-    return wxDynamicCast(w, wxTextCtrl);
+    return dynamic_cast<wxTextCtrl*>(w);
 }
 
 // The field and all its parents enabled.

@@ -69,7 +69,7 @@ DlgBarCode::DlgBarCode(wxWindow* parent, BarcodePDFManager* manager, GEVNotify* 
       DlgBarCodeBase(manager, notify) {
     const wxFont bold = GetDialogFont(true), normal = GetDialogFont(false);
     for (wxWindow* w : m_topPanel->GetChildren())
-        w->SetFont(wxDynamicCast(w, wxStaticText) ? bold : normal);
+        w->SetFont(dynamic_cast<wxStaticText*>(w) ? bold : normal);
     m_labelRecordRange->SetFont(normal);
     m_labelPreviewRange->SetFont(normal);
     m_checkPreview->SetFont(bold);

@@ -25,6 +25,8 @@ public:
     ~DlgVDPReplace() override;
 
     void SetManager(BarcodePDFManager* manager, bool csvLoaded);
+    // The window closes: the page stops reading the manager without updating its fields.
+    void ReleaseManager() { manager_ = nullptr; }
     // The frame's size changed by dx, dy.
     void ResizeBy(int dx, int dy);
     void RestoreColumnSizes();

@@ -484,9 +484,9 @@ void BaseFrame::OnFrameKeyDown(wxKeyEvent& event) {
         return;
     }
     wxWindow* focus = wxWindow::FindFocus();
-    if (focus && (wxDynamicCast(focus, wxChoice) || wxDynamicCast(focus, wxTextCtrl) ||
-                  wxDynamicCast(focus, wxGrid) || wxDynamicCast(focus, wxListCtrl) ||
-                  wxDynamicCast(focus, wxNotebook))) {
+    if (focus && (dynamic_cast<wxChoice*>(focus) || dynamic_cast<wxTextCtrl*>(focus) ||
+                  dynamic_cast<wxGrid*>(focus) || dynamic_cast<wxListCtrl*>(focus) ||
+                  dynamic_cast<wxNotebook*>(focus))) {
         event.Skip();
         return;
     }

@@ -118,7 +118,7 @@ public:
             f->CloseFrame();
     }
     bool IsFrameActive(wxWindow* frame) override {
-        auto* top = wxDynamicCast(frame, wxTopLevelWindow);
+        auto* top = dynamic_cast<wxTopLevelWindow*>(frame);
         return top && top->IsActive();
     }
     const char* GetHelpId() override {

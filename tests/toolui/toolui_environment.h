@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/fp_string_table.h"
 #include "support/test_support.h"
 #include "toolui/tool_environment.h"
 

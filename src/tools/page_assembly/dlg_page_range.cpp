@@ -198,7 +198,7 @@ void DlgPageRange::OnCheck(wxCommandEvent& event) {
 
 void DlgPageRange::CommitFocusedText() {
     wxWindow* focused = wxWindow::FindFocus();
-    if (!focused || !wxDynamicCast(focused, wxTextCtrl))
+    if (!focused || !dynamic_cast<wxTextCtrl*>(focused))
         return;
     wxFocusEvent lost(wxEVT_KILL_FOCUS, focused->GetId());
     lost.SetEventObject(focused);

@@ -66,6 +66,10 @@ VersDlgPara::VersDlgPara(wxWindow* parent, VersionData* model, GEVNotify* notify
 VersDlgPara::~VersDlgPara() {
     m_inkGrid->GetGridWindow()->Unbind(wxEVT_KEY_DOWN, &VersDlgPara::OnGridKey, this);
     m_inkGrid->GetGridWindow()->Unbind(wxEVT_KEY_UP, &VersDlgPara::OnGridKey, this);
+    DetachModel();
+}
+
+void VersDlgPara::DetachModel() {
     // The run context must not report into the list or the gauge once they are gone.
     if (ToolRunContext* context = model_ ? model_->runContext() : nullptr) {
         if (context->reportList == messageList_.get())
@@ -73,6 +77,7 @@ VersDlgPara::~VersDlgPara() {
         if (context->progressCtrl == progress_.get())
             context->progressCtrl = nullptr;
     }
+    model_ = nullptr;
 }
 
 void VersDlgPara::Send(const wchar_t* name) {

@@ -35,6 +35,9 @@ public:
     // The panel's message list and gauge become the model's run context's; entries of the
     // list the context reported into before are copied over.
     void AttachMessageList();
+    // The window lets go of the model before it deletes it or hands it on: the panel stops
+    // reading it and the model's run context stops reporting into this panel.
+    void DetachModel();
     // The sash of a panel that high when the message list is attached: seven tenths of a tall
     // panel, else a tenth and 400 pixels.
     static int InitialSash(int height);

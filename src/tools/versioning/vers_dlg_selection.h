@@ -26,6 +26,8 @@ public:
     VersDlgSelection(wxWindow* parent, VersionData* model, GEVNotify* notify);
     ~VersDlgSelection() override;
 
+    // The window lets go of the model before it deletes it or hands it on.
+    void DetachModel() { model_ = nullptr; }
     void EnableControls();
     // The master and side lists again from the model (withMaster: the master list too).
     void UpdateLists(bool withMaster);

@@ -425,9 +425,8 @@ void VersFrame::CloseWindow(bool userClosing) {
     versSetTipAutoPop(kVersTipPopNormal);
     SavePrefs(L"VER");
     Shutdown();
-    // The window may still paint until it is destroyed: the view lets go of the model first.
-    if (view_)
-        view_->SetVersionData(nullptr);
+    // The window may still paint until it is destroyed: its panes let go of the model first.
+    DetachPanesFromModel();
     documents_.CloseAll();
     if (data_) {
         ToolRunContext* context = data_->runContext();
@@ -443,13 +442,24 @@ void VersFrame::CloseWindow(bool userClosing) {
     Destroy();
 }
 
+void VersFrame::DetachPanesFromModel() {
+    // The frame is destroyed later than it lets go of the model (on the toolkit's idle time),
+    // and its panes' destructors must not read a model deleted or handed on meanwhile.
+    if (view_)
+        view_->SetVersionData(nullptr);
+    if (parameters_)
+        parameters_->DetachModel();
+    if (selection_)
+        selection_->DetachModel();
+}
+
 void VersFrame::BackToStart() {
     if (!data_ || closed_)
         return;
     VersionData* model = data_;
     model->Rescan();
     // The dialog takes the model; the window closes without touching it.
-    view_->SetVersionData(nullptr);
+    DetachPanesFromModel();
     data_ = nullptr;
     if (GetVersionDialog()) {
         // A start dialog opened meanwhile keeps its own model: this one goes with its documents.

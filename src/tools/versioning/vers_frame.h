@@ -72,6 +72,7 @@ public:
     static int LeftWidthFor(int preferred);
 
 private:
+    void DetachPanesFromModel();
     void CreateLayout();
     void UpdateTitle();
     // A fitted page stays fitted when the page view's visible part changed by (dw, dh).

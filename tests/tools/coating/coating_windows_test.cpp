@@ -258,7 +258,7 @@ TEST(CoatingWindows, ThePalettePageLayoutHoldsItsControlsInTabOrder) {
         else if (*r.label)
             EXPECT_EQ(r.control->GetLabel().utf8_string(), r.label);
     }
-    auto* top = wxDynamicCast(wxGetTopLevelParent(layout.m_btnApply), wxTopLevelWindow);
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(layout.m_btnApply));
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->GetDefaultItem(), layout.m_btnApply);
 }
