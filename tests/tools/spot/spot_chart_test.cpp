@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -356,4 +357,98 @@ print('wrong', wrong)
     EXPECT_NE(out.find("pages 2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("bad []\n"), std::string::npos) << out;
     EXPECT_NE(out.find("wrong []\n"), std::string::npos) << out;
+}
+
+// The chart reader's layout through the page, on one page of one row of 10 mm patches: beside
+// the chart a CGATS file that a small reader parses to one row per patch, in the chart's order,
+// with the patch's press values and Lab: a Lab colour's own Lab and the press values transicc
+// gives for it with the press profile; a CMYK colour's own values and the Lab transicc gives for
+// them. On tiffsep's press plates each patch carries the file's values; the positioning bar and
+// the two diamonds lie where the chart definition puts them.
+TEST(SpotChart, TheChartReadersFilesHoldOneRowPerPatch) {
+    WINDOWTEST_NEED_HOST();
+    ChartSetup s;
+    ASSERT_TRUE(s.attached);
+    s.model.SetISISLayout(true);
+    s.model.SetPatchWidth(10 * kChartMm);
+    const fs::path chart = s.user_.path() / "reader.pdf";
+    ASSERT_TRUE(s.make(chart));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", chart.string()}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(s.user_.path() / "reader.txt"));
+    ASSERT_TRUE(fs::exists(s.user_.path() / "reader.ini"));
+    const std::string out =
+        settingstest::runPython(R"(
+import sys, os, shlex, subprocess, tempfile
+import numpy as np
+from PIL import Image
+chart, cgats, profile, values = sys.argv[1:5]
+lines = open(cgats, encoding='latin-1').read().splitlines()
+fields = lines[lines.index('BEGIN_DATA_FORMAT') + 1].split()
+rows = [dict(zip(fields, shlex.split(l)))
+        for l in lines[lines.index('BEGIN_DATA') + 1:lines.index('END_DATA')]]
+sets = int([l.split()[1] for l in lines if l.startswith('NUMBER_OF_SETS')][0])
+table = [l.split() for l in values.splitlines()]
+print('rows', len(rows), 'sets', sets, 'table', len(table))
+def transicc(args, text):
+    out = subprocess.run(['transicc', '-n'] + args, input=text, capture_output=True, text=True,
+                         check=True).stdout
+    return [[float(v) for v in l.split()] for l in out.splitlines() if l.strip()]
+labs = [t for t in table if t[0] == 'lab']
+cmyks = [t for t in table if t[0] == 'cmyk']
+to_cmyk = transicc(['-t1', '-i', '*Lab', '-o', profile], ''.join(' '.join(t[1:]) + '\n' for t in labs))
+to_lab = transicc(['-t1', '-i', profile, '-o', '*Lab'],
+                  ''.join(' '.join(str(float(v) * 100) for v in t[1:]) + '\n' for t in cmyks))
+far = []
+nl = nc = 0
+for i, (r, t) in enumerate(zip(rows, table)):
+    pc = [float(r['PC4_%d' % k]) for k in range(1, 5)]
+    lab = [float(r[k]) for k in ('LAB_L', 'LAB_A', 'LAB_B')]
+    if r['COLOR_NAME'].replace('_', ' ') != 'Patch %d' % (i + 1):
+        far.append('row %d named %s' % (i + 1, r['COLOR_NAME']))
+    if t[0] == 'lab':
+        want_pc, want_lab = to_cmyk[nl], [float(v) for v in t[1:]]
+        nl += 1
+    else:
+        want_pc, want_lab = [float(v) * 100 for v in t[1:]], to_lab[nc]
+        nc += 1
+    if max(abs(a - b) for a, b in zip(pc, want_pc)) > 0.4:
+        far.append('row %d press %s want %s' % (i + 1, pc, want_pc))
+    if np.linalg.norm(np.subtract(lab, want_lab)) > 0.5:
+        far.append('row %d Lab %s want %s' % (i + 1, lab, want_lab))
+print('far', far)
+# The plates: patch k of the single row at 11.5 mm + (k + 1/2) patches, 48.5 mm + half a patch
+# from the top; the bar from 32.5 to 38.5 mm; diamonds at 6 mm and beyond the last column.
+mm = 72 / 25.4
+d = tempfile.mkdtemp()
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-r72',
+                '-dRenderIntent=1', '-dBlackPtComp=0', '-sOutputICCProfile=' + profile,
+                '-sDefaultCMYKProfile=' + profile,
+                '-sOutputFile=' + os.path.join(d, 'p.tif'), chart], check=True)
+plates = [255 - np.asarray(Image.open(os.path.join(d, 'p(%s).tif' % ink))).astype(int)
+          for ink in ('Cyan', 'Magenta', 'Yellow', 'Black')]
+size = 10 * mm
+y = int(round(48.5 * mm + size / 2))
+off = []
+for k, r in enumerate(rows):
+    x = int(round(11.5 * mm + (k + 0.5) * size))
+    got = [plates[c][y, x] for c in range(4)]
+    want = [round(float(r['PC4_%d' % c]) * 2.55) for c in range(1, 5)]
+    if any(abs(a - b) > 1 for a, b in zip(got, want)):
+        off.append('patch %d: %s want %s' % (k + 1, got, want))
+cols = int([l.split('=')[1] for l in open(chart[:-4] + '.ini').read().splitlines()
+            if l.startswith('ISIS_PATCH_COLUMNS')][0])
+black = plates[3]
+marks = [black[int(35.5 * mm), int(11.5 * mm + cols * size / 2)],
+         black[y, int(6 * mm)], black[y, int(round(cols * size + 17 * mm))],
+         black[int(30 * mm), int(11.5 * mm + cols * size / 2)]]
+print('off', off)
+print('marks', ' '.join(str(m) for m in marks))
+)",
+                                {chart.string(), (s.user_.path() / "reader.txt").string(),
+                                 pressProfile(), chartValueLines()});
+    EXPECT_NE(out.find("rows 14 sets 14 table 14\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("far []\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("off []\n"), std::string::npos) << out;
+    // Bar, left and right diamond full black; above the bar nothing.
+    EXPECT_NE(out.find("marks 255 255 255 0\n"), std::string::npos) << out;
 }

@@ -462,3 +462,39 @@ TEST(SpotTables, TheChartDialogKeepsItsSettingsAndThePageMakesTheChart) {
     fptest::pumpWindows();
     s.model.DetachDocument();
 }
+
+// A colour pool below a "Master Data" folder is the master-data server's: New, Copy and Delete
+// are disabled, and a copy, rename or deletion asked for all the same writes, renames and
+// removes no file there; the pool's files stay as they were.
+TEST(SpotTables, APoolBelowMasterDataIsNeverWritten) {
+    WINDOWTEST_NEED_HOST();
+    TablesSetup s;
+    const fs::path master = s.user_.path() / "Master Data" / "Tables";
+    fs::create_directories(master);
+    tablesWrite(master, "Served", "Served", 2);
+    tablesWrite(master, "Other", "Other", 1);
+    SetColorPoolSetting(master.c_str());
+    ReleaseColorTableList(false);
+    ASSERT_EQ(fs::path(GetColorPoolFolder()), master / "");
+    auto files = [&] {
+        std::string out;
+        for (const auto& entry : fs::directory_iterator(master))
+            out += entry.path().filename().string() + "=" + fptest::readFile(entry.path()) + ";";
+        return out;
+    };
+    const std::string before = files();
+    PnlSpotTable* p = s.open();
+    ASSERT_EQ(p->m_gridTables->GetNumberRows(), 2);
+    s.select({0});
+    EXPECT_FALSE(p->m_btnNew->IsEnabled());
+    EXPECT_FALSE(p->m_btnCopy->IsEnabled());
+    EXPECT_FALSE(p->m_btnDelete->IsEnabled());
+    EXPECT_TRUE(p->m_btnEdit->IsEnabled());
+    // Asked directly, the model refuses each.
+    p->CopyTable();
+    p->ApplyCellValue(0, 0, "Renamed");
+    s.select({1});
+    p->DeleteTables();
+    EXPECT_EQ(p->m_gridTables->GetNumberRows(), 2);
+    EXPECT_EQ(files(), before);
+}
