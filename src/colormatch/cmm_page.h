@@ -139,9 +139,10 @@ public:
     // False (with 217) when the space's colorants convert but its tint transform cannot be
     // evaluated; plan.mode 0 means the space stays.
     bool planColorants(PDFCSpace& space, int intent, bool image, ColorantPlan& plan);
-    // A Separation whose ink is a Process recipe of an n-colour target's own inks: the plan
-    // prints the recipe on those plates. False (plan untouched) for any other.
-    bool planRecipe(ASAtom name, ColorantPlan& plan);
+    // A Separation or DeviceN whose converted inks are Process recipes of an n-colour target's
+    // own inks: the plan prints the recipes, added up, on those plates, beside the spots that
+    // stay (mode 2). False for any other.
+    bool planRecipe(const ASAtom* names, int mode, PDFCSpace& space, ColorantPlan& plan);
     // A colour of the planned space in the plan's output space.
     bool convertPlanned(ColorantPlan& plan, const double* in, double* out);
     // The same through function (the plan's tint transform or a copy of it). Without report

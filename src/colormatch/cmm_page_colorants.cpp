@@ -277,31 +277,48 @@ bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpa
     return true;
 }
 
-bool CMMPage::planRecipe(ASAtom name, ColorantPlan& plan) {
-    // Only an n-colour target has plates a recipe could name beyond CMYK; through the ink's
-    // CMYK alternate its orange or green would be lost.
-    if (plan.components != 1 || !target_ || !inks_ ||
+bool CMMPage::planRecipe(const ASAtom* names, int mode, PDFCSpace& space, ColorantPlan& plan) {
+    // Only an n-colour target has plates a recipe could name beyond CMYK; through the inks'
+    // CMYK alternate their orange or green would be lost.
+    if ((mode != 1 && mode != 2) || plan.components < 1 || !target_ || !inks_ ||
         !target_->IsSeparationOrDeviceN() || target_->components() < 5)
         return false;
-    const SColor* ink = inks_->find(ASAtomGetString(name));
-    if (!ink || ink->getOutput() != kOutputProcess || ink->IsLab() || ink->IsRGB() ||
-        ink->getComponentCount() <= 0)
-        return false;
     const int width = std::min(target_->components(), PDFCSpace::kMaxComponents);
-    std::vector<double> recipe(static_cast<size_t>(width), 0.0);
-    for (int i = 0; i < ink->getComponentCount(); ++i) {
-        const std::string channel = ink->getChannelName(i);
-        const int at = channel.empty() ? -1 : target_->colorantIndex(atom(channel.c_str()));
-        if (at < 0 || at >= width) {
-            // A channel the target has no plate for: the recipe is not of this press.
-            if (ink->getComponent(i) > 0)
-                return false;
+    const ASAtom none = atom("None");
+    // One row of target values per colorant: a Process ink's recipe; nothing for None and for
+    // the colorants that keep their own plates. Any other colorant takes the usual way.
+    std::vector<double> recipe(static_cast<size_t>(plan.components * width), 0.0);
+    for (int c = 0; c < plan.components; ++c) {
+        const bool converted = plan.classes[c] >= 0 && plan.classes[c] < 32;
+        if (names[c] == none || (mode == 2 && !converted))
             continue;
+        double* row = &recipe[static_cast<size_t>(c * width)];
+        const SColor* ink = inks_->find(ASAtomGetString(names[c]));
+        if (!ink || ink->getOutput() != kOutputProcess || ink->IsLab() || ink->IsRGB() ||
+            ink->getComponentCount() <= 0)
+            return false;
+        for (int i = 0; i < ink->getComponentCount(); ++i) {
+            const std::string channel = ink->getChannelName(i);
+            const int at = channel.empty() ? -1 : target_->colorantIndex(atom(channel.c_str()));
+            if (at < 0 || at >= width) {
+                // A channel the target has no plate for: the recipe is not of this press.
+                if (ink->getComponent(i) > 0)
+                    return false;
+                continue;
+            }
+            row[at] = std::clamp(ink->getComponent(i), 0.0, 1.0);
         }
-        recipe[size_t(at)] = std::clamp(ink->getComponent(i), 0.0, 1.0);
+    }
+    if (mode == 2) {
+        // The target's own plates, then the spots that stay.
+        makePartialDeviceN(space, names, plan.classes, true, plan.space);
+        if (plan.space.kind() != PDFCSpace::kDeviceN)
+            return false;
+    } else {
+        plan.space.CopyFrom(*target_);
     }
     plan.recipe = std::move(recipe);
-    plan.space.CopyFrom(*target_);
+    plan.recipeWidth = width;
     plan.transform = -1;
     // The contents take the plan's own conversion, as for inks the engine converts.
     plan.labSpots = true;
@@ -323,7 +340,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
     if (mode == 0 || (mode == 2 && isPartialDeviceN(space, names, plan.classes)))
         return true;
-    if (mode == 1 && planRecipe(names[0], plan)) {
+    if (planRecipe(names, mode, space, plan)) {
         plan.mode = mode;
         return true;
     }
@@ -387,9 +404,18 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) 
 bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
                              double* out) {
     if (!plan.recipe.empty()) {
-        const double tint = std::clamp(in[0], 0.0, 1.0);
-        for (size_t k = 0; k < plan.recipe.size(); ++k)
-            out[k] = tint * plan.recipe[k];
+        // The inks print on top of each other: their recipes add up on each plate.
+        const int width = plan.recipeWidth;
+        for (int k = 0; k < width; ++k) {
+            double sum = 0;
+            for (int c = 0; c < plan.components; ++c)
+                sum += std::clamp(in[c], 0.0, 1.0) * plan.recipe[size_t(c * width + k)];
+            out[k] = std::min(sum, 1.0);
+        }
+        for (int c = 0; c < plan.components; ++c)
+            if (plan.mode == 2 && plan.classes[c] >= 32 &&
+                width + plan.classes[c] - 32 < PDFCSpace::kMaxComponents)
+                out[width + plan.classes[c] - 32] = std::clamp(in[c], 0.0, 1.0);
         return true;
     }
     if (plan.labSpots) {

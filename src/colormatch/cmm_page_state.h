@@ -106,9 +106,11 @@ struct CMMPage::ColorantPlan {
     bool throughCMYK = false;
     // Converted spots are inks defined by Lab values: the spot engine converts the colours.
     bool labSpots = false;
-    // A single ink whose Process values are already a recipe of the target's own inks: each
-    // tint prints that recipe, scaled, on the target's plates (one value per target component).
+    // Inks whose Process values are already recipes of the target's own inks: per colorant
+    // one row of recipeWidth target values (zero for None and kept spots); the tints scale
+    // their rows, which add up on the target's plates.
     std::vector<double> recipe;
+    int recipeWidth = 0;
     // The space the converted colours end in.
     PDFCSpace& output(PDFCSpace& target) { return transform >= 0 && !labSpots ? target : space; }
 };

@@ -1,8 +1,8 @@
 // The spot-colour model bound with its engine: set selection and the option setters reach the
 // engine as the model says, the page selection in the current-page mode, an empty selection,
 // the conversion of one picked image or shading that changes only that object, leaves no
-// temporary page and can be undone (pdfimages and qpdf judge the saved copies), and the table's conversion to an
-// output profile against Little CMS's transicc.
+// temporary page and can be undone (pdfimages and qpdf judge the saved copies), and the
+// table's conversion to an output profile against Little CMS's transicc.
 #include "settings/spot_data.h"
 
 #include <gtest/gtest.h>
@@ -345,7 +345,8 @@ page = pdf.add_blank_page(page_size=(612, 792))
 page.Resources = pikepdf.Dictionary(
     ColorSpace=pikepdf.Dictionary(Ag=silver, Au=gold),
     Shading=pikepdf.Dictionary(Sh1=axial(silver, 100, 300), Sh2=axial(gold, 350, 550)))
-page.Contents = pdf.make_stream(b'q 100 400 200 200 re W n /Sh1 sh Q q 350 400 200 200 re W n /Sh2 sh Q')
+page.Contents = pdf.make_stream(b'q 100 400 200 200 re W n /Sh1 sh Q '
+                                b'q 350 400 200 200 re W n /Sh2 sh Q')
 pdf.save(sys.argv[1])
 print('ok')
 )",

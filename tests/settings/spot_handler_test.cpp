@@ -2,7 +2,8 @@
 // inks, UTF-8 and Mac-encoded names, declared but unpainted inks, a damaged page, a PDF/VT of
 // three records made by the record control): the rows (names, sources, used, plate, order) for
 // key-file and JSON tables, the table forms read back (Python's json reads ours), the row edits
-// and the page-range rescan.
+// and the page-range rescan; the preview against the converted document and recipe inks on a
+// six-colour press.
 #include "settings/spot_handler.h"
 
 #include <gtest/gtest.h>
@@ -618,7 +619,8 @@ for x, y in points:
         if inside:
             hit = (space, values)
     row, col = int(792 - y), int(x)
-    inked = ' '.join('%s=%d' % (k, a[row, col]) for k, a in sorted(plates.items()) if a[row, col] > 0)
+    inked = ' '.join('%s=%d' % (k, a[row, col]) for k, a in sorted(plates.items())
+                     if a[row, col] > 0)
     if hit is None:
         print('paper||' + inked)
     else:
@@ -750,6 +752,89 @@ for k, cs in sorted(page.Resources.ColorSpace.items()):
         for (size_t k = 0; k < plates.size(); ++k) {
             EXPECT_EQ(plates[k].first, expected[k].first) << line;
             EXPECT_NEAR(plates[k].second, expected[k].second, 1) << line;
+        }
+    }
+}
+
+// Process inks whose values are recipes of a six-colour press print those recipes on its
+// plates: alone in a Separation, added up in a DeviceN of several, and beside a spot that keeps
+// its plate (tiffsep of the converted document within one 8-bit step).
+TEST(SpotHandler, RecipeInksAddUpOnTheSixColourPlates) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "recipes.pdf";
+    ASSERT_TRUE(spottest::writePages(file, R"({"spaces": {
+        "Au": ["Gold", [0, 0.2, 0.8, 0.1]],
+        "GS": [["Gold", "Silver"], [[0, 0.2, 0.8, 0.1], [0, 0, 0, 0.3]]],
+        "GC": [["Gold", "Copper"], [[0, 0.2, 0.8, 0.1], [0, 0.5, 0.6, 0.2]]],
+        "NS": [["None", "Silver", "Gold"], [[0, 0, 0, 0], [0, 0, 0, 0.3], [0, 0.2, 0.8, 0.1]]]},
+        "pages": [{"res": ["Au", "GS", "GC", "NS"],
+                   "paint": [["Au", [1], [40, 600, 100, 100]],
+                             ["GS", [0.5, 0.4], [200, 600, 100, 100]],
+                             ["GC", [0.6, 1], [360, 600, 100, 100]],
+                             ["NS", [1, 1, 1], [40, 400, 100, 100]]]}]})"));
+    const double gold[6] = {0.1, 0.5, 0.2, 0, 0.6, 0};
+    const double silver[6] = {0, 0, 0.1, 0.3, 0, 0.4};
+    SColTable table(5);
+    for (const auto& [name, values] : {std::pair<const char*, const double*>{"Gold", gold},
+                                       {"Silver", silver}}) {
+        auto ink = std::make_unique<SColor>(name, 0, 4, gold, -1);
+        ink->setCMYKOG(values);
+        ink->setOutput(kOutputProcess);
+        table.add(std::move(ink));
+    }
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    const fs::path converted = dir.path() / "converted.pdf";
+    {
+        SpotDoc doc(file);
+        ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+        ASSERT_EQ(h->rowColor(h->findColor("Silver"))->getComponentCount(), 6);
+        h->outputProfile = FilePath((fptest::binaryDir() / "plug_ins/profiles/Multicolor" /
+                                     "MC6_Ave-PT1_OG_300K98G50.icc").c_str());
+        const fs::path containers = dir.path() / "containers";
+        fs::create_directories(containers);
+        h->spotContainer = FilePath((containers.string() + "/").c_str());
+        h->intent = 1;
+        ASSERT_TRUE(h->Execute(nullptr, nullptr)) << doc.info.count();
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+    }
+    const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const std::string painted = settingstest::runPython(
+        kSpotTraceAndPlates, {converted.string(), "90,650 250,650 410,650 90,450"});
+    std::istringstream lines(painted);
+    const char* const press[6] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    struct Case {
+        const char* what;
+        double gold, silver;
+        int copper; // the Copper plate
+    } cases[] = {{"Gold alone", 1, 0, 0},
+                 {"Gold and Silver", 0.5, 0.4, 0},
+                 {"Gold beside Copper", 0.6, 0, 255},
+                 {"None, Silver and Gold", 1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << painted;
+        std::string expected;
+        for (int k = 0; k < 6; ++k) {
+            const int amount = int(std::lround(
+                std::min(1.0, c.gold * gold[k] + c.silver * silver[k]) * 255));
+            if (amount > 0)
+                expected += std::string(expected.empty() ? "" : " ") + press[k] + "=" +
+                            std::to_string(amount);
+        }
+        if (c.copper)
+            expected += " Copper=" + std::to_string(c.copper);
+        const auto plates = spotPlateAmounts(line.substr(line.rfind('|') + 1));
+        const auto wanted = spotPlateAmounts(expected);
+        ASSERT_EQ(plates.size(), wanted.size()) << line << " / " << expected;
+        for (size_t k = 0; k < plates.size(); ++k) {
+            EXPECT_EQ(plates[k].first, wanted[k].first) << line;
+            EXPECT_NEAR(plates[k].second, wanted[k].second, 1) << line << " / " << expected;
         }
     }
 }
