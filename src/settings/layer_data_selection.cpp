@@ -475,32 +475,37 @@ bool LayerData::SelectTextLine() {
     if (!ready() || !first_ || selected_ == 0)
         return false;
     InvalidateSelectionFrame(false);
-    double b[4];
+    // The edges a text must share are the selection's; the reach grows with every text
+    // taken, so that a line of words shown one by one is taken whole, not only the
+    // neighbours of the first word.
+    double edges[4], b[4];
+    std::copy(box_, box_ + 4, edges);
     std::copy(box_, box_ + 4, b);
     const double margin = std::min(b[2] - b[0], b[3] - b[1]) / 2;
     const double tol = margin / 2;
     const bool line = (b[2] - b[0]) >= (b[3] - b[1]);
-    auto qualifies = [&](PDFLayer* l) {
+    auto qualifies = [&](PDFLayer* l, double lb[4]) {
         if (l->getKind() != PDFLayer::kText)
             return false;
-        double lb[4];
         if (!l->getBBox(lb, true, false))
             return false;
         const double grown[4] = {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
         if (!layerBoxesOverlap(lb, grown))
             return false;
         if (line)
-            return std::abs(lb[1] - b[1]) <= tol && std::abs(lb[3] - b[3]) <= tol;
-        return std::abs(lb[0] - b[0]) <= tol && std::abs(lb[2] - b[2]) <= tol;
+            return std::abs(lb[1] - edges[1]) <= tol && std::abs(lb[3] - edges[3]) <= tol;
+        return std::abs(lb[0] - edges[0]) <= tol && std::abs(lb[2] - edges[2]) <= tol;
     };
     for (int dir = 0; dir < 2; ++dir) {
         for (PDFLayer* l = dir == 0 ? first_->next : first_->previous; l;
              l = dir == 0 ? l->next : l->previous) {
             if (!layerIsDrawable(l))
                 continue;
-            if (!qualifies(l))
+            double lb[4];
+            if (!qualifies(l, lb))
                 break;
             l->selected = true;
+            layerUniteBox(b, lb);
         }
     }
     UpdateSelection(true, true);

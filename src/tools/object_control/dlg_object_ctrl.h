@@ -113,6 +113,10 @@ public:
     bool WantsDrawing() override { return true; }
     // While the panel has tool data and its click handler is registered.
     bool IsToolEngaged() const;
+    // The framework's question after the active document changed (the panel's host tool is
+    // then made the new document's active tool and a minimised palette restored), and before
+    // entering the panel again when its tool is activated.
+    bool IsToolActive() override { return IsToolEngaged(); }
 
     // --- Page-view interaction ---
     bool OnPageViewClick(AVPageView pageView, int x, int y, int modifiers, int clicks);

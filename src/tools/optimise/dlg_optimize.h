@@ -39,6 +39,7 @@ public:
     wxWindow* GetWindow() override { return this; }
     // While the tool data is bound, the framework restores the palette after a document change.
     bool IsToolEngaged() const;
+    bool IsToolActive() override { return IsToolEngaged(); }
 
     void OnChoice(wxCommandEvent& event) override;
     void OnKillFocus(wxFocusEvent& event) override;

@@ -4,6 +4,7 @@
 // the panel installs while it is active, and a change to a viewing tool.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/radiobut.h>
 
 #include <string>
 #include <vector>

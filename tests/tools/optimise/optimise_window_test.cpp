@@ -403,6 +403,23 @@ TEST(OptimiseWindows, WithoutADocumentApplyIsOffAndThePageChangesNothing) {
     EXPECT_EQ(panel->GetData()->currentSet(), current);
 }
 
+// The framework's tool-active question gets the panel's own answer: its tool data is bound.
+TEST(OptimiseWindows, ThePanelIsActiveWhileItsToolDataIsBound) {
+    WINDOWTEST_NEED_HOST();
+    for (const bool noDocument : {false, true}) {
+        SCOPED_TRACE(noDocument ? "no document" : "a document");
+        OptSetup s(noDocument);
+        PageHost host(&s.run);
+        DlgOptimize* panel = host.panel;
+        // Entered on a document, the tool data is bound to it; without one it is not.
+        EXPECT_EQ(panel->IsToolEngaged(), !noDocument);
+        EXPECT_EQ(panel->IsToolActive(), panel->IsToolEngaged());
+        panel->ShowTool(false);
+        EXPECT_EQ(panel->IsToolActive(), panel->IsToolEngaged());
+        panel->ShowTool(true);
+    }
+}
+
 TEST(OptimiseWindows, ApplyGivesWhatTheToolDataGivesACopyWithTheSameSet) {
     WINDOWTEST_NEED_HOST();
     installDocumentResampler();
