@@ -50,11 +50,57 @@ bool placedBox(const PlacedObjectRec& o, double out[4]) {
     return hasArea(out);
 }
 
-// The frame a sheet's surfaces are drawn in: the front's contents box (else its media box).
-// The view's own run places the back's objects in the front's frame as seen from the back, so
-// both sides share it.
-const double* sheetFrame(const ImpoSheetRec& sheet) {
-    return hasArea(sheet.Front.surfaceRect) ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
+// The frame a surface is drawn in. The view's own run turns and shifts the backs' boxes and
+// objects apart (both sides: the back's objects lie in the front's frame as seen from behind;
+// the back alone: its box lies one width left of its objects), so the frame is the first of
+// the surface's box, the front's box and the surface's box moved by its width either way that
+// holds all the surface's objects, else the one that holds most of them.
+void surfaceFrame(const ImpoSurfaceRec& surface, const ImpoSheetRec& sheet, double out[4]) {
+    const double* own = hasArea(surface.surfaceRect) ? surface.surfaceRect : surface.mediaBox;
+    const double* front =
+        hasArea(sheet.Front.surfaceRect) ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
+    double objects[4] = {0, 0, 0, 0};
+    bool any = false;
+    for (const PlacedObjectRec& o : surface.vPlacedObjects) {
+        double b[4];
+        if (!o.active || !placedBox(o, b))
+            continue;
+        if (!any) {
+            std::copy(b, b + 4, objects);
+            any = true;
+            continue;
+        }
+        objects[0] = std::min(objects[0], b[0]);
+        objects[1] = std::min(objects[1], b[1]);
+        objects[2] = std::max(objects[2], b[2]);
+        objects[3] = std::max(objects[3], b[3]);
+    }
+    const double w = own[2] - own[0];
+    const double candidates[4][4] = {{own[0], own[1], own[2], own[3]},
+                                     {front[0], front[1], front[2], front[3]},
+                                     {own[0] + w, own[1], own[2] + w, own[3]},
+                                     {own[0] - w, own[1], own[2] - w, own[3]}};
+    std::copy(own, own + 4, out);
+    if (!any)
+        return;
+    double best = -1;
+    for (const auto& c : candidates) {
+        if (!hasArea(c))
+            continue;
+        const double ox = std::max(0.0, std::min(c[2], objects[2]) - std::max(c[0], objects[0]));
+        const double oy = std::max(0.0, std::min(c[3], objects[3]) - std::max(c[1], objects[1]));
+        const double held = ox * oy;
+        const bool all = c[0] <= objects[0] + 1 && objects[2] <= c[2] + 1 &&
+                         c[1] <= objects[1] + 1 && objects[3] <= c[3] + 1;
+        if (all) {
+            std::copy(c, c + 4, out);
+            return;
+        }
+        if (held > best) {
+            best = held;
+            std::copy(c, c + 4, out);
+        }
+    }
 }
 
 std::wstring selectionId(const GOPlacedObject& o, int surface) {
@@ -195,12 +241,17 @@ void ImposedView::Rebuild() {
     for (const ImpoSignatureRec& sig : result_.PrintLayout.vSignatures)
         for (const ImpoSheetRec& s : sig.vSheets) {
             ++sheet;
-            const ImpoSurfaceRec* sides[2] = {&s.Front,
-                                              (result_.sidesCode & 2) ? &s.Back : nullptr};
+            // A run that shows one side (display kind 1 front, 2 back) still carries both;
+            // the back alone is moved into its own box.
+            const bool front = result_.displayKind != 2;
+            const bool back = (result_.sidesCode & 2) && result_.displayKind != 1;
+            const ImpoSurfaceRec* sides[2] = {front ? &s.Front : nullptr, back ? &s.Back : nullptr};
             for (int side = 0; side < 2; ++side) {
                 if (!sides[side])
                     continue;
-                const double* box = sheetFrame(s);
+                double frame[4];
+                surfaceFrame(*sides[side], s, frame);
+                const double* box = frame;
                 if (!hasArea(box))
                     continue;
                 const int index = static_cast<int>(surfaces_.size());

@@ -19,6 +19,9 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "impose_editor/dlg_submit.h"
+#include "impose_editor/dlg_tab_impo_param.h"
+#include "impose_editor/dlg_view_mode.h"
 #include "impose_editor/go_delegates.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
@@ -71,6 +74,7 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
     CreateToolBar();
     CreateLayout();
     mouseHandler_ = std::make_unique<MainEventHandlerTOX>(sheetView_, this, 1);
+    viewModeDialog_ = new DlgViewMode(this, this, &params_);
     wxStatusBar* status = CreateStatusBar(3, wxSTB_DEFAULT_STYLE, 0, "status_line");
     const int widths[3] = {-1, 100, 60};
     status->SetStatusWidths(3, widths);
@@ -84,10 +88,12 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
     Bind(wxEVT_TOOL, &Job::OnSubmit, this, kSubmit);
     Bind(wxEVT_TOOL, &Job::OnToggleDocuments, this, kToggleDocuments);
     Bind(wxEVT_TOOL, &Job::OnHelp, this, kHelp);
-    for (int id : std::initializer_list<int>{kZoomWindow, kFitWidth, kFitHeight, kLastView,
-                                             kTapeMeasure})
+    for (int id :
+         std::initializer_list<int>{kZoomWindow, kFitWidth, kFitHeight, kLastView, kTapeMeasure})
         Bind(wxEVT_TOOL, &Job::OnViewTool, this, id);
-    for (int id : std::initializer_list<int>{kViewMode, kToggleParameters, 512})
+    Bind(wxEVT_TOOL, &Job::OnViewMode, this, kViewMode);
+    Bind(wxEVT_TOOL, &Job::OnToggleParameters, this, kToggleParameters);
+    for (int id : std::initializer_list<int>{512})
         Bind(wxEVT_TOOL, &Job::OnNothing, this, id);
     Bind(wxEVT_CHOICE, &Job::OnChoice, this, kUnitChoice);
     Bind(wxEVT_BUTTON, &Job::OnApply, this, kApply);
@@ -123,6 +129,7 @@ void Job::Open() {
     PREFString fontName;
     if (fontName.Init(L"InfoTxtFontName", Preferences::Instance()))
         jobRes_->impoData.PrintLayout.Marks.InfoText.font = fontName.Get();
+    paramTab_->UpdateTabs();
 }
 
 void Job::CreateToolBar() {
@@ -219,13 +226,22 @@ void Job::CreateLayout() {
     splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
     splitter_->Unsplit(docsPanel_);
     mainSizer->Add(splitter_, 1, wxEXPAND);
+    paramTab_ = new DlgTabImpoParam(this, this, &params_);
+    mainSizer->Add(paramTab_, 1, wxEXPAND);
     SetSizer(mainSizer);
     // Room for the documents panel beside 200 pixels of sheet view, so that neither pane is
     // cut when the panel is shown.
     const wxSize best = docsPanel_->GetBestSize();
     docsWidth_ = std::max(docsWidth_, best.x);
     splitter_->SetMinimumPaneSize(50);
-    SetMinSize(ClientToWindowSize(wxSize(docsWidth_ + 200 + splitter_->GetSashSize(), best.y)));
+    const wxSize tab = paramTab_->GetBestSize();
+    SetMinSize(ClientToWindowSize(
+        wxSize(docsWidth_ + 200 + splitter_->GetSashSize() + tab.x, std::max(best.y, tab.y))));
+    if (readOnly_) {
+        paramTab_->Hide();
+        paramTabShown_ = false;
+        Layout();
+    }
     markDelegate_ = std::make_unique<GOMarkDlgt>(&params_, this);
     sheetView_->SetMarkDelegate(markDelegate_.get());
     pageDelegate_ = std::make_unique<GOPageDlgt>(sheetView_, &content_, &params_);
@@ -256,7 +272,7 @@ void Job::PrepareResources(bool updateMarks, bool updatePages) {
         calc_.ConvertPagesMetaData(pages, *jobRes_);
     }
     // Both sides until the parameter tab chooses.
-    calc_.UpdateResultData(*jobRes_, CurrentVariants(), 0, 1, 1, 3);
+    calc_.UpdateResultData(*jobRes_, CurrentVariants(), 0, 1, 1, SideOption());
 }
 
 std::map<int32_t, std::wstring> Job::CurrentVariants() const {
@@ -313,6 +329,28 @@ void Job::Event(const std::wstring& name, const std::wstring& text, int field) {
 
 void Job::BroadcastParamsModified() {
     Event(L"ParamsModified", 1, 0, 0);
+    if (paramTab_)
+        paramTab_->UpdateTabs();
+}
+
+int Job::SideOption() const {
+    if (readOnly_ && viewModeDialog_)
+        return viewModeDialog_->GetSideOption();
+    return paramTab_ ? paramTab_->GetSideOption() : 3;
+}
+
+void Job::OnViewMode(wxCommandEvent&) {
+    if (viewModeDialog_->IsShown()) {
+        viewModeDialog_->Raise();
+    } else {
+        viewModeDialog_->Show();
+    }
+}
+
+void Job::OnToggleParameters(wxCommandEvent&) {
+    paramTabShown_ = !paramTabShown_;
+    paramTab_->Show(paramTabShown_);
+    Layout();
 }
 
 void Job::PagesDidChange(PDDoc) {
@@ -468,7 +506,8 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     std::wstring error;
     bool ok = false;
     try {
-        ok = JobSubmit::Run(*jobRes_, content_, CurrentVariants(), settings, choices, report, error);
+        ok =
+            JobSubmit::Run(*jobRes_, content_, CurrentVariants(), settings, choices, report, error);
     } catch (const std::exception& e) {
         Report(e);
         error.clear();
@@ -510,10 +549,12 @@ void Job::OnSubmit(wxCommandEvent&) {
     if (submitPrompt()) {
         go = submitPrompt()(*this, settings, choices);
     } else {
-        wxDirDialog dlg(this, dialogTitle("IDS_TT_SUBMIT"));
+        DlgSubmit dlg(this, calc_.GetResultData(), settings);
         go = dlg.ShowModal() == wxID_OK;
-        if (go)
-            settings.outputFolder = OSPath(dlg.GetPath().ToStdWstring());
+        if (go) {
+            settings = dlg.GetSettings();
+            choices = dlg.GetChoices();
+        }
     }
     if (go)
         Submit(settings, choices);
@@ -539,6 +580,8 @@ void Job::OnChoice(wxCommandEvent&) {
     DBG_TRACE_SCOPE("Job::OnChoice");
     if (unitChoice_ && unitChoice_->GetSelection() >= 0)
         QVXSystem::Instance().SetUnit(unitChoice_->GetStringSelection().ToStdWstring());
+    if (paramTab_)
+        paramTab_->UpdateTabs();
 }
 
 void Job::ApplyAssignedPages() {

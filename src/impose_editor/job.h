@@ -30,6 +30,8 @@ class GOMarkDlgt;
 class GOPageDlgt;
 class GOSurfaceDlgt;
 class MainEventHandlerTOX;
+class DlgTabImpoParam;
+class DlgViewMode;
 
 class Job : public wxFrame, public GEVNotify {
 public:
@@ -81,6 +83,12 @@ public:
     ImpoCalc& GetCalc() { return calc_; }
     ImposedView* GetSheetView() const { return sheetView_; }
     GOSurfaceDlgt* GetSurfaceDelegate() const { return surfaceDelegate_.get(); }
+    DlgTabImpoParam* GetParamTab() const { return paramTab_; }
+    DlgViewMode* GetViewModeDialog() const { return viewModeDialog_; }
+    bool IsParamTabShown() const { return paramTabShown_; }
+    // The sides the sheet view shows: 1 front, 2 back, 3 both; from the view-mode dialog of a
+    // job that is only viewed, otherwise from the parameter tab.
+    int SideOption() const;
     bool IsReadOnly() const { return readOnly_; }
 
     // How the frame asks for the submit settings and for a ticket path; tests replace them.
@@ -110,6 +118,8 @@ private:
     void OnPageTextKillFocus(wxFocusEvent& event);
     void OnNothing(wxCommandEvent& event);
     void OnViewTool(wxCommandEvent& event);
+    void OnViewMode(wxCommandEvent& event);
+    void OnToggleParameters(wxCommandEvent& event);
 
     bool readOnly_ = true;
     wxSplitterWindow* splitter_ = nullptr;
@@ -124,6 +134,9 @@ private:
     std::unique_ptr<GOPageDlgt> pageDelegate_;
     std::unique_ptr<GOMarkDlgt> markDelegate_;
     std::unique_ptr<MainEventHandlerTOX> mouseHandler_;
+    DlgTabImpoParam* paramTab_ = nullptr;
+    bool paramTabShown_ = true;
+    DlgViewMode* viewModeDialog_ = nullptr;
     PREFString pdfMarkPath_;
     std::unique_ptr<JobRes> jobRes_;
     JobContent content_;

@@ -3,6 +3,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "impose_editor/dlg_missing_files.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/jt_handler.h"
 #include "infra/dbg_client.h"
@@ -122,7 +123,22 @@ void JobResStd::RelocateMarkFiles(const std::wstring& folder) {
 
 bool JobResStd::ResolveMissingNKBFiles(const std::vector<std::wstring>& names) {
     DBG_TRACE_SCOPE("JobResStd::ResolveMissingNKBFiles");
-    // The missing-files object of this system offers no dialog: nothing is resolved.
-    (void)names;
-    return false;
+    DlgMissingFiles files(nullptr, names);
+    files.SetFolder(missingFilesFolder_.Get());
+    if (!files.Run())
+        return false;
+    // Only a confirmed list with every file found changes the resolvers and the stored folder.
+    for (size_t i = 0; i < names.size(); ++i) {
+        const JDF::WString local(files.GetResolved(i));
+        for (VVURIResolver* r : {uriResolver.get(), ownResolver_.get()})
+            if (r)
+                r->setLocalPath(JDF::WString(names[i]), local, false);
+    }
+    if (files.GetUseFolder() && !files.GetFolder().empty()) {
+        for (VVURIResolver* r : {uriResolver.get(), ownResolver_.get()})
+            if (r)
+                r->addSearchPath(JDF::WString(files.GetFolder()));
+        missingFilesFolder_.Set(files.GetFolder());
+    }
+    return true;
 }
