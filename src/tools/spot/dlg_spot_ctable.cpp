@@ -596,10 +596,11 @@ void DlgSpotCTable::ChangeTable() {
 void DlgSpotCTable::ChangeProcessSet() {
     const int index = m_choiceProcess->GetSelection();
     const int channels = index == 1 ? 6 : index == 2 ? 7 : 4;
+    // Option 1: Lab and RGB colours of the table convert too, as every panel asks.
     if (toolData_)
-        toolData_->ConvertInksForInkSet(*table_, channels, 0);
+        toolData_->ConvertInksForInkSet(*table_, channels, 1);
     else
-        ConvertInksForInkSet(*table_, channels, 0, nullptr);
+        ConvertInksForInkSet(*table_, channels, 1, nullptr);
     RefreshProcessSetChoice();
     FillList(-1, false);
     UpdateControls();
@@ -625,9 +626,9 @@ void DlgSpotCTable::ChooseProcessProfile() {
         return;
     const std::string path = chosen.utf8_string();
     if (toolData_)
-        toolData_->ConvertInksToProfile(*table_, path.c_str(), 0);
+        toolData_->ConvertInksToProfile(*table_, path.c_str(), 1);
     else
-        ConvertInksToProfile(*table_, path.c_str(), 0, nullptr);
+        ConvertInksToProfile(*table_, path.c_str(), 1, nullptr);
     RefreshProcessSetChoice();
     RefreshAll();
 }

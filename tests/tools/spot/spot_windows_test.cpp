@@ -7,8 +7,10 @@
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "toolui/color_table_dialog.h"
 #include "toolui/color_table_list.h"
 #include "toolui/kvfp_message_dlg.h"
+#include "toolui/ink_set_names.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -378,6 +381,106 @@ std::map<std::string, std::string> spotWinFiles(const fs::path& folder) {
 }
 
 } // namespace
+
+namespace {
+
+// transicc's rows of numbers, one per input line.
+std::vector<std::vector<double>> spotWinTransicc(const std::vector<std::string>& args,
+                                                 const std::string& input) {
+    fptest::TempDir dir;
+    const fs::path in = dir.path() / "in.txt";
+    fptest::writeFile(in, input);
+    std::string command = "transicc -n";
+    for (const std::string& a : args)
+        command += " '" + a + "'";
+    const auto r = fptest::runProgram({"sh", "-c", command + " < '" + in.string() + "'"});
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            continue;
+        std::istringstream values(line);
+        std::vector<double> row;
+        for (double v; values >> v;)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The editor's table converted to the six-colour set (choice) and to a CMYK profile chosen as a
+// file: its Lab colours get the values transicc gives for their Lab on that profile (relative
+// colorimetric), its CMYK colour goes through the press's Lab onto the six-colour set and stays
+// on a CMYK profile. Within one 8-bit step.
+TEST(SpotWindows, TheEditorConvertsItsTableAsTransiccDoes) {
+    WINDOWTEST_NEED_HOST();
+    SpotEditorSetup s;
+    spottest::installPressProfile();
+    const fs::path multicolor = fs::path(GetICCProfileFolder()) / "Multicolor";
+    fs::create_directories(multicolor);
+    fs::copy_file(fptest::binaryDir() / "plug_ins/profiles/Multicolor" /
+                      "MC6_Ave-PT1_OG_300K98G50.icc",
+                  multicolor / "MC6_Ave-PT1_OG_300K98G50.icc",
+                  fs::copy_options::overwrite_existing);
+    const std::string cmyk = GetDefaultCMYKProfilePath();
+    const std::string six = GetMulticolor6ProfilePath();
+    const int brand = spotWinEntry("Brand");
+    ASSERT_GE(brand, 0);
+    const double labs[2][3] = {{50, 60, 40}, {60, -30, -20}};
+    // Brand's third colour is C 10 M 20 Y 30 K 40.
+    const auto viaLab = spotWinTransicc({"-t1", "-i" + cmyk, "-o*Lab"}, "10 20 30 40\n");
+    ASSERT_EQ(viaLab.size(), 1u);
+    struct Case {
+        const char* what;
+        bool byFile;
+        std::string profile;
+        int channels;
+    } cases[] = {{"six-colour set", false, six, 6}, {"CMYK profile file", true, cmyk, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableEdit, brand, nullptr);
+        for (int i = 0; i < 2; ++i)
+            d->table()->at(i)->setLab(labs[i]);
+        std::string input;
+        for (const auto& lab : labs)
+            input += std::to_string(lab[0]) + " " + std::to_string(lab[1]) + " " +
+                     std::to_string(lab[2]) + "\n";
+        if (c.channels == 6)
+            input += std::to_string(viaLab[0][0]) + " " + std::to_string(viaLab[0][1]) + " " +
+                     std::to_string(viaLab[0][2]) + "\n";
+        auto expected = spotWinTransicc({"-t1", "-i*Lab", "-o" + c.profile}, input);
+        if (c.channels == 4)
+            expected.push_back({10, 20, 30, 40});
+        ASSERT_EQ(expected.size(), 3u);
+        if (c.byFile) {
+            DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+                DialogWxFile::Answer a;
+                a.result = wxID_OK;
+                a.paths.push_back(wxString::FromUTF8(c.profile).ToStdWstring());
+                return a;
+            });
+            fptest::clickButton(d->m_btnProfile);
+            DialogWxFile::SetAnswerSeam(nullptr);
+        } else {
+            fptest::pickChoice(d->m_choiceProcess, 1);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const SColor* ink = d->table()->at(i);
+            SCOPED_TRACE(ink->getName());
+            EXPECT_FALSE(ink->IsLab());
+            ASSERT_EQ(ink->getComponentCount(), c.channels);
+            ASSERT_EQ(expected[size_t(i)].size(), size_t(c.channels));
+            for (int k = 0; k < c.channels; ++k)
+                EXPECT_NEAR(ink->getComponent(k) * 100, expected[size_t(i)][size_t(k)],
+                            100.0 / 255)
+                    << "channel " << k;
+        }
+        d->Destroy();
+    }
+    fptest::pumpWindows();
+}
 
 TEST(SpotWindows, HostileTableNamesAndAnOccupiedInvalidTargetChangeNoFile) {
     WINDOWTEST_NEED_HOST();
