@@ -4,12 +4,14 @@
 // page's handlers and menus, the picked colour of a click in the page view (through the host's
 // scripted input as well), undo and redo of a converted image by the keys, and the column
 // fitting.
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,7 @@
 #include "tools/spot/pnl_spot_prefs.h"
 #include "trapping/layer_color.h"
 #include "views/gtk/scripted_input.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -471,6 +474,132 @@ TEST(SpotInkList, APickShowsTheColourAndTheKeysUndoAndRedo) {
     // The popup opens 25 pixels left of clicks from x 26 on.
     EXPECT_EQ(PnlSpotColor::PopupX(20), 20);
     EXPECT_EQ(PnlSpotColor::PopupX(100), 75);
+}
+
+namespace {
+
+// Answers the next host popup menu when it is mapped: notes which entries are enabled ("1" or
+// "0" each) and activates entry `choose` (0-based).
+class InkListMenuAnswer {
+public:
+    explicit InkListMenuAnswer(int choose) : choose_(choose) {
+        signal_ = g_signal_lookup("map", GTK_TYPE_WIDGET);
+        hook_ = g_signal_add_emission_hook(signal_, 0, &InkListMenuAnswer::mapped, this, nullptr);
+    }
+    ~InkListMenuAnswer() { g_signal_remove_emission_hook(signal_, hook_); }
+    InkListMenuAnswer(const InkListMenuAnswer&) = delete;
+    InkListMenuAnswer& operator=(const InkListMenuAnswer&) = delete;
+
+    bool shown = false;
+    std::string enabled;
+
+private:
+    static gboolean mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* self = static_cast<InkListMenuAnswer*>(data);
+        if (GTK_WIDGET(g_value_get_object(&params[0])) == fphost::Views::instance().activePopup &&
+            !self->shown) {
+            self->shown = true;
+            g_idle_add(&InkListMenuAnswer::answer, self);
+        }
+        return TRUE;
+    }
+    static gboolean answer(gpointer data) {
+        auto* self = static_cast<InkListMenuAnswer*>(data);
+        GtkWidget* popup = fphost::Views::instance().activePopup;
+        if (!popup)
+            return G_SOURCE_REMOVE;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(popup));
+        for (GList* i = items; i; i = i->next)
+            self->enabled += gtk_widget_get_sensitive(GTK_WIDGET(i->data)) ? '1' : '0';
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(popup),
+                                     GTK_WIDGET(g_list_nth_data(items, self->choose_)), TRUE);
+        g_list_free(items);
+        return G_SOURCE_REMOVE;
+    }
+    int choose_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+};
+
+} // namespace
+
+// Ctrl+Z and Ctrl+Shift+Z typed on the palette as real key events, and the page view's
+// right-click menu played through the host's scripted input, undo and redo the conversion of a
+// picked object: the document is as before the conversion after each undo and as after it after
+// each redo (qpdf's JSON); the menu enables only what can be done.
+TEST(SpotInkList, TheHostsKeysAndRightClickMenuUndoAndRedoAConversion) {
+    WINDOWTEST_NEED_HOST();
+    InkListSetup s;
+    ASSERT_TRUE(s.attached) << s.list.all();
+    PnlSpotColor* p = s.open();
+    ASSERT_TRUE(fptest::showAndSettle(s.dialog));
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    fphost::Views::instance().popupGrabWaitMs = 60000;
+    const ASFixedPoint silver{static_cast<ASFixed>(250 * 65536), static_cast<ASFixed>(450 * 65536)};
+    AVDevCoord dx = 0, dy = 0;
+    AVPageViewPointToDevice(pageView, &silver, &dx, &dy);
+    auto play = [&](const std::string& line) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(line + "\n", parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+    };
+    int saves = 0;
+    // The page model's empty thumbnail cache entry, which the conversion adds and an undo
+    // leaves, says nothing about what the page paints.
+    auto json = [&] {
+        const fs::path out = s.dir.path() / ("state" + std::to_string(++saves) + ".pdf");
+        s.view->saveCopy(out);
+        std::string text = spottest::qpdfJson(out);
+        const std::string cache = "\"/KRVS_Tools\": {\"/Thumbs\": {}}, ";
+        for (std::size_t at; (at = text.find(cache)) != std::string::npos;)
+            text.erase(at, cache.size());
+        return text;
+    };
+    const std::string before = json();
+    s.engine()->rowColor(s.rowOf("Silver"))->setOutput(1);
+    p->ShowPickedColor(pageView, dx, dy, 0);
+    ASSERT_TRUE(p->m_btnApplyObject->IsEnabled()) << s.list.all();
+    fptest::clickButton(p->m_btnApplyObject);
+    ASSERT_TRUE(p->CanUndo());
+    const std::string after = json();
+    ASSERT_NE(after, before);
+
+    // The keys, typed on the palette (the page has no page-view key handler).
+    p->m_gridColors->SetFocus();
+    fptest::pumpWindows();
+    wxUIActionSimulator keys;
+    keys.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return p->CanRedo(); }));
+    EXPECT_FALSE(p->CanUndo());
+    EXPECT_EQ(json(), before);
+    keys.Char('z', wxMOD_CONTROL | wxMOD_SHIFT);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return p->CanUndo(); }));
+    EXPECT_FALSE(p->CanRedo());
+    EXPECT_EQ(json(), after);
+
+    struct Case {
+        const char* what;
+        int entry;
+        const char* enabled;
+        bool undone;
+    };
+    const Case cases[] = {{"Undo from the menu", 0, "10", true},
+                          {"Redo from the menu", 1, "01", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InkListMenuAnswer answer(c.entry);
+        play("rclick " + std::to_string(dx) + " " + std::to_string(dy));
+        EXPECT_TRUE(answer.shown);
+        EXPECT_EQ(answer.enabled, c.enabled);
+        EXPECT_EQ(p->CanRedo(), c.undone);
+        EXPECT_EQ(json(), c.undone ? before : after);
+    }
 }
 
 TEST(SpotInkList, ColumnWidthsFollowTheGridAndNeverAllVanish) {
