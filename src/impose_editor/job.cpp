@@ -29,6 +29,7 @@
 #include "impose_editor/rc_job_docs_panel.h"
 #include "infra/dbg_client.h"
 #include "toolui/progress_ctrl.h"
+#include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -97,6 +98,7 @@ Job::Job(wxWindow* parent, GEVNotify* factory, JobRes* jobRes, const std::wstrin
         Bind(wxEVT_TOOL, &Job::OnNothing, this, id);
     Bind(wxEVT_CHOICE, &Job::OnChoice, this, kUnitChoice);
     Bind(wxEVT_BUTTON, &Job::OnApply, this, kApply);
+    BindContextCommands();
 }
 
 Job::~Job() {

@@ -18,6 +18,7 @@
 #include "impose_editor/job_res.h"
 #include "impose_editor/job_submit.h"
 #include "view/gev_event_handler.h"
+#include "view/gev_types.h"
 
 class wxButton;
 class wxChoice;
@@ -26,6 +27,8 @@ class wxPanel;
 class wxSplitterWindow;
 class wxTextCtrl;
 class ImposedView;
+class QVXPopupMenu;
+class wxContextMenuEvent;
 class GOMarkDlgt;
 class GOPageDlgt;
 class GOSurfaceDlgt;
@@ -98,6 +101,18 @@ public:
     static void SetSubmitPrompt(SubmitPrompt prompt);
     static void SetSavePathPrompt(SavePathPrompt prompt);
 
+    // The context menu at a point of the frame's client area: the sheet view's items (and the
+    // object under the point selected) or the documents view's; shown when show is set and it
+    // has items. The menu lives until the next request.
+    QVXPopupMenu* ContextMenuAt(const wxPoint& client, bool show);
+    // A command of the context menu (the text table's id of its key), at the point of the last
+    // menu request.
+    void ContextCommand(int id);
+    // Adds a PDF mark of a file the user chooses at a page point of the sheet view.
+    void AddPDFMark(const GEVPoint& p);
+    // Turns the information text on at a page point of the sheet view, or off when it is on.
+    void ToggleInfoText(const GEVPoint& p);
+
 private:
     void CreateToolBar();
     void CreateLayout();
@@ -120,6 +135,11 @@ private:
     void OnViewTool(wxCommandEvent& event);
     void OnViewMode(wxCommandEvent& event);
     void OnToggleParameters(wxCommandEvent& event);
+    void BindContextCommands();
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnContextCommand(wxCommandEvent& event);
+    // The marks brought up to date after a change of the marks, and the sheet view redrawn.
+    void RefreshMarks();
 
     bool readOnly_ = true;
     wxSplitterWindow* splitter_ = nullptr;
@@ -138,6 +158,8 @@ private:
     bool paramTabShown_ = true;
     DlgViewMode* viewModeDialog_ = nullptr;
     PREFString pdfMarkPath_;
+    wxPoint menuPoint_;
+    std::unique_ptr<QVXPopupMenu> menu_;
     std::unique_ptr<JobRes> jobRes_;
     JobContent content_;
     ImpoParam params_;
