@@ -272,7 +272,10 @@ void ImposedView::Rebuild() {
             }
         }
     SetExtent({0, 0, std::max(at.x, 1.0), tallest + 2 * kGap}, false);
+    // A rebuilt view has nothing selected; the status line says so too.
     info_.clear();
+    if (owner_)
+        owner_->Event(L"SetStatusText", info_, 0);
     Redraw(GEVRect());
 }
 

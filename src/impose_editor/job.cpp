@@ -22,6 +22,7 @@
 #include "impose_editor/dlg_submit.h"
 #include "impose_editor/dlg_tab_impo_param.h"
 #include "impose_editor/dlg_view_mode.h"
+#include "impose_editor/docs_view_tox.h"
 #include "impose_editor/go_delegates.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
@@ -118,12 +119,7 @@ void Job::Open() {
     PrepareResources(true, true);
     ShowResult();
     sheetView_->ZoomToFit();
-    docsView_->Clear();
-    for (size_t i = 0; i < content_.GetNumDocuments(); ++i) {
-        JobDocument* d = content_.GetDocument(i);
-        const std::wstring name = d->GetPath().empty() ? JobRes::kUndefined : d->GetFileName();
-        docsView_->Append(name);
-    }
+    docsView_->SetContent(&content_, sheetView_);
     PREFInt fontSize;
     if (fontSize.Init(L"InfoTxtFontSize", Preferences::Instance()) && fontSize.Get() >= 6 &&
         fontSize.Get() <= 40)
@@ -210,7 +206,7 @@ void Job::CreateLayout() {
     auto* panel = new RCJobDocsPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL, "panel");
     docsPanel_ = panel;
-    docsView_ = panel->m_docsList;
+    docsView_ = panel->m_docsTree;
     assignText_ = panel->m_assignText;
     applyButton_ = panel->m_applyButton;
     panel->m_assignLabel->SetLabel(jobText("IDS_DLG_ASSIGNPAGESLBL"));
@@ -262,6 +258,8 @@ void Job::ShowResult() {
     if (result && surfaceDelegate_)
         surfaceDelegate_->UpdateVariants(*result);
     SheetViewer::Create(sheetView_, result);
+    if (docsView_)
+        docsView_->UpdatePageNodes(sheetView_);
 }
 
 void Job::PrepareResources(bool updateMarks, bool updatePages) {
@@ -312,6 +310,7 @@ void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
         } else if (message == L"VariantDidChange") {
             PrepareResources(false, false);
             ShowResult();
+            docsView_->SetContent(&content_, sheetView_);
         } else if (message == L"TransparencyDidChange") {
             sheetView_->SetTransparency(value);
             ShowResult();
@@ -362,6 +361,7 @@ void Job::PagesDidChange(PDDoc) {
             content_.Init(jobRes_.get());
             PrepareResources(true, true);
             ShowResult();
+            docsView_->SetContent(&content_, sheetView_);
         } catch (const std::exception& e) {
             Report(e);
         } catch (...) {
@@ -600,6 +600,7 @@ void Job::ApplyAssignedPages() {
     try {
         PrepareResources(false, true);
         ShowResult();
+        docsView_->UpdatePageNodes(sheetView_);
     } catch (const std::exception& e) {
         Report(e);
     }

@@ -22,7 +22,6 @@
 
 class wxButton;
 class wxChoice;
-class wxListBox;
 class wxPanel;
 class wxSplitterWindow;
 class wxTextCtrl;
@@ -33,6 +32,7 @@ class GOMarkDlgt;
 class GOPageDlgt;
 class GOSurfaceDlgt;
 class MainEventHandlerTOX;
+class DocsViewTOX;
 class DlgTabImpoParam;
 class DlgViewMode;
 
@@ -86,6 +86,7 @@ public:
     ImpoCalc& GetCalc() { return calc_; }
     ImposedView* GetSheetView() const { return sheetView_; }
     GOSurfaceDlgt* GetSurfaceDelegate() const { return surfaceDelegate_.get(); }
+    DocsViewTOX* GetDocsView() const { return docsView_; }
     DlgTabImpoParam* GetParamTab() const { return paramTab_; }
     DlgViewMode* GetViewModeDialog() const { return viewModeDialog_; }
     bool IsParamTabShown() const { return paramTabShown_; }
@@ -145,7 +146,7 @@ private:
     wxSplitterWindow* splitter_ = nullptr;
     wxChoice* unitChoice_ = nullptr;
     wxPanel* docsPanel_ = nullptr;
-    wxListBox* docsView_ = nullptr;
+    DocsViewTOX* docsView_ = nullptr;
     wxTextCtrl* assignText_ = nullptr;
     wxButton* applyButton_ = nullptr;
     int docsWidth_ = 200;

@@ -8,8 +8,8 @@
 RCJobDocsPanel::RCJobDocsPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
     long style, const wxString& name) {
     Create(parent, id, pos, size, style, name);
-    m_docsList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, wxListBoxNameStr);
-    m_docsList->SetMinSize(wxSize(120, 100));
+    m_docsTree = new DocsViewTOX(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE, wxDefaultValidator, wxString("docsview"));
+    m_docsTree->SetMinSize(wxSize(120, 100));
     m_assignLabel = new wxStaticText(this, wxID_ANY, wxString("Seiten zuordnen!"), wxDefaultPosition, wxDefaultSize, 0, wxString("staticText"));
     m_assignLabel->Wrap(-1);
     m_assignLabel->SetFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
@@ -20,7 +20,7 @@ RCJobDocsPanel::RCJobDocsPanel(wxWindow* parent, wxWindowID id, const wxPoint& p
     sizer1->AddGrowableRow(0);
     sizer1->SetFlexibleDirection(wxBOTH);
     sizer1->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    sizer1->Add(m_docsList, 1, wxEXPAND, 0);
+    sizer1->Add(m_docsTree, 1, wxEXPAND, 0);
     auto* sizer2 = new wxFlexGridSizer(3, 1, 0, 0);
     sizer2->AddGrowableCol(0);
     sizer2->SetFlexibleDirection(wxBOTH);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/preferences.h"
+#include "impose_editor/docs_view_tox.h"
 #include "impose_editor/go_delegates.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/job.h"
@@ -244,6 +246,43 @@ TEST_F(SheetView, TransparencyShowsThroughThePages) {
     // Without fill the white sheet shows where the light blue page was.
     EXPECT_NE(opaque, clear);
     EXPECT_EQ(clear, 0xFFFFFFu);
+}
+
+// The documents tree lists the document and its pages with where each is placed; choosing a
+// page selects it in the sheet view; a page range that leaves pages out greys them.
+TEST_F(SheetView, DocumentsTreeShowsWherePagesArePlaced) {
+    DocsViewTOX* tree = job_->GetDocsView();
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId root = tree->GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_EQ(tree->GetItemText(root).ToStdWstring(), L"Content");
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId doc = tree->GetFirstChild(root, cookie);
+    ASSERT_TRUE(doc.IsOk());
+    EXPECT_EQ(tree->GetItemText(doc).ToStdWstring(), L"Doc.pdf");
+    EXPECT_EQ(tree->GetChildrenCount(doc), 4u);
+    // The default fold: 4|1 on the front, 2|3 on the back.
+    const wchar_t* where[4] = {L"Page 1: sheet 1, Front", L"Page 2: sheet 1, Back",
+                               L"Page 3: sheet 1, Back", L"Page 4: sheet 1, Front"};
+    for (int page = 0; page < 4; ++page) {
+        EXPECT_EQ(tree->PageText(page), where[page]);
+        EXPECT_EQ(tree->PageOf(tree->FindPage(page)), page);
+    }
+    tree->SelectItem(tree->FindPage(3));
+    ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 3);
+
+    // Pages 1 and 2 only.
+    wxCommandEvent toggle(wxEVT_TOOL, Job::kToggleDocuments);
+    job_->ProcessWindowEvent(toggle);
+    auto* entry = dynamic_cast<wxTextCtrl*>(job_->FindWindow(Job::kAssignText));
+    ASSERT_NE(entry, nullptr);
+    fptest::typeInto(entry, "1-2");
+    fptest::clickButton(job_->FindWindow(Job::kApply));
+    EXPECT_NE(tree->PageText(0).find(L"sheet 1"), std::wstring::npos);
+    EXPECT_NE(tree->PageText(3).find(L"not placed"), std::wstring::npos) << tree->PageText(3);
+    fptest::pumpWindows();
+    fptest::drawWindow(job_).writePng(fptest::windowImageFile("impose_job_frame_documents_tree"));
 }
 
 // The surface delegate offers each sheet's variants, sends "VariantDidChange" on a new choice
