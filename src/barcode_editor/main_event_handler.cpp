@@ -78,12 +78,7 @@ bool MainEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers
 }
 
 bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
-    bool handled = false;
-    if (key.modifiers == kMainAlt && view_->IsZoomActive()) {
-        cursorId = 16;
-        qv.SetCursorId(16);
-        handled = true;
-    }
+    const bool handled = HandCursorForAlt(qv, key);
     if (key.kind == 1 && key.modifiers == 0) {
         switch (key.code) {
         case 'A': {
@@ -141,12 +136,7 @@ bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
 }
 
 bool MainEventHandler::OnKeyUp(QVXView& qv, const GEVKeyRecord& key) {
-    if (key.code == 307) {
-        cursorId = 1;
-        qv.SetCursorId(1);
-        return true;
-    }
-    return false;
+    return ArrowCursorAfterAlt(qv, key);
 }
 
 void MainEventHandler::Draw(QVXView& qv) {

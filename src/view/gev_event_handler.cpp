@@ -123,6 +123,22 @@ bool GEVEventHandler::ZoomByKey(QVXView& view, int code) {
     return false;
 }
 
+bool GEVEventHandler::HandCursorForAlt(QVXView& view, const GEVKeyRecord& key) {
+    if (key.modifiers != 0x8 || !view.IsZoomActive())
+        return false;
+    cursorId = 16;
+    view.SetCursorId(16);
+    return true;
+}
+
+bool GEVEventHandler::ArrowCursorAfterAlt(QVXView& view, const GEVKeyRecord& key) {
+    if (key.code != kGEVKeyAlt)
+        return false;
+    cursorId = 1;
+    view.SetCursorId(1);
+    return true;
+}
+
 void GEVEventHandler::StartTimer(QVXView& view, int milliseconds) {
     timerWanted = true;
     view.StartTimer(milliseconds);

@@ -75,6 +75,10 @@ public:
                           double& dy);
     // Control with + or 0 zooms in, with - or 1 out; false for any other key.
     static bool ZoomByKey(QVXView& view, int code);
+    // Alt alone over a zoomed page: the hand, as a drag then moves the page. False otherwise.
+    bool HandCursorForAlt(QVXView& view, const GEVKeyRecord& key);
+    // Alt let go: the arrow again. False for any other key.
+    bool ArrowCursorAfterAlt(QVXView& view, const GEVKeyRecord& key);
     void StartTimer(QVXView& view, int milliseconds);
 
     bool timerWanted = false;
@@ -83,5 +87,6 @@ public:
     double gripHeight = 10;
 };
 
-// Escape as the view translates it.
+// Escape and Alt as the view translates them.
 inline constexpr int kGEVKeyEscape = 8;
+inline constexpr int kGEVKeyAlt = 307;

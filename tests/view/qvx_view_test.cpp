@@ -523,6 +523,30 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
         EXPECT_EQ(GEVEventHandler::ZoomByKey(*view, c.code), c.zooms);
         EXPECT_NEAR(view->get_DC().get_Zoom(), c.zoom, 1e-9);
     }
+
+    // Alt alone shows the hand only over a zoomed page; letting it go brings the arrow back.
+    struct Alt {
+        double zoom;
+        int modifiers;
+        bool hand;
+    };
+    const Alt alts[] = {{3, 0x8, true}, {3, 0x8 | 0x3, false}, {3, 0, false}, {0.3, 0x8, false}};
+    for (const Alt& c : alts) {
+        SCOPED_TRACE(c.modifiers);
+        view->SetZoom(1, c.zoom);
+        view->SetCursorId(1);
+        handler.cursorId = 1;
+        EXPECT_EQ(handler.HandCursorForAlt(*view, {kGEVKeyAlt, 2, c.modifiers}), c.hand);
+        EXPECT_EQ(view->CursorId(), c.hand ? 16 : 1);
+        EXPECT_EQ(handler.cursorId, c.hand ? 16 : 1);
+    }
+    view->SetZoom(1, 3);
+    ASSERT_TRUE(handler.HandCursorForAlt(*view, {kGEVKeyAlt, 2, 0x8}));
+    EXPECT_FALSE(handler.ArrowCursorAfterAlt(*view, {'A', 1, 0}));
+    EXPECT_EQ(view->CursorId(), 16);
+    EXPECT_TRUE(handler.ArrowCursorAfterAlt(*view, {kGEVKeyAlt, 2, 0}));
+    EXPECT_EQ(view->CursorId(), 1);
+    EXPECT_EQ(handler.cursorId, 1);
 }
 
 TEST_F(ViewTest, PanWithDragDoc) {

@@ -506,11 +506,8 @@ bool CMPEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifier
 }
 
 bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    if (key.modifiers == 8 && view.IsZoomActive()) {
-        cursorId = 16;
-        view.SetCursorId(16);
+    if (HandCursorForAlt(view, key))
         return true;
-    }
     if (key.kind == 1 && key.modifiers == 0) {
         switch (key.code) {
         case 'Z':
@@ -529,16 +526,8 @@ bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
             return false;
         }
     }
-    if (key.kind == 2 && key.modifiers == 20) {
-        if (key.code == '+' || key.code == '0') {
-            view.ZoomTo(2);
-            return true;
-        }
-        if (key.code == '-' || key.code == '1') {
-            view.ZoomTo(3);
-            return true;
-        }
-    }
+    if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
+        return true;
     if (key.kind == 2 && key.modifiers == 0) {
         if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15) {
             if (owner_)
@@ -555,10 +544,5 @@ bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
 }
 
 bool CMPEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    if (key.code == 307) {
-        cursorId = 1;
-        view.SetCursorId(1);
-        return true;
-    }
-    return false;
+    return ArrowCursorAfterAlt(view, key);
 }

@@ -12,7 +12,6 @@ namespace {
 constexpr int kPAAlt = 0x8;
 constexpr int kPAControl = 0x14;
 constexpr int kPAShift = 0x3;
-constexpr int kPAAltKey = 307;
 
 bool paIsAuxLine(const GEVGraficObject* o) {
     return o && o->get_Name() == L"AuxLine";
@@ -116,12 +115,7 @@ void PAEventHandler::Event(const std::wstring& name, int, int, int c) {
 }
 
 bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
-    bool handled = false;
-    if (key.modifiers == kPAAlt && view_->IsZoomActive()) {
-        cursorId = 16;
-        qv.SetCursorId(16);
-        handled = true;
-    }
+    const bool handled = HandCursorForAlt(qv, key);
     if (key.kind == 1 && key.modifiers == 0) {
         switch (key.code) {
         case 'A':
@@ -183,11 +177,7 @@ bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
 }
 
 bool PAEventHandler::OnKeyUp(QVXView& qv, const GEVKeyRecord& key) {
-    if (key.code != kPAAltKey)
-        return false;
-    cursorId = 1;
-    qv.SetCursorId(1);
-    return true;
+    return ArrowCursorAfterAlt(qv, key);
 }
 
 void PAEventHandler::MoveSelected(const std::vector<GEVGraficObject*>& objects, double dx,

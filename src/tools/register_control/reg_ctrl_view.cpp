@@ -318,12 +318,7 @@ bool RegEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifie
 }
 
 bool RegEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    bool result = false;
-    if (key.modifiers == 8 && view.IsZoomActive()) {
-        cursorId = 16;
-        view.SetCursorId(16);
-        result = true;
-    }
+    const bool result = HandCursorForAlt(view, key);
     if (key.kind == 1 && key.modifiers == 0) {
         switch (key.code) {
         case 'F':
@@ -342,26 +337,13 @@ bool RegEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
             break;
         }
     }
-    if (key.kind == 2 && key.modifiers == 20) {
-        if (key.code == '+' || key.code == '0') {
-            view.ZoomTo(2);
-            return true;
-        }
-        if (key.code == '-' || key.code == '1') {
-            view.ZoomTo(3);
-            return true;
-        }
-    }
+    if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
+        return true;
     return result;
 }
 
 bool RegEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    if (key.code == 307) {
-        cursorId = 1;
-        view.SetCursorId(1);
-        return true;
-    }
-    return false;
+    return ArrowCursorAfterAlt(view, key);
 }
 
 bool RegEventHandler::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {
