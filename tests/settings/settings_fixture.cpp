@@ -47,6 +47,14 @@ HostView::HostView(const std::filesystem::path& file) {
 HostView::~HostView() {
     if (view_)
         AVDocClose(view_, true);
+    // The view held a reference of its own; the one of the open goes here, or the host keeps
+    // the document and the next open of the same file gets its changed pages back.
+    if (pd_) {
+        DURING
+        PDDocClose(pd_);
+        HANDLER
+        END_HANDLER
+    }
 }
 
 void HostView::saveCopy(const std::filesystem::path& file) const {
