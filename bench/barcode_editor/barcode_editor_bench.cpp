@@ -92,8 +92,10 @@ void BM_StepAndRepeat(benchmark::State& state) {
         state.ResumeTiming();
         copies = page.manager->StepAndRepeat(n, kStep, n, kStep, 0);
         state.PauseTiming();
-        if (page.manager->list()->count() < n * n)
+        if (page.manager->list()->count() < n * n) {
             state.SkipWithError("fewer copies than the grid holds");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["copies"] = copies;

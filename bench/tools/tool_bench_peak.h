@@ -1,10 +1,14 @@
 // Peak resident memory of a benchmark's timed step and of a peer program, for the tool
 // benchmarks that set a tool beside an outside program (Linux: /proc and the kernel's child
-// accounting).
+// accounting), and the timed loops that read them.
 #pragma once
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,76 @@ inline int runPeerWithPeak(const std::vector<std::string>& argv, double& peakMiB
     } catch (const std::exception&) {
     }
     return r.exitCode;
+}
+
+// This process's peak resident size so far in MiB (it only grows: read it in the order run).
+inline double selfPeakSoFarMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// The peak resident size of the largest child waited for so far, in MiB.
+inline double childPeakSoFarMiB() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// One run an iteration: `prepare` makes its state untimed (a pointer; null when the document
+// could not be bound), `step` on it is timed together with its resident peak, `after` sees it
+// untimed before it goes. A false step ends the benchmark with `failure`. The largest peak goes
+// to the counter "peak_MiB"; the answer is whether every iteration ran.
+template <class Prepare, class Step, class After>
+bool timeStepsWithPeak(benchmark::State& state, const char* failure, Prepare prepare, Step step,
+                       After after) {
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto run = prepare();
+        // The timer stays paused after a skip: the library refuses to resume it.
+        if (!run) {
+            state.SkipWithError("the document was not bound");
+            return false;
+        }
+        resetPeakMemory();
+        state.ResumeTiming();
+        const bool ok = step(*run);
+        state.PauseTiming();
+        peak = std::max(peak, peakMemoryMiB());
+        after(*run);
+        run.reset();
+        if (!ok) {
+            state.SkipWithError(failure);
+            return false;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+    return true;
+}
+
+template <class Prepare, class Step>
+bool timeStepsWithPeak(benchmark::State& state, const char* failure, Prepare prepare, Step step) {
+    return timeStepsWithPeak(state, failure, prepare, step, [](auto&) {});
+}
+
+// The peer once an iteration as a whole process, its peak from the kernel's accounting of the
+// child in the counter "peak_MiB". An exit code not in `accepted` ends the benchmark with the
+// peer's output; the answer is whether every run was accepted.
+inline bool runPeerEachIteration(benchmark::State& state, const std::vector<std::string>& argv,
+                                 std::initializer_list<int> accepted = {0}) {
+    double peak = 0;
+    for (auto _ : state) {
+        std::string output;
+        const int code = runPeerWithPeak(argv, peak, output);
+        if (std::find(accepted.begin(), accepted.end(), code) == accepted.end()) {
+            state.SkipWithError(("peer failed: " + argv[0] + " " + output).c_str());
+            return false;
+        }
+    }
+    state.counters["peak_MiB"] = peak;
+    return true;
 }
 
 } // namespace fpbench

@@ -9,8 +9,6 @@
 // per benchmark in the order run); for the peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,6 +24,8 @@
 #include "tools/compare/cmp_config_file.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "tools/compare/cmp_view.h"
+#include "tools/tool_bench_host.h"
+#include "tools/tool_bench_peak.h"
 #include "toolui/tool_environment.h"
 
 using namespace costest;
@@ -36,18 +36,6 @@ namespace {
 fptest::TempDir& benchFolder() {
     static fptest::TempDir dir;
     return dir;
-}
-
-double selfPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-double childPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss / 1024.0;
 }
 
 // One A4 page of bars; with changes, the two blocks.
@@ -139,7 +127,7 @@ void BM_ToolRenderAndDifference(benchmark::State& state) {
     // The blocks are 80 x 60 and 120 x 90 points: about that many pixels differ.
     state.counters["changed_pixels"] = changed;
     state.counters["pixels"] = double(page.RasterWidth()) * page.RasterHeight();
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 BENCHMARK(BM_ToolRenderAndDifference)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -171,7 +159,7 @@ void BM_PdftoppmAndNumpyDifference(benchmark::State& state) {
         changed = std::atol(r.out.c_str());
     }
     state.counters["changed_pixels"] = double(changed);
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 BENCHMARK(BM_PdftoppmAndNumpyDifference)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -194,7 +182,7 @@ void BM_PdftoppmAndImageMagickCompare(benchmark::State& state) {
             return;
         }
     }
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 BENCHMARK(BM_PdftoppmAndImageMagickCompare)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -265,20 +253,12 @@ void BM_ResultFileOfEightInksAt300Dpi(benchmark::State& state) {
             changed += mask[i] != 0;
     }
     state.counters["changed_pixels"] = changed;
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 BENCHMARK(BM_ResultFileOfEightInksAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv);
 }

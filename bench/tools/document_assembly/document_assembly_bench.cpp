@@ -10,8 +10,6 @@
 // peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -26,6 +24,7 @@
 #include "tools/document_assembly/da_montage.h"
 #include "tools/document_assembly/da_preview.h"
 #include "tools/document_assembly/da_preview_nodes.h"
+#include "tools/tool_bench_peak.h"
 #include "toolui/tool_environment.h"
 #include "view/cached_bitmap.h"
 
@@ -38,18 +37,6 @@ constexpr int kFiles = 20;
 fptest::TempDir& benchFolder() {
     static fptest::TempDir dir;
     return dir;
-}
-
-double selfPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-double childPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss / 1024.0;
 }
 
 const char* kMakeSources = R"PY(
@@ -108,7 +95,7 @@ void BM_MontageCreateDocument(benchmark::State& state) {
         }
     }
     state.counters["pages"] = pagesOf(out);
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 BENCHMARK(BM_MontageCreateDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -128,7 +115,7 @@ void BM_QpdfEmptyPages(benchmark::State& state) {
         }
     }
     state.counters["pages"] = pagesOf(out);
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 BENCHMARK(BM_QpdfEmptyPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -146,7 +133,7 @@ void BM_MutoolMerge(benchmark::State& state) {
         }
     }
     state.counters["pages"] = pagesOf(out);
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -226,7 +213,7 @@ void BM_PreviewOf1000PagePart(benchmark::State& state) {
     state.counters["nodes"] = nodes;
     state.counters["build_ms"] = buildMs / static_cast<double>(state.iterations());
     state.counters["render_ms"] = renderMs / static_cast<double>(state.iterations());
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
     CachedBitmap::ReleaseInstance();
 }
 BENCHMARK(BM_PreviewOf1000PagePart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -251,7 +238,7 @@ void BM_MutoolDraw1000Thumbnails(benchmark::State& state) {
     for (const auto& e : fs::directory_iterator(dir))
         made += e.is_regular_file() ? 1 : 0;
     state.counters["nodes"] = made;
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_MutoolDraw1000Thumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -18,6 +18,7 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/tool_bench_host.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -123,7 +124,6 @@ void BM_PanelRotateAndScale1000Pages(benchmark::State& state) {
                       std::abs(media[3] - media[1] - 297.638) < 0.1;
             if (!checked) {
                 state.SkipWithError("the pages were not turned and scaled");
-                state.ResumeTiming();
                 break;
             }
         }
@@ -170,7 +170,6 @@ void BM_PanelTiles100Pages(benchmark::State& state) {
             checked = geotest::pageCount(out) == 400;
             if (!checked) {
                 state.SkipWithError("the pages were not cut into four tiles each");
-                state.ResumeTiming();
                 break;
             }
         }
@@ -191,14 +190,5 @@ BENCHMARK(BM_MutoolPoster100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    environment();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv, [] { environment(); });
 }

@@ -22,9 +22,8 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/tool_bench_host.h"
 #include "tools/tool_bench_peak.h"
-#include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
@@ -50,19 +49,8 @@ for i in range(100):
     c.showPage()
 )";
 
-struct OptBenchEnvironment {
-    OptBenchEnvironment() : own(ToolEnvironment::Get()->PluginFolder()) {
-        fs::create_directories(user.path() / "Config");
-        fptest::writeFile(user.path() / "Config" / "Folioprep21.prefs", "");
-        ReadSettings("Folioprep21.prefs");
-    }
-    fptest::UserData user;
-    fptest::OwnEnvironment own;
-    fptest::TempDir dir;
-};
-
-OptBenchEnvironment& optEnvironment() {
-    static OptBenchEnvironment* env = new OptBenchEnvironment();
+fpbench::ToolBenchEnvironment& optEnvironment() {
+    static auto* env = new fpbench::ToolBenchEnvironment();
     return *env;
 }
 
@@ -114,34 +102,25 @@ void runModel(benchmark::State& state, void (*setUp)(OptimizePara&)) {
         state.SkipWithError("the pages could not be made");
         return;
     }
-    double peak = 0, size = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto b = std::make_unique<OptBound>();
-        if (!b->bound) {
-            state.SkipWithError("the document was not bound");
-            state.ResumeTiming();
-            return;
-        }
-        setUp(*b->model.editParams());
-        fpbench::resetPeakMemory();
-        state.ResumeTiming();
-        const bool ok = b->model.RunDocument(nullptr, nullptr, nullptr, false);
-        state.PauseTiming();
-        peak = std::max(peak, fpbench::peakMemoryMiB());
-        const fs::path out = optEnvironment().dir.path() / "out.pdf";
-        b->view->saveCopy(out);
-        size = sizeKiB(out);
-        b.reset();
-        if (!ok) {
-            state.SkipWithError("the run failed");
-            state.ResumeTiming();
-            return;
-        }
-        state.ResumeTiming();
-    }
+    double size = 0;
+    const bool ran = fpbench::timeStepsWithPeak(
+        state, "the run failed",
+        [&] {
+            auto b = std::make_unique<OptBound>();
+            if (!b->bound)
+                return std::unique_ptr<OptBound>();
+            setUp(*b->model.editParams());
+            return b;
+        },
+        [](OptBound& b) { return b.model.RunDocument(nullptr, nullptr, nullptr, false); },
+        [&](OptBound& b) {
+            const fs::path out = optEnvironment().dir.path() / "out.pdf";
+            b.view->saveCopy(out);
+            size = sizeKiB(out);
+        });
+    if (!ran)
+        return;
     state.SetItemsProcessed(state.iterations() * kOptPages);
-    state.counters["peak_MiB"] = peak;
     state.counters["size_KiB"] = size;
     state.counters["input_KiB"] = sizeKiB(pagesFile());
 }
@@ -171,18 +150,10 @@ void runPeer(benchmark::State& state, const std::vector<std::string>& argv, cons
         state.SkipWithError("the pages could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        std::string output;
-        // qpdf exits with 3 on warnings; the file is written all the same.
-        const int code = fpbench::runPeerWithPeak(argv, peak, output);
-        if (code != 0 && code != 3) {
-            state.SkipWithError(("peer failed: " + output).c_str());
-            return;
-        }
-    }
+    // qpdf exits with 3 on warnings; the file is written all the same.
+    if (!fpbench::runPeerEachIteration(state, argv, {0, 3}))
+        return;
     state.SetItemsProcessed(state.iterations() * kOptPages);
-    state.counters["peak_MiB"] = peak;
     state.counters["size_KiB"] = sizeKiB(out);
     state.counters["input_KiB"] = sizeKiB(pagesFile());
 }
@@ -208,15 +179,8 @@ BENCHMARK(BM_GhostscriptDownsampling100Pages)->Unit(benchmark::kMillisecond)->Us
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    installDocumentResampler();
-    optEnvironment();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv, [] {
+        installDocumentResampler();
+        optEnvironment();
+    });
 }

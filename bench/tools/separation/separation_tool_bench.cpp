@@ -20,9 +20,8 @@
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/tool_bench_host.h"
 #include "tools/tool_bench_peak.h"
-#include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
 
@@ -33,19 +32,8 @@ namespace {
 constexpr int kSepPages = 50;
 constexpr int kSepInks = 8;
 
-struct SepBenchEnvironment {
-    SepBenchEnvironment() : own(ToolEnvironment::Get()->PluginFolder()) {
-        fs::create_directories(user.path() / "Config");
-        fptest::writeFile(user.path() / "Config" / "Folioprep21.prefs", "");
-        ReadSettings("Folioprep21.prefs");
-    }
-    fptest::UserData user;
-    fptest::OwnEnvironment own;
-    fptest::TempDir dir;
-};
-
-SepBenchEnvironment& sepEnvironment() {
-    static SepBenchEnvironment* env = new SepBenchEnvironment();
+fpbench::ToolBenchEnvironment& sepEnvironment() {
+    static auto* env = new fpbench::ToolBenchEnvironment();
     return *env;
 }
 
@@ -100,25 +88,12 @@ void BM_Separate50Pages(benchmark::State& state) {
         state.SkipWithError("the composite pages could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bound = std::make_unique<SepBound>(compositeFile());
-        fpbench::resetPeakMemory();
-        state.ResumeTiming();
-        const int made = bound->model.Reseparate(0);
-        state.PauseTiming();
-        peak = std::max(peak, fpbench::peakMemoryMiB());
-        if (made < kSepPages) {
-            state.SkipWithError("the pages were not separated");
-            state.ResumeTiming();
-            return;
-        }
-        bound.reset();
-        state.ResumeTiming();
-    }
+    if (!fpbench::timeStepsWithPeak(
+            state, "the pages were not separated",
+            [] { return std::make_unique<SepBound>(compositeFile()); },
+            [](SepBound& b) { return b.model.Reseparate(0) >= kSepPages; }))
+        return;
     state.SetItemsProcessed(state.iterations() * kSepPages);
-    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_Separate50Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -131,25 +106,12 @@ void BM_Composite50Sets(benchmark::State& state) {
         state.SkipWithError("the separated pages could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bound = std::make_unique<SepBound>(separatedFile());
-        fpbench::resetPeakMemory();
-        state.ResumeTiming();
-        const int made = bound->model.MakeComposite();
-        state.PauseTiming();
-        peak = std::max(peak, fpbench::peakMemoryMiB());
-        if (made < kSepPages) {
-            state.SkipWithError("the sets were not combined");
-            state.ResumeTiming();
-            return;
-        }
-        bound.reset();
-        state.ResumeTiming();
-    }
+    if (!fpbench::timeStepsWithPeak(
+            state, "the sets were not combined",
+            [] { return std::make_unique<SepBound>(separatedFile()); },
+            [](SepBound& b) { return b.model.MakeComposite() >= kSepPages; }))
+        return;
     state.SetItemsProcessed(state.iterations() * kSepPages);
-    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_Composite50Sets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -159,34 +121,17 @@ void BM_GhostscriptTiffsep50Pages(benchmark::State& state) {
         state.SkipWithError("the composite pages could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        std::string out;
-        if (fpbench::runPeerWithPeak(
-                {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
-                 "-sOutputFile=" + (sepEnvironment().dir.path() / "p%03d.tif").string(),
-                 compositeFile().string()},
-                peak, out) != 0) {
-            state.SkipWithError(("peer failed: " + out).c_str());
-            return;
-        }
-    }
+    if (!fpbench::runPeerEachIteration(
+            state, {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
+                    "-sOutputFile=" + (sepEnvironment().dir.path() / "p%03d.tif").string(),
+                    compositeFile().string()}))
+        return;
     state.SetItemsProcessed(state.iterations() * kSepPages);
-    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_GhostscriptTiffsep50Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    sepEnvironment();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv, [] { sepEnvironment(); });
 }

@@ -21,9 +21,8 @@
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/tool_bench_host.h"
 #include "tools/tool_bench_peak.h"
-#include "toolui/settings_file.h"
-#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
 
@@ -35,12 +34,10 @@ constexpr int kSpotPages = 50;
 constexpr int kSpotInks = 8;
 constexpr const char* kSpotSet = "bench.json";
 
-struct SpotBenchEnvironment {
-    SpotBenchEnvironment() : own(ToolEnvironment::Get()->PluginFolder()) {
-        fs::create_directories(user.path() / "Config");
+// The run's own user data with the press profile and the bench's set.
+struct SpotBenchEnvironment : fpbench::ToolBenchEnvironment {
+    SpotBenchEnvironment() {
         fs::create_directories(user.path() / SpotData::kSetFolder);
-        fptest::writeFile(user.path() / "Config" / "Folioprep21.prefs", "");
-        ReadSettings("Folioprep21.prefs");
         spottest::installPressProfile();
         SColTable set(4);
         const double recipe[4] = {0.2, 0, 0, 0.4};
@@ -58,9 +55,6 @@ struct SpotBenchEnvironment {
         setWritten = SpotHandler::writeTableFile(
             set, (user.path() / SpotData::kSetFolder / kSpotSet).c_str());
     }
-    fptest::UserData user;
-    fptest::OwnEnvironment own;
-    fptest::TempDir dir;
     bool setWritten = false;
 };
 
@@ -80,6 +74,29 @@ const fs::path& spotPagesFile() {
     return made;
 }
 
+// A fresh copy of the pages bound to the model with the bench's set chosen.
+struct SpotRun {
+    SpotRun() {
+        fs::copy_file(spotPagesFile(), work, fs::copy_options::overwrite_existing);
+        view = std::make_unique<settingstest::HostView>(work);
+        model = std::make_unique<SpotData>();
+        model->LoadSetNames();
+        bound = model->AttachDocument(&run, view->view()) &&
+                model->SelectSet(model->FindSet(kSpotSet));
+    }
+    ~SpotRun() {
+        model->DetachDocument();
+        model.reset();
+        view.reset();
+        fptest::pumpWindows();
+    }
+    fs::path work = spotEnvironment().dir.path() / "work.pdf";
+    std::unique_ptr<settingstest::HostView> view;
+    ToolRunContext run{nullptr};
+    std::unique_ptr<SpotData> model;
+    bool bound = false;
+};
+
 void BM_SpotRun50Pages(benchmark::State& state) {
     if (!fptest::windowHostReady()) {
         state.SkipWithError("no display");
@@ -89,35 +106,13 @@ void BM_SpotRun50Pages(benchmark::State& state) {
         state.SkipWithError("the pages or the set could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path work = spotEnvironment().dir.path() / "work.pdf";
-        fs::copy_file(spotPagesFile(), work, fs::copy_options::overwrite_existing);
-        auto view = std::make_unique<settingstest::HostView>(work);
-        ToolRunContext run(nullptr);
-        auto model = std::make_unique<SpotData>();
-        model->LoadSetNames();
-        const bool bound = model->AttachDocument(&run, view->view()) &&
-                           model->SelectSet(model->FindSet(kSpotSet));
-        fpbench::resetPeakMemory();
-        state.ResumeTiming();
-        const bool ok = bound && model->Run(nullptr, nullptr, nullptr, false, false);
-        state.PauseTiming();
-        peak = std::max(peak, fpbench::peakMemoryMiB());
-        model->DetachDocument();
-        model.reset();
-        view.reset();
-        fptest::pumpWindows();
-        if (!ok) {
-            state.SkipWithError("the run failed");
-            state.ResumeTiming();
-            return;
-        }
-        state.ResumeTiming();
-    }
+    if (!fpbench::timeStepsWithPeak(
+            state, "the run failed", [] { return std::make_unique<SpotRun>(); },
+            [](SpotRun& r) {
+                return r.bound && r.model->Run(nullptr, nullptr, nullptr, false, false);
+            }))
+        return;
     state.SetItemsProcessed(state.iterations() * kSpotPages);
-    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_SpotRun50Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -126,16 +121,9 @@ void spotPeer(benchmark::State& state, const std::vector<std::string>& argv) {
         state.SkipWithError("the pages or the set could not be made");
         return;
     }
-    double peak = 0;
-    for (auto _ : state) {
-        std::string out;
-        if (fpbench::runPeerWithPeak(argv, peak, out) != 0) {
-            state.SkipWithError(("peer failed: " + argv[0] + " " + out).c_str());
-            return;
-        }
-    }
+    if (!fpbench::runPeerEachIteration(state, argv))
+        return;
     state.SetItemsProcessed(state.iterations() * kSpotPages);
-    state.counters["peak_MiB"] = peak;
 }
 
 void BM_SpotBatchCommand50Pages(benchmark::State& state) {
@@ -158,14 +146,5 @@ BENCHMARK(BM_GhostscriptTiffsep50Pages)->Unit(benchmark::kMillisecond)->UseRealT
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    spotEnvironment();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv, [] { spotEnvironment(); });
 }

@@ -28,11 +28,11 @@
 #include "settings/trap_data.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/tool_bench_host.h"
 #include "tools/trapping/dlg_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
 #include "tools/trapping/pnl_trap_edit.h"
 #include "toolui/acrobat_frame.h"
-#include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
@@ -44,19 +44,13 @@ namespace {
 
 // A user-data folder of the run's own with a colour matching that does nothing, as the batch
 // command reads it too.
-struct BenchEnvironment {
-    BenchEnvironment() : own(ToolEnvironment::Get()->PluginFolder()) {
-        fs::create_directories(user.path() / "Config");
-        fptest::writeFile(user.path() / "Config" / "Folioprep21.prefs", "");
-        ReadSettings("Folioprep21.prefs");
+struct BenchEnvironment : fpbench::ToolBenchEnvironment {
+    BenchEnvironment() {
         CmmPara para(GetICCProfileFolder().c_str(), nullptr, nullptr, 2, 2, false, 0, nullptr);
         ConfigFile file;
         para.writeConfig(file);
         file.Write((user.path() / "Config" / TrapData::kColourSetFile).c_str());
     }
-    fptest::UserData user;
-    fptest::OwnEnvironment own;
-    fptest::TempDir dir;
 };
 
 BenchEnvironment& environment() {
@@ -189,7 +183,6 @@ void editor(benchmark::State& state, EditorStep step) {
         state.PauseTiming();
         if (!r.model()->IsTrapEditorOpen() || !r.model()->HasCurrentTrap()) {
             state.SkipWithError("the editor did not describe an object");
-            state.ResumeTiming();
             break;
         }
         state.ResumeTiming();
@@ -252,7 +245,6 @@ void BM_PanelApply100Pages(benchmark::State& state) {
         state.PauseTiming();
         if (!r.model()->AnySelectedPageTrapped()) {
             state.SkipWithError("the pages were not trapped");
-            state.ResumeTiming();
             break;
         }
         state.ResumeTiming();
@@ -294,14 +286,5 @@ BENCHMARK(BM_GhostscriptTiffsep100Pages)->Unit(benchmark::kMillisecond)->UseReal
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fptest::startWindowHost();
-    LoadStringTable("ENU");
-    environment();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fptest::stopWindowHost();
-    return 0;
+    return fpbench::runInWindowHost(argc, argv, [] { environment(); });
 }

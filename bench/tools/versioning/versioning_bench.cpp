@@ -8,8 +8,6 @@
 // grows, so read it in the order run); for the peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "pdf/doc/support/doc_fixture.h"
 #include "pdf/doc/version_options.h"
 #include "support/test_support.h"
+#include "tools/tool_bench_peak.h"
 #include "tools/versioning/vers_engine.h"
 
 namespace fs = std::filesystem;
@@ -38,18 +37,6 @@ fptest::TempDir& benchFolder() {
 
 fs::path setFolder() {
     return benchFolder() / "set";
-}
-
-double selfPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-double childPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss / 1024.0;
 }
 
 const char* kMakeLeaflets = R"PY(
@@ -136,7 +123,7 @@ void BM_VersPrepareParts(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["files"] = kLanguages;
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 
 void BM_VersCompare72(benchmark::State& state) {
@@ -157,7 +144,7 @@ void BM_VersCompare72(benchmark::State& state) {
     }
     state.counters["pages"] = kLanguages * kPages;
     state.counters["differing"] = differing;
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 
 void BM_VersCombine(benchmark::State& state) {
@@ -175,7 +162,7 @@ void BM_VersCombine(benchmark::State& state) {
         }
     }
     state.counters["pages"] = pagesOf(setFolder() / "Version" / "Leaflet_L05.Vers.pdf");
-    state.counters["peak_MiB"] = selfPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 
 void BM_QpdfOverlay(benchmark::State& state) {
@@ -196,7 +183,7 @@ void BM_QpdfOverlay(benchmark::State& state) {
             }
         }
     state.counters["pages"] = pagesOf(benchFolder() / "overlay5.pdf");
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 
 void BM_GhostscriptTiffsep72(benchmark::State& state) {
@@ -219,7 +206,7 @@ void BM_GhostscriptTiffsep72(benchmark::State& state) {
             }
         }
     state.counters["pages"] = kLanguages * kPages;
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
 }
 
 } // namespace
