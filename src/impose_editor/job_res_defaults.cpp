@@ -42,14 +42,26 @@ void setMedia(ImpoMediaRec& media) {
     type.spareInt = -1;
     media.theMConfigInfo.vMediaTypes.assign(3, type);
     media.flag = 1;
-    // 0, 49 mm, 525 mm, 459 mm: the exposing window of the press.
-    const double imaging[4] = {0, 138.8976, 1488.1890, 1301.1024};
-    std::copy(imaging, imaging + 4, media.ImagingArea.rect);
-    media.ImagingArea.secondName = L"QP 74";
 }
 
-// The body medium and the exposing window as a ticket of these defaults reads back: without
-// them the engine would lay a new job out on its open proof medium of 10 by 50 metres.
+// The press's exposing window and the media's imaging area are one description (the sheet's
+// offset in the window, the window's width and height): set together here, so the sheets
+// written hold the medium where the window places it and their content inside their boxes.
+void setPressWindow(ImpoLayoutParams& layout, const double window[4], const wchar_t* press) {
+    ImpoNamedRect& area = layout.Media.ImagingArea;
+    std::copy(window, window + 4, area.rect);
+    area.secondName = press;
+    ExposingWindowRec& w = layout.ExposingWindow;
+    w.name.clear();
+    w.x = window[0];
+    w.y = window[1];
+    w.width = window[2];
+    w.height = window[3];
+    w.sizeName = press;
+}
+
+// The body medium and the press window as a ticket of these defaults reads back: without them
+// the engine would lay a new job out on its open proof medium of 10 by 50 metres.
 void setBodyAndWindow(ImpoLayoutParams& layout) {
     ImpoMediaRec& media = layout.Media;
     const MediaTypeRec& first = media.theMConfigInfo.vMediaTypes.front();
@@ -57,13 +69,9 @@ void setBodyAndWindow(ImpoLayoutParams& layout) {
     media.Body.dimension[0] = first.dimension[0];
     media.Body.dimension[1] = first.dimension[1];
     std::copy(first.printableArea, first.printableArea + 4, media.Body.printableArea);
-    ExposingWindowRec& window = layout.ExposingWindow;
-    window.name.clear();
-    window.x = media.ImagingArea.rect[0];
-    window.y = media.ImagingArea.rect[1];
-    window.width = media.ImagingArea.rect[2];
-    window.height = media.ImagingArea.rect[3];
-    window.sizeName = media.ImagingArea.secondName;
+    // The sheet 49 mm up in the window of 525 by 459 mm of the "QP 74" press.
+    const double window[4] = {0, 138.8976, 1488.1890, 1301.1024};
+    setPressWindow(layout, window, L"QP 74");
 }
 
 void setFolding(ImpoLayoutParams& layout) {

@@ -1,0 +1,121 @@
+// The press's exposing window and the imaging area of the editor's starting imposition: one
+// description, and the sheets written from it hold the medium where the window places it and
+// every page number and mark text inside their MediaBox (pdftotext -bbox, pdfinfo -box).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "impose_editor/impo_calc.h"
+#include "impose_editor/imposer.h"
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_res_std.h"
+#include "sheet_checks.h"
+#include "toolui/vnqr_doc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PressWindow : public impotest::EditorEnvironment {};
+
+TEST_F(PressWindow, DefaultsAgreeAndTheirSheetsHoldTheirContent) {
+    const fs::path pdf = dir_.path() / "Leaflet.pdf";
+    impotest::makeNumberedPdf(pdf, 4);
+    struct Case {
+        const char* what;
+        bool infoLine;
+        std::vector<std::string> words; // besides the page numbers, on every page
+    };
+    const Case cases[] = {
+        {"content only", false, {}},
+        {"with the information line", true, {"Leaflet", "(F4-1", "2x1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        const ImpoLayoutParams& L = job.impoData.PrintLayout;
+        const double* area = L.Media.ImagingArea.rect;
+        EXPECT_EQ(L.ExposingWindow.x, area[0]);
+        EXPECT_EQ(L.ExposingWindow.y, area[1]);
+        EXPECT_EQ(L.ExposingWindow.width, area[2]);
+        EXPECT_EQ(L.ExposingWindow.height, area[3]);
+        EXPECT_EQ(L.ExposingWindow.sizeName, L.Media.ImagingArea.secondName);
+        if (c.infoLine) {
+            job.impoData.PrintLayout.Marks.InfoText.infoTextMethod = L"InfoLine";
+            job.UpdateJT();
+        }
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        calc.UpdateResultData(job, {}, 0, 2, 1, 3);
+        const ImpoOutputRec result = *calc.GetResultData();
+
+        // The medium sits in the window at the imaging area's offset, the objects on the
+        // surface.
+        int surfaces = 0;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+                    ++surfaces;
+                    EXPECT_NEAR(s->mediaBox[0], area[0], 0.01);
+                    EXPECT_NEAR(s->mediaBox[1], area[1], 0.01);
+                    EXPECT_LE(s->mediaBox[2], area[2] + 0.01);
+                    EXPECT_LE(s->mediaBox[3], area[3] + 0.01);
+                    for (const PlacedObjectRec& o : s->vPlacedObjects) {
+                        EXPECT_GE(o.clipRect[0], s->surfaceRect[0] - 0.01);
+                        EXPECT_GE(o.clipRect[1], s->surfaceRect[1] - 0.01);
+                        EXPECT_LE(o.clipRect[2], s->surfaceRect[2] + 0.01);
+                        EXPECT_LE(o.clipRect[3], s->surfaceRect[3] + 0.01);
+                    }
+                }
+        EXPECT_EQ(surfaces, 2);
+
+        std::vector<std::unique_ptr<VNQRDoc>> owned;
+        std::vector<VNQRDoc*> sources;
+        for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
+            owned.push_back(std::make_unique<VNQRDoc>(content.GetDocument(i)->GetPDDoc()));
+            sources.push_back(owned.back().get());
+        }
+        for (PDDoc mark : job.markDocs) {
+            owned.push_back(std::make_unique<VNQRDoc>(mark));
+            sources.push_back(owned.back().get());
+        }
+        Imposer imposer;
+        imposer.baseName = c.infoLine ? L"Leaflet-info" : L"Leaflet";
+        imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
+        fs::create_directories(dir_.path() / "out");
+        ASSERT_TRUE(imposer.Create(sources, int32_t(content.GetNumDocuments()), result, 28000, {},
+                                   false, -1))
+            << DBG::toNarrow(imposer.GetErrorText());
+        const fs::path file = imposer.GetWrittenFile().getPath();
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", file.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        const auto boxes = impotest::mediaBoxes(file);
+        const auto words = impotest::wordsPerPage(file);
+        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(words.size(), 2u);
+        const char* numbers[2][2] = {{"P4", "P1"}, {"P2", "P3"}};
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            SCOPED_TRACE(p);
+            const double w = boxes[p][2] - boxes[p][0], h = boxes[p][3] - boxes[p][1];
+            std::vector<std::string> expected(std::begin(numbers[p]), std::end(numbers[p]));
+            expected.insert(expected.end(), c.words.begin(), c.words.end());
+            for (const std::string& want : expected) {
+                bool inside = false;
+                for (const impotest::Word& word : words[p])
+                    inside = inside || (word.text == want && word.x > 0 && word.x < w &&
+                                        word.y > 0 && word.y < h);
+                EXPECT_TRUE(inside) << want << " on a page of " << w << " x " << h;
+            }
+        }
+    }
+}
+
+} // namespace
