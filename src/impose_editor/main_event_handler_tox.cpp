@@ -8,7 +8,6 @@
 namespace {
 constexpr int kAlt = 0x8;
 constexpr int kControl = 0x14;
-constexpr int kAltKeyCode = 307;
 } // namespace
 
 MainEventHandlerTOX::MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, int kind)
@@ -48,12 +47,7 @@ bool MainEventHandlerTOX::OnDoubleClick(QVXView& view, const GEVPoint& p, int mo
 }
 
 bool MainEventHandlerTOX::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    bool consumed = false;
-    if (key.modifiers == kAlt && view.IsZoomActive()) {
-        cursorId = 16;
-        view.SetCursorId(16);
-        consumed = true;
-    }
+    const bool consumed = HandCursorForAlt(view, key);
     if (key.kind == 1 && key.modifiers == 0 && view_) {
         switch (key.code) {
         case 'F':
@@ -75,26 +69,13 @@ bool MainEventHandlerTOX::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
             break;
         }
     }
-    if (key.kind == 2 && key.modifiers == kControl) {
-        if (key.code == '+' || key.code == '0') {
-            view.ZoomTo(2);
-            return true;
-        }
-        if (key.code == '-' || key.code == '1') {
-            view.ZoomTo(3);
-            return true;
-        }
-    }
+    if (key.kind == 2 && key.modifiers == kControl && ZoomByKey(view, key.code))
+        return true;
     return consumed;
 }
 
 bool MainEventHandlerTOX::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    if (key.code == kAltKeyCode) {
-        cursorId = 1;
-        view.SetCursorId(1);
-        return true;
-    }
-    return false;
+    return ArrowCursorAfterAlt(view, key);
 }
 
 bool MainEventHandlerTOX::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {

@@ -233,6 +233,39 @@ TEST_F(SheetView, ToolsZoomMeasureAndFit) {
     EXPECT_GE(visible.height, view_->get_Extends().height - 0.01);
 }
 
+// The standing handler's keys: M and Z start the tape measure and the zoom window, Ctrl +
+// zooms in, L goes back, and Alt over the zoomed view shows the hand until it is let go.
+TEST_F(SheetView, HandlerKeys) {
+    GEVEventHandler* handler = view_->ActiveHandler();
+    ASSERT_NE(handler, nullptr);
+    const double fit = view_->get_DC().get_Zoom();
+    auto key = [](int code, int kind, int modifiers) {
+        GEVKeyRecord k;
+        k.code = code;
+        k.kind = kind;
+        k.modifiers = modifiers;
+        return k;
+    };
+    GEVKeyRecord escape = key(kGEVKeyEscape, 2, 0);
+    EXPECT_TRUE(handler->OnKeyDown(*view_, key('M', 1, 0)));
+    EXPECT_NE(dynamic_cast<TapeMeasure*>(view_->ActiveHandler()), nullptr);
+    view_->ActiveHandler()->OnKeyDown(*view_, escape);
+    EXPECT_EQ(view_->ActiveHandler(), handler);
+    EXPECT_TRUE(handler->OnKeyDown(*view_, key('Z', 1, 0)));
+    EXPECT_NE(dynamic_cast<GEVZoomRect*>(view_->ActiveHandler()), nullptr);
+    view_->ActiveHandler()->OnKeyDown(*view_, escape);
+    EXPECT_EQ(view_->ActiveHandler(), handler);
+    EXPECT_TRUE(handler->OnKeyDown(*view_, key('+', 2, 0x14)));
+    EXPECT_GT(view_->get_DC().get_Zoom(), fit * 1.1);
+    EXPECT_TRUE(handler->OnKeyDown(*view_, key(0, 0, 0x8)));
+    EXPECT_EQ(view_->CursorId(), 16);
+    EXPECT_TRUE(handler->OnKeyUp(*view_, key(kGEVKeyAlt, 2, 0)));
+    EXPECT_EQ(view_->CursorId(), 1);
+    EXPECT_TRUE(handler->OnKeyDown(*view_, key('L', 1, 0)));
+    EXPECT_NEAR(view_->get_DC().get_Zoom(), fit, fit * 0.01);
+    EXPECT_FALSE(handler->OnKeyDown(*view_, key('Q', 1, 0)));
+}
+
 TEST_F(SheetView, TransparencyShowsThroughThePages) {
     const fptest::WindowRect r = deviceRectOf(placedPage(0));
     auto centreOf = [&](const fptest::WindowImage& image) {
