@@ -49,6 +49,11 @@ std::vector<std::wstring> GOSurfaceDlgt::GetVariants(int32_t sheet) const {
     return it == offered_.end() ? std::vector<std::wstring>() : it->second;
 }
 
+std::wstring GOSurfaceDlgt::GetChosen(int32_t sheet) const {
+    const auto it = chosen_.find(sheet);
+    return it == chosen_.end() ? std::wstring() : it->second;
+}
+
 bool GOSurfaceDlgt::SelectVariant(int32_t sheet, const std::wstring& variant) {
     DBG_TRACE_SCOPE("GOSurfaceDlgt::SelectVariant");
     const std::vector<std::wstring> offered = GetVariants(sheet);

@@ -26,8 +26,10 @@ public:
     void GetVariantSelection(std::map<int32_t, std::wstring>& out) const;
     // The variant choices of each sheet from a new result; choices no longer offered go.
     void UpdateVariants(const ImpoOutputRec& result);
-    // The variants a sheet offers (empty when it has none).
+    // The variants a sheet offers (empty when it has none), and the one chosen (empty: the
+    // engine's first).
     std::vector<std::wstring> GetVariants(int32_t sheet) const;
+    std::wstring GetChosen(int32_t sheet) const;
     // Chooses a variant of a sheet and sends "VariantDidChange"; false (nothing sent) when the
     // sheet does not offer it or it is chosen already.
     bool SelectVariant(int32_t sheet, const std::wstring& variant);

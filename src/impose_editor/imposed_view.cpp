@@ -9,6 +9,7 @@
 #include "infra/dbg_client.h"
 #include "view/gev_device_context.h"
 #include "view/gev_spread_rect.h"
+#include "view/qvx_popup_menu.h"
 #include "view/tape_measure.h"
 
 namespace {
@@ -397,11 +398,36 @@ void ImposedView::DrawContent(const GEVRect& pending) {
 }
 
 bool ImposedView::OnMenuCommand(const GEVPoint& p, int command) {
+    const int n = command - kVariantFirstId;
+    if (n >= 0 && n < static_cast<int>(menuVariants_.size())) {
+        if (surfaceDelegate_)
+            surfaceDelegate_->SelectVariant(menuSheet_, menuVariants_[size_t(n)]);
+        return true;
+    }
     return DoObjectCommand(*this, p, command);
 }
 
-bool ImposedView::FillContextMenu(const GEVPoint& p, QVXPopupMenu&) {
+bool ImposedView::FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu) {
     SelectAt(p, 0);
+    menuSheet_ = 0;
+    menuVariants_.clear();
+    const GOImpoSurface* s = SurfaceAt(p);
+    if (!s || !surfaceDelegate_)
+        return true;
+    const GEVRect b = const_cast<GOImpoSurface*>(s)->GetBounds();
+    if (!(b.x <= p.x && p.x < b.x + b.width && b.y <= p.y && p.y < b.y + b.height))
+        return true;
+    menuSheet_ = const_cast<GOImpoSurface*>(s)->Properties()[L"Sheet"];
+    menuVariants_ = surfaceDelegate_->GetVariants(menuSheet_);
+    if (menuVariants_.empty())
+        return true;
+    menu.AddItem(L"", L"", L"", QVXPopupMenu::kSeparator, 0);
+    const std::wstring chosen = surfaceDelegate_->GetChosen(menuSheet_);
+    for (size_t i = 0; i < menuVariants_.size(); ++i) {
+        const bool on = chosen.empty() ? i == 0 : chosen == menuVariants_[i];
+        menu.AddItem(kVariantFirstId + static_cast<int>(i), menuVariants_[i], L"", L"",
+                     QVXPopupMenu::kCheck, on ? QVXPopupMenu::kChecked : 0);
+    }
     return true;
 }
 

@@ -112,8 +112,14 @@ public:
 
     void GetZoomExtent(GEVRect& r) override;
     void DrawContent(const GEVRect& pending) override;
+    // The object under the point is selected; over a sheet that offers variants the menu gets
+    // one check item per variant (ids from kVariantFirstId), which choose it through the
+    // surface delegate.
     bool OnMenuCommand(const GEVPoint& p, int command) override;
     bool FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu) override;
+    // Far above the ids the text table hands its keys (one per key from 10000), inside the
+    // frame's command range.
+    static constexpr int kVariantFirstId = 19500;
 
 private:
     void Rebuild();
@@ -128,6 +134,8 @@ private:
     std::vector<GOImpoSurface*> surfaces_;
     int transparency_ = 0;
     bool fitPending_ = false;
+    int menuSheet_ = 0;
+    std::vector<std::wstring> menuVariants_;
     std::wstring info_;
     std::unique_ptr<GEVZoomRect> zoom_;
     std::unique_ptr<TapeMeasure> tape_;

@@ -25,6 +25,7 @@
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "view/gev_spread_rect.h"
+#include "view/qvx_popup_menu.h"
 #include "view/qvx_system.h"
 #include "view/tape_measure.h"
 
@@ -316,6 +317,53 @@ TEST_F(SheetView, DocumentsTreeShowsWherePagesArePlaced) {
     EXPECT_NE(tree->PageText(3).find(L"not placed"), std::wstring::npos) << tree->PageText(3);
     fptest::pumpWindows();
     fptest::drawWindow(job_).writePng(fptest::windowImageFile("impose_job_frame_documents_tree"));
+}
+
+// Over a sheet with variants the view's context menu lists them, the engine's first checked
+// until one is chosen; choosing one goes through the surface delegate.
+TEST_F(SheetView, VariantsOfTheSheetUnderThePointInTheContextMenu) {
+    struct Recorder : GEVNotify {
+        void Event(const std::wstring& m, int, int, int) override { messages.push_back(m); }
+        std::vector<std::wstring> messages;
+    } notify;
+    GOSurfaceDlgt variants(&notify, 1);
+    ImpoOutputRec result = view_->GetResult();
+    ASSERT_FALSE(result.PrintLayout.vSignatures.empty());
+    ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets.at(0);
+    sheet.Front.vVariantNames = {L"EN", L"DE"};
+    variants.UpdateVariants(result);
+    view_->SetSurfaceDelegate(&variants);
+    view_->SetResult(result);
+    const GEVRect front = view_->FindObject(L"Surface", L"Side", 1)->GetBounds();
+    const GEVPoint p{front.x + 0.1, front.y + 0.1};
+    auto checked = [](QVXPopupMenu& menu, int id) {
+        wxMenuItem* item = menu.Menu().FindItem(id);
+        return item && item->IsCheckable() && item->IsChecked();
+    };
+    {
+        QVXPopupMenu menu(job_);
+        view_->FillContextMenu(p, menu);
+        ASSERT_NE(menu.Menu().FindItem(ImposedView::kVariantFirstId + 1), nullptr);
+        EXPECT_EQ(menu.Menu().FindItem(ImposedView::kVariantFirstId + 1)->GetItemLabelText(), "DE");
+        EXPECT_TRUE(checked(menu, ImposedView::kVariantFirstId));
+        EXPECT_FALSE(checked(menu, ImposedView::kVariantFirstId + 1));
+        EXPECT_EQ(menu.Menu().FindItem(ImposedView::kVariantFirstId + 2), nullptr);
+        EXPECT_TRUE(view_->OnMenuCommand(p, ImposedView::kVariantFirstId + 1));
+    }
+    EXPECT_EQ(notify.messages, std::vector<std::wstring>{L"VariantDidChange"});
+    EXPECT_EQ(variants.GetChosen(1), L"DE");
+    {
+        QVXPopupMenu menu(job_);
+        view_->FillContextMenu(p, menu);
+        EXPECT_FALSE(checked(menu, ImposedView::kVariantFirstId));
+        EXPECT_TRUE(checked(menu, ImposedView::kVariantFirstId + 1));
+    }
+    // Beside the sheets: no variant items.
+    const GEVRect all = view_->get_Extends();
+    QVXPopupMenu menu(job_);
+    view_->FillContextMenu({all.x + all.width + 1, all.y + all.height + 1}, menu);
+    EXPECT_EQ(menu.Menu().FindItem(ImposedView::kVariantFirstId), nullptr);
+    view_->SetSurfaceDelegate(job_->GetSurfaceDelegate());
 }
 
 // The surface delegate offers each sheet's variants, sends "VariantDidChange" on a new choice
