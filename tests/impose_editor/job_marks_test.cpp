@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/job_submit.h"
 #include "infra/dbg_client.h"
+#include "jobticket/support/ticket_fixture.h"
 
 namespace {
 
@@ -81,20 +83,34 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
         int32_t marksColour;
         std::set<std::wstring> files;
         const char* separation;
+        bool fromTicket = false; // saved into a ticket and the job opened from it
     };
     const Case cases[] = {
         {1, L"", 0, {L"ZUD_Cut"}, "Separation(DeviceCMYK,All)"},
         {3, L"", 1, {L"ZUD_Cut", L"ZUD_Fold"}, "Separation(DeviceCMYK,Black)"},
         {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)"},
+        {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)",
+         true},
     };
     const fs::path pdf = dir_.path() / "Brochure.pdf";
     impotest::makeNumberedPdf(pdf, 8);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(n));
-        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-        job.impoData.PrintLayout.Marks.markMode = c.markMode;
-        job.impoData.PrintLayout.Marks.registerMarkPlacement = c.registerPlacement;
+        std::unique_ptr<JobResStd> opened =
+            std::make_unique<JobResStd>(JobResStd::OpenRec{OSPath(pdf.wstring()), 1,
+                                                           JobResStd::kHostDocument});
+        opened->impoData.PrintLayout.Marks.markMode = c.markMode;
+        opened->impoData.PrintLayout.Marks.registerMarkPlacement = c.registerPlacement;
+        if (c.fromTicket) {
+            const fs::path ticket = dir_.path() / ("Marks" + std::to_string(n) + ".jdf");
+            opened->SaveJTAs(OSPath(ticket.wstring()), nullptr);
+            EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+            opened = std::make_unique<JobResStd>(
+                JobResStd::OpenRec{OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+            EXPECT_EQ(opened->impoData.PrintLayout.Marks.markMode, c.markMode);
+        }
+        JobResStd& job = *opened;
         // As the frame does when it opens the job: the marks sheet from the parameters, then
         // the content and the first run.
         job.UpdateJT();
