@@ -202,9 +202,9 @@ void BM_Podofoimpose500Sheets(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
         std::string text;
-        if (fpbench::runPeerWithPeak({"podofoimpose", env.mailing.string(), out.string(),
-                                      plan.string()},
-                                     peak, text) != 0) {
+        if (fpbench::runPeerWithPeak(
+                {"podofoimpose", env.mailing.string(), out.string(), plan.string()}, peak, text) !=
+            0) {
             state.SkipWithError("podofoimpose failed");
             return;
         }

@@ -141,6 +141,8 @@ private:
     void OnContextCommand(wxCommandEvent& event);
     // The marks brought up to date after a change of the marks, and the sheet view redrawn.
     void RefreshMarks();
+    // Whether a screen point lies in the shown documents view.
+    bool InDocsView(const wxPoint& screen) const;
 
     bool readOnly_ = true;
     wxSplitterWindow* splitter_ = nullptr;

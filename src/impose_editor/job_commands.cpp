@@ -1,11 +1,14 @@
 // The job frame's context menu and its commands: zooming, the view mode, a PDF mark added and
 // the information text switched at the clicked point.
+#include "impose_editor/job.h"
+
 #include <wx/event.h>
+#include <wx/splitter.h>
 #include <wx/utils.h>
 
+#include "impose_editor/docs_view_tox.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
-#include "impose_editor/job.h"
 #include "infra/dbg_client.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -64,14 +67,17 @@ QVXPopupMenu* Job::ContextMenuAt(const wxPoint& client, bool show) {
             menu_->AddItem("IDS_MN_SURFACEVIEW", "", "IDS_TT_VIEWMODE", QVXPopupMenu::kNormal, 0);
         } else {
             menu_->AddItem("IDS_MN_PDFMARKADD", "", "", QVXPopupMenu::kNormal, 0);
-            const bool infoOn = !jobRes_->impoData.PrintLayout.Marks.InfoText.infoTextMethod.empty();
+            const bool infoOn =
+                !jobRes_->impoData.PrintLayout.Marks.InfoText.infoTextMethod.empty();
             menu_->AddItem("IDS_MN_INFOTEXT", "", "", QVXPopupMenu::kCheck,
                            infoOn ? QVXPopupMenu::kChecked : 0);
         }
         sheetView_->FillContextMenu(p, *menu_);
+    } else if (InDocsView(menuPoint_)) {
+        const wxPoint c = docsView_->ScreenToClient(menuPoint_);
+        docsView_->FillContextMenu(GEVPoint{double(c.x), double(c.y)}, *menu_);
     }
-    // The documents list has no items of its own: a request there, like one outside both
-    // views, shows no menu.
+    // Outside both views, or without items, no menu.
     if (show && menu_->Menu().GetMenuItemCount() > 0)
         menu_->Show(client.x, client.y);
     return menu_.get();
@@ -88,10 +94,20 @@ void Job::OnContextCommand(wxCommandEvent& event) {
     ContextCommand(event.GetId());
 }
 
+bool Job::InDocsView(const wxPoint& screen) const {
+    return splitter_ && splitter_->IsSplit() && docsView_ && docsView_->IsShownOnScreen() &&
+           docsView_->GetScreenRect().Contains(screen);
+}
+
 void Job::ContextCommand(int id) {
     DBG_TRACE_SCOPE("Job::OnContextCommand");
-    if (!sheetView_ || !sheetView_->IsScreenPointVisible(menuPoint_))
+    if (!sheetView_ || !sheetView_->IsScreenPointVisible(menuPoint_)) {
+        if (InDocsView(menuPoint_)) {
+            const wxPoint c = docsView_->ScreenToClient(menuPoint_);
+            docsView_->OnMenuCommand(GEVPoint{double(c.x), double(c.y)}, id);
+        }
         return;
+    }
     GEVPoint p;
     sheetView_->ScreenToPagePoint(menuPoint_, p);
     // No exception leaves a menu command.
@@ -132,8 +148,8 @@ void Job::AddPDFMark(const GEVPoint& p) {
     const std::wstring title = QVXSystem::Instance().GetProductName() + L" " +
                                menuText("IDS_TOXNAME") + L" - " + menuText("IDS_DLG_SELECTPDFMARK");
     std::wstring file;
-    if (!ImpoAlert::ChooseFile(this, title, pdfMarkPath_.Get(), menuText("IDS_DLG_PDFFILES") + L"|*.pdf",
-                               file))
+    if (!ImpoAlert::ChooseFile(this, title, pdfMarkPath_.Get(),
+                               menuText("IDS_DLG_PDFFILES") + L"|*.pdf", file))
         return;
     wxBusyCursor wait;
     const OSPath chosen(file);

@@ -18,10 +18,10 @@
 
 #include "base/t_exception.h"
 #include "editor_fixture.h"
-#include "sheet_checks.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
+#include "sheet_checks.h"
 #include "toolui/vnqr_doc.h"
 
 namespace {

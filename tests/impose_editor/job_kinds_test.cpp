@@ -253,8 +253,7 @@ TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
                 // The page's centre on the sheet.
                 const double cx = o.ctm[0] * pageW / 2 + o.ctm[2] * pageH / 2 + o.ctm[4];
                 const double cy = o.ctm[1] * pageW / 2 + o.ctm[3] * pageH / 2 + o.ctm[5];
-                placed.emplace_back(std::round(cy), cx, o.Details.resolvedPage + 1,
-                                    o.ctm[0] < 0);
+                placed.emplace_back(std::round(cy), cx, o.Details.resolvedPage + 1, o.ctm[0] < 0);
             }
         std::sort(placed.begin(), placed.end());
         rows.emplace_back();
@@ -264,10 +263,8 @@ TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
             turned.back().push_back(t);
         }
     }
-    EXPECT_EQ(rows, (std::vector<std::vector<int>>{{8, 1, 5, 4},
-                                                  {2, 7, 3, 6},
-                                                  {16, 9, 13, 12},
-                                                  {10, 15, 11, 14}}));
+    EXPECT_EQ(rows, (std::vector<std::vector<int>>{
+                        {8, 1, 5, 4}, {2, 7, 3, 6}, {16, 9, 13, 12}, {10, 15, 11, 14}}));
     for (const std::vector<bool>& t : turned)
         EXPECT_EQ(t, (std::vector<bool>{false, false, true, true}));
 }
@@ -310,8 +307,8 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(job.pagesMetaData.vSegmentStarts.size(), static_cast<size_t>(kRecords));
     const fptest::RunResult info = fptest::runProgram({"pdfinfo", files[0].string()});
-    EXPECT_TRUE(std::regex_search(info.out,
-                                  std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
+    EXPECT_TRUE(
+        std::regex_search(info.out, std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
         << info.out;
     const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
     // The surfaces two by two are the sheets; each sheet's pages are one record's.

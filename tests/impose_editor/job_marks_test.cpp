@@ -65,8 +65,8 @@ bool overlaps(const double* a, const double* b) {
 bool onTrimLine(const double* bar, const double* page) {
     const double w = bar[2] - bar[0], h = bar[3] - bar[1];
     if (h < w) {
-        const bool crosses = (bar[1] <= page[1] && page[1] <= bar[3]) ||
-                             (bar[1] <= page[3] && page[3] <= bar[3]);
+        const bool crosses =
+            (bar[1] <= page[1] && page[1] <= bar[3]) || (bar[1] <= page[3] && page[3] <= bar[3]);
         return crosses && (bar[2] <= page[0] + 0.01 || bar[0] >= page[2] - 0.01);
     }
     const bool crosses =
@@ -89,7 +89,11 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
         {1, L"", 0, {L"ZUD_Cut"}, "Separation(DeviceCMYK,All)"},
         {3, L"", 1, {L"ZUD_Cut", L"ZUD_Fold"}, "Separation(DeviceCMYK,Black)"},
         {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)"},
-        {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)",
+        {3,
+         L"LRTB",
+         0,
+         {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"},
+         "Separation(DeviceCMYK,All)",
          true},
     };
     const fs::path pdf = dir_.path() / "Brochure.pdf";
@@ -97,9 +101,8 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(n));
-        std::unique_ptr<JobResStd> opened =
-            std::make_unique<JobResStd>(JobResStd::OpenRec{OSPath(pdf.wstring()), 1,
-                                                           JobResStd::kHostDocument});
+        std::unique_ptr<JobResStd> opened = std::make_unique<JobResStd>(
+            JobResStd::OpenRec{OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
         opened->impoData.PrintLayout.Marks.markMode = c.markMode;
         opened->impoData.PrintLayout.Marks.registerMarkPlacement = c.registerPlacement;
         if (c.fromTicket) {
@@ -190,8 +193,7 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
                                 EXPECT_TRUE(aligned) << "a cut mark off the trim lines";
                             }
                         }
-                        EXPECT_GT(found, 0) << DBG::toNarrow(kind) << " not drawn on page "
-                                            << page;
+                        EXPECT_GT(found, 0) << DBG::toNarrow(kind) << " not drawn on page " << page;
                         if (found)
                             drawnKinds.insert(kind);
                     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/preferences.h"
+#include "impose_editor/docs_view_tox.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
 #include "impose_editor/job_factory.h"
@@ -222,13 +223,13 @@ TEST_F(JobCommands, MenuItemsAndSelectionAtThePoint) {
 
     job_->GetJobRes()->impoData.impoMethod = 2;
     menu = job_->ContextMenuAt(at, false);
-    EXPECT_EQ(itemsOf(*menu), (std::vector<std::string>{"Zoom window", "Zoom out", "Last view",
-                                                         "-", "Sheet sides..."}));
+    EXPECT_EQ(itemsOf(*menu), (std::vector<std::string>{"Zoom window", "Zoom out", "Last view", "-",
+                                                        "Sheet sides..."}));
     job_->GetJobRes()->impoData.impoMethod = 1;
 
     // The status bar and the tool bar lie outside both views.
-    const wxPoint outside = job_->ScreenToClient(view_->ClientToScreen(wxPoint(0, 0))) -
-                            wxPoint(0, 4);
+    const wxPoint outside =
+        job_->ScreenToClient(view_->ClientToScreen(wxPoint(0, 0))) - wxPoint(0, 4);
     menu = job_->ContextMenuAt(outside, false);
     EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
     // A command after a request outside does nothing.
@@ -236,6 +237,34 @@ TEST_F(JobCommands, MenuItemsAndSelectionAtThePoint) {
     job_->ContextCommand(idOf("IDS_MN_INFOTEXT"));
     EXPECT_TRUE(job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod.empty());
     EXPECT_EQ(job_->GetJobRes()->modified, modified);
+    EXPECT_TRUE(alerts_.empty());
+}
+
+// Over the documents tree the node under the point is chosen (so the sheet view selects its
+// page) and no menu shows: the tree has no items of its own.
+TEST_F(JobCommands, DocumentsTreeChoosesTheNodeUnderThePoint) {
+    wxCommandEvent toggle(wxEVT_TOOL, Job::kToggleDocuments);
+    job_->ProcessWindowEvent(toggle);
+    DocsViewTOX* tree = job_->GetDocsView();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return tree->IsShownOnScreen(); }));
+    fptest::pumpWindows();
+    const wxTreeItemId node = tree->FindPage(2);
+    ASSERT_TRUE(node.IsOk());
+    tree->EnsureVisible(node);
+    fptest::pumpWindows();
+    wxRect r;
+    ASSERT_TRUE(tree->GetBoundingRect(node, r, true));
+    const wxPoint client =
+        job_->ScreenToClient(tree->ClientToScreen(r.GetPosition() + wxPoint(3, r.height / 2)));
+    QVXPopupMenu* menu = job_->ContextMenuAt(client, false);
+    EXPECT_EQ(menu->Menu().GetMenuItemCount(), 0u);
+    EXPECT_EQ(tree->GetSelection(), node);
+    ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 2);
+    // A command there changes nothing of the job.
+    job_->ContextCommand(idOf("IDS_MN_INFOTEXT"));
+    EXPECT_TRUE(job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod.empty());
     EXPECT_TRUE(alerts_.empty());
 }
 
