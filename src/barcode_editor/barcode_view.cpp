@@ -19,7 +19,7 @@
 
 namespace {
 
-bool barcodeViewIs(GEVGraficObject* o, const wchar_t* name) {
+bool barcodeViewIs(const GEVGraficObject* o, const wchar_t* name) {
     return o && o->get_Name() == name;
 }
 
@@ -552,15 +552,9 @@ void BarcodeView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     send(L"IgnoreContentDidChange");
     GEVDeviceContext& dc = get_DC();
-    GEVRect device;
-    dc.PageToDeviceRect(pending, device);
-    for (GEVGraficObject* o : Objects()) {
-        GEVRect overlap;
-        if (!o->visible || !IntersectRect(overlap, o->GetBounds(), pending))
-            continue;
-        // The page renders its own update area, which it takes in device pixels.
-        o->Draw(dc, barcodeViewIs(o, L"DestPage") ? device : pending);
-    }
+    // The page renders its own update area, which it takes in device pixels.
+    GEVGoList::Draw(dc, pending,
+                    [](const GEVGraficObject* o) { return barcodeViewIs(o, L"DestPage"); });
     DrawSelection(dc);
     send(L"ConsiderContentDidChange");
 }

@@ -1,7 +1,5 @@
 #include "toolui/go_bg_page.h"
 
-#include <algorithm>
-
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "infra/dbg_client.h"
@@ -9,6 +7,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "view/gev_device_context.h"
 #include "view/gev_page_style.h"
+#include "view/view_rects.h"
 
 GoBGPage::GoBGPage(const GEVPoint& position, PDDoc doc, int32_t pageIndex, const char* boxName)
     : position_(position), doc_(doc), pageIndex_(pageIndex) {
@@ -58,20 +57,9 @@ void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int 
     dc.set_FillStyle(style.fill);
     dc.DrawRect(pageBounds_);
     // Only the page's part of the update area is rendered.
-    GEVRect r = update;
-    if (r.width < 0) {
-        r.x += r.width;
-        r.width = -r.width;
-    }
-    if (r.height < 0) {
-        r.y += r.height;
-        r.height = -r.height;
-    }
-    const double x0 = std::max(r.x, pageBounds_.x), y0 = std::max(r.y, pageBounds_.y);
-    const double x1 = std::min(r.x + r.width, pageBounds_.x + pageBounds_.width);
-    const double y1 = std::min(r.y + r.height, pageBounds_.y + pageBounds_.height);
-    if (!(x1 > x0 && y1 > y0))
+    GEVRect part;
+    if (!ClipUpdateToBounds(update, pageBounds_, part))
         return;
-    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha,
+    renderer_.DrawPage(dc, doc_, pageIndex_ + 1, part, alpha,
                        UsesCache(pageBounds_, dc.get_Zoom()));
 }

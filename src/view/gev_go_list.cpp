@@ -108,6 +108,18 @@ bool GEVGoList::Draw(GEVDeviceContext& dc, const GEVRect& r) {
     return true;
 }
 
+bool GEVGoList::Draw(GEVDeviceContext& dc, const GEVRect& r,
+                     const std::function<bool(const GEVGraficObject*)>& inDevice) {
+    GEVRect device;
+    dc.PageToDeviceRect(r, device);
+    for (GEVGraficObject* o : objects_) {
+        GEVRect overlap;
+        if (o->visible && IntersectRect(overlap, o->GetBounds(), r))
+            o->Draw(dc, inDevice(o) ? device : r);
+    }
+    return true;
+}
+
 bool GEVGoList::DrawSelection(GEVDeviceContext& dc) {
     DBG_TRACE_SCOPE("GEVGoList::Draw");
     for (GEVGraficObject* o : objects_) {

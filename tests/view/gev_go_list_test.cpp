@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "support/test_support.h"
 #include "view/gev_align_helper.h"
@@ -37,7 +38,42 @@ struct Counted : GORect {
     int& deaths_;
 };
 
+// Keeps the update areas it is drawn with.
+struct Drawn : GORect {
+    Drawn(GEVDeviceContext& dc, const GEVRect& r)
+        : GORect(dc, GEV::kFillDefault, GEV::kLineDefault, r, 0) {}
+    void Draw(GEVDeviceContext&, const GEVRect& update) override { updates.push_back(update); }
+    std::vector<GEVRect> updates;
+};
+
 } // namespace
+
+TEST_F(GoList, DrawingGivesTheUpdateToTheObjectsItMeetsAndAPageItInDevicePixels) {
+    GEVGoList list(1);
+    dc->SetZoom(2);
+    Drawn page(*dc, {0, 0, 4, 4});
+    Drawn mark(*dc, {1, 1, 1, 1});
+    Drawn away(*dc, {10, 10, 1, 1});
+    Drawn hidden(*dc, {0, 0, 4, 4});
+    hidden.visible = false;
+    for (Drawn* d : {&page, &mark, &away, &hidden})
+        list.AddGraficObject(d, true);
+    const GEVRect update{0.5, 0.5, 1, 1};
+    list.Draw(*dc, update, [&](const GEVGraficObject* o) { return o == &page; });
+    list.Draw(*dc, update);
+    ASSERT_EQ(page.updates.size(), 2u);
+    ASSERT_EQ(mark.updates.size(), 2u);
+    EXPECT_TRUE(away.updates.empty());
+    EXPECT_TRUE(hidden.updates.empty());
+    // 144 pixels an inch at zoom 2; the plain drawing gives everyone the view's inches.
+    EXPECT_DOUBLE_EQ(page.updates[0].x, 72);
+    EXPECT_DOUBLE_EQ(page.updates[0].width, 144);
+    EXPECT_DOUBLE_EQ(page.updates[1].x, 0.5);
+    for (const GEVRect& r : mark.updates) {
+        EXPECT_DOUBLE_EQ(r.x, 0.5);
+        EXPECT_DOUBLE_EQ(r.width, 1);
+    }
+}
 
 TEST_F(GoList, SelectionByPointFollowsTheModifiers) {
     GEVGoList list;

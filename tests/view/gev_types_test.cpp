@@ -178,3 +178,48 @@ TEST(ViewRects, SignedSizesAndFixedMatrices) {
     EXPECT_EQ(f.h, 0x8000);
     EXPECT_EQ(f.v, 0x7FFF0000);
 }
+
+TEST(ViewRects, UpdateAreasClipToThePageAndGiveItsInchesAndPixels) {
+    // Signed sizes, partial and missing overlaps with a page of 2 x 3 inches at (1, 1).
+    const GEVRect bounds{1, 1, 2, 3};
+    struct Clip {
+        GEVRect update;
+        bool any;
+        GEVRect part;
+    } clips[] = {{{0, 0, 10, 10}, true, {1, 1, 2, 3}},
+                 {{2, 2, 0.5, 0.5}, true, {2, 2, 0.5, 0.5}},
+                 {{2.5, 4.5, -1, -1}, true, {1.5, 3.5, 1, 0.5}},
+                 {{3, 1, 1, 1}, false, {}},
+                 {{0, 0, 0.5, 10}, false, {}}};
+    for (const Clip& c : clips) {
+        SCOPED_TRACE(c.update.x);
+        GEVRect part{9, 9, 9, 9};
+        EXPECT_EQ(ClipUpdateToBounds(c.update, bounds, part), c.any);
+        if (!c.any)
+            continue;
+        EXPECT_DOUBLE_EQ(part.x, c.part.x);
+        EXPECT_DOUBLE_EQ(part.y, c.part.y);
+        EXPECT_DOUBLE_EQ(part.width, c.part.width);
+        EXPECT_DOUBLE_EQ(part.height, c.part.height);
+    }
+
+    // At zoom 2 (144 pixels an inch): the device update of the page's top right inch is
+    // 144 pixels square, one inch in from the left and two up from the bottom.
+    VIEWTEST_NEED_TOOLKIT();
+    GEVScreenDC dc;
+    dc.SetZoom(2);
+    GEVPageUpdate u;
+    ASSERT_TRUE(PageUpdateOf(dc, {288, 144, 144, 144}, bounds, u));
+    EXPECT_DOUBLE_EQ(u.place.x, 2);
+    EXPECT_DOUBLE_EQ(u.place.y, 1);
+    EXPECT_DOUBLE_EQ(u.x0, 1);
+    EXPECT_DOUBLE_EQ(u.x1, 2);
+    EXPECT_DOUBLE_EQ(u.y0, 2);
+    EXPECT_DOUBLE_EQ(u.y1, 3);
+    EXPECT_DOUBLE_EQ(u.zoom, 2);
+    EXPECT_EQ(u.width, 144);
+    EXPECT_EQ(u.height, 144);
+    // A sliver under a pixel, and an update beside the page, give nothing to draw.
+    EXPECT_FALSE(PageUpdateOf(dc, {288, 144, 0.5, 144}, bounds, u));
+    EXPECT_FALSE(PageUpdateOf(dc, {0, 0, 100, 100}, bounds, u));
+}

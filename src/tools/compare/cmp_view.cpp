@@ -159,71 +159,58 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     UpdateBounds();
     const GEVRect bounds = GetBounds();
     dc.DrawRect(bounds);
-    // The update area in view inches, clipped to the page, then in the object's inches (from
-    // the page's lower left corner, y up).
-    GEVRect r;
-    dc.DeviceToPageRect(update, r);
-    if (r.width < 0)
-        r.x += r.width, r.width = -r.width;
-    if (r.height < 0)
-        r.y += r.height, r.height = -r.height;
-    const double vx0 = std::max(r.x, bounds.x), vy0 = std::max(r.y, bounds.y);
-    const double vx1 = std::min(r.x + r.width, bounds.x + bounds.width);
-    const double vy1 = std::min(r.y + r.height, bounds.y + bounds.height);
-    const double x0 = vx0 - bounds.x, x1 = vx1 - bounds.x;
-    const double y0 = bounds.y + bounds.height - vy1, y1 = bounds.y + bounds.height - vy0;
-    if (x1 > x0 && y1 > y0) {
-        const double zoom = dc.get_Zoom();
-        const double s = 72.0 * zoom;
-        const int pw = int(std::trunc((x1 - x0) * s)), ph = int(std::trunc((y1 - y0) * s));
-        const double* boxA = docSet_->boxA();
-        const double area[4] = {boxA[0] + x0 * 72, boxA[1] + y0 * 72, boxA[0] + x1 * 72,
-                                boxA[1] + y1 * 72};
-        // The renders' rows run from the area's top edge down, as the view's.
-        const GEVRect place{vx0, vy0, vx1 - vx0, vy1 - vy0};
-        if (pw >= 1 && ph >= 1) {
-            bool fresh = false;
-            if (mode != 2) {
-                fresh = renderSide(false, area, zoom, pw, ph) || fresh;
-                if (mode == 1 && pageA_.bitmap())
-                    pageA_.bitmap()->Draw(dc, place, 255);
+    // The update area clipped to the page, and the same in the object's inches (from the
+    // page's lower left corner, y up).
+    GEVPageUpdate u;
+    if (!PageUpdateOf(dc, update, bounds, u))
+        return;
+    const double zoom = u.zoom;
+    const int pw = u.width, ph = u.height;
+    const double* boxA = docSet_->boxA();
+    const double area[4] = {boxA[0] + u.x0 * 72, boxA[1] + u.y0 * 72, boxA[0] + u.x1 * 72,
+                            boxA[1] + u.y1 * 72};
+    // The renders' rows run from the area's top edge down, as the view's.
+    const GEVRect& place = u.place;
+    bool fresh = false;
+    if (mode != 2) {
+        fresh = renderSide(false, area, zoom, pw, ph) || fresh;
+        if (mode == 1 && pageA_.bitmap())
+            pageA_.bitmap()->Draw(dc, place, 255);
+    }
+    if (mode != 1) {
+        fresh = renderSide(true, area, zoom, pw, ph) || fresh;
+        if (mode == 2 && pageB_.bitmap())
+            pageB_.bitmap()->Draw(dc, place, 255);
+    }
+    if (fresh)
+        for (auto& d : diff_)
+            d.reset();
+    if (mode >= 3) {
+        std::unique_ptr<GEVBitmap>& shown = diff_[mode - 3];
+        if (!shown) {
+            const bool any = diff_[0] || diff_[1] || diff_[2];
+            const uint8_t* bytes = nullptr;
+            if (!any || rasterWidth_ != pw || rasterHeight_ != ph) {
+                bytes = raster(pw, ph, area);
+                ++computations_;
+            } else {
+                bytes = resultFile_ ? flipped_.data() : docSet_->deltaE();
             }
-            if (mode != 1) {
-                fresh = renderSide(true, area, zoom, pw, ph) || fresh;
-                if (mode == 2 && pageB_.bitmap())
-                    pageB_.bitmap()->Draw(dc, place, 255);
-            }
-            if (fresh)
-                for (auto& d : diff_)
-                    d.reset();
-            if (mode >= 3) {
-                std::unique_ptr<GEVBitmap>& shown = diff_[mode - 3];
-                if (!shown) {
-                    const bool any = diff_[0] || diff_[1] || diff_[2];
-                    const uint8_t* bytes = nullptr;
-                    if (!any || rasterWidth_ != pw || rasterHeight_ != ph) {
-                        bytes = raster(pw, ph, area);
-                        ++computations_;
-                    } else {
-                        bytes = resultFile_ ? flipped_.data() : docSet_->deltaE();
-                    }
-                    if (bytes) {
-                        rasterWidth_ = pw;
-                        rasterHeight_ = ph;
-                        rasterArea_ = {vx0, vy0, vx1 - vx0, vy1 - vy0};
-                        const GEVColor ground = style.background;
-                        shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
-                        if (mode == 5)
-                            shown->SetPalettePixels(bytes, palette_);
-                        else
-                            shown->SetGrayPixels(bytes, mode == 3);
-                        shown->CreateGdiplusBitmap();
-                    }
-                }
-                if (shown)
-                    shown->Draw(dc, place, 255);
+            if (bytes) {
+                rasterWidth_ = pw;
+                rasterHeight_ = ph;
+                rasterArea_ = place;
+                const GEVColor ground = style.background;
+                shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
+                if (mode == 5)
+                    shown->SetPalettePixels(bytes, palette_);
+                else
+                    shown->SetGrayPixels(bytes, mode == 3);
+                shown->CreateGdiplusBitmap();
             }
         }
+        if (shown)
+            shown->Draw(dc, place, 255);
     }
 }
 
@@ -460,15 +447,7 @@ void CMPView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     // Rendering through the host may touch the documents: the frame must not react to that.
     send(L"IgnoreContentDidChange");
-    GEVDeviceContext& dc = get_DC();
-    GEVRect device;
-    dc.PageToDeviceRect(pending, device);
-    for (GEVGraficObject* o : Objects()) {
-        GEVRect overlap;
-        if (!o->visible || !IntersectRect(overlap, o->GetBounds(), pending))
-            continue;
-        o->Draw(dc, o == page_ ? device : pending);
-    }
+    GEVGoList::Draw(get_DC(), pending, [this](const GEVGraficObject* o) { return o == page_; });
     send(L"ConsiderContentDidChange");
 }
 

@@ -14,6 +14,7 @@
 #include "view/gev_shapes.h"
 #include "view/gev_spread_rect.h"
 #include "view/tape_measure.h"
+#include "view/view_rects.h"
 
 namespace {
 
@@ -102,20 +103,13 @@ void GoSKPage::DrawPage(GEVDeviceContext& dc, const GEVRect& update) {
         dc.DrawRect(ownBox_);
     }
     // Only the page's part of the update area is rendered.
-    GEVRect r = update;
-    if (r.width < 0)
-        r.x += r.width, r.width = -r.width;
-    if (r.height < 0)
-        r.y += r.height, r.height = -r.height;
-    const double x0 = std::max(r.x, ownBox_.x), y0 = std::max(r.y, ownBox_.y);
-    const double x1 = std::min(r.x + r.width, ownBox_.x + ownBox_.width);
-    const double y1 = std::min(r.y + r.height, ownBox_.y + ownBox_.height);
-    if (!(x1 > x0 && y1 > y0))
+    GEVRect part;
+    if (!ClipUpdateToBounds(update, ownBox_, part))
         return;
     const GEVRect b = GetBounds();
     const double zoom = dc.get_Zoom();
     const bool small = (b.width * zoom) * (b.height * zoom) < 500;
-    renderer_.DrawPage(dc, doc_, page_ + 1, GEVRect{x0, y0, x1 - x0, y1 - y0}, alpha, small);
+    renderer_.DrawPage(dc, doc_, page_ + 1, part, alpha, small);
 }
 
 RegCtrlView::RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc)
@@ -291,11 +285,7 @@ bool RegCtrlView::FillContextMenu(const GEVPoint& p, QVXPopupMenu&) {
 void RegCtrlView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     GEVDeviceContext& dc = get_DC();
-    for (GEVGraficObject* o : Objects()) {
-        GEVRect overlap;
-        if (o->visible && IntersectRect(overlap, o->GetBounds(), pending))
-            o->Draw(dc, pending);
-    }
+    GEVGoList::Draw(dc, pending);
     DrawSelection(dc);
 }
 

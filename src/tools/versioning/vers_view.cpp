@@ -164,31 +164,18 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     UpdateBounds();
     const GEVRect bounds = GetBounds();
     dc.DrawRect(bounds);
-    // The update area in view inches, clipped to the page, then in the page's inches (from the
+    // The update area clipped to the page, and the same in the page's inches (from the
     // reference box's lower left corner, y up).
-    GEVRect r;
-    dc.DeviceToPageRect(update, r);
-    if (r.width < 0)
-        r.x += r.width, r.width = -r.width;
-    if (r.height < 0)
-        r.y += r.height, r.height = -r.height;
-    const double vx0 = std::max(r.x, bounds.x), vy0 = std::max(r.y, bounds.y);
-    const double vx1 = std::min(r.x + r.width, bounds.x + bounds.width);
-    const double vy1 = std::min(r.y + r.height, bounds.y + bounds.height);
-    if (vx1 <= vx0 || vy1 <= vy0)
+    GEVPageUpdate u;
+    if (!PageUpdateOf(dc, update, bounds, u))
         return;
-    const double x0 = vx0 - bounds.x, x1 = vx1 - bounds.x;
-    const double y0 = bounds.y + bounds.height - vy1, y1 = bounds.y + bounds.height - vy0;
-    const double zoom = dc.get_Zoom();
-    const double s = 72.0 * zoom;
-    const int pw = int(std::trunc((x1 - x0) * s)), ph = int(std::trunc((y1 - y0) * s));
-    if (pw < 1 || ph < 1)
-        return;
+    const double zoom = u.zoom;
+    const int pw = u.width, ph = u.height;
     double ref[4];
     referenceBox(ref);
-    const double area[4] = {ref[0] + x0 * 72, ref[1] + y0 * 72, ref[0] + x1 * 72,
-                            ref[1] + y1 * 72};
-    const GEVRect place{vx0, vy0, vx1 - vx0, vy1 - vy0};
+    const double area[4] = {ref[0] + u.x0 * 72, ref[1] + u.y0 * 72, ref[0] + u.x1 * 72,
+                            ref[1] + u.y1 * 72};
+    const GEVRect& place = u.place;
     const int first = type <= 6 ? type : 5, last = type <= 6 ? type : 6;
     for (int i = first; i <= last; ++i) {
         const bool fresh = render(i, area, zoom, pw, ph);
@@ -289,15 +276,7 @@ void VersView::StartTapeMeasure() {
 
 void VersView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
-    GEVDeviceContext& dc = get_DC();
-    GEVRect device;
-    dc.PageToDeviceRect(pending, device);
-    for (GEVGraficObject* o : Objects()) {
-        GEVRect overlap;
-        if (!o->visible || !IntersectRect(overlap, o->GetBounds(), pending))
-            continue;
-        o->Draw(dc, o == page_ ? device : pending);
-    }
+    GEVGoList::Draw(get_DC(), pending, [this](const GEVGraficObject* o) { return o == page_; });
 }
 
 VersEventHandler::VersEventHandler(VersView* view, GEVNotify* target)
@@ -330,12 +309,7 @@ bool VersEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifie
 }
 
 bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    bool handled = false;
-    if (key.modifiers == 8 && view.IsZoomActive()) {
-        cursorId = 16;
-        view.SetCursorId(16);
-        handled = true;
-    }
+    const bool handled = HandCursorForAlt(view, key);
     auto send = [this](const wchar_t* name, int value) {
         if (target_)
             target_->Event(name, value, 0, 0);
@@ -361,16 +335,8 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     }
     if (key.kind != 2)
         return handled;
-    if (key.modifiers == 20) {
-        if (key.code == 43 || key.code == 48) {
-            view.ZoomTo(2);
-            return true;
-        }
-        if (key.code == 45 || key.code == 49) {
-            view.ZoomTo(3);
-            return true;
-        }
-    }
+    if (key.modifiers == 20 && ZoomByKey(view, key.code))
+        return true;
     if (key.modifiers == 3 && key.code == 16)
         return send(L"ChangeViewByKey", 16);
     if (key.modifiers == 0) {
@@ -384,10 +350,5 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
 
 bool VersEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
     // Alt let go: the arrow again and no dragging.
-    if (key.code == 307) {
-        cursorId = 1;
-        view.SetCursorId(1);
-        return true;
-    }
-    return false;
+    return ArrowCursorAfterAlt(view, key);
 }
