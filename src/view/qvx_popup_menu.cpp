@@ -63,6 +63,14 @@ void QVXPopupMenu::AddItem(const char* label, const char* subMenu, const char* h
     AddItem(-1, l, s, h, type, flags);
 }
 
+void QVXPopupMenu::AddZoomItems() {
+    QVXProperties& texts = QVXProperties::Instance();
+    AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"", L"IDS_TT_ZOOMWIN",
+            kNormal, 0);
+    AddItem(texts.GetId("IDS_MN_LASTVIEW"), texts.GetString("IDS_MN_LASTVIEW"), L"",
+            L"IDS_TT_LASTVIEW", kNormal, 0);
+}
+
 void QVXPopupMenu::Delete(int id) {
     wxMenu* holder = nullptr;
     if (wxMenuItem* item = menu_.FindItem(id, &holder); item && holder)

@@ -25,6 +25,8 @@ public:
     void AddItem(const std::wstring& label, const std::wstring& subMenu, const std::wstring& help,
                  int type, int flags);
     void AddItem(const char* label, const char* subMenu, const char* help, int type, int flags);
+    // The page views' own two items: zoom in on a window drawn, and back to the last view.
+    void AddZoomItems();
     void Delete(int id);
     bool HasItem(int id) const;
     // Pops up in the owner at the point (client coordinates, cut toward zero); the choice

@@ -258,24 +258,17 @@ wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
         return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
     };
     if (inside(view_)) {
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         view_->Select(view_->get_DC(), page, 0);
         view_->RedrawAll();
-        QVXProperties& texts = QVXProperties::Instance();
-        contextMenu_->AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"",
-                              L"IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
-        contextMenu_->AddItem(texts.GetId("IDS_MN_LASTVIEW"),
-                              texts.GetString("IDS_MN_LASTVIEW"), L"",
-                              L"IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        contextMenu_->AddZoomItems();
         view_->FillContextMenu(page, *contextMenu_);
     } else {
         CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
         if (docs) {
-            const wxPoint local = docs->ScreenToClient(screen);
             GEVPoint page;
-            docs->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+            docs->ScreenToPagePoint(screen, page);
             docs->OnContextMenu(page, *contextMenu_);
         }
     }
@@ -304,9 +297,8 @@ void CMPFrame::OnMenuId(int id) {
     auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
     if (inside(view_)) {
         QVXProperties& texts = QVXProperties::Instance();
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         if (id == texts.GetId("IDS_MN_ZOOMIN"))
             view_->StartZoomRect();
         else if (id == texts.GetId("IDS_MN_LASTVIEW"))
@@ -315,9 +307,8 @@ void CMPFrame::OnMenuId(int id) {
             view_->OnMenuCommand(page, id);
     } else if (inside(docsB_) || inside(docsA_)) {
         CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
-        const wxPoint local = docs->ScreenToClient(screen);
         GEVPoint page;
-        docs->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docs->ScreenToPagePoint(screen, page);
         docs->OnMenuCommand(page, id);
     }
 }

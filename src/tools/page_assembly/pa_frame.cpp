@@ -557,8 +557,7 @@ bool PAFrame::inDestView(const wxPoint& clientPoint, GEVPoint& page) const {
     const wxPoint screen = ClientToScreen(clientPoint);
     if (!view_ || !view_->IsShownOnScreen() || !view_->GetScreenRect().Contains(screen))
         return false;
-    const wxPoint local = view_->ScreenToClient(screen);
-    view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+    view_->ScreenToPagePoint(screen, page);
     return true;
 }
 
@@ -566,8 +565,7 @@ bool PAFrame::inDocsView(const wxPoint& clientPoint, GEVPoint& page) const {
     const wxPoint screen = ClientToScreen(clientPoint);
     if (!docs_ || !docs_->IsShownOnScreen() || !docs_->GetScreenRect().Contains(screen))
         return false;
-    const wxPoint local = docs_->ScreenToClient(screen);
-    docs_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+    docs_->ScreenToPagePoint(screen, page);
     return true;
 }
 

@@ -290,16 +290,11 @@ wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, bool show) {
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(clientPoint);
     if (view_ && view_->IsShownOnScreen() && view_->GetScreenRect().Contains(screen)) {
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         view_->Select(view_->get_DC(), page, 0);
         view_->RedrawAll();
-        QVXProperties& texts = QVXProperties::Instance();
-        contextMenu_->AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"",
-                              L"IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
-        contextMenu_->AddItem(texts.GetId("IDS_MN_LASTVIEW"), texts.GetString("IDS_MN_LASTVIEW"),
-                              L"", L"IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        contextMenu_->AddZoomItems();
         view_->FillContextMenu(page, *contextMenu_);
     }
     if (show)
@@ -325,9 +320,8 @@ void RegCtrlFrame::OnMenuId(int id) {
     } else if (id == texts.GetId("IDS_MN_LASTVIEW")) {
         view_->ZoomTo(7);
     } else {
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         view_->OnMenuCommand(page, id);
     }
 }

@@ -344,21 +344,15 @@ void VersFrame::OnContextMenu(wxContextMenuEvent& event) {
         return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
     };
     if (inside(view_)) {
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         view_->Select(view_->get_DC(), page, 0);
         view_->RedrawAll();
-        QVXProperties& texts = QVXProperties::Instance();
-        menu_->AddItem(texts.GetId("IDS_MN_ZOOMIN"), texts.GetString("IDS_MN_ZOOMIN"), L"",
-                       L"IDS_TT_ZOOMWIN", QVXPopupMenu::kNormal, 0);
-        menu_->AddItem(texts.GetId("IDS_MN_LASTVIEW"), texts.GetString("IDS_MN_LASTVIEW"), L"",
-                       L"IDS_TT_LASTVIEW", QVXPopupMenu::kNormal, 0);
+        menu_->AddZoomItems();
         view_->FillContextMenu(page, *menu_);
     } else if (inside(docsView_)) {
-        const wxPoint local = docsView_->ScreenToClient(screen);
         GEVPoint page;
-        docsView_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docsView_->ScreenToPagePoint(screen, page);
         docsView_->OnContextMenu(page, *menu_);
     }
     menu_->Show(at.x, at.y);
@@ -370,9 +364,8 @@ void VersFrame::OnMenu(wxCommandEvent& event) {
     auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
     if (inside(view_)) {
         QVXProperties& texts = QVXProperties::Instance();
-        const wxPoint local = view_->ScreenToClient(screen);
         GEVPoint page;
-        view_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        view_->ScreenToPagePoint(screen, page);
         if (id == texts.GetId("IDS_MN_ZOOMIN"))
             view_->StartZoomRect();
         else if (id == texts.GetId("IDS_MN_LASTVIEW"))
@@ -380,9 +373,8 @@ void VersFrame::OnMenu(wxCommandEvent& event) {
         else
             view_->OnMenuCommand(page, id);
     } else if (inside(docsView_)) {
-        const wxPoint local = docsView_->ScreenToClient(screen);
         GEVPoint page;
-        docsView_->DeviceToPagePoint({double(local.x), double(local.y)}, page);
+        docsView_->ScreenToPagePoint(screen, page);
         docsView_->OnMenuCommand(page, id);
     }
 }
