@@ -536,3 +536,24 @@ TEST(SpotPrefsServer, TheNameEntryConnectsOnlyWhileTheServerIsUsed) {
     EXPECT_TRUE(IsMasterDataUsed());
     EXPECT_EQ(s.lastLine(), "0 Connected to the master-data server 127.0.0.1");
 }
+
+// With the server switched on but not answering when the page is entered, the page lists the
+// local pool's tables, editable as local ones, and the server counts as off.
+TEST(SpotTablesServer, AServerThatDoesNotAnswerLeavesThePoolsTables) {
+    WINDOWTEST_NEED_HOST();
+    const int oldPort = MDSSettings::defaultServerPort();
+    MDSSettings::setDefaultServerPort(fptest::reserveFreePort());
+    {
+        ServerPageSetup s(true);
+        PnlSpotTable* p = s.open<PnlSpotTable>();
+        EXPECT_EQ(s.names(), "Local");
+        EXPECT_FALSE(IsMasterDataUsed());
+        int32_t stored = -1;
+        GlobalSettings()->GetLong("MDSUSE", stored);
+        EXPECT_EQ(stored, 0);
+        EXPECT_FALSE(p->m_gridTables->IsReadOnly(0, 0));
+        EXPECT_FALSE(p->m_btnRefresh->IsEnabled());
+        EXPECT_TRUE(p->m_btnNew->IsEnabled());
+    }
+    MDSSettings::setDefaultServerPort(oldPort);
+}
