@@ -4,6 +4,8 @@
 // page connects to a server that answers and gives up, with its error line and without hanging,
 // on one that refuses and on one that accepts but never answers.
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
@@ -556,4 +558,136 @@ TEST(SpotTablesServer, AServerThatDoesNotAnswerLeavesThePoolsTables) {
         EXPECT_TRUE(p->m_btnNew->IsEnabled());
     }
     MDSSettings::setDefaultServerPort(oldPort);
+}
+
+// The colour-table folder typed into the defaults page: the current folder without its trailing
+// separator stores nothing, a folder that does not exist is not stored and the entry shows the
+// current one again, an existing folder becomes "COL_POOL" and the tables page then lists its
+// tables; an entry left without an edit changes nothing.
+TEST(SpotPrefsServer, TheTypedColourTableFolderIsStoredOnlyWhenItExists) {
+    WINDOWTEST_NEED_HOST();
+    ServerPageSetup s(false);
+    const fs::path other = s.user_.path() / "Other Pool";
+    fs::create_directories(other);
+    fptest::writeFile(
+        other / "Elsewhere",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ColorTable Name=\"Elsewhere\">\n"
+        "<Color Name=\"E 1\" CMYK=\"0 0 0 1\"/>\n</ColorTable>\n");
+    PnlSpotPrefs* page = s.open<PnlSpotPrefs>();
+    const std::string current = GetColorPoolFolder();
+    auto stored = [] {
+        const char* value = nullptr;
+        return GlobalSettings()->GetString("COL_POOL", &value) == ConfigFile::kOk && value
+                   ? std::string(value)
+                   : std::string("<none>");
+    };
+    const std::string before = stored();
+    struct Case {
+        const char* what;
+        std::string typed;
+        bool modified;
+        std::string pool;
+        std::string shown;
+    };
+    const std::string shownCurrent = current.substr(0, current.size() - 1);
+    const Case cases[] = {
+        {"the current folder without its separator", shownCurrent, true, current, shownCurrent},
+        {"a folder that does not exist", (s.user_.path() / "missing").string(), true, current,
+         shownCurrent},
+        {"an existing folder, not edited", other.string(), false, current, other.string()},
+        {"an existing folder", other.string(), true, other.string() + "/", other.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->m_txtFolder->ChangeValue(wxString::FromUTF8(c.typed));
+        page->m_txtFolder->SetModified(c.modified);
+        fptest::sendKillFocus(page->m_txtFolder);
+        EXPECT_EQ(GetColorPoolFolder(), c.pool);
+        EXPECT_EQ(page->m_txtFolder->GetValue().utf8_string(), c.shown);
+        EXPECT_EQ(stored(), c.pool == current ? before : c.pool);
+    }
+    ColorBookList* list = s.model.LoadColorTable();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->at(0)->getName(), "Elsewhere");
+}
+
+// The defaults page's boxes, choices and entries, key by key, as the tool writes them: the
+// preference table's "SCT_" keys in "SpotTable21.prefs" and the analysis keys in the settings
+// file; a second model reads them back and the page shows them again.
+TEST(SpotPrefsServer, ThePagesSettingsReachTheirKeys) {
+    WINDOWTEST_NEED_HOST();
+    ServerPageSetup s(false);
+    PnlSpotPrefs* page = s.open<PnlSpotPrefs>();
+    // Each key holds its flag only where it differs from its default, else it is removed.
+    struct Box {
+        wxCheckBox* box;
+        const char* key;
+        bool value;
+        const char* stored;
+    };
+    const Box boxes[] = {{page->m_chkUseTables, "SCT_UGT", true, "1"},
+                         {page->m_chkAutoAlias, "SCT_AAL", false, "<missing>"},
+                         {page->m_chkTrim, "SCT_ATR", false, "0"},
+                         {page->m_chkBadChars, "SCT_ABC", false, "0"},
+                         {page->m_chkMacWin, "SCT_AMW", true, "1"},
+                         {page->m_chkAscii, "SCT_ASC", true, "1"}};
+    for (const Box& b : boxes)
+        b.box->SetValue(b.value);
+    page->m_choiceTarget->SetSelection(5);
+    page->m_choiceFormula->SetSelection(1);
+    page->m_chkRound->SetValue(true);
+    page->m_chkHalftone->SetValue(false);
+    struct Typed {
+        wxTextCtrl* entry;
+        const char* text;
+    };
+    for (const Typed& t : {Typed{page->m_dblWarning, "2.5"}, Typed{page->m_dblError, "7.5"},
+                           Typed{page->m_pctZero, "2"}, Typed{page->m_pctOne, "97"}}) {
+        t.entry->ChangeValue(t.text);
+        t.entry->SetModified(true);
+        fptest::sendKillFocus(t.entry);
+    }
+    page->LeavePage();
+    s.model.WriteSettings();
+    // The settings file written and read again.
+    WriteSettings();
+    ReadSettings("Folioprep21.prefs");
+    ConfigFile table;
+    ASSERT_EQ(table.Read(s.model.GetLocalTablePath()), ConfigFile::kOk);
+    auto text = [](const ConfigFile* file, const char* key) {
+        const char* value = nullptr;
+        return file && file->GetString(key, &value) == ConfigFile::kOk && value
+                   ? std::string(value)
+                   : std::string("<missing>");
+    };
+    for (const Box& b : boxes)
+        EXPECT_EQ(text(&table, b.key), b.stored) << b.key;
+    EXPECT_EQ(text(&table, "SCT_TOP"), "5");
+    auto setting = [&](const char* key) { return text(GlobalSettings(), key); };
+    EXPECT_EQ(setting("SpotE2000"), "2.500 7.500");
+    EXPECT_EQ(setting("SpotTH01"), "0.020 0.970");
+    EXPECT_EQ(setting("SpotUDE00"), "0");
+    EXPECT_EQ(setting("SpotRND"), "1");
+    EXPECT_EQ(setting("SpotSptrl"), "0");
+
+    SpotData again;
+    PnlSpotPrefs* shown = new PnlSpotPrefs(s.dialog, &again);
+    shown->EnterPage();
+    const Box read[] = {
+        {shown->m_chkUseTables, "SCT_UGT", true, ""}, {shown->m_chkAutoAlias, "SCT_AAL", false, ""},
+        {shown->m_chkTrim, "SCT_ATR", false, ""},     {shown->m_chkBadChars, "SCT_ABC", false, ""},
+        {shown->m_chkMacWin, "SCT_AMW", true, ""},    {shown->m_chkAscii, "SCT_ASC", true, ""}};
+    for (const Box& b : read)
+        EXPECT_EQ(b.box->GetValue(), b.value) << b.key;
+    EXPECT_EQ(shown->m_choiceTarget->GetSelection(), 5);
+    EXPECT_EQ(shown->m_choiceFormula->GetSelection(), 1);
+    EXPECT_TRUE(shown->m_chkRound->GetValue());
+    EXPECT_FALSE(shown->m_chkHalftone->GetValue());
+    EXPECT_NEAR(shown->m_dblWarning->GetValue(), 2.5, 1e-9);
+    EXPECT_NEAR(shown->m_dblError->GetValue(), 7.5, 1e-9);
+    EXPECT_NEAR(shown->m_pctZero->GetValue(), 2, 1e-9);
+    EXPECT_NEAR(shown->m_pctOne->GetValue(), 97, 1e-9);
+    shown->LeavePage();
+    shown->Destroy();
 }
