@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/preferences.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
@@ -76,6 +77,9 @@ Environment& environment() {
     fs::copy_file(fptest::sourceDir() / "resources/TOXSettings21.xml", base / "TOXSettings21.xml");
     QVXSystem::Instance().SetBasePath(OSPath(base.wstring()));
     setenv("KV_STD_USERDATA", config.c_str(), 1);
+    // The editor's preferences (folders of the last choices) go there too, never to the
+    // user's own.
+    Preferences::SetConfigFolder(config.string());
     ImpoAlert::SetErrorSink([](const std::wstring&) {});
     ImpoAlert::SetMissingFilePrompt(
         [](const std::wstring&, std::wstring&, std::wstring&) { return ImpoAlert::kCancel; });
