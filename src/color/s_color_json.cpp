@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "base/file_path.h"
+#include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
 #include "base/text_convert.h"
@@ -337,11 +338,8 @@ bool SColTable::writeJSON(const FilePath& path) const {
     const int64_t n = json->write(text.data(), bound, true);
     if (n < 0)
         return false;
-    FileHandle file = path.open(false);
-    if (!file)
-        return false;
-    bool ok = fwrite(text.data(), 1, size_t(n), file.get()) == size_t(n);
-    return fflush(file.get()) == 0 && ok;
+    // Whole or not at all: a failed write leaves the former table as it was.
+    return replaceFileContents(path.osPath(), text.data(), size_t(n));
 }
 
 // ---- XML
@@ -446,11 +444,6 @@ bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
         text += ink->toXML(namesUnchanged);
     }
     text += "</ColorTable>\n";
-    if (target.exists())
-        target.remove(20);
-    FileHandle file = target.open(false);
-    if (!file)
-        return false;
-    bool ok = fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    return fflush(file.get()) == 0 && ok;
+    // Whole or not at all: a failed write leaves the former table as it was.
+    return replaceFileContents(target.osPath(), text.data(), text.size());
 }

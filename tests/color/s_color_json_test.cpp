@@ -1,5 +1,9 @@
 #include "color/s_color.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,4 +260,44 @@ TEST(SColTableXML, WritesAnEscapedTableThatXmllintAccepts) {
     FilePath named((dir / "Named.XML").c_str());
     ASSERT_TRUE(t.writeXML(named, false));
     EXPECT_NE(fptest::readFile(dir / "Named.XML").find("Name=\"Named\""), std::string::npos);
+}
+
+// A write that fails part way (the file-size limit stands in for a full disk) leaves the former
+// table whole and no temporary file beside it, in both file forms.
+TEST(SColTableJSON, AFailedWriteLeavesTheFormerFileWhole) {
+    fptest::TempDir dir;
+    SColTable small(1);
+    small.add(std::make_unique<SColor>("Gold", 0, 4, std::vector<double>{0, 0.2, 0.8, 0.1}.data(),
+                                       -1));
+    SColTable large(400);
+    for (int i = 0; i < 400; ++i)
+        large.add(std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), 0, 4,
+                                           std::vector<double>{0.1, 0.2, 0.3, 0.4}.data(), -1));
+    for (const char* name : {"inks.json", "inks.xml"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = dir / name;
+        const bool json = std::string(name).find(".json") != std::string::npos;
+        auto write = [&](SColTable& t) {
+            return json ? t.writeJSON(FilePath(file.c_str()))
+                        : t.writeXML(FilePath(file.c_str()), false);
+        };
+        ASSERT_TRUE(write(small));
+        const std::string before = fptest::readFile(file);
+        ASSERT_LT(before.size(), 4000u);
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit limit = old;
+        limit.rlim_cur = 4000;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool written = write(large);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(fptest::readFile(file), before);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files += e.path().filename().string().rfind(name, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(files, 1);
+    }
 }
