@@ -2,12 +2,16 @@
 // crossing contours are cut at their crossings and traced again, exactly the contours whose
 // orientation agrees with their rank in the result bound it; settleNesting keeps those. When
 // the integer geometry gets in the way (contacts, coincident edges, implausible results) the
-// combination steps down a ladder of repairs before it gives up with code 2 or 3.
+// combination steps down a ladder of repairs before it gives up with code 2 or 3. When the
+// clean-up of a result (thin contours, trimmed spikes) takes away a noticeable share of its
+// area, the slivers were real geometry, and the combination is repeated on a finer grid.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
 #include "geometry/geometry_helpers.h"
+#include "geometry/lc_bpath.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -244,6 +248,91 @@ bool mixesArcAndBezierContours(const LC_PathSet& A, const LC_PathSet& B) {
     return arcKind && bezierKind && curved;
 }
 
+// A copy of the set's contours, scaled by the factor, in the pool; null when the pool is full.
+LC_PathSet* scaledCopy(const LC_PathSet& s, int32_t factor, MemPool* pool) {
+    LC_PathSet* copy = newPoolSet(pool);
+    if (!copy)
+        return nullptr;
+    bool failed = false;
+    s.forEach([&](LC_Path* p) {
+        if (failed)
+            return;
+        bool ok = false;
+        LC_Path* c = p->isBezierPath()
+                         ? static_cast<LC_Path*>(poolNew<LC_BPath>(pool, *p, &ok, pool, 0))
+                         : poolNew<LC_Path>(pool, *p, true, &ok, pool, 0);
+        failed = !c || !ok || !copy->append(c);
+        if (!failed && factor != 1)
+            c->scale(double(factor));
+    });
+    if (failed)
+        return nullptr;
+    copy->resetNesting();
+    return copy;
+}
+
+// The operands of the outermost combination as they were before its retries cleaned them in
+// place (both null until then).
+struct OperandSnapshot {
+    LC_PathSet* a = nullptr;
+    LC_PathSet* b = nullptr;
+};
+thread_local OperandSnapshot* gSnapshot = nullptr;
+
+// The signed area of a result whose outlines run counter-clockwise and holes clockwise.
+double regionArea(const LC_PathSet& s) {
+    double a = 0;
+    s.forEach([&](LC_Path* p) { a += p->_area; });
+    return a;
+}
+
+// Dense operands (spikes a few units wide that cross at shallow angles) combine into many
+// slivers narrower than the widths the clean-up keeps, and together they hold real area. The
+// combination is then repeated on copies of the operands on a grid `factor` times finer,
+// where the same widths are that much thinner, and its result is brought back to the grid of
+// the operands. Contours that rounding leaves without area go.
+int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** result, MemPool* pool,
+                       bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted) {
+    *result = nullptr;
+    int32_t factor = 64;
+    while (factor >= 4 && !(A.canScale(factor) && B.canScale(factor)))
+        factor /= 2;
+    if (factor < 4)
+        return 1;
+    LC_PathSet* fa = scaledCopy(A, factor, pool);
+    LC_PathSet* fb = fa ? scaledCopy(B, factor, pool) : nullptr;
+    if (!fb)
+        return 1;
+    LC_PathSet* fine = nullptr;
+    const int code = fa->combine(*fb, kind, &fine, pool, matchIdentical, allowRetry,
+                                 resolveContacts, shifted, false);
+    if (code != 0 || !fine)
+        return code;
+    fine->scale(1.0 / factor);
+    fine->cursor = fine->first;
+    while (fine->cursor->item) {
+        LC_Path* p = static_cast<LC_Path*>(fine->cursor->item);
+        // below a square unit of area (the unit of _area is a million of them)
+        if (p->_number <= 2 || !p->isClosed() || std::fabs(p->_area) < 1e-6)
+            fine->removeCurrent(true);
+        else
+            fine->cursor = fine->cursor->next;
+    }
+    if (fine->count == 0)
+        return 0;
+    fine->resetNesting();
+    if (!fine->computeNesting(true))
+        return 1;
+    fine->orient(true, false);
+    fine->resetNesting();
+    *result = fine;
+    return 0;
+}
+
+// The share of a result's area that its clean-up may take away before the combination is
+// repeated on a finer grid: half of what a result may differ from the exact region.
+constexpr double kCleanedShare = 5e-4;
+
 // Replaces the operand's contours by those of its normalised form.
 bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
     operand.PtrList::clear(false);
@@ -267,8 +356,34 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         *result = nullptr;
         return 1;
     }
+    // The outermost combination sums what the clean-up of all its attempts takes away.
+    double cleaned = 0;
+    double* outer = setCleanedAreaSum(nullptr);
+    setCleanedAreaSum(outer ? outer : &cleaned);
+    OperandSnapshot snapshot;
+    if (!outer)
+        gSnapshot = &snapshot;
     int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
                             shifted, markOwners);
+    setCleanedAreaSum(outer);
+    if (!outer)
+        gSnapshot = nullptr;
+    // An operand contour that its clean-up in the retries wore down to a point or a line can
+    // reach the result untraced (where the operands' rectangles no longer meet): like every
+    // traced contour, a result contour has more than two points and is closed.
+    if (code == 0 && *result) {
+        LC_PathSet& r = **result;
+        r.cursor = r.first;
+        while (r.cursor->item) {
+            LC_Path* p = static_cast<LC_Path*>(r.cursor->item);
+            if (p->_number <= 2 || !p->isClosed())
+                r.removeCurrent(true);
+            else
+                r.cursor = r.cursor->next;
+        }
+        if (r.count == 0)
+            *result = nullptr;
+    }
     // Traced contours keep the direction of the operands they came from (an intersection's
     // come out clockwise): outlines are turned counter-clockwise and holes clockwise, so that
     // the result reads the same under the even-odd and the nonzero rule. The nesting is left
@@ -284,6 +399,23 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         }
         r.orient(true, false);
         r.resetNesting();
+        // Only the outermost combination repeats; with owners marked the junction records
+        // name the points as traced, and the result is never repeated (see above).
+        if (!outer && cleaned > kCleanedShare * std::fabs(regionArea(r))) {
+            countSetOpStep(STEP_FINER_GRID);
+            // The repeat's own clean-up is not judged again.
+            double repeatCleaned = 0;
+            setCleanedAreaSum(&repeatCleaned);
+            LC_PathSet* fine = nullptr;
+            const bool pristine = snapshot.a && snapshot.b;
+            const int fineCode = combineOnFinerGrid(
+                pristine ? *snapshot.a : *this, pristine ? *snapshot.b : B, kind, &fine, pool,
+                matchIdentical, allowRetry, resolveContacts, shifted);
+            setCleanedAreaSum(outer);
+            // A repeat that fails leaves the first result standing.
+            if (fineCode == 0 && fine)
+                *result = fine;
+        }
     }
     return code;
 }
@@ -324,9 +456,11 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     if (code == 0 && at.cuts > 0 && R) {
         R->cursor = R->first;
         while (R->cursor->item) {
-            if (static_cast<LC_Path*>(R->cursor->item)->isThinnerThan(10))
+            LC_Path* p = static_cast<LC_Path*>(R->cursor->item);
+            if (p->isThinnerThan(10)) {
+                noteCleanedArea(p->_area);
                 R->removeCurrent(true);
-            else
+            } else
                 R->cursor = R->cursor->next;
         }
     }
@@ -343,8 +477,16 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
         return code;
     }
     if (allowRetry) {
+        // A repeat on a finer grid starts from the operands as they were before this.
+        if (gSnapshot && !gSnapshot->a) {
+            gSnapshot->a = scaledCopy(A, 1, pool);
+            gSnapshot->b = gSnapshot->a ? scaledCopy(B, 1, pool) : nullptr;
+        }
+        const double areaA = A.area(false), areaB = B.area(false);
         const bool cleanedA = A.cleanUp(0, nullptr, false);
         const bool cleanedB = B.cleanUp(0, nullptr, false);
+        noteCleanedArea(areaA - A.area(false));
+        noteCleanedArea(areaB - B.area(false));
         LC_PathSet* NA = nullptr;
         LC_PathSet* NB = nullptr;
         int na = A.normalize(&NA, pool, true, true, true, false, false);

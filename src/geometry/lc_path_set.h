@@ -135,7 +135,8 @@ enum SetOpStep : int32_t {
     STEP_SET_OFFSET_CLAMPED = 13, // implausible set offset clamped against the operand
     STEP_STROKE_TWO_SIDED = 14,   // one-sided stroke repeated as a band
     STEP_STROKE_NO_TRIM = 15,     // stroke repeated without cutting corner loops first
-    STEP_COUNT = 16,
+    STEP_FINER_GRID = 16,         // combination repeated on a finer grid to keep thin slivers
+    STEP_COUNT = 17,
 };
 struct SetOpTrace {
     int32_t steps[STEP_COUNT];
@@ -155,6 +156,12 @@ void countSetOpStep(SetOpStep step);
 // The code of a first attempt before the rung: the installed block's failCode while it has
 // failures left for that rung, else the attempt's own.
 int attemptCode(SetOpStep rung, int code);
+
+// The area (in the unit of `_area`) that the clean-up of a combination's results takes away:
+// thin contours and trimmed spikes. The outermost combination installs its own sum (or null
+// when none is to be kept); the clean-up adds to whatever is installed.
+double* setCleanedAreaSum(double* sum);
+void noteCleanedArea(double area);
 
 // Collects the area of loops that contact resolution cuts off: starts empty (min above max).
 struct LoopBox {
@@ -240,7 +247,8 @@ public:
     // has arcs or curves (no crossing search and tracing reads both), 2 unresolved crossings,
     // 3 implausible result. The result's outlines run counter-clockwise and its holes
     // clockwise, except with markOwners, where the traced direction that the junction records
-    // follow is kept.
+    // follow is kept. Without markOwners, a result whose clean-up took away more than 5e-4 of
+    // its area is made again on a grid up to 64 times finer (STEP_FINER_GRID) and brought back.
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
                 bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                 bool markOwners);

@@ -15,6 +15,7 @@
 namespace {
 
 SetOpTrace* gTrace = nullptr;
+thread_local double* gCleanedArea = nullptr;
 
 LC_Path* pathOf(PtrNode* n) {
     return static_cast<LC_Path*>(n->item);
@@ -48,6 +49,17 @@ int attemptCode(SetOpStep rung, int code) {
         return code;
     --gTrace->failCount;
     return gTrace->failCode;
+}
+
+double* setCleanedAreaSum(double* sum) {
+    double* old = gCleanedArea;
+    gCleanedArea = sum;
+    return old;
+}
+
+void noteCleanedArea(double area) {
+    if (gCleanedArea)
+        *gCleanedArea += std::fabs(area);
 }
 
 SetOpTrace* setSetOpTrace(SetOpTrace* trace) {
@@ -243,8 +255,10 @@ int LC_PathSet::settleNesting(GeoBox* kept) {
                     *kept = p->_encl_area;
                 anyKept = true;
             }
+            const double before = p->_area;
             p->simplify(0, nullptr, false);
             keep = p->_number > 2 && p->isClosed();
+            noteCleanedArea(keep ? std::fabs(before) - std::fabs(p->_area) : before);
         }
         if (keep)
             cursor = cursor->next;

@@ -297,6 +297,34 @@ TEST(LC_PathSetCombine, SeededBooleansHoldTheAreaRulesAndMatchGeos) {
     EXPECT_LE(failures, 2);
 }
 
+// A triangle beside a needle three units wide that nearly touches its vertex (found in the
+// line-and-arc class by the booleans' fuzz target; the Bezier class is checked alongside). The
+// retries' clean-up wears the needle down to two points on one spot; the operands' rectangles
+// then no longer meet, and the union once handed that open contour over as it stood. The
+// needle is thinner than the kernel keeps: the union is the triangle, closed.
+TEST(LC_PathSetCombine, ANeedleWornDownByTheRetriesLeavesNoOpenContour) {
+    const IntPts a = {{-6144, -12288}, {0, 1}, {-12192, 1024}, {-6144, -12288}};
+    const IntPts b = {{1, -14589}, {3, 0}, {0, 0}, {1, -14589}};
+    for (bool arcClass : {true, false}) {
+        SCOPED_TRACE(arcClass ? "arc class" : "Bezier class");
+        PoolHolder ph;
+        LC_PathSet* sa = ph.newSet();
+        LC_PathSet* sb = ph.newSet();
+        sa->append(arcClass ? ph.polygon(a) : static_cast<LC_Path*>(ph.bpolygon(a)));
+        sb->append(arcClass ? ph.polygon(b) : static_cast<LC_Path*>(ph.bpolygon(b)));
+        const double triangle = std::fabs(sa->area(false)) * 1e6;
+        const Outcome o = run(ph, sa, sb, 0);
+        ASSERT_EQ(o.code, 0);
+        ASSERT_NE(o.result, nullptr);
+        o.result->forEach([](LC_Path* p) {
+            EXPECT_TRUE(p->isClosed());
+            EXPECT_GT(p->_number, 2);
+        });
+        EXPECT_NEAR(o.area, triangle, 0.01 * triangle);
+        expectCleanResult(o.result);
+    }
+}
+
 namespace {
 
 struct DegenerateCase {

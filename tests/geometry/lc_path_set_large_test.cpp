@@ -78,6 +78,8 @@ struct LargeCase {
     uint32_t seed;
     bool arcClass = false; // straight contours of the line-and-arc class instead of Bezier ones
     double inner = 0.2;    // the stars' spikes reach from this share of the radius
+    double radius = kRadius;
+    int finer = -1; // 1: the result is made again on a finer grid, 0: it is not, -1: either
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) {
@@ -95,8 +97,9 @@ TEST_P(LargeCombine, LikeGeos) {
     std::mt19937 rng(c.seed);
     std::vector<IntPts> a, b;
     if (c.shape == 0) {
-        a = {geo_fixture::star(rng, 0, 0, c.inner * kRadius, kRadius, c.n)};
-        b = {geo_fixture::star(rng, 3000, 2000, c.inner * kRadius, kRadius, c.n)};
+        const double r = c.radius;
+        a = {geo_fixture::star(rng, 0, 0, c.inner * r, r, c.n)};
+        b = {geo_fixture::star(rng, int32_t(0.003 * r), int32_t(0.002 * r), c.inner * r, r, c.n)};
     } else {
         a = smallStars(rng, c.n, 0);
         b = smallStars(rng, c.n, 0.075 * kRadius);
@@ -105,8 +108,18 @@ TEST_P(LargeCombine, LikeGeos) {
     LC_PathSet* sa = kernelSet(ph, a, c.arcClass);
     LC_PathSet* sb = kernelSet(ph, b, c.arcClass);
     LC_PathSet* out = nullptr;
+    geo_fixture::TraceScope trace;
     ASSERT_EQ(sa->combine(*sb, c.kind, &out, ph.get(), true, true, true, false, false), 0);
     ASSERT_NE(out, nullptr);
+    if (c.finer >= 0) {
+        EXPECT_EQ(trace.trace.steps[STEP_FINER_GRID], c.finer);
+    }
+    // No contour without area, however many slivers the result keeps.
+    int degenerate = 0;
+    out->forEach([&](LC_Path* p) {
+        degenerate += p->_number < 3 || !p->isClosed() || std::fabs(p->_area) < 1e-6;
+    });
+    EXPECT_EQ(degenerate, 0) << "of " << out->count;
     const double want = geosArea(a, b, c.kind, c.inner < 0.2 ? 8 : 1);
     ASSERT_GT(want, 0);
     EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
@@ -114,15 +127,16 @@ TEST_P(LargeCombine, LikeGeos) {
 
 INSTANTIATE_TEST_SUITE_P(
     LC_PathSetLarge, LargeCombine,
-    ::testing::Values(LargeCase{"stars10000_union", 0, 10000, 0, 7},
-                      LargeCase{"stars10000_intersection", 0, 10000, 1, 7},
-                      LargeCase{"stars10000_difference", 0, 10000, 2, 7},
+    ::testing::Values(LargeCase{"stars10000_union", 0, 10000, 0, 7, false, 0.2, kRadius, 0},
+                      LargeCase{"stars10000_intersection", 0, 10000, 1, 7, false, 0.2, kRadius, 0},
+                      LargeCase{"stars10000_difference", 0, 10000, 2, 7, false, 0.2, kRadius, 0},
                       LargeCase{"stars20000_union", 0, 20000, 0, 1},
                       LargeCase{"stars20000_intersection", 0, 20000, 1, 1},
                       LargeCase{"stars20000_difference", 0, 20000, 2, 1},
-                      LargeCase{"polygons2x2000_union", 1, 2000, 0, 3},
-                      LargeCase{"polygons2x2000_intersection", 1, 2000, 1, 3},
-                      LargeCase{"polygons2x2000_difference", 1, 2000, 2, 3},
+                      LargeCase{"polygons2x2000_union", 1, 2000, 0, 3, false, 0.2, kRadius, 0},
+                      LargeCase{"polygons2x2000_intersection", 1, 2000, 1, 3, false, 0.2,
+                                kRadius, 0},
+                      LargeCase{"polygons2x2000_difference", 1, 2000, 2, 3, false, 0.2, kRadius, 0},
                       // The arc class once cut every spike under 1.25 degrees off the result,
                       // however wide: the six-vertex difference lost a sliver 3,000 units wide.
                       LargeCase{"arc_stars6_difference", 0, 6, 2, 182, true},
@@ -140,7 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05},
                       LargeCase{"dense_stars20000_intersection", 0, 20000, 1, 7, false, 0.05},
                       LargeCase{"dense_stars20000_difference", 0, 20000, 2, 7, false, 0.05},
-                      LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05}),
+                      LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05},
+                      // The same density of crossings on stars of radius 50,000: the spikes
+                      // near the middle are 3 units apart, and most slivers between them are
+                      // narrower than the 10 and 15 units below which the clean-up drops
+                      // contours and trims spikes (the difference once lost 3.4 % of its area,
+                      // the intersection 2 %, the arc class's difference 5 %). Such a result is
+                      // made again on a grid 64 times finer; ordinary operands never are.
+                      LargeCase{"fine_dense_stars5000_union", 0, 5000, 0, 7, false, 0.05, 5e4, 1},
+                      LargeCase{"fine_dense_stars5000_intersection", 0, 5000, 1, 7, false, 0.05,
+                                5e4, 1},
+                      LargeCase{"fine_dense_stars5000_difference", 0, 5000, 2, 7, false, 0.05,
+                                5e4, 1},
+                      LargeCase{"arc_fine_dense_stars2000_difference", 0, 2000, 2, 7, true, 0.05,
+                                2e4, 1}),
     [](const ::testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
 // Inside a scope a large contour answers its second and later questions through the height
