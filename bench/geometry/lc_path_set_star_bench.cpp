@@ -5,7 +5,9 @@
 // problem (vertices n, crossings k, the edges a horizontal line meets on average) and
 // the kernel's time per n log2 n, per n + k and per n^2, whose spread over 2,000 .. 20,000
 // vertices shows the growth. Dense stars (radii 0.05R..R, spikes crossing far more often) are
-// united the same way. The 50 seeded keyhole pairs of the normalisation tests are
+// combined the same way, all three kinds. Each run also gives the three answers' areas: the
+// kernel's and Clipper's relative to GEOS's, and whether the kernel made its result again on
+// a finer grid to keep the slivers that its clean-up would drop. The 50 seeded keyhole pairs of the normalisation tests are
 // combined beside them the same way.
 #include "combine_bench_support.h"
 
@@ -63,7 +65,13 @@ std::vector<Poly> operand(int shape, int n, int which) {
     return out;
 }
 
-double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
+// Time and area of one peer run.
+struct PeerRun {
+    double seconds = 0;
+    double area = 0;
+};
+
+PeerRun clipperRun(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
     const ClipperLib::Paths pa = clipperPaths(a), pb = clipperPaths(b);
     const auto t0 = std::chrono::steady_clock::now();
     ClipperLib::Clipper c;
@@ -74,7 +82,16 @@ double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, in
               : kind == 1 ? ClipperLib::ctIntersection
                           : ClipperLib::ctDifference,
               r, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    PeerRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // outlines come out positive, holes negative
+    for (const ClipperLib::Path& q : r)
+        run.area += ClipperLib::Area(q);
+    return run;
+}
+
+double clipperSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
+    return clipperRun(a, b, kind).seconds;
 }
 
 GEOSGeometry* geosSet(GEOSContextHandle_t h, const std::vector<Poly>& polys) {
@@ -85,7 +102,7 @@ GEOSGeometry* geosSet(GEOSContextHandle_t h, const std::vector<Poly>& polys) {
     return region;
 }
 
-double geosSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
+PeerRun geosRun(const std::vector<Poly>& a, const std::vector<Poly>& b, int kind) {
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSGeometry* ga = geosSet(h, a);
     GEOSGeometry* gb = geosSet(h, b);
@@ -93,12 +110,27 @@ double geosSeconds(const std::vector<Poly>& a, const std::vector<Poly>& b, int k
     GEOSGeometry* r = kind == 0   ? GEOSUnion_r(h, ga, gb)
                       : kind == 1 ? GEOSIntersection_r(h, ga, gb)
                                   : GEOSDifference_r(h, ga, gb);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    PeerRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r)
+        GEOSArea_r(h, r, &run.area);
     GEOSGeom_destroy_r(h, r);
     GEOSGeom_destroy_r(h, ga);
     GEOSGeom_destroy_r(h, gb);
     GEOS_finish_r(h);
-    return s;
+    return run;
+}
+
+// The area of a kernel result from its points (outlines counter-clockwise, holes clockwise;
+// the stars' contours hold corners only).
+double kernelArea(const LC_PathSet* s) {
+    double sum = 0;
+    if (s)
+        s->forEach([&](LC_Path* p) {
+            for (int32_t i = 0; i + 1 < p->_number; ++i)
+                sum += double(p->x[i]) * p->y[i + 1] - double(p->x[i + 1]) * p->y[i];
+        });
+    return sum / 2;
 }
 
 // Crossings between the two operands, as the kernel's crossing search counts them (every
@@ -144,19 +176,27 @@ void BM_StarCombine(benchmark::State& state) {
     const auto b = operand(shape, n, 1);
     Pool pool(size_t(1800) << 20);
     int code = 0;
-    double seconds = 0;
+    double seconds = 0, area = 0;
+    SetOpTrace trace{};
     for (auto _ : state) {
         state.PauseTiming();
         pool.pool.used = 0;
         LC_PathSet* sa = kernelSet(&pool.pool, a);
         LC_PathSet* sb = kernelSet(&pool.pool, b);
+        trace = SetOpTrace{};
+        SetOpTrace* before = setSetOpTrace(&trace);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         LC_PathSet* r = nullptr;
         code = sa->combine(*sb, kind, &r, &pool.pool, true, true, true, false, false);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        setSetOpTrace(before);
+        area = kernelArea(r);
+        state.ResumeTiming();
     }
-    const double clipper = clipperSeconds(a, b, kind), geos = geosSeconds(a, b, kind);
+    const PeerRun clipperR = clipperRun(a, b, kind), geosR = geosRun(a, b, kind);
+    const double clipper = clipperR.seconds, geos = geosR.seconds;
     const double vertices = shape != 1 ? 2.0 * n : 24.0 * n;
     const double k = crossings(&pool.pool, a, b);
     state.counters["code"] = code;
@@ -169,6 +209,11 @@ void BM_StarCombine(benchmark::State& state) {
     state.counters["ns_per_nlogn"] = seconds * 1e9 / (vertices * std::log2(vertices));
     state.counters["ns_per_n_k"] = seconds * 1e9 / (vertices + std::max(k, 0.0));
     state.counters["ps_per_n2"] = seconds * 1e12 / (vertices * vertices);
+    state.counters["kernel_ms"] = seconds * 1e3;
+    state.counters["finer_grid"] = trace.steps[STEP_FINER_GRID];
+    state.counters["area_vs_geos"] = geosR.area > 0 ? (area - geosR.area) / geosR.area : 0;
+    state.counters["clipper_area_vs_geos"] =
+        geosR.area > 0 ? (clipperR.area - geosR.area) / geosR.area : 0;
 }
 
 void starArgs(benchmark::internal::Benchmark* b) {
@@ -177,8 +222,9 @@ void starArgs(benchmark::internal::Benchmark* b) {
             b->Args({0, n, kind});
         b->Args({1, 2000, kind});
     }
-    for (int n : {10000, 20000, 50000})
-        b->Args({2, n, 0});
+    for (int kind = 0; kind < 3; ++kind)
+        for (int n : {10000, 20000, 50000})
+            b->Args({2, n, kind});
 }
 
 } // namespace
