@@ -510,8 +510,8 @@ bool arcSweepContains(double sx, double sy, double ex, double ey, double cx, dou
 
 bool appendSegmentBox(const GeoBox& clip, PtrList& list, MemPool* pool, int32_t margin, int64_t x0,
                       int64_t y0, int64_t x1, int64_t y1) {
-    GeoBox* b = poolNew<GeoBox>(pool, clampToInt32(x0 - margin), clampToInt32(y0 - margin),
-                                clampToInt32(x1 + margin), clampToInt32(y1 + margin));
+    GeoBox* b = poolNew<GeoBox>(pool, GeoBox{clampToInt32(x0 - margin), clampToInt32(y0 - margin),
+                                             clampToInt32(x1 + margin), clampToInt32(y1 + margin)});
     if (!b)
         return false;
     if (b->xmin <= int64_t(clip.xmax) + 1 && b->xmax >= int64_t(clip.xmin) - 1 &&
