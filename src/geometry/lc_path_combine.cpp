@@ -279,6 +279,14 @@ struct OperandSnapshot {
 };
 thread_local OperandSnapshot* gSnapshot = nullptr;
 
+// The copies may take an eighth of the pool's room at most (with generous sizes per point and
+// per contour): the retries that follow must not run short for their sake.
+bool roomForCopies(const LC_PathSet& A, const LC_PathSet& B, const MemPool* pool) {
+    const int64_t bytes = (int64_t(A.pointCount()) + B.pointCount()) * 48 +
+                          (int64_t(A.count) + B.count) * 512;
+    return int64_t(poolFree(pool)) >= 8 * bytes;
+}
+
 // The signed area of a result whose outlines run counter-clockwise and holes clockwise.
 double regionArea(const LC_PathSet& s) {
     double a = 0;
@@ -478,7 +486,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     }
     if (allowRetry) {
         // A repeat on a finer grid starts from the operands as they were before this.
-        if (gSnapshot && !gSnapshot->a) {
+        if (gSnapshot && !gSnapshot->a && roomForCopies(A, B, pool)) {
             gSnapshot->a = scaledCopy(A, 1, pool);
             gSnapshot->b = gSnapshot->a ? scaledCopy(B, 1, pool) : nullptr;
         }
