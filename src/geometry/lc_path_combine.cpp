@@ -409,7 +409,7 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         r.resetNesting();
         // Only the outermost combination repeats; with owners marked the junction records
         // name the points as traced, and the result is never repeated (see above).
-        if (!outer && cleaned > kCleanedShare * std::fabs(regionArea(r))) {
+        if (!outer && std::fabs(cleaned) > kCleanedShare * std::fabs(regionArea(r))) {
             countSetOpStep(STEP_FINER_GRID);
             // The repeat's own clean-up is not judged again.
             double repeatCleaned = 0;
@@ -490,11 +490,8 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
             gSnapshot->a = scaledCopy(A, 1, pool);
             gSnapshot->b = gSnapshot->a ? scaledCopy(B, 1, pool) : nullptr;
         }
-        const double areaA = A.area(false), areaB = B.area(false);
         const bool cleanedA = A.cleanUp(0, nullptr, false);
         const bool cleanedB = B.cleanUp(0, nullptr, false);
-        noteCleanedArea(areaA - A.area(false));
-        noteCleanedArea(areaB - B.area(false));
         LC_PathSet* NA = nullptr;
         LC_PathSet* NB = nullptr;
         int na = A.normalize(&NA, pool, true, true, true, false, false);

@@ -157,9 +157,10 @@ void countSetOpStep(SetOpStep step);
 // failures left for that rung, else the attempt's own.
 int attemptCode(SetOpStep rung, int code);
 
-// The area (in the unit of `_area`) that the clean-up of a combination's results takes away:
-// thin contours and trimmed spikes. The outermost combination installs its own sum (or null
-// when none is to be kept); the clean-up adds to whatever is installed.
+// The area (in the unit of `_area`) that the clean-up of a combination's results takes away,
+// less what it adds (thin contours dropped and spikes trimmed, outlines and holes alike). The
+// outermost combination installs its own sum (or null when none is to be kept); the clean-up
+// adds to whatever is installed.
 double* setCleanedAreaSum(double* sum);
 void noteCleanedArea(double area);
 

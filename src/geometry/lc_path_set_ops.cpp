@@ -59,7 +59,7 @@ double* setCleanedAreaSum(double* sum) {
 
 void noteCleanedArea(double area) {
     if (gCleanedArea)
-        *gCleanedArea += std::fabs(area);
+        *gCleanedArea += area;
 }
 
 SetOpTrace* setSetOpTrace(SetOpTrace* trace) {
@@ -258,7 +258,8 @@ int LC_PathSet::settleNesting(GeoBox* kept) {
             const double before = p->_area;
             p->simplify(0, nullptr, false);
             keep = p->_number > 2 && p->isClosed();
-            noteCleanedArea(keep ? std::fabs(before) - std::fabs(p->_area) : before);
+            // a kept contour's sign is its share of the region's area
+            noteCleanedArea(keep ? before - p->_area : before);
         }
         if (keep)
             cursor = cursor->next;

@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // narrower than the 10 and 15 units below which the clean-up drops
                       // contours and trims spikes (the difference once lost 3.4 % of its area,
                       // the intersection 2 %, the arc class's difference 5 %). Such a result is
-                      // made again on a grid 64 times finer; ordinary operands never are.
-                      LargeCase{"fine_dense_stars5000_union", 0, 5000, 0, 7, false, 0.05, 5e4, 1},
+                      // made again on a grid 64 times finer; ordinary operands never are. (The
+                      // union loses little: its slivers lie inside the other star.)
+                      LargeCase{"fine_dense_stars5000_union", 0, 5000, 0, 7, false, 0.05, 5e4},
                       LargeCase{"fine_dense_stars5000_intersection", 0, 5000, 1, 7, false, 0.05,
                                 5e4, 1},
                       LargeCase{"fine_dense_stars5000_difference", 0, 5000, 2, 7, false, 0.05,
