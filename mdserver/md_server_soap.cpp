@@ -139,7 +139,9 @@ bool changeOf(soap* s, const MDS::impl__XMLData* d, MDChange& change) {
     }
     const std::string content = bytes(d->XMLContent);
     try {
-        JDF::KElement root = server(s).parse(content, server(s).options().itemBounds).GetRoot();
+        // The element lives in the document: the document must outlive it.
+        const JDF::JDFDoc doc = server(s).parse(content, server(s).options().itemBounds);
+        JDF::KElement root = doc.GetRoot();
         change.item.id = root.GetAttribute("ID").getUTF8();
         if (root.HasAttribute("ChangeCount")) {
             const std::string count = root.GetAttribute("ChangeCount").getUTF8();
@@ -235,7 +237,8 @@ std::vector<MDItem> select(MDServer& srv, const std::string& type, const std::st
             continue;
         }
         try {
-            JDF::KElement root = srv.parse(item.content, srv.options().itemBounds).GetRoot();
+            const JDF::JDFDoc doc = srv.parse(item.content, srv.options().itemBounds);
+            JDF::KElement root = doc.GetRoot();
             if (!root.HasAttribute(JDF::WString::fromUTF8(name)))
                 continue;
             if (matches(root.GetAttribute(JDF::WString::fromUTF8(name)).getUTF8(), op, lo, numType))
@@ -359,8 +362,9 @@ int impl__logonMDS(soap* s, xsd__base64Binary* clientInfoStream, char* userName,
     session.admin = server(s).store().isAdmin(user);
     session.peer = MDServer::currentPeer();
     try {
-        JDF::KElement root =
-            server(s).parse(bytes(clientInfoStream), server(s).options().infoBounds).GetRoot();
+        const JDF::JDFDoc doc =
+            server(s).parse(bytes(clientInfoStream), server(s).options().infoBounds);
+        JDF::KElement root = doc.GetRoot();
         session.clientName = root.GetAttribute("ClientName").getUTF8();
         session.clientHost = root.GetAttribute("ClientHostName").getUTF8();
     } catch (...) {

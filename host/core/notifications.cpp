@@ -3,8 +3,9 @@
 namespace fphost {
 
 Notifications& Notifications::instance() {
-    static Notifications n;
-    return n;
+    // Never destroyed: documents closed by static destruction at exit still notify.
+    static auto* n = new Notifications;
+    return *n;
 }
 
 void Notifications::add(NotifySelector selector, ExtensionID owner, HFTEntry proc,

@@ -28,9 +28,10 @@ fz_context* C() {
     return fzContext();
 }
 
+// Never destroyed: document views closed by static destruction at exit still release theirs.
 std::set<PDDoc>& liveDocs() {
-    static std::set<PDDoc> docs;
-    return docs;
+    static auto* docs = new std::set<PDDoc>;
+    return *docs;
 }
 
 PDDoc adoptDocument(pdf_document* pdf, const std::string& path, ASInt32 flags) {

@@ -166,9 +166,13 @@ bool LayerData::RasterizePaths(double resolution) {
         if (!layer->selected || layer->getKind() != PDFLayer::kPath)
             return 0;
         auto* path = static_cast<PDFPathLayer*>(layer);
+        const bool wasFirst = first_ == layer;
         PDFLayer* mask = replacePathByMask(list, *path, cos, within, resolution, counter);
         if (!mask)
             return 0;
+        // The path is deleted: the first selected object must not point at it any more.
+        if (wasFirst)
+            first_ = mask->selected ? mask : nullptr;
         layer = mask;
         return 1;
     };

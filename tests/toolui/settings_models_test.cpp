@@ -185,7 +185,8 @@ TEST(SettingsFile, WrittenToTheConfigurationFolderAndReadBackEqualInAnyNumberLoc
 }
 
 TEST(SettingsFile, AFileThatDoesNotReadOrEndsWithoutKeysStaysOnDiskByteForByte) {
-    const std::string binary("UIVERSION=20.05\n\0\x01\xff garbage", 30);
+    static const char kBinary[] = "UIVERSION=20.05\n\0\x01\xff garbage";
+    const std::string binary(kBinary, sizeof kBinary - 1);
     struct Case {
         const char* what;
         std::string bytes;

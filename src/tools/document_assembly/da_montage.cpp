@@ -66,7 +66,7 @@ int DAMontage::InsertDocumentAt(PDDoc doc, int index) {
     if (!doc)
         return -1;
     index = std::clamp(index, -1, Count() - 1);
-    parts_.insert(parts_.begin() + index + 1,
+    parts_.insert(parts_.begin() + (index + 1),
                   std::make_unique<DADocPart>(doc, &info_, folder_, &papers_));
     return index + 1;
 }
@@ -90,7 +90,7 @@ int DAMontage::DuplicatePart(int index) {
     DADocPart* part = Part(index);
     if (!part)
         return -1;
-    parts_.insert(parts_.begin() + index + 1, std::make_unique<DADocPart>(*part));
+    parts_.insert(parts_.begin() + (index + 1), std::make_unique<DADocPart>(*part));
     part->SetSelected(false);
     return index + 1;
 }

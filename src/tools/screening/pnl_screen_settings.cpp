@@ -194,7 +194,9 @@ void PnlScreenSettings::BrowseCatalogue() {
 
 void PnlScreenSettings::OnKillFocus(wxFocusEvent& event) {
     if (m_txtCatalogue->IsModified()) {
-        const wxScopedCharBuffer utf8 = m_txtCatalogue->GetValue().ToUTF8();
+        // The buffer points into the string's own conversion: the string must outlive it.
+        const wxString typed = m_txtCatalogue->GetValue();
+        const wxScopedCharBuffer utf8 = typed.ToUTF8();
         LoadCatalogue(utf8.data());
         m_txtCatalogue->DiscardEdits();
     }

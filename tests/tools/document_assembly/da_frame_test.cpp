@@ -223,8 +223,10 @@ TEST_F(DAFrameTest, SelectedDocumentsAndPagesOfTheTreeBecomeParts) {
     auto pagesOf = [&](GONode* docNode) {
         docNode->expanded = true;
         tree->OnNodeToggled(docNode);
+        // From the first child: collecting from the node itself walks on to the next documents.
         std::vector<GONode*> pages;
-        docNode->CollectByKind(pages, L"PageNode");
+        if (GONode* first = docNode->FirstChild())
+            first->CollectByKind(pages, L"PageNode");
         return pages;
     };
     // A document node alone: the whole document.
