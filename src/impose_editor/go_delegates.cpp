@@ -8,6 +8,7 @@
 #include "impose_editor/impo_param.h"
 #include "impose_editor/imposed_view.h"
 #include "impose_editor/job_content.h"
+#include "impose_editor/job_submit.h"
 #include "infra/dbg_client.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_properties.h"
@@ -118,6 +119,55 @@ std::vector<ElemBBoxParse::Rect> GOMarkDlgt::GetPageElemRects(PDDoc doc, int32_t
                   "Unknown error on page " << pageIndex);
     }
     return {};
+}
+
+std::vector<std::array<double, 4>> GOMarkDlgt::MarkElements(const PlacedObjectRec& placed) {
+    std::vector<std::array<double, 4>> out;
+    if (!job_ || !placed.markFlag || placed.fileIndex < 0)
+        return out;
+    const std::vector<PDDoc> sources = JobSubmit::MarkSources(*job_);
+    if (sources != sources_) {
+        // Other documents: pages read before may belong to closed ones.
+        sources_ = sources;
+        pages_.clear();
+    }
+    if (placed.fileIndex >= static_cast<int32_t>(sources_.size()))
+        return out;
+    PDDoc doc = sources_[size_t(placed.fileIndex)];
+    if (!doc)
+        return out;
+    const auto key = std::make_pair(doc, placed.ord);
+    auto it = pages_.find(key);
+    if (it == pages_.end())
+        it = pages_.emplace(key, GetPageElemRects(doc, placed.ord)).first;
+    const double* m = placed.ctm;
+    // The view's own run may leave a clip box with its corners swapped.
+    const double clip[4] = {std::min(placed.clipRect[0], placed.clipRect[2]),
+                            std::min(placed.clipRect[1], placed.clipRect[3]),
+                            std::max(placed.clipRect[0], placed.clipRect[2]),
+                            std::max(placed.clipRect[1], placed.clipRect[3])};
+    const bool clipped = clip[2] > clip[0] && clip[3] > clip[1];
+    for (const ElemBBoxParse::Rect& r : it->second) {
+        double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+        for (int c = 0; c < 4; ++c) {
+            const double x = r.x + (c & 1 ? r.width : 0), y = r.y + (c & 2 ? r.height : 0);
+            const double tx = m[0] * x + m[2] * y + m[4], ty = m[1] * x + m[3] * y + m[5];
+            x1 = std::min(x1, tx);
+            y1 = std::min(y1, ty);
+            x2 = std::max(x2, tx);
+            y2 = std::max(y2, ty);
+        }
+        if (clipped) {
+            x1 = std::max(x1, clip[0]);
+            y1 = std::max(y1, clip[1]);
+            x2 = std::min(x2, clip[2]);
+            y2 = std::min(y2, clip[3]);
+            if (x2 < x1 || y2 < y1)
+                continue;
+        }
+        out.push_back({x1, y1, x2, y2});
+    }
+    return out;
 }
 
 std::wstring GOMarkDlgt::Describe(const PlacedObjectRec& placed) const {

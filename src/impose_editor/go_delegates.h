@@ -4,6 +4,7 @@
 // the painted elements of the page a mark shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@ class GEVNotify;
 class ImpoParam;
 class ImposedView;
 class JobContent;
+class JobRes;
 
 class GOSurfaceDlgt {
 public:
@@ -61,12 +63,21 @@ class GOMarkDlgt {
 public:
     GOMarkDlgt(ImpoParam* params, GEVNotify* notify);
 
+    // The job whose mark documents the marks show (not owned; null: none).
+    void SetJob(const JobRes* job) { job_ = job; }
     // The element rectangles of page pageIndex (0-based) of a mark document; empty when the
     // document or page cannot be read (the failure is traced).
     std::vector<ElemBBoxParse::Rect> GetPageElemRects(PDDoc doc, int32_t pageIndex) const;
+    // The boxes (x1, y1, x2, y2 on the surface, in points) of what a placed mark paints: its
+    // page's elements through its matrix, cut to its clip box; empty when the mark has no
+    // document. Pages once read are kept while the job's mark documents stay the same.
+    std::vector<std::array<double, 4>> MarkElements(const PlacedObjectRec& placed);
     std::wstring Describe(const PlacedObjectRec& placed) const;
 
 private:
     ImpoParam* params_;
     GEVNotify* notify_;
+    const JobRes* job_ = nullptr;
+    std::vector<PDDoc> sources_;
+    std::map<std::pair<PDDoc, int32_t>, std::vector<ElemBBoxParse::Rect>> pages_;
 };

@@ -28,27 +28,19 @@ bool hasArea(const double r[4]) {
     return r[2] > r[0] && r[3] > r[1];
 }
 
-// The box a placed object covers on its surface: its clip box, else its rectangle through the
-// placement matrix.
+// The box a placed object covers on its surface: its clip box, else its rectangle (both in
+// surface space; the view's own run may leave their corners swapped).
 bool placedBox(const PlacedObjectRec& o, double out[4]) {
-    if (hasArea(o.clipRect)) {
-        std::copy(o.clipRect, o.clipRect + 4, out);
-        return true;
+    for (const double* r : {o.clipRect, o.rect}) {
+        out[0] = std::min(r[0], r[2]);
+        out[1] = std::min(r[1], r[3]);
+        out[2] = std::max(r[0], r[2]);
+        out[3] = std::max(r[1], r[3]);
+        // All -1: not given.
+        if (hasArea(out) && !(r[0] == -1 && r[1] == -1 && r[2] == -1 && r[3] == -1))
+            return true;
     }
-    if (!hasArea(o.rect))
-        return false;
-    const double* m = o.ctm;
-    double x1 = std::numeric_limits<double>::max(), y1 = x1, x2 = -x1, y2 = -x1;
-    for (int i = 0; i < 4; ++i) {
-        const double x = o.rect[i & 1 ? 2 : 0], y = o.rect[i & 2 ? 3 : 1];
-        const double tx = m[0] * x + m[2] * y + m[4], ty = m[1] * x + m[3] * y + m[5];
-        x1 = std::min(x1, tx);
-        y1 = std::min(y1, ty);
-        x2 = std::max(x2, tx);
-        y2 = std::max(y2, ty);
-    }
-    out[0] = x1, out[1] = y1, out[2] = x2, out[3] = y2;
-    return hasArea(out);
+    return false;
 }
 
 // The frame a surface is drawn in. The view's own run turns and shifts the backs' boxes and
@@ -129,7 +121,8 @@ GEVPoint GOImpoSurface::ToSurface(const GEVPoint& v) const {
 
 GEVRect GOImpoSurface::ToView(const double r[4]) const {
     const double* b = box_;
-    return {origin_.x + (r[0] - b[0]) / kPerInch, origin_.y + (b[3] - r[3]) / kPerInch,
+    // The view's own run lays the sheets out with y growing downward, as the view does.
+    return {origin_.x + (r[0] - b[0]) / kPerInch, origin_.y + (r[1] - b[1]) / kPerInch,
             (r[2] - r[0]) / kPerInch, (r[3] - r[1]) / kPerInch};
 }
 
@@ -165,9 +158,21 @@ GOPlacedObject::GOPlacedObject(const PlacedObjectRec& placed, const GEVRect& bou
 void GOPlacedObject::Draw(GEVDeviceContext& dc, const GEVRect&) {
     const GEVRect b = GetBounds();
     if (IsMark()) {
-        dc.set_FillStyle(GEV::kFillNone);
-        dc.set_LineStyle({1, 1, kMarkLine});
-        dc.DrawRect(b);
+        if (elements_.empty()) {
+            dc.set_FillStyle(GEV::kFillNone);
+            dc.set_LineStyle({1, 1, kMarkLine});
+            dc.DrawRect(b);
+            return;
+        }
+        // Hairlines have no width: at least a pixel stays visible.
+        const double px = 1.0 / std::max(dc.get_Zoom() * 72.0, 1e-6);
+        dc.set_FillStyle({1, kMarkLine});
+        dc.set_LineStyle(GEV::kLineNone);
+        for (GEVRect e : elements_) {
+            e.width = std::max(e.width, px);
+            e.height = std::max(e.height, px);
+            dc.DrawRect(e);
+        }
         return;
     }
     GEVColor fill = kPageFill;
@@ -265,6 +270,12 @@ void ImposedView::Rebuild() {
                         continue;
                     auto* placed = new GOPlacedObject(o, surface->ToView(box), index);
                     placed->SetTransparency(transparency_);
+                    if (placed->IsMark() && markDelegate_) {
+                        std::vector<GEVRect> elements;
+                        for (const std::array<double, 4>& e : markDelegate_->MarkElements(o))
+                            elements.push_back(surface->ToView(e.data()));
+                        placed->SetElements(std::move(elements));
+                    }
                     AddGraficObject(placed, true);
                 }
                 const GEVRect b = surface->GetBounds();

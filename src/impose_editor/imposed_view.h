@@ -1,12 +1,14 @@
 // The editor's sheet view: the imposed result's surfaces side by side (front, then back), each
 // with its cut blocks, placed pages (numbered) and marks, in a zoomable, scrollable page view.
-// Units are view inches with y growing downward; GetSurfacePoint maps back into a surface's own
-// PDF space. Placed content pages are selectable by their "PlacedOrd" (logical page + 1); the
-// selected page is drawn highlighted and its description goes to the owner's status text.
+// Units are view inches with y growing downward, as the editor's own run lays the sheets out;
+// GetSurfacePoint maps back into the written sheet's PDF space (y up). Placed content pages are
+// selectable by their "PlacedOrd" (logical page + 1); the selected page is drawn highlighted and
+// its description goes to the owner's status text.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jobticket/impo_output_rec.h"
@@ -31,7 +33,7 @@ public:
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
 
     // A point of the view in the surface's PDF space (inches, y up, from the lower left corner
-    // of the surface as a written sheet has it).
+    // of the surface as a written sheet has it; the view's run has y growing downward).
     GEVPoint ToSurface(const GEVPoint& view) const;
     // A rectangle of the result's space (points, x1 y1 x2 y2) in the view.
     GEVRect ToView(const double r[4]) const;
@@ -55,10 +57,14 @@ public:
     bool IsMark() const { return placed_.markFlag != 0 || placed_.fileIndex >= 0; }
     // 0 opaque to 255 see-through: the fill of content pages.
     void SetTransparency(int transparency) { transparency_ = transparency; }
+    // What a mark paints, in view inches; without elements the mark shows as its outline.
+    void SetElements(std::vector<GEVRect> elements) { elements_ = std::move(elements); }
+    const std::vector<GEVRect>& Elements() const { return elements_; }
 
 private:
     const PlacedObjectRec& placed_;
     int transparency_ = 0;
+    std::vector<GEVRect> elements_;
 };
 
 class ImposedView : public GEVGoList, public QVXView {

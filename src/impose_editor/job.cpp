@@ -241,6 +241,7 @@ void Job::CreateLayout() {
         Layout();
     }
     markDelegate_ = std::make_unique<GOMarkDlgt>(&params_, this);
+    markDelegate_->SetJob(jobRes_.get());
     sheetView_->SetMarkDelegate(markDelegate_.get());
     pageDelegate_ = std::make_unique<GOPageDlgt>(sheetView_, &content_, &params_);
     sheetView_->SetPageDelegate(pageDelegate_.get());

@@ -168,8 +168,8 @@ TEST_F(SheetView, AClickSelectsAndTheSelectionOutlivesAReimposition) {
 }
 
 TEST_F(SheetView, SurfacePointsAreInTheSheetsOwnSpace) {
-    // The middle of a placed page maps to the middle of its clip box, measured from the lower
-    // left corner of the surface the written sheet has.
+    // A point of a placed page maps to its place in the page's clip box, measured from the
+    // lower left corner of the surface the written sheet has.
     const ImpoOutputRec& result = view_->GetResult();
     const ImpoSurfaceRec& front = result.PrintLayout.vSignatures.at(0).vSheets.at(0).Front;
     struct Case {
@@ -186,7 +186,9 @@ TEST_F(SheetView, SurfacePointsAreInTheSheetsOwnSpace) {
         ASSERT_TRUE(view_->GetSurfacePoint({b.x + b.width * c.fx, b.y + b.height * c.fy}, out));
         const double* clip = placed.clipRect;
         EXPECT_NEAR(out.x * 72, clip[0] + (clip[2] - clip[0]) * c.fx - front.surfaceRect[0], 0.01);
-        EXPECT_NEAR(out.y * 72, clip[3] - (clip[3] - clip[1]) * c.fy - front.surfaceRect[1], 0.01);
+        // The view's run has y downward; the sheet's PDF space has it upward.
+        EXPECT_NEAR(out.y * 72, front.surfaceRect[3] - (clip[1] + (clip[3] - clip[1]) * c.fy),
+                    0.01);
     }
     // Beside every surface the nearest one answers.
     GEVPoint out;
@@ -364,6 +366,58 @@ TEST_F(SheetView, VariantsOfTheSheetUnderThePointInTheContextMenu) {
     view_->FillContextMenu({all.x + all.width + 1, all.y + all.height + 1}, menu);
     EXPECT_EQ(menu.Menu().FindItem(ImposedView::kVariantFirstId), nullptr);
     view_->SetSurfaceDelegate(job_->GetSurfaceDelegate());
+}
+
+// Marks show what they paint: with the information line on, the text mark's element boxes
+// (its page's elements through its matrix) lie within the mark's box and are drawn in the
+// view's own image.
+TEST_F(SheetView, MarksShowTheirPaintedElements) {
+    job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod = L"InfoLine";
+    job_->Event(L"ParamsModified", 1, 0, 0);
+    fptest::pumpWindows();
+    const GOPlacedObject* withElements = nullptr;
+    size_t marks = 0;
+    for (GEVGraficObject* o : view_->Objects()) {
+        auto* placed = dynamic_cast<GOPlacedObject*>(o);
+        if (!placed || !placed->IsMark())
+            continue;
+        ++marks;
+        const GEVRect b = placed->GetBounds();
+        for (const GEVRect& e : placed->Elements()) {
+            EXPECT_GE(e.x, b.x - 1e-6);
+            EXPECT_GE(e.y, b.y - 1e-6);
+            EXPECT_LE(e.x + e.width, b.x + b.width + 1e-6);
+            EXPECT_LE(e.y + e.height, b.y + b.height + 1e-6);
+        }
+        if (!placed->Elements().empty() &&
+            (!withElements ||
+             placed->Elements().front().width > withElements->Elements().front().width))
+            withElements = placed;
+    }
+    EXPECT_GT(marks, 0u);
+    ASSERT_NE(withElements, nullptr);
+    // The information line's text: wider than tall, drawn red where it lies.
+    const GEVRect& text = withElements->Elements().front();
+    EXPECT_GT(text.width, 2 * text.height);
+    // The line prints along the sheet's lower edge (the written sheets have it there), so the
+    // view, the right way up, shows it in the lower half of its surface.
+    GEVPoint centre{text.x + text.width / 2, text.y + text.height / 2};
+    const GEVRect surface = const_cast<GOImpoSurface*>(view_->SurfaceAt(centre))->GetBounds();
+    EXPECT_GT(centre.y, surface.y + surface.height / 2);
+    const fptest::WindowImage image = fptest::drawWindow(job_);
+    image.writePng(fptest::windowImageFile("impose_sheet_view_marks"));
+    int red = 0;
+    for (const GEVRect& e : withElements->Elements()) {
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(e, d);
+        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+        const int x = v.x + int(d.x + d.width / 2), y = v.y + int(d.y + d.height / 2);
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+            continue;
+        const uint32_t p = image.at(x, y);
+        red += ((p >> 16) & 255) > 150 && ((p >> 8) & 255) < 90 && (p & 255) < 90;
+    }
+    EXPECT_GT(red, 0);
 }
 
 // The surface delegate offers each sheet's variants, sends "VariantDidChange" on a new choice

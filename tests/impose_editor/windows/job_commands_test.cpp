@@ -283,7 +283,7 @@ TEST_F(JobCommands, ZoomOutAndLastView) {
 // The information text at the point: on (the menu checks it) at the sheet point in points and
 // printed on the submitted sheets; chosen again, off, and gone from the sheets.
 TEST_F(JobCommands, InformationTextAtThePoint) {
-    const wxPoint at = clientOver(0, 0.3, 0.8);
+    const wxPoint at = clientOver(0, 0.3, 0.2);
     const SheetPoint point = sheetPointAt(at);
     const int marksBefore = markObjects();
     job_->ContextMenuAt(at, false);
