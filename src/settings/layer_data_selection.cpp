@@ -47,12 +47,17 @@ bool layerIsPathOrText(PDFLayer* l) {
     return k == PDFLayer::kPath || k == PDFLayer::kText;
 }
 
-// Paths are hit inside their filled area, or near their outline; other kinds count as hit
-// (the list has tested their boxes).
+// Paths are hit inside their filled area, or near their outline; texts on or near their
+// glyphs, as their font boxes overlap the next words and lines; other kinds count as hit (the
+// list has tested their boxes).
 bool layerDataHitTest(void* data, PDFLayer* layer) {
+    const auto* probe = static_cast<const LayerHitProbe*>(data);
+    if (layer->getKind() == PDFLayer::kText)
+        return static_cast<PDFTextLayer*>(layer)->glyphsNearPoint(
+            probe->x / kMicronsPerPoint, probe->y / kMicronsPerPoint,
+            probe->tolerance / kMicronsPerPoint);
     if (layer->getKind() != PDFLayer::kPath)
         return true;
-    const auto* probe = static_cast<const LayerHitProbe*>(data);
     auto* path = static_cast<PDFPathLayer*>(layer);
     const double* m = layer->findMatrix();
     const double s = layerMatrixScale(m);
@@ -309,23 +314,43 @@ bool LayerData::SelectAtPoint(int x, int y) {
     probe.wireFrame = wireFrame();
     const ASFixed point[2] = {DoubleToFixed(px), DoubleToFixed(py)};
     const ASFixed t = DoubleToFixed(tol);
+    // An object the point lies on wins over one merely near it, even one painted above: first
+    // a search without tolerance, then one with it.
+    const auto exactThenNear = [&](auto search) {
+        probe.tolerance = 0;
+        if (search(ASFixed(0)))
+            return;
+        probe.tolerance = tol * kMicronsPerPoint;
+        search(t);
+    };
     const int mods = modifiers();
     if (mods == 0) {
         list->deselectAll();
         first_ = nullptr;
-        list->selectAt(point, nullptr, layerDataHitTest, &probe, t, false);
+        exactThenNear([&](ASFixed reach) {
+            bool hit = false;
+            list->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+            return hit;
+        });
     } else if (mods == 4) {
-        list->deselectAt(point, nullptr, layerDataHitTest, &probe, t, false);
+        exactThenNear([&](ASFixed reach) {
+            bool hit = false;
+            list->deselectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+            return hit;
+        });
         first_ = nullptr;
     } else if (mods == 1) {
-        for (PDFLayer* l = list->last; l; l = l->previous) {
-            if (l->selected)
-                continue;
-            bool hit = false;
-            l->selectAt(point, &hit, layerDataHitTest, &probe, t, false);
-            if (hit)
-                break;
-        }
+        exactThenNear([&](ASFixed reach) {
+            for (PDFLayer* l = list->last; l; l = l->previous) {
+                if (l->selected)
+                    continue;
+                bool hit = false;
+                l->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+                if (hit)
+                    return true;
+            }
+            return false;
+        });
     } else {
         // Cycling: start below the selected object under the point.
         PDFLayer* start = list->last;
@@ -337,12 +362,15 @@ bool LayerData::SelectAtPoint(int x, int y) {
             }
         }
         first_ = nullptr;
-        for (PDFLayer* l = start; l; l = l->previous) {
-            bool hit = false;
-            l->selectAt(point, &hit, layerDataHitTest, &probe, t, false);
-            if (hit)
-                break;
-        }
+        exactThenNear([&](ASFixed reach) {
+            for (PDFLayer* l = start; l; l = l->previous) {
+                bool hit = false;
+                l->selectAt(point, &hit, layerDataHitTest, &probe, reach, false);
+                if (hit)
+                    return true;
+            }
+            return false;
+        });
     }
     UpdateSelection(true, true);
     return selected_ > 0;

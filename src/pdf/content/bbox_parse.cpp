@@ -170,16 +170,15 @@ void getPathFixedBBox(const double m[6], const PDFLineState* line, const ASInt32
     DoubleRectToFixedRect(out, box);
 }
 
-bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
-                 const unsigned char* bytes, int length, double out[4], bool stroke) {
-    out[0] = out[1] = 1000000;
-    out[2] = out[3] = -1000000;
+namespace {
+
+// Calls glyph(matrix, code, width) for every code of a shown string, the matrix mapping glyph
+// space in ems (vertical writing: moved by the code's position vector) to page space, width the
+// code's advance in thousandths; advances a copy of the text matrix as showing the string does.
+template <typename Glyph>
+void forEachGlyph(const PDFGState& state, const PDFTextState& text, const unsigned char* bytes,
+                  int length, Glyph glyph) {
     PDFFont* font = text.font;
-    if (!font)
-        return false;
-    const int mode = text.renderMode;
-    const bool strokes = stroke && (mode == 1 || mode == 2 || mode == 5 || mode == 6);
-    const double grow = strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0;
     double tm[6];
     std::memcpy(tm, text.textMatrix, sizeof tm);
     const bool type0 = font->isType0();
@@ -198,25 +197,19 @@ bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFText
         const double base[6] = {size * text.scaling / 100, 0, 0, size, 0, text.rise};
         double rm[6];
         MultiplyMatrixReversed(rm, tm, base);
-        double glyph[6];
-        std::memcpy(glyph, rm, sizeof glyph);
+        double g[6];
+        std::memcpy(g, rm, sizeof g);
         if (!font->horizontal) {
             double vx = 0, vy = 0;
             font->getVerticalMetrics(code, &vx, &vy);
             const double shift[6] = {1, 0, 0, 1, -vx / 1000, -vy / 1000};
-            MultiplyMatrixReversed(glyph, rm, shift);
+            MultiplyMatrixReversed(g, rm, shift);
         }
-        MultiplyMatrixReversed(glyph, state.matrix, glyph);
-        double gb[4] = {font->fontBBox[0] / 1000, font->fontBBox[1] / 1000,
-                        font->fontBBox[2] / 1000, font->fontBBox[3] / 1000};
-        TransformBBox(gb, glyph);
-        gb[0] -= grow;
-        gb[1] -= grow;
-        gb[2] += grow;
-        gb[3] += grow;
-        UniteRect(out, gb);
-        double w = font->horizontal ? (type0 ? font->getCodeWidth(code) : font->widths[bytes[i]])
-                                    : font->getVerticalMetrics(code, nullptr, nullptr);
+        MultiplyMatrixReversed(g, state.matrix, g);
+        const double w = font->horizontal
+                             ? (type0 ? font->getCodeWidth(code) : font->widths[bytes[i]])
+                             : font->getVerticalMetrics(code, nullptr, nullptr);
+        glyph(static_cast<const double*>(g), code, w);
         double adv = w * size / 1000 + text.charSpacing;
         if (n == 1 && bytes[i] == 32)
             adv += text.wordSpacing;
@@ -230,7 +223,100 @@ bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFText
         }
         i += n;
     }
+}
+
+double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Whether (x, y) lies in the parallelogram of the four corners (in order) or within tolerance
+// of its edges.
+bool nearQuad(const double q[8], double x, double y, double tolerance) {
+    bool inside = true;
+    double sign = 0;
+    for (int k = 0; k < 4 && inside; ++k) {
+        const double* a = q + 2 * k;
+        const double* b = q + 2 * ((k + 1) % 4);
+        const double cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+        if (cross != 0) {
+            if (sign != 0 && (cross > 0) != (sign > 0))
+                inside = false;
+            sign = cross;
+        }
+    }
+    // A degenerate quad (zero width or height) has no inside.
+    const double area = std::abs((q[2] - q[0]) * (q[7] - q[1]) - (q[3] - q[1]) * (q[6] - q[0]));
+    if (inside && area > 0)
+        return true;
+    for (int k = 0; k < 4; ++k) {
+        const double* a = q + 2 * k;
+        const double* b = q + 2 * ((k + 1) % 4);
+        if (segmentDistance(x, y, a[0], a[1], b[0], b[1]) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
+                 const unsigned char* bytes, int length, double out[4], bool stroke) {
+    out[0] = out[1] = 1000000;
+    out[2] = out[3] = -1000000;
+    PDFFont* font = text.font;
+    if (!font)
+        return false;
+    const int mode = text.renderMode;
+    const bool strokes = stroke && (mode == 1 || mode == 2 || mode == 5 || mode == 6);
+    const double grow = strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0;
+    forEachGlyph(state, text, bytes, length, [&](const double* glyph, uint16_t, double) {
+        double gb[4] = {font->fontBBox[0] / 1000, font->fontBBox[1] / 1000,
+                        font->fontBBox[2] / 1000, font->fontBBox[3] / 1000};
+        TransformBBox(gb, glyph);
+        gb[0] -= grow;
+        gb[1] -= grow;
+        gb[2] += grow;
+        gb[3] += grow;
+        UniteRect(out, gb);
+    });
     return out[0] <= out[2];
+}
+
+bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
+                         const unsigned char* bytes, int length, double x, double y,
+                         double tolerance) {
+    PDFFont* font = text.font;
+    if (!font)
+        return false;
+    const int mode = text.renderMode;
+    const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+    const double reach = tolerance + (strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0);
+    double ascent = 0, descent = 0;
+    font->getAscentDescent(&ascent, &descent);
+    bool hit = false;
+    forEachGlyph(state, text, bytes, length, [&](const double* g, uint16_t, double width) {
+        if (hit)
+            return;
+        // Horizontal cells run from the origin to the advance; vertical writing keeps the font
+        // box.
+        double x0 = 0, x1 = width / 1000, y0 = descent / 1000, y1 = ascent / 1000;
+        if (!font->horizontal) {
+            x0 = font->fontBBox[0] / 1000;
+            x1 = font->fontBBox[2] / 1000;
+            y0 = font->fontBBox[1] / 1000;
+            y1 = font->fontBBox[3] / 1000;
+        }
+        const double corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+        double q[8];
+        for (int k = 0; k < 4; ++k)
+            apply(g, corners[2 * k], corners[2 * k + 1], &q[2 * k], &q[2 * k + 1]);
+        hit = nearQuad(q, x, y, reach);
+    });
+    return hit;
 }
 
 bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,

@@ -72,6 +72,12 @@ void getPathFixedBBox(const double m[6], const PDFLineState* line, const ASInt32
 // The box of a shown string (the state's matrix and the text state's position and font).
 bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
                  const unsigned char* bytes, int length, double out[4], bool stroke);
+// Whether a page point lies on a glyph of a shown string, or within tolerance of one: each
+// glyph's cell runs from its origin to its advance and from the font's descent to its ascent,
+// so neighbouring words and lines, whose font boxes overlap, are told apart.
+bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
+                         const unsigned char* bytes, int length, double x, double y,
+                         double tolerance);
 bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
                       const unsigned char* bytes, int length, ASFixed out[4], bool stroke);
 double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner);

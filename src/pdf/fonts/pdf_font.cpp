@@ -1,6 +1,7 @@
 #include "pdf/fonts/pdf_font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -581,6 +582,41 @@ int PDFFont::getCapHeight() const {
         initFontEncodings().getStandardVerticalMetrics(baseName.get(), &ascent, &descent, &v);
     }
     return v;
+}
+
+void PDFFont::getAscentDescent(double* ascent, double* descent) const {
+    double a = 0, d = 0;
+    if (!isType3()) {
+        pdfTry([&] {
+            CosObj desc = descriptorDict();
+            if (CosObjGetType(desc) != CosDict)
+                return;
+            CosObj fa = pdfDictGet(desc, "Ascent");
+            CosObj fd = pdfDictGet(desc, "Descent");
+            const auto number = [](CosObj o) {
+                return CosObjGetType(o) == CosInteger || CosObjGetType(o) == CosReal;
+            };
+            if (number(fa) && number(fd)) {
+                a = pdfRealValue(fa);
+                d = pdfRealValue(fd);
+            }
+        });
+        if (a == 0 && d == 0 && isStandardFont()) {
+            int sa = 0, sd = 0, cap = 0;
+            initFontEncodings().getStandardVerticalMetrics(baseName.get(), &sa, &sd, &cap);
+            a = sa;
+            d = sd;
+        }
+        // Producers write descents as positive numbers too.
+        if (d > 0)
+            d = -d;
+    }
+    if (!std::isfinite(a) || !std::isfinite(d) || a <= d || a - d < 10) {
+        a = fontBBox[3];
+        d = fontBBox[1];
+    }
+    *ascent = a;
+    *descent = d;
 }
 
 bool PDFFont::getFontFamily(std::string& family) const {

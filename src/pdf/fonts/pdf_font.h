@@ -90,6 +90,9 @@ public:
     int getFlags() const;
     int getStemV() const;
     int getCapHeight() const;
+    // Ascent and descent in thousandths of an em: the descriptor's, the standard metrics for a
+    // standard font without them, else (and for Type 3 fonts) the font box's top and bottom.
+    void getAscentDescent(double* ascent, double* descent) const;
     // The FontFamily string (true), else the base name (false).
     bool getFontFamily(std::string& family) const;
     void getFontMatrix(double m[6]) const;

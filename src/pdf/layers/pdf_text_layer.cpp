@@ -80,6 +80,15 @@ bool PDFTextLayer::getFixedBBox(ASFixed out[4], bool withLineWidth) {
                             out, withLineWidth);
 }
 
+bool PDFTextLayer::glyphsNearPoint(double x, double y, double tolerance) {
+    PDFGState state;
+    getGraphicsState(state);
+    textPosition(state.text);
+    return textGlyphsNearPoint(state, &state.line, state.text,
+                               reinterpret_cast<const unsigned char*>(string_.text.data()),
+                               string_.getLength(), x, y, tolerance);
+}
+
 int PDFTextLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
                                     PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
                                     PDFObjSet* extGStates) {

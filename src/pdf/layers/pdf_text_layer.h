@@ -78,6 +78,10 @@ public:
     bool isClip() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], bool withLineWidth) override;
+    // Whether a page point lies on one of the string's glyph cells or within tolerance of one
+    // (points): the box above is the font box around every glyph and reaches into the
+    // neighbouring words and lines.
+    bool glyphsNearPoint(double x, double y, double tolerance);
     bool getColors(PDFColorState& out) override;
     // Only with flag set: text in the registration colour loses that fill or stroke.
     int removeRegistrationPaint(const ASFixed* box, bool flag) override;

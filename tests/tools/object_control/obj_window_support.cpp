@@ -48,6 +48,26 @@ FPStringTable* englishTable() {
     return table;
 }
 
+std::map<std::string, std::vector<double>> wordBoxes(const fs::path& pdf) {
+    const std::string out = settingstest::runPython(R"py(
+import sys, subprocess, re
+html = subprocess.run(['pdftotext', '-bbox', '-f', '1', '-l', '1', sys.argv[1], '-'],
+                      capture_output=True, text=True).stdout
+h = float(re.search(r'<page width="[0-9.]+" height="([0-9.]+)"', html).group(1))
+for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>', html):
+    x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
+    print(m.group(5), x0, h - y1, x1, h - y0)
+)py",
+                                                    {pdf.string()});
+    std::map<std::string, std::vector<double>> boxes;
+    std::istringstream in(out);
+    std::string word;
+    std::vector<double> b(4);
+    while (in >> word >> b[0] >> b[1] >> b[2] >> b[3])
+        boxes[word] = b;
+    return boxes;
+}
+
 std::string traceText(const fs::path& file) {
     const fptest::RunResult r = fptest::runProgram({"mutool", "trace", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;

@@ -41,6 +41,8 @@ struct Painted {
 };
 // Every painting call of page 1 of the file, in the order of the trace.
 std::vector<Painted> tracePainted(const fs::path& file);
+// The word boxes of page 1 by pdftotext -bbox, in page points (y upwards; x0 y0 x1 y1).
+std::map<std::string, std::vector<double>> wordBoxes(const fs::path& pdf);
 // The raw trace of page 1.
 std::string traceText(const fs::path& file);
 // The painted box of the first call of that colour; false when there is none.

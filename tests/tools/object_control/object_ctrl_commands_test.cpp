@@ -23,9 +23,8 @@ using namespace objwin;
 namespace {
 
 // Three lines of words two blanks apart, each word shown on its own (cairo joins a line's words
-// into one TJ of a string each), a word far below, and one string of three words: 400 x 300 points, cairo's y
-// downwards. The lines stand 34 points apart, so the words' picking boxes (the font's box
-// around each glyph) do not reach into the next line.
+// into one TJ of a string each), 16 points apart, a word far below, and one string of three
+// words: 400 x 300 points, cairo's y downwards.
 const char* const kParagraph = R"(
 c.select_font_face('DejaVu Sans')
 c.set_font_size(14)
@@ -36,34 +35,13 @@ def words(y, ws):
         c.show_text(w)
         x += c.text_extents(w + '  ')[4]
 words(60, ['Alpha', 'Beta', 'Gamma', 'Kappa', 'Omega'])
-words(94, ['Delta', 'Epsilon'])
-words(128, ['Zeta'])
+words(76, ['Delta', 'Epsilon'])
+words(92, ['Zeta'])
 c.move_to(40, 260)
 c.show_text('Far')
 c.move_to(220, 200)
 c.show_text('One two three')
 )";
-
-// Word boxes of page 1 by pdftotext -bbox, in page points (y upwards).
-std::map<std::string, std::vector<double>> wordBoxes(const fs::path& pdf) {
-    const std::string out = settingstest::runPython(R"py(
-import sys, subprocess, re
-html = subprocess.run(['pdftotext', '-bbox', '-f', '1', '-l', '1', sys.argv[1], '-'],
-                      capture_output=True, text=True).stdout
-h = float(re.search(r'<page width="[0-9.]+" height="([0-9.]+)"', html).group(1))
-for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>', html):
-    x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
-    print(m.group(5), x0, h - y1, x1, h - y0)
-)py",
-                                                    {pdf.string()});
-    std::map<std::string, std::vector<double>> boxes;
-    std::istringstream in(out);
-    std::string word;
-    std::vector<double> b(4);
-    while (in >> word >> b[0] >> b[1] >> b[2] >> b[3])
-        boxes[word] = b;
-    return boxes;
-}
 
 // The strings the content of page 1 shows (pikepdf: the string operands of Tj, TJ, ' and ").
 int shownStrings(const fs::path& pdf) {
@@ -126,10 +104,8 @@ TEST_F(ObjectCtrlTextCommands, TheLineAndBlockButtonsTakeALineAndAParagraph) {
         {"Epsilon", 0, 2, {"Delta", "Epsilon"}},
         {"Zeta", 0, 1, {"Zeta"}},
         // The three lines, not the far word nor the string to the right.
-        {"Beta", 1, 8,
-         {"Alpha", "Beta", "Gamma", "Kappa", "Omega", "Delta", "Epsilon", "Zeta"}},
-        {"Zeta", 1, 8,
-         {"Alpha", "Beta", "Gamma", "Kappa", "Omega", "Delta", "Epsilon", "Zeta"}},
+        {"Beta", 1, 8, {"Alpha", "Beta", "Gamma", "Kappa", "Omega", "Delta", "Epsilon", "Zeta"}},
+        {"Zeta", 1, 8, {"Alpha", "Beta", "Gamma", "Kappa", "Omega", "Delta", "Epsilon", "Zeta"}},
         {"Far", 1, 1, {"Far"}},
         {"Far", 0, 1, {"Far"}},
     };
@@ -169,11 +145,9 @@ TEST_F(ObjectCtrlTextCommands, UngroupSplitsAStringIntoWords) {
     for (const auto& [w, b] : words)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(after.at(w)[i], b[i], 0.05) << w << " side " << i;
-    // "two" is an object of its own now: a click on its first letter (the font's box of the
-    // word after it reaches back over the middle of so short a word) takes it alone, and
-    // deleting it leaves the words beside it.
-    const std::vector<double>& two = words.at("two");
-    play(at("click", two[0] + 3, (two[1] + two[3]) / 2));
+    // "two" is an object of its own now: a click on it takes it alone, and deleting it leaves
+    // the words beside it.
+    clickWord(words.at("two"));
     ASSERT_EQ(data->selectedCount(), 1);
     DlgObjectCtrl::CmdDelete(p);
     const auto left = wordBoxes(saved("deleted.pdf"));
