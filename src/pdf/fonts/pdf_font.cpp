@@ -611,7 +611,7 @@ void PDFFont::getAscentDescent(double* ascent, double* descent) const {
         if (d > 0)
             d = -d;
     }
-    if (!std::isfinite(a) || !std::isfinite(d) || a <= d || a - d < 10) {
+    if (!std::isfinite(a) || !std::isfinite(d) || a <= 0 || a - d < 10) {
         a = fontBBox[3];
         d = fontBBox[1];
     }

@@ -208,6 +208,76 @@ TEST(PDFFont, BoundingBoxFallbacks) {
     EXPECT_DOUBLE_EQ(s.fontBBox[3], 900);
 }
 
+// The vertical extent of a glyph cell: the descriptor's Ascent and Descent, a descent written
+// positive turned downwards, the standard metrics for a standard font without a descriptor, and
+// the font box where neither gives a usable height.
+TEST(PDFFont, AscentAndDescent) {
+    TestDoc d;
+    struct Case {
+        const char* name;
+        const char* subtype;
+        const char* base;
+        bool descriptor;
+        double ascent, descent; // written into the descriptor
+        double box[4];          // FontBBox written, or all 0 for none
+        double wantAscent, wantDescent;
+    };
+    const Case cases[] = {
+        {"descriptor",
+         "TrueType",
+         "DejaVuSans",
+         true,
+         928,
+         -236,
+         {-1021, -463, 1793, 1232},
+         928,
+         -236},
+        {"real numbers",
+         "Type1",
+         "Minion",
+         true,
+         727.5,
+         -272.5,
+         {-200, -300, 1200, 1000},
+         727.5,
+         -272.5},
+        {"positive descent",
+         "TrueType",
+         "Other",
+         true,
+         900,
+         212,
+         {-100, -250, 1000, 1000},
+         900,
+         -212},
+        {"no height", "TrueType", "Flat", true, 0, 0, {-100, -250, 1000, 1000}, 1000, -250},
+        {"upside down", "TrueType", "Odd", true, -200, 800, {-100, -250, 1000, 1000}, 1000, -250},
+        // Helvetica's Ascender and Descender by its font metrics.
+        {"standard", "Type1", "Helvetica", false, 0, 0, {0, 0, 0, 0}, 718, -207},
+        {"standard with zeros", "Type1", "Helvetica", true, 0, 0, {0, 0, 0, 0}, 718, -207},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontDict f(d.cos(), c.subtype, c.base);
+        f.put("FirstChar", integer(d.cos(), 32))
+            .put("LastChar", integer(d.cos(), 32))
+            .put("Widths", numbers(d.cos(), {250}));
+        if (c.descriptor) {
+            CosObj desc = f.descriptor();
+            CosDictPutKeyString(desc, "Ascent", real(d.cos(), c.ascent));
+            CosDictPutKeyString(desc, "Descent", real(d.cos(), c.descent));
+            if (c.box[2] != 0)
+                CosDictPutKeyString(desc, "FontBBox",
+                                    numbers(d.cos(), {c.box[0], c.box[1], c.box[2], c.box[3]}));
+        }
+        PDFFont font(ASAtomNull, f.dict);
+        double ascent = 0, descent = 0;
+        font.getAscentDescent(&ascent, &descent);
+        EXPECT_DOUBLE_EQ(ascent, c.wantAscent);
+        EXPECT_DOUBLE_EQ(descent, c.wantDescent);
+    }
+}
+
 TEST(PDFFont, PrivateUnicodeTable) {
     TestDoc d;
     for (size_t size : {size_t{131072}, size_t{131071}}) {
