@@ -228,7 +228,9 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
                 pageDistributionType = 2;
                 L.pageDistributionType = 2;
             }
-            if (pageDistributionType == 3) {
+            // The records of a variable-data job are made up each on its own when their
+            // sheets are calculated; blanks after the last record would only join it.
+            if (pageDistributionType == 3 && !pages.segmented) {
                 const int64_t count = static_cast<int64_t>(pages.vPages.size());
                 if (Lord >= 2 && count % Lord != 0) {
                     missing = static_cast<int32_t>(Lord - count % Lord);

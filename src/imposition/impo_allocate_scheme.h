@@ -333,6 +333,9 @@ private:
     std::unique_ptr<ImpoDataOut> foldingSheets_;
     std::unique_ptr<ImpoDataOut> pressSheetLayout_;
     std::unique_ptr<ImpoDataOut> pressSheets_;
+    // The page slots a saddle-stitched record of N pages fills: N made up to whole folding
+    // sheets, the missing pages blank at the record's end, so that no record's halves meet.
+    int32_t saddleRecordSlots(int32_t N) const;
     // Saddle cursors over the first and the second half of the job.
     int32_t firstHalfCursor_ = 0;
     int32_t secondHalfCursor_ = 0;

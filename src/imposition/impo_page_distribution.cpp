@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "imposition/impo_util.h"
@@ -152,11 +153,12 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             if (h > 1)
                 h -= h % 2;
             if (k == 0) {
+                const int32_t slots = saddleRecordSlots(N);
                 firstHalfCursor_ = 0;
-                secondHalfCursor_ = N - 1;
+                secondHalfCursor_ = slots - 1;
                 if (lastSheetIndex_ != 0) {
                     highestFirstHalf_ = -1;
-                    lowestSecondHalf_ = N;
+                    lowestSecondHalf_ = slots;
                 }
             } else if (k > lastSheetIndex_) {
                 firstHalfCursor_ = highestFirstHalf_ + 1;
@@ -430,6 +432,17 @@ int32_t ImpoAllocateScheme::CalculateNUpPageDistributionScheme(const ImpoDataRec
             }
     }
     return empty ? -1 : po.ord;
+}
+
+int32_t ImpoAllocateScheme::saddleRecordSlots(int32_t N) const {
+    // A job as a whole was already made up with blank pages by the run; a record of a
+    // variable-data job is made up here, within its own sub-job.
+    if (!segmented || pageDistributionType != 3 || unpopulatedEmbeddedLayout ||
+        cellMap.empty() || pagesPerMapSheet < 2 || N <= 0)
+        return N;
+    const int64_t P = pagesPerMapSheet;
+    return static_cast<int32_t>(
+        std::min<int64_t>((N + P - 1) / P * P, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t ImpoAllocateScheme::CalculateCellGridRectangle(const ImpoDataRec& params,

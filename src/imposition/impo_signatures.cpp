@@ -214,7 +214,9 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
             const int64_t N = subJobPages(static_cast<std::size_t>(subJobIndex));
             checkSubJob(N);
             pageCount = static_cast<int32_t>(N);
-            const int64_t F = int64_t(gridY) * gridX * N / (int64_t(cols) * rows);
+            // A saddle-stitched record fills whole folding sheets, blank at its end.
+            const int32_t slots = saddleRecordSlots(pageCount);
+            const int64_t F = int64_t(gridY) * gridX * slots / (int64_t(cols) * rows);
             cellsToFill = static_cast<int32_t>(F);
             sheetCount = static_cast<int32_t>((F - 1) / Z + 1);
             DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
@@ -224,9 +226,9 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
             column = row = side = sheetIndex = 0;
             cellNumber = 1;
             firstHalfCursor_ = 0;
-            secondHalfCursor_ = pageCount - 1;
+            secondHalfCursor_ = slots - 1;
             highestFirstHalf_ = 0;
-            lowestSecondHalf_ = pageCount - 1;
+            lowestSecondHalf_ = slots - 1;
             lastSheetIndex_ = 0;
         }
         if (sheetCount < 0 || sheetCount > total + 1)

@@ -330,4 +330,74 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
     EXPECT_EQ(printed, all);
 }
 
+// Records whose page counts are not whole folding sheets (3, 5, 1 and 6 pages beside a 4-page
+// one) in the default two-up saddle fold: each record is made up with blank pages at its end,
+// no page is printed twice, no sheet holds two records, and the sheets read (pdftotext, left
+// to right) in the order of a booklet of the record's pages.
+TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
+    const std::vector<int> lengths = {3, 5, 4, 1, 6};
+    const fs::path pdf = dir_.path() / "Odd.pdf";
+    std::string counts;
+    for (int n : lengths)
+        counts += (counts.empty() ? "" : ",") + std::to_string(n);
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "w, h = 595.2756, 841.8898\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+         "n = 0\n"
+         "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+         "    for p in range(per):\n"
+         "        n += 1\n"
+         "        if p == 0:\n"
+         "            c.bookmarkPage('r%d' % r)\n"
+         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+         "        c.setFont('Helvetica', 24)\n"
+         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+         "        c.showPage()\n"
+         "c.save()\n",
+         pdf.string(), counts});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path ticket = dir_.path() / "Odd.jdf";
+    {
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
+    }
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    const std::vector<fs::path> files = submit(job, "out", true);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(job.pagesMetaData.vSegmentStarts.size(), lengths.size());
+    checkPages(files, kA4W, kA4H);
+
+    // The booklet of each record, its pages made up to a multiple of four with blanks (0):
+    // sheet j's front holds (P - 2j, 2j + 1), its back (2j + 2, P - 2j - 1), left to right.
+    std::vector<std::vector<int>> want;
+    int first = 1;
+    for (int n : lengths) {
+        const int P = (n + 3) / 4 * 4;
+        auto page = [&](int i) { return i <= n ? first + i - 1 : 0; };
+        for (int j = 0; j < P / 4; ++j) {
+            want.push_back({page(P - 2 * j), page(2 * j + 1)});
+            want.push_back({page(2 * j + 2), page(P - 2 * j - 1)});
+        }
+        first += n;
+    }
+    std::vector<std::vector<int>> got;
+    const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
+    const double half = surfaces().empty() ? 0
+                                           : (surfaces()[0]->surfaceRect[0] +
+                                              surfaces()[0]->surfaceRect[2]) / 2;
+    for (const std::vector<Word>& page : words) {
+        std::vector<int> cells = {0, 0};
+        for (const Word& w : page)
+            if (std::regex_match(w.text, std::regex("P[0-9]+"))) {
+                const size_t cell = w.x < half ? 0 : 1;
+                EXPECT_EQ(cells[cell], 0) << "two pages in one cell: " << w.text;
+                cells[cell] = std::stoi(w.text.substr(1));
+            }
+        got.push_back(cells);
+    }
+    EXPECT_EQ(got, want);
+}
+
 } // namespace
