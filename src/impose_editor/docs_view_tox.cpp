@@ -149,7 +149,7 @@ bool DocsViewTOX::OnMenuCommand(const GEVPoint&, int) {
 
 void DocsViewTOX::OnSelChanged(wxTreeEvent& event) {
     event.Skip();
-    if (filling_ || !view_)
+    if (filling_ || !view_ || IsBeingDeleted())
         return;
     const int page = PageOf(event.GetItem());
     if (page >= 0)

@@ -25,6 +25,8 @@ public:
     void SetContent(JobContent* content, ImposedView* view);
     // Renews the page nodes' texts from the view's current result.
     void UpdatePageNodes(ImposedView* view);
+    // The sheet view goes before the tree: no page is selected in it from then on.
+    void ForgetView() { view_ = nullptr; }
     // The 0-based logical page of a page node, -1 for other nodes.
     int PageOf(const wxTreeItemId& item) const;
     // The page node of a logical page (invalid when the tree has none).

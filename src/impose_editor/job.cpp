@@ -106,6 +106,8 @@ Job::~Job() {
     DBG_TRACE_SCOPE("Job::~Job");
     // The handler leaves the view before the view goes with the child windows.
     mouseHandler_.reset();
+    if (docsView_)
+        docsView_->ForgetView();
     if (sheetView_) {
         sheetView_->SetMarkDelegate(nullptr);
         sheetView_->SetPageDelegate(nullptr);

@@ -19,8 +19,9 @@ MainEventHandlerTOX::MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, i
 
 MainEventHandlerTOX::~MainEventHandlerTOX() {
     DBG_TRACE_SCOPE("MainEventHandlerTOX::~MainEventHandlerTOX");
+    // The view's own handler takes over; this one is gone.
     if (view_ && view_->ActiveHandler() == this)
-        view_->UnRegisterEventHandler(this);
+        view_->UnRegisterEventHandler(nullptr);
 }
 
 bool MainEventHandlerTOX::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {

@@ -20,6 +20,7 @@
 #include "impose_editor/job.h"
 #include "impose_editor/job_factory.h"
 #include "impose_editor/job_res_std.h"
+#include "impose_editor/main_event_handler_tox.h"
 #include "impose_editor/settings.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -267,6 +268,16 @@ TEST_F(SheetView, HandlerKeys) {
     EXPECT_TRUE(handler->OnKeyDown(*view_, key('L', 1, 0)));
     EXPECT_NEAR(view_->get_DC().get_Zoom(), fit, fit * 0.01);
     EXPECT_FALSE(handler->OnKeyDown(*view_, key('Q', 1, 0)));
+
+    // A handler that goes leaves the view its own, never itself.
+    const void* gone = nullptr;
+    {
+        MainEventHandlerTOX another(view_, nullptr, 1);
+        EXPECT_EQ(view_->ActiveHandler(), &another);
+        gone = &another;
+    }
+    EXPECT_NE(view_->ActiveHandler(), nullptr);
+    EXPECT_NE(static_cast<const void*>(view_->ActiveHandler()), gone);
 }
 
 TEST_F(SheetView, TransparencyShowsThroughThePages) {
