@@ -170,6 +170,40 @@ std::vector<std::array<double, 4>> GOMarkDlgt::MarkElements(const PlacedObjectRe
     return out;
 }
 
+namespace {
+constexpr int32_t kInfoTextMark = 4;
+constexpr int32_t kPDFMark = 6;
+} // namespace
+
+bool GOMarkDlgt::CanMove(const PlacedObjectRec& placed) const {
+    if (!params_ || !params_->GetImpoData() || !placed.markFlag)
+        return false;
+    const ImpoMarksParams& marks = params_->GetImpoData()->PrintLayout.Marks;
+    if (placed.Details.markKind == kInfoTextMark)
+        return !marks.InfoText.infoTextMethod.empty();
+    const int32_t k = placed.Details.pdfMarkIndex;
+    return placed.Details.markKind == kPDFMark && k >= 0 &&
+           k < static_cast<int32_t>(marks.vPDFMarks.size());
+}
+
+bool GOMarkDlgt::MoveMark(const PlacedObjectRec& placed, double dx, double dy) {
+    DBG_TRACE_SCOPE("GOMarkDlgt::MoveMark");
+    if (!CanMove(placed))
+        return false;
+    ImpoMarksParams& marks = params_->GetImpoData()->PrintLayout.Marks;
+    if (placed.Details.markKind == kInfoTextMark) {
+        double* p = marks.InfoText.position;
+        p[0] += dx, p[1] += dy, p[2] += dx, p[3] += dy;
+        return true;
+    }
+    ImpoMarkRec& mark = marks.vPDFMarks[size_t(placed.Details.pdfMarkIndex)];
+    mark.positionFront[0] += dx;
+    mark.positionFront[1] += dy;
+    mark.positionBack[0] += dx;
+    mark.positionBack[1] += dy;
+    return true;
+}
+
 std::wstring GOMarkDlgt::Describe(const PlacedObjectRec& placed) const {
     return placed.descriptiveName.empty() ? QVXProperties::Instance().GetString("IDS_DLG_MARK")
                                           : placed.descriptiveName;

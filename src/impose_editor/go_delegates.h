@@ -73,6 +73,11 @@ public:
     // document. Pages once read are kept while the job's mark documents stay the same.
     std::vector<std::array<double, 4>> MarkElements(const PlacedObjectRec& placed);
     std::wstring Describe(const PlacedObjectRec& placed) const;
+    // Whether a placed mark can be moved: the information text or a PDF mark of the job.
+    bool CanMove(const PlacedObjectRec& placed) const;
+    // Moves that mark by dx, dy points (on front and back alike, as a mark is added); false
+    // (nothing changed) for a mark that cannot be moved.
+    bool MoveMark(const PlacedObjectRec& placed, double dx, double dy);
 
 private:
     ImpoParam* params_;

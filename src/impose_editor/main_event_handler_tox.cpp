@@ -1,6 +1,9 @@
 // The sheet view's standing handler: selection, panning and the view keys.
 #include "impose_editor/main_event_handler_tox.h"
 
+#include <cmath>
+
+#include "impose_editor/go_delegates.h"
 #include "impose_editor/imposed_view.h"
 #include "infra/dbg_client.h"
 #include "view/gev_object_handlers.h"
@@ -30,8 +33,41 @@ bool MainEventHandlerTOX::OnButtonDown(QVXView& view, const GEVPoint& p, int mod
         drag_->OnButtonDown(view, p, modifiers);
         return true;
     }
+    if (view_ && modifiers == 0 && view_->MarkDelegate()) {
+        // The topmost movable mark of a front surface under the point.
+        const auto& objects = view_->Objects();
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            auto* placed = dynamic_cast<GOPlacedObject*>(*it);
+            if (!placed || !placed->IsMark() || !placed->HitTest(view_->get_DC(), p))
+                continue;
+            const GOImpoSurface* s = view_->SurfaceAt(p);
+            if (!s || const_cast<GOImpoSurface*>(s)->Properties()[L"Side"] != 1 ||
+                !view_->MarkDelegate()->CanMove(placed->Placed()))
+                continue;
+            movingMark_ = true;
+            moved_ = placed->Placed();
+            moveStart_ = p;
+            view.SetCursorId(16);
+            return true;
+        }
+    }
     if (view_)
         view_->SelectAt(p, modifiers);
+    return true;
+}
+
+bool MainEventHandlerTOX::OnButtonUp(QVXView& view, const GEVPoint& p, int) {
+    if (!movingMark_)
+        return false;
+    movingMark_ = false;
+    view.SetCursorId(1);
+    // View inches with y downward into sheet points with y upward.
+    const double dx = (p.x - moveStart_.x) * 72, dy = -(p.y - moveStart_.y) * 72;
+    if (std::abs(dx) < 0.5 && std::abs(dy) < 0.5)
+        return true;
+    if (view_ && view_->MarkDelegate() && view_->MarkDelegate()->MoveMark(moved_, dx, dy) &&
+        notify_)
+        notify_->Event(L"ParamsModified", 1, 0, kind_);
     return true;
 }
 

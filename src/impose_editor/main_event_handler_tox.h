@@ -1,5 +1,7 @@
 // The sheet view's standing mouse and key handler: a click selects the placed page under it
-// (Shift or Control adds to the selection), Alt-drag pans a zoomed view, and the letter keys
+// (Shift or Control adds to the selection), a drag moves the information text or a PDF mark
+// on a front surface (the job's parameters change and "ParamsModified" goes to the frame),
+// Alt-drag pans a zoomed view, and the letter keys
 // F (fit width), H (fit height), L (last view), M (tape measure) and Z (zoom window), with
 // Ctrl + and Ctrl - to zoom in and out. Owned by the job frame.
 #pragma once
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "jobticket/impo_sheet_rec.h"
 #include "view/gev_event_handler.h"
 
 class GEVDragDoc;
@@ -22,6 +25,7 @@ public:
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
+    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) override;
     // The pan's end comes back here.
     void Event(const std::wstring&, int, int, int) override {}
@@ -31,4 +35,8 @@ private:
     GEVNotify* notify_;
     int kind_;
     std::unique_ptr<GEVDragDoc> drag_;
+    // The mark being dragged (a copy: the result goes with the re-imposition) and where.
+    bool movingMark_ = false;
+    PlacedObjectRec moved_;
+    GEVPoint moveStart_;
 };

@@ -431,6 +431,61 @@ TEST_F(SheetView, MarksShowTheirPaintedElements) {
     EXPECT_GT(red, 0);
 }
 
+// A drag of the information text on the front moves it: its position in the job changes by
+// the drag (y up on the sheet), the job re-imposes and the view shows the line moved.
+TEST_F(SheetView, DraggingTheInformationTextMovesIt) {
+    TextMarkParams& info = job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText;
+    info.infoTextMethod = L"InfoLine";
+    job_->Event(L"ParamsModified", 1, 0, 0);
+    auto infoMark = [&]() -> GOPlacedObject* {
+        for (GEVGraficObject* o : view_->Objects()) {
+            auto* placed = dynamic_cast<GOPlacedObject*>(o);
+            if (placed && placed->IsMark() && placed->Placed().Details.markKind == 4 &&
+                placed->Properties()[L"Surface"] == 0)
+                return placed;
+        }
+        return nullptr;
+    };
+    GOPlacedObject* mark = infoMark();
+    ASSERT_NE(mark, nullptr);
+    const GEVRect before = mark->GetBounds();
+    // Measured from a page, which stays where it is on the sheet (the surface's box may grow
+    // with the marks).
+    const GEVRect pageBefore = placedPage(0)->GetBounds();
+    const double x0 = info.position[0], y0 = info.position[1];
+    const double bx0 = info.position[2], by0 = info.position[3];
+    job_->GetJobRes()->modified = 0;
+    GEVEventHandler* handler = view_->ActiveHandler();
+    const GEVPoint from{before.x + before.width / 2, before.y + before.height / 2};
+    const GEVPoint to{from.x + 0.5, from.y - 0.25};
+    EXPECT_TRUE(handler->OnButtonDown(*view_, from, 0));
+    handler->OnMouseMove(*view_, to, 0);
+    EXPECT_TRUE(handler->OnButtonUp(*view_, to, 0));
+    EXPECT_NEAR(info.position[0], x0 + 36, 1e-6);
+    EXPECT_NEAR(info.position[1], y0 + 18, 1e-6);
+    EXPECT_NEAR(info.position[2], bx0 + 36, 1e-6);
+    EXPECT_NEAR(info.position[3], by0 + 18, 1e-6);
+    EXPECT_TRUE(job_->GetJobRes()->modified);
+    mark = infoMark();
+    ASSERT_NE(mark, nullptr);
+    const GEVRect after = mark->GetBounds();
+    const GEVRect pageAfter = placedPage(0)->GetBounds();
+    EXPECT_NEAR((after.x - pageAfter.x) - (before.x - pageBefore.x), 0.5, 0.02);
+    EXPECT_NEAR((after.y - pageAfter.y) - (before.y - pageBefore.y), -0.25, 0.02);
+
+    // A click without moving, or on a page, changes nothing.
+    const GEVPoint still{after.x + after.width / 2, after.y + after.height / 2};
+    handler->OnButtonDown(*view_, still, 0);
+    handler->OnButtonUp(*view_, still, 0);
+    EXPECT_NEAR(info.position[0], x0 + 36, 1e-6);
+    GEVGraficObject* page = placedPage(0);
+    const GEVRect b = page->GetBounds();
+    handler->OnButtonDown(*view_, {b.x + b.width / 2, b.y + b.height / 2}, 0);
+    EXPECT_FALSE(handler->OnButtonUp(*view_, {b.x + b.width, b.y + b.height}, 0));
+    EXPECT_NEAR(info.position[1], y0 + 18, 1e-6);
+    EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 0);
+}
+
 // The surface delegate offers each sheet's variants, sends "VariantDidChange" on a new choice
 // and forgets choices a new result no longer offers.
 TEST(GOSurfaceDlgt, KeepsTheChosenVariantOfEachSheet) {
