@@ -368,6 +368,9 @@ private:
     void deviceRectToPoints(const AVDevRect& r, double out[4]) const;
     // The page distance of 5 device pixels in points.
     double pickTolerance() const;
+    // The colour of the topmost object that passes the point hit test at device (x, y): one the
+    // point lies on before one merely near it. Null when none answers.
+    PDFLayer* colourAtPoint(int x, int y, PDFCSpace& space, ASFixed* values);
     void clearSelectionState();
     void refreshEvenOdd();
     // Pushes the summary to every selected object, keeping the parts named by the masks.

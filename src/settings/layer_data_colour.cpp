@@ -147,13 +147,9 @@ bool LayerData::PickColor(int x, int y) {
     PDFLayerList* list = layerList();
     if (!ready() || !list)
         return false;
-    double px, py;
-    deviceToPoints(x, y, px, py);
-    const ASFixed point[2] = {DoubleToFixed(px), DoubleToFixed(py)};
-    const ASFixed t = DoubleToFixed(pickTolerance());
     PDFCSpace space;
     ASFixed values[PDFCSpace::kMaxComponents] = {};
-    PDFLayer* hit = list->getColorAt(space, values, point, nullptr, nullptr, t);
+    PDFLayer* hit = colourAtPoint(x, y, space, values);
     if (!hit || space.kind() == PDFCSpace::kUnset)
         return false;
     editSpace_.CopyFrom(space);

@@ -376,6 +376,24 @@ bool LayerData::SelectAtPoint(int x, int y) {
     return selected_ > 0;
 }
 
+PDFLayer* LayerData::colourAtPoint(int x, int y, PDFCSpace& space, ASFixed* values) {
+    double px, py;
+    deviceToPoints(x, y, px, py);
+    const double tol = pickTolerance();
+    LayerHitProbe probe;
+    probe.x = px * kMicronsPerPoint;
+    probe.y = py * kMicronsPerPoint;
+    probe.wireFrame = wireFrame();
+    const ASFixed point[2] = {DoubleToFixed(px), DoubleToFixed(py)};
+    PDFLayerList* list = layerList();
+    PDFLayer* hit = list->getColorAt(space, values, point, layerDataHitTest, &probe, 0);
+    if (!hit) {
+        probe.tolerance = tol * kMicronsPerPoint;
+        hit = list->getColorAt(space, values, point, layerDataHitTest, &probe, DoubleToFixed(tol));
+    }
+    return hit;
+}
+
 bool LayerData::SelectInRect(const AVDevRect& rect) {
     if (!ready())
         return false;

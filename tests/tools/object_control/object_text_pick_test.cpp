@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_point.h"
 #include "obj_window_support.h"
 #include "object_support.h"
 #include "settings/layer_data.h"
@@ -40,6 +41,22 @@ def words(y, ws):
 words(140, ['Typesetting', 'of', 'a', 'proof'])
 words(124, ['in', 'magenta', 'ink', 'I'])
 words(108, ['Registration', 'at', 'it'])
+c.showPage()
+)";
+
+// The same lines in cyan, magenta and yellow.
+const char* const kColouredWords = R"(
+c.setPageSize((300, 200))
+c.setFont('Helvetica', 14)
+def words(y, ws, cmyk):
+    c.setFillColorCMYK(*cmyk)
+    x = 20
+    for w in ws:
+        c.drawString(x, y, w)
+        x += c.stringWidth(w + '  ', 'Helvetica', 14)
+words(140, ['Typesetting', 'of', 'a', 'proof'], (1, 0, 0, 0))
+words(124, ['in', 'magenta', 'ink', 'I'], (0, 1, 0, 0))
+words(108, ['Registration', 'at', 'it'], (0, 0, 1, 0))
 c.showPage()
 )";
 
@@ -110,4 +127,36 @@ TEST(ObjectTextPicking, AClickBesideTheWordsStillTakesANearOne) {
     // Far from any text nothing is taken.
     EXPECT_FALSE(s.clickAt(250, 30));
     EXPECT_EQ(s.data->selectedCount(), 0);
+}
+
+TEST(ObjectTextPicking, TheEyedropperTakesTheColourOfTheWordUnderIt) {
+    WINDOWTEST_NEED_HOST();
+    objtest::ObjSetup s(kColouredWords, objtest::Maker::ReportLab);
+    const auto words = objwin::wordBoxes(s.file);
+    ASSERT_EQ(words.size(), 11u);
+    AVPageView pv = AVDocGetPageView(s.view->view());
+    struct Case {
+        const char* word;
+        double fy;     // height in the word's box
+        int component; // the ink at 100 %
+    };
+    // The top of a lower line and the foot of an upper one, where the font boxes of the lines
+    // overlap.
+    const Case cases[] = {
+        {"magenta", 0.85, 1}, {"ink", 0.85, 1}, {"at", 0.85, 2},          {"of", 0.15, 0},
+        {"proof", 0.15, 0},   {"I", 0.15, 1},   {"Registration", 0.5, 2}, {"a", 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::vector<double>& b = words.at(c.word);
+        ASFixedPoint p{DoubleToFixed((b[0] + b[2]) / 2),
+                       DoubleToFixed(b[1] + c.fy * (b[3] - b[1]))};
+        AVDevCoord dx = 0, dy = 0;
+        AVPageViewPointToDevice(pv, &p, &dx, &dy);
+        ASSERT_TRUE(s.data->PickColor(dx, dy));
+        double v[32];
+        ASSERT_EQ(s.data->GetEditValues(v), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(v[i], i == c.component ? 1 : 0) << i;
+    }
 }
