@@ -506,6 +506,24 @@ bool ImpoAllocateScheme::run(ImpoParameterDataIn& input, ImpoOutputRec& output) 
             if (po.markFlag != 0 && po.Details.markKind < 4 && po.active)
                 SetupPO_P_Data(po);
     }
+    // Which groups of four cell-edge templates the marks sheet holds, for the cell marks to
+    // find the inner (fold) and the collating group behind the outer one.
+    foldSheetMarkOptions = 0;
+    if (markOptions > 0 && !L.Sig.vSheets.empty())
+        for (const PlacedObjectRec& po : L.Sig.vSheets.front().Front.vPlacedObjects) {
+            if (po.markFlag == 0 || po.Details.markKind < 0 || po.Details.markKind > 3 ||
+                po.fileIndex < 0 ||
+                static_cast<std::size_t>(po.fileIndex) >= L.vReferencedFiles.size())
+                continue;
+            const std::wstring base =
+                L.vReferencedFiles[static_cast<std::size_t>(po.fileIndex)].path.getBaseName();
+            if (base == L"ZUD_CutBlock")
+                foldSheetMarkOptions |= 4;
+            else if (base == L"ZUD_Cut")
+                foldSheetMarkOptions |= 1;
+            else if (base == L"ZUD_Fold")
+                foldSheetMarkOptions |= 2;
+        }
 
     // 16. Transforms of the editor's view.
     const double identity[6] = {1, 0, 0, 1, 0, 0};

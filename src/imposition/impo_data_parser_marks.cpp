@@ -213,7 +213,47 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
     const double spreadHeight = L.spreadBox[3] - L.spreadBox[1];
     const bool autoGaps = L.FoldingSchema.autoGaps != 0;
     const std::wstring searchFolder = job.jobTicketPath.getDirectory();
+    auto isCornerDocument = [](const std::wstring& base) {
+        return base == L"ZUD_Cut" || base == L"ZUD_CutBlock" || base == L"ZUD_Fold" ||
+               base == L"ZUD_Collating";
+    };
+    // One corner of a corner-mark document: the bar turned to the edge of quarter q.
+    auto turnToCorner = [&](PlacedObjectRec& o, const std::wstring& base, int q) {
+        const double* owl = base == L"ZUD_CutBlock" ? marks.cutblockCutMarkOWL
+                            : base == L"ZUD_Fold"   ? marks.foldMarkOWL
+                                                    : marks.cutMarkOWL;
+        // A triple here reads offset, width, length.
+        const double width = owl[1], length = owl[2];
+        o.rectGiven = 1;
+        const bool collating = base == L"ZUD_Collating";
+        const double w = marks.collatingMarkOWL[1];
+        const double e = length * 0.5 + 3;
+        if (collating) {
+            const double c[4] = {0, 0, 2 * w, 2 * w};
+            std::copy(c, c + 4, o.rect);
+        } else {
+            const double c[4] = {3, 0, length + 3, width};
+            std::copy(c, c + 4, o.rect);
+        }
+        static const double turns[4][4] = {{0, -1, 1, 0}, {0, 1, -1, 0}, {1, 0, 0, 1},
+                                           {-1, 0, 0, -1}};
+        static const double collatingShift[4][2] = {{-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
+        static const double otherShift[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+        static const int32_t subKinds[4] = {2, 0, 3, 1};
+        std::copy(turns[q], turns[q] + 4, o.ctm);
+        const double s = collating ? w : e;
+        const double(*shift)[2] = collating ? collatingShift : otherShift;
+        o.ctm[4] = shift[q][0] * s;
+        o.ctm[5] = shift[q][1] * s;
+        o.Details.markKind = subKinds[q];
+        _transRect(o.rect, o.ctm, false);
+    };
+    // The cell marks take one template per cell edge from each group (cut, fold, ...): a
+    // corner document gets all four edges, whether the template lists it once (a folder of
+    // mark documents) or once per edge (the built-in template). The quarter counts within
+    // the document's own run of entries.
     int q = 0;
+    std::wstring cornerRun;
     for (std::size_t i = 0; i < L.vReferencedFiles.size(); ++i) {
         const ImpoFileRef& file = L.vReferencedFiles[i];
         PlacedObjectRec o;
@@ -230,38 +270,29 @@ void ImpoDataParser::buildMarksSheet(ImpoDataRec& record, const JobDataRec& job)
         o.rectGiven = 0;
 
         const std::wstring base = file.path.getBaseName();
-        if (base == L"ZUD_Cut" || base == L"ZUD_CutBlock" || base == L"ZUD_Fold" ||
-            base == L"ZUD_Collating") {
-            const double* owl = base == L"ZUD_CutBlock" ? marks.cutblockCutMarkOWL
-                                : base == L"ZUD_Fold"   ? marks.foldMarkOWL
-                                                        : marks.cutMarkOWL;
-            // A triple here reads offset, width, length.
-            const double width = owl[1], length = owl[2];
-            o.rectGiven = 1;
-            const bool collating = base == L"ZUD_Collating";
-            const double w = marks.collatingMarkOWL[1];
-            const double e = length * 0.5 + 3;
-            if (collating) {
-                const double c[4] = {0, 0, 2 * w, 2 * w};
-                std::copy(c, c + 4, o.rect);
-            } else {
-                const double c[4] = {3, 0, length + 3, width};
-                std::copy(c, c + 4, o.rect);
+        if (isCornerDocument(base) && file.pdfMarkIndex < 0) {
+            if (base != cornerRun) {
+                cornerRun = base;
+                q = 0;
             }
-            static const double turns[4][4] = {{0, -1, 1, 0}, {0, 1, -1, 0}, {1, 0, 0, 1},
-                                               {-1, 0, 0, -1}};
-            static const double collatingShift[4][2] = {{-1, 1}, {1, -1}, {-1, -1}, {1, 1}};
-            static const double otherShift[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
-            static const int32_t subKinds[4] = {2, 0, 3, 1};
-            std::copy(turns[q], turns[q] + 4, o.ctm);
-            const double s = collating ? w : e;
-            const double(*shift)[2] = collating ? collatingShift : otherShift;
-            o.ctm[4] = shift[q][0] * s;
-            o.ctm[5] = shift[q][1] * s;
-            o.Details.markKind = subKinds[q];
-            _transRect(o.rect, o.ctm, false);
+            const PlacedObjectRec unturned = o;
+            turnToCorner(o, base, q);
             q = (q + 1) % 4;
+            sheet.Front.vPlacedObjects.push_back(o);
+            const bool runEnds = i + 1 >= L.vReferencedFiles.size() ||
+                                 L.vReferencedFiles[i + 1].path.getBaseName() != base;
+            if (runEnds) {
+                for (; q != 0; q = (q + 1) % 4) {
+                    PlacedObjectRec corner = unturned;
+                    turnToCorner(corner, base, q);
+                    sheet.Front.vPlacedObjects.push_back(corner);
+                }
+                cornerRun.clear();
+            }
+            continue;
         }
+        cornerRun.clear();
+        q = 0;
 
         if (file.pdfMarkIndex >= 0 &&
             static_cast<std::size_t>(file.pdfMarkIndex) < marks.vPDFMarks.size()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -56,8 +57,65 @@ bool inside(const double* inner, const double* outer, double tolerance) {
            inner[2] <= outer[2] + tolerance && inner[3] <= outer[3] + tolerance;
 }
 
+// More than touching: a hairline on a trim line does not overlap the page.
 bool overlaps(const double* a, const double* b) {
-    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+    constexpr double t = 0.2;
+    return a[0] < b[2] - t && b[0] + t < a[2] && a[1] < b[3] - t && b[1] + t < a[3];
+}
+
+// The marks around the spread of the placed pages: a bar beside each outer corner on both of
+// its trim lines (cut marks), and on the lines where two pages meet, above and below the
+// spread (fold marks).
+struct SpreadMarks {
+    int cornerBars = 0; // of the 8 bars of the outer corners, those drawn
+    int foldAbove = 0, foldBelow = 0;
+    int foldElsewhere = 0;
+};
+
+SpreadMarks spreadMarks(const std::vector<const double*>& pages,
+                        const std::vector<const double*>& cutBars,
+                        const std::vector<const double*>& foldBars) {
+    SpreadMarks out;
+    if (pages.empty())
+        return out;
+    double u[4] = {pages[0][0], pages[0][1], pages[0][2], pages[0][3]};
+    for (const double* p : pages) {
+        u[0] = std::min(u[0], p[0]);
+        u[1] = std::min(u[1], p[1]);
+        u[2] = std::max(u[2], p[2]);
+        u[3] = std::max(u[3], p[3]);
+    }
+    constexpr double t = 0.5;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double x = corner & 1 ? u[2] : u[0], y = corner & 2 ? u[3] : u[1];
+        bool horizontal = false, vertical = false;
+        for (const double* b : cutBars) {
+            const double cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+            const bool outsideX = corner & 1 ? b[0] >= x - t : b[2] <= x + t;
+            const bool outsideY = corner & 2 ? b[1] >= y - t : b[3] <= y + t;
+            horizontal = horizontal || (std::abs(cy - y) < t && outsideX);
+            vertical = vertical || (std::abs(cx - x) < t && outsideY);
+        }
+        out.cornerBars += horizontal + vertical;
+    }
+    std::vector<double> spines;
+    for (const double* a : pages)
+        for (const double* b : pages)
+            if (std::abs(a[2] - b[0]) < t)
+                spines.push_back(a[2]);
+    for (const double* b : foldBars) {
+        const double cx = (b[0] + b[2]) / 2;
+        bool onSpine = false;
+        for (double x : spines)
+            onSpine = onSpine || std::abs(cx - x) < t;
+        if (onSpine && b[1] >= u[3] - t)
+            ++out.foldAbove;
+        else if (onSpine && b[3] <= u[1] + t)
+            ++out.foldBelow;
+        else
+            ++out.foldElsewhere;
+    }
+    return out;
 }
 
 // A thin bar crossing one of the page's trim lines (horizontal bars a top or bottom edge,
@@ -87,6 +145,7 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
     };
     const Case cases[] = {
         {1, L"", 0, {L"ZUD_Cut"}, "Separation(DeviceCMYK,All)"},
+        {2, L"", 0, {L"ZUD_Fold"}, "Separation(DeviceCMYK,All)"},
         {3, L"", 1, {L"ZUD_Cut", L"ZUD_Fold"}, "Separation(DeviceCMYK,Black)"},
         {3, L"LRTB", 0, {L"ZUD_Cut", L"ZUD_Fold", L"ZUD_Register"}, "Separation(DeviceCMYK,All)"},
         {3,
@@ -168,6 +227,7 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
                     for (const PlacedObjectRec& o : s.vPlacedObjects)
                         if (!o.markFlag)
                             placedPages.push_back(o.rect);
+                    std::vector<const double*> cutBars, foldBars;
                     for (const PlacedObjectRec& o : s.vPlacedObjects) {
                         if (!o.markFlag)
                             continue;
@@ -184,7 +244,10 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
                             claimed[i] = true;
                             ++found;
                             EXPECT_EQ(p.colorSpace, c.separation);
+                            if (kind == L"ZUD_Fold")
+                                foldBars.push_back(p.box);
                             if (kind == L"ZUD_Cut") {
+                                cutBars.push_back(p.box);
                                 bool aligned = false;
                                 for (const double* r : placedPages) {
                                     EXPECT_FALSE(overlaps(p.box, r)) << "a cut mark on a page";
@@ -197,6 +260,14 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
                         if (found)
                             drawnKinds.insert(kind);
                     }
+                    const SpreadMarks around = spreadMarks(placedPages, cutBars, foldBars);
+                    if (c.files.count(L"ZUD_Cut"))
+                        EXPECT_EQ(around.cornerBars, 8) << "outer corners of page " << page;
+                    if (c.files.count(L"ZUD_Fold")) {
+                        EXPECT_GT(around.foldAbove, 0) << "no fold mark above page " << page;
+                        EXPECT_GT(around.foldBelow, 0) << "no fold mark below page " << page;
+                    }
+                    EXPECT_EQ(around.foldElsewhere, 0) << "a fold mark off the spine, " << page;
                     ++page;
                 }
         EXPECT_GT(marks, 0);

@@ -359,14 +359,17 @@ TEST_F(ImpoParser, MarkDocumentsOfAParameterFolderAndTheirSheet) {
               OSPath(RIRI::ImpoDataParser::privateFolder(), L"~ZUD_Cut.pdf").getPath());
     ASSERT_EQ(L.Sig.vSheets.size(), 1u);
     const std::vector<PlacedObjectRec>& objects = L.Sig.vSheets[0].Front.vPlacedObjects;
-    ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(objects[0].Details.markKind, 2);
-    EXPECT_EQ(objects[1].Details.markKind, 0);
-    EXPECT_EQ(objects[2].Details.markKind, 8);
-    EXPECT_DOUBLE_EQ(objects[2].ctm[4], -19.84251968503937);
-    EXPECT_DOUBLE_EQ(objects[2].ctm[5], 28.34645669291339);
-    EXPECT_EQ(objects[0].fileIndex, 0);
-    EXPECT_EQ(objects[2].Details.secondFileIndex, 2);
+    // The cut and the fold document each give their four cell edges, then the register mark.
+    ASSERT_EQ(objects.size(), 9u);
+    const int32_t edges[4] = {2, 0, 3, 1};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(objects[i].Details.markKind, edges[i % 4]) << i;
+        EXPECT_EQ(objects[i].fileIndex, i / 4) << i;
+    }
+    EXPECT_EQ(objects[8].Details.markKind, 8);
+    EXPECT_DOUBLE_EQ(objects[8].ctm[4], -19.84251968503937);
+    EXPECT_DOUBLE_EQ(objects[8].ctm[5], 28.34645669291339);
+    EXPECT_EQ(objects[8].Details.secondFileIndex, 2);
     EXPECT_TRUE(L.Sig.vSheets[0].Back.vPlacedObjects.empty());
 
     // Nothing wanted: nothing read, the marks sheet untouched.
@@ -393,11 +396,16 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
         f.pdfMarkIndex = pdfMark;
         return f;
     };
+    // The cut document listed once per edge (as the built-in template lists it), the fold
+    // document twice, the others once.
     L.vReferencedFiles = {document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_Cut.pdf", 0, -1),
+                          document(L"ZUD_Fold.pdf", 7, -1),
                           document(L"ZUD_Fold.pdf", 7, -1),
                           document(L"ZUD_CutBlock.pdf", 6, -1),
                           document(L"ZUD_Collating.pdf", 8, -1),
-                          document(L"ZUD_Cut.pdf", 0, -1),
                           document(L"ZUD_DensityStrip.pdf", 2, -1),
                           document(L"a.pdf", -1, 0),
                           document(L"b.pdf", -1, 1)};
@@ -409,19 +417,31 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
     L.Marks.vPDFMarks = {turned, missing};
     L.Marks.ColorBar.Bar.secondName = L"/nowhere/ZUD_DensityStrip.pdf";
     L.Marks.ColorBar.rotation = 0;
+    L.Marks.foldMarkOWL[1] = 0.3;
+    L.Marks.foldMarkOWL[2] = 24;
     JobDataRec job;
     TraceCapture trace;
     parser.buildMarksSheet(r, job);
     ASSERT_EQ(L.Sig.vSheets.size(), 1u);
     EXPECT_EQ(L.Sig.numSheets, 1);
-    const std::vector<PlacedObjectRec>& o = L.Sig.vSheets[0].Front.vPlacedObjects;
-    ASSERT_EQ(o.size(), 8u);
-    // Cut-like documents turn round the corner in order; a fifth starts again.
-    const int32_t subKinds[5] = {2, 0, 3, 1, 2};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(o[i].Details.markKind, subKinds[i]) << i;
+    std::vector<PlacedObjectRec> o = L.Sig.vSheets[0].Front.vPlacedObjects;
+    ASSERT_EQ(o.size(), 19u);
+    // Each corner document turns round the four cell edges, in the same order, whatever the
+    // number of its entries; entries missing for an edge are made from the last one.
+    const int32_t files[16] = {0, 1, 2, 3, 4, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7};
+    const int32_t edges[4] = {2, 0, 3, 1};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(o[i].Details.markKind, edges[i % 4]) << i;
+        EXPECT_EQ(o[i].fileIndex, files[i]) << i;
         EXPECT_EQ(o[i].rectGiven, 1) << i;
     }
+    // Every edge of a document is the same bar, turned: the fold bar's 24 by 0.3 points.
+    for (int i = 4; i < 8; ++i) {
+        const double w = o[i].rect[2] - o[i].rect[0], h = o[i].rect[3] - o[i].rect[1];
+        EXPECT_NEAR(std::max(std::abs(w), std::abs(h)), 24, 1e-9) << i;
+        EXPECT_NEAR(std::min(std::abs(w), std::abs(h)), 0.3, 1e-9) << i;
+    }
+    o.erase(o.begin(), o.begin() + 11); // the checks below count the strip as fifth
     // The control strip without a readable file: two default boxes, no offset correction.
     EXPECT_DOUBLE_EQ(L.Marks.ColorBar.Bar.fieldSize[0], 14.173203);
     EXPECT_DOUBLE_EQ(L.Marks.ColorBar.Bar.fieldSize[1], 22.6772);

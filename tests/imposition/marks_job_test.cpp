@@ -159,15 +159,20 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     const fptest::RunResult count = fptest::runProgram({"qpdf", "--show-npages", layer.string()});
     layerPages = std::atoi(count.out.c_str());
     EXPECT_EQ(layerPages, surfacesWithMarks);
-    // The cut marks that each folding sheet brought onto the press sheet: hairlines of 0.3 at
-    // the trim edges right of the grid (trim boxes 595 x 842 from 55, 58 to 1245, 1742), 8
-    // points off the trim and 24 long, on every page of the layer (mutool trace).
+    // The cut marks that each folding sheet brought onto the press sheet: hairlines of 0.3 on
+    // every trim line of the grid (trim boxes 595 x 842 from 55, 58 to 1245, 1742), beside
+    // it on all four sides, 8 points off the trim and 24 long, on every page of the layer
+    // (mutool trace).
     const fptest::RunResult strokes = markJobScript({"strokes", layer.string()});
     EXPECT_EQ(strokes.exitCode, 0) << strokes.out;
     std::string cutMarks;
     for (int i = 0; i < layerPages; ++i)
-        cutMarks += "1253.00,1741.85,1277.00,1742.15 1253.00,57.85,1277.00,58.15 "
-                    "1253.00,899.85,1277.00,900.15\n";
+        cutMarks += "1244.85,1750.00,1245.15,1774.00 1244.85,26.00,1245.15,50.00 "
+                    "1253.00,1741.85,1277.00,1742.15 1253.00,57.85,1277.00,58.15 "
+                    "1253.00,899.85,1277.00,900.15 23.00,1741.85,47.00,1742.15 "
+                    "23.00,57.85,47.00,58.15 23.00,899.85,47.00,900.15 "
+                    "54.85,1750.00,55.15,1774.00 54.85,26.00,55.15,50.00 "
+                    "649.85,1750.00,650.15,1774.00 649.85,26.00,650.15,50.00\n";
     EXPECT_EQ(strokes.out, cutMarks);
     // The strip's patches, on every ink of the surface (tiffsep): solid and 80 % fields of
     // cyan, magenta, yellow and black side by side, no two inks in one field.
