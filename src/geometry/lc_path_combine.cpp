@@ -432,6 +432,15 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
                              bool matchIdentical, bool allowRetry, bool resolveContacts,
                              bool shifted, bool markOwners) {
     *result = nullptr;
+    // Only the clean-up of the result that is returned counts: a repeat that replaces this
+    // attempt's result takes back what the attempt noted.
+    double* const cleanedSum = setCleanedAreaSum(nullptr);
+    setCleanedAreaSum(cleanedSum);
+    const double cleanedAtEntry = cleanedSum ? *cleanedSum : 0;
+    auto discardCleaned = [&]() {
+        if (cleanedSum)
+            *cleanedSum = cleanedAtEntry;
+    };
     if (!pool)
         return 1;
     LC_PathSet& A = *this;
@@ -455,6 +464,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
         const bool flipB = B.recomputeAreas();
         if (flipA || flipB) {
             countSetOpStep(STEP_AREA_SIGN);
+            discardCleaned();
             A.resetNesting();
             B.resetNesting();
             return combine(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
@@ -508,6 +518,8 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
                 if (A.count == 0 || B.count == 0) {
                     // the result is the remaining operand (kind 1 keeps the first attempt's)
                     LC_PathSet* keep = kind == 0 ? (A.count ? &A : &B) : &A;
+                    if (kind != 1)
+                        discardCleaned();
                     if (kind == 0 || kind == 2) {
                         R = nullptr;
                         if (keep->count > 0) {
@@ -520,6 +532,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
                 } else {
                     A.resetNesting();
                     B.resetNesting();
+                    discardCleaned();
                     code = A.combine(B, kind, &R, pool, matchIdentical, false, resolveContacts,
                                      shifted, markOwners);
                 }
@@ -529,6 +542,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     if (code == 2 || code == 3) {
         if (resolve) {
             countSetOpStep(STEP_NO_CONTACTS);
+            discardCleaned();
             A.resetNesting();
             B.resetNesting();
             return A.combine(B, kind, result, pool, matchIdentical, false, false, shifted,
@@ -536,6 +550,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
         }
         if (!shifted) {
             countSetOpStep(STEP_SHIFTED);
+            discardCleaned();
             A.resetNesting();
             B.resetNesting();
             return A.combine(B, kind, result, pool, matchIdentical, false, false, true, markOwners);

@@ -24,7 +24,8 @@ using geo_oracle::PoolHolder;
 constexpr double kRadius = 1e6;
 
 // GEOS's area of a boolean of two regions, each the union of its polygons; tile by tile over
-// tiles x tiles when asked (the overlay of dense stars costs GEOS minutes in one piece).
+// tiles x tiles when asked (the overlay of dense stars costs GEOS minutes in one piece; at
+// 50,000 vertices 16 x 16 tiles take a fifth less time than 8 x 8 for the same area).
 double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind,
                 int tiles = 1) {
     auto region = [](const std::vector<IntPts>& polys) {
@@ -120,7 +121,7 @@ TEST_P(LargeCombine, LikeGeos) {
         degenerate += p->_number < 3 || !p->isClosed() || std::fabs(p->_area) < 1e-6;
     });
     EXPECT_EQ(degenerate, 0) << "of " << out->count;
-    const double want = geosArea(a, b, c.kind, c.inner < 0.2 ? 8 : 1);
+    const double want = geosArea(a, b, c.kind, c.inner < 0.2 ? (c.n >= 50000 ? 16 : 8) : 1);
     ASSERT_GT(want, 0);
     EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
 }
