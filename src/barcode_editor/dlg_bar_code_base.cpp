@@ -13,6 +13,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/gev_event_handler.h"
+#include "view/qvx_int_ctrl.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -202,4 +203,22 @@ void DlgBarCodeBase::ZoomPreview(int pixels) {
     preview->DeviceToPagePoint({double(pixels), 0}, p);
     const double z = preview->get_DC().get_Zoom();
     preview->SetZoom(1, (p.x + visible.width) / visible.width * z);
+}
+
+void DlgBarCodeBase::ResetRecordSlot(QVXIntCtrl* slot, BarcodePreview* preview) {
+    if (current_ && current_->GetRecordId() != 0) {
+        current_->SetRecordId(0);
+        preview->UpdateBarcode(*current_, 100);
+    }
+    slot->Enable(false);
+}
+
+void DlgBarCodeBase::ShowSharedRecordSlot(QVXIntCtrl* slot) {
+    const int shared = manager_ ? manager_->GetSelectedNUpSlot() : -2;
+    if (shared == -2)
+        slot->SetValue(current_->GetRecordId() + 1);
+    else if (shared == -1)
+        slot->ChangeValue(wxString());
+    else
+        slot->SetValue(shared + 1);
 }

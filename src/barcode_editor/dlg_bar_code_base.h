@@ -19,6 +19,7 @@ class BarcodePDFManager;
 class BarcodePreview;
 class GEVNotify;
 class MarkColor;
+class QVXIntCtrl;
 class ReportWxList;
 class ToolRunContext;
 class wxListCtrl;
@@ -108,6 +109,13 @@ public:
     ReportWxList* messageList() const { return messages_.get(); }
 
 protected:
+    // The current mark back on its first record (its preview redrawn) and the record slot
+    // off, before the page's marks are listed again.
+    void ResetRecordSlot(QVXIntCtrl* slot, BarcodePreview* preview);
+    // The record slot as the selection has it: the current mark's own, empty where the
+    // selected marks differ, else the slot they share.
+    void ShowSharedRecordSlot(QVXIntCtrl* slot);
+
     OSPath prefsPath_;
     std::unique_ptr<BarcodeData> current_;
     BarcodePDFManager* manager_;

@@ -283,11 +283,7 @@ void DlgBarCode::RefreshTextFonts() {
 
 void DlgBarCode::UpdateMarkList() {
     UpdateTextPage();
-    if (current_ && current_->GetRecordId() != 0) {
-        current_->SetRecordId(0);
-        m_preview->UpdateBarcode(*current_, 100);
-    }
-    m_recordSlot->Enable(false);
+    ResetRecordSlot(m_recordSlot, m_preview);
     if (current_)
         UpdateRecordAssignment();
     const wxString remembered = m_choiceMark->GetCount() ? m_choiceMark->GetStringSelection()
@@ -399,11 +395,5 @@ void DlgBarCode::UpdateRecordAssignment() {
         m_topPanel->Layout();
         m_recordSlot->SetRange(1, n + 2);
     }
-    const int shared = manager_ ? manager_->GetSelectedNUpSlot() : -2;
-    if (shared == -2)
-        m_recordSlot->SetValue(current_->GetRecordId() + 1);
-    else if (shared == -1)
-        m_recordSlot->ChangeValue(wxString());
-    else
-        m_recordSlot->SetValue(shared + 1);
+    ShowSharedRecordSlot(m_recordSlot);
 }

@@ -298,11 +298,7 @@ void DlgDynImage::SetSize(const GEVPoint& size, bool enable) {
 void DlgDynImage::UpdateMarkList() {
     const wxString remembered = m_choiceField->GetStringSelection();
     m_choiceField->Clear();
-    if (current_ && current_->GetRecordId() != 0) {
-        current_->SetRecordId(0);
-        m_preview->UpdateBarcode(*current_, 100);
-    }
-    m_recordSlot->Enable(false);
+    ResetRecordSlot(m_recordSlot, m_preview);
     UpdateRecordAssignment();
     if (VDPMarkSet* set = manager_ ? manager_->markSet() : nullptr)
         for (int32_t i = 0; i < set->count(); ++i) {
@@ -367,13 +363,7 @@ void DlgDynImage::UpdateRecordAssignment() {
         m_upperPanel->Layout();
     }
     m_recordSlot->SetRange(1, m + 2);
-    const int shared = manager_ ? manager_->GetSelectedNUpSlot() : -2;
-    if (shared == -2)
-        m_recordSlot->SetValue(current_->GetRecordId() + 1);
-    else if (shared == -1)
-        m_recordSlot->ChangeValue(wxString());
-    else
-        m_recordSlot->SetValue(shared + 1);
+    ShowSharedRecordSlot(m_recordSlot);
 }
 
 void DlgDynImage::afterSourceChange(int code) {
