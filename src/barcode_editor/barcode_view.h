@@ -72,8 +72,8 @@ public:
     // "%d x %d Pixel    %d x %d dpi (%d Bit)" for a selected image form, else empty.
     std::string GetImageInfoText();
 
-    void StartTapeMeasure();
-    void StartZoomRect();
+    void StartTapeMeasure() override;
+    void StartZoomRect() override;
     void DrawContent(const GEVRect& pending) override;
 
     // A drop at a device point; true whatever arrived (the view takes the focus).

@@ -88,26 +88,14 @@ bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
             UpdatePanels(nullptr);
             return true;
         }
-        case 'F':
-            qv.ZoomTo(5);
-            return true;
-        case 'L':
-            qv.ZoomTo(7);
-            return true;
-        case 'M':
-            view_->StartTapeMeasure();
-            return true;
         case 'P':
             send(L"DoColorPipette");
-            return true;
-        case 'Z':
-            view_->StartZoomRect();
             return true;
         case 'R':
             StartRotate();
             return true;
         default:
-            return handled;
+            return ViewLetterKey(qv, key.code) || handled;
         }
     }
     if (key.kind == 1 && (key.modifiers & 0x4)) {

@@ -123,6 +123,25 @@ bool GEVEventHandler::ZoomByKey(QVXView& view, int code) {
     return false;
 }
 
+bool GEVEventHandler::ViewLetterKey(QVXView& view, int code) {
+    switch (code) {
+    case 'Z':
+        view.StartZoomRect();
+        return true;
+    case 'F':
+        view.ZoomTo(5);
+        return true;
+    case 'L':
+        view.ZoomTo(7);
+        return true;
+    case 'M':
+        view.StartTapeMeasure();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool GEVEventHandler::HandCursorForAlt(QVXView& view, const GEVKeyRecord& key) {
     if (key.modifiers != 0x8 || !view.IsZoomActive())
         return false;

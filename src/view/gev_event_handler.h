@@ -75,6 +75,9 @@ public:
                           double& dy);
     // Control with + or 0 zooms in, with - or 1 out; false for any other key.
     static bool ZoomByKey(QVXView& view, int code);
+    // The page views' letters: Z the zoom window, F the page's width, L the last view, M the
+    // tape measure; false for any other letter.
+    static bool ViewLetterKey(QVXView& view, int code);
     // Alt alone over a zoomed page: the hand, as a drag then moves the page. False otherwise.
     bool HandCursorForAlt(QVXView& view, const GEVKeyRecord& key);
     // Alt let go: the arrow again. False for any other key.

@@ -26,6 +26,9 @@ public:
     virtual bool OnMenuCommand(const GEVPoint& p, int command) { return false; }
     virtual bool FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu) { return false; }
     virtual void DrawContent(const GEVRect& pending);
+    // The zoom window and the tape measure, for the views that offer them.
+    virtual void StartZoomRect() {}
+    virtual void StartTapeMeasure() {}
 
     GEVEventHandler* RegisterEventHandler(GEVEventHandler* handler);
     void UnRegisterEventHandler(GEVEventHandler* handler);

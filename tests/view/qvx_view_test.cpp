@@ -30,7 +30,11 @@ public:
         lastPending = pending;
         GEVGoList::Draw(get_DC(), pending);
     }
+    void StartZoomRect() override { ++zoomWindows; }
+    void StartTapeMeasure() override { ++tapeMeasures; }
     int contentDraws = 0;
+    int zoomWindows = 0;
+    int tapeMeasures = 0;
     GEVRect lastPending;
 };
 
@@ -523,6 +527,22 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
         EXPECT_EQ(GEVEventHandler::ZoomByKey(*view, c.code), c.zooms);
         EXPECT_NEAR(view->get_DC().get_Zoom(), c.zoom, 1e-9);
     }
+
+    // The letters: the zoom window, the page's width, the last view, the tape measure.
+    view->SetZoom(1, 1);
+    EXPECT_TRUE(GEVEventHandler::ViewLetterKey(*view, 'Z'));
+    EXPECT_TRUE(GEVEventHandler::ViewLetterKey(*view, 'M'));
+    EXPECT_EQ(view->zoomWindows, 1);
+    EXPECT_EQ(view->tapeMeasures, 1);
+    GEVRect v;
+    view->get_VisibleRect(v);
+    const double before = view->get_DC().get_Zoom();
+    EXPECT_TRUE(GEVEventHandler::ViewLetterKey(*view, 'F'));
+    EXPECT_NEAR(view->get_DC().get_Zoom(), before * v.width / 8.5, 1e-9);
+    EXPECT_TRUE(GEVEventHandler::ViewLetterKey(*view, 'L'));
+    EXPECT_NEAR(view->get_DC().get_Zoom(), before, 1e-9);
+    EXPECT_FALSE(GEVEventHandler::ViewLetterKey(*view, 'Q'));
+    EXPECT_EQ(view->zoomWindows + view->tapeMeasures, 2);
 
     // Alt alone shows the hand only over a zoomed page; letting it go brings the arrow back.
     struct Alt {

@@ -487,24 +487,8 @@ bool CMPEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifier
 bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (HandCursorForAlt(view, key))
         return true;
-    if (key.kind == 1 && key.modifiers == 0) {
-        switch (key.code) {
-        case 'Z':
-            view_->StartZoomRect();
-            return true;
-        case 'F':
-            view.ZoomTo(5);
-            return true;
-        case 'L':
-            view.ZoomTo(7);
-            return true;
-        case 'M':
-            view_->StartTapeMeasure();
-            return true;
-        default:
-            return false;
-        }
-    }
+    if (key.kind == 1 && key.modifiers == 0)
+        return ViewLetterKey(view, key.code);
     if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
         return true;
     if (key.kind == 2 && key.modifiers == 0) {

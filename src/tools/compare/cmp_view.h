@@ -102,8 +102,8 @@ public:
     // Outlines of the result file's clip boxes over the page (replace: the old ones go first).
     void AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], bool replace);
     bool GoToHostPage(int page);
-    void StartZoomRect();
-    void StartTapeMeasure();
+    void StartZoomRect() override;
+    void StartTapeMeasure() override;
     // The selected point (view page units) in points of page A, then "ShowSelPoint".
     void ShowSelPoint(const GEVPoint& p, int modifiers);
     const GEVPoint& SelectedPoint() const { return selected_; }

@@ -125,8 +125,8 @@ public:
     // 0 none, 1 the two middle lines, k >= 2 the lines of grid set k - 2 over the TrimBox; the
     // TrimBox lines stay.
     void SetAuxLines(int choice, GridSetList* grids = nullptr);
-    void StartTapeMeasure();
-    void StartZoomRect();
+    void StartTapeMeasure() override;
+    void StartZoomRect() override;
 
     void BeforeChange() override;
     void GetExtent(GEVRect& r) override;

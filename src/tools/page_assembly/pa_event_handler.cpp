@@ -123,18 +123,6 @@ bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
             view_->RedrawAll();
             SelectionChanged();
             return true;
-        case 'Z':
-            view_->StartZoomRect();
-            return true;
-        case 'F':
-            qv.ZoomTo(5);
-            return true;
-        case 'L':
-            qv.ZoomTo(7);
-            return true;
-        case 'M':
-            view_->StartTapeMeasure();
-            return true;
         case 'R':
             StartRotate();
             return true;
@@ -143,7 +131,7 @@ bool PAEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
                 send(L"DoColorPipette");
             return true;
         default:
-            return handled;
+            return ViewLetterKey(qv, key.code) || handled;
         }
     }
     if (key.kind == 1 && (key.modifiers & kPAControl) != 0) {

@@ -229,22 +229,7 @@ void RegCtrlView::ShowPage(int page) {
 bool RegCtrlView::HandleKey(const GEVKeyRecord& key) {
     if (key.kind != 1)
         return false;
-    switch (key.code) {
-    case 'F':
-        ZoomTo(5);
-        return true;
-    case 'L':
-        ZoomTo(7);
-        return true;
-    case 'M':
-        StartTapeMeasure();
-        return true;
-    case 'Z':
-        StartZoomRect();
-        return true;
-    default:
-        return false;
-    }
+    return GEVEventHandler::ViewLetterKey(*this, key.code);
 }
 
 void RegCtrlView::StartTapeMeasure() {
@@ -309,24 +294,8 @@ bool RegEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifie
 
 bool RegEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     const bool result = HandCursorForAlt(view, key);
-    if (key.kind == 1 && key.modifiers == 0) {
-        switch (key.code) {
-        case 'F':
-            view.ZoomTo(5);
-            return true;
-        case 'L':
-            view.ZoomTo(7);
-            return true;
-        case 'M':
-            view_->StartTapeMeasure();
-            return true;
-        case 'Z':
-            view_->StartZoomRect();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (key.kind == 1 && key.modifiers == 0 && ViewLetterKey(view, key.code))
+        return true;
     if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
         return true;
     return result;

@@ -81,8 +81,8 @@ public:
     void SetCurrentPage(int page) { ShowPage(page); }
     // The letter keys of the view: F, L, M, Z whatever the modifiers.
     virtual bool HandleKey(const GEVKeyRecord& key);
-    void StartTapeMeasure();
-    void StartZoomRect();
+    void StartTapeMeasure() override;
+    void StartZoomRect() override;
     PDDoc Document() const { return doc_; }
     // The flip from view inches to page space of the objects' extent: (1, 0, 0, -1, 0, h).
     const GEVMatrix& PageMatrix() const { return pageMatrix_; }

@@ -315,24 +315,8 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
             target_->Event(name, value, 0, 0);
         return true;
     };
-    if (key.kind == 1 && key.modifiers == 0) {
-        switch (key.code) {
-        case 'Z':
-            view_->StartZoomRect();
-            return true;
-        case 'F':
-            view.ZoomTo(5);
-            return true;
-        case 'L':
-            view.ZoomTo(7);
-            return true;
-        case 'M':
-            view_->StartTapeMeasure();
-            return true;
-        default:
-            return handled;
-        }
-    }
+    if (key.kind == 1 && key.modifiers == 0)
+        return ViewLetterKey(view, key.code) || handled;
     if (key.kind != 2)
         return handled;
     if (key.modifiers == 20 && ZoomByKey(view, key.code))

@@ -80,8 +80,8 @@ public:
     void UpdatePage();
     // True when the page changed.
     bool GoToPage(int page);
-    void StartZoomRect();
-    void StartTapeMeasure();
+    void StartZoomRect() override;
+    void StartTapeMeasure() override;
     GoVersionPage* Page() const { return page_; }
     GEVNotify* Notify() const { return notify_; }
 
