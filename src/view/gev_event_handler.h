@@ -71,8 +71,7 @@ public:
                           const GEVRect& clip);
     // The page offset of an arrow key (3 up, 4 down, 5 left, 6 right): one device pixel, ten
     // when fast. False for any other key.
-    static bool ArrowStep(const GEVDeviceContext& dc, int code, bool fast, double& dx,
-                          double& dy);
+    static bool ArrowStep(const GEVDeviceContext& dc, int code, bool fast, double& dx, double& dy);
     // Control with + or 0 zooms in, with - or 1 out; false for any other key.
     static bool ZoomByKey(QVXView& view, int code);
     // The page views' letters: Z the zoom window, F the page's width, L the last view, M the

@@ -502,9 +502,9 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
     };
     const double px = 1.0 / 144;
     const Step steps[] = {
-        {3, false, true, 0, -px},  {4, false, true, 0, px},      {5, false, true, -px, 0},
-        {6, false, true, px, 0},   {6, true, true, 10 * px, 0}, {3, true, true, 0, -10 * px},
-        {7, false, false, 0, 0},   {10, true, false, 0, 0},
+        {3, false, true, 0, -px}, {4, false, true, 0, px},     {5, false, true, -px, 0},
+        {6, false, true, px, 0},  {6, true, true, 10 * px, 0}, {3, true, true, 0, -10 * px},
+        {7, false, false, 0, 0},  {10, true, false, 0, 0},
     };
     for (const Step& c : steps) {
         SCOPED_TRACE(c.code);
@@ -519,8 +519,8 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
         bool zooms;
         double zoom;
     };
-    const Zoom zooms[] = {{'+', true, 1.5}, {'0', true, 1.5}, {'-', true, 1 / 1.5},
-                          {'1', true, 1 / 1.5}, {'2', false, 1}, {'Z', false, 1}};
+    const Zoom zooms[] = {{'+', true, 1.5},     {'0', true, 1.5}, {'-', true, 1 / 1.5},
+                          {'1', true, 1 / 1.5}, {'2', false, 1},  {'Z', false, 1}};
     for (const Zoom& c : zooms) {
         SCOPED_TRACE(c.code);
         view->SetZoom(1, 1);

@@ -18,14 +18,14 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/geometry/geo_window_support.h"
+#include "tools/geometry/pnl_geom_format.h"
+#include "tools/geometry/pnl_geom_split.h"
 #include "tools/tool_bench_host.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
-#include "tools/geometry/geo_window_support.h"
-#include "tools/geometry/pnl_geom_format.h"
-#include "tools/geometry/pnl_geom_split.h"
 
 namespace fs = std::filesystem;
 

@@ -81,8 +81,8 @@ struct SpotRun {
         view = std::make_unique<settingstest::HostView>(work);
         model = std::make_unique<SpotData>();
         model->LoadSetNames();
-        bound = model->AttachDocument(&run, view->view()) &&
-                model->SelectSet(model->FindSet(kSpotSet));
+        bound =
+            model->AttachDocument(&run, view->view()) && model->SelectSet(model->FindSet(kSpotSet));
     }
     ~SpotRun() {
         model->DetachDocument();
