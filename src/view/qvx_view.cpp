@@ -186,6 +186,19 @@ bool QVXView::IsScreenPointVisible(const wxPoint& screen) {
     return v.x <= p.x && p.x < v.x + v.width && v.y <= p.y && p.y < v.y + v.height;
 }
 
+void QVXView::KeepPageFitted(std::function<bool()> hasPage) {
+    Bind(wxEVT_SIZE, [this, hasPage](wxSizeEvent& event) {
+        event.Skip();
+        if (hasPage() && !IsZoomActive()) {
+            const double zoom = get_DC().get_Zoom();
+            CallAfter([this, zoom, hasPage] {
+                if (hasPage() && get_DC().get_Zoom() == zoom)
+                    ZoomTo(4);
+            });
+        }
+    });
+}
+
 bool QVXView::IsZoomActive() {
     DBG_TRACE_SCOPE("QVXView::IsZoomActive");
     GEVRect v;

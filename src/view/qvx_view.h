@@ -5,6 +5,7 @@
 // in DrawContent.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <wx/cursor.h>
 #include <wx/panel.h>
@@ -48,6 +49,9 @@ public:
     bool IsScreenPointVisible(const wxPoint& screen);
     bool IsZoomActive();
     void SetExtent(const GEVRect& r, bool setMinSize);
+    // A fitted page stays fitted when the view changes size, unless another zoom was chosen
+    // meanwhile; `hasPage` tells whether there is a page to fit.
+    void KeepPageFitted(std::function<bool()> hasPage);
 
     void Invalidate(const GEVRect& r);
     void Redraw(const GEVRect& r);

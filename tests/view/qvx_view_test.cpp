@@ -569,6 +569,43 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
     EXPECT_EQ(handler.cursorId, 1);
 }
 
+TEST_F(ViewTest, AFittedPageStaysFittedWhenTheViewChangesSizeAndAZoomedOneDoesNot) {
+    bool page = true;
+    view->KeepPageFitted([&page] { return page; });
+    struct Case {
+        bool page;
+        bool zoomed;
+        bool refits;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    int grow = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(grow);
+        page = c.page;
+        view->ZoomTo(4);
+        if (c.zoomed)
+            view->SetZoom(1, 4);
+        const double before = view->get_DC().get_Zoom();
+        const wxSize was = view->GetClientSize();
+        grow += 60;
+        frame->SetSize(wxSize(420 + grow, 340 + grow));
+        while (view->GetClientSize() == was)
+            wxTheApp->Yield(true);
+        // The refit comes after the size event.
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        const double after = view->get_DC().get_Zoom();
+        if (c.refits) {
+            EXPECT_GT(after, before);
+            view->ZoomTo(4);
+            EXPECT_DOUBLE_EQ(view->get_DC().get_Zoom(), after);
+        } else {
+            EXPECT_DOUBLE_EQ(after, before);
+        }
+    }
+}
+
 TEST_F(ViewTest, PanWithDragDoc) {
     view->SetZoom(1, 3);
     view->ScrollTo({2, 2}, false);

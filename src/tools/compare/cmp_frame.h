@@ -185,8 +185,6 @@ private:
     int AddSwatch(const wxColour& colour);
     MyColRenderer* CellRenderer(int row, int col) const;
     void CentreDocSplitter();
-    // After the view changed size by dw, dh pixels: the page fitted again.
-    void FollowViewSize(int dw, int dh);
 
     void OnButton(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);

@@ -107,25 +107,12 @@ void CMPFrame::CentreDocSplitter() {
     docSplitter_->SetSashPosition((length - docSplitter_->GetSashSize()) / 2);
 }
 
-void CMPFrame::FollowViewSize(int dw, int dh) {
-    GEVRect visible, extent;
-    view_->get_VisibleRect(visible);
-    view_->GetExtent(extent);
-    if (!(extent.width > 0) || !(extent.height > 0))
-        return;
-    const double rw = visible.width / extent.width, rh = visible.height / extent.height;
-    // A page shown whole the view keeps fitted itself (fitting its width or height alone would
-    // push the rest of it out of a view of another shape).
-    if (rw < 1 || rh < 1)
-        PostFitCommand(rw, rh, dw, dh);
-}
-
 void CMPFrame::OnSize(wxSizeEvent& event) {
     const wxSize now = event.GetSize();
     if (frameSize_.GetWidth() > 0 && sideSplitter_ && view_) {
         const int dw = now.GetWidth() - frameSize_.GetWidth();
         const int dh = now.GetHeight() - frameSize_.GetHeight();
-        FollowViewSize(dw, dh);
+        FollowViewSize(view_, dw, dh);
         if (dh != 0) {
             const int p = sideSplitter_->GetSashPosition() + dh;
             if (p < frameSize_.GetHeight() && dh < 100) {
@@ -162,7 +149,7 @@ void CMPFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
             docsWidth_ = width;
             if (docSplitter_->IsSplit() && docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL)
                 docSplitter_->SetSashPosition((width - docSplitter_->GetSashSize()) / 2);
-            FollowViewSize(-d, 0);
+            FollowViewSize(view_, -d, 0);
         }
     } else if (event.GetEventObject() == docSplitter_) {
         const bool vertical = docSplitter_->GetSplitMode() == wxSPLIT_VERTICAL;

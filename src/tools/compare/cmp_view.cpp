@@ -323,18 +323,7 @@ CMPView::CMPView(wxWindow* parent, GEVNotify* owner)
               wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
       zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
       deltaE_(std::make_unique<CMPDeltaE>()), owner_(owner) {
-    // A fitted page stays fitted when the view changes size, unless another zoom was chosen
-    // meanwhile.
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        if (page_ && !IsZoomActive()) {
-            const double zoom = get_DC().get_Zoom();
-            CallAfter([this, zoom] {
-                if (page_ && get_DC().get_Zoom() == zoom)
-                    ZoomTo(4);
-            });
-        }
-    });
+    KeepPageFitted([this] { return page_ != nullptr; });
 }
 
 CMPView::~CMPView() {

@@ -291,18 +291,6 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     }
 }
 
-void VersFrame::FollowViewSize(int dw, int dh) {
-    GEVRect visible, extent;
-    view_->get_VisibleRect(visible);
-    view_->GetExtent(extent);
-    if (!(extent.width > 0) || !(extent.height > 0))
-        return;
-    const double rw = visible.width / extent.width, rh = visible.height / extent.height;
-    // A page shown whole keeps fitting itself; a zoomed one follows the new room.
-    if (rw < 1 || rh < 1)
-        PostFitCommand(rw, rh, dw, dh);
-}
-
 void VersFrame::OnSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize now = GetSize();
@@ -312,7 +300,7 @@ void VersFrame::OnSize(wxSizeEvent& event) {
     if (closed_ || !view_)
         return;
     if (dw || dh)
-        FollowViewSize(dw, dh);
+        FollowViewSize(view_, dw, dh);
     // The panel's own size follows only after the sizers ran.
     if (dh && parameters_)
         CallAfter([this, dh] {
@@ -329,7 +317,7 @@ void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
         return;
     const int d = p - leftWidth_;
     selection_->AdjustGridColumn(d);
-    FollowViewSize(d, 0);
+    FollowViewSize(view_, d, 0);
     docsView_->SetPageNodeScale(docsView_->LayoutPageNodes(d));
     leftWidth_ = p;
 }

@@ -75,8 +75,6 @@ private:
     void DetachPanesFromModel();
     void CreateLayout();
     void UpdateTitle();
-    // A fitted page stays fitted when the page view's visible part changed by (dw, dh).
-    void FollowViewSize(int dw, int dh);
     void OnSize(wxSizeEvent& event);
     void OnSplitterPosChanged(wxSplitterEvent& event);
     void OnClose(wxCloseEvent& event);
