@@ -27,6 +27,7 @@
 #include "impose_editor/settings.h"
 #include "infra/uri_resolver.h"
 #include "support/test_support.h"
+#include "impose_editor/windows/editor_folders.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "view/gev_event_handler.h"
@@ -96,14 +97,6 @@ class ImposeDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         WINDOWTEST_NEED_HOST();
-        fs::create_directories(dir_.path() / "config");
-        Preferences::SetConfigFolder((dir_.path() / "config").string());
-        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
-        savedBase_ = QVXSystem::Instance().GetBasePath();
-        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
-        QVXSystem::Instance().SetImagePath(
-            OSPath((fptest::binaryDir() / "plug_ins" / "FPImages21").wstring()));
-        Settings::Exit();
         ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
         // Loaded as at start-up, before a check's longer texts move the base folder.
         ASSERT_NE(Settings::Instance(), nullptr);
@@ -118,7 +111,6 @@ protected:
         ImpoAlert::SetFileChooser({});
         DlgMissingFiles::SetPrompt({});
         Job::SetSubmitPrompt({});
-        QVXSystem::Instance().SetBasePath(savedBase_);
         fptest::pumpWindows();
     }
     Job* openJob() {
@@ -134,8 +126,7 @@ protected:
         fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; });
     }
 
-    fptest::TempDir dir_;
-    OSPath savedBase_;
+    impotest::EditorFolders dir_;
     std::vector<std::wstring> alerts_;
 };
 

@@ -25,6 +25,7 @@
 #include "impose_editor/settings.h"
 #include "infra/dbg_client.h"
 #include "support/test_support.h"
+#include "impose_editor/windows/editor_folders.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "view/qvx_popup_menu.h"
@@ -86,14 +87,6 @@ class JobCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         WINDOWTEST_NEED_HOST();
-        fs::create_directories(dir_.path() / "config");
-        Preferences::SetConfigFolder((dir_.path() / "config").string());
-        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
-        savedBase_ = QVXSystem::Instance().GetBasePath();
-        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
-        QVXSystem::Instance().SetImagePath(
-            OSPath((fptest::binaryDir() / "plug_ins" / "FPImages21").wstring()));
-        Settings::Exit();
         ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
         ImpoAlert::SetChoiceSink([](const std::wstring&, const std::wstring&, const std::wstring&,
                                     const std::wstring&) { return 2; });
@@ -139,7 +132,6 @@ c.save()
         ImpoAlert::SetErrorSink({});
         ImpoAlert::SetChoiceSink({});
         ImpoAlert::SetFileChooser({});
-        QVXSystem::Instance().SetBasePath(savedBase_);
         fptest::pumpWindows();
     }
 
@@ -192,11 +184,10 @@ c.save()
         return n;
     }
 
-    fptest::TempDir dir_;
+    impotest::EditorFolders dir_;
     fs::path pdf_;
     fs::path chosen_;
     std::wstring chooserTitle_, chooserFolder_, chooserFilter_;
-    OSPath savedBase_;
     std::vector<std::wstring> alerts_;
     Job* job_ = nullptr;
     ImposedView* view_ = nullptr;

@@ -21,6 +21,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
 #include "support/test_support.h"
+#include "impose_editor/windows/editor_folders.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "view/qvx_system.h"
@@ -34,14 +35,6 @@ protected:
     void SetUp() override {
         if (!fptest::windowHostReady())
             GTEST_SKIP() << "no display";
-        fs::create_directories(dir_.path() / "config");
-        Preferences::SetConfigFolder((dir_.path() / "config").string());
-        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
-        savedBase_ = QVXSystem::Instance().GetBasePath();
-        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
-        QVXSystem::Instance().SetImagePath(
-            OSPath((fptest::binaryDir() / "plug_ins" / "FPImages21").wstring()));
-        Settings::Exit();
         ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
         ImpoAlert::SetChoiceSink([this](const std::wstring&, const std::wstring&,
                                         const std::wstring&, const std::wstring&) {
@@ -59,12 +52,10 @@ protected:
         ImpoAlert::SetErrorSink({});
         ImpoAlert::SetChoiceSink({});
         Job::SetSavePathPrompt({});
-        QVXSystem::Instance().SetBasePath(savedBase_);
         fptest::pumpWindows();
     }
 
-    fptest::TempDir dir_;
-    OSPath savedBase_;
+    impotest::EditorFolders dir_;
     std::vector<std::wstring> alerts_;
     std::deque<int> choices_;
     int questions_ = 0;

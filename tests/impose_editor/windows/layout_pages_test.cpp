@@ -20,6 +20,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
 #include "support/test_support.h"
+#include "impose_editor/windows/editor_folders.h"
 #include "support/window_check.h"
 #include "toolui/vnqr_doc.h"
 #include "view/qvx_system.h"
@@ -100,12 +101,6 @@ protected:
     void SetUp() override {
         if (!fptest::windowHostReady())
             GTEST_SKIP() << "no display";
-        fs::create_directories(dir_.path() / "config");
-        Preferences::SetConfigFolder((dir_.path() / "config").string());
-        setenv("KV_STD_USERDATA", (dir_.path() / "config").c_str(), 1);
-        savedBase_ = QVXSystem::Instance().GetBasePath();
-        QVXSystem::Instance().SetBasePath(OSPath((fptest::binaryDir() / "plug_ins").wstring()));
-        Settings::Exit();
         LayoutPagesHooks::Create();
     }
     void TearDown() override {
@@ -114,7 +109,6 @@ protected:
                 AVDocClose(d, true);
         LayoutPagesHooks::Destroy();
         Settings::Exit();
-        QVXSystem::Instance().SetBasePath(savedBase_);
         fptest::pumpWindows();
     }
 
@@ -179,8 +173,7 @@ c.save()
         return doc;
     }
 
-    fptest::TempDir dir_;
-    OSPath savedBase_;
+    impotest::EditorFolders dir_;
     std::vector<AVDoc> views_;
     int placed_ = 0;
 };
