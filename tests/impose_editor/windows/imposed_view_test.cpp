@@ -406,19 +406,25 @@ TEST_F(SheetView, MarksShowTheirPaintedElements) {
     GEVPoint centre{text.x + text.width / 2, text.y + text.height / 2};
     const GEVRect surface = const_cast<GOImpoSurface*>(view_->SurfaceAt(centre))->GetBounds();
     EXPECT_GT(centre.y, surface.y + surface.height / 2);
-    const fptest::WindowImage image = fptest::drawWindow(job_);
-    image.writePng(fptest::windowImageFile("impose_sheet_view_marks"));
+    // The view may still be laid out after the marks came: its drawing is judged once settled.
+    fptest::WindowImage image;
     int red = 0;
-    for (const GEVRect& e : withElements->Elements()) {
-        GEVRect d;
-        view_->get_DC().PageToDeviceRect(e, d);
-        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
-        const int x = v.x + int(d.x + d.width / 2), y = v.y + int(d.y + d.height / 2);
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-            continue;
-        const uint32_t p = image.at(x, y);
-        red += ((p >> 16) & 255) > 150 && ((p >> 8) & 255) < 90 && (p & 255) < 90;
-    }
+    fptest::waitForWindows([&] {
+        image = fptest::drawWindow(job_);
+        red = 0;
+        for (const GEVRect& e : withElements->Elements()) {
+            GEVRect d;
+            view_->get_DC().PageToDeviceRect(e, d);
+            const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+            const int x = v.x + int(d.x + d.width / 2), y = v.y + int(d.y + d.height / 2);
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+                continue;
+            const uint32_t p = image.at(x, y);
+            red += ((p >> 16) & 255) > 150 && ((p >> 8) & 255) < 90 && (p & 255) < 90;
+        }
+        return red > 0;
+    });
+    image.writePng(fptest::windowImageFile("impose_sheet_view_marks"));
     EXPECT_GT(red, 0);
 }
 
