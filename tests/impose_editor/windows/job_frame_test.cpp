@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "base/preferences.h"
 #include "base/tool_factories.h"
@@ -157,6 +158,44 @@ TEST_F(JobFrame, SaveFromTheCloseQuestionWritesTheTicket) {
     // The name got its extension; xmllint accepts the ticket.
     EXPECT_TRUE(fs::exists(ticket.string() + ".jdf"));
     EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", ticket.string() + ".jdf"}).exitCode, 0);
+}
+
+// A save that cannot write keeps what was there and the job open and modified, so nothing is
+// lost by answering Yes: the job's own ticket left read-only stays byte for byte, and a save as
+// into a folder that does not exist leaves no file.
+TEST_F(JobFrame, AFailedSaveKeepsTheTicketAndTheJobOpenAndModified) {
+    auto* res = new JobResStd({OSPath(), 1, JobResStd::kNewLayout});
+    auto* job =
+        new Job(GetAcrobatFrame(), nullptr, res, L"Job", wxPoint(100, 100), wxSize(1000, 800));
+    job->Open();
+    fs::path target = dir_.path() / "Kept.jdf";
+    Job::SetSavePathPrompt([&](Job&, std::wstring& path) {
+        path = target.wstring();
+        return true;
+    });
+    ASSERT_TRUE(job->Save(true));
+    const std::string before = fptest::readFile(target);
+    ASSERT_FALSE(before.empty());
+    chmod(target.c_str(), 0444);
+    // The close question answered Yes: the read-only ticket refuses the save.
+    res->modified = 1;
+    choices_ = {1};
+    EXPECT_FALSE(job->Close(false));
+    fptest::pumpWindows();
+    ASSERT_NE(wxTopLevelWindows.Find(job), nullptr) << "the job stays open";
+    EXPECT_EQ(res->modified, 1);
+    EXPECT_EQ(alerts_.size(), 1u) << "the failure is reported";
+    EXPECT_EQ(fptest::readFile(target), before);
+    chmod(target.c_str(), 0644);
+    // Save as into a folder that does not exist.
+    target = dir_.path() / "no" / "such" / "Lost.jdf";
+    EXPECT_FALSE(job->Save(true));
+    EXPECT_EQ(res->modified, 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / "no"));
+    Job::SetSavePathPrompt({});
+    res->modified = 0;
+    EXPECT_TRUE(job->Close(false));
+    EXPECT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; }));
 }
 
 // Submitted into the host instead of files: one new view whose document has no file.
