@@ -96,4 +96,29 @@ c.save()
     ASSERT_EQ(r.exitCode, 0) << r.out;
 }
 
+void makeCairoNumberedPdf(const fs::path& file, int count, double width, double height) {
+    // The number's baseline at half the height and its middle at half the width, as
+    // ReportLab's centred string puts it.
+    const std::string script = R"(
+import sys
+import cairo
+out, n, w, h = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+s = cairo.PDFSurface(out, w, h)
+c = cairo.Context(s)
+for i in range(1, n + 1):
+    c.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+    c.set_font_size(24)
+    text = "P%d" % i
+    e = c.text_extents(text)
+    c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)
+    c.show_text(text)
+    c.show_page()
+s.finish()
+)";
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", script, file.string(), std::to_string(count),
+                            std::to_string(width), std::to_string(height)});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
 } // namespace impotest

@@ -49,5 +49,8 @@ private:
 // number in the middle, with a trim box inset by bleed points.
 void makeNumberedPdf(const std::filesystem::path& file, int count, double width = 595.2756,
                      double height = 841.8898, double bleed = 0);
+// The same numbered pages drawn by cairo (its PDF surface, its own font subsets).
+void makeCairoNumberedPdf(const std::filesystem::path& file, int count, double width = 595.2756,
+                          double height = 841.8898);
 
 } // namespace impotest

@@ -150,24 +150,7 @@ TEST_F(ImposedSheets, DefaultFoldTwoSidedInOneFile) {
                 for (const auto& [x, n] : row)
                     order.push_back(n);
             }
-    std::string ps = "%!PS-Adobe-3.0\n%%Pages: 8\n%%EndComments\n";
-    for (int i = 1; i <= 8; ++i)
-        ps += "%%Page: " + std::to_string(i) + " " + std::to_string(i) + "\nshowpage\n";
-    ps += "%%Trailer\n%%EOF\n";
-    fptest::writeFile(dir_.path() / "in.ps", ps);
-    const fptest::RunResult book =
-        fptest::runProgram({"psbook", "-q", "-s8", (dir_.path() / "in.ps").string(),
-                            (dir_.path() / "book.ps").string()});
-    ASSERT_EQ(book.exitCode, 0) << book.out;
-    std::vector<int> psbook;
-    std::istringstream in(fptest::readFile(dir_.path() / "book.ps"));
-    std::string line;
-    std::regex label("^%%Page: \\(?([0-9]+)\\)? ");
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, label))
-            psbook.push_back(std::stoi(m[1]));
-    }
+    const std::vector<int> psbook = impotest::psbookOrder(dir_.path(), 8, 8);
     EXPECT_EQ(order, psbook);
 }
 

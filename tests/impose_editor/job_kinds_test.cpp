@@ -35,9 +35,9 @@ constexpr double kA4W = 595.2756, kA4H = 841.8898;
 class JobKinds : public EditorEnvironment {
 protected:
     // The job as the frame opens it, then the submit command's output into a folder of its
-    // own; the files written.
+    // own, of the surfaces chosen (0 fronts, 1 backs, 2 both); the files written.
     std::vector<fs::path> submit(JobRes& job, const std::string& folder, bool oneFile,
-                                 int32_t printRangeKind = 0, const std::wstring& range = L"") {
+                                 int32_t surfaces = 2) {
         content_ = std::make_unique<JobContent>();
         content_->Init(&job);
         std::vector<PageMetaData> pages;
@@ -49,8 +49,7 @@ protected:
         const fs::path out = dir_.path() / folder;
         fs::create_directories(out);
         settings.outputFolder = OSPath(out.wstring());
-        settings.printRangeKind = printRangeKind;
-        settings.printRange = range;
+        settings.surfaces = surfaces;
         SubmitChoices choices;
         choices.oneFile = oneFile;
         std::wstring error;
@@ -58,9 +57,12 @@ protected:
         EXPECT_TRUE(JobSubmit::Run(job, *content_, {}, settings, choices, {}, error, &written))
             << DBG::toNarrow(error);
         // The same run for output once more, for the placed objects the files must show.
+        const int32_t kept = job.jobData.printRangeSurfaces;
+        job.jobData.printRangeSurfaces = surfaces;
         ImpoCalc again;
         again.UpdateResultData(job, {}, 0, 2, 1, 3);
         result_ = *again.GetResultData();
+        job.jobData.printRangeSurfaces = kept;
         std::vector<fs::path> files;
         for (const OSPath& f : written) {
             files.push_back(f.getPath());
@@ -129,6 +131,19 @@ protected:
     std::unique_ptr<JobContent> content_;
     ImpoOutputRec result_;
 };
+
+// The numbered content of a job, made by either of two producers.
+struct Producer {
+    const char* name;
+    void (*make)(const fs::path&, int, double, double);
+};
+void reportLab(const fs::path& f, int n, double w, double h) {
+    impotest::makeNumberedPdf(f, n, w, h);
+}
+void cairo(const fs::path& f, int n, double w, double h) {
+    impotest::makeCairoNumberedPdf(f, n, w, h);
+}
+const Producer kProducers[] = {{"ReportLab", reportLab}, {"cairo", cairo}};
 
 // A fixed layout read from its ticket: two sheets, two pages a side in the ticket's own order,
 // and a mark file placed on every surface. Each page lands where the ticket's matrix puts it,
@@ -204,69 +219,153 @@ TEST_F(JobKinds, TemplateJobFromItsTicket) {
 }
 
 // Perfect binding, four up on each side: an eight-page fold (two by two, the top row on its
-// head), written into a ticket and read back. Each sheet is one signature and the next counts
-// on by eight; every page lands where its matrix puts it, the top row turned.
+// head), written into a ticket and read back, over ReportLab's and cairo's pages. Each sheet is one
+// signature and the next counts on by eight; every page lands where its matrix puts it, the top row
+// turned.
 TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
     const double pageW = 350, pageH = 480;
-    const fs::path pdf = dir_.path() / "Book.pdf";
-    impotest::makeNumberedPdf(pdf, 16, pageW, pageH);
-    const fs::path ticket = dir_.path() / "Book.jdf";
-    {
-        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-        ImpoLayoutParams& L = job.impoData.PrintLayout;
-        L.pageDistributionType = 2;
-        L.vMasterPages[0].size[0] = pageW;
-        L.vMasterPages[0].size[1] = pageH;
-        FoldingSchemaRec& fold = L.FoldingSchema;
-        fold.name = L"F8-7 2x2";
-        fold.numberUpX = 2;
-        fold.numberUpY = 2;
-        fold.pages.clear();
-        // Cells front then back, each bottom row first, left to right as that side is seen.
-        const int cells[8] = {8, 1, 5, 4, 2, 7, 3, 6};
-        for (int k = 0; k < 8; ++k) {
-            FoldingPagePos cell;
-            cell.index = cells[k] - 1;
-            cell.masterPageIndex = 0;
-            if ((k / 2) % 2 == 1)
-                cell.matrix[0] = cell.matrix[3] = -1;
-            fold.pages[k + 1] = cell;
-        }
-        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
-    }
-    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
-    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-    EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpX, 2);
-    EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpY, 2);
-    const std::vector<fs::path> files = submit(job, "out", false);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0].filename(), "Book-FB1.pdf");
-    EXPECT_EQ(files[1].filename(), "Book-FB2.pdf");
-    checkPages(files, pageW, pageH);
-    // Per surface: the bottom row left to right, then the top row, upright or turned.
-    std::vector<std::vector<int>> rows;
-    std::vector<std::vector<bool>> turned;
-    for (const ImpoSurfaceRec* s : surfaces()) {
-        std::vector<std::tuple<double, double, int, bool>> placed;
-        for (const PlacedObjectRec& o : s->vPlacedObjects)
-            if (!o.markFlag) {
-                // The page's centre on the sheet.
-                const double cx = o.ctm[0] * pageW / 2 + o.ctm[2] * pageH / 2 + o.ctm[4];
-                const double cy = o.ctm[1] * pageW / 2 + o.ctm[3] * pageH / 2 + o.ctm[5];
-                placed.emplace_back(std::round(cy), cx, o.Details.resolvedPage + 1, o.ctm[0] < 0);
+    for (const Producer& producer : kProducers) {
+        SCOPED_TRACE(producer.name);
+        const fs::path folder = dir_.path() / producer.name;
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Book.pdf";
+        producer.make(pdf, 16, pageW, pageH);
+        const fs::path ticket = folder / "Book.jdf";
+        {
+            JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+            ImpoLayoutParams& L = job.impoData.PrintLayout;
+            L.pageDistributionType = 2;
+            L.vMasterPages[0].size[0] = pageW;
+            L.vMasterPages[0].size[1] = pageH;
+            FoldingSchemaRec& fold = L.FoldingSchema;
+            fold.name = L"F8-7 2x2";
+            fold.numberUpX = 2;
+            fold.numberUpY = 2;
+            fold.pages.clear();
+            // Cells front then back, each bottom row first, left to right as that side is seen.
+            const int cells[8] = {8, 1, 5, 4, 2, 7, 3, 6};
+            for (int k = 0; k < 8; ++k) {
+                FoldingPagePos cell;
+                cell.index = cells[k] - 1;
+                cell.masterPageIndex = 0;
+                if ((k / 2) % 2 == 1)
+                    cell.matrix[0] = cell.matrix[3] = -1;
+                fold.pages[k + 1] = cell;
             }
-        std::sort(placed.begin(), placed.end());
-        rows.emplace_back();
-        turned.emplace_back();
-        for (const auto& [y, x, n, t] : placed) {
-            rows.back().push_back(n);
-            turned.back().push_back(t);
+            job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
         }
+        EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpX, 2);
+        EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpY, 2);
+        const std::vector<fs::path> files = submit(job, std::string(producer.name) + "/out", false);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0].filename(), "Book-FB1.pdf");
+        EXPECT_EQ(files[1].filename(), "Book-FB2.pdf");
+        checkPages(files, pageW, pageH);
+        // Per surface: the bottom row left to right, then the top row, upright or turned.
+        std::vector<std::vector<int>> rows;
+        std::vector<std::vector<bool>> turned;
+        for (const ImpoSurfaceRec* s : surfaces()) {
+            std::vector<std::tuple<double, double, int, bool>> placed;
+            for (const PlacedObjectRec& o : s->vPlacedObjects)
+                if (!o.markFlag) {
+                    // The page's centre on the sheet.
+                    const double cx = o.ctm[0] * pageW / 2 + o.ctm[2] * pageH / 2 + o.ctm[4];
+                    const double cy = o.ctm[1] * pageW / 2 + o.ctm[3] * pageH / 2 + o.ctm[5];
+                    placed.emplace_back(std::round(cy), cx, o.Details.resolvedPage + 1,
+                                        o.ctm[0] < 0);
+                }
+            std::sort(placed.begin(), placed.end());
+            rows.emplace_back();
+            turned.emplace_back();
+            for (const auto& [y, x, n, t] : placed) {
+                rows.back().push_back(n);
+                turned.back().push_back(t);
+            }
+        }
+        EXPECT_EQ(rows, (std::vector<std::vector<int>>{
+                            {8, 1, 5, 4}, {2, 7, 3, 6}, {16, 9, 13, 12}, {10, 15, 11, 14}}));
+        for (const std::vector<bool>& t : turned)
+            EXPECT_EQ(t, (std::vector<bool>{false, false, true, true}));
     }
-    EXPECT_EQ(rows, (std::vector<std::vector<int>>{
-                        {8, 1, 5, 4}, {2, 7, 3, 6}, {16, 9, 13, 12}, {10, 15, 11, 14}}));
-    for (const std::vector<bool>& t : turned)
-        EXPECT_EQ(t, (std::vector<bool>{false, false, true, true}));
+}
+
+// A saddle-stitched brochure, two up and printed on both sides, ordered by a ticket an order
+// system writes (content, sheet, page size, the two-up fold; lxml): sixteen pages nest into
+// one signature of four sheets, read left to right in psbook's order. The fronts alone, the
+// backs alone and both sides give the files -F, -B and -FB; each surface's MediaBox is the
+// sheet and each page number lies where its matrix puts it.
+TEST_F(JobKinds, SaddleStitchTwoUpFromAWrittenTicket) {
+    constexpr int kPages = 16;
+    const double sheetW = 1417.3228, sheetH = 992.126;
+    const std::vector<int> book = impotest::psbookOrder(dir_.path(), kPages, kPages);
+    ASSERT_EQ(book.size(), static_cast<size_t>(kPages));
+    struct Sides {
+        int32_t surfaces;
+        const char* file;
+        int32_t sidesCode;
+    } sides[] = {{2, "Saddle-FB.pdf", 3}, {0, "Saddle-F.pdf", 1}, {1, "Saddle-B.pdf", 2}};
+    for (const Producer& producer : kProducers) {
+        SCOPED_TRACE(producer.name);
+        const fs::path folder = dir_.path() / producer.name;
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Pages.pdf";
+        producer.make(pdf, kPages, kA4W, kA4H);
+        const fs::path ticket = folder / "Saddle.jdf";
+        const fptest::RunResult written = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/fold_ticket.py").string(),
+             ticket.string(), pdf.string(), "Saddle", std::to_string(kA4W), std::to_string(kA4H),
+             std::to_string(sheetW), std::to_string(sheetH), "F4-1 2x1", "2", "1",
+             "[[3,0],[0,0],[1,0],[2,0]]"});
+        ASSERT_EQ(written.exitCode, 0) << written.out;
+        EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+        const std::string ticketBytes = fptest::readFile(ticket);
+        const std::string pdfBytes = fptest::readFile(pdf);
+
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        EXPECT_EQ(job.impoData.impoMethod, 1);
+        EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpX, 2);
+        ASSERT_EQ(job.jobData.vDocuments.size(), 1u);
+        for (const Sides& side : sides) {
+            SCOPED_TRACE(side.file);
+            const std::vector<fs::path> files =
+                submit(job, std::string(producer.name) + "/out" + std::to_string(side.surfaces),
+                       true, side.surfaces);
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(files[0].filename(), side.file);
+            EXPECT_EQ(result_.sidesCode, side.sidesCode);
+            // Each surface, left to right, against psbook's pairs: sheet k's front holds
+            // book[4k], book[4k + 1], its back book[4k + 2], book[4k + 3].
+            std::vector<std::vector<int>> want;
+            for (int k = 0; k < kPages / 4; ++k)
+                for (int back = 0; back < 2; ++back)
+                    if (side.sidesCode & (1 << back))
+                        want.push_back({book[4 * k + 2 * back], book[4 * k + 2 * back + 1]});
+            std::vector<std::vector<int>> got;
+            for (const ImpoSurfaceRec* s : surfaces()) {
+                std::vector<std::pair<double, int>> row;
+                for (const PlacedObjectRec& o : s->vPlacedObjects)
+                    if (!o.markFlag)
+                        row.emplace_back(o.ctm[4], o.Details.resolvedPage + 1);
+                std::sort(row.begin(), row.end());
+                got.emplace_back();
+                for (const auto& [x, n] : row)
+                    got.back().push_back(n);
+            }
+            EXPECT_EQ(got, want);
+            checkPages(files, kA4W, kA4H);
+            for (const fs::path& f : files)
+                for (const std::vector<double>& box : impotest::mediaBoxes(f)) {
+                    EXPECT_NEAR(box[2] - box[0], sheetW, 0.01);
+                    EXPECT_NEAR(box[3] - box[1], sheetH, 0.01);
+                }
+        }
+        // Submitting reads the ticket and the content; it changes neither.
+        EXPECT_EQ(fptest::readFile(ticket), ticketBytes);
+        EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+    }
 }
 
 // A variable-data job of 500 four-page mailers, the records marked by bookmarks made with
@@ -384,9 +483,9 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
     }
     std::vector<std::vector<int>> got;
     const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
-    const double half = surfaces().empty() ? 0
-                                           : (surfaces()[0]->surfaceRect[0] +
-                                              surfaces()[0]->surfaceRect[2]) / 2;
+    const double half = surfaces().empty()
+                            ? 0
+                            : (surfaces()[0]->surfaceRect[0] + surfaces()[0]->surfaceRect[2]) / 2;
     for (const std::vector<Word>& page : words) {
         std::vector<int> cells = {0, 0};
         for (const Word& w : page)

@@ -58,4 +58,26 @@ std::string pageText(const fs::path& pdf, int page) {
     return out;
 }
 
+std::vector<int> psbookOrder(const fs::path& folder, int pages, int signature) {
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) + "\n%%EndComments\n";
+    for (int i = 1; i <= pages; ++i)
+        ps += "%%Page: " + std::to_string(i) + " " + std::to_string(i) + "\nshowpage\n";
+    ps += "%%Trailer\n%%EOF\n";
+    const fs::path in = folder / "psbook-in.ps", out = folder / "psbook-out.ps";
+    fptest::writeFile(in, ps);
+    const fptest::RunResult book = fptest::runProgram(
+        {"psbook", "-q", "-s" + std::to_string(signature), in.string(), out.string()});
+    EXPECT_EQ(book.exitCode, 0) << book.out;
+    std::vector<int> order;
+    std::istringstream text(fptest::readFile(out));
+    std::string line;
+    const std::regex label("^%%Page: \\(?([0-9]+)\\)? ");
+    while (std::getline(text, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, label))
+            order.push_back(std::stoi(m[1]));
+    }
+    return order;
+}
+
 } // namespace impotest
