@@ -383,3 +383,33 @@ std::string xmlEscape(std::string_view text) {
     appendXmlEscaped(out, text);
     return out;
 }
+
+std::string xmlEscapeName(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r')
+            out += "&#" + std::to_string(u) + ";";
+        else if (u >= 0x01 && u < 0x20)
+            encodeUtf8(char32_t(0x2400 + u), out);
+        else
+            appendXmlEscaped(out, std::string_view(&c, 1));
+    }
+    return out;
+}
+
+void decodeControlPictures(std::string& text) {
+    // U+2401..U+241F are E2 90 81..E2 90 9F in UTF-8.
+    size_t w = 0;
+    for (size_t r = 0; r < text.size();) {
+        if (r + 2 < text.size() && text[r] == '\xE2' && text[r + 1] == '\x90' &&
+            static_cast<unsigned char>(text[r + 2]) >= 0x81 &&
+            static_cast<unsigned char>(text[r + 2]) <= 0x9F) {
+            text[w++] = char(static_cast<unsigned char>(text[r + 2]) - 0x80);
+            r += 3;
+        } else {
+            text[w++] = text[r++];
+        }
+    }
+    text.resize(w);
+}

@@ -53,6 +53,12 @@ size_t xmlUnescape(char* bytes, size_t n);
 void appendXmlEscaped(std::string& out, std::string_view text, bool strict = false);
 // The text with &, <, > and " as XML character entities.
 std::string xmlEscape(std::string_view text);
+// A name for an XML attribute that reads back byte for byte: as xmlEscape, with tab and line
+// breaks as character references (a reader would turn them into blanks) and the other control
+// characters, which XML 1.0 cannot hold at all, as their pictures U+2401..U+241F.
+std::string xmlEscapeName(std::string_view text);
+// Turns the control pictures of xmlEscapeName back into control characters (UTF-8 text).
+void decodeControlPictures(std::string& text);
 
 // True when *c is a decimal digit by the wide-character digit test; false for a null pointer.
 bool IsDigitChar(const wchar_t* c);

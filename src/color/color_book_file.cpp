@@ -62,6 +62,7 @@ bool missing(const std::optional<View>& v, bool keepMinusZero) {
 std::string unescaped(View value) {
     std::string s(value);
     s.resize(xmlUnescape(s.data(), s.size()));
+    decodeControlPictures(s);
     return s;
 }
 
@@ -514,7 +515,7 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, bool pref
     // The first entry named by the key, or continuing it by up to three characters when
     // tolerant. The book stores names escaped for XML.
     auto search = [&](const std::string& unescapedKey, bool loose) {
-        const std::string key = xmlEscape(unescapedKey);
+        const std::string key = xmlEscapeName(unescapedKey);
         if (key.size() > 121 || key.empty())
             return false;
         for (size_t at = all.find(marker, firstEntry_); at != View::npos;

@@ -385,7 +385,7 @@ std::string SColor::toXML(bool namesUnchanged) const {
     std::string name = getName() ? getName() : "";
     if (!namesUnchanged && !isPlainAscii(std::string_view(name)))
         name = ansiToUtf8(name);
-    out += "Name=\"" + xmlEscape(name) + "\" ";
+    out += "Name=\"" + xmlEscapeName(name) + "\" ";
     if (neutralDensity_ >= 0)
         out += format("Density=\"%.4lf\" ", neutralDensity_);
     static const char* const opacity[] = {nullptr,         "Transparent", "Opaque",
@@ -416,7 +416,7 @@ bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
         fileName.removeExtension();
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
                        "<!-- KVX ColorTable -->\n<ColorTable Producer=\"KVX\" Name=\"" +
-                       xmlEscape(fileName.getUtf8()) + "\" ";
+                       xmlEscapeName(fileName.getUtf8()) + "\" ";
     if (process_ && !process_->isProcessCMYK()) {
         char buf[160];
         for (int i = 0; i < process_->getCount(); ++i) {
@@ -431,7 +431,7 @@ bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
             std::string n = name ? name : "";
             if (!isPlainAscii(std::string_view(n)) && !isValidUTF8(n.c_str(), n.size()))
                 n = ansiToUtf8(n);
-            text += "DeviceNName" + std::to_string(i + 1) + "=\"" + xmlEscape(n) + "\" ";
+            text += "DeviceNName" + std::to_string(i + 1) + "=\"" + xmlEscapeName(n) + "\" ";
         }
     }
     text += "ActionIfObjectExists=\"OverwriteAlways\" Editable=\"Yes\">\n";

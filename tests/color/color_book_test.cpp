@@ -1,5 +1,6 @@
 #include "color/color_book_list.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,59 @@ TEST(ColorBookFile, InkTablesWrittenAsXmlReadBack) {
     EXPECT_NEAR(inks.at(0)->getComponent(1), 0.3, 1e-3);
     EXPECT_EQ(inks.at(1)->getType(), kColorTransparent);
     EXPECT_NEAR(inks.at(1)->getComponent(2), 0.6, 1e-3);
+}
+
+TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
+    fptest::TempDir dir;
+    SColTable table;
+    const double cmyk[4] = {0.1, 0.2, 0.3, 0.4};
+    // Control characters XML 1.0 cannot hold, line breaks and a tab an XML reader would blank,
+    // beside markup, a non-ASCII letter and a picture of a control character typed as such.
+    const std::vector<std::string> names = {"Gold\x01Leaf", "Bell\x07", "Esc\x1b[0m", "\x1f",
+                                            "Tab\there", "Two\nLines", "CR\rLF\n",
+                                            "A&B <\x02>", "Gr\xFCn\x0b"};
+    for (const std::string& n : names)
+        table.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 4, cmyk, -1));
+    ASSERT_TRUE(table.writeXML(FilePath((dir / "ctrl\x03").c_str()), false));
+    const std::string file = (dir / "ctrl\x03.xml").string();
+    const auto lint = fptest::runProgram({"xmllint", "--noout", file});
+    EXPECT_EQ(lint.exitCode, 0) << lint.out;
+    // lxml gives the written names; their control pictures decode to the ink names (UTF-8).
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom lxml import etree\nroot = etree.parse(sys.argv[1]).getroot()\n"
+         "def plain(s):\n"
+         "    return ''.join(chr(ord(c) - 0x2400) if 0x2401 <= ord(c) <= 0x241F else c for c in s)\n"
+         "for n in [root.get('Name')] + [c.get('Name') for c in root]:\n"
+         "    sys.stdout.buffer.write(plain(n).encode('utf-8').hex().encode() + b'\\n')\n",
+         file});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string expected = "6374726c03\n"; // "ctrl\x03"
+    for (const std::string& n : names) {
+        std::string utf8 = n == "Gr\xFCn\x0b" ? std::string("Gr\xC3\xBCn\x0b") : n;
+        for (unsigned char c : utf8) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            expected += hex;
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(r.out, expected);
+    // The project's reader gives every name back byte for byte, and lookups find them.
+    auto book = load(file);
+    EXPECT_EQ(book->getName(), "ctrl\x03");
+    auto back = book->makeTable(false, true);
+    ASSERT_EQ(back->getCount(), int(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(std::string(back->at(int(i))->getName()), names[i]) << i;
+    SColTable inks;
+    for (const std::string& n : names)
+        inks.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 0, nullptr, -1));
+    ColorBookList books(2, false, false);
+    books.add(std::move(book), true);
+    inks.applyColorBook(books, true, true, false);
+    for (int i = 0; i < inks.getCount(); ++i)
+        EXPECT_NEAR(inks.at(i)->getComponent(3), 0.4, 1e-3) << names[size_t(i)];
 }
 
 TEST(ColorBookList, CustomersNormalisationAndOrder) {
