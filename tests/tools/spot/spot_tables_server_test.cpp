@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include <arpa/inet.h>
@@ -537,6 +538,69 @@ TEST(SpotPrefsServer, TheNameEntryConnectsOnlyWhileTheServerIsUsed) {
     EXPECT_EQ(GetMasterDataServer(), "127.0.0.1");
     EXPECT_TRUE(IsMasterDataUsed());
     EXPECT_EQ(s.lastLine(), "0 Connected to the master-data server 127.0.0.1");
+}
+
+// With the server used, the page offers neither Copy nor Rename: Copy is disabled for every
+// row, the Rename item is off for a user table whose name cell is read-only, and a rename asked
+// through the menu opens no editor; the server's books and order and the pool stay as they were.
+// Once the server is switched off, the same page copies and renames the pool's table on disk,
+// and the server still holds what it held.
+TEST(SpotTablesServer, CopyAndRenameWorkOnThePoolsTablesOnly) {
+    WINDOWTEST_NEED_HOST();
+    ServedTables server;
+    ASSERT_TRUE(server.ready());
+    ServerPageSetup s(true);
+    const auto localBefore = folderFiles(s.pool);
+    PnlSpotTable* p = s.open<PnlSpotTable>();
+    ASSERT_TRUE(IsMasterDataUsed()) << s.lastLine();
+    wxGrid* grid = p->m_gridTables;
+    ASSERT_EQ(s.names(), "Pantone Solid,HKS Selection,House Colours") << server.log();
+    const std::string order = server.order();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        s.select(row);
+        EXPECT_FALSE(p->m_btnCopy->IsEnabled());
+        ASSERT_NE(p->PrepareMenu(), nullptr);
+        EXPECT_FALSE(p->PrepareMenu()->IsEnabled(PnlSpotTable::kRenameItem));
+        // The grid refuses an editor on the name cell as well.
+        grid->SetGridCursor(row, 0);
+        EXPECT_FALSE(grid->CanEnableCellControl());
+    }
+    // House Colours is a user table, so Edit and Delete stay offered.
+    EXPECT_TRUE(p->m_btnEdit->IsEnabled());
+    EXPECT_TRUE(p->m_btnDelete->IsEnabled());
+    wxCommandEvent rename(wxEVT_MENU, PnlSpotTable::kRenameItem);
+    p->GetEventHandler()->ProcessEvent(rename);
+    fptest::pumpWindows();
+    EXPECT_FALSE(grid->IsCellEditControlEnabled());
+    p->LeavePage();
+    p->EnterPage();
+    EXPECT_EQ(s.names(), "Pantone Solid,HKS Selection,House Colours");
+    EXPECT_EQ(server.order(), order);
+    EXPECT_EQ(server.colors("House Colours"), "Brand Blue,Brand Sand");
+    EXPECT_EQ(folderFiles(s.pool), localBefore);
+
+    // The server off (as the defaults page switches it): the pool's table, copied and renamed.
+    p->LeavePage();
+    s.model.SetMasterDataUse(false);
+    p->EnterPage();
+    ASSERT_FALSE(IsMasterDataUsed());
+    ASSERT_EQ(s.names(), "Local");
+    s.select(0);
+    EXPECT_TRUE(p->m_btnCopy->IsEnabled());
+    EXPECT_TRUE(p->PrepareMenu()->IsEnabled(PnlSpotTable::kRenameItem));
+    fptest::clickButton(p->m_btnCopy);
+    EXPECT_EQ(s.names(), "Local,Local_1");
+    const bool plain = fs::exists(s.pool / "Local_1");
+    EXPECT_TRUE(plain || fs::exists(s.pool / "Local_1.xml"));
+    p->ApplyCellValue(0, 1, "Local Copy");
+    EXPECT_TRUE(fs::exists(s.pool / "Local Copy"));
+    EXPECT_FALSE(fs::exists(s.pool / (plain ? "Local_1" : "Local_1.xml")));
+    EXPECT_NE(fptest::readFile(s.pool / "Local").find("Local 1"), std::string::npos);
+    EXPECT_EQ(server.order(), order);
+    EXPECT_EQ(server.colors("Local"), "<0 books>");
+    EXPECT_EQ(server.colors("Local_1"), "<0 books>");
+    EXPECT_EQ(server.colors("House Colours"), "Brand Blue,Brand Sand");
 }
 
 // With the server switched on but not answering when the page is entered, the page lists the
