@@ -112,6 +112,8 @@ TEST(OptimizeData, FirstUseWritesDefaultAndUserAndDefaultBecomesCurrent) {
             read.clearFlags();
             ASSERT_TRUE(read.readFile(FilePath((optSets(settings) / name).c_str())));
             EXPECT_TRUE(read == OptimizePara());
+            // Byte for byte the default text (whose form the record's own test holds whole).
+            EXPECT_EQ(fptest::readFile(optSets(settings) / name), OptimizePara().toText());
             EXPECT_EQ(settingstest::runPython(kOptReadJson, {(optSets(settings) / name).string()}),
                       "300 Bicubic False 0.1\n");
         }

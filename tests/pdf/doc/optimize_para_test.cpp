@@ -33,19 +33,59 @@ FilePath pathOf(const fs::path& p) {
 
 } // namespace
 
-TEST(OptimizePara, TheFileTextHasItsKeyOrderNumberFormAndLineBreaks) {
-    const std::string text = OptimizePara().toText();
-    // Groups and members in key order, a line break before each later string or object member.
-    EXPECT_EQ(text.find("{\"Optimize\":{\"Bitmap\":{\"Filter\":\"Fax\",\n\"Mode\":\"Nearest\""), 0u)
-        << text;
-    for (const char* part : {"\"Reso\":300,\"Thresh\":450", "\"Width\":0.1", "\"Quality\":90,",
-                             "\"Thumbnails\":false,\"TovanexComments\":false",
-                             "\"Invisible\":true,\n\"OutBox\":\"CropBox\",\"Outside\":true",
-                             "\"Density\":0,\"On\":false"})
-        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
-    EXPECT_EQ(text.find(' '), std::string::npos);
-    EXPECT_EQ(text.find('\0'), std::string::npos);
-    EXPECT_EQ(text.back(), '}');
+TEST(OptimizePara, TheDefaultFileTextIsWrittenWholeInItsFixedForm) {
+    // Members in the order of their keys' code units; a line break after the comma before each
+    // later member whose value is a string or an object, and one before the closing brace of an
+    // object that got such a break; numbers in their shortest form; no other white space.
+    const std::string expected = "{\"Optimize\":{\"Bitmap\":{\"Filter\":\"Fax\",\n"
+                                 "\"Mode\":\"Nearest\",\"Refilter\":true,\"Resample\":false,"
+                                 "\"Reso\":1200,\"Thresh\":1800\n"
+                                 "},\n"
+                                 "\"ColorIma\":{\"Filter\":\"Zip\",\n"
+                                 "\"Mode\":\"Bicubic\",\"Quality\":90,\"Refilter\":true,"
+                                 "\"Resample\":true,\"Reso\":300,\"Thresh\":450\n"
+                                 "},\n"
+                                 "\"Content\":{\"Clip\":false,\n"
+                                 "\"ClipBox\":\"CropBox\",\"Invisible\":true,\n"
+                                 "\"OutBox\":\"CropBox\",\"Outside\":true\n"
+                                 "},\n"
+                                 "\"Convert\":{\"Density\":0,\"On\":false,\"Reso\":1200,"
+                                 "\"Size\":20},\n"
+                                 "\"Document\":{\"AlternateImages\":false,"
+                                 "\"OutputIntent\":false,\"PrivateData\":false,"
+                                 "\"ThirdPartyComments\":false,\"Thumbnails\":false,"
+                                 "\"TovanexComments\":false},\n"
+                                 "\"GrayIma\":{\"Filter\":\"Zip\",\n"
+                                 "\"Mode\":\"Bicubic\",\"Quality\":90,\"Refilter\":true,"
+                                 "\"Resample\":true,\"Reso\":300,\"Thresh\":450\n"
+                                 "},\n"
+                                 "\"Shrink\":{\"Density\":1.5,\"On\":false,\"Width\":0.1},\n"
+                                 "\"Text\":{\"OpenType\":false,\"TrueType\":false,"
+                                 "\"Type1\":false}\n"
+                                 "}}";
+    EXPECT_EQ(OptimizePara().toText(), expected);
+    // The set file holds exactly these bytes: no byte-order mark, no terminating NUL.
+    fptest::TempDir dir;
+    const fs::path file = dir / "Default";
+    ASSERT_TRUE(OptimizePara().writeFile(pathOf(file)));
+    EXPECT_EQ(fptest::readFile(file), expected);
+}
+
+TEST(OptimizePara, NumbersAreWrittenInFourDecimalsWithoutTrailingZeros) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{300, "300"}, {0.1, "0.1"}, {0, "0"}, {12.5, "12.5"}, {0.123456, "0.1235"},
+                 {2.00004, "2"}, {1e-5, "0"}, {-0.25, "-0.25"}, {1234.5678, "1234.5678"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OptimizePara p;
+        p.convertSize = c.value;
+        const std::string text = p.toText();
+        EXPECT_NE(text.find(std::string("\"Reso\":1200,\"Size\":") + c.text + "},"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST(OptimizePara, EveryFieldRoundTripsAndEqualityComparesThemAll) {
