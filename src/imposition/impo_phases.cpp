@@ -108,7 +108,10 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
         L.vMasterPages = masters;
     }
 
+    // The run keeps the switch: with automatic gaps the folding sheet is the whole grid cell
+    // and the sheet marks (register marks, colour strip) go inside its edges.
     savedAutoGaps = L.FoldingSchema.autoGaps != 0;
+    foldingSchemaFlag = savedAutoGaps;
     L.FoldingSchema.autoGaps = 0;
 
     if (L.stepDocsFlag) {
@@ -127,12 +130,15 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
         offset[0] = L.signatureMargin[0] / Nx;
         offset[1] = L.signatureMargin[1] / Ny;
     }
+    double share[2] = {0, 0};
     {
         double* S = L.spreadBox;
         const double cw = (S[2] - S[0]) / Nx - double(Nx - 1) / Nx * L.stepDocsGutter[0];
         const double ch = (S[3] - S[1]) / Ny - double(Ny - 1) / Ny * L.stepDocsGutter[1];
         const double cell[4] = {offset[0], offset[1], offset[0] + cw, offset[1] + ch};
         std::copy(cell, cell + 4, S);
+        share[0] = cw;
+        share[1] = ch;
     }
     const int32_t rotation = L.FoldingSchema.rotate;
     L.FoldingSchema.rotate = 0;
@@ -173,9 +179,11 @@ int32_t ImpoAllocateScheme::runCalculateFoldingSheetSize(ImpoParameterDataIn& in
 
     width = height = 0;
     const ImpoOutputRec& folded = foldingSheets_->result();
+    // With automatic gaps the folding sheet is this phase's share of the spread (the free space
+    // becomes the gaps around its pages), not the width of one page.
     if (savedAutoGaps) {
-        width = cellWidth - offset[0];
-        height = cellHeight - offset[1];
+        width = share[0] - offset[0];
+        height = share[1] - offset[1];
     } else if (folded.PrintLayout.Sig.vSheets.empty()) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,
                   "m_IdoFoldingSheets.m_pData->PrintLayout.Sig.vSheets.empty()");

@@ -88,14 +88,19 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
             U[3] = std::max(U[3], b[3]);
         }
     }
+    // The back's grid: the front's mirrored across the medium. On the press sheet the medium
+    // lies where the run put the fronts, at the window's media offset (which the phase driver
+    // may have centred), not at the imaging area's corner.
+    const double mediumX = runPhase == 3 ? sheetOffset[0] : px1;
+    const double mediumY = runPhase == 3 ? sheetOffset[1] : py1;
     double V[4];
     std::copy(U, U + 4, V);
     if (layout.spreadAxis == 0) {
-        V[0] = W + 2 * px1 - U[2];
-        V[2] = W + 2 * px1 - U[0];
+        V[0] = W + 2 * mediumX - U[2];
+        V[2] = W + 2 * mediumX - U[0];
     } else {
-        V[1] = H + 2 * py1 - U[3];
-        V[3] = H + 2 * py1 - U[1];
+        V[1] = H + 2 * mediumY - U[3];
+        V[3] = H + 2 * mediumY - U[1];
     }
     const double* G = back ? V : U; // the grid the register marks surround
 

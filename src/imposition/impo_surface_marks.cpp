@@ -102,8 +102,12 @@ int32_t ImpoAllocateScheme::TransPO(PlacedObjectRec& po, const CornerEntry& entr
                                     int32_t& sideCode, double matrix[6], int32_t pass) {
     DBG_TRACE_SCOPE("ImpoAllocateScheme::TransPO");
     const bool shifts = sideCode == 0 || sideCode == 1;
-    const double xs = shifts ? creepX + cellGaps[0] : 0;
-    const double ys = shifts ? creepY + cellGaps[2] : 0;
+    // A corner shared with a neighbour moves across this cell's own gap to the cell's edge:
+    // the left or bottom gap at the first corner, the right or top gap at the second. The
+    // automatic gaps of a folding sheet are not symmetric (the free space lies outside the
+    // pages), so the second corner must not take the left gap.
+    const double xs = shifts ? creepX + cellGaps[pass == 1 ? 0 : 1] : 0;
+    const double ys = shifts ? creepY + cellGaps[pass == 1 ? 2 : 3] : 0;
     const int32_t k = po.Details.markKind;
     const int32_t n = neighbourCode;
     bool moveX = false, moveY = false;
