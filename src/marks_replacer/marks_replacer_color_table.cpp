@@ -97,13 +97,14 @@ std::unique_ptr<SColor> xmrInkFromPoolColor(const KElement& color, const std::st
 // A partition inherits the elements of the partitions around it: the children of that name
 // of the nearest level that has any.
 std::vector<KElement> xmrInheritedChildren(const KElement& resource, const char16_t* name) {
-    const std::u16string_view resourceName(resource.GetNodeName().str());
+    // Held as a copy: the name comes back as a temporary.
+    const JDF::WString resourceName = resource.GetNodeName();
     for (KElement level = resource; !level.isNull(); level = level.GetParentNode()) {
         std::vector<KElement> children = level.GetChildElements(name);
         if (!children.empty())
             return children;
         const KElement parent = level.GetParentNode();
-        if (parent.isNull() || std::u16string_view(parent.GetNodeName().str()) != resourceName)
+        if (parent.isNull() || parent.GetNodeName().str() != resourceName.str())
             break;
     }
     return {};
