@@ -1,8 +1,9 @@
 // The trapping tool's model: its keys and "TrapColSet" read back equal, the panel sizes, the set
 // list with the set from the PDF and "__fromPDF__", damaged sets left as they were, and runs on
 // ReportLab documents bound in the host and on files: odd pages only, traps removed back to the
-// untrapped original (qpdf --json), the same file as `fphost batch KRVS_BATCH_Trap_21`, and a
-// failed colour matching that keeps the old traps.
+// untrapped original (qpdf --json), the same file as `fphost batch KRVS_BATCH_Trap_21` (also on
+// a DeviceN page and a PDF/VT file, the traps seen on Ghostscript's plates), and a failed colour
+// matching that keeps the old traps.
 #include "settings/trap_data.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "color/cmm_para.h"
+#include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
@@ -425,4 +427,244 @@ TEST(TrapData, AFailedColourMatchingKeepsTheOldTraps) {
     EXPECT_EQ(trapdTrappedPages(after), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(trapdPageView(after), trapdPageView(trapped));
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", after.string()}).exitCode, 0);
+}
+
+namespace {
+
+// One page of three rectangles side by side in a DeviceN space of five inks (pikepdf): a cyan
+// and magenta mix, Gold, Silver; the tint transform is a PostScript calculator.
+bool trapdMakeDeviceNPage(const fs::path& out) {
+    return !settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+tint = pdf.make_stream(
+    b'{ 4 index 4 index 3 index 0.3 mul add dup 1 gt { pop 1 } if '
+    b'4 index 4 index add dup 1 gt { pop 1 } if 3 index 0.4 mul 9 4 roll pop pop pop pop pop }')
+tint.FunctionType = 4
+tint.Domain = [0, 1] * 5
+tint.Range = [0, 1] * 4
+space = pikepdf.Array([pikepdf.Name.DeviceN,
+    pikepdf.Array([pikepdf.Name(n) for n in ('/Cyan', '/Magenta', '/Yellow', '/Gold', '/Silver')]),
+    pikepdf.Name.DeviceCMYK, pdf.make_indirect(tint)])
+content = (b'/Inks cs 0.6 0.4 0 0 0 scn 50 400 150 150 re f '
+           b'0 0 0 1 0 scn 200 400 150 150 re f '
+           b'0 0 0 0 1 scn 350 400 150 150 re f')
+page = pdf.add_blank_page(page_size=(612, 792))
+page.Resources = pikepdf.Dictionary(ColorSpace=pikepdf.Dictionary(Inks=space))
+page.Contents = pdf.make_stream(content)
+pdf.save(sys.argv[1])
+print('ok')
+)",
+                                    {out.string()})
+                .empty();
+}
+
+// A PDF/VT file of three records of two pages (ReportLab pages, the record structure and its
+// XMP identification added by pikepdf). Each record paints its own two inks side by side:
+// cyan and magenta, cyan and yellow, magenta and the spot ink Gold.
+bool trapdMakePdfVt(const fs::path& out) {
+    if (!settingstest::runReportLab(
+            "from reportlab.lib.colors import CMYKColor, CMYKColorSep\n"
+            "inks = [(CMYKColor(0.6, 0, 0, 0), CMYKColor(0, 1, 0, 0)),\n"
+            "        (CMYKColor(0.6, 0, 0, 0), CMYKColor(0, 0, 1, 0)),\n"
+            "        (CMYKColor(0, 1, 0, 0), CMYKColorSep(0, 0.3, 1, 0, spotName='Gold'))]\n"
+            "for i in range(6):\n"
+            "    a, b = inks[i // 2]\n"
+            "    y = 400 - 100 * (i % 2)\n"
+            "    c.setFillColor(a)\n"
+            "    c.rect(100, y, 150, 150, stroke=0, fill=1)\n"
+            "    c.setFillColor(b)\n"
+            "    c.rect(250, y, 150, 150, stroke=0, fill=1)\n"
+            "    c.showPage()\n",
+            out))
+        return false;
+    return !settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)
+root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.DPartRoot, RecordLevel=1,
+    NodeNameList=[pikepdf.Name('/root'), pikepdf.Name('/record')]))
+node = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.DPart, Parent=root))
+records = []
+for r in range(3):
+    first, last = pdf.pages[2 * r], pdf.pages[2 * r + 1]
+    leaf = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.DPart, Parent=node,
+                                                Start=first.obj, End=last.obj))
+    first.obj.DPart = leaf
+    last.obj.DPart = leaf
+    records.append(leaf)
+node.DParts = pikepdf.Array([pikepdf.Array(records)])
+root.DPartRootNode = node
+pdf.Root.DPartRoot = root
+xmp = (b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+       b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+       b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+       b'<rdf:Description rdf:about="" xmlns:pdfvtid="http://www.npes.org/pdfvt/ns/id/">'
+       b'<pdfvtid:GTS_PDFVTVersion>PDF/VT-1</pdfvtid:GTS_PDFVTVersion></rdf:Description>'
+       b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+meta = pdf.make_stream(xmp)
+meta.Type = pikepdf.Name.Metadata
+meta.Subtype = pikepdf.Name.XML
+pdf.Root.Metadata = meta
+pdf.save(sys.argv[1])
+print('ok')
+)",
+                                    {out.string()})
+                .empty();
+}
+
+// Runs the batch command on `file` with the set "defaultSet" into `folder`.
+fptest::RunResult trapdBatch(const Settings& s, const fs::path& file, const fs::path& folder) {
+    const fs::path params = folder.parent_path() / (folder.filename().string() + ".params");
+    std::ofstream(params) << "TrapSet = defaultSet\nSpotMap = 0\n";
+    return fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + s.user().string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
+         "--params", params.string(), "-o", folder.string(), file.string()});
+}
+
+// Per page (1-based) of `pages`, the pixels along the row at page height y (points) in which
+// both plates carry ink, at 720 dpi (Ghostscript's tiffsep; a dark pixel carries ink).
+std::vector<int> trapdBothInks(const fs::path& pdf, const std::vector<int>& pages,
+                               const char* a, const char* b, double y) {
+    std::vector<int> out;
+    for (int page : pages) {
+        fptest::TempDir dir;
+        const auto gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r720",
+             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
+             (dir.path() / "s.tif").string(), pdf.string()});
+        EXPECT_EQ(gs.exitCode, 0) << gs.out;
+        const std::string n = settingstest::runPython(
+            "import sys, numpy\n"
+            "from PIL import Image\n"
+            "a = numpy.asarray(Image.open(sys.argv[1]))\n"
+            "b = numpy.asarray(Image.open(sys.argv[2]))\n"
+            "row = a.shape[0] - 1 - int(float(sys.argv[3]) * 10)\n"
+            "print(int(((a[row] < 128) & (b[row] < 128)).sum()))\n",
+            {(dir.path() / (std::string("s(") + a + ").tif")).string(),
+             (dir.path() / (std::string("s(") + b + ").tif")).string(), std::to_string(y)});
+        out.push_back(n.empty() ? -1 : std::stoi(n));
+    }
+    return out;
+}
+
+// The two JSON texts side by side where they differ, for a failure message.
+std::string trapdJsonDiff(const std::string& ours, const std::string& theirs) {
+    return settingstest::runPython(R"(
+import sys, json, difflib
+a = json.dumps(json.loads(sys.argv[1]), indent=1, sort_keys=True).splitlines()
+b = json.dumps(json.loads(sys.argv[2]), indent=1, sort_keys=True).splitlines()
+print('\n'.join(list(difflib.unified_diff(a, b, 'model', 'batch', lineterm=''))[:60]))
+)",
+                                   {ours, theirs});
+}
+
+} // namespace
+
+// A DeviceN page of five inks and a PDF/VT of three records trapped by the model on a file and,
+// for the PDF/VT, bound in the host: the same file as the batch command with the same set, and
+// Ghostscript's plates show both inks overlapping along every boundary the file did not have.
+TEST(TrapData, DeviceNAndPdfVtRunsGiveWhatTheBatchCommandGives) {
+    WINDOWTEST_NEED_HOST();
+    struct Band {
+        std::vector<int> pages;
+        const char* a;
+        const char* b;
+        double y;
+    };
+    struct Case {
+        const char* what;
+        bool (*make)(const fs::path&);
+        bool bound; // also run on the document bound in the host
+        std::vector<Band> bands;
+    } cases[] = {
+        {"DeviceN of five inks", trapdMakeDeviceNPage, false,
+         {{{1}, "Cyan", "Gold", 475}, {{1}, "Gold", "Silver", 475}}},
+        {"PDF/VT of three records", trapdMakePdfVt, true,
+         {{{1}, "Cyan", "Magenta", 475},
+          {{2}, "Cyan", "Magenta", 375},
+          {{3, 4}, "Cyan", "Yellow", 425},
+          {{5, 6}, "Magenta", "Gold", 425}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        trapdWriteNoMatching(settings);
+        fptest::TempDir dir;
+        const fs::path file = dir.path() / "in.pdf";
+        ASSERT_TRUE(c.make(file));
+        const fs::path copy = dir.path() / "copy.pdf";
+        fs::copy_file(file, copy);
+        const fs::path bound = dir.path() / "bound.pdf";
+        ASSERT_TRUE(trapdMakePages(bound, 1));
+        {
+            HostView view(bound);
+            ToolRunContext run(trapdEnglish());
+            TrapdList list;
+            run.reportList = &list;
+            TrapData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+            model.annotations = true; // the batch command notes its traps on the page
+            const char* paths[] = {copy.c_str()};
+            model.RunFiles(paths, 1, false);
+            EXPECT_EQ(list.all().find("Error"), std::string::npos) << list.all();
+            model.DetachDocument();
+        }
+        const auto batch = trapdBatch(settings, file, dir.path() / "out");
+        ASSERT_EQ(batch.exitCode, 0) << batch.out;
+        const fs::path batched = dir.path() / "out" / "in.pdf";
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", copy.string()}).exitCode, 0);
+        const std::string theirs = trapdJson(batched);
+        ASSERT_FALSE(theirs.empty());
+        const std::string ours = trapdJson(copy);
+        EXPECT_TRUE(ours == theirs) << trapdJsonDiff(ours, theirs);
+        const int pageCount = std::stoi(settingstest::runPython(
+            "import sys, pikepdf\nprint(len(pikepdf.open(sys.argv[1]).pages))\n",
+            {file.string()}));
+        std::vector<int> every;
+        for (int p = 0; p < pageCount; ++p)
+            every.push_back(p);
+        EXPECT_EQ(trapdTrappedPages(copy), every);
+        if (c.bound) {
+            // Bound in the host, the record tree read, all pages trapped in place.
+            const fs::path inPlace = dir.path() / "bound_run.pdf";
+            HostView view(file);
+            ToolRunContext run(trapdEnglish());
+            TrapdList list;
+            run.reportList = &list;
+            TrapData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+            model.annotations = true;
+            ASSERT_NE(model.recordTree(), nullptr);
+            EXPECT_EQ(model.recordTree()->countRecords(), 3);
+            const fs::path original = dir.path() / "bound_original.pdf";
+            view.saveCopy(original);
+            model.SetPageRangeText(("1-" + std::to_string(pageCount)).c_str());
+            ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+            view.saveCopy(inPlace);
+            EXPECT_EQ(trapdTrappedPages(inPlace), every);
+            const std::string here = trapdJson(inPlace);
+            EXPECT_TRUE(here == theirs) << trapdJsonDiff(here, theirs);
+            // Removing the traps of every record gives the untrapped document back.
+            ASSERT_TRUE(model.RemoveTraps(nullptr, false)) << list.all();
+            model.DetachDocument();
+            const fs::path untrapped = dir.path() / "bound_untrapped.pdf";
+            view.saveCopy(untrapped);
+            // (The colour spaces the traps added stay in the pages' resources, unused.)
+            EXPECT_TRUE(trapdTrappedPages(untrapped).empty());
+            EXPECT_EQ(trapdPageView(untrapped), trapdPageView(original));
+            EXPECT_NE(trapdPageView(inPlace), trapdPageView(original));
+        }
+        for (const Band& b : c.bands) {
+            SCOPED_TRACE(std::string(b.a) + "/" + b.b + " at " + std::to_string(b.y));
+            const std::vector<int> before = trapdBothInks(file, b.pages, b.a, b.b, b.y);
+            const std::vector<int> after = trapdBothInks(copy, b.pages, b.a, b.b, b.y);
+            ASSERT_EQ(before.size(), after.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                EXPECT_LE(before[i], 2); // the untrapped file: at most the edge pixels
+                // The default trap of 0.25 pt is 2.5 pixels wide.
+                EXPECT_GE(after[i] - before[i], 2);
+            }
+        }
+    }
 }
