@@ -1,5 +1,5 @@
 // The spot-colour engine on documents written byte for byte by the test (Separation and DeviceN
-// inks, UTF-8 and Mac-encoded names, declared but unpainted inks, a damaged page, a PDF/VT of
+// inks, UTF-8 names, declared but unpainted inks, a damaged page, a PDF/VT of
 // three records made by the record control): the rows (names, sources, used, plate, order) for
 // key-file and JSON tables, the table forms read back (Python's json reads ours), the row edits
 // and the page-range rescan; the preview against the converted document and recipe inks on a

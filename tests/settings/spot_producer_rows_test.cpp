@@ -1,0 +1,247 @@
+// The spot-colour engine's rows on documents of outside producers: Ghostscript (ps2pdf from
+// PostScript with Separation and DeviceN spaces) and cairo (pycairo pages whose colours pikepdf
+// turns into inks), with names that clash: in letter case only, in #xx escapes only (one ink),
+// Mac-encoded and UTF-8 forms of one name. Ghostscript's tiffsep is the oracle of the plates:
+// those of the file are the document's inks, those of the converted file the rows' plates.
+#include "settings/spot_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
+#include "infra/dbg_loggers.h"
+#include "pdf/doc/pdf_col_match.h"
+#include "settings/settings_fixture.h"
+#include "settings/spot_test_pages.h"
+#include "support/test_support.h"
+#include "support/window_check.h"
+
+namespace fs = std::filesystem;
+using settingstest::Settings;
+
+namespace {
+
+struct ProducerDoc {
+    explicit ProducerDoc(const fs::path& file)
+        : tool(FilePath(file.c_str()), FilePath(), FilePath(DBG::tempFolder().c_str()), &info,
+               nullptr, nullptr, FilePath()) {}
+    AnyInfo info;
+    PDFColMatch tool;
+};
+
+// Two pages: Gold, gold (letter case), the Mac Roman "Gr\x9Fn" and the UTF-8 "Gr\xC3\xBCn"
+// (both "Grün") on page 1, a DeviceN of Silver and Gold on page 2.
+const char* const kGhostscriptInks = R"(%!PS
+<< /PageSize [612 792] >> setpagedevice
+[/Separation /Gold /DeviceCMYK {dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}]
+setcolorspace 1 setcolor 50 50 100 100 rectfill
+[/Separation /gold /DeviceCMYK {dup 0.5 mul exch dup 0 mul exch dup 0.8 mul exch 0 mul}]
+setcolorspace 1 setcolor 200 50 100 100 rectfill
+[/Separation (Gr\237n) cvn /DeviceCMYK {dup 1 mul exch dup 0 mul exch dup 1 mul exch 0 mul}]
+setcolorspace 1 setcolor 50 200 100 100 rectfill
+[/Separation (Gr\303\274n) cvn /DeviceCMYK {dup 1 mul exch dup 0 mul exch dup 1 mul exch 0 mul}]
+setcolorspace 0.5 setcolor 200 200 100 100 rectfill
+0.3 0 0 0 setcmykcolor 400 50 100 100 rectfill
+showpage
+[/DeviceN [/Silver /Gold] /DeviceCMYK {exch 0.3 mul exch dup 0.1 mul 3 -1 roll add exch dup
+0.2 mul exch 0.8 mul 3 -1 roll 0 4 1 roll}] setcolorspace 0.5 1 setcolor 350 200 100 100 rectfill
+showpage
+)";
+
+// argv[1]: output. cairo paints RGB squares on two pages; pikepdf makes each colour an ink.
+// Gold is painted through two resources whose names differ only in a #xx escape ("G#6Fld" is
+// "Gold"), GOLD differs in case, the Mac Roman "Gr\x9Fn" and the UTF-8 "Gr\xC3\xBCn" clash once
+// decoded; Spare is declared on page 1 and painted nowhere, Copper is painted on page 2 only,
+// and a DeviceN of Copper and Cyan too.
+const char* const kCairoInks = R"(
+import sys, cairo, pikepdf
+out = sys.argv[1]
+s = cairo.PDFSurface(out, 612, 792)
+c = cairo.Context(s)
+squares = ([(1, 0, 0), (0.5, 0, 0), (0, 1, 0), (0, 0, 1), (0, 0.5, 0), (0, 0, 0)],
+           [(1, 1, 0), (0, 1, 1)])
+for page in squares:
+    for i, rgb in enumerate(page):
+        c.set_source_rgb(*rgb)
+        c.rectangle(20 + 95 * i, 60, 80, 80)
+        c.fill()
+    c.show_page()
+s.finish()
+pdf = pikepdf.open(out, allow_overwriting_input=True)
+def separation(name, cmyk):
+    fn = pdf.make_indirect(pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0],
+                                              C1=cmyk, N=1))
+    return pdf.make_indirect(pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name('/' + name),
+                                            pikepdf.Name.DeviceCMYK, fn]))
+def devicen(names):
+    ps = b'{ pop 0 0 0 4 -1 roll 0.5 mul }'
+    fn = pdf.make_stream(ps, FunctionType=4, Domain=[0, 1, 0, 1], Range=[0, 1] * 4)
+    return pdf.make_indirect(pikepdf.Array([pikepdf.Name.DeviceN,
+                                            pikepdf.Array([pikepdf.Name('/' + n) for n in names]),
+                                            pikepdf.Name.DeviceCMYK, fn]))
+# Placeholders as long as the bytes they stand for, replaced in the written file.
+spaces = [pikepdf.Dictionary(Au=separation('Gold', [0, 0.2, 0.8, 0.1]),
+                             Ax=separation('GZZZld', [0, 0.2, 0.8, 0.1]),
+                             AU=separation('GOLD', [0, 0.3, 0.9, 0]),
+                             Mac=separation('GrZZZn', [1, 0, 1, 0]),
+                             Utf=separation('GrYYYYYYn', [1, 0, 1, 0]),
+                             Sp=separation('Spare', [0.5, 0, 0, 0])),
+          pikepdf.Dictionary(Cu=separation('Copper', [0, 0.5, 0.6, 0.2]),
+                             Dn=devicen(['Copper', 'Cyan']))]
+inks = [{'1 0 0 rg': b'/Au cs 1 scn', '0.5 0 0 rg': b'/Ax cs 0.5 scn', '0 1 0 rg': b'/AU cs 1 scn',
+         '0 0 1 rg': b'/Mac cs 1 scn', '0 0.5 0 rg': b'/Utf cs 1 scn', '0 0 0 rg': b'0 0 0 1 k'},
+        {'1 1 0 rg': b'/Cu cs 1 scn', '0 1 1 rg': b'/Dn cs 0.4 1 scn'}]
+for page, space, ink in zip(pdf.pages, spaces, inks):
+    data = page.Contents.read_bytes()
+    for rgb, name in ink.items():
+        assert rgb.encode() in data, rgb
+        data = data.replace(rgb.encode(), name)
+    page.Contents = pdf.make_stream(data)
+    page.Resources.ColorSpace = space
+pdf.save(out, object_stream_mode=pikepdf.ObjectStreamMode.disable, compress_streams=False)
+data = open(out, 'rb').read()
+for a, b in ((b'/GZZZld', b'/G#6Fld'), (b'/GrZZZn', b'/Gr#9Fn'), (b'/GrYYYYYYn', b'/Gr#C3#BCn')):
+    assert data.count(a) == 1, a
+    data = data.replace(a, b)
+open(out, 'wb').write(data)
+)";
+
+// The ink names of Ghostscript's tiffsep plates of a file (its %XX escapes decoded), one per
+// line, sorted by bytes.
+const char* const kTiffsepPlates = R"(
+import sys, os, glob, re, subprocess, tempfile
+d = tempfile.mkdtemp()
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-r18',
+                '-sOutputFile=' + os.path.join(d, 'p%d.tif'), sys.argv[1]], check=True)
+names = set()
+for f in glob.glob(os.path.join(d, 'p*(*).tif')):
+    ink = re.search(r'\((.*)\)\.tif$', os.path.basename(f)).group(1)
+    names.add(re.sub(rb'%([0-9A-Fa-f]{2})', lambda m: bytes([int(m.group(1), 16)]),
+                     ink.encode('utf-8', 'surrogateescape')))
+sys.stdout.buffer.write(b''.join(n + b'\n' for n in sorted(names)))
+)";
+
+std::set<std::string> producerLines(const std::string& text) {
+    std::set<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.insert(text.substr(start, end - start));
+    return out;
+}
+
+// "name:source:used plate" per row, as the ink list shows them.
+std::string producerRows(const SpotHandler& h) {
+    std::string out;
+    for (int i = 0; i < h.rowCount(); ++i) {
+        const SpotRow* r = h.row(i);
+        out += std::string(i ? " " : "") + (r->color->getName() ? r->color->getName() : "?") +
+               ":" + std::to_string(r->source) + ":" + (r->used ? "u" : "-") +
+               (r->plate ? "p" : "-");
+    }
+    return out;
+}
+
+const std::set<std::string> kProcessPlates = {"Black", "Cyan", "Magenta", "Yellow"};
+
+} // namespace
+
+TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path gsFile = dir.path() / "gs.pdf", cairoFile = dir.path() / "cairo.pdf";
+    fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
+    const auto made = fptest::runProgram(
+        {"ps2pdf", (dir.path() / "gs.ps").string(), gsFile.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ASSERT_EQ(settingstest::runPython(kCairoInks, {cairoFile.string()}), "");
+    ASSERT_TRUE(fs::exists(cairoFile));
+    struct Case {
+        const char* label;
+        fs::path file;
+        bool macWin;
+        // Rows of the whole document, of its first page, and of its second.
+        const char* rows;
+        const char* firstPage;
+        const char* secondPage;
+    } cases[] = {
+        // Gold and gold are two inks with two plates; both forms of "Grün" print on one plate,
+        // an ink of its own since the document has no such name (the Mac form only with the
+        // Mac rule on). The rows in need of plates come first, swapped forward.
+        {"ghostscript", gsFile, false,
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up Silver:0:up "
+         "gold:0:up Gr\xFCn:0:-p Gr\xC3\xBCn:3:u-",
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up gold:0:up "
+         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Silver:0:--",
+         "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Silver:0:up "
+         "Gr\xC3\xBCn:3:-- Gr\x9Fn:0:-- gold:0:-- Gr\xFCn:0:--"},
+        {"ghostscript, Mac rule", gsFile, true,
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Silver:0:up gold:0:up "
+         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Gr\x9Fn:3:u-",
+         "", ""},
+        // "G#6Fld" is Gold itself: one row. Spare is declared but never painted.
+        {"cairo", cairoFile, false,
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:u- Copper:0:up GOLD:0:up Gold:0:up "
+         "Gr\x9Fn:0:up Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Spare:0:--",
+         "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:u- GOLD:0:up Gold:0:up Gr\x9Fn:0:up "
+         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Spare:0:-- Copper:0:--",
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Copper:0:up GOLD:0:-- Gold:0:-- "
+         "Gr\x9Fn:0:-- Gr\xC3\xBCn:3:-- Spare:0:-- Gr\xFCn:0:--"},
+        {"cairo, Mac rule", cairoFile, true,
+         "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:u- Copper:0:up GOLD:0:up Gold:0:up "
+         "Gr\xFCn:0:-p Gr\xC3\xBCn:3:u- Gr\x9Fn:3:u- Spare:0:--",
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProducerDoc doc(c.file);
+        SColTable preset(2);
+        preset.AliasMacWin = c.macWin;
+        const int32_t pages = doc.tool.numPages();
+        ASSERT_EQ(pages, 2);
+        ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
+            new SpotHandler(&doc.tool, nullptr, nullptr, 0, pages - 1, &preset, nullptr));
+        EXPECT_EQ(producerRows(*h), c.rows);
+        // The inks painted on the pages are those tiffsep makes plates of; every ink the
+        // pages declare has a row.
+        std::set<std::string> painted = kProcessPlates;
+        for (int i = 4; i < h->rowCount(); ++i)
+            if (h->row(i)->used)
+                painted.insert(h->row(i)->color->getName());
+        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {c.file.string()})),
+                  painted);
+        for (int i = 0; i < h->docInks().getCount(); ++i)
+            EXPECT_GE(h->findColor(h->docInks().at(i)->getName()), 0) << i;
+        std::set<std::string> plates = kProcessPlates;
+        for (int i = 0; i < h->rowCount(); ++i)
+            if (h->row(i)->plate)
+                plates.insert(h->getPlateName(i));
+        EXPECT_EQ(int(plates.size() - kProcessPlates.size()), h->plateCount());
+        if (*c.firstPage) {
+            EXPECT_TRUE(h->setPages(0, 0));
+            EXPECT_EQ(producerRows(*h), c.firstPage);
+            EXPECT_TRUE(h->setPages(1, 1));
+            EXPECT_EQ(producerRows(*h), c.secondPage);
+            EXPECT_TRUE(h->setPages(0, 1));
+            EXPECT_EQ(producerRows(*h), c.rows);
+        }
+        // The run leaves the plates of the rows and no other.
+        ASSERT_TRUE(h->Execute(nullptr, nullptr));
+        const fs::path converted = dir.path() / (std::string(c.label) + " run.pdf");
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+        const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+                  plates);
+    }
+}
