@@ -245,3 +245,51 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
                   plates);
     }
 }
+
+// A user's table of either form on the Ghostscript document: gold prints as Gold (the clash in
+// letter case settled by an alias), "Grün" goes to the process plates and takes its UTF-8 form
+// with it, Silver is ignored; the converted file keeps the plates of the rows only.
+TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "gs.pdf";
+    fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
+    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), file.string()})
+                  .exitCode,
+              0);
+    SColTable table(4);
+    const double cmyk[4] = {0.6, 0, 0.8, 0};
+    auto gold = std::make_unique<SColor>("gold", 0, 4, cmyk, -1);
+    gold->setAlias("Gold");
+    table.add(std::move(gold));
+    auto green = std::make_unique<SColor>("Gr\xFCn", 0, 4, cmyk, -1);
+    green->setOutput(kOutputProcess);
+    table.add(std::move(green));
+    auto silver = std::make_unique<SColor>("Silver", 0, 4, cmyk, -1);
+    silver->setOutput(kOutputIgnore);
+    table.add(std::move(silver));
+    for (const char* name : {"inks.prefs", "inks.json"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir.path() / name;
+        ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+        ProducerDoc doc(file);
+        ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
+            new SpotHandler(&doc.tool, nullptr, path.c_str(), 0, 1, nullptr, nullptr));
+        EXPECT_EQ(producerRows(*h),
+                  "Cyan:0:u- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up Gr\x9Fn:0:up "
+                  "Gr\xC3\xBCn:3:u- Silver:1:u- gold:3:u- Gr\xFCn:1:--");
+        EXPECT_EQ(h->rowColor(h->findColor("Silver"))->getOutput(), kOutputIgnore);
+        EXPECT_STREQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getAlias(), "Gr\xFCn");
+        ASSERT_TRUE(h->Execute(nullptr, nullptr));
+        const fs::path converted = dir.path() / (std::string(name) + ".pdf");
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
+        std::set<std::string> plates = kProcessPlates;
+        plates.insert({"Gold", "Gr\x9Fn"});
+        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+                  plates);
+    }
+}

@@ -349,6 +349,12 @@ void BM_SpotRun500Pages(benchmark::State& state) {
             }))
         return;
     state.SetItemsProcessed(state.iterations() * kLargePages);
+    // What the converted file still separates: the 20 kept inks (5 of them also carry the
+    // aliased ones), as the counter "plates_after".
+    SpotEngineDoc converted(out);
+    ObjRef<SpotHandler> after = ObjRef<SpotHandler>::adopt(
+        new SpotHandler(&converted.tool, nullptr, nullptr, 0, kLargePages - 1, nullptr, nullptr));
+    state.counters["plates_after"] = after->plateCount();
 }
 BENCHMARK(BM_SpotRun500Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
