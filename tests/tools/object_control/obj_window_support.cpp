@@ -68,6 +68,44 @@ for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" 
     return boxes;
 }
 
+std::pair<long, long> compareRenders(const std::filesystem::path& before,
+                                     const std::filesystem::path& after,
+                                     const std::vector<Box>& boxes, int margin) {
+    std::ostringstream list;
+    for (const Box& b : boxes)
+        list << b.x0 << ',' << b.y0 << ',' << b.x1 << ',' << b.y1 << ';';
+    const std::string out = settingstest::runPython(R"(
+import sys, subprocess, tempfile, os
+import numpy as np
+from PIL import Image
+def render(pdf, d, stem):
+    subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-singlefile', '-png', pdf,
+                    os.path.join(d, stem)], check=True)
+    return np.asarray(Image.open(os.path.join(d, stem + '.png')).convert('RGB'), dtype=np.int16)
+with tempfile.TemporaryDirectory() as d:
+    a = render(sys.argv[1], d, 'a')
+    b = render(sys.argv[2], d, 'b')
+h, w = a.shape[:2]
+m = int(sys.argv[4])
+inside = np.zeros((h, w), dtype=bool)
+for part in sys.argv[3].split(';'):
+    if not part:
+        continue
+    x0, y0, x1, y1 = (float(v) for v in part.split(','))
+    c0, c1 = max(int(np.floor(x0)) - m, 0), min(int(np.ceil(x1)) + m, w)
+    r0, r1 = max(int(np.floor(h - y1)) - m, 0), min(int(np.ceil(h - y0)) + m, h)
+    inside[r0:r1, c0:c1] = True
+diff = np.abs(a - b).max(axis=2) > 0
+print(int((diff & ~inside).sum()), int((diff & inside).sum()))
+)",
+                                                    {before.string(), after.string(), list.str(),
+                                                     std::to_string(margin)});
+    std::istringstream in(out);
+    long outside = -1, within = -1;
+    in >> outside >> within;
+    return {outside, within};
+}
+
 std::string traceText(const fs::path& file) {
     const fptest::RunResult r = fptest::runProgram({"mutool", "trace", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -131,19 +169,20 @@ bool boxOfColour(const std::vector<Painted>& painted, const std::string& color, 
     return false;
 }
 
-ObjSetup::ObjSetup(const std::string& cairoScript, bool noDocument)
+ObjSetup::ObjSetup(const std::string& script, bool noDocument, Drawn drawn)
     : own_(ToolEnvironment::Get()->PluginFolder()), run(englishTable()) {
     LoadStringTable("ENU");
     fs::create_directories(user_.path() / "Config");
     ReadSettings("Folioprep21.prefs");
-    const std::string made =
-        settingstest::runPython("import sys, cairo\n"
-                                "surface = cairo.PDFSurface(sys.argv[1], 400, 300)\n"
-                                "c = cairo.Context(surface)\n" +
-                                    cairoScript +
-                                    "\nsurface.finish()\n"
-                                    "print('made')\n",
-                                {file.string()});
+    const std::string program = drawn == Drawn::ByPython
+                                    ? script + "\nprint('made')\n"
+                                    : "import sys, cairo\n"
+                                      "surface = cairo.PDFSurface(sys.argv[1], 400, 300)\n"
+                                      "c = cairo.Context(surface)\n" +
+                                          script +
+                                          "\nsurface.finish()\n"
+                                          "print('made')\n";
+    const std::string made = settingstest::runPython(program, {file.string()});
     EXPECT_EQ(made, "made\n");
     if (!noDocument) {
         view = std::make_unique<settingstest::HostView>(file);
@@ -186,7 +225,7 @@ std::string ObjectView::script() const {
 
 void ObjectView::SetUp() {
     WINDOWTEST_NEED_HOST();
-    setup = std::make_unique<ObjSetup>(script());
+    setup = std::make_unique<ObjSetup>(script(), false, drawnBy());
     doc = setup->view->view();
     pv = AVDocGetPageView(doc);
     ASSERT_NE(pv, nullptr);

@@ -43,6 +43,14 @@ struct Painted {
 std::vector<Painted> tracePainted(const fs::path& file);
 // The word boxes of page 1 by pdftotext -bbox, in page points (y upwards; x0 y0 x1 y1).
 std::map<std::string, std::vector<double>> wordBoxes(const fs::path& pdf);
+// A box in page points (y upwards).
+struct Box {
+    double x0, y0, x1, y1;
+};
+// Renders both files at 72 dpi (a pixel per point) and counts the differing pixels outside and
+// inside the boxes, each widened by the margin in pixels (anti-aliased and stroked edges).
+std::pair<long, long> compareRenders(const fs::path& before, const fs::path& after,
+                                     const std::vector<Box>& boxes, int margin = 3);
 // The raw trace of page 1.
 std::string traceText(const fs::path& file);
 // The painted box of the first call of that colour; false when there is none.
@@ -64,12 +72,17 @@ public:
     std::vector<std::pair<int, std::string>> rows;
 };
 
+// How a setup's script makes its document: a cairo drawing (`surface` is a 400 x 300 point PDF
+// surface and `c` its context), or a Python program of its own (ReportLab, pikepdf ...) that
+// writes the file named by sys.argv[1].
+enum class Drawn { ByCairo, ByPython };
+
 // A user-data folder over the program's plug-in folder (real texts and images) and a document
-// drawn by the cairo script (Python; `surface` is a 400 x 300 point PDF surface and `c` its
-// context), current in a host view (none with noDocument).
+// made by the script, current in a host view (none with noDocument).
 class ObjSetup {
 public:
-    explicit ObjSetup(const std::string& cairoScript, bool noDocument = false);
+    explicit ObjSetup(const std::string& script, bool noDocument = false,
+                      Drawn drawn = Drawn::ByCairo);
     ~ObjSetup();
     ObjSetup(const ObjSetup&) = delete;
     ObjSetup& operator=(const ObjSetup&) = delete;
@@ -99,6 +112,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual std::string script() const;
+    virtual Drawn drawnBy() const { return Drawn::ByCairo; }
 
     // The device point of a page point.
     std::pair<int, int> device(double x, double y) const;

@@ -18,13 +18,11 @@
 #include "tools/object_control/pnl_obj_geom.h"
 
 using objtest::enter;
+using objwin::Box;
+using objwin::compareRenders;
 using objtest::ObjSetup;
 
 namespace {
-
-struct Box {
-    double x0, y0, x1, y1;
-};
 
 // The boxes of the painting calls that differ between the two files' traces (before and after).
 std::vector<Box> changedPaintingBoxes(const std::filesystem::path& before,
@@ -66,46 +64,6 @@ for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" 
                                                     {pdf.string(), word});
     std::istringstream in(out);
     return static_cast<bool>(in >> box.x0 >> box.y0 >> box.x1 >> box.y1);
-}
-
-// Renders both files at 72 dpi (a pixel per point) and counts the differing pixels outside and
-// inside the boxes, each widened by the margin in pixels (anti-aliased and stroked edges).
-std::pair<long, long> compareRenders(const std::filesystem::path& before,
-                                     const std::filesystem::path& after,
-                                     const std::vector<Box>& boxes, int margin = 3) {
-    std::ostringstream list;
-    for (const Box& b : boxes)
-        list << b.x0 << ',' << b.y0 << ',' << b.x1 << ',' << b.y1 << ';';
-    const std::string out = settingstest::runPython(R"(
-import sys, subprocess, tempfile, os
-import numpy as np
-from PIL import Image
-def render(pdf, d, stem):
-    subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', '-singlefile', '-png', pdf,
-                    os.path.join(d, stem)], check=True)
-    return np.asarray(Image.open(os.path.join(d, stem + '.png')).convert('RGB'), dtype=np.int16)
-with tempfile.TemporaryDirectory() as d:
-    a = render(sys.argv[1], d, 'a')
-    b = render(sys.argv[2], d, 'b')
-h, w = a.shape[:2]
-m = int(sys.argv[4])
-inside = np.zeros((h, w), dtype=bool)
-for part in sys.argv[3].split(';'):
-    if not part:
-        continue
-    x0, y0, x1, y1 = (float(v) for v in part.split(','))
-    c0, c1 = max(int(np.floor(x0)) - m, 0), min(int(np.ceil(x1)) + m, w)
-    r0, r1 = max(int(np.floor(h - y1)) - m, 0), min(int(np.ceil(h - y0)) + m, h)
-    inside[r0:r1, c0:c1] = True
-diff = np.abs(a - b).max(axis=2) > 0
-print(int((diff & ~inside).sum()), int((diff & inside).sum()))
-)",
-                                                    {before.string(), after.string(), list.str(),
-                                                     std::to_string(margin)});
-    std::istringstream in(out);
-    long outside = -1, within = -1;
-    in >> outside >> within;
-    return {outside, within};
 }
 
 // A page of the tool in a dialog of its own over the fixture's tool data.
