@@ -99,6 +99,10 @@ void JobDocument::Open(const std::wstring& path) {
         }
     }
     references_ = 1;
+    // The host opens a damaged file as far as it can be read (cut short, its cross-reference
+    // table rebuilt): the sheets may then lack what was lost, so the user hears of it.
+    if (PDDocGetFlags(pdDoc_) & PDDocWasRepaired)
+        ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path));
     {
         VNQRDoc doc(pdDoc_);
         changeable_ = doc.CheckPermissions(true, true, false);

@@ -277,4 +277,95 @@ TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
     }
 }
 
+// Sheet files damaged after they were written (streams compressed by qpdf first): cut short,
+// bytes overwritten in the first sheet's compressed contents, the cross-reference table broken,
+// only the header left. What the host opens (read back together where it must) is taken apart
+// into every placed page and put back; what it cannot open gives no view. The file on disk
+// stays as it was.
+TEST_F(LayoutPages, DamagedSheetFilesAreTakenApartAndPutBack) {
+    const char* const damage = R"(
+import re, sys
+kind, src, out = sys.argv[1:4]
+data = bytearray(open(src, "rb").read())
+if kind == "truncated":
+    data = data[: len(data) * 7 // 10]
+elif kind == "flate":
+    m = re.search(rb"/Contents \[? *(\d+) 0 R", data)
+    obj = re.search(rb"\n%s 0 obj" % m.group(1), data)
+    start = data.index(b"stream", obj.end()) + len(b"stream\n")
+    for i in range(start + 2, start + 22):
+        data[i] = 0x55
+elif kind == "xref":
+    at = data.rindex(b"\nxref")
+    end = data.index(b"trailer", at)
+    data[at:end] = re.sub(rb"\d{10} 00000 n", b"0000000003 00000 n", data[at:end])
+    sx = data.rindex(b"startxref")
+    data[sx:] = b"startxref\n12\n%%EOF\n"
+elif kind == "header":
+    data = data[:200]
+open(out, "wb").write(bytes(data))
+)";
+    const fs::path sheets = writeSheets();
+    const fs::path packed = dir_.path() / "packed.pdf";
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
+                                  sheets.string(), packed.string()})
+                  .exitCode,
+              0);
+    const int32_t sheetPages = static_cast<int32_t>(pagesJson(packed).size());
+    for (const char* kind : {"truncated", "flate", "xref", "header"}) {
+        SCOPED_TRACE(kind);
+        const fs::path file = dir_.path() / (std::string(kind) + ".pdf");
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(), "-c", damage, kind, packed.string(), file.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const std::string bytes = fptest::readFile(file);
+        AVDoc view = openView(file);
+        if (std::string(kind) == "header") {
+            // Nothing the host can open: no view, nothing for the command.
+            EXPECT_EQ(view, nullptr);
+            continue;
+        }
+        ASSERT_NE(view, nullptr);
+        views_.push_back(view);
+        fptest::pumpWindows();
+        LayoutPagesHooks::Instance()->OnActiveDocChanged();
+        PDDoc doc = AVDocGetPDDoc(view);
+        const int32_t before = PDDocGetNumPages(doc);
+        LayoutPagesHooks* hooks = LayoutPagesHooks::Instance();
+        ASSERT_NE(hooks->FindDoc(doc), nullptr);
+        EXPECT_EQ(before, sheetPages);
+        LayoutPagesHooks::Execute();
+        const LayoutPagesDoc* record = hooks->FindDoc(doc);
+        ASSERT_NE(record, nullptr);
+        // Every placed page is found, also where the host read the file back together.
+        EXPECT_TRUE(LayoutPagesHooks::IsMarked());
+        EXPECT_EQ(record->GetPageCount(), placed_);
+        EXPECT_EQ(PDDocGetNumPages(doc), placed_);
+        LayoutPagesHooks::Execute();
+        EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+        // Back as sheets, and savable as a sound file.
+        EXPECT_EQ(PDDocGetNumPages(doc), before);
+        const fs::path back = dir_.path() / (std::string(kind) + "-back.pdf");
+        saveAs(doc, back);
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", back.string()});
+        if (std::string(kind) == "flate") {
+            // The damaged stream comes back as the file has it, and nothing else is wrong.
+            size_t errors = 0;
+            for (size_t at = check.out.find("ERROR"); at != std::string::npos;
+                 at = check.out.find("ERROR", at + 1))
+                ++errors;
+            EXPECT_EQ(errors, 1u) << check.out;
+            EXPECT_NE(check.out.find("ERROR: page 1: content stream"), std::string::npos)
+                << check.out;
+        } else {
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+        }
+        EXPECT_EQ(fptest::readFile(file), bytes);
+        AVDocClose(view, true);
+        views_.pop_back();
+        fptest::pumpWindows();
+        LayoutPagesHooks::Instance()->OnActiveDocChanged();
+    }
+}
+
 } // namespace
