@@ -3,8 +3,10 @@
 #include "settings/separation_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
@@ -260,10 +262,14 @@ bool SeparationData::GroupAutomatically() {
         return false;
     const int32_t n = static_cast<int32_t>(entries_.size());
     std::vector<int32_t> set(static_cast<size_t>(std::max(n, 1)));
+    // The table is not rescanned during the walk, so the pages of a set just made still look
+    // alone; asked again, each would rewrite the set with itself first.
+    std::vector<uint8_t> joined(static_cast<size_t>(std::max(n, 1)), 0);
     bool changed = false;
     for (int32_t a = 0; a < n - 1;) {
         const SepPageEntry& e = entries_[static_cast<size_t>(a)];
-        if (e.kind != SepPageEntry::kSeparation) {
+        if (e.kind != SepPageEntry::kSeparation ||
+            (e.page >= 0 && e.page < n && joined[static_cast<size_t>(e.page)])) {
             ++a;
             continue;
         }
@@ -276,8 +282,12 @@ bool SeparationData::GroupAutomatically() {
         }
         if (following == 0 && e.page >= 0) {
             const int count = tool_->getSeparationPages(e.page, set.data(), true);
-            if (count > 1 && tool_->regroupSeparationPages(count, set.data()))
+            if (count > 1 && tool_->regroupSeparationPages(count, set.data())) {
                 changed = true;
+                for (int i = 0; i < count; ++i)
+                    if (set[static_cast<size_t>(i)] >= 0 && set[static_cast<size_t>(i)] < n)
+                        joined[static_cast<size_t>(set[static_cast<size_t>(i)])] = 1;
+            }
         }
         a += following + 1;
     }
