@@ -58,6 +58,20 @@ private:
     OSPath file_;
 };
 
+// A ticket that exists and is read-only is shown in the error alert and not written. The user
+// has seen why; the caller must still know nothing was written.
+void refuseReadOnly(const OSPath& path, const char* function) {
+    if (!path.exists() || !path.isReadOnly())
+        return;
+    std::wstring text = QVXProperties::Instance().GetString("IDS_ERR_READONLY");
+    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, path.getPath());
+    ImpoAlert::Error(text);
+    std::string narrow;
+    StringAssignWide(narrow, text);
+    throw IVException(IVException::ALREADY_INFORMED, narrow, function, __LINE__);
+}
+
 } // namespace
 
 JTHandler::JTHandler() {
@@ -119,16 +133,7 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                        ImpoOutputRec* result, bool fileRoute) {
     constexpr const char* kName = "JTHandler::SaveJT";
     DBG_TRACE_SCOPE(kName);
-    if (path.exists() && path.isReadOnly()) {
-        std::wstring text = QVXProperties::Instance().GetString("IDS_ERR_READONLY");
-        if (size_t at = text.find(L"%s"); at != std::wstring::npos)
-            text.replace(at, 2, path.getPath());
-        ImpoAlert::Error(text);
-        std::string narrow;
-        StringAssignWide(narrow, text);
-        // The user has seen why; the caller must still know nothing was written.
-        throw IVException(IVException::ALREADY_INFORMED, narrow, kName, __LINE__);
-    }
+    refuseReadOnly(path, kName);
     TicketScratch scratch(path);
     if (!scratch.made())
         fail(IVException::UNKNOWN,
@@ -154,6 +159,9 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                          ImpoOutputRec* result, bool fileRoute) {
     constexpr const char* kName = "JTHandler::SaveJTAs";
     DBG_TRACE_SCOPE(kName);
+    // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
+    // the protection that writing into it meets.
+    refuseReadOnly(path, kName);
     // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
     TicketScratch scratch(path);
     if (!scratch.made())

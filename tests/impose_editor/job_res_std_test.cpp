@@ -131,6 +131,22 @@ TEST_F(StandardJobs, FailedWritesLeaveTheOldTicketWhole) {
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find(ticket.wstring()), std::wstring::npos);
     EXPECT_EQ(fptest::readFile(ticket), before);
+    // Saved as onto another read-only ticket: refused in the same words, not moved over it.
+    const fs::path other = savedTicket("Other.jdf");
+    const std::string otherBefore = fptest::readFile(other);
+    chmod(other.c_str(), 0444);
+    alerts_.clear();
+    try {
+        job.SaveJTAs(OSPath(other.wstring()), nullptr);
+        FAIL() << "a read-only ticket was replaced";
+    } catch (const IVException& e) {
+        EXPECT_EQ(e.kind(), IVException::ALREADY_INFORMED);
+    }
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find(other.wstring()), std::wstring::npos);
+    EXPECT_EQ(fptest::readFile(other), otherBefore);
+    EXPECT_TRUE(fs::exists(other));
+    chmod(other.c_str(), 0644);
     chmod(ticket.c_str(), 0644);
 
     // The target cannot be replaced (a folder of that name): the failure is reported.

@@ -286,6 +286,54 @@ TEST_F(SheetView, TransparencyShowsThroughThePages) {
     EXPECT_EQ(clear, 0xFFFFFFu);
 }
 
+// "ParamsModified" re-imposes and the view draws the new result: a press window 100 points
+// wider makes the drawn sheet wider against its drawn pages, in the proportion of the new
+// result's surface to the page, whatever the zoom.
+TEST_F(SheetView, ParamsModifiedDrawsTheNewSheet) {
+    constexpr uint32_t kBackground = 0x808080u, kPage = 0xE1EBFAu;
+    // Along a row through page 1: the run of the sheet around the page's middle (up to the
+    // view's grey) and the run of the page's own fill.
+    auto drawnRuns = [&](const std::string& name) {
+        const fptest::WindowImage image = fptest::drawWindow(job_);
+        image.writePng(fptest::windowImageFile(name));
+        const fptest::WindowRect r = deviceRectOf(placedPage(0));
+        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+        const int y = r.y + r.height / 5, x = r.x + r.width / 5;
+        auto run = [&](auto inside) {
+            int left = x, right = x;
+            while (left > v.x && inside(image.at(left - 1, y) & 0xFFFFFFu))
+                --left;
+            while (right < v.x + v.width - 1 && inside(image.at(right + 1, y) & 0xFFFFFFu))
+                ++right;
+            return right - left + 1;
+        };
+        // The outlines are a pixel wide on the edges: the sheet's run holds its own, the page's
+        // fill lies between two.
+        const int sheet = run([](uint32_t p) { return p != kBackground; }) - 1;
+        const int page = run([](uint32_t p) { return p == kPage; }) + 1;
+        return std::make_pair(sheet, page);
+    };
+    auto surfaceWidth = [&] {
+        const double* s =
+            view_->GetResult().PrintLayout.vSignatures.at(0).vSheets.at(0).Front.surfaceRect;
+        return s[2] - s[0];
+    };
+    const double pageW = 595.2756;
+    const auto [sheetBefore, pageBefore] = drawnRuns("impose_sheet_view_before_reimposing");
+    const double widthBefore = surfaceWidth();
+    ASSERT_GT(pageBefore, 20);
+    EXPECT_NEAR(sheetBefore, pageBefore * widthBefore / pageW, 4);
+
+    job_->GetJobRes()->impoData.PrintLayout.ExposingWindow.width += 100;
+    job_->Event(L"ParamsModified", 0, 0, 0);
+    fptest::pumpWindows();
+    ASSERT_NEAR(surfaceWidth(), widthBefore + 100, 0.01);
+    const auto [sheetAfter, pageAfter] = drawnRuns("impose_sheet_view_after_reimposing");
+    ASSERT_GT(pageAfter, 20);
+    EXPECT_NEAR(sheetAfter, pageAfter * (widthBefore + 100) / pageW, 4);
+    EXPECT_GT(double(sheetAfter) / pageAfter, double(sheetBefore) / pageBefore + 0.1);
+}
+
 // The documents tree lists the document and its pages with where each is placed; choosing a
 // page selects it in the sheet view; a page range that leaves pages out greys them.
 TEST_F(SheetView, DocumentsTreeShowsWherePagesArePlaced) {

@@ -192,6 +192,16 @@ TEST_F(JobFrame, AFailedSaveKeepsTheTicketAndTheJobOpenAndModified) {
     EXPECT_FALSE(job->Save(true));
     EXPECT_EQ(res->modified, 1);
     EXPECT_FALSE(fs::exists(dir_.path() / "no"));
+    // Save as onto a read-only ticket: refused, the file kept as it was.
+    target = dir_.path() / "Locked.jdf";
+    fptest::writeFile(target, before);
+    chmod(target.c_str(), 0444);
+    alerts_.clear();
+    EXPECT_FALSE(job->Save(true));
+    EXPECT_EQ(res->modified, 1);
+    EXPECT_EQ(alerts_.size(), 1u) << "the refusal is reported";
+    EXPECT_EQ(fptest::readFile(target), before);
+    chmod(target.c_str(), 0644);
     Job::SetSavePathPrompt({});
     res->modified = 0;
     EXPECT_TRUE(job->Close(false));
