@@ -29,6 +29,7 @@
 #include "tools/object_control/pnl_obj_color.h"
 #include "tools/object_control/pnl_obj_font.h"
 #include "tools/object_control/pnl_obj_geom.h"
+#include "views/view_state.h"
 
 using namespace objwin;
 using objtest::enter;
@@ -763,6 +764,153 @@ TEST_F(ProducerImages, ImagesOfEveryDepthAndNestedFormsMoveAndResizeAlone) {
         EXPECT_EQ(imageBits(resized), depths);
         run({"qpdf", "--check", resized.string()});
         expectUndoneTo(originalBody, 2, "undone.pdf");
+    }
+
+    // The colour of the rectangle two forms deep (colour page): blue to 50 %, only its call.
+    auto* colour = showTab<PnlObjColor>(ObjPage::kColourPage);
+    ASSERT_NE(colour, nullptr);
+    pick(110, 80, LayerData::kClassPath);
+    ASSERT_NE(colour->ComponentEntry(PnlObjColor::kFill, 2), nullptr);
+    EXPECT_EQ(colour->ComponentEntry(PnlObjColor::kFill, 2)->GetText(), "100");
+    enter(colour->ComponentEntry(PnlObjColor::kFill, 2), "50");
+    const fs::path coloured = saved("colour.pdf");
+    expectOnlyTheObjectChanged(original, coloured, {7});
+    EXPECT_NE(traceText(coloured).find("color=\"0 0 .5\""), std::string::npos);
+    expectUndoneTo(originalBody, 1, "colour_undone.pdf");
+}
+
+// The colour page shows each image's pixels, resolution and depth as pdfimages -list finds
+// them, the 16-bit one too.
+TEST_F(ProducerImages, TheColourPageShowsEachImageAsPdfimagesListsIt) {
+    const fs::path original = saved("original.pdf");
+    std::istringstream lines(run({"pdfimages", "-list", original.string()}));
+    struct Listed {
+        std::string width, height, color, bpc, xppi, yppi;
+    };
+    std::vector<Listed> listed;
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string page, num, type, comp, enc, interp, object, id;
+        Listed l;
+        if (f >> page >> num >> type >> l.width >> l.height >> l.color >> comp >> l.bpc >> enc >>
+            interp >> object >> id >> l.xppi >> l.yppi)
+            listed.push_back(l);
+    }
+    ASSERT_EQ(listed.size(), 4u);
+    auto* page = showTab<PnlObjColor>(ObjPage::kColourPage);
+    ASSERT_NE(page, nullptr);
+    const double xs[4] = {50, 140, 230, 320};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        pick(xs[i], 220, LayerData::kClassImage);
+        const Listed& l = listed[i];
+        EXPECT_EQ(page->m_imageSizeText->GetLabel(), l.width + " x " + l.height + " Pixel");
+        EXPECT_EQ(page->m_imageResolutionText->GetLabel(),
+                  l.xppi + " x " + l.yppi + " dpi (" + l.bpc + " Bit)");
+        const std::string space = page->m_imageSpaceText->GetLabel().utf8_string();
+        EXPECT_NE(space.find(l.color == "gray" ? "Gray" : "RGB"), std::string::npos) << space;
+    }
+}
+
+// pikepdf: a page that carries a thumbnail, a link annotation, page actions and the tools'
+// own private dictionary beside its boxes, and three rectangles.
+const char* const kKeyedPage = R"py(
+import sys, pikepdf
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(400, 300))
+p = pdf.pages[0]
+p.CropBox = pikepdf.Array([0, 0, 400, 300])
+p.TrimBox = pikepdf.Array([10, 10, 390, 290])
+p.Thumb = pikepdf.Stream(pdf, bytes(4 * 3 * 3), Width=4, Height=3, BitsPerComponent=8,
+                         ColorSpace=pikepdf.Name.DeviceRGB)
+p.Annots = pdf.make_indirect(pikepdf.Array([pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[20, 20, 60, 40], Border=[0, 0, 0],
+    A=pikepdf.Dictionary(S=pikepdf.Name.URI, URI=pikepdf.String('https://example.org/'))))]))
+p.AA = pikepdf.Dictionary(O=pikepdf.Dictionary(S=pikepdf.Name.JavaScript,
+                                               JS=pikepdf.String('app.beep(0);')))
+p.KRVS_Tools = pikepdf.Dictionary(Marked=True)
+p.Contents = pdf.make_stream(b'q 1 0 0 rg 40 40 60 40 re f Q\n'
+                             b'q 0 1 0 rg 150 160 40 80 re f Q\n'
+                             b'q 0 0 1 rg 230 30 80 30 re f Q\n')
+pdf.save(sys.argv[1])
+)py";
+
+class ProducerKeyed : public ProducerView {
+protected:
+    std::string script() const override { return kKeyedPage; }
+};
+
+// The page of the document made from a selection, by qpdf --json: its boxes, the page keys it
+// kept of those the source page had, and what it paints.
+TEST_F(ProducerKeyed, ADocumentMadeFromTheSelectionLeavesThePagesOwnKeysBehind) {
+    const std::string keys = R"py(
+import sys, json, subprocess
+d = json.loads(subprocess.run(['qpdf', '--json', sys.argv[1]], capture_output=True,
+                              text=True).stdout)
+objects = d['qpdf'][1]
+page = objects['obj:' + d['pages'][0]['object']]['value']
+box = lambda k: [round(float(v), 2) for v in page[k]] if k in page else None
+print(len(d['pages']), box('/MediaBox'), box('/CropBox'),
+      sorted(k for k in ('/Thumb', '/Annots', '/AA', '/KRVS_Tools') if k in page))
+)py";
+    const fs::path original = saved("original.pdf");
+    EXPECT_EQ(settingstest::runPython(keys, {original.string()}),
+              "1 [0.0, 0.0, 400.0, 300.0] [0.0, 0.0, 400.0, 300.0] ['/AA', '/Annots', "
+              "'/KRVS_Tools', '/Thumb']\n");
+    struct Case {
+        const char* name;
+        ASUns32 modifiers;
+        const char* page;
+    };
+    // Shift crops the new page to the selection; without, it keeps the page's size.
+    const Case cases[] = {
+        {"Shift", AV_SHIFT, "1 [150.0, 160.0, 190.0, 240.0] None []\n"},
+        {"plain", 0, "1 [0.0, 0.0, 400.0, 300.0] "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DlgObjectCtrl* p = host->panel;
+        SetCurrentDocument(doc);
+        p->ShowTool(true);
+        pick(170, 200, LayerData::kClassPath);
+        AVDoc before = AVAppGetActiveDoc();
+        fphost::Views::instance().modifiers = c.modifiers;
+        wxCommandEvent press(wxEVT_BUTTON, DlgObjectCtrl::kCreateFileId);
+        p->GetEventHandler()->ProcessEvent(press);
+        fphost::Views::instance().modifiers = 0;
+        AVDoc made = AVAppGetActiveDoc();
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made, before);
+        const fs::path file = setup->dir.path() / "extracted.pdf";
+        {
+            ASFileSys fsys = ASGetDefaultFileSys();
+            ASPathName path =
+                ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"), file.c_str(), nullptr);
+            PDDocSaveParams params{};
+            params.size = sizeof params;
+            params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
+            params.newPath = path;
+            params.fileSys = fsys;
+            PDDocSaveWithParams(AVDocGetPDDoc(made), &params);
+            ASFileSysReleasePath(fsys, path);
+        }
+        p->ShowTool(false);
+        AVDocClose(made, true);
+        SetCurrentDocument(doc);
+        const std::string page = settingstest::runPython(keys, {file.string()});
+        EXPECT_EQ(page.substr(0, std::string(c.page).size()), c.page);
+        EXPECT_NE(page.find("[]\n"), std::string::npos) << page; // none of the four keys
+        run({"qpdf", "--check", file.string()});
+        // The green rectangle alone was written.
+        const std::vector<Painted> written = tracePainted(file);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].color, "0,1,0");
+        // The source page keeps all it had.
+        EXPECT_EQ(settingstest::runPython(keys, {saved("source.pdf").string()}),
+                  settingstest::runPython(keys, {original.string()}));
     }
 }
 
