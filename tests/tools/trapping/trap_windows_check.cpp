@@ -3,8 +3,10 @@
 // page-range controls drive the model through the toolkit's events; Apply traps the bound
 // document, and Shift-apply a chosen file, as `fphost batch KRVS_BATCH_Trap_21` does with the
 // same set, and Remove gives the page streams back byte for byte; the batch dialog writes the
-// command's record only on OK.
+// command's record only on OK; the trap editor follows clicks and drags played into the page
+// view as real events.
 #include <cairo.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
@@ -58,6 +60,7 @@
 #include "trapping/trap_params.h"
 #include "view/trap_ui_handler.h"
 #include "views/gtk/page_view.h"
+#include "views/gtk/scripted_input.h"
 #include "views/view_state.h"
 
 namespace fs = std::filesystem;
@@ -1652,5 +1655,175 @@ TEST(TrapWindows, TheEditorChangesATrapsWidthAndEditsItsOutline) {
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", wide.string()}).exitCode, 0);
     EXPECT_NE(trapWinJson(wide), trapWinJson(trapped));
     EXPECT_NEAR(trapWinBothInkBand(wide, "Cyan", "Magenta", 475), 1 / 25.4 * 720, 1.0);
+    host.panel->LeavePage();
+}
+
+// The editor driven as a user drives it: clicks, a ctrl-click and a rectangle drag played into
+// the page view as real events go through the host's routing to the panel. What they select is
+// judged from the selection frames in the view's own drawn image and from the model; Delete,
+// and Undo and Redo from the host's Edit menu, change the page's contents.
+TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path doc = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapWinPages(doc, 1));
+    TrapWinSetup s(doc);
+    AVPageView view = AVDocGetPageView(s.view->view());
+    ASSERT_NE(view, nullptr);
+    gtk_window_resize(GTK_WINDOW(s.view->view()->window), 800, 900);
+    GtkWidget* area = fphost::PageView::from(view).area();
+    ASSERT_TRUE(fphost::iterateUntil([&] {
+        AVDevRect a;
+        AVPageViewGetAperture(view, &a);
+        return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr) &&
+               a.bottom - a.top > 600;
+    }));
+    TrapPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    TrapData* model = host.panel->GetData();
+    ASSERT_EQ(model->pageView(), view);
+    fptest::clickButton(host.panel->automaticPage()->m_btnApply);
+    ASSERT_TRUE(model->IsCurrentPageTrapped()) << s.list.all();
+    auto at = [&](double x, double y) {
+        const auto [dx, dy] = trapWinDevice(model, x, y);
+        return std::to_string(dx) + " " + std::to_string(dy);
+    };
+    auto play = [&](const std::string& lines) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(view, events);
+        fptest::pumpWindows();
+    };
+    // The frames along the row through the squares, and along the row through the text.
+    const auto [lx, ly] = trapWinDevice(model, 80, 475);
+    const auto [rx, ry] = trapWinDevice(model, 420, 475);
+    const auto [tx1, ty] = trapWinDevice(model, 115, 471.5);
+    const auto [tx2, ty2] = trapWinDevice(model, 240, 471.5);
+    auto squaresRow = [&] { return trapWinRow(view, ly, lx, rx); };
+    auto textRow = [&] { return trapWinRow(view, ty, tx1, tx2); };
+    // The width of the green run through the device column of page x in the squares' row.
+    auto frameAt = [&](double x) {
+        const std::vector<uint32_t> row = squaresRow();
+        const int at = trapWinDevice(model, x, 475).first - lx;
+        auto green = [&](int i) {
+            return i >= 0 && i < static_cast<int>(row.size()) && row[size_t(i)] == 0x00FF00u;
+        };
+        int width = 0;
+        for (int i = at - 3; i <= at + 3; ++i)
+            width += green(i) ? 1 : 0;
+        return width;
+    };
+    EXPECT_TRUE(trapWinGreenRuns(squaresRow()).empty());
+
+    // A click on the Automatic page opens the editor on the cyan square: its frame is 2 wide,
+    // its neighbour's (magenta) 1.
+    play("click " + at(150, 450));
+    ASSERT_EQ(host.panel->GetSelection(), DlgTrap::kEditPage);
+    PnlTrapEdit* page = host.panel->editPage();
+    ASSERT_TRUE(model->IsTrapEditorOpen());
+    ASSERT_TRUE(model->HasCurrentTrap()) << s.list.all();
+    EXPECT_EQ(page->m_lblObjectKind->GetLabel(), "Graphic");
+    EXPECT_EQ(frameAt(100), 2);
+    EXPECT_EQ(frameAt(400), 1);
+    const int cyanNumber = model->GetCurrentTrapNumber();
+
+    // A click on the magenta square describes that one instead.
+    play("click " + at(325, 500));
+    EXPECT_NE(model->GetCurrentTrapNumber(), cyanNumber);
+    EXPECT_EQ(frameAt(100), 1);
+    EXPECT_EQ(frameAt(400), 2);
+
+    // A drag round everything selects what Select all selects, and draws the same frames.
+    play("drag " + at(60, 360) + " " + at(440, 580) + " 8");
+    ASSERT_NE(model->trapEditor(), nullptr);
+    EXPECT_TRUE(model->trapEditor()->AllSelected()) << s.list.all();
+    model->DescribeSelection(true);
+    const int dragged = model->selectionCount;
+    const std::vector<uint32_t> draggedRow = squaresRow();
+    EXPECT_FALSE(trapWinGreenRuns(draggedRow).empty());
+    fptest::clickButton(page->m_btnSelectAll);
+    model->DescribeSelection(true);
+    EXPECT_EQ(model->selectionCount, dragged);
+    EXPECT_EQ(squaresRow(), draggedRow);
+    // Inside the union no frame of the text, which is selected with the rest.
+    EXPECT_TRUE(trapWinGreenRuns(textRow()).empty());
+    // Ctrl takes the magenta square out of the selection: each selected object gets its own
+    // frame, the text's two edges among them.
+    play("click " + at(300, 500) + " ctrl");
+    EXPECT_FALSE(model->trapEditor()->AllSelected());
+    EXPECT_EQ(trapWinGreenRuns(textRow()).size(), 2u);
+    // A drag over empty paper selects nothing and keeps the description.
+    play("click " + at(150, 450));
+    const wxString shown = page->m_lblObjectKind->GetLabel();
+    play("drag " + at(480, 80) + " " + at(560, 150) + " 4");
+    EXPECT_EQ(page->m_lblObjectKind->GetLabel(), shown);
+
+    // Delete the square's traps; Undo and Redo of the host's Edit menu.
+    play("click " + at(150, 450));
+    page->m_radioAll->SetValue(true);
+    wxCommandEvent mode(wxEVT_RADIOBUTTON, page->m_radioAll->GetId());
+    mode.SetEventObject(page->m_radioAll);
+    page->m_radioAll->ProcessWindowEvent(mode);
+    const std::string before = trapWinPageContent(s.view->pd());
+    ASSERT_NE(before.find("KRVS_Trap"), std::string::npos);
+    ASSERT_TRUE(page->m_btnDelete->IsEnabled()) << s.list.all();
+    fptest::clickButton(page->m_btnDelete);
+    const std::string deleted = trapWinPageContent(s.view->pd());
+    EXPECT_EQ(deleted.find("KRVS_Trap"), std::string::npos);
+    ASSERT_TRUE(page->m_btnUndo->IsEnabled());
+    fptest::clickButton(page->m_btnUndo);
+    const std::string undone = trapWinPageContent(s.view->pd());
+    EXPECT_NE(undone.find("KRVS_Trap"), std::string::npos);
+    // The undone traps are the editor's again: a click on the square finds them.
+    play("click " + at(150, 450));
+    EXPECT_TRUE(model->HasCurrentTrap());
+    EXPECT_EQ(frameAt(100), 2);
+
+    // The outline of the trap along the edge: its upper corner dragged up and right, the drag
+    // undone and redone from the host's Edit menu, and the outline accepted into the page.
+    play("click " + at(240, 475));
+    page->m_radioSingle->SetValue(true);
+    wxCommandEvent single(wxEVT_RADIOBUTTON, page->m_radioSingle->GetId());
+    single.SetEventObject(page->m_radioSingle);
+    page->m_radioSingle->ProcessWindowEvent(single);
+    ASSERT_TRUE(model->trapEditor() && model->trapEditor()->descr().trap) << s.list.all();
+    ASSERT_TRUE(page->m_btnOutline->IsEnabled());
+    fptest::clickButton(page->m_btnOutline);
+    ASSERT_TRUE(page->IsOutlineEditing());
+    EXPECT_FALSE(PnlTrapEdit::MenuCommandEnabled(page, 1));
+    const std::string unshaped = trapWinPageContent(s.view->pd());
+    // The first press hands the trap's outline to the editor, which shows it; the drag then
+    // takes the corner along.
+    play("click " + at(250, 550));
+    play("drag " + at(250, 550) + " " + at(262, 566) + " 6");
+    auto editCommand = [](int index) {
+        AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
+        if (!item)
+            return false;
+        const bool enabled = AVMenuItemIsEnabled(item);
+        if (enabled)
+            AVMenuItemExecute(item);
+        AVMenuItemRelease(item);
+        return enabled;
+    };
+    EXPECT_TRUE(PnlTrapEdit::MenuCommandEnabled(page, 1)) << "the drag is the outline's to undo";
+    EXPECT_TRUE(editCommand(ToolEditMenu::kUndo));
+    EXPECT_FALSE(PnlTrapEdit::MenuCommandEnabled(page, 1));
+    EXPECT_TRUE(editCommand(ToolEditMenu::kRedo));
+    ASSERT_TRUE(page->m_btnOK->IsEnabled());
+    fptest::clickButton(page->m_btnOK);
+    EXPECT_FALSE(page->IsOutlineEditing());
+    const std::string reshaped = trapWinPageContent(s.view->pd());
+    EXPECT_NE(reshaped, unshaped);
+    host.panel->SetSelection(DlgTrap::kAutomaticPage);
+    const fs::path saved = dir.path() / "reshaped.pdf";
+    s.view->saveCopy(saved);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", saved.string()}).exitCode, 0);
+    // Above the squares, where the corner went, cyan and magenta now print together.
+    EXPECT_GT(trapWinBothInkBand(saved, "Cyan", "Magenta", 556), 0);
     host.panel->LeavePage();
 }
