@@ -5,7 +5,9 @@
 // chosen file give what `fphost batch KRVS_BATCH_Varnish_21` gives; clicks and drags in the page
 // view add and remove forms by their modifiers (tiffsep's coating plate), with undo; outlines
 // drawn and reshaped from the right-click menu with clicks, drags and keys played into the page
-// view as real events, and the host's Edit-menu Undo and Redo.
+// view as real events, and the host's Edit-menu Undo and Redo, each seen in the file and in the
+// page view's own drawn image.
+#include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -13,6 +15,7 @@
 #include <wx/dialog.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -644,6 +647,36 @@ bool coatWinEditCommand(int index, bool run) {
     return true;
 }
 
+// The share (0..1) of the pixels of a page rectangle that are not paper white in the view's
+// own drawn image, after the view drew what was invalidated (nothing is invalidated here: what
+// the tool did not ask to be redrawn stays as it was drawn).
+double coatWinShownInk(AVPageView view, CoatingData* model, double x0, double y0, double x1,
+                       double y1) {
+    AVPageViewDrawNow(view);
+    fptest::pumpWindows();
+    cairo_surface_t* shown = fphost::PageView::from(view).shownImage();
+    if (!shown)
+        return -1;
+    cairo_surface_flush(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    const int w = cairo_image_surface_get_width(shown);
+    const int h = cairo_image_surface_get_height(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    const double a[2] = {x0, y0}, b[2] = {x1, y1};
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    model->PageToDevice(a, ax, ay);
+    model->PageToDevice(b, bx, by);
+    long inked = 0, all = 0;
+    for (int y = std::max(0, std::min(ay, by)); y <= std::min(h - 1, std::max(ay, by)); ++y)
+        for (int x = std::max(0, std::min(ax, bx)); x <= std::min(w - 1, std::max(ax, bx)); ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+            ++all;
+            inked += (v & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        }
+    return all ? double(inked) / double(all) : -1;
+}
+
 } // namespace
 
 TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
@@ -755,6 +788,13 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     // Keys belong to the host while no outline is open.
     EXPECT_FALSE(p->OnKeyDown(pageView, 13, 0));
 
+    // What the view shows of the outline's place (inside it, and its edge from corner to
+    // corner): paper before anything is drawn.
+    auto inside = [&] { return coatWinShownInk(pageView, model, 205, 125, 265, 145); };
+    auto edge = [&] { return coatWinShownInk(pageView, model, 210, 120, 260, 120); };
+    EXPECT_EQ(inside(), 0);
+    EXPECT_EQ(edge(), 0);
+
     // Entry 5 opens a new outline: four corners, closed on the first, accepted with Enter.
     rightClick(220, 130, DlgCoating::kMenuDraw);
     ASSERT_NE(model->polygonEditor(), nullptr) << s.list.all();
@@ -771,6 +811,9 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     }
     play("click " + device(200, 120) + "\nclick " + device(270, 120) + "\nclick " +
          device(270, 150) + "\nclick " + device(200, 150) + "\ndblclick " + device(200, 120));
+    // The open outline is drawn along its edges; its inside is still paper.
+    EXPECT_GT(edge(), 0.9);
+    EXPECT_EQ(inside(), 0);
     // The outline's own undo in the Edit menu takes the closing back, redo gives it again.
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kUndo, true));
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kRedo, true));
@@ -781,11 +824,16 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     const double drawn = inked({{200, 120}, {270, 120}, {270, 150}, {200, 150}});
     EXPECT_NEAR(plate("drawn.pdf"), drawn, drawn * 0.01) << s.list.all();
     EXPECT_LT(tracedApart("drawn.pdf", {{200, 120}, {270, 120}, {270, 150}, {200, 150}}), 0.005);
+    // The view shows the new form over all its inside.
+    EXPECT_EQ(inside(), 1);
 
-    // The page's Undo and Redo from the host's Edit menu.
+    // The page's Undo and Redo from the host's Edit menu, in the file and in the view.
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kUndo, true));
+    EXPECT_EQ(inside(), 0);
+    EXPECT_EQ(edge(), 0);
     EXPECT_EQ(plate("undone.pdf"), 0);
     EXPECT_TRUE(coatWinEditCommand(ToolEditMenu::kRedo, true));
+    EXPECT_EQ(inside(), 1);
     EXPECT_NEAR(plate("redone.pdf"), drawn, drawn * 0.01);
 
     // Entry 4 reshapes the form under the click: its outline is in the editor, a corner is
@@ -803,14 +851,20 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     const double reshaped = inked({{200, 120}, {270, 120}, {280, 160}, {200, 150}});
     EXPECT_NEAR(plate("reshaped.pdf"), reshaped, reshaped * 0.01) << s.list.all();
     EXPECT_LT(tracedApart("reshaped.pdf", {{200, 120}, {270, 120}, {280, 160}, {200, 150}}), 0.005);
+    // The view: the form reaches into the corner's new place; beyond the new edge, paper.
+    EXPECT_EQ(coatWinShownInk(pageView, model, 271, 152, 274, 154), 1);
+    EXPECT_EQ(coatWinShownInk(pageView, model, 282, 140, 290, 165), 0);
 
     // A new outline cancelled with Esc leaves the page as it was.
     rightClick(100, 280, DlgCoating::kMenuDraw);
     ASSERT_NE(model->polygonEditor(), nullptr);
     play("click " + device(60, 270) + "\nclick " + device(120, 270) + "\nclick " +
          device(120, 290) + "\ndblclick " + device(60, 270));
+    EXPECT_GT(coatWinShownInk(pageView, model, 65, 270, 115, 270), 0.9);
     play("key escape");
     EXPECT_EQ(model->polygonEditor(), nullptr);
+    // The cancelled outline's lines are gone from the view, nothing was coated there.
+    EXPECT_EQ(coatWinShownInk(pageView, model, 55, 265, 125, 295), 0);
     EXPECT_NEAR(plate("cancelled.pdf"), reshaped, reshaped * 0.01);
 
     // Leaving the page with an outline open cancels it and closes the quick start; no
