@@ -23,33 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The damages, done by Python on a file whose streams qpdf compressed.
-const char* const kDamage = R"(
-import re, sys
-kind, src, out = sys.argv[1:4]
-data = bytearray(open(src, "rb").read())
-if kind == "truncated":
-    data = data[: len(data) * 6 // 10]
-elif kind == "flate":
-    # Inside the first page's compressed contents: its page object names them.
-    m = re.search(rb"/Contents (\d+) 0 R", data)
-    obj = re.search(rb"\n%s 0 obj" % m.group(1), data)
-    start = data.index(b"stream", obj.end()) + len(b"stream\n")
-    for i in range(start + 2, start + 22):
-        data[i] = 0x55
-elif kind == "xref":
-    at = data.rindex(b"\nxref")
-    end = data.index(b"trailer", at)
-    table = data[at:end]
-    table = re.sub(rb"\d{10} 00000 n", b"0000000003 00000 n", table)
-    data[at:end] = table
-    sx = data.rindex(b"startxref")
-    data[sx:] = b"startxref\n12\n%%EOF\n"
-elif kind == "header":
-    data = data[:200]
-open(out, "wb").write(bytes(data))
-)";
-
 class DamagedFiles : public impotest::EditorEnvironment {
 protected:
     // Eight numbered pages, their streams compressed by qpdf, damaged as kind says.
@@ -63,7 +36,9 @@ protected:
                       .exitCode,
                   0);
         const fptest::RunResult r = fptest::runProgram(
-            {fptest::python3(), "-c", kDamage, kind, packed.string(), pdf.string()});
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/damage_pdf.py").string(), kind,
+             packed.string(), pdf.string()});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return pdf;
     }

@@ -230,6 +230,58 @@ TEST_F(JobFrame, SubmitShownInTheHostHasOneViewAndNoFile) {
     job->Destroy();
 }
 
+// A ticket chosen in the open command whose content file arrives cut short: the host reads it
+// back together, the frame opens over what was read and the user is told which file it was;
+// closing without saving leaves the ticket and the file as they were.
+TEST_F(JobFrame, AJobOverACutShortContentFileOpensAndSaysSo) {
+    const fs::path plain = dir_.path() / "plain.pdf", packed = dir_.path() / "packed.pdf",
+                   pdf = dir_.path() / "Cut.pdf", ticket = dir_.path() / "Cut.jdf";
+    const std::string pages = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
+for i in range(1, 9):
+    c.drawCentredString(297, 420, "P%d" % i)
+    c.showPage()
+c.save()
+)";
+    const std::string support = (fptest::sourceDir() / "tests/impose_editor/support").string();
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", pages, plain.string()}).exitCode, 0);
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
+                                  plain.string(), packed.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), support + "/damage_pdf.py", "truncated",
+                                  packed.string(), pdf.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), support + "/fold_ticket.py", ticket.string(),
+                                  pdf.string(), "Saddle", "595.2756", "841.8898", "1417.3228",
+                                  "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"})
+                  .exitCode,
+              0);
+    const std::string ticketBytes = fptest::readFile(ticket), pdfBytes = fptest::readFile(pdf);
+    ImpoAlert::SetFileChooser([&](wxWindow*, const std::wstring&, const std::wstring&,
+                                  const std::wstring&, std::wstring& path) {
+        path = ticket.wstring();
+        return true;
+    });
+    Job* job = JobFactory::Instance()->OnOpenJT(GetAcrobatFrame());
+    ImpoAlert::SetFileChooser({});
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], L"The document is damaged; what could be read of it is imposed. Check "
+                          L"its pages on the sheets: " +
+                              pdf.wstring());
+    EXPECT_GT(job->GetSheetView()->GetSurfaceCount(), 0);
+    job->GetJobRes()->modified = 1;
+    choices_ = {2};
+    EXPECT_TRUE(job->Close(false));
+    EXPECT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; }));
+    EXPECT_EQ(fptest::readFile(ticket), ticketBytes);
+    EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+}
+
 TEST_F(JobFrame, ShellHooksOpenAndCloseJobs) {
     ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
     ASSERT_NE(hooks, nullptr);

@@ -283,28 +283,6 @@ TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
 // into every placed page and put back; what it cannot open gives no view. The file on disk
 // stays as it was.
 TEST_F(LayoutPages, DamagedSheetFilesAreTakenApartAndPutBack) {
-    const char* const damage = R"(
-import re, sys
-kind, src, out = sys.argv[1:4]
-data = bytearray(open(src, "rb").read())
-if kind == "truncated":
-    data = data[: len(data) * 7 // 10]
-elif kind == "flate":
-    m = re.search(rb"/Contents \[? *(\d+) 0 R", data)
-    obj = re.search(rb"\n%s 0 obj" % m.group(1), data)
-    start = data.index(b"stream", obj.end()) + len(b"stream\n")
-    for i in range(start + 2, start + 22):
-        data[i] = 0x55
-elif kind == "xref":
-    at = data.rindex(b"\nxref")
-    end = data.index(b"trailer", at)
-    data[at:end] = re.sub(rb"\d{10} 00000 n", b"0000000003 00000 n", data[at:end])
-    sx = data.rindex(b"startxref")
-    data[sx:] = b"startxref\n12\n%%EOF\n"
-elif kind == "header":
-    data = data[:200]
-open(out, "wb").write(bytes(data))
-)";
     const fs::path sheets = writeSheets();
     const fs::path packed = dir_.path() / "packed.pdf";
     ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
@@ -316,7 +294,10 @@ open(out, "wb").write(bytes(data))
         SCOPED_TRACE(kind);
         const fs::path file = dir_.path() / (std::string(kind) + ".pdf");
         const fptest::RunResult made = fptest::runProgram(
-            {fptest::python3(), "-c", damage, kind, packed.string(), file.string()});
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/damage_pdf.py").string(),
+             std::string(kind) == "truncated" ? "truncated:0.7" : kind, packed.string(),
+             file.string()});
         ASSERT_EQ(made.exitCode, 0) << made.out;
         const std::string bytes = fptest::readFile(file);
         AVDoc view = openView(file);
