@@ -13,6 +13,8 @@
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
 #include "infra/dbg_loggers.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/cos_snapshot.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "toolui/report_list.h"
@@ -236,6 +238,7 @@ void OptimizeData::ReportStep(int32_t step, void* data) {
 bool OptimizeData::RunRange(PDFToolX* document, DPartNode* tree, const PageRange& range,
                             AnyProgress* progress, AnyAbort* abort) {
     lastRunFailed_ = false;
+    lastRunAborted_ = false;
     if (!document || !params_)
         return false;
     const int32_t first = range.first();
@@ -281,6 +284,7 @@ bool OptimizeData::RunRange(PDFToolX* document, DPartNode* tree, const PageRange
         progress->spanBegin = begin;
         progress->spanEnd = end;
     }
+    lastRunAborted_ = aborted;
     if (context_) {
         lastRunFailed_ = context_->info()->errors() > 0;
         if (aborted) {
@@ -310,11 +314,17 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
     if (range.count() > 0) {
         std::unique_ptr<AnyAbort> ownAbort;
         std::unique_ptr<AnyProgress> ownProgress;
+        // The bound document as it was, to be put back when the run does not end well.
+        CosSnapshot before;
+        PDDoc bound = opened ? nullptr : document->getPDDoc();
+        const ASInt32 flagsBefore = bound ? PDDocGetFlags(bound) : 0;
         if (!opened) {
             ownAbort.reset(context_->CreateAbort());
             ownProgress.reset(context_->CreateProgress());
             abort = ownAbort.get();
             progress = ownProgress.get();
+            if (bound)
+                before.take(PDDocGetCosDoc(bound));
         }
         std::unique_ptr<DPartNode> fileTree;
         DPartNode* tree = recordTree_.get();
@@ -324,7 +334,9 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
             tree = fileTree.get();
         }
         ok = RunRange(document, tree, range, progress, abort);
-        failed = lastRunFailed_;
+        failed = lastRunFailed_ || lastRunAborted_ || !ok;
+        if (bound && failed && before.taken())
+            PutBack(before, bound, flagsBefore, range);
     }
     if (opened && !failed && !opened->getInfo()->hasErrors()) {
         // A full save in place of the file.
@@ -334,6 +346,25 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
             ShowMessages(false, -1);
     }
     return ok && !failed;
+}
+
+void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBefore,
+                           const PageRange& range) {
+    int changed = 0;
+    const bool whole = before.restore(&changed);
+    if (changed > 0) {
+        // Views and caches of the pages drop what they drew of the run's changes.
+        for (int32_t n = range.first(); n <= range.last(); ++n)
+            pdfTry([&] {
+                PDPage page = PDDocAcquirePage(document, n);
+                PDPageNotifyContentsDidChange(page);
+                PDPageRelease(page);
+            });
+    }
+    if (whole && !(flagsBefore & PDDocNeedsSave))
+        PDDocClearFlags(document, PDDocNeedsSave);
+    if (whole && context_ && context_->reportList)
+        context_->reportList->AddNarrowText(kReportInfo, "IDS_OPTI_RunUndone", false);
 }
 
 void OptimizeData::RunFiles(const std::vector<std::string>& paths, bool keepRange) {

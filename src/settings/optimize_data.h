@@ -15,6 +15,7 @@
 
 class AnyAbort;
 class AnyProgress;
+class CosSnapshot;
 class DPartNode;
 class PDFToolX;
 
@@ -51,8 +52,10 @@ public:
     PDFTool* GetPDFTool() const override;
 
     // The bound document (no path) or one file, over the model's page selection (fitted to the
-    // file's pages); a file is saved only when its run reported no error. Progress and abort
-    // are the caller's for a file, the run's own for the bound document.
+    // file's pages); a file is saved only when its run reported no error and was not
+    // cancelled. A run on the bound document that fails or is cancelled puts it back as it was
+    // before the run ("IDS_OPTI_RunUndone" in the list). Progress and abort are the caller's
+    // for a file, the run's own for the bound document.
     bool RunDocument(const char* path, AnyProgress* progress, AnyAbort* abort, bool keepRange);
     // Each file in turn, the progress shared out among them; stops after an aborted file.
     void RunFiles(const std::vector<std::string>& paths, bool keepRange);
@@ -72,11 +75,14 @@ public:
     // The values for editing (made with the defaults when none are loaded); counts as a change
     // of the set, so that "User" is written back.
     OptimizePara* editParams();
-    // Whether the last run of RunRange ended with errors in the messages.
+    // Whether the last run of RunRange ended with errors in the messages, or was cancelled.
     bool lastRunFailed() const { return lastRunFailed_; }
+    bool lastRunAborted() const { return lastRunAborted_; }
 
 private:
     bool currentIsUser() const;
+    // Puts the bound document back from the copy taken before a run that did not end well.
+    void PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBefore, const PageRange& range);
     // Writes the values to the current set's file; error 57 with the path when that fails.
     bool writeCurrentSet(const OptimizePara& values);
 
@@ -86,4 +92,5 @@ private:
     // only then may they replace its file.
     bool userValuesHeld_ = false;
     bool lastRunFailed_ = false;
+    bool lastRunAborted_ = false;
 };

@@ -1,0 +1,256 @@
+// CosSnapshot: a deep copy of the direct values inside each indirect container, compared with
+// the document and written back where they differ.
+#include "pdf/cos/cos_snapshot.h"
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "pdf/cos/cos_access.h"
+
+// One value as it was: a reference to an indirect object (its handle), a scalar, or a direct
+// dictionary or array with its own values.
+struct CosSnapshot::Value {
+    CosType type = CosNull;
+    bool reference = false;
+    CosObj object{};
+    int64_t integer = 0;
+    double real = 0;
+    bool flag = false;
+    ASAtom name = ASAtomNull;
+    std::string bytes;
+    std::vector<std::pair<ASAtom, Value>> entries; // a dictionary's, in enumeration order
+    std::vector<Value> items;                      // an array's
+};
+
+struct CosSnapshot::Held {
+    CosObj object;
+    CosType type;
+    Value value; // the dictionary (of a stream: its attribute dictionary) or the array
+};
+
+namespace {
+
+using Value = CosSnapshot::Value;
+
+// The container's own value; nested indirect objects stay references.
+Value readValue(CosObj obj, bool top) {
+    Value v;
+    if (!top && CosObjIsIndirect(obj)) {
+        v.reference = true;
+        v.object = obj;
+        return v;
+    }
+    v.type = CosObjGetType(obj);
+    switch (v.type) {
+    case CosInteger:
+        v.integer = CosInteger64Value(obj);
+        break;
+    case CosReal:
+        v.real = CosDoubleValue(obj);
+        break;
+    case CosBoolean:
+        v.flag = CosBooleanValue(obj) != 0;
+        break;
+    case CosName:
+        v.name = CosNameValue(obj);
+        break;
+    case CosString: {
+        ASTArraySize length = 0;
+        const char* data = CosStringValue(obj, &length);
+        v.bytes.assign(data ? data : "", data ? size_t(length) : 0);
+        break;
+    }
+    case CosDict:
+    case CosStream:
+        for (const PDFEntry& e : pdfEntries(obj))
+            v.entries.emplace_back(CosNameValue(e.key), readValue(e.value, false));
+        break;
+    case CosArray:
+        for (const PDFEntry& e : pdfEntries(obj))
+            v.items.push_back(readValue(e.key, false));
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+bool sameValue(const Value& v, CosObj now, bool top) {
+    if (v.reference)
+        return CosObjIsIndirect(now) && CosObjEqual(now, v.object);
+    if (!top && CosObjIsIndirect(now))
+        return false;
+    const CosType type = CosObjGetType(now);
+    if (type != v.type)
+        return false;
+    switch (type) {
+    case CosInteger:
+        return CosInteger64Value(now) == v.integer;
+    case CosReal:
+        return CosDoubleValue(now) == v.real;
+    case CosBoolean:
+        return (CosBooleanValue(now) != 0) == v.flag;
+    case CosName:
+        return CosNameValue(now) == v.name;
+    case CosString: {
+        ASTArraySize length = 0;
+        const char* data = CosStringValue(now, &length);
+        return size_t(length) == v.bytes.size() &&
+               (length == 0 || v.bytes.compare(0, v.bytes.size(), data, size_t(length)) == 0);
+    }
+    case CosDict:
+    case CosStream: {
+        if (pdfDictSize(now) != int(v.entries.size()))
+            return false;
+        for (const auto& [key, value] : v.entries)
+            if (!CosDictKnown(now, key) || !sameValue(value, CosDictGet(now, key), false))
+                return false;
+        return true;
+    }
+    case CosArray: {
+        if (CosArrayLength(now) != ASTArraySize(v.items.size()))
+            return false;
+        for (size_t i = 0; i < v.items.size(); ++i)
+            if (!sameValue(v.items[i], CosArrayGet(now, ASTArraySize(i)), false))
+                return false;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// A new direct object of the value (a reference: the indirect object itself).
+CosObj makeValue(CosDoc doc, const Value& v) {
+    if (v.reference)
+        return v.object;
+    switch (v.type) {
+    case CosInteger:
+        return CosNewInteger64(doc, false, v.integer);
+    case CosReal:
+        return CosNewDouble(doc, false, v.real);
+    case CosBoolean:
+        return CosNewBoolean(doc, false, v.flag);
+    case CosName:
+        return CosNewName(doc, false, v.name);
+    case CosString:
+        return CosNewString(doc, false, v.bytes.data(), ASTArraySize(v.bytes.size()));
+    case CosDict: {
+        CosObj dict = CosNewDict(doc, false, ASTArraySize(v.entries.size()));
+        for (const auto& [key, value] : v.entries)
+            CosDictPut(dict, key, makeValue(doc, value));
+        return dict;
+    }
+    case CosArray: {
+        CosObj array = CosNewArray(doc, false, ASTArraySize(v.items.size()));
+        for (size_t i = 0; i < v.items.size(); ++i)
+            CosArrayInsert(array, ASTArraySize(i), makeValue(doc, v.items[i]));
+        return array;
+    }
+    default:
+        return CosNewNull();
+    }
+}
+
+// Writes the copy's entries back into the container (only those that differ).
+void putBack(CosDoc doc, CosObj container, const Value& v) {
+    if (v.type == CosArray) {
+        for (ASTArraySize n = CosArrayLength(container); n > 0; --n)
+            CosArrayRemoveNth(container, n - 1);
+        for (size_t i = 0; i < v.items.size(); ++i)
+            CosArrayInsert(container, ASTArraySize(i), makeValue(doc, v.items[i]));
+        return;
+    }
+    for (const PDFEntry& e : pdfEntries(container)) {
+        const ASAtom key = CosNameValue(e.key);
+        bool held = false;
+        for (const auto& entry : v.entries)
+            held = held || entry.first == key;
+        if (!held)
+            CosDictRemove(container, key);
+    }
+    for (const auto& [key, value] : v.entries)
+        if (!CosDictKnown(container, key) || !sameValue(value, CosDictGet(container, key), false))
+            CosDictPut(container, key, makeValue(doc, value));
+}
+
+ASBool collectIndirect(CosObj obj, CosObj, void* data) {
+    static_cast<std::vector<CosObj>*>(data)->push_back(obj);
+    return true;
+}
+
+bool isContainer(CosType type) {
+    return type == CosDict || type == CosArray || type == CosStream;
+}
+
+} // namespace
+
+CosSnapshot::CosSnapshot() = default;
+CosSnapshot::~CosSnapshot() = default;
+
+void CosSnapshot::clear() {
+    doc_ = nullptr;
+    held_.clear();
+    ids_.clear();
+}
+
+bool CosSnapshot::take(CosDoc doc) {
+    clear();
+    if (!doc)
+        return false;
+    std::vector<Held> held;
+    std::unordered_set<int32_t> ids;
+    const bool ok = pdfTry([&] {
+        std::vector<CosObj> objects;
+        CosDocEnumIndirect(doc, &collectIndirect, &objects);
+        held.reserve(objects.size());
+        for (CosObj o : objects) {
+            ids.insert(CosObjGetID(o));
+            const CosType type = CosObjGetType(o);
+            if (isContainer(type))
+                held.push_back(
+                Held{o, type, readValue(type == CosStream ? CosStreamDict(o) : o, true)});
+        }
+    });
+    if (!ok)
+        return false;
+    doc_ = doc;
+    held_ = std::move(held);
+    ids_ = std::move(ids);
+    return true;
+}
+
+bool CosSnapshot::restore(int* changed) {
+    int count = 0;
+    bool whole = taken();
+    if (taken()) {
+        // Object by object: one that cannot come back does not keep the others from it.
+        for (const Held& h : held_) {
+            bool back = false;
+            const bool done = pdfTry([&] {
+                if (CosObjGetType(h.object) != h.type)
+                    return; // destroyed or replaced meanwhile
+                const CosObj target = h.type == CosStream ? CosStreamDict(h.object) : h.object;
+                if (!sameValue(h.value, target, true)) {
+                    putBack(doc_, target, h.value);
+                    ++count;
+                }
+                back = true;
+            });
+            whole = whole && done && back;
+        }
+        // What the run made is referenced by nothing now: it goes, so that no save writes it.
+        whole = pdfTry([&] {
+                    std::vector<CosObj> now;
+                    CosDocEnumIndirect(doc_, &collectIndirect, &now);
+                    for (CosObj o : now)
+                        if (!ids_.count(CosObjGetID(o)))
+                            CosObjDestroy(o);
+                }) &&
+                whole;
+    }
+    if (changed)
+        *changed = count;
+    return whole;
+}
