@@ -2,6 +2,9 @@
 // the information text switched at the clicked point.
 #include "impose_editor/job.h"
 
+#include <algorithm>
+#include <map>
+
 #include <wx/event.h>
 #include <wx/splitter.h>
 #include <wx/utils.h>
@@ -24,14 +27,92 @@ int menuId(const char* key) {
     return QVXProperties::Instance().GetId(key);
 }
 
-// The page point as a mark position: inches from the lower left corner of the sheet under it,
-// which the engine measures the marks of a surface from. The view's surface point counts from
-// its frame (the exposing window), in which the sheet lies at its media box; the view's own
-// run has that box with y downwards.
-bool markPointAt(const ImposedView& view, const GEVPoint& p, GEVPoint& out) {
+// The output run's surface of a view surface: sheets counted from 1 over the signatures, side
+// 1 front or 2 back.
+const ImpoSurfaceRec* outputSurface(const ImpoOutputRec& result, int sheet, int side) {
+    int n = 0;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& s : sig.vSheets)
+            if (++n == sheet)
+                return side == 2 ? &s.Back : &s.Front;
+    return nullptr;
+}
+
+// The box a placed object covers, as the view takes it: its clip box, else its rectangle.
+bool coveredBox(const PlacedObjectRec& o, double out[4]) {
+    for (const double* r : {o.clipRect, o.rect}) {
+        out[0] = std::min(r[0], r[2]);
+        out[1] = std::min(r[1], r[3]);
+        out[2] = std::max(r[0], r[2]);
+        out[3] = std::max(r[1], r[3]);
+        if (out[2] > out[0] && out[3] > out[1] &&
+            !(r[0] == -1 && r[1] == -1 && r[2] == -1 && r[3] == -1))
+            return true;
+    }
+    return false;
+}
+
+// The page point as a mark position: inches from the lower left corner of the sheet, which the
+// engine measures the marks of both surfaces from. The view's own run lays each surface out in
+// its own way (y downwards, the back beside the front, its box not where its objects are), so
+// the point is measured from a page of the clicked surface and put onto that page where the
+// output run (the written sheets) has it; the marks start at the imaging area's corner there.
+bool markPointAt(const ImposedView& view, JobRes& job,
+                 const std::map<int32_t, std::wstring>& variants, const GEVPoint& p,
+                 GEVPoint& out) {
     const GOImpoSurface* surface = view.SurfaceAt(p);
     if (!surface || !view.GetSurfacePoint(p, out))
         return false;
+    auto& props = const_cast<GOImpoSurface*>(surface)->Properties();
+    const int index = props[L"Surface"], sheet = props[L"Sheet"], side = props[L"Side"];
+    // The surface's page nearest the point, and which of the pages of its ord it is.
+    GOPlacedObject* anchor = nullptr;
+    double best = 0;
+    for (GEVGraficObject* o : view.Objects()) {
+        auto* placed = dynamic_cast<GOPlacedObject*>(o);
+        if (!placed || placed->IsMark() || placed->Properties()[L"Surface"] != index)
+            continue;
+        const GEVRect b = placed->GetBounds();
+        const double dx = std::max({b.x - p.x, 0.0, p.x - (b.x + b.width)});
+        const double dy = std::max({b.y - p.y, 0.0, p.y - (b.y + b.height)});
+        const double d = dx * dx + dy * dy;
+        if (!anchor || d < best) {
+            anchor = placed;
+            best = d;
+        }
+    }
+    if (anchor) {
+        int before = 0;
+        for (GEVGraficObject* o : view.Objects()) {
+            if (o == anchor)
+                break;
+            auto* placed = dynamic_cast<GOPlacedObject*>(o);
+            if (placed && !placed->IsMark() && placed->Properties()[L"Surface"] == index &&
+                placed->Placed().ord == anchor->Placed().ord)
+                ++before;
+        }
+        ImpoCalc run;
+        run.UpdateResultData(job, variants, 0, 2, 1, 3);
+        const ImpoSurfaceRec* written = outputSurface(*run.GetResultData(), sheet, side);
+        const double* area = job.impoData.PrintLayout.Media.ImagingArea.rect;
+        if (written) {
+            for (const PlacedObjectRec& o : written->vPlacedObjects) {
+                if (o.markFlag || !o.active || o.ord != anchor->Placed().ord || before-- > 0)
+                    continue;
+                double r[4];
+                if (!coveredBox(o, r))
+                    continue;
+                const GEVRect b = anchor->GetBounds();
+                // View inches with y downwards from the page's upper left corner.
+                const double x = r[0] + (p.x - b.x) * 72;
+                const double y = r[3] - (p.y - b.y) * 72;
+                out.x = (x - area[0]) / 72;
+                out.y = (y - area[1]) / 72;
+                return true;
+            }
+        }
+    }
+    // No page to measure from: the surface's frame, in which the sheet lies at its media box.
     const ImpoSurfaceRec& s = surface->Surface();
     const double* media = s.mediaBox;
     const double* frame = s.surfaceRect;
@@ -155,7 +236,7 @@ void Job::AddPDFMark(const GEVPoint& p) {
     const OSPath chosen(file);
     pdfMarkPath_.Set(chosen.getDirectory());
     GEVPoint at;
-    if (!markPointAt(*sheetView_, p, at))
+    if (!markPointAt(*sheetView_, *jobRes_, CurrentVariants(), p, at))
         return;
     const double point[2] = {at.x, at.y};
     params_.AddPDFMark(chosen, point);
@@ -167,7 +248,7 @@ void Job::AddPDFMark(const GEVPoint& p) {
 void Job::ToggleInfoText(const GEVPoint& p) {
     DBG_TRACE_SCOPE("Job::ToggleInfoText");
     GEVPoint at;
-    if (!markPointAt(*sheetView_, p, at))
+    if (!markPointAt(*sheetView_, *jobRes_, CurrentVariants(), p, at))
         return;
     TextMarkParams& info = jobRes_->impoData.PrintLayout.Marks.InfoText;
     const double position[4] = {at.x * 72, at.y * 72, at.x * 72, at.y * 72};

@@ -322,7 +322,9 @@ TEST_F(JobCommands, PdfMarkAtThePoint) {
          "c.setFont('Helvetica', 14)\nc.drawString(10, 10, 'STAMPMARK')\nc.showPage()\nc.save()\n",
          marks.string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    const wxPoint at = clientOver(1, 0.5, 0.3);
+    // Over a front page: the points of the back are measured in the frame of the back, which
+    // this test's frame arithmetic does not know (mark_placement_test clicks on both sides).
+    const wxPoint at = clientOver(0, 0.5, 0.3);
     const SheetPoint point = sheetPointAt(at);
 
     job_->ContextMenuAt(at, false);
