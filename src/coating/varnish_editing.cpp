@@ -142,11 +142,12 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
     const bool ready = preparePages();
     setClipBox(boxName);
     if (redraw) {
+        // The region's corners in any order; the area is lower left first.
         const double grow = width > 0 ? width : 0;
-        redraw[0] = x1 - grow;
-        redraw[1] = y1 - grow;
-        redraw[2] = x2 + grow;
-        redraw[3] = y2 + grow;
+        redraw[0] = std::min(x1, x2) - grow;
+        redraw[1] = std::min(y1, y2) - grow;
+        redraw[2] = std::max(x1, x2) + grow;
+        redraw[3] = std::max(y1, y2) + grow;
     }
     const bool transfer = tint < 0;
     if (!ready || !objectPage_ || !objectPage_->root() || (transfer && !filter))
@@ -291,11 +292,12 @@ bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, 
     outline->updateBounds();
     const bool ok = addShapeCoating(outline.get(), ink, tint, rest, roundJoin, nullptr);
     if (redraw) {
+        // Corners come in any order (a drag from the top down); the area is lower left first.
         const double grow = rest > 0 ? rest : 0;
-        redraw[0] = x1 - grow;
-        redraw[1] = y1 - grow;
-        redraw[2] = x2 + grow;
-        redraw[3] = y2 + grow;
+        redraw[0] = std::min(x1, x2) - grow;
+        redraw[1] = std::min(y1, y2) - grow;
+        redraw[2] = std::max(x1, x2) + grow;
+        redraw[3] = std::max(y1, y2) + grow;
     }
     return ok;
 }
@@ -328,10 +330,10 @@ bool VarnishHandler::deleteCoatingAt(double x, double y, double* redraw) {
 int32_t VarnishHandler::deleteCoatingInRect(double x1, double y1, double x2, double y2,
                                             double* redraw) {
     if (redraw) {
-        redraw[0] = x1;
-        redraw[1] = y1;
-        redraw[2] = x2;
-        redraw[3] = y2;
+        redraw[0] = std::min(x1, x2);
+        redraw[1] = std::min(y1, y2);
+        redraw[2] = std::max(x1, x2);
+        redraw[3] = std::max(y1, y2);
     }
     if (!preparePages() || !coatingPage_ || !coatingPage_->root())
         return 0;

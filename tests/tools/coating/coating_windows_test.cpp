@@ -877,3 +877,127 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kUndo, false));
     EXPECT_FALSE(coatWinEditCommand(ToolEditMenu::kRedo, false));
 }
+
+namespace {
+
+// The pixels (0xRRGGBB) of a page rectangle in the view's own drawn image, after the view drew
+// what was invalidated.
+std::vector<uint32_t> coatWinShown(AVPageView view, CoatingData* model, double x0, double y0,
+                                   double x1, double y1) {
+    AVPageViewDrawNow(view);
+    fptest::pumpWindows();
+    std::vector<uint32_t> out;
+    cairo_surface_t* shown = fphost::PageView::from(view).shownImage();
+    if (!shown)
+        return out;
+    cairo_surface_flush(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    const int w = cairo_image_surface_get_width(shown);
+    const int h = cairo_image_surface_get_height(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    const double a[2] = {x0, y0}, b[2] = {x1, y1};
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    model->PageToDevice(a, ax, ay);
+    model->PageToDevice(b, bx, by);
+    for (int y = std::max(0, std::min(ay, by)); y <= std::min(h - 1, std::max(ay, by)); ++y)
+        for (int x = std::max(0, std::min(ax, bx)); x <= std::min(w - 1, std::max(ax, bx)); ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+            out.push_back(v & 0xFFFFFF);
+        }
+    return out;
+}
+
+} // namespace
+
+// The page-view gestures played into the view as real events (the host's routing, the panel's
+// drag loop and the modifiers of the events themselves), each judged in the view's own drawn
+// image: a click on the disc and a drag round the Gold rectangle coat them, Shift and Ctrl draw
+// a rectangle on paper, Ctrl on the disc takes its form away, Ctrl and Alt over the page take
+// every form away, and the panel's Undo and Redo bring the last removal back and take it again
+// (a drag from the top down gave a changed area upside down, which the undo did not redraw).
+TEST(CoatingWindows, GesturesPlayedIntoThePageViewAreSeenInItsDrawing) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    CoatPageSetup s(dir / "shapes.pdf");
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    gtk_window_resize(GTK_WINDOW(s.view->view()->window), 700, 700);
+    GtkWidget* area = fphost::PageView::from(pageView).area();
+    ASSERT_TRUE(fphost::iterateUntil([&] {
+        AVDevRect a;
+        AVPageViewGetAperture(pageView, &a);
+        return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr) &&
+               a.bottom - a.top > 320;
+    }));
+    CoatPageHost host(&s.run);
+    ASSERT_TRUE(host.panel->EnterPage());
+    DlgCoating* p = host.panel;
+    CoatingData* model = p->GetData();
+    auto device = [&](double x, double y) {
+        const double pt[2] = {x, y};
+        int dx = 0, dy = 0;
+        model->PageToDevice(pt, dx, dy);
+        return std::to_string(dx) + " " + std::to_string(dy);
+    };
+    auto play = [&](const std::string& lines) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+    };
+    auto disc = [&] { return coatWinShown(pageView, model, 162, 162, 238, 238); };
+    auto gold = [&] { return coatWinShown(pageView, model, 182, 42, 258, 98); };
+    auto paper = [&] { return coatWinShownInk(pageView, model, 23, 263, 57, 287); };
+    const std::vector<uint32_t> discBefore = disc(), goldBefore = gold();
+    ASSERT_FALSE(discBefore.empty());
+    EXPECT_EQ(paper(), 0);
+
+    play("click " + device(200, 200));
+    const std::vector<uint32_t> discCoated = disc();
+    EXPECT_NE(discCoated, discBefore) << s.list.all();
+    EXPECT_EQ(gold(), goldBefore);
+    play("drag " + device(170, 30) + " " + device(270, 110) + " 6");
+    EXPECT_NE(gold(), goldBefore) << s.list.all();
+    EXPECT_EQ(disc(), discCoated);
+    play("drag " + device(20, 260) + " " + device(60, 290) + " 6 shift ctrl");
+    EXPECT_EQ(paper(), 1) << s.list.all();
+    const fs::path made = dir / "made.pdf";
+    s.view->saveCopy(made);
+    const double px = std::pow(300 / 72.0, 2);
+    const double expected = (M_PI * 40 * 40 + 80 * 60 + 40 * 30) * px;
+    EXPECT_NEAR(coatWinPlate(made, dir.path()), expected, expected * 0.01);
+
+    // Ctrl on the disc: its form goes, the view shows the disc as before.
+    play("click " + device(200, 200) + " ctrl");
+    EXPECT_EQ(disc(), discBefore);
+    EXPECT_EQ(paper(), 1);
+    // Ctrl and Alt dragged over the whole page: every form goes.
+    play("drag " + device(2, 2) + " " + device(298, 298) + " 8 ctrl alt");
+    EXPECT_EQ(gold(), goldBefore);
+    EXPECT_EQ(paper(), 0);
+    const fs::path cleared = dir / "cleared.pdf";
+    s.view->saveCopy(cleared);
+    EXPECT_EQ(coatWinPlate(cleared, dir.path()), 0);
+    // Undo brings the last removal back, in the view as on the plate.
+    ASSERT_TRUE(p->m_btnUndo->IsEnabled());
+    fptest::clickButton(p->m_btnUndo);
+    EXPECT_EQ(paper(), 1);
+    EXPECT_NE(gold(), goldBefore);
+    EXPECT_EQ(disc(), discBefore);
+    const fs::path undone = dir / "undone.pdf";
+    s.view->saveCopy(undone);
+    const double left = (80 * 60 + 40 * 30) * px;
+    EXPECT_NEAR(coatWinPlate(undone, dir.path()), left, left * 0.01);
+    // Redo takes them away again, and the view follows.
+    ASSERT_TRUE(p->m_btnRedo->IsEnabled());
+    fptest::clickButton(p->m_btnRedo);
+    EXPECT_EQ(paper(), 0);
+    EXPECT_EQ(gold(), goldBefore);
+    p->LeavePage();
+}
