@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,8 +38,8 @@ using objtest::toggle;
 
 namespace {
 
-// The painting calls of page 1 in two files' traces: how many each has, which of them differ
-// (when both have as many) and the page boxes of the differing calls, old and new, widened by a
+// The painting calls of page 1 in two files' traces (transparency groups opened, so a call is
+// compared by what it paints): how many each has, which of them differ (when both have as many) and the page boxes of the differing calls, old and new, widened by a
 // stroke's width; a text's box runs over its glyphs' advances, from below the baseline to above
 // the size.
 struct CallDiff {
@@ -48,11 +49,19 @@ struct CallDiff {
 };
 
 const char* const kCallBoxes = R"py(
+def flat(e):
+    for c in e:
+        if c.tag == 'group':
+            yield from flat(c)
+        elif c.tag != 'set_default_colorspaces':
+            yield c
 def calls(f):
     t = subprocess.run(['mutool', 'trace', f], capture_output=True, text=True).stdout
     page = ET.fromstring(t).find('page')
     h = float(page.get('mediabox').split()[3])
-    return h, [c for c in page if c.tag != 'set_default_colorspaces']
+    return h, list(flat(page))
+def canon(e):
+    return e.tag + repr(sorted(e.attrib.items())) + '(' + ''.join(canon(c) for c in e) + ')'
 def box(c, h):
     m = [float(v) for v in c.get('transform', '1 0 0 1 0 0').split()]
     pts, grow = [], 0.0
@@ -86,7 +95,7 @@ hb, b = calls(sys.argv[2])
 print(len(a), len(b))
 if len(a) == len(b):
     for i, (x, y) in enumerate(zip(a, b)):
-        if ET.tostring(x) != ET.tostring(y):
+        if canon(x) != canon(y):
             print(i, box(x, ha), box(y, hb))
 )py",
         {before.string(), after.string()});
@@ -190,7 +199,7 @@ protected:
     // form's clip that follows its moved content draws nothing itself).
     void expectOnlyTheObjectChanged(const fs::path& original, const fs::path& edited,
                                     const std::vector<int>& own,
-                                    std::vector<int> drawing = {}) {
+                                    std::vector<int> drawing = {}, bool visible = true) {
         const CallDiff d = diffCalls(original, edited);
         EXPECT_EQ(d.after, d.before);
         EXPECT_EQ(d.changed, own);
@@ -206,7 +215,9 @@ protected:
             }
         const auto [outside, inside] = compareRenders(original, edited, boxes);
         EXPECT_EQ(outside, 0);
-        EXPECT_GT(inside, 10);
+        if (visible) {
+            EXPECT_GT(inside, 10);
+        }
         run({"qpdf", "--check", edited.string()});
     }
     // Undo of the edits gives the original painting, call for call.
@@ -911,6 +922,176 @@ print(len(d['pages']), box('/MediaBox'), box('/CropBox'),
         // The source page keeps all it had.
         EXPECT_EQ(settingstest::runPython(keys, {saved("source.pdf").string()}),
                   settingstest::runPython(keys, {original.string()}));
+    }
+}
+
+// pikepdf: a red path filled and stroked in blue (width 4), an RGB image, a stencil mask
+// painted green, and an axial shading from red to blue in a clip.
+const char* const kPaintedPage = R"py(
+import sys, pikepdf
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(400, 300))
+p = pdf.pages[0]
+image = pikepdf.Stream(pdf, bytes([40, 120, 200] * 64), Type=pikepdf.Name.XObject,
+                       Subtype=pikepdf.Name.Image, Width=8, Height=8, BitsPerComponent=8,
+                       ColorSpace=pikepdf.Name.DeviceRGB)
+mask = pikepdf.Stream(pdf, bytes([0x0f, 0xf0] * 4), Type=pikepdf.Name.XObject,
+                      Subtype=pikepdf.Name.Image, Width=16, Height=4, ImageMask=True)
+shade = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB,
+                           Coords=[250, 0, 350, 0], Extend=[True, True],
+                           Function=pikepdf.Dictionary(FunctionType=2, Domain=[0, 1],
+                                                       C0=[1, 0, 0], C1=[0, 0, 1], N=1))
+p.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image, Ma=mask),
+                                 Shading=pikepdf.Dictionary(Sh=shade))
+p.Contents = pdf.make_stream(
+    b'q 1 0 0 rg 0 0 1 RG 4 w 40 40 80 40 re B Q\n'
+    b'q 60 0 0 40 200 200 cm /Im Do Q\n'
+    b'q 0 1 0 rg 64 0 0 32 40 200 cm /Ma Do Q\n'
+    b'q 250 40 100 60 re W n /Sh sh Q\n')
+pdf.save(sys.argv[1])
+)py";
+
+class ProducerPainted : public ProducerView {
+protected:
+    std::string script() const override { return kPaintedPage; }
+};
+
+// The item of a choice whose text holds the word; -1 when none does.
+int itemWith(wxChoice* choice, const char* word) {
+    for (unsigned i = 0; i < choice->GetCount(); ++i)
+        if (choice->GetString(i).utf8_string().find(word) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Each control of the colour page that edits an object, by a table of the object picked, the
+// input and what the trace shows of the object afterwards; Undo gives the original trace.
+TEST_F(ProducerPainted, EachControlOfTheColourPageReachesTheObjectsPainting) {
+    const fs::path original = saved("original.pdf");
+    const std::string originalBody = traceBody(original);
+    ASSERT_FALSE(originalBody.empty());
+    using Input = std::function<void(PnlObjColor*)>;
+    auto pickItem = [](wxChoice* PnlObjColor::*choice, const char* word) -> Input {
+        return [choice, word](PnlObjColor* page) {
+            const int n = itemWith(page->*choice, word);
+            ASSERT_GE(n, 0) << word;
+            fptest::pickChoice(page->*choice, n);
+        };
+    };
+    auto type = [](KVUIPercentCtrl* PnlObjColor::*entry, const char* text) -> Input {
+        return [entry, text](PnlObjColor* page) { enter(page->*entry, text); };
+    };
+    struct Case {
+        const char* name;
+        double x, y;
+        int objectClass;
+        Input input;
+        // Present in the edited trace and absent from the original.
+        std::vector<const char*> shown;
+        // The calls that change; empty: not compared (an opacity puts the object in a group).
+        std::vector<int> own;
+        // The render changes (pdftoppm shows no overprint).
+        bool visible = true;
+        // The opacity traced for the first call of that kind (16.16 fixed in the file).
+        const char* call = nullptr;
+        double alpha = 1;
+    };
+    const Case cases[] = {
+        {"fill off", 42, 60, LayerData::kClassPath,
+         [](PnlObjColor* page) {
+             ASSERT_TRUE(page->m_fillCheck->GetValue());
+             toggle(page->m_fillCheck, false);
+         },
+         {},
+         {}},
+        {"stroke overprint", 42, 60, LayerData::kClassPath,
+         [](PnlObjColor* page) { fptest::pickChoice(page->m_strokeOverprintChoice, 1); },
+         {"color=\"0 0 1\" ri=\"1\" bp=\"1\" op=\"1\""},
+         {1},
+         false},
+        {"overprint mode 1", 42, 60, LayerData::kClassPath,
+         [](PnlObjColor* page) {
+             fptest::pickChoice(page->m_fillOverprintChoice, 1);
+             fptest::pickChoice(page->m_overprintModeChoice, 1);
+         },
+         {"color=\"1 0 0\" ri=\"1\" bp=\"1\" op=\"1\" opm=\"1\""},
+         {0, 1},
+         false},
+        {"stroke opacity 50 %", 42, 60, LayerData::kClassPath,
+         type(&PnlObjColor::m_strokeOpacityValue, "50"), {}, {}, true, "stroke_path", 0.5},
+        {"stroke colour to CMYK", 42, 60, LayerData::kClassPath,
+         pickItem(&PnlObjColor::m_strokeColourChoice, "CMYK"),
+         {"<stroke_path linewidth=\"4\" miterlimit=\"10\" linecap=\"0,0,0\" linejoin=\"0\" "
+          "colorspace=\"DeviceCMYK\""},
+         {1}},
+        {"image overprint", 230, 220, LayerData::kClassImage,
+         [](PnlObjColor* page) { fptest::pickChoice(page->m_imageOverprintChoice, 1); },
+         {"colorspace=\"DeviceRGB\" ri=\"1\" bp=\"1\" op=\"1\""},
+         {2},
+         false},
+        {"image opacity 40 %", 230, 220, LayerData::kClassImage,
+         type(&PnlObjColor::m_imageOpacityValue, "40"), {}, {}, true, "fill_image", 0.4},
+        {"mask colour to CMYK", 70, 220, LayerData::kClassImageMask,
+         pickItem(&PnlObjColor::m_maskColourChoice, "CMYK"),
+         {"<fill_image_mask transform=\"64 0 -0 32 40 68\" colorspace=\"DeviceCMYK\""},
+         {3}},
+        {"mask overprint", 70, 220, LayerData::kClassImageMask,
+         [](PnlObjColor* page) { fptest::pickChoice(page->m_maskOverprintChoice, 1); },
+         {"color=\"0 1 0\" ri=\"1\" bp=\"1\" op=\"1\""},
+         {3},
+         false},
+        {"mask opacity 30 %", 70, 220, LayerData::kClassImageMask,
+         type(&PnlObjColor::m_maskOpacityValue, "30"), {}, {}, true, "fill_image_mask", 0.3},
+        {"shading overprint", 300, 70, LayerData::kClassShading,
+         [](PnlObjColor* page) { fptest::pickChoice(page->m_shadeOverprintChoice, 1); },
+         {"pattern_matrix=\"1 0 0 1 0 0\" colorspace=\"DeviceRGB\" ri=\"1\" bp=\"1\" op=\"1\""},
+         {5},
+         false},
+        {"shading opacity 60 %", 300, 70, LayerData::kClassShading,
+         type(&PnlObjColor::m_shadeOpacityValue, "60"), {}, {}, true, "fill_shade", 0.6},
+        // Last: its undo leaves the page's resources with the blending graphics state.
+        {"blend mode multiply", 80, 60, LayerData::kClassPath,
+         pickItem(&PnlObjColor::m_blendModeChoice, "Multiply"), {"blendmode=\"Multiply\""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = showTab<PnlObjColor>(ObjPage::kColourPage);
+        ASSERT_NE(page, nullptr);
+        pick(c.x, c.y, c.objectClass);
+        c.input(page);
+        const fs::path edited = saved("edited.pdf");
+        const std::string t = traceText(edited);
+        for (const char* text : c.shown) {
+            EXPECT_NE(t.find(text), std::string::npos) << text << "\n" << t;
+            EXPECT_EQ(originalBody.find(text), std::string::npos) << text;
+        }
+        if (c.call) {
+            const std::regex re(std::string("<") + c.call + " [^>]*alpha=\"([0-9.]+)\"");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(t, m, re)) << t;
+            EXPECT_NEAR(std::stod(m[1]), c.alpha, 1.0 / 65536);
+        }
+        if (std::string(c.name) == "fill off") {
+            EXPECT_EQ(t.find("<fill_path"), std::string::npos) << t;
+            EXPECT_NE(t.find("<stroke_path"), std::string::npos) << t;
+        }
+        if (!c.own.empty())
+            expectOnlyTheObjectChanged(original, edited, c.own, {}, c.visible);
+        run({"qpdf", "--check", edited.string()});
+        while (DlgObjectCtrl::CanUndo(host->panel))
+            DlgObjectCtrl::CmdUndo(host->panel);
+        const fs::path undone = saved("undone.pdf");
+        if (std::string(c.name) != "blend mode multiply") {
+            EXPECT_EQ(traceBody(undone), originalBody);
+            continue;
+        }
+        // Undo merges the saved resources back over the page's, so the blending graphics state
+        // the edit added stays, unused, and mutool opens a page group for it: every call and
+        // the render are as they were.
+        const CallDiff d = diffCalls(original, undone);
+        EXPECT_EQ(d.after, d.before);
+        EXPECT_TRUE(d.changed.empty());
+        EXPECT_EQ(compareRenders(original, undone, {}).first, 0);
     }
 }
 
