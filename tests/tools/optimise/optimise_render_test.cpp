@@ -1,11 +1,11 @@
 // Optimised documents beside their inputs: pages made by cairo, ReportLab, Ghostscript and
 // pikepdf, each object in a cell of its own (vector art, text in standard, TrueType and Type 1
 // fonts, images of 1, 2, 4, 8 and 16 bits in gray, RGB, CMYK, Indexed, Separation and DeviceN,
-// a stencil mask and soft masks), run through the tool data with the default set and with a
-// downsampling set. Each output passes qpdf --check, pdfimages -list shows the resolutions, depths
-// and filters the set asks for, and pdftoppm renders compared with numpy cell by cell show cells
-// without a resampled or lossily encoded image equal to the input, the others within a stated
-// tolerance.
+// uncompressed or with inverted Decode arrays, a stencil mask and soft masks), run through the
+// tool data with the default set and with a downsampling set. Each output passes qpdf --check,
+// pdfimages -list shows the resolutions, depths and filters the set asks for (or the image as
+// it was), and pdftoppm renders compared with numpy cell by cell show cells without a resampled
+// or lossily encoded image equal to the input, the others within a stated tolerance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +190,70 @@ page.Contents = pdf.make_stream('\n'.join(content).encode())
 pdf.save(out)
 )";
 
+// pikepdf, image forms the others do not make: an 8-bit Indexed image (expanded to be
+// resampled), 1-bit and 8-bit gray and CMYK images with inverted Decode arrays, a stencil mask
+// painting 1, uncompressed images of 16 bits (RGB above, gray below the default threshold),
+// 4-bit two-ink DeviceN, 2-bit Indexed and 8-bit RGB below the threshold (these get Zip).
+const char* const kImageForms = R"(
+import pikepdf
+N = pikepdf.Name
+pdf = pikepdf.new()
+page = pdf.add_blank_page(page_size=(300, 200))
+def sized(m, ch, levels=256):
+    y, x = np.mgrid[0:m, 0:m] / m
+    planes = [0.5 + 0.5 * np.sin(2 * np.pi * (x * (k + 1) + 0.7 * y * (2 - k) + 0.3 * k))
+              for k in range(ch)]
+    a = np.clip(np.round(np.stack(planes, -1) * (levels - 1)), 0, levels - 1)
+    return a.astype(np.uint16 if levels > 256 else np.uint8)
+def packed(a, bits):
+    per = 8 // bits
+    rows = []
+    for row in a.reshape(a.shape[0], -1):
+        r = np.concatenate([row, np.zeros((-len(row)) % per, row.dtype)])
+        r = r.reshape(-1, per).astype(np.uint16)
+        b = np.zeros(len(r), np.uint16)
+        for i in range(per):
+            b = (b << bits) | r[:, i]
+        rows.append(b.astype(np.uint8).tobytes())
+    return b''.join(rows)
+small = 200  # 288 pixels per inch in a cell
+ramp = np.array([[i, abs(2 * i - 255), 255 - i] for i in range(256)], np.uint8)
+quad = np.array([[250, 20, 20], [20, 200, 20], [20, 20, 230], [240, 240, 0]], np.uint8)
+tint = pdf.make_stream(b'{0 0 4 2 roll}', FunctionType=4, Domain=[0, 1] * 2, Range=[0, 1] * 4)
+wide = lambda a: a.astype('>u2').tobytes()
+images = [  # space, bits, samples, size, Flate, other keys
+    ([N.Indexed, N.DeviceRGB, 255, pikepdf.String(ramp.tobytes())], 8, smooth(1).tobytes(), n,
+     True, {}),
+    (N.DeviceGray, 1, packed(disc, 1), n, True, {'Decode': [1, 0]}),
+    (N.DeviceGray, 8, smooth(1).tobytes(), n, True, {'Decode': [1, 0]}),
+    (N.DeviceRGB, 16, wide(smooth(3, 65536)), n, False, {}),
+    ([N.DeviceN, [N('/Gold'), N('/Silver')], N.DeviceCMYK, tint], 4, packed(smooth(2, 16), 4), n,
+     False, {}),
+    ([N.Indexed, N.DeviceRGB, 3, pikepdf.String(quad.tobytes())], 2, packed(smooth(1, 4), 2), n,
+     False, {}),
+    (N.DeviceGray, 16, wide(sized(small, 1, 65536)), small, False, {}),
+    (N.DeviceRGB, 8, sized(small, 3).tobytes(), small, False, {}),
+    (None, 1, packed(disc, 1), n, False, {'Decode': [1, 0]}),
+    (N.DeviceCMYK, 8, smooth(4).tobytes(), n, True, {'Decode': [1, 0] * 4}),
+]
+content, xobjects = [], {}
+for i, (space, bits, data, size, flate, extra) in enumerate(images):
+    x, y = cell(i)
+    keys = dict(Type=N.XObject, Subtype=N.Image, Width=size, Height=size, BitsPerComponent=bits)
+    if space is None:
+        keys['ImageMask'] = True
+    else:
+        keys['ColorSpace'] = space if isinstance(space, pikepdf.Name) else pikepdf.Array(space)
+    if flate:
+        keys['Filter'] = N.FlateDecode
+    keys.update(extra)
+    xobjects['/Im%d' % i] = pdf.make_stream(zlib.compress(data) if flate else data, **keys)
+    content.append('q 0.6 0.2 0.4 rg 50 0 0 50 %d %d cm /Im%d Do Q' % (x, y, i))
+page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(xobjects))
+page.Contents = pdf.make_stream('\n'.join(content).encode())
+pdf.save(out, compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
+)";
+
 // Renders both files at 72 dpi (a cell is 50 x 50 pixels). argv[3] gives per cell what it holds
 // (see kinds below). Prints the largest difference of a channel over the cells that must be
 // equal, leaving out the ring of one pixel around each changing cell (where the renderer's
@@ -236,23 +300,24 @@ for i in cells:
 // stencil mask resampled.
 //
 // Why these bounds: downsampling changes pixels by design. The images are smooth (one period of
-// a sine wave spans 120 or more source pixels, 17 or more rendered ones), so a bicubic
-// reduction from 518 to 300 or 72 pixels per inch, rendered at 72 dpi, differs from the
-// renderer's own reduction of the source by interpolation only: about 3 levels of 255 on
-// average and almost no pixel by more than 24. JPEG halves the colour resolution: the
-// fixtures' colour planes vary independently and quickly, so up to about 8 levels on average,
-// still below 1 % of the pixels beyond 24. A bitmap has no levels between ink and paper: its
-// reduction moves each edge by less than a rendered pixel, so the pixels that change much must
-// all lie on the input's edges, and the mean stays a few levels. An image corrupted on the way
-// (a wrong depth, colour space, palette or row length) is off by tens of levels over most of
-// its cell, far beyond all of these. Vector art, text and images kept or re-encoded losslessly
-// must render equal.
+// a sine wave spans 67 or more source pixels, 17 or more rendered ones), so a bicubic
+// reduction from 518 (or 288) to 300 or 72 pixels per inch, rendered at 72 dpi, differs from
+// the renderer's own reduction of the source by interpolation only: about 3 levels of 255 on
+// average and almost no pixel by more than 24. JPEG at quality 90 halves the colour resolution
+// (4:2:0): on the fixtures' saturated colour planes, which vary independently and quickly, that
+// alone costs about 7 levels on average (PIL's encoder on the same reduced image: 6.8, and 3.1
+// without the halving), so up to 12 with the reduction, still below 1 % of the pixels beyond
+// 24. A bitmap has no levels between ink and paper: its reduction moves each edge by less than
+// a rendered pixel, so the pixels that change much must all lie on the input's edges, and the
+// mean stays a few levels. An image corrupted on the way (a wrong depth, colour space, palette,
+// Decode array or row length) is off by tens of levels over most of its cell, far beyond all
+// of these. Vector art, text and images kept or re-encoded losslessly must render equal.
 struct CellBound {
     char kind;
     double meanMost;
     double farMost; // share of pixels beyond 24 levels
 };
-constexpr CellBound kBounds[] = {{'r', 4.0, 0.01}, {'j', 10.0, 0.01}, {'b', 8.0, 1.0}};
+constexpr CellBound kBounds[] = {{'r', 4.0, 0.01}, {'j', 12.0, 0.01}, {'b', 8.0, 1.0}};
 
 void expectCells(const fs::path& a, const fs::path& b, const std::string& kinds) {
     const std::string out = settingstest::runPython(kCompare, {a.string(), b.string(), kinds});
@@ -299,7 +364,7 @@ std::string imageRows(const fs::path& file) {
     return rows;
 }
 
-enum class Maker { Cairo, ReportLab, Ghostscript, Pikepdf };
+enum class Maker { Cairo, ReportLab, Ghostscript, Pikepdf, ImageForms };
 
 struct Document {
     Maker maker;
@@ -312,6 +377,7 @@ const Document kDocuments[] = {
     {Maker::ReportLab, "reportlab", kReportLab},
     {Maker::Ghostscript, "ghostscript", kGhostscript},
     {Maker::Pikepdf, "pikepdf", kPikepdf},
+    {Maker::ImageForms, "imageforms", kImageForms},
 };
 
 // One document of the table, made in the test's folder, run through the tool data bound to it
@@ -386,6 +452,11 @@ TEST(OptimiseRender, TheDefaultSetKeepsThePagesAndResamplesImagesAboveItsThresho
                   "208x208 rgb 8 image\n208x208 gray 8 image\n360x360 rgb 4 image\n"
                   "360x360 index 4 image\n208x208 devn 8 image\n208x208 sep 8 image\n"
                   "360x360 gray 2 image\n"},
+                 {Maker::ImageForms, "r.rr.....r",
+                  "208x208 rgb 8 image\n360x360 gray 1 ccitt\n208x208 gray 8 image\n"
+                  "208x208 rgb 8 image\n360x360 devn 4 image\n360x360 index 2 image\n"
+                  "200x200 gray 16 image\n200x200 rgb 8 image\n360x360 stencil 1 ccitt\n"
+                  "208x208 cmyk 8 image\n"},
              });
 }
 
@@ -414,5 +485,10 @@ TEST(OptimiseRender, ADownsamplingSetLowersEveryKindOfImageWithinTheTolerance) {
                         "50x50 rgb 8 jpeg\n50x50 gray 8 image\n360x360 rgb 4 image\n"
                         "360x360 index 4 image\n50x50 devn 8 jpeg\n50x50 sep 8 jpeg\n"
                         "360x360 gray 2 image\n"},
+                       {Maker::ImageForms, "jbrj..rjbj",
+                        "50x50 rgb 8 jpeg\n104x104 gray 1 ccitt\n50x50 gray 8 image\n"
+                        "50x50 rgb 8 jpeg\n360x360 devn 4 image\n360x360 index 2 image\n"
+                        "50x50 gray 8 image\n50x50 rgb 8 jpeg\n104x104 stencil 1 ccitt\n"
+                        "50x50 cmyk 8 jpeg\n"},
                    });
 }
