@@ -101,8 +101,7 @@ void JobDocument::Open(const std::wstring& path) {
     references_ = 1;
     // The host opens a damaged file as far as it can be read (cut short, its cross-reference
     // table rebuilt): the sheets may then lack what was lost, so the user hears of it.
-    if (PDDocGetFlags(pdDoc_) & PDDocWasRepaired)
-        ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path));
+    ReportDamage();
     {
         VNQRDoc doc(pdDoc_);
         changeable_ = doc.CheckPermissions(true, true, false);
@@ -121,6 +120,14 @@ void JobDocument::Open(const std::wstring& path) {
         }
     }
     ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+}
+
+bool JobDocument::ReportDamage() {
+    if (!pdDoc_ || damageReported_ || !(PDDocGetFlags(pdDoc_) & PDDocWasRepaired))
+        return false;
+    damageReported_ = true;
+    ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path_));
+    return true;
 }
 
 void JobDocument::Init(JobRes* jobRes, int32_t documentNumber) {

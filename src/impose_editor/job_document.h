@@ -53,6 +53,9 @@ public:
     int32_t GetDocumentNumber() const { return documentNumber_; }
     // Whether the document may be changed (always true for a placeholder).
     bool IsChangeable() const { return changeable_; }
+    // Tells the user once that the host found the file damaged and read what it could (at
+    // the open, or later when a damaged stream is read); true when it did so now.
+    bool ReportDamage();
 
 protected:
     PDDoc pdDoc_ = nullptr;
@@ -61,6 +64,7 @@ protected:
     int32_t documentNumber_ = 0;
     std::wstring path_;
     bool changeable_ = true;
+    bool damageReported_ = false;
     int32_t references_ = 0;
 };
 

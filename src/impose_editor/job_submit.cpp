@@ -6,6 +6,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
+#include "impose_editor/job_document.h"
 #include "impose_editor/job_res.h"
 #include "infra/dbg_client.h"
 #include "toolui/vnqr_doc.h"
@@ -104,5 +105,10 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     if (!ok)
         error = imposer.GetErrorText();
+    // A damaged stream is found only when the output reads it: the sheets are written, but
+    // the user hears which file lost part of its pages.
+    for (size_t i = 0; i < content.GetNumDocuments(); ++i)
+        if (JobDocument* doc = content.GetDocument(i))
+            doc->ReportDamage();
     return ok;
 }

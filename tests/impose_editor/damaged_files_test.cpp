@@ -1,7 +1,9 @@
 // Jobs over damaged content PDFs: cut short, bytes overwritten inside a compressed page stream,
-// the cross-reference table broken. The job reports what the host tells of the file and goes
-// on or stops as the host's open allows; nothing crashes, no sheet file is left half-written,
-// and the ticket and the content file stay byte for byte.
+// the cross-reference table broken, nothing but the header left. A file the host cannot open
+// stops the job after the host's alert; one it reads back together is imposed and named to the
+// user once, when the damage is found (at the open, or when the output reads the stream).
+// Nothing crashes, no sheet file is left half-written, the ticket and the file stay byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,15 +52,16 @@ TEST_F(DamagedFiles, AJobOverADamagedContentDocument) {
     struct Case {
         const char* kind;
         bool opens;       // the host reads the file at all
-        bool repairAlert; // the damage is found on opening
+        bool repairAlert; // the damage is named to the user
         bool numbersRead; // the sheets show every number that can be read
         int lost;         // a page whose contents cannot be read (0: none)
     } cases[] = {
         // Cut short: the fonts at the file's end are lost, the alert says so.
         {"truncated", true, true, false, 0},
         {"xref", true, true, true, 0},
-        // Found only when the stream is read: the sheets carry it as the file has it.
-        {"flate", true, false, true, 1},
+        // Found only when the output reads the stream: the sheets hold what could be read
+        // of that page, and the alert follows the output.
+        {"flate", true, true, true, 1},
         {"header", false, false, false, 0},
     };
     for (const Case& c : cases) {
