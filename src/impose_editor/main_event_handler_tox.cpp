@@ -34,15 +34,15 @@ bool MainEventHandlerTOX::OnButtonDown(QVXView& view, const GEVPoint& p, int mod
         return true;
     }
     if (view_ && modifiers == 0 && view_->MarkDelegate()) {
-        // The topmost movable mark of a front surface under the point.
+        // The topmost movable mark under the point, on either surface: the back shows its
+        // own side as it lies when turned, so a drag there moves the mark the same way.
         const auto& objects = view_->Objects();
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
             auto* placed = dynamic_cast<GOPlacedObject*>(*it);
             if (!placed || !placed->IsMark() || !placed->HitTest(view_->get_DC(), p))
                 continue;
             const GOImpoSurface* s = view_->SurfaceAt(p);
-            if (!s || const_cast<GOImpoSurface*>(s)->Properties()[L"Side"] != 1 ||
-                !view_->MarkDelegate()->CanMove(placed->Placed()))
+            if (!s || !view_->MarkDelegate()->CanMove(placed->Placed()))
                 continue;
             movingMark_ = true;
             moved_ = placed->Placed();

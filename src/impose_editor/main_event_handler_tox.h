@@ -1,6 +1,6 @@
 // The sheet view's standing mouse and key handler: a click selects the placed page under it
 // (Shift or Control adds to the selection), a drag moves the information text or a PDF mark
-// on a front surface (the job's parameters change and "ParamsModified" goes to the frame),
+// on either surface (the job's parameters change and "ParamsModified" goes to the frame),
 // Alt-drag pans a zoomed view, and the letter keys
 // F (fit width), H (fit height), L (last view), M (tape measure) and Z (zoom window), with
 // Ctrl + and Ctrl - to zoom in and out. Owned by the job frame.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -321,6 +322,71 @@ TEST_F(MarkPlacement, PdfMarkAtTheClickOnBothSides) {
         EXPECT_NEAR(square[clicked]->box[1] + media[clicked][1],
                     square[other]->box[1] + media[other][1], 0.01);
     }
+    EXPECT_TRUE(alerts_.empty());
+}
+
+// A drag of the information text on the back surface moves it as on the front: the job's
+// positions (front and back alike) change by the drag, the view shows the back's line moved
+// from its page, and the written back has it moved by the drag from that page.
+TEST_F(MarkPlacement, DraggingTheInformationLineOnTheBack) {
+    TextMarkParams& info = job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText;
+    info.infoTextMethod = L"InfoLine";
+    const double at[4] = {200, 300, 200, 300};
+    std::copy(at, at + 4, info.position);
+    job_->Event(L"ParamsModified", 1, 0, 0);
+    // The line of the back, the second surface of the view.
+    auto backLine = [&]() -> GOPlacedObject* {
+        for (GEVGraficObject* o : view_->Objects()) {
+            auto* placed = dynamic_cast<GOPlacedObject*>(o);
+            if (placed && placed->IsMark() && placed->Placed().Details.markKind == 4 &&
+                placed->Properties()[L"Surface"] == 1)
+                return placed;
+        }
+        return nullptr;
+    };
+    // What the line paints, in view inches (its outline box on the back is not where it paints).
+    auto painted = [](const GOPlacedObject& o) {
+        GEVRect u = o.Elements().front();
+        for (const GEVRect& e : o.Elements()) {
+            const double x2 = std::max(u.x + u.width, e.x + e.width);
+            const double y2 = std::max(u.y + u.height, e.y + e.height);
+            u.x = std::min(u.x, e.x);
+            u.y = std::min(u.y, e.y);
+            u.width = x2 - u.x;
+            u.height = y2 - u.y;
+        }
+        return u;
+    };
+    GOPlacedObject* line = backLine();
+    ASSERT_NE(line, nullptr);
+    ASSERT_FALSE(line->Elements().empty());
+    ASSERT_NE(page(1), nullptr); // P2 lies on the back
+    const GEVRect before = painted(*line), pageBefore = page(1)->GetBounds();
+    double x0 = 0, y0 = 0;
+    int surface = -1;
+    ASSERT_TRUE(infoLineOnPage(spans(submit("before")), 1, x0, y0, surface));
+    job_->GetJobRes()->modified = 0;
+
+    GEVEventHandler* handler = view_->ActiveHandler();
+    const GEVPoint from{before.x + before.width / 2, before.y + before.height / 2};
+    const GEVPoint to{from.x + 0.5, from.y - 0.25};
+    EXPECT_TRUE(handler->OnButtonDown(*view_, from, 0));
+    handler->OnMouseMove(*view_, to, 0);
+    EXPECT_TRUE(handler->OnButtonUp(*view_, to, 0));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(info.position[k], at[k] + (k % 2 ? 18 : 36), 1e-6) << k;
+    EXPECT_TRUE(job_->GetJobRes()->modified);
+
+    line = backLine();
+    ASSERT_NE(line, nullptr);
+    ASSERT_FALSE(line->Elements().empty());
+    const GEVRect after = painted(*line), pageAfter = page(1)->GetBounds();
+    EXPECT_NEAR((after.x - pageAfter.x) - (before.x - pageBefore.x), 0.5, 0.02);
+    EXPECT_NEAR((after.y - pageAfter.y) - (before.y - pageBefore.y), -0.25, 0.02);
+    double x1 = 0, y1 = 0;
+    ASSERT_TRUE(infoLineOnPage(spans(submit("after")), 1, x1, y1, surface));
+    EXPECT_NEAR(x1 - x0, 36, 0.01);
+    EXPECT_NEAR(y1 - y0, 18, 0.01);
     EXPECT_TRUE(alerts_.empty());
 }
 
