@@ -1783,6 +1783,39 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
     EXPECT_TRUE(model->HasCurrentTrap());
     EXPECT_EQ(frameAt(100), 2);
 
+    // Highlighting every trap (in the third highlight colour, cyan, which no ink of the page
+    // shows on screen) draws the traps along the edge into the view; unticked, they go.
+    model->highlight[9] = 2;
+    auto highlighted = [&] {
+        AVPageViewDrawNow(view);
+        fptest::pumpWindows();
+        int n = 0;
+        for (double y = 420; y <= 530; y += 10)
+            for (uint32_t v : trapWinRow(view, trapWinDevice(model, 0, y).second,
+                                         trapWinDevice(model, 244, y).first,
+                                         trapWinDevice(model, 256, y).first))
+                n += ((v >> 16) & 0xFF) < 60 && ((v >> 8) & 0xFF) > 200 && (v & 0xFF) > 200;
+        return n;
+    };
+    // The traps are a quarter point wide: four times the size shows them.
+    AVPageViewZoomTo(view, AVZoomNoVary, 4 << 16);
+    fptest::pumpWindows();
+    {
+        const auto [ax, ay] = trapWinDevice(model, 240, 535);
+        const auto [bx, by] = trapWinDevice(model, 260, 415);
+        const AVDevRect edge{ax, ay, bx, by};
+        AVPageViewScrollToRect(view, &edge, false, false, 10);
+        fptest::pumpWindows();
+    }
+    EXPECT_EQ(highlighted(), 0);
+    ASSERT_TRUE(page->m_chkHighlightAll->IsEnabled());
+    trapWinTick(page->m_chkHighlightAll, true);
+    EXPECT_GT(highlighted(), 0);
+    trapWinTick(page->m_chkHighlightAll, false);
+    EXPECT_EQ(highlighted(), 0);
+    AVPageViewZoomTo(view, AVZoomNoVary, 1 << 16);
+    fptest::pumpWindows();
+
     // The outline of the trap along the edge: its upper corner dragged up and right, the drag
     // undone and redone from the host's Edit menu, and the outline accepted into the page.
     play("click " + at(240, 475));
