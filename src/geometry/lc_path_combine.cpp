@@ -4,7 +4,8 @@
 // the integer geometry gets in the way (contacts, coincident edges, implausible results) the
 // combination steps down a ladder of repairs before it gives up with code 2 or 3. When the
 // clean-up of a result (thin contours, trimmed spikes) takes away a noticeable share of its
-// area, the slivers were real geometry, and the combination is repeated on a finer grid.
+// area and the result, measured along lines across the operands, lacks that much of theirs,
+// the slivers were real geometry, and the combination is repeated on a finer grid.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/line_sampled_area.h"
 
 namespace {
 
@@ -282,8 +284,8 @@ thread_local OperandSnapshot* gSnapshot = nullptr;
 // The copies may take an eighth of the pool's room at most (with generous sizes per point and
 // per contour): the retries that follow must not run short for their sake.
 bool roomForCopies(const LC_PathSet& A, const LC_PathSet& B, const MemPool* pool) {
-    const int64_t bytes = (int64_t(A.pointCount()) + B.pointCount()) * 48 +
-                          (int64_t(A.count) + B.count) * 512;
+    const int64_t bytes =
+        (int64_t(A.pointCount()) + B.pointCount()) * 48 + (int64_t(A.count) + B.count) * 512;
     return int64_t(poolFree(pool)) >= 8 * bytes;
 }
 
@@ -337,9 +339,32 @@ int combineOnFinerGrid(LC_PathSet& A, LC_PathSet& B, int kind, LC_PathSet** resu
     return 0;
 }
 
-// The share of a result's area that its clean-up may take away before the combination is
-// repeated on a finer grid: half of what a result may differ from the exact region.
+// The share of a result's area that its clean-up may take away, and that it may lack, before
+// the combination is repeated on a finer grid: half of what a result may differ from the
+// exact region.
 constexpr double kCleanedShare = 5e-4;
+
+// Lines across the operands along which a result's area is measured against theirs.
+constexpr int32_t kSampleLines = 1024;
+
+// Whether the result lacks a noticeable share of the region its operands describe, measured
+// along lines across them. What the clean-up took is no such measure: on dense input it also
+// takes away what the tracing made too much (the 50,000-vertex stars' union), and a repeat
+// then costs as much again for nothing. Without a measure (curved contours, or an operand
+// whose contours overlap, which the lines would read otherwise than its nesting does) the
+// clean-up's share decides alone.
+bool lacksArea(LC_PathSet& a, LC_PathSet& b, int kind, const LC_PathSet& result) {
+    LineSampledAreas m;
+    if (!sampleCombinedAreas(a, b, kind, &result, kSampleLines, &m) || m.combined <= 0)
+        return true;
+    // the unit of _area is a million square units
+    auto agrees = [](double sampled, double exact) {
+        return std::fabs(sampled - exact) <= 0.01 * std::max(std::fabs(exact), 1.0);
+    };
+    if (!agrees(m.a, a.area(true) * 1e6) || (b.count > 0 && !agrees(m.b, b.area(true) * 1e6)))
+        return true;
+    return m.combined - m.result > kCleanedShare * m.combined;
+}
 
 // Replaces the operand's contours by those of its normalised form.
 bool adopt(LC_PathSet& operand, LC_PathSet* normalised) {
@@ -409,16 +434,19 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
         r.resetNesting();
         // Only the outermost combination repeats; with owners marked the junction records
         // name the points as traced, and the result is never repeated (see above).
-        if (!outer && std::fabs(cleaned) > kCleanedShare * std::fabs(regionArea(r))) {
+        const bool pristine = snapshot.a && snapshot.b;
+        LC_PathSet& operandA = pristine ? *snapshot.a : *this;
+        LC_PathSet& operandB = pristine ? *snapshot.b : B;
+        if (!outer && std::fabs(cleaned) > kCleanedShare * std::fabs(regionArea(r)) &&
+            lacksArea(operandA, operandB, kind, r)) {
             countSetOpStep(STEP_FINER_GRID);
             // The repeat's own clean-up is not judged again.
             double repeatCleaned = 0;
             setCleanedAreaSum(&repeatCleaned);
             LC_PathSet* fine = nullptr;
-            const bool pristine = snapshot.a && snapshot.b;
-            const int fineCode = combineOnFinerGrid(
-                pristine ? *snapshot.a : *this, pristine ? *snapshot.b : B, kind, &fine, pool,
-                matchIdentical, allowRetry, resolveContacts, shifted);
+            const int fineCode =
+                combineOnFinerGrid(operandA, operandB, kind, &fine, pool, matchIdentical,
+                                   allowRetry, resolveContacts, shifted);
             setCleanedAreaSum(outer);
             // A repeat that fails leaves the first result standing.
             if (fineCode == 0 && fine)

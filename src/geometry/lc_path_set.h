@@ -249,7 +249,9 @@ public:
     // 3 implausible result. The result's outlines run counter-clockwise and its holes
     // clockwise, except with markOwners, where the traced direction that the junction records
     // follow is kept. Without markOwners, a result whose clean-up took away more than 5e-4 of
-    // its area is made again on a grid up to 64 times finer (STEP_FINER_GRID) and brought back.
+    // its area, and which lacks more than 5e-4 of the operands' combination as measured along
+    // lines across them (straight contours; curved ones are not measured), is made again on a
+    // grid up to 64 times finer (STEP_FINER_GRID) and brought back.
     int combine(LC_PathSet& other, int kind, LC_PathSet** result, MemPool* pool,
                 bool matchIdentical, bool allowRetry, bool resolveContacts, bool shifted,
                 bool markOwners);

@@ -155,15 +155,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"dense_stars20000_union", 0, 20000, 0, 7, false, 0.05},
                       LargeCase{"dense_stars20000_intersection", 0, 20000, 1, 7, false, 0.05},
                       LargeCase{"dense_stars20000_difference", 0, 20000, 2, 7, false, 0.05},
-                      LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05},
+                      // The union's clean-up takes 5.9e-4 of its area, but what it takes is
+                      // what the tracing made too much: the result lacks 5e-5 and is kept.
+                      LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05, kRadius,
+                                0},
                       // The same density of crossings on stars of radius 50,000: the spikes
                       // near the middle are 3 units apart, and most slivers between them are
                       // narrower than the 10 and 15 units below which the clean-up drops
                       // contours and trims spikes (the difference once lost 3.4 % of its area,
                       // the intersection 2 %, the arc class's difference 5 %). Such a result is
                       // made again on a grid 64 times finer; ordinary operands never are. (The
-                      // union loses little: its slivers lie inside the other star.)
-                      LargeCase{"fine_dense_stars5000_union", 0, 5000, 0, 7, false, 0.05, 5e4},
+                      // union lacks only 2e-4, though its clean-up takes more: its slivers lie
+                      // inside the other star. It is not made again.)
+                      LargeCase{"fine_dense_stars5000_union", 0, 5000, 0, 7, false, 0.05, 5e4,
+                                0},
                       LargeCase{"fine_dense_stars5000_intersection", 0, 5000, 1, 7, false, 0.05,
                                 5e4, 1},
                       LargeCase{"fine_dense_stars5000_difference", 0, 5000, 2, 7, false, 0.05,
