@@ -83,8 +83,8 @@ const fs::path& damagedFile(int tenths, int byte) {
     const fs::path out =
         folder() / ("damaged" + std::to_string(tenths) + "_" + std::to_string(byte) + ".pdf");
     doc.save(out);
-    std::printf("damaged at %d/10 by %d: %s (stored stream %zu bytes)\n", tenths, byte,
-                out.c_str(), raw.size());
+    std::printf("damaged at %d/10 by %d: %s (stored stream %zu bytes)\n", tenths, byte, out.c_str(),
+                raw.size());
     return files[key] = out;
 }
 
@@ -96,8 +96,8 @@ void BM_UsedColors(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         AnyInfo info;
-        PDFTool tool(FilePath(file.c_str()), FilePath(), FilePath(folder().path().c_str()),
-                     &info, nullptr, nullptr, FilePath());
+        PDFTool tool(FilePath(file.c_str()), FilePath(), FilePath(folder().path().c_str()), &info,
+                     nullptr, nullptr, FilePath());
         state.ResumeTiming();
         SColTable table;
         bool overprint = false, knockout = false;
@@ -118,8 +118,7 @@ void BM_CompDocToSeps(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         AnyInfo info;
-        PDFToolX tool(FilePath(file.c_str()), FilePath(), FilePath(folder().path().c_str()),
-                      &info);
+        PDFToolX tool(FilePath(file.c_str()), FilePath(), FilePath(folder().path().c_str()), &info);
         state.ResumeTiming();
         answered = tool.CompDocToSeps(nullptr, nullptr) == 0;
         state.PauseTiming();
@@ -136,9 +135,9 @@ void BM_MutoolDraw(benchmark::State& state) {
     const std::string out = (folder() / "mutool.pgm").string();
     int exitCode = 0;
     for (auto _ : state)
-        exitCode = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-o", out,
-                                       file.string()})
-                       .exitCode;
+        exitCode =
+            fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-o", out, file.string()})
+                .exitCode;
     state.counters["exit"] = exitCode;
 }
 
@@ -147,10 +146,10 @@ void BM_GhostscriptTiffsep(benchmark::State& state) {
     const std::string out = (folder() / "gs%d.tif").string();
     int exitCode = 0;
     for (auto _ : state)
-        exitCode = fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
-                                       "-sDEVICE=tiffsep", "-r72", "-sOutputFile=" + out,
-                                       file.string()})
-                       .exitCode;
+        exitCode =
+            fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                                "-r72", "-sOutputFile=" + out, file.string()})
+                .exitCode;
     state.counters["exit"] = exitCode;
 }
 
