@@ -210,7 +210,7 @@ bool CosSnapshot::take(CosDoc doc) {
             const CosType type = CosObjGetType(o);
             if (isContainer(type))
                 held.push_back(
-                Held{o, type, readValue(type == CosStream ? CosStreamDict(o) : o, true)});
+                    Held{o, type, readValue(type == CosStream ? CosStreamDict(o) : o, true)});
         }
     });
     if (!ok)

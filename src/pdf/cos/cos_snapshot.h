@@ -25,8 +25,8 @@ public:
     bool take(CosDoc doc);
     bool taken() const { return doc_ != nullptr; }
     // Puts back every held object whose value differs from its copy, destroys the indirect
-    // objects made since, and answers how many objects it put back in changed. False when a held object is gone (destroyed meanwhile) or the host
-    // raised; the objects up to then are back.
+    // objects made since, and answers how many objects it put back in changed. False when a held
+    // object is gone (destroyed meanwhile) or the host raised; the objects up to then are back.
     bool restore(int* changed = nullptr);
     void clear();
 

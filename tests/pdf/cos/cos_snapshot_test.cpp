@@ -63,41 +63,47 @@ TEST(CosSnapshot, EditsOfEveryKindArePutBackAsTheyWere) {
         std::function<void(TestDoc&)> edit;
     };
     const Case cases[] = {
-        {"a key changed", [](TestDoc& d) {
-             CosDictPutKeyString(d.page(0), "Rotate", integer(d.cos(), 90));
-         }},
+        {"a key changed",
+         [](TestDoc& d) { CosDictPutKeyString(d.page(0), "Rotate", integer(d.cos(), 90)); }},
         {"a key removed", [](TestDoc& d) { CosDictRemoveKeyString(d.page(0), "MediaBox"); }},
-        {"a nested direct dictionary changed in place", [](TestDoc& d) {
+        {"a nested direct dictionary changed in place",
+         [](TestDoc& d) {
              CosObj xobjects = pdfDictGet(pdfDictGet(d.page(0), "Resources"), "XObject");
              CosDictRemoveKeyString(xobjects, "Im0");
              CosDictPutKeyString(xobjects, "Im1", integer(d.cos(), 1));
          }},
-        {"a direct array changed in place", [](TestDoc& d) {
+        {"a direct array changed in place",
+         [](TestDoc& d) {
              CosObj box = pdfDictGet(d.page(0), "MediaBox");
              CosArrayPut(box, 2, integer(d.cos(), 100));
              CosArrayInsert(box, 4, integer(d.cos(), 7));
          }},
-        {"an indirect array emptied", [](TestDoc& d) {
+        {"an indirect array emptied",
+         [](TestDoc& d) {
              CosObj list = pdfDictGet(CosDocGetRoot(d.cos()), "Names2");
              CosArrayRemoveNth(list, 1);
              CosArrayRemoveNth(list, 0);
          }},
-        {"a stream dictionary", [](TestDoc& d) {
-             CosObj image = pdfDictGet(
-                 pdfDictGet(pdfDictGet(d.page(0), "Resources"), "XObject"), "Im0");
+        {"a stream dictionary",
+         [](TestDoc& d) {
+             CosObj image =
+                 pdfDictGet(pdfDictGet(pdfDictGet(d.page(0), "Resources"), "XObject"), "Im0");
              CosDictPutKeyString(CosStreamDict(image), "KRVSRes", real(d.cos(), 3));
              CosDictRemoveKeyString(CosStreamDict(image), "ColorSpace");
          }},
-        {"a new stream in place of the old", [](TestDoc& d) {
+        {"a new stream in place of the old",
+         [](TestDoc& d) {
              CosObj fresh = stream(d.cos(), "q Q", dict(d.cos()));
              CosDictPutKeyString(d.page(0), "Contents", fresh);
          }},
-        {"a string and a real", [](TestDoc& d) {
+        {"a string and a real",
+         [](TestDoc& d) {
              CosObj root = CosDocGetRoot(d.cos());
              CosDictPutKeyString(root, "Note", CosNewString(d.cos(), false, "after!", 6));
              CosDictPutKeyString(root, "Scale", real(d.cos(), 0.25));
          }},
-        {"the output intents added", [](TestDoc& d) {
+        {"the output intents added",
+         [](TestDoc& d) {
              CosObj intent = dict(d.cos(), true);
              CosDictPutKeyString(intent, "S", name(d.cos(), "GTS_PDFX"));
              CosObj list = CosNewArray(d.cos(), false, 1);

@@ -75,8 +75,9 @@ TEST(OptimizePara, NumbersAreWrittenInFourDecimalsWithoutTrailingZeros) {
     struct Case {
         double value;
         const char* text;
-    } cases[] = {{300, "300"}, {0.1, "0.1"}, {0, "0"}, {12.5, "12.5"}, {0.123456, "0.1235"},
-                 {2.00004, "2"}, {1e-5, "0"}, {-0.25, "-0.25"}, {1234.5678, "1234.5678"}};
+    } cases[] = {{300, "300"},   {0.1, "0.1"},         {0, "0"},
+                 {12.5, "12.5"}, {0.123456, "0.1235"}, {2.00004, "2"},
+                 {1e-5, "0"},    {-0.25, "-0.25"},     {1234.5678, "1234.5678"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         OptimizePara p;
@@ -230,8 +231,8 @@ TEST(OptimizePara, NumbersReadAreHeldToThePagesRanges) {
         {"Convert", "Size", "1e999", size, OptimizePara().convertSize},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string(R"({"Optimize":{")") + c.group + R"(":{")" +
-                                 c.key + R"(":)" + c.value + "}}}";
+        const std::string text = std::string(R"({"Optimize":{")") + c.group + R"(":{")" + c.key +
+                                 R"(":)" + c.value + "}}}";
         SCOPED_TRACE(text);
         OptimizePara read;
         ASSERT_TRUE(parse(read, text));

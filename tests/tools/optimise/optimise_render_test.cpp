@@ -18,8 +18,8 @@
 #include "settings/optimize_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
-#include "toolui/tool_run_context.h"
 #include "toolui/support/message_lines.h"
+#include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
 
@@ -345,7 +345,8 @@ void expectCells(const fs::path& a, const fs::path& b, const std::string& kinds)
     EXPECT_EQ(judged, long(kinds.size()) - std::count(kinds.begin(), kinds.end(), '.')) << out;
 }
 
-// pdfimages -list: "<width>x<height> <colour> <bits> <encoding>" per image, in page order.
+// pdfimages -list: "<width>x<height> <x-ppi>ppi <colour> <bits> <encoding>" per image, in page
+// order.
 std::string imageRows(const fs::path& file) {
     const fptest::RunResult r = fptest::runProgram({"pdfimages", "-list", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -356,13 +357,23 @@ std::string imageRows(const fs::path& file) {
         if (n < 2)
             continue;
         std::istringstream l(line);
-        std::string page, num, type, w, h, colour, comp, bits, enc;
-        if (l >> page >> num >> type >> w >> h >> colour >> comp >> bits >> enc)
-            rows += w + "x" + h + " " + (type == "image" ? colour : type) + " " + bits + " " + enc +
-                    "\n";
+        std::string page, num, type, w, h, colour, comp, bits, enc, interp, id, gen, ppi;
+        if (l >> page >> num >> type >> w >> h >> colour >> comp >> bits >> enc >> interp >> id >>
+            gen >> ppi)
+            rows += w + "x" + h + " " + ppi + "ppi " + (type == "image" ? colour : type) + " " +
+                    bits + " " + enc + "\n";
     }
     return rows;
 }
+
+// The filters of the page's images by resource name (pikepdf): "<name> <filter or none>".
+const char* const kFilters = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for name, image in sorted(pdf.pages[0].Resources.XObject.items()):
+    f = image.get('/Filter')
+    print(name[1:], str(f)[1:] if f is not None else 'none')
+)";
 
 enum class Maker { Cairo, ReportLab, Ghostscript, Pikepdf, ImageForms };
 
@@ -387,9 +398,8 @@ struct OptRun {
         installDocumentResampler();
         input = folder / (std::string(d.name) + ".pdf");
         output = folder / (std::string(d.name) + "-out.pdf");
-        const std::string made =
-            settingstest::runPython(std::string(kCommon) + d.script + "\nprint('made')\n",
-                                    {input.string()});
+        const std::string made = settingstest::runPython(
+            std::string(kCommon) + d.script + "\nprint('made')\n", {input.string()});
         EXPECT_EQ(made, "made\n") << made;
         const fs::path bound = folder / (std::string(d.name) + "-bound.pdf");
         fs::copy_file(input, bound, fs::copy_options::overwrite_existing);
@@ -422,8 +432,7 @@ void runTable(const OptimizePara& para, const std::vector<Expect>& table) {
         SCOPED_TRACE(d.name);
         OptRun r(dir.path(), d, para);
         EXPECT_TRUE(r.ok) << r.list.all();
-        const fptest::RunResult check =
-            fptest::runProgram({"qpdf", "--check", r.output.string()});
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", r.output.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;
         EXPECT_EQ(imageRows(r.output), e.images) << "input:\n" << imageRows(r.input);
         expectCells(r.input, r.output, e.cells);
@@ -440,24 +449,38 @@ TEST(OptimiseRender, TheDefaultSetKeepsThePagesAndResamplesImagesAboveItsThresho
     runTable(OptimizePara(),
              {
                  {Maker::Cairo, "rr", // RGB, soft-masked RGB; vector art, shading, text equal
-                  "208x208 rgb 8 image\n208x208 rgb 8 image\n360x360 smask 8 image\n"},
+                  "208x208 300ppi rgb 8 image\n208x208 300ppi rgb 8 image\n"
+                  "360x360 518ppi smask 8 image\n"},
                  {Maker::ReportLab, "rrrr",
-                  "208x208 gray 8 image\n208x208 rgb 8 image\n208x208 cmyk 8 image\n"
-                  "208x208 rgb 8 image\n360x360 smask 8 image\n"},
+                  "208x208 300ppi gray 8 image\n208x208 300ppi rgb 8 image\n"
+                  "208x208 300ppi cmyk 8 image\n208x208 300ppi rgb 8 image\n"
+                  "360x360 518ppi smask 8 image\n"},
                  {Maker::Ghostscript, "...rr..r",
-                  "360x360 gray 1 ccitt\n360x360 gray 2 image\n360x360 gray 4 image\n"
-                  "208x208 gray 8 image\n208x208 rgb 8 image\n360x360 stencil 1 ccitt\n"
-                  "360x360 index 2 image\n208x208 sep 8 image\n"},
+                  "360x360 518ppi gray 1 ccitt\n360x360 518ppi gray 2 image\n"
+                  "360x360 518ppi gray 4 image\n208x208 300ppi gray 8 image\n"
+                  "208x208 300ppi rgb 8 image\n360x360 518ppi stencil 1 ccitt\n"
+                  "360x360 518ppi index 2 image\n208x208 300ppi sep 8 image\n"},
                  {Maker::Pikepdf, "rr..rr.",
-                  "208x208 rgb 8 image\n208x208 gray 8 image\n360x360 rgb 4 image\n"
-                  "360x360 index 4 image\n208x208 devn 8 image\n208x208 sep 8 image\n"
-                  "360x360 gray 2 image\n"},
+                  "208x208 300ppi rgb 8 image\n208x208 300ppi gray 8 image\n"
+                  "360x360 518ppi rgb 4 image\n360x360 518ppi index 4 image\n"
+                  "208x208 300ppi devn 8 image\n208x208 300ppi sep 8 image\n"
+                  "360x360 518ppi gray 2 image\n"},
                  {Maker::ImageForms, "r.rr.....r",
-                  "208x208 rgb 8 image\n360x360 gray 1 ccitt\n208x208 gray 8 image\n"
-                  "208x208 rgb 8 image\n360x360 devn 4 image\n360x360 index 2 image\n"
-                  "200x200 gray 16 image\n200x200 rgb 8 image\n360x360 stencil 1 ccitt\n"
-                  "208x208 cmyk 8 image\n"},
+                  "208x208 300ppi rgb 8 image\n360x360 518ppi gray 1 ccitt\n"
+                  "208x208 300ppi gray 8 image\n208x208 300ppi rgb 8 image\n"
+                  "360x360 518ppi devn 4 image\n360x360 518ppi index 2 image\n"
+                  "200x200 288ppi gray 16 image\n200x200 288ppi rgb 8 image\n"
+                  "360x360 518ppi stencil 1 ccitt\n208x208 300ppi cmyk 8 image\n"},
              });
+    // What pdfimages shows as "image" is Zip where the set asks for it: the uncompressed
+    // DeviceN, 16-bit and RGB images below the threshold were re-encoded losslessly; the
+    // Indexed one keeps its samples as they were.
+    fptest::TempDir dir;
+    OptRun r(dir.path(), kDocuments[int(Maker::ImageForms)], OptimizePara());
+    EXPECT_EQ(settingstest::runPython(kFilters, {r.output.string()}),
+              "Im0 FlateDecode\nIm1 CCITTFaxDecode\nIm2 FlateDecode\nIm3 FlateDecode\n"
+              "Im4 FlateDecode\nIm5 none\nIm6 FlateDecode\nIm7 FlateDecode\n"
+              "Im8 CCITTFaxDecode\nIm9 FlateDecode\n");
 }
 
 TEST(OptimiseRender, ADownsamplingSetLowersEveryKindOfImageWithinTheTolerance) {
@@ -471,24 +494,26 @@ TEST(OptimiseRender, ADownsamplingSetLowersEveryKindOfImageWithinTheTolerance) {
     // Colour and gray images of 8 and 16 bits go to 72 pixels per inch (50 over 50 points),
     // colour ones (RGB, CMYK, Separation, DeviceN) as JPEG; bitmaps and the stencil mask to 150
     // (104) in CCITT; 2- and 4-bit images and the Indexed ones stay as they were.
-    runTable(para, {
-                       {Maker::Cairo, "jj",
-                        "50x50 rgb 8 jpeg\n50x50 rgb 8 jpeg\n360x360 smask 8 image\n"},
-                       {Maker::ReportLab, "rjjj",
-                        "50x50 gray 8 image\n50x50 rgb 8 jpeg\n50x50 cmyk 8 jpeg\n"
-                        "50x50 rgb 8 jpeg\n360x360 smask 8 image\n"},
-                       {Maker::Ghostscript, "b..rjb.j",
-                        "104x104 gray 1 ccitt\n360x360 gray 2 image\n360x360 gray 4 image\n"
-                        "50x50 gray 8 image\n50x50 rgb 8 jpeg\n104x104 stencil 1 ccitt\n"
-                        "360x360 index 2 image\n50x50 sep 8 jpeg\n"},
-                       {Maker::Pikepdf, "jr..jj.",
-                        "50x50 rgb 8 jpeg\n50x50 gray 8 image\n360x360 rgb 4 image\n"
-                        "360x360 index 4 image\n50x50 devn 8 jpeg\n50x50 sep 8 jpeg\n"
-                        "360x360 gray 2 image\n"},
-                       {Maker::ImageForms, "jbrj..rjbj",
-                        "50x50 rgb 8 jpeg\n104x104 gray 1 ccitt\n50x50 gray 8 image\n"
-                        "50x50 rgb 8 jpeg\n360x360 devn 4 image\n360x360 index 2 image\n"
-                        "50x50 gray 8 image\n50x50 rgb 8 jpeg\n104x104 stencil 1 ccitt\n"
-                        "50x50 cmyk 8 jpeg\n"},
-                   });
+    runTable(para,
+             {
+                 {Maker::Cairo, "jj",
+                  "50x50 72ppi rgb 8 jpeg\n50x50 72ppi rgb 8 jpeg\n360x360 518ppi smask 8 image\n"},
+                 {Maker::ReportLab, "rjjj",
+                  "50x50 72ppi gray 8 image\n50x50 72ppi rgb 8 jpeg\n50x50 72ppi cmyk 8 jpeg\n"
+                  "50x50 72ppi rgb 8 jpeg\n360x360 518ppi smask 8 image\n"},
+                 {Maker::Ghostscript, "b..rjb.j",
+                  "104x104 150ppi gray 1 ccitt\n360x360 518ppi gray 2 image\n"
+                  "360x360 518ppi gray 4 image\n50x50 72ppi gray 8 image\n50x50 72ppi rgb 8 jpeg\n"
+                  "104x104 150ppi stencil 1 ccitt\n360x360 518ppi index 2 image\n"
+                  "50x50 72ppi sep 8 jpeg\n"},
+                 {Maker::Pikepdf, "jr..jj.",
+                  "50x50 72ppi rgb 8 jpeg\n50x50 72ppi gray 8 image\n360x360 518ppi rgb 4 image\n"
+                  "360x360 518ppi index 4 image\n50x50 72ppi devn 8 jpeg\n50x50 72ppi sep 8 jpeg\n"
+                  "360x360 518ppi gray 2 image\n"},
+                 {Maker::ImageForms, "jbrj..rjbj",
+                  "50x50 72ppi rgb 8 jpeg\n104x104 150ppi gray 1 ccitt\n50x50 72ppi gray 8 image\n"
+                  "50x50 72ppi rgb 8 jpeg\n360x360 518ppi devn 4 image\n"
+                  "360x360 518ppi index 2 image\n50x50 72ppi gray 8 image\n50x50 72ppi rgb 8 jpeg\n"
+                  "104x104 150ppi stencil 1 ccitt\n50x50 72ppi cmyk 8 jpeg\n"},
+             });
 }

@@ -24,6 +24,7 @@
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/optimise/dlg_optimize.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_wx_file.h"
@@ -32,7 +33,6 @@
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/optimise/dlg_optimize.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +132,8 @@ public:
         otherView->saveCopy(dir.path() / "other-after.pdf");
         for (const char* name : {"bound", "other"}) {
             SCOPED_TRACE(name);
-            const std::string before = outcomeObjects(dir.path() / (std::string(name) + "-before.pdf"));
+            const std::string before =
+                outcomeObjects(dir.path() / (std::string(name) + "-before.pdf"));
             EXPECT_FALSE(before.empty());
             EXPECT_TRUE(before == outcomeObjects(dir.path() / (std::string(name) + "-after.pdf")))
                 << "the document changed";
