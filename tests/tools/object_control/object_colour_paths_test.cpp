@@ -515,6 +515,16 @@ pdf.save(sys.argv[1])
     EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), content);
     EXPECT_EQ(host.page->m_barcodeTypeText->GetLabel().utf8_string(), GetBarcodeTypeName(type));
     EXPECT_FALSE(host.page->m_barcodeTypeText->GetLabel().empty());
+    // Its opacity is set where the form is painted: the white ground takes it (the bars set
+    // their own state inside the form); Undo takes it back.
+    const std::string original = s.trace("barcode_original.pdf");
+    EXPECT_EQ(original.find("alpha=\""), std::string::npos);
+    objtest::enter(host.page->m_barcodeOpacityValue, "50");
+    const std::string t = s.trace("barcode_opacity.pdf");
+    EXPECT_NE(t.find("color=\"0 0 0 0\" alpha=\".5\""), std::string::npos) << t;
+    ASSERT_TRUE(s.data->Undo());
+    auto body = [](const std::string& x) { return x.substr(x.find("<page")); };
+    EXPECT_EQ(body(s.trace("barcode_undone.pdf")), body(original));
     // A form without stored settings shows no barcode section.
     openMade(s, "plain_form.pdf", R"(
 import sys, pikepdf
