@@ -34,14 +34,21 @@ std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
     // A placed mark names its document by its place in the print layout's referenced files (the
     // marks sheet the engine builds from them), so a file without a document keeps its place
     // empty instead of moving the later ones down.
+    // The engine numbers the marks of an alternative layout's sheets after the files of the
+    // layouts before it: the print layout's, then each alternative's in turn.
     std::vector<PDDoc> out;
-    for (const ImpoFileRef& ref : job.impoData.PrintLayout.vReferencedFiles) {
-        PDDoc doc = nullptr;
-        for (PDDoc open : job.markDocs)
-            if (open == ref.documentHandle)
-                doc = open;
-        out.push_back(doc);
-    }
+    auto add = [&](const ImpoLayoutParams& layout) {
+        for (const ImpoFileRef& ref : layout.vReferencedFiles) {
+            PDDoc doc = nullptr;
+            for (PDDoc open : job.markDocs)
+                if (open == ref.documentHandle)
+                    doc = open;
+            out.push_back(doc);
+        }
+    };
+    add(job.impoData.PrintLayout);
+    for (const ImpoLayoutParams& alternative : job.impoData.vAlternativeLayouts)
+        add(alternative);
     return out;
 }
 
@@ -63,9 +70,13 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     if (progress.setProgress)
         progress.setProgress(0);
     const int32_t outputKind = settings.outputMode == 1 ? 2 : settings.outputMode == 2 ? 4 : 1;
-    job.impoData.PrintLayout.Marks.marksColor = settings.marksColour == 0   ? L"All"
-                                                : settings.marksColour == 1 ? L"Black"
-                                                                            : L"";
+    // The marks colour of the output holds for the sheets of every layout of the job.
+    const wchar_t* marksColor = settings.marksColour == 0   ? L"All"
+                                : settings.marksColour == 1 ? L"Black"
+                                                            : L"";
+    job.impoData.PrintLayout.Marks.marksColor = marksColor;
+    for (ImpoLayoutParams& alternative : job.impoData.vAlternativeLayouts)
+        alternative.Marks.marksColor = marksColor;
     ImpoCalc calc;
     calc.UpdateResultData(job, variants, 0, 2, outputKind, 3);
     job.UpdMarkDocVec();

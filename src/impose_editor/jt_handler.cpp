@@ -107,6 +107,16 @@ void JTHandler::UpdateJT(ImpoDataRec& impo, JobDataRec& job) {
     try {
         RIRI::ImpoDataParser parser;
         parser.getImpoTemplateData(impo, job, std::wstring());
+        // Each alternative layout gets its own marks sheet and mark documents, as a ticket's
+        // alternatives do when they are read: their sheets draw their own marks.
+        for (ImpoLayoutParams& alternative : impo.vAlternativeLayouts) {
+            ImpoDataRec one = impo;
+            one.PrintLayout = alternative;
+            one.vAlternativeLayouts.clear();
+            JobDataRec jobCopy = job;
+            RIRI::ImpoDataParser().getImpoTemplateData(one, jobCopy, std::wstring());
+            alternative = one.PrintLayout;
+        }
         valid = ValidateJobTicket(impo, job);
     } catch (const RIRI::UPException& e) {
         fail(IVException::UNKNOWN, "Unknown error while parsing the JobTicket - " + engineText(e),

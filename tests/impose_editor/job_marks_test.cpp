@@ -422,4 +422,75 @@ TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
     }
 }
 
+// An alternative layout for pages 5 to 8 with fold marks beside a print layout with cut marks:
+// the sheets of each layout draw their own layout's marks, in the output's marks colour.
+TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
+    const fs::path pdf = dir_.path() / "Brochure.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+    job.impoData.PrintLayout.Marks.markMode = 1;
+    ImpoLayoutParams alternative = job.impoData.PrintLayout;
+    alternative.Marks.markMode = 2;
+    alternative.LayoutRef.name = L"Folded";
+    alternative.LayoutRef.identifier = L"1";
+    alternative.LayoutRef.pageRanges = {{5, 8}};
+    job.impoData.vAlternativeLayouts = {alternative};
+    job.UpdateJT();
+    ASSERT_EQ(job.impoData.vAlternativeLayouts.size(), 1u);
+    JobContent content;
+    content.Init(&job);
+    std::vector<PageMetaData> pages;
+    content.GetPagesmetaData(pages);
+    ImpoCalc calc;
+    calc.ConvertPagesMetaData(pages, job);
+    SubmitSettings settings;
+    settings.outputFolder = OSPath(dir_.path().wstring());
+    std::wstring error;
+    std::vector<OSPath> written;
+    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
+        << DBG::toNarrow(error);
+    ASSERT_EQ(written.size(), 1u);
+    const fs::path sheets = written[0].getPath();
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", sheets.string()}).exitCode, 0);
+    ImpoCalc again;
+    again.UpdateResultData(job, {}, 0, 2, 1, 3);
+    const ImpoOutputRec& result = *again.GetResultData();
+    std::vector<const ImpoSurfaceRec*> surfaces;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets) {
+            surfaces.push_back(&sheet.Front);
+            surfaces.push_back(&sheet.Back);
+        }
+    ASSERT_EQ(surfaces.size(), 4u);
+    const std::vector<Path> painted = paintedPaths(sheets);
+    const auto words = impotest::wordsPerPage(sheets);
+    ASSERT_EQ(words.size(), 4u);
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        std::vector<const double*> placed, bars;
+        for (const PlacedObjectRec& o : surfaces[page]->vPlacedObjects)
+            if (!o.markFlag)
+                placed.push_back(o.rect);
+        ASSERT_EQ(placed.size(), 2u);
+        for (const Path& p : painted)
+            if (p.page == page) {
+                bars.push_back(p.box);
+                EXPECT_EQ(p.colorSpace, "Separation(DeviceCMYK,All)");
+            }
+        // The second sheet holds the alternative's pages.
+        int numbers = 0;
+        for (const impotest::Word& w : words[page])
+            numbers += w.text.size() == 2 && w.text[0] == 'P' && (w.text[1] >= '5') == (page >= 2);
+        EXPECT_EQ(numbers, 2);
+        if (page < 2) {
+            EXPECT_EQ(spreadMarks(placed, bars, {}).cornerBars, 8) << "cut marks";
+        } else {
+            const SpreadMarks folds = spreadMarks(placed, {}, bars);
+            EXPECT_GT(folds.foldAbove, 0) << "no fold mark above";
+            EXPECT_GT(folds.foldBelow, 0) << "no fold mark below";
+            EXPECT_EQ(folds.foldElsewhere, 0) << "a mark off the spine";
+        }
+    }
+}
+
 } // namespace
