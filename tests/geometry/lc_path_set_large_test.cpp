@@ -157,8 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"dense_stars20000_difference", 0, 20000, 2, 7, false, 0.05},
                       // The union's clean-up takes 5.9e-4 of its area, but what it takes is
                       // what the tracing made too much: the result lacks 5e-5 and is kept.
+                      // The intersection and difference lack 3e-3 and 9e-3 after their
+                      // clean-up and are made again on a finer grid.
                       LargeCase{"dense_stars50000_union", 0, 50000, 0, 7, false, 0.05, kRadius,
                                 0},
+                      LargeCase{"dense_stars50000_intersection", 0, 50000, 1, 7, false, 0.05,
+                                kRadius, 1},
+                      LargeCase{"dense_stars50000_difference", 0, 50000, 2, 7, false, 0.05,
+                                kRadius, 1},
                       // The same density of crossings on stars of radius 50,000: the spikes
                       // near the middle are 3 units apart, and most slivers between them are
                       // narrower than the 10 and 15 units below which the clean-up drops
