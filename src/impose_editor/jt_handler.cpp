@@ -152,6 +152,8 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     const bool res = result != nullptr;
     try {
         RIRI::ImpoDataWriter writer;
+        // The alternatives' own tickets go beside the ticket, not into the scratch folder.
+        writer.alternativesBeside = path;
         writer.put(scratch.file(), &impo, &job, result, !fileRoute, false, true, false, res,
                    fileRoute, res, false, false, true, true);
     } catch (const RIRI::UPException& e) {
@@ -181,6 +183,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     const bool res = result != nullptr;
     try {
         RIRI::ImpoDataWriter writer;
+        // The alternatives' own tickets go beside the ticket, not into the scratch folder.
+        writer.alternativesBeside = path;
         writer.put(scratch.file(), &impo, &job, result, !fileRoute, true, true, false, res, true,
                    true, false, false, true, true);
     } catch (const RIRI::UPException& e) {

@@ -171,6 +171,11 @@ public:
     // The time the info text shows; the current time unless set (tests pin it).
     std::time_t infoTextTime = 0;
 
+    // The ticket that the alternative layouts' own tickets are named after and written beside;
+    // the ticket written when empty. A caller that writes into a scratch file first and moves
+    // it into place names the final ticket here, or the alternatives stay in the scratch.
+    OSPath alternativesBeside;
+
     OSPath marksFolder;
     std::wstring marksFolderURL;
     // Content-file references are written for content objects (cleared for a job without

@@ -172,9 +172,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 ref.name = ref.identifier;
             const bool write = ref.path.getPath().empty() || !ref.path.isFile();
             if (write) {
-                OSPath altPath(path.getDirectory());
-                altPath.append(path.getBaseName() + plainFileName(ref.name) + L"_" +
-                               plainFileName(ref.identifier) + path.getExtension());
+                const OSPath& named = alternativesBeside.getPath().empty() ? path
+                                                                           : alternativesBeside;
+                OSPath altPath(named.getDirectory());
+                altPath.append(named.getBaseName() + plainFileName(ref.name) + L"_" +
+                               plainFileName(ref.identifier) + named.getExtension());
                 ref.path = altPath;
             }
             WriterImpoParams p;

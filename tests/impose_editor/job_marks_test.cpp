@@ -414,81 +414,105 @@ TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
     for (const auto& b : registerBars[1]) {
         bool behind = false;
         for (const auto& f : registerBars[0])
-            behind = behind || (std::abs(axis - f[2] - b[0]) < 0.2 &&
-                                std::abs(axis - f[0] - b[2]) < 0.2 &&
-                                std::abs(f[1] - b[1]) < 0.2 && std::abs(f[3] - b[3]) < 0.2);
+            behind = behind ||
+                     (std::abs(axis - f[2] - b[0]) < 0.2 && std::abs(axis - f[0] - b[2]) < 0.2 &&
+                      std::abs(f[1] - b[1]) < 0.2 && std::abs(f[3] - b[3]) < 0.2);
         EXPECT_TRUE(behind) << "a back register mark at " << b[0] << " " << b[1]
                             << " behind no front mark";
     }
 }
 
 // An alternative layout for pages 5 to 8 with fold marks beside a print layout with cut marks:
-// the sheets of each layout draw their own layout's marks, in the output's marks colour.
+// the sheets of each layout draw their own layout's marks, in the output's marks colour; also
+// once the job is saved to a ticket (the alternative in a ticket of its own beside it) and
+// opened from there.
 TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
-    const fs::path pdf = dir_.path() / "Brochure.pdf";
-    impotest::makeNumberedPdf(pdf, 8);
-    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-    job.impoData.PrintLayout.Marks.markMode = 1;
-    ImpoLayoutParams alternative = job.impoData.PrintLayout;
-    alternative.Marks.markMode = 2;
-    alternative.LayoutRef.name = L"Folded";
-    alternative.LayoutRef.identifier = L"1";
-    alternative.LayoutRef.pageRanges = {{5, 8}};
-    job.impoData.vAlternativeLayouts = {alternative};
-    job.UpdateJT();
-    ASSERT_EQ(job.impoData.vAlternativeLayouts.size(), 1u);
-    JobContent content;
-    content.Init(&job);
-    std::vector<PageMetaData> pages;
-    content.GetPagesmetaData(pages);
-    ImpoCalc calc;
-    calc.ConvertPagesMetaData(pages, job);
-    SubmitSettings settings;
-    settings.outputFolder = OSPath(dir_.path().wstring());
-    std::wstring error;
-    std::vector<OSPath> written;
-    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
-        << DBG::toNarrow(error);
-    ASSERT_EQ(written.size(), 1u);
-    const fs::path sheets = written[0].getPath();
-    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", sheets.string()}).exitCode, 0);
-    ImpoCalc again;
-    again.UpdateResultData(job, {}, 0, 2, 1, 3);
-    const ImpoOutputRec& result = *again.GetResultData();
-    std::vector<const ImpoSurfaceRec*> surfaces;
-    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
-        for (const ImpoSheetRec& sheet : sig.vSheets) {
-            surfaces.push_back(&sheet.Front);
-            surfaces.push_back(&sheet.Back);
+    for (const bool fromTicket : {false, true}) {
+        SCOPED_TRACE(fromTicket ? "opened from its ticket" : "made here");
+        const fs::path folder = dir_.path() / (fromTicket ? "ticket" : "made");
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Brochure.pdf";
+        impotest::makeNumberedPdf(pdf, 8);
+        auto made = std::make_unique<JobResStd>(
+            JobResStd::OpenRec{OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        made->impoData.PrintLayout.Marks.markMode = 1;
+        ImpoLayoutParams alternative = made->impoData.PrintLayout;
+        alternative.Marks.markMode = 2;
+        alternative.LayoutRef.name = L"Folded";
+        alternative.LayoutRef.identifier = L"1";
+        alternative.LayoutRef.pageRanges = {{5, 8}};
+        alternative.vLayoutValues = {5, 8};
+        made->impoData.vAlternativeLayouts = {alternative};
+        if (fromTicket) {
+            const fs::path ticket = folder / "Brochure.jdf";
+            made->SaveJTAs(OSPath(ticket.wstring()), nullptr);
+            EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+            made = std::make_unique<JobResStd>(
+                JobResStd::OpenRec{OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+            ASSERT_EQ(made->impoData.vAlternativeLayouts.size(), 1u);
+            const ImpoLayoutParams& read = made->impoData.vAlternativeLayouts[0];
+            EXPECT_EQ(read.Marks.markMode, 2);
+            EXPECT_EQ(read.LayoutRef.pageRanges,
+                      (std::vector<std::pair<int32_t, int32_t>>{{5, 8}}));
+            EXPECT_EQ(read.LayoutRef.path.getDirectory(), OSPath(ticket.wstring()).getDirectory());
         }
-    ASSERT_EQ(surfaces.size(), 4u);
-    const std::vector<Path> painted = paintedPaths(sheets);
-    const auto words = impotest::wordsPerPage(sheets);
-    ASSERT_EQ(words.size(), 4u);
-    for (int page = 0; page < 4; ++page) {
-        SCOPED_TRACE("page " + std::to_string(page + 1));
-        std::vector<const double*> placed, bars;
-        for (const PlacedObjectRec& o : surfaces[page]->vPlacedObjects)
-            if (!o.markFlag)
-                placed.push_back(o.rect);
-        ASSERT_EQ(placed.size(), 2u);
-        for (const Path& p : painted)
-            if (p.page == page) {
-                bars.push_back(p.box);
-                EXPECT_EQ(p.colorSpace, "Separation(DeviceCMYK,All)");
+        JobResStd& job = *made;
+        job.UpdateJT();
+        ASSERT_EQ(job.impoData.vAlternativeLayouts.size(), 1u);
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        SubmitSettings settings;
+        settings.outputFolder = OSPath(folder.wstring());
+        std::wstring error;
+        std::vector<OSPath> written;
+        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
+            << DBG::toNarrow(error);
+        ASSERT_EQ(written.size(), 1u);
+        const fs::path sheets = written[0].getPath();
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", sheets.string()}).exitCode, 0);
+        ImpoCalc again;
+        again.UpdateResultData(job, {}, 0, 2, 1, 3);
+        const ImpoOutputRec& result = *again.GetResultData();
+        std::vector<const ImpoSurfaceRec*> surfaces;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets) {
+                surfaces.push_back(&sheet.Front);
+                surfaces.push_back(&sheet.Back);
             }
-        // The second sheet holds the alternative's pages.
-        int numbers = 0;
-        for (const impotest::Word& w : words[page])
-            numbers += w.text.size() == 2 && w.text[0] == 'P' && (w.text[1] >= '5') == (page >= 2);
-        EXPECT_EQ(numbers, 2);
-        if (page < 2) {
-            EXPECT_EQ(spreadMarks(placed, bars, {}).cornerBars, 8) << "cut marks";
-        } else {
-            const SpreadMarks folds = spreadMarks(placed, {}, bars);
-            EXPECT_GT(folds.foldAbove, 0) << "no fold mark above";
-            EXPECT_GT(folds.foldBelow, 0) << "no fold mark below";
-            EXPECT_EQ(folds.foldElsewhere, 0) << "a mark off the spine";
+        ASSERT_EQ(surfaces.size(), 4u);
+        const std::vector<Path> painted = paintedPaths(sheets);
+        const auto words = impotest::wordsPerPage(sheets);
+        ASSERT_EQ(words.size(), 4u);
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            std::vector<const double*> placed, bars;
+            for (const PlacedObjectRec& o : surfaces[page]->vPlacedObjects)
+                if (!o.markFlag)
+                    placed.push_back(o.rect);
+            ASSERT_EQ(placed.size(), 2u);
+            for (const Path& p : painted)
+                if (p.page == page) {
+                    bars.push_back(p.box);
+                    EXPECT_EQ(p.colorSpace, "Separation(DeviceCMYK,All)");
+                }
+            // The second sheet holds the alternative's pages.
+            int numbers = 0;
+            for (const impotest::Word& w : words[page])
+                numbers +=
+                    w.text.size() == 2 && w.text[0] == 'P' && (w.text[1] >= '5') == (page >= 2);
+            EXPECT_EQ(numbers, 2);
+            if (page < 2) {
+                EXPECT_EQ(spreadMarks(placed, bars, {}).cornerBars, 8) << "cut marks";
+            } else {
+                const SpreadMarks folds = spreadMarks(placed, {}, bars);
+                EXPECT_GT(folds.foldAbove, 0) << "no fold mark above";
+                EXPECT_GT(folds.foldBelow, 0) << "no fold mark below";
+                EXPECT_EQ(folds.foldElsewhere, 0) << "a mark off the spine";
+            }
         }
     }
 }

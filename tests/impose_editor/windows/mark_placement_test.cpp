@@ -88,8 +88,8 @@ std::vector<Painted> paths(const fs::path& pdf) {
 }
 
 std::vector<std::vector<double>> mediaBoxes(const fs::path& pdf) {
-    const fptest::RunResult r = fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99",
-                                                    pdf.string()});
+    const fptest::RunResult r =
+        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99", pdf.string()});
     std::istringstream in(r.out);
     std::vector<std::vector<double>> media;
     for (std::string line; std::getline(in, line);) {
