@@ -249,11 +249,20 @@ int64_t JSONString::write(char* buf, int64_t capacity, bool) const {
                 e = 'r';
                 break;
             default:
-                break; // other control units are left out
+                break;
             }
             if (e) {
                 buf[pos++] = '\\';
                 buf[pos++] = e;
+            } else {
+                // The other control units as \u escapes: left out, a name would change on
+                // its way through a file.
+                buf[pos++] = '\\';
+                buf[pos++] = 'u';
+                buf[pos++] = '0';
+                buf[pos++] = '0';
+                buf[pos++] = kHexUpper[(u >> 4) & 15];
+                buf[pos++] = kHexUpper[u & 15];
             }
         }
     }

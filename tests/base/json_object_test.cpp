@@ -142,13 +142,18 @@ TEST(JSONString, EscapesOnWrite) {
         {u"", "\"\""},
         {u"\u00e9", "\"\\u00E9\""},
         {u"a\"b\\c/d\x7f", "\"a\\\"b\\\\c/d\x7f\""},
-        {u"\t\n\x01\b\f\r", "\"\\t\\n\\b\\f\\r\""},
+        {u"\t\n\x01\b\f\r", "\"\\t\\n\\u0001\\b\\f\\r\""},
+        // The other control units as escapes, so that the text reads back whole.
+        {std::u16string(u"a\x00\x0b\x1f", 4), "\"a\\u0000\\u000B\\u001F\""},
         {u"\U0001F600", "\"\\uD83D\\uDE00\""},
         {u"\u0080\uffff", "\"\\u0080\\uFFFF\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         EXPECT_EQ(writeText(JSONString(c.units)), c.want);
+        auto back = parse(writeText(JSONString(c.units)));
+        ASSERT_TRUE(back && back->isString());
+        EXPECT_TRUE(static_cast<JSONString&>(*back).text == c.units);
     }
 }
 

@@ -157,8 +157,9 @@ TEST(JSONParser, SurvivesRandomMutations) {
             std::string once = writeText(*p.root, lb);
             if (once == "<-1>")
                 continue; // a scalar root or a non-finite number
-            // The writer leaves control units out, so two keys may meet as one (the first
-            // value wins); from the second writing on the text is stable.
+            // Keys that differ only in what the parser reads alike (an escape and its unit)
+            // meet as one (the first value wins); from the second writing on the text is
+            // stable.
             JSONParser again(once);
             ASSERT_TRUE(again.root) << once;
             std::string twice = writeText(*again.root, lb);

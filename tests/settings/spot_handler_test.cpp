@@ -154,6 +154,45 @@ TEST(SpotHandler, TableFilesOfBothFormsGiveLocalRows) {
     EXPECT_EQ(h->rowCount(), 7);
 }
 
+TEST(SpotHandler, InkNamesWithControlCharactersSurviveBothTableForms) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const std::vector<std::string> names = {"Gold\x01Leaf", "Tab\there", "Two\nLines",
+                                            "CR\rX", "Tilde~05>", "Gr\xFCn\x1f"};
+    SColTable table(8);
+    const double v[4] = {0.1, 0.2, 0.3, 0.4};
+    for (const std::string& n : names)
+        table.add(std::make_unique<SColor>(n.c_str(), 0, 4, v, -1));
+    for (const char* file : {"t.prefs", "t.json"}) {
+        SCOPED_TRACE(file);
+        const fs::path path = dir.path() / file;
+        ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+        bool ok = false;
+        auto back = SpotHandler::readTableFile(path.c_str(), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(back->getCount(), int(names.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(std::string(back->at(int(i))->getName()), names[i]) << i;
+        EXPECT_TRUE(back->isEqual(table));
+    }
+    // Python's json reads the same names (the JSON form holds UTF-8).
+    const std::string hex = settingstest::runPython(
+        "import json,sys\nd=json.load(open(sys.argv[1]))\n"
+        "print(' '.join(c['Name'].encode('cp1252').hex() for c in d['ColorTable']['Colors']))",
+        {(dir.path() / "t.json").string()});
+    std::string expected;
+    for (const std::string& n : names) {
+        expected += expected.empty() ? "" : " ";
+        for (unsigned char c : n) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", c);
+            expected += b;
+        }
+    }
+    EXPECT_EQ(hex, expected + "\n");
+}
+
 TEST(SpotHandler, ARescanKeepsLocalInksWhoseAliasNamesNothing) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
