@@ -513,9 +513,9 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, bool pref
     const View marker = "Name=\"";
     size_t hit = View::npos, valueEnd = 0;
     // The first entry named by the key, or continuing it by up to three characters when
-    // tolerant. The book stores names escaped for XML.
-    auto search = [&](const std::string& unescapedKey, bool loose) {
-        const std::string key = xmlEscapeName(unescapedKey);
+    // tolerant. The book stores names escaped for XML: as we write them, or with a tab or line
+    // break as it stands (books of other writers).
+    auto searchKey = [&](const std::string& key, bool loose) {
         if (key.size() > 121 || key.empty())
             return false;
         for (size_t at = all.find(marker, firstEntry_); at != View::npos;
@@ -539,6 +539,10 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, bool pref
             }
         }
         return false;
+    };
+    auto search = [&](const std::string& unescapedKey, bool loose) {
+        const std::string ours = xmlEscapeName(unescapedKey), plain = xmlEscape(unescapedKey);
+        return searchKey(ours, loose) || (plain != ours && searchKey(plain, loose));
     };
     // A tolerant search still takes the entry of exactly that name when the book has one,
     // rather than the first variant with another paper suffix.

@@ -285,6 +285,18 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
     inks.applyColorBook(books, true, true, false);
     for (int i = 0; i < inks.getCount(); ++i)
         EXPECT_NEAR(inks.at(i)->getComponent(3), 0.4, 1e-3) << names[size_t(i)];
+    // A book of another writer with a tab as it stands in a name is still found by it.
+    const std::string other = writeBook(dir, "other.xml",
+                                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        "<ColorTable Name=\"other\">\n"
+                                        "<Color Name=\"Tab\there\" CMYK=\"0 0 0 0.7\"/>\n"
+                                        "</ColorTable>\n");
+    ColorBookList otherBooks(2, false, false);
+    otherBooks.add(load(other), true);
+    SColTable tab;
+    tab.add(std::make_unique<SColor>("Tab\there", kColorNormal, 0, nullptr, -1));
+    tab.applyColorBook(otherBooks, true, true, false);
+    EXPECT_NEAR(tab.at(0)->getComponent(3), 0.7, 1e-3);
 }
 
 TEST(ColorBookList, CustomersNormalisationAndOrder) {
