@@ -3,6 +3,7 @@
 // turns into inks), with names that clash: in letter case only, in #xx escapes only (one ink),
 // Mac-encoded and UTF-8 forms of one name. Ghostscript's tiffsep is the oracle of the plates:
 // those of the file are the document's inks, those of the converted file the rows' plates.
+// Colour-book matches: Global rows, aliases onto matches of another name, row sources by hand.
 #include "settings/spot_handler.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "color/color_book_file.h"
+#include "color/color_book_list.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
@@ -292,4 +295,120 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
         EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
                   plates);
     }
+}
+
+namespace {
+
+// A Pantone-style book: exact names, a variant found tolerantly and a name of other case.
+const char* const kProducerBook =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ColorBook Name=\"PANTONE Test coated\" Prefix=\"PANTONE\" ID=\"pt-1\">\n"
+    "<Color Name=\"185 U\" Lab=\"50 66 33\" CMYK=\"0 0.8 0.6 0\"/>\n"
+    "<Color Name=\"185 C\" Lab=\"48 72 42\" CMYK=\"0 0.91 0.76 0\"/>\n"
+    "<Color Name=\"Warm Red C\" CMYK=\"0 0.75 0.9 0\"/>\n"
+    "<Color Name=\"1850 C\" CMYK=\"0.1 0.2 0.3 0.4\"/>\n"
+    "</ColorBook>\n";
+
+} // namespace
+
+// Colour-book matches on a Ghostscript document: an exact match is a Global row, a match of
+// another name makes the ink an alias followed by the match's Global row, an ink of the user's
+// table stays Local; the run prints the inks on the plates the rows name.
+TEST(SpotProducerRows, BookMatchesGiveGlobalRowsAndAliases) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "book.pdf";
+    fptest::writeFile(dir.path() / "book.ps", R"(%!PS
+<< /PageSize [612 792] >> setpagedevice
+[/Separation (PANTONE 185 C) cvn /DeviceCMYK {dup 0 mul exch dup 0.9 mul exch dup 0.7 mul exch 0 mul}]
+setcolorspace 1 setcolor 50 50 100 100 rectfill
+[/Separation (PANTONE 185 CVC) cvn /DeviceCMYK {dup 0 mul exch dup 0.8 mul exch dup 0.6 mul exch 0 mul}]
+setcolorspace 1 setcolor 200 50 100 100 rectfill
+[/Separation (PANTONE Warm Red C) cvn /DeviceCMYK {dup 0 mul exch dup 0.7 mul exch dup 0.9 mul exch 0 mul}]
+setcolorspace 1 setcolor 350 50 100 100 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}]
+setcolorspace 1 setcolor 50 200 100 100 rectfill
+showpage
+)");
+    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "book.ps").string(), file.string()})
+                  .exitCode,
+              0);
+    fptest::writeFile(dir.path() / "pantone.xml", kProducerBook);
+    int status = -1;
+    auto book = std::make_unique<ColorBookFile>((dir.path() / "pantone.xml").c_str(), &status);
+    ASSERT_EQ(status, 0);
+    ColorBookList books(2, false, false);
+    books.add(std::move(book), true);
+    // The user's table defines Warm Red itself.
+    SColTable table(2);
+    const double warm[4] = {0, 0.6, 0.8, 0};
+    table.add(std::make_unique<SColor>("PANTONE Warm Red C", 0, 4, warm, -1));
+    const fs::path path = dir.path() / "inks.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    struct Case {
+        bool useTables;
+        const char* rows;
+        std::set<std::string> plates;
+    } cases[] = {
+        {true,
+         "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up PANTONE 185 C:2:up "
+         "PANTONE 185 U:2:-p PANTONE Warm Red C:1:up PANTONE 185 CVC:3:u-",
+         {"Gold", "PANTONE 185 C", "PANTONE 185 U", "PANTONE Warm Red C"}},
+        {false,
+         "Cyan:0:-- Magenta:0:-- Yellow:0:-- Black:0:-- Gold:0:up PANTONE 185 C:0:up "
+         "PANTONE 185 CVC:0:up PANTONE Warm Red C:1:up",
+         {"Gold", "PANTONE 185 C", "PANTONE 185 CVC", "PANTONE Warm Red C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.useTables);
+        ProducerDoc doc(file);
+        SColTable preset(2);
+        preset.UseTables = c.useTables;
+        ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
+            new SpotHandler(&doc.tool, &books, path.c_str(), 0, 0, &preset, nullptr));
+        EXPECT_EQ(producerRows(*h), c.rows);
+        if (c.useTables) {
+            // The Global row carries the book's values, the alias names the match.
+            const SColor* exact = h->rowColor(h->findColor("PANTONE 185 C"));
+            EXPECT_NEAR(exact->getComponent(1), 0.91, 1e-3);
+            EXPECT_STREQ(h->rowColor(h->findColor("PANTONE 185 CVC"))->getAlias(),
+                         "PANTONE 185 U");
+        }
+        std::set<std::string> plates = kProcessPlates;
+        plates.insert(c.plates.begin(), c.plates.end());
+        ASSERT_TRUE(h->Execute(nullptr, nullptr));
+        const fs::path converted = dir.path() / (std::to_string(c.useTables) + ".pdf");
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(false));
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
+        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+                  plates);
+    }
+    // Row sources by hand (tables off): a Global source for an ink whose match has another
+    // name aliases it and inserts the match's row right after it; PDF takes it back.
+    ProducerDoc doc(file);
+    ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
+        new SpotHandler(&doc.tool, &books, nullptr, 0, 0, nullptr, nullptr));
+    const int cvc = h->findColor("PANTONE 185 CVC");
+    ASSERT_GE(cvc, 0);
+    EXPECT_EQ(h->setSource(cvc, SpotRow::kGlobal), SpotRow::kAlias);
+    EXPECT_STREQ(h->rowColor(cvc)->getAlias(), "PANTONE 185 U");
+    ASSERT_NE(h->row(cvc + 1), nullptr);
+    EXPECT_STREQ(h->rowColor(cvc + 1)->getName(), "PANTONE 185 U");
+    EXPECT_EQ(h->row(cvc + 1)->source, SpotRow::kGlobal);
+    EXPECT_EQ(h->setSource(cvc, SpotRow::kPDF), SpotRow::kPDF);
+    EXPECT_EQ(h->rowColor(cvc)->getAlias(), nullptr);
+    // An exact match: the row takes the book's ink.
+    const int exact = h->findColor("PANTONE 185 C");
+    EXPECT_EQ(h->setSource(exact, SpotRow::kGlobal), SpotRow::kGlobal);
+    EXPECT_NEAR(h->rowColor(exact)->getComponent(1), 0.91, 1e-3);
+    // An ink of the user's own, not in the document, found in the list by name.
+    const int own = h->newColor("PANTONE 1850 C", -1);
+    EXPECT_EQ(h->setSource(own, SpotRow::kGlobal), SpotRow::kGlobal);
+    EXPECT_NEAR(h->rowColor(own)->getComponent(3), 0.4, 1e-3);
+    // Gold has no match: nothing changes.
+    const int gold = h->findColor("Gold");
+    EXPECT_EQ(h->setSource(gold, SpotRow::kGlobal), SpotRow::kPDF);
 }
