@@ -59,12 +59,24 @@ void JobResStd::SaveJT(ImpoOutputRec* result) {
 void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
     DBG_TRACE_SCOPE("JobResStd::SaveJTAs");
     saveJTPath_.Set(path.getDirectory());
+    // A save that fails leaves the job under its old ticket and name: its output and a later
+    // save go on from there, not from a file that was never written.
+    const OSPath oldPath = jtPath, oldTicketPath = jobData.jobTicketPath;
+    const std::wstring oldTitle = title, oldName = jobData.jobName;
     jtPath = path;
     title = path.getFileName();
     jobData.jobName = title;
     jobData.jobTicketPath = path;
-    JTHandler handler;
-    handler.SaveJTAs(jtPath, impoData, jobData, result, false);
+    try {
+        JTHandler handler;
+        handler.SaveJTAs(jtPath, impoData, jobData, result, false);
+    } catch (...) {
+        jtPath = oldPath;
+        title = oldTitle;
+        jobData.jobName = oldName;
+        jobData.jobTicketPath = oldTicketPath;
+        throw;
+    }
 }
 
 bool JobResStd::AssignParams(wxWindow* parent, bool useDefaults) {

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DamagedFiles : public impotest::EditorEnvironment {
+class DamagedJobFiles : public impotest::EditorEnvironment {
 protected:
     // Eight numbered pages, their streams compressed by qpdf, damaged as kind says.
     fs::path damagedPages(const fs::path& folder, const std::string& kind) {
@@ -48,7 +48,7 @@ protected:
 
 // Each damage through the job as the submit command runs it: the alert the user sees, whether
 // the job opens, and what the sheets hold.
-TEST_F(DamagedFiles, AJobOverADamagedContentDocument) {
+TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
     struct Case {
         const char* kind;
         bool opens;       // the host reads the file at all

@@ -145,6 +145,10 @@ TEST_F(StandardJobs, FailedWritesLeaveTheOldTicketWhole) {
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find(other.wstring()), std::wstring::npos);
     EXPECT_EQ(fptest::readFile(other), otherBefore);
+    // The job keeps its own ticket and name.
+    EXPECT_EQ(job.GetJTPath().getPath(), ticket.wstring());
+    EXPECT_EQ(job.title, L"Keep.jdf");
+    EXPECT_EQ(job.jobData.jobName, L"Keep.jdf");
     EXPECT_TRUE(fs::exists(other));
     chmod(other.c_str(), 0644);
     chmod(ticket.c_str(), 0644);

@@ -192,6 +192,9 @@ TEST_F(JobFrame, AFailedSaveKeepsTheTicketAndTheJobOpenAndModified) {
     EXPECT_FALSE(job->Save(true));
     EXPECT_EQ(res->modified, 1);
     EXPECT_FALSE(fs::exists(dir_.path() / "no"));
+    // The job keeps the ticket and the name it was saved under.
+    EXPECT_EQ(res->GetJTPath().getPath(), (dir_.path() / "Kept.jdf").wstring());
+    EXPECT_EQ(res->title, L"Kept.jdf");
     // Save as onto a read-only ticket: refused, the file kept as it was.
     target = dir_.path() / "Locked.jdf";
     fptest::writeFile(target, before);
