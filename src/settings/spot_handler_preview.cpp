@@ -256,7 +256,9 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
             allMarked = allMarked && converted[i];
             left += converted[i] ? 0 : 1;
         }
-        const int mode = !anyProcess ? 0 : (allMarked || left + 4 > kPreviewMax) ? 1 : 2;
+        // The run keeps the inks left over beside the four process colorants only within 31
+        // colorants (a DeviceN of exactly 32 is converted whole); the preview follows it.
+        const int mode = !anyProcess ? 0 : (allMarked || left + 4 > kPreviewMax - 1) ? 1 : 2;
         PDFCSpace alternate;
         PDFFunc* function = nullptr;
         ASAtom tn[kPreviewMax] = {};

@@ -877,3 +877,112 @@ TEST(SpotHandler, RecipeInksAddUpOnTheSixColourPlates) {
         }
     }
 }
+
+// A DeviceN with two Process colorants keeps the others beside the four process colorants
+// only while they make no more than 31: of 29 colorants (27 left over) a DeviceN of 31; of 30
+// and 31 colorants (28 and 29 left over) DeviceCMYK, the whole space converted. The preview
+// gives what mutool trace shows in the converted file.
+TEST(SpotHandler, WideDeviceNSpacesKeepTheirSpotsOnlyWithinThirtyOneColorants) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "wide.pdf";
+    auto space = [](int spots) {
+        std::string names = "\"P1\", \"P2\"", cmyk = "[0.2, 0, 0, 0], [0, 0.3, 0, 0]";
+        for (int i = 1; i <= spots; ++i) {
+            names += ", \"S" + std::to_string(i) + "\"";
+            cmyk += ", [0, 0, 0.01, 0]";
+        }
+        return "[[" + names + "], [" + cmyk + "]]";
+    };
+    auto tints = [](int spots) {
+        std::string t = "1, 0.5";
+        for (int i = 1; i <= spots; ++i)
+            t += ", 0.25";
+        return "[" + t + "]";
+    };
+    ASSERT_TRUE(spottest::writePages(
+        file, "{\"spaces\": {\"D31\": " + space(29) + ", \"D30\": " + space(28) +
+                  ", \"D29\": " + space(27) +
+                  "}, \"pages\": [{\"res\": [\"D31\", \"D30\", \"D29\"], \"paint\": "
+                  "[[\"D31\", " + tints(29) + ", [50, 50, 100, 100]], [\"D30\", " + tints(28) +
+                  ", [250, 50, 100, 100]], [\"D29\", " + tints(27) +
+                  ", [450, 50, 100, 100]]]}]}"));
+    SColTable table(2);
+    const double p1[4] = {0.2, 0, 0, 0}, p2[4] = {0, 0.3, 0, 0};
+    for (auto [name, v] : {std::pair{"P1", p1}, std::pair{"P2", p2}}) {
+        auto ink = std::make_unique<SColor>(name, 0, 4, v, -1);
+        ink->setOutput(kOutputProcess);
+        table.add(std::move(ink));
+    }
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+    struct Case {
+        double x, y;
+        int kind, count; // of the previewed colour
+        const char* traced; // mutool trace's colour space of the converted file
+    } cases[] = {{100, 100, 0, 4, "DeviceCMYK"},
+                 {300, 100, 0, 4, "DeviceCMYK"},
+                 {500, 100, 9, 31, "DeviceN(31,"}};
+    std::vector<std::string> previews;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        bool overprint = false;
+        LayerColor* picked = h->pickColor(0, c.x, c.y, &overprint, false);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(picked->kind(), 9);
+        LayerColor* mapped = h->mapColor(picked, &overprint);
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_EQ(mapped->kind(), c.kind);
+        EXPECT_EQ(mapped->count(), c.count);
+        double v[32] = {};
+        mapped->GetComponents(v);
+        // The process plates: P1 at full tint on cyan, P2 at half on magenta.
+        EXPECT_NEAR(v[0], 0.2, 0.002);
+        EXPECT_NEAR(v[1], 0.15, 0.002);
+        std::string text;
+        for (int i = 0; i < mapped->count(); ++i) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%s%.3f", i ? " " : "", v[i]);
+            text += b;
+        }
+        if (c.count == 31) {
+            ASAtom names[32] = {};
+            mapped->space().getColorants(names);
+            EXPECT_STREQ(ASAtomGetString(names[0]), "Cyan");
+            EXPECT_STREQ(ASAtomGetString(names[3]), "Black");
+            EXPECT_STREQ(ASAtomGetString(names[4]), "S1");
+            EXPECT_STREQ(ASAtomGetString(names[30]), "S27");
+            EXPECT_NEAR(v[4], 0.25, 0.002);
+        }
+        previews.push_back(text);
+        Object::Release(mapped);
+        Object::Release(picked);
+    }
+    h->releasePage();
+    ASSERT_TRUE(h->Execute(nullptr, nullptr));
+    const fs::path converted = dir.path() / "converted.pdf";
+    doc.tool.setTargetPath(FilePath(converted.c_str()));
+    ASSERT_TRUE(doc.tool.save(false));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
+    // The fills of the converted file in painting order: space and values.
+    const std::string traced = settingstest::runPython(R"(
+import sys, subprocess
+import xml.etree.ElementTree as ET
+trace = subprocess.run(['mutool', 'trace', sys.argv[1]], capture_output=True, text=True).stdout
+for el in ET.fromstring(trace).iter('fill_path'):
+    print(el.get('colorspace') + '|' + ' '.join('%.3f' % float(v) for v in el.get('color').split()))
+)",
+                                                       {converted.string()});
+    std::istringstream lines(traced);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].x);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << traced;
+        EXPECT_EQ(line.rfind(cases[i].traced, 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.find('|') + 1), previews[i]) << line;
+    }
+}
