@@ -986,3 +986,75 @@ for el in ET.fromstring(trace).iter('fill_path'):
         EXPECT_EQ(line.substr(line.find('|') + 1), previews[i]) << line;
     }
 }
+
+// The ink's own overprint rule for a fill of one ink: a Knockout row previews with overprint
+// off though the object was painted overprinting, an Overprint row with it on; the run
+// paints the objects with the same overprint (mutool trace's op) and colour.
+TEST(SpotHandler, TheInksOverprintRuleDecidesThePreviewAsTheRun) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "op.pdf";
+    ASSERT_TRUE(spottest::writePages(
+        file, R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]],
+        "Cu": ["Copper", [0, 0.5, 0.6, 0.2]]},
+        "pages": [{"res": ["Au", "Ag", "Cu"], "raw": "/OP1 gs /Au cs 1 scn 50 50 100 100 re f /OP0 gs /Ag cs 1 scn 200 50 100 100 re f /OP1 gs /Cu cs 1 scn 350 50 100 100 re f"}]})"));
+    // The graphics states the content names.
+    ASSERT_EQ(settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)
+page = pdf.pages[0]
+page.Resources.ExtGState = pikepdf.Dictionary(
+    OP1=pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, OP=True, op=True, OPM=1),
+    OP0=pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, OP=False, op=False))
+pdf.save(sys.argv[1])
+print('ok')
+)",
+                                      {file.string()}),
+              "ok\n");
+    SColTable table(3);
+    const double v[4] = {0, 0.2, 0.8, 0.1};
+    auto gold = std::make_unique<SColor>("Gold", 0, 4, v, -1);
+    gold->setOverprint(1); // Knockout
+    table.add(std::move(gold));
+    auto silver = std::make_unique<SColor>("Silver", 0, 4, v, -1);
+    silver->setOverprint(0); // Overprint
+    table.add(std::move(silver));
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+    struct Case {
+        double x;
+        bool painted, previewed;
+    } cases[] = {{100, true, false}, {250, false, true}, {400, true, true}};
+    std::string previews;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        bool overprint = false;
+        LayerColor* picked = h->pickColor(0, c.x, 100, &overprint, false);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(overprint, c.painted);
+        LayerColor* mapped = h->mapColor(picked, &overprint);
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_EQ(overprint, c.previewed);
+        previews += std::string(overprint ? "1" : "0") + "\n";
+        Object::Release(mapped);
+        Object::Release(picked);
+    }
+    h->releasePage();
+    ASSERT_TRUE(h->Execute(nullptr, nullptr));
+    const fs::path converted = dir.path() / "converted.pdf";
+    doc.tool.setTargetPath(FilePath(converted.c_str()));
+    ASSERT_TRUE(doc.tool.save(false));
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
+    const std::string traced = settingstest::runPython(R"(
+import sys, subprocess
+import xml.etree.ElementTree as ET
+trace = subprocess.run(['mutool', 'trace', sys.argv[1]], capture_output=True, text=True).stdout
+for el in ET.fromstring(trace).iter('fill_path'):
+    print(el.get('op'))
+)",
+                                                       {converted.string()});
+    EXPECT_EQ(traced, previews);
+}
