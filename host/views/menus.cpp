@@ -2,6 +2,7 @@
 // GTK menus when there is a display. Enabled and marked states are asked when a menu opens.
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "views/page_view_events.h"
 #include "views/view_state.h"
 #include "views/window_kit.h"
 
@@ -292,6 +293,51 @@ ASBool AVMenuItemIsEnabled(AVMenuItem item) {
 
 ASBool AVMenuItemIsMarked(AVMenuItem item) {
     return askMarked(checkItem(item)->marked);
+}
+
+namespace {
+
+// Shortcut modifier bits of a menu item: Ctrl always, Shift when asked.
+constexpr AVFlagBits16 kShortcutShift = 1;
+constexpr AVFlagBits16 kShortcutCtrl = 2;
+
+bool matchesShortcut(AVMenuItem item, ASUns16 key, AVFlagBits16 modifiers) {
+    if (!item->shortcut || !(item->flags & kShortcutCtrl) || !item->execute.proc)
+        return false;
+    const auto upper = [](unsigned c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    const unsigned want = upper(static_cast<unsigned char>(item->shortcut));
+    if (upper(key) != want)
+        return false;
+    const bool shift = (modifiers & AV_SHIFT) != 0;
+    const bool wantShift = (item->flags & kShortcutShift) != 0;
+    // A letter tells Shift apart; other characters may need Shift to be typed at all.
+    const bool letter = want >= 'A' && want <= 'Z';
+    return letter ? shift == wantShift : shift || !wantShift;
+}
+
+AVMenuItem findShortcut(AVMenu menu, ASUns16 key, AVFlagBits16 modifiers) {
+    for (AVMenuItem item : menu->items) {
+        if (item->submenu) {
+            if (AVMenuItem inner = findShortcut(item->submenu, key, modifiers))
+                return inner;
+        } else if (matchesShortcut(item, key, modifiers) && askEnabled(item->enabled)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool dispatchMenuShortcut(ASUns16 key, AVFlagBits16 modifiers) {
+    if (!(modifiers & AV_CONTROL) || (modifiers & AV_OPTION))
+        return false;
+    for (AVMenu menu : Views::instance().menubar.menus)
+        if (AVMenuItem item = findShortcut(menu, key, modifiers)) {
+            runExecute(item->execute);
+            return true;
+        }
+    return false;
 }
 
 } // namespace fphost

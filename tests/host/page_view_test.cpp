@@ -906,6 +906,89 @@ TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {
     (void)d;
 }
 
+std::vector<std::string> gShortcutsRan;
+bool gUndoEnabled = true;
+void shortcutRan(void* name) {
+    gShortcutsRan.push_back(static_cast<const char*>(name));
+}
+ASBool undoEnabled(void*) {
+    return gUndoEnabled;
+}
+
+// A key typed with Ctrl into the page view runs the menu bar's item of that shortcut (also in a
+// submenu) before any page-view handler or the tool sees it; Shift tells Undo from Redo. A key
+// without Ctrl, with Alt, of an item that is disabled or of a pop-up menu off the bar goes on to
+// the tool as before.
+TEST_F(WindowHost, KeysWithCtrlRunTheMenuBarsShortcutsBeforeThePageViewsHandlers) {
+    AVDoc d = openPdf("shortcuts.pdf", 1);
+    test_.activateTool();
+    test_.registerPageViewHandlers();
+    test_.setHandled(0);
+    auto callback = [](auto* f) {
+        return Host::instance().createCallback(nullptr, reinterpret_cast<HFTEntry>(f));
+    };
+    auto add = [&](AVMenu menu, const char* name, char key, AVFlagBits16 modifiers) {
+        AVMenuItem item =
+            AVMenuItemNew(name, name, nullptr, false, key, modifiers, nullptr, nullptr);
+        AVMenuItemSetExecuteProc(item, callback(&shortcutRan), const_cast<char*>(name));
+        AVMenuAddMenuItem(menu, item, APPEND_MENUITEM);
+        return item;
+    };
+    AVMenu edit = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Edit");
+    ASSERT_NE(edit, nullptr);
+    AVMenuItem undo = add(edit, "T:Undo", 'Z', 2);
+    AVMenuItemSetComputeEnabledProc(undo, callback(&undoEnabled), nullptr);
+    add(edit, "T:Redo", 'Z', 3);
+    add(edit, "T:Help", '?', 2);
+    AVMenu sub = AVMenuNew("Deep", "T:Sub", nullptr);
+    AVMenuItem opener = AVMenuItemNew("Sub", "T:Opener", sub, false, 0, 0, nullptr, nullptr);
+    AVMenuAddMenuItem(AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Extensions"), opener,
+                      APPEND_MENUITEM);
+    add(sub, "T:Deep", 'K', 2);
+    AVMenu popup = AVMenuNew("Popup", "T:Popup", nullptr);
+    add(popup, "T:Popup", 'P', 2);
+    struct Case {
+        bool undoOn;
+        const char* script;
+        std::vector<std::string> ran, passed;
+    };
+    const Case cases[] = {
+        {true, "key z ctrl\n", {"T:Undo"}, {}},
+        {true, "key z ctrl shift\n", {"T:Redo"}, {}},
+        {true, "key k ctrl\n", {"T:Deep"}, {}},
+        {true, "key ? ctrl shift\n", {"T:Help"}, {}},
+        {true, "key z\n", {}, {"h1 key 122 flags 0", "h2 key 122 flags 0", "key 122 flags 0"}},
+        {true,
+         "key z ctrl alt\n",
+         {},
+         {"h1 key 122 flags 12", "h2 key 122 flags 12", "key 122 flags 12"}},
+        {true, "key p ctrl\n", {}, {"h1 key 112 flags 4", "h2 key 112 flags 4", "key 112 flags 4"}},
+        {false,
+         "key z ctrl\n",
+         {},
+         {"h1 key 122 flags 4", "h2 key 122 flags 4", "key 122 flags 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + std::string(c.undoOn ? "" : " (Undo disabled)"));
+        gUndoEnabled = c.undoOn;
+        gShortcutsRan.clear();
+        test_.clearLog();
+        std::string error;
+        ASSERT_TRUE(playScript(c.script, error)) << error;
+        EXPECT_EQ(gShortcutsRan, c.ran);
+        EXPECT_EQ(test_.lines(), c.passed);
+    }
+    // Taken off the bar, the item's shortcut is gone with it.
+    AVMenuItemRemove(undo);
+    gUndoEnabled = true;
+    gShortcutsRan.clear();
+    std::string error;
+    ASSERT_TRUE(playScript("key z ctrl\n", error)) << error;
+    EXPECT_TRUE(gShortcutsRan.empty());
+    test_.unregisterPageViewHandlers();
+    (void)d;
+}
+
 // A press whose release never comes (lost, or taken by another window) holds no drag loop: the
 // display says no button is held and no event is waiting, so the mouse is up.
 TEST_F(WindowHost, APressWhoseReleaseNeverComesEndsTheDragLoop) {

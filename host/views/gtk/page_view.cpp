@@ -505,6 +505,9 @@ void PageView::adjustCursor(AVDevCoord x, AVDevCoord y) {
 }
 
 void PageView::key(ASUns16 k, ASUns32 modifiers) {
+    // Menu shortcuts come first, as a window's accelerators do.
+    if (dispatchMenuShortcut(k, static_cast<AVFlagBits16>(modifiers)))
+        return;
     if (dispatchKeyDown(handle(), k, static_cast<AVFlagBits16>(modifiers)))
         return;
     AVTool t = AVDocGetActiveTool(doc_);

@@ -523,8 +523,9 @@ private:
 
 } // namespace
 
-// Ctrl+Z and Ctrl+Shift+Z typed on the palette as real key events, and the page view's
-// right-click menu played through the host's scripted input, undo and redo the conversion of a
+// Ctrl+Z and Ctrl+Shift+Z typed on the palette as real key events and into the page view through
+// the host's scripted input (the Edit menu's shortcuts), and the page view's right-click menu
+// played through the host's scripted input, undo and redo the conversion of a
 // picked object: the document is as before the conversion after each undo and as after it after
 // each redo (qpdf's JSON); the menu enables only what can be done.
 TEST(SpotInkList, TheHostsKeysAndRightClickMenuUndoAndRedoAConversion) {
@@ -570,7 +571,7 @@ TEST(SpotInkList, TheHostsKeysAndRightClickMenuUndoAndRedoAConversion) {
     const std::string after = json();
     ASSERT_NE(after, before);
 
-    // The keys, typed on the palette (the page has no page-view key handler).
+    // The keys, typed on the palette.
     p->m_gridColors->SetFocus();
     fptest::pumpWindows();
     wxUIActionSimulator keys;
@@ -580,6 +581,16 @@ TEST(SpotInkList, TheHostsKeysAndRightClickMenuUndoAndRedoAConversion) {
     EXPECT_EQ(json(), before);
     keys.Char('z', wxMOD_CONTROL | wxMOD_SHIFT);
     ASSERT_TRUE(fptest::waitForWindows([&] { return p->CanUndo(); }));
+    EXPECT_FALSE(p->CanRedo());
+    EXPECT_EQ(json(), after);
+
+    // The same keys typed into the page view reach the Edit menu's Undo and Redo of the page.
+    play("key z ctrl");
+    EXPECT_TRUE(p->CanRedo());
+    EXPECT_FALSE(p->CanUndo());
+    EXPECT_EQ(json(), before);
+    play("key z ctrl shift");
+    EXPECT_TRUE(p->CanUndo());
     EXPECT_FALSE(p->CanRedo());
     EXPECT_EQ(json(), after);
 
