@@ -181,25 +181,35 @@ struct StopAt : ProgressCtrl {
 
 TEST(OptimiseRunOutcome, ACancelledApplyLeavesEveryOpenDocumentAsItWas) {
     WINDOWTEST_NEED_HOST();
-    OutcomeSetup s("plain");
-    setRecord(s.panel);
-    // Cancelled after the output intent went, before the images.
-    StopAt stop(&s.run, 0);
-    s.run.progressCtrl = &stop;
-    fptest::clickButton(s.panel->m_applyButton);
-    s.run.progressCtrl = nullptr;
-    EXPECT_TRUE(stop.stopped);
-    const std::string all = s.list.all();
-    EXPECT_NE(all.find("Removing the output intent"), std::string::npos) << all;
-    EXPECT_NE(all.find("2 IDS_EXECUTION_ABORTED"), std::string::npos) << all;
-    EXPECT_NE(all.find("IDS_OPTI_RunUndone"), std::string::npos) << all;
-    s.expectDocumentsAsTheyWere();
-    // The same run not cancelled changes the document.
-    s.list.lines.clear();
-    fptest::clickButton(s.panel->m_applyButton);
-    s.view->saveCopy(s.dir.path() / "done.pdf");
-    EXPECT_EQ(outcomeObjects(s.dir.path() / "done.pdf").find("/OutputIntents"), std::string::npos);
-    EXPECT_EQ(s.list.all().find("IDS_OPTI_RunUndone"), std::string::npos) << s.list.all();
+    // Cancelled once the progress passes a point: after the output intent went (before the
+    // content step), and in the images step after the page content was rewritten (the
+    // content and images steps share the span after the first 5 %).
+    struct Case {
+        int stopAfter;
+        const char* lastStep;
+    } cases[] = {{0, "Removing the output intent"}, {55, "Resampling and recompressing images"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        OutcomeSetup s("plain");
+        setRecord(s.panel);
+        StopAt stop(&s.run, c.stopAfter);
+        s.run.progressCtrl = &stop;
+        fptest::clickButton(s.panel->m_applyButton);
+        s.run.progressCtrl = nullptr;
+        EXPECT_TRUE(stop.stopped);
+        const std::string all = s.list.all();
+        EXPECT_NE(all.find(c.lastStep), std::string::npos) << all;
+        EXPECT_NE(all.find("2 IDS_EXECUTION_ABORTED"), std::string::npos) << all;
+        EXPECT_NE(all.find("IDS_OPTI_RunUndone"), std::string::npos) << all;
+        s.expectDocumentsAsTheyWere();
+        // The same run not cancelled changes the document.
+        s.list.lines.clear();
+        fptest::clickButton(s.panel->m_applyButton);
+        s.view->saveCopy(s.dir.path() / "done.pdf");
+        EXPECT_EQ(outcomeObjects(s.dir.path() / "done.pdf").find("/OutputIntents"),
+                  std::string::npos);
+        EXPECT_EQ(s.list.all().find("IDS_OPTI_RunUndone"), std::string::npos) << s.list.all();
+    }
 }
 
 TEST(OptimiseRunOutcome, AnApplyThatFailsOnABrokenImageLeavesEveryOpenDocumentAsItWas) {
