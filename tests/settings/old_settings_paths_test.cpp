@@ -34,8 +34,8 @@ std::string oldpAt(std::string text, const fs::path& folder) {
 TEST(OldSettingsPaths, TheTrapLogFolderAndColourMatchingProfiles) {
     struct Case {
         const char* what;
-        const char* folderMade;    // made under the case's folder first, "" for none
-        const char* storedFolder;  // "TRAP_LOGDIR" as the old file holds it
+        const char* folderMade;     // made under the case's folder first, "" for none
+        const char* storedFolder;   // "TRAP_LOGDIR" as the old file holds it
         const char* expectedFolder; // "" for the default log folder
     } cases[] = {
         {"a drive letter", "", "C:\\Folioprep\\Logs\\", ""},
@@ -70,9 +70,8 @@ TEST(OldSettingsPaths, TheTrapLogFolderAndColourMatchingProfiles) {
         fs::create_directories(settings.user() / TrapData::kSetFolder);
         for (const char* name : {"alpha", "defaultSet"})
             fptest::writeFile(settings.user() / TrapData::kSetFolder / name, "");
-        const std::string expected = *c.expectedFolder
-                                         ? oldpAt(c.expectedFolder, dir.path())
-                                         : (settings.user() / "Logs").string() + "/";
+        const std::string expected = *c.expectedFolder ? oldpAt(c.expectedFolder, dir.path())
+                                                       : (settings.user() / "Logs").string() + "/";
         const std::string profiles = GetICCProfileFolder();
         {
             TrapData model;
@@ -94,14 +93,12 @@ TEST(OldSettingsPaths, TheTrapLogFolderAndColourMatchingProfiles) {
         }
         EXPECT_EQ(Settings::value("TRAP_LOGDIR"), expected);
         EXPECT_EQ(Settings::value("TRAP_SET"), "defaultSet");
-        const std::string written =
-            fptest::readFile(settings.config() / TrapData::kColourSetFile);
+        const std::string written = fptest::readFile(settings.config() / TrapData::kColourSetFile);
         EXPECT_EQ(written.find('\\'), std::string::npos) << written;
         TrapData again;
         EXPECT_EQ(again.logFolder, expected);
         ASSERT_NE(again.colorMatching(), nullptr);
-        EXPECT_STREQ(again.colorMatching()->profileNameOf(CmmPara::kRGBImage),
-                     "rgb/ECI-RGBv2.icc");
+        EXPECT_STREQ(again.colorMatching()->profileNameOf(CmmPara::kRGBImage), "rgb/ECI-RGBv2.icc");
         EXPECT_STREQ(again.colorMatching()->profileNameOf(CmmPara::kCMYKImage),
                      "C:/Profiles/gone.icc");
     }
@@ -110,23 +107,23 @@ TEST(OldSettingsPaths, TheTrapLogFolderAndColourMatchingProfiles) {
 TEST(OldSettingsPaths, TheCoatingTemplateFolderAndFile) {
     struct Case {
         const char* what;
-        const char* made;          // files made under the case's folder ("" none)
-        const char* storedFolder;  // "COAT_TEMPL" as the old file holds it
-        const char* storedFile;    // "COAT_FILE"
-        const char* inStandard;    // a file put in "VarnishTemplates" first ("" none)
+        const char* made;           // files made under the case's folder ("" none)
+        const char* storedFolder;   // "COAT_TEMPL" as the old file holds it
+        const char* storedFile;     // "COAT_FILE"
+        const char* inStandard;     // a file put in "VarnishTemplates" first ("" none)
         const char* expectedFolder; // "" for "VarnishTemplates" of the user data
         const char* expectedFile;
     } cases[] = {
-        {"a drive letter, the default folder empty", "", "C:\\Varnish\\Forms\\", "gloss.pdf",
-         "", "", CoatingData::kDefaultTemplate},
+        {"a drive letter, the default folder empty", "", "C:\\Varnish\\Forms\\", "gloss.pdf", "",
+         "", CoatingData::kDefaultTemplate},
         {"a network share, the file found in the default folder", "", "\\\\srv\\forms\\",
          "gloss.pdf", "gloss.pdf", "", "gloss.pdf"},
-        {"an existing folder whose name holds a backslash", "old\\forms/matt.pdf",
-         "@/old\\forms", "matt.pdf", "", "@/old\\forms/", "matt.pdf"},
-        {"an existing folder ending in a backslash", "forms\\/matt.pdf", "@/forms\\",
-         "matt.pdf", "", "@/forms\\", "matt.pdf"},
-        {"a file name with a Windows folder part is no plain name", "forms/matt.pdf",
-         "@/forms", "sub\\matt.pdf", "", "@/forms/", "matt.pdf"},
+        {"an existing folder whose name holds a backslash", "old\\forms/matt.pdf", "@/old\\forms",
+         "matt.pdf", "", "@/old\\forms/", "matt.pdf"},
+        {"an existing folder ending in a backslash", "forms\\/matt.pdf", "@/forms\\", "matt.pdf",
+         "", "@/forms\\", "matt.pdf"},
+        {"a file name with a Windows folder part is no plain name", "forms/matt.pdf", "@/forms",
+         "sub\\matt.pdf", "", "@/forms/", "matt.pdf"},
         {"a drive path as the file", "forms/a.pdf", "@/forms", "C:\\forms\\a.pdf", "", "@/forms/",
          "a.pdf"},
     };
@@ -145,8 +142,8 @@ TEST(OldSettingsPaths, TheCoatingTemplateFolderAndFile) {
             fs::create_directories(standard);
             fptest::writeFile(standard / c.inStandard, "%PDF-1.4\n");
         }
-        const std::string folder = *c.expectedFolder ? oldpAt(c.expectedFolder, dir.path())
-                                                     : standard.string() + "/";
+        const std::string folder =
+            *c.expectedFolder ? oldpAt(c.expectedFolder, dir.path()) : standard.string() + "/";
         {
             CoatingData model;
             EXPECT_EQ(model.templateFolder(), folder);
