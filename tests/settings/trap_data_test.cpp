@@ -17,6 +17,8 @@
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "color/cmm_para.h"
+#include "color/s_color.h"
+#include "color/s_col_table.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/settings_fixture.h"
@@ -637,6 +639,19 @@ TEST(TrapData, DeviceNAndPdfVtRunsGiveWhatTheBatchCommandGives) {
             model.annotations = true;
             ASSERT_NE(model.recordTree(), nullptr);
             EXPECT_EQ(model.recordTree()->countRecords(), 3);
+            // Records of equal length: the first record is scanned and its pages' inks stand
+            // for the same places of the other records (the run reads each page's own inks).
+            auto names = [&](int n) {
+                std::vector<std::string> out;
+                if (const SColTable* t = model.pageInks(n))
+                    for (int i = 0; i < t->getCount(); ++i)
+                        out.push_back(t->at(i)->getName());
+                return out;
+            };
+            ASSERT_EQ(model.pageInkCount(), pageCount + 1);
+            EXPECT_FALSE(names(0).empty());
+            for (int p = 2; p < pageCount; ++p)
+                EXPECT_EQ(names(p), names(p % 2)) << p;
             const fs::path original = dir.path() / "bound_original.pdf";
             view.saveCopy(original);
             model.SetPageRangeText(("1-" + std::to_string(pageCount)).c_str());
