@@ -1,9 +1,10 @@
 // The spot-colour engine on documents written byte for byte by the test (Separation and DeviceN
 // inks, UTF-8 names, declared but unpainted inks, a damaged page, a PDF/VT of
 // three records made by the record control): the rows (names, sources, used, plate, order) for
-// key-file and JSON tables, the table forms read back (Python's json reads ours), the row edits
-// and the page-range rescan; the preview against the converted document and recipe inks on a
-// six-colour press.
+// key-file and JSON tables, the table forms read back (Python's json reads ours, names with
+// control characters included), the row edits and the page-range rescan; the preview against
+// the converted document (wide DeviceN spaces, the inks' overprint rules), "next" picks, and
+// recipe inks on a six-colour press.
 #include "settings/spot_handler.h"
 
 #include <gtest/gtest.h>
@@ -1057,4 +1058,44 @@ for el in ET.fromstring(trace).iter('fill_path'):
 )",
                                                        {converted.string()});
     EXPECT_EQ(traced, previews);
+}
+
+// "Next" picks walk down through the objects under the point, from the one painted last; past
+// the lowest the paper answers with no object picked, and the next "next" starts on top again.
+TEST(SpotHandler, NextPicksWalkDownThroughTheObjectsUnderThePoint) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "stack.pdf";
+    ASSERT_TRUE(spottest::writePages(
+        file, R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]], "Ag": ["Silver", [0, 0, 0, 0.3]]},
+        "pages": [{"res": ["Au", "Ag"], "paint": [["cmyk", [0.5, 0, 0, 0], [50, 50, 300, 300]],
+                  ["Ag", [0.5], [100, 100, 200, 200]], ["Au", [1], [150, 150, 100, 100]]]}]})"));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
+    const char* const expected[] = {"8:1.00", "8:0.50", "0:0.50,0.00,0.00,0.00",
+                                    "0:0.00,0.00,0.00,0.00", "8:1.00", "8:0.50"};
+    bool next = false;
+    for (const char* want : expected) {
+        SCOPED_TRACE(want);
+        bool overprint = false;
+        LayerColor* picked = h->pickColor(0, 200, 200, &overprint, next);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(spotColourText(picked), want);
+        EXPECT_EQ(h->pickedLayer() == nullptr, std::string(want) == "0:0.00,0.00,0.00,0.00");
+        Object::Release(picked);
+        next = true;
+    }
+    // A plain pick starts on top whatever was picked before.
+    bool overprint = false;
+    LayerColor* top = h->pickColor(0, 200, 200, &overprint, false);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(spotColourText(top), "8:1.00");
+    Object::Release(top);
+    // Beside the objects: the paper, nothing picked.
+    LayerColor* paper = h->pickColor(0, 500, 700, &overprint, true);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(spotColourText(paper), "0:0.00,0.00,0.00,0.00");
+    EXPECT_EQ(h->pickedLayer(), nullptr);
+    Object::Release(paper);
 }
