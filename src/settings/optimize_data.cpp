@@ -361,8 +361,9 @@ void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBef
                 PDPageRelease(page);
             });
     }
-    if (whole && !(flagsBefore & PDDocNeedsSave))
-        PDDocClearFlags(document, PDDocNeedsSave);
+    // Unchanged again: the marks of a change that were not there before go.
+    if (whole)
+        PDDocClearFlags(document, (PDDocNeedsSave | PDDocIsModified) & ~flagsBefore);
     if (whole && context_ && context_->reportList)
         context_->reportList->AddNarrowText(kReportInfo, "IDS_OPTI_RunUndone", false);
 }

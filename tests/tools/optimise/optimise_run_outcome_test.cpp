@@ -201,6 +201,8 @@ TEST(OptimiseRunOutcome, ACancelledApplyLeavesEveryOpenDocumentAsItWas) {
         EXPECT_NE(all.find(c.lastStep), std::string::npos) << all;
         EXPECT_NE(all.find("2 IDS_EXECUTION_ABORTED"), std::string::npos) << all;
         EXPECT_NE(all.find("IDS_OPTI_RunUndone"), std::string::npos) << all;
+        EXPECT_EQ(PDDocGetFlags(s.view->pd()) & (PDDocNeedsSave | PDDocIsModified), 0)
+            << "the document counts as unchanged";
         s.expectDocumentsAsTheyWere();
         // The same run not cancelled changes the document.
         s.list.lines.clear();
@@ -209,6 +211,7 @@ TEST(OptimiseRunOutcome, ACancelledApplyLeavesEveryOpenDocumentAsItWas) {
         EXPECT_EQ(outcomeObjects(s.dir.path() / "done.pdf").find("/OutputIntents"),
                   std::string::npos);
         EXPECT_EQ(s.list.all().find("IDS_OPTI_RunUndone"), std::string::npos) << s.list.all();
+        EXPECT_NE(PDDocGetFlags(s.view->pd()) & PDDocNeedsSave, 0);
     }
 }
 
