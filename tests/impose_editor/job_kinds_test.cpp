@@ -303,9 +303,16 @@ TEST_F(JobKinds, SaddleStitchTwoUpFromAWrittenTicket) {
     ASSERT_EQ(book.size(), static_cast<size_t>(kPages));
     struct Sides {
         int32_t surfaces;
-        const char* file;
+        bool oneFile;
+        std::vector<std::string> files;
         int32_t sidesCode;
-    } sides[] = {{2, "Saddle-FB.pdf", 3}, {0, "Saddle-F.pdf", 1}, {1, "Saddle-B.pdf", 2}};
+    } sides[] = {
+        {2, true, {"Saddle-FB.pdf"}, 3},
+        {0, true, {"Saddle-F.pdf"}, 1},
+        {1, true, {"Saddle-B.pdf"}, 2},
+        // One file per sheet, numbered as the sheets are.
+        {1, false, {"Saddle-B1.pdf", "Saddle-B2.pdf", "Saddle-B3.pdf", "Saddle-B4.pdf"}, 2},
+    };
     for (const Producer& producer : kProducers) {
         SCOPED_TRACE(producer.name);
         const fs::path folder = dir_.path() / producer.name;
@@ -329,12 +336,14 @@ TEST_F(JobKinds, SaddleStitchTwoUpFromAWrittenTicket) {
         EXPECT_EQ(job.impoData.PrintLayout.FoldingSchema.numberUpX, 2);
         ASSERT_EQ(job.jobData.vDocuments.size(), 1u);
         for (const Sides& side : sides) {
-            SCOPED_TRACE(side.file);
+            SCOPED_TRACE(side.files[0]);
             const std::vector<fs::path> files =
-                submit(job, std::string(producer.name) + "/out" + std::to_string(side.surfaces),
-                       true, side.surfaces);
-            ASSERT_EQ(files.size(), 1u);
-            EXPECT_EQ(files[0].filename(), side.file);
+                submit(job, std::string(producer.name) + "/out" + std::to_string(&side - sides),
+                       side.oneFile, side.surfaces);
+            std::vector<std::string> names;
+            for (const fs::path& f : files)
+                names.push_back(f.filename().string());
+            EXPECT_EQ(names, side.files);
             EXPECT_EQ(result_.sidesCode, side.sidesCode);
             // Each surface, left to right, against psbook's pairs: sheet k's front holds
             // book[4k], book[4k + 1], its back book[4k + 2], book[4k + 3].
