@@ -1,11 +1,12 @@
 // The separation tool's model on pages that ReportLab drew and pikepdf gave /SeparationInfo:
 // the scan's groups and texts, Create, Automatic, Regroup, Rename, then Composite and Reseparate,
-// whose Ghostscript tiffsep plates match the separation pages they came from; the plate choice
-// kept in "FXSepCreate".
+// whose Ghostscript tiffsep plates match the separation pages they came from on every pixel
+// within one 8-bit step; the plate choice kept in "FXSepCreate".
 #include "settings/separation_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -141,13 +142,15 @@ std::map<std::string, SepPlate> sepPlates(const fs::path& pdf, int page, const f
     return out;
 }
 
-double sepDifference(const SepPlate& a, const SepPlate& b) {
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
-        return 1e9;
-    double sum = 0;
+// The largest difference of two plates over every pixel, in 8-bit steps.
+int sepDifference(const SepPlate& a, const SepPlate& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
+        return 1000;
+    int most = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i)
-        sum += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
-    return sum / static_cast<double>(a.pixels.size());
+        most =
+            std::max(most, std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i])));
+    return most;
 }
 
 double sepInk(const SepPlate& p) {
@@ -314,7 +317,7 @@ TEST(SeparationData, CompositeAndReseparateGiveTheSamePlatesAsTheSeparationPages
         SCOPED_TRACE(inks[i]);
         ASSERT_TRUE(first.count(inks[i]));
         EXPECT_GT(sepInk(first[inks[i]]), 5.0);
-        EXPECT_LT(sepDifference(first[inks[i]], pages[static_cast<size_t>(i)]), 2.0);
+        EXPECT_LE(sepDifference(first[inks[i]], pages[static_cast<size_t>(i)]), 1);
     }
 
     // Split again and combined once more: the same plates.
@@ -329,7 +332,7 @@ TEST(SeparationData, CompositeAndReseparateGiveTheSamePlatesAsTheSeparationPages
     for (const char* ink : inks) {
         SCOPED_TRACE(ink);
         ASSERT_TRUE(second.count(ink));
-        EXPECT_LT(sepDifference(first[ink], second[ink]), 2.0);
+        EXPECT_LE(sepDifference(first[ink], second[ink]), 1);
     }
 }
 
