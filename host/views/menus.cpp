@@ -297,10 +297,6 @@ ASBool AVMenuItemIsMarked(AVMenuItem item) {
 
 namespace {
 
-// Shortcut modifier bits of a menu item: Ctrl always, Shift when asked.
-constexpr AVFlagBits16 kShortcutShift = 1;
-constexpr AVFlagBits16 kShortcutCtrl = 2;
-
 bool matchesShortcut(AVMenuItem item, ASUns16 key, AVFlagBits16 modifiers) {
     if (!item->shortcut || !(item->flags & kShortcutCtrl) || !item->execute.proc)
         return false;

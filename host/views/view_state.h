@@ -17,6 +17,11 @@
 
 namespace fphost {
 
+// Shortcut modifier bits of a menu item: Ctrl, which every shortcut the keys reach has, and
+// Shift.
+inline constexpr AVFlagBits16 kShortcutShift = 1;
+inline constexpr AVFlagBits16 kShortcutCtrl = 2;
+
 // A procedure the plug-in handed over with its client data; proc is null when none was set.
 struct ClientProc {
     HFTEntry proc = nullptr;

@@ -915,8 +915,9 @@ ASBool undoEnabled(void*) {
     return gUndoEnabled;
 }
 
-// A key typed with Ctrl into the page view runs the menu bar's item of that shortcut (also in a
-// submenu) before any page-view handler or the tool sees it; Shift tells Undo from Redo. A key
+// The menu bar's items show their shortcuts, and a key typed with Ctrl into the page view runs
+// the item of that shortcut (also in a submenu) before any page-view handler or the tool sees
+// it; Shift tells Undo from Redo. A key
 // without Ctrl, with Alt, of an item that is disabled or of a pop-up menu off the bar goes on to
 // the tool as before.
 TEST_F(WindowHost, KeysWithCtrlRunTheMenuBarsShortcutsBeforeThePageViewsHandlers) {
@@ -938,8 +939,21 @@ TEST_F(WindowHost, KeysWithCtrlRunTheMenuBarsShortcutsBeforeThePageViewsHandlers
     ASSERT_NE(edit, nullptr);
     AVMenuItem undo = add(edit, "T:Undo", 'Z', 2);
     AVMenuItemSetComputeEnabledProc(undo, callback(&undoEnabled), nullptr);
-    add(edit, "T:Redo", 'Z', 3);
-    add(edit, "T:Help", '?', 2);
+    AVMenuItem redo = add(edit, "T:Redo", 'Z', 3);
+    AVMenuItem help = add(edit, "T:Help", '?', 2);
+    // The menu shows each shortcut beside its title.
+    auto shown = [](AVMenuItem item) {
+        GtkWidget* label = item->widget ? gtk_bin_get_child(GTK_BIN(item->widget)) : nullptr;
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        if (label && GTK_IS_ACCEL_LABEL(label))
+            gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &mods);
+        return std::make_pair(key, static_cast<unsigned>(mods));
+    };
+    EXPECT_EQ(shown(undo), std::make_pair(guint(GDK_KEY_Z), unsigned(GDK_CONTROL_MASK)));
+    EXPECT_EQ(shown(redo),
+              std::make_pair(guint(GDK_KEY_Z), unsigned(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+    EXPECT_EQ(shown(help), std::make_pair(guint(GDK_KEY_question), unsigned(GDK_CONTROL_MASK)));
     AVMenu sub = AVMenuNew("Deep", "T:Sub", nullptr);
     AVMenuItem opener = AVMenuItemNew("Sub", "T:Opener", sub, false, 0, 0, nullptr, nullptr);
     AVMenuAddMenuItem(AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Extensions"), opener,

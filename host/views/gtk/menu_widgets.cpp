@@ -99,6 +99,20 @@ void onItemActivate(GtkMenuItem* w, gpointer data) {
 
 GtkWidget* buildMenuWidget(AVMenu m);
 
+// The item's shortcut beside its title, as the page view's keys reach it.
+void showShortcut(GtkWidget* w, AVMenuItem i) {
+    if (!i->shortcut || !(i->flags & kShortcutCtrl))
+        return;
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+    if (!GTK_IS_ACCEL_LABEL(label))
+        return;
+    const auto c = static_cast<unsigned char>(i->shortcut);
+    const guint key = gdk_unicode_to_keyval(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const auto mods = static_cast<GdkModifierType>(
+        GDK_CONTROL_MASK | (i->flags & kShortcutShift ? GDK_SHIFT_MASK : 0));
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+}
+
 GtkWidget* buildItemWidget(AVMenuItem i) {
     GtkWidget* w;
     if (i->title == "-") {
@@ -108,6 +122,7 @@ GtkWidget* buildItemWidget(AVMenuItem i) {
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), buildMenuWidget(i->submenu));
     } else {
         w = gtk_check_menu_item_new_with_mnemonic(gtkLabel(i->title).c_str());
+        showShortcut(w, i);
         g_signal_connect(w, "activate", G_CALLBACK(onItemActivate), i);
     }
     i->widget = w;
