@@ -183,7 +183,13 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             p.id = ref.identifier;
             p.name = ref.name;
             p.filePath = ref.path.getPath();
-            for (std::size_t v = 0; v + 1 < alt.vLayoutValues.size(); v += 2)
+            // The pages the set applies to are those the reader gives it and the run groups by;
+            // the plain values only when it has none (a set read from a ticket has no plain
+            // values, and saved again it would lose its pages).
+            for (const auto& [first, last] : ref.pageRanges)
+                p.ranges.emplace_back(first, last);
+            for (std::size_t v = 0; ref.pageRanges.empty() && v + 1 < alt.vLayoutValues.size();
+                 v += 2)
                 p.ranges.emplace_back(static_cast<int32_t>(alt.vLayoutValues[v]),
                                       static_cast<int32_t>(alt.vLayoutValues[v + 1]));
             ImpoDataRec altParams;

@@ -441,7 +441,6 @@ TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
         alternative.LayoutRef.name = L"Folded";
         alternative.LayoutRef.identifier = L"1";
         alternative.LayoutRef.pageRanges = {{5, 8}};
-        alternative.vLayoutValues = {5, 8};
         made->impoData.vAlternativeLayouts = {alternative};
         if (fromTicket) {
             const fs::path ticket = folder / "Brochure.jdf";
