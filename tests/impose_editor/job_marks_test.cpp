@@ -516,4 +516,81 @@ TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
     }
 }
 
+// Two folding sheets side by side with automatic gaps: each takes its share of the sheet (half
+// of it less half the gap), its pages in the middle of the share; no page lies on another, and
+// the two blocks of pages are the gap apart at least. Page numbers are read with pdftotext.
+TEST_F(JobMarks, FoldingSheetsWithAutomaticGapsShareTheSheet) {
+    const fs::path pdf = dir_.path() / "Small.pdf";
+    impotest::makeNumberedPdf(pdf, 8, 297.6378, 419.5276);
+    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+    ImpoLayoutParams& layout = job.impoData.PrintLayout;
+    ASSERT_NE(layout.FoldingSchema.autoGaps, 0);
+    layout.Marks.markMode = 1;
+    layout.stepDocsX = 2;
+    layout.stepDocsGutter[0] = 20;
+    layout.stepRepeatX = layout.stepRepeatY = 0;
+    job.UpdateJT();
+    JobContent content;
+    content.Init(&job);
+    std::vector<PageMetaData> pages;
+    content.GetPagesmetaData(pages);
+    ImpoCalc calc;
+    calc.ConvertPagesMetaData(pages, job);
+    SubmitSettings settings;
+    settings.outputFolder = OSPath(dir_.path().wstring());
+    std::wstring error;
+    std::vector<OSPath> written;
+    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
+        << DBG::toNarrow(error);
+    ASSERT_EQ(written.size(), 1u);
+    const fs::path sheets = written[0].getPath();
+    ImpoCalc again;
+    again.UpdateResultData(job, {}, 0, 2, 1, 3);
+    const ImpoOutputRec& result = *again.GetResultData();
+    ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+    ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
+    const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
+    const auto boxes = impotest::mediaBoxes(sheets);
+    const auto words = impotest::wordsPerPage(sheets);
+    ASSERT_EQ(words.size(), 2u);
+    const double spread = layout.spreadBox[2] - layout.spreadBox[0];
+    const double share = spread / 2 - 10;
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side ? "back" : "front");
+        const ImpoSurfaceRec& s = side ? sheet.Back : sheet.Front;
+        std::vector<const PlacedObjectRec*> placed;
+        for (const PlacedObjectRec& o : s.vPlacedObjects)
+            if (!o.markFlag)
+                placed.push_back(&o);
+        ASSERT_EQ(placed.size(), 4u);
+        for (const PlacedObjectRec* a : placed) {
+            const std::string number = "P" + std::to_string(a->ord + 1);
+            bool found = false;
+            for (const impotest::Word& w : words[side]) {
+                const double x = boxes[side][0] + w.x, y = boxes[side][3] - w.y;
+                found = found || (w.text == number && x > a->rect[0] && x < a->rect[2] &&
+                                  y > a->rect[1] && y < a->rect[3]);
+            }
+            EXPECT_TRUE(found) << number << " outside its box";
+            for (const PlacedObjectRec* b : placed)
+                if (a != b)
+                    EXPECT_FALSE(overlaps(a->rect, b->rect))
+                        << "P" << a->ord + 1 << " on P" << b->ord + 1;
+        }
+        // The two blocks: the pages left and right of the sheet's middle.
+        std::vector<double> x1s, x2s;
+        for (const PlacedObjectRec* a : placed) {
+            x1s.push_back(a->rect[0]);
+            x2s.push_back(a->rect[2]);
+        }
+        std::sort(x1s.begin(), x1s.end());
+        std::sort(x2s.begin(), x2s.end());
+        const double leftBlock = x2s[1] - x1s[0], rightBlock = x2s[3] - x1s[2];
+        EXPECT_NEAR(leftBlock, 2 * 297.6378, 0.01);
+        EXPECT_NEAR(rightBlock, 2 * 297.6378, 0.01);
+        // Each block in the middle of its share: the blocks lie a share apart.
+        EXPECT_NEAR(x1s[2] - x1s[0], share + 20, 0.01);
+    }
+}
+
 } // namespace
