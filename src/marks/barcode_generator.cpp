@@ -165,8 +165,11 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
     const std::string folder = tool.getTempFolder().osPath();
     PDFContentBuf buf(folder.c_str(), kBufferSize);
     bool ok = true;
+    // The ground keeps its own overprint inside q/Q, so that the bars after it take the state
+    // of the page that paints the form unless the barcode sets one itself.
     if (!d.GetBackgroundColor().transparent())
-        ok = enterEState(tool, page, buf, false) && drawBackground(tool, page, buf);
+        ok = print(buf, 2, "q\n") && enterEState(tool, page, buf, false) &&
+             drawBackground(tool, page, buf) && print(buf, 2, "Q\n");
     ok = ok && enterForeground(tool, page, buf);
     if (ok && d.HasRectFrame())
         ok = drawFrame(buf);
@@ -290,9 +293,12 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
                                  : data_->GetBackgroundOverprint();
     DURING
     CosDoc cos = tool.getCosDoc();
-    // op, OP and OPM are always written: false and 0 without overprint.
-    PDFExtGSObject gs(cos, true, true, overprint, overprint, overprint ? 1 : 0, true, true, false,
-                      1, 1, nullptr);
+    // The ground always states its overprint (a white ground that overprinted would vanish).
+    // The front states it only when the barcode overprints: without, the bars keep the
+    // overprint of the page that paints the form, as they keep its opacity.
+    const bool writeOverprint = !front || overprint;
+    PDFExtGSObject gs(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0, true,
+                      true, false, 1, 1, nullptr);
     if (page >= 1)
         gs.shareCached(tool.getPDDoc(), "GS", true);
     CosObj resources = pageResources(tool, page);
@@ -309,34 +315,64 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
 
 // Frames, marks and bars -------------------------------------------------------------------------
 
+// Fills take the fill opacity and overprint of the page that paints the form, strokes would keep
+// the stroke ones.
+bool BarcodeGenerator::fillPolyline(PDFContentBuf& buf, const double (&p)[3][2], double width) {
+    double n[2][2];
+    for (int i = 0; i < 2; ++i) {
+        const double dx = p[i + 1][0] - p[i][0], dy = p[i + 1][1] - p[i][1];
+        const double len = std::hypot(dx, dy);
+        if (len <= 0)
+            return true;
+        n[i][0] = -dy / len;
+        n[i][1] = dx / len;
+    }
+    const double hw = width / 2, dot = n[0][0] * n[1][0] + n[0][1] * n[1][1];
+    // Offset of the join's corner on the left side; the right side takes the negative.
+    const double k = dot > -0.98 ? hw / (1 + dot) : hw;
+    const double mx = (n[0][0] + n[1][0]) * k, my = (n[0][1] + n[1][1]) * k;
+    return print(
+        buf, 256,
+        "%.3lf %.3lf m %.3lf %.3lf l %.3lf %.3lf l %.3lf %.3lf l %.3lf %.3lf l %.3lf %.3lf l h f\n",
+        p[0][0] + n[0][0] * hw, p[0][1] + n[0][1] * hw, p[1][0] + mx, p[1][1] + my,
+        p[2][0] + n[1][0] * hw, p[2][1] + n[1][1] * hw, p[2][0] - n[1][0] * hw,
+        p[2][1] - n[1][1] * hw, p[1][0] - mx, p[1][1] - my, p[0][0] - n[0][0] * hw,
+        p[0][1] - n[0][1] * hw);
+}
+
+// Frames, marks and bars are filled areas, not strokes, for the same reason.
+
 bool BarcodeGenerator::drawFrame(PDFContentBuf& buf) {
+    // The band of width s outside the trim box.
     const double s = data_->GetFrameSize();
-    return print(buf, 128, "%.3lf w\n", s) &&
-           print(buf, 128, "%.2lf %.2lf %.2lf %.2lf re S\n", trim_[0] - s / 2, trim_[1] - s / 2,
-                 trim_[2] - trim_[0] + s, trim_[3] - trim_[1] + s);
+    const double x0 = trim_[0], y0 = trim_[1], w = trim_[2] - trim_[0], h = trim_[3] - trim_[1];
+    return print(buf, 160, "%.3lf %.3lf %.3lf %.3lf re %.3lf %.3lf %.3lf %.3lf re f*\n", x0 - s,
+                 y0 - s, w + 2 * s, h + 2 * s, x0, y0, w, h);
 }
 
 bool BarcodeGenerator::drawCornerMarks(PDFContentBuf& buf) {
     const double lw = data_->GetCornerMarkLineWidth(), half = lw / 2, L = data_->GetFrameSize();
     const double x0 = trim_[0], y0 = trim_[1], x1 = trim_[2], y1 = trim_[3];
-    const char* fmt = "%.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l S\n";
-    return print(buf, 256, "%.3lf w\n", lw) &&
-           print(buf, 256, fmt, x0 - half, y0 - L, x0 - half, y0 - half, x0 - L, y0 - half) &&
-           print(buf, 256, fmt, x1 + half, y0 - L, x1 + half, y0 - half, x1 + L, y0 - half) &&
-           print(buf, 256, fmt, x0 - half, y1 + L, x0 - half, y1 + half, x0 - L, y1 + half) &&
-           print(buf, 256, fmt, x1 + half, y1 + L, x1 + half, y1 + half, x1 + L, y1 + half);
+    const double marks[4][3][2] = {
+        {{x0 - half, y0 - L}, {x0 - half, y0 - half}, {x0 - L, y0 - half}},
+        {{x1 + half, y0 - L}, {x1 + half, y0 - half}, {x1 + L, y0 - half}},
+        {{x0 - half, y1 + L}, {x0 - half, y1 + half}, {x0 - L, y1 + half}},
+        {{x1 + half, y1 + L}, {x1 + half, y1 + half}, {x1 + L, y1 + half}}};
+    for (const auto& m : marks)
+        if (!fillPolyline(buf, m, lw))
+            return false;
+    return true;
 }
 
 bool BarcodeGenerator::drawMarginIndicators(PDFContentBuf& buf) {
     const double lw = data_->GetIndicatorLineWidth(), a = lw / 2, s = data_->GetIndicatorSize();
     const double x0 = trim_[0], y0 = trim_[1], x1 = trim_[2];
-    const char* fmt = "%.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l S\n";
     const double r2 = 1.414213562373;
-    return print(buf, 128, "%.3lf w\n", lw) &&
-           (!data_->HasLeftIndicator() || print(buf, 128, fmt, x0 + s / 2, y0 + a, x0 + a * r2,
-                                                y0 + s / 2, x0 + s / 2, y0 + s)) &&
-           (!data_->HasRightIndicator() ||
-            print(buf, 128, fmt, x1 - s / 2, y0 + a, x1 - a * r2, y0 + s / 2, x1 - s / 2, y0 + s));
+    const double left[3][2] = {{x0 + s / 2, y0 + a}, {x0 + a * r2, y0 + s / 2}, {x0 + s / 2, y0 + s}};
+    const double right[3][2] = {
+        {x1 - s / 2, y0 + a}, {x1 - a * r2, y0 + s / 2}, {x1 - s / 2, y0 + s}};
+    return (!data_->HasLeftIndicator() || fillPolyline(buf, left, lw)) &&
+           (!data_->HasRightIndicator() || fillPolyline(buf, right, lw));
 }
 
 bool BarcodeGenerator::drawRun(PDFContentBuf& buf, int count, const double* widths, bool firstIsBar,
@@ -346,12 +382,10 @@ bool BarcodeGenerator::drawRun(PDFContentBuf& buf, int count, const double* widt
     bool bar = firstIsBar;
     for (int i = 0; i < count; ++i, bar = !bar) {
         const double wi = widths[i] * mw;
-        if (bar && wi > 0) {
-            if (!print(buf, 48, "%.3lf w\n", wi - r) ||
-                !print(buf, 48, "%.3lf %.3lf m %.3lf %.3lf l S\n", x + wi / 2, y, x + wi / 2,
-                       y + height))
-                return false;
-        }
+        // The reduction is taken half from each edge of the bar.
+        if (bar && wi > 0 &&
+            !print(buf, 64, "%.3lf %.3lf %.3lf %.3lf re f\n", x + r / 2, y, wi - r, height))
+            return false;
         x += wi;
     }
     return true;

@@ -62,6 +62,9 @@ protected:
     // Prints one formatted line after making sure of more than `room` free bytes.
     static bool print(PDFContentBuf& buf, int room, const char* fmt, ...)
         __attribute__((format(printf, 3, 4)));
+    // A three-point line of the given width with butt caps and a miter join, written as the
+    // closed outline that fills the same area.
+    static bool fillPolyline(PDFContentBuf& buf, const double (&p)[3][2], double width);
     // Draws runs of elements from the ArtBox's left edge; guard runs reach down (or up) by
     // guardExtra, two-track bars take their half.
     bool drawRuns(PDFContentBuf& buf, const BarcodeElementRun* runs, size_t count,

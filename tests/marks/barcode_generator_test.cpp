@@ -269,9 +269,11 @@ TEST(BarcodeGenerator, EAN13ContentStream) {
         ASSERT_NE(next, std::string::npos) << part << "\n" << text;
         at = next;
     }
+    // Bars are filled rectangles inside the marked content; nothing on the page is stroked.
     int bars = 0, digits = 0;
-    for (size_t p = 0; (p = text.find(" l S\n", p)) != std::string::npos; ++p)
+    for (size_t p = text.find("BDC\n"); (p = text.find(" re f\n", p)) != std::string::npos; ++p)
         ++bars;
+    EXPECT_EQ(text.find(" S\n"), std::string::npos) << text;
     for (size_t p = 0; (p = text.find(") Tj\n", p)) != std::string::npos; ++p)
         ++digits;
     EXPECT_EQ(bars, 30);
@@ -316,7 +318,10 @@ TEST(BarcodeGenerator, ColoursStatesAndPlaceholders) {
     EXPECT_NE(text.find("/bc2 cs 0.80 1 scn\n"), std::string::npos) << text;
     CosObj res = CosDictGetKeyString(doc.page(drawn.page), "Resources");
     CosObj fgs = CosDictGetKeyString(CosDictGetKeyString(res, "ExtGState"), "fgs");
-    EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(fgs, "OP"))); // a body colour never overprints
+    // A body colour never overprints of itself: the front state leaves overprint to the page
+    // that paints the form.
+    for (const char* key : {"op", "OP", "OPM"})
+        EXPECT_FALSE(CosDictKnownKeyString(fgs, key)) << key;
     CosObj cs = CosDictGetKeyString(CosDictGetKeyString(res, "ColorSpace"), "bc2");
     EXPECT_EQ(atomText(CosArrayGet(cs, 0)), "DeviceN");
     EXPECT_EQ(nameList(CosArrayGet(cs, 1)), (std::vector<std::string>{"PANTONE 485 C", "Varnish"}));
@@ -526,6 +531,163 @@ TEST(BarcodeGenerator, BinaryCodesWithColoursAndTriangles) {
     const fs::path pdf = dir / "binary.pdf";
     doc.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
+}
+
+// pikepdf places a barcode page as a form on a cyan page, painted under a graphics state of the
+// placing page (as the object tools set opacity and overprint); every part of the barcode takes
+// that state. Opacity: each pixel of ground, bars and frame is the half-way blend of the opaque
+// render over what lies below (pdftoppm), and every fill of the form is at half alpha, with no
+// strokes (mutool trace). Overprint (Ghostscript's tiffsep): black bars that do not overprint of
+// themselves keep the cyan below where the placing state overprints and knock it out where it
+// does not; bars that overprint of themselves keep it either way; a white ground knocks out.
+const char* const kPlacedStates = R"(
+import sys, re, subprocess, pikepdf, numpy as np, PIL.Image as I
+src, out = pikepdf.open(sys.argv[1]), sys.argv[2]
+del src.pages[0]  # the test document's blank page
+def place(index, state, name):
+    pdf = pikepdf.new()
+    pdf.pages.append(src.pages[index])
+    page = pdf.pages[0]
+    form = page.as_form_xobject()
+    form.BBox = page.MediaBox  # the whole page, the frame outside the trim box too
+    w, h = float(page.MediaBox[2]) + 100, float(page.MediaBox[3]) + 100
+    gs = pikepdf.Dictionary(Type=pikepdf.Name.ExtGState, **state)
+    res = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form),
+                             ExtGState=pikepdf.Dictionary(GS0=gs))
+    content = b'1 0 0 0 k 0 0 %.2f %.2f re f q /GS0 gs 1 0 0 1 50 50 cm /Fm0 Do Q' % (w, h)
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, w, h], Resources=res,
+        Contents=pdf.make_stream(content))))
+    del pdf.pages[0]
+    path = out + '/' + name + '.pdf'
+    pdf.save(path)
+    return path, h
+def box(index, key, h, dpi):
+    b = [float(v) + 50 for v in src.pages[index].obj[key]]
+    s = dpi / 72.0
+    return int(round(b[0] * s)), int(round((h - b[3]) * s)), int(round(b[2] * s)), int(round((h - b[1]) * s))
+def region(shape, b, inside):
+    m = np.zeros(shape, bool)
+    m[b[1]:b[3], b[0]:b[2]] = True
+    return m if inside else ~m
+def steady(mask):
+    # Pixels whose eight neighbours share the mask: no anti-aliased edges.
+    core = mask.copy()
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            core &= np.roll(np.roll(mask, dy, 0), dx, 1)
+    return core
+def rgb(path, name):
+    subprocess.run(['pdftoppm', '-r', '144', '-singlefile', path, out + '/' + name], check=True)
+    return np.asarray(I.open(out + '/' + name + '.ppm').convert('RGB')).astype(float)
+# Opacity on the framed barcode (page 0).
+opaque, h = place(0, {'ca': 1, 'CA': 1}, 'opaque')
+half, _ = place(0, {'ca': 0.5, 'CA': 1}, 'half')
+O, T = rgb(opaque, 'opaque'), rgb(half, 'half')
+below = O[2, 2]
+trim, art = box(0, '/TrimBox', h, 144), box(0, '/ArtBox', h, 144)
+dark, white = O.sum(2) < 150, O.min(2) > 250
+ground = steady(white & region(white.shape, trim, True))
+bars = steady(dark & region(dark.shape, art, True))
+frame = steady(dark & region(dark.shape, trim, False))
+ground_half = 0.5 * O + 0.5 * below
+bars_half = 0.5 * O + 0.5 * T[ground].mean(0)
+for name, mask, want in (('ground', ground, ground_half), ('bars', bars, bars_half),
+                         ('frame', frame, ground_half)):
+    print('%s_pixels=%d' % (name, mask.sum()))
+    print('%s_error=%.1f' % (name, np.abs(T[mask] - want[mask]).max()))
+for index in (0, 1):
+    trace = subprocess.run(['mutool', 'trace', place(index, {'ca': 0.5, 'CA': 1}, 'traced')[0]],
+                           capture_output=True, text=True).stdout
+    fills = re.findall(r'<fill_(?:path|text)[^>]*>', trace)
+    print('fills%d=%d' % (index, len(fills)))
+    print('fills_half%d=%d' % (index, sum(1 for f in fills if 'alpha=".5"' in f)))
+    print('strokes%d=%d' % (index, len(re.findall(r'<stroke_(?:path|text)', trace))))
+# Overprint on the barcode without ground (page 1) and on the framed one (page 0).
+def plates(index, state, name):
+    path, h = place(index, state, name)
+    subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=tiffsep', '-r288',
+                    '-sOutputFile=' + out + '/' + name + '.tif', path], check=True)
+    ink = lambda plate: np.asarray(I.open(out + '/' + name + '(' + plate + ').tif').convert('L')) < 128
+    black, cyan = ink('Black'), ink('Cyan')
+    bars = steady(black & region(black.shape, box(index, '/ArtBox', h, 288), True))
+    ground = steady(~black & region(black.shape, box(index, '/TrimBox', h, 288), True))
+    print('%s_bars=%d' % (name, bars.sum()))
+    print('%s_cyan_under_bars=%.3f' % (name, cyan[bars].mean()))
+    print('%s_cyan_in_ground=%.3f' % (name, cyan[ground].mean()))
+overprint = {'op': True, 'OP': False, 'OPM': 1}
+plates(1, overprint, 'overprint')
+plates(1, {}, 'knockout')
+plates(0, overprint, 'grounded')
+plates(2, {}, 'own')
+)";
+
+TEST(BarcodeGenerator, APlacingPagesOpacityAndOverprintReachEveryPart) {
+    if (!fptest::haveProgram("pdftoppm") || !fptest::haveProgram("gs") ||
+        !fptest::haveProgram("mutool"))
+        GTEST_SKIP() << "pdftoppm, gs or mutool missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    // Page 1: white ground, frame, margin indicators and text; page 2: no ground, no text, corner
+    // marks.
+    ObjRef<BarcodeData> framed = make(6, "FP-2026-0081");
+    framed->SetFrameSize(4);
+    framed->SetRectFrame(true);
+    framed->SetMarginIndicator(true);
+    ASSERT_TRUE(draw(tool, framed.get()).ok);
+    ObjRef<BarcodeData> bare = make(6, "FP-2026-0081");
+    MarkColor none;
+    none.setTransparent(true);
+    bare->SetBackgroundColor(none, false);
+    bare->SetShowText(false);
+    bare->SetFrameSize(4);
+    bare->SetCornerMarks(true);
+    // Page 3: the same bars overprinting of themselves (the default); page 2's knock out of
+    // themselves and leave overprint to the placing page.
+    ObjRef<BarcodeData> own = make(6, "FP-2026-0081");
+    own->SetBackgroundColor(none, false);
+    own->SetShowText(false);
+    ASSERT_TRUE(own->GetBarOverprint());
+    bare->SetBarColor(MarkColor(bare->GetBarColor()), false);
+    ASSERT_TRUE(draw(tool, bare.get()).ok);
+    ASSERT_TRUE(draw(tool, own.get()).ok);
+    const fs::path pdf = dir / "barcodes.pdf";
+    doc.save(pdf);
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", kPlacedStates, pdf.string(), dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string lines = "\n" + r.out;
+    auto value = [&](const std::string& key) {
+        const size_t at = lines.find("\n" + key + "=");
+        return at == std::string::npos ? -1.0 : std::atof(lines.c_str() + at + key.size() + 2);
+    };
+    for (const char* part : {"ground", "bars", "frame"}) {
+        SCOPED_TRACE(part);
+        EXPECT_GT(value(std::string(part) + "_pixels"), 20) << r.out;
+        EXPECT_LE(value(std::string(part) + "_error"), 4) << r.out;
+    }
+    for (const std::string page : {"0", "1"}) {
+        SCOPED_TRACE(page);
+        EXPECT_GT(value("fills" + page), 10) << r.out;
+        // All fills but the cyan page's.
+        EXPECT_EQ(value("fills_half" + page), value("fills" + page) - 1) << r.out;
+        EXPECT_EQ(value("strokes" + page), 0) << r.out;
+    }
+    struct Case {
+        const char* name;
+        double cyanUnderBars;
+    } cases[] = {{"overprint", 1}, {"knockout", 0}, {"grounded", 0}, {"own", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = c.name;
+        EXPECT_GT(value(n + "_bars"), 100) << r.out;
+        EXPECT_NEAR(value(n + "_cyan_under_bars"), c.cyanUnderBars, 0.01) << r.out;
+    }
+    EXPECT_NEAR(value("overprint_cyan_in_ground"), 1, 0.01) << r.out; // no ground to knock out
+    EXPECT_NEAR(value("grounded_cyan_in_ground"), 0, 0.01) << r.out;
 }
 
 // Ghostscript's separations: bars land on their colour's plate and the body colour's, nothing
