@@ -515,13 +515,22 @@ pdf.save(sys.argv[1])
     EXPECT_EQ(host.page->m_barcodeValueText->GetLabel().utf8_string(), content);
     EXPECT_EQ(host.page->m_barcodeTypeText->GetLabel().utf8_string(), GetBarcodeTypeName(type));
     EXPECT_FALSE(host.page->m_barcodeTypeText->GetLabel().empty());
-    // Its opacity is set where the form is painted: the white ground takes it (the bars set
-    // their own state inside the form); Undo takes it back.
+    // Its opacity is set where the form is painted: the white ground and the bars (filled, in
+    // the bar colour) take it, nothing of it is stroked; Undo takes it back.
     const std::string original = s.trace("barcode_original.pdf");
     EXPECT_EQ(original.find("alpha=\""), std::string::npos);
     objtest::enter(host.page->m_barcodeOpacityValue, "50");
     const std::string t = s.trace("barcode_opacity.pdf");
     EXPECT_NE(t.find("color=\"0 0 0 0\" alpha=\".5\""), std::string::npos) << t;
+    int fills = 0, half = 0;
+    for (size_t at = 0; (at = t.find("<fill_path", at)) != std::string::npos; ++at) {
+        ++fills;
+        const std::string tag = t.substr(at, t.find('>', at) - at);
+        half += tag.find("alpha=\".5\"") != std::string::npos;
+    }
+    EXPECT_GT(fills, 20) << t; // ground and bars
+    EXPECT_EQ(half, fills) << t;
+    EXPECT_EQ(t.find("<stroke_path"), std::string::npos) << t;
     ASSERT_TRUE(s.data->Undo());
     auto body = [](const std::string& x) { return x.substr(x.find("<page")); };
     EXPECT_EQ(body(s.trace("barcode_undone.pdf")), body(original));
