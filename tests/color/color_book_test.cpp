@@ -240,9 +240,9 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
     const double cmyk[4] = {0.1, 0.2, 0.3, 0.4};
     // Control characters XML 1.0 cannot hold, line breaks and a tab an XML reader would blank,
     // beside markup, a non-ASCII letter and a picture of a control character typed as such.
-    const std::vector<std::string> names = {"Gold\x01Leaf", "Bell\x07", "Esc\x1b[0m", "\x1f",
-                                            "Tab\there", "Two\nLines", "CR\rLF\n",
-                                            "A&B <\x02>", "Gr\xFCn\x0b"};
+    const std::vector<std::string> names = {"Gold\x01Leaf", "Bell\x07",   "Esc\x1b[0m",
+                                            "\x1f",         "Tab\there",  "Two\nLines",
+                                            "CR\rLF\n",     "A&B <\x02>", "Gr\xFCn\x0b"};
     for (const std::string& n : names)
         table.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 4, cmyk, -1));
     ASSERT_TRUE(table.writeXML(FilePath((dir / "ctrl\x03").c_str()), false));
@@ -254,7 +254,8 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
         {fptest::python3(), "-c",
          "import sys\nfrom lxml import etree\nroot = etree.parse(sys.argv[1]).getroot()\n"
          "def plain(s):\n"
-         "    return ''.join(chr(ord(c) - 0x2400) if 0x2401 <= ord(c) <= 0x241F else c for c in s)\n"
+         "    pictures = lambda c: 0x2401 <= ord(c) <= 0x241F\n"
+         "    return ''.join(chr(ord(c) - 0x2400) if pictures(c) else c for c in s)\n"
          "for n in [root.get('Name')] + [c.get('Name') for c in root]:\n"
          "    sys.stdout.buffer.write(plain(n).encode('utf-8').hex().encode() + b'\\n')\n",
          file});

@@ -160,7 +160,7 @@ TEST(SpotHandler, InkNamesWithControlCharactersSurviveBothTableForms) {
     Settings settings;
     fptest::TempDir dir;
     const std::vector<std::string> names = {"Gold\x01Leaf", "Tab\there", "Two\nLines",
-                                            "CR\rX", "Tilde~05>", "Gr\xFCn\x1f"};
+                                            "CR\rX",        "Tilde~05>", "Gr\xFCn\x1f"};
     SColTable table(8);
     const double v[4] = {0.1, 0.2, 0.3, 0.4};
     for (const std::string& n : names)
@@ -907,9 +907,9 @@ TEST(SpotHandler, WideDeviceNSpacesKeepTheirSpotsOnlyWithinThirtyOneColorants) {
         file, "{\"spaces\": {\"D31\": " + space(29) + ", \"D30\": " + space(28) +
                   ", \"D29\": " + space(27) +
                   "}, \"pages\": [{\"res\": [\"D31\", \"D30\", \"D29\"], \"paint\": "
-                  "[[\"D31\", " + tints(29) + ", [50, 50, 100, 100]], [\"D30\", " + tints(28) +
-                  ", [250, 50, 100, 100]], [\"D29\", " + tints(27) +
-                  ", [450, 50, 100, 100]]]}]}"));
+                  "[[\"D31\", " +
+                  tints(29) + ", [50, 50, 100, 100]], [\"D30\", " + tints(28) +
+                  ", [250, 50, 100, 100]], [\"D29\", " + tints(27) + ", [450, 50, 100, 100]]]}]}"));
     SColTable table(2);
     const double p1[4] = {0.2, 0, 0, 0}, p2[4] = {0, 0.3, 0, 0};
     for (auto [name, v] : {std::pair{"P1", p1}, std::pair{"P2", p2}}) {
@@ -923,7 +923,7 @@ TEST(SpotHandler, WideDeviceNSpacesKeepTheirSpotsOnlyWithinThirtyOneColorants) {
     ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
     struct Case {
         double x, y;
-        int kind, count; // of the previewed colour
+        int kind, count;    // of the previewed colour
         const char* traced; // mutool trace's colour space of the converted file
     } cases[] = {{100, 100, 0, 4, "DeviceCMYK"},
                  {300, 100, 0, 4, "DeviceCMYK"},
@@ -1073,8 +1073,8 @@ TEST(SpotHandler, NextPicksWalkDownThroughTheObjectsUnderThePoint) {
                   ["Ag", [0.5], [100, 100, 200, 200]], ["Au", [1], [150, 150, 100, 100]]]}]})"));
     SpotDoc doc(file);
     ObjRef<SpotHandler> h = spotEngine(doc, nullptr);
-    const char* const expected[] = {"8:1.00", "8:0.50", "0:0.50,0.00,0.00,0.00",
-                                    "0:0.00,0.00,0.00,0.00", "8:1.00", "8:0.50"};
+    const char* const expected[] = {
+        "8:1.00", "8:0.50", "0:0.50,0.00,0.00,0.00", "0:0.00,0.00,0.00,0.00", "8:1.00", "8:0.50"};
     bool next = false;
     for (const char* want : expected) {
         SCOPED_TRACE(want);

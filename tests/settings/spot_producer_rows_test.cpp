@@ -145,9 +145,8 @@ std::string producerRows(const SpotHandler& h) {
     std::string out;
     for (int i = 0; i < h.rowCount(); ++i) {
         const SpotRow* r = h.row(i);
-        out += std::string(i ? " " : "") + (r->color->getName() ? r->color->getName() : "?") +
-               ":" + std::to_string(r->source) + ":" + (r->used ? "u" : "-") +
-               (r->plate ? "p" : "-");
+        out += std::string(i ? " " : "") + (r->color->getName() ? r->color->getName() : "?") + ":" +
+               std::to_string(r->source) + ":" + (r->used ? "u" : "-") + (r->plate ? "p" : "-");
     }
     return out;
 }
@@ -163,8 +162,8 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
     fptest::TempDir dir;
     const fs::path gsFile = dir.path() / "gs.pdf", cairoFile = dir.path() / "cairo.pdf";
     fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
-    const auto made = fptest::runProgram(
-        {"ps2pdf", (dir.path() / "gs.ps").string(), gsFile.string()});
+    const auto made =
+        fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), gsFile.string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
     ASSERT_EQ(settingstest::runPython(kCairoInks, {cairoFile.string()}), "");
     ASSERT_TRUE(fs::exists(cairoFile));
@@ -259,9 +258,8 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
     fptest::TempDir dir;
     const fs::path file = dir.path() / "gs.pdf";
     fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
-    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), file.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), file.string()}).exitCode, 0);
     SColTable table(4);
     const double cmyk[4] = {0.6, 0, 0.8, 0};
     auto gold = std::make_unique<SColor>("gold", 0, 4, cmyk, -1);
@@ -332,9 +330,9 @@ setcolorspace 1 setcolor 350 50 100 100 rectfill
 setcolorspace 1 setcolor 50 200 100 100 rectfill
 showpage
 )");
-    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "book.ps").string(), file.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        fptest::runProgram({"ps2pdf", (dir.path() / "book.ps").string(), file.string()}).exitCode,
+        0);
     fptest::writeFile(dir.path() / "pantone.xml", kProducerBook);
     int status = -1;
     auto book = std::make_unique<ColorBookFile>((dir.path() / "pantone.xml").c_str(), &status);
@@ -373,8 +371,7 @@ showpage
             // The Global row carries the book's values, the alias names the match.
             const SColor* exact = h->rowColor(h->findColor("PANTONE 185 C"));
             EXPECT_NEAR(exact->getComponent(1), 0.91, 1e-3);
-            EXPECT_STREQ(h->rowColor(h->findColor("PANTONE 185 CVC"))->getAlias(),
-                         "PANTONE 185 U");
+            EXPECT_STREQ(h->rowColor(h->findColor("PANTONE 185 CVC"))->getAlias(), "PANTONE 185 U");
         }
         std::set<std::string> plates = kProcessPlates;
         plates.insert(c.plates.begin(), c.plates.end());

@@ -21,13 +21,13 @@
 #include <random>
 #include <string>
 
-#include "color/s_col_table.h"
-#include "color/s_color.h"
-#include "settings/settings_fixture.h"
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "color/s_col_table.h"
+#include "color/s_color.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/pdf_col_match.h"
+#include "settings/settings_fixture.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
 #include "settings/spot_test_pages.h"
@@ -35,9 +35,9 @@
 #include "support/window_check.h"
 #include "tools/tool_bench_host.h"
 #include "tools/tool_bench_peak.h"
-#include "trapping/layer_color.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
+#include "trapping/layer_color.h"
 
 namespace fs = std::filesystem;
 
@@ -259,9 +259,8 @@ fs::path madeOnce(const char* name, const char* writer, std::vector<std::string>
 }
 
 const fs::path& largePagesFile() {
-    static const fs::path file =
-        madeOnce("forms.pdf", kFormPagesWriter,
-                 {std::to_string(kLargePages), std::to_string(kLargeInks)});
+    static const fs::path file = madeOnce(
+        "forms.pdf", kFormPagesWriter, {std::to_string(kLargePages), std::to_string(kLargeInks)});
     return file;
 }
 
@@ -279,8 +278,8 @@ const std::string& largeSet() {
         SColTable set(32);
         for (int i = 1; i <= 30; ++i) {
             const double recipe[4] = {0.1 * (i % 10), 0.2, 0.05 * (i % 20), 0.1};
-            auto ink = std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), 0, 4,
-                                                recipe, -1);
+            auto ink =
+                std::make_unique<SColor>(("Spot " + std::to_string(i)).c_str(), 0, 4, recipe, -1);
             if (i <= 20)
                 ink->setOutput(kOutputProcess);
             else if (i <= 25)
@@ -375,7 +374,10 @@ void BM_GhostscriptTiffsep500Pages(benchmark::State& state) {
                       "-sOutputFile=" + (spotEnvironment().dir.path() / "forms.tif").string(),
                       largePagesFile().string()});
 }
-BENCHMARK(BM_GhostscriptTiffsep500Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_GhostscriptTiffsep500Pages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_GhostscriptPdfwriteCMYK500Pages(benchmark::State& state) {
     largePeer(state, {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
@@ -383,7 +385,10 @@ void BM_GhostscriptPdfwriteCMYK500Pages(benchmark::State& state) {
                       "-sOutputFile=" + (spotEnvironment().dir.path() / "forms_gs.pdf").string(),
                       largePagesFile().string()});
 }
-BENCHMARK(BM_GhostscriptPdfwriteCMYK500Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_GhostscriptPdfwriteCMYK500Pages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // Seeded points over the grid of objects.
 std::vector<std::pair<double, double>> pickPoints(int n) {
@@ -408,7 +413,8 @@ bool pickAt(SpotHandler& engine, double x, double y) {
 }
 
 // The middle of a square near the page's centre (the grid of the writer: 316 columns).
-constexpr double kPickColumnWidth = 572.0 / 316, kPickRowHeight = 752.0 / ((kPickObjects + 315) / 316);
+constexpr double kPickColumnWidth = 572.0 / 316,
+                 kPickRowHeight = 752.0 / ((kPickObjects + 315) / 316);
 constexpr double kPickX = 20 + 150.4 * kPickColumnWidth, kPickY = 20 + 150.4 * kPickRowHeight;
 
 std::unique_ptr<SpotEngineDoc> pickDoc() {
@@ -427,7 +433,10 @@ void BM_SpotFirstPick100000Objects(benchmark::State& state) {
         return pickAt(*d.engine, kPickX, kPickY) && d.engine->pickedLayer() != nullptr;
     });
 }
-BENCHMARK(BM_SpotFirstPick100000Objects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SpotFirstPick100000Objects)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_SpotPicks100000Objects(benchmark::State& state) {
     if (manyObjectsFile().empty()) {
