@@ -1099,3 +1099,34 @@ TEST(SpotHandler, NextPicksWalkDownThroughTheObjectsUnderThePoint) {
     EXPECT_EQ(h->pickedLayer(), nullptr);
     Object::Release(paper);
 }
+
+// Aliases never chain: an ink aliased to an ink that is itself aliased loses its alias when
+// the rows are built and prints on a plate of its own.
+TEST(SpotHandler, AnAliasOntoAnAliasedInkIsDropped) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotInkPages()));
+    SColTable table(2);
+    const double v[4] = {0, 0.3, 0.6, 0.2};
+    auto brass = std::make_unique<SColor>("Brass", 0, 4, v, -1);
+    brass->setAlias("Gold");
+    table.add(std::move(brass));
+    auto bronze = std::make_unique<SColor>("Bronze", 0, 4, v, -1);
+    bronze->setAlias("Brass");
+    table.add(std::move(bronze));
+    const fs::path path = dir.path() / "t.json";
+    ASSERT_TRUE(SpotHandler::writeTableFile(table, path.c_str()));
+    SpotDoc doc(file);
+    ObjRef<SpotHandler> h = spotEngine(doc, path.c_str());
+    const int brassRow = h->findColor("Brass"), bronzeRow = h->findColor("Bronze");
+    ASSERT_GE(brassRow, 0);
+    ASSERT_GE(bronzeRow, 0);
+    EXPECT_EQ(h->row(brassRow)->source, SpotRow::kAlias);
+    EXPECT_STREQ(h->rowColor(brassRow)->getAlias(), "Gold");
+    EXPECT_EQ(h->row(bronzeRow)->source, SpotRow::kLocal);
+    EXPECT_EQ(h->rowColor(bronzeRow)->getAlias(), nullptr);
+    EXPECT_STREQ(h->getPlateName(bronzeRow), "Bronze");
+    EXPECT_EQ(h->getPlateName(brassRow), nullptr);
+}
