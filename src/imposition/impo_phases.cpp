@@ -379,7 +379,8 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         L.vMasterPages.push_back(mp);
     }
 
-    const double gapBeforeX = L.stepDocsGutter[0], gapBeforeY = L.stepDocsGutter[1];
+    // The gaps of the grid: none across a single column (or up a single row).
+    const double gapBeforeX = gapX, gapBeforeY = gapY;
     L.stepDocsGutter[0] = L.stepDocsGutter[1] = 0;
     L.stepDocsX = L.stepDocsY = 1;
     L.stepDocsFlag = 0;
@@ -411,7 +412,6 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
         _IECalculateCustomOffsetValues(schemaPartOf(L), L.vMasterPages, L"center", L.spreadBox, Nx,
                                        Ny, 1, 1, false, 0, ox, oy);
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Offset Left = " << ox << ", Bottom = " << oy);
-        (void)gapX;
         if (center) {
             L.signatureMargin[0] = gapBeforeX * 0.5 + ox;
             L.signatureMargin[1] = gapBeforeY * 0.5 + oy;
@@ -419,6 +419,22 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
             L.signatureMargin[1] = (gapBeforeY * 0.5 + oy) * 2 - L.signatureMargin[1];
         }
         L.signatureMarginMode = L"custom";
+    }
+    // Each cell's master page: a gap only between positions. Across, the edge flags say it: on
+    // the front right of every column but the last, on the back (turned over) left of every
+    // column but the first. Up, the grid is walked from the bottom row, so the row without a
+    // gap below it is the first. The offset above is that of the first master page (a gap
+    // after every position, half of it given back); the layout itself must not put a gap after
+    // the last column or row, nor the back's on the wrong side.
+    for (auto& [number, cell] : L.FoldingSchema.pages) {
+        const int64_t k = number - 1, j = k < cellsFront ? k : k - cellsFront;
+        const bool firstRow = j / Nx == 0;
+        if (k < cellsFront)
+            cell.masterPageIndex = (j % Nx == Nx - 1 ? 1 : 0) + (firstRow ? 2 : 0);
+        else if (j % Nx == 0)
+            cell.masterPageIndex = firstRow ? 3 : 1;
+        else
+            cell.masterPageIndex = firstRow ? 5 : 4;
     }
     const double window[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
     std::copy(window, window + 4, L.spreadBox);

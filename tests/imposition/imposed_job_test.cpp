@@ -258,6 +258,44 @@ TEST(ImposedJob, WorkAndTurnOnThePressSheet) {
     jobCheck(dir.path(), params, 4, table);
 }
 
+// Work and turn with a gap between the positions, across and up: the gap lies only between
+// the folding sheets (none after the last), and every back page lies behind its front.
+TEST(ImposedJob, WorkAndTurnWithAGapBetweenThePositions) {
+    struct Case {
+        const char* name;
+        int32_t nx, ny;
+    };
+    for (const Case& c : {Case{"across", 2, 1}, Case{"up", 1, 2}}) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        constexpr double gap = 20;
+        ImpoDataRec params =
+            jobParams(595 * c.nx + gap * (c.nx - 1), 842 * c.ny + gap * (c.ny - 1));
+        ImpoLayoutParams& L = params.PrintLayout;
+        L.pageDistributionType = 1;
+        L.spreadType = 2;
+        L.stepDocsX = c.nx;
+        L.stepDocsY = c.ny;
+        L.stepDocsGutter[0] = L.stepDocsGutter[1] = gap;
+        const double stepX = 595 + gap, stepY = 842 + gap;
+        std::vector<Placed> table;
+        if (c.nx == 2) {
+            // Turned about the vertical axis, 2 lies behind 1 on the right, 4 behind 3 on the left.
+            table = {{1, 'F', 1, kNumberX, kNumberY},
+                     {1, 'F', 3, kNumberX + stepX, kNumberY},
+                     {1, 'B', 2, kNumberX + stepX, kNumberY},
+                     {1, 'B', 4, kNumberX, kNumberY}};
+        } else {
+            // 1 above 3; turned about the vertical axis the rows stay: 2 above 4.
+            table = {{1, 'F', 1, kNumberX, kNumberY + stepY},
+                     {1, 'F', 3, kNumberX, kNumberY},
+                     {1, 'B', 2, kNumberX, kNumberY + stepY},
+                     {1, 'B', 4, kNumberX, kNumberY}};
+        }
+        jobCheck(dir.path(), params, 4, table);
+    }
+}
+
 // Work and tumble, 1 x 2 on the press sheet: 1 above 3 on the front; turned about the
 // horizontal axis the backs change rows and stand on their heads, 2 below and 4 above.
 TEST(ImposedJob, WorkAndTumbleOnThePressSheet) {
