@@ -318,107 +318,141 @@ TEST_F(JobMarks, NoMarksAndMissingMarkDocuments) {
 }
 
 // Register marks of a sheet whose folding sheets take the automatic gaps (the default): drawn
-// beside the pages, never on them, and on the back where they lie behind the front's marks once
-// the sheet is turned. The page boxes are checked against the page numbers pdftotext finds.
+// beside the pages, never on them, as far from the pages on the right as on the left, and on
+// the back where they lie behind the front's marks once the sheet is turned; also with two
+// folding sheets side by side and a gap between them. The page boxes are checked against the
+// page numbers pdftotext finds.
 TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
-    const fs::path pdf = dir_.path() / "Brochure.pdf";
-    impotest::makeNumberedPdf(pdf, 4);
-    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-    ASSERT_NE(job.impoData.PrintLayout.FoldingSchema.autoGaps, 0);
-    job.impoData.PrintLayout.Marks.markMode = 3;
-    job.impoData.PrintLayout.Marks.registerMarkPlacement = L"LRTB";
-    job.UpdateJT();
-    JobContent content;
-    content.Init(&job);
-    std::vector<PageMetaData> pages;
-    content.GetPagesmetaData(pages);
-    ImpoCalc calc;
-    calc.ConvertPagesMetaData(pages, job);
-    SubmitSettings settings;
-    settings.outputFolder = OSPath(dir_.path().wstring());
-    std::wstring error;
-    std::vector<OSPath> written;
-    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
-        << DBG::toNarrow(error);
-    ASSERT_EQ(written.size(), 1u);
-    const fs::path sheets = written[0].getPath();
-    ImpoCalc again;
-    again.UpdateResultData(job, {}, 0, 2, 1, 3);
-    const ImpoOutputRec& result = *again.GetResultData();
-    ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
-    ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
-    const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
+    struct Case {
+        const char* name;
+        int32_t across;   // folding sheets side by side
+        double pageWidth; // of the job's pages
+        double pageHeight;
+        double gap;
+    };
+    for (const Case& c : {Case{"one folding sheet", 0, 595.2756, 841.8898, 0},
+                          Case{"two folding sheets and a gap", 2, 297.6378, 419.5276, 20}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / (c.across ? "across" : "one");
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Brochure.pdf";
+        impotest::makeNumberedPdf(pdf, 4 * std::max(c.across, 1), c.pageWidth, c.pageHeight);
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        ASSERT_NE(job.impoData.PrintLayout.FoldingSchema.autoGaps, 0);
+        job.impoData.PrintLayout.Marks.markMode = 3;
+        job.impoData.PrintLayout.Marks.registerMarkPlacement = L"LRTB";
+        if (c.across) {
+            job.impoData.PrintLayout.stepDocsX = c.across;
+            job.impoData.PrintLayout.stepDocsGutter[0] = c.gap;
+            job.impoData.PrintLayout.stepRepeatX = job.impoData.PrintLayout.stepRepeatY = 0;
+        }
+        job.UpdateJT();
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        SubmitSettings settings;
+        settings.outputFolder = OSPath(folder.wstring());
+        std::wstring error;
+        std::vector<OSPath> written;
+        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
+            << DBG::toNarrow(error);
+        ASSERT_EQ(written.size(), 1u);
+        const fs::path sheets = written[0].getPath();
+        ImpoCalc again;
+        again.UpdateResultData(job, {}, 0, 2, 1, 3);
+        const ImpoOutputRec& result = *again.GetResultData();
+        ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+        ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
+        const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
 
-    const std::vector<Path> painted = paintedPaths(sheets);
-    const auto boxes = impotest::mediaBoxes(sheets);
-    const auto words = impotest::wordsPerPage(sheets);
-    ASSERT_EQ(boxes.size(), 2u);
-    ASSERT_EQ(words.size(), 2u);
-    std::vector<std::vector<std::array<double, 4>>> registerBars(2);
-    double pageUnion[2][4];
-    for (int side = 0; side < 2; ++side) {
-        SCOPED_TRACE(side ? "back" : "front");
-        const ImpoSurfaceRec& s = side == 0 ? sheet.Front : sheet.Back;
-        std::vector<const PlacedObjectRec*> pagesPlaced;
-        for (const PlacedObjectRec& o : s.vPlacedObjects)
-            if (!o.markFlag)
-                pagesPlaced.push_back(&o);
-        ASSERT_EQ(pagesPlaced.size(), 2u);
-        // Each page box holds its own page number where pdftotext reads it.
-        for (const PlacedObjectRec* o : pagesPlaced) {
-            const std::string number = "P" + std::to_string(o->ord + 1);
-            bool found = false;
-            for (const impotest::Word& w : words[side]) {
-                const double x = boxes[side][0] + w.x, y = boxes[side][3] - w.y;
-                found = found || (w.text == number && x > o->rect[0] && x < o->rect[2] &&
-                                  y > o->rect[1] && y < o->rect[3]);
+        const std::vector<Path> painted = paintedPaths(sheets);
+        const auto boxes = impotest::mediaBoxes(sheets);
+        const auto words = impotest::wordsPerPage(sheets);
+        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(words.size(), 2u);
+        std::vector<std::vector<std::array<double, 4>>> registerBars(2);
+        double pageUnion[2][4];
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side ? "back" : "front");
+            const ImpoSurfaceRec& s = side == 0 ? sheet.Front : sheet.Back;
+            std::vector<const PlacedObjectRec*> pagesPlaced;
+            for (const PlacedObjectRec& o : s.vPlacedObjects)
+                if (!o.markFlag)
+                    pagesPlaced.push_back(&o);
+            ASSERT_EQ(pagesPlaced.size(), 2u * std::max(c.across, 1));
+            // Each page box holds its own page number where pdftotext reads it.
+            for (const PlacedObjectRec* o : pagesPlaced) {
+                const std::string number = "P" + std::to_string(o->ord + 1);
+                bool found = false;
+                for (const impotest::Word& w : words[side]) {
+                    const double x = boxes[side][0] + w.x, y = boxes[side][3] - w.y;
+                    found = found || (w.text == number && x > o->rect[0] && x < o->rect[2] &&
+                                      y > o->rect[1] && y < o->rect[3]);
+                }
+                EXPECT_TRUE(found) << number << " outside its box";
             }
-            EXPECT_TRUE(found) << number << " outside its box";
-        }
-        double* u = pageUnion[side];
-        std::copy(pagesPlaced[0]->rect, pagesPlaced[0]->rect + 4, u);
-        for (const PlacedObjectRec* o : pagesPlaced) {
-            u[0] = std::min(u[0], o->rect[0]);
-            u[1] = std::min(u[1], o->rect[1]);
-            u[2] = std::max(u[2], o->rect[2]);
-            u[3] = std::max(u[3], o->rect[3]);
-        }
-        int objects = 0;
-        for (const PlacedObjectRec& o : s.vPlacedObjects) {
-            if (!o.markFlag || o.fileIndex < 0 ||
-                job.impoData.PrintLayout.vReferencedFiles[o.fileIndex].path.getBaseName() !=
-                    L"ZUD_Register")
-                continue;
-            ++objects;
-            std::array<double, 4> bar = {1e9, 1e9, -1e9, -1e9};
-            for (const Path& p : painted) {
-                if (p.page != side || !inside(p.box, o.rect, 0.2))
+            double* u = pageUnion[side];
+            std::copy(pagesPlaced[0]->rect, pagesPlaced[0]->rect + 4, u);
+            for (const PlacedObjectRec* o : pagesPlaced) {
+                u[0] = std::min(u[0], o->rect[0]);
+                u[1] = std::min(u[1], o->rect[1]);
+                u[2] = std::max(u[2], o->rect[2]);
+                u[3] = std::max(u[3], o->rect[3]);
+            }
+            int objects = 0;
+            for (const PlacedObjectRec& o : s.vPlacedObjects) {
+                if (!o.markFlag || o.fileIndex < 0 ||
+                    job.impoData.PrintLayout.vReferencedFiles[o.fileIndex].path.getBaseName() !=
+                        L"ZUD_Register")
                     continue;
-                bar = {std::min(bar[0], p.box[0]), std::min(bar[1], p.box[1]),
-                       std::max(bar[2], p.box[2]), std::max(bar[3], p.box[3])};
+                ++objects;
+                std::array<double, 4> bar = {1e9, 1e9, -1e9, -1e9};
+                for (const Path& p : painted) {
+                    if (p.page != side || !inside(p.box, o.rect, 0.2))
+                        continue;
+                    bar = {std::min(bar[0], p.box[0]), std::min(bar[1], p.box[1]),
+                           std::max(bar[2], p.box[2]), std::max(bar[3], p.box[3])};
+                }
+                ASSERT_LT(bar[0], bar[2]) << "a register mark not drawn";
+                for (const PlacedObjectRec* page : pagesPlaced)
+                    EXPECT_FALSE(overlaps(bar.data(), page->rect))
+                        << "a register mark on page " << page->ord + 1 << " at " << bar[0] << " "
+                        << bar[1];
+                registerBars[side].push_back(bar);
             }
-            ASSERT_LT(bar[0], bar[2]) << "a register mark not drawn";
-            for (const PlacedObjectRec* page : pagesPlaced)
-                EXPECT_FALSE(overlaps(bar.data(), page->rect))
-                    << "a register mark on page " << page->ord + 1 << " at " << bar[0] << " "
-                    << bar[1];
-            registerBars[side].push_back(bar);
+            EXPECT_EQ(objects, 8); // four beside the left and right edges, four above and below
+            // The marks beside the left and right edges (upright bars) keep one distance from the
+            // pages on both sides.
+            double leftGap = 1e9, rightGap = 1e9;
+            for (const auto& bar : registerBars[side]) {
+                if (bar[3] - bar[1] <= bar[2] - bar[0])
+                    continue;
+                if (bar[2] <= u[0])
+                    leftGap = std::min(leftGap, u[0] - bar[2]);
+                else if (bar[0] >= u[2])
+                    rightGap = std::min(rightGap, bar[0] - u[2]);
+            }
+            ASSERT_LT(leftGap, 1e9) << "no register mark left of the pages";
+            ASSERT_LT(rightGap, 1e9) << "no register mark right of the pages";
+            EXPECT_NEAR(leftGap, rightGap, 0.2);
         }
-        EXPECT_EQ(objects, 8); // four beside the left and right edges, four above and below
-    }
-    // The back lies behind the front: its pages cover the same area, and each of its register
-    // marks is a front mark mirrored across the middle of the pages.
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(pageUnion[0][i], pageUnion[1][i], 0.01);
-    const double axis = pageUnion[0][0] + pageUnion[0][2];
-    for (const auto& b : registerBars[1]) {
-        bool behind = false;
-        for (const auto& f : registerBars[0])
-            behind = behind ||
-                     (std::abs(axis - f[2] - b[0]) < 0.2 && std::abs(axis - f[0] - b[2]) < 0.2 &&
-                      std::abs(f[1] - b[1]) < 0.2 && std::abs(f[3] - b[3]) < 0.2);
-        EXPECT_TRUE(behind) << "a back register mark at " << b[0] << " " << b[1]
-                            << " behind no front mark";
+        // The back lies behind the front: its pages cover the same area, and each of its register
+        // marks is a front mark mirrored across the middle of the pages.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(pageUnion[0][i], pageUnion[1][i], 0.01);
+        const double axis = pageUnion[0][0] + pageUnion[0][2];
+        for (const auto& b : registerBars[1]) {
+            bool behind = false;
+            for (const auto& f : registerBars[0])
+                behind = behind || (std::abs(axis - f[2] - b[0]) < 0.2 &&
+                                    std::abs(axis - f[0] - b[2]) < 0.2 &&
+                                    std::abs(f[1] - b[1]) < 0.2 && std::abs(f[3] - b[3]) < 0.2);
+            EXPECT_TRUE(behind) << "a back register mark at " << b[0] << " " << b[1]
+                                << " behind no front mark";
+        }
     }
 }
 
