@@ -1,6 +1,7 @@
 // Writing a page back: the layer tree as plain content, or with its layer marks and traps beside
 // the page's former contents and resources kept under KRVS_Tools; the tiling pattern that
 // repaints the page under text without outlines; clean-ups of the page's XObjects.
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/obj_rect.h"
 #include "graphics/engine_version.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobj_set.h"
@@ -36,6 +38,45 @@ bool overlapsPatternArea(const ObjRect* area, Layer* layer) {
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(layer->getBBox());
     return b && area && b->overlapsBy(*area, 20, 20);
 }
+
+// The page's resource dictionary as it stands, its category dictionaries one level deep: what
+// the former contents need, taken before the trap writer adds its colour spaces and states.
+struct ResourceSnapshot {
+    struct Entry {
+        CosObj key;
+        CosObj value;
+        std::vector<PDFEntry> names; // a category dictionary's entries
+        bool category = false;
+    };
+    std::vector<Entry> entries;
+
+    explicit ResourceSnapshot(CosObj pageDict) {
+        CosObj res = dictGet(pageDict, "Resources");
+        if (CosObjGetType(res) != CosDict)
+            res = pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
+        for (const PDFEntry& e : pdfEntries(res)) {
+            Entry k{e.key, e.value, {}, CosObjGetType(e.value) == CosDict};
+            if (k.category)
+                k.names = pdfEntries(e.value);
+            entries.push_back(std::move(k));
+        }
+    }
+
+    // A new indirect dictionary of these entries, each category a new direct dictionary.
+    CosObj save(CosDoc doc) const {
+        CosObj saved = CosNewDict(doc, true, 7);
+        for (const Entry& e : entries) {
+            CosObj v = e.value;
+            if (e.category) {
+                v = CosNewDict(doc, false, std::max<int>(1, int(e.names.size())));
+                for (const PDFEntry& n : e.names)
+                    CosDictPut(v, CosNameValue(n.key), n.value);
+            }
+            CosDictPut(saved, CosNameValue(e.key), v);
+        }
+        return saved;
+    }
+};
 
 } // namespace
 
@@ -110,6 +151,7 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             reportError(4, "Page::writePDF");
         ASAtom pattern = ASAtomNull;
         DURING
+        const ResourceSnapshot before(PDPageGetCosObj(pdPage_));
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
         CosObj dict = PDPageGetCosObj(pdPage_);
         CosDoc doc = CosObjGetDoc(dict);
@@ -156,9 +198,9 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
                        CosObjIsIndirect(former) && CosObjGetDoc(former) == doc
                            ? former
                            : pdfCopyObject(doc, former));
-            CosObj saved = CosNewDict(doc, true, 7);
-            for (const PDFEntry& e : pdfEntries(res))
-                CosDictPut(saved, CosNameValue(e.key), e.value);
+            // The resources from before the writer added its own: the removal of the traps
+            // takes out what the saved copy does not hold.
+            CosObj saved = before.save(doc);
             if (pattern != ASAtomNull) {
                 CosObj sp = dictGet(saved, "Pattern");
                 if (CosObjGetType(sp) == CosDict) {

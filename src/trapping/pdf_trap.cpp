@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "base/any_abort.h"
@@ -19,7 +22,9 @@
 #include "color/s_color.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -48,6 +53,74 @@ int64_t pdfTrapContentsLength(CosObj page) {
     else
         add(c);
     return n;
+}
+
+// Whether the page's decoded contents name the resource: "/name" ended by a delimiter.
+bool contentsNameResource(CosObj page, const char* name) {
+    const std::string token = std::string("/") + name;
+    auto names = [&token](CosObj s) {
+        std::vector<char> data;
+        if (CosObjGetType(s) != CosStream || !pdfReadStreamData(s, data))
+            return CosObjGetType(s) == CosStream; // unreadable: taken as naming it
+        const std::string text(data.begin(), data.end());
+        for (size_t at = text.find(token); at != std::string::npos;
+             at = text.find(token, at + 1)) {
+            const size_t end = at + token.size();
+            if (end == text.size() || std::strchr(" \t\r\n\f/[]()<>{}%", text[end]))
+                return true;
+        }
+        return false;
+    };
+    CosObj c = pdfDictGet(page, "Contents");
+    if (CosObjGetType(c) == CosArray) {
+        for (int i = 0; i < CosArrayLength(c); ++i)
+            if (names(CosArrayGet(c, i)))
+                return true;
+        return false;
+    }
+    return names(c);
+}
+
+// Takes out of the page's resources what the trap run added to them: the names of a category
+// that the resources saved before trapping do not hold, and categories left empty. A dictionary that other pages share keeps the names their contents use (their
+// own traps, or what was put there for them since).
+void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved) {
+    std::vector<CosObj> others;
+    for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
+        if (i != page)
+            others.push_back(PageHolder(doc, i).obj());
+    auto resourcesOf = [](CosObj p) {
+        CosObj r = pdfDictGet(p, "Resources");
+        return CosObjGetType(r) == CosDict
+                   ? r
+                   : pdfGetInheritedKey(p, ASAtomFromString("Resources"));
+    };
+    for (const PDFEntry& category : pdfEntries(resources)) {
+        CosObj names = category.value;
+        if (CosObjGetType(names) != CosDict)
+            continue;
+        const ASAtom key = CosNameValue(category.key);
+        CosObj kept = CosDictGet(saved, key);
+        std::vector<CosObj> sharing;
+        for (CosObj other : others) {
+            CosObj r = resourcesOf(other);
+            if (CosObjEqual(r, resources) || CosObjEqual(CosDictGet(r, key), names))
+                sharing.push_back(other);
+        }
+        for (const PDFEntry& e : pdfEntries(names)) {
+            const ASAtom name = CosNameValue(e.key);
+            if (CosObjGetType(kept) == CosDict && CosDictKnown(kept, name))
+                continue;
+            const char* text = ASAtomGetString(name);
+            if (std::none_of(sharing.begin(), sharing.end(), [text](CosObj other) {
+                    return contentsNameResource(other, text);
+                }))
+                CosDictRemove(names, name);
+        }
+        // An empty category names nothing; the run's images may have left one behind.
+        if (pdfDictSize(names) == 0 && (CosObjGetType(kept) != CosDict || pdfDictSize(kept) == 0))
+            CosDictRemove(resources, key);
+    }
 }
 
 } // namespace
@@ -499,8 +572,11 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
         if (checkTrapData(page) && CosObjGetType(saved) != CosNull) {
             pdfDictPut(pageObj, "Contents", pdfCopyObject(cos, saved));
             CosObj res = pdfDictGet(tools, "SaveResource");
-            if (CosObjGetType(res) == CosDict)
-                pdfMergeResources(cos, pdfPageResources(cos, pageObj), res, ASAtomNull, true);
+            if (CosObjGetType(res) == CosDict) {
+                CosObj resources = pdfPageResources(cos, pageObj);
+                pdfMergeResources(cos, resources, res, ASAtomNull, true);
+                dropTrapResources(doc_, page, resources, res);
+            }
             ok = true;
         } else {
             // Changed since trapping: the page is rebuilt from its layers, its traps left out.
