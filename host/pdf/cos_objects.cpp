@@ -94,6 +94,36 @@ const char* keyText(ASAtom key) {
     return ASAtomGetString(key);
 }
 
+// Runs an edit of a container. The engine writes some containers (the boxes and matrices it
+// puts itself) without a document but with the number of the object holding them; it cannot
+// record an edit of such a container and crashes on it. For those the holding object is taken
+// into the document's changes here, as the engine does for its own, and the container is edited
+// as a loose one, then numbered again.
+template <typename Edit>
+void editContainer(CosDoc doc, pdf_obj* container, Edit edit) {
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        pdf_obj* c = pdf_resolve_indirect_chain(ctx, container);
+        const int holder = pdf_obj_parent_num(ctx, c);
+        if (holder <= 0 || pdf_get_bound_document(ctx, c)) {
+            edit(ctx, c);
+            return;
+        }
+        if (holder < pdf_xref_len(ctx, doc->pdf)) // a number past the table holds nothing
+            pdf_xref_ensure_incremental_object(ctx, doc->pdf, holder);
+        pdf_set_obj_parent(ctx, c, 0);
+        fz_try(ctx) {
+            edit(ctx, c);
+        }
+        fz_always(ctx) {
+            pdf_set_obj_parent(ctx, c, holder);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+}
+
 } // namespace
 
 // ---- Objects ----
@@ -418,11 +448,11 @@ void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
     CosDoc doc = nullptr;
     pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
     pdf_obj* v = valueFor(doc, value);
-    fzCall(cosErrGeneral, [&] {
+    editContainer(doc, d, [&](fz_context* ctx, pdf_obj* c) {
         if (v)
-            pdf_dict_puts(C(), d, key, v);
+            pdf_dict_puts(ctx, c, key, v);
         else
-            pdf_dict_dels(C(), d, key); // storing the null object removes the entry
+            pdf_dict_dels(ctx, c, key); // storing the null object removes the entry
     });
     markEdited(doc, d, key);
 }
@@ -436,7 +466,7 @@ void CosDictRemoveKeyString(CosObj dict, const char* key) {
         raise(genErrBadParm);
     CosDoc doc = nullptr;
     pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
-    fzCall(cosErrGeneral, [&] { pdf_dict_dels(C(), d, key); });
+    editContainer(doc, d, [&](fz_context* ctx, pdf_obj* c) { pdf_dict_dels(ctx, c, key); });
     markEdited(doc, d, key);
 }
 
@@ -490,12 +520,12 @@ void CosArrayPut(CosObj array, ASTArraySize index, CosObj value) {
     if (index < 0 || index > n)
         raise(cosErrArrayBounds);
     pdf_obj* v = valueFor(doc, value);
-    fzCall(cosErrGeneral, [&] {
+    editContainer(doc, a, [&](fz_context* ctx, pdf_obj* c) {
         pdf_obj* stored = v ? v : PDF_NULL;
         if (index == n)
-            pdf_array_push(C(), a, stored);
+            pdf_array_push(ctx, c, stored);
         else
-            pdf_array_put(C(), a, index, stored);
+            pdf_array_put(ctx, c, index, stored);
     });
     markEdited(doc, a, nullptr);
 }
@@ -506,7 +536,9 @@ void CosArrayInsert(CosObj array, ASTArraySize index, CosObj value) {
     if (index < 0 || index > CosArrayLength(array))
         raise(cosErrArrayBounds);
     pdf_obj* v = valueFor(doc, value);
-    fzCall(cosErrGeneral, [&] { pdf_array_insert(C(), a, v ? v : PDF_NULL, index); });
+    editContainer(doc, a, [&](fz_context* ctx, pdf_obj* c) {
+        pdf_array_insert(ctx, c, v ? v : PDF_NULL, index);
+    });
     markEdited(doc, a, nullptr);
 }
 
@@ -515,7 +547,7 @@ void CosArrayRemoveNth(CosObj array, ASTArraySize index) {
     pdf_obj* a = expect(array, CosArray, cosErrExpectedArray, &doc);
     if (index < 0 || index >= CosArrayLength(array))
         raise(cosErrArrayBounds);
-    fzCall(cosErrGeneral, [&] { pdf_array_delete(C(), a, index); });
+    editContainer(doc, a, [&](fz_context* ctx, pdf_obj* c) { pdf_array_delete(ctx, c, index); });
     markEdited(doc, a, nullptr);
 }
 

@@ -544,8 +544,9 @@ void PDPageSetBox(PDPage page, ASAtom boxName, ASFixedRect box) {
     ASInt32 num = PDPageGetNumber(page);
     pagesWillChange(page->doc, pdOpCropPages, num, num);
     fzCall(cosErrGeneral, [&] {
+        // The engine's own box writer makes the array without a document; this one has it.
         pdf_obj* key = pdf_new_name(C(), name);
-        pdf_dict_put_rect(C(), p, key, r);
+        pdf_dict_put_drop(C(), p, key, pdf_new_rect(C(), page->doc->cos->pdf, r));
         pdf_drop_obj(C(), key);
     });
     pageGeometryChanged(page, pdOpCropPages);
@@ -603,6 +604,8 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
         fz_buffer* contents = fz_new_buffer(ctx, 1);
         fz_try(ctx) {
             page = pdf_add_page(ctx, pdf, r, 0, res, contents);
+            // The engine writes the box without a document, which it cannot edit later.
+            pdf_dict_put_drop(ctx, page, PDF_NAME(MediaBox), pdf_new_rect(ctx, pdf, r));
             pdf_insert_page(ctx, pdf, afterPage + 1, page);
         }
         fz_always(ctx) {

@@ -1,6 +1,10 @@
 // The Cos table's objects: types, scalars, dictionaries, arrays, identity, enumeration and the
 // life of handles.
 #include <cstring>
+#include <functional>
+#include <sstream>
+
+#include "pdf/cos_doc.h"
 
 #include "pdf_test_support.h"
 
@@ -252,4 +256,112 @@ TEST_F(CosObjects, RootAndInfoDictionaries) {
     EXPECT_EQ(CosObjGetType(info), CosDict);
     EXPECT_TRUE(CosObjIsIndirect(info));
     EXPECT_TRUE(CosObjEqual(info, CosDocGetInfoDict(doc)));
+}
+
+// Containers reached through pages the host made, and containers the engine writes without a
+// document (its boxes and matrices), take every edit; the edits are saved and read by qpdf and
+// pdfinfo as made.
+TEST_F(CosObjects, ContainersOfMadePagesTakeEveryEdit) {
+    fptest::TempDir dir;
+    const std::string source = (dir / "source.pdf").string();
+    {
+        PDDoc made = makeDoc(1);
+        saveAs(made, source);
+        PDDocClose(made);
+    }
+    const ASFixedRect letter = fixedRect(0, 0, 612, 792);
+    auto firstPage = [](PDDoc d) {
+        PDPage p = PDDocAcquirePage(d, 0);
+        CosObj o = PDPageGetCosObj(p);
+        PDPageRelease(p);
+        return o;
+    };
+    // Each case makes page 0 of pd and names the container on it to edit.
+    struct Case {
+        const char* what;
+        const char* key;
+        std::function<void(PDDoc)> make;
+    };
+    const Case cases[] = {
+        {"MediaBox of a new page", "MediaBox",
+         [&](PDDoc d) { PDPageRelease(PDDocCreatePage(d, -1, letter)); }},
+        {"MediaBox of the first of two new pages", "MediaBox",
+         [&](PDDoc d) {
+             for (int i = 0; i < 2; ++i)
+                 PDPageRelease(PDDocCreatePage(d, i - 1, letter));
+         }},
+        {"CropBox set on a new page", "CropBox",
+         [&](PDDoc d) {
+             PDPage p = PDDocCreatePage(d, -1, letter);
+             PDPageSetCropBox(p, letter);
+             PDPageRelease(p);
+         }},
+        {"MediaBox of a page inserted from a file", "MediaBox",
+         [&](PDDoc d) {
+             PDDoc src = open(source);
+             PDDocInsertPages(d, -1, src, 0, 1, 0);
+             PDDocClose(src);
+         }},
+        {"box the engine wrote without a document", "TrimBox",
+         [&](PDDoc d) {
+             PDPageRelease(PDDocCreatePage(d, -1, letter));
+             pdf_obj* page = objOf(firstPage(d));
+             fzCall(cosErrGeneral, [&] {
+                 pdf_dict_put_rect(fzContext(), page, PDF_NAME(TrimBox), fz_rect{0, 0, 612, 792});
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PDDoc d = PDDocCreate();
+        CosDoc cd = PDDocGetCosDoc(d);
+        c.make(d);
+        CosObj page = firstPage(d);
+        CosObj box = CosDictGetKeyString(page, c.key);
+        ASSERT_EQ(CosObjGetType(box), CosArray);
+        CosArrayPut(box, 2, CosNewInteger(cd, false, 500));
+        CosArrayInsert(box, 4, CosNewInteger(cd, false, 9));
+        CosArrayPut(box, 5, CosNewInteger(cd, false, 8)); // appends
+        CosArrayRemoveNth(box, 5);
+        CosArrayRemoveNth(box, 4);
+        std::vector<double> got;
+        for (int i = 0; i < CosArrayLength(box); ++i)
+            got.push_back(CosDoubleValue(CosArrayGet(box, i)));
+        EXPECT_EQ(got, (std::vector<double>{0, 0, 500, 792}));
+
+        // A dictionary the engine made without a document, and the page's own resources.
+        fzCall(cosErrGeneral, [&] {
+            pdf_obj* loose = pdf_new_dict(fzContext(), nullptr, 1);
+            pdf_dict_put_drop(fzContext(), objOf(page), PDF_NAME(AA), loose);
+        });
+        CosObj info = CosDictGetKeyString(page, "AA");
+        CosDictPutKeyString(info, "Kept", CosNewInteger(cd, false, 7));
+        CosDictPutKeyString(info, "Gone", CosNewInteger(cd, false, 1));
+        CosDictRemoveKeyString(info, "Gone");
+        CosObj res = CosDictGetKeyString(page, "Resources");
+        if (CosObjGetType(res) != CosDict) {
+            res = CosNewDict(cd, false, 1);
+            CosDictPutKeyString(page, "Resources", res);
+        }
+        CosDictPutKeyString(res, "ProcSet", CosNewArray(cd, false, 1));
+        CosDictRemoveKeyString(res, "ProcSet");
+
+        const std::string out = (dir / "out.pdf").string();
+        saveAs(d, out);
+        PDDocClose(d);
+        EXPECT_TRUE(qpdfChecks(out));
+        auto info1 = fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "1", out});
+        const std::string want = std::string(c.key) + ":";
+        auto at = info1.out.find(want);
+        ASSERT_NE(at, std::string::npos) << info1.out;
+        std::istringstream line(info1.out.substr(at + want.size()));
+        double l = -1, b = -1, r = -1, t = -1;
+        line >> l >> b >> r >> t;
+        EXPECT_EQ((std::vector<double>{l, b, r, t}), (std::vector<double>{0, 0, 500, 792}));
+        PDDoc back = open(out);
+        CosObj kept = CosDictGetKeyString(CosDictGetKeyString(firstPage(back), "AA"), "Kept");
+        EXPECT_EQ(CosIntegerValue(kept), 7);
+        EXPECT_FALSE(CosDictKnownKeyString(CosDictGetKeyString(firstPage(back), "AA"), "Gone"));
+        PDDocClose(back);
+    }
 }
