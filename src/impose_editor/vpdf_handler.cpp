@@ -1,6 +1,7 @@
 // Variable-data records from the top-level bookmarks of a document.
 #include "impose_editor/vpdf_handler.h"
 
+#include <limits>
 #include <string>
 
 #include "fpsdk/calls.h"
@@ -43,6 +44,10 @@ PDBookmark VPDFHandler::GetVPDFFirstRecord(PDDoc doc) {
     if (!valid(root))
         return none;
     ASInt32 n = PDBookmarkGetCount(root);
+    // Some producers (cairo) write the root's count negative, as for a closed item: its items
+    // are there all the same, so the count is taken by its size.
+    if (n < 0)
+        n = n < -std::numeric_limits<ASInt32>::max() ? std::numeric_limits<ASInt32>::max() : -n;
     if (n < 1)
         return none;
     PDBookmark b = PDBookmarkGetFirstChild(root);

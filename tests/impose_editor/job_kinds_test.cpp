@@ -439,73 +439,150 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
 }
 
 // Records whose page counts are not whole folding sheets (3, 5, 1 and 6 pages beside a 4-page
-// one) in the default two-up saddle fold: each record is made up with blank pages at its end,
-// no page is printed twice, no sheet holds two records, and the sheets read (pdftotext, left
-// to right) in the order of a booklet of the record's pages.
+// one) in the default two-up saddle fold, their bookmarks made by ReportLab and by cairo (which
+// writes the outline root's count negative): the record starts are the pages pikepdf finds the
+// top-level bookmarks on, each record is made up with blank pages at its end, no page is
+// printed twice, no sheet holds two records, and the sheets read (pdftotext, left to right) in
+// the order of a booklet of the record's pages. A root count of 0 gives no records.
 TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
     const std::vector<int> lengths = {3, 5, 4, 1, 6};
-    const fs::path pdf = dir_.path() / "Odd.pdf";
     std::string counts;
     for (int n : lengths)
         counts += (counts.empty() ? "" : ",") + std::to_string(n);
-    const fptest::RunResult made = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys\nfrom reportlab.pdfgen import canvas\n"
-         "w, h = 595.2756, 841.8898\n"
-         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-         "n = 0\n"
-         "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-         "    for p in range(per):\n"
-         "        n += 1\n"
-         "        if p == 0:\n"
-         "            c.bookmarkPage('r%d' % r)\n"
-         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-         "        c.setFont('Helvetica', 24)\n"
-         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-         "        c.showPage()\n"
-         "c.save()\n",
-         pdf.string(), counts});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    const fs::path ticket = dir_.path() / "Odd.jdf";
-    {
-        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
-    }
-    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-    const std::vector<fs::path> files = submit(job, "out", true);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(job.pagesMetaData.vSegmentStarts.size(), lengths.size());
-    checkPages(files, kA4W, kA4H);
+    const struct {
+        const char* name;
+        const char* script;
+    } producers[] = {
+        {"ReportLab", "import sys\nfrom reportlab.pdfgen import canvas\n"
+                      "w, h = 595.2756, 841.8898\n"
+                      "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+                      "n = 0\n"
+                      "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+                      "    for p in range(per):\n"
+                      "        n += 1\n"
+                      "        if p == 0:\n"
+                      "            c.bookmarkPage('r%d' % r)\n"
+                      "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+                      "        c.setFont('Helvetica', 24)\n"
+                      "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+                      "        c.showPage()\n"
+                      "c.save()\n"},
+        {"cairo", "import sys\nimport cairo\n"
+                  "w, h = 595.2756, 841.8898\n"
+                  "s = cairo.PDFSurface(sys.argv[1], w, h)\n"
+                  "c = cairo.Context(s)\n"
+                  "n = 0\n"
+                  "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+                  "    for p in range(per):\n"
+                  "        n += 1\n"
+                  "        if p == 0:\n"
+                  "            s.add_outline(cairo.PDF_OUTLINE_ROOT, 'vPDF Record %d' % r,\n"
+                  "                          'page=%d' % n, cairo.PDFOutlineFlags.OPEN)\n"
+                  "        c.select_font_face('DejaVu Sans')\n"
+                  "        c.set_font_size(24)\n"
+                  "        t = 'P%d' % n\n"
+                  "        e = c.text_extents(t)\n"
+                  "        c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)\n"
+                  "        c.show_text(t)\n"
+                  "        c.show_page()\n"
+                  "s.finish()\n"},
+    };
+    // The 0-based pages of the top-level bookmarks, and the root's count, as pikepdf reads them.
+    const char* outline = "import sys, pikepdf\n"
+                          "p = pikepdf.open(sys.argv[1])\n"
+                          "pages = [pg.objgen for pg in p.pages]\n"
+                          "print(int(p.Root.Outlines.get('/Count', 0)))\n"
+                          "with p.open_outline() as o:\n"
+                          "    for it in o.root:\n"
+                          "        d = it.destination if it.destination is not None else it.action.D\n"
+                          "        print(pages.index(d[0].objgen))\n";
+    for (const auto& producer : producers) {
+        SCOPED_TRACE(producer.name);
+        const fs::path folder = dir_.path() / producer.name;
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Odd.pdf";
+        const fptest::RunResult made =
+            fptest::runProgram({fptest::python3(), "-c", producer.script, pdf.string(), counts});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const fptest::RunResult read =
+            fptest::runProgram({fptest::python3(), "-c", outline, pdf.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.out;
+        std::istringstream lines(read.out);
+        int rootCount = 0;
+        lines >> rootCount;
+        std::vector<int32_t> bookmarked;
+        for (int32_t page; lines >> page;)
+            bookmarked.push_back(page);
+        ASSERT_EQ(bookmarked.size(), lengths.size());
+        // cairo's root count is below zero; ReportLab's is the number of items.
+        if (std::string(producer.name) == "cairo")
+            EXPECT_LT(rootCount, 0);
+        else
+            EXPECT_EQ(rootCount, static_cast<int>(lengths.size()));
 
-    // The booklet of each record, its pages made up to a multiple of four with blanks (0):
-    // sheet j's front holds (P - 2j, 2j + 1), its back (2j + 2, P - 2j - 1), left to right.
-    std::vector<std::vector<int>> want;
-    int first = 1;
-    for (int n : lengths) {
-        const int P = (n + 3) / 4 * 4;
-        auto page = [&](int i) { return i <= n ? first + i - 1 : 0; };
-        for (int j = 0; j < P / 4; ++j) {
-            want.push_back({page(P - 2 * j), page(2 * j + 1)});
-            want.push_back({page(2 * j + 2), page(P - 2 * j - 1)});
+        const fs::path ticket = folder / "Odd.jdf";
+        {
+            JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+            job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
         }
-        first += n;
-    }
-    std::vector<std::vector<int>> got;
-    const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
-    const double half = surfaces().empty()
-                            ? 0
-                            : (surfaces()[0]->surfaceRect[0] + surfaces()[0]->surfaceRect[2]) / 2;
-    for (const std::vector<Word>& page : words) {
-        std::vector<int> cells = {0, 0};
-        for (const Word& w : page)
-            if (std::regex_match(w.text, std::regex("P[0-9]+"))) {
-                const size_t cell = w.x < half ? 0 : 1;
-                EXPECT_EQ(cells[cell], 0) << "two pages in one cell: " << w.text;
-                cells[cell] = std::stoi(w.text.substr(1));
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        const std::vector<fs::path> files =
+            submit(job, std::string(producer.name) + "/out", true);
+        ASSERT_EQ(files.size(), 1u);
+        // The record starts on the job's page list (0-based), against pikepdf's bookmarks.
+        std::vector<int32_t> starts;
+        for (size_t i = 0; i < job.pagesMetaData.vPages.size(); ++i)
+            if (job.pagesMetaData.vPages[i].segmentStart)
+                starts.push_back(job.pagesMetaData.vPages[i].pageNumber - 1);
+        EXPECT_EQ(starts, bookmarked);
+        ASSERT_EQ(job.pagesMetaData.vSegmentStarts.size(), lengths.size());
+        checkPages(files, kA4W, kA4H);
+
+        // The booklet of each record, its pages made up to a multiple of four with blanks (0):
+        // sheet j's front holds (P - 2j, 2j + 1), its back (2j + 2, P - 2j - 1), left to right.
+        std::vector<std::vector<int>> want;
+        int first = 1;
+        for (int n : lengths) {
+            const int P = (n + 3) / 4 * 4;
+            auto page = [&](int i) { return i <= n ? first + i - 1 : 0; };
+            for (int j = 0; j < P / 4; ++j) {
+                want.push_back({page(P - 2 * j), page(2 * j + 1)});
+                want.push_back({page(2 * j + 2), page(P - 2 * j - 1)});
             }
-        got.push_back(cells);
+            first += n;
+        }
+        std::vector<std::vector<int>> got;
+        const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
+        const double half =
+            surfaces().empty()
+                ? 0
+                : (surfaces()[0]->surfaceRect[0] + surfaces()[0]->surfaceRect[2]) / 2;
+        for (const std::vector<Word>& page : words) {
+            std::vector<int> cells = {0, 0};
+            for (const Word& w : page)
+                if (std::regex_match(w.text, std::regex("P[0-9]+"))) {
+                    const size_t cell = w.x < half ? 0 : 1;
+                    EXPECT_EQ(cells[cell], 0) << "two pages in one cell: " << w.text;
+                    cells[cell] = std::stoi(w.text.substr(1));
+                }
+            got.push_back(cells);
+        }
+        EXPECT_EQ(got, want);
     }
-    EXPECT_EQ(got, want);
+    // A root whose count is 0 has no records, though its items are there: the pages are
+    // imposed as one run, none marked as a record's start.
+    const fs::path zero = dir_.path() / "ReportLab" / "Zero.pdf";
+    const fptest::RunResult rewritten = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
+         "p.Root.Outlines.Count = 0\np.save(sys.argv[2])\n",
+         (dir_.path() / "ReportLab" / "Odd.pdf").string(), zero.string()});
+    ASSERT_EQ(rewritten.exitCode, 0) << rewritten.out;
+    JobResStd job({OSPath(zero.wstring()), 1, JobResStd::kHostDocument});
+    ASSERT_EQ(submit(job, "zero", true).size(), 1u);
+    EXPECT_TRUE(job.pagesMetaData.vSegmentStarts.empty());
+    for (const PageMetaData& p : job.pagesMetaData.vPages)
+        EXPECT_EQ(p.segmentStart, 0) << "page " << p.pageNumber;
 }
 
 } // namespace
