@@ -66,10 +66,10 @@ AnyAbort* ToolRunContext::CreateAbort() {
 }
 
 AnyProgress* ToolRunContext::CreateProgress() {
-    if (!progressCtrl) {
-        monitorData_ = nullptr;
-        monitor_ = AVAppGetDocProgressMonitor(&monitorData_);
-    }
+    // Each run takes what is bound now: a monitor of an earlier run would win over a control
+    // bound since, which would then never move.
+    monitorData_ = nullptr;
+    monitor_ = progressCtrl ? nullptr : AVAppGetDocProgressMonitor(&monitorData_);
     return new AnyProgress(&ToolRunContextProgress::begin, &ToolRunContextProgress::end,
                            &ToolRunContextProgress::range, &ToolRunContextProgress::value, this,
                            100);

@@ -33,7 +33,8 @@ public:
     // New objects the caller owns: the run stops once the host's cancel procedure answers true
     // or the window asked to stop (RequestAbort; a new abort object clears the request);
     // progress goes to the host's monitor when one was fetched (only without an own progress
-    // control), else to the own control, else nowhere. Maximum 100.
+    // control), else to the own control, else nowhere; each new progress object takes the
+    // monitor or control bound at that moment. Maximum 100.
     AnyAbort* CreateAbort();
     AnyProgress* CreateProgress();
     // The user asked the running action to stop (Escape in the window).

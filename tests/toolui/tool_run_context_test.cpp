@@ -165,14 +165,28 @@ TEST(ToolRunContext, ProgressGoesToTheOwnGaugeElseToTheHostsMonitor) {
         EXPECT_EQ(host.current, 55);
     }
     EXPECT_FALSE(host.active);
-    // Once fetched, the host's monitor keeps the runs even when an own control is bound later.
+    // A control bound after a run that used the host's monitor takes the next run; the monitor
+    // of the earlier run is not kept.
     run.progressCtrl = &own;
     own.calls.clear();
     {
         std::unique_ptr<AnyProgress> p(run.CreateProgress());
+        EXPECT_FALSE(host.active);
         p->setProgress(10);
-        EXPECT_EQ(host.current, 10);
+        EXPECT_EQ(host.current, 55) << "the host's monitor moved for a run with its own control";
     }
+    EXPECT_EQ(own.calls, "start range100 value10 end ");
+    EXPECT_FALSE(host.active);
+    // Unbound again, the next run goes back to the host's monitor.
+    run.progressCtrl = nullptr;
+    own.calls.clear();
+    {
+        std::unique_ptr<AnyProgress> p(run.CreateProgress());
+        EXPECT_TRUE(host.active);
+        p->setProgress(70);
+        EXPECT_EQ(host.current, 70);
+    }
+    EXPECT_FALSE(host.active);
     EXPECT_EQ(own.calls, "");
 }
 
