@@ -129,6 +129,8 @@ public:
     virtual int endNear(int32_t index, double px, double py, double tol) const;
     void arcCentreExact(int32_t index, double* cx, double* cy) const;
     virtual bool isPolygonal() const;
+    // True when a segment is an arc of nonzero radius or a Bezier curve.
+    bool hasCurvedSegments() const;
     virtual bool isFolded() const;
     virtual bool isNarrowerThan(double width);
     virtual bool isSmallerThan(double w, double h) const;

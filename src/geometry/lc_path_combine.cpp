@@ -228,22 +228,11 @@ int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
 // kind's segments wrongly once either side holds arcs or curves (an arc becomes its chord, a
 // curve its control polygon): such operands would be combined into wrong geometry. Only when
 // every contour is made of straight segments can the two kinds meet.
-bool isCurved(const LC_Path& p) {
-    if (p.isBezierPath())
-        return !p.isPolygonal();
-    if (!p.hasArcs() || !p.r)
-        return false;
-    for (int32_t i = 1; i < p._number; ++i)
-        if (p.r[i] != 0)
-            return true;
-    return false;
-}
-
 bool mixesArcAndBezierContours(const LC_PathSet& A, const LC_PathSet& B) {
     bool arcKind = false, bezierKind = false, curved = false;
     auto look = [&](LC_Path* p) {
         (p->isBezierPath() ? bezierKind : arcKind) = true;
-        curved = curved || isCurved(*p);
+        curved = curved || p->hasCurvedSegments();
     };
     A.forEach(look);
     B.forEach(look);

@@ -384,6 +384,17 @@ bool LC_Path::isPolygonal() const {
     return true;
 }
 
+bool LC_Path::hasCurvedSegments() const {
+    if (isBezierPath())
+        return !isPolygonal();
+    if (!hasArcs() || !r)
+        return false;
+    for (int32_t i = 1; i < _number; ++i)
+        if (r[i] != 0)
+            return true;
+    return false;
+}
+
 bool LC_Path::isFolded() const {
     if (_number % 2 == 0 || _number <= 2 || std::fabs(_area) > 0.001)
         return false;

@@ -18,17 +18,6 @@ struct Edge {
     int8_t set;          // 0 a, 1 b, 2 result
 };
 
-bool curved(const LC_Path& p) {
-    if (p.isBezierPath())
-        return !p.isPolygonal();
-    if (!p.hasArcs() || !p.r)
-        return false;
-    for (int32_t i = 1; i < p._number; ++i)
-        if (p.r[i] != 0)
-            return true;
-    return false;
-}
-
 // Appends the set's edges with the lines each crosses; false on a curved contour.
 bool collectEdges(const LC_PathSet& s, int8_t tag, const std::vector<double>& ys,
                   std::vector<Edge>* edges) {
@@ -36,7 +25,7 @@ bool collectEdges(const LC_PathSet& s, int8_t tag, const std::vector<double>& ys
     s.forEach([&](LC_Path* p) {
         if (!straight || p->_number < 2)
             return;
-        if (curved(*p)) {
+        if (p->hasCurvedSegments()) {
             straight = false;
             return;
         }
