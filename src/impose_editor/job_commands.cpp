@@ -12,6 +12,7 @@
 #include "impose_editor/docs_view_tox.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
+#include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -94,7 +95,9 @@ bool markPointAt(const ImposedView& view, JobRes& job,
         ImpoCalc run;
         run.UpdateResultData(job, variants, 0, 2, 1, 3);
         const ImpoSurfaceRec* written = outputSurface(*run.GetResultData(), sheet, side);
-        const double* area = job.impoData.PrintLayout.Media.ImagingArea.rect;
+        const ImpoLayoutParams& layout = job.impoData.PrintLayout;
+        const double* area = layout.Media.ImagingArea.rect;
+        const double originX = RIRI::sheetMarksOriginX(job.impoData, layout);
         if (written) {
             for (const PlacedObjectRec& o : written->vPlacedObjects) {
                 if (o.markFlag || !o.active || o.ord != anchor->Placed().ord || before-- > 0)
@@ -106,7 +109,7 @@ bool markPointAt(const ImposedView& view, JobRes& job,
                 // View inches with y downwards from the page's upper left corner.
                 const double x = r[0] + (p.x - b.x) * 72;
                 const double y = r[3] - (p.y - b.y) * 72;
-                out.x = (x - area[0]) / 72;
+                out.x = (x - originX) / 72;
                 out.y = (y - area[1]) / 72;
                 return true;
             }

@@ -542,12 +542,10 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     }
 
     const ExposingWindowRec keptWindow = L.ExposingWindow;
+    const ImpoNamedRect keptArea = L.Media.ImagingArea;
     if (L.Media.flag) {
-        const std::vector<MediaTypeRec>& types = L.Media.theMConfigInfo.vMediaTypes;
-        const int axis = L.spreadOrientation == 1 ? 1 : 0;
-        const double m = types.empty() ? L.Media.Body.dimension[axis] : types[0].dimension[axis];
-        const double X = (L.ExposingWindow.width - m) * 0.5;
-        if (std::trunc(X) != std::trunc(L.ExposingWindow.x)) {
+        const double X = runMediaX(L);
+        if (X != L.ExposingWindow.x) {
             DBG_TRACE(DBG::LEVEL_INFO, kName,
                       "The automatically calculated horizontal position of the media is "
                       "different from the given value.");
@@ -565,6 +563,11 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
         L.ExposingWindow.width = L.spreadBox[2] - L.spreadBox[0];
         L.ExposingWindow.height = L.spreadBox[3] - L.spreadBox[1];
     }
+    // A centred medium takes the imaging area's corner along: the press sheet's media boxes
+    // and the sheet marks measured from it start where the window puts the medium, as its
+    // cells do (the given corner would leave both on the window's edge, off the medium).
+    if (L.Media.flag)
+        L.Media.ImagingArea.rect[0] = L.ExposingWindow.x;
     bleed = L.signatureBleed;
 
     if (L.FoldingSchema.rotate == 4 && !L.vMasterPages.empty()) {
@@ -735,6 +738,7 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     }
 
     L.ExposingWindow = keptWindow;
+    L.Media.ImagingArea = keptArea;
     output.collatingStep = collatingStep;
 
     if (output.outputScope == 2) {

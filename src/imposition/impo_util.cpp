@@ -97,6 +97,23 @@ bool hasParentStep(const std::wstring& path) {
     return false;
 }
 
+double runMediaX(const ImpoLayoutParams& layout) {
+    const ExposingWindowRec& window = layout.ExposingWindow;
+    if (!layout.Media.flag)
+        return window.x;
+    const std::vector<MediaTypeRec>& types = layout.Media.theMConfigInfo.vMediaTypes;
+    const int axis = layout.spreadOrientation == 1 ? 1 : 0;
+    const double m = types.empty() ? layout.Media.Body.dimension[axis] : types[0].dimension[axis];
+    const double X = (window.width - m) * 0.5;
+    return std::trunc(X) != std::trunc(window.x) ? X : window.x;
+}
+
+double sheetMarksOriginX(const ImpoDataRec& params, const ImpoLayoutParams& layout) {
+    const bool phases = params.impoMethod == 1 &&
+                        (params.PrintLayout.stepDocsX > 0 || params.PrintLayout.stepDocsY > 0);
+    return phases && layout.Media.flag ? runMediaX(layout) : layout.Media.ImagingArea.rect[0];
+}
+
 } // namespace RIRI
 
 bool _isFileURL(const std::wstring& text) {

@@ -137,6 +137,16 @@ bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFla
 // True when a path has a ".." step.
 bool hasParentStep(const std::wstring& path);
 
+// The medium's x in the exposing window as a step-and-repeat run places it: centred in the
+// window when the media group asks for it (a given x within the same whole point stays),
+// else the window's own x.
+double runMediaX(const ImpoLayoutParams& layout);
+
+// The x from which a run of these parameters measures the layout's sheet marks (the output
+// run's, whose window keeps its size): the imaging area's corner, which a step-and-repeat run
+// moves to a centred medium's x.
+double sheetMarksOriginX(const ImpoDataRec& params, const ImpoLayoutParams& layout);
+
 template <class T> T& impoAt(std::vector<T>& v, long long i) {
     if (i < 0 || static_cast<unsigned long long>(i) >= v.size())
         throwInvalidSubscript();

@@ -3,6 +3,7 @@
 // every page number and mark text inside their MediaBox (pdftotext -bbox, pdfinfo -box).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,17 +58,37 @@ TEST_F(PressWindow, DefaultsAgreeAndTheirSheetsHoldTheirContent) {
         calc.UpdateResultData(job, {}, 0, 2, 1, 3);
         const ImpoOutputRec result = *calc.GetResultData();
 
-        // The medium sits in the window at the imaging area's offset, the objects on the
-        // surface.
+        // The medium sits in the window at the imaging area's height, centred across it (the
+        // media group asks for that), and so do its pages; the objects lie on the surface.
+        const MediaTypeRec& medium = L.Media.theMConfigInfo.vMediaTypes.front();
+        const double mediumX = (area[2] - medium.dimension[0]) / 2;
         int surfaces = 0;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             for (const ImpoSheetRec& sheet : sig.vSheets)
                 for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
                     ++surfaces;
-                    EXPECT_NEAR(s->mediaBox[0], area[0], 0.01);
+                    ASSERT_EQ(L.Media.flag, 1);
+                    EXPECT_NEAR(s->mediaBox[0], mediumX, 0.01);
                     EXPECT_NEAR(s->mediaBox[1], area[1], 0.01);
-                    EXPECT_LE(s->mediaBox[2], area[2] + 0.01);
+                    EXPECT_NEAR(s->mediaBox[2], mediumX + medium.dimension[0], 0.01);
                     EXPECT_LE(s->mediaBox[3], area[3] + 0.01);
+                    double pages[4] = {1e9, 1e9, -1e9, -1e9};
+                    for (const PlacedObjectRec& o : s->vPlacedObjects)
+                        if (!o.markFlag) {
+                            pages[0] = std::min(pages[0], o.rect[0]);
+                            pages[1] = std::min(pages[1], o.rect[1]);
+                            pages[2] = std::max(pages[2], o.rect[2]);
+                            pages[3] = std::max(pages[3], o.rect[3]);
+                        }
+                    EXPECT_NEAR(pages[0] - s->mediaBox[0], s->mediaBox[2] - pages[2], 0.01)
+                        << "the pages off the medium's middle";
+                    // The information line at its position on the medium.
+                    const double* at = L.Marks.InfoText.position;
+                    for (const PlacedObjectRec& o : s->vPlacedObjects)
+                        if (s == &sheet.Front && o.markFlag && o.Details.markKind == 4) {
+                            EXPECT_NEAR(o.rect[0] - s->mediaBox[0], at[0], 0.01);
+                            EXPECT_NEAR(o.rect[1] - s->mediaBox[1], at[1], 0.01);
+                        }
                     for (const PlacedObjectRec& o : s->vPlacedObjects) {
                         EXPECT_GE(o.clipRect[0], s->surfaceRect[0] - 0.01);
                         EXPECT_GE(o.clipRect[1], s->surfaceRect[1] - 0.01);

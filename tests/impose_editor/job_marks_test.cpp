@@ -417,6 +417,8 @@ TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
                            std::max(bar[2], p.box[2]), std::max(bar[3], p.box[3])};
                 }
                 ASSERT_LT(bar[0], bar[2]) << "a register mark not drawn";
+                EXPECT_TRUE(inside(bar.data(), s.mediaBox, 0.2))
+                    << "a register mark off the medium at " << bar[0] << " " << bar[1];
                 for (const PlacedObjectRec* page : pagesPlaced)
                     EXPECT_FALSE(overlaps(bar.data(), page->rect))
                         << "a register mark on page " << page->ord + 1 << " at " << bar[0] << " "

@@ -15,8 +15,9 @@ std::vector<std::vector<Word>> wordsPerPage(const fs::path& pdf) {
     const fptest::RunResult r = fptest::runProgram({"pdftotext", "-bbox", pdf.string(), "-"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::vector<std::vector<Word>> pages;
-    std::regex page("<page "), word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
-                                    "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    // A word on the page's edge may start a hair below 0: its sign must not drop it.
+    std::regex page("<page "), word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
+                                    "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
     std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line)) {
