@@ -123,10 +123,16 @@ void JobDocument::Open(const std::wstring& path) {
 }
 
 bool JobDocument::ReportDamage() {
-    if (!pdDoc_ || damageReported_ || !(PDDocGetFlags(pdDoc_) & PDDocWasRepaired))
+    if (damageReported_ || !ReportDamage(pdDoc_, path_))
         return false;
     damageReported_ = true;
-    ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path_));
+    return true;
+}
+
+bool JobDocument::ReportDamage(PDDoc doc, const std::wstring& path) {
+    if (!doc || !(PDDocGetFlags(doc) & PDDocWasRepaired))
+        return false;
+    ImpoAlert::Error(withPath("IDS_ERR_REPAIREDFILE", path));
     return true;
 }
 

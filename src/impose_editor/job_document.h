@@ -56,6 +56,9 @@ public:
     // Tells the user once that the host found the file damaged and read what it could (at
     // the open, or later when a damaged stream is read); true when it did so now.
     bool ReportDamage();
+    // The same alert for any host document (a mark file): shown when the host found doc
+    // damaged; true when it did so. Telling it only once is the caller's part.
+    static bool ReportDamage(PDDoc doc, const std::wstring& path);
 
 protected:
     PDDoc pdDoc_ = nullptr;

@@ -9,6 +9,7 @@
 #include "base/t_exception.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/impo_alert.h"
+#include "impose_editor/job_document.h"
 #include "impose_editor/jt_handler.h"
 #include "infra/dbg_client.h"
 #include "infra/uri_resolver.h"
@@ -185,6 +186,7 @@ void JobRes::UpdMarkDocVec() {
             }
             // The other mark files are still resolved: a located folder often holds them too.
         }
+        ReportMarkDamage();
         return;
     }
     auto collect = [this](const ImpoLayoutParams& layout) {
@@ -202,6 +204,8 @@ void JobRes::UpdMarkDocVec() {
     collect(impoData.PrintLayout);
     for (const ImpoLayoutParams& layout : impoData.vAlternativeLayouts)
         collect(layout);
+    // A PDF mark's document is its file, opened by the mark writer.
+    ReportMarkDamage();
 }
 
 void JobRes::OpenAndAddPDDoc(const OSPath& path) {
@@ -220,6 +224,25 @@ void JobRes::OpenAndAddPDDoc(const OSPath& path) {
         markDocs.push_back(doc);
     else
         DBG_TRACE(DBG::LEVEL_ERROR, "JobRes::OpenAndAddPDDoc", "Cannot open " << path.getPath());
+}
+
+void JobRes::ReportMarkDamage() {
+    DBG_TRACE_SCOPE("JobRes::ReportMarkDamage");
+    for (PDDoc doc : markDocs) {
+        if (!doc || !(PDDocGetFlags(doc) & PDDocWasRepaired))
+            continue;
+        OSPath path;
+        DURING
+        if (ASFile file = PDDocGetFile(doc)) {
+            ASPathName name = ASFileAcquirePathName(file);
+            ACRUtil::GetOSPathFromASPathName(ASGetDefaultFileSys(), name, path);
+            ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+        }
+        HANDLER
+        END_HANDLER
+        if (damagedMarksNamed.insert(path.getPath()).second)
+            JobDocument::ReportDamage(doc, path.getPath());
+    }
 }
 
 void JobRes::CloseMarkDocs() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     void UpdMarkDocVec();
     void OpenAndAddPDDoc(const OSPath& path);
     void CloseMarkDocs();
+    // Tells the user of each mark file the host found damaged, once per file for the job's
+    // life: the mark documents are opened afresh for every calculation.
+    void ReportMarkDamage();
     // The page count of a placeholder document.
     int32_t GetNumPagesWithoutDocument() const;
     // A component parameter file of key=value lines; null when it cannot be opened. The first
@@ -94,6 +98,7 @@ public:
     ImpoDataRec impoData;
     PagesMetaDataRec pagesMetaData;
     std::vector<_t_PDDoc*> markDocs;
+    std::set<std::wstring> damagedMarksNamed;
     std::unique_ptr<VVURIResolver> uriResolver;
 
 protected:

@@ -121,5 +121,6 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     for (size_t i = 0; i < content.GetNumDocuments(); ++i)
         if (JobDocument* doc = content.GetDocument(i))
             doc->ReportDamage();
+    job.ReportMarkDamage();
     return ok;
 }

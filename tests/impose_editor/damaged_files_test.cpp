@@ -14,6 +14,7 @@
 #include "base/t_exception.h"
 #include "editor_fixture.h"
 #include "impose_editor/impo_calc.h"
+#include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/job_submit.h"
@@ -144,6 +145,127 @@ TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
         }
         EXPECT_EQ(fptest::readFile(ticket), ticketBytes);
         EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+    }
+}
+
+// A job with a PDF mark placed from a file that arrives damaged: the host reads the file back
+// together, the job is imposed, and the mark file is named to the user once, however often
+// the mark is opened (for the window's calculation and again for the output). A mark file the
+// host cannot read at all stops the calculation with the engine's error, and no sheet file is
+// written. An intact mark file names nothing. The content and the mark file stay byte for
+// byte; every sheet file is whole and holds every page.
+TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
+    const struct {
+        const char* kind; // "intact": the mark file as qpdf wrote it
+        bool repairAlert; // the damage is named to the user
+        bool marksRead;   // the mark's text is on both surfaces
+        bool fails;       // the calculation stops
+    } cases[] = {
+        {"intact", false, true, false},
+        // Cut short: the font at the file's end is lost, so the text is not read back.
+        {"truncated", true, false, false},
+        {"xref", true, true, false},
+        {"header", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / (std::string("mark-") + c.kind);
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Leaflet.pdf";
+        impotest::makeNumberedPdf(pdf, 4);
+        const fs::path plain = folder / "plain.pdf", packed = folder / "packed.pdf",
+                       mark = folder / "logo.pdf";
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys\nfrom reportlab.pdfgen import canvas\n"
+             "c = canvas.Canvas(sys.argv[1], pagesize=(120, 40), invariant=1)\n"
+             "c.setFont('Helvetica', 14)\nc.drawString(10, 15, 'LOGOMARK')\n"
+             "c.rect(2, 2, 116, 36)\nc.showPage()\nc.save()\n",
+             plain.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
+                                      plain.string(), packed.string()})
+                      .exitCode,
+                  0);
+        if (std::string(c.kind) == "intact") {
+            fs::copy_file(packed, mark);
+        } else {
+            const fptest::RunResult damaged = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/impose_editor/support/damage_pdf.py").string(),
+                 c.kind, packed.string(), mark.string()});
+            ASSERT_EQ(damaged.exitCode, 0) << damaged.out;
+        }
+        const std::string pdfBytes = fptest::readFile(pdf), markBytes = fptest::readFile(mark);
+        const fs::path out = folder / "out";
+        fs::create_directories(out);
+        bool submitted = false;
+        std::string thrown;
+        ::testing::internal::CaptureStderr();
+        try {
+            JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+            ImpoParam param;
+            param.Init(&job);
+            const double at[2] = {1, 1};
+            param.AddPDFMark(OSPath(mark.wstring()), at);
+            JobContent content;
+            content.Init(&job);
+            std::vector<PageMetaData> pages;
+            content.GetPagesmetaData(pages);
+            ImpoCalc calc;
+            calc.ConvertPagesMetaData(pages, job);
+            // The window's calculation first, then the output's: the mark is opened twice.
+            job.UpdateJT();
+            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            SubmitSettings settings;
+            settings.outputFolder = OSPath(out.wstring());
+            SubmitChoices choices;
+            choices.oneFile = true;
+            std::wstring error;
+            submitted = JobSubmit::Run(job, content, {}, settings, choices, {}, error);
+            EXPECT_TRUE(submitted) << DBG::toNarrow(error);
+        } catch (const IVException& e) {
+            thrown = e.getText();
+        }
+        ::testing::internal::GetCapturedStderr();
+        if (c.fails)
+            EXPECT_NE(thrown.find("Unable to create variable mark file"), std::string::npos)
+                << thrown;
+        else
+            EXPECT_EQ(thrown, "");
+        if (c.repairAlert) {
+            EXPECT_EQ(alerts_.size(), 1u);
+            if (alerts_.size() == 1)
+                EXPECT_EQ(alerts_[0], L"The document is damaged; what could be read of it is "
+                                      L"imposed. Check its pages on the sheets: " +
+                                          mark.wstring());
+        } else {
+            EXPECT_TRUE(alerts_.empty());
+        }
+        std::vector<fs::path> sheets;
+        for (const auto& f : fs::directory_iterator(out))
+            sheets.push_back(f.path());
+        ASSERT_EQ(sheets.size(), submitted ? 1u : 0u);
+        if (submitted) {
+            const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets[0]});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            std::set<int> found;
+            std::vector<int> marksPerSurface;
+            for (const auto& page : impotest::wordsPerPage(sheets[0])) {
+                marksPerSurface.push_back(0);
+                for (const impotest::Word& w : page) {
+                    if (w.text.size() > 1 && w.text[0] == 'P')
+                        found.insert(std::stoi(w.text.substr(1)));
+                    marksPerSurface.back() += w.text == "LOGOMARK";
+                }
+            }
+            EXPECT_EQ(found, (std::set<int>{1, 2, 3, 4}));
+            if (c.marksRead)
+                EXPECT_EQ(marksPerSurface, (std::vector<int>{1, 1}));
+        }
+        EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+        EXPECT_EQ(fptest::readFile(mark), markBytes);
     }
 }
 
