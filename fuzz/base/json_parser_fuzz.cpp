@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string once = write(*p.root, lineBreaks);
         if (once.empty())
             continue; // non-finite number or a number too long for the bound
-        // What we write must parse again. The writer leaves control units out, so two keys
-        // may meet as one and the first value wins; from then on the text is stable.
+        // What we write must parse again, and from the second writing on the text is stable
+        // (the first may differ: a repeated key keeps its first value).
         JSONParser again(once);
         if (!again.root)
             std::abort();
