@@ -298,6 +298,12 @@ bool ImpoAllocateScheme::PushBackSheet(ImpoSignatureRec& signature, ImpoSheetRec
         } else if (viewMode == 2) {
             back[0] = bw;
         }
+        // The back's boxes lie in its mirrored frame, one back width left of its objects (the
+        // sheet's own frame, which the objects keep); the two-sided view moves the objects by
+        // the back translation, so the boxes go that far and one width more, into the frame of
+        // their objects (as the single view's translation of one width does).
+        if (viewMode == 1)
+            back[0] += bw;
         const double* offsets[2] = {front, back};
         ImpoSurfaceRec* surfaces[2] = {&sheet.Front, &sheet.Back};
         for (int i = 0; i < 2; ++i) {

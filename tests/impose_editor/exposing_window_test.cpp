@@ -139,4 +139,65 @@ TEST_F(PressWindow, DefaultsAgreeAndTheirSheetsHoldTheirContent) {
     }
 }
 
+// The editor's two-sided view: each back surface's frame, medium and cut blocks lie where its
+// own objects are (the view draws the medium and the blocks in that frame, and clips the
+// information line to it), for a job with folding sheets on the press sheet and for one
+// without.
+TEST_F(PressWindow, TheTwoSidedViewKeepsEachBackWithItsObjects) {
+    const fs::path pdf = dir_.path() / "Leaflet.pdf";
+    impotest::makeNumberedPdf(pdf, 4);
+    for (const bool pressSheet : {true, false}) {
+        SCOPED_TRACE(pressSheet ? "folding sheets on the press sheet" : "one signature");
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        ImpoLayoutParams& L = job.impoData.PrintLayout;
+        L.Marks.markMode = 1;
+        L.Marks.InfoText.infoTextMethod = L"InfoLine";
+        if (!pressSheet)
+            L.stepDocsX = L.stepDocsY = 0;
+        job.UpdateJT();
+        JobContent content;
+        content.Init(&job);
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        ImpoCalc calc;
+        calc.ConvertPagesMetaData(pages, job);
+        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+        const ImpoOutputRec& result = *calc.GetResultData();
+        int backs = 0;
+        for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets) {
+                const ImpoSurfaceRec& B = sheet.Back;
+                ++backs;
+                const double* frame = B.surfaceRect;
+                const double* media = B.mediaBox;
+                EXPECT_LT(frame[0], frame[2]) << "the back's frame turned inside out";
+                int placed = 0, infoLines = 0;
+                for (const PlacedObjectRec& o : B.vPlacedObjects) {
+                    if (o.markFlag && o.Details.markKind == 4) {
+                        ++infoLines;
+                        EXPECT_LT(o.clipRect[0], o.clipRect[2])
+                            << "the information line clipped away";
+                    }
+                    if (o.markFlag)
+                        continue;
+                    ++placed;
+                    EXPECT_TRUE(o.rect[0] >= media[0] - 0.01 && o.rect[2] <= media[2] + 0.01)
+                        << "a back page at " << o.rect[0] << " off its medium " << media[0] << " "
+                        << media[2];
+                    EXPECT_TRUE(o.rect[0] >= frame[0] - 0.01 && o.rect[2] <= frame[2] + 0.01)
+                        << "a back page at " << o.rect[0] << " off its frame " << frame[0] << " "
+                        << frame[2];
+                    bool inBlock = false;
+                    for (const ImpoRect& b : B.vCutBlocks)
+                        inBlock = inBlock || (o.rect[0] >= b[0] - 0.01 && o.rect[2] <= b[2] + 0.01);
+                    EXPECT_TRUE(inBlock) << "a back page at " << o.rect[0] << " in no cut block";
+                }
+                EXPECT_EQ(placed, 2);
+                if (pressSheet) // the line is a mark of the press sheet
+                    EXPECT_EQ(infoLines, 1);
+            }
+        EXPECT_EQ(backs, 1);
+    }
+}
+
 } // namespace
