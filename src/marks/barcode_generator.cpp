@@ -368,7 +368,8 @@ bool BarcodeGenerator::drawMarginIndicators(PDFContentBuf& buf) {
     const double lw = data_->GetIndicatorLineWidth(), a = lw / 2, s = data_->GetIndicatorSize();
     const double x0 = trim_[0], y0 = trim_[1], x1 = trim_[2];
     const double r2 = 1.414213562373;
-    const double left[3][2] = {{x0 + s / 2, y0 + a}, {x0 + a * r2, y0 + s / 2}, {x0 + s / 2, y0 + s}};
+    const double left[3][2] = {
+        {x0 + s / 2, y0 + a}, {x0 + a * r2, y0 + s / 2}, {x0 + s / 2, y0 + s}};
     const double right[3][2] = {
         {x1 - s / 2, y0 + a}, {x1 - a * r2, y0 + s / 2}, {x1 - s / 2, y0 + s}};
     return (!data_->HasLeftIndicator() || fillPolyline(buf, left, lw)) &&

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
-#include <new>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
@@ -63,8 +63,7 @@ bool contentsNameResource(CosObj page, const char* name) {
         if (CosObjGetType(s) != CosStream || !pdfReadStreamData(s, data))
             return CosObjGetType(s) == CosStream; // unreadable: taken as naming it
         const std::string text(data.begin(), data.end());
-        for (size_t at = text.find(token); at != std::string::npos;
-             at = text.find(token, at + 1)) {
+        for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 1)) {
             const size_t end = at + token.size();
             if (end == text.size() || std::strchr(" \t\r\n\f/[]()<>{}%", text[end]))
                 return true;
@@ -82,8 +81,9 @@ bool contentsNameResource(CosObj page, const char* name) {
 }
 
 // Takes out of the page's resources what the trap run added to them: the names of a category
-// that the resources saved before trapping do not hold, and categories left empty. A dictionary that other pages share keeps the names their contents use (their
-// own traps, or what was put there for them since).
+// that the resources saved before trapping do not hold, and categories left empty. A dictionary
+// that other pages share keeps the names their contents use (their own traps, or what was put there
+// for them since).
 void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved) {
     std::vector<CosObj> others;
     for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
@@ -91,9 +91,8 @@ void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved) 
             others.push_back(PageHolder(doc, i).obj());
     auto resourcesOf = [](CosObj p) {
         CosObj r = pdfDictGet(p, "Resources");
-        return CosObjGetType(r) == CosDict
-                   ? r
-                   : pdfGetInheritedKey(p, ASAtomFromString("Resources"));
+        return CosObjGetType(r) == CosDict ? r
+                                           : pdfGetInheritedKey(p, ASAtomFromString("Resources"));
     };
     for (const PDFEntry& category : pdfEntries(resources)) {
         CosObj names = category.value;
@@ -112,9 +111,8 @@ void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved) 
             if (CosObjGetType(kept) == CosDict && CosDictKnown(kept, name))
                 continue;
             const char* text = ASAtomGetString(name);
-            if (std::none_of(sharing.begin(), sharing.end(), [text](CosObj other) {
-                    return contentsNameResource(other, text);
-                }))
+            if (std::none_of(sharing.begin(), sharing.end(),
+                             [text](CosObj other) { return contentsNameResource(other, text); }))
                 CosDictRemove(names, name);
         }
         // An empty category names nothing; the run's images may have left one behind.

@@ -656,8 +656,8 @@ TEST(BarcodeGenerator, APlacingPagesOpacityAndOverprintReachEveryPart) {
     ASSERT_TRUE(draw(tool, own.get()).ok);
     const fs::path pdf = dir / "barcodes.pdf";
     doc.save(pdf);
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), "-c", kPlacedStates, pdf.string(), dir.path().string()});
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c", kPlacedStates, pdf.string(), dir.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const std::string lines = "\n" + r.out;
     auto value = [&](const std::string& key) {

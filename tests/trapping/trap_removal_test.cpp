@@ -31,7 +31,8 @@ const fs::path& producerPages() {
     static fptest::TempDir dir;
     static const bool made = [] {
         const auto script = fptest::sourceDir() / "tests/trapping/make_pages.py";
-        const auto r = fptest::runProgram({fptest::python3(), script.string(), dir.path().string()});
+        const auto r =
+            fptest::runProgram({fptest::python3(), script.string(), dir.path().string()});
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return r.exitCode == 0;
     }();
@@ -92,8 +93,8 @@ struct Trapper {
         std::unique_ptr<TrapColor> color;
         std::unique_ptr<TrapParams> params;
         tool.makeDefaultTrapSet(color, params, page);
-        return color && params && tool.runWithSet(color.get(), params.get(), page, true, false,
-                                                  nullptr);
+        return color && params &&
+               tool.runWithSet(color.get(), params.get(), page, true, false, nullptr);
     }
 };
 
@@ -172,7 +173,8 @@ pdf.save(sys.argv[1])
     pdfDictPut(half, "ca", CosNewFixed(cos, false, 0x8000));
     pdfDictPut(states, "Later", half);
     const std::string third = streamData(pdfDictGet(doc.page(2), "Contents"));
-    pdfDictPut(doc.page(2), "Contents", stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
+    pdfDictPut(doc.page(2), "Contents",
+               stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
     const fs::path edited = work / "edited.pdf", untrapped = work / "untrapped.pdf";
     doc.save(edited);
     ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
