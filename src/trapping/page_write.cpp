@@ -50,16 +50,53 @@ struct ResourceSnapshot {
     };
     std::vector<Entry> entries;
 
-    explicit ResourceSnapshot(CosObj pageDict) {
-        CosObj res = dictGet(pageDict, "Resources");
-        if (CosObjGetType(res) != CosDict)
-            res = pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
-        for (const PDFEntry& e : pdfEntries(res)) {
+    // A category dictionary that other trapped pages share also holds what their trap runs
+    // added (the names their own saved resources do not hold): those are left out, so that
+    // removing the traps of this page does not bring them back.
+    ResourceSnapshot(PDPage page, CosObj pageDict) {
+        CosObj res = resourcesOf(pageDict);
+        std::vector<CosObj> trapped;
+        PDDoc doc = PDPageGetDoc(page);
+        const std::vector<PDFEntry> top = pdfEntries(res);
+        const bool shareable =
+            CosObjIsIndirect(res) || std::any_of(top.begin(), top.end(), [](const PDFEntry& e) {
+                return CosObjIsIndirect(e.value);
+            });
+        for (int32_t i = 0; shareable && i < PDDocGetNumPages(doc); ++i) {
+            CosObj other = PageHolder(doc, i).obj();
+            CosObj saved = dictGet(dictGet(other, "KRVS_Tools"), "SaveResource");
+            if (!CosObjEqual(other, pageDict) && CosObjGetType(saved) == CosDict)
+                trapped.push_back(other);
+        }
+        for (const PDFEntry& e : top) {
             Entry k{e.key, e.value, {}, CosObjGetType(e.value) == CosDict};
             if (k.category)
-                k.names = pdfEntries(e.value);
+                for (const PDFEntry& n : pdfEntries(e.value))
+                    if (!addedByOthers(trapped, res, e, CosNameValue(n.key)))
+                        k.names.push_back(n);
             entries.push_back(std::move(k));
         }
+    }
+
+    static CosObj resourcesOf(CosObj pageDict) {
+        CosObj res = dictGet(pageDict, "Resources");
+        return CosObjGetType(res) == CosDict
+                   ? res
+                   : pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
+    }
+
+    static bool addedByOthers(const std::vector<CosObj>& trapped, CosObj res,
+                              const PDFEntry& category, ASAtom name) {
+        const ASAtom key = CosNameValue(category.key);
+        for (CosObj other : trapped) {
+            CosObj r = resourcesOf(other);
+            if (!CosObjEqual(r, res) && !CosObjEqual(CosDictGet(r, key), category.value))
+                continue;
+            CosObj kept = CosDictGet(dictGet(dictGet(other, "KRVS_Tools"), "SaveResource"), key);
+            if (CosObjGetType(kept) != CosDict || !CosDictKnown(kept, name))
+                return true;
+        }
+        return false;
     }
 
     // A new indirect dictionary of these entries, each category a new direct dictionary.
@@ -151,7 +188,7 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             reportError(4, "Page::writePDF");
         ASAtom pattern = ASAtomNull;
         DURING
-        const ResourceSnapshot before(PDPageGetCosObj(pdPage_));
+        const ResourceSnapshot before(pdPage_, PDPageGetCosObj(pdPage_));
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
         CosObj dict = PDPageGetCosObj(pdPage_);
         CosDoc doc = CosObjGetDoc(dict);

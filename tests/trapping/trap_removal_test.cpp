@@ -129,7 +129,8 @@ TEST(TrapRemoval, AnUnchangedPageIsGivenBackAsItWasBeforeTrapping) {
 // (their runs put colour spaces there), then another tool gives the third a graphics state in
 // the shared resources. Untrapping the first page leaves the other two showing what they showed:
 // every resource name their contents use is still there (the second page's traps' colour spaces,
-// the third page's state), as pikepdf reads the contents' operands.
+// the third page's state), as pikepdf reads the contents' operands. Untrapping the second page
+// too gives all three pages back as they were before trapping, with the third page's state.
 TEST(TrapRemoval, SharedResourcesKeepWhatOtherPagesUse) {
     if (!fptest::haveProgram("qpdf"))
         GTEST_SKIP() << "qpdf missing";
@@ -157,24 +158,35 @@ pdf.save(sys.argv[1])
 )";
     const auto r = fptest::runProgram({fptest::python3(), "-c", script, made.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
+    // The third page's state, put there by another tool.
+    auto later = [](TestDoc& doc) {
+        CosDoc cos = doc.cos();
+        CosObj shared = pdfDictGet(doc.page(2), "Resources");
+        CosObj states = pdfDictGet(shared, "ExtGState");
+        if (CosObjGetType(states) != CosDict) {
+            states = dict(cos);
+            pdfDictPut(shared, "ExtGState", states);
+        }
+        CosObj half = dict(cos);
+        pdfDictPut(half, "ca", CosNewFixed(cos, false, 0x8000));
+        pdfDictPut(states, "Later", half);
+        const std::string third = streamData(pdfDictGet(doc.page(2), "Contents"));
+        pdfDictPut(doc.page(2), "Contents",
+                   stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
+    };
+    const fs::path expected = work / "expected.pdf";
+    {
+        TestDoc plain(made);
+        later(plain);
+        plain.save(expected);
+    }
     TestDoc doc(made);
     Trapper t(doc, work.path());
     ASSERT_TRUE(t.trap(0)) << messagesOf(t.info);
     ASSERT_TRUE(t.trap(1)) << messagesOf(t.info);
-    CosDoc cos = doc.cos();
     CosObj shared = pdfDictGet(doc.page(2), "Resources");
     ASSERT_TRUE(CosObjEqual(shared, pdfDictGet(doc.page(0), "Resources")));
-    CosObj states = pdfDictGet(shared, "ExtGState");
-    if (CosObjGetType(states) != CosDict) {
-        states = dict(cos);
-        pdfDictPut(shared, "ExtGState", states);
-    }
-    CosObj half = dict(cos);
-    pdfDictPut(half, "ca", CosNewFixed(cos, false, 0x8000));
-    pdfDictPut(states, "Later", half);
-    const std::string third = streamData(pdfDictGet(doc.page(2), "Contents"));
-    pdfDictPut(doc.page(2), "Contents",
-               stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
+    later(doc);
     const fs::path edited = work / "edited.pdf", untrapped = work / "untrapped.pdf";
     doc.save(edited);
     ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
@@ -202,4 +214,11 @@ for n, page in enumerate(pdf.pages):
     EXPECT_EQ(countMissing(uses.out), 0) << uses.out;
     EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(shared, "ExtGState"), "Later")), CosDict);
     EXPECT_EQ(qpdfCheck(untrapped), "");
+
+    ASSERT_TRUE(t.tool.removeTraps(1, false)) << messagesOf(t.info);
+    const fs::path both = work / "both.pdf";
+    doc.save(both);
+    const std::vector<std::string> lines = compared(expected, both);
+    for (const char* page : {"page 0 equal", "page 1 equal", "page 2 equal"})
+        EXPECT_TRUE(has(lines, page)) << joined(lines);
 }
