@@ -176,13 +176,13 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
         impotest::makeNumberedPdf(pdf, 4);
         const fs::path plain = folder / "plain.pdf", packed = folder / "packed.pdf",
                        mark = folder / "logo.pdf";
-        const fptest::RunResult made = fptest::runProgram(
-            {fptest::python3(), "-c",
-             "import sys\nfrom reportlab.pdfgen import canvas\n"
-             "c = canvas.Canvas(sys.argv[1], pagesize=(120, 40), invariant=1)\n"
-             "c.setFont('Helvetica', 14)\nc.drawString(10, 15, 'LOGOMARK')\n"
-             "c.rect(2, 2, 116, 36)\nc.showPage()\nc.save()\n",
-             plain.string()});
+        const fptest::RunResult made =
+            fptest::runProgram({fptest::python3(), "-c",
+                                "import sys\nfrom reportlab.pdfgen import canvas\n"
+                                "c = canvas.Canvas(sys.argv[1], pagesize=(120, 40), invariant=1)\n"
+                                "c.setFont('Helvetica', 14)\nc.drawString(10, 15, 'LOGOMARK')\n"
+                                "c.rect(2, 2, 116, 36)\nc.showPage()\nc.save()\n",
+                                plain.string()});
         ASSERT_EQ(made.exitCode, 0) << made.out;
         ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
                                       plain.string(), packed.string()})

@@ -488,14 +488,15 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
                   "s.finish()\n"},
     };
     // The 0-based pages of the top-level bookmarks, and the root's count, as pikepdf reads them.
-    const char* outline = "import sys, pikepdf\n"
-                          "p = pikepdf.open(sys.argv[1])\n"
-                          "pages = [pg.objgen for pg in p.pages]\n"
-                          "print(int(p.Root.Outlines.get('/Count', 0)))\n"
-                          "with p.open_outline() as o:\n"
-                          "    for it in o.root:\n"
-                          "        d = it.destination if it.destination is not None else it.action.D\n"
-                          "        print(pages.index(d[0].objgen))\n";
+    const char* outline =
+        "import sys, pikepdf\n"
+        "p = pikepdf.open(sys.argv[1])\n"
+        "pages = [pg.objgen for pg in p.pages]\n"
+        "print(int(p.Root.Outlines.get('/Count', 0)))\n"
+        "with p.open_outline() as o:\n"
+        "    for it in o.root:\n"
+        "        d = it.destination if it.destination is not None else it.action.D\n"
+        "        print(pages.index(d[0].objgen))\n";
     for (const auto& producer : producers) {
         SCOPED_TRACE(producer.name);
         const fs::path folder = dir_.path() / producer.name;
@@ -526,8 +527,7 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
             job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
         }
         JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-        const std::vector<fs::path> files =
-            submit(job, std::string(producer.name) + "/out", true);
+        const std::vector<fs::path> files = submit(job, std::string(producer.name) + "/out", true);
         ASSERT_EQ(files.size(), 1u);
         // The record starts on the job's page list (0-based), against pikepdf's bookmarks.
         std::vector<int32_t> starts;
@@ -572,11 +572,11 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
     // A root whose count is 0 has no records, though its items are there: the pages are
     // imposed as one run, none marked as a record's start.
     const fs::path zero = dir_.path() / "ReportLab" / "Zero.pdf";
-    const fptest::RunResult rewritten = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
-         "p.Root.Outlines.Count = 0\np.save(sys.argv[2])\n",
-         (dir_.path() / "ReportLab" / "Odd.pdf").string(), zero.string()});
+    const fptest::RunResult rewritten =
+        fptest::runProgram({fptest::python3(), "-c",
+                            "import sys, pikepdf\np = pikepdf.open(sys.argv[1])\n"
+                            "p.Root.Outlines.Count = 0\np.save(sys.argv[2])\n",
+                            (dir_.path() / "ReportLab" / "Odd.pdf").string(), zero.string()});
     ASSERT_EQ(rewritten.exitCode, 0) << rewritten.out;
     JobResStd job({OSPath(zero.wstring()), 1, JobResStd::kHostDocument});
     ASSERT_EQ(submit(job, "zero", true).size(), 1u);
