@@ -59,7 +59,9 @@ c.save()
         ASSERT_TRUE(fptest::showAndSettle(job_));
         view_ = job_->GetSheetView();
         ASSERT_TRUE(fptest::waitForWindows([&] { return !view_->FitPending(); }));
-        fptest::pumpWindows();
+        // Under load the frame may still be laid out after the fit: the tests judge the drawing
+        // once the first page's fill shows where the view's layout puts it.
+        ASSERT_TRUE(fptest::waitForWindows([&] { return pageSample(0) == kPageFill; }));
     }
     void TearDown() override {
         if (job_) {
@@ -84,6 +86,12 @@ c.save()
     GEVGraficObject* placedPage(int ord) {
         return view_->FindObject(L"PlacedPage", L"PlacedOrd", ord + 1);
     }
+    // The frame's drawn colour a fifth into a placed page, away from its number.
+    uint32_t pageSample(int ord) {
+        const fptest::WindowRect r = deviceRectOf(placedPage(ord));
+        return fptest::drawWindow(job_).at(r.x + r.width / 5, r.y + r.height / 5) & 0xFFFFFFu;
+    }
+    static constexpr uint32_t kPageFill = 0xE1EBFAu;
     // Pixels of the selection's orange tint inside a rectangle (its middle, away from labels).
     int orangePixels(const fptest::WindowImage& image, const fptest::WindowRect& r) {
         int n = 0;
@@ -272,17 +280,12 @@ TEST_F(SheetView, HandlerKeys) {
 }
 
 TEST_F(SheetView, TransparencyShowsThroughThePages) {
-    const fptest::WindowRect r = deviceRectOf(placedPage(0));
-    auto centreOf = [&](const fptest::WindowImage& image) {
-        return image.at(r.x + r.width / 5, r.y + r.height / 5);
-    };
-    const uint32_t opaque = centreOf(fptest::drawWindow(job_));
+    EXPECT_EQ(pageSample(0), kPageFill);
     job_->Event(L"TransparencyDidChange", 0, 0, 255);
     EXPECT_EQ(view_->GetTransparency(), 255);
-    fptest::pumpWindows();
-    const uint32_t clear = centreOf(fptest::drawWindow(job_));
     // Without fill the white sheet shows where the light blue page was.
-    EXPECT_NE(opaque, clear);
+    uint32_t clear = 0;
+    fptest::waitForWindows([&] { return (clear = pageSample(0)) == 0xFFFFFFu; });
     EXPECT_EQ(clear, 0xFFFFFFu);
 }
 
@@ -290,7 +293,7 @@ TEST_F(SheetView, TransparencyShowsThroughThePages) {
 // wider makes the drawn sheet wider against its drawn pages, in the proportion of the new
 // result's surface to the page, whatever the zoom.
 TEST_F(SheetView, ParamsModifiedDrawsTheNewSheet) {
-    constexpr uint32_t kBackground = 0x808080u, kPage = 0xE1EBFAu;
+    constexpr uint32_t kBackground = 0x808080u, kPage = kPageFill;
     // Along a row through page 1: the run of the sheet around the page's middle (up to the
     // view's grey) and the run of the page's own fill.
     auto drawnRuns = [&](const std::string& name) {
