@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -211,11 +212,16 @@ public:
     std::set<GtkWidget*> modeless;
     GtkWidget* keyTarget = nullptr; // the modeless dialog that last took a key
 
-    // The document progress monitor, the open alert (tests answer it) and the calls of the
-    // entries that only trace
+    // The document progress monitor, the open alert note with its text (tests answer it) and
+    // the calls of the entries that only trace
     ProgressState progress;
     GtkWidget* alert = nullptr;
+    std::string alertText;
     std::vector<std::string> tracedCalls;
+    // The text of every alert note since the reset, in order (headless ones too), and the
+    // answers scripted for the next notes shown in window mode (see whenAlertShown).
+    std::vector<std::string> alertsShown;
+    std::deque<std::function<void()>> alertAnswers;
 
     // Conversion handlers
     std::vector<AVConversionToPDFHandler> toPDFHandlers;
@@ -264,6 +270,15 @@ AVDoc openDocumentThroughTable(const std::string& path, AVDocOpenParams params =
 // when the user cancels. The host's password source in window mode.
 bool askPasswordInDialog(const std::string& path, PasswordUse use, int refused,
                          std::string& password);
+
+// The alert note on the screen now, as the user sees it (window mode): its text, empty while
+// none is shown; and its OK button pressed, false when none is shown.
+std::string openAlertText();
+bool answerOpenAlert();
+// Runs `answer` from inside the modal loop of the next alert note once its dialog is on the
+// screen; answers queue up for the notes in their order. Tests play the user with it (the
+// answer reads openAlertText and calls answerOpenAlert); a note without one waits for the user.
+void whenAlertShown(std::function<void()> answer);
 
 // Makes a document the active one (no change for a closing one) and notifies.
 void activateDoc(AVDoc doc);

@@ -123,9 +123,26 @@ void AVSysSetCursor(AVCursor cursor) {
     windowKit().AVSysSetCursor(cursor);
 }
 
+std::string openAlertText() {
+    Views& v = Views::instance();
+    if (!v.hasUI() || !v.alert || !windowKit().alertOnScreen(v))
+        return "";
+    return v.alertText;
+}
+
+bool answerOpenAlert() {
+    Views& v = Views::instance();
+    return v.hasUI() && v.alert && windowKit().answerAlert(v);
+}
+
+void whenAlertShown(std::function<void()> answer) {
+    Views::instance().alertAnswers.push_back(std::move(answer));
+}
+
 void AVAlertNote(const char* message) {
     if (!message)
         fphost::raise(genErrBadParm);
+    Views::instance().alertsShown.push_back(message);
     if (!Views::instance().hasUI()) {
         std::fprintf(stderr, "%s\n", message);
         std::fflush(stderr);

@@ -76,6 +76,10 @@ public:
     // Whether a pointer button may still be held: the display says one is down, or an event is
     // waiting that the views have not had yet (the button's release may be among them).
     virtual bool pointerButtonHeld() = 0;
+    // Whether the open alert note (Views::alert) is on the screen; its OK pressed, false when
+    // it is not.
+    virtual bool alertOnScreen(Views& v) = 0;
+    virtual bool answerAlert(Views& v) = 0;
 
 #define FP_WINDOW_KIT_METHOD(ret, name, params, args) virtual ret name params = 0;
     FP_PAGE_VIEW_KIT_ENTRIES(FP_WINDOW_KIT_METHOD)

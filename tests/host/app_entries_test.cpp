@@ -257,6 +257,10 @@ TEST_F(HeadlessHost, ProgressAndNotesGoToStandardErrorHeadless) {
     EXPECT_NE(err.find("progress: 0%\nprogress: 1%\n"), std::string::npos);
     EXPECT_NE(err.find("progress: 100%\nThe document was saved.\n"), std::string::npos);
     EXPECT_EQ(mon->getDuration(data), 1000);
+    // Headless no note is on the screen to answer; its text is kept all the same.
+    EXPECT_EQ(Views::instance().alertsShown, std::vector<std::string>{"The document was saved."});
+    EXPECT_EQ(openAlertText(), "");
+    EXPECT_FALSE(answerOpenAlert());
     ASCancelProc cancel = AVAppGetCancelProc(&data);
     ASSERT_NE(cancel, nullptr);
     EXPECT_FALSE(cancel(data));

@@ -1363,3 +1363,41 @@ TEST_F(WindowHost, ThePasswordDialogAsksUntilThePasswordOpensTheFile) {
     }
     setPasswordSource(nullptr);
 }
+
+// The host's alert note in window mode, played by script: the answer runs once the note is on
+// the screen, sees its text and presses OK; the notes are answered in order, a note shown from
+// an answer hands the outer one back, and nothing is left open or scripted afterwards.
+TEST_F(WindowHost, AlertNotesAreSeenAndAnsweredByScript) {
+    Views& v = Views::instance();
+    const size_t before = v.alertsShown.size();
+    EXPECT_EQ(openAlertText(), "");
+    EXPECT_FALSE(answerOpenAlert());
+    std::vector<std::string> seen;
+    auto answerOK = [&] {
+        seen.push_back(openAlertText());
+        EXPECT_TRUE(answerOpenAlert());
+    };
+    whenAlertShown(answerOK);
+    whenAlertShown(answerOK);
+    AVAlertNote("The first note.");
+    AVAlertNote("The second note.");
+    EXPECT_EQ(seen, (std::vector<std::string>{"The first note.", "The second note."}));
+    // A note raised while another is on the screen: answered first, then the outer one.
+    seen.clear();
+    whenAlertShown([&] {
+        seen.push_back(openAlertText());
+        whenAlertShown(answerOK);
+        AVAlertNote("Inside.");
+        seen.push_back(openAlertText());
+        EXPECT_TRUE(answerOpenAlert());
+    });
+    AVAlertNote("Outside.");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Outside.", "Inside.", "Outside."}));
+    EXPECT_EQ(v.alert, nullptr);
+    EXPECT_EQ(openAlertText(), "");
+    EXPECT_FALSE(answerOpenAlert());
+    EXPECT_TRUE(v.alertAnswers.empty());
+    EXPECT_EQ(std::vector<std::string>(v.alertsShown.begin() + before, v.alertsShown.end()),
+              (std::vector<std::string>{"The first note.", "The second note.", "Outside.",
+                                        "Inside."}));
+}

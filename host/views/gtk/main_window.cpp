@@ -180,6 +180,37 @@ std::string chooseFileToOpen(Views& v) {
     return path;
 }
 
+bool alertOnScreen(Views& v) {
+    return v.alert && gtk_widget_get_mapped(v.alert);
+}
+
+bool answerAlert(Views& v) {
+    if (!alertOnScreen(v))
+        return false;
+    gtk_dialog_response(GTK_DIALOG(v.alert), GTK_RESPONSE_OK);
+    return true;
+}
+
+namespace {
+
+// A scripted answer runs from the note's own modal loop, after the mapping has finished.
+gboolean runAlertAnswer(gpointer) {
+    Views& v = Views::instance();
+    if (!v.alertAnswers.empty()) {
+        std::function<void()> answer = std::move(v.alertAnswers.front());
+        v.alertAnswers.pop_front();
+        answer();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void alertMapped(GtkWidget*, gpointer) {
+    if (!Views::instance().alertAnswers.empty())
+        g_idle_add(&runAlertAnswer, nullptr);
+}
+
+} // namespace
+
 namespace gtk {
 
 void AVAlertNote(const char* message) {
@@ -187,9 +218,15 @@ void AVAlertNote(const char* message) {
     GtkWidget* dlg =
         gtk_message_dialog_new(v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL,
                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
+    g_signal_connect(dlg, "map", G_CALLBACK(&alertMapped), nullptr);
+    // A note shown while another is open (from its answer) hands the other back afterwards.
+    GtkWidget* outer = v.alert;
+    std::string outerText = std::move(v.alertText);
     v.alert = dlg;
+    v.alertText = message;
     gtk_dialog_run(GTK_DIALOG(dlg));
-    v.alert = nullptr;
+    v.alert = outer;
+    v.alertText = std::move(outerText);
     gtk_widget_destroy(dlg);
 }
 

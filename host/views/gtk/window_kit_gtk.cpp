@@ -37,6 +37,8 @@ public:
         return fphost::playScriptFile(path, error);
     }
     bool pointerButtonHeld() override { return fphost::pointerButtonHeld(); }
+    bool alertOnScreen(Views& v) override { return fphost::alertOnScreen(v); }
+    bool answerAlert(Views& v) override { return fphost::answerAlert(v); }
 
 #define FP_GTK_KIT_METHOD(ret, name, params, args)                                                 \
     ret name params override {                                                                     \

@@ -21,6 +21,9 @@ void destroyDocWindow(AVDoc doc);
 void presentDocWindow(AVDoc doc);
 void showProgress(GtkWidget* bar, double fraction, bool show);
 std::string chooseFileToOpen(Views& v);
+// The open alert note: whether it is mapped, and its OK pressed (false when not mapped).
+bool alertOnScreen(Views& v);
+bool answerAlert(Views& v);
 
 // Menus and toolbars mirrored into widgets.
 void syncMenuWidgets(Views& v);
