@@ -5,6 +5,7 @@
 
 #include "base/preferences.h"
 #include "impose_editor/impo_alert.h"
+#include "impose_editor/impo_calc.h"
 #include "impose_editor/settings.h"
 #include "pdf/cos/support/cos_host.h"
 #include "view/qvx_properties.h"
@@ -73,6 +74,48 @@ void EditorEnvironment::TearDown() {
         unsetenv("KV_STD_USERDATA");
     else
         setenv("KV_STD_USERDATA", savedUser_.c_str(), 1);
+}
+
+std::unique_ptr<JobContent> openContent(JobRes& job, bool shown) {
+    auto content = std::make_unique<JobContent>();
+    content->Init(&job);
+    std::vector<PageMetaData> pages;
+    content->GetPagesmetaData(pages);
+    ImpoCalc calc;
+    calc.ConvertPagesMetaData(pages, job);
+    if (shown)
+        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+    return content;
+}
+
+Submitted submitJob(JobRes& job, JobContent& content, const SubmitSettings& settings,
+                    const SubmitChoices& choices) {
+    Submitted out;
+    std::vector<OSPath> written;
+    out.ok = JobSubmit::Run(job, content, {}, settings, choices, {}, out.error, &written);
+    for (const OSPath& f : written) {
+        out.files.push_back(f.getPath());
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", f.nativePath()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+    if (!out.ok)
+        return out;
+    // The output run once more for its placed objects: the same parameters and surfaces give
+    // the same sheets.
+    const int32_t kept = job.jobData.printRangeSurfaces;
+    job.jobData.printRangeSurfaces = settings.surfaces;
+    ImpoCalc again;
+    again.UpdateResultData(job, {}, 0, 2, 1, 3);
+    out.result = *again.GetResultData();
+    job.jobData.printRangeSurfaces = kept;
+    return out;
+}
+
+Submitted submitJob(JobRes& job, JobContent& content, const fs::path& folder,
+                    SubmitSettings settings, const SubmitChoices& choices) {
+    fs::create_directories(folder);
+    settings.outputFolder = OSPath(folder.wstring());
+    return submitJob(job, content, settings, choices);
 }
 
 void makeNumberedPdf(const fs::path& file, int count, double width, double height, double bleed) {

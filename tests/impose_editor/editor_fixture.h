@@ -7,9 +7,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "impose_editor/job_content.h"
+#include "impose_editor/job_submit.h"
+#include "jobticket/impo_output_rec.h"
 #include "support/test_support.h"
 #include "view/qvx_system.h"
 
@@ -44,6 +48,25 @@ private:
     OSPath savedBase_;
     std::string savedUser_;
 };
+
+// The job's content as the frame opens it: its documents opened and their pages handed to the
+// job's page list; shown, the sheet view's own calculation runs once too, as on the screen.
+std::unique_ptr<JobContent> openContent(JobRes& job, bool shown = false);
+
+// The submit command's output run over the job's content, as JobSubmit::Run does it for the
+// frame, with the files it wrote (each must pass qpdf --check) and the result of the output
+// run once more with the same parameters and surfaces: the placed objects the files show.
+struct Submitted {
+    bool ok = false;
+    std::wstring error;
+    std::vector<std::filesystem::path> files;
+    ImpoOutputRec result;
+};
+Submitted submitJob(JobRes& job, JobContent& content, const SubmitSettings& settings,
+                    const SubmitChoices& choices = {});
+// The same into a folder (made when missing) with the settings' other values.
+Submitted submitJob(JobRes& job, JobContent& content, const std::filesystem::path& folder,
+                    SubmitSettings settings = {}, const SubmitChoices& choices = {});
 
 // Numbered pages made by ReportLab: count pages of width x height points, each showing its
 // number in the middle, with a trim box inset by bleed points.

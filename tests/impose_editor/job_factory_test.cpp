@@ -100,8 +100,7 @@ TEST_F(JobFactoryRules, SubmitRestoresTheJobsParameters) {
     const fs::path pdf = dir_.path() / "Book.pdf";
     impotest::makeNumberedPdf(pdf, 8);
     JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-    JobContent content;
-    content.Init(&job);
+    const std::unique_ptr<JobContent> content = impotest::openContent(job);
     job.jobData.vPrintRanges = {{1, 8}};
     job.jobData.printRangeMode = 0;
     const ImpoDataRec before = job.impoData;
@@ -110,19 +109,19 @@ TEST_F(JobFactoryRules, SubmitRestoresTheJobsParameters) {
     settings.printRangeKind = 2;
     settings.printRange = L"1-4";
     settings.marksColour = 1;
-    std::wstring error;
     settings.outputFolder = OSPath((dir_.path() / "missing").wstring());
-    EXPECT_FALSE(JobSubmit::Run(job, content, {}, settings, {}, {}, error));
-    EXPECT_NE(error.find(L"missing"), std::wstring::npos);
+    const impotest::Submitted refused = impotest::submitJob(job, *content, settings);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.files.empty());
+    EXPECT_NE(refused.error.find(L"missing"), std::wstring::npos);
+    EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
     EXPECT_EQ(job.jobData.vPrintRanges, (std::vector<std::pair<int32_t, int32_t>>{{1, 8}}));
 
-    fs::create_directories(dir_.path() / "out");
-    settings.outputFolder = OSPath((dir_.path() / "out").wstring());
-    std::vector<OSPath> written;
-    EXPECT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written));
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", DBG::toNarrow(written[0].getPath())}).exitCode,
-              0);
+    // Written, each file passing qpdf --check, and the job's own range put back.
+    const impotest::Submitted run =
+        impotest::submitJob(job, *content, dir_.path() / "out", settings);
+    EXPECT_TRUE(run.ok) << DBG::toNarrow(run.error);
+    ASSERT_EQ(run.files.size(), 1u);
     EXPECT_EQ(job.jobData.vPrintRanges, (std::vector<std::pair<int32_t, int32_t>>{{1, 8}}));
     EXPECT_EQ(job.jobData.printRangeMode, 0);
     EXPECT_EQ(job.impoData.PrintLayout.Marks.marksColor, before.PrintLayout.Marks.marksColor);

@@ -34,42 +34,20 @@ constexpr double kA4W = 595.2756, kA4H = 841.8898;
 
 class JobKinds : public EditorEnvironment {
 protected:
-    // The job as the frame opens it, then the submit command's output into a folder of its
-    // own, of the surfaces chosen (0 fronts, 1 backs, 2 both); the files written.
+    // The job as the frame opens it and shows it, then the submit command's output into a
+    // folder of its own, of the surfaces chosen (0 fronts, 1 backs, 2 both); the files written.
     std::vector<fs::path> submit(JobRes& job, const std::string& folder, bool oneFile,
                                  int32_t surfaces = 2) {
-        content_ = std::make_unique<JobContent>();
-        content_->Init(&job);
-        std::vector<PageMetaData> pages;
-        content_->GetPagesmetaData(pages);
-        ImpoCalc calc;
-        calc.ConvertPagesMetaData(pages, job);
-        calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+        content_ = impotest::openContent(job, true);
         SubmitSettings settings;
-        const fs::path out = dir_.path() / folder;
-        fs::create_directories(out);
-        settings.outputFolder = OSPath(out.wstring());
         settings.surfaces = surfaces;
         SubmitChoices choices;
         choices.oneFile = oneFile;
-        std::wstring error;
-        std::vector<OSPath> written;
-        EXPECT_TRUE(JobSubmit::Run(job, *content_, {}, settings, choices, {}, error, &written))
-            << DBG::toNarrow(error);
-        // The same run for output once more, for the placed objects the files must show.
-        const int32_t kept = job.jobData.printRangeSurfaces;
-        job.jobData.printRangeSurfaces = surfaces;
-        ImpoCalc again;
-        again.UpdateResultData(job, {}, 0, 2, 1, 3);
-        result_ = *again.GetResultData();
-        job.jobData.printRangeSurfaces = kept;
-        std::vector<fs::path> files;
-        for (const OSPath& f : written) {
-            files.push_back(f.getPath());
-            const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", f.nativePath()});
-            EXPECT_EQ(check.exitCode, 0) << check.out;
-        }
-        return files;
+        impotest::Submitted run =
+            impotest::submitJob(job, *content_, dir_.path() / folder, settings, choices);
+        EXPECT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        result_ = std::move(run.result);
+        return run.files;
     }
 
     // The surfaces of the result in output order.

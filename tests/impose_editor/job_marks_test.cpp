@@ -182,33 +182,16 @@ TEST_F(JobMarks, MarksTheEngineMakesAreDrawnWhereTheirObjectsArePlaced) {
         for (const ImpoFileRef& ref : job.impoData.PrintLayout.vReferencedFiles)
             names.insert(ref.path.getBaseName());
         EXPECT_EQ(names, c.files);
-        JobContent content;
-        content.Init(&job);
-        std::vector<PageMetaData> pages;
-        content.GetPagesmetaData(pages);
-        ImpoCalc calc;
-        calc.ConvertPagesMetaData(pages, job);
-
+        const std::unique_ptr<JobContent> content = impotest::openContent(job);
         SubmitSettings settings;
-        const fs::path out = dir_.path() / ("out" + std::to_string(n++));
-        fs::create_directories(out);
-        settings.outputFolder = OSPath(out.wstring());
         settings.marksColour = c.marksColour;
-        SubmitChoices choices;
-        std::wstring error;
-        std::vector<OSPath> written;
-        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, choices, {}, error, &written))
-            << DBG::toNarrow(error);
-        ASSERT_EQ(written.size(), 1u);
-        const fs::path sheets = written[0].getPath();
-        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets.string()});
-        EXPECT_EQ(check.exitCode, 0) << check.out;
-
-        // The output run again, for its placed objects (the same parameters give the same
-        // sheets).
-        ImpoCalc again;
-        again.UpdateResultData(job, {}, 0, 2, 1, 3);
-        const ImpoOutputRec& result = *again.GetResultData();
+        const impotest::Submitted run = impotest::submitJob(
+            job, *content, dir_.path() / ("out" + std::to_string(n++)), settings);
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        ASSERT_EQ(run.files.size(), 1u);
+        const fs::path& sheets = run.files[0];
+        // The output run's placed objects (the same parameters give the same sheets).
+        const ImpoOutputRec& result = run.result;
         // Every referenced mark file has a document to draw from.
         const std::vector<PDDoc> sources = JobSubmit::MarkSources(job);
         ASSERT_EQ(sources.size(), job.impoData.PrintLayout.vReferencedFiles.size());
@@ -289,19 +272,11 @@ TEST_F(JobMarks, NoMarksAndMissingMarkDocuments) {
     job.impoData.PrintLayout.Marks.markMode = 0;
     job.UpdateJT();
     EXPECT_TRUE(job.impoData.PrintLayout.vReferencedFiles.empty());
-    JobContent content;
-    content.Init(&job);
-    std::vector<PageMetaData> pages;
-    content.GetPagesmetaData(pages);
-    ImpoCalc calc;
-    calc.ConvertPagesMetaData(pages, job);
-    SubmitSettings settings;
-    settings.outputFolder = OSPath(dir_.path().wstring());
-    std::wstring error;
-    std::vector<OSPath> written;
-    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written));
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_TRUE(paintedPaths(written[0].getPath()).empty());
+    const std::unique_ptr<JobContent> content = impotest::openContent(job);
+    const impotest::Submitted submitted = impotest::submitJob(job, *content, dir_.path());
+    ASSERT_TRUE(submitted.ok) << DBG::toNarrow(submitted.error);
+    ASSERT_EQ(submitted.files.size(), 1u);
+    EXPECT_TRUE(paintedPaths(submitted.files[0]).empty());
 
     job.impoData.PrintLayout.Marks.markMode = 3;
     job.UpdateJT();
@@ -347,23 +322,12 @@ TEST_F(JobMarks, RegisterMarksLieBesideThePagesAndMatchFrontAndBack) {
             job.impoData.PrintLayout.stepRepeatX = job.impoData.PrintLayout.stepRepeatY = 0;
         }
         job.UpdateJT();
-        JobContent content;
-        content.Init(&job);
-        std::vector<PageMetaData> pages;
-        content.GetPagesmetaData(pages);
-        ImpoCalc calc;
-        calc.ConvertPagesMetaData(pages, job);
-        SubmitSettings settings;
-        settings.outputFolder = OSPath(folder.wstring());
-        std::wstring error;
-        std::vector<OSPath> written;
-        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
-            << DBG::toNarrow(error);
-        ASSERT_EQ(written.size(), 1u);
-        const fs::path sheets = written[0].getPath();
-        ImpoCalc again;
-        again.UpdateResultData(job, {}, 0, 2, 1, 3);
-        const ImpoOutputRec& result = *again.GetResultData();
+        const std::unique_ptr<JobContent> content = impotest::openContent(job);
+        const impotest::Submitted run = impotest::submitJob(job, *content, folder);
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        ASSERT_EQ(run.files.size(), 1u);
+        const fs::path& sheets = run.files[0];
+        const ImpoOutputRec& result = run.result;
         ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
         ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
         const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
@@ -566,23 +530,12 @@ TEST_F(JobMarks, FoldingSheetsWithAutomaticGapsShareTheSheet) {
     layout.stepDocsGutter[0] = 20;
     layout.stepRepeatX = layout.stepRepeatY = 0;
     job.UpdateJT();
-    JobContent content;
-    content.Init(&job);
-    std::vector<PageMetaData> pages;
-    content.GetPagesmetaData(pages);
-    ImpoCalc calc;
-    calc.ConvertPagesMetaData(pages, job);
-    SubmitSettings settings;
-    settings.outputFolder = OSPath(dir_.path().wstring());
-    std::wstring error;
-    std::vector<OSPath> written;
-    ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
-        << DBG::toNarrow(error);
-    ASSERT_EQ(written.size(), 1u);
-    const fs::path sheets = written[0].getPath();
-    ImpoCalc again;
-    again.UpdateResultData(job, {}, 0, 2, 1, 3);
-    const ImpoOutputRec& result = *again.GetResultData();
+    const std::unique_ptr<JobContent> content = impotest::openContent(job);
+    const impotest::Submitted run = impotest::submitJob(job, *content, dir_.path());
+    ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+    ASSERT_EQ(run.files.size(), 1u);
+    const fs::path& sheets = run.files[0];
+    const ImpoOutputRec& result = run.result;
     ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
     ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
     const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
