@@ -110,10 +110,13 @@ protected:
     ImpoOutputRec result_;
 };
 
-// The numbered content of a job, made by either of two producers.
+// The numbered content of a job, made by either of two producers: plain numbered pages, and
+// records of numbered pages whose first pages the top-level bookmarks mark (the script gets the
+// file and the records' page counts, comma-separated).
 struct Producer {
     const char* name;
     void (*make)(const fs::path&, int, double, double);
+    const char* records;
 };
 void reportLab(const fs::path& f, int n, double w, double h) {
     impotest::makeNumberedPdf(f, n, w, h);
@@ -121,14 +124,92 @@ void reportLab(const fs::path& f, int n, double w, double h) {
 void cairo(const fs::path& f, int n, double w, double h) {
     impotest::makeCairoNumberedPdf(f, n, w, h);
 }
-const Producer kProducers[] = {{"ReportLab", reportLab}, {"cairo", cairo}};
+const Producer kProducers[] = {
+    {"ReportLab", reportLab,
+     "import sys\nfrom reportlab.pdfgen import canvas\n"
+     "w, h = 595.2756, 841.8898\n"
+     "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+     "n = 0\n"
+     "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+     "    for p in range(per):\n"
+     "        n += 1\n"
+     "        if p == 0:\n"
+     "            c.bookmarkPage('r%d' % r)\n"
+     "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+     "        c.setFont('Helvetica', 24)\n"
+     "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+     "        c.showPage()\n"
+     "c.save()\n"},
+    // cairo writes the outline root's count negative.
+    {"cairo", cairo,
+     "import sys\nimport cairo\n"
+     "w, h = 595.2756, 841.8898\n"
+     "s = cairo.PDFSurface(sys.argv[1], w, h)\n"
+     "c = cairo.Context(s)\n"
+     "n = 0\n"
+     "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+     "    for p in range(per):\n"
+     "        n += 1\n"
+     "        if p == 0:\n"
+     "            s.add_outline(cairo.PDF_OUTLINE_ROOT, 'vPDF Record %d' % r,\n"
+     "                          'page=%d' % n, cairo.PDFOutlineFlags.OPEN)\n"
+     "        c.select_font_face('DejaVu Sans')\n"
+     "        c.set_font_size(24)\n"
+     "        t = 'P%d' % n\n"
+     "        e = c.text_extents(t)\n"
+     "        c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)\n"
+     "        c.show_text(t)\n"
+     "        c.show_page()\n"
+     "s.finish()\n"},
+};
+
+// Records of numbered A4 pages of those lengths, made by the producer.
+void makeRecords(const Producer& producer, const fs::path& pdf, const std::vector<int>& lengths) {
+    std::string counts;
+    for (int n : lengths)
+        counts += (counts.empty() ? "" : ",") + std::to_string(n);
+    const fptest::RunResult made =
+        fptest::runProgram({fptest::python3(), "-c", producer.records, pdf.string(), counts});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
+// The 0-based pages of the top-level bookmarks and the outline root's count, as pikepdf reads
+// them.
+std::vector<int32_t> bookmarkedPages(const fs::path& pdf, int& rootCount) {
+    const char* outline =
+        "import sys, pikepdf\n"
+        "p = pikepdf.open(sys.argv[1])\n"
+        "pages = [pg.objgen for pg in p.pages]\n"
+        "print(int(p.Root.Outlines.get('/Count', 0)))\n"
+        "with p.open_outline() as o:\n"
+        "    for it in o.root:\n"
+        "        d = it.destination if it.destination is not None else it.action.D\n"
+        "        print(pages.index(d[0].objgen))\n";
+    const fptest::RunResult read =
+        fptest::runProgram({fptest::python3(), "-c", outline, pdf.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.out;
+    std::istringstream lines(read.out);
+    rootCount = 0;
+    lines >> rootCount;
+    std::vector<int32_t> pages;
+    for (int32_t page; lines >> page;)
+        pages.push_back(page);
+    return pages;
+}
+
+// The job's record starts on its page list (0-based).
+std::vector<int32_t> recordStarts(const JobRes& job) {
+    std::vector<int32_t> starts;
+    for (const PageMetaData& p : job.pagesMetaData.vPages)
+        if (p.segmentStart)
+            starts.push_back(p.pageNumber - 1);
+    return starts;
+}
 
 // A fixed layout read from its ticket: two sheets, two pages a side in the ticket's own order,
-// and a mark file placed on every surface. Each page lands where the ticket's matrix puts it,
-// the mark's text where the mark object's does.
+// and a mark file placed on every surface, over each producer's pages. Each page lands where
+// the ticket's matrix puts it, the mark's text where the mark object's does.
 TEST_F(JobKinds, TemplateJobFromItsTicket) {
-    const fs::path pdf = dir_.path() / "Leaflet.pdf";
-    impotest::makeNumberedPdf(pdf, 8);
     const fs::path marks = dir_.path() / "marks.pdf";
     const fptest::RunResult made = fptest::runProgram(
         {fptest::python3(), "-c",
@@ -162,37 +243,43 @@ TEST_F(JobKinds, TemplateJobFromItsTicket) {
         json += "}";
     }
     json += "]";
-    const fs::path ticket = dir_.path() / "Leaflet.jdf";
-    const fptest::RunResult written = fptest::runProgram(
-        {fptest::python3(),
-         (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
-         ticket.string(), pdf.string(), "8", marks.string(), std::to_string(sheetW),
-         std::to_string(sheetH), json});
-    ASSERT_EQ(written.exitCode, 0) << written.out;
-    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
-
-    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-    EXPECT_EQ(job.impoData.impoMethod, 2);
-    const std::vector<fs::path> files = submit(job, "out", true);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].filename(), "Leaflet-FB.pdf");
-    const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
     std::vector<std::vector<int>> want;
     for (const auto& sheet : order)
         for (const auto& side : sheet)
             want.push_back({side[0] + 1, side[1] + 1});
-    EXPECT_EQ(numbers, want);
-    // Each surface's own page of the marks file, where the marks file has it, and no other.
-    const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
-    ASSERT_EQ(words.size(), 4u);
-    for (size_t page = 0; page < words.size(); ++page) {
-        std::vector<std::string> found;
-        for (const Word& w : words[page])
-            if (w.text.rfind("SHEETMARK", 0) == 0 && w.x > 580 && w.x < 700 &&
-                std::abs(sheetH - w.y - 882) < 8)
-                found.push_back(w.text);
-        EXPECT_EQ(found, std::vector<std::string>{"SHEETMARK" + std::to_string(page + 1)})
-            << "sheet page " << page;
+    for (const Producer& producer : kProducers) {
+        SCOPED_TRACE(producer.name);
+        const fs::path folder = dir_.path() / producer.name;
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Leaflet.pdf";
+        producer.make(pdf, 8, kA4W, kA4H);
+        const fs::path ticket = folder / "Leaflet.jdf";
+        const fptest::RunResult written = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
+             ticket.string(), pdf.string(), "8", marks.string(), std::to_string(sheetW),
+             std::to_string(sheetH), json});
+        ASSERT_EQ(written.exitCode, 0) << written.out;
+        EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        EXPECT_EQ(job.impoData.impoMethod, 2);
+        const std::vector<fs::path> files = submit(job, std::string(producer.name) + "/out", true);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].filename(), "Leaflet-FB.pdf");
+        EXPECT_EQ(checkPages(files, kA4W, kA4H), want);
+        // Each surface's own page of the marks file, where the marks file has it, and no other.
+        const std::vector<std::vector<Word>> words = impotest::wordsPerPage(files[0]);
+        ASSERT_EQ(words.size(), 4u);
+        for (size_t page = 0; page < words.size(); ++page) {
+            std::vector<std::string> found;
+            for (const Word& w : words[page])
+                if (w.text.rfind("SHEETMARK", 0) == 0 && w.x > 580 && w.x < 700 &&
+                    std::abs(sheetH - w.y - 882) < 8)
+                    found.push_back(w.text);
+            EXPECT_EQ(found, std::vector<std::string>{"SHEETMARK" + std::to_string(page + 1)})
+                << "sheet page " << page;
+        }
     }
 }
 
@@ -355,65 +442,55 @@ TEST_F(JobKinds, SaddleStitchTwoUpFromAWrittenTicket) {
     }
 }
 
-// A variable-data job of 500 four-page mailers, the records marked by bookmarks made with
-// ReportLab: each record is one folded sheet, no sheet holds pages of two records, and every
-// page of every record is printed once, where its matrix puts it.
+// A variable-data job of 500 four-page mailers, the records marked by bookmarks, made by each
+// producer: the record starts are the pages of pikepdf's top-level bookmarks, each record is
+// one folded sheet, no sheet holds pages of two records, and every page of every record is
+// printed once, where its matrix puts it.
 TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
     constexpr int kRecords = 500, kPerRecord = 4;
-    const fs::path pdf = dir_.path() / "Mailing.pdf";
-    const fptest::RunResult made = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys\nfrom reportlab.pdfgen import canvas\n"
-         "records, per = int(sys.argv[2]), int(sys.argv[3])\n"
-         "w, h = 595.2756, 841.8898\n"
-         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-         "n = 0\n"
-         "for r in range(1, records + 1):\n"
-         "    for p in range(per):\n"
-         "        n += 1\n"
-         "        if p == 0:\n"
-         "            c.bookmarkPage('r%d' % r)\n"
-         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-         "        c.setFont('Helvetica', 24)\n"
-         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-         "        c.setFont('Helvetica', 10)\n"
-         "        c.drawString(40, 40, 'record%d' % r)\n"
-         "        c.showPage()\n"
-         "c.save()\n",
-         pdf.string(), std::to_string(kRecords), std::to_string(kPerRecord)});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    const fs::path ticket = dir_.path() / "Mailing.jdf";
-    {
-        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-        job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
+    for (const Producer& producer : kProducers) {
+        SCOPED_TRACE(producer.name);
+        const fs::path folder = dir_.path() / producer.name;
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Mailing.pdf";
+        makeRecords(producer, pdf, std::vector<int>(kRecords, kPerRecord));
+        int rootCount = 0;
+        const std::vector<int32_t> bookmarked = bookmarkedPages(pdf, rootCount);
+        ASSERT_EQ(bookmarked.size(), static_cast<size_t>(kRecords));
+        const fs::path ticket = folder / "Mailing.jdf";
+        {
+            JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+            job.SaveJTAs(OSPath(ticket.wstring()), nullptr);
+        }
+        EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        const std::vector<fs::path> files = submit(job, std::string(producer.name) + "/out", true);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(job.pagesMetaData.vSegmentStarts.size(), static_cast<size_t>(kRecords));
+        EXPECT_EQ(recordStarts(job), bookmarked);
+        const fptest::RunResult info = fptest::runProgram({"pdfinfo", files[0].string()});
+        EXPECT_TRUE(std::regex_search(
+            info.out, std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
+            << info.out;
+        const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
+        // The surfaces two by two are the sheets; each sheet's pages are one record's.
+        std::vector<int> printed;
+        ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * kRecords));
+        for (size_t sheet = 0; sheet < numbers.size() / 2; ++sheet) {
+            std::set<int> records;
+            for (size_t side = 0; side < 2; ++side)
+                for (int n : numbers[2 * sheet + side]) {
+                    records.insert((n - 1) / kPerRecord);
+                    printed.push_back(n);
+                }
+            EXPECT_EQ(records, std::set<int>{static_cast<int>(sheet)}) << "sheet " << sheet;
+        }
+        std::sort(printed.begin(), printed.end());
+        std::vector<int> all(kRecords * kPerRecord);
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<int>(i) + 1;
+        EXPECT_EQ(printed, all);
     }
-    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
-    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-    const std::vector<fs::path> files = submit(job, "out", true);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(job.pagesMetaData.vSegmentStarts.size(), static_cast<size_t>(kRecords));
-    const fptest::RunResult info = fptest::runProgram({"pdfinfo", files[0].string()});
-    EXPECT_TRUE(
-        std::regex_search(info.out, std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
-        << info.out;
-    const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
-    // The surfaces two by two are the sheets; each sheet's pages are one record's.
-    std::vector<int> printed;
-    ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * kRecords));
-    for (size_t sheet = 0; sheet < numbers.size() / 2; ++sheet) {
-        std::set<int> records;
-        for (size_t side = 0; side < 2; ++side)
-            for (int n : numbers[2 * sheet + side]) {
-                records.insert((n - 1) / kPerRecord);
-                printed.push_back(n);
-            }
-        EXPECT_EQ(records, std::set<int>{static_cast<int>(sheet)}) << "sheet " << sheet;
-    }
-    std::sort(printed.begin(), printed.end());
-    std::vector<int> all(kRecords * kPerRecord);
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = static_cast<int>(i) + 1;
-    EXPECT_EQ(printed, all);
 }
 
 // Records whose page counts are not whole folding sheets (3, 5, 1 and 6 pages beside a 4-page
@@ -424,74 +501,14 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
 // the order of a booklet of the record's pages. A root count of 0 gives no records.
 TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
     const std::vector<int> lengths = {3, 5, 4, 1, 6};
-    std::string counts;
-    for (int n : lengths)
-        counts += (counts.empty() ? "" : ",") + std::to_string(n);
-    const struct {
-        const char* name;
-        const char* script;
-    } producers[] = {
-        {"ReportLab", "import sys\nfrom reportlab.pdfgen import canvas\n"
-                      "w, h = 595.2756, 841.8898\n"
-                      "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-                      "n = 0\n"
-                      "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-                      "    for p in range(per):\n"
-                      "        n += 1\n"
-                      "        if p == 0:\n"
-                      "            c.bookmarkPage('r%d' % r)\n"
-                      "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-                      "        c.setFont('Helvetica', 24)\n"
-                      "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-                      "        c.showPage()\n"
-                      "c.save()\n"},
-        {"cairo", "import sys\nimport cairo\n"
-                  "w, h = 595.2756, 841.8898\n"
-                  "s = cairo.PDFSurface(sys.argv[1], w, h)\n"
-                  "c = cairo.Context(s)\n"
-                  "n = 0\n"
-                  "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-                  "    for p in range(per):\n"
-                  "        n += 1\n"
-                  "        if p == 0:\n"
-                  "            s.add_outline(cairo.PDF_OUTLINE_ROOT, 'vPDF Record %d' % r,\n"
-                  "                          'page=%d' % n, cairo.PDFOutlineFlags.OPEN)\n"
-                  "        c.select_font_face('DejaVu Sans')\n"
-                  "        c.set_font_size(24)\n"
-                  "        t = 'P%d' % n\n"
-                  "        e = c.text_extents(t)\n"
-                  "        c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)\n"
-                  "        c.show_text(t)\n"
-                  "        c.show_page()\n"
-                  "s.finish()\n"},
-    };
-    // The 0-based pages of the top-level bookmarks, and the root's count, as pikepdf reads them.
-    const char* outline =
-        "import sys, pikepdf\n"
-        "p = pikepdf.open(sys.argv[1])\n"
-        "pages = [pg.objgen for pg in p.pages]\n"
-        "print(int(p.Root.Outlines.get('/Count', 0)))\n"
-        "with p.open_outline() as o:\n"
-        "    for it in o.root:\n"
-        "        d = it.destination if it.destination is not None else it.action.D\n"
-        "        print(pages.index(d[0].objgen))\n";
-    for (const auto& producer : producers) {
+    for (const Producer& producer : kProducers) {
         SCOPED_TRACE(producer.name);
         const fs::path folder = dir_.path() / producer.name;
         fs::create_directories(folder);
         const fs::path pdf = folder / "Odd.pdf";
-        const fptest::RunResult made =
-            fptest::runProgram({fptest::python3(), "-c", producer.script, pdf.string(), counts});
-        ASSERT_EQ(made.exitCode, 0) << made.out;
-        const fptest::RunResult read =
-            fptest::runProgram({fptest::python3(), "-c", outline, pdf.string()});
-        ASSERT_EQ(read.exitCode, 0) << read.out;
-        std::istringstream lines(read.out);
+        makeRecords(producer, pdf, lengths);
         int rootCount = 0;
-        lines >> rootCount;
-        std::vector<int32_t> bookmarked;
-        for (int32_t page; lines >> page;)
-            bookmarked.push_back(page);
+        const std::vector<int32_t> bookmarked = bookmarkedPages(pdf, rootCount);
         ASSERT_EQ(bookmarked.size(), lengths.size());
         // cairo's root count is below zero; ReportLab's is the number of items.
         if (std::string(producer.name) == "cairo")
@@ -507,12 +524,8 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
         JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
         const std::vector<fs::path> files = submit(job, std::string(producer.name) + "/out", true);
         ASSERT_EQ(files.size(), 1u);
-        // The record starts on the job's page list (0-based), against pikepdf's bookmarks.
-        std::vector<int32_t> starts;
-        for (size_t i = 0; i < job.pagesMetaData.vPages.size(); ++i)
-            if (job.pagesMetaData.vPages[i].segmentStart)
-                starts.push_back(job.pagesMetaData.vPages[i].pageNumber - 1);
-        EXPECT_EQ(starts, bookmarked);
+        // The record starts on the job's page list, against pikepdf's bookmarks.
+        EXPECT_EQ(recordStarts(job), bookmarked);
         ASSERT_EQ(job.pagesMetaData.vSegmentStarts.size(), lengths.size());
         checkPages(files, kA4W, kA4H);
 
