@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -516,69 +517,147 @@ TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
     }
 }
 
-// Two folding sheets side by side with automatic gaps: each takes its share of the sheet (half
-// of it less half the gap), its pages in the middle of the share; no page lies on another, and
-// the two blocks of pages are the gap apart at least. Page numbers are read with pdftotext.
+// Folding sheets of two A6 pages in a grid on the press sheet with automatic gaps: across, up
+// and both, turned over and tumbled. Each folding sheet takes its share of the sheet (the
+// sheet less the gaps, divided among the positions), its pages in the middle of the share, both
+// ways; no page lies on another. The medium lies where the press window puts it (centred
+// across, at the window's given height) and the pages are centred on it. On the back each page
+// lies behind the other page of its leaf: its box is the front box mirrored across the middle
+// of the medium (turned: left and right, tumbled: top and bottom). Page numbers are read from
+// the submitted sheets with pdftotext.
 TEST_F(JobMarks, FoldingSheetsWithAutomaticGapsShareTheSheet) {
-    const fs::path pdf = dir_.path() / "Small.pdf";
-    impotest::makeNumberedPdf(pdf, 8, 297.6378, 419.5276);
-    JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
-    ImpoLayoutParams& layout = job.impoData.PrintLayout;
-    ASSERT_NE(layout.FoldingSchema.autoGaps, 0);
-    layout.Marks.markMode = 1;
-    layout.stepDocsX = 2;
-    layout.stepDocsGutter[0] = 20;
-    layout.stepRepeatX = layout.stepRepeatY = 0;
-    job.UpdateJT();
-    const std::unique_ptr<JobContent> content = impotest::openContent(job);
-    const impotest::Submitted run = impotest::submitJob(job, *content, dir_.path());
-    ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
-    ASSERT_EQ(run.files.size(), 1u);
-    const fs::path& sheets = run.files[0];
-    const ImpoOutputRec& result = run.result;
-    ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
-    ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
-    const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
-    const auto boxes = impotest::mediaBoxes(sheets);
-    const auto words = impotest::wordsPerPage(sheets);
-    ASSERT_EQ(words.size(), 2u);
-    const double spread = layout.spreadBox[2] - layout.spreadBox[0];
-    const double share = spread / 2 - 10;
-    for (int side = 0; side < 2; ++side) {
-        SCOPED_TRACE(side ? "back" : "front");
-        const ImpoSurfaceRec& s = side ? sheet.Back : sheet.Front;
-        std::vector<const PlacedObjectRec*> placed;
-        for (const PlacedObjectRec& o : s.vPlacedObjects)
-            if (!o.markFlag)
-                placed.push_back(&o);
-        ASSERT_EQ(placed.size(), 4u);
-        for (const PlacedObjectRec* a : placed) {
-            const std::string number = "P" + std::to_string(a->ord + 1);
-            bool found = false;
-            for (const impotest::Word& w : words[side]) {
-                const double x = boxes[side][0] + w.x, y = boxes[side][3] - w.y;
-                found = found || (w.text == number && x > a->rect[0] && x < a->rect[2] &&
-                                  y > a->rect[1] && y < a->rect[3]);
+    struct Case {
+        const char* name;
+        int32_t across, up;
+        double gapX, gapY;
+        uint8_t tumble; // the back turned about the horizontal axis
+    };
+    constexpr double kWidth = 297.6378, kHeight = 419.5276; // A6
+    const Case cases[] = {
+        {"2 x 1, gap 20", 2, 1, 20, 0, 0},   {"1 x 2, gap 20", 1, 2, 0, 20, 0},
+        {"1 x 2, no gap", 1, 2, 0, 0, 0},    {"2 x 2, gaps 20 and 30", 2, 2, 20, 30, 0},
+        {"2 x 2, tumbled", 2, 2, 20, 30, 1}, {"1 x 2, tumbled", 1, 2, 0, 20, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("grid" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Small.pdf";
+        const int positions = c.across * c.up;
+        impotest::makeNumberedPdf(pdf, 4 * positions, kWidth, kHeight);
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        ImpoLayoutParams& layout = job.impoData.PrintLayout;
+        ASSERT_NE(layout.FoldingSchema.autoGaps, 0);
+        layout.Marks.markMode = 1;
+        layout.spreadAxis = c.tumble;
+        layout.stepDocsX = c.across;
+        layout.stepDocsY = c.up;
+        layout.stepDocsGutter[0] = c.gapX;
+        layout.stepDocsGutter[1] = c.gapY;
+        layout.stepRepeatX = layout.stepRepeatY = 0;
+        job.UpdateJT();
+        const std::unique_ptr<JobContent> content = impotest::openContent(job);
+        const impotest::Submitted run = impotest::submitJob(job, *content, folder);
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        ASSERT_EQ(run.files.size(), 1u);
+        const fs::path& sheets = run.files[0];
+        const ImpoOutputRec& result = run.result;
+        ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+        ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
+        const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
+        const auto boxes = impotest::mediaBoxes(sheets);
+        const auto words = impotest::wordsPerPage(sheets);
+        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(words.size(), 2u);
+        // The medium: across the middle of the window, at the window's height.
+        const MediaTypeRec& medium = layout.Media.theMConfigInfo.vMediaTypes.front();
+        const double* window = layout.Media.ImagingArea.rect;
+        const double mx = (window[2] - medium.dimension[0]) / 2, my = window[1];
+        const double shareW = (medium.dimension[0] - (c.across - 1) * c.gapX) / c.across;
+        const double shareH = (medium.dimension[1] - (c.up - 1) * c.gapY) / c.up;
+        std::map<int32_t, std::array<double, 4>> front; // page number -> its box
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side ? "back" : "front");
+            const ImpoSurfaceRec& s = side ? sheet.Back : sheet.Front;
+            const double* m = s.mediaBox;
+            EXPECT_NEAR(m[0], mx, 0.01);
+            EXPECT_NEAR(m[1], my, 0.01);
+            EXPECT_NEAR(m[2], mx + medium.dimension[0], 0.01);
+            EXPECT_NEAR(m[3], my + medium.dimension[1], 0.01);
+            std::vector<const PlacedObjectRec*> placed;
+            for (const PlacedObjectRec& o : s.vPlacedObjects)
+                if (!o.markFlag)
+                    placed.push_back(&o);
+            ASSERT_EQ(placed.size(), 2u * positions);
+            double all[4] = {1e9, 1e9, -1e9, -1e9};
+            for (const PlacedObjectRec* a : placed) {
+                const std::string number = "P" + std::to_string(a->ord + 1);
+                bool found = false;
+                for (const impotest::Word& w : words[side]) {
+                    const double x = boxes[side][0] + w.x, y = boxes[side][3] - w.y;
+                    found = found || (w.text == number && x > a->rect[0] && x < a->rect[2] &&
+                                      y > a->rect[1] && y < a->rect[3]);
+                }
+                EXPECT_TRUE(found) << number << " outside its box";
+                for (const PlacedObjectRec* b : placed)
+                    if (a != b)
+                        EXPECT_FALSE(overlaps(a->rect, b->rect))
+                            << "P" << a->ord + 1 << " on P" << b->ord + 1;
+                all[0] = std::min(all[0], a->rect[0]);
+                all[1] = std::min(all[1], a->rect[1]);
+                all[2] = std::max(all[2], a->rect[2]);
+                all[3] = std::max(all[3], a->rect[3]);
             }
-            EXPECT_TRUE(found) << number << " outside its box";
-            for (const PlacedObjectRec* b : placed)
-                if (a != b)
-                    EXPECT_FALSE(overlaps(a->rect, b->rect))
-                        << "P" << a->ord + 1 << " on P" << b->ord + 1;
+            EXPECT_NEAR(all[0] - m[0], m[2] - all[2], 0.01) << "the pages off the middle across";
+            EXPECT_NEAR(all[1] - m[1], m[3] - all[3], 0.01) << "the pages off the middle upward";
+            // Each share holds one folding sheet, two pages side by side in its middle.
+            for (int32_t row = 0; row < c.up; ++row)
+                for (int32_t column = 0; column < c.across; ++column) {
+                    SCOPED_TRACE("share " + std::to_string(column) + "," + std::to_string(row));
+                    const double x1 = m[0] + column * (shareW + c.gapX);
+                    const double y1 = m[1] + row * (shareH + c.gapY);
+                    double block[4] = {1e9, 1e9, -1e9, -1e9};
+                    int held = 0;
+                    for (const PlacedObjectRec* a : placed) {
+                        const double cx = (a->rect[0] + a->rect[2]) / 2;
+                        const double cy = (a->rect[1] + a->rect[3]) / 2;
+                        if (cx < x1 || cx > x1 + shareW || cy < y1 || cy > y1 + shareH)
+                            continue;
+                        ++held;
+                        block[0] = std::min(block[0], a->rect[0]);
+                        block[1] = std::min(block[1], a->rect[1]);
+                        block[2] = std::max(block[2], a->rect[2]);
+                        block[3] = std::max(block[3], a->rect[3]);
+                    }
+                    ASSERT_EQ(held, 2);
+                    EXPECT_NEAR(block[2] - block[0], 2 * kWidth, 0.01);
+                    EXPECT_NEAR(block[3] - block[1], kHeight, 0.01);
+                    EXPECT_NEAR(block[0] - x1, x1 + shareW - block[2], 0.01)
+                        << "the folding sheet off its share's middle across";
+                    EXPECT_NEAR(block[1] - y1, y1 + shareH - block[3], 0.01)
+                        << "the folding sheet off its share's middle upward";
+                }
+            for (const PlacedObjectRec* a : placed) {
+                const int32_t number = a->ord + 1;
+                if (side == 0) {
+                    front[number] = {a->rect[0], a->rect[1], a->rect[2], a->rect[3]};
+                    continue;
+                }
+                // The other page of the leaf: 1 and 2, 3 and 4, ...
+                const int32_t partner = number % 2 ? number + 1 : number - 1;
+                ASSERT_EQ(front.count(partner), 1u) << "P" << partner << " not on the front";
+                std::array<double, 4> behind = front[partner];
+                if (c.tumble)
+                    behind = {behind[0], m[1] + m[3] - behind[3], behind[2],
+                              m[1] + m[3] - behind[1]};
+                else
+                    behind = {m[0] + m[2] - behind[2], behind[1], m[0] + m[2] - behind[0],
+                              behind[3]};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(a->rect[k], behind[k], 0.01)
+                        << "P" << number << " not behind P" << partner << " (" << k << ")";
+            }
         }
-        // The two blocks: the pages left and right of the sheet's middle.
-        std::vector<double> x1s, x2s;
-        for (const PlacedObjectRec* a : placed) {
-            x1s.push_back(a->rect[0]);
-            x2s.push_back(a->rect[2]);
-        }
-        std::sort(x1s.begin(), x1s.end());
-        std::sort(x2s.begin(), x2s.end());
-        const double leftBlock = x2s[1] - x1s[0], rightBlock = x2s[3] - x1s[2];
-        EXPECT_NEAR(leftBlock, 2 * 297.6378, 0.01);
-        EXPECT_NEAR(rightBlock, 2 * 297.6378, 0.01);
-        // Each block in the middle of its share: the blocks lie a share apart.
-        EXPECT_NEAR(x1s[2] - x1s[0], share + 20, 0.01);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -533,6 +534,74 @@ TEST(ImposedJob, WorkAndTurnOnACentredMedium) {
     L.ExposingWindow.height = 842;
     const double area[4] = {405, 0, 1595, 842};
     std::copy(area, area + 4, L.Media.ImagingArea.rect);
+    const double left = kNumberX, right = kNumberX + 595;
+    const std::vector<Placed> table = {
+        {1, 'F', 1, left, kNumberY},
+        {1, 'F', 3, right, kNumberY},
+        {1, 'B', 2, right, kNumberY},
+        {1, 'B', 4, left, kNumberY},
+    };
+    jobCheck(dir.path(), params, 4, table);
+}
+
+// Centring places the medium across the press window only: upward it keeps the offset the
+// window gives (the sheet's lead edge above the window's foot), however much room the window
+// leaves above it. Both surfaces' media boxes lie at that height, the pages of both in the
+// middle of the medium both ways, and the composed sheets keep the backs behind their fronts.
+TEST(ImposedJob, TheCentredMediumKeepsItsGivenHeight) {
+    fptest::TempDir dir;
+    ImpoDataRec params = jobParams(1190, 842);
+    ImpoLayoutParams& L = params.PrintLayout;
+    L.pageDistributionType = 1;
+    L.spreadType = 2;
+    L.stepDocsX = 2;
+    L.stepDocsY = 1;
+    L.Media.flag = 1;
+    const double window[4] = {0, 150, 2000, 1300}; // offset x, y; width, height
+    L.ExposingWindow.x = window[0];
+    L.ExposingWindow.y = window[1];
+    L.ExposingWindow.width = window[2];
+    L.ExposingWindow.height = window[3];
+    std::copy(window, window + 4, L.Media.ImagingArea.rect);
+    {
+        ImpoDataRec run = params;
+        JobDataRec job;
+        const fs::path pdf = dir.path() / "pages.pdf";
+        ASSERT_EQ(jobScript({"make", pdf.string(), "4"}).exitCode, 0);
+        PagesMetaDataRec pages = jobPages(pdf);
+        RIRI::ImpoDataOut out;
+        ASSERT_EQ(RIRI::calculateImposition(run, job, pages, out), 0);
+        EXPECT_DOUBLE_EQ(run.PrintLayout.ExposingWindow.y, window[1]);
+        int surfaces = 0;
+        for (const ImpoSignatureRec& sig : out.result().PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                for (const ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back}) {
+                    SCOPED_TRACE(s == &sheet.Front ? "front" : "back");
+                    ++surfaces;
+                    // Across, the back's box is kept in its mirrored frame here; its pages lie
+                    // on the front's medium.
+                    const double* m = sheet.Front.mediaBox;
+                    EXPECT_NEAR(m[0], (window[2] - 1190) / 2, 0.01);
+                    EXPECT_NEAR(m[2], (window[2] + 1190) / 2, 0.01);
+                    EXPECT_NEAR(s->mediaBox[1], window[1], 0.01) << "the medium moved upward";
+                    EXPECT_NEAR(s->mediaBox[3], window[1] + 842, 0.01);
+                    double u[4] = {1e9, 1e9, -1e9, -1e9};
+                    int placed = 0;
+                    for (const PlacedObjectRec& o : s->vPlacedObjects) {
+                        if (o.markFlag)
+                            continue;
+                        ++placed;
+                        u[0] = std::min(u[0], o.rect[0]);
+                        u[1] = std::min(u[1], o.rect[1]);
+                        u[2] = std::max(u[2], o.rect[2]);
+                        u[3] = std::max(u[3], o.rect[3]);
+                    }
+                    EXPECT_EQ(placed, 2);
+                    EXPECT_NEAR(u[0] - m[0], m[2] - u[2], 0.01);
+                    EXPECT_NEAR(u[1] - m[1], m[3] - u[3], 0.01);
+                }
+        EXPECT_EQ(surfaces, 2);
+    }
     const double left = kNumberX, right = kNumberX + 595;
     const std::vector<Placed> table = {
         {1, 'F', 1, left, kNumberY},
