@@ -86,6 +86,10 @@ public:
     void setCJKFontFile(std::wstring file) { cjkFontFile_ = std::move(file); }
     // 1 Chinese, 2 Japanese or 3 Korean for those exact font names, else 0.
     static int cjkScript(const char* fontName);
+    // Reads the page's contents and the forms it draws whole. A damaged content stream is
+    // replaced by what could be read of it (the host marks the document repaired); false
+    // when anything was damaged.
+    bool keepReadableContents(int page);
     // Appends pages first..last of source; true on success.
     bool addPage(KvPDFTool* source, int first, int last);
     // Recolours pages first..last of a PDF mark for a surface: spot colours the page uses

@@ -17,6 +17,9 @@
 #include "jdf/wstring.h"
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/kv_pdf_tool.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_cjk_text.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
@@ -54,6 +57,52 @@ std::string kvName(const SColor* c) {
 
 std::string kvAlias(const SColor* c) {
     return c && c->getAlias() ? c->getAlias() : "";
+}
+
+// The decoded data of a stream as far as the host can read it; false when the read ended in
+// an error (the host then marks the document repaired).
+bool kvReadStream(CosObj stream, std::string& out) {
+    out.clear();
+    ASStm stm = nullptr;
+    bool whole = true;
+    DURING
+    stm = CosStreamOpenStm(stream, cosOpenFiltered);
+    char block[16384];
+    for (;;) {
+        const ASTArraySize n = ASStmRead(block, 1, sizeof block, stm);
+        if (n > 0)
+            out.append(block, static_cast<size_t>(n));
+        if (n < static_cast<ASTArraySize>(sizeof block))
+            break;
+    }
+    HANDLER
+    whole = false;
+    END_HANDLER
+    if (stm) {
+        DURING
+        ASStmClose(stm);
+        HANDLER
+        END_HANDLER
+    }
+    return whole;
+}
+
+// Reads every form the resources draw, and the forms those draw; false when one is damaged.
+bool kvFormsReadable(CosObj resources, std::set<ASInt32>& seen, int depth) {
+    if (depth > 32 || !pdfIsDictOrStream(resources))
+        return true;
+    bool whole = true;
+    for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, "XObject"))) {
+        if (CosObjGetType(e.value) != CosStream ||
+            !pdfNameIs(pdfDictGet(e.value, "Subtype"), "Form"))
+            continue;
+        if (CosObjIsIndirect(e.value) && !seen.insert(CosObjGetID(e.value)).second)
+            continue;
+        std::string data;
+        whole = kvReadStream(e.value, data) && whole;
+        whole = kvFormsReadable(pdfDictGet(e.value, "Resources"), seen, depth + 1) && whole;
+    }
+    return whole;
 }
 
 } // namespace
@@ -114,6 +163,60 @@ bool KvPDFTool::addCJKTextToContents(int page, const char* colorName, int model,
     addCJKTextLine(*tool_, page, &ink, language, fontFile, fontSize,
                    ::utf8ToUtf16(std::string_view(text)), x, y, tint);
     return true;
+}
+
+bool KvPDFTool::keepReadableContents(int page) {
+    DBG_TRACE_SCOPE("KvPDFTool::keepReadableContents");
+    if (!tool_ || !tool_->getPDDoc())
+        return true;
+    PDDoc doc = tool_->getPDDoc();
+    bool whole = true;
+    PDPage p = nullptr;
+    DURING
+    p = PDDocAcquirePage(doc, page);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    CosObj pageObj = PDPageGetCosObj(p);
+    // A damaged stream gives way to what could be read of it, stored anew: the copies of the
+    // page then hold no data that fails to decode.
+    auto readable = [&](CosObj stream) {
+        std::string data;
+        if (kvReadStream(stream, data))
+            return stream;
+        whole = false;
+        CosObj dict = pdfStreamAttrsForRewrite(cos, CosStreamDict(stream), 2);
+        pdfDictPut(dict, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
+        return pdfNewStreamFromBytes(cos, data.data(), data.size(), true, dict);
+    };
+    CosObj contents = pdfDictGet(pageObj, "Contents");
+    if (CosObjGetType(contents) == CosStream) {
+        CosObj kept = readable(contents);
+        if (!CosObjEqual(kept, contents))
+            pdfDictPut(pageObj, "Contents", kept);
+    } else if (CosObjGetType(contents) == CosArray) {
+        for (ASInt32 i = 0; i < CosArrayLength(contents); ++i) {
+            CosObj part = CosArrayGet(contents, i);
+            if (CosObjGetType(part) != CosStream)
+                continue;
+            CosObj kept = readable(part);
+            if (!CosObjEqual(kept, part))
+                CosArrayPut(contents, i, kept);
+        }
+    }
+    if (!whole)
+        PDPageNotifyContentsDidChangeEx(p, true);
+    std::set<ASInt32> seen;
+    whole = kvFormsReadable(pdfGetInheritedKey(pageObj, ASAtomFromString("Resources")), seen, 0) &&
+            whole;
+    HANDLER
+    whole = false;
+    END_HANDLER
+    if (p) {
+        DURING
+        PDPageRelease(p);
+        HANDLER
+        END_HANDLER
+    }
+    return whole;
 }
 
 bool KvPDFTool::addPage(KvPDFTool* source, int first, int last) {

@@ -78,6 +78,10 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
             KvPDFTool::closeWithHostDocument(made);
         return false;
     }
+    // Damaged contents are imposed as far as they can be read; the host notes the damage on
+    // the document, by which the user is told.
+    if (!tool.keepReadableContents(0))
+        DBG_TRACE(DBG::LEVEL_WARNING, kName, "PDF mark file damaged: " << source);
     markPageMap_.clear();
     if (markIndex == 0)
         markColours_.clear();

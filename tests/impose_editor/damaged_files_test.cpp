@@ -26,6 +26,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How many streams of the file fail to decode (qpdf --check reads page contents only, not the
+// forms the pages draw), by pikepdf.
+std::string undecodableStreams(const fs::path& pdf) {
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c",
+                                                    "import sys, pikepdf\n"
+                                                    "bad = 0\n"
+                                                    "for o in pikepdf.open(sys.argv[1]).objects:\n"
+                                                    "    if isinstance(o, pikepdf.Stream):\n"
+                                                    "        try:\n"
+                                                    "            o.read_bytes()\n"
+                                                    "        except Exception:\n"
+                                                    "            bad += 1\n"
+                                                    "print(bad)\n",
+                                                    pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
 class DamagedJobFiles : public impotest::EditorEnvironment {
 protected:
     // Eight numbered pages, their streams compressed by qpdf, damaged as kind says.
@@ -165,6 +183,8 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
         // Cut short: the font at the file's end is lost, so the text is not read back.
         {"truncated", true, false, false},
         {"xref", true, true, false},
+        // Found when the mark writer reads the page: what could be read of it is placed.
+        {"flate", true, false, false},
         {"header", false, false, true},
     };
     for (const auto& c : cases) {
@@ -250,6 +270,7 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
         if (submitted) {
             const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets[0]});
             EXPECT_EQ(check.exitCode, 0) << check.out;
+            EXPECT_EQ(undecodableStreams(sheets[0]), "0\n");
             std::set<int> found;
             std::vector<int> marksPerSurface;
             for (const auto& page : impotest::wordsPerPage(sheets[0])) {
