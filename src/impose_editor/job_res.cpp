@@ -19,6 +19,13 @@
 
 namespace {
 
+std::wstring markAlertText(const char* key, const std::wstring& path) {
+    std::wstring text = QVXProperties::Instance().GetString(key);
+    if (size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
 std::wstring canonical(const std::wstring& path) {
     std::wstring out;
     ACRUtil::CanonicalOSPath(path, out);
@@ -166,26 +173,43 @@ void JobRes::UpdMarkDocVec() {
     if (!ticketFolder.empty())
         uriResolver->addSearchPath(JDF::WString(ticketFolder));
     if (impoData.impoMethod == 2) {
+        // This visit's documents replace an earlier visit's: one handle per mark file however
+        // often the marks are collected. The earlier ones close only after the new are open, so
+        // a file still open stays the same document.
+        std::vector<PDDoc> earlier;
+        earlier.swap(markDocs);
         bool ask = true;
         for (ImpoFileRef& ref : impoData.Template.Data.vFiles) {
             std::wstring& uri = ref.Details.texts[0];
             std::wstring local;
+            const size_t before = markDocs.size();
             if (resolve(uri, local)) {
                 uri = local;
                 OpenAndAddPDDoc(OSPath(local));
-                continue;
+            } else if (ask) {
+                std::wstring file, folder;
+                if (locate(uri, file, folder, *uriResolver, true)) {
+                    uri = canonical(file);
+                    OpenAndAddPDDoc(OSPath(file));
+                } else {
+                    ask = false;
+                }
+                // The other mark files are still resolved: a located folder often holds them
+                // too.
             }
-            if (!ask)
-                continue;
-            std::wstring file, folder;
-            if (locate(uri, file, folder, *uriResolver, true)) {
-                uri = canonical(file);
-                OpenAndAddPDDoc(OSPath(file));
-            } else {
-                ask = false;
-            }
-            // The other mark files are still resolved: a located folder often holds them too.
+            // The marks name their file by its place in the list: a file without a document
+            // keeps its place empty, or the later files' marks would draw its pages.
+            if (markDocs.size() == before)
+                markDocs.push_back(nullptr);
+            // The marks file the ticket reader made from a damaged file holds what could be read
+            // of it, so the user's file is named.
+            const std::wstring& damaged = ref.damagedSource.getPath();
+            if (!damaged.empty() && damagedMarksNamed.insert(damaged).second)
+                ImpoAlert::Error(markAlertText("IDS_ERR_REPAIREDFILE", damaged));
         }
+        while (!markDocs.empty() && !markDocs.back())
+            markDocs.pop_back();
+        closeDocuments(earlier);
         ReportMarkDamage();
         return;
     }
@@ -212,18 +236,29 @@ void JobRes::OpenAndAddPDDoc(const OSPath& path) {
     DBG_TRACE_SCOPE("JobRes::OpenAndAddPDDoc");
     ASPathName name = nullptr;
     PDDoc doc = nullptr;
-    DURING
-    name = ACRUtil::CreateASPathName(path.getPath());
-    doc = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, false);
-    HANDLER
-    doc = nullptr;
-    END_HANDLER
+    auto open = [&](bool repair) {
+        DURING
+        if (!name)
+            name = ACRUtil::CreateASPathName(path.getPath());
+        doc = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, repair);
+        HANDLER
+        doc = nullptr;
+        END_HANDLER
+    };
+    open(false);
+    // A damaged file is read back together as far as it goes, as the job's other files are, and
+    // named to the user (ReportMarkDamage): its marks would otherwise be missing in silence.
+    if (!doc && name)
+        open(true);
     if (name)
         ASFileSysReleasePath(ASGetDefaultFileSys(), name);
-    if (doc)
+    if (doc) {
         markDocs.push_back(doc);
-    else
-        DBG_TRACE(DBG::LEVEL_ERROR, "JobRes::OpenAndAddPDDoc", "Cannot open " << path.getPath());
+        return;
+    }
+    DBG_TRACE(DBG::LEVEL_ERROR, "JobRes::OpenAndAddPDDoc", "Cannot open " << path.getPath());
+    if (unopenedMarksNamed.insert(path.getPath()).second)
+        ImpoAlert::Error(markAlertText("IDS_ERR_OPEN_FILE", path.getPath()));
 }
 
 void JobRes::ReportMarkDamage() {
@@ -245,15 +280,21 @@ void JobRes::ReportMarkDamage() {
     }
 }
 
-void JobRes::CloseMarkDocs() {
-    DBG_TRACE_SCOPE("JobRes::CloseMarkDocs");
-    for (PDDoc doc : markDocs) {
+void JobRes::closeDocuments(std::vector<PDDoc>& docs) {
+    for (PDDoc doc : docs) {
+        if (!doc)
+            continue;
         DURING
         PDDocClose(doc);
         HANDLER
         END_HANDLER
     }
-    markDocs.clear();
+    docs.clear();
+}
+
+void JobRes::CloseMarkDocs() {
+    DBG_TRACE_SCOPE("JobRes::CloseMarkDocs");
+    closeDocuments(markDocs);
     // The writer's handles are gone with them.
     auto forget = [](ImpoLayoutParams& layout) {
         for (ImpoFileRef& ref : layout.vReferencedFiles)

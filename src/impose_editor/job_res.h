@@ -72,8 +72,12 @@ public:
     void GetContentDocuments(std::vector<ContentDocRec>& out);
     // Resolves the file of every PDF mark of the print layout.
     void CheckPDFMarks();
-    // Opens (template jobs) or collects (the mark writer's documents) the mark documents.
+    // Opens (template jobs) or collects (the mark writer's documents) the mark documents. A
+    // template job holds one document per file record of its template, in their order (none
+    // for a file that did not open), replacing those of an earlier call.
     void UpdMarkDocVec();
+    // Opens the file and appends its document; a damaged file is opened repaired. A file
+    // that cannot be opened at all is traced and named to the user once for the job's life.
     void OpenAndAddPDDoc(const OSPath& path);
     void CloseMarkDocs();
     // Tells the user of each mark file the host found damaged, once per file for the job's
@@ -99,9 +103,11 @@ public:
     PagesMetaDataRec pagesMetaData;
     std::vector<_t_PDDoc*> markDocs;
     std::set<std::wstring> damagedMarksNamed;
+    std::set<std::wstring> unopenedMarksNamed;
     std::unique_ptr<VVURIResolver> uriResolver;
 
 protected:
+    static void closeDocuments(std::vector<_t_PDDoc*>& docs);
     // Resolves uri through the job's resolver into a canonical local path; false when unfound.
     bool resolve(const std::wstring& uri, std::wstring& local);
 };

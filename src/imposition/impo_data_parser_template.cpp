@@ -27,6 +27,7 @@ ImpoFileRef impoFileRefOf(const ReferencedFileRec& entry) {
     file.Details.texts[0] = entry.url;
     file.markType = -1;
     file.pdfMarkIndex = -1;
+    file.damagedSource = entry.damagedSource;
     return file;
 }
 

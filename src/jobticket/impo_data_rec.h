@@ -57,6 +57,9 @@ struct ImpoFileRef {
     int32_t spareInt2 = -1;
     std::wstring spareText2;
     ImpoDocRefDetails Details;
+    // The file named in the ticket when the marks file was made from it and the host found it
+    // damaged; empty otherwise.
+    OSPath damagedSource;
 };
 
 // One referenced content document (one run-list entry).

@@ -90,6 +90,8 @@ public:
     // replaced by what could be read of it (the host marks the document repaired); false
     // when anything was damaged.
     bool keepReadableContents(int page);
+    // The same, reading only: the document stays as it is.
+    bool contentsReadable(int page);
     // Appends pages first..last of source; true on success.
     bool addPage(KvPDFTool* source, int first, int last);
     // Recolours pages first..last of a PDF mark for a surface: spot colours the page uses
@@ -127,6 +129,7 @@ public:
 private:
     KvPDFTool();
     bool convertImage(const char* source, const char* target);
+    bool readContents(int page, bool keepReadable);
 
     std::unique_ptr<AnyInfo> info_;
     std::unique_ptr<PDFColMatch> tool_;

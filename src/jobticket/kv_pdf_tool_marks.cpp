@@ -167,6 +167,15 @@ bool KvPDFTool::addCJKTextToContents(int page, const char* colorName, int model,
 
 bool KvPDFTool::keepReadableContents(int page) {
     DBG_TRACE_SCOPE("KvPDFTool::keepReadableContents");
+    return readContents(page, true);
+}
+
+bool KvPDFTool::contentsReadable(int page) {
+    DBG_TRACE_SCOPE("KvPDFTool::contentsReadable");
+    return readContents(page, false);
+}
+
+bool KvPDFTool::readContents(int page, bool keepReadable) {
     if (!tool_ || !tool_->getPDDoc())
         return true;
     PDDoc doc = tool_->getPDDoc();
@@ -183,6 +192,8 @@ bool KvPDFTool::keepReadableContents(int page) {
         if (kvReadStream(stream, data))
             return stream;
         whole = false;
+        if (!keepReadable)
+            return stream;
         CosObj dict = pdfStreamAttrsForRewrite(cos, CosStreamDict(stream), 2);
         pdfDictPut(dict, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
         return pdfNewStreamFromBytes(cos, data.data(), data.size(), true, dict);
@@ -202,7 +213,7 @@ bool KvPDFTool::keepReadableContents(int page) {
                 CosArrayPut(contents, i, kept);
         }
     }
-    if (!whole)
+    if (!whole && keepReadable)
         PDPageNotifyContentsDidChangeEx(p, true);
     std::set<ASInt32> seen;
     whole = kvFormsReadable(pdfGetInheritedKey(pageObj, ASAtomFromString("Resources")), seen, 0) &&

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "infra/uri_resolver.h"
 #include "jdf/jdf_doc.h"
 #include "jdf/jdf_run_list.h"
 #include "jobticket/get_text.h"
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/page_doc_tables.h"
@@ -59,6 +61,23 @@ std::string markFileName(const std::string& base) {
 void markFileRelease(const std::string& path) {
     if (!path.empty())
         ::unlink(path.c_str());
+}
+
+// Whether the host finds the file damaged: read back together at the open, or a page whose
+// contents fail to decode. The document is only read.
+bool markFileDamaged(const WString& path) {
+    std::unique_ptr<KvPDFTool> tool = KvPDFTool::openHostDocument(path.getUTF8().c_str());
+    bool damaged = false;
+    if (_t_PDDoc* doc = tool->getPDDoc()) {
+        for (int page = 0; page < tool->numPages(); ++page)
+            damaged = !tool->contentsReadable(page) || damaged;
+        DURING
+        damaged = damaged || (PDDocGetFlags(doc) & PDDocWasRepaired) != 0;
+        HANDLER
+        END_HANDLER
+    }
+    KvPDFTool::closeWithHostDocument(tool);
+    return damaged;
 }
 
 // The lowest start and highest end of the ranges; an end of -1 ends the visit with last -1.
@@ -281,6 +300,13 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
         markFileRelease(output);
         marksOutputFile.clear();
         return true;
+    }
+    // The new file holds what could be read of a damaged one: the user hears of the file they
+    // named.
+    if (markFileDamaged(resolvedPath)) {
+        DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,
+                  "Damaged mark document: " << resolvedPath);
+        record.damagedSource = OSPath(resolvedPath.getWide());
     }
     WString url = WString(output);
     PlatformPath2URL(url);

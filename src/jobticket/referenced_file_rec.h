@@ -19,4 +19,7 @@ struct ReferencedFileRec {
     std::wstring side;
     std::wstring partVersion;
     int32_t nPage = -1;
+    // A mark document made from the file the ticket names (its dynamic marks filled) when the
+    // host found that file damaged: the file named; empty otherwise.
+    OSPath damagedSource;
 };

@@ -13,6 +13,7 @@
 
 #include "base/t_exception.h"
 #include "editor_fixture.h"
+#include "fpsdk/calls.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
@@ -20,6 +21,7 @@
 #include "impose_editor/job_submit.h"
 #include "infra/dbg_client.h"
 #include "jobticket/support/ticket_fixture.h"
+#include "pdf/cos/acr_util.h"
 #include "sheet_checks.h"
 
 namespace {
@@ -287,6 +289,190 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
         }
         EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
         EXPECT_EQ(fptest::readFile(mark), markBytes);
+    }
+}
+
+// A template job whose marks file arrives damaged. The ticket reader fills the file's dynamic
+// marks into a new marks file beside the ticket, which holds what could be read; the file the
+// ticket names is told to the user once, however often the job is imposed and output. A file
+// nothing can be read of is named as one that cannot be opened, and the job is imposed
+// without its marks. The job opens in every case (its content is whole), each sheet file is
+// whole and holds every page, and the content, the ticket and the marks file stay byte for
+// byte. The job holds one document of the marks file while it is open, and none after.
+TEST_F(DamagedJobFiles, ATemplateJobOverADamagedMarksFile) {
+    const struct {
+        const char* kind;         // "intact": the marks file as qpdf wrote it
+        const wchar_t* alertText; // the alert's text before the file's path; null: none
+        bool marksRead;           // each surface shows its own page of the marks file
+    } cases[] = {
+        {"intact", nullptr, true},
+        // Cut short: the font at the file's end is lost, so the text is not read back.
+        {"truncated",
+         L"The document is damaged; what could be read of it is imposed. Check "
+         L"its pages on the sheets: ",
+         false},
+        {"xref",
+         L"The document is damaged; what could be read of it is imposed. Check its "
+         L"pages on the sheets: ",
+         true},
+        // The first page's data is lost; the second page still shows.
+        {"flate",
+         L"The document is damaged; what could be read of it is imposed. Check its "
+         L"pages on the sheets: ",
+         false},
+        {"header", L"The file cannot be opened: ", false},
+    };
+    constexpr double kSheetW = 1250, kSheetH = 900, kA4W = 595.2756, kA4H = 841.8898;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / (std::string("template-") + c.kind);
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Leaflet.pdf";
+        impotest::makeNumberedPdf(pdf, 4);
+        const fs::path plain = folder / "plain.pdf", packed = folder / "packed.pdf",
+                       marks = folder / "sheetmarks.pdf";
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys\nfrom reportlab.pdfgen import canvas\n"
+             "c = canvas.Canvas(sys.argv[1], pagesize=(1250, 900), invariant=1)\n"
+             "for i in range(1, 3):\n"
+             "    c.setFont('Helvetica', 14)\n    c.drawString(580, 878, 'SHEETMARK%d' % i)\n"
+             "    c.rect(5, 5, 1240, 890)\n    c.showPage()\n"
+             "c.save()\n",
+             plain.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
+                                      plain.string(), packed.string()})
+                      .exitCode,
+                  0);
+        if (std::string(c.kind) == "intact") {
+            fs::copy_file(packed, marks);
+        } else {
+            const fptest::RunResult damaged = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/impose_editor/support/damage_pdf.py").string(),
+                 c.kind, packed.string(), marks.string()});
+            ASSERT_EQ(damaged.exitCode, 0) << damaged.out;
+        }
+        // One sheet: pages 4 and 1 on the front, 2 and 3 on the back, each side with its own
+        // page of the marks file.
+        std::string json = "[{";
+        const int order[2][2] = {{3, 0}, {1, 2}};
+        for (int side = 0; side < 2; ++side) {
+            json += side ? ",\"Back\":[" : "\"Front\":[";
+            for (int k = 0; k < 2; ++k) {
+                const double x = k == 0 ? 20 : 20 + kA4W + 10, y = 29;
+                json += "{\"ord\":" + std::to_string(order[side][k]) + ",\"ctm\":[1,0,0,1," +
+                        std::to_string(x) + "," + std::to_string(y) + "],\"clip\":[" +
+                        std::to_string(x) + "," + std::to_string(y) + "," +
+                        std::to_string(x + kA4W) + "," + std::to_string(y + kA4H) + "]},";
+            }
+            json += "{\"ord\":" + std::to_string(side) +
+                    ",\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}]";
+        }
+        json += "}]";
+        const fs::path ticket = folder / "Leaflet.jdf";
+        const fptest::RunResult written = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
+             ticket.string(), pdf.string(), "4", marks.string(), std::to_string(kSheetW),
+             std::to_string(kSheetH), json});
+        ASSERT_EQ(written.exitCode, 0) << written.out;
+        const std::string pdfBytes = fptest::readFile(pdf), marksBytes = fptest::readFile(marks),
+                          ticketBytes = fptest::readFile(ticket);
+        const fs::path out = folder / "out";
+        fs::create_directories(out);
+        bool submitted = false;
+        std::string thrown;
+        std::vector<size_t> heldDocuments;
+        std::vector<ASInt32> references;
+        ::testing::internal::CaptureStderr();
+        try {
+            JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+            EXPECT_EQ(job.impoData.impoMethod, 2);
+            JobContent content;
+            content.Init(&job);
+            std::vector<PageMetaData> pages;
+            content.GetPagesmetaData(pages);
+            ImpoCalc calc;
+            calc.ConvertPagesMetaData(pages, job);
+            // The window's calculation twice (an edit re-imposes), then the output.
+            auto held = [&]() {
+                heldDocuments.push_back(job.markDocs.size());
+                for (PDDoc d : job.markDocs)
+                    references.push_back(d ? PDDocGetRefCount(d) : 0);
+            };
+            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            held();
+            calc.UpdateResultData(job, {}, 0, 1, 1, 3);
+            held();
+            SubmitSettings settings;
+            settings.outputFolder = OSPath(out.wstring());
+            SubmitChoices choices;
+            choices.oneFile = true;
+            std::wstring error;
+            submitted = JobSubmit::Run(job, content, {}, settings, choices, {}, error);
+            EXPECT_TRUE(submitted) << DBG::toNarrow(error);
+            held();
+        } catch (const IVException& e) {
+            thrown = e.getText();
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(thrown, "");
+        // One document of the one marks file, held once, at every step; none for a file that
+        // cannot be opened.
+        const bool opens = std::string(c.kind) != "header";
+        EXPECT_EQ(heldDocuments, std::vector<size_t>(3, opens ? 1 : 0));
+        EXPECT_EQ(references, std::vector<ASInt32>(opens ? 3 : 0, 1));
+        if (c.alertText) {
+            EXPECT_EQ(alerts_, std::vector<std::wstring>{c.alertText + marks.wstring()});
+        } else {
+            EXPECT_TRUE(alerts_.empty());
+        }
+        std::vector<fs::path> sheets;
+        for (const auto& f : fs::directory_iterator(out))
+            sheets.push_back(f.path());
+        ASSERT_EQ(sheets.size(), 1u);
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets[0]});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        EXPECT_EQ(undecodableStreams(sheets[0]), "0\n");
+        std::vector<std::set<int>> numbers;
+        std::vector<std::vector<std::string>> sheetMarks;
+        for (const auto& page : impotest::wordsPerPage(sheets[0])) {
+            numbers.emplace_back();
+            sheetMarks.emplace_back();
+            for (const impotest::Word& w : page) {
+                if (w.text.size() > 1 && w.text[0] == 'P')
+                    numbers.back().insert(std::stoi(w.text.substr(1)));
+                if (w.text.rfind("SHEETMARK", 0) == 0)
+                    sheetMarks.back().push_back(w.text);
+            }
+        }
+        EXPECT_EQ(numbers, (std::vector<std::set<int>>{{4, 1}, {2, 3}}));
+        if (c.marksRead)
+            EXPECT_EQ(sheetMarks,
+                      (std::vector<std::vector<std::string>>{{"SHEETMARK1"}, {"SHEETMARK2"}}));
+        else if (std::string(c.kind) == "flate")
+            EXPECT_EQ(sheetMarks, (std::vector<std::vector<std::string>>{{}, {"SHEETMARK2"}}));
+        EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+        EXPECT_EQ(fptest::readFile(marks), marksBytes);
+        EXPECT_EQ(fptest::readFile(ticket), ticketBytes);
+        // The job closed, nobody holds a marks file: opening one gives the only reference.
+        for (const fs::path& file : {marks, folder / "Leaflet_Marks.pdf"}) {
+            if (!opens || !fs::exists(file))
+                continue;
+            PDDoc again = nullptr;
+            ASPathName name = ACRUtil::CreateASPathName(file.wstring());
+            DURING
+            again = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, true);
+            HANDLER
+            END_HANDLER
+            ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(PDDocGetRefCount(again), 1);
+            PDDocClose(again);
+        }
     }
 }
 
