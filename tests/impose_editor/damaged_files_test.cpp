@@ -17,6 +17,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
+#include "impose_editor/job_res.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/job_submit.h"
 #include "infra/dbg_client.h"
@@ -473,6 +474,67 @@ TEST_F(DamagedJobFiles, ATemplateJobOverADamagedMarksFile) {
             EXPECT_EQ(PDDocGetRefCount(again), 1);
             PDDocClose(again);
         }
+    }
+}
+
+// The template's mark files as the job opens them: a damaged file opens repaired and is named
+// once, however often the marks are collected; a file nothing can be read of is named as one
+// that cannot be opened and keeps its place empty, so the marks of the files after it still
+// draw their own pages.
+TEST_F(DamagedJobFiles, TemplateMarkFilesOpenRepairedOrKeepTheirPlace) {
+    const struct {
+        const char* kind;
+        const wchar_t* alertText; // the alert's text before the damaged file's path
+        bool opens;
+    } cases[] = {
+        {"truncated",
+         L"The document is damaged; what could be read of it is imposed. Check its "
+         L"pages on the sheets: ",
+         true},
+        {"xref",
+         L"The document is damaged; what could be read of it is imposed. Check its pages "
+         L"on the sheets: ",
+         true},
+        {"header", L"The file cannot be opened: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / (std::string("files-") + c.kind);
+        fs::create_directories(folder);
+        const fs::path plain = folder / "plain.pdf", packed = folder / "packed.pdf",
+                       damaged = folder / "first.pdf", whole = folder / "second.pdf";
+        impotest::makeNumberedPdf(plain, 2);
+        ASSERT_EQ(fptest::runProgram({"qpdf", "--compress-streams=y", "--object-streams=disable",
+                                      plain.string(), packed.string()})
+                      .exitCode,
+                  0);
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/damage_pdf.py").string(), c.kind,
+             packed.string(), damaged.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        impotest::makeNumberedPdf(whole, 3);
+        const std::string damagedBytes = fptest::readFile(damaged);
+        JobRes job;
+        job.impoData.impoMethod = 2;
+        ImpoFileRef first, second;
+        first.Details.texts[0] = damaged.wstring();
+        second.Details.texts[0] = whole.wstring();
+        job.impoData.Template.Data.vFiles = {first, second};
+        for (int call = 0; call < 3; ++call) {
+            job.UpdMarkDocVec();
+            ASSERT_EQ(job.markDocs.size(), 2u);
+            EXPECT_EQ(job.markDocs[0] != nullptr, c.opens);
+            ASSERT_NE(job.markDocs[1], nullptr);
+            EXPECT_EQ(PDDocGetNumPages(job.markDocs[1]), 3);
+            if (c.opens)
+                EXPECT_EQ(PDDocGetRefCount(job.markDocs[0]), 1);
+        }
+        EXPECT_EQ(alerts_, std::vector<std::wstring>{c.alertText + damaged.wstring()});
+        job.CloseMarkDocs();
+        EXPECT_TRUE(job.markDocs.empty());
+        EXPECT_EQ(fptest::readFile(damaged), damagedBytes);
     }
 }
 
