@@ -1,5 +1,5 @@
 // Jobs of the kinds a print shop sends, from tickets written in the test over numbered content
-// PDFs, imposed and submitted as the submit command does it: a fixed layout (template job), a
+// PDFs of three producers (ReportLab, cairo, ghostscript from PostScript), imposed and submitted as the submit command does it: a fixed layout (template job), a
 // perfect-bound four-up job and a variable-data job of 500 records. The sheets are checked with
 // qpdf --check, pdfinfo -box, pdftotext and mutool; the tickets with xmllint.
 #include <gtest/gtest.h>
@@ -110,67 +110,102 @@ protected:
     ImpoOutputRec result_;
 };
 
-// The numbered content of a job, made by either of two producers: plain numbered pages, and
-// records of numbered pages whose first pages the top-level bookmarks mark (the script gets the
-// file and the records' page counts, comma-separated).
+// The numbered content of a job, made by each of three producers: plain numbered pages, and
+// records of numbered A4 pages whose first pages the top-level bookmarks mark (the records'
+// page counts comma-separated).
 struct Producer {
     const char* name;
     void (*make)(const fs::path&, int, double, double);
-    const char* records;
+    void (*records)(const fs::path&, const std::string&);
 };
+
+void runScript(const char* script, const fs::path& pdf, const std::string& counts) {
+    const fptest::RunResult made =
+        fptest::runProgram({fptest::python3(), "-c", script, pdf.string(), counts});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
 void reportLab(const fs::path& f, int n, double w, double h) {
     impotest::makeNumberedPdf(f, n, w, h);
 }
+void reportLabRecords(const fs::path& f, const std::string& counts) {
+    runScript("import sys\nfrom reportlab.pdfgen import canvas\n"
+              "w, h = 595.2756, 841.8898\n"
+              "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+              "n = 0\n"
+              "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+              "    for p in range(per):\n"
+              "        n += 1\n"
+              "        if p == 0:\n"
+              "            c.bookmarkPage('r%d' % r)\n"
+              "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+              "        c.setFont('Helvetica', 24)\n"
+              "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+              "        c.showPage()\n"
+              "c.save()\n",
+              f, counts);
+}
+
 void cairo(const fs::path& f, int n, double w, double h) {
     impotest::makeCairoNumberedPdf(f, n, w, h);
 }
-const Producer kProducers[] = {
-    {"ReportLab", reportLab,
-     "import sys\nfrom reportlab.pdfgen import canvas\n"
-     "w, h = 595.2756, 841.8898\n"
-     "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-     "n = 0\n"
-     "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-     "    for p in range(per):\n"
-     "        n += 1\n"
-     "        if p == 0:\n"
-     "            c.bookmarkPage('r%d' % r)\n"
-     "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-     "        c.setFont('Helvetica', 24)\n"
-     "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-     "        c.showPage()\n"
-     "c.save()\n"},
-    // cairo writes the outline root's count negative.
-    {"cairo", cairo,
-     "import sys\nimport cairo\n"
-     "w, h = 595.2756, 841.8898\n"
-     "s = cairo.PDFSurface(sys.argv[1], w, h)\n"
-     "c = cairo.Context(s)\n"
-     "n = 0\n"
-     "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-     "    for p in range(per):\n"
-     "        n += 1\n"
-     "        if p == 0:\n"
-     "            s.add_outline(cairo.PDF_OUTLINE_ROOT, 'vPDF Record %d' % r,\n"
-     "                          'page=%d' % n, cairo.PDFOutlineFlags.OPEN)\n"
-     "        c.select_font_face('DejaVu Sans')\n"
-     "        c.set_font_size(24)\n"
-     "        t = 'P%d' % n\n"
-     "        e = c.text_extents(t)\n"
-     "        c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)\n"
-     "        c.show_text(t)\n"
-     "        c.show_page()\n"
-     "s.finish()\n"},
-};
+// cairo writes the outline root's count negative.
+void cairoRecords(const fs::path& f, const std::string& counts) {
+    runScript("import sys\nimport cairo\n"
+              "w, h = 595.2756, 841.8898\n"
+              "s = cairo.PDFSurface(sys.argv[1], w, h)\n"
+              "c = cairo.Context(s)\n"
+              "n = 0\n"
+              "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+              "    for p in range(per):\n"
+              "        n += 1\n"
+              "        if p == 0:\n"
+              "            s.add_outline(cairo.PDF_OUTLINE_ROOT, 'vPDF Record %d' % r,\n"
+              "                          'page=%d' % n, cairo.PDFOutlineFlags.OPEN)\n"
+              "        c.select_font_face('DejaVu Sans')\n"
+              "        c.set_font_size(24)\n"
+              "        t = 'P%d' % n\n"
+              "        e = c.text_extents(t)\n"
+              "        c.move_to(w / 2 - e.x_bearing - e.width / 2, h / 2)\n"
+              "        c.show_text(t)\n"
+              "        c.show_page()\n"
+              "s.finish()\n",
+              f, counts);
+}
+
+// ghostscript's pdfwrite from PostScript: every page's crop box inside its media box, every
+// second page set landscape and turned upright by /Rotate 90.
+void ghostscriptPages(const fs::path& f, const std::string& counts, double w, double h,
+                      bool outline) {
+    std::vector<std::string> args = {
+        fptest::python3(),
+        (fptest::sourceDir() / "tests/impose_editor/support/gs_pages.py").string(),
+        f.string(),
+        counts,
+        std::to_string(w),
+        std::to_string(h)};
+    if (outline)
+        args.push_back("outline");
+    const fptest::RunResult made = fptest::runProgram(args);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+void ghostscript(const fs::path& f, int n, double w, double h) {
+    ghostscriptPages(f, std::to_string(n), w, h, false);
+}
+void ghostscriptRecords(const fs::path& f, const std::string& counts) {
+    ghostscriptPages(f, counts, kA4W, kA4H, true);
+}
+
+const Producer kProducers[] = {{"ReportLab", reportLab, reportLabRecords},
+                               {"cairo", cairo, cairoRecords},
+                               {"ghostscript", ghostscript, ghostscriptRecords}};
 
 // Records of numbered A4 pages of those lengths, made by the producer.
 void makeRecords(const Producer& producer, const fs::path& pdf, const std::vector<int>& lengths) {
     std::string counts;
     for (int n : lengths)
         counts += (counts.empty() ? "" : ",") + std::to_string(n);
-    const fptest::RunResult made =
-        fptest::runProgram({fptest::python3(), "-c", producer.records, pdf.string(), counts});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
+    producer.records(pdf, counts);
 }
 
 // The 0-based pages of the top-level bookmarks and the outline root's count, as pikepdf reads
@@ -284,7 +319,7 @@ TEST_F(JobKinds, TemplateJobFromItsTicket) {
 }
 
 // Perfect binding, four up on each side: an eight-page fold (two by two, the top row on its
-// head), written into a ticket and read back, over ReportLab's and cairo's pages. Each sheet is one
+// head), written into a ticket and read back, over each producer's pages. Each sheet is one
 // signature and the next counts on by eight; every page lands where its matrix puts it, the top row
 // turned.
 TEST_F(JobKinds, PerfectBoundFourUpFromItsTicket) {
@@ -469,8 +504,8 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
         EXPECT_EQ(job.pagesMetaData.vSegmentStarts.size(), static_cast<size_t>(kRecords));
         EXPECT_EQ(recordStarts(job), bookmarked);
         const fptest::RunResult info = fptest::runProgram({"pdfinfo", files[0].string()});
-        EXPECT_TRUE(std::regex_search(
-            info.out, std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
+        EXPECT_TRUE(std::regex_search(info.out,
+                                      std::regex("Pages: +" + std::to_string(2 * kRecords) + "\n")))
             << info.out;
         const std::vector<std::vector<int>> numbers = checkPages(files, kA4W, kA4H);
         // The surfaces two by two are the sheets; each sheet's pages are one record's.
@@ -494,7 +529,7 @@ TEST_F(JobKinds, VariableDataJobOfFiveHundredRecords) {
 }
 
 // Records whose page counts are not whole folding sheets (3, 5, 1 and 6 pages beside a 4-page
-// one) in the default two-up saddle fold, their bookmarks made by ReportLab and by cairo (which
+// one) in the default two-up saddle fold, their bookmarks made by each producer (cairo
 // writes the outline root's count negative): the record starts are the pages pikepdf finds the
 // top-level bookmarks on, each record is made up with blank pages at its end, no page is
 // printed twice, no sheet holds two records, and the sheets read (pdftotext, left to right) in
@@ -510,7 +545,7 @@ TEST_F(JobKinds, VariableDataRecordsOfOddLengthsAreMadeUpWithBlanks) {
         int rootCount = 0;
         const std::vector<int32_t> bookmarked = bookmarkedPages(pdf, rootCount);
         ASSERT_EQ(bookmarked.size(), lengths.size());
-        // cairo's root count is below zero; ReportLab's is the number of items.
+        // cairo's root count is below zero; the others' is the number of items.
         if (std::string(producer.name) == "cairo")
             EXPECT_LT(rootCount, 0);
         else
