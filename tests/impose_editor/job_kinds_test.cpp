@@ -1,5 +1,6 @@
 // Jobs of the kinds a print shop sends, from tickets written in the test over numbered content
-// PDFs of three producers (ReportLab, cairo, ghostscript from PostScript), imposed and submitted as the submit command does it: a fixed layout (template job), a
+// PDFs of four producers (ReportLab, cairo, ghostscript from PostScript, pikepdf with object
+// streams), imposed and submitted as the submit command does it: a fixed layout (template job), a
 // perfect-bound four-up job and a variable-data job of 500 records. The sheets are checked with
 // qpdf --check, pdfinfo -box, pdftotext and mutool; the tickets with xmllint.
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ protected:
     ImpoOutputRec result_;
 };
 
-// The numbered content of a job, made by each of three producers: plain numbered pages, and
+// The numbered content of a job, made by each of four producers: plain numbered pages, and
 // records of numbered A4 pages whose first pages the top-level bookmarks mark (the records'
 // page counts comma-separated).
 struct Producer {
@@ -196,9 +197,33 @@ void ghostscriptRecords(const fs::path& f, const std::string& counts) {
     ghostscriptPages(f, counts, kA4W, kA4H, true);
 }
 
+// ReportLab's pages saved again by pikepdf with object streams and a cross-reference stream, as
+// most current producers write them.
+void rewriteWithObjectStreams(const fs::path& from, const fs::path& to) {
+    const fptest::RunResult saved = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "with pikepdf.open(sys.argv[1]) as p:\n"
+         "    p.save(sys.argv[2], object_stream_mode=pikepdf.ObjectStreamMode.generate)\n",
+         from.string(), to.string()});
+    ASSERT_EQ(saved.exitCode, 0) << saved.out;
+    EXPECT_NE(fptest::readFile(to).find("/ObjStm"), std::string::npos);
+}
+void objectStreams(const fs::path& f, int n, double w, double h) {
+    const fs::path plain = fs::path(f).replace_extension(".plain.pdf");
+    reportLab(plain, n, w, h);
+    rewriteWithObjectStreams(plain, f);
+}
+void objectStreamRecords(const fs::path& f, const std::string& counts) {
+    const fs::path plain = fs::path(f).replace_extension(".plain.pdf");
+    reportLabRecords(plain, counts);
+    rewriteWithObjectStreams(plain, f);
+}
+
 const Producer kProducers[] = {{"ReportLab", reportLab, reportLabRecords},
                                {"cairo", cairo, cairoRecords},
-                               {"ghostscript", ghostscript, ghostscriptRecords}};
+                               {"ghostscript", ghostscript, ghostscriptRecords},
+                               {"pikepdf", objectStreams, objectStreamRecords}};
 
 // Records of numbered A4 pages of those lengths, made by the producer.
 void makeRecords(const Producer& producer, const fs::path& pdf, const std::vector<int>& lengths) {
