@@ -713,7 +713,7 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     WString bracket;
     for (const auto& [name, plate] : otherPlates) {
         const bool used = std::any_of(usedPlates.begin(), usedPlates.end(),
-                                      [&](const auto& u) { return u.first == name; });
+                                      [&n = name](const auto& u) { return u.first == n; });
         if (used)
             continue;
         bracket += bracket.empty() ? WString("(") : WString("    ");

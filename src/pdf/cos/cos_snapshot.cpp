@@ -21,7 +21,13 @@ struct CosSnapshot::Value {
     std::string bytes;
     std::vector<std::pair<ASAtom, Value>> entries; // a dictionary's, in enumeration order
     std::vector<Value> items;                      // an array's
+
+    // Defaulted once the type is complete: clang 14 cannot otherwise see a pair holding the
+    // type as default-constructible.
+    Value();
 };
+
+CosSnapshot::Value::Value() = default;
 
 struct CosSnapshot::Held {
     CosObj object;

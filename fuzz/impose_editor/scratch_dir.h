@@ -1,0 +1,70 @@
+// A folder of the process's own under /tmp for the editor's fuzz targets: every file a target
+// writes or the code under test saves goes there, and the folder goes when the process ends.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fuzzeditor {
+
+inline const std::filesystem::path& scratchDir() {
+    static const std::filesystem::path dir = [] {
+        char name[] = "/tmp/impose_editor_fuzz_XXXXXX";
+        const char* made = mkdtemp(name);
+        std::filesystem::path p = made ? made : "/tmp";
+        static struct Remover {
+            std::filesystem::path p;
+            ~Remover() {
+                std::error_code ec;
+                if (p != "/tmp")
+                    std::filesystem::remove_all(p, ec);
+            }
+        } remover{p};
+        return p;
+    }();
+    return dir;
+}
+
+inline void writeBytes(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+// Empties the folder (between inputs) and makes it again.
+inline void clearFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
+}
+
+// The folder as the working folder for one input, the caller's given back after it (the
+// fuzzer reads its own files by relative paths).
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& dir) : saved_(open(".", O_RDONLY)) {
+        if (saved_ < 0 || chdir(dir.c_str()) != 0)
+            std::abort();
+    }
+    ~WorkingFolder() {
+        if (fchdir(saved_) != 0)
+            std::abort();
+        close(saved_);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace fuzzeditor
