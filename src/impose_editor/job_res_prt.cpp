@@ -1,6 +1,8 @@
 // A job described by a ".prd" parameter file.
 #include "impose_editor/job_res_prt.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/code_page.h"
@@ -19,10 +21,18 @@ namespace {
                       "IVException::UNKNOWN");
 }
 
+// Read as atoi reads it, except that a number beyond 32 bits stands at the nearer end of the
+// range instead of wrapping.
 int32_t leadingInteger(const std::wstring& value) {
     std::string narrow;
     StringAssignWide(narrow, value);
-    return std::atoi(narrow.c_str());
+    const long long n = std::strtoll(narrow.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
+// The 1-based number of a 0-based one from the file; the largest stays the largest.
+int32_t oneBased(int32_t n) {
+    return n == INT32_MAX ? n : n + 1;
 }
 
 } // namespace
@@ -85,11 +95,11 @@ void JobResPrt::EvalParamFile(const OSPath& path) {
     jtPath = OSPath(*ticket);
     if (const std::wstring* sheet = find(L"SHEETNMBR")) {
         DBG_TRACE(DBG::LEVEL_INFO, kName, "SHEETNMBR=" << *sheet);
-        sheetNumber = leadingInteger(*sheet) + 1;
+        sheetNumber = oneBased(leadingInteger(*sheet));
     }
     if (const std::wstring* page = find(L"PAGENMBR")) {
         DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "PAGENMBR=" << *page);
-        pageNumber = leadingInteger(*page) + 1;
+        pageNumber = oneBased(leadingInteger(*page));
     }
     if (!jtPath.exists())
         DBG_TRACE(DBG::LEVEL_ERROR, kName,

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
@@ -70,6 +71,16 @@ void setAttr(DOMElement* e, const char16_t* name, const std::wstring& value) {
 
 void setIntAttr(DOMElement* e, const char16_t* name, int64_t value) {
     setAttr(e, name, std::to_wstring(value));
+}
+
+// A size of an old file in micrometres; one beyond the 64-bit range stays at its nearer end.
+int64_t millimetresToMicrometres(int64_t mm) {
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000;
+    if (mm > kLimit)
+        return std::numeric_limits<int64_t>::max();
+    if (mm < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return mm * 1000;
 }
 
 DOMElement* firstSection(DOMDocument* doc, const char16_t* name) {
@@ -251,8 +262,8 @@ void Settings::migrateSizes() {
         for (DOMElement* e : elementsBelow(s, kElem)) {
             const int64_t w = intAttr(e, u"Width");
             const int64_t h = intAttr(e, u"Height");
-            setIntAttr(e, u"Width", w * 1000);
-            setIntAttr(e, u"Height", h * 1000);
+            setIntAttr(e, u"Width", millimetresToMicrometres(w));
+            setIntAttr(e, u"Height", millimetresToMicrometres(h));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -247,6 +248,15 @@ TEST_F(StandardJobs, ParameterFileJobs) {
          -1, -1, L"unknown"},
         {"missing ticket", "JOBNAME=B\nJOBID=1\nJTPATH=/no/T.jdf\n", false, L"", 1, -1, -1,
          L"/no/T.jdf"},
+        // Numbers beyond 32 bits stand at the ends of the range (they once wrapped round).
+        {"numbers beyond 32 bits",
+         "JOBNAME=B\nJOBID=-99999999999\nJTPATH=" + ticket.string() +
+             "\nSHEETNMBR=2147483647\nPAGENMBR=99999999999999999999\n",
+         true, L"Layout preview: B", INT32_MIN, INT32_MAX, INT32_MAX, L""},
+        {"numbers at the ends of 32 bits",
+         "JOBNAME=B\nJOBID=2147483647\nJTPATH=" + ticket.string() +
+             "\nSHEETNMBR=2147483646\nPAGENMBR=-2147483648\n",
+         true, L"Layout preview: B", INT32_MAX, INT32_MAX, INT32_MIN + 1, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

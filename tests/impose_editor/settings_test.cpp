@@ -277,6 +277,49 @@ TEST_F(SettingsFiles, MigratesOlderWorkingFilesOnce) {
     }
 }
 
+// An old file's sizes beyond what micrometres can hold in 64 bits stay at the ends of the range
+// when they are migrated (they once wrapped round to other, even negative, sizes); the sizes
+// beside them migrate as usual.
+TEST_F(SettingsFiles, MigrationKeepsHugeSizesAtTheEndsOfTheRange) {
+    factory();
+    working(R"(<IVSettings Version="101"><PAGESIZES>
+        <ELEM Name="max" Width="9223372036854775807" Height="-9223372036854775808"/>
+        <ELEM Name="over" Width="9223372036854776" Height="-9223372036854776"/>
+        <ELEM Name="edge" Width="9223372036854775" Height="-9223372036854775"/>
+        <ELEM Name="A4" Width="210" Height="297"/></PAGESIZES></IVSettings>)");
+    Settings* s = Settings::Instance();
+    s->Save();
+    const std::string text = fptest::readFile(workingPath());
+    struct Row {
+        const char* name;
+        const char* width;
+        const char* height;
+    } rows[] = {
+        {"max", "9223372036854775807", "-9223372036854775808"},
+        {"over", "9223372036854775807", "-9223372036854775808"},
+        {"edge", "9223372036854775000", "-9223372036854775000"},
+        {"A4", "210000", "297000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string name = std::string("Name=\"") + r.name + "\"";
+        const size_t named = text.find(name);
+        ASSERT_NE(named, std::string::npos) << text;
+        const size_t at = text.rfind("<ELEM", named);
+        const std::string entry = text.substr(at, text.find("/>", at) - at);
+        EXPECT_NE(entry.find(std::string("Width=\"") + r.width + "\""), std::string::npos) << entry;
+        EXPECT_NE(entry.find(std::string("Height=\"") + r.height + "\""), std::string::npos)
+            << entry;
+    }
+    std::vector<SizeSetting> pages;
+    rerun()->GetPageSizes(pages);
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_DOUBLE_EQ(pages[0].first, 9223372036854775807.0 / 1000);
+    EXPECT_DOUBLE_EQ(pages[1].second, -9223372036854775808.0 / 1000);
+    EXPECT_DOUBLE_EQ(pages[3].first, 210);
+    EXPECT_DOUBLE_EQ(pages[3].second, 297);
+}
+
 TEST_F(SettingsFiles, TakesOverThePreviousReleasesFile) {
     factory();
     working(
