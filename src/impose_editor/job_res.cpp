@@ -201,11 +201,6 @@ void JobRes::UpdMarkDocVec() {
             // keeps its place empty, or the later files' marks would draw its pages.
             if (markDocs.size() == before)
                 markDocs.push_back(nullptr);
-            // The marks file the ticket reader made from a damaged file holds what could be read
-            // of it, so the user's file is named.
-            const std::wstring& damaged = ref.damagedSource.getPath();
-            if (!damaged.empty() && damagedMarksNamed.insert(damaged).second)
-                ImpoAlert::Error(markAlertText("IDS_ERR_REPAIREDFILE", damaged));
         }
         while (!markDocs.empty() && !markDocs.back())
             markDocs.pop_back();
@@ -263,6 +258,11 @@ void JobRes::OpenAndAddPDDoc(const OSPath& path) {
 
 void JobRes::ReportMarkDamage() {
     DBG_TRACE_SCOPE("JobRes::ReportMarkDamage");
+    auto report = [this](const std::wstring& path) {
+        if (!path.empty() && damagedMarksNamed.insert(path).second)
+            ImpoAlert::Error(markAlertText("IDS_ERR_REPAIREDFILE", path));
+    };
+    // A mark document opened from its file, found damaged by the host.
     for (PDDoc doc : markDocs) {
         if (!doc || !(PDDocGetFlags(doc) & PDDocWasRepaired))
             continue;
@@ -275,9 +275,20 @@ void JobRes::ReportMarkDamage() {
         }
         HANDLER
         END_HANDLER
-        if (damagedMarksNamed.insert(path.getPath()).second)
-            JobDocument::ReportDamage(doc, path.getPath());
+        report(path.getPath());
     }
+    // A mark document made from a damaged file: that file is named.
+    auto made = [&](const std::vector<ImpoFileRef>& files) {
+        for (const ImpoFileRef& ref : files)
+            report(ref.damagedSource.getPath());
+    };
+    if (impoData.impoMethod == 2) {
+        made(impoData.Template.Data.vFiles);
+        return;
+    }
+    made(impoData.PrintLayout.vReferencedFiles);
+    for (const ImpoLayoutParams& layout : impoData.vAlternativeLayouts)
+        made(layout.vReferencedFiles);
 }
 
 void JobRes::closeDocuments(std::vector<PDDoc>& docs) {

@@ -80,8 +80,9 @@ public:
     // that cannot be opened at all is traced and named to the user once for the job's life.
     void OpenAndAddPDDoc(const OSPath& path);
     void CloseMarkDocs();
-    // Tells the user of each mark file the host found damaged, once per file for the job's
-    // life: the mark documents are opened afresh for every calculation.
+    // Tells the user of each mark file the host found damaged (a mark document opened from it,
+    // or one made from it), once per file for the job's life: the mark documents are opened
+    // afresh for every calculation.
     void ReportMarkDamage();
     // The page count of a placeholder document.
     int32_t GetNumPagesWithoutDocument() const;

@@ -57,8 +57,8 @@ struct ImpoFileRef {
     int32_t spareInt2 = -1;
     std::wstring spareText2;
     ImpoDocRefDetails Details;
-    // The file named in the ticket when the marks file was made from it and the host found it
-    // damaged; empty otherwise.
+    // The file this mark document was made from, when the host found that file damaged (the
+    // document holds what could be read of it); empty otherwise.
     OSPath damagedSource;
 };
 

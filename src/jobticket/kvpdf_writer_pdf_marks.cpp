@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text_convert.h"
+#include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
 #include "jdf/jdf_doc.h"
@@ -68,9 +69,26 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
     DBG_TRACE(DBG::LEVEL_INFO, kName, kPmStartText);
     const std::string from = wideToUtf8(source);
     const std::string target = WString(record->localPath.getPath()).getUTF8();
-    std::unique_ptr<KvPDFTool> made = marksToFiles
-                                          ? std::make_unique<KvPDFTool>(from.c_str(), target.c_str())
-                                          : KvPDFTool::openHostDocument(from.c_str());
+    std::unique_ptr<KvPDFTool> made;
+    bool damaged = false;
+    if (marksToFiles) {
+        made = std::make_unique<KvPDFTool>(from.c_str(), target.c_str());
+    } else {
+        // The host keeps one document per file, so the file may be open as the user's
+        // document: the mark is made in a new document from a copy of its first page, and the
+        // file's document stays as it was.
+        std::unique_ptr<KvPDFTool> file = KvPDFTool::openHostDocument(from.c_str());
+        made = KvPDFTool::newHostDocument();
+        if (file->ok() && file->getPDDoc() && file->numPages() >= 1 && made->getPDDoc())
+            made->addPage(file.get(), 0, 0);
+        if (_t_PDDoc* doc = file->getPDDoc()) {
+            DURING
+            damaged = (PDDocGetFlags(doc) & PDDocWasRepaired) != 0;
+            HANDLER
+            END_HANDLER
+        }
+        KvPDFTool::closeWithHostDocument(file);
+    }
     KvPDFTool& tool = *made;
     if (!tool.ok() || !tool.getPDDoc() || tool.numPages() < 1) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "PDFTool file open failed for: " << source);
@@ -78,10 +96,12 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
             KvPDFTool::closeWithHostDocument(made);
         return false;
     }
-    // Damaged contents are imposed as far as they can be read; the host notes the damage on
-    // the document, by which the user is told.
-    if (!tool.keepReadableContents(0))
+    // Damaged contents are imposed as far as they can be read; the record names the damaged
+    // file, by which the user is told.
+    damaged = !tool.keepReadableContents(0) || damaged;
+    if (damaged)
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "PDF mark file damaged: " << source);
+    record->damagedSource = damaged ? OSPath(source) : OSPath();
     markPageMap_.clear();
     if (markIndex == 0)
         markColours_.clear();

@@ -170,8 +170,10 @@ TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
 }
 
 // A job with a PDF mark placed from a file that arrives damaged: the host reads the file back
-// together, the job is imposed, and the mark file is named to the user once, however often
-// the mark is opened (for the window's calculation and again for the output). A mark file the
+// together (or the mark writer finds a page's data damaged), the job is imposed with what could
+// be read, and the mark file is named to the user once, however often the mark is opened (for
+// the window's calculation and again for the output). The mark is made from a copy of the
+// file's page: the file open in the host as the user's document stays as it was. A mark file the
 // host cannot read at all stops the calculation with the engine's error, and no sheet file is
 // written. An intact mark file names nothing. The content and the mark file stay byte for
 // byte; every sheet file is whole and holds every page.
@@ -225,6 +227,14 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
         fs::create_directories(out);
         bool submitted = false;
         std::string thrown;
+        // The intact file is open in the host as the user's document as well.
+        PDDoc userDoc = nullptr;
+        if (std::string(c.kind) == "intact") {
+            ASPathName name = ACRUtil::CreateASPathName(mark.wstring());
+            userDoc = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, true);
+            ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+            ASSERT_NE(userDoc, nullptr);
+        }
         ::testing::internal::CaptureStderr();
         try {
             JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
@@ -252,6 +262,12 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
             thrown = e.getText();
         }
         ::testing::internal::GetCapturedStderr();
+        // The marks are made from a copy: the user's document keeps its one page, unchanged.
+        if (userDoc) {
+            EXPECT_EQ(PDDocGetNumPages(userDoc), 1);
+            EXPECT_EQ(PDDocGetFlags(userDoc) & (PDDocNeedsSave | PDDocIsModified), 0);
+            PDDocClose(userDoc);
+        }
         if (c.fails)
             EXPECT_NE(thrown.find("Unable to create variable mark file"), std::string::npos)
                 << thrown;
