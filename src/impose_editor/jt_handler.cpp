@@ -1,11 +1,8 @@
 // Job tickets through the engine: reading, completing, validating and writing.
 #include "impose_editor/jt_handler.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
@@ -14,6 +11,7 @@
 #include "imposition/impo_data_sets.h"
 #include "imposition/impo_engine.h"
 #include "infra/dbg_client.h"
+#include "infra/staged_files.h"
 #include "jobticket/up_exception.h"
 #include "view/qvx_properties.h"
 
@@ -27,36 +25,6 @@ namespace {
 std::string engineText(const RIRI::UPException& e) {
     return std::string(e.typeName() ? e.typeName() : "") + ": " + e.what();
 }
-
-// A folder of its own beside the ticket, made exclusively, which holds the temporary ticket:
-// no other writer's file can be taken for it, and the finished ticket moves within one file
-// system. Removed with everything in it when the object goes.
-class TicketScratch {
-public:
-    explicit TicketScratch(const OSPath& ticket) {
-        std::string pattern = ticket.nativePath();
-        const size_t slash = pattern.find_last_of('/');
-        const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-        const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
-        std::string dir = folder + "/_" + name + ".XXXXXX";
-        if (mkdtemp(dir.data())) {
-            folder_ = dir;
-            file_.assign(dir + "/_" + name);
-        }
-    }
-    ~TicketScratch() {
-        if (folder_.empty())
-            return;
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    bool made() const { return !folder_.empty(); }
-    const OSPath& file() const { return file_; }
-
-private:
-    std::string folder_;
-    OSPath file_;
-};
 
 // A ticket that exists and is read-only is shown in the error alert and not written. The user
 // has seen why; the caller must still know nothing was written.
@@ -143,59 +111,77 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                        ImpoOutputRec* result, bool fileRoute) {
     constexpr const char* kName = "JTHandler::SaveJT";
     DBG_TRACE_SCOPE(kName);
-    refuseReadOnly(path, kName);
-    TicketScratch scratch(path);
-    if (!scratch.made())
-        fail(IVException::UNKNOWN,
-             "Unable to create a temporary job ticket beside " + DBG::toNarrow(path.getPath()),
-             kName, __LINE__);
     const bool res = result != nullptr;
-    try {
-        RIRI::ImpoDataWriter writer;
-        // The alternatives' own tickets go beside the ticket, not into the scratch folder.
-        writer.alternativesBeside = path;
-        writer.put(scratch.file(), &impo, &job, result, !fileRoute, false, true, false, res,
-                   fileRoute, res, false, false, true, true);
-    } catch (const RIRI::UPException& e) {
-        fail(IVException::UNKNOWN, "RIRI error while writing the JobTicket - " + engineText(e),
-             kName, __LINE__);
-    } catch (...) {
-        fail(IVException::UNKNOWN, "Unknown error while writing the JobTicket", kName, __LINE__);
-    }
-    if (!scratch.file().isFile() || scratch.file().copyFile(path, true, true) != 0)
-        fail(IVException::UNKNOWN,
-             "Unable to replace the job ticket " + DBG::toNarrow(path.getPath()), kName, __LINE__);
+    writeTickets(path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
+                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
+                     writer.put(scratch, &impo, &job, result, !fileRoute, false, true, false, res,
+                                fileRoute, res, false, false, true, true);
+                 });
 }
 
 void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                          ImpoOutputRec* result, bool fileRoute) {
     constexpr const char* kName = "JTHandler::SaveJTAs";
     DBG_TRACE_SCOPE(kName);
+    // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
+    const bool res = result != nullptr;
+    writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
+                 "Unable to write the job ticket ",
+                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
+                     writer.put(scratch, &impo, &job, result, !fileRoute, true, true, false, res,
+                                true, true, false, false, true, true);
+                 });
+}
+
+void JTHandler::writeTickets(const OSPath& path, ImpoDataRec& impo, const char* function,
+                             const char* engineWords, const char* moveWords,
+                             const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put) {
     // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
     // the protection that writing into it meets.
-    refuseReadOnly(path, kName);
-    // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
-    TicketScratch scratch(path);
-    if (!scratch.made())
+    refuseReadOnly(path, function);
+    // The ticket and the alternatives' own tickets are written under temporary names beside
+    // them and moved into place together once all are complete: a save that fails leaves every
+    // file as it was and no new one.
+    StagedFiles staged;
+    // The writer names the alternatives' tickets in the job; after a failure they name the
+    // files they named before, not ones that were never moved into place.
+    struct KeptReferences {
+        ImpoDataRec& impo;
+        std::vector<ImpoDocRef> refs;
+        bool written = false;
+        ~KeptReferences() {
+            if (written || refs.size() != impo.vAlternativeLayouts.size())
+                return;
+            for (size_t i = 0; i < refs.size(); ++i)
+                impo.vAlternativeLayouts[i].LayoutRef = refs[i];
+        }
+    } kept{impo, {}};
+    for (const ImpoLayoutParams& alternative : impo.vAlternativeLayouts)
+        kept.refs.push_back(alternative.LayoutRef);
+    const OSPath scratch = staged.stage(path);
+    if (scratch.getPath().empty())
         fail(IVException::UNKNOWN,
              "Unable to create a temporary job ticket beside " + DBG::toNarrow(path.getPath()),
-             kName, __LINE__);
-    const bool res = result != nullptr;
+             function, __LINE__);
     try {
         RIRI::ImpoDataWriter writer;
-        // The alternatives' own tickets go beside the ticket, not into the scratch folder.
+        // The alternatives' own tickets are named after the ticket and go beside it.
         writer.alternativesBeside = path;
-        writer.put(scratch.file(), &impo, &job, result, !fileRoute, true, true, false, res, true,
-                   true, false, false, true, true);
+        writer.stagedFiles = &staged;
+        put(writer, scratch);
     } catch (const RIRI::UPException& e) {
         fail(IVException::UNKNOWN,
-             std::string(fileRoute ? "RIRI Error" : "RIRI error") +
-                 " while writing the JobTicket - " + engineText(e),
-             kName, __LINE__);
+             std::string(engineWords) + " while writing the JobTicket - " + engineText(e), function,
+             __LINE__);
     } catch (...) {
-        fail(IVException::UNKNOWN, "Unknown error while writing the JobTicket", kName, __LINE__);
+        fail(IVException::UNKNOWN, "Unknown error while writing the JobTicket", function, __LINE__);
     }
-    if (!scratch.file().isFile() || scratch.file().copyFile(path, true, true) != 0)
-        fail(IVException::UNKNOWN,
-             "Unable to write the job ticket " + DBG::toNarrow(path.getPath()), kName, __LINE__);
+    if (!scratch.isFile())
+        fail(IVException::UNKNOWN, moveWords + DBG::toNarrow(path.getPath()), function, __LINE__);
+    for (const OSPath& target : staged.targets())
+        if (!(target == path))
+            refuseReadOnly(target, function);
+    if (!staged.commit())
+        fail(IVException::UNKNOWN, moveWords + DBG::toNarrow(path.getPath()), function, __LINE__);
+    kept.written = true;
 }

@@ -4,11 +4,16 @@
 // caller makes one for each operation. Failures are IVException.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "infra/os_path.h"
 #include "jobticket/impo_data_rec.h"
 #include "jobticket/impo_output_rec.h"
+
+namespace RIRI {
+class ImpoDataWriter;
+}
 
 class JTHandler {
 public:
@@ -19,10 +24,12 @@ public:
     virtual void ParseJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                          std::wstring& work1, std::wstring& work2);
     // Writes into the ticket at path: the new content goes to a temporary ticket beside it,
-    // made exclusively, which replaces the ticket only when complete and is removed on any
-    // failure. A read-only ticket is reported to the user and throws IVException
-    // ALREADY_INFORMED; every other failure (the write, the replacement) throws UNKNOWN. The
-    // ticket at path is byte for byte the old one after a failure.
+    // made exclusively, and so do the own tickets of the alternative layouts that are written
+    // again; they replace the old files together, only when all are complete, and are removed
+    // on any failure. A read-only ticket (the job's or an alternative's to be replaced) is
+    // reported to the user and throws IVException ALREADY_INFORMED; every other failure (the
+    // write, the replacement) throws UNKNOWN. After a failure every file is byte for byte the
+    // old one and no new one is left.
     virtual void SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                         ImpoOutputRec* result, bool fileRoute);
     virtual void SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
@@ -32,4 +39,11 @@ public:
     virtual void UpdateJT(ImpoDataRec& impo, JobDataRec& job);
     // True when the engine accepts the parameters; the records take its corrections.
     bool ValidateJobTicket(ImpoDataRec& impo, JobDataRec& job);
+
+private:
+    // Runs put on a writer whose ticket is a temporary beside path, then moves it and the
+    // alternatives' tickets into place together; the failures as SaveJT says.
+    void writeTickets(const OSPath& path, ImpoDataRec& impo, const char* function,
+                      const char* engineWords, const char* moveWords,
+                      const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put);
 };

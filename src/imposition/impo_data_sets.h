@@ -86,6 +86,8 @@
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 
+class StagedFiles;
+
 namespace RIRI {
 
 class ZovuZarovo;
@@ -175,6 +177,10 @@ public:
     // the ticket written when empty. A caller that writes into a scratch file first and moves
     // it into place names the final ticket here, or the alternatives stay in the scratch.
     OSPath alternativesBeside;
+    // Where the alternatives' tickets are written first: under temporary names beside them,
+    // for the caller to move into place together with its ticket. Without one, the write-out
+    // moves them itself once the ticket is saved.
+    StagedFiles* stagedFiles = nullptr;
 
     OSPath marksFolder;
     std::wstring marksFolderURL;
@@ -190,6 +196,13 @@ public:
     int32_t value = 0;
 
 private:
+    // The own ticket of alternative layout index of params, staged beside beside; the ticket
+    // the parameters are to refer to (beside, or the one it has when that holds it already).
+    OSPath writeAlternative(const ImpoDataRec& params, std::size_t index, const OSPath& beside,
+                            const JobDataRec& job);
+    // A complete ticket of params with layout as its print layout, staged for target.
+    OSPath stageAlternative(const ImpoDataRec& params, const ImpoLayoutParams& layout,
+                            const OSPath& target, const JobDataRec& job);
     void saveAndClose(const OSPath& path, const char* function, const char* closeMessage);
     int32_t putMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result);
     void putTemplateMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,

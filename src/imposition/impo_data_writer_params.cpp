@@ -3,12 +3,15 @@
 // alternative layout, then the content documents and an audit entry.
 #include "imposition/impo_data_sets.h"
 
+#include <algorithm>
 #include <clocale>
+#include <fstream>
 #include <sstream>
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
+#include "infra/staged_files.h"
 #include "jobticket/up_exception.h"
 
 namespace RIRI {
@@ -55,6 +58,45 @@ std::wstring plainFileName(std::wstring name) {
     for (std::size_t at; (at = name.find(L"..")) != std::wstring::npos;)
         name.replace(at, 2, L"_");
     return name;
+}
+
+// The text of a ticket without what differs between two writes of the same values: the time
+// stamps of its audits.
+bool readWithoutTimes(const OSPath& file, std::string& text) {
+    std::ifstream in(file.nativePath(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = all.str();
+    static const std::string kStamp = " TimeStamp=\"";
+    for (size_t at = 0; (at = text.find(kStamp, at)) != std::string::npos;) {
+        at += kStamp.size();
+        const size_t end = text.find('"', at);
+        if (end == std::string::npos)
+            break;
+        text.erase(at, end - at);
+    }
+    return true;
+}
+
+bool sameTicketText(const OSPath& a, const OSPath& b) {
+    std::string ta, tb;
+    return readWithoutTimes(a, ta) && readWithoutTimes(b, tb) && ta == tb;
+}
+
+// The ticket of an alternative that this job wrote: beside its ticket and named after it and
+// the alternative, whatever identifier it had then (identifiers are not kept in the ticket).
+bool ownAlternativeTicket(const OSPath& file, const OSPath& beside, const ImpoDocRef& ref) {
+    if (file.getDirectory() != beside.getDirectory() ||
+        file.getExtension() != beside.getExtension())
+        return false;
+    const std::wstring name = file.getBaseName();
+    const std::wstring stem = beside.getBaseName();
+    const std::wstring lead = stem.substr(0, stem.size() - plainFileName(ref.identifier).size());
+    return name.size() > lead.size() && name.compare(0, lead.size(), lead) == 0;
 }
 
 } // namespace
@@ -170,19 +212,15 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 ref.identifier = std::to_wstring(static_cast<unsigned long>(i));
             if (ref.name.empty())
                 ref.name = ref.identifier;
-            const bool write = ref.path.getPath().empty() || !ref.path.isFile();
-            if (write) {
-                const OSPath& named = alternativesBeside.getPath().empty() ? path
-                                                                           : alternativesBeside;
-                OSPath altPath(named.getDirectory());
-                altPath.append(named.getBaseName() + plainFileName(ref.name) + L"_" +
-                               plainFileName(ref.identifier) + named.getExtension());
-                ref.path = altPath;
-            }
+            const OSPath& named = alternativesBeside.getPath().empty() ? path : alternativesBeside;
+            OSPath beside(named.getDirectory());
+            beside.append(named.getBaseName() + plainFileName(ref.name) + L"_" +
+                          plainFileName(ref.identifier) + named.getExtension());
+            if (ref.path.getPath().empty() || !ref.path.isFile())
+                ref.path = beside;
             WriterImpoParams p;
             p.id = ref.identifier;
             p.name = ref.name;
-            p.filePath = ref.path.getPath();
             // The pages the set applies to are those the reader gives it and the run groups by;
             // the plain values only when it has none (a set read from a ticket has no plain
             // values, and saved again it would lose its pages).
@@ -192,20 +230,12 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                  v += 2)
                 p.ranges.emplace_back(static_cast<int32_t>(alt.vLayoutValues[v]),
                                       static_cast<int32_t>(alt.vLayoutValues[v + 1]));
-            ImpoDataRec altParams;
-            if (write) {
-                altParams = params;
-                altParams.PrintLayout = alt;
-                altParams.vAlternativeLayouts.clear();
-            }
-            const OSPath altPath = ref.path;
-            row("setJT_AlternativeImpoParams", rowValues(p.id, p.name, p.filePath),
-                [=, &job](KvPDF_Writer& w) mutable {
-                    if (write) {
-                        ImpoDataWriter other;
-                        JobDataRec jobCopy = job;
-                        other.put(altPath, altParams, jobCopy, false, true);
-                    }
+            ImpoDataRec* const all = &params;
+            row("setJT_AlternativeImpoParams", rowValues(p.id, p.name, ref.path.getPath()),
+                [=, this, &job](KvPDF_Writer& w) mutable {
+                    OSPath& written = all->vAlternativeLayouts[i].LayoutRef.path;
+                    written = writeAlternative(*all, i, beside, job);
+                    p.filePath = written.getPath();
                     w.setJT_AlternativeImpoParams(p);
                 });
         }
@@ -402,6 +432,15 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
     KvPDF_Writer& w = writer();
     if (!openTicketForWriting(w, path, true, kPutName))
         return 0;
+    // Without a caller to move them, the alternatives' tickets move once this one is saved.
+    StagedFiles own;
+    struct Restore {
+        ImpoDataWriter& writer;
+        StagedFiles* given;
+        ~Restore() { writer.stagedFiles = given; }
+    } restore{*this, stagedFiles};
+    if (!stagedFiles)
+        stagedFiles = &own;
     for (const ParameterRow& r : parameterRows(path, params, job, parametersOnly))
         r.call(w);
     try {
@@ -419,7 +458,85 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
                   "Unable to save JobTicket as " << path.getPath() << " (Embedded ?)");
         throwEngineError(L"Unable to pass input data to JTF", kPutName, __LINE__);
     }
+    if (!restore.given && !own.commit()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kPutName,
+                  "Unable to move the alternative layouts' tickets beside " << path.getPath());
+        throwEngineError(L"Unable to pass input data to JTF", kPutName, __LINE__);
+    }
     return 0;
+}
+
+OSPath ImpoDataWriter::writeAlternative(const ImpoDataRec& params, std::size_t index,
+                                        const OSPath& beside, const JobDataRec& job) {
+    const ImpoLayoutParams& alt = params.vAlternativeLayouts[index];
+    const OSPath current = alt.LayoutRef.path;
+    const bool exists = current.isFile();
+    // A changed alternative replaces the ticket it has when that is this job's own (beside the
+    // ticket, named after it); one that lies elsewhere may be another job's and is left alone.
+    const OSPath target = exists && ownAlternativeTicket(current, beside, alt.LayoutRef) ? current
+                                                                                        : beside;
+    const OSPath written = stageAlternative(params, alt, target, job);
+    if (!exists)
+        return target;
+    if (sameTicketText(written, current)) {
+        stagedFiles->drop(written);
+        return current;
+    }
+    // The layout as that ticket gives it, read as the job's alternatives are read and written
+    // the same way: the same text means the alternative is what its ticket holds, and the
+    // ticket stays as it is.
+    bool same = false;
+    try {
+        ImpoDataIn read;
+        read.jobData() = job;
+        ImpoLayoutParams& was = read.params().PrintLayout;
+        was.LayoutRef = alt.LayoutRef;
+        ImpoDataParser parser;
+        parser.get(current, read.params(), read.jobData(), 0, nullptr);
+        parser.getImpoTemplateData(read.params(), read.jobData(), std::wstring());
+        was.LayoutRef = alt.LayoutRef;
+        const OSPath again = stageAlternative(params, was, OSPath(target.getPath() + L".was"), job);
+        same = sameTicketText(written, again);
+        stagedFiles->drop(again);
+    } catch (...) {
+        DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
+                  "The alternative ticket " << current.getPath() << " cannot be read; replaced");
+    }
+    if (!same)
+        return target;
+    stagedFiles->drop(written);
+    return current;
+}
+
+OSPath ImpoDataWriter::stageAlternative(const ImpoDataRec& params, const ImpoLayoutParams& layout,
+                                        const OSPath& target, const JobDataRec& job) {
+    const OSPath temporary = stagedFiles->stage(target);
+    if (temporary.getPath().empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kPutName,
+                  "Unable to create a temporary job ticket beside " << target.getPath());
+        throwEngineError(L"Unable to pass input data to JTF", kPutName, __LINE__);
+    }
+    ImpoDataRec one = params;
+    one.PrintLayout = layout;
+    one.vAlternativeLayouts.clear();
+    // The ticket's exposing window is written from the imaging area, which a layout read from
+    // its own ticket does not have (the press's area comes with the editor's defaults): the
+    // window it was read with goes back in its place, so a ticket written again keeps it.
+    ImpoNamedRect& area = one.PrintLayout.Media.ImagingArea;
+    const ExposingWindowRec& window = one.PrintLayout.ExposingWindow;
+    if (std::all_of(area.rect, area.rect + 4, [](double v) { return v == 0; })) {
+        area.name = window.name;
+        area.rect[0] = window.x;
+        area.rect[1] = window.y;
+        area.rect[2] = window.width;
+        area.rect[3] = window.height;
+        area.secondName = window.sizeName;
+    }
+    JobDataRec jobCopy = job;
+    ImpoDataWriter other;
+    other.infoTextTime = infoTextTime;
+    other.put(temporary, one, jobCopy, false, true);
+    return temporary;
 }
 
 } // namespace RIRI
