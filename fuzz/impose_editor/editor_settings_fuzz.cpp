@@ -3,7 +3,6 @@
 // file; bit 1: the working file under the previous release's name, taken over at load). Every
 // catalogue is asked, the user's entries are written back and saved, and a second run reads
 // the saved file again (migrated files must not scale twice, nor fail to load).
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,6 @@
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/settings.h"
 #include "scratch_dir.h"
-#include "view/qvx_system.h"
 
 namespace {
 
@@ -54,8 +52,7 @@ struct Folders {
     std::filesystem::path base, config;
     Folders()
         : base(fuzzeditor::scratchDir() / "base"), config(fuzzeditor::scratchDir() / "config") {
-        setenv("KV_STD_USERDATA", config.c_str(), 1);
-        QVXSystem::Instance().SetBasePath(OSPath(base.wstring()));
+        fuzzeditor::useScratchFolders();
         // Alerts go nowhere: a broken file's message is the expected answer.
         ImpoAlert::SetErrorSink([](const std::wstring&) {});
     }

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Seeds for the imposition editor's fuzz targets, written into a folder.
 
-Usage: make_corpus.py prd|settings|ticket OUT
+Usage: make_corpus.py prd|settings|ticket|vpdf OUT
 
 prd: ".prd" parameter files naming the target's ticket "T.jdf". settings: a first byte (bit 0:
 the factory file, bit 1: the previous release's working file), then the file. ticket: tickets
 written by the editor tests' own scripts (tests/impose_editor/support/fold_ticket.py and
-template_ticket.py) and cut or bent copies of them. Each kind has its odd cases: empty,
+template_ticket.py) and cut or bent copies of them. vpdf: PDFs with record bookmarks, written
+with pikepdf (closed, looping, deep and dangling outlines among them), and page-list texts.
+Each kind has its odd cases: empty,
 truncated, huge numbers, deep nesting, other encodings.
 """
 import pathlib
@@ -180,9 +182,131 @@ def ticket_seeds():
     return seeds
 
 
+def outline_pdf(shape):
+    """A six-page PDF whose outline is built by shape(pdf, pages) -> the root's items."""
+    import pikepdf
+    from pikepdf import Array, Dictionary, Name, String
+
+    pdf = pikepdf.new()
+    for _ in range(6):
+        pdf.add_blank_page(page_size=(200, 200))
+    pages = [p.obj for p in pdf.pages]
+    items, count = shape(pdf, pages)
+    root = pdf.make_indirect(Dictionary(Type=Name.Outlines))
+    if items:
+        for i, item in enumerate(items):
+            item.Parent = root
+            if i:
+                item.Prev = items[i - 1]
+            if i + 1 < len(items):
+                item.Next = items[i + 1]
+        root.First, root.Last = items[0], items[-1]
+    root.Count = count if count is not None else len(items)
+    pdf.Root.Outlines = root
+    return pdf
+
+
+def item(pdf, title, page=None, action=None, **extra):
+    from pikepdf import Array, Dictionary, Name, String
+
+    d = pdf.make_indirect(Dictionary(Title=String(title), **extra))
+    if page is not None:
+        d.Dest = Array([page, Name.Fit])
+    if action is not None:
+        d.A = action
+    return d
+
+
+def vpdf_seeds():
+    import io
+
+    from pikepdf import Array, Dictionary, Name, String
+
+    def records(pdf, pages, prefix="vPDF Record "):
+        return [item(pdf, prefix + str(n), pages[2 * n]) for n in range(3)], None
+
+    def goto(pdf, pages):
+        return [item(pdf, "ZAD VPDF Record %d" % n,
+                     action=Dictionary(S=Name.GoTo, D=Array([pages[n], Name.XYZ, 0, 0, 0])))
+                for n in (0, 3, 5)], None
+
+    def mixed(pdf, pages):
+        return [item(pdf, "Cover", pages[0]), item(pdf, "vPDF Record 1", pages[1]),
+                item(pdf, "vPDF record 2", pages[2]), item(pdf, "vPDF Record ", pages[3]),
+                item(pdf, "ZAD VPDF Record 3", action=Dictionary(S=Name.URI, URI="x"))], None
+
+    def closed(pdf, pages):
+        return records(pdf, pages)[0], -3
+
+    def huge_count(pdf, pages):
+        return records(pdf, pages)[0], -2147483648
+
+    def zero_count(pdf, pages):
+        return records(pdf, pages)[0], 0
+
+    def looping(pdf, pages):
+        items = records(pdf, pages)[0]
+        return items, 2147483647
+
+    def dangling(pdf, pages):
+        other = pdf.make_indirect(Dictionary(Type=Name.Page))
+        return [item(pdf, "vPDF Record 1", other), item(pdf, "vPDF Record 2", None,
+                                                         Dest=Array([99, Name.Fit])),
+                item(pdf, "vPDF Record 3", None, Dest=String("nowhere")),
+                item(pdf, "vPDF Record 4", None, Dest=Name.nowhere),
+                item(pdf, "vPDF Record 5", action=Dictionary(S=Name.GoTo))], None
+
+    def deep(pdf, pages):
+        top = item(pdf, "vPDF Record 1", pages[0])
+        parent = top
+        for n in range(2000):
+            child = item(pdf, "vPDF Record deep", pages[n % 6], Parent=parent, Count=1)
+            parent.First = parent.Last = child
+            parent = child
+        return [top], None
+
+    def long_title(pdf, pages):
+        return [item(pdf, "vPDF Record " + "9" * 100000, pages[1]),
+                item(pdf, "\u00fe\u00ffvPDF Record 2", pages[2])], None
+
+    shapes = {"records": records, "goto_records": goto, "mixed_titles": mixed,
+              "closed_root": closed, "huge_negative_count": huge_count, "zero_count": zero_count,
+              "dangling_destinations": dangling, "deep_children": deep,
+              "long_titles": long_title, "huge_count": looping}
+    seeds = {}
+    for name, shape in shapes.items():
+        out = io.BytesIO()
+        outline_pdf(shape).save(out, static_id=True)
+        seeds["pdf_" + name] = out.getvalue()
+    # Siblings that run in a circle, and one whose next item is itself.
+    for name, edit in (("pdf_looping_siblings", lambda items: items[2].__setattr__("Next", items[0])),
+                       ("pdf_next_is_itself", lambda items: items[1].__setattr__("Next", items[1]))):
+        pdf = outline_pdf(records)
+        first = pdf.Root.Outlines.First
+        items = [first, first.Next, first.Next.Next]
+        edit(items)
+        out = io.BytesIO()
+        pdf.save(out, static_id=True)
+        seeds[name] = out.getvalue()
+    seeds["pdf_truncated"] = seeds["pdf_records"][: len(seeds["pdf_records"]) // 2]
+    seeds["pdf_header_only"] = b"%PDF-1.7\n"
+    texts = {
+        "list_simple": "1-3,5,8-9", "list_empty": "", "list_commas": ",,,", "list_spaces": " 1 - 3 , 5 ",
+        "list_reversed": "9-1", "list_zero": "0,0-0", "list_huge": "99999999999-99999999999,2147483647",
+        "list_negative": "-5,-1--3", "list_dashes": "1--2,-,3-", "list_letters": "a-b,1x",
+        "list_long": ",".join(str(n) for n in range(1, 20000)),
+        "list_wide_digits": "\u0661-\u0663,\uff15", "list_latin1": b"1-3,\xb2",
+        "list_nul": b"1\x002-3",
+    }
+    for name, text in texts.items():
+        seeds[name] = text
+    return seeds
+
+
 def main():
     kind, out = sys.argv[1], pathlib.Path(sys.argv[2])
-    seeds = {"prd": prd_seeds, "settings": settings_seeds, "ticket": ticket_seeds}[kind]()
+    seeds = {"prd": prd_seeds, "settings": settings_seeds, "ticket": ticket_seeds,
+             "vpdf": vpdf_seeds}[kind]()
     out.mkdir(parents=True, exist_ok=True)
     for name, data in sorted(seeds.items()):
         (out / name).write_bytes(data.encode() if isinstance(data, str) else data)

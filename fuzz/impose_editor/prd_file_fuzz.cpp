@@ -52,6 +52,7 @@ struct Folder {
     std::filesystem::path dir = fuzzeditor::scratchDir();
     Folder() {
         bindHost();
+        fuzzeditor::useScratchFolders();
         ImpoAlert::SetErrorSink([](const std::wstring&) {});
         ImpoAlert::SetMissingFilePrompt(
             [](const std::wstring&, std::wstring&, std::wstring&) { return ImpoAlert::kCancel; });

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "view/qvx_system.h"
+
 namespace fuzzeditor {
 
 inline const std::filesystem::path& scratchDir() {
@@ -45,6 +47,17 @@ inline void clearFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
+}
+
+// The plug-in's folder and the configuration folder inside the scratch folder, so that nothing
+// of the user's settings is read or written: the editor's catalogues are absent there (the
+// settings target writes its own).
+inline void useScratchFolders() {
+    std::error_code ec;
+    std::filesystem::create_directories(scratchDir() / "base", ec);
+    std::filesystem::create_directories(scratchDir() / "config", ec);
+    setenv("KV_STD_USERDATA", (scratchDir() / "config").c_str(), 1);
+    QVXSystem::Instance().SetBasePath(OSPath((scratchDir() / "base").wstring()));
 }
 
 // The folder as the working folder for one input, the caller's given back after it (the
