@@ -21,6 +21,7 @@ const GEVColor kSheetGround{255, 255, 255, 255};
 const GEVColor kPageFill{225, 235, 250, 255};
 const GEVColor kPageLine{0, 80, 160, 255};
 const GEVColor kMarkLine{200, 0, 0, 255};
+constexpr double kSolidElement = 0.25; // inches: wider and taller mark elements are outlined
 const GEVColor kCutBlockLine{0, 150, 0, 255};
 const GEVColor kSelection{255, 140, 0, 255};
 
@@ -166,11 +167,19 @@ void GOPlacedObject::Draw(GEVDeviceContext& dc, const GEVRect&) {
         }
         // Hairlines have no width: at least a pixel stays visible.
         const double px = 1.0 / std::max(dc.get_Zoom() * 72.0, 1e-6);
-        dc.set_FillStyle({1, kMarkLine});
-        dc.set_LineStyle(GEV::kLineNone);
         for (GEVRect e : elements_) {
             e.width = std::max(e.width, px);
             e.height = std::max(e.height, px);
+            // An element's box is what it paints when it is narrow (text, lines, patches);
+            // a wide box in both directions is mostly a frame drawn around pages, which a
+            // filled box would hide: it is drawn as its outline.
+            if (e.width > kSolidElement && e.height > kSolidElement) {
+                dc.set_FillStyle(GEV::kFillNone);
+                dc.set_LineStyle({1, 1, kMarkLine});
+            } else {
+                dc.set_FillStyle({1, kMarkLine});
+                dc.set_LineStyle(GEV::kLineNone);
+            }
             dc.DrawRect(e);
         }
         return;

@@ -1,19 +1,27 @@
 // The sheet view in a job frame of the in-process host: placed pages selected by their
 // "PlacedOrd" (drawn selected in the view's own drawing, described in the status bar), a click
-// through the standing handler, the selection kept over a re-imposition, surface points, the
-// fit, zoom-window and tape-measure tools, and the transparency of the content pages.
+// through the standing handler and one of the mouse, the selection kept over a re-imposition,
+// surface points, the fit, the zoom-window and tape-measure tools driven by the mouse (against
+// the dragged rectangle and the result's matrices), the view-mode dialog's sides and slider in
+// the drawing, and the transparency of the content pages.
 #include "impose_editor/imposed_view.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
 #include "base/preferences.h"
+#include "impose_editor/dlg_view_mode.h"
 #include "impose_editor/docs_view_tox.h"
 #include "impose_editor/go_delegates.h"
 #include "impose_editor/impo_alert.h"
@@ -28,6 +36,7 @@
 #include "toolui/acrobat_frame.h"
 #include "view/gev_spread_rect.h"
 #include "view/qvx_popup_menu.h"
+#include "view/gev_shapes.h"
 #include "view/qvx_system.h"
 #include "view/tape_measure.h"
 
@@ -102,6 +111,39 @@ c.save()
                 n += red > blue + 40 && green > blue;
             }
         return n;
+    }
+
+    // A mouse event of the left button at a page point, sent to the view as the toolkit sends
+    // it (client pixels; the view maps them back).
+    void mouse(wxEventType type, const GEVPoint& page, bool leftDown) {
+        GEVPoint d;
+        view_->get_DC().PageToDevicePoint(page, d);
+        wxMouseEvent e(type);
+        e.m_x = static_cast<int>(std::lround(d.x));
+        e.m_y = static_cast<int>(std::lround(d.y));
+        e.m_leftDown = leftDown;
+        e.SetEventObject(view_);
+        e.SetId(view_->GetId());
+        view_->GetEventHandler()->ProcessEvent(e);
+    }
+    // A press at one point, a move to the other and the release there.
+    void drag(const GEVPoint& from, const GEVPoint& to) {
+        mouse(wxEVT_LEFT_DOWN, from, true);
+        mouse(wxEVT_MOTION, {(from.x + to.x) / 2, (from.y + to.y) / 2}, true);
+        mouse(wxEVT_MOTION, to, true);
+        mouse(wxEVT_LEFT_UP, to, false);
+    }
+    // One page unit (inch) in client pixels at the view's zoom.
+    double pixelsPerInch() { return view_->get_DC().PageToDeviceLenX(1.0); }
+    // The content pages the front of the first sheet places, as the result has them.
+    std::vector<const PlacedObjectRec*> frontPages() {
+        std::vector<const PlacedObjectRec*> out;
+        const ImpoSurfaceRec& front =
+            view_->GetResult().PrintLayout.vSignatures.at(0).vSheets.at(0).Front;
+        for (const PlacedObjectRec& o : front.vPlacedObjects)
+            if (o.active && o.markFlag == 0 && o.fileIndex < 0)
+                out.push_back(&o);
+        return out;
     }
 
     impotest::EditorFolders dir_;
@@ -234,6 +276,284 @@ TEST_F(SheetView, ToolsZoomMeasureAndFit) {
     GEVRect visible;
     view_->get_VisibleRect(visible);
     EXPECT_GE(visible.height, view_->get_Extends().height - 0.01);
+}
+
+// A zoom-window drag with the mouse shows the dragged rectangle: the zoom is the same both
+// ways, the rectangle lies in the shown area and fills it in the direction it is longer for
+// the view's shape, and the view's own drawing shows the page's fill at its corners.
+TEST_F(SheetView, ZoomWindowDragShowsTheDraggedRectangle) {
+    const GEVRect b = placedPage(0)->GetBounds();
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1; // fractions of the page's box: press, release
+    };
+    const Case cases[] = {{"wide, down and right", 0.1, 0.1, 0.7, 0.3},
+                          {"tall, up and left", 0.4, 0.9, 0.2, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_->ZoomToFit();
+        fptest::pumpWindows();
+        const GEVPoint from{b.x + b.width * c.x0, b.y + b.height * c.y0};
+        const GEVPoint to{b.x + b.width * c.x1, b.y + b.height * c.y1};
+        const GEVRect dragged{std::min(from.x, to.x), std::min(from.y, to.y),
+                              std::abs(to.x - from.x), std::abs(to.y - from.y)};
+        // The drag lands on whole pixels of the fitted view.
+        const double tolerance = 1.5 / pixelsPerInch();
+        wxCommandEvent tool(wxEVT_TOOL, Job::kZoomWindow);
+        job_->ProcessWindowEvent(tool);
+        ASSERT_NE(dynamic_cast<GEVZoomRect*>(view_->ActiveHandler()), nullptr);
+        drag(from, to);
+        fptest::pumpWindows();
+        EXPECT_EQ(dynamic_cast<GEVZoomRect*>(view_->ActiveHandler()), nullptr);
+
+        GEVRect shown;
+        view_->get_VisibleRect(shown);
+        const wxSize client = view_->GetClientSize();
+        EXPECT_NEAR(shown.width / shown.height, double(client.x) / client.y, 0.01);
+        EXPECT_LE(shown.x, dragged.x + tolerance);
+        EXPECT_LE(shown.y, dragged.y + tolerance);
+        EXPECT_GE(shown.x + shown.width, dragged.x + dragged.width - tolerance);
+        EXPECT_GE(shown.y + shown.height, dragged.y + dragged.height - tolerance);
+        const bool wide = dragged.width / dragged.height > double(client.x) / client.y;
+        EXPECT_NEAR(wide ? shown.width : shown.height, wide ? dragged.width : dragged.height,
+                    tolerance);
+
+        // Drawn: the dragged corners show the page's fill, and the rectangle spans the view.
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(dragged, d);
+        EXPECT_NEAR(wide ? d.width : d.height, wide ? client.x : client.y, 2);
+        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+        const int x0 = v.x + int(d.x) + 3, x1 = v.x + int(d.x + d.width) - 4;
+        const int y0 = v.y + int(d.y) + 3, y1 = v.y + int(d.y + d.height) - 4;
+        fptest::WindowImage image;
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            image = fptest::drawWindow(job_);
+            for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+                if ((image.at(x, y) & 0xFFFFFFu) != kPageFill)
+                    return false;
+            return true;
+        }));
+        image.writePng(fptest::windowImageFile(std::string("impose_sheet_view_zoomed_") +
+                                               (wide ? "wide" : "tall")));
+    }
+}
+
+// The tape measure dragged with the mouse from one placed page's corner to another's shows
+// the distance of the two corners on the sheet (the result's matrices), in the unit chosen in
+// the tool bar.
+TEST_F(SheetView, TapeMeasureGivesTheDistanceOfTwoPlacedCorners) {
+    const std::vector<const PlacedObjectRec*> pages = frontPages();
+    ASSERT_GE(pages.size(), 2u);
+    auto* surface = dynamic_cast<GOImpoSurface*>(view_->FindObject(L"Surface", L"Side", 1));
+    ASSERT_NE(surface, nullptr);
+    // Where a placed page's origin lies: its matrix's image of the page's (0, 0), in the view.
+    auto corner = [&](const PlacedObjectRec& o) {
+        const double at[4] = {o.ctm[4], o.ctm[5], o.ctm[4], o.ctm[5]};
+        const GEVRect r = surface->ToView(at);
+        return GEVPoint{r.x, r.y};
+    };
+    // Both lie on a corner of their page as the view draws it.
+    for (const PlacedObjectRec* o : {pages[0], pages[1]}) {
+        const GEVRect b = placedPage(o->ord)->GetBounds();
+        const GEVPoint p = corner(*o);
+        const bool onX = std::abs(p.x - b.x) < 1e-6 || std::abs(p.x - b.x - b.width) < 1e-6;
+        const bool onY = std::abs(p.y - b.y) < 1e-6 || std::abs(p.y - b.y - b.height) < 1e-6;
+        EXPECT_TRUE(onX && onY) << "page " << o->ord + 1;
+    }
+    const GEVPoint from = corner(*pages[0]), to = corner(*pages[1]);
+    const double points =
+        std::hypot(pages[1]->ctm[4] - pages[0]->ctm[4], pages[1]->ctm[5] - pages[0]->ctm[5]);
+    ASSERT_GT(points, 72);
+
+    auto* units = dynamic_cast<wxChoice*>(job_->FindWindow(Job::kUnitChoice));
+    ASSERT_NE(units, nullptr);
+    const std::wstring unit = QVXSystem::Instance().GetUnit();
+    struct Case {
+        int choice;
+        const wchar_t* suffix;
+        double perPoint;
+    };
+    const Case cases[] = {{3, L"pt", 1.0}, {0, L"mm", 25.4 / 72}, {2, L"in", 1.0 / 72}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.suffix)));
+        fptest::pickChoice(units, c.choice);
+        wxCommandEvent tool(wxEVT_TOOL, Job::kTapeMeasure);
+        job_->ProcessWindowEvent(tool);
+        auto* tape = dynamic_cast<TapeMeasure*>(view_->ActiveHandler());
+        ASSERT_NE(tape, nullptr);
+        mouse(wxEVT_LEFT_DOWN, from, true);
+        mouse(wxEVT_MOTION, {(from.x + to.x) / 2, from.y}, true);
+        mouse(wxEVT_MOTION, to, true);
+        EXPECT_TRUE(tape->Measuring());
+        ASSERT_NE(tape->Label(), nullptr);
+        const std::wstring text = tape->Label()->Text();
+        wchar_t* end = nullptr;
+        const double shown = std::wcstod(text.c_str(), &end);
+        EXPECT_EQ(std::wstring(end), c.suffix) << testing::PrintToString(text);
+        // Whole pixels at both ends, and two decimals.
+        const double tolerance = (1.5 / pixelsPerInch() * 72) * c.perPoint + 0.005;
+        EXPECT_NEAR(shown, points * c.perPoint, tolerance) << testing::PrintToString(text);
+        mouse(wxEVT_LEFT_UP, to, false);
+        // One measurement, then the standing handler again.
+        EXPECT_NE(dynamic_cast<MainEventHandlerTOX*>(view_->ActiveHandler()), nullptr);
+    }
+    QVXSystem::Instance().SetUnit(unit);
+}
+
+// A click of the mouse on a placed page selects it by its "PlacedOrd", front or back: drawn
+// selected in the view's own image and described in the status bar; a click beside the
+// sheets clears both.
+TEST_F(SheetView, AMouseClickSelectsThePageUnderIt) {
+    for (int ord = 0; ord < 4; ++ord) {
+        SCOPED_TRACE(ord);
+        const GEVRect b = placedPage(ord)->GetBounds();
+        const GEVPoint at{b.x + b.width * 0.3, b.y + b.height * 0.7};
+        mouse(wxEVT_LEFT_DOWN, at, true);
+        mouse(wxEVT_LEFT_UP, at, false);
+        ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
+        EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, ord);
+        const std::wstring n = std::to_wstring(ord + 1);
+        EXPECT_EQ(job_->GetStatusBar()->GetStatusText(0).ToStdWstring(),
+                  L"Page " + n + L": Doc.pdf, Page " + n);
+        fptest::WindowImage image;
+        const fptest::WindowRect r = deviceRectOf(placedPage(ord));
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            image = fptest::drawWindow(job_);
+            return orangePixels(image, r) > r.width * r.height / 20;
+        }));
+        for (int other = 0; other < 4; ++other)
+            if (other != ord)
+                EXPECT_EQ(orangePixels(image, deviceRectOf(placedPage(other))), 0) << other;
+    }
+    const GEVRect all = view_->get_Extends();
+    const GEVPoint beside{all.x + all.width + 0.2, all.y + all.height + 0.2};
+    mouse(wxEVT_LEFT_DOWN, beside, true);
+    mouse(wxEVT_LEFT_UP, beside, false);
+    EXPECT_EQ(view_->SelectedPlacedPage(), nullptr);
+    EXPECT_TRUE(job_->GetStatusBar()->GetStatusText(0).empty());
+}
+
+// For a job the frame only views (a fixed layout from its ticket), the view-mode dialog
+// chooses what the view draws: the front or the back surface alone or both (counted as sheets
+// along a row of the view's own drawing), and its slider lets the white sheet show through
+// the pages.
+TEST_F(SheetView, ViewModeDialogChangesTheDrawnSheet) {
+    // The fixture's job makes way for a template job over the same four pages: one sheet,
+    // 4|1 on the front and 2|3 on the back, and a marks file of one page per surface.
+    job_->GetJobRes()->modified = 0;
+    job_->Close(true);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job_) == nullptr; }));
+    job_ = nullptr;
+    const fs::path marks = dir_.path() / "marks.pdf";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c",
+                                  "import sys\nfrom reportlab.pdfgen import canvas\n"
+                                  "c = canvas.Canvas(sys.argv[1], pagesize=(1250, 900))\n"
+                                  "for i in range(2):\n"
+                                  "    c.rect(5, 5, 1240, 890)\n    c.showPage()\n"
+                                  "c.save()\n",
+                                  marks.string()})
+                  .exitCode,
+              0);
+    const double w = 595.2756, h = 841.8898;
+    auto placement = [&](int ord, double x) {
+        const std::string X = std::to_string(x), Y = std::to_string(29.0);
+        return "{\"ord\":" + std::to_string(ord) + ",\"ctm\":[1,0,0,1," + X + "," + Y +
+               "],\"clip\":[" + X + "," + Y + "," + std::to_string(x + w) + "," +
+               std::to_string(29.0 + h) + "]}";
+    };
+    const std::string json = "[{\"Front\":[" + placement(3, 20) + "," + placement(0, 30 + w) +
+                             ",{\"ord\":0,\"mark\":true,\"ctm\":[1,0,0,1,0,0],"
+                             "\"clip\":[0,0,1250,900]}],\"Back\":[" +
+                             placement(1, 20) + "," + placement(2, 30 + w) +
+                             ",{\"ord\":1,\"mark\":true,\"ctm\":[1,0,0,1,0,0],"
+                             "\"clip\":[0,0,1250,900]}]}]";
+    const fs::path ticket = dir_.path() / "Doc.jdf";
+    const fptest::RunResult written = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
+         ticket.string(), pdf_.string(), "4", marks.string(), "1250", "900", json});
+    ASSERT_EQ(written.exitCode, 0) << written.out;
+    auto* res = new JobResStd({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    ASSERT_EQ(res->impoData.impoMethod, 2);
+    job_ = new Job(GetAcrobatFrame(), nullptr, res, L"Doc", wxPoint(80, 80), wxSize(1000, 800));
+    job_->Open();
+    ASSERT_TRUE(fptest::showAndSettle(job_));
+    view_ = job_->GetSheetView();
+    ASSERT_TRUE(fptest::waitForWindows([&] { return !view_->FitPending(); }));
+    ASSERT_NE(placedPage(0), nullptr);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return pageSample(0) == kPageFill; }));
+
+    wxCommandEvent tool(wxEVT_TOOL, Job::kViewMode);
+    job_->ProcessWindowEvent(tool);
+    DlgViewMode* dlg = job_->GetViewModeDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return dlg->IsShown(); }));
+    constexpr uint32_t kBackground = 0x808080u;
+    // Sheets drawn along the row through the middle of the first surface.
+    auto drawnSheets = [&] {
+        const GEVRect s = view_->FindObject(L"Surface", L"Surface", 0)->GetBounds();
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(s, d);
+        const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+        const fptest::WindowImage image = fptest::drawWindow(job_);
+        const int y = v.y + int(d.y + d.height / 2);
+        // A sheet is a run off the grey that shows the white sheet (the view's edge may shade
+        // the grey where its scroll bar lies).
+        int runs = 0;
+        bool inside = false, white = false;
+        for (int x = v.x; x <= v.x + v.width; ++x) {
+            const uint32_t p = x < v.x + v.width ? image.at(x, y) & 0xFFFFFFu : kBackground;
+            if (p != kBackground) {
+                inside = true;
+                white = white || p == 0xFFFFFFu;
+            } else if (inside) {
+                runs += white;
+                inside = white = false;
+            }
+        }
+        return runs;
+    };
+    auto choose = [&](wxRadioButton* button) {
+        button->SetValue(true);
+        wxCommandEvent e(wxEVT_RADIOBUTTON, button->GetId());
+        e.SetEventObject(button);
+        e.SetInt(1);
+        button->GetEventHandler()->ProcessEvent(e);
+    };
+    struct Case {
+        const char* name;
+        wxRadioButton* button;
+        int sheets;
+        std::vector<int> shown, hidden; // 0-based pages
+    };
+    // The default fold: 4|1 on the front, 2|3 on the back.
+    const Case cases[] = {{"front", dlg->m_sideFront, 1, {0, 3}, {1, 2}},
+                          {"back", dlg->m_sideBack, 1, {1, 2}, {0, 3}},
+                          {"both", dlg->m_sideBoth, 2, {0, 1, 2, 3}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.button);
+        EXPECT_EQ(job_->SideOption(), dlg->GetSideOption());
+        for (int page : c.hidden)
+            EXPECT_EQ(placedPage(page), nullptr) << page;
+        for (int page : c.shown)
+            ASSERT_NE(placedPage(page), nullptr) << page;
+        int sheets = 0;
+        EXPECT_TRUE(fptest::waitForWindows([&] {
+            return (sheets = drawnSheets()) == c.sheets && pageSample(c.shown[0]) == kPageFill;
+        })) << sheets;
+        fptest::drawWindow(job_).writePng(
+            fptest::windowImageFile(std::string("impose_sheet_view_mode_") + c.name));
+    }
+    const wxSlider* slider = dlg->m_transparency;
+    wxCommandEvent e(wxEVT_SLIDER, slider->GetId());
+    dlg->m_transparency->SetValue(slider->GetMax());
+    e.SetEventObject(dlg->m_transparency);
+    e.SetInt(slider->GetMax());
+    dlg->m_transparency->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(view_->GetTransparency(), 255);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return pageSample(0) == 0xFFFFFFu; }));
+    dlg->Hide();
 }
 
 // The standing handler's keys: M and Z start the tape measure and the zoom window, Ctrl +
