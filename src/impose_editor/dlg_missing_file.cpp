@@ -2,9 +2,9 @@
 #include "impose_editor/dlg_missing_file.h"
 
 #include <wx/artprov.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 
+#include "impose_editor/impo_alert.h"
 #include "infra/os_path.h"
 #include "view/qvx_properties.h"
 
@@ -12,21 +12,21 @@ DlgMissingFile::DlgMissingFile(wxWindow* parent, const std::wstring& name)
     : RCDlgMissingFile(parent, wxID_ANY,
                        QVXProperties::Instance().GetString("IDS_DLG_MISSING_TITLE")) {
     QVXProperties& props = QVXProperties::Instance();
-    icon->SetBitmap(wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
-    firstLabel->SetLabel(props.GetString("IDS_DLG_MISSING_FILE"));
-    secondLabel->SetLabel(props.GetString("IDS_DLG_MISSING_LOCATE"));
-    pathField->SetValue(name);
-    retryButton->SetLabel(props.GetString("IDS_DLG_RETRY"));
-    cancelButton->SetLabel(props.GetString("IDS_DLG_CANCEL"));
-    browseButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnBrowse, this);
-    retryButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnRetry, this);
-    cancelButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnCancel, this);
+    m_icon->SetBitmap(wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
+    m_firstLabel->SetLabel(props.GetString("IDS_DLG_MISSING_FILE"));
+    m_secondLabel->SetLabel(props.GetString("IDS_DLG_MISSING_LOCATE"));
+    m_pathField->SetValue(name);
+    m_retryButton->SetLabel(props.GetString("IDS_DLG_RETRY"));
+    m_cancelButton->SetLabel(props.GetString("IDS_DLG_CANCEL"));
+    m_browseButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnBrowse, this);
+    m_retryButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnRetry, this);
+    m_cancelButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnCancel, this);
     SetEscapeId(1006);
     GetSizer()->Fit(this);
 }
 
 std::wstring DlgMissingFile::GetFile() const {
-    return entryField->GetValue().ToStdWstring();
+    return m_entryField->GetValue().ToStdWstring();
 }
 
 std::wstring DlgMissingFile::GetFolder() const {
@@ -34,10 +34,12 @@ std::wstring DlgMissingFile::GetFolder() const {
 }
 
 void DlgMissingFile::OnBrowse(wxCommandEvent&) {
-    wxFileDialog dlg(this, QVXProperties::Instance().GetString("IDS_DLG_MISSING_LOCATE"),
-                     wxString(GetFolder()), wxEmptyString, "*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() == wxID_OK)
-        entryField->SetValue(dlg.GetPath());
+    // Through the editor's file chooser, which scripted runs answer.
+    std::wstring path;
+    if (ImpoAlert::ChooseFile(this,
+                              QVXProperties::Instance().GetString("IDS_DLG_MISSING_LOCATE"),
+                              GetFolder(), L"*.*", path))
+        m_entryField->SetValue(path);
 }
 
 void DlgMissingFile::OnRetry(wxCommandEvent&) {

@@ -326,9 +326,9 @@ TEST_F(ControlsTest, AlertsAnswerTheirButtons) {
     QVXDlgAlert plain(frame_, 5, L"m", L"OK", L"", L"");
     EXPECT_FALSE(plain.icon->GetBitmap().IsOk());
     RCDlgMissingFile missing(frame_, wxID_ANY, "Missing");
-    EXPECT_EQ(missing.retryButton->GetId(), 1005);
-    EXPECT_TRUE(missing.pathField->HasFlag(wxTE_READONLY));
-    EXPECT_GE(missing.entryField->GetSize().GetWidth(), 400);
+    EXPECT_EQ(missing.m_retryButton->GetId(), 1005);
+    EXPECT_TRUE(missing.m_pathField->HasFlag(wxTE_READONLY));
+    EXPECT_GE(missing.m_entryField->GetSize().GetWidth(), 400);
 }
 
 TEST_F(ControlsTest, PopupMenusAreBuiltFromLanguageKeys) {

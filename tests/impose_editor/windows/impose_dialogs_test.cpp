@@ -1,6 +1,7 @@
 // The imposition editor's dialogs in the in-process host: each checked in its own drawing at
-// its default size (also with texts a third longer), the missing-files list located by the
-// user (answered through the editor's file chooser and by typing a folder) and the job
+// its default size (also with texts a third longer), the missing-file question answered on its
+// own buttons (Retry 1005 with the located file, Cancel 1006), the missing-files list located
+// by the user (answered through the editor's file chooser and by typing a folder) and the job
 // resources resolving from it, the view-mode dialog and the parameter tab telling the frame,
 // and the submit dialog's settings, page-list check and kept choices.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "base/preferences.h"
+#include "impose_editor/dlg_missing_file.h"
 #include "impose_editor/dlg_missing_files.h"
 #include "impose_editor/dlg_submit.h"
 #include "impose_editor/dlg_tab_impo_param.h"
@@ -151,6 +153,12 @@ TEST_F(ImposeDialogs, EveryDialogShowsEveryControl) {
              return static_cast<wxWindow*>(new DlgMissingFilesWindow(GetAcrobatFrame(), files));
          },
          true},
+        {"impose_dlg_missing_file",
+         [&] {
+             return static_cast<wxWindow*>(new DlgMissingFile(
+                 GetAcrobatFrame(), (marks / "Cut Marks for the cover.pdf").wstring()));
+         },
+         false},
         {"impose_dlg_view_mode",
          [] {
              return static_cast<wxWindow*>(new DlgViewMode(GetAcrobatFrame(), nullptr, nullptr));
@@ -234,6 +242,84 @@ TEST_F(ImposeDialogs, MissingFilesAreLocatedOneByOneOrFoundInAFolder) {
     image.writePng(fptest::windowImageFile("impose_dlg_missing_files_found"));
     dlg->Destroy();
     fptest::pumpWindows();
+}
+
+// The missing-file question as the editor asks it: the missing name shown, a file located by
+// browsing (the editor's chooser) or typed, then Retry (1005) gives that file and its folder;
+// Cancel (1006) and Escape give nothing.
+TEST_F(ImposeDialogs, MissingFileQuestionRetriesWithTheLocatedFileOrCancels) {
+    const fs::path located = dir_.path() / "found" / "Cut Marks.pdf";
+    touch(located);
+    const std::wstring name = L"/old/marks/Cut Marks.pdf";
+    std::wstring chooserFolder;
+    ImpoAlert::SetFileChooser([&](wxWindow*, const std::wstring&, const std::wstring& folder,
+                                  const std::wstring&, std::wstring& path) {
+        chooserFolder = folder;
+        path = located.wstring();
+        return true;
+    });
+    enum class Act { Browse, Type, Cancel, Escape };
+    struct Case {
+        const char* name;
+        Act act;
+        int answer;
+    };
+    const Case cases[] = {{"browse, retry", Act::Browse, ImpoAlert::kRetry},
+                          {"type, retry", Act::Type, ImpoAlert::kRetry},
+                          {"cancel", Act::Cancel, ImpoAlert::kCancel},
+                          {"escape", Act::Escape, ImpoAlert::kCancel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring shown;
+        bool answered = false;
+        // Acts once the question runs modally: as the user does, on its controls.
+        std::function<void()> act = [&] {
+            DlgMissingFile* dlg = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<DlgMissingFile*>(w); d && d->IsModal())
+                    dlg = d;
+            if (!dlg) {
+                wxTheApp->CallAfter(act);
+                return;
+            }
+            answered = true;
+            shown = dlg->m_pathField->GetValue().ToStdWstring();
+            switch (c.act) {
+            case Act::Browse:
+                fptest::clickButton(dlg->m_browseButton);
+                fptest::clickButton(dlg->m_retryButton);
+                break;
+            case Act::Type:
+                fptest::typeInto(dlg->m_entryField, located.wstring());
+                fptest::clickButton(dlg->m_retryButton);
+                break;
+            case Act::Cancel:
+                fptest::clickButton(dlg->m_cancelButton);
+                break;
+            case Act::Escape: {
+                // The key as the dialog first sees it.
+                wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                escape.m_keyCode = WXK_ESCAPE;
+                escape.SetEventObject(dlg);
+                dlg->ProcessWindowEvent(escape);
+                break;
+            }
+            }
+        };
+        wxTheApp->CallAfter(act);
+        std::wstring file, folder;
+        EXPECT_EQ(ImpoAlert::AskMissingFile(name, file, folder), c.answer);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(shown, name);
+        if (c.answer == ImpoAlert::kRetry) {
+            EXPECT_EQ(file, located.wstring());
+            EXPECT_EQ(folder, located.parent_path().wstring());
+        } else {
+            EXPECT_TRUE(file.empty());
+            EXPECT_TRUE(folder.empty());
+        }
+    }
+    EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(ImposeDialogs, JobResourcesResolveFromTheMissingFilesAnswer) {
