@@ -1,7 +1,10 @@
 // The missing-file question: its texts and buttons.
 #include "impose_editor/dlg_missing_file.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 #include "impose_editor/impo_alert.h"
@@ -16,6 +19,13 @@ DlgMissingFile::DlgMissingFile(wxWindow* parent, const std::wstring& name)
     m_firstLabel->SetLabel(props.GetString("IDS_DLG_MISSING_FILE"));
     m_secondLabel->SetLabel(props.GetString("IDS_DLG_MISSING_LOCATE"));
     m_pathField->SetValue(name);
+    // The missing path is shown whole, as far as three quarters of the screen allow.
+    const int needed =
+        m_pathField->GetSizeFromTextSize(m_pathField->GetTextExtent(name).x).x +
+        m_pathField->GetCharWidth();
+    const int screen = wxDisplay::GetFromWindow(parent ? parent : this);
+    const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : unsigned(screen)).GetClientArea();
+    m_pathField->SetMinSize(wxSize(std::min(needed, area.width * 3 / 4), -1));
     m_retryButton->SetLabel(props.GetString("IDS_DLG_RETRY"));
     m_cancelButton->SetLabel(props.GetString("IDS_DLG_CANCEL"));
     m_browseButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnBrowse, this);

@@ -79,8 +79,8 @@ private:
                 said.push_back("editor: " + DBG::toNarrow(alert->message));
                 fptest::clickButton(alert->firstButton);
             } else if (auto* missing = dynamic_cast<DlgMissingFile*>(dialog)) {
-                said.push_back("missing: " + missing->pathField->GetValue().utf8_string());
-                fptest::clickButton(missing->cancelButton);
+                said.push_back("missing: " + missing->m_pathField->GetValue().utf8_string());
+                fptest::clickButton(missing->m_cancelButton);
             } else {
                 said.push_back("other: " + dialog->GetTitle().utf8_string());
                 dialog->EndModal(wxID_CANCEL);
