@@ -27,8 +27,13 @@ void setRunListFile(JDFResource part, const WString& url) {
 void setEntryPages(JDFResource part, const WriterDocumentEntry& entry) {
     if (!entry.pageRanges.empty()) {
         JDFIntegerRangeList list;
+        // 1-based pages become 0-based, a negative one (counted from the end) stays, as the
+        // reader takes them back. A first page of 0 is the document's start (all of a host
+        // document's pages are (0, -1)): made -1 it would name the last page alone, and each
+        // save would move it one page further from the end.
         for (const auto& r : entry.pageRanges)
-            list.Append(JDFIntegerRange(r.first - 1, r.second < 0 ? r.second : r.second - 1));
+            list.Append(JDFIntegerRange(r.first > 0 ? r.first - 1 : r.first,
+                                        r.second < 0 ? r.second : r.second - 1));
         part.SetAttribute("Pages", list.GetString());
         if (entry.pageCount != 0)
             part.SetAttribute("NPage", WString::valueOf(entry.pageCount));

@@ -23,6 +23,7 @@
 
 #include "base/t_exception.h"
 #include "editor_fixture.h"
+#include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
 #include "infra/dbg_client.h"
 #include "jobticket/support/ticket_fixture.h"
@@ -359,6 +360,30 @@ TEST_F(AlternativeSaves, AFailedSaveLeavesEveryFileOfTheFolderAsItWas) {
         EXPECT_EQ(back->impoData.vAlternativeLayouts[0].LayoutRef.path.getPath(),
                   foldedTicket.wstring());
     }
+}
+
+// The job made over a host document names all its pages in the ticket, from the first page to
+// the last, and so does every later save: read back, the job has the same pages and ranges.
+TEST_F(AlternativeSaves, AHostDocumentsPagesStayAllItsPagesThroughSaves) {
+    const fs::path ticket = savedJob(dir_.path() / "pages", 1);
+    std::vector<Ranges> read;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("save " + std::to_string(round + 1));
+        const std::string text = fptest::readFile(ticket);
+        EXPECT_NE(text.find("Pages=\"0~-1\""), std::string::npos);
+        EXPECT_EQ(text.find("Pages=\"-"), std::string::npos) << "pages counted from the end";
+        auto job = opened(ticket);
+        ASSERT_EQ(job->jobData.vDocuments.size(), 1u);
+        read.push_back(job->jobData.vDocuments[0].pageRanges);
+        EXPECT_EQ(read.back(), read.front());
+        JobContent content;
+        content.Init(job.get());
+        std::vector<PageMetaData> pages;
+        content.GetPagesmetaData(pages);
+        EXPECT_EQ(pages.size(), 8u);
+        job->SaveJT(nullptr);
+    }
+    EXPECT_EQ(read.front(), (Ranges{{1, -1}}));
 }
 
 } // namespace
