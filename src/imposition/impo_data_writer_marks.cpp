@@ -137,6 +137,27 @@ int32_t ImpoDataWriter::putMarkFiles(ImpoDataRec& params, JobDataRec& job, ImpoO
     return 1;
 }
 
+namespace {
+
+// Surfaces whose colours are alike share one page of a colour bar or picker document, so the
+// page a surface's strip shows is the one the writer gave it, not the surface's place in the
+// result: the sheet output draws a mark's page by its ordinal.
+void impoShowWrittenMarkPages(ImpoOutputRec& result, int32_t markKind) {
+    auto visit = [&](ImpoSheetRec& sheet) {
+        for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
+            for (PlacedObjectRec& o : s->vPlacedObjects)
+                if (o.markFlag != 0 && o.Details.markKind == markKind && o.Details.pageInFile >= 0)
+                    o.ord = o.Details.pageInFile;
+    };
+    for (ImpoSheetRec& sheet : result.PrintLayout.Sig.vSheets)
+        visit(sheet);
+    for (ImpoSignatureRec& signature : result.PrintLayout.vSignatures)
+        for (ImpoSheetRec& sheet : signature.vSheets)
+            visit(sheet);
+}
+
+} // namespace
+
 void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job,
                                     ImpoOutputRec& result, const std::wstring& colour,
                                     bool sortColours) {
@@ -164,10 +185,14 @@ void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobData
     }
     case 2:
         made = w.CreateVariableColorBar(&e, result, marks.ColorBar, L.backOnFront != 0, job);
+        if (made)
+            impoShowWrittenMarkPages(result, 5);
         break;
     case 3:
         made =
             w.CreateVariableColorPickerMark(&e, result, marks.ColorPickerStrip, L.backOnFront != 0);
+        if (made)
+            impoShowWrittenMarkPages(result, 7);
         break;
     case 4:
         made = w.CreateRegisterMark(&e, marks, separation);

@@ -15,9 +15,9 @@ namespace RIRI {
 
 namespace {
 
-constexpr double kRegisterWidth = 19.84251968503937;   // 7 mm
-constexpr double kRegisterHeight = 28.34645669291339;  // 10 mm
-constexpr double kPickerLine = 14.173228346456694;     // 5 mm
+constexpr double kRegisterWidth = 19.84251968503937;  // 7 mm
+constexpr double kRegisterHeight = 28.34645669291339; // 10 mm
+constexpr double kPickerLine = 14.173228346456694;    // 5 mm
 
 double pullLayDefault(const std::wstring& type, bool width, double value) {
     if (type == L"1")
@@ -44,7 +44,6 @@ void placeMarkAt(PlacedObjectRec& po, double x1, double y1, double w, double h) 
     po.ctm[4] = x1;
     po.ctm[5] = y1;
 }
-
 
 } // namespace
 
@@ -184,9 +183,9 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                 }
             } else {
                 const ColorPickerStripParams& cp = marks.ColorPickerStrip;
-                const int fields = static_cast<int>(std::count_if(
-                    std::begin(cp.fieldTexts), std::end(cp.fieldTexts),
-                    [](const std::wstring& t) { return t != L"-"; }));
+                const int fields = static_cast<int>(
+                    std::count_if(std::begin(cp.fieldTexts), std::end(cp.fieldTexts),
+                                  [](const std::wstring& t) { return t != L"-"; }));
                 po.ctm[5] = topRow(cp.offset);
                 if (F)
                     po.ctm[5] -= 2 * cp.offset + fields * kPickerLine;
@@ -206,10 +205,34 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                 // A step that does not advance would repeat without end.
                 if (!(step > 0))
                     throwEngineError(kInvalidTicketParameters, kName, __LINE__);
+                // The copies continue the strip along its edge. The strip's page is made as
+                // long as the surface is printable along that edge (density rows or a tint
+                // ramp over the whole length, a picker across the width): a copy starts where
+                // the page before it ends, so that no patch is printed over another one.
+                const bool upright = kind == 5 && (bar.rotation == 1 || bar.rotation == 3);
+                const double* area = sheet.Front.printableArea;
+                double length = upright ? area[3] - area[1] : area[2] - area[0];
+                if (!(length > 0))
+                    length = upright ? H : W;
+                if (kind == 7 || !bar.name.empty())
+                    step = std::max(step, length);
                 const long long count = static_cast<long long>(std::trunc(mx2 / step)) + 1;
                 for (long long i = 1; i < count; ++i) {
                     PlacedObjectRec rep = K;
                     moveMarkRect(rep, hx, py1);
+                    // Along the strip's own row (or column): the copy of the marks sheet lies
+                    // where the strip was before it was moved to its edge.
+                    if (upright) {
+                        rep.ctm[4] = po.ctm[4];
+                        rep.rect[0] = po.rect[0];
+                        rep.rect[2] = po.rect[2];
+                        rep.ctm[5] = po.ctm[5];
+                    } else {
+                        rep.ctm[5] = po.ctm[5];
+                        rep.rect[1] = po.rect[1];
+                        rep.rect[3] = po.rect[3];
+                        rep.ctm[4] = po.ctm[4];
+                    }
                     switch (bar.rotation) {
                     case 0:
                         rep.ctm[4] += i * step;
@@ -217,7 +240,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                         break;
                     case 1:
                         rep.ctm[5] += i * step;
-                        rep.rect[1] += y1Add;
+                        rep.rect[1] = po.rect[1];
                         rep.rect[3] = y2Edge;
                         break;
                     case 2:
@@ -227,13 +250,17 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                         break;
                     case 3:
                         rep.ctm[5] -= i * step;
-                        rep.rect[0] = px1;
+                        rep.rect[0] = po.rect[0];
                         rep.rect[1] = tumble ? py1 + mT - dH : mB + py1;
                         rep.rect[3] = y2Edge;
                         break;
                     default:
                         break;
                     }
+                    // A copy that starts where the strip's edge ends adds nothing.
+                    if ((bar.rotation == 0 && rep.ctm[4] >= x2Edge - 0.01) ||
+                        (bar.rotation == 1 && rep.ctm[5] >= y2Edge - 0.01))
+                        break;
                     place(rep);
                 }
             }

@@ -661,4 +661,76 @@ TEST_F(JobMarks, FoldingSheetsWithAutomaticGapsShareTheSheet) {
     }
 }
 
+// The colour bar of folding sheets on the press sheet, repeated as the factory settings ask:
+// its patches (a ramp of Black tints for pages printed in Black) run once along one edge of
+// the medium. No patch lies off the medium or is printed twice (mutool trace of the submitted
+// sheets), on the front and on the back.
+TEST_F(JobMarks, TheColourBarRunsOnceAlongTheSheetsEdge) {
+    struct Case {
+        const char* name;
+        int32_t across; // folding sheets side by side, 0: the job's own one
+        double pageWidth, pageHeight;
+    };
+    for (const Case& c : {Case{"one folding sheet", 0, 595.2756, 841.8898},
+                          Case{"two folding sheets and a gap", 2, 297.6378, 419.5276}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / (c.across ? "bar-across" : "bar-one");
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Brochure.pdf";
+        impotest::makeNumberedPdf(pdf, 4 * std::max(c.across, 1), c.pageWidth, c.pageHeight);
+        JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
+        ImpoLayoutParams& layout = job.impoData.PrintLayout;
+        ASSERT_NE(layout.FoldingSchema.autoGaps, 0);
+        ASSERT_NE(layout.Marks.ColorBar.flags[0], 0) << "the factory bar is not repeated";
+        layout.Marks.markMode = 1;
+        layout.Marks.ColorBar.name = L"dstrip";
+        if (c.across) {
+            layout.stepDocsX = c.across;
+            layout.stepDocsGutter[0] = 20;
+            layout.stepRepeatX = layout.stepRepeatY = 0;
+        }
+        job.UpdateJT();
+        const std::unique_ptr<JobContent> content = impotest::openContent(job);
+        const impotest::Submitted run = impotest::submitJob(job, *content, folder);
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        ASSERT_EQ(run.files.size(), 1u);
+        const ImpoOutputRec& result = run.result;
+        ASSERT_EQ(result.PrintLayout.vSignatures.size(), 1u);
+        ASSERT_EQ(result.PrintLayout.vSignatures[0].vSheets.size(), 1u);
+        const ImpoSheetRec& sheet = result.PrintLayout.vSignatures[0].vSheets[0];
+        const std::vector<Path> painted = paintedPaths(run.files[0]);
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE(side ? "back" : "front");
+            const ImpoSurfaceRec& s = side ? sheet.Back : sheet.Front;
+            std::vector<std::array<double, 4>> patches;
+            for (const Path& p : painted)
+                if (p.page == side && p.colorSpace == "Separation(DeviceCMYK,Black)")
+                    patches.push_back({p.box[0], p.box[1], p.box[2], p.box[3]});
+            ASSERT_GT(patches.size(), 20u) << "no colour bar drawn";
+            double row[4] = {1e9, 1e9, -1e9, -1e9};
+            for (const auto& b : patches) {
+                EXPECT_TRUE(inside(b.data(), s.mediaBox, 0.2))
+                    << "a patch off the medium at " << b[0] << " " << b[1];
+                row[0] = std::min(row[0], b[0]);
+                row[1] = std::min(row[1], b[1]);
+                row[2] = std::max(row[2], b[2]);
+                row[3] = std::max(row[3], b[3]);
+            }
+            // One row, no higher than a patch, and across most of the medium.
+            EXPECT_LT(row[3] - row[1], 25) << "the patches in more than one row";
+            EXPECT_GT(row[2] - row[0], (s.mediaBox[2] - s.mediaBox[0]) / 2);
+            std::sort(patches.begin(), patches.end());
+            const auto twice = std::adjacent_find(patches.begin(), patches.end(),
+                                                  [](const auto& a, const auto& b) {
+                                                      for (int k = 0; k < 4; ++k)
+                                                          if (std::abs(a[k] - b[k]) > 0.01)
+                                                              return false;
+                                                      return true;
+                                                  });
+            EXPECT_TRUE(twice == patches.end())
+                << "a patch printed twice at " << (*twice)[0] << " " << (*twice)[1];
+        }
+    }
+}
+
 } // namespace

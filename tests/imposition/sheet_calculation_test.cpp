@@ -257,18 +257,37 @@ TEST(SheetMarks, RegisterMarksAroundTheGrid) {
     EXPECT_TRUE(embedded.place(0).empty());
 }
 
+// A repeated strip continues along its own edge: every copy on the first strip's row, one
+// step further each. A strip of a type (density rows or a tint ramp, made as long as the
+// surface) already runs the whole edge and takes no copies that would print over it.
 TEST(SheetMarks, ColourBarsRepeatAlongTheEdgeAndPickersStackTheirLines) {
     MarkSheet bar({5});
     ColorBarParams& cb = bar.params.PrintLayout.Marks.ColorBar;
-    cb.name = L"dstrip";
+    bar.params.PrintLayout.Marks.InfoText.infoTextMethod = L"InfoLine"; // sheet marks wanted
+    const double area[4] = {0, 0, 1000, 700}; // the press images the whole medium
+    std::copy(area, area + 4, bar.params.PrintLayout.Media.ImagingArea.rect);
     cb.Bar.secondName = L"ZUD_DensityStrip";
     cb.Bar.fieldSize[0] = 30;
     cb.Bar.fieldSize[1] = 5;
     cb.flags[0] = 1;
-    EXPECT_EQ(bar.place(0).size(), 34u); // trunc(1000 / 30) + 1 strips
+    const auto strips = bar.place(0);
+    ASSERT_EQ(strips.size(), 34u); // trunc(1000 / 30) + 1 strips
+    for (std::size_t i = 1; i < strips.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(strips[i].ctm[4], strips[0].ctm[4] + 30.0 * i, 1e-9);
+        EXPECT_DOUBLE_EQ(strips[i].ctm[5], strips[0].ctm[5]);
+        EXPECT_DOUBLE_EQ(strips[i].rect[1], strips[0].rect[1]);
+        EXPECT_DOUBLE_EQ(strips[i].rect[3], strips[0].rect[3]);
+    }
+
+    MarkSheet typed({5});
+    typed.params.PrintLayout.Marks.ColorBar = cb;
+    typed.params.PrintLayout.Marks.ColorBar.name = L"dstrip";
+    EXPECT_EQ(typed.place(0).size(), 1u);
 
     MarkSheet zero({5});
     zero.params.PrintLayout.Marks.ColorBar = cb;
+    zero.params.PrintLayout.Marks.ColorBar.name = L"dstrip";
     zero.params.PrintLayout.Marks.ColorBar.Bar.fieldSize[0] = 0;
     EXPECT_THROW(zero.place(0), RIRI::UPException);
 
