@@ -11,6 +11,7 @@
 #include "imposition/impo_layout_modification.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "infra/staged_files.h"
 #include "jobticket/up_exception.h"
 
 using JDF::WString;
@@ -356,7 +357,12 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 ImpoFileRef created;
                 created.localPath = layer;
                 created.spareInt = impoLayoutPageOffset(result.vCreatedFiles);
-                if (layer.getPath().empty() || !w.createMarksPDF(result, WString(layer.getPath())))
+                // A caller that moves its tickets into place together gets the layer staged
+                // with them: a save that fails leaves the layer it had.
+                const OSPath file = stagedFiles && !layer.getPath().empty()
+                                        ? stagedFiles->stage(layer)
+                                        : layer;
+                if (file.getPath().empty() || !w.createMarksPDF(result, WString(file.getPath())))
                     // The ticket must not name a layer that is not there: the write stops
                     // before it is saved.
                     throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut,
