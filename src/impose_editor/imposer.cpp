@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/code_page.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/layout_pages_hooks.h"
 #include "infra/dbg_client.h"
@@ -16,6 +17,21 @@ namespace {
 
 std::wstring text(const char* key) {
     return QVXProperties::Instance().GetString(key);
+}
+
+// The host's own words for an error, empty when it has none.
+std::wstring hostErrorText(ASErrorCode code) {
+    if (!code)
+        return {};
+    char buffer[512] = {};
+    DURING
+    ASGetErrorString(code, buffer, sizeof buffer);
+    HANDLER
+    buffer[0] = 0;
+    END_HANDLER
+    std::wstring out;
+    WStringAssignMultiByte(out, buffer);
+    return out;
 }
 
 void closeQuietly(PDDoc doc) {
@@ -135,25 +151,33 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
         for (int n = 1; path.exists(); ++n)
             path = OSPath(outputFolder, name + L"_" + std::to_wstring(n) + L".pdf");
         bool saved = false;
+        ASErrorCode saveError = 0;
         ASPathName target = nullptr;
-        DURING
-        target = ACRUtil::CreateASPathName(path.getPath());
-        void* monitorData = nullptr;
-        ASProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
-        PDDocSave(doc, 0x31, target, ASGetDefaultFileSys(), monitor, monitorData);
-        saved = true;
-        HANDLER
-        saved = false;
-        END_HANDLER
+        try {
+            target = ACRUtil::CreateASPathName(path.getPath());
+            void* monitorData = nullptr;
+            ASProgressMonitor monitor = AVAppGetDocProgressMonitor(&monitorData);
+            PDDocSave(doc, 0x31, target, ASGetDefaultFileSys(), monitor, monitorData);
+            saved = true;
+        } catch (const ASHostError& e) {
+            saveError = e.code();
+        } catch (...) {
+            // Whatever went wrong, the document is closed below and the failure reported.
+        }
         if (target)
             ASFileSysReleasePath(ASGetDefaultFileSys(), target);
         delete output_;
         output_ = nullptr;
         closeQuietly(doc);
-        // A save that fails is a failed output, never a quiet one.
+        // A save that fails is a failed output, never a quiet one: the user hears which file
+        // could not be written and why, so the folder or the disk can be put right.
         if (!saved) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Cannot save " << path.getPath());
-            errorText_ = text("IDS_ERR_UNKNOWN");
+            errorText_ = text("IDS_ERR_SAVESHEETS");
+            if (size_t at = errorText_.find(L"%s"); at != std::wstring::npos)
+                errorText_.replace(at, 2, path.getPath());
+            if (const std::wstring reason = hostErrorText(saveError); !reason.empty())
+                errorText_ += L" (" + reason + L")";
             return false;
         }
         writtenFile_ = path;

@@ -19,6 +19,7 @@
 
 #include "base/code_page.h"
 #include "base/t_exception.h"
+#include "fpsdk/calls.h"
 #include "impose_editor/dlg_submit.h"
 #include "impose_editor/dlg_tab_impo_param.h"
 #include "impose_editor/dlg_view_mode.h"
@@ -53,6 +54,21 @@ std::wstring jobText(const char* key) {
 std::wstring dialogTitle(const char* key) {
     return QVXSystem::Instance().GetProductName() + L" " + jobText("IDS_TOXNAME") + L" - " +
            jobText(key);
+}
+
+// The 0-based page shown in the host's view of the document, or -1 when the host shows none.
+int hostViewPage(PDDoc doc) {
+    if (!doc)
+        return -1;
+    int page = -1;
+    DURING
+    if (AVDoc view = AVDocFromPDDoc(doc))
+        if (AVPageView pages = AVDocGetPageView(view))
+            page = AVPageViewGetPageNum(pages);
+    HANDLER
+    page = -1;
+    END_HANDLER
+    return page;
 }
 
 } // namespace
@@ -357,7 +373,7 @@ void Job::OnToggleParameters(wxCommandEvent&) {
     Layout();
 }
 
-void Job::PagesDidChange(PDDoc) {
+void Job::PagesDidChange(PDDoc doc) {
     DBG_TRACE_SCOPE("Job::PagesDidChange");
     if (IsShown()) {
         try {
@@ -365,6 +381,12 @@ void Job::PagesDidChange(PDDoc) {
             PrepareResources(true, true);
             ShowResult();
             docsView_->SetContent(&content_, sheetView_);
+            // The page the user is looking at in the host stays the one picked out on the
+            // sheets, so the change can be found there at once.
+            if (const int page = hostViewPage(doc); page >= 0) {
+                sheetView_->SelectPlacedPage(page);
+                sheetView_->RedrawAll();
+            }
         } catch (const std::exception& e) {
             Report(e);
         } catch (...) {

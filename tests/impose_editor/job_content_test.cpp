@@ -15,6 +15,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_res_std.h"
+#include "jobticket/support/trace_capture.h"
 
 namespace {
 
@@ -266,6 +267,39 @@ pdf.save(sys.argv[1])
     EXPECT_EQ(job->pagesMetaData.segmented, 1);
 }
 
+// Titles far longer than any line are read whole: a record title of 2000 characters after its
+// prefix starts a record and is traced whole; as long a title of a cover is no record.
+TEST_F(JobDocuments, VariableDataRecordsWithLongTitles) {
+    const fs::path pdf = dir_.path() / "long.pdf";
+    impotest::makeNumberedPdf(pdf, 4);
+    pikepdf(R"(
+import sys, pikepdf
+from pikepdf import OutlineItem
+pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)
+with pdf.open_outline() as o:
+    o.root.append(OutlineItem("vPDF Record 1 " + "a" * 1985 + "END", 0))
+    o.root.append(OutlineItem("Cover " + "b" * 1994, 1))
+    o.root.append(OutlineItem("ZAD VPDF Record 2 " + "c" * 1982, 2))
+pdf.save(sys.argv[1])
+)",
+            pdf);
+    jttest::TraceCapture trace;
+    auto job = jobOver({pdf.wstring()});
+    JobContent content;
+    content.Init(job.get());
+    std::vector<PageMetaData> pages;
+    content.GetPagesmetaData(pages);
+    ASSERT_EQ(pages.size(), 4u);
+    std::vector<int> starts;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].segmentStart)
+            starts.push_back(static_cast<int>(i));
+    EXPECT_EQ(starts, (std::vector<int>{0, 2}));
+    const std::wstring first = L"vPDF Record 1 " + std::wstring(1985, L'a') + L"END";
+    EXPECT_TRUE(trace.has(L"Found first bookmark = " + first));
+    EXPECT_TRUE(trace.has(L"Found next bookmark = ZAD VPDF Record 2 " + std::wstring(1982, L'c')));
+}
+
 TEST_F(JobDocuments, PageMetadataConversionKeepsPrintRanges) {
     JobResStd job({OSPath(), 1, JobResStd::kNewLayout});
     std::vector<PageMetaData> pages(6);
@@ -312,6 +346,10 @@ TEST_F(JobDocuments, ParameterViews) {
         {2, L"1-4, 7 ,9-12", true, 1, {{1, 4}, {7, 7}, {9, 12}}, {2, L"1-4,7-7,9-12"}},
         {1, L"1-2-3", false, 0, {}, {0, L""}},
         {1, L"a-3", false, 0, {}, {0, L""}},
+        {1, L"a", false, 0, {}, {0, L""}},
+        // An item of blanks only is no page, unlike no item at all.
+        {1, L" ", false, 0, {}, {0, L""}},
+        {1, L"1, ,3", false, 0, {}, {0, L""}},
         {3, L",,,", true, 2, {}, {0, L""}},
         {3, L"", true, 2, {}, {0, L""}},
         {0, L"1-2", true, 3, {}, {0, L""}},
@@ -320,6 +358,7 @@ TEST_F(JobDocuments, ParameterViews) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(DBG::toNarrow(c.text));
+        EXPECT_EQ(ImpoParam::IsPageRangeText(c.text), c.ok);
         EXPECT_EQ(param.SetPrintRange({c.kind, c.text}), c.ok);
         EXPECT_EQ(job.jobData.printRangeMode, c.stored);
         EXPECT_EQ(job.jobData.vPrintRanges, c.pairs);

@@ -103,6 +103,8 @@ TEST_F(JobResources, ParameterFileLines) {
         {"#COMMENT=1", L"#COMMENT", L"", false},
         {"CR=value\r", L"CR", L"value", true},
         {"UTF=Grüße", L"UTF", L"Grüße", true},
+        {"GRÖSSE_ÄÜ=1", L"GRÖSSE_ÄÜ", L"1", true},
+        {"名前=値", L"名前", L"値", true},
         {"SPACE = padded ", L"SPACE ", L" padded ", true},
         {"LONG=" + std::string(5000, 'x'), L"LONG", std::wstring(5000, L'x'), true},
     };
