@@ -152,6 +152,7 @@ TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
         if (submitted && sheets.size() == 1) {
             const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", sheets[0]});
             EXPECT_EQ(check.exitCode, 0) << check.out;
+            EXPECT_EQ(undecodableStreams(sheets[0]), "0\n");
             std::set<int> found;
             for (const auto& page : impotest::wordsPerPage(sheets[0]))
                 for (const impotest::Word& w : page)
