@@ -1,8 +1,10 @@
 // The documents tree: documents, their pages and where the pages are placed.
 #include "impose_editor/docs_view_tox.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <wx/settings.h>
 
@@ -154,4 +156,25 @@ void DocsViewTOX::OnSelChanged(wxTreeEvent& event) {
     const int page = PageOf(event.GetItem());
     if (page >= 0)
         view_->SelectPlacedPage(page);
+}
+
+int DocsViewTOX::TextsWidth() const {
+    int right = 0;
+    std::vector<wxTreeItemId> pending;
+    if (GetRootItem().IsOk())
+        pending.push_back(GetRootItem());
+    while (!pending.empty()) {
+        const wxTreeItemId item = pending.back();
+        pending.pop_back();
+        wxRect r;
+        if (GetBoundingRect(item, r, true))
+            right = std::max(right, r.GetRight() + 1 + GetScrollPos(wxHORIZONTAL));
+        if (!IsExpanded(item))
+            continue;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = GetFirstChild(item, cookie); c.IsOk(); c = GetNextChild(item, cookie))
+            pending.push_back(c);
+    }
+    // A character's room beyond the widest text, and the frame the control draws.
+    return right + GetCharWidth() + (GetSize().x - GetClientSize().x);
 }

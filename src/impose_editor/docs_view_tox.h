@@ -33,6 +33,8 @@ public:
     wxTreeItemId FindPage(int page) const;
     // The text a page node shows.
     const std::wstring& PageText(int page) const;
+    // The width the tree needs to show the texts of its expanded nodes whole, in pixels.
+    int TextsWidth() const;
     // Context menu and commands as the sheet view has them: the node under a client point is
     // selected; no items of its own.
     bool FillContextMenu(const GEVPoint& p, QVXPopupMenu& menu);

@@ -590,10 +590,22 @@ void Job::OnSubmit(wxCommandEvent&) {
 void Job::OnToggleDocuments(wxCommandEvent&) {
     if (splitter_->IsSplit()) {
         docsWidth_ = docsPanel_->GetSize().x;
+        docsWidthKept_ = true;
         applyButton_->Disable();
         splitter_->Unsplit(docsPanel_);
     } else {
         docsPanel_->Show();
+        if (!docsWidthKept_) {
+            // Until the user has had the panel open it opens wide enough for the tree's texts,
+            // leaving the sheet view 200 pixels.
+            const int wanted = std::max(docsPanel_->GetBestSize().x, docsView_->TextsWidth());
+            // The frame's width beside the parameter tab (also before the frame is laid out).
+            const int tab = paramTab_->IsShown()
+                                ? std::max(paramTab_->GetSize().x, paramTab_->GetBestSize().x)
+                                : 0;
+            const int room = GetClientSize().x - tab - splitter_->GetSashSize() - 200;
+            docsWidth_ = std::max(docsWidth_, std::min(wanted, room));
+        }
         splitter_->SplitVertically(docsPanel_, sheetView_, docsWidth_);
         applyButton_->Enable();
     }

@@ -152,6 +152,7 @@ private:
     wxTextCtrl* assignText_ = nullptr;
     wxButton* applyButton_ = nullptr;
     int docsWidth_ = 200;
+    bool docsWidthKept_ = false; // the panel was shown and hidden: its width is the user's
     ImposedView* sheetView_ = nullptr;
     std::unique_ptr<GOSurfaceDlgt> surfaceDelegate_;
     std::unique_ptr<GOPageDlgt> pageDelegate_;

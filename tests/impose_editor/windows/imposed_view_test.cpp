@@ -681,9 +681,17 @@ TEST_F(SheetView, DocumentsTreeShowsWherePagesArePlaced) {
     ASSERT_NE(view_->SelectedPlacedPage(), nullptr);
     EXPECT_EQ(view_->SelectedPlacedPage()->Placed().ord, 3);
 
-    // Pages 1 and 2 only.
+    // Shown, the panel is wide enough for every page's text.
     wxCommandEvent toggle(wxEVT_TOOL, Job::kToggleDocuments);
     job_->ProcessWindowEvent(toggle);
+    fptest::pumpWindows();
+    for (int page = 0; page < 4; ++page) {
+        wxRect text;
+        ASSERT_TRUE(tree->GetBoundingRect(tree->FindPage(page), text, true));
+        EXPECT_LE(text.GetRight(), tree->GetClientSize().x) << page;
+    }
+
+    // Pages 1 and 2 only.
     auto* entry = dynamic_cast<wxTextCtrl*>(job_->FindWindow(Job::kAssignText));
     ASSERT_NE(entry, nullptr);
     fptest::typeInto(entry, "1-2");
