@@ -26,6 +26,7 @@
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/progress_ctrl.h"
 #include "view/cached_bitmap.h"
@@ -280,6 +281,18 @@ TEST_F(JobHostDocument, AJobOverAViewedDocumentFollowsItsPageChanges) {
     PDDocClose(other);
     // The job stays open over its document.
     EXPECT_EQ(factory->FindJobByAVDoc(view), job);
+
+    // The view closed and the file opened again: the host hands back the document the job
+    // still holds, with its changed pages, so the job is found by the new view.
+    AVDocClose(view, true);
+    EXPECT_EQ(factory->FindJobByPDDoc(viewed), job);
+    AVDoc again = openView(pdf);
+    ASSERT_NE(again, nullptr);
+    views_.push_back(again);
+    EXPECT_EQ(AVDocGetPDDoc(again), viewed);
+    EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(again)), 4);
+    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), again, false), job);
+    EXPECT_EQ(factory->GetNumJobs(), 1u);
 }
 
 // Assigning a ticket to a viewed document: the chosen ticket's layout over the document; a
@@ -365,6 +378,31 @@ TEST_F(JobHostDocument, AFrameFromAParameterFile) {
     factory->DeleteAllJobs();
     EXPECT_TRUE(questions_.empty());
     EXPECT_TRUE(fptest::waitForWindows([] { return !anyFrameLeft(); }));
+}
+
+// The frame a parameter file opens, at the factory's size, with every control visible in its
+// own drawing, its sheets drawn.
+TEST_F(JobHostDocument, AFrameFromAParameterFileShowsEveryControl) {
+    const fs::path pdf = dir_.path() / "Preview.pdf", ticket = dir_.path() / "Preview.jdf",
+                   prd = dir_.path() / "Preview.prd";
+    makePages(pdf, 4, "P");
+    makeTicket(ticket, pdf);
+    fptest::writeFile(prd, "JOBNAME=Preview\nJOBID=3\nJTPATH=" + ticket.string() + "\n");
+    JobFactory* factory = JobFactory::Instance();
+    fptest::WindowCheck check;
+    check.name = "impose_job_frame_from_parameter_file";
+    const fptest::WindowCheckReport report = fptest::checkWindow(
+        [&]() -> wxWindow* {
+            Job* job = factory->OnOpenFromFile(GetAcrobatFrame(), OSPath(prd.wstring()));
+            // The check destroys the frame itself: the factory lets it go.
+            if (job)
+                factory->JobDeleted(job);
+            return job;
+        },
+        check);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_GT(report.controls, 0);
+    EXPECT_TRUE(alerts_.empty());
 }
 
 // Closing every job asks the save question of each modified one in turn: the first is saved
