@@ -126,11 +126,38 @@ std::vector<PDDoc> g_changed;
 void recordPagesChanged(PDDoc doc, PDOperation, ASInt32, ASInt32, ASInt32, void*) {
     g_changed.push_back(doc);
 }
-// Whether a shown progress dialog stands while the sheets are saved.
+// Whether a shown progress dialog stands while the sheets are saved; from the save numbered
+// g_limitFromSave on, files of this process stop at 2 kB.
 std::vector<bool> g_progressAtSave;
+size_t g_limitFromSave = 1;
 void recordSave(PDDoc, void*) {
     g_progressAtSave.push_back(progressShown());
+    if (g_progressAtSave.size() == g_limitFromSave) {
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 2048;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
 }
+
+// The signal the file-size limit sends is ignored, and the limit lifted again, for one scope.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+};
 
 class TinyBitmap : public PageBitmap {
 public:
@@ -446,7 +473,7 @@ TEST_F(JobHostDocument, ClosingAllJobsAsksEachModifiedJob) {
 TEST_F(JobHostDocument, ASubmitThatCannotWriteSaysWhichFile) {
     const fs::path pdf = dir_.path() / "Doc.pdf", ticket = dir_.path() / "Sheets.jdf",
                    out = dir_.path() / "out";
-    makePages(pdf, 8, "P");
+    makePages(pdf, 12, "P");
     makeTicket(ticket, pdf);
     fs::create_directories(out);
     chosen_ = {ticket};
@@ -465,21 +492,12 @@ TEST_F(JobHostDocument, ASubmitThatCannotWriteSaysWhichFile) {
     ASCallback saving = ASCallbackCreateProto(recordSave);
     AVAppRegisterNotification(PDDocWillSaveNSEL, nullptr, saving, nullptr);
     g_progressAtSave.clear();
+    g_limitFromSave = 1;
     bool ok = true;
     {
-        // Files of this process stop at 2 kB; the signal that would end it is ignored.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 2048;
-        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limit;
         ok = job->Submit(settings, SubmitChoices{});
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
     }
-    AVAppUnregisterNotification(PDDocWillSaveNSEL, nullptr, saving, nullptr);
-    ASCallbackDestroy(saving);
     EXPECT_FALSE(ok);
     EXPECT_EQ(g_progressAtSave, std::vector<bool>{true}) << "the progress stood during the save";
     EXPECT_FALSE(progressShown());
@@ -492,8 +510,41 @@ TEST_F(JobHostDocument, ASubmitThatCannotWriteSaysWhichFile) {
     EXPECT_EQ(alerts_[0].substr(0, expected.size()), expected) << DBG::toNarrow(alerts_[0]);
     EXPECT_EQ(fileCount(out), 0u) << "nothing half-written";
 
+    // One file per sheet, and the second sheet's save fails: the first sheet's file stays, the
+    // user hears of the second, and no later sheet is tried.
+    ASSERT_GE(job->GetSheetView()->GetResult().PrintLayout.vSignatures.at(0).vSheets.size(), 3u);
+    const fs::path perSheet = dir_.path() / "per-sheet";
+    fs::create_directories(perSheet);
+    settings.outputFolder = OSPath(perSheet.wstring());
+    settings.printRangeKind = 0;
+    settings.printRange.clear();
+    SubmitChoices sheets;
+    sheets.oneFile = false;
+    alerts_.clear();
+    g_progressAtSave.clear();
+    g_limitFromSave = 2;
+    {
+        FileSizeLimit limit;
+        ok = job->Submit(settings, sheets);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(g_progressAtSave.size(), 2u) << "the third sheet is not tried";
+    EXPECT_FALSE(progressShown());
+    ASSERT_EQ(fileCount(perSheet), 1u);
+    const fs::path kept = fs::directory_iterator(perSheet)->path();
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", kept.string()}).exitCode, 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    const std::wstring lead = text("IDS_ERR_SAVESHEETS");
+    const std::wstring named = lead.substr(0, lead.find(L"%s")) + perSheet.wstring() + L"/Sheets-FB";
+    EXPECT_EQ(alerts_[0].rfind(named, 0), 0u) << DBG::toNarrow(alerts_[0]);
+    EXPECT_EQ(alerts_[0].find(kept.filename().wstring()), std::wstring::npos)
+        << "the failed file is named, not the written one";
+    AVAppUnregisterNotification(PDDocWillSaveNSEL, nullptr, saving, nullptr);
+    ASCallbackDestroy(saving);
+
     // Without the limit the same submit writes the sheets.
     alerts_.clear();
+    settings.outputFolder = OSPath(out.wstring());
     EXPECT_TRUE(job->Submit(settings, SubmitChoices{}));
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(fileCount(out), 1u);
