@@ -1,6 +1,7 @@
 // Jobs opened in the in-process host with windows over files that arrive broken: a ".prd" file
-// without a job id, one naming a ticket that is not there, a ticket over a content file the host
-// cannot open or one cut short, and a ticket whose PDF mark file is gone. The dialogs are the
+// without a job id, one naming a ticket that is not there, a ticket that is not XML or is cut
+// short, a ticket over a content file the host cannot open or one cut short, and a ticket whose
+// PDF mark file is gone. The dialogs are the
 // real ones (the host's alert note, the editor's message box and its missing-file question),
 // each answered by script once it is on the screen; each case shows its one text, then the
 // frame shows the job or no frame is left, and no file is changed.
@@ -17,6 +18,7 @@
 
 #include "base/tool_factories.h"
 #include "impose_editor/dlg_missing_file.h"
+#include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/imposed_view.h"
 #include "impose_editor/job.h"
@@ -187,6 +189,26 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
                  "editor: " + propertyText("IDS_ERR_OPEN_FILE", ticket));
          },
          false, false},
+        {"a ticket that is not XML",
+         [&] {
+             const fs::path ticket = dir_.path() / "Text.jdf";
+             fptest::writeFile(ticket, "Job: Brochure, 16 pages, saddle stitched\n");
+             return std::make_pair(
+                 prd("Text", "JOBNAME=Text\nJOBID=5\nJTPATH=" + ticket.string() + "\n"),
+                 // The ticket reader's own message, as it stands.
+                 std::string("editor: Fatal error in the Parser: invalid document structure"));
+         },
+         false, false},
+        {"a ticket cut short",
+         [&] {
+             const fs::path ticket = ticketOver(pages("Short", ""));
+             const std::string whole = fptest::readFile(ticket);
+             fptest::writeFile(ticket, whole.substr(0, whole.size() / 2));
+             return std::make_pair(
+                 prd("Short", "JOBNAME=Short\nJOBID=6\nJTPATH=" + ticket.string() + "\n"),
+                 std::string("editor: Fatal error in the Parser: unexpected end of input"));
+         },
+         false, false},
         {"content the host cannot open",
          [&] {
              const fs::path ticket = ticketOver(pages("Header", "header"));
@@ -267,6 +289,56 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
         EXPECT_EQ(script.said.size(), 1u);
         for (const auto& [path, bytes] : files)
             EXPECT_EQ(fptest::readFile(path), bytes) << path;
+    }
+}
+
+// The same through the open command (a ticket chosen in its file dialog): a ticket that is not
+// XML is named by the reader's message, content the host cannot open by the host's note; one
+// dialog each, and no frame is left.
+TEST_F(JobAlerts, TheOpenCommandOverABrokenTicketOrContentLeavesNoFrame) {
+    ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
+    ASSERT_NE(hooks, nullptr);
+    const fs::path text = dir_.path() / "Text.jdf";
+    fptest::writeFile(text, "Job: Brochure, 16 pages, saddle stitched\n");
+    const fs::path header = ticketOver(pages("Header", "header"));
+    struct Case {
+        const char* name;
+        fs::path ticket;
+        bool hostNote;
+        std::string said;
+    } cases[] = {
+        {"a ticket that is not XML", text, false,
+         "editor: Fatal error in the Parser: invalid document structure"},
+        {"content the host cannot open", header, true, "host: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = fptest::readFile(c.ticket);
+        AlertScript script;
+        if (c.hostNote)
+            script.answerHostNote();
+        ImpoAlert::SetFileChooser([&](wxWindow*, const std::wstring&, const std::wstring&,
+                                      const std::wstring&, std::wstring& path) {
+            path = c.ticket.wstring();
+            return true;
+        });
+        void* opened = hooks->OnOpenJT(GetAcrobatFrame());
+        ImpoAlert::SetFileChooser({});
+        EXPECT_EQ(opened, nullptr);
+        ASSERT_EQ(script.said.size(), 1u);
+        EXPECT_EQ(script.said[0].rfind(c.said, 0), 0u) << script.said[0];
+        if (c.hostNote)
+            EXPECT_NE(script.said[0].find("damaged"), std::string::npos) << script.said[0];
+        else
+            EXPECT_EQ(script.said[0], c.said);
+        EXPECT_EQ(JobFactory::Instance()->GetNumJobs(), 0u);
+        EXPECT_TRUE(fptest::waitForWindows([] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<Job*>(w))
+                    return false;
+            return true;
+        }));
+        EXPECT_EQ(fptest::readFile(c.ticket), bytes);
     }
 }
 
