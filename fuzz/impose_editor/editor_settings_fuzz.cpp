@@ -81,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s->Save();
         Settings::Exit();
     }
+    fuzzeditor::checkFileHandles();
     return 0;
 }

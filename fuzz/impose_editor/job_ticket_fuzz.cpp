@@ -40,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         handler.UpdateJT(impo, job);
     } catch (const IVException&) {
     }
+    fuzzeditor::checkFileHandles();
     return 0;
 }

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            sizeof kTicket - 1);
     const std::filesystem::path prd = folder.dir / "job.prd";
     fuzzeditor::writeBytes(prd, data, size);
-    JobResPrt job(OSPath(prd.wstring()));
+    { JobResPrt job(OSPath(prd.wstring())); }
+    fuzzeditor::checkFileHandles();
     return 0;
 }

@@ -60,6 +60,25 @@ inline void useScratchFolders() {
     QVXSystem::Instance().SetBasePath(OSPath((scratchDir() / "base").wstring()));
 }
 
+// Ends the process when open file handles pile up from input to input: a reader that leaves a
+// file open on some inputs grows the count without bound. Some handles are opened once and
+// kept (trace files, font caches), so the count after the first input is the base and a margin
+// is allowed.
+inline void checkFileHandles() {
+    static long base = -1;
+    long n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    if (base < 0)
+        base = n;
+    else if (n > base + 32) {
+        std::fprintf(stderr, "open file handles grew from %ld to %ld\n", base, n);
+        std::abort();
+    }
+}
+
 // The folder as the working folder for one input, the caller's given back after it (the
 // fuzzer reads its own files by relative paths).
 class WorkingFolder {

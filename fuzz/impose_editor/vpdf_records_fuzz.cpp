@@ -69,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         pageLists(data, size);
     }
+    fuzzeditor::checkFileHandles();
     return 0;
 }
