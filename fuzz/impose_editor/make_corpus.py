@@ -124,7 +124,8 @@ def settings_seeds():
 
 
 def written_tickets(folder):
-    """Tickets from the editor tests' scripts; the content is named relative to the ticket."""
+    """Tickets from the editor tests' scripts; their files are named in the folder the target
+    puts in place of "/fuzz-scratch/"."""
     py = sys.executable
     runs = {
         "saddle_2up": ["fold_ticket.py", "Saddle", "595.2756", "841.8898", "1417.3228", "992.126",
@@ -143,8 +144,7 @@ def written_tickets(folder):
         subprocess.run([py, str(SUPPORT / script), str(target), "/x/content.pdf"] + args,
                        check=True)
         text = target.read_bytes()
-        out[name] = text.replace(b"file:///x/content.pdf", b"content.pdf").replace(
-            b"file:///x/marks.pdf", b"marks.pdf")
+        out[name] = text.replace(b"file:///x/", b"file:///fuzz-scratch/")
     return out
 
 
@@ -165,6 +165,10 @@ def ticket_seeds():
         b'CTM="1 0 0 1 0 0"', b'CTM="0 0 0 0 nan 1e999"')
     seeds["bad_numbers"] = saddle.replace(b'KVX:NumberUp="2 1"', b'KVX:NumberUp="x -3"').replace(
         b'NumberUp="1 1"', b'NumberUp="0 0"').replace(b'Pages="-1"', b'Pages="5 ~ 2 x"')
+    seeds["page_range_to_the_end"] = saddle.replace(b'Pages="-1"', b'Pages="2 ~ -1"')
+    seeds["page_range_to_int_max"] = saddle.replace(b'Pages="-1"', b'Pages="0 ~ 2147483647"')
+    seeds["page_range_huge"] = saddle.replace(b'Pages="-1"', b'Pages="3 ~ 1999999999"')
+    seeds["page_range_reversed"] = saddle.replace(b'Pages="-1"', b'Pages="7 ~ 0 4 ~ 4"')
     seeds["negative_up"] = saddle.replace(b'KVX:NumberUp="2 1"', b'KVX:NumberUp="-2 -1"')
     inner_open = b"<ResourcePool>"
     seeds["deep_nesting"] = saddle.replace(
