@@ -51,6 +51,17 @@ void pmAssign(ImpoSurfaceRec& surface, int32_t markIndex, int32_t page) {
         }
 }
 
+// A TIFF or CT file, which the facade converts into a page instead of opening it.
+bool pmIsImageFile(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot);
+    for (char& ch : ext)
+        ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    return ext == ".tif" || ext == ".tiff" || ext == ".ct";
+}
+
 // Puts the mark's text lines back however the writer is left.
 struct PmLinesGuard {
     std::vector<std::wstring>& lines;
@@ -71,14 +82,16 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
     const std::string target = WString(record->localPath.getPath()).getUTF8();
     std::unique_ptr<KvPDFTool> made;
     bool damaged = false;
-    if (marksToFiles) {
+    if (marksToFiles && pmIsImageFile(from)) {
+        // An image becomes a page of its own, written to the target at once.
         made = std::make_unique<KvPDFTool>(from.c_str(), target.c_str());
     } else {
         // The host keeps one document per file, so the file may be open as the user's
         // document: the mark is made in a new document from a copy of its first page, and the
         // file's document stays as it was.
         std::unique_ptr<KvPDFTool> file = KvPDFTool::openHostDocument(from.c_str());
-        made = KvPDFTool::newHostDocument();
+        made = marksToFiles ? std::make_unique<KvPDFTool>(static_cast<KvPDFTool*>(nullptr), target.c_str())
+                            : KvPDFTool::newHostDocument();
         if (file->ok() && file->getPDDoc() && file->numPages() >= 1 && made->getPDDoc())
             made->addPage(file.get(), 0, 0);
         if (_t_PDDoc* doc = file->getPDDoc()) {

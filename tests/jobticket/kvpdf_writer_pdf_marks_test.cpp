@@ -228,6 +228,43 @@ TEST_F(PDFMarks, InMemoryTheMarkDocumentStaysOpen) {
     EXPECT_EQ(r.documentHandle, nullptr);
 }
 
+// The mark file open in the host as the user's document (the host keeps one document per file):
+// in either mode the mark is made from a copy of its page, and that document keeps its one
+// page, unchanged and not to be saved, while the file stays byte for byte.
+TEST_F(PDFMarks, AMarkFileOpenInTheHostStaysAsItWas) {
+    const fs::path source = dir_ / "blue.pdf";
+    const std::string bytes = fptest::readFile(source);
+    for (const bool toFiles : {true, false}) {
+        SCOPED_TRACE(toFiles ? "to files" : "in memory");
+        ASPathName name = ASFileSysCreatePathName(ASGetDefaultFileSys(),
+                                                  ASAtomFromString("Cstring"),
+                                                  source.string().c_str(), nullptr);
+        PDDoc user = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, true);
+        ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+        ASSERT_NE(user, nullptr);
+        ImpoOutputRec out = result({cmyk(), {colour(L"Black"), kGold}});
+        writer_.marksToFiles = toFiles;
+        ImpoFileRef r = record(toFiles ? "copy.pdf" : "memory.pdf");
+        ASSERT_TRUE(writer_.CreatePDFMarkFromFile(0, &r, source.wstring(), out, false, false));
+        EXPECT_EQ(r.spareInts[1], 2);
+        EXPECT_TRUE(r.damagedSource.getPath().empty());
+        if (toFiles) {
+            EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
+            EXPECT_TRUE(inks(plates(path(r), 3), "Gold"));
+        } else {
+            ASSERT_NE(r.documentHandle, nullptr);
+            EXPECT_NE(r.documentHandle, user);
+            EXPECT_EQ(PDDocGetNumPages(r.documentHandle), 3);
+            KvPDFTool::closeHostDocument(r.documentHandle);
+        }
+        EXPECT_EQ(PDDocGetNumPages(user), 1);
+        EXPECT_EQ(PDDocGetFlags(user) & (PDDocNeedsSave | PDDocIsModified), 0);
+        EXPECT_EQ(PDDocGetRefCount(user), 1);
+        PDDocClose(user);
+        EXPECT_EQ(fptest::readFile(source), bytes);
+    }
+}
+
 namespace {
 
 struct Words {
