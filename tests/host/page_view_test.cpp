@@ -1397,7 +1397,7 @@ TEST_F(WindowHost, AlertNotesAreSeenAndAnsweredByScript) {
     EXPECT_EQ(openAlertText(), "");
     EXPECT_FALSE(answerOpenAlert());
     EXPECT_TRUE(v.alertAnswers.empty());
-    EXPECT_EQ(std::vector<std::string>(v.alertsShown.begin() + before, v.alertsShown.end()),
-              (std::vector<std::string>{"The first note.", "The second note.", "Outside.",
-                                        "Inside."}));
+    EXPECT_EQ(
+        std::vector<std::string>(v.alertsShown.begin() + before, v.alertsShown.end()),
+        (std::vector<std::string>{"The first note.", "The second note.", "Outside.", "Inside."}));
 }
