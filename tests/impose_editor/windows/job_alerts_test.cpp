@@ -24,6 +24,7 @@
 #include "impose_editor/job.h"
 #include "impose_editor/job_factory.h"
 #include "impose_editor/job_res_std.h"
+#include "impose_editor/job_submit.h"
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
 #include "infra/dbg_client.h"
@@ -60,8 +61,10 @@ public:
     }
 
     int FilterEvent(wxEvent& event) override {
+        // Only a modal dialog waits for an answer (a progress dialog runs beside the work).
         if (event.GetEventType() == wxEVT_INIT_DIALOG)
-            if (auto* dialog = wxDynamicCast(event.GetEventObject(), wxDialog))
+            if (auto* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
+                dialog && dialog->IsModal())
                 answerWhenShown(dialog);
         return Event_Skip;
     }
@@ -71,9 +74,9 @@ public:
 private:
     void answerWhenShown(wxDialog* dialog) {
         wxTheApp->CallAfter([this, dialog] {
-            if (!wxTopLevelWindows.Find(dialog))
+            if (!wxTopLevelWindows.Find(dialog) || !dialog->IsModal())
                 return;
-            if (!dialog->IsModal() || !dialog->IsShownOnScreen()) {
+            if (!dialog->IsShownOnScreen()) {
                 answerWhenShown(dialog);
                 return;
             }
@@ -276,6 +279,20 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
             auto* job = static_cast<Job*>(opened);
             EXPECT_TRUE(fptest::waitForWindows([&] { return job->IsShownOnScreen(); }));
             EXPECT_GT(job->GetSheetView()->GetSurfaceCount(), 0);
+            // Submitted: the sheets are written whole and nothing is asked or said again.
+            const fs::path out = dir_.path() / (file.stem().string() + "-out");
+            fs::create_directories(out);
+            SubmitSettings settings;
+            settings.outputFolder = OSPath(out.wstring());
+            EXPECT_TRUE(job->Submit(settings, {}));
+            size_t written = 0;
+            for (const auto& entry : fs::directory_iterator(out)) {
+                ++written;
+                const fptest::RunResult check =
+                    fptest::runProgram({"qpdf", "--check", entry.path().string()});
+                EXPECT_EQ(check.exitCode, 0) << check.out;
+            }
+            EXPECT_EQ(written, 1u);
             job->GetJobRes()->modified = 0;
             JobFactory::Instance()->DeleteJob(job);
         }
