@@ -459,24 +459,12 @@ TEST_F(JobMarks, AlternativeLayoutSheetsDrawTheirOwnMarks) {
         JobResStd& job = *made;
         job.UpdateJT();
         ASSERT_EQ(job.impoData.vAlternativeLayouts.size(), 1u);
-        JobContent content;
-        content.Init(&job);
-        std::vector<PageMetaData> pages;
-        content.GetPagesmetaData(pages);
-        ImpoCalc calc;
-        calc.ConvertPagesMetaData(pages, job);
-        SubmitSettings settings;
-        settings.outputFolder = OSPath(folder.wstring());
-        std::wstring error;
-        std::vector<OSPath> written;
-        ASSERT_TRUE(JobSubmit::Run(job, content, {}, settings, {}, {}, error, &written))
-            << DBG::toNarrow(error);
-        ASSERT_EQ(written.size(), 1u);
-        const fs::path sheets = written[0].getPath();
-        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", sheets.string()}).exitCode, 0);
-        ImpoCalc again;
-        again.UpdateResultData(job, {}, 0, 2, 1, 3);
-        const ImpoOutputRec& result = *again.GetResultData();
+        const std::unique_ptr<JobContent> content = impotest::openContent(job);
+        const impotest::Submitted run = impotest::submitJob(job, *content, folder);
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        ASSERT_EQ(run.files.size(), 1u);
+        const fs::path& sheets = run.files[0];
+        const ImpoOutputRec& result = run.result;
         std::vector<const ImpoSurfaceRec*> surfaces;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             for (const ImpoSheetRec& sheet : sig.vSheets) {
