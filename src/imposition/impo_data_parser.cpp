@@ -129,6 +129,28 @@ bool isImpoFileURL(const std::wstring& text) {
            text.rfind(L"FILE://", 0) == 0;
 }
 
+// A set read from its own ticket starts from the engine's defaults, which have no imaging area:
+// its press sheets would then lie at the window's corner instead of where the press puts them.
+// Its ticket's media configuration holds the area it was written with (as the exposing window);
+// without one it is on the press of the layout that names it.
+void giveImagingArea(ImpoLayoutParams& alternative, const ImpoLayoutParams& printLayout) {
+    ImpoNamedRect& area = alternative.Media.ImagingArea;
+    if (std::any_of(area.rect, area.rect + 4, [](double v) { return v != 0; }))
+        return;
+    const ExposingWindowRec& window = alternative.ExposingWindow;
+    if (alternative.Media.theMConfigInfo.vMediaTypes.empty() || window.width <= 0 ||
+        window.height <= 0) {
+        area = printLayout.Media.ImagingArea;
+        return;
+    }
+    area.name = window.name;
+    area.rect[0] = window.x;
+    area.rect[1] = window.y;
+    area.rect[2] = window.width;
+    area.rect[3] = window.height;
+    area.secondName = window.sizeName;
+}
+
 } // namespace
 
 void ImpoDataParser::readAlternatives(int n, ImpoDataRec& record, const JobDataRec& job) {
@@ -163,6 +185,7 @@ void ImpoDataParser::readAlternatives(int n, ImpoDataRec& record, const JobDataR
         std::unique_ptr<ImpoDataParser> parser = child();
         parser->get(file, a, alternative.jobData(), 0, nullptr);
         parser->getImpoTemplateData(a, alternative.jobData(), std::wstring());
+        giveImagingArea(a.PrintLayout, record.PrintLayout);
         ref.path = file;
         ref.Details.texts[0] = url.getWide();
         ref.Details.texts[1] = file.getBaseName();
