@@ -268,8 +268,14 @@ void Job::CreateLayout() {
 }
 
 void Job::UpdateTitle() {
-    SetTitle(OSPath(jobRes_->title).getBaseName() + L" - Tovanex Folioprep 2021 " +
-             jobText("IDS_TOXNAME"));
+    // A ticket's file name loses its extension; other titles (a document's name already
+    // without one, "New Layout", a preview's job name) are shown whole, so a dot or a slash of
+    // their own does not cut them short.
+    std::wstring name = jobRes_->title;
+    const OSPath ticket = jobRes_->GetJTPath();
+    if (!ticket.getPath().empty() && name == ticket.getFileName())
+        name = ticket.getBaseName();
+    SetTitle(name + L" - Tovanex Folioprep 2021 " + jobText("IDS_TOXNAME"));
 }
 
 void Job::ShowResult() {
