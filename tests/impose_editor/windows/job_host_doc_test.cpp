@@ -171,9 +171,10 @@ protected:
         if (!fptest::windowHostReady())
             GTEST_SKIP() << "no display";
         ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
-        ImpoAlert::SetChoiceSink([this](const std::wstring& message, const std::wstring&,
-                                        const std::wstring&, const std::wstring&) {
+        ImpoAlert::SetChoiceSink([this](const std::wstring& message, const std::wstring& first,
+                                        const std::wstring& second, const std::wstring& third) {
             questions_.push_back(message);
+            buttons_.push_back({first, second, third});
             if (choices_.empty())
                 return 3;
             const int c = choices_.front();
@@ -211,6 +212,7 @@ protected:
     impotest::EditorFolders dir_;
     std::vector<std::wstring> alerts_;
     std::vector<std::wstring> questions_;
+    std::vector<std::vector<std::wstring>> buttons_;
     std::deque<int> choices_;
     std::deque<fs::path> chosen_;
     std::vector<AVDoc> views_;
@@ -342,6 +344,8 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
     EXPECT_EQ(job, nullptr);
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0], text("IDS_NOTE_ONCANCELASSIGN"));
+    EXPECT_EQ(buttons_[0], (std::vector<std::wstring>{text("IDS_DLG_CANCEL"),
+                                                      text("IDS_MN_ASSIGNSTDJT"), L""}));
     EXPECT_EQ(factory->GetNumJobs(), 0u);
     EXPECT_EQ(factory->FindJobByAVDoc(view), nullptr);
     EXPECT_TRUE(fptest::waitForWindows([] { return !anyFrameLeft(); }));
@@ -354,6 +358,8 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
     EXPECT_EQ(factory->GetNumJobs(), 1u);
     EXPECT_EQ(factory->FindJobByAVDoc(view), job);
     EXPECT_EQ(job->GetJobRes()->impoData.PrintLayout.FoldingSchema.name, L"F4-1 2x1");
+    // The cancelled job's number is not given again.
+    EXPECT_EQ(job->GetJobRes()->jobNumber, 2);
     factory->DeleteJob(job);
     EXPECT_EQ(factory->GetNumJobs(), 0u);
     EXPECT_TRUE(fptest::waitForWindows([] { return !anyFrameLeft(); }));
@@ -368,6 +374,7 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
     ASSERT_EQ(job->GetJobRes()->jobData.vDocuments.size(), 1u);
     EXPECT_EQ(job->GetJobRes()->jobData.vDocuments[0].url, pdf.wstring());
     EXPECT_EQ(job->GetJobRes()->modified, 1);
+    EXPECT_EQ(job->GetJobRes()->jobNumber, 3);
     EXPECT_GT(job->GetSheetView()->GetSurfaceCount(), 0);
     const fs::path out = dir_.path() / "out";
     fs::create_directories(out);
@@ -459,6 +466,9 @@ TEST_F(JobHostDocument, ClosingAllJobsAsksEachModifiedJob) {
     ASSERT_EQ(questions_.size(), 2u);
     for (const std::wstring& q : questions_)
         EXPECT_EQ(q.find(L"%s"), std::wstring::npos);
+    // Closed by the factory, a job can be saved or not, never kept.
+    for (const std::vector<std::wstring>& b : buttons_)
+        EXPECT_EQ(b, (std::vector<std::wstring>{text("IDS_DLG_YES"), text("IDS_DLG_NO"), L""}));
     EXPECT_NE(questions_[0].find(L"A.jdf"), std::wstring::npos) << DBG::toNarrow(questions_[0]);
     EXPECT_NE(questions_[1].find(L"B.jdf"), std::wstring::npos) << DBG::toNarrow(questions_[1]);
     EXPECT_NE(fptest::readFile(a), aBytes);
