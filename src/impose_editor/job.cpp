@@ -8,6 +8,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -30,6 +31,7 @@
 #include "impose_editor/main_event_handler_tox.h"
 #include "impose_editor/rc_job_docs_panel.h"
 #include "infra/dbg_client.h"
+#include "toolui/base_frame.h"
 #include "toolui/progress_ctrl.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -162,7 +164,7 @@ void Job::CreateToolBar() {
     const Tool tools[] = {
         {kSave, L"T24_Save.png", "IDS_TT_SAVE", !method2, false},
         {kSaveAs, L"T24_Save_As.png", "IDS_TT_SAVEAS", !method2, false},
-        {kSubmit, L"T24_PDFOut.png", "IDS_TT_SUBMIT", !method2, true},
+        {kSubmit, L"T24_PDFOut.png", "IDS_TT_SUBMIT", !method2, !method2},
         {kZoomWindow, L"T24_Find.png", "IDS_TT_ZOOMWIN", true, false},
         {kLastView, L"T24_LastView.png", "IDS_TT_LASTVIEW", true, false},
         {kFitWidth, L"T24_FitWidth.png", "IDS_TT_FITWIDTH", true, false},
@@ -173,25 +175,33 @@ void Job::CreateToolBar() {
         {kViewMode, L"T24_RegControl.png", "IDS_TT_VIEWMODE", method2, method2},
         {kToggleParameters, L"T24_Inspector.png", "IDS_TT_IMPOSE", !method2, !method2},
     };
+    // An icon that does not load is named in the trace, so a bare tool bar has its reason.
+    auto load = [](const wchar_t* name, wxBitmap& b) {
+        const std::wstring path = QVXSystem::Instance().GetImageFile(name).getPath();
+        wxLogNull quiet;
+        if (b.LoadFile(path, wxBITMAP_TYPE_PNG) && b.IsOk())
+            return true;
+        DBG_TRACE(DBG::LEVEL_ERROR, "Job::CreateToolBar", "tool icon not loaded: " << path);
+        return false;
+    };
     std::vector<wxBitmap> icons;
     bool all = true;
     for (const Tool& t : tools) {
         wxBitmap b;
-        all = all &&
-              b.LoadFile(QVXSystem::Instance().GetImageFile(t.icon).getPath(), wxBITMAP_TYPE_PNG);
+        all = load(t.icon, b) && all;
         icons.push_back(b);
     }
     wxBitmap help;
-    all = all && help.LoadFile(QVXSystem::Instance().GetImageFile(L"T24_Help.png").getPath(),
-                               wxBITMAP_TYPE_PNG);
+    all = load(L"T24_Help.png", help) && all;
     // A missing icon leaves the tool bar without tools; the frame works otherwise.
     if (all) {
         bar->SetToolBitmapSize(wxSize(24, 24));
         for (size_t i = 0; i < std::size(tools); ++i) {
-            if (!tools[i].shown)
-                continue;
-            bar->AddTool(tools[i].id, wxEmptyString, icons[i], wxNullBitmap, wxITEM_NORMAL,
-                         jobText(tools[i].tip), wxEmptyString);
+            if (tools[i].shown)
+                bar->AddTool(tools[i].id, wxEmptyString, icons[i], wxNullBitmap, wxITEM_NORMAL,
+                             jobText(tools[i].tip), wxEmptyString);
+            // A group's separator stays when its last tool is left out (the documents tool
+            // of a job without content).
             if (tools[i].separatorAfter)
                 bar->AddSeparator();
         }
@@ -619,6 +629,7 @@ void Job::OnToggleDocuments(wxCommandEvent&) {
 
 void Job::OnHelp(wxCommandEvent&) {
     DBG_TRACE(DBG::LEVEL_INFO, "Job::OnHelp", "ID_ImpositionEditor");
+    BaseFrame::ShowHelpTopic("ID_ImpositionEditor");
 }
 
 void Job::OnChoice(wxCommandEvent&) {

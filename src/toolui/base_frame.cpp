@@ -177,6 +177,10 @@ void ShowFrameHelp(const std::string& helpId) {
 
 using namespace BaseFrameLayout;
 
+void BaseFrame::ShowHelpTopic(const char* helpId) {
+    ShowFrameHelp(helpId ? helpId : "");
+}
+
 void BaseFrame::SetShell(ToolFrameShell* shell) {
     g_shell = shell;
 }

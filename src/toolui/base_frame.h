@@ -51,6 +51,9 @@ public:
     static void FreeSharedState();
     // The shell's services for all frames; null takes them away.
     static void SetShell(ToolFrameShell* shell);
+    // Opens the online help at a topic through the shell's services; windows of other tools
+    // that are not base frames use it too. Nothing happens without a shell.
+    static void ShowHelpTopic(const char* helpId);
     // The placement flags of the key-prefix indexes 0..7; null without shared state.
     static bool* PlacementFlags();
 
