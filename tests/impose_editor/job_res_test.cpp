@@ -11,6 +11,7 @@
 
 #include "editor_fixture.h"
 #include "impose_editor/settings.h"
+#include "imposition/impo_data_sets.h"
 #include "jobticket/support/trace_capture.h"
 
 namespace {
@@ -70,6 +71,60 @@ TEST_F(JobResources, DefaultsAreTheEditorsStartingImposition) {
     EXPECT_EQ(job.jobData.printRangeSurfaces, 2);
     EXPECT_TRUE(job.jobData.vDocuments.empty());
     EXPECT_TRUE(alerts_.empty());
+
+    // Register marks, pull lay, signature margins, creep and the information text's formats:
+    // the editor's values over the engine's unset ones, which the rest keep.
+    const RIRI::ImpoDataIn engine;
+    const ImpoMarksParams& unset = engine.params().PrintLayout.Marks;
+    const ImpoMarksParams& marks = layout.Marks;
+    EXPECT_EQ(marks.registerMarkValues[0], 14);
+    EXPECT_EQ(marks.registerMarkValues[1], 14);
+    for (int i = 2; i < 8; ++i)
+        EXPECT_EQ(marks.registerMarkValues[i], unset.registerMarkValues[i]) << i;
+    EXPECT_TRUE(marks.registerMarkPlacement.empty());
+    EXPECT_EQ(marks.registerMarkScale, 1.0);
+    EXPECT_TRUE(marks.PullLay.type.empty());
+    EXPECT_EQ(marks.PullLay.sides, 1);
+    EXPECT_EQ(marks.PullLay.frontPosition, 1);
+    EXPECT_EQ(marks.PullLay.backPosition, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(layout.signatureMargin[i], 0.0) << i;
+    EXPECT_EQ(layout.signatureMarginMode, L"center");
+    EXPECT_EQ(layout.spareText, L"default");
+    EXPECT_EQ(layout.pageDistributionType, 3);
+    EXPECT_EQ(layout.pageDistributionMode, 1);
+    EXPECT_EQ(layout.creepMode, L"off");
+    EXPECT_EQ(layout.creepValue, 0);
+    EXPECT_EQ(layout.masterPageSizeGiven, 1);
+    EXPECT_EQ(layout.signatureBleed, 0);
+    EXPECT_TRUE(layout.signatureBleedMode.empty());
+    EXPECT_EQ(impo.Template.creepValue, 0);
+    const TextMarkParams& info = marks.InfoText;
+    EXPECT_EQ(info.Content.vLines[1],
+              L"<<JobName>> <<InstanceNo>><<SheetNo>><<Surface>> <<Date>> <<Time>> <<JobComment>>");
+    EXPECT_EQ(info.Content.dateFormat, L"MM/DD/YY");
+    EXPECT_EQ(info.Content.timeFormat, L"HH:MM");
+    EXPECT_EQ(info.Content.numberFormat, L"IMPLICIT");
+    EXPECT_EQ(info.Content.frontSuffix, L"IMPLICIT");
+    EXPECT_EQ(info.Content.backSuffix, L"IMPLICIT");
+    EXPECT_TRUE(info.Content.jobCommentText.empty());
+    EXPECT_TRUE(info.infoTextMethod.empty());
+    const double infoAt[4] = {36, 19, 36, 19};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(info.position[i], infoAt[i]) << i;
+    EXPECT_EQ(info.rotation, 0);
+    EXPECT_EQ(marks.ColorBar.position[0], 36);
+    EXPECT_EQ(marks.ColorBar.position[1], 19);
+    EXPECT_EQ(marks.ColorBar.Bar.scale, 1.0);
+    EXPECT_TRUE(marks.ColorBar.Bar.vRects.empty());
+    const ImpoMasterPage& master = layout.vMasterPages[0];
+    EXPECT_NEAR(master.size[1], 297 * 72 / 25.4, 1e-3);
+    EXPECT_EQ(master.swapLeftRightForEvenPages, 1);
+    EXPECT_EQ(master.swapTopBottomForEvenPages, 0);
+    EXPECT_EQ(master.bleed, 0);
+    EXPECT_EQ(layout.stepRepeatX, 1);
+    EXPECT_EQ(layout.stepRepeatY, 1);
+    EXPECT_EQ(layout.backOnFront, 0);
 
     // A reset takes the documents with it.
     job.jobData.vDocuments.resize(2);
