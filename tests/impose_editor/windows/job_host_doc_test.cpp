@@ -127,7 +127,7 @@ void recordPagesChanged(PDDoc doc, PDOperation, ASInt32, ASInt32, ASInt32, void*
     g_changed.push_back(doc);
 }
 // Whether a shown progress dialog stands while the sheets are saved; from the save numbered
-// g_limitFromSave on, files of this process stop at 2 kB.
+// g_limitFromSave on (0: none), files of this process stop at 2 kB.
 std::vector<bool> g_progressAtSave;
 size_t g_limitFromSave = 1;
 void recordSave(PDDoc, void*) {
@@ -380,7 +380,16 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
     fs::create_directories(out);
     SubmitSettings settings;
     settings.outputFolder = OSPath(out.wstring());
+    // The frame is not shown: its output runs without a progress dialog.
+    ASSERT_FALSE(job->IsShown());
+    ASCallback saving = ASCallbackCreateProto(recordSave);
+    AVAppRegisterNotification(PDDocWillSaveNSEL, nullptr, saving, nullptr);
+    g_progressAtSave.clear();
+    g_limitFromSave = 0;
     ASSERT_TRUE(job->Submit(settings, SubmitChoices{}));
+    AVAppUnregisterNotification(PDDocWillSaveNSEL, nullptr, saving, nullptr);
+    ASCallbackDestroy(saving);
+    EXPECT_EQ(g_progressAtSave, std::vector<bool>{false});
     EXPECT_EQ(wordsIn(out), (std::multiset<std::string>{"P1", "P2", "P3", "P4"}));
 }
 
