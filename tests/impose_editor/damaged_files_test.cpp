@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,18 +109,11 @@ TEST_F(DamagedJobFiles, AJobOverADamagedContentDocument) {
         ::testing::internal::CaptureStderr();
         try {
             JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
-            JobContent content;
-            content.Init(&job);
+            const std::unique_ptr<JobContent> content = impotest::openContent(job);
             opened = true;
-            std::vector<PageMetaData> pages;
-            content.GetPagesmetaData(pages);
-            ImpoCalc calc;
-            calc.ConvertPagesMetaData(pages, job);
-            SubmitSettings settings;
-            settings.outputFolder = OSPath(out.wstring());
-            std::wstring error;
-            submitted = JobSubmit::Run(job, content, {}, settings, {}, {}, error);
-            EXPECT_TRUE(submitted) << DBG::toNarrow(error);
+            const impotest::Submitted run = impotest::submitJob(job, *content, out);
+            submitted = run.ok;
+            EXPECT_TRUE(submitted) << DBG::toNarrow(run.error);
         } catch (const IVException& e) {
             EXPECT_EQ(e.kind(), IVException::ALREADY_INFORMED);
             thrown = e.getText();
@@ -243,22 +237,16 @@ TEST_F(DamagedJobFiles, AJobOverADamagedMarkDocument) {
             param.Init(&job);
             const double at[2] = {1, 1};
             param.AddPDFMark(OSPath(mark.wstring()), at);
-            JobContent content;
-            content.Init(&job);
-            std::vector<PageMetaData> pages;
-            content.GetPagesmetaData(pages);
-            ImpoCalc calc;
-            calc.ConvertPagesMetaData(pages, job);
+            const std::unique_ptr<JobContent> content = impotest::openContent(job);
             // The window's calculation first, then the output's: the mark is opened twice.
             job.UpdateJT();
+            ImpoCalc calc;
             calc.UpdateResultData(job, {}, 0, 1, 1, 3);
-            SubmitSettings settings;
-            settings.outputFolder = OSPath(out.wstring());
             SubmitChoices choices;
             choices.oneFile = true;
-            std::wstring error;
-            submitted = JobSubmit::Run(job, content, {}, settings, choices, {}, error);
-            EXPECT_TRUE(submitted) << DBG::toNarrow(error);
+            const impotest::Submitted run = impotest::submitJob(job, *content, out, {}, choices);
+            submitted = run.ok;
+            EXPECT_TRUE(submitted) << DBG::toNarrow(run.error);
         } catch (const IVException& e) {
             thrown = e.getText();
         }
@@ -409,12 +397,8 @@ TEST_F(DamagedJobFiles, ATemplateJobOverADamagedMarksFile) {
         try {
             JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
             EXPECT_EQ(job.impoData.impoMethod, 2);
-            JobContent content;
-            content.Init(&job);
-            std::vector<PageMetaData> pages;
-            content.GetPagesmetaData(pages);
+            const std::unique_ptr<JobContent> content = impotest::openContent(job);
             ImpoCalc calc;
-            calc.ConvertPagesMetaData(pages, job);
             // The window's calculation twice (an edit re-imposes), then the output.
             auto held = [&]() {
                 heldDocuments.push_back(job.markDocs.size());
@@ -425,13 +409,11 @@ TEST_F(DamagedJobFiles, ATemplateJobOverADamagedMarksFile) {
             held();
             calc.UpdateResultData(job, {}, 0, 1, 1, 3);
             held();
-            SubmitSettings settings;
-            settings.outputFolder = OSPath(out.wstring());
             SubmitChoices choices;
             choices.oneFile = true;
-            std::wstring error;
-            submitted = JobSubmit::Run(job, content, {}, settings, choices, {}, error);
-            EXPECT_TRUE(submitted) << DBG::toNarrow(error);
+            const impotest::Submitted run = impotest::submitJob(job, *content, out, {}, choices);
+            submitted = run.ok;
+            EXPECT_TRUE(submitted) << DBG::toNarrow(run.error);
             held();
         } catch (const IVException& e) {
             thrown = e.getText();
