@@ -87,13 +87,14 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
         made = std::make_unique<KvPDFTool>(from.c_str(), target.c_str());
     } else {
         // The host keeps one document per file, so the file may be open as the user's
-        // document: the mark is made in a new document from a copy of its first page, and the
+        // document: the mark is made in a new document from a copy of its pages, and the
         // file's document stays as it was.
         std::unique_ptr<KvPDFTool> file = KvPDFTool::openHostDocument(from.c_str());
-        made = marksToFiles ? std::make_unique<KvPDFTool>(static_cast<KvPDFTool*>(nullptr), target.c_str())
-                            : KvPDFTool::newHostDocument();
+        made = marksToFiles
+                   ? std::make_unique<KvPDFTool>(static_cast<KvPDFTool*>(nullptr), target.c_str())
+                   : KvPDFTool::newHostDocument();
         if (file->ok() && file->getPDDoc() && file->numPages() >= 1 && made->getPDDoc())
-            made->addPage(file.get(), 0, 0);
+            made->addPage(file.get(), 0, file->numPages() - 1);
         if (_t_PDDoc* doc = file->getPDDoc()) {
             DURING
             damaged = (PDDocGetFlags(doc) & PDDocWasRepaired) != 0;

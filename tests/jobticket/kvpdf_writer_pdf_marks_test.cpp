@@ -236,9 +236,8 @@ TEST_F(PDFMarks, AMarkFileOpenInTheHostStaysAsItWas) {
     const std::string bytes = fptest::readFile(source);
     for (const bool toFiles : {true, false}) {
         SCOPED_TRACE(toFiles ? "to files" : "in memory");
-        ASPathName name = ASFileSysCreatePathName(ASGetDefaultFileSys(),
-                                                  ASAtomFromString("Cstring"),
-                                                  source.string().c_str(), nullptr);
+        ASPathName name = ASFileSysCreatePathName(
+            ASGetDefaultFileSys(), ASAtomFromString("Cstring"), source.string().c_str(), nullptr);
         PDDoc user = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, true);
         ASFileSysReleasePath(ASGetDefaultFileSys(), name);
         ASSERT_NE(user, nullptr);
