@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "fpsdk/calls.h"
+#include "impose_editor/dlg_submit.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/imposed_view.h"
 #include "impose_editor/job_factory.h"
@@ -70,14 +75,19 @@ protected:
 import sys
 from reportlab.pdfgen import canvas
 c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
-for i in range(1, 5):
+for i in range(1, int(sys.argv[2]) + 1):
     c.setFont("Helvetica", 24)
     c.drawCentredString(297, 420, "P%d" % i)
     c.showPage()
 c.save()
 )";
         pdf_ = dir_.path() / "Doc.pdf";
-        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf_.string()}).exitCode, 0);
+        ASSERT_EQ(
+            fptest::runProgram({fptest::python3(), "-c", script, pdf_.string(), "4"}).exitCode, 0);
+        eight_ = dir_.path() / "Eight.pdf";
+        ASSERT_EQ(
+            fptest::runProgram({fptest::python3(), "-c", script, eight_.string(), "8"}).exitCode,
+            0);
     }
     void TearDown() override {
         closeJob();
@@ -153,7 +163,7 @@ c.save()
     }
 
     impotest::EditorFolders dir_;
-    fs::path pdf_;
+    fs::path pdf_, eight_;
     Job* job_ = nullptr;
     std::vector<std::wstring> alerts_;
 };
@@ -403,6 +413,197 @@ TEST_F(JobTools, TheCloseQuestionIsAnsweredOnItsButtons) {
             closeJob();
         }
     }
+    EXPECT_TRUE(alerts_.empty());
+}
+
+// The separation colour spaces the sheet file's pages use, by name, as pikepdf reads them.
+std::string separations(const fs::path& pdf) {
+    const std::string script = R"(
+import sys, pikepdf
+names = set()
+def walk(res, seen):
+    if res is None or res.objgen in seen and res.objgen != (0, 0):
+        return
+    seen.add(res.objgen)
+    cs = res.get("/ColorSpace")
+    if cs is not None:
+        for k, v in cs.items():
+            if isinstance(v, pikepdf.Array) and len(v) > 1 and v[0] == "/Separation":
+                names.add(str(v[1])[1:])
+    xo = res.get("/XObject")
+    if xo is not None:
+        for k, v in xo.items():
+            walk(v.get("/Resources"), seen)
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    walk(page.obj.get("/Resources"), set())
+print(",".join(sorted(names)))
+)";
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string out = r.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// The submit tool shows its dialog; what the user chooses there is what the output does: the
+// folder, one file or one per sheet, the marks colour (marks in the registration colour "All"
+// or in black), the output shown in the host; a folder that does not exist is named and
+// nothing is written. Each dialog is answered on its controls once it is on the screen.
+TEST_F(JobTools, SubmitWritesWhatItsDialogChose) {
+    open(new JobResStd({OSPath(eight_.wstring()), 1, JobResStd::kHostDocument}));
+    struct Case {
+        const char* name;
+        bool oneFile, inHost;
+        int marks;
+        bool folderExists;
+        int files;     // sheet files written
+        int pages;     // pages of all of them
+        bool allMarks; // the marks in the registration colour
+    };
+    const Case cases[] = {
+        {"one file, marks in all plates", true, false, 0, true, 1, 4, true},
+        {"a file per sheet, marks in black", false, false, 1, true, 2, 4, false},
+        {"shown in the host", true, true, 0, true, 0, 0, false},
+        {"a folder that is not there", true, false, 0, false, 0, 0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_.path() / ("out" + std::to_string(++n));
+        if (c.folderExists)
+            fs::create_directories(out);
+        alerts_.clear();
+        const ASInt32 docsBefore = AVAppGetNumDocs();
+        bool answered = false;
+        std::function<void()> act = [&] {
+            DlgSubmit* dlg = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<DlgSubmit*>(w);
+                    d && d->IsModal() && d->IsShownOnScreen())
+                    dlg = d;
+            if (!dlg) {
+                wxTheApp->CallAfter(act);
+                return;
+            }
+            answered = true;
+            dlg->m_folderText->SelectAll();
+            fptest::typeInto(dlg->m_folderText, out.wstring());
+            dlg->m_oneFile->SetValue(c.oneFile);
+            dlg->m_inHost->SetValue(c.inHost);
+            dlg->m_proofColor->SetValue(false);
+            dlg->m_marksColour->SetSelection(c.marks);
+            fptest::clickButton(dlg->m_buttonOK);
+        };
+        wxTheApp->CallAfter(act);
+        tool(Job::kSubmit);
+        EXPECT_TRUE(answered);
+        fptest::pumpWindows();
+        std::vector<fs::path> written;
+        if (fs::exists(out))
+            for (const auto& e : fs::directory_iterator(out))
+                written.push_back(e.path());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(static_cast<int>(written.size()), c.files);
+        int pages = 0;
+        for (const fs::path& f : written) {
+            EXPECT_EQ(fptest::runProgram({"qpdf", "--check", f.string()}).exitCode, 0);
+            const fptest::RunResult count =
+                fptest::runProgram({"qpdf", "--show-npages", f.string()});
+            pages += std::atoi(count.out.c_str());
+            const std::string seps = separations(f);
+            EXPECT_EQ(seps.find("All") != std::string::npos, c.allMarks) << seps;
+        }
+        EXPECT_EQ(pages, c.pages);
+        if (c.inHost) {
+            ASSERT_EQ(AVAppGetNumDocs(), docsBefore + 1);
+            AVDoc shown = AVAppGetActiveDoc();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(PDDocGetFile(AVDocGetPDDoc(shown)), nullptr);
+            EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(shown)), 4);
+            AVDocClose(shown, true);
+        } else {
+            EXPECT_EQ(AVAppGetNumDocs(), docsBefore);
+        }
+        if (c.folderExists) {
+            EXPECT_TRUE(alerts_.empty());
+        } else {
+            ASSERT_EQ(alerts_.size(), 1u);
+            EXPECT_NE(alerts_[0].find(out.wstring()), std::wstring::npos)
+                << DBG::toNarrow(alerts_[0]);
+        }
+        // The print range is the job's again after the output.
+        EXPECT_TRUE(job_->GetJobRes()->jobData.vPrintRanges.empty());
+    }
+}
+
+// The assign-pages field takes a page list once the user typed it and the field loses the
+// focus (or Apply is pressed): the sheets then hold only those pages. A field left without an
+// edit, or a text that is no page list, changes nothing; an emptied field clears the list.
+TEST_F(JobTools, AssignFieldIsAppliedWhenItLosesTheFocus) {
+    open(new JobResStd({OSPath(eight_.wstring()), 1, JobResStd::kHostDocument}));
+    ImposedView* view = job_->GetSheetView();
+    auto* field = wxDynamicCast(job_->FindWindow(Job::kAssignText), wxTextCtrl);
+    ASSERT_NE(field, nullptr);
+    auto* apply = wxDynamicCast(job_->FindWindow(Job::kApply), wxButton);
+    ASSERT_NE(apply, nullptr);
+    tool(Job::kToggleDocuments);
+    ASSERT_TRUE(fptest::waitForWindows([&] { return field->IsShownOnScreen(); }));
+    auto placed = [&] {
+        int count = 0;
+        for (int ord = 1; ord <= 8; ++ord)
+            count += view->FindObject(L"PlacedPage", L"PlacedOrd", ord) != nullptr;
+        return count;
+    };
+    const JobDataRec& data = job_->GetJobRes()->jobData;
+    using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+    ASSERT_EQ(placed(), 8);
+    // Focus moves as the user moves it: into the field, then to the sheet view.
+    auto leave = [&](bool byApply) {
+        if (byApply) {
+            fptest::clickButton(apply);
+        } else {
+            view->SetFocus();
+            EXPECT_TRUE(fptest::waitForWindows([&] { return wxWindow::FindFocus() == view; }));
+        }
+        fptest::pumpWindows();
+    };
+    auto enter = [&] {
+        field->SetFocus();
+        EXPECT_TRUE(fptest::waitForWindows([&] { return wxWindow::FindFocus() == field; }));
+    };
+    struct Case {
+        const char* name;
+        const char* typed; // null: focus in and out without an edit
+        bool byApply;
+        Ranges ranges;
+        int placed;
+    };
+    const Case cases[] = {
+        {"left without an edit", nullptr, false, {}, 8},
+        {"a page list", "1-4", false, {{1, 4}}, 4},
+        {"not a page list", "1-2-3", false, {{1, 4}}, 4},
+        {"pages and a single page", "2-3, 6", false, {{2, 3}, {6, 6}}, 3},
+        {"by the Apply button", "5-8", true, {{5, 8}}, 4},
+        {"emptied", "", false, {}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enter();
+        if (c.typed) {
+            field->SelectAll();
+            if (*c.typed)
+                fptest::typeInto(field, c.typed);
+            else
+                fptest::typeInto(field, wxString(wxUniChar(WXK_BACK)));
+        }
+        leave(c.byApply);
+        EXPECT_EQ(data.vPrintRanges, c.ranges);
+        EXPECT_TRUE(fptest::waitForWindows([&] { return placed() == c.placed; }))
+            << placed() << " placed";
+    }
+    EXPECT_EQ(job_->GetJobRes()->modified, 0) << "assigning pages is no edit of the job";
     EXPECT_TRUE(alerts_.empty());
 }
 
