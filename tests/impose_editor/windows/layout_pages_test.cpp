@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
-#include "support/test_support.h"
 #include "impose_editor/windows/editor_folders.h"
+#include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/vnqr_doc.h"
 #include "view/qvx_system.h"
@@ -78,8 +80,8 @@ AVDoc openView(const fs::path& file) {
     AVDoc doc = nullptr;
     DURING
     ASFileSys fsys = ASGetDefaultFileSys();
-    ASPathName name = ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"),
-                                              file.string().c_str(), nullptr);
+    ASPathName name =
+        ASFileSysCreatePathName(fsys, ASAtomFromString("Cstring"), file.string().c_str(), nullptr);
     doc = AVDocOpenFromFile(name, fsys, nullptr);
     ASFileSysReleasePath(fsys, name);
     HANDLER
@@ -126,8 +128,7 @@ for i in range(1, 9):
     c.showPage()
 c.save()
 )";
-        EXPECT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode,
-                  0);
+        EXPECT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode, 0);
         JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});
         JobContent content;
         content.Init(&job);
@@ -152,8 +153,8 @@ c.save()
         imposer.baseName = L"Job";
         imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
         fs::create_directories(dir_.path() / "out");
-        EXPECT_TRUE(imposer.Create(sources, static_cast<int32_t>(content.GetNumDocuments()),
-                                   result, 28000, {}, false, -1));
+        EXPECT_TRUE(imposer.Create(sources, static_cast<int32_t>(content.GetNumDocuments()), result,
+                                   28000, {}, false, -1));
         placed_ = 0;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             for (const ImpoSheetRec& sheet : sig.vSheets)
@@ -223,6 +224,121 @@ TEST_F(LayoutPages, WrittenSheetsTurnIntoTheirLayoutPagesAndBack) {
     EXPECT_EQ(pagesJson(back), before);
 }
 
+// Draws a word onto a page in the host, as an editing tool would: a content stream of its own
+// after the page's, with a font of its own, and the host told that the contents changed.
+void writeOnPage(PDDoc doc, int32_t index, const char* word) {
+    PDPage page = PDDocAcquirePage(doc, index);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    CosObj dict = PDPageGetCosObj(page);
+    CosObj resources = CosDictGet(dict, ASAtomFromString("Resources"));
+    if (CosObjGetType(resources) != CosDict) {
+        resources = CosNewDict(cos, false, 1);
+        CosDictPut(dict, ASAtomFromString("Resources"), resources);
+    }
+    CosObj fonts = CosDictGet(resources, ASAtomFromString("Font"));
+    if (CosObjGetType(fonts) != CosDict) {
+        fonts = CosNewDict(cos, false, 1);
+        CosDictPut(resources, ASAtomFromString("Font"), fonts);
+    }
+    CosObj font = CosNewDict(cos, true, 3);
+    CosDictPut(font, ASAtomFromString("Type"), CosNewName(cos, false, ASAtomFromString("Font")));
+    CosDictPut(font, ASAtomFromString("Subtype"),
+               CosNewName(cos, false, ASAtomFromString("Type1")));
+    CosDictPut(font, ASAtomFromString("BaseFont"),
+               CosNewName(cos, false, ASAtomFromString("Helvetica")));
+    CosDictPut(fonts, ASAtomFromString("FTouched"), font);
+    const std::string text = std::string("q BT /FTouched 30 Tf 100 100 Td (") + word + ") Tj ET Q";
+    ASStm mem = ASMemStmRdOpen(text.data(), static_cast<ASSize_t>(text.size()));
+    CosObj stream =
+        CosNewStream(cos, true, mem, 0, false, CosNewDict(cos, false, 1), CosNewNull(), -1);
+    ASStmClose(mem);
+    CosObj contents = CosDictGet(dict, ASAtomFromString("Contents"));
+    if (CosObjGetType(contents) == CosArray) {
+        CosArrayInsert(contents, CosArrayLength(contents), stream);
+    } else {
+        CosObj both = CosNewArray(cos, false, 2);
+        if (CosObjGetType(contents) == CosStream)
+            CosArrayInsert(both, 0, contents);
+        CosArrayInsert(both, CosArrayLength(both), stream);
+        CosDictPut(dict, ASAtomFromString("Contents"), both);
+    }
+    PDPageNotifyContentsDidChange(page);
+    PDPageRelease(page);
+}
+
+// The text of each page of a file, as pdftotext reads it.
+std::vector<std::string> pageTexts(const fs::path& pdf, int pages) {
+    std::vector<std::string> texts;
+    for (int p = 1; p <= pages; ++p) {
+        const fptest::RunResult r = fptest::runProgram(
+            {"pdftotext", "-f", std::to_string(p), "-l", std::to_string(p), pdf.string(), "-"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        texts.push_back(r.out);
+    }
+    return texts;
+}
+
+// A layout page the user changed in the host between the two conversions goes back into its
+// sheet with the change: one sheet page of the file shows the new word beside its own words
+// (pdftotext); every other sheet page comes back as written
+// (qpdf --json).
+TEST_F(LayoutPages, AChangedLayoutPageGoesBackIntoItsSheet) {
+    const fs::path sheets = writeSheets();
+    const std::vector<std::string> before = pagesJson(sheets);
+    ASSERT_FALSE(before.empty());
+    AVDoc view = show(sheets);
+    ASSERT_NE(view, nullptr);
+    PDDoc doc = AVDocGetPDDoc(view);
+    LayoutPagesHooks::Execute();
+    ASSERT_TRUE(LayoutPagesHooks::IsMarked());
+    ASSERT_EQ(PDDocGetNumPages(doc), placed_);
+    // Saving the layout pages would put them back (the host's save notification): the page is
+    // known by its index only.
+    const int32_t touched = 2;
+    writeOnPage(doc, touched, "TOUCHED");
+    const LayoutPagesDoc* record = LayoutPagesHooks::Instance()->FindDoc(doc);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->GetChanged(), nullptr);
+    for (int32_t i = 0; i < placed_; ++i)
+        EXPECT_EQ((*record->GetChanged())[i], i == touched ? 1 : 0) << i;
+
+    LayoutPagesHooks::Execute();
+    EXPECT_FALSE(LayoutPagesHooks::IsMarked());
+    ASSERT_EQ(PDDocGetNumPages(doc), static_cast<int32_t>(before.size()));
+    const fs::path back = dir_.path() / "back.pdf";
+    saveAs(doc, back);
+    const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", back.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const std::vector<std::string> written = pageTexts(sheets, static_cast<int>(before.size()));
+    const std::vector<std::string> texts = pageTexts(back, static_cast<int>(before.size()));
+    const std::vector<std::string> after = pagesJson(back);
+    ASSERT_EQ(after.size(), before.size());
+    int showing = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool has = texts[i].find("TOUCHED") != std::string::npos;
+        showing += has;
+        if (has) {
+            // The sheet's own words stay: only the new one is added.
+            std::string rest = texts[i];
+            rest.erase(rest.find("TOUCHED"), 7);
+            auto words = [](const std::string& t) {
+                std::istringstream in(t);
+                std::vector<std::string> w;
+                for (std::string x; in >> x;)
+                    w.push_back(x);
+                std::sort(w.begin(), w.end());
+                return w;
+            };
+            EXPECT_EQ(words(rest), words(written[i])) << texts[i];
+            EXPECT_NE(after[i], before[i]);
+        } else {
+            EXPECT_EQ(after[i], before[i]);
+        }
+    }
+    EXPECT_EQ(showing, 1);
+}
+
 TEST_F(LayoutPages, APageCountChangeDropsTheRecord) {
     const fs::path sheets = writeSheets();
     AVDoc view = show(sheets);
@@ -250,13 +366,13 @@ TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
         bool taken;
     } cases[] = {
         {"plain", "pdf.add_blank_page()", false},
-        {"sheet", "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]))",
-         true},
+        {"sheet", "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]))", true},
         {"trapped",
-         "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]), TrapInfo=Dictionary())",
+         "p = pdf.add_blank_page(); p.obj.KRVS_Tools = Dictionary(Sheet=Array([]), "
+         "TrapInfo=Dictionary())",
          false},
-        {"vendra", "p = pdf.add_blank_page(); p.obj.PieceInfo = Dictionary(KRVS_Vendra=Dictionary())",
-         true},
+        {"vendra",
+         "p = pdf.add_blank_page(); p.obj.PieceInfo = Dictionary(KRVS_Vendra=Dictionary())", true},
         {"producer", "pdf.add_blank_page(); pdf.docinfo.Producer = 'ZEB PDF Library 9'", true},
         {"short producer", "pdf.add_blank_page(); pdf.docinfo.Producer = 'ZEB PD'", false},
     };
@@ -267,8 +383,7 @@ TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
                                                "from pikepdf import Dictionary, Array\n"
                                                "pdf = pikepdf.new()\n") +
                                    c.script + "\npdf.save(sys.argv[1])\n";
-        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, file.string()}).exitCode,
-                  0);
+        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, file.string()}).exitCode, 0);
         AVDoc view = show(file);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(IsImposedSheetDoc(view), c.taken);
