@@ -28,7 +28,16 @@ std::wstring runEngineText(const RIRI::UPException& e) {
     return DBG::toWide(std::string(e.typeName() ? e.typeName() : "") + ": " + e.what());
 }
 
+ImpoCalc::RunProbe& runProbe() {
+    static ImpoCalc::RunProbe probe;
+    return probe;
+}
+
 } // namespace
+
+void ImpoCalc::SetRunProbe(RunProbe probe) {
+    runProbe() = std::move(probe);
+}
 
 ImpoCalc::ImpoCalc() : output_(std::make_unique<RIRI::ImpoDataOut>()) {
     DBG_TRACE_SCOPE("ImpoCalc::ImpoCalc");
@@ -83,6 +92,8 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
                                 int32_t variantIndex, int32_t mode, int32_t outputKind,
                                 int32_t layoutOption) {
     DBG_TRACE_SCOPE(kRun);
+    if (runProbe())
+        runProbe()();
     job.impoData.templateCreationMode = job.jobData.vDocuments.empty() ? 1 : 0;
     ImpoOutputRec& result = output_->result();
     result.viewMode = (mode & 1) ? 1 : 2;

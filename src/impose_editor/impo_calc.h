@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,11 @@ public:
                           int32_t layoutOption);
 
     bool runFlag = true;
+
+    // Tests only: called as each run starts, before the run touches the job; what it throws
+    // leaves the run unchanged, as a failure of a host call or an allocation would.
+    using RunProbe = std::function<void()>;
+    static void SetRunProbe(RunProbe probe);
 
 private:
     std::unique_ptr<RIRI::ImpoDataOut> output_;

@@ -21,6 +21,7 @@
 #include "base/code_page.h"
 #include "base/t_exception.h"
 #include "fpsdk/calls.h"
+#include "impose_editor/caught_error.h"
 #include "impose_editor/dlg_submit.h"
 #include "impose_editor/dlg_tab_impo_param.h"
 #include "impose_editor/dlg_view_mode.h"
@@ -317,18 +318,8 @@ std::map<int32_t, std::wstring> Job::CurrentVariants() const {
     return variants;
 }
 
-void Job::Report(const std::exception& e) {
-    if (const auto* iv = dynamic_cast<const IVException*>(&e)) {
-        if (iv->kind() == IVException::ALREADY_INFORMED)
-            return;
-        if (iv->kind() != IVException::USER_MESSAGE) {
-            ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
-            return;
-        }
-    }
-    std::wstring text;
-    WStringAssignMultiByte(text, e.what());
-    ImpoAlert::Error(text);
+void Job::Report() {
+    CaughtError::Report(std::current_exception());
 }
 
 void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
@@ -350,10 +341,8 @@ void Job::Event(const std::wstring& message, int flag1, int flag2, int value) {
             sheetView_->SetTransparency(value);
             ShowResult();
         }
-    } catch (const std::exception& e) {
-        Report(e);
     } catch (...) {
-        ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
+        Report();
     }
 }
 
@@ -403,10 +392,8 @@ void Job::PagesDidChange(PDDoc doc) {
                 sheetView_->SelectPlacedPage(page);
                 sheetView_->RedrawAll();
             }
-        } catch (const std::exception& e) {
-            Report(e);
         } catch (...) {
-            ImpoAlert::Error(jobText("IDS_ERR_UNKNOWN"));
+            Report();
         }
     }
     jobRes_->modified = 1;
@@ -428,7 +415,18 @@ bool Job::Save(bool saveAs) {
             params_.TakeSnapshot();
             snapshot = true;
             run = std::make_unique<ImpoCalc>();
-            run->UpdateResultData(*jobRes_, CurrentVariants(), 0, 2, 1, 3);
+            // The result only adds the marks layer. A layout that cannot be calculated yet
+            // is saved as it stands without one, as a job with content always is.
+            try {
+                run->UpdateResultData(*jobRes_, CurrentVariants(), 0, 2, 1, 3);
+            } catch (...) {
+                DBG_TRACE(
+                    DBG::LEVEL_WARNING, "Job::Save",
+                    "Saving without a result: " << CaughtError::Text(std::current_exception()));
+                run.reset();
+                params_.RevertToSnapshot();
+                snapshot = false;
+            }
         }
         ImpoOutputRec* result = run ? run->GetResultData() : nullptr;
         const OSPath ticket = jobRes_->GetJTPath();
@@ -462,8 +460,8 @@ bool Job::Save(bool saveAs) {
                 written = true;
             }
         }
-    } catch (const std::exception& e) {
-        Report(e);
+    } catch (...) {
+        Report();
         written = false;
     }
     if (snapshot)
@@ -551,8 +549,8 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     try {
         ok =
             JobSubmit::Run(*jobRes_, content_, CurrentVariants(), settings, choices, report, error);
-    } catch (const std::exception& e) {
-        Report(e);
+    } catch (...) {
+        Report();
         error.clear();
     }
     // The progress dialog goes on every road out.
@@ -564,8 +562,8 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     try {
         PrepareResources(false, false);
         ShowResult();
-    } catch (const std::exception& e) {
-        Report(e);
+    } catch (...) {
+        Report();
     }
     return ok;
 }
@@ -650,13 +648,22 @@ void Job::ApplyAssignedPages() {
     std::vector<std::pair<int32_t, int32_t>> pairs;
     ImpoParam::ParsePageList(text, pairs);
     any = !pairs.empty();
+    PrintRangeText before;
+    params_.GetPrintRange(before);
     params_.SetPrintRange(any ? PrintRangeText{2, text} : PrintRangeText{0, L""});
     try {
         PrepareResources(false, true);
         ShowResult();
         docsView_->UpdatePageNodes(sheetView_);
-    } catch (const std::exception& e) {
-        Report(e);
+    } catch (...) {
+        Report();
+        // The job keeps the pages it had; the view shows them again.
+        params_.SetPrintRange(before);
+        try {
+            PrepareResources(false, true);
+            ShowResult();
+        } catch (...) {
+        }
     }
 }
 

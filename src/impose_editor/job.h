@@ -119,7 +119,9 @@ private:
     void CreateLayout();
     void ShowResult();
     void ApplyAssignedPages();
-    void Report(const std::exception& e);
+    // Tells the user of the exception being handled (call inside a handler only).
+    void Report();
+    void Report(const std::exception&) { Report(); }
     // The surface delegate's variant of each sheet.
     std::map<int32_t, std::wstring> CurrentVariants() const;
 

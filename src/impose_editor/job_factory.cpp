@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "base/t_exception.h"
 #include "fpsdk/calls.h"
+#include "impose_editor/caught_error.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/job.h"
 #include "impose_editor/job_res_prt.h"
@@ -169,12 +170,8 @@ Job* JobFactory::openWith(wxWindow* parent, JobRes* jobRes) {
         return job;
     } catch (const IVException& e) {
         ReportIVException(e);
-    } catch (const TException& e) {
-        std::wstring text;
-        WStringAssignMultiByte(text, e.getText());
-        ImpoAlert::Error(text);
     } catch (...) {
-        ImpoAlert::Error(factoryText("IDS_ERR_UNKNOWN"));
+        CaughtError::Report(std::current_exception());
     }
     if (job)
         job->Destroy();
@@ -191,7 +188,7 @@ Job* JobFactory::OnOpenFromFile(wxWindow* parent, const OSPath& path) {
     try {
         res = new JobResPrt(path);
     } catch (...) {
-        ImpoAlert::Error(factoryText("IDS_ERR_UNKNOWN"));
+        CaughtError::Report(std::current_exception());
         return nullptr;
     }
     if (!res->valid) {
@@ -222,7 +219,7 @@ Job* JobFactory::OnOpenJT(wxWindow* parent) {
         ReportIVException(e);
         return nullptr;
     } catch (...) {
-        ImpoAlert::Error(factoryText("IDS_ERR_UNKNOWN"));
+        CaughtError::Report(std::current_exception());
         return nullptr;
     }
     return openWith(parent, res);
@@ -236,7 +233,7 @@ Job* JobFactory::OnOpenNewJob(wxWindow* parent) {
     try {
         res = new JobResStd({OSPath(), nextJobNumber_++, JobResStd::kNewLayout});
     } catch (...) {
-        ImpoAlert::Error(factoryText("IDS_ERR_UNKNOWN"));
+        CaughtError::Report(std::current_exception());
         return nullptr;
     }
     return openWith(parent, res);
@@ -269,7 +266,7 @@ Job* JobFactory::OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, bool assign) {
     try {
         res = new JobResStd({path, nextJobNumber_++, JobResStd::kHostDocument});
     } catch (...) {
-        ImpoAlert::Error(factoryText("IDS_ERR_UNKNOWN"));
+        CaughtError::Report(std::current_exception());
         return nullptr;
     }
     Job* job = openWith(parent, res);
