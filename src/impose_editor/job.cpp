@@ -145,8 +145,11 @@ void Job::Open() {
     if (fontSize.Init(L"InfoTxtFontSize", Preferences::Instance()) && fontSize.Get() >= 6 &&
         fontSize.Get() <= 40)
         jobRes_->impoData.PrintLayout.Marks.InfoText.fontSize = fontSize.Get();
+    // Binding a key that is not there yet stores it empty, so a job opened while the first of
+    // the session is still open finds "" here: that is no font, and the job keeps its own
+    // (an empty font would leave its information text without any text).
     PREFString fontName;
-    if (fontName.Init(L"InfoTxtFontName", Preferences::Instance()))
+    if (fontName.Init(L"InfoTxtFontName", Preferences::Instance()) && !fontName.Get().empty())
         jobRes_->impoData.PrintLayout.Marks.InfoText.font = fontName.Get();
     paramTab_->UpdateTabs();
 }

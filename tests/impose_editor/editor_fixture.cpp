@@ -6,6 +6,7 @@
 #include "base/preferences.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
+#include "impose_editor/job_factory.h"
 #include "impose_editor/settings.h"
 #include "pdf/cos/support/cos_host.h"
 #include "view/qvx_properties.h"
@@ -32,6 +33,12 @@ void EditorEnvironment::SetUp() {
     if (const char* old = std::getenv("KV_STD_USERDATA"))
         savedUser_ = old;
     setenv("KV_STD_USERDATA", config_.c_str(), 1);
+    // The preferences are read again from this test's folder: keys an earlier test stored
+    // (window geometry, the information text's font) are not this one's.
+    savedPreferences_ = Preferences::ConfigFolder();
+    JobFactory::Exit();
+    Preferences::Exit();
+    Preferences::SetConfigFolder(config_.string());
     Settings::Exit();
     ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
     ImpoAlert::SetMissingFilePrompt(
@@ -64,7 +71,10 @@ void EditorEnvironment::SetUp() {
 }
 
 void EditorEnvironment::TearDown() {
+    JobFactory::Exit();
     Settings::Exit();
+    Preferences::Exit();
+    Preferences::SetConfigFolder(savedPreferences_);
     ImpoAlert::SetErrorSink({});
     ImpoAlert::SetMissingFilePrompt({});
     ImpoAlert::SetChoiceSink({});

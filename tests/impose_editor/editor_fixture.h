@@ -47,6 +47,7 @@ protected:
 private:
     OSPath savedBase_;
     std::string savedUser_;
+    std::string savedPreferences_;
 };
 
 // The job's content as the frame opens it: its documents opened and their pages handed to the
