@@ -19,6 +19,7 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/pdf_tool_private_open.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
@@ -124,15 +125,7 @@ void PDFTool::open() {
         if (target_.empty())
             target_.set("Dummy.pdf");
     } else {
-        ASFileSys fs = ASGetDefaultFileSys();
-        ASPathName path = pdfPathFromCString(fs, source_.osPath().c_str());
-        try {
-            doc_ = PDDocOpen(path, fs, nullptr, true);
-        } catch (...) {
-            ASFileSysReleasePath(fs, path);
-            throw;
-        }
-        ASFileSysReleasePath(fs, path);
+        doc_ = openPrivateDocument(source_.osPath().c_str(), true, privateCopy_);
     }
     HANDLER
     doc_ = nullptr;
@@ -216,6 +209,7 @@ void PDFTool::closePDDoc() {
     reportPDFLibError(ERRORCODE);
     END_HANDLER
     doc_ = nullptr;
+    removePrivateCopy(privateCopy_);
 }
 
 bool PDFTool::save(bool incremental) {
@@ -244,7 +238,22 @@ bool PDFTool::save(bool incremental) {
                 if (target_.empty() || (incremental && inPlace)) {
                     DURING
                     params.saveFlags = PDSaveIncremental;
-                    PDDocSaveWithParams(doc_, &params);
+                    // A private copy is saved onto the file it was copied from.
+                    ASFileSys fs = ASGetDefaultFileSys();
+                    ASPathName path = privateCopy_.empty()
+                                          ? nullptr
+                                          : pdfPathFromCString(fs, savePath.osPath().c_str());
+                    params.newPath = path;
+                    params.fileSys = path ? fs : nullptr;
+                    try {
+                        PDDocSaveWithParams(doc_, &params);
+                    } catch (...) {
+                        if (path)
+                            ASFileSysReleasePath(fs, path);
+                        throw;
+                    }
+                    if (path)
+                        ASFileSysReleasePath(fs, path);
                     HANDLER
                     reportPDFLibError(ERRORCODE);
                     int severity = 0;

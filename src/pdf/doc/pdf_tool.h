@@ -795,6 +795,9 @@ protected:
     PDDoc doc_ = nullptr;
     FilePath source_;
     FilePath target_;
+    // The folder of the private copy the document was opened from, when the source file was
+    // open elsewhere in the host; removed when the document is closed.
+    std::string privateCopy_;
     uint8_t flag_ = 0;
     FilePath tempFolder_;
     FilePath resourceFolder_;

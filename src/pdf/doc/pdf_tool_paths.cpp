@@ -160,9 +160,16 @@ ObjRef<ConfigFile> PDFTool::readSideSettings(const char* extension) {
         ASFileSys fs = ASFileGetFileSys(file);
         ASPathName path = ASFileAcquirePathName(file);
         char text[4096];
-        const bool named = path && pdfPathToString(fs, path, text, sizeof text);
+        bool named = path && pdfPathToString(fs, path, text, sizeof text);
         if (path)
             ASFileSysReleasePath(fs, path);
+        // A private copy has no side files: they stay beside the file it was copied from.
+        if (named && !privateCopy_.empty()) {
+            const std::string own = source_.osPath();
+            named = own.size() < sizeof text;
+            if (named)
+                std::strcpy(text, own.c_str());
+        }
         if (named) {
             const std::string side = std::string(text) + extension;
             ASPathName sidePath = pdfPathFromCString(fs, side.c_str());
