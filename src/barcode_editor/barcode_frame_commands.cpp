@@ -33,6 +33,7 @@
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_private_open.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
@@ -478,14 +479,12 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
         const std::string format = util.GetText(key).utf8_string();
         return wxString::FromUTF8(FormatWithInteger(format.c_str(), page)).ToStdWstring();
     };
-    ASFileSys fs = ASGetDefaultFileSys();
     PDDoc templ = nullptr;
+    // The template as it is on disk: the file may be open in the host, even as the document
+    // being edited, whose pages the run changes while it reads the template's.
+    std::string templCopy;
     DURING
-    ASPathName name = pdfPathFromCString(fs, path.c_str());
-    if (name) {
-        templ = PDDocOpen(name, fs, nullptr, false);
-        ASFileSysReleasePath(fs, name);
-    }
+    templ = openPrivateDocument(path.c_str(), false, templCopy);
     HANDLER
     templ = nullptr;
     END_HANDLER
@@ -598,5 +597,6 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
     PDDocClose(templ);
     HANDLER
     END_HANDLER
+    removePrivateCopy(templCopy);
     return true;
 }

@@ -294,3 +294,31 @@ TEST(OptimiseRunOutcome, AFileListCancelledInItsFirstFileSavesNoFile) {
     EXPECT_EQ(fptest::readFile(second), firstBytes);
     s.expectDocumentsAsTheyWere();
 }
+
+TEST(OptimiseRunOutcome, AChosenFileOpenInTheHostIsOptimisedOnDiskAndItsDocumentStaysAsItWas) {
+    WINDOWTEST_NEED_HOST();
+    OutcomeSetup s("plain");
+    setRecord(s.panel);
+    // The same run over a copy nobody has open: what the file must become.
+    const fs::path alone = s.dir.path() / "alone";
+    fs::create_directories(alone);
+    const fs::path copy = alone / "other.pdf";
+    fs::copy_file(s.other, copy);
+    for (const fs::path& chosen : {copy, s.other}) {
+        SCOPED_TRACE(chosen.string());
+        DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+            DialogWxFile::Answer a;
+            a.result = wxID_OK;
+            a.paths = {chosen.wstring()};
+            return a;
+        });
+        s.panel->RunOptimize(true);
+        DialogWxFile::SetAnswerSeam(nullptr);
+    }
+    const std::string optimised = outcomeObjects(copy);
+    EXPECT_NE(optimised, outcomeObjects(s.dir.path() / "other-before.pdf")) << "the run did nothing";
+    EXPECT_TRUE(outcomeObjects(s.other) == optimised)
+        << "the open file was not written as a file nobody has open";
+    EXPECT_EQ(PDDocGetFlags(s.otherView->pd()) & PDDocNeedsSave, 0);
+    s.expectDocumentsAsTheyWere();
+}
