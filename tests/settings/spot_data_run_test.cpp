@@ -197,3 +197,40 @@ TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
         EXPECT_FALSE(fs::exists(out / "inks.pdf")) << r.out;
     }
 }
+
+TEST(SpotDataRun, AListedFileOpenInTheHostIsRunOnDiskAndItsDocumentStaysAsItWas) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
+    fptest::TempDir dir;
+    const fs::path bound = dir.path() / "bound.pdf";
+    ASSERT_TRUE(spottest::writePages(bound, spotRunPage()));
+    // The same file twice: one nobody has open, and one the user has open in a second view.
+    const fs::path alone = dir.path() / "alone.pdf", open = dir.path() / "open.pdf";
+    fs::copy_file(bound, alone);
+    fs::copy_file(bound, open);
+    {
+        HostView view(bound);
+        HostView user(open);
+        user.saveCopy(dir.path() / "user-before.pdf");
+        ToolRunContext run(spotRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        SpotData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        ASSERT_TRUE(model.SelectSet(model.FindSet("press.json")));
+        model.RunFiles({alone.string(), open.string()}, false);
+        model.DetachDocument();
+        EXPECT_EQ(PDDocGetNumPages(user.pd()), 1);
+        EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
+        user.saveCopy(dir.path() / "user-after.pdf");
+    }
+    const std::string before = spottest::qpdfJson(dir.path() / "user-before.pdf");
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(spottest::qpdfJson(dir.path() / "user-after.pdf") == before)
+        << "the user's document changed";
+    const std::string ran = spottest::qpdfJson(alone);
+    EXPECT_NE(ran, spottest::qpdfJson(bound)) << "the run did nothing";
+    EXPECT_TRUE(spottest::qpdfJson(open) == ran) << "the open file was not run as the other";
+}
