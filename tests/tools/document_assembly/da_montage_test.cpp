@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "base/any_abort.h"
@@ -495,3 +496,41 @@ TEST_F(DAMontageTest, HostileStoredMontagesOpenWithMessagesAndNeverHang) {
 }
 
 } // namespace
+
+namespace {
+
+// qpdf's JSON of the file with the trailer's IDs and the dates masked.
+std::string maskedObjects(const fs::path& file) {
+    const fptest::RunResult r =
+        fptest::runProgram({"qpdf", "--json", "--json-key=qpdf", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string out = std::regex_replace(r.out, std::regex("\"/ID\": \\[[^\\]]*\\]"), "ID");
+    return std::regex_replace(out, std::regex("D:[0-9]{14}[^\"]*"), "DATE");
+}
+
+} // namespace
+
+TEST_F(DAMontageTest, AnInsertedFileOpenInTheHostAssemblesAsWhenItIsNotAndItsDocumentStays) {
+    const fs::path file = out("inserted.pdf");
+    fs::copy_file(src().a, file);
+    auto assemble = [&](const fs::path& made) {
+        DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+        EXPECT_EQ(m.InsertFileAt(pathOf(file), 0), 0);
+        ASSERT_EQ(m.Count(), 1);
+        m.Part(0)->RotatePage(0, 90);
+        ASSERT_TRUE(m.CreateDocument(pathOf(made), nullptr, nullptr));
+    };
+    assemble(out("alone.pdf"));
+    {
+        costest::TestDoc user(file);
+        const int pages = PDDocGetNumPages(user.pd());
+        user.save(out("user-before.pdf"));
+        assemble(out("shared.pdf"));
+        EXPECT_EQ(PDDocGetNumPages(user.pd()), pages);
+        EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
+        user.save(out("user-after.pdf"));
+    }
+    EXPECT_TRUE(maskedObjects(out("user-after.pdf")) == maskedObjects(out("user-before.pdf")))
+        << "the user's document changed";
+    EXPECT_TRUE(maskedObjects(out("shared.pdf")) == maskedObjects(out("alone.pdf")));
+}
