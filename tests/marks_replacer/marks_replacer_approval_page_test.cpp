@@ -141,3 +141,24 @@ TEST_F(ApprovalPage, AMissingFormFailsWithoutFiles) {
     EXPECT_FALSE(mr_.insertApprovalPage({}));
     EXPECT_EQ(mr_.m_PDFSheet->numPages(), 1);
 }
+
+TEST_F(ApprovalPage, AFormOpenInTheHostIsFilledFromItsFileAndItsDocumentStaysAsItWas) {
+    // The user has the form open; the run fills the form's fields before it appends its page.
+    costest::TestDoc user(form_);
+    const std::filesystem::path before = dir_ / "user-before.pdf";
+    user.save(before);
+    const std::string beforeFields = forms({"fields", before.string()});
+    approval("");
+    sheetOf(2, 1);
+    mr_.m_sequenceType = u"SendBookletPDF";
+    mr_.m_jobID = u"J-67";
+    ASSERT_TRUE(mr_.insertApprovalPage({}));
+    ASSERT_TRUE(mr_.m_PDFSheet->save(false));
+    EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
+    const std::filesystem::path after = dir_ / "user-after.pdf";
+    user.save(after);
+    EXPECT_EQ(forms({"fields", after.string()}), beforeFields) << "the user's form was filled";
+    const std::string out = (dir_ / "Sheet.pdf").string();
+    EXPECT_EQ(costest::qpdfCheck(out), "");
+    EXPECT_NE(forms({"fields", out}).find("PagesOriginal=0,1\n"), std::string::npos);
+}
