@@ -966,3 +966,33 @@ TEST_F(CreateSheet, SharedContentFilesStayOpenInSixteenSlots) {
     for (const auto& p : sheet_->placedObjects())
         EXPECT_EQ(p->document, nullptr);
 }
+
+TEST_F(CreateSheet, AContentFileOpenInTheHostKeepsItsRotationThere) {
+    // Mark texts make the sheet open its content file and turn its page's rotation into the
+    // content; the user has that file open, and the document there keeps its rotation.
+    const auto file = marks("texts.pdf", R"({"pages":[{"size":[1000,700],"texts":[)"
+                                         R"({"text":"$[ProductName]","x":50,"y":650}]}]})");
+    const std::filesystem::path plain = xmrtest::writePages(dir_ / "plain.pdf", 1);
+    const std::filesystem::path turned = dir_ / "turned.pdf";
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--rotate=+90", plain.string(), turned.string()})
+                  .exitCode,
+              0);
+    costest::TestDoc user(turned);
+    auto rotation = [&] {
+        PDPage page = PDDocAcquirePage(user.pd(), 0);
+        const int r = PDPageGetRotate(page);
+        PDPageRelease(page);
+        return r;
+    };
+    ASSERT_EQ(rotation(), 90);
+    setupSheet(nullptr);
+    sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"P", 0));
+    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    const double clip[4] = {10, 10, 300, 300};
+    sheet_->addPlacedObject(object(turned, false, nullptr, clip));
+    ASSERT_TRUE(sheet_->createSheet(true, false, false, nullptr, nullptr, nullptr, false))
+        << messagesOf(info_);
+    sheet_->releaseCaches(true, true);
+    EXPECT_EQ(rotation(), 90);
+    EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
+}
