@@ -387,6 +387,45 @@ TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
     }
 }
 
+TEST(TrapData, AListedFileOpenInTheHostIsTrappedOnDiskAndItsDocumentStaysAsItWas) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    trapdWriteNoMatching(settings);
+    fptest::TempDir dir;
+    const fs::path alone = dir.path() / "alone.pdf", open = dir.path() / "open.pdf";
+    ASSERT_TRUE(trapdMakePages(alone, 2));
+    fs::copy_file(alone, open);
+    const fs::path bound = dir.path() / "bound.pdf";
+    ASSERT_TRUE(trapdMakePages(bound, 1));
+    {
+        HostView view(bound);
+        // The user has the second listed file open in a view of its own.
+        HostView user(open);
+        user.saveCopy(dir.path() / "user-before.pdf");
+        ToolRunContext run(trapdEnglish());
+        TrapdList list;
+        run.reportList = &list;
+        TrapData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        model.annotations = true;
+        const char* paths[] = {alone.c_str(), open.c_str()};
+        model.SetPageRangeText("1");
+        model.RunFiles(paths, 2, false);
+        model.DetachDocument();
+        EXPECT_EQ(PDDocGetNumPages(user.pd()), 2);
+        EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
+        user.saveCopy(dir.path() / "user-after.pdf");
+    }
+    EXPECT_TRUE(trapdTrappedPages(dir.path() / "user-after.pdf").empty());
+    EXPECT_TRUE(trapdJson(dir.path() / "user-after.pdf") ==
+                trapdJson(dir.path() / "user-before.pdf"))
+        << "the user's document changed";
+    EXPECT_EQ(trapdTrappedPages(alone), (std::vector<int>{0, 1}));
+    const std::string ran = trapdJson(alone);
+    ASSERT_FALSE(ran.empty());
+    EXPECT_TRUE(trapdJson(open) == ran) << "the open file was not trapped as the other";
+}
+
 TEST(TrapData, AFailedColourMatchingKeepsTheOldTraps) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
