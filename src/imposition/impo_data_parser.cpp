@@ -131,15 +131,15 @@ bool isImpoFileURL(const std::wstring& text) {
 
 // A set read from its own ticket starts from the engine's defaults, which have no imaging area:
 // its press sheets would then lie at the window's corner instead of where the press puts them.
-// Its ticket's media configuration holds the area it was written with (as the exposing window);
-// without one it is on the press of the layout that names it.
+// The area and the exposing window describe one press window, and the ticket holds the area it
+// was written with as the window; a window without a size leaves the set on the press of the
+// layout that names it.
 void giveImagingArea(ImpoLayoutParams& alternative, const ImpoLayoutParams& printLayout) {
     ImpoNamedRect& area = alternative.Media.ImagingArea;
     if (std::any_of(area.rect, area.rect + 4, [](double v) { return v != 0; }))
         return;
     const ExposingWindowRec& window = alternative.ExposingWindow;
-    if (alternative.Media.theMConfigInfo.vMediaTypes.empty() || window.width <= 0 ||
-        window.height <= 0) {
+    if (window.width <= 0 || window.height <= 0) {
         area = printLayout.Media.ImagingArea;
         return;
     }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "imposition/impo_data_sets.h"
 #include "jobticket/support/ticket_fixture.h"
@@ -204,6 +206,47 @@ TEST_F(ImpoParser, AlternativeSetsAreReadFromTheirFiles) {
     EXPECT_EQ(alt[1].numberUpX, 2);
     EXPECT_EQ(alt[1].LayoutRef.identifier, L"b");
     EXPECT_EQ(layout().numberUpX, 1);
+}
+
+// A set read from its own ticket lies on a press: the exposing window its ticket gives it (its
+// medium's, or the defaults' without a media configuration) is its imaging area, and a window
+// without a size leaves it on the press of the layout that names it.
+TEST_F(ImpoParser, AlternativeSetsHaveTheImagingAreaOfTheirPress) {
+    auto medium = [](const char* window) {
+        return "<Media ID=\"m0\" Class=\"Consumable\" Status=\"Available\" Brand=\"Plate B\" "
+               "Dimension=\"700 1000\" KVX:ExpWinDescriptiveName=\"Window\" "
+               "KVX:ExpWinSizeName=\"QP 52\" KVX:ExpWinSize=\"" +
+               std::string(window) + "\" KVX:ExpWinOffset=\"12 40\"/>";
+    };
+    const std::string link = "<MediaLink rRef=\"m0\" Usage=\"Input\" CombinedProcessIndex=\"0\"/>";
+    writeTicket(dir_.path(), "pressed.jdf",
+                impoTicket("NumberUp=\"2 1\"", "<PageCell/>", medium("1000 800"), link));
+    writeTicket(dir_.path(), "bare.jdf", impoTicket("NumberUp=\"2 2\"", "<PageCell/>"));
+    writeTicket(dir_.path(), "nowindow.jdf",
+                impoTicket("NumberUp=\"1 2\"", "<PageCell/>", medium("0 0"), link));
+    ImpoNamedRect& press = layout().Media.ImagingArea;
+    const double area[4] = {0, 138.8976, 1488.189, 1301.1024};
+    std::copy(area, area + 4, press.rect);
+    press.secondName = L"QP 74";
+    std::string sets;
+    for (const char* name : {"pressed", "bare", "nowindow"})
+        sets += "<KVX:ImpoParams DescriptiveName=\"" + std::string(name) +
+                "\" KVX:FileSpec=\"file://" + dir_.path().string() + "/" + name + ".jdf\"/>";
+    EXPECT_FALSE(read(impoTicket("NumberUp=\"1 1\"", "<PageCell/>" + sets)));
+    const std::vector<ImpoLayoutParams>& alt = rec().vAlternativeLayouts;
+    ASSERT_EQ(alt.size(), 3u);
+    auto rect = [](const ImpoLayoutParams& l) {
+        const double* r = l.Media.ImagingArea.rect;
+        return std::vector<double>(r, r + 4);
+    };
+    EXPECT_EQ(rect(alt[0]), (std::vector<double>{12, 40, 1000, 800}));
+    EXPECT_EQ(alt[0].Media.ImagingArea.name, L"Window");
+    EXPECT_EQ(alt[0].Media.ImagingArea.secondName, L"QP 52");
+    const ExposingWindowRec& w = alt[1].ExposingWindow;
+    EXPECT_GT(w.width, 0);
+    EXPECT_EQ(rect(alt[1]), (std::vector<double>{w.x, w.y, w.width, w.height}));
+    EXPECT_EQ(rect(alt[2]), std::vector<double>(area, area + 4));
+    EXPECT_EQ(alt[2].Media.ImagingArea.secondName, L"QP 74");
 }
 
 TEST_F(ImpoParser, ExternalTemplatesAndTemplatesNamingThemselves) {
