@@ -143,12 +143,7 @@ void giveImagingArea(ImpoLayoutParams& alternative, const ImpoLayoutParams& prin
         area = printLayout.Media.ImagingArea;
         return;
     }
-    area.name = window.name;
-    area.rect[0] = window.x;
-    area.rect[1] = window.y;
-    area.rect[2] = window.width;
-    area.rect[3] = window.height;
-    area.secondName = window.sizeName;
+    area = imagingAreaOf(window);
 }
 
 } // namespace

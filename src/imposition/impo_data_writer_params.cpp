@@ -524,14 +524,8 @@ OSPath ImpoDataWriter::stageAlternative(const ImpoDataRec& params, const ImpoLay
     // window it was read with goes back in its place, so a ticket written again keeps it.
     ImpoNamedRect& area = one.PrintLayout.Media.ImagingArea;
     const ExposingWindowRec& window = one.PrintLayout.ExposingWindow;
-    if (std::all_of(area.rect, area.rect + 4, [](double v) { return v == 0; })) {
-        area.name = window.name;
-        area.rect[0] = window.x;
-        area.rect[1] = window.y;
-        area.rect[2] = window.width;
-        area.rect[3] = window.height;
-        area.secondName = window.sizeName;
-    }
+    if (std::all_of(area.rect, area.rect + 4, [](double v) { return v == 0; }))
+        area = imagingAreaOf(window);
     JobDataRec jobCopy = job;
     ImpoDataWriter other;
     other.infoTextTime = infoTextTime;

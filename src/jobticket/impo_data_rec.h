@@ -169,6 +169,12 @@ struct ExposingWindowRec {
     std::wstring sizeName = L"Custom";
 };
 
+// The imaging area of the same press window: a ticket holds the area as its exposing window, so
+// a layout read back without an area takes its window as the area.
+inline ImpoNamedRect imagingAreaOf(const ExposingWindowRec& window) {
+    return {window.name, {window.x, window.y, window.width, window.height}, window.sizeName};
+}
+
 struct PullLayParams {
     std::wstring type; // KVX:Mode "1", "2" or "3"
     int32_t sides = 1; // 1 front, 2 back, 3 both
