@@ -48,8 +48,10 @@ bool placedBox(const PlacedObjectRec& o, double out[4]) {
 // objects apart (both sides: the back's objects lie in the front's frame as seen from behind;
 // the back alone: its box lies one width left of its objects), so the frame is the first of
 // the surface's box, the front's box and the surface's box moved by its width either way that
-// holds all the surface's objects, else the one that holds most of them.
-void surfaceFrame(const ImpoSurfaceRec& surface, const ImpoSheetRec& sheet, double out[4]) {
+// holds all the surface's objects, else the one that holds most of them. The medium goes
+// with the frame: moved as the surface's box is, or the front's with the front's box.
+void surfaceFrame(const ImpoSurfaceRec& surface, const ImpoSheetRec& sheet, double out[4],
+                  double medium[4]) {
     const double* own = hasArea(surface.surfaceRect) ? surface.surfaceRect : surface.mediaBox;
     const double* front =
         hasArea(sheet.Front.surfaceRect) ? sheet.Front.surfaceRect : sheet.Front.mediaBox;
@@ -74,11 +76,24 @@ void surfaceFrame(const ImpoSurfaceRec& surface, const ImpoSheetRec& sheet, doub
                                      {front[0], front[1], front[2], front[3]},
                                      {own[0] + w, own[1], own[2] + w, own[3]},
                                      {own[0] - w, own[1], own[2] - w, own[3]}};
+    const double shifts[4] = {0, 0, w, -w};
+    auto takeMedium = [&](int i) {
+        const double* m = i == 1 ? sheet.Front.mediaBox : surface.mediaBox;
+        if (!hasArea(m)) {
+            std::fill(medium, medium + 4, 0.0);
+            return;
+        }
+        const double dx = shifts[i];
+        const double moved[4] = {m[0] + dx, m[1], m[2] + dx, m[3]};
+        std::copy(moved, moved + 4, medium);
+    };
     std::copy(own, own + 4, out);
+    takeMedium(0);
     if (!any)
         return;
     double best = -1;
-    for (const auto& c : candidates) {
+    for (int i = 0; i < 4; ++i) {
+        const double* c = candidates[i];
         if (!hasArea(c))
             continue;
         const double ox = std::max(0.0, std::min(c[2], objects[2]) - std::max(c[0], objects[0]));
@@ -88,11 +103,13 @@ void surfaceFrame(const ImpoSurfaceRec& surface, const ImpoSheetRec& sheet, doub
                          c[1] <= objects[1] + 1 && objects[3] <= c[3] + 1;
         if (all) {
             std::copy(c, c + 4, out);
+            takeMedium(i);
             return;
         }
         if (held > best) {
             best = held;
             std::copy(c, c + 4, out);
+            takeMedium(i);
         }
     }
 }
@@ -105,14 +122,22 @@ std::wstring selectionId(const GOPlacedObject& o, int surface) {
 } // namespace
 
 GOImpoSurface::GOImpoSurface(const ImpoSurfaceRec& surface, const double box[4],
-                             const GEVPoint& origin, int index, int sheet, int side)
-    : surface_(surface), box_{box[0], box[1], box[2], box[3]}, origin_(origin) {
+                             const double medium[4], const GEVPoint& origin, int index, int sheet,
+                             int side)
+    : surface_(surface), box_{box[0], box[1], box[2], box[3]},
+      medium_{box[0], box[1], box[2], box[3]} {
     SetName(L"Surface");
     properties_[L"Surface"] = index;
     properties_[L"Sheet"] = sheet;
     properties_[L"Side"] = side;
-    const double* b = box_;
-    SetBounds({origin.x, origin.y, (b[2] - b[0]) / kPerInch, (b[3] - b[1]) / kPerInch});
+    if (hasArea(medium))
+        std::copy(medium, medium + 4, medium_);
+    // The surface takes the room of the sheet and of its objects together, so that neither
+    // an object beside the sheet nor the sheet's margin is cut.
+    const double all[4] = {std::min(box_[0], medium_[0]), std::min(box_[1], medium_[1]),
+                           std::max(box_[2], medium_[2]), std::max(box_[3], medium_[3])};
+    origin_ = {origin.x + (box_[0] - all[0]) / kPerInch, origin.y + (box_[1] - all[1]) / kPerInch};
+    SetBounds({origin.x, origin.y, (all[2] - all[0]) / kPerInch, (all[3] - all[1]) / kPerInch});
 }
 
 GEVPoint GOImpoSurface::ToSurface(const GEVPoint& v) const {
@@ -128,15 +153,19 @@ GEVRect GOImpoSurface::ToView(const double r[4]) const {
 }
 
 void GOImpoSurface::Draw(GEVDeviceContext& dc, const GEVRect&) {
+    // The press sheet the user prints on.
     dc.set_FillStyle({1, kSheetGround});
     dc.set_LineStyle({1, 1, GEV::kBlack});
-    dc.DrawRect(GetBounds());
-    // The sheet inside the exposing window.
-    const double* media = surface_.mediaBox;
-    if (hasArea(media) && media[0] >= box_[0] && media[2] <= box_[2]) {
+    dc.DrawRect(ToView(medium_));
+    // The written sheet's page box where it is not the press sheet.
+    constexpr double kSame = 0.01; // points
+    bool same = true;
+    for (int i = 0; i < 4; ++i)
+        same = same && std::abs(box_[i] - medium_[i]) < kSame;
+    if (!same) {
         dc.set_FillStyle(GEV::kFillNone);
         dc.set_LineStyle({2, 1, GEV::kDarkGrey});
-        dc.DrawRect(ToView(media));
+        dc.DrawRect(ToView(box_));
     }
     dc.set_FillStyle(GEV::kFillNone);
     dc.set_LineStyle({3, 1, kCutBlockLine});
@@ -264,13 +293,14 @@ void ImposedView::Rebuild() {
             for (int side = 0; side < 2; ++side) {
                 if (!sides[side])
                     continue;
-                double frame[4];
-                surfaceFrame(*sides[side], s, frame);
+                double frame[4], medium[4];
+                surfaceFrame(*sides[side], s, frame, medium);
                 const double* box = frame;
                 if (!hasArea(box))
                     continue;
                 const int index = static_cast<int>(surfaces_.size());
-                auto* surface = new GOImpoSurface(*sides[side], box, at, index, sheet, side + 1);
+                auto* surface =
+                    new GOImpoSurface(*sides[side], box, medium, at, index, sheet, side + 1);
                 AddGraficObject(surface, true);
                 surfaces_.push_back(surface);
                 for (const PlacedObjectRec& o : sides[side]->vPlacedObjects) {

@@ -27,9 +27,12 @@ class TapeMeasure;
 // 0-based overall sheet number, "Side" 1 front or 2 back). Not selectable.
 class GOImpoSurface : public GEVGraficObject {
 public:
-    // box: the frame the surface is drawn in, in the result's space (points, x1 y1 x2 y2).
-    GOImpoSurface(const ImpoSurfaceRec& surface, const double box[4], const GEVPoint& origin,
-                  int index, int sheet, int side);
+    // box: the frame of the surface's objects, in the result's space (points, x1 y1 x2 y2);
+    // the surface's coordinates are measured from it. medium: the press sheet in the same
+    // space, drawn white under the objects (none: the frame is the sheet). origin: where the
+    // upper left corner of the union of both lies in the view.
+    GOImpoSurface(const ImpoSurfaceRec& surface, const double box[4], const double medium[4],
+                  const GEVPoint& origin, int index, int sheet, int side);
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
 
     // A point of the view in the surface's PDF space (inches, y up, from the lower left corner
@@ -38,10 +41,13 @@ public:
     // A rectangle of the result's space (points, x1 y1 x2 y2) in the view.
     GEVRect ToView(const double r[4]) const;
     const ImpoSurfaceRec& Surface() const { return surface_; }
+    // The press sheet as drawn, in view inches.
+    GEVRect MediumRect() const { return ToView(medium_); }
 
 private:
     const ImpoSurfaceRec& surface_;
     double box_[4];
+    double medium_[4];
     GEVPoint origin_; // the view position of the surface box's upper left corner
 };
 

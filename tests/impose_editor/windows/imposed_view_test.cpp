@@ -636,16 +636,25 @@ TEST_F(SheetView, ParamsModifiedDrawsTheNewSheet) {
         const int page = run([](uint32_t p) { return p == kPage; }) + 1;
         return std::make_pair(sheet, page);
     };
-    auto surfaceWidth = [&] {
-        const double* s =
-            view_->GetResult().PrintLayout.vSignatures.at(0).vSheets.at(0).Front.surfaceRect;
-        return s[2] - s[0];
+    const ImpoSurfaceRec& front = view_->GetResult().PrintLayout.vSignatures.at(0).vSheets.at(0).Front;
+    auto surfaceWidth = [&] { return front.surfaceRect[2] - front.surfaceRect[0]; };
+    const double mediumW = front.mediaBox[2] - front.mediaBox[0];
+    // The surface's room in the drawing: the exposing window's frame with the sheet on it.
+    auto drawnSurfaceWidth = [&] {
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(view_->FindObject(L"Surface", L"Surface", 0)->GetBounds(),
+                                         d);
+        return d.width;
     };
     const double pageW = 595.2756;
     const auto [sheetBefore, pageBefore] = drawnRuns("impose_sheet_view_before_reimposing");
     const double widthBefore = surfaceWidth();
+    const double roomBefore = drawnSurfaceWidth();
     ASSERT_GT(pageBefore, 20);
-    EXPECT_NEAR(sheetBefore, pageBefore * widthBefore / pageW, 4);
+    // The white sheet drawn is the press sheet; the exposing window around it is wider.
+    ASSERT_GT(widthBefore, mediumW);
+    EXPECT_NEAR(sheetBefore, pageBefore * mediumW / pageW, 4);
+    EXPECT_NEAR(roomBefore, pageBefore * widthBefore / pageW, 4);
 
     job_->GetJobRes()->impoData.PrintLayout.ExposingWindow.width += 100;
     job_->Event(L"ParamsModified", 0, 0, 0);
@@ -653,8 +662,9 @@ TEST_F(SheetView, ParamsModifiedDrawsTheNewSheet) {
     ASSERT_NEAR(surfaceWidth(), widthBefore + 100, 0.01);
     const auto [sheetAfter, pageAfter] = drawnRuns("impose_sheet_view_after_reimposing");
     ASSERT_GT(pageAfter, 20);
-    EXPECT_NEAR(sheetAfter, pageAfter * (widthBefore + 100) / pageW, 4);
-    EXPECT_GT(double(sheetAfter) / pageAfter, double(sheetBefore) / pageBefore + 0.1);
+    // The press sheet stays as it was; the surface's room grows with the window.
+    EXPECT_NEAR(sheetAfter, pageAfter * mediumW / pageW, 4);
+    EXPECT_NEAR(drawnSurfaceWidth() / pageAfter, roomBefore / pageBefore + 100 / pageW, 0.02);
 }
 
 // The documents tree lists the document and its pages with where each is placed; choosing a
@@ -893,3 +903,90 @@ TEST(GOSurfaceDlgt, KeepsTheChosenVariantOfEachSheet) {
 }
 
 } // namespace
+
+// Each surface, front and back, draws its press sheet white in proportion to the medium, and
+// the cut blocks and every mark lie on it, judged from the drawn image.
+TEST_F(SheetView, TheDrawnSheetIsThePressSheetWithEverythingOnIt) {
+    job_->GetJobRes()->impoData.PrintLayout.Marks.InfoText.infoTextMethod = L"InfoLine";
+    job_->Event(L"ParamsModified", 1, 0, 0);
+    fptest::pumpWindows();
+    ASSERT_EQ(view_->GetSurfaceCount(), 2);
+    const fptest::WindowRect v = fptest::rectInTopLevel(view_);
+    auto device = [&](const GEVRect& page) {
+        GEVRect d;
+        view_->get_DC().PageToDeviceRect(page, d);
+        return GEVRect{v.x + d.x, v.y + d.y, d.width, d.height};
+    };
+    // The white run through a point, both ways (the marks' red and the blocks' green lines
+    // cross it: only the view's grey ends it).
+    constexpr uint32_t kBackground = 0x808080u;
+    struct Run {
+        int left, right, top, bottom;
+    };
+    auto whiteRun = [&](const fptest::WindowImage& image, int x, int y) {
+        auto sheet = [&](int px, int py) {
+            return px >= v.x && py >= v.y && px < v.x + v.width && py < v.y + v.height &&
+                   (image.at(px, py) & 0xFFFFFFu) != kBackground;
+        };
+        Run r{x, x, y, y};
+        while (sheet(r.left - 1, y)) --r.left;
+        while (sheet(r.right + 1, y)) ++r.right;
+        while (sheet(x, r.top - 1)) --r.top;
+        while (sheet(x, r.bottom + 1)) ++r.bottom;
+        return r;
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "front" : "back");
+        auto* surface = dynamic_cast<GOImpoSurface*>(view_->FindObject(L"Surface", L"Surface", i));
+        ASSERT_NE(surface, nullptr);
+        const double* m = surface->Surface().mediaBox;
+        ASSERT_GT(m[2] - m[0], 0);
+        fptest::WindowImage image;
+        Run run{};
+        GEVRect sheet;
+        // The drawn white sheet once the view is settled: its middle is white.
+        ASSERT_TRUE(fptest::waitForWindows([&] {
+            image = fptest::drawWindow(job_);
+            sheet = device(surface->MediumRect());
+            // The first white pixel down the sheet's middle, in its margin above the pages.
+            const int x = int(sheet.x + sheet.width / 2);
+            if (x < v.x || x >= v.x + v.width)
+                return false;
+            for (int y = std::max(int(sheet.y) + 1, v.y); y < std::min(int(sheet.y + sheet.height),
+                                                                        v.y + v.height);
+                 ++y)
+                if ((image.at(x, y) & 0xFFFFFFu) == 0xFFFFFFu) {
+                    run = whiteRun(image, x, y);
+                    return true;
+                }
+            return false;
+        }));
+        image.writePng(fptest::windowImageFile("impose_sheet_view_press_sheet"));
+        // Its drawn size: the medium's, at the view's scale, both ways.
+        const double px = pixelsPerInch() / 72;
+        EXPECT_NEAR(run.right - run.left + 1, (m[2] - m[0]) * px, 3);
+        EXPECT_NEAR(run.bottom - run.top + 1, (m[3] - m[1]) * px, 3);
+        EXPECT_NEAR((run.right - run.left + 1.0) / (run.bottom - run.top + 1.0),
+                    (m[2] - m[0]) / (m[3] - m[1]), 0.02);
+        auto onSheet = [&](const GEVRect& page, const char* what) {
+            const GEVRect d = device(page);
+            EXPECT_GE(d.x, run.left - 1.5) << what;
+            EXPECT_GE(d.y, run.top - 1.5) << what;
+            EXPECT_LE(d.x + d.width, run.right + 1.5) << what;
+            EXPECT_LE(d.y + d.height, run.bottom + 1.5) << what;
+        };
+        ASSERT_FALSE(surface->Surface().vCutBlocks.empty());
+        for (const ImpoRect& block : surface->Surface().vCutBlocks)
+            onSheet(surface->ToView(block.data()), "cut block");
+        int marks = 0;
+        for (GEVGraficObject* o : view_->Objects()) {
+            auto* placed = dynamic_cast<GOPlacedObject*>(o);
+            if (!placed || !placed->IsMark() || placed->Properties()[L"Surface"] != i)
+                continue;
+            ++marks;
+            for (const GEVRect& e : placed->Elements())
+                onSheet(e, "mark element");
+        }
+        EXPECT_GT(marks, 0);
+    }
+}
