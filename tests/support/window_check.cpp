@@ -537,8 +537,14 @@ bool WindowImage::writePng(const std::string& path) const {
         for (int x = 0; x < width; ++x)
             *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = at(x, y);
     cairo_surface_mark_dirty(surface);
-    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    // Checks run side by side (the same window at other text resolutions writes the same name):
+    // each writes a name of its own and moves it into place, so an image is always whole.
+    const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
+    bool ok = cairo_surface_write_to_png(surface, partial.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
+    ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(partial.c_str());
     return ok;
 }
 
