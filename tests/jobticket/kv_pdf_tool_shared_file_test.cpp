@@ -53,7 +53,8 @@ class KvSharedFile : public ::testing::TestWithParam<KvRun> {
 protected:
     std::string output(const fs::path& folder, bool openInHost, bool unsaved) {
         fs::create_directories(folder);
-        const fs::path source = folder / "ticket.pdf", target = folder / "made.pdf";
+        const fs::path source = folder / doctest::ownFileName("ticket"),
+                       target = folder / "made.pdf";
         doctest::makePdf(source, 2);
         const std::string onDisk = fptest::readFile(source);
         const KvRun& r = GetParam();
@@ -62,7 +63,7 @@ protected:
             EXPECT_TRUE(r.run(source, target));
             return doctest::maskedJson(written);
         }
-        const std::set<std::string> copiesBefore = doctest::privateCopies();
+        const std::set<std::string> copiesBefore = doctest::privateCopies(source);
         doctest::UserDocument user(source, unsaved);
         const std::string before = user.savedJson(folder / "before.pdf");
         const bool dirty = user.needsSave();
@@ -73,7 +74,7 @@ protected:
         if (!r.inPlace) {
             EXPECT_EQ(fptest::readFile(source), onDisk) << "the source file changed";
         }
-        EXPECT_EQ(doctest::privateCopies(), copiesBefore) << "a private copy was left behind";
+        EXPECT_EQ(doctest::privateCopies(source), copiesBefore) << "a private copy was left behind";
         return doctest::maskedJson(written);
     }
     fptest::TempDir dir_;

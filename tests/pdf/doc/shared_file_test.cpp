@@ -61,7 +61,7 @@ protected:
     // What the run writes over a fresh copy of the file; the file open in the host or not.
     std::string output(const fs::path& folder, bool openInHost, bool unsaved) {
         fs::create_directories(folder);
-        const fs::path source = folder / "job.pdf", target = folder / "out.pdf";
+        const fs::path source = folder / doctest::ownFileName("job"), target = folder / "out.pdf";
         doctest::makePdf(source, 3);
         const std::string onDisk = fptest::readFile(source);
         const SharedRun& r = GetParam();
@@ -69,7 +69,7 @@ protected:
             EXPECT_TRUE(r.run(source, target));
             return doctest::maskedJson(r.inPlace ? source : target);
         }
-        const std::set<std::string> copiesBefore = doctest::privateCopies();
+        const std::set<std::string> copiesBefore = doctest::privateCopies(source);
         doctest::UserDocument user(source, unsaved);
         const std::string before = user.savedJson(folder / "before.pdf");
         const bool dirty = user.needsSave();
@@ -81,7 +81,7 @@ protected:
         if (!r.inPlace) {
             EXPECT_EQ(fptest::readFile(source), onDisk) << "the source file changed";
         }
-        EXPECT_EQ(doctest::privateCopies(), copiesBefore) << "a private copy was left behind";
+        EXPECT_EQ(doctest::privateCopies(source), copiesBefore) << "a private copy was left behind";
         return doctest::maskedJson(r.inPlace ? source : target);
     }
     fptest::TempDir dir_;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "infra/os_path.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -60,15 +62,20 @@ std::string UserDocument::savedJson(const fs::path& file) const {
     return maskedJson(file);
 }
 
-std::set<std::string> privateCopies() {
+std::set<std::string> privateCopies(const fs::path& of) {
     std::set<std::string> found;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(OSPath::getTempPath().nativePath(), ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("fp-private-", 0) == 0)
+        std::error_code gone; // another test's folder may go while it is looked at
+        if (name.rfind("fp-private-", 0) == 0 && fs::exists(e.path() / of.filename(), gone))
             found.insert(name);
     }
     return found;
+}
+
+std::string ownFileName(const std::string& stem) {
+    return stem + "-" + std::to_string(::getpid()) + ".pdf";
 }
 
 std::string maskedJson(const fs::path& file) {

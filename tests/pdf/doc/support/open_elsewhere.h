@@ -37,7 +37,12 @@ private:
 // text starting "failed:" when qpdf or Python failed.
 std::string maskedJson(const std::filesystem::path& file);
 
-// The private copies in the temporary folder (their folders' names).
-std::set<std::string> privateCopies();
+// The private copies of the file in the temporary folder (their folders' names). Only copies
+// under the file's own name count: tests running side by side make copies of their own files.
+std::set<std::string> privateCopies(const std::filesystem::path& of);
+
+// A file name of this test process's own ("job-<pid>.pdf" for "job"), so that its private copies
+// are told apart from those of tests running beside it.
+std::string ownFileName(const std::string& stem);
 
 } // namespace doctest
