@@ -25,8 +25,11 @@ std::wstring multiByte(const char* text) {
     return out;
 }
 
-// The host's own words for an error code, empty when it has none.
-std::wstring hostText(ASErrorCode code) {
+} // namespace
+
+namespace CaughtError {
+
+std::wstring HostText(ASErrorCode code) {
     if (!code)
         return {};
     char buffer[1024] = {};
@@ -38,10 +41,6 @@ std::wstring hostText(ASErrorCode code) {
     buffer[sizeof buffer - 1] = 0;
     return multiByte(buffer);
 }
-
-} // namespace
-
-namespace CaughtError {
 
 std::wstring Text(std::exception_ptr caught) {
     if (!caught)
@@ -58,7 +57,7 @@ std::wstring Text(std::exception_ptr caught) {
         return multiByte(e.getText());
     } catch (const ASHostError& e) {
         // The bare "host error" says nothing; the host names what failed.
-        const std::wstring text = hostText(e.code());
+        const std::wstring text = HostText(e.code());
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "host error " << e.code() << ": " << text);
         if (!text.empty())
             return text;

@@ -7,11 +7,15 @@
 #include <exception>
 #include <string>
 
+#include "fpsdk/as_types.h"
+
 namespace CaughtError {
 
 // The alert's text; empty when nothing is to be shown.
 std::wstring Text(std::exception_ptr caught);
 // Shows Text in the error alert when it is not empty.
 void Report(std::exception_ptr caught);
+// The host's own words for an error code; empty when it has none.
+std::wstring HostText(ASErrorCode code);
 
 } // namespace CaughtError

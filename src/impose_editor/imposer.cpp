@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "fpsdk/calls.h"
+#include "impose_editor/caught_error.h"
 #include "impose_editor/layout_pages_hooks.h"
 #include "infra/dbg_client.h"
 #include "jdf/wstring.h"
@@ -17,21 +18,6 @@ namespace {
 
 std::wstring text(const char* key) {
     return QVXProperties::Instance().GetString(key);
-}
-
-// The host's own words for an error, empty when it has none.
-std::wstring hostErrorText(ASErrorCode code) {
-    if (!code)
-        return {};
-    char buffer[512] = {};
-    DURING
-    ASGetErrorString(code, buffer, sizeof buffer);
-    HANDLER
-    buffer[0] = 0;
-    END_HANDLER
-    std::wstring out;
-    WStringAssignMultiByte(out, buffer);
-    return out;
 }
 
 void closeQuietly(PDDoc doc) {
@@ -176,7 +162,7 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
             errorText_ = text("IDS_ERR_SAVESHEETS");
             if (size_t at = errorText_.find(L"%s"); at != std::wstring::npos)
                 errorText_.replace(at, 2, path.getPath());
-            if (const std::wstring reason = hostErrorText(saveError); !reason.empty())
+            if (const std::wstring reason = CaughtError::HostText(saveError); !reason.empty())
                 errorText_ += L" (" + reason + L")";
             return false;
         }
