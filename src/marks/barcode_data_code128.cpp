@@ -15,8 +15,8 @@ bool isDigit(char c) {
 } // namespace
 
 // Counted the way the generator draws: a leading control character costs its FNC1 after the
-// start, and code set C starts only for a run of four or more digits or for a content of
-// exactly two digits (an FNC1 followed by two digits starts in set B).
+// start, and code set C starts for a run of four or more digits or for two digits that end the
+// text (an FNC1 followed by two digits is Start C, FNC1, one pair).
 int BarcodeDataCode128::CountSymbolCharacters(const char* text) {
     const size_t n = text ? std::strlen(text) : 0;
     int count = 1;
@@ -33,7 +33,7 @@ int BarcodeDataCode128::CountSymbolCharacters(const char* text) {
         while (i + run < n && isDigit(text[i + run]))
             ++run;
         if (first) {
-            inC = (run == 2 && n == 2) || run >= 4;
+            inC = (run == 2 && i + run == n) || run >= 4;
             first = false;
         } else if (inC) {
             if (run < 2) {

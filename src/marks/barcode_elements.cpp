@@ -278,7 +278,7 @@ std::vector<int> Code128Values(const std::string& t) {
                 continue;
             }
             const size_t r = digitRun(p);
-            set = (r == 2 && n == 2) || r >= 4 ? kC : kB;
+            set = (r == 2 && p + r == n) || r >= 4 ? kC : kB;
             v.push_back(set == kC ? 105 : 104);
             for (size_t k = 0; k < p; ++k)
                 v.push_back(102); // the control bytes skipped before the start

@@ -170,7 +170,7 @@ TEST(BarcodeDataCode128, SymbolCharacterCountsFollowTheDrawing) {
                  {"12A", 5},
                  {"\x07"
                   "12",
-                  5},
+                  4},
                  {"AB1234", 7},
                  {"\x07"
                   "0112345678901231",
@@ -349,6 +349,16 @@ TEST(BarcodeElements, LinearSymbolsReadBack) {
         {6, "AB1234567", nullptr, "AB1234567", "Code128", "AB1234567", ""},
         {6, "12", nullptr, "12", "Code128", "12", ""},
         {6, "123", nullptr, "123", "Code128", "123", ""},
+        {7, "~FN>12", nullptr, "12", "Code128", "12", ""},
+        {7,
+         "(10)ABC123(21)4711",
+         nullptr,
+         "10ABC123\x1d"
+         "214711",
+         "Code128",
+         "10ABC123\x1d"
+         "214711",
+         ""},
         {8, "1234567", nullptr, "01234567", "ITF", "01234567", "-Si25.min-length=2"},
         {9, "1234567890123", nullptr, "12345678901231", "ITF", "12345678901231", ""},
         {10, "123456789012345", nullptr, "1234567890123452", "ITF", "1234567890123452", ""},

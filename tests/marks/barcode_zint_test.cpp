@@ -10,6 +10,7 @@
 #include "marks/barcode_bitmap.h"
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_binary.h"
+#include "marks/barcode_data_code128.h"
 #include "marks/barcode_data_code39.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_elements.h"
@@ -126,6 +127,43 @@ TEST(BarcodeZint, LinearSymbolsModuleForModule) {
         const std::vector<std::string> rows = zintRows(c.zint);
         ASSERT_FALSE(rows.empty());
         expectRow(rows[0], linearBits(*d));
+    }
+}
+
+// GS1-128: the width the data reserves is zint's symbol, and the drawing is zint's module for
+// module where both choose the same code sets (zint also starts in C for an identifier of two
+// digits followed by data in set B; that costs the same characters). Every identifier here is
+// one that zint also precedes with FNC1: zint leaves it out after one of predefined length.
+TEST(BarcodeZint, GS1_128WidthsAndModules) {
+    if (!fptest::haveProgram("zint"))
+        GTEST_SKIP() << "zint missing";
+    struct Case {
+        const char* content;
+        const char* zint;
+        bool sameSets;
+    } cases[] = {
+        {"~FN>12", "[12]", true}, // FNC1 and two digits: Start C, FNC1, one pair
+        {"(10)12", "[10]12", true},
+        {"(00)340123450000000000", "[00]340123450000000000", true},
+        {"(10)AB-1X(21)4711(01)04012345678901", "[10]AB-1X[21]4711[01]04012345678901", false},
+        {"~FN>10261231~FN>2112", "[10]261231[21]12", true},
+        {"(21)12345", "[21]12345", true},
+        {"(90)1", "[90]1", false},
+        {"(10)AB-12", "[10]AB-12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        BarcodeDataGS1_128 d;
+        ASSERT_TRUE(d.SetContent(c.content));
+        const std::vector<std::string> rows =
+            zintRows({"-b", "16", "--gs1", "--gs1nocheck", "-d", c.zint});
+        ASSERT_FALSE(rows.empty());
+        const std::string zint = rows[0].substr(0, rows[0].find_last_of('1') + 1);
+        EXPECT_DOUBLE_EQ(d.GetSymbolWidth() / d.GetModuleWidth(), double(zint.size()));
+        const std::string ours = linearBits(d);
+        EXPECT_EQ(ours.size(), zint.size());
+        if (c.sameSets)
+            EXPECT_EQ(ours, zint);
     }
 }
 
