@@ -70,6 +70,8 @@ JobRes::JobRes() {
 JobRes::~JobRes() {
     DBG_TRACE_SCOPE("JobRes::~JobRes");
     CloseMarkDocs();
+    // The marks files the ticket reader made for this job are its own.
+    removeReaderMarkFiles(impoData);
     uriResolver.reset();
     DBG_TRACE(DBG::LEVEL_TEST, "JobRes::~JobRes", "JobRes object deleted");
 }

@@ -142,9 +142,15 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
             file.spareInts[0] = entry.firstPage;
             file.spareInts[1] = entry.lastPage;
             file.spareInt2 = entry.docIndex; // the third page value
+            file.madeByReader = entry.madeByReader;
             const std::wstring name = file.path.getFileName();
-            if (kept(file.markType) && (name.empty() || name.front() != L'~'))
+            if (kept(file.markType) && (name.empty() || name.front() != L'~')) {
                 L.vReferencedFiles.push_back(std::move(file));
+            } else if (entry.madeByReader) {
+                std::vector<ImpoFileRef> unused{std::move(file)};
+                unused.front().path = entry.path;
+                removeReaderMarkFiles(unused);
+            }
         }
 
         const std::wstring searchFolder = job.jobTicketPath.getDirectory();
@@ -184,6 +190,7 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
         L.numReferencedFiles = static_cast<int32_t>(L.vReferencedFiles.size());
         buildMarksSheet(record, job);
     } catch (...) {
+        removeReaderMarkFiles(L.vReferencedFiles);
         r.closeJT();
         throw;
     }

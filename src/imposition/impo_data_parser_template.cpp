@@ -5,8 +5,8 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
-#include "jobticket/up_exception.h"
 #include "jobticket/layout_modification_params.h"
+#include "jobticket/up_exception.h"
 
 using JDF::WString;
 
@@ -28,6 +28,7 @@ ImpoFileRef impoFileRefOf(const ReferencedFileRec& entry) {
     file.markType = -1;
     file.pdfMarkIndex = -1;
     file.damagedSource = entry.damagedSource;
+    file.madeByReader = entry.madeByReader;
     return file;
 }
 
@@ -170,6 +171,8 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
                 std::copy(box, box + 4, type.printableArea);
             }
     } catch (...) {
+        // A job that fails keeps none of the marks files its reading made.
+        removeReaderMarkFiles(T.Data.vFiles);
         r.closeJT();
         throw;
     }

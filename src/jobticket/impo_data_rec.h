@@ -60,6 +60,8 @@ struct ImpoFileRef {
     // The file this mark document was made from, when the host found that file damaged (the
     // document holds what could be read of it); empty otherwise.
     OSPath damagedSource;
+    // The document is a marks file the ticket reader made for this job (ReferencedFileRec).
+    bool madeByReader = false;
 };
 
 // One referenced content document (one run-list entry).
@@ -450,6 +452,11 @@ struct ImpoDataRec {
     std::vector<std::wstring> vProcessColors;
     LayoutModificationRec LayoutModification;
 };
+
+// Removes the marks files the ticket reader made for a job (ImpoFileRef::madeByReader) from
+// the lists of the job's layouts and template, once the job is done with them or has failed.
+void removeReaderMarkFiles(ImpoDataRec& record);
+void removeReaderMarkFiles(std::vector<ImpoFileRef>& files);
 
 struct JobDataRec {
     OSPath jobTicketPath;

@@ -52,6 +52,23 @@ OSPath jobTicketPrivateFolder() {
     return OSPath(utf8ToWide(privateFolderText() + "/"));
 }
 
+void removeReaderMarkFiles(std::vector<ImpoFileRef>& files) {
+    for (ImpoFileRef& file : files) {
+        if (!file.madeByReader)
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(file.path.nativePath(), ec);
+        file.madeByReader = false;
+    }
+}
+
+void removeReaderMarkFiles(ImpoDataRec& record) {
+    removeReaderMarkFiles(record.Template.Data.vFiles);
+    removeReaderMarkFiles(record.PrintLayout.vReferencedFiles);
+    for (ImpoLayoutParams& layout : record.vAlternativeLayouts)
+        removeReaderMarkFiles(layout.vReferencedFiles);
+}
+
 AbstractProfileRec::AbstractProfileRec() {
     OSPath folder = jobTicketPrivateFolder();
     if (!folder.getPath().empty()) {

@@ -497,6 +497,7 @@ int KvPDF_Base::closeJDF() {
     currentSignature = JDFSignature();
     currentSheet = JDFSheet();
     currentSurface = JDFSurface();
+    replacedMarkObjects.clear();
     pageDocTables.reset();
     documentRunList = documentRunListOut = pagePoolRunList = marksRunList = JDFRunList();
     colorantControl = colorSpaceConversionParams = interpretingParams = renderingParams =

@@ -398,6 +398,16 @@ public:
     // file of the last mark document, and whether a link to the Layout is no input.
     JDF::WString folderPath;
     JDF::WString marksOutputFile;
+    // The mark objects the marks replacer drew onto a page of a marks file of this reading
+    // (one page per mark object of a surface, placed already): the index of that file's record
+    // among the mark documents and the page. The layout readers place that page in the
+    // object's stead.
+    struct ReplacedMarkObject {
+        JDF::KElement object;
+        int32_t record = -1;
+        int32_t page = -1;
+    };
+    std::vector<ReplacedMarkObject> replacedMarkObjects;
     bool layoutIsOutput = false;
     bool writerFlag = false;
     int32_t debugLevel = 0;

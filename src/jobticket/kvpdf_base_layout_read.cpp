@@ -440,13 +440,26 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
         P.Details.variantName = objectVariant.getWide();
         P.descriptiveName = getJT_PoDescriptiveName(P.extensionAttributes).getWide();
         getJT_PoMd(P.markFlag, P.fileIndex);
+        // A mark object the marks replacer drew onto a page of a new marks file places that
+        // page as it stands, whatever document and page the object named.
+        const ReplacedMarkObject* replaced = nullptr;
+        if (P.markFlag && static_cast<std::size_t>(i) < objects.size())
+            for (const ReplacedMarkObject& r : replacedMarkObjects)
+                if (r.object == objects[static_cast<std::size_t>(i)] &&
+                    r.record < contents.numMarkDocuments) {
+                    replaced = &r;
+                    break;
+                }
         if (P.markFlag) {
             if (noMarks) {
                 DBG_TRACE(DBG::LEVEL_INFO, kName,
                           label << L"Skipping Mark Object in 'NoMarks-Mode'..");
                 continue;
             }
-            if (templateType != "EmbeddedLayout" && P.ord < contents.numMarkDocuments) {
+            if (replaced) {
+                P.fileIndex = replaced->record;
+                P.ord = replaced->page;
+            } else if (templateType != "EmbeddedLayout" && P.ord < contents.numMarkDocuments) {
                 P.fileIndex = P.ord;
                 P.markPageFirst = P.ord - 1;
                 P.markPageSecond = P.ord;
@@ -478,6 +491,10 @@ void KvPDF_Base::readPlacedObjects(ImpoSurfaceRec& s, const WString& templateTyp
             }
         }
         getJT_PoCTM(P.ctm[0], P.ctm[1], P.ctm[2], P.ctm[3], P.ctm[4], P.ctm[5]);
+        if (replaced) {
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(identity, identity + 6, P.ctm);
+        }
         P.rect[0] = P.rect[1] = P.rect[2] = P.rect[3] = -1;
         WString clip(P.clipPath), sourceClip(P.sourceClipPath);
         getJT_PoCl(P.rect[0], P.rect[1], P.rect[2], P.rect[3], clip, sourceClip);

@@ -285,7 +285,8 @@ private:
     // when the leaf adds no record.
     bool replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root, const JDF::JDFRunList& leaf,
                       std::size_t leafIndex, const std::wstring& ticketBase,
-                      const JDF::WString& resolvedPath, ReferencedFileRec& record);
+                      const std::wstring& marksBase, const JDF::WString& resolvedPath,
+                      int32_t recordIndex, bool& marksFileMade, ReferencedFileRec& record);
     void saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& ticketBase);
     void readReferencedRunList(const JDF::JDFResourceLink& link, const JDF::JDFRunList& runList,
                                JDF::WString& pageList, bool& tiffLayout, int64_t& pageCount,

@@ -1,8 +1,9 @@
 // The mark documents of the job's marks run lists, one record per document, each handed to
 // the marks replacer first so that its dynamic marks carry the job's values: the record then
-// names the new marks file beside the ticket. The open ticket keeps its own mark URLs; only
-// the "_XMR" copy of the ticket names the new files. Without mark documents the built-in marks
-// template gives its fixed list of mark files.
+// names the new marks file, made in the run's private folder (a job that fails leaves nothing
+// beside its ticket). The open ticket keeps its own mark URLs; only the "_XMR" copy of the
+// ticket names the new files. Without mark documents the built-in marks template gives its
+// fixed list of mark files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
 #include "jobticket/page_doc_tables.h"
+#include "jobticket/renderer_params_rec.h"
 #include "marks_replacer/marks_replacer.h"
 
 using JDF::JDFResource;
@@ -153,7 +155,14 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
     const std::wstring folder = ticket.getDirectory();
     const std::wstring ticketBase =
         (folder.empty() ? std::wstring() : folder + L"/") + ticket.getBaseName();
+    // The new marks files go to the run's private folder under the ticket's name; beside the
+    // ticket only when there is no such folder.
+    const OSPath privateFolder = jobTicketPrivateFolder();
+    const std::wstring marksBase = privateFolder.getPath().empty()
+                                       ? ticketBase
+                                       : OSPath(privateFolder, ticket.getBaseName()).getPath();
     marksOutputFile.clear();
+    replacedMarkObjects.clear();
     int64_t pageCount = 0;
 
     std::unique_ptr<MarkReplacement> xmr;
@@ -209,6 +218,7 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
         if (!KvJDF_GetPartitionLeaves(&leaves, link, target, true, true))
             DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName, "Wrong use of PartUsage Implicit!");
         int32_t counter = 0;
+        bool marksFileMade = false;
         WString previousURL;
         bool previousSeparation = false;
         for (std::size_t leafIndex = 0; leafIndex < leaves.size(); ++leafIndex) {
@@ -252,14 +262,17 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
             }
             record.url = url.getWide();
             record.path = OSPath(path.getWide());
-            if (xmr && !replaceMarks(*xmr, root, leaf, leafIndex, ticketBase, path, record))
+            if (xmr && !replaceMarks(*xmr, root, leaf, leafIndex, ticketBase, marksBase, path,
+                                     static_cast<int32_t>(out.size()), marksFileMade, record))
                 continue;
             record.mimeType = L"application/pdf";
             record.firstPage = 0;
             record.lastPage = -1;
             if (hasPages) {
                 pageCount += pageTotal;
-                if (pageTotal >= 1)
+                // A new marks file holds pages of its own (one per mark object of a surface):
+                // it is read whole.
+                if (pageTotal >= 1 && !record.madeByReader)
                     markPageSpan(pages, record.firstPage, record.lastPage);
             }
             record.docIndex = counter;
@@ -273,13 +286,14 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
 
 bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
                                 const JDFRunList& leaf, std::size_t leafIndex,
-                                const std::wstring& ticketBase, const WString& resolvedPath,
-                                ReferencedFileRec& record) {
-    const std::string base = OSPath(ticketBase + L"_Marks.pdf").nativePath();
-    const bool laterLeafAfterFile = leafIndex > 0 && OSPath(ticketBase + L"_Marks.pdf").exists();
+                                const std::wstring& ticketBase, const std::wstring& marksBase,
+                                const WString& resolvedPath, int32_t recordIndex,
+                                bool& marksFileMade, ReferencedFileRec& record) {
+    const std::string base = OSPath(marksBase + L"_Marks.pdf").nativePath();
     const WString partVersion = leaf.GetInheritedAttribute("PartVersion");
-    // A later leaf of the same mark document without a version of its own adds nothing.
-    if (partVersion.empty() && laterLeafAfterFile)
+    // A later leaf without a version of its own adds nothing: the marks file of its run list
+    // shows every mark object of the layout already.
+    if (partVersion.empty() && leafIndex > 0 && marksFileMade)
         return false;
     const std::string output = markFileName(base);
     if (output.empty()) {
@@ -293,7 +307,8 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
     }
     marksOutputFile = WString(output);
     const int code = xmr.replacer.doMarksReplacingForPreview(root, output.c_str(), false, 1, 1,
-                                                              partVersion.getUTF8().c_str());
+                                                             partVersion.getUTF8().c_str());
+    marksFileMade = marksFileMade || code == 0;
     if (code != 0) {
         DBG_TRACE(DBG::LEVEL_ERROR, kMarkDocumentsName, "XMR failed. XMR_ErrorCode: " << code);
         // No empty or half-written marks file stays behind.
@@ -314,6 +329,14 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
               "Redirecting URL >" << resolvedPath << "< to >" << url);
     record.path = OSPath(WString(output).getWide());
     record.url = url.getWide();
+    record.madeByReader = true;
+    // Each mark object the replacer drew stands on a page of its own in the new file, placed
+    // already: the layout places that page instead of the object's page of the old document
+    // (which would show the first surface's values on every sheet).
+    for (const auto& [object, page] : xmr.replacer.m_markObjectPages)
+        if (std::none_of(replacedMarkObjects.begin(), replacedMarkObjects.end(),
+                         [&o = object](const ReplacedMarkObject& r) { return r.object == o; }))
+            replacedMarkObjects.push_back({object, recordIndex, page});
     const KElement element = leaf.GetLayoutElement();
     const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");
     if (!fileSpec.isNull())

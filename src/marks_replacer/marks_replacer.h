@@ -415,6 +415,10 @@ public:
         JDF::WString layoutID;
     };
     std::map<int, SurfacePageEntry> m_pageSurfaces;
+    // The page of the preview file each mark object was drawn on, by the object's element (the
+    // first page, when variants draw it again): a surface's mark objects stand on pages of
+    // their own, so whoever places the preview file places these pages in their stead.
+    std::vector<std::pair<JDF::KElement, int32_t>> m_markObjectPages;
 
 private:
     // The sheet-page steps shared by a surface's last page and its intermediate pages.

@@ -269,6 +269,10 @@ int MarksReplacer::insertMarkObject(const KElement& object, bool front, const KE
                                object.HasAttribute(u"SourceClipPath") ? clipPath.c_str() : nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr, -1);
         m_PDFSheet->addPlacedObject(placed);
+        // The page being built is appended as the next page of the sheet document.
+        if (m_previewMode && std::none_of(m_markObjectPages.begin(), m_markObjectPages.end(),
+                                          [&](const auto& e) { return e.first == object; }))
+            m_markObjectPages.emplace_back(object, m_PDFSheet->numPages());
     }
     ++m_placedOnSheet;
     return XMR_OK;

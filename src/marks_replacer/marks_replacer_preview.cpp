@@ -378,6 +378,7 @@ int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     m_surfaceIDList.clear();
     m_surfacePages.clear();
     m_pageSurfaces.clear();
+    m_markObjectPages.clear();
     startCount = m_placedOnSheet;
     m_outputFileText = WString(m_previewFile);
     m_PDFSheet = std::make_unique<PDFSheet>(FilePath(), FilePath(m_previewFile.c_str()),

@@ -1,8 +1,9 @@
 // Mark documents of tickets written by lxml (the marks replacer's ticket writer) over mark
 // PDFs with dynamic texts: the marks replacer fills them into "<ticket>_Marks.pdf", ".1",
-// ".2" (qpdf --check, pdftotext), the ticket on disk and the open ticket keep their URLs, the
-// "_XMR" copy passes xmllint and names the new files (lxml); the records' pages, indexes,
-// sides and separations, the built-in list, and the failures of the replacer's inputs.
+// ".2" of the run's private folder, never beside the ticket (qpdf --check, pdftotext); the
+// ticket on disk and the open ticket keep their URLs, the "_XMR" copy passes xmllint and names
+// the new files (lxml); the records' pages, indexes, sides and separations, the built-in list,
+// and the failures of the replacer's inputs.
 #include "jobticket/kvpdf_reader.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "colormatch/cmm_page.h"
+#include "jobticket/renderer_params_rec.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "pdf/cos/support/cos_host.h"
@@ -48,6 +50,13 @@ protected:
         fptest::writeFile(dir_ / "DynamicMarks.xml",
                           R"J(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)J"
                           R"J(<Xml_Surface Variable="$[Side]"/></DynamicMarks>)J");
+        clearMarksFiles();
+    }
+    // The marks files of earlier cases of this process leave the private folder.
+    void clearMarksFiles() const {
+        for (const auto& entry : fs::directory_iterator(marks_))
+            if (entry.path().filename().string().rfind("job_", 0) == 0)
+                fs::remove(entry.path());
     }
     std::string marksURL() const { return "file://" + (dir_ / "marks.pdf").string(); }
     // The job ticket "job.jdf": a Layout with one sheet whose front carries the mark, and a
@@ -105,6 +114,7 @@ protected:
         return fptest::runProgram({"pdftotext", pdf.string(), "-"}).out;
     }
     fptest::TempDir dir_;
+    const fs::path marks_ = fs::path(jobTicketPrivateFolder().nativePath()).parent_path();
     KvPDF_Reader reader_;
 };
 
@@ -135,12 +145,15 @@ TEST_F(ReaderMarkDocuments, TheReplacerFillsTheJobsTextsIntoNewFiles) {
     TraceCapture trace;
     std::vector<ReferencedFileRec> records = reader_.getJT_ReferencedMarkDocumentFiles();
     ASSERT_EQ(records.size(), 1u) << trace.all();
-    const fs::path marks = dir_ / "job_Marks.pdf";
+    const fs::path marks = marks_ / "job_Marks.pdf";
     EXPECT_EQ(records[0].path.getPath(), marks.wstring());
     EXPECT_EQ(records[0].url, L"file://" + marks.wstring());
     EXPECT_EQ(records[0].mimeType, L"application/pdf");
+    // The new file holds a page per mark object of each surface: it is read whole.
     EXPECT_EQ(records[0].firstPage, 0);
-    EXPECT_EQ(records[0].lastPage, 0);
+    EXPECT_EQ(records[0].lastPage, -1);
+    EXPECT_TRUE(records[0].madeByReader);
+    EXPECT_FALSE(fs::exists(dir_ / "job_Marks.pdf"));
     EXPECT_EQ(records[0].docIndex, 0);
     EXPECT_EQ(records[0].logicalPage, 0);
     EXPECT_EQ(records[0].side, L"Unknown");
@@ -166,10 +179,10 @@ TEST_F(ReaderMarkDocuments, TheReplacerFillsTheJobsTextsIntoNewFiles) {
         SCOPED_TRACE(next);
         records = reader_.getJT_ReferencedMarkDocumentFiles();
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].path.getPath(), (dir_ / next).wstring());
-        EXPECT_EQ(qpdfCheck(dir_ / next), "");
-        EXPECT_NE(text(dir_ / next).find("Job Folder (66) Front"), std::string::npos);
-        EXPECT_EQ(lxmlMarkURLs(copy), "file://" + (dir_ / next).string() + "\n");
+        EXPECT_EQ(records[0].path.getPath(), (marks_ / next).wstring());
+        EXPECT_EQ(qpdfCheck(marks_ / next), "");
+        EXPECT_NE(text(marks_ / next).find("Job Folder (66) Front"), std::string::npos);
+        EXPECT_EQ(lxmlMarkURLs(copy), "file://" + (marks_ / next).string() + "\n");
     }
 
     // Without the replacer the records name the ticket's document and nothing is written.
@@ -187,19 +200,19 @@ TEST_F(ReaderMarkDocuments, LaterLeavesAndPartVersions) {
     job({{"m1", "", ""}, {"m2", "", ""}});
     std::vector<ReferencedFileRec> records = reader_.getJT_ReferencedMarkDocumentFiles();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].path.getPath(), (dir_ / "job_Marks.pdf").wstring());
+    EXPECT_EQ(records[0].path.getPath(), (marks_ / "job_Marks.pdf").wstring());
     // Each version gets its own file; the base and ".1" exist already, so ".2" and ".3".
-    fptest::writeFile(dir_ / "job_Marks.pdf.1", "taken");
+    fptest::writeFile(marks_ / "job_Marks.pdf.1", "taken");
     job({{"m1", R"J(, "PartVersion": "English")J", ""},
          {"m2", R"J(, "PartVersion": "German")J", ""}});
     records = reader_.getJT_ReferencedMarkDocumentFiles();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].path.getPath(), (dir_ / "job_Marks.pdf.2").wstring());
-    EXPECT_EQ(records[1].path.getPath(), (dir_ / "job_Marks.pdf.3").wstring());
+    EXPECT_EQ(records[0].path.getPath(), (marks_ / "job_Marks.pdf.2").wstring());
+    EXPECT_EQ(records[1].path.getPath(), (marks_ / "job_Marks.pdf.3").wstring());
     EXPECT_EQ(records[1].docIndex, 1);
     for (const ReferencedFileRec& r : records)
         EXPECT_EQ(qpdfCheck(fs::path(r.path.getPath())), "");
-    EXPECT_EQ(fptest::readFile(dir_ / "job_Marks.pdf.1"), "taken");
+    EXPECT_EQ(fptest::readFile(marks_ / "job_Marks.pdf.1"), "taken");
 }
 
 TEST_F(ReaderMarkDocuments, RecordsOfTheMarksRunLists) {
@@ -317,6 +330,7 @@ TEST_F(ReaderMarkDocuments, FailuresOfTheReplacersInputs) {
         for (const auto& entry : fs::directory_iterator(dir_.path()))
             if (entry.path().filename().string().rfind("job_", 0) == 0)
                 fs::remove(entry.path());
+        clearMarksFiles();
         if (!c.dynamicMarks)
             fs::remove(dir_ / "DynamicMarks.xml");
         else if (!fs::exists(dir_ / "DynamicMarks.xml"))
@@ -333,12 +347,12 @@ TEST_F(ReaderMarkDocuments, FailuresOfTheReplacersInputs) {
         for (const auto& [message, level] : c.traces)
             EXPECT_EQ(trace.count(message, level), 1) << trace.all();
         if (c.filled) {
-            EXPECT_EQ(records[0].path.getPath(), dir + L"/job_Marks.pdf");
-            EXPECT_EQ(qpdfCheck(dir_ / "job_Marks.pdf"), "");
+            EXPECT_EQ(records[0].path.getPath(), (marks_ / "job_Marks.pdf").wstring());
+            EXPECT_EQ(qpdfCheck(marks_ / "job_Marks.pdf"), "");
         } else {
             // The record keeps the ticket's document and no marks file stays behind.
             EXPECT_EQ(records[0].path.getPath(), (dir_ / "marks.pdf").wstring());
-            EXPECT_FALSE(fs::exists(dir_ / "job_Marks.pdf"));
+            EXPECT_FALSE(fs::exists(marks_ / "job_Marks.pdf"));
             EXPECT_EQ(reader_.marksOutputFile, WString());
         }
     }
