@@ -622,6 +622,24 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
         m_proofID = surface.GetAttribute(u"KVX:ProofID");
     m_separationsText.clear();
     m_plateLegend.clear();
+    // The plates follow the variants of the contents this surface places (those its objects
+    // add below), not the variants the surfaces before it left: the first surface would show
+    // no plate and every later one its predecessor's.
+    m_variants.clear();
+    for (const KElement& c : surface.GetChildElements(u"ContentObject")) {
+        const WString own = c.GetAttribute(u"KVX:Variant");
+        if ((c.HasAttribute(u"KVX:Variant") && own != variant) || !checkContentObject(c, variant))
+            continue;
+        const int ord = c.HasAttribute(u"Ord") ? c.GetAttribute(u"Ord").toIntegerStrict() : 0;
+        if (std::none_of(m_contentObjects.begin(), m_contentObjects.end(),
+                         [&](const XMR_RunListEntry& e) { return e.pageIndex == ord; }))
+            continue;
+        if (std::find(m_variants.begin(), m_variants.end(), own) == m_variants.end())
+            m_variants.push_back(own);
+    }
+    // A surface of marks alone shows the plates of its own variant.
+    if (m_variants.empty())
+        m_variants.push_back(variant);
     std::vector<std::pair<WString, WString>> usedPlates, otherPlates;
     const bool emptyVariant =
         std::find(m_variants.begin(), m_variants.end(), WString()) != m_variants.end();

@@ -29,6 +29,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font.h"
 #include "trapping/color_layer.h"
+#include "trapping/lay_gstate.h"
 #include "trapping/form_layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
@@ -630,6 +631,13 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
             }
         }
         if (copy) {
+            // Each copy prints on its own plate over the copies drawn before it: without
+            // overprint it would knock their labels out, and only the last would stay whole.
+            if (LayGState* state = target->gstate()) {
+                ObjRef<LayGState> over =
+                    ObjRef<LayGState>::adopt(new LayGState(*state, true, state->overprint(true)));
+                target->setGState(over.get());
+            }
             group.insert(copy.get(), after->next());
             after = copy.get();
         }

@@ -3,6 +3,8 @@
 // pdfinfo -box, pdftotext, pdffonts and pikepdf.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "base/any_info.h"
@@ -16,6 +18,8 @@
 #include "support/test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Audits {
     std::vector<std::string> ids;
@@ -295,4 +299,139 @@ TEST_F(Preview, SheetIdBarcodesCarryTheSheetsCode) {
     EXPECT_EQ(fptest::zbar(stem + ".pgm"), expected.bytes);
     const fptest::RunResult text = fptest::runProgram({"pdftotext", "-f", "1", "-l", "1", out(), "-"});
     EXPECT_NE(text.out.find("Job Folder (66) Front"), std::string::npos) << text.out;
+}
+
+// Two sheets of two surfaces, each surface naming its own plates: every surface shows its own
+// plate legend (pdftotext) and, on each of its plates, the QR code of that plate's id
+// (tiffsep plates read by zbarimg); the per-ink colour labels overprint each other, so each
+// plate holds its own label whole (its coverage equals that of the label drawn alone).
+TEST_F(Preview, EachSurfaceShowsItsOwnPlatesOnEveryPlate) {
+    const bool decoders = fptest::haveDecoders();
+    const fs::path marks = dir_ / "marks.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+         marks.string(),
+         R"J({"pages":[{"size":[1400,1000],"texts":[)J"
+         R"J({"text":"$[Color]","x":40,"y":900,"size":40},)J"
+         R"J({"text":"Plates $[PlateIDAll]","x":40,"y":840,"size":10}]}]})J"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    if (decoders) {
+        const fs::path withCode = dir_ / "marks_code.pdf";
+        xmrtest::placeQrCode(marks, withCode, "$[PlateID]", 700, 600);
+        fs::copy_file(withCode, marks, fs::copy_options::overwrite_existing);
+    }
+    const std::string vars = (dir_ / "DynamicMarksPlates.xml").string();
+    fptest::writeFile(vars, R"J(<DynamicMarks><Xml_Color Variable="$[Color]"/>)J"
+                            R"J(<Xml_PlateID Variable="$[PlateID]"/>)J"
+                            R"J(<Xml_PlateIDAll Variable="$[PlateIDAll]"/></DynamicMarks>)J");
+    ASSERT_EQ(mr_.setDynamicMarksXML(vars.c_str()), 0);
+    const char* const inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    const auto plate = [](int sheet, bool front, const char* ink) {
+        return "S" + std::to_string(sheet) + (front ? "F-" : "B-") + std::string(ink, 1);
+    };
+    std::string sheets;
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        std::string surfaces;
+        for (bool front : {true, false}) {
+            std::string objs = objects();
+            for (const char* ink : inks)
+                objs += R"J(, {"tag": "KVX:Separation", "attrs": {"Name": ")J" + std::string(ink) +
+                        R"J(", "KVX:PlateID": ")J" + plate(sheet, front, ink) + "\"}}";
+            std::string s = surface(front ? "Front" : "Back", objs);
+            s.replace(s.find("\"s-"), 3, "\"s" + std::to_string(sheet) + "-");
+            surfaces += (surfaces.empty() ? "" : ",") + s;
+        }
+        sheets += std::string(sheets.empty() ? "" : ",") +
+                  R"J({"tag": "Sheet", "attrs": {"Name": "S)J" + std::to_string(sheet) +
+                  R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" + surfaces +
+                  "]}";
+    }
+    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "children": [
+          {"tag": "Color", "attrs": {"Name": "Cyan", "CMYK": "1 0 0 0"}},
+          {"tag": "Color", "attrs": {"Name": "Magenta", "CMYK": "0 1 0 0"}},
+          {"tag": "Color", "attrs": {"Name": "Yellow", "CMYK": "0 0 1 0"}},
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}}]},
+          {"tag": "ColorantOrder", "children": [
+            {"tag": "SeparationSpec", "attrs": {"Name": "Cyan"}},
+            {"tag": "SeparationSpec", "attrs": {"Name": "Magenta"}},
+            {"tag": "SeparationSpec", "attrs": {"Name": "Yellow"}},
+            {"tag": "SeparationSpec", "attrs": {"Name": "Black"}}]}]})J";
+    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    std::string json = job("", "", color, link);
+    // The job's one sheet becomes the two of this test.
+    const size_t at = json.find(R"J({"tag": "Sheet")J");
+    const size_t end = json.find("]}]}]}", at);
+    ASSERT_NE(end, std::string::npos);
+    json.replace(at, end + 2 - at, sheets);
+    ASSERT_EQ(run(json), 0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    ASSERT_EQ(fptest::runProgram({"qpdf", "--show-npages", out()}).out, "4\n");
+
+    // The labels each ink's copy must show, drawn alone in black by ReportLab.
+    const fs::path reference = dir_ / "labels.pdf";
+    const fptest::RunResult labels = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(1400, 1000), invariant=1)\n"
+         "for ink in sys.argv[2:]:\n"
+         "    c.setFont('Helvetica', 40)\n    c.drawString(40, 900, ink)\n    c.showPage()\n"
+         "c.save()\n",
+         reference.string(), "Cyan", "Magenta", "Yellow", "Black"});
+    ASSERT_EQ(labels.exitCode, 0) << labels.out;
+    // Inked pixels of a plate (or a gray page) in the label's band at the top, 72 dpi.
+    const auto inked = [](const fs::path& image, bool plate) {
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys\nimport numpy\nfrom PIL import Image\n"
+             "a = numpy.asarray(Image.open(sys.argv[1]).convert('L'))[50:110, 0:600]\n"
+             "print(int((a < 128).sum() if sys.argv[2] == '0' else (a < 128).sum()))\n",
+             image.string(), plate ? "1" : "0"});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return std::atoi(r.out.c_str());
+    };
+    std::map<std::string, int> alone;
+    for (int k = 0; k < 4; ++k) {
+        const std::string stem = (dir_ / ("label" + std::to_string(k))).string();
+        ASSERT_EQ(fptest::runProgram({"pdftoppm", "-r", "72", "-gray", "-f", std::to_string(k + 1),
+                                      "-l", std::to_string(k + 1), "-singlefile",
+                                      reference.string(), stem})
+                      .exitCode,
+                  0);
+        alone[inks[k]] = inked(stem + ".pgm", false);
+        EXPECT_GT(alone[inks[k]], 100);
+    }
+    for (int page = 1; page <= 4; ++page) {
+        const int sheet = (page + 1) / 2;
+        const bool front = page % 2 == 1;
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string text =
+            fptest::runProgram({"pdftotext", "-f", std::to_string(page), "-l",
+                                std::to_string(page), out(), "-"})
+                .out;
+        for (const char* ink : inks)
+            EXPECT_NE(text.find(plate(sheet, front, ink) + " - " + ink), std::string::npos)
+                << text;
+        for (int other = 1; other <= 4; ++other)
+            if (other != page)
+                EXPECT_EQ(text.find(plate((other + 1) / 2, other % 2 == 1, "C")),
+                          std::string::npos)
+                    << text;
+        const fs::path tiffs = dir_ / ("plates" + std::to_string(page));
+        fs::create_directories(tiffs);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r72",
+             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
+             (tiffs / "s.tif").string(), out()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        for (const char* ink : inks) {
+            SCOPED_TRACE(ink);
+            const fs::path separation = tiffs / (std::string("s(") + ink + ").tif");
+            ASSERT_TRUE(fs::exists(separation));
+            EXPECT_NEAR(inked(separation, true), alone[ink], alone[ink] * 0.03);
+            if (decoders)
+                EXPECT_EQ(fptest::zbar(separation), plate(sheet, front, ink));
+        }
+    }
 }
