@@ -280,6 +280,9 @@ ASAtom blankShadingPattern(CosDoc doc, CosObj resources, ASAtom name, PDFCSpace&
 bool PDFLayer::becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space) {
     if (!usesColorState())
         return false;
+    // The layers after it that take their colours from it keep them as they were.
+    if (next && !next->hasOwnColorState())
+        next->setColorState(findColorState(), false);
     if (!hasOwnColorState())
         setColorState(findColorState(), true);
     PDFColorState* c = ownColorState();

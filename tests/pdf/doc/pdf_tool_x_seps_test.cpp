@@ -448,3 +448,124 @@ TEST(PDFToolXSeparations, DamagedFlatePageEndsTheRunWithItsError) {
         EXPECT_EQ(tool.numPages(), 1);
     }
 }
+
+namespace {
+
+// One patch of the overprint table: painted by fill or stroke, in Gold or in process colours
+// with or without cyan, under an ExtGState of fill and stroke overprint and overprint mode.
+struct OverprintCase {
+    bool stroke;
+    const char* colour; // "gold", "cmyk0" (no cyan) or "cmyk" (some cyan)
+    const char* state;  // ExtGState entries besides OPM
+    int opm;
+};
+
+std::vector<OverprintCase> overprintCases() {
+    std::vector<OverprintCase> cases;
+    for (bool stroke : {false, true})
+        for (const char* colour : {"gold", "cmyk0", "cmyk"})
+            for (const char* state : {"", "/op true", "/OP true", "/OP true /op false"})
+                for (int opm : {0, 1})
+                    cases.push_back({stroke, colour, state, opm});
+    return cases;
+}
+
+std::string caseName(const OverprintCase& c) {
+    return std::string(c.stroke ? "stroke " : "fill ") + c.colour + " [" + c.state + "] OPM " +
+           std::to_string(c.opm);
+}
+
+constexpr int kCell = 30, kColumns = 8;
+
+// A 70 % cyan page with one patch per case over it, cell by cell; written object by object by
+// the script, whose case list the test hands it.
+const char* const kOverprintPage = R"(import sys
+cases = [l.split("|") for l in sys.argv[2].split(";")]
+cell, cols = int(sys.argv[3]), int(sys.argv[4])
+rows = (len(cases) + cols - 1) // cols
+w, h = cell * cols, cell * rows
+body, gs = b"0.7 0 0 0 k 0 0 %d %d re f\n" % (w, h), b""
+for i, (stroke, colour, state, opm) in enumerate(cases):
+    x, y = i % cols * cell, h - (i // cols + 1) * cell
+    gs += b"/G%d << /Type /ExtGState %s /OPM %s >> " % (i, state.encode(), opm.encode())
+    op = b"SCN" if stroke == "1" else b"scn"
+    paint = {"gold": b"/Gold %s 0.8 %s" % (b"CS" if stroke == "1" else b"cs", op),
+             "cmyk0": b"0 0.6 0 0 %s" % (b"K" if stroke == "1" else b"k"),
+             "cmyk": b"0.3 0.6 0 0 %s" % (b"K" if stroke == "1" else b"k")}[colour]
+    shape = (b"6 w %d %d 14 14 re S" % (x + 8, y + 8)) if stroke == "1" else (b"%d %d 20 20 re f" % (x + 5, y + 5))
+    body += b"q /G%d gs %s %s Q\n" % (i, paint, shape)
+gold = b"[/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.3 0.9 0] /N 1 >>]"
+res = b"<< /ColorSpace << /Gold " + gold + b" >> /ExtGState << " + gs + b">> >>"
+objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources %s /Contents 4 0 R >>" % (w, h, res),
+        4: b"<< /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"}
+out, offs = b"%PDF-1.4\n", {}
+for n in sorted(objs):
+    offs[n] = len(out)
+    out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
+x = len(out)
+out += b"xref\n0 5\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % offs[n] for n in range(1, 5))
+out += b"trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % x
+open(sys.argv[1], "wb").write(out)
+)";
+
+} // namespace
+
+// Keeping Cyan from a page of patches over 70 % cyan: under every patch the kept plate is the
+// composite's (overprinting patches leave the cyan, knocking-out ones cut it), for fill and
+// stroke, /op and /OP, both overprint modes, a spot colour and process colours with and without
+// cyan; the page as written and as Ghostscript's pdfwrite rewrites it.
+TEST(PDFToolXSeparations, FilteredPlateUnderOverprintAndKnockoutEqualsTheComposite) {
+    fptest::TempDir dir;
+    const std::vector<OverprintCase> cases = overprintCases();
+    std::string list;
+    for (const OverprintCase& c : cases)
+        list += (list.empty() ? "" : ";") + std::string(c.stroke ? "1" : "0") + "|" + c.colour +
+                "|" + c.state + "|" + std::to_string(c.opm);
+    fptest::writeFile(dir / "page.py", kOverprintPage);
+    const auto made = fptest::runProgram({fptest::python3(), (dir / "page.py").string(),
+                                          (dir / "script.pdf").string(), list,
+                                          std::to_string(kCell), std::to_string(kColumns)});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    ASSERT_EQ(fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                  "-sDEVICE=pdfwrite", "-sOutputFile=" + (dir / "gs.pdf").string(),
+                                  (dir / "script.pdf").string()})
+                  .exitCode,
+              0);
+    const int width = kCell * kColumns;
+    for (const char* source : {"script.pdf", "gs.pdf"}) {
+        SCOPED_TRACE(source);
+        const fs::path in = dir / source;
+        ASSERT_EQ(checkAll(in), "");
+        const auto composite = readTiffsepPlates(in, dir / (std::string("c_") + source), kDpi);
+        ASSERT_EQ(composite.size(), 1u);
+        ToolOnFile open(in);
+        PageFilterParams params{0, true, false, nullptr, false, "Cyan", false};
+        EXPECT_GT(open.tool->filterPageContents(params), 0) << messages(open.info);
+        EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+        const fs::path out = dir / (std::string("cyan_") + source);
+        saveCopy(*open.tool, out);
+        EXPECT_EQ(checkAll(out), "");
+        const auto filtered = readTiffsepPlates(out, dir / (std::string("f_") + source), kDpi);
+        ASSERT_EQ(filtered.size(), 1u);
+        const std::vector<unsigned char>& want = composite[0].at("Cyan");
+        const std::vector<unsigned char>& got = filtered[0].at("Cyan");
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_EQ(want.size() % width, 0u);
+        const int height = static_cast<int>(want.size() / width);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(caseName(cases[i]));
+            const int x0 = static_cast<int>(i) % kColumns * kCell;
+            const int y0 = static_cast<int>(i) / kColumns * kCell;
+            int worst = 0, wantAt = 0, gotAt = 0;
+            for (int y = y0; y < y0 + kCell && y < height; ++y)
+                for (int x = x0; x < x0 + kCell; ++x) {
+                    const size_t at = static_cast<size_t>(y) * width + x;
+                    const int d = std::abs(want[at] - got[at]);
+                    if (d > worst)
+                        worst = d, wantAt = want[at], gotAt = got[at];
+                }
+            EXPECT_LE(worst, 2) << "composite " << wantAt << ", filtered " << gotAt;
+        }
+    }
+}
