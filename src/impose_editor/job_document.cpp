@@ -2,6 +2,7 @@
 #include "impose_editor/job_document.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,28 @@ std::string hostErrorText(ASInt32 code) {
     ASGetErrorString(code, text.data(), static_cast<ASInt32>(text.size()));
     text.resize(std::strlen(text.c_str()));
     return text;
+}
+
+// What the user is told of a file the host would not open: the file by its path, the host's
+// words for the code and, for a file that is no PDF or damaged beyond repair, why, as its
+// first bytes tell it (the host's words alone name neither the file nor the reason).
+std::string openErrorText(ASInt32 code, const std::wstring& path) {
+    std::string text;
+    StringAssignWide(text, withPath("IDS_ERR_OPEN_FILE", path));
+    text += ". " + hostErrorText(code);
+    if (code != pdErrBadFile && code != pdErrDamaged)
+        return text;
+    std::string head;
+    if (std::FILE* f = std::fopen(OSPath(path).nativePath().c_str(), "rb")) {
+        head.resize(1024);
+        head.resize(std::fread(head.data(), 1, head.size(), f));
+        std::fclose(f);
+    }
+    if (head.empty())
+        return text + " The file is empty.";
+    if (head.find("%PDF-") == std::string::npos)
+        return text + " It does not begin with a PDF header (%PDF-).";
+    return text + " Neither its cross-reference table nor its objects could be read.";
 }
 
 int majorHostVersion() {
@@ -94,7 +117,7 @@ void JobDocument::Open(const std::wstring& path) {
             // A cancelled open has nothing to tell.
             if (!(ErrGetSystem(error) == ErrSysPDDoc &&
                   ErrGetCode(error) == ErrGetCode(pdErrOpenCancelled)))
-                AVAlertNote(hostErrorText(error).c_str());
+                AVAlertNote(openErrorText(error, path).c_str());
             openFailure(__LINE__);
         }
     }

@@ -14,6 +14,7 @@
 #include "infra/dbg_client.h"
 #include "infra/uri_resolver.h"
 #include "infra/uri_resolver_utils.h"
+#include "jobticket/kvjdf_utils.h"
 #include "pdf/cos/acr_util.h"
 #include "view/qvx_properties.h"
 
@@ -60,6 +61,19 @@ std::wstring JobResDisplayName(const std::wstring& uri) {
     }
 }
 
+std::wstring JobResDocumentPath(PDDoc doc) {
+    OSPath path;
+    DURING
+    if (ASFile file = PDDocGetFile(doc)) {
+        ASPathName name = ASFileAcquirePathName(file);
+        ACRUtil::GetOSPathFromASPathName(ASGetDefaultFileSys(), name, path);
+        ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+    }
+    HANDLER
+    END_HANDLER
+    return path.getPath();
+}
+
 JobRes::JobRes() {
     DBG_TRACE_SCOPE("JobRes::JobRes");
     uriResolver =
@@ -100,6 +114,15 @@ void JobRes::UpdateJT() {
 }
 
 bool JobRes::resolve(const std::wstring& uri, std::wstring& local) {
+    // A relative URL names a file beside the ticket, as JDF takes it.
+    const JDF::WString relative =
+        KvJDF_RelativeURL2Path(JDF::WString(uri), JDF::WString(jtPath.getDirectory()));
+    if (!relative.empty()) {
+        if (!OSPath(relative.getWide()).isFile())
+            return false;
+        local = canonical(relative.getWide());
+        return true;
+    }
     JDF::WString found;
     if (!uriResolver->resolve(JDF::WString(uri), found))
         return false;
@@ -268,16 +291,7 @@ void JobRes::ReportMarkDamage() {
     for (PDDoc doc : markDocs) {
         if (!doc || !(PDDocGetFlags(doc) & PDDocWasRepaired))
             continue;
-        OSPath path;
-        DURING
-        if (ASFile file = PDDocGetFile(doc)) {
-            ASPathName name = ASFileAcquirePathName(file);
-            ACRUtil::GetOSPathFromASPathName(ASGetDefaultFileSys(), name, path);
-            ASFileSysReleasePath(ASGetDefaultFileSys(), name);
-        }
-        HANDLER
-        END_HANDLER
-        report(path.getPath());
+        report(JobResDocumentPath(doc));
     }
     // A mark document made from a damaged file: that file is named.
     auto made = [&](const std::vector<ImpoFileRef>& files) {

@@ -116,3 +116,5 @@ protected:
 // The decoded name of a URI as the missing-file question shows it ("" when it cannot be
 // decoded, with the trace "Invalid URI ").
 std::wstring JobResDisplayName(const std::wstring& uri);
+// The file a document was opened from; empty when the host has none.
+std::wstring JobResDocumentPath(_t_PDDoc* doc);

@@ -9,6 +9,7 @@
 #include "impose_editor/job_document.h"
 #include "impose_editor/job_res.h"
 #include "infra/dbg_client.h"
+#include "jobticket/kvjdf_utils.h"
 #include "toolui/vnqr_doc.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -52,6 +53,60 @@ std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
     return out;
 }
 
+std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& content) {
+    bool placeholder = content.GetNumDocuments() == 0;
+    for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
+        const JobDocument* doc = content.GetDocument(i);
+        placeholder = placeholder || !doc || !doc->GetPDDoc();
+    }
+    if (!placeholder)
+        return {};
+    auto withName = [](const char* key, const std::wstring& name) {
+        std::wstring text = QVXProperties::Instance().GetString(key);
+        if (size_t at = text.find(L"%s"); at != std::wstring::npos)
+            text.replace(at, 2, name);
+        return text;
+    };
+    // A file the job names that could not be found (the question cancelled) or opened.
+    for (size_t i = 0; i < content.GetNumDocuments(); ++i) {
+        const JobDocument* doc = content.GetDocument(i);
+        if (doc && !doc->GetPDDoc() && !doc->GetPath().empty())
+            return withName("IDS_ERR_SUBMIT_NODOC", doc->GetPath());
+    }
+    for (const ImpoDocumentRec& doc : job.jobData.vDocuments)
+        if (!doc.url.empty() && !OSPath(doc.url).isFile())
+            return withName("IDS_ERR_SUBMIT_NODOC",
+                            KvJDF_URL2Path(JDF::WString(doc.url)).getWide());
+    // A new layout has no content yet and shows its sheets as they are; a ticket without
+    // content names nothing to impose.
+    if (job.GetJTPath().getPath().empty())
+        return {};
+    return withName("IDS_ERR_SUBMIT_NOCONTENT", job.GetJTPath().getPath());
+}
+
+std::wstring JobSubmit::OrdOutOfRange(const JobRes& job) {
+    auto fill = [](const char* key, const std::vector<std::wstring>& values) {
+        std::wstring text = QVXProperties::Instance().GetString(key);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::wstring mark = L"%" + std::to_wstring(i + 1);
+            if (size_t at = text.find(mark); at != std::wstring::npos)
+                text.replace(at, mark.size(), values[i]);
+        }
+        return text;
+    };
+    // A fixed layout's content objects name the job's pages by their Ord.
+    if (job.impoData.impoMethod == 2) {
+        const int64_t pages = static_cast<int64_t>(job.pagesMetaData.vPages.size());
+        for (const ImpoSheetRec& sheet : job.impoData.Template.Data.Sig.vSheets)
+            for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
+                for (const PlacedObjectRec& o : surface->vPlacedObjects)
+                    if (!o.markFlag && (o.ord < 0 || o.ord >= pages))
+                        return fill("IDS_ERR_SUBMIT_CONTENTORD",
+                                    {std::to_wstring(o.ord), std::to_wstring(pages)});
+    }
+    return {};
+}
+
 bool JobSubmit::Run(JobRes& job, JobContent& content,
                     const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
                     const SubmitChoices& choices, const ImposerProgress& progress,
@@ -66,6 +121,12 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
             error.replace(at, 2, settings.outputFolder.getPath());
         return false;
     }
+    // Pages without their document, and an Ord that names no page, would leave blank places
+    // on sheets reported as done.
+    if (error = MissingContent(job, content); !error.empty())
+        return false;
+    if (error = OrdOutOfRange(job); !error.empty())
+        return false;
     const std::wstring base = OSPath(job.title).getBaseName();
     if (progress.setProgress)
         progress.setProgress(0);
@@ -80,6 +141,7 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     ImpoCalc calc;
     calc.UpdateResultData(job, variants, 0, 2, outputKind, 3);
     job.UpdMarkDocVec();
+    // An Ord that names no page would leave its place blank on a sheet reported as done.
 
     std::vector<std::unique_ptr<VNQRDoc>> owned;
     std::vector<VNQRDoc*> sources;

@@ -34,7 +34,8 @@ struct SubmitChoices {
 
 class JobSubmit {
 public:
-    // False with the reason in error: a missing output folder (nothing written), or the first
+    // False with the reason in error: a missing output folder or content document (nothing
+    // written), or the first
     // sheet that failed (the earlier files stay). Exceptions of the imposition run pass on; the
     // job's parameters are restored before anything leaves.
     static bool Run(JobRes& job, JobContent& content,
@@ -45,4 +46,11 @@ public:
     // documents): one entry per referenced mark file of the print layout, null where the file
     // has no open document; a template job's opened mark files as they are.
     static std::vector<_t_PDDoc*> MarkSources(const JobRes& job);
+    // Why the job's pages have no document to come from (a file named but not found or not
+    // opened, or a ticket without content), in the user's words; empty when every document is
+    // open, and for a new layout that has no content yet.
+    static std::wstring MissingContent(const JobRes& job, const JobContent& content);
+    // Why a fixed layout's content object names no page (its Ord outside the job's pages), in
+    // the user's words; empty when every Ord holds.
+    static std::wstring OrdOutOfRange(const JobRes& job);
 };

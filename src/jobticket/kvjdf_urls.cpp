@@ -179,3 +179,23 @@ WString KvJDF_URL2Path(const WString& urlOrPath) {
                 c = u'\\';
     return WString(s);
 }
+
+JDF::WString KvJDF_RelativeURL2Path(const JDF::WString& url, const JDF::WString& folder) {
+    const std::u16string& s = url.str();
+    if (s.empty() || folder.empty() || s[0] == u'/' || s[0] == u'\\')
+        return WString();
+    // A scheme ("file:", "http:") or a drive letter ("C:") makes the text absolute.
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u':')
+            return WString();
+        if (c == u'/' || c == u'?' || c == u'#')
+            break;
+    }
+    std::u16string path = folder.str();
+    if (path.back() != u'/')
+        path += u'/';
+    // The query and fragment name no part of a file.
+    std::u16string reference = s.substr(0, s.find_first_of(u"?#"));
+    return WString(path + decodePercentEscapes(reference));
+}

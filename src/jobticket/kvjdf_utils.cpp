@@ -4,6 +4,7 @@
 
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "jobticket/up_exception.h"
 
 using namespace JDF;
 
@@ -277,4 +278,19 @@ bool KvJDF_NamesOtherHost(const JDF::WString& url) {
     if (scheme != u"file://" || s.size() == 7 || s[7] == u'/')
         return false;
     return s.compare(7, 10, u"localhost/") != 0;
+}
+
+void KvJDF_CheckMediaDimension(const JDF::KElement& medium, const JDF::WString& dimension,
+                               double width, double height) {
+    // Roll material has no length.
+    if ((width > 0 && height > 0) || medium.GetAttribute("MediaUnit") == "Roll")
+        return;
+    WString name = medium.GetAttribute("ID");
+    if (name.empty())
+        name = medium.GetAttribute("DescriptiveName");
+    const std::string text = "The ticket's Media " + name.getUTF8() + " has no size: Dimension \"" +
+                             dimension.getUTF8() + "\"";
+    DBG_TRACE(DBG::LEVEL_ERROR, "KvJDF_CheckMediaDimension", DBG::narrow(text));
+    throw RIRI::UPException(RIRI::UPException::JDF_ERROR, text, "KvJDF_CheckMediaDimension",
+                            __LINE__, "RIRI::UPException::JDF_ERROR");
 }

@@ -78,6 +78,15 @@ std::string KvJDF_EscapeBytes(const std::string& bytes, const std::string& set,
                               int highest);
 JDF::WString KvJDF_URL2Path(const JDF::WString& urlOrPath);
 bool KvJDF_HasFileScheme(const JDF::WString& text);
+// A relative URL ("rel.pdf", "content/a%20b.pdf": no scheme, no leading slash, no drive)
+// taken against the folder of the ticket that holds it, as a JDF URL is: the file's path, or
+// empty for any other text or without a folder.
+JDF::WString KvJDF_RelativeURL2Path(const JDF::WString& url, const JDF::WString& folder);
 // "file://host/..." names a file of another machine ("localhost" excepted): such a URL
 // resolves to no local file.
 bool KvJDF_NamesOtherHost(const JDF::WString& url);
+// A sheet medium whose Dimension is given but is no size (0 0, a side of 0 or less; roll
+// material aside) would give sheets of nothing: refused with a UPException (JDF_ERROR) naming
+// the medium and the value.
+void KvJDF_CheckMediaDimension(const JDF::KElement& medium, const JDF::WString& dimension,
+                               double width, double height);

@@ -19,9 +19,11 @@ using namespace JDF;
 namespace {
 
 // Keeps the latest parser error (error and fatal error share one text) and the latest
-// warning, each the parser's message alone.
+// warning: the parser's message, then where in which file it stopped and, for the messages a
+// user meets most, why in plain words (the parser's own words name neither).
 class JDFErrorHandler : public xercesc::ErrorHandler {
 public:
+    explicit JDFErrorHandler(WString file = WString()) : file_(std::move(file)) {}
     void warning(const xercesc::SAXParseException& e) override {
         warningText = "Warning in the Parser: " + message(e);
     }
@@ -40,9 +42,29 @@ public:
     WString warningText;
 
 private:
-    static WString message(const xercesc::SAXParseException& e) {
-        return WString(e.getMessage() ? e.getMessage() : u"");
+    WString message(const xercesc::SAXParseException& e) const {
+        const WString text(e.getMessage() ? e.getMessage() : u"");
+        WString where = file_.empty() ? WString("the job ticket") : file_;
+        if (e.getLineNumber() > 0)
+            where += ", line " + WString::valueOf(static_cast<long long>(e.getLineNumber())) +
+                     ", column " +
+                     WString::valueOf(static_cast<long long>(e.getColumnNumber()));
+        WString out = text + " (" + where;
+        if (const char* why = reason(text))
+            out += ": " + WString(why);
+        return out + ")";
     }
+    static const char* reason(const WString& text) {
+        if (text == "invalid document structure")
+            return "the file is not XML, it holds no element where the ticket should begin";
+        if (text == "unexpected end of input")
+            return "the file ends before its elements are closed, it is cut short";
+        if (text.indexOf(WString("expected end of tag")) >= 0)
+            return "an element is closed by the end tag of another one";
+        return nullptr;
+    }
+
+    WString file_;
 };
 
 const char* const kRendererResources[] = {
@@ -71,7 +93,7 @@ bool typesContain(const vWString& types, const char* name) {
 // False (doc released) when the parse failed without an error.
 bool parseTicket(JDFDoc& doc, const WString& path) {
     constexpr const char* kName = "KvPDF_Base::openJDF";
-    JDFErrorHandler handler;
+    JDFErrorHandler handler(path);
     handler.resetErrors();
     const bool parsed = doc.Parse(path, false, true, true, &handler);
     if (!handler.errorText.empty()) {

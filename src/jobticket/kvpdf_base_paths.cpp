@@ -28,7 +28,13 @@ bool KvPDF_Base::resolveURI(WString uri, WString searchPath, WString& path) {
     constexpr const char* kName = "resolveURI";
     DBG_TRACE_SCOPE(kName);
     if (uri.empty() || !KvJDF_HasFileScheme(uri)) {
-        path = uri;
+        // A relative URL names a file beside the ticket (or in the folder searched).
+        const WString folder = !searchPath.empty() ? searchPath
+                               : ticketPath.empty()
+                                   ? WString()
+                                   : WString(OSPath(ticketPath.getWide()).getDirectory());
+        const WString relative = KvJDF_RelativeURL2Path(uri, folder);
+        path = relative.empty() ? uri : relative;
         return true;
     }
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName,

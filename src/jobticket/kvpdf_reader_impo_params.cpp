@@ -240,7 +240,7 @@ ImpoCreep impoCreepFacts(const KElement& params) {
         return c;
     c.sides = true;
     const WString sides = params.GetAttribute("Sides");
-    if (sides == "OneSidedFront" || sides == "TwoSidedFlipX") {
+    if (sides == "OneSidedFront" || sides == "OneSided" || sides == "TwoSidedFlipX") {
         c.counting = 1;
         c.holds = vertical;
     } else if (sides == "TwoSidedFlipY") {

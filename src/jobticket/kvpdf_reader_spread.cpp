@@ -5,6 +5,7 @@
 #include "infra/dbg_client.h"
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvpdf_reader.h"
+#include "jobticket/up_exception.h"
 
 using JDF::JDFResource;
 using JDF::KElement;
@@ -13,8 +14,9 @@ using JDF::WString;
 namespace {
 
 // The spread type and axis of a Sides value; false for a value the engine cannot print.
+// "OneSided" is the standard's name of one-sided work, "OneSidedFront" the older one.
 bool spreadOfSides(const WString& sides, int32_t& type, int32_t& axis) {
-    if (sides == "OneSidedFront") {
+    if (sides == "OneSidedFront" || sides == "OneSided") {
         type = 1;
         axis = 0;
     } else if (sides == "TwoSidedFlipX") {
@@ -27,6 +29,15 @@ bool spreadOfSides(const WString& sides, int32_t& type, int32_t& axis) {
         return false;
     }
     return true;
+}
+
+// Sides of the layout the engine cannot print (the back alone, "Unknown") would be imposed as
+// some other work: the job is refused with the value instead.
+[[noreturn]] void refuseSides(const char* function, const WString& sides) {
+    const std::string text = "Unsupported 'Sides' attribute found: " + sides.getUTF8();
+    DBG_TRACE(DBG::LEVEL_WARNING, function, DBG::narrow(text));
+    throw RIRI::UPException(RIRI::UPException::JDF_ERROR, text, function, __LINE__,
+                            "RIRI::UPException::JDF_ERROR");
 }
 
 // "Media0": longer than five characters, and the text from the sixth on an integer equal to 0.
@@ -55,11 +66,13 @@ void KvPDF_Reader::readSpreadSides(int32_t* type, int32_t* axis) {
             *axis = a;
     };
     if (!layoutPreparationParams.isNull() && layoutPreparationParams.HasAttribute("Sides")) {
-        if (spreadOfSides(layoutPreparationParams.GetAttribute("Sides"), t, a))
+        const WString sides = layoutPreparationParams.GetAttribute("Sides");
+        if (spreadOfSides(sides, t, a))
             deliver();
         else
-            DBG_TRACE(DBG::LEVEL_WARNING, kName, "Unsupported 'Sides' attribute found");
+            refuseSides(kName, sides);
     }
+    // The proofing extension's own text keeps the layout's sides when it is not known.
     const JDFResource proofing =
         jdfDoc ? KvJDF_GetResource(*jdfDoc, "ProofingParams", WString(), "Input") : JDFResource();
     if (!proofing.isNull() && proofing.HasAttribute("KVX:Sides")) {
@@ -97,6 +110,8 @@ int KvPDF_Reader::getJT_SpreadBox(double& x1, double& y1, double& x2, double& y2
             return;
         }
         const JDF::JDFXYPair size(medium.GetAttribute("Dimension"));
+        KvJDF_CheckMediaDimension(medium, medium.GetAttribute("Dimension"), size.GetX(),
+                                  size.GetY());
         x1 = 0;
         y1 = 0;
         x2 = size.GetX();

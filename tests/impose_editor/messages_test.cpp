@@ -16,6 +16,7 @@
 #include "impose_editor/job_res_std.h"
 #include "infra/dbg_client.h"
 #include "view/qvx_properties.h"
+#include "views/view_state.h"
 
 namespace {
 
@@ -102,6 +103,41 @@ TEST_F(EditorMessages, AMissingContentDocumentIsNamedByItsPath) {
     }
 }
 
+// A content document the host will not open: the host's words alone ("The file is not a PDF
+// file, or is damaged beyond repair.") named neither the file nor why; the note gives the
+// file's path and the reason its first bytes tell.
+TEST_F(EditorMessages, AContentFileThatIsNoPDFIsNamedWithTheReason) {
+    const fs::path text = dir_.path() / "Order.pdf", empty = dir_.path() / "Empty.pdf",
+                   broken = dir_.path() / "Broken.pdf";
+    fptest::writeFile(text, "Job: Brochure, 16 pages, saddle stitched\n");
+    fptest::writeFile(empty, "");
+    fptest::writeFile(broken, "%PDF-1.7\n" + std::string(2000, 'x') + "\n%%EOF\n");
+    const struct {
+        fs::path file;
+        const char* reason;
+    } cases[] = {
+        {text, "It does not begin with a PDF header (%PDF-)."},
+        {empty, "The file is empty."},
+        {broken, "Neither its cross-reference table nor its objects could be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::vector<std::string>& shown = fphost::Views::instance().alertsShown;
+        const size_t before = shown.size();
+        JobPDFDocument doc;
+        try {
+            doc.Open(c.file.wstring());
+        } catch (const IVException& e) {
+            EXPECT_EQ(e.kind(), IVException::ALREADY_INFORMED);
+        }
+        EXPECT_EQ(doc.GetPDDoc(), nullptr);
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back(), DBG::toNarrow(tableText("IDS_ERR_OPEN_FILE", c.file.wstring())) +
+                                    ". The file is not a PDF file, or is damaged beyond repair. " +
+                                    c.reason);
+    }
+}
+
 // The open command over a ticket that is missing or does not read: the one message the ticket
 // reader's caller forms (the missing file by its path) or the reader's own message as it
 // stands, and no job. The reader's message is the same from the job resources directly.
@@ -116,16 +152,21 @@ TEST_F(EditorMessages, ATicketThatCannotBeReadSaysWhyAndOpensNoJob) {
     ASSERT_GT(written.size(), 100u);
     const fs::path cut = dir_.path() / "Cut.jdf";
     fptest::writeFile(cut, written.substr(0, written.size() / 2));
+    // The parser's own words named neither the file nor why: the message now gives both, with
+    // the line and column where the parser stopped.
     struct Case {
         const char* what;
         fs::path ticket;
         std::wstring shown;
     } cases[] = {
         {"missing", missing, tableText("IDS_ERR_OPEN_FILE", missing.wstring())},
-        {"not XML", text, L"Fatal error in the Parser: invalid document structure"},
-        {"cut short", cut, L"Fatal error in the Parser: unexpected end of input"},
+        {"not XML", text,
+         L"Fatal error in the Parser: invalid document structure (" + text.wstring() +
+             L", line 1, column 1: the file is not XML, it holds no element where the ticket "
+             L"should begin)"},
+        {"cut short", cut, L""},
     };
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = fs::exists(c.ticket) ? fptest::readFile(c.ticket) : "";
         try {
@@ -135,6 +176,17 @@ TEST_F(EditorMessages, ATicketThatCannotBeReadSaysWhyAndOpensNoJob) {
             EXPECT_EQ(e.kind(), IVException::USER_MESSAGE);
             std::wstring message;
             WStringAssignMultiByte(message, e.getText());
+            if (c.shown.empty()) {
+                // Where it ends depends on the cut: the file, its last line and the reason.
+                const std::wstring start =
+                    L"Fatal error in the Parser: unexpected end of input (" + cut.wstring() +
+                    L", line ";
+                EXPECT_EQ(message.substr(0, start.size()), start);
+                const std::wstring reason =
+                    L": the file ends before its elements are closed, it is cut short)";
+                EXPECT_NE(message.find(reason), std::wstring::npos) << DBG::toNarrow(message);
+                c.shown = message;
+            }
             EXPECT_EQ(message, c.shown);
         }
         alerts_.clear();

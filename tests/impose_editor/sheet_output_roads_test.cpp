@@ -12,6 +12,7 @@
 #include "editor_fixture.h"
 #include "impose_editor/job_document.h"
 #include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
 
 namespace {
 

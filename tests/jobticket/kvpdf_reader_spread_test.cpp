@@ -2,6 +2,7 @@
 // the ProofingParams, the spread box of the job's medium, and the orientation. Tickets are
 // written here and checked with xmllint.
 #include "jobticket/kvpdf_reader.h"
+#include "jobticket/up_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,8 @@ TEST_F(ReaderSpread, SidesGiveTypeAndAxis) {
         {"the proofing value wins", preparation("OneSidedFront") + proofing("TwoSidedFlipY"),
          std::string(kPreparationLink) + kProofingLink, 2, 0, nullptr},
         {"one-sided front", preparation("OneSidedFront"), kPreparationLink, 1, 0, nullptr},
-        {"back-side printing is not supported", preparation("OneSidedBackFlipX"),
-         kPreparationLink, 9, 9, L"Unsupported 'Sides' attribute found"},
+        {"one-sided, the standard's name", preparation("OneSided"), kPreparationLink, 1, 0,
+         nullptr},
         {"an unknown proofing text keeps the layout value",
          preparation("TwoSidedFlipX") + proofing("Duplex"),
          std::string(kPreparationLink) + kProofingLink, 2, 1,
@@ -81,6 +82,26 @@ TEST_F(ReaderSpread, SidesGiveTypeAndAxis) {
         EXPECT_EQ(orientation, 0);
         if (c.warning)
             EXPECT_GT(trace.count(c.warning, L"WARNING"), 0);
+    }
+}
+
+// Sides of the layout the engine cannot print (back-side printing, "Unknown") refuse the job
+// with the value: imposed as some other work they gave two-sided sheets.
+TEST_F(ReaderSpread, SidesTheEngineCannotPrintRefuseTheJob) {
+    for (const char* sides : {"OneSidedBackFlipX", "OneSidedBackFlipY", "Unknown"}) {
+        SCOPED_TRACE(sides);
+        TraceCapture trace;
+        open(preparation(sides), kPreparationLink);
+        int32_t type = 9;
+        try {
+            reader_.getJT_SpreadType(type);
+            ADD_FAILURE() << "the sides were taken";
+        } catch (const RIRI::UPException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Unsupported 'Sides' attribute found: ") + sides);
+        }
+        EXPECT_EQ(type, 9);
+        EXPECT_GT(trace.count(L"Unsupported 'Sides' attribute found", L"WARNING"), 0);
     }
 }
 

@@ -156,6 +156,24 @@ c.save()
     impotest::EditorFolders dir_;
 };
 
+// The reason the ticket reader gives for a file that is not XML, after its line and column.
+const char* const kNotXml =
+    ", line 1, column 1: the file is not XML, it holds no element where the ticket should begin)";
+
+// What was said is the text, or begins with it when the text stops at ", line " (a ticket cut
+// short stops where the cut lies), followed by the reason.
+void expectSaid(const std::string& said, const std::string& text) {
+    const std::string line = ", line ";
+    if (text.size() < line.size() || text.compare(text.size() - line.size(), line.size(), line)) {
+        EXPECT_EQ(said, text);
+        return;
+    }
+    EXPECT_EQ(said.rfind(text, 0), 0u) << said;
+    EXPECT_NE(said.find(": the file ends before its elements are closed, it is cut short)"),
+              std::string::npos)
+        << said;
+}
+
 std::string propertyText(const char* key, const fs::path& path = {}) {
     std::string text = DBG::toNarrow(QVXProperties::Instance().GetString(key));
     if (size_t at = text.find("%s"); at != std::string::npos)
@@ -198,8 +216,9 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
              fptest::writeFile(ticket, "Job: Brochure, 16 pages, saddle stitched\n");
              return std::make_pair(
                  prd("Text", "JOBNAME=Text\nJOBID=5\nJTPATH=" + ticket.string() + "\n"),
-                 // The ticket reader's own message, as it stands.
-                 std::string("editor: Fatal error in the Parser: invalid document structure"));
+                 // The ticket reader's own message, with the file and why.
+                 "editor: Fatal error in the Parser: invalid document structure (" +
+                     ticket.string() + kNotXml);
          },
          false, false},
         {"a ticket cut short",
@@ -209,7 +228,9 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
              fptest::writeFile(ticket, whole.substr(0, whole.size() / 2));
              return std::make_pair(
                  prd("Short", "JOBNAME=Short\nJOBID=6\nJTPATH=" + ticket.string() + "\n"),
-                 std::string("editor: Fatal error in the Parser: unexpected end of input"));
+                 // Where it stops depends on the cut: the file and its line begin the text.
+                 "editor: Fatal error in the Parser: unexpected end of input (" +
+                     ticket.string() + ", line ");
          },
          false, false},
         {"content the host cannot open",
@@ -270,7 +291,7 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
             EXPECT_EQ(script.said[0].rfind(text, 0), 0u) << script.said[0];
             EXPECT_NE(script.said[0].find("damaged"), std::string::npos) << script.said[0];
         } else {
-            EXPECT_EQ(script.said[0], text);
+            expectSaid(script.said[0], text);
         }
         EXPECT_TRUE(fphost::Views::instance().alertAnswers.empty()) << "a note not shown";
         EXPECT_EQ(opened != nullptr, c.opens);
@@ -325,7 +346,8 @@ TEST_F(JobAlerts, TheOpenCommandOverABrokenTicketOrContentLeavesNoFrame) {
         std::string said;
     } cases[] = {
         {"a ticket that is not XML", text, false,
-         "editor: Fatal error in the Parser: invalid document structure"},
+         "editor: Fatal error in the Parser: invalid document structure (" + text.string() +
+             kNotXml},
         {"content the host cannot open", header, true, "host: "},
     };
     for (const Case& c : cases) {
@@ -347,7 +369,7 @@ TEST_F(JobAlerts, TheOpenCommandOverABrokenTicketOrContentLeavesNoFrame) {
         if (c.hostNote)
             EXPECT_NE(script.said[0].find("damaged"), std::string::npos) << script.said[0];
         else
-            EXPECT_EQ(script.said[0], c.said);
+            expectSaid(script.said[0], c.said);
         EXPECT_EQ(JobFactory::Instance()->GetNumJobs(), 0u);
         EXPECT_TRUE(fptest::waitForWindows([] {
             for (wxWindow* w : wxTopLevelWindows)

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""A job ticket written by hand from the public JDF structure, as an order system sends it:
+LayoutPreparationParams, Media and a content RunList, with nothing of the editor's own.
+
+Usage: jdf_ticket.py OUT JSON
+JSON holds:
+  "params": the LayoutPreparationParams attributes (an object), or null for none;
+  "media": the Media Dimension ("W H"), or null for no Media;
+  "content": the content file as the ticket names it (an absolute path is written as a file
+             URL; any other text stands as it is, a relative URL), or null for no RunList;
+  "pages": the content's page count (RunList Pages and NPage), 0 for all pages ("-1");
+  "cell": the PageCell TrimSize ("W H"), optional.
+"""
+import json
+import pathlib
+import sys
+
+from lxml import etree
+
+JDF = "http://www.CIP4.org/JDFSchema_1_1"
+
+
+def add(parent, name, **attrs):
+    e = etree.SubElement(parent, "{%s}%s" % (JDF, name))
+    for k, v in attrs.items():
+        e.set(k, v)
+    return e
+
+
+out, spec = sys.argv[1], json.loads(sys.argv[2])
+root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF})
+for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "H1",
+             "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
+    root.set(k, v)
+pool = add(root, "ResourcePool")
+links = add(root, "ResourceLinkPool")
+if spec.get("params") is not None:
+    prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter",
+               Status="Available", **spec["params"])
+    if spec.get("cell"):
+        add(prep, "PageCell", TrimSize=spec["cell"])
+    add(links, "LayoutPreparationParamsLink", rRef="r1", Usage="Input")
+if spec.get("media") is not None:
+    add(pool, "Media", ID="r2", Class="Consumable", Status="Available",
+        Dimension=spec["media"])
+    add(links, "MediaLink", rRef="r2", Usage="Input")
+if spec.get("content") is not None:
+    url = spec["content"]
+    if url.startswith("/"):
+        url = pathlib.Path(url).as_uri()
+    pages = int(spec.get("pages", 0))
+    runs = add(pool, "RunList", ID="r3", Class="Parameter", Status="Available",
+               Pages="0~%d" % (pages - 1) if pages else "-1", LogicalPage="0",
+               **({"NPage": str(pages)} if pages else {}))
+    add(add(runs, "LayoutElement"), "FileSpec", URL=url, MimeType="application/pdf")
+    add(links, "RunListLink", rRef="r3", Usage="Input", ProcessUsage="Document")
+etree.ElementTree(root).write(out, xml_declaration=True, encoding="UTF-8", pretty_print=True)
