@@ -47,8 +47,7 @@ private:
         WString where = file_.empty() ? WString("the job ticket") : file_;
         if (e.getLineNumber() > 0)
             where += ", line " + WString::valueOf(static_cast<long long>(e.getLineNumber())) +
-                     ", column " +
-                     WString::valueOf(static_cast<long long>(e.getColumnNumber()));
+                     ", column " + WString::valueOf(static_cast<long long>(e.getColumnNumber()));
         WString out = text + " (" + where;
         if (const char* why = reason(text))
             out += ": " + WString(why);

@@ -105,17 +105,25 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
         bool opens;
         std::vector<std::wstring> named; // parts of the message
     } cases[] = {
-        {"content missing, the question cancelled", withContent(params(), gone.string()), true,
+        {"content missing, the question cancelled",
+         withContent(params(), gone.string()),
+         true,
          {L"No sheet was written", gone.wstring()}},
         {"no RunList",
          "{\"params\":" + params() + ",\"media\":\"1300 950\"}",
          true,
          {L"names no content document", L"RunList", L"/no-runlist/T.jdf"}},
-        {"neither parameters nor RunList", "{\"media\":\"1300 950\"}", true,
+        {"neither parameters nor RunList",
+         "{\"media\":\"1300 950\"}",
+         true,
          {L"names no content document", L"/nothing/T.jdf"}},
-        {"a Media of 0 0", withContent(params(), pdf_.string(), "0 0"), false,
+        {"a Media of 0 0",
+         withContent(params(), pdf_.string(), "0 0"),
+         false,
          {L"Media r2", L"Dimension \"0 0\""}},
-        {"a Media of no height", withContent(params(), pdf_.string(), "1300 0"), false,
+        {"a Media of no height",
+         withContent(params(), pdf_.string(), "1300 0"),
+         false,
          {L"Media r2", L"Dimension \"1300 0\""}},
     };
     const char* folders[] = {"missing", "no-runlist", "nothing", "media-0", "media-height"};
@@ -251,7 +259,8 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
         fs::create_directories(folder);
         const std::string placements =
             "[{\"Front\":[{\"ord\":0,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
-            "{\"ord\":" + std::to_string(c.contentOrd) +
+            "{\"ord\":" +
+            std::to_string(c.contentOrd) +
             ",\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]},"
             "{\"ord\":0,\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}]}]";
         const fs::path t = folder / "T.jdf";

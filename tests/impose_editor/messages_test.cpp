@@ -178,9 +178,8 @@ TEST_F(EditorMessages, ATicketThatCannotBeReadSaysWhyAndOpensNoJob) {
             WStringAssignMultiByte(message, e.getText());
             if (c.shown.empty()) {
                 // Where it ends depends on the cut: the file, its last line and the reason.
-                const std::wstring start =
-                    L"Fatal error in the Parser: unexpected end of input (" + cut.wstring() +
-                    L", line ";
+                const std::wstring start = L"Fatal error in the Parser: unexpected end of input (" +
+                                           cut.wstring() + L", line ";
                 EXPECT_EQ(message.substr(0, start.size()), start);
                 const std::wstring reason =
                     L": the file ends before its elements are closed, it is cut short)";

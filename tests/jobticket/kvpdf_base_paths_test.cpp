@@ -30,7 +30,12 @@ TEST(KvPDF_Base, ResolvesFileUrlsNextToTheTicket) {
     } cases[] = {
         {"", "", true, ""},
         {"http://example.invalid/x.pdf", "", true, "http://example.invalid/x.pdf"},
-        {"plain/name.pdf", "", true, "plain/name.pdf"},
+        // A relative URL names a file beside the ticket, as JDF resolves it (it was handed
+        // on as it stood and opened from the working folder); escapes are decoded.
+        {"plain/name.pdf", "", true, (dir / "jobs" / "plain" / "name.pdf").string()},
+        {"plain/a%20b.pdf?x#y", "", true, (dir / "jobs" / "plain" / "a b.pdf").string()},
+        {"rel.pdf", (dir / "jobs" / "sub").string(), true,
+         (dir / "jobs" / "sub" / "rel.pdf").string()},
         {KvJDF_Path2URLBytes((dir / "jobs" / "label a.pdf").string()), "", true,
          (dir / "jobs" / "label a.pdf").string()},
         // Not at its absolute place: found in the ticket's folder, then in its parent.

@@ -229,8 +229,8 @@ TEST_F(JobAlerts, ABrokenJobSaysSoOnceAndOpensOrLeavesNoFrame) {
              return std::make_pair(
                  prd("Short", "JOBNAME=Short\nJOBID=6\nJTPATH=" + ticket.string() + "\n"),
                  // Where it stops depends on the cut: the file and its line begin the text.
-                 "editor: Fatal error in the Parser: unexpected end of input (" +
-                     ticket.string() + ", line ");
+                 "editor: Fatal error in the Parser: unexpected end of input (" + ticket.string() +
+                     ", line ");
          },
          false, false},
         {"content the host cannot open",
