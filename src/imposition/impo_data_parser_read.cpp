@@ -168,6 +168,7 @@ bool ImpoDataParser::get(KvPDF_Reader& reader, ImpoDataRec& record, JobDataRec& 
         L.markDocumentDirectory = tempFolder;
 
     readSchemaAndMasterPages(reader, record);
+    checkImpoSheetGrids(L, true, kImpoReadGet);
     return true;
 }
 

@@ -94,6 +94,18 @@ int32_t ImpoDataParser::readTemplate(ImpoDataRec& record, const JobDataRec& job,
                              kImpoTemplateData, __LINE__);
     }
     try {
+        // Counted before anything is filled or read of the sheets.
+        int signatures = 0;
+        r.getJT_LayoutNumSignatures(signatures);
+        int64_t sheets = 0;
+        for (int i = 0; i < signatures; ++i) {
+            WString name;
+            r.getJT_LayoutSignature(i, name);
+            int n = 0;
+            r.getJT_SignatureNumSheets(n);
+            sheets += n;
+        }
+        checkImpoTemplateSheets(sheets, kImpoTemplateData);
         if (!skipMarkDocuments)
             for (const ReferencedFileRec& entry : r.getJT_ReferencedMarkDocumentFiles())
                 T.Data.vFiles.push_back(impoFileRefOf(entry));

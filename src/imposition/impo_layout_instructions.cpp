@@ -21,6 +21,11 @@ int32_t ImpoAllocateScheme::SetLayoutInstructions(ImpoParameterDataIn& input,
     DBG_TRACE_SCOPE("ImpoAllocateScheme::SetLayoutInstructions");
     if (input.parameters.jobData().tiffContent)
         return 1;
+    // Grids set after the ticket was read (the editor's settings) are held to the same bounds.
+    const ImpoDataRec& record = input.parameters.params();
+    checkImpoSheetGrids(record.PrintLayout, false, "ImpoAllocateScheme::SetLayoutInstructions");
+    for (const ImpoLayoutParams& alternative : record.vAlternativeLayouts)
+        checkImpoSheetGrids(alternative, false, "ImpoAllocateScheme::SetLayoutInstructions");
     SetPrintLayoutInstructions(input, output);
     ImpoPrintLayoutRec& layout = output.PrintLayout;
     if (layoutPopulated || input.parameters.params().impoMethod == 2) {

@@ -71,6 +71,48 @@ void throwEngineError(const std::wstring& message, const char* function, int lin
                       "RIRI::UPException::VIZIVEZCL_ERROR");
 }
 
+void checkImpoSheetGrids(const ImpoLayoutParams& layout, bool stepDocs, const char* function) {
+    const struct {
+        const wchar_t* name;
+        int32_t across, down;
+    } grids[] = {
+        {L"NumberUp", layout.numberUpX, layout.numberUpY},
+        {L"KVX:NumberUp", layout.FoldingSchema.numberUpX, layout.FoldingSchema.numberUpY},
+        {L"StepDocs", stepDocs ? layout.stepDocsX : 1, stepDocs ? layout.stepDocsY : 1},
+    };
+    int64_t cells = 1;
+    for (const auto& g : grids) {
+        if (g.across > kImpoMaxCellsAlong || g.down > kImpoMaxCellsAlong)
+            throwEngineError(std::wstring(L"The job ticket's ") + g.name + L" of " +
+                                 std::to_wstring(g.across) + L" x " + std::to_wstring(g.down) +
+                                 L" puts more pages on a sheet than a press sheet holds (at "
+                                 L"most " +
+                                 std::to_wstring(kImpoMaxCellsAlong) + L" along an edge).",
+                             function, __LINE__);
+        cells *= std::max<int64_t>(g.across, 1) * std::max<int64_t>(g.down, 1);
+    }
+    if (cells > kImpoMaxCellsOnSheet)
+        throwEngineError(L"The job ticket's grids (NumberUp " +
+                             std::to_wstring(layout.numberUpX) + L" x " +
+                             std::to_wstring(layout.numberUpY) + L", KVX:NumberUp " +
+                             std::to_wstring(layout.FoldingSchema.numberUpX) + L" x " +
+                             std::to_wstring(layout.FoldingSchema.numberUpY) + L", StepDocs " +
+                             std::to_wstring(layout.stepDocsX) + L" x " +
+                             std::to_wstring(layout.stepDocsY) + L") put " +
+                             std::to_wstring(cells) +
+                             L" pages on a sheet; a press sheet holds at most " +
+                             std::to_wstring(kImpoMaxCellsOnSheet) + L".",
+                         function, __LINE__);
+}
+
+void checkImpoTemplateSheets(int64_t sheets, const char* function) {
+    if (sheets > kImpoMaxTemplateSheets)
+        throwEngineError(L"The imposition template has " + std::to_wstring(sheets) +
+                             L" sheets; a job is imposed on at most " +
+                             std::to_wstring(kImpoMaxTemplateSheets) + L".",
+                         function, __LINE__);
+}
+
 bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,
                           const char* function) {
     try {

@@ -129,6 +129,19 @@ namespace RIRI {
 inline const wchar_t* const kInvalidTicketParameters =
     L"Job Ticket Parameter are invalid or incomplete";
 
+// What one press sheet can hold. The largest presses print sheets of about 2 x 1.5 m, and a
+// cell smaller than a few centimetres is no page: grids beyond these counts, and templates of
+// more sheets than a job can have, are refused (throwEngineError, the message naming the
+// ticket's values) before the engine spends minutes and gigabytes laying them out.
+inline constexpr int32_t kImpoMaxCellsAlong = 100; // along one edge of the sheet
+inline constexpr int64_t kImpoMaxCellsOnSheet = 2500;
+inline constexpr int64_t kImpoMaxTemplateSheets = 5000;
+// The layout's grids: the press sheet's NumberUp, the folding schema's KVX:NumberUp and, with
+// stepDocs, the ticket's StepDocs repeat (the engine's own repeat is worked out to fit), each
+// and all together.
+void checkImpoSheetGrids(const ImpoLayoutParams& layout, bool stepDocs, const char* function);
+void checkImpoTemplateSheets(int64_t sheets, const char* function);
+
 // Opens the ticket file for writing; a ticket that cannot be read (damaged XML) is a ticket
 // that cannot be opened: its parser's text is logged at ERROR under the function's name.
 bool openTicketForWriting(KvPDF_Writer& writer, const OSPath& path, bool openFlag,

@@ -501,3 +501,61 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
     EXPECT_TRUE(L.Marks.vPDFMarks[1].PieceInfo.vRects.empty());
     EXPECT_TRUE(L.Sig.vSheets[0].Back.vPlacedObjects.empty());
 }
+
+// Grids and template sheet counts beyond what a press sheet can hold are refused as the ticket
+// is read, the message naming the ticket's values; grids a sheet can hold are read.
+TEST_F(ImpoParser, GridsBeyondAPressSheetAreRefused) {
+    const std::string schema =
+        "<KVX:FoldingSchema ID=\"fs\" Class=\"Parameter\" PartIDKeys=\"PageNumber\" "
+        "KVX:NumberUp=\"%s\"><KVX:FoldingSchema PageNumber=\"1\" Ord=\"0\" "
+        "CTM=\"1 0 0 1 0 0\"/></KVX:FoldingSchema>";
+    const std::string schemaLink = "<KVX:FoldingSchemaLink rRef=\"fs\" Usage=\"Input\"/>";
+    const auto withSchema = [&](const char* numberUp) {
+        std::string s = schema;
+        s.replace(s.find("%s"), 2, numberUp);
+        return s;
+    };
+    struct Case {
+        const char* label;
+        std::string attributes, resources, links;
+        const char* message; // null: read
+    };
+    const Case cases[] = {
+        {"NumberUp 1000 x 1000", "NumberUp=\"1000 1000\"", "", "",
+         "The job ticket's NumberUp of 1000 x 1000 puts more pages on a sheet than a press "
+         "sheet holds (at most 100 along an edge)."},
+        {"NumberUp 100000 x 100000", "NumberUp=\"100000 100000\"", "", "",
+         "The job ticket's NumberUp of 100000 x 100000 puts more pages on a sheet than a press "
+         "sheet holds (at most 100 along an edge)."},
+        {"the folding schema's 101 x 1", "NumberUp=\"1 1\"", withSchema("101 1"), schemaLink,
+         "The job ticket's KVX:NumberUp of 101 x 1 puts more pages on a sheet than a press "
+         "sheet holds (at most 100 along an edge)."},
+        {"StepDocs 500 x 2", "NumberUp=\"1 1\" StepDocs=\"500 2\"", "", "",
+         "The job ticket's StepDocs of 500 x 2 puts more pages on a sheet than a press sheet "
+         "holds (at most 100 along an edge)."},
+        {"60 x 60 cells in all", "NumberUp=\"6 6\"", withSchema("10 10"), schemaLink,
+         "The job ticket's grids (NumberUp 6 x 6, KVX:NumberUp 10 x 10, StepDocs 1 x 1) put "
+         "3600 pages on a sheet; a press sheet holds at most 2500."},
+        {"100 x 25 is read", "NumberUp=\"100 25\"", "", "", nullptr},
+        {"5 x 5 of 10 x 10 is read", "NumberUp=\"5 5\"", withSchema("10 10"), schemaLink,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RIRI::ImpoDataIn in;
+        in_.params() = in.params();
+        in_.jobData() = in.jobData();
+        const std::string message = engineMessage(
+            [&] { read(impoTicket(c.attributes, "<PageCell/>", c.resources, c.links)); });
+        EXPECT_EQ(message, c.message ? c.message : "");
+    }
+
+    // A template of more sheets than a job can have is refused before its sheets are read.
+    const fs::path file = dir_.path() / "many.jdf";
+    runTickets({"layout", file.string(), "--sheets", "5001", "--width", "2000", "--height",
+                "1500"});
+    EXPECT_EQ(engineMessage([&] {
+                  in_.parser().get(OSPath(file.wstring()), rec(), in_.jobData(), 1, nullptr);
+              }),
+              "The imposition template has 5001 sheets; a job is imposed on at most 5000.");
+}
