@@ -294,9 +294,14 @@ void JobRes::ReportMarkDamage() {
         report(JobResDocumentPath(doc));
     }
     // A mark document made from a damaged file: that file is named.
+    // A value the filled marks could not show (their variable stands as written): named once.
     auto made = [&](const std::vector<ImpoFileRef>& files) {
-        for (const ImpoFileRef& ref : files)
+        for (const ImpoFileRef& ref : files) {
             report(ref.damagedSource.getPath());
+            for (const std::wstring& value : ref.unshownValues)
+                if (damagedMarksNamed.insert(L"\n" + value).second)
+                    ImpoAlert::Error(markAlertText("IDS_ERR_MARKVALUE", value));
+        }
     };
     if (impoData.impoMethod == 2) {
         made(impoData.Template.Data.vFiles);

@@ -143,6 +143,7 @@ void ImpoDataParser::readMarkParameters(ImpoDataRec& record, const JobDataRec& j
             file.spareInts[1] = entry.lastPage;
             file.spareInt2 = entry.docIndex; // the third page value
             file.madeByReader = entry.madeByReader;
+            file.unshownValues = entry.unshownValues;
             const std::wstring name = file.path.getFileName();
             if (kept(file.markType) && (name.empty() || name.front() != L'~')) {
                 L.vReferencedFiles.push_back(std::move(file));

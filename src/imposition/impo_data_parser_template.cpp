@@ -29,6 +29,7 @@ ImpoFileRef impoFileRefOf(const ReferencedFileRec& entry) {
     file.pdfMarkIndex = -1;
     file.damagedSource = entry.damagedSource;
     file.madeByReader = entry.madeByReader;
+    file.unshownValues = entry.unshownValues;
     return file;
 }
 

@@ -60,8 +60,10 @@ struct ImpoFileRef {
     // The file this mark document was made from, when the host found that file damaged (the
     // document holds what could be read of it); empty otherwise.
     OSPath damagedSource;
-    // The document is a marks file the ticket reader made for this job (ReferencedFileRec).
+    // The document is a marks file the ticket reader made for this job (ReferencedFileRec),
+    // with the values its marks could not show.
     bool madeByReader = false;
+    std::vector<std::wstring> unshownValues;
 };
 
 // One referenced content document (one run-list entry).

@@ -330,6 +330,8 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
     record.path = OSPath(WString(output).getWide());
     record.url = url.getWide();
     record.madeByReader = true;
+    for (const WString& value : xmr.replacer.m_unshownValues)
+        record.unshownValues.push_back(value.getWide());
     // Each mark object the replacer drew stands on a page of its own in the new file, placed
     // already: the layout places that page instead of the object's page of the old document
     // (which would show the first surface's values on every sheet).

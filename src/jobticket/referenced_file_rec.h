@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "infra/os_path.h"
 
@@ -25,4 +26,7 @@ struct ReferencedFileRec {
     // The file is a marks file this reading made (in the run's private folder): whoever holds
     // the record removes it once the job is done with it.
     bool madeByReader = false;
+    // Values the marks of the new file could not show (its variables stand as written): each
+    // "name = value", or a barcode's content.
+    std::vector<std::wstring> unshownValues;
 };

@@ -419,6 +419,10 @@ public:
     // first page, when variants draw it again): a surface's mark objects stand on pages of
     // their own, so whoever places the preview file places these pages in their stead.
     std::vector<std::pair<JDF::KElement, int32_t>> m_markObjectPages;
+    // The variables of the preview whose values the marks could not show (warning 1645 of the
+    // sheet document: the mark's font has no codes for them, or the symbology cannot encode
+    // them), each as "name = value" or the barcode's content, once.
+    std::vector<JDF::WString> m_unshownValues;
 
 private:
     // The sheet-page steps shared by a surface's last page and its intermediate pages.

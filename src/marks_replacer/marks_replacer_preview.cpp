@@ -379,6 +379,7 @@ int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
     m_surfacePages.clear();
     m_pageSurfaces.clear();
     m_markObjectPages.clear();
+    m_unshownValues.clear();
     startCount = m_placedOnSheet;
     m_outputFileText = WString(m_previewFile);
     m_PDFSheet = std::make_unique<PDFSheet>(FilePath(), FilePath(m_previewFile.c_str()),
@@ -491,6 +492,19 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
                         makePreviewSurface(surfaces[su], static_cast<int>(su) + 1, sheetNo, sigNo,
                                            side, sides, box.data(), *proofInk, info, abort,
                                            variant);
+            }
+        }
+        for (int i = 0; i < info.count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            const wchar_t* text = info.getMessageW(i, &severity, &code);
+            if (code != 1645 || !text)
+                continue;
+            const WString value{std::wstring(text)};
+            if (std::find(m_unshownValues.begin(), m_unshownValues.end(), value) ==
+                m_unshownValues.end()) {
+                DBG_TRACE(DBG::LEVEL_WARNING, kName, "The mark cannot show the value " << value);
+                m_unshownValues.push_back(value);
             }
         }
         if (m_placedOnSheet > startCount) {

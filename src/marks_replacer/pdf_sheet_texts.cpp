@@ -560,6 +560,13 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
         if (value.empty() && dm->type() != 0)
             continue;
         const int replaced = std::max(0, replaceInText(*text, *dm, value, context.productNumber));
+        // A value the mark's font has no codes for leaves the variable standing: the run names
+        // it (warning 1645) instead of passing the literal on in silence.
+        if (replaced == 0 && !value.empty()) {
+            const std::u16string wanted = wideToUtf16(dm->name());
+            if (text->containsText(wanted.data(), int32_t(wanted.size())))
+                addMessageW(kInfoWarning, 1645, dm->name() + L" = " + value);
+        }
         count += replaced;
         sheetId = sheetId || (replaced > 0 && textsIsSheetIdName(dm->name()));
     }
@@ -783,8 +790,14 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
                     textsFillTemplate(shown, dm->name(), value);
                 }
             ObjRef<BarcodeData> symbol = ObjRef<BarcodeData>::adopt(data->Clone());
-            if (!symbol || !symbol->SetContentW(shown.c_str()))
+            if (!symbol)
                 continue;
+            if (!symbol->SetContentW(shown.c_str())) {
+                // The symbology cannot encode the filled content (an accent in a Code 128):
+                // the old symbol stays, and the run names the content it could not show.
+                addMessageW(kInfoWarning, 1645, shown);
+                continue;
+            }
             if (ink && !own.separated) {
                 // Each copy prints on its own plate: bars in the ink overprint the copies
                 // before it, and only the first copy keeps the mark's background.

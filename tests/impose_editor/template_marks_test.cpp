@@ -35,7 +35,8 @@ protected:
     // A job of `sheets` sheets, two A4 pages on each side and the one mark page (Ord 0) on both
     // sides, over a content file of 4 x sheets numbered pages; the mark page shows its sheet's
     // name as text at (40, 870) and, with `code`, as a QR code at (1000, 700).
-    fs::path writeJob(const fs::path& folder, int sheets, bool code) {
+    fs::path writeJob(const fs::path& folder, int sheets, bool code,
+                      const std::vector<std::string>& names = {}) {
         fs::create_directories(folder);
         const fs::path pdf = folder / "Leaflet.pdf";
         impotest::makeNumberedPdf(pdf, 4 * sheets);
@@ -60,6 +61,8 @@ protected:
         std::string json = "[";
         for (int sheet = 0; sheet < sheets; ++sheet) {
             json += sheet ? ",{" : "{";
+            if (static_cast<size_t>(sheet) < names.size())
+                json += "\"name\":\"" + names[static_cast<size_t>(sheet)] + "\",";
             for (int side = 0; side < 2; ++side) {
                 json += side ? ",\"Back\":[" : "\"Front\":[";
                 for (int k = 0; k < 2; ++k) {
@@ -188,4 +191,27 @@ TEST_F(TemplateMarks, TheFilledMarksFileIsTheJobsOwn) {
     EXPECT_FALSE(thrown.empty() && alerts_.empty());
     EXPECT_EQ(marksFiles(), earlier);
     EXPECT_EQ(filesIn(folder), left);
+}
+
+// Sheet names the mark's font has no codes for (Greek, Cyrillic in Helvetica's WinAnsi codes):
+// the sheets are made, and the user is told which value each mark could not show.
+TEST_F(TemplateMarks, AValueTheMarksFontCannotShowIsNamed) {
+    const fs::path folder = dir_.path() / "job";
+    const fs::path ticket =
+        writeJob(folder, 2, false, {"\u03a6\u03cd\u03bb\u03bb\u03bf-1", "\u041b\u0438\u0441\u0442-2"});
+    const fs::path out = dir_.path() / "out";
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    const std::unique_ptr<JobContent> content = impotest::openContent(job);
+    SubmitChoices choices;
+    choices.oneFile = true;
+    const impotest::Submitted run = impotest::submitJob(job, *content, out, {}, choices);
+    ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+    ASSERT_EQ(impotest::mediaBoxes(run.files.at(0)).size(), 4u);
+    // Each side's own value is still filled in.
+    EXPECT_NE(impotest::pageText(run.files[0], 2).find("Back"), std::string::npos);
+    const std::wstring lead = L"A mark cannot show this value in its font or barcode, so its "
+                              L"variable is printed as written: $[SheetName] = ";
+    for (const std::wstring name : {L"\u03a6\u03cd\u03bb\u03bb\u03bf-1", L"\u041b\u0438\u0441\u0442-2"})
+        EXPECT_EQ(std::count(alerts_.begin(), alerts_.end(), lead + name), 1)
+            << DBG::toNarrow(name);
 }

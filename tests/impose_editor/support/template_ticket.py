@@ -2,8 +2,9 @@
 """A job ticket whose imposition is a fixed layout (a template), written with lxml.
 
 Usage: template_ticket.py OUT CONTENT.pdf PAGES MARKS.pdf SHEETWIDTH SHEETHEIGHT PLACEMENTS
-PLACEMENTS is JSON: a list of sheets, each {"Front": [...], "Back": [...]}, a surface a list of
-objects {"ord": N, "ctm": [a, b, c, d, e, f], "clip": [x1, y1, x2, y2], "mark": bool}.
+PLACEMENTS is JSON: a list of sheets, each {"Front": [...], "Back": [...]} and optionally its
+"name" (else FB001, FB002, ...), a surface a list of objects {"ord": N, "ctm": [a, b, c, d, e,
+f], "clip": [x1, y1, x2, y2], "mark": bool}.
 """
 import json
 import pathlib
@@ -51,8 +52,8 @@ run = element(runs, "RunList", Run="R1", Pages="0~%d" % (pages - 1), NPage=str(p
 element(element(run, "LayoutElement"), "FileSpec", URL=pathlib.Path(content).as_uri(),
         MimeType="application/pdf")
 element(links, "RunListLink", rRef="RL1", Usage="Input", ProcessUsage="Document")
-mark_pages = 1 + max([o["ord"] for sheet in sheets for side in sheet.values() for o in side
-                     if o.get("mark")] + [0])
+mark_pages = 1 + max([o["ord"] for sheet in sheets for key, side in sheet.items()
+                      if key != "name" for o in side if o.get("mark")] + [0])
 mark_runs = element(pool, "RunList", ID="RL2", Class="Parameter", Status="Available",
                     Pages="0~%d" % (mark_pages - 1), NPage=str(mark_pages))
 element(element(mark_runs, "LayoutElement"), "FileSpec", URL=pathlib.Path(marks).as_uri(),
@@ -63,7 +64,7 @@ layout = element(pool, "Layout", ID="L1", Class="Parameter", Status="Available")
 element(links, "LayoutLink", rRef="L1", Usage="Input")
 signature = element(layout, "Signature", Name="SIG001")
 for n, sheet in enumerate(sheets, 1):
-    s = element(signature, "Sheet", Name="FB%03d" % n,
+    s = element(signature, "Sheet", Name=sheet.get("name", "FB%03d" % n),
                 SurfaceContentsBox=nums(0, 0, width, height))
     for side in ("Front", "Back"):
         if side not in sheet:
