@@ -81,6 +81,16 @@ public:
     void computeShape(TrapColor* table, TrapParams& params, TrapDecision& scratch,
                       double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
                       const char* tempFolder);
+    // Steps of computeShape that the decision asks before a trap exists: the trap's widths
+    // after the black, text and line scales (a width above 2 and below 16 raised to 16), and
+    // whether the upper object is thinner than the trap (the font's stem, the line width).
+    static void trapWidths(const TrapParams& params, const TrapDecision& decision,
+                           double fontSize, double lineWidth, float* widthX, float* widthY);
+    static bool isThinFor(Layer* upper, const TrapParams& params, float widthX, float widthY);
+    // Whether a choke of the widths would take the upper object whole or leave less than half
+    // of it in its own colour (thin text, hairlines, narrow fills).
+    static bool chokeTakesWhole(Layer* upper, const TrapParams& params, float widthX,
+                                float widthY);
     // Takes the new decision (may be null) and recomputes the outline when something that
     // shapes it changed; true when it recomputed.
     bool refresh(TrapColor* table, const TrapDecision* newDecision, TrapParams& params,

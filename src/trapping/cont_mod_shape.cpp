@@ -207,6 +207,70 @@ ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
     return result.release();
 }
 
+void ContMod::trapWidths(const TrapParams& P, const TrapDecision& decision, double fontSize,
+                         double lineWidth, float* widthX, float* widthY) {
+    double wx = P.WidthX, wy = P.WidthY;
+    if (decision.blackTrap) {
+        wx *= P.BlackScale;
+        wy *= P.BlackScale;
+    }
+    if (fontSize > 1 && fontSize <= P.FontSize + 0.5) {
+        wx *= P.FontScale;
+        wy *= P.FontScale;
+    } else if (lineWidth > 0 && lineWidth <= P.LineWidth + 10) {
+        wx *= P.LineScale;
+        wy *= P.LineScale;
+    }
+    auto raised = [](float w) { return w > 2 && w < 16 ? 16.0f : w; };
+    *widthX = raised(float(decision.widthScale * wx));
+    *widthY = raised(float(decision.widthScale * wy));
+}
+
+bool ContMod::isThinFor(Layer* upper, const TrapParams& P, float widthX, float widthY) {
+    double t1 = widthX, t2 = widthY;
+    if (upper->isStroke()) {
+        t1 /= 2;
+        t2 /= 2;
+    } else if (P.LineSplit > 2.05 && upper->isText()) {
+        t1 *= P.LineSplit / 2;
+        t2 *= P.LineSplit / 2;
+    }
+    return upper->isThin(t1, t2);
+}
+
+bool ContMod::chokeTakesWhole(Layer* upper, const TrapParams& P, float widthX, float widthY) {
+    if (isThinFor(upper, P, widthX, widthY))
+        return true;
+    // A line no wider than the split width is choked by half its width from each side.
+    const double line = upper->isStroke() ? upper->lineWidth() : 0;
+    if (line > 0 && line <= (double(widthX) + widthY) / 2 * P.LineSplit)
+        return true;
+    // The thinness tests go by the font's stem and the line width alone; the outline tells
+    // for any glyph, and for fills whose box is narrow: the choke takes the object when less
+    // than half of it would keep its own colour.
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(upper->getBBox());
+    if (!box)
+        return false;
+    const double reach = 2 * (double(widthX) + widthY);
+    if (!upper->isText() && !upper->isStroke() && box->x1 - box->x0 > reach &&
+        box->y1 - box->y0 > reach)
+        return false;
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(true));
+    ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    if (!area)
+        return false;
+    const double whole = area->area(true);
+    if (!(whole > 0))
+        return false;
+    const double dx = widthX, dy = widthY, mitre = 1.45;
+    ObjGraphic* out = nullptr;
+    const int code = area->offset(0, 0, &dx, &dy, &mitre, true, false, &out);
+    ObjRef<ObjGraphic> left = ObjRef<ObjGraphic>::adopt(out);
+    if (code != 0)
+        return false;
+    return !left || left->itemCount() == 0 || left->area(true) < whole / 2;
+}
+
 void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
                            double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
                            const char* tempFolder) {
@@ -221,21 +285,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     const double m = P.Miter < 1.009 ? 1.45 : P.Miter;
     miterLimit = uint16_t(std::min(65535.0, std::trunc(P.Miter * 1000 + 0.5)));
     // 3. and 4. Widths.
-    double wx = P.WidthX, wy = P.WidthY;
-    if (decision.blackTrap) {
-        wx *= P.BlackScale;
-        wy *= P.BlackScale;
-    }
-    if (fontSize > 1 && fontSize <= P.FontSize + 0.5) {
-        wx *= P.FontScale;
-        wy *= P.FontScale;
-    } else if (lineWidth > 0 && lineWidth <= P.LineWidth + 10) {
-        wx *= P.LineScale;
-        wy *= P.LineScale;
-    }
-    auto raised = [](float w) { return w > 2 && w < 16 ? 16.0f : w; };
-    widthX = raised(float(decision.widthScale * wx));
-    widthY = raised(float(decision.widthScale * wy));
+    trapWidths(P, decision, fontSize, lineWidth, &widthX, &widthY);
     const bool wide = widthX > 2 && widthY > 2;
     // 5. Flags.
     const bool mask = upper->isImageMask();
@@ -251,18 +301,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     const double f = dir == 1 ? 1.0 : dir == 2 ? 0.5 : 0.2;
     R = ObjRect(R.x0 - widthX * f, R.y0 - widthY * f, R.x1 + widthX * f, R.y1 + widthY * f);
     // 7. Thin objects are their own trap outline.
-    bool thin = false;
-    if (dir == 0 && wide) {
-        double t1 = widthX, t2 = widthY;
-        if (upper->isStroke()) {
-            t1 /= 2;
-            t2 /= 2;
-        } else if (P.LineSplit > 2.05 && upper->isText()) {
-            t1 *= P.LineSplit / 2;
-            t2 *= P.LineSplit / 2;
-        }
-        thin = upper->isThin(t1, t2);
-    }
+    const bool thin = dir == 0 && wide && isThinFor(upper, P, widthX, widthY);
     // 8. A zone that holds the whole reach changes nothing.
     ObjGraphic* zone = P.zone();
     if (zone && zone->containsRect(R, 0.001))
@@ -376,10 +415,12 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             ObjGraphic* out = nullptr;
             code = area->offset(join, 2, &w, &w, &m, true, false, &out);
             result = ObjRef<ObjGraphic>::adopt(out);
-            if (code == 0 && result && dir != 2 && !upper->isText()) {
+            if (code == 0 && result && dir != 2 &&
+                (lower || !upper->isText() || !decision.blackTrap)) {
                 // The stroke's half on the side the trap does not take is left out, as the
-                // clip to the object (or the object painted over it) would leave it out. Text
-                // keeps the whole band: its glyph outlines give no reliable side.
+                // clip to the object (or the object painted over it) would leave it out; a
+                // band on both sides of a glyph would trap the text both ways. Text that
+                // spreads its own black over whatever lies below keeps the whole band.
                 ObjGraphic* side = nullptr;
                 code = result->booleanOp(*area, dir == 0 ? 1 : 2, &side, false, false, false,
                                          true);

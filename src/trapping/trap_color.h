@@ -122,6 +122,10 @@ public:
     // Whether the edge between A (the layer trapped) and B (its neighbour) is trapped, and how.
     bool decideTrap(const LayerTrapColor& a, const LayerTrapColor& b, TrapDecision& result,
                     bool flatNeighbour, bool changedInksOnly);
+    // Puts the trap the last decideTrap(a, b, result, ...) made on A's side (direction 0) on B's
+    // side instead: a flat trap's inks that the edge does not need take B's tints, as a trap
+    // decided on that side has them. False when the decision is of another direction.
+    bool moveTrapToNeighbour(const LayerTrapColor& b, TrapDecision& result) const;
     bool hasDarkInk(const int16_t* tints) const;
     bool hasOpaqueInk(const int16_t* tints) const;
     bool hasOpaqueIgnoreInk(const int16_t* tints) const;

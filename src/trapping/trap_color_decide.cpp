@@ -402,3 +402,16 @@ bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, Tra
             return true;
     return false;
 }
+
+bool TrapColor::moveTrapToNeighbour(const LayerTrapColor& b, TrapDecision& result) const {
+    if (result.direction != 0)
+        return false;
+    result.direction = 1;
+    if (result.mode != 1)
+        return true; // selection codes and blend positions do not depend on the side
+    const size_t n = std::min({result.tints.size(), b.tints.size(), need_.size()});
+    for (size_t i = 0; i < n; ++i)
+        if (result.tints[i] != -1 && !need_[i])
+            result.tints[i] = b.tints[i] < 0 ? int16_t(-1) : b.tints[i];
+    return true;
+}

@@ -168,6 +168,9 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
         traps->add(e.get());
     };
     bool sticky = false;
+    // Whether a choke of the last widths asked floods X (measured once per width pair).
+    float chokeWidths[2] = {-1, -1};
+    bool chokeFloods = false;
     bool skipToEight = !box || opaqueIgnore;
     if (!skipToEight) {
         const bool noWalk = mask && (existing > 0 || !T.Bitmaps);
@@ -230,6 +233,21 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                         keep = true;
                 }
                 decide = keep;
+            }
+            // A choke that would take a thin object whole (small text, a hairline) floods it
+            // in the trap colour, so that magenta text on cyan would print blue: the object
+            // spreads into its neighbour instead.
+            if (decide && decision.direction == 0) {
+                float tw = 0, th = 0;
+                ContMod::trapWidths(P, decision, X->isText() ? X->fontSize() : 0,
+                                    X->isStroke() ? X->lineWidth() : 0, &tw, &th);
+                if (tw != chokeWidths[0] || th != chokeWidths[1]) {
+                    chokeWidths[0] = tw;
+                    chokeWidths[1] = th;
+                    chokeFloods = tw > 2 && th > 2 && ContMod::chokeTakesWhole(X, P, tw, th);
+                }
+                if (chokeFloods)
+                    T.moveTrapToNeighbour(effL, decision);
             }
             if (N && !decide) {
                 if (!black && !opaque) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -366,4 +369,78 @@ TEST(PDFBatchTrap, TheEmbeddedTicketTrapsInsideItsZones) {
         EXPECT_EQ(countOfText(text, "/KRVS_Trap"), c.ticket ? 1u : 2u) << text;
         EXPECT_EQ(text.find("/W 1.000") != std::string::npos, c.ticket) << text;
     }
+}
+
+// Magenta text of 4 to 24 pt on cyan (an embedded TrueType font and the standard Helvetica) and
+// magenta lines of 0.1 to 2 pt on yellow, trapped with the shipped set (88.19 µm) and with a
+// user's set of 254 µm: on Ghostscript's tiffsep plates at 1200 dpi no object is flooded by its
+// trap (a choke that would leave less than half of it in its own colour spreads it instead),
+// every object has its trap, and the trap lies on one side of the object's outline only.
+TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "thin.pdf";
+    const auto made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/thin_objects.py").string(),
+         input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Cell {
+        std::string kind;
+        double size, x0, y0, x1, y1;
+    };
+    std::vector<Cell> cells;
+    {
+        std::istringstream in(made.out);
+        Cell c;
+        while (in >> c.kind >> c.size >> c.x0 >> c.y0 >> c.x1 >> c.y1)
+            cells.push_back(c);
+    }
+    ASSERT_EQ(cells.size(), 19u) << made.out;
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 254;
+    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    struct Set {
+        const char* params;
+        const char* name;
+    };
+    const Set sets[] = {{nullptr, "88.19"}, {"TrapSet = Wide", "254"}};
+    std::ostringstream report;
+    report << "object        size   set   inside outside\n";
+    for (const Set& s : sets) {
+        SCOPED_TRACE(s.name);
+        const BatchResult r = batch(dir.path(), input, s.params, user, s.name);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / s.name / "thin.pdf";
+        EXPECT_EQ(qpdfCheck(out), "");
+        std::vector<std::string> argv = {
+            fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/object_cover.py").string(),
+            input.string(), out.string(), (dir / (std::string("plates") + s.name)).string(), "1200",
+            "Magenta"};
+        for (const Cell& c : cells)
+            for (double v : {c.x0, c.y0, c.x1, c.y1})
+                argv.push_back(std::to_string(v));
+        const auto measured = fptest::runProgram(argv);
+        ASSERT_EQ(measured.exitCode, 0) << measured.out;
+        std::istringstream in(measured.out);
+        int index = 0;
+        double inside = 0, outside = 0;
+        long pixels = 0;
+        while (in >> index >> inside >> outside >> pixels) {
+            ASSERT_LT(size_t(index), cells.size());
+            const Cell& c = cells[size_t(index)];
+            SCOPED_TRACE(c.kind + " " + std::to_string(c.size));
+            char line[96];
+            std::snprintf(line, sizeof line, "%-13s %5.2f %6s %6.3f %7.3f\n", c.kind.c_str(),
+                          c.size, s.name, inside, outside);
+            report << line;
+            EXPECT_GT(pixels, 500);
+            EXPECT_LT(inside, 0.5) << "the trap floods the object";
+            EXPECT_GT(inside + outside, 0.1) << "the object has no trap";
+            EXPECT_LT(std::min(inside, outside), 0.1) << "the object is trapped both ways";
+        }
+        EXPECT_EQ(index, int(cells.size()) - 1) << measured.out;
+    }
+    std::cout << report.str();
 }
