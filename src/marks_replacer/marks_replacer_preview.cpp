@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <xercesc/util/XMLException.hpp>
+
 #include "base/any_abort.h"
 #include "base/any_info.h"
+#include "base/t_exception.h"
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
 #include "jdf/jdf_layout.h"
@@ -518,9 +522,32 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
     } catch (const XMR_Exception& e) {
         result = e.code();
         reportPreviewFailure(result, info);
-    } catch (const JDF::Exception& e) {
+    } catch (const xercesc::XMLException& e) {
         // An exception in the walk is a failed job, whatever was written before it.
+        const char16_t* message = reinterpret_cast<const char16_t*>(e.getMessage());
+        std::wostringstream line;
+        line << "XMLException caught." << " Exception message is: "
+             << WString(std::u16string(message ? message : u""));
+        if (e.getSrcFile())
+            line << " From: " << e.getSrcFile() << " line: " << e.getSrcLine();
+        DBG_TRACE(DBG::LEVEL_ERROR, kName, line.str());
+        result = XMR_NO_SURFACE_FILE;
+    } catch (const JDF::Exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "JDFException: " << e.getMessage());
+        result = XMR_NO_SURFACE_FILE;
+    } catch (const TException& e) {
+        // The failures of the sheet document's own layers: the sheet file is what the user can
+        // put right (another program holding it open).
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "TException caught: " << e.getText() << " From: "
+                                        << (e.function() ? e.function() : "")
+                                        << " line: " << e.line() << "type: "
+                                        << (e.typeName() ? e.typeName() : ""));
+        const std::string file = m_sheetFileName.narrow();
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "Unable to write/overwrite PDF file '"
+                      << WString(file) << "'. Check if the PDF file is opened by another application!");
+        auditMessage(__FILE__, __LINE__, u"KVXCommon.Error.OutPDFFile.Write", 4, WString(file));
         result = XMR_NO_SURFACE_FILE;
     } catch (const std::exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName,

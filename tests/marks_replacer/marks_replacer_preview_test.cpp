@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
+
+#include <xercesc/util/RuntimeException.hpp>
 
 #include "base/any_info.h"
 #include "base/obj_text_str.h"
+#include "base/t_exception.h"
 #include "colormatch/cmm_page.h"
+#include "jdf/exception.h"
 #include "jobticket/support/trace_capture.h"
 #include "marks_replacer/marks_replacer.h"
 #include "marks_replacer/support/xmr_fixture.h"
@@ -434,4 +440,61 @@ TEST_F(Preview, EachSurfaceShowsItsOwnPlatesOnEveryPlate) {
                 EXPECT_EQ(fptest::zbar(separation), plate(sheet, front, ink));
         }
     }
+}
+
+namespace {
+
+// Throws the case's exception when the walk asks for the word of the front side.
+bool throwOnFront(const JDF::WString& id, JDF::WString&, const JDF::WString&, void* data) {
+    if (id == "Front")
+        (*static_cast<std::function<void()>*>(data))();
+    return false;
+}
+
+} // namespace
+
+// An exception in the walk over the surfaces fails the job with its own report, and no sheet
+// file is written; a TException is reported as the sheet file that could not be written.
+TEST_F(Preview, ExceptionsInTheWalkAreReportedByKind) {
+    const std::string file = out();
+    const struct {
+        const char* label;
+        std::function<void()> raise;
+        std::vector<std::wstring> traces; // at the error level
+        const char* audit;                // null: none
+    } cases[] = {
+        {"TException", [] { throw TException("disk gone", "PDFSheet::save", 7, "TException"); },
+         {L"TException caught: disk gone From: PDFSheet::save line: 7type: TException",
+          L"Unable to write/overwrite PDF file '" + std::wstring(file.begin(), file.end()) +
+              L"'. Check if the PDF file is opened by another application!"},
+         "KVXCommon.Error.OutPDFFile.Write"},
+        {"XML parser",
+         [] {
+             throw xercesc::RuntimeException("walk.cpp", 12,
+                                             xercesc::XMLExcepts::Gen_ParseInProgress);
+         },
+         {L"XMLException caught. Exception message is: ", L" From: walk.cpp line: 12"},
+         nullptr},
+        {"JDF", [] { throw JDF::IllegalArgumentException(u"a bad box"); },
+         {L"JDFException: a bad box"}, nullptr},
+        {"standard", [] { throw std::runtime_error("odd"); },
+         {L"A standard exception was caught: odd"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::function<void()> raise = c.raise;
+        mr_.setGetMessageCallback(throwOnFront, &raise);
+        audits_.ids.clear();
+        fs::remove(file);
+        jttest::TraceCapture trace;
+        EXPECT_EQ(run(job("", surface("Front", objects()))), 5);
+        for (const std::wstring& t : c.traces)
+            EXPECT_EQ(trace.count(t, L"ERROR"), 1) << trace.all();
+        if (c.audit)
+            EXPECT_NE(std::find(audits_.ids.begin(), audits_.ids.end(),
+                                std::string(c.audit) + "=" + file),
+                      audits_.ids.end());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    mr_.setGetMessageCallback(nullptr, nullptr);
 }

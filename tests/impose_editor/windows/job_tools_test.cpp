@@ -304,10 +304,10 @@ TEST_F(JobTools, FitWidthShowsTheWholeSheetWidth) {
 TEST_F(JobTools, SaveSaveAsAndSubmitReachTheFrameAsToolEvents) {
     openOverContent();
     std::vector<fs::path> targets = {dir_.path() / "First", dir_.path() / "Second.jdf"};
-    int asked = 0;
+    int asked = 0, cancelled = 0;
     Job::SetSavePathPrompt([&](Job&, std::wstring& path) {
         if (asked >= static_cast<int>(targets.size()))
-            return false;
+            return ++cancelled, false;
         path = targets[asked++].wstring();
         return true;
     });
@@ -329,6 +329,14 @@ TEST_F(JobTools, SaveSaveAsAndSubmitReachTheFrameAsToolEvents) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(fs::exists(targets[1]));
     EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", targets[1].string()}).exitCode, 0);
+    // Save as cancelled writes nothing and the job keeps its unsaved changes, so closing it
+    // still asks.
+    job_->GetJobRes()->modified = 1;
+    const auto files = std::distance(fs::directory_iterator(dir_.path()), {});
+    tool(Job::kSaveAs);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(job_->GetJobRes()->modified, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), files);
 
     const fs::path out = dir_.path() / "out";
     fs::create_directories(out);
