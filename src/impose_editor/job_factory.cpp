@@ -12,6 +12,7 @@
 #include "base/t_exception.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/caught_error.h"
+#include "impose_editor/tox_job_close.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/job.h"
 #include "impose_editor/job_res_prt.h"
@@ -72,6 +73,8 @@ void JobFactory::Exit() {
 
 JobFactory::JobFactory() {
     DBG_TRACE_SCOPE("JobFactory::JobFactory");
+    // Jobs closed at the host's idle are closed by this factory.
+    TOXJobClose::Instance();
 }
 
 JobFactory::~JobFactory() {

@@ -21,6 +21,7 @@
 #include "impose_editor/job_factory.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
+#include "impose_editor/tox_job_close.h"
 #include "support/test_support.h"
 #include "impose_editor/windows/editor_folders.h"
 #include "support/window_check.h"
@@ -283,6 +284,21 @@ c.save()
     EXPECT_TRUE(fptest::waitForWindows([&] { return wxTopLevelWindows.Find(job) == nullptr; }));
     EXPECT_EQ(fptest::readFile(ticket), ticketBytes);
     EXPECT_EQ(fptest::readFile(pdf), pdfBytes);
+}
+
+// A job closed from the host's idle: the factory closes it at the next idle procedure call
+// and the procedure goes with it.
+TEST_F(JobFrame, AJobClosesAtTheHostsIdle) {
+    Job* job = JobFactory::Instance()->OnOpenNewJob(GetAcrobatFrame());
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(JobFactory::Instance()->IsOpen(job));
+    job->GetJobRes()->modified = 0;
+    TOXJobClose::Instance().CloseAtIdle(job);
+    EXPECT_TRUE(JobFactory::Instance()->IsOpen(job));
+    EXPECT_TRUE(fptest::waitForWindows(
+        [&] { return wxTopLevelWindows.Find(static_cast<wxWindow*>(job)) == nullptr; }));
+    EXPECT_FALSE(JobFactory::Instance()->IsOpen(job));
+    EXPECT_EQ(questions_, 0);
 }
 
 TEST_F(JobFrame, ShellHooksOpenAndCloseJobs) {
