@@ -527,11 +527,23 @@ bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, A
     if (pat.getPatternType() == 2) {
         std::unique_ptr<PDFShade> shade(PDFShade::create(ASAtomNull, pat.getShading()));
         PDFCSpace shadeSpace(ASAtomNull, CosDictGetKeyString(pat.getShading(), "ColorSpace"));
-        if (!shade || !shadeSpace.getColorants(names))
+        if (!shade)
             return true;
-        const int n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
-        const int flagged =
-            markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+        int n = 0, flagged = 0;
+        if (isNamelessProcessLike(shadeSpace.kind())) {
+            // As fills of such a space: whole or not at all.
+            const int process = countProcessColorants(cv.inks, cv.count);
+            if (process == 0)
+                return true;
+            if (process < 4)
+                return false;
+            n = flagged = std::max(shadeSpace.components(), 1);
+        } else if (shadeSpace.getColorants(names)) {
+            n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
+            flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+        } else {
+            return true;
+        }
         std::unique_ptr<PDFShade> fresh;
         if (flagged == n && n > 0)
             fresh.reset(shade->makeBlank(pat.getOverprint(true) ? *cv.noneSpace : kept));

@@ -569,3 +569,288 @@ TEST(PDFToolXSeparations, FilteredPlateUnderOverprintAndKnockoutEqualsTheComposi
         }
     }
 }
+
+namespace {
+
+// A colour space of the shading-type pages: its PostScript, its component count and four
+// colours (the corners of the meshes, the ends of the ramps).
+struct MeshSpace {
+    const char* name;
+    const char* space;
+    int components;
+    std::vector<std::vector<double>> colours;
+};
+
+const MeshSpace kMeshRGB = {"rgb", "/DeviceRGB", 3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}}};
+const MeshSpace kMeshSpaces[] = {
+    {"cmyk", "/DeviceCMYK", 4, {{1, 0, 0.2, 0}, {0, 1, 0, 0.1}, {0, 0.3, 1, 0}, {0.2, 0, 0, 1}}},
+    {"gray", "/DeviceGray", 1, {{0.9}, {0.1}, {0.5}, {0.3}}},
+    {"separation",
+     "[/Separation /Gold /DeviceCMYK {0 exch dup 0.3 mul exch 0.9 mul 0}]",
+     1,
+     {{0.2}, {1}, {0.6}, {0}}},
+    {"devicen",
+     "[/DeviceN [/Teal /Violet] /DeviceCMYK {0 0}]",
+     2,
+     {{1, 0}, {0, 1}, {0.5, 0.5}, {0.2, 0.8}}},
+};
+
+enum class MeshPaint { kSh, kPattern, kForm };
+const char* meshPaintName(MeshPaint p) {
+    return p == MeshPaint::kSh ? "sh" : p == MeshPaint::kPattern ? "pattern" : "form";
+}
+
+std::string numbers(const std::vector<double>& v) {
+    std::string s;
+    for (double d : v)
+        s += (s.empty() ? "" : " ") + std::to_string(d);
+    return s;
+}
+
+// The shading dictionary of type 1 to 7 in the space, filling the 80 x 80 cell at x, y.
+std::string meshShading(int type, const MeshSpace& s, int x, int y) {
+    const auto& c = s.colours;
+    auto at = [&](int dx, int dy) { return std::to_string(x + dx) + " " + std::to_string(y + dy); };
+    std::string d = "<< /ShadingType " + std::to_string(type) + " /ColorSpace " + s.space + " ";
+    switch (type) {
+    case 1: {
+        std::string hex, range;
+        for (int k = 0; k < 4; ++k)
+            for (double v : c[k]) {
+                char b[3];
+                std::snprintf(b, sizeof b, "%02X", static_cast<int>(v * 255 + 0.5));
+                hex += b;
+            }
+        for (int i = 0; i < s.components; ++i)
+            range += "0 1 ";
+        d += "/Domain [0 1 0 1] /Matrix [60 0 0 60 " + at(10, 10) +
+             "] /Function << /FunctionType 0 /Domain [0 1 0 1] /Range [" + range +
+             "] /Size [2 2] /BitsPerSample 8 /DataSource <" + hex + "> >>";
+        break;
+    }
+    case 2:
+    case 3:
+        d += std::string("/Coords [") +
+             (type == 2 ? at(10, 0) + " " + at(70, 0) : at(40, 40) + " 0 " + at(40, 40) + " 35") +
+             "] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [" +
+             numbers(c[0]) + "] /C1 [" + numbers(c[1]) + "] /N 1 >>";
+        break;
+    case 4:
+        d += "/DataSource [0 " + at(10, 10) + " " + numbers(c[0]) + " 0 " + at(70, 10) + " " +
+             numbers(c[1]) + " 0 " + at(40, 70) + " " + numbers(c[2]) + "]";
+        break;
+    case 5:
+        d += "/VerticesPerRow 2 /DataSource [" + at(10, 10) + " " + numbers(c[0]) + " " +
+             at(70, 10) + " " + numbers(c[1]) + " " + at(10, 70) + " " + numbers(c[2]) + " " +
+             at(70, 70) + " " + numbers(c[3]) + "]";
+        break;
+    default: {
+        // A square patch: its boundary from the lower left corner up, then (tensor) the four
+        // inner points.
+        const int boundary[12][2] = {{0, 0},   {0, 20},  {0, 40},  {0, 60}, {20, 60}, {40, 60},
+                                     {60, 60}, {60, 40}, {60, 20}, {60, 0}, {40, 0},  {20, 0}};
+        const int inner[4][2] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+        d += "/DataSource [0 ";
+        for (const auto& p : boundary)
+            d += at(10 + p[0], 10 + p[1]) + " ";
+        if (type == 7)
+            for (const auto& p : inner)
+                d += at(10 + p[0], 10 + p[1]) + " ";
+        for (int k = 0; k < 4; ++k)
+            d += numbers(c[k]) + " ";
+        d += "]";
+    }
+    }
+    return d + " >>";
+}
+
+// The painting of one shading into its cell: by shfill under a clip, as a shading pattern fill,
+// or by shfill inside a form.
+std::string meshPainted(const std::string& shading, MeshPaint paint, int x, int y) {
+    const std::string cell = std::to_string(x) + " " + std::to_string(y) + " 80 80";
+    switch (paint) {
+    case MeshPaint::kSh:
+        return "gsave " + cell + " rectclip " + shading + " shfill grestore\n";
+    case MeshPaint::kPattern:
+        return "<< /PatternType 2 /Shading " + shading + " >> matrix makepattern setpattern " +
+               std::to_string(x + 5) + " " + std::to_string(y + 5) + " 70 70 rectfill\n";
+    case MeshPaint::kForm:
+        return "<< /FormType 1 /Matrix [1 0 0 1 0 0] /BBox [" + std::to_string(x) + " " +
+               std::to_string(y) + " " + std::to_string(x + 80) + " " + std::to_string(y + 80) +
+               "] /PaintProc { pop " + cell + " rectclip " + shading + " shfill } >> execform\n";
+    }
+    return "";
+}
+
+// A 240 x 240 page of the shading types (each in a cell of its own), painted one way, after the
+// PostScript of `before`.
+std::string meshPage(const MeshSpace& space, MeshPaint paint, const std::vector<int>& types,
+                     const std::string& before = "") {
+    std::string ps = "%!PS\n<< /PageSize [240 240] >> setpagedevice\n" + before;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const int x = static_cast<int>(i % 3) * 80, y = static_cast<int>(i / 3) * 80;
+        ps += meshPainted(meshShading(types[i], space, x, y), paint, x, y);
+    }
+    return ps + "showpage\n";
+}
+
+} // namespace
+
+// Pages of one DeviceRGB shading of each type 1 to 7 painted by the sh operator, on the page
+// ("sh<type>.pdf") and inside a form ("formsh<type>.pdf"), beside a process square; written
+// object by object by the script (Ghostscript writes its shfill as a pattern fill).
+const char* const kRGBShPages = R"(import sys, struct
+def pdf(name, content, res, extra):
+    objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 240] /Resources " + res + b" /Contents 4 0 R >>",
+            4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"}
+    objs.update(extra)
+    out, offs = b"%PDF-1.5\n", {}
+    for n in sorted(objs):
+        offs[n] = len(out)
+        out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
+    x, m = len(out), max(objs)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (m + 1)
+    for n in range(1, m + 1):
+        out += b"%010d 00000 n \n" % offs[n]
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (m + 1, x)
+    open(sys.argv[1] + "/" + name, "wb").write(out)
+def stream(d, data):
+    return d + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+def point(x, y):
+    return struct.pack(">HH", round(x / 240 * 65535), round(y / 240 * 65535))
+def rgb(c):
+    return bytes(colours[c])
+mesh = b"/BitsPerCoordinate 16 /BitsPerComponent 8 /Decode [0 240 0 240 0 1 0 1 0 1]"
+square = [(0, 0), (0, 20), (0, 40), (0, 60), (20, 60), (40, 60), (60, 60), (60, 40), (60, 20),
+          (60, 0), (40, 0), (20, 0)]
+inner = [(20, 20), (20, 40), (40, 40), (40, 20)]
+def shading(t):
+    head = b"/ShadingType %d /ColorSpace /DeviceRGB " % t
+    if t == 1:
+        return {5: b"<< " + head + b"/Domain [0 1 0 1] /Matrix [60 0 0 60 10 10] /Function 6 0 R >>",
+                6: stream(b"<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8",
+                          b"".join(rgb(c) for c in range(4)))}
+    if t in (2, 3):
+        coords = b"[10 40 70 40]" if t == 2 else b"[40 40 0 40 40 35]"
+        return {5: b"<< " + head + b"/Coords " + coords + b" /Extend [true true] /Function << /FunctionType 2 "
+                   b"/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"}
+    if t == 4:
+        data = b"".join(b"\0" + point(x, y) + rgb(c) for c, (x, y) in enumerate([(10, 10), (70, 10), (40, 70)]))
+        return {5: stream(b"<< " + head + mesh + b" /BitsPerFlag 8", data)}
+    if t == 5:
+        data = b"".join(point(x, y) + rgb(c) for c, (x, y) in enumerate([(10, 10), (70, 10), (10, 70), (70, 70)]))
+        return {5: stream(b"<< " + head + mesh + b" /VerticesPerRow 2", data)}
+    points = square + (inner if t == 7 else [])
+    data = b"\0" + b"".join(point(10 + x, 10 + y) for x, y in points) + b"".join(rgb(c) for c in range(4))
+    return {5: stream(b"<< " + head + mesh + b" /BitsPerFlag 8", data)}
+process = b"0.5 0 0 0.2 k 170 170 60 60 re f\n"
+for t in range(1, 8):
+    pdf("sh%d.pdf" % t, process + b"q 0 0 80 80 re W n /Sh0 sh Q\n", b"<< /Shading << /Sh0 5 0 R >> >>", shading(t))
+    extra = {k + 1: v for k, v in shading(t).items()}
+    extra[6] = extra[6].replace(b"6 0 R", b"7 0 R")
+    extra[5] = stream(b"<< /Type /XObject /Subtype /Form /BBox [0 0 80 80] /Resources << /Shading << /Sh0 6 0 R >> >>",
+                      b"q 0 0 80 80 re W n /Sh0 sh Q")
+    pdf("formsh%d.pdf" % t, process + b"q /Fm0 Do Q\n", b"<< /XObject << /Fm0 5 0 R >> >>", extra)
+)";
+
+// Every shading type in DeviceRGB, however painted (Ghostscript's shfill on the page and in a
+// form, its shading pattern fill, the sh operator on the page and in a form), is refused as RGB
+// fills are (message 229), and the document stays as it was.
+TEST(PDFToolXSeparations, RGBShadingsAreRefusedAsRGBFillsAre) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "sh.py", kRGBShPages);
+    const auto made =
+        fptest::runProgram({fptest::python3(), (dir / "sh.py").string(), dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::vector<std::string> names;
+    for (MeshPaint paint : {MeshPaint::kSh, MeshPaint::kPattern, MeshPaint::kForm})
+        for (int type = 1; type <= 7; ++type) {
+            const std::string name =
+                std::string("gs_") + meshPaintName(paint) + std::to_string(type);
+            // A process square beside the shading: the run has plates to make.
+            ASSERT_TRUE(
+                ghostscriptPdf(meshPage(kMeshRGB, paint, {type},
+                                        "0.5 0 0 0.2 setcmykcolor 170 170 60 60 rectfill\n"),
+                               dir / (name + ".pdf")));
+            names.push_back(name);
+        }
+    for (int type = 1; type <= 7; ++type)
+        for (const char* stem : {"sh", "formsh"})
+            names.push_back(stem + std::to_string(type));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path in = dir / (name + ".pdf");
+        ASSERT_EQ(checkAll(in), "");
+        ToolOnFile open(in);
+        PDFToolX tool(*open.tool);
+        EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr), 0);
+        EXPECT_TRUE(hasMessage(open.info, 229)) << messages(open.info);
+        EXPECT_EQ(tool.numPages(), 1);
+        const fs::path out = dir / (name + "_out.pdf");
+        saveCopy(tool, out);
+        EXPECT_EQ(checkAll(out), "");
+        EXPECT_EQ(renderGray(out, 1, 36).pixels, renderGray(in, 1, 36).pixels);
+    }
+}
+
+namespace {
+
+struct MeshCase {
+    const MeshSpace* space;
+    MeshPaint paint;
+};
+
+void PrintTo(const MeshCase& c, std::ostream* os) {
+    *os << c.space->name << "_" << meshPaintName(c.paint);
+}
+
+std::vector<MeshCase> meshCases() {
+    std::vector<MeshCase> cases;
+    for (const MeshSpace& s : kMeshSpaces)
+        for (MeshPaint paint : {MeshPaint::kSh, MeshPaint::kPattern, MeshPaint::kForm})
+            cases.push_back({&s, paint});
+    return cases;
+}
+
+class GhostscriptShadingTypes : public ::testing::TestWithParam<MeshCase> {};
+
+} // namespace
+
+// The seven shading types in process, gray, Separation and DeviceN spaces, painted by shfill,
+// as pattern fills and inside forms: each plate page equals the composite's plate, and carries
+// no other ink.
+TEST_P(GhostscriptShadingTypes, SeparatePlateForPlate) {
+    const MeshCase& c = GetParam();
+    fptest::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    ASSERT_TRUE(ghostscriptPdf(meshPage(*c.space, c.paint, {1, 2, 3, 4, 5, 6, 7}), in));
+    ASSERT_EQ(checkAll(in), "");
+    const SepPlates composite = readTiffsepPlates(in, dir / "c", kDpi).at(0);
+    ToolOnFile open(in);
+    PDFToolX tool(*open.tool);
+    const int made = tool.CompDocToSeps(nullptr, nullptr);
+    EXPECT_GT(made, 0) << messages(open.info);
+    EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
+    const fs::path out = dir / "seps.pdf";
+    saveCopy(tool, out);
+    EXPECT_EQ(checkAll(out), "");
+    EXPECT_EQ(mutoolWords(out), "");
+    const std::vector<SepPlates> pages = readTiffsepPlates(out, dir / "s", kDpi);
+    ASSERT_EQ(static_cast<int>(pages.size()), made);
+    for (int p = 0; p < made; ++p) {
+        char plate[256] = "";
+        ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+        // Ghostscript divides a mesh of one ink into other pieces than one of four: a few
+        // pixels at the pieces' edges differ by 4 levels.
+        expectPlates(composite, pages[p], {plate}, true, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PDFToolXSeparations, GhostscriptShadingTypes,
+                         ::testing::ValuesIn(meshCases()),
+                         [](const ::testing::TestParamInfo<MeshCase>& info) {
+                             return std::string(info.param.space->name) + "_" +
+                                    meshPaintName(info.param.paint);
+                         });
