@@ -132,10 +132,10 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     int mode = options.mode;
     if (mode == 2 && !anyVersion)
         mode = 0;
-    // A base page keeps the base inks; a version page its version inks, and in the text modes
-    // (1 and 2) the base inks as well.
+    // A base page keeps the base inks, a version page the version inks: the version file
+    // printed over the base gives the page again, in every mode.
     for (VersionInk& v : inks)
-        v.keep = v.counted && (base ? !v.version : (v.version || mode != 0));
+        v.keep = v.counted && v.version != base;
     if (inks.size() > 32) {
         addMessage(kInfoError, 1810, "Version creation failed (general error)");
         return false;
@@ -210,6 +210,14 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     }
     if (ok && !base && options.option5 && !options.option4)
         ok = knockOutVersionInks();
+    if (ok && !base) {
+        std::vector<ASAtom> kept;
+        for (const VersionInk& v : inks)
+            if (v.keep)
+                kept.push_back(atom(v.name.c_str()));
+        removeBlankOverNothing(*model.layers(), resources, kept.data(),
+                               static_cast<int>(kept.size()));
+    }
     if (ok) {
         model.reset();
         PDFContentBuf buffer(getTempFolder().osPath().c_str(), 4 << 20);

@@ -1,6 +1,7 @@
 #include "pdf/doc/version_layers.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -295,4 +296,36 @@ bool knockOutMarkedLayers(PDFLayerList& list, PageGraphics& g, AnyInfo* info) {
         }
     }
     return true;
+}
+
+int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count) {
+    if (count <= 0)
+        return 0;
+    std::vector<std::array<double, 4>> painted;
+    auto meets = [&](const double box[4]) {
+        for (const auto& p : painted)
+            if (box[0] < p[2] && p[0] < box[2] && box[1] < p[3] && p[1] < box[3])
+                return true;
+        return false;
+    };
+    int removed = 0;
+    for (PDFLayer* l = list.first; l;) {
+        if (!l->isPainted()) {
+            l = l->next;
+            continue;
+        }
+        std::array<double, 4> box{};
+        const bool hasBox = l->getBBox(box.data(), true, true);
+        if (l->innerList() || l->usesColorants(resources, inks, count, false)) {
+            // Without a box it may paint anywhere.
+            painted.push_back(hasBox ? box : std::array<double, 4>{-1e9, -1e9, 1e9, 1e9});
+            l = l->next;
+        } else if (l->isClip() || !hasBox || meets(box.data())) {
+            l = l->next;
+        } else {
+            l = list.remove(l);
+            ++removed;
+        }
+    }
+    return removed;
 }

@@ -50,3 +50,9 @@ bool layerVisibleArea(PDFLayer& layer, PageGraphics& graphics, std::unique_ptr<P
 // False (error 4 into info when the scratch buffer cannot hold an outline) when a geometry
 // failed; layers handled before stay changed.
 bool knockOutMarkedLayers(PDFLayerList& list, PageGraphics& graphics, AnyInfo* info);
+
+// Removes the painting layers that put none of the inks on the plates (what the version
+// transform made of other inks' objects: the inks at zero) where no earlier layer paints one of
+// them: they change no plate of the inks, and in a view they would hide what lies under the
+// version part. Clips, forms and layers without a box stay. Returns the number removed.
+int removeBlankOverNothing(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count);

@@ -368,7 +368,7 @@ TEST(PDFToolXSeparations, GhostscriptPageFiltersToEachPlate) {
 }
 
 // The base page of a version run without the version ink Gold: every other plate as before,
-// Gold's blank; the version page keeps them all.
+// Gold's blank; the version page (in the text mode too) carries the Gold plate alone.
 TEST(PDFToolXSeparations, GhostscriptPageVersionsKeepTheirPlates) {
     fptest::TempDir dir;
     ASSERT_TRUE(ghostscriptPdf(kPlatesPage, dir / "in.pdf"));
@@ -395,6 +395,8 @@ TEST(PDFToolXSeparations, GhostscriptPageVersionsKeepTheirPlates) {
         std::vector<std::string> kept = kInks;
         if (base)
             kept.erase(std::find(kept.begin(), kept.end(), "Gold"));
+        else
+            kept = {"Gold"};
         expectPlates(composite, page, kept, true);
     }
 }

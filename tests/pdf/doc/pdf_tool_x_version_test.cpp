@@ -278,7 +278,9 @@ TEST(PDFToolXVersion, RecordsWhatEachPageBecame) {
     }
 }
 
-TEST(PDFToolXVersion, VersionPagesKeepTheBasePlatesAndTheirOwnText) {
+// A version page in the text mode carries its own text plate alone: the process plates stay
+// blank (they are the base page's), and the other version's text leaves.
+TEST(PDFToolXVersion, VersionPagesKeepOnlyTheirOwnText) {
     fptest::TempDir dir;
     makeComposite(dir / "in.pdf", 1, {"Text DE", "Text FR"});
     ToolOnFile open(dir / "in.pdf");
@@ -297,10 +299,13 @@ TEST(PDFToolXVersion, VersionPagesKeepTheBasePlatesAndTheirOwnText) {
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
     const SepPlates before = readTiffsepPlates(dir / "in.pdf", dir / "a").at(0);
     const SepPlates after = readTiffsepPlates(dir / "out.pdf", dir / "b").at(0);
-    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Text DE"}) {
+    ASSERT_TRUE(before.count("Text DE") && after.count("Text DE"));
+    EXPECT_LT(meanDiff(after.at("Text DE"), before.at("Text DE")), 1.0);
+    for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"}) {
         SCOPED_TRACE(ink);
         ASSERT_TRUE(before.count(ink) && after.count(ink));
-        EXPECT_LT(meanDiff(after.at(ink), before.at(ink)), 1.0);
+        EXPECT_FALSE(blank(before.at(ink)));
+        EXPECT_TRUE(blank(after.at(ink)));
     }
     ASSERT_TRUE(before.count("Text FR"));
     EXPECT_TRUE(!after.count("Text FR") || blank(after.at("Text FR")))

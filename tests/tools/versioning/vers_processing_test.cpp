@@ -256,6 +256,73 @@ TEST(VersProcessing, CombineWritesEachVersionOverTheBaseAndSplitTakesThemApart) 
     }
 }
 
+// A plate of the map, or none when tiffsep made no plate of that ink.
+const std::vector<unsigned char>* procPlate(const doctest::SepPlates& plates, const std::string& ink) {
+    auto it = plates.find(ink);
+    return it == plates.end() ? nullptr : &it->second;
+}
+
+bool procBlank(const doctest::SepPlates& plates, const std::string& ink) {
+    const std::vector<unsigned char>* plate = procPlate(plates, ink);
+    return !plate || doctest::blank(*plate);
+}
+
+// A language pair of which only the Black plate differs (CMYK art, a Gold box, the text in
+// process Black overprinting, partly over the art), split in each version mode: the base file carries every
+// plate but Black as the language files do, each version file its Black plate alone, and the
+// version file over the base gives the language file's plates again (tiffsep).
+TEST(VersProcessing, SplitOfAProcessPairWritesOnlyTheVersionInksIntoTheVersionFiles) {
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE("version mode " + std::to_string(mode));
+        ProcSetup s({{"Leaflet_EN.pdf", "EN", 1, 595.276, 841.89, false, true},
+                     {"Leaflet_DE.pdf", "DE", 1, 595.276, 841.89, false, true}},
+                    "Leaflet_EN.pdf");
+        ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
+        ASSERT_NE(s.inks.find("Black"), nullptr);
+        ASSERT_NE(s.inks.find("Gold"), nullptr);
+        ASSERT_EQ(s.inks.find("Black")->getLayer(), 1);
+        ASSERT_EQ(s.inks.find("Gold")->getLayer(), 0);
+        fs::create_directories(s.folder / "Split");
+        ASSERT_TRUE(s.engine.split("Leaflet_EN.Base.pdf", ".Vers", &s.inks,
+                                   VersionOptions(static_cast<uint8_t>(mode), 0, 1.0, 0, 0, 0, 0),
+                                   nullptr, nullptr, "Split", false))
+            << doctest::messages(s.info);
+        const fs::path base = s.folder / "Split" / "Leaflet_EN.Base.pdf";
+        ASSERT_EQ(costest::qpdfCheck(base), "");
+        const doctest::SepPlates basePlates =
+            doctest::readTiffsepPlates(base, s.dir / "base", 36).at(0);
+        for (const char* lang : {"EN", "DE"}) {
+            SCOPED_TRACE(lang);
+            const fs::path source = s.folder / (std::string("Leaflet_") + lang + ".pdf");
+            const fs::path version =
+                s.folder / "Split" / (std::string("Leaflet_") + lang + ".Vers.pdf");
+            ASSERT_EQ(costest::qpdfCheck(version), "");
+            const fs::path over = s.dir / (std::string("over_") + lang + ".pdf");
+            ASSERT_EQ(fptest::runProgram({"qpdf", base.string(), "--overlay", version.string(),
+                                          "--", over.string()})
+                          .exitCode,
+                      0);
+            const auto original = doctest::readTiffsepPlates(source, s.dir / lang, 36).at(0);
+            const auto versionPlates =
+                doctest::readTiffsepPlates(version, s.dir / (std::string("v") + lang), 36).at(0);
+            const auto together =
+                doctest::readTiffsepPlates(over, s.dir / (std::string("o") + lang), 36).at(0);
+            for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "Gold"}) {
+                SCOPED_TRACE(ink);
+                ASSERT_FALSE(procBlank(original, ink));
+                const bool versionInk = std::string(ink) == "Black";
+                const doctest::SepPlates& holder = versionInk ? versionPlates : basePlates;
+                const doctest::SepPlates& other = versionInk ? basePlates : versionPlates;
+                ASSERT_NE(procPlate(holder, ink), nullptr);
+                EXPECT_LE(doctest::maxDiff(*procPlate(holder, ink), original.at(ink)), 2);
+                EXPECT_TRUE(procBlank(other, ink));
+                ASSERT_NE(procPlate(together, ink), nullptr);
+                EXPECT_LE(doctest::maxDiff(*procPlate(together, ink), original.at(ink)), 2);
+            }
+        }
+    }
+}
+
 TEST(VersProcessing, OutputsThatWouldReplaceASourceAreRefused) {
     ProcSetup s(kProcLeaflets, "Leaflet_EN.pdf");
     ASSERT_TRUE(s.prepared) << doctest::messages(s.info);

@@ -29,17 +29,30 @@ import sys
 from reportlab.pdfgen import canvas
 from reportlab.lib.colors import CMYKColor, CMYKColorSep
 path, language, pages, width, height, moved = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), sys.argv[6] == '1'
+process = sys.argv[7] == '1'
 c = canvas.Canvas(path, pagesize=(width, height))
-text = CMYKColorSep(0, 0, 0, 1, spotName='Text Black', density=1)
+text = CMYKColor(0, 0, 0, 1) if process else CMYKColorSep(0, 0, 0, 1, spotName='Text Black', density=1)
 for p in range(pages):
     c.setFillColor(CMYKColor(0.8, 0.1, 0, 0))
     c.rect(50, 500, 300, 200, fill=1, stroke=0)
     dx = 40 if moved and p == 1 else 0
     c.setFillColor(CMYKColor(0, 0.6, 0.9, 0))
     c.rect(100 + dx, 100, 200, 150, fill=1, stroke=0)
+    if process:
+        c.setFillColor(CMYKColorSep(0, 0.3, 0.9, 0, spotName='Gold', density=0.8))
+        c.rect(380, 300, 150, 150, fill=1, stroke=0)
     c.setFillColor(text)
+    if process:
+        # Black text overprints, so one base serves every language.
+        c.setFillOverprint(True)
+        c.setOverprintMask(1)
     c.setFont('Helvetica', 24)
     c.drawString(60, 760, '%s %d' % (language, p + 1))
+    if process:
+        c.setFont('Helvetica-Bold', 48)
+        c.drawString(70, 580, '%s %s' % (language, language))
+        c.setFillOverprint(False)
+        c.setOverprintMask(0)
     c.showPage()
 c.save()
 )PY";
@@ -67,7 +80,8 @@ bool makeLeaflets(const fs::path& folder, const std::vector<LeafletSpec>& leafle
     for (const LeafletSpec& l : leaflets)
         if (python(kLeafletScript, {(folder / l.file).string(), l.language,
                                     std::to_string(l.pages), std::to_string(l.width),
-                                    std::to_string(l.height), l.moved ? "1" : "0"})
+                                    std::to_string(l.height), l.moved ? "1" : "0",
+                                    l.processText ? "1" : "0"})
                 .exitCode != 0)
             return false;
     return true;

@@ -1,5 +1,6 @@
 // The versioning tool's test documents, made in the set-up with ReportLab: leaflets of shared
-// CMYK art with the language's text in the spot ink "Text Black", and helpers around them.
+// CMYK art with the language's text in the spot ink "Text Black" (or in process Black), and
+// helpers around them.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,9 @@ struct LeafletSpec {
     double width = 595.276;    // A4
     double height = 841.89;
     bool moved = false;        // the orange box of page 2 moved by 40 pt
+    // The text in process Black, overprinting (a second line over the blue box), and a box in
+    // the spot ink "Gold" beside the art: a language pair of which only the Black plate differs.
+    bool processText = false;
 };
 
 // Writes the leaflets into the folder; false when ReportLab failed.
