@@ -6,27 +6,12 @@ ink in the trapped drawing than in the untrapped one (by more than 8 levels) whi
 `cover` carries less than half its ink there in the trapped drawing.
 Usage: gain_under.py untrapped.pdf trapped.pdf workdir resolution gain cover x
 """
-import glob
 import os
-import re
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
 
-
-def separate(pdf, folder, resolution):
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                    "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
-                    "-sOutputFile=" + os.path.join(folder, "p.tif"),
-                    "-c", "0 0 .setfilladjust2", "-f", pdf], check=True)
-    plates = {}
-    for f in glob.glob(os.path.join(folder, "p(*).tif")):
-        ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
-        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
-    return plates
+from tiffsep_plates import separate
 
 
 def main():

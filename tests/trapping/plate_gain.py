@@ -8,27 +8,12 @@ carries more (gained) or less (lost) ink in the second drawing than in the first
 rectangle.
 Usage: plate_gain.py first.pdf second.pdf workdir resolution x0 y0 x1 y1 [...]
 """
-import glob
 import os
-import re
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
 
-
-def separate(pdf, folder, resolution):
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                    "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
-                    "-sOutputFile=" + os.path.join(folder, "p.tif"),
-                    "-c", "0 0 .setfilladjust2", "-f", pdf], check=True)
-    plates = {}
-    for f in glob.glob(os.path.join(folder, "p(*).tif")):
-        ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
-        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
-    return plates
+from tiffsep_plates import separate
 
 
 def main():

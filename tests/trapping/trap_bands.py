@@ -10,28 +10,12 @@ along its columns. A pixel gains (loses) ink when its plate's ink amount (255 le
 value) grows (shrinks) by more than 8 levels.
 Usage: trap_bands.py untrapped.pdf trapped.pdf workdir resolution
 """
-import glob
 import os
-import re
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
 
-
-def separate(pdf, folder, resolution):
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                    "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
-                    "-sOutputFile=" + os.path.join(folder, "p.tif"),
-                    # Pixel centres decide (no fill adjustment), so a band's width is its own.
-                    "-c", "0 0 .setfilladjust2", "-f", pdf], check=True)
-    plates = {}
-    for f in glob.glob(os.path.join(folder, "p(*).tif")):
-        ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
-        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
-    return plates
+from tiffsep_plates import separate
 
 
 def median_run(mask, axis):

@@ -12,27 +12,12 @@ row; spread: the range of the band's ink over the rows (0 for a flat band); othe
 the other plates that changed.
 Usage: trap_follow.py untrapped.pdf trapped.pdf workdir resolution ink x y0 y1 side
 """
-import glob
 import os
-import re
-import subprocess
 import sys
 
 import numpy as np
-from PIL import Image
 
-
-def separate(pdf, folder, resolution):
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                    "-dTextAlphaBits=1", "-dGraphicsAlphaBits=1", "-r%d" % resolution,
-                    "-sOutputFile=" + os.path.join(folder, "p.tif"),
-                    "-c", "0 0 .setfilladjust2", "-f", pdf], check=True)
-    plates = {}
-    for f in glob.glob(os.path.join(folder, "p(*).tif")):
-        ink = re.search(r"p\((.*)\)\.tif$", f).group(1)
-        plates[ink] = 255 - np.asarray(Image.open(f).convert("L")).astype(np.int32)
-    return plates
+from tiffsep_plates import separate
 
 
 def main():

@@ -415,7 +415,7 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
         const fs::path out = dir / s.name / "thin.pdf";
         EXPECT_EQ(qpdfCheck(out), "");
         std::vector<std::string> argv = {
-            fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/object_cover.py").string(),
+            fptest::python3(), (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
             input.string(), out.string(), (dir / (std::string("plates") + s.name)).string(), "1200",
             "Magenta"};
         for (const Cell& c : cells)
