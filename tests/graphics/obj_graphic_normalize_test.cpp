@@ -11,6 +11,7 @@
 #include "base/obj_rect.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_path.h"
+#include "graphics/obj_stroke.h"
 #include "graphics/raster_route.h"
 #include "graphics/scanline_list.h"
 #include "graphics/support/graphic_rings.h"
@@ -331,4 +332,44 @@ TEST_F(ObjGraphicNormalizeTest, RemovesItemsFoundInAnotherGraphic) {
     auto copy = graphicOf(grid);
     EXPECT_TRUE(copy->removeItemsFoundIn(*other, false));
     EXPECT_EQ(copy->itemCount(), 0);
+}
+
+// A small curved path that crosses itself, from a cairo page of random fills: its normalised
+// outline must stay inside the control points' box. Today it is joined to a point near the
+// page's origin, 300 points away, and the trapped page paints a black ray from the object to
+// the corner. The far point comes from the 16 um band that normalising lays along the outline
+// the resolve hands back (the band's stroke of a curve that turns back on itself), checked
+// here on its own too. Not mended yet; run with --gtest_also_run_disabled_tests.
+TEST_F(ObjGraphicNormalizeTest, DISABLED_ASelfCrossingCurveStaysWithinItsControlBox) {
+    const std::vector<int32_t> codes = {PATH_MOVE, PATH_CURVE, PATH_CURVE, PATH_CLOSE};
+    const std::vector<double> pts = {263.688, 178.766, 264.418, 173.793, 262.805, 175.68,
+                                     264.098, 175.113, 254.066, 176.082, 261.277, 178.289,
+                                     257.695, 178.359};
+    const double um = 25400.0 / 72;
+    auto inside = [&](ObjMask& g, double margin) {
+        g.updateBounds();
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(g.getBounds());
+        ASSERT_TRUE(b);
+        EXPECT_GE(b->x0, 254.0 * um - margin);
+        EXPECT_LE(b->x1, 264.5 * um + margin);
+        EXPECT_GE(b->y0, 173.7 * um - margin);
+        EXPECT_LE(b->y1, 178.8 * um + margin);
+    };
+    for (bool nonzero : {true, false}) {
+        SCOPED_TRACE(nonzero ? "nonzero" : "even-odd");
+        auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
+                                    int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
+                                    false, false, true, false));
+        ASSERT_EQ(g->normalize(false, nonzero, 0, 0, nullptr), 0);
+        inside(*g, 1);
+    }
+    SCOPED_TRACE("the 16 um band along the outline");
+    auto outline = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
+                                      int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
+                                      false, false, true, false));
+    outline->updateBounds();
+    auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, false));
+    auto band = own(stroke->toGraphic(false));
+    ASSERT_TRUE(band);
+    inside(*band, 17);
 }
