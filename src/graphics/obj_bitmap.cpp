@@ -127,17 +127,13 @@ bool ObjBitmap::writePainted(PDFContentBuf& buffer, ObjOutputContext& context, O
                              bool, int32_t op, int32_t opm, bool, bool) {
     if (!color.writeColor(buffer, context, true, op, opm) || !buffer.ensureRoom(100))
         return false;
-    char line[300];
-    std::snprintf(line, sizeof line, "/%s Do\n", _name.c_str());
-    return buffer.Write(line);
+    return buffer.putName(_name.c_str(), " Do\n");
 }
 
 bool ObjBitmap::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                           bool fill, bool) {
-    char line[300];
-    std::snprintf(line, sizeof line, "/%s Do\n", _name.c_str());
     const bool ok = writeTrapPaintings(
         buffer, context, inks, fill, [&] { return beginOutput(buffer, context, fill, false, 0); },
-        [&] { return buffer.Write(line); }, true);
+        [&] { return buffer.putName(_name.c_str(), " Do\n"); }, true);
     return ok && endOutput(buffer, context, fill, false);
 }

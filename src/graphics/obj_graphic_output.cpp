@@ -106,22 +106,19 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
         allPos = allPos && inks[i] >= 0;
         allNonPos = allNonPos && inks[i] <= 0;
     }
-    char line[300];
     bool& modeOverprint = overprintFill ? st.fillOverprint : st.strokeOverprint;
     if (ok && modeOverprint == allPos) {
         st.fillOverprint = st.strokeOverprint = !allPos;
         ok = context.overprintStates(true, false);
         if (ok) {
-            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(!allPos));
-            ok = buffer.Write(line);
+            ok = buffer.putName(context.overprintName(!allPos), " gs\n");
         }
     }
     if (ok && st.overprintMode1) {
         st.overprintMode1 = false;
         ok = context.overprintStates(false, true);
         if (ok) {
-            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintModeName(false));
-            ok = buffer.Write(line);
+            ok = buffer.putName(context.overprintModeName(false), " gs\n");
         }
     }
     if (!ok || !begin())
@@ -139,8 +136,7 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
         if (col.cmyk)
             return writeComponents(buffer, col.components, col.count) &&
                    buffer.Write(fill ? "k\n" : "K\n");
-        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", col.spaceName);
-        return buffer.Write(line) && writeComponents(buffer, col.components, col.count) &&
+        return buffer.putName(col.spaceName, fill ? " cs " : " CS ") && writeComponents(buffer, col.components, col.count) &&
                buffer.Write(fill ? "scn\n" : "SCN\n");
     };
     if (!context.processOnly()) {
@@ -198,14 +194,12 @@ bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const 
             st.fillOverprint = st.strokeOverprint = true;
             if (!context.overprintStates(true, false))
                 return false;
-            std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(true));
-            if (!buffer.Write(line))
+            if (!buffer.putName(context.overprintName(true), " gs\n"))
                 return false;
         }
         const double comp = v / 10000.0;
         setColour(space, false, &comp, 1, context.inkName(i));
-        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", space);
-        if (!buffer.Write(line) || !writeComponents(buffer, &comp, 1) ||
+        if (!buffer.putName(space, fill ? " cs " : " CS ") || !writeComponents(buffer, &comp, 1) ||
             !buffer.Write(fill ? "scn\n" : "SCN\n") || !paint())
             return false;
         painted = true;

@@ -276,11 +276,11 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
     return false;
     END_HANDLER
     const bool two = names.size() == 2;
-    if (fill && !(two ? print(buf, 128, "/%s cs %.2lf 1 scn\n", name, tint)
-                      : print(buf, 128, "/%s cs %.2lf scn\n", name, tint)))
+    if (fill && !(buf.putName(name) && (two ? print(buf, 128, " cs %.2lf 1 scn\n", tint)
+                                            : print(buf, 128, " cs %.2lf scn\n", tint))))
         return false;
-    if (stroke && !(two ? print(buf, 128, "/%s CS %.2lf 1 SCN\n", name, tint)
-                        : print(buf, 128, "/%s CS %.2lf SCN\n", name, tint)))
+    if (stroke && !(buf.putName(name) && (two ? print(buf, 128, " CS %.2lf 1 SCN\n", tint)
+                                              : print(buf, 128, " CS %.2lf SCN\n", tint))))
         return false;
     return true;
 }
@@ -308,7 +308,7 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
     reportException(tool, "BarcodeGenerator::enterEState");
     return false;
     END_HANDLER
-    if (!print(buf, 128, "/%s gs\n", name))
+    if (!buf.putName(name, " gs\n"))
         return false;
     return !front || print(buf, 128, "0 J 0 j 10 M []0 d\n");
 }

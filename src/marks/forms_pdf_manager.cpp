@@ -376,8 +376,9 @@ bool FormsPDFManager::PlaceForm(PDFXObject& form, int32_t page) {
     return false;
     END_HANDLER
     tool_->encloseContents(page);
-    std::string text = transparent ? std::string("q /") + name + "Tra gs /" + name + " Do Q\n"
-                                   : std::string("/") + name + " Do\n";
+    const std::string formName = pdfNameSyntax(name);
+    std::string text = transparent ? "q /" + pdfNameSyntax((std::string(name) + "Tra").c_str()) + " gs /" + formName + " Do Q\n"
+                                   : "/" + formName + " Do\n";
     DURING
     PageHolder holder(tool_->getPDDoc(), page);
     CosObj stream = pdfNewTextStream(cos, text, false);

@@ -70,10 +70,11 @@ void createDropFullSheetClip(CosDoc cos, CosObj page, const double* rect) {
         return;
     char wrapper[256];
     std::snprintf(wrapper, sizeof wrapper, "q\n%.4lf %.4lf %.4lf %.4lf re\nW n\n/%s Do\nQ\n",
-                  rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1], name.c_str());
+                  rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1],
+                  pdfNameSyntax(name.c_str()).c_str());
     if (std::string(data.begin(), data.end()) != wrapper)
         return;
-    pdfDictPut(page, "Contents", pdfNewTextStream(cos, "/" + name + " Do\n", false));
+    pdfDictPut(page, "Contents", pdfNewTextStream(cos, "/" + pdfNameSyntax(name.c_str()) + " Do\n", false));
 }
 
 } // namespace

@@ -840,7 +840,7 @@ int PDFSheet::replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context) {
             for (size_t k = 0; k < symbols.size(); ++k) {
                 const std::string key = "Bc" + std::to_string(k + 1);
                 CosDictPut(xobjects, ASAtomFromString(key.c_str()), symbols[k]);
-                content += "/" + key + " Do\n";
+                content += "/" + pdfNameSyntax(key.c_str()) + " Do\n";
                 double b[4];
                 PDFXObject part(ASAtomNull, symbols[k]);
                 if (part.getBBox(b)) {

@@ -41,7 +41,6 @@ void LayGState::setSoftMaskGroup(LayerGroup* group) {
 bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore) {
     if (!buffer.ensureRoom(2000))
         return false;
-    char line[300];
     PDFGState* s = &context.gstate();
     if (force || !extGState.isEqual(s->ext, false, false)) {
         ObjOutputState* out = &context.state();
@@ -58,8 +57,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
                 const ASAtom reset = context.defaultStateName();
                 if (reset == ASAtomNull)
                     return false;
-                std::snprintf(line, sizeof line, "/%s gs\n", ASAtomGetString(reset));
-                if (!buffer.Write(line))
+                if (!buffer.putName(reset, " gs\n"))
                     return false;
                 s->ext.reset();
                 out->fillOverprint = out->strokeOverprint = false;
@@ -72,20 +70,14 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
                 name = context.extGStateName(extGState.applied(i));
                 extGState.setAppliedName(i, name);
             }
-            const char* text = pdfNameString(name);
-            if (!text)
-                return false;
-            std::snprintf(line, sizeof line, "/%s gs\n", text);
-            if (!buffer.Write(line))
+            if (!buffer.putName(name, " gs\n"))
                 return false;
         }
         bool overprintWritten = false;
         if (!(extGState.overprintMatches(true) && extGState.overprintMatches(false))) {
             if (!context.overprintStates(true, false))
                 return false;
-            std::snprintf(line, sizeof line, "/%s gs\n",
-                          context.overprintName(extGState.fillOverprint != 0));
-            if (!buffer.Write(line))
+            if (!buffer.putName(context.overprintName(extGState.fillOverprint != 0), " gs\n"))
                 return false;
             overprintWritten = true;
         }
@@ -93,9 +85,7 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
         if ((extGState.overprintMode == 1) != extGState.isOverprintMode1()) {
             if (!context.overprintStates(false, true))
                 return false;
-            std::snprintf(line, sizeof line, "/%s gs\n",
-                          context.overprintModeName(extGState.overprintMode == 1));
-            if (!buffer.Write(line))
+            if (!buffer.putName(context.overprintModeName(extGState.overprintMode == 1), " gs\n"))
                 return false;
             modeWritten = true;
         }

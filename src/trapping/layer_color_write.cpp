@@ -52,8 +52,7 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
 
     if (intent_ != ASAtomNull && !sameText(st.intent, atomTextOrNull(intent_))) {
         st.intent = atomTextOrNull(intent_);
-        std::snprintf(line, sizeof line, "/%s ri\n", ASAtomGetString(intent_));
-        if (!buffer.Write(line))
+        if (!buffer.putName(intent_, " ri\n"))
             return false;
     }
     bool& sideOverprint = fill ? st.fillOverprint : st.strokeOverprint;
@@ -61,16 +60,14 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
         st.fillOverprint = st.strokeOverprint = overprint;
         if (!context.overprintStates(true, false))
             return false;
-        std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(overprint));
-        if (!buffer.Write(line))
+        if (!buffer.putName(context.overprintName(overprint), " gs\n"))
             return false;
     }
     if (modeOne != st.overprintMode1) {
         st.overprintMode1 = modeOne;
         if (!context.overprintStates(false, true))
             return false;
-        std::snprintf(line, sizeof line, "/%s gs\n", context.overprintModeName(modeOne));
-        if (!buffer.Write(line))
+        if (!buffer.putName(context.overprintModeName(modeOne), " gs\n"))
             return false;
     }
 
@@ -83,8 +80,7 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
             col.spaceName = subset;
             col.cmyk = false;
             col.colorName = nullptr;
-            std::snprintf(line, sizeof line, fill ? "/%s cs\n" : "/%s CS\n", subset);
-            if (!buffer.Write(line))
+            if (!buffer.putName(subset, fill ? " cs\n" : " CS\n"))
                 return false;
         }
         ASFixed set[4];
@@ -115,7 +111,6 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
     for (int32_t i = 0; i < n; ++i)
         col.components[i] = values[i] / 65536.0;
 
-    const char* spaceName = pdfNameString(space_.name());
     switch (k) {
     case PDFCSpace::kDeviceCMYK:
         if (mask == 0)
@@ -128,38 +123,24 @@ bool LayerColor::writeColor(PDFContentBuf& buffer, ObjOutputContext& context, bo
     case PDFCSpace::kCalGray:
     case PDFCSpace::kCalRGB:
     case PDFCSpace::kLab:
-        if (!spaceName)
-            return false;
-        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", spaceName);
-        return buffer.Write(line) && writeValues(buffer, values, n) &&
+        return buffer.putName(spaceText, fill ? " cs " : " CS ") && writeValues(buffer, values, n) &&
                buffer.Write(fill ? "sc\n" : "SC\n");
     case PDFCSpace::kIndexed:
-        if (!spaceText)
-            return false;
-        std::snprintf(line, sizeof line, fill ? "/%s cs %d sc\n" : "/%s CS %d SC\n", spaceText,
+        std::snprintf(line, sizeof line, fill ? " cs %d sc\n" : " CS %d SC\n",
                       int(components_[0]));
-        return buffer.Write(line);
+        return buffer.putName(spaceText, line);
     case PDFCSpace::kPattern: {
-        if (!spaceName)
+        if (!buffer.putName(spaceText, fill ? " cs " : " CS "))
             return false;
-        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", spaceName);
-        if (!buffer.Write(line))
-            return false;
-        const char* p = pdfNameString(pattern_);
-        if (pattern_ == ASAtomNull || !p)
+        if (pattern_ == ASAtomNull || !patternText)
             return true;
-        if (!writeValues(buffer, values, n))
-            return false;
-        std::snprintf(line, sizeof line, fill ? "/%s scn\n" : "/%s SCN\n", p);
-        return buffer.Write(line);
+        return writeValues(buffer, values, n) &&
+               buffer.putName(patternText, fill ? " scn\n" : " SCN\n");
     }
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN:
     case PDFCSpace::kICCBased:
-        if (!spaceName)
-            return false;
-        std::snprintf(line, sizeof line, fill ? "/%s cs " : "/%s CS ", spaceName);
-        return buffer.Write(line) && writeValues(buffer, values, n) &&
+        return buffer.putName(spaceText, fill ? " cs " : " CS ") && writeValues(buffer, values, n) &&
                buffer.Write(fill ? "scn\n" : "SCN\n");
     default:
         return false;

@@ -519,11 +519,9 @@ bool LayerGroup::writeTrapped(PDFContentBuf& buffer, TrapEnter& context, bool tr
                 t->countInks(context.inkCount(), 0) > 1) {
                 const ASAtom gs = context.transparencyStateName(100 - dim);
                 context.saveState();
-                char line[80];
-                std::snprintf(line, sizeof line, "q\n/%s gs\n", ASAtomGetString(gs));
                 ObjRef<LayerColor> white =
                     ObjRef<LayerColor>::adopt(new LayerColor(0.0, 0.0, 0.0, 0.0, ASAtomNull));
-                ok = buffer.Write(line) && l->paintInColour(buffer, context, *white) &&
+                ok = buffer.Write("q\n") && buffer.putName(gs, " gs\n") && l->paintInColour(buffer, context, *white) &&
                      buffer.Write("Q\n");
                 context.restoreState();
             }

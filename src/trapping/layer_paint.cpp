@@ -172,9 +172,7 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
     st.fillOverprint = st.strokeOverprint = now;
     if (!context.overprintStates(true, false))
         return false;
-    char line[300];
-    std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(now));
-    return buffer.Write(line);
+    return buffer.putName(context.overprintName(now), " gs\n");
 }
 
 bool Layer::writeColorFill(PDFContentBuf& buffer, TrapEnter& context, const int16_t* factors,

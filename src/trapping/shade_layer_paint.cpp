@@ -223,9 +223,7 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                     context.state().fillOverprint = context.state().strokeOverprint = true;
                     if (!context.overprintStates(true, false))
                         painted = false;
-                    char line[300];
-                    std::snprintf(line, sizeof line, "/%s gs\n", context.overprintName(true));
-                    painted = painted && buffer.Write(line);
+                    painted = painted && buffer.putName(context.overprintName(true), " gs\n");
                 }
             }
         }

@@ -12,7 +12,6 @@
 
 namespace {
 
-char gNameBuffer[256];
 
 struct EnumCollect {
     std::vector<CosObj>* keys;
@@ -253,25 +252,38 @@ int pdfArrayReplaceNames(CosDoc doc, CosObj array, int count, const ASAtom* from
     return replaced;
 }
 
+void pdfAppendNameSyntax(std::string& out, const char* text, size_t length) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (needsEscape(c)) {
+            out += '#';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+}
+
+std::string pdfNameSyntax(const char* text) {
+    std::string out;
+    if (text)
+        pdfAppendNameSyntax(out, text, std::strlen(text));
+    return out;
+}
+
 const char* pdfNameString(ASAtom atom) {
     const char* text = atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
     if (!text)
         return nullptr;
-    size_t out = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (needsEscape(*p)) {
-            if (out + 3 > sizeof gNameBuffer - 1)
-                break;
-            std::snprintf(gNameBuffer + out, 4, "#%.2X", static_cast<unsigned>(*p));
-            out += 3;
-        } else {
-            if (out + 1 > sizeof gNameBuffer - 1)
-                break;
-            gNameBuffer[out++] = static_cast<char>(*p);
-        }
-    }
-    gNameBuffer[out] = 0;
-    return gNameBuffer;
+    // Shared like the host's own atom texts; a long name is written whole, never cut.
+    static std::string buffer;
+    if (buffer.capacity() < 512)
+        buffer.reserve(512);
+    buffer.clear();
+    pdfAppendNameSyntax(buffer, text, std::strlen(text));
+    return buffer.c_str();
 }
 
 int pdfGetText(CosObj obj, char* buffer, size_t size) {

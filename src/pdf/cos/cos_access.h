@@ -65,9 +65,13 @@ bool pdfArrayContains(CosObj array, CosObj obj);
 int pdfArrayRemoveAll(CosObj array, CosObj obj);
 int pdfArrayReplaceNames(CosDoc doc, CosObj array, int count, const ASAtom* from, const ASAtom* to);
 
-// The atom's text escaped for PDF content (no leading slash), in a static 256-byte buffer that
-// the next call overwrites; null when the host has no text. A name whose escaped form would not
-// fit is cut before the escape that would overflow.
+// PDF name syntax of a name's text (no leading slash): every byte outside 33..126, the
+// delimiters and "#" as #xx, so a reader gets the same name back whatever the text holds
+// (spaces of spot names, UTF-8). Every name the content writers emit goes through here.
+void pdfAppendNameSyntax(std::string& out, const char* text, size_t length);
+std::string pdfNameSyntax(const char* text);
+// The atom's text in name syntax (no leading slash), in a buffer that the next call overwrites;
+// null when the host has no text.
 const char* pdfNameString(ASAtom atom);
 // A string's bytes or a name's text, zero-terminated, cut to size - 1 bytes; returns the length
 // copied. Other types give "" and 0.

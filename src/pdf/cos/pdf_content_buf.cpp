@@ -139,6 +139,20 @@ bool PDFContentBuf::Write(const char* text) {
     return Write(text, static_cast<ASInt32>(std::strlen(text)));
 }
 
+bool PDFContentBuf::putName(const char* text, const char* after) {
+    if (!text || !*text)
+        return false;
+    std::string name = "/";
+    pdfAppendNameSyntax(name, text, std::strlen(text));
+    if (after)
+        name += after;
+    return Write(name.data(), static_cast<ASInt32>(name.size()));
+}
+
+bool PDFContentBuf::putName(ASAtom name, const char* after) {
+    return putName(name == ASAtomNull ? nullptr : ASAtomGetString(name), after);
+}
+
 bool PDFContentBuf::putDouble(double x, int code) {
     if (!ensureRoom(48))
         return false;

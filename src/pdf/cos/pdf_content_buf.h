@@ -41,6 +41,10 @@ public:
     // False when a needed flush failed (nothing is appended then).
     bool Write(const char* bytes, ASInt32 length);
     bool Write(const char* text);
+    // "/" and the name's text in name syntax (pdfAppendNameSyntax); then the text `after` (an
+    // operator, a blank) when given. A null or empty text writes nothing and fails.
+    bool putName(const char* text, const char* after = nullptr);
+    bool putName(ASAtom name, const char* after = nullptr);
     bool putDouble(double x, int code);
     // Each value followed by one blank.
     bool putDoubles(const double* x, int count, int code);

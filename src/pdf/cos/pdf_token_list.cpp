@@ -8,14 +8,6 @@
 #include "infra/hex_digit.h"
 #include "pdf/cos/cos_access.h"
 
-namespace {
-
-bool nameNeedsEscape(unsigned char c) {
-    return c <= 32 || c >= 127 || std::strchr("#%()/<>[]{}", c) != nullptr;
-}
-
-} // namespace
-
 // ---- PDFToken ----
 
 void PDFToken::setFromRecord(const PDFLexToken& record) {
@@ -167,18 +159,10 @@ int PDFToken::format(char* buffer, int room) const {
         if (room <= 3 * len + 2)
             return 0;
         if (!text.empty() && text[0] == '/') {
-            static const char hex[] = "0123456789ABCDEF";
-            buffer[n++] = '/';
-            for (int i = 1; i < len; ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (nameNeedsEscape(c)) {
-                    buffer[n++] = '#';
-                    buffer[n++] = hex[c >> 4];
-                    buffer[n++] = hex[c & 15];
-                } else {
-                    buffer[n++] = static_cast<char>(c);
-                }
-            }
+            std::string name = "/";
+            pdfAppendNameSyntax(name, text.data() + 1, text.size() - 1);
+            std::memcpy(buffer, name.data(), name.size());
+            n = static_cast<int>(name.size());
         } else {
             std::memcpy(buffer, text.data(), text.size());
             n = len;

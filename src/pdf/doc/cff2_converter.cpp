@@ -516,7 +516,7 @@ bool CFF2Converter::callRecord(const char* name, const double* f, Block& block) 
     if (lineType_ < kLineTypes && !layers_[lineType_].empty())
         PUT("EMC\n");
     PUT("q\n%.4lf %.4lf %.4lf %.4lf %.4lf %.4lf cm\n/%s Do\nQ\n", m[0], m[1], m[2], m[3], m[4],
-        m[5], name);
+        m[5], pdfNameSyntax(name).c_str());
     lineType_ = kLineTypes;
     // The placed form counts in the caller's box, so nested forms are not clipped away.
     const double* b = subs_[callee].box;
@@ -746,7 +746,7 @@ bool CFF2Converter::convert(PDFTool& tool, double widthOverride) {
         CosObj xobjects =
             pdfDictGetOrNewDict(doc_, dictGet(subObj, "Resources"), atom("XObject"), false, 1);
         pdfDictPut(xobjects, sub.name.c_str(), sub.form);
-        const std::string call = "/" + sub.name + " Do";
+        const std::string call = "/" + pdfNameSyntax(sub.name.c_str()) + " Do";
         pdfDictPut(subObj, "Contents", pdfNewTextStream(doc_, call.data(), call.size(), false));
     }
     storeText(doc_, pageObj);

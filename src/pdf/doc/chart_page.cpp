@@ -32,7 +32,7 @@ bool put(PDFContentBuf& buffer, const std::string& text) {
 // One line of text in the font at the size, its origin at x, y.
 void showText(std::string& out, const ChartFont& font, double size, double x, double y,
               const std::string& text) {
-    appendFormat(out, "/%s 1 Tf\n%.1lf 0 0 %.1lf %.2lf %.2lf Tm\n", font.resource, size, size, x,
+    appendFormat(out, "/%s 1 Tf\n%.1lf 0 0 %.1lf %.2lf %.2lf Tm\n", pdfNameSyntax(font.resource).c_str(), size, size, x,
                  y);
     std::vector<char> literal(4 * text.size() + 8);
     const size_t n =
@@ -147,7 +147,7 @@ bool drawChartPatch(PDFContentBuf& buffer, SColor& color, double x, double y, do
         count = 4;
     }
     if (ownSpace) {
-        appendFormat(out, "/%s cs 1 scn ", ownSpace);
+        appendFormat(out, "/%s cs 1 scn ", pdfNameSyntax(ownSpace).c_str());
     } else if (model == PatchModel::kLab) {
         appendFormat(out, "/CL cs %.2lf %.2lf %.2lf sc ", values[0], values[1], values[2]);
     } else if (model == PatchModel::kDevN &&
@@ -170,7 +170,7 @@ bool drawChartPatch(PDFContentBuf& buffer, SColor& color, double x, double y, do
     }
     appendFormat(out, "%.2lf %.2lf %.2lf %.2lf re f\n", x, y, size, size);
     if (labelFont && labelSize > 0.5 && (nameLabels || valueLabels)) {
-        appendFormat(out, "0 g\nBT\n/%s 1 Tf\n", labelFont->resource);
+        appendFormat(out, "0 g\nBT\n/%s 1 Tf\n", pdfNameSyntax(labelFont->resource).c_str());
         double base = y + size + 1;
         if (valueLabels) {
             const bool percent = model != PatchModel::kLab;

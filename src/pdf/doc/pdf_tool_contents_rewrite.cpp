@@ -337,7 +337,7 @@ std::string withinSections(const std::string& line, const BarcodeForm& f, CosDoc
                 key = pdfUniqueKey(properties, "BCmc", counter);
                 CosDictPut(properties, key, list);
             }
-            appendFormat(text, "/%s BDC ", ASAtomGetString(key));
+            appendFormat(text, "/%s BDC ", pdfNameString(key));
         } else {
             text += "BMC ";
         }
@@ -351,13 +351,13 @@ std::string withinSections(const std::string& line, const BarcodeForm& f, CosDoc
 std::string barcodeLine(const char* name, const double* m) {
     std::string line;
     if (isIdentityMatrix(m)) {
-        appendFormat(line, "/%s Do\n", name);
+        appendFormat(line, "/%s Do\n", pdfNameSyntax(name).c_str());
     } else if (m[0] > 0.99999 && m[0] < 1.00001 && m[3] > 0.99999 && m[3] < 1.00001 &&
                m[1] > -0.00001 && m[1] < 0.00001 && m[2] > -0.00001 && m[2] < 0.00001) {
-        appendFormat(line, "q 1 0 0 1 %.3lf %.3lf cm /%s Do Q\n", m[4], m[5], name);
+        appendFormat(line, "q 1 0 0 1 %.3lf %.3lf cm /%s Do Q\n", m[4], m[5], pdfNameSyntax(name).c_str());
     } else {
         appendFormat(line, "q %.3lf %.3lf %.3lf %.3lf %.3lf %.3lf cm /%s Do Q\n", m[0], m[1], m[2],
-                     m[3], m[4], m[5], name);
+                     m[3], m[4], m[5], pdfNameSyntax(name).c_str());
     }
     return line;
 }
@@ -383,11 +383,11 @@ std::string barcodeLineWithState(const char* name, const BarcodeForm& f, CosObj 
             key = pdfUniqueKey(gsDict, "BCgs", counter);
             CosDictPut(gsDict, key, state);
         }
-        appendFormat(line, "/%s gs ", ASAtomGetString(key));
+        appendFormat(line, "/%s gs ", pdfNameString(key));
     }
     relativeTo(m, f.matrix, current);
     appendCm(line, m);
-    appendFormat(line, "/%s Do Q\n", name);
+    appendFormat(line, "/%s Do Q\n", pdfNameSyntax(name).c_str());
     return line;
 }
 

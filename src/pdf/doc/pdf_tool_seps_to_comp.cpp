@@ -87,7 +87,7 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, bool guess) {
                     break;
                 const std::string formName = numbered("Fm", s);
                 CosDictPutKeyString(xobjects, formName.c_str(), form);
-                content += "/" + formName + " Do\n";
+                content += "/" + pdfNameSyntax(formName.c_str()) + " Do\n";
                 CosObj entry = CosNewDict(cos, false, i == 0 ? 3 : 2);
                 CosDictPutKeyString(entry, "ColorSpace", pdfCopyObject(cos, space->object()));
                 CosDictPutKeyString(entry, "XObject",

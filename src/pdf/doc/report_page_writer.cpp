@@ -441,7 +441,7 @@ bool PDFPageWriter::beginText() {
 bool PDFPageWriter::applyFont() {
     if (!font_)
         return true;
-    if (!format("/%s 1 Tf\n", ASAtomGetString(font_->name())) ||
+    if (!format("/%s 1 Tf\n", pdfNameString(font_->name())) ||
         !format("%.1lf 0 0 %.1lf %.2lf %.2lf Tm\n", fontSize_, fontSize_, x_, y_))
         return false;
     state_->setFont(1, font_);
@@ -701,7 +701,7 @@ bool PDFPageWriter::drawXObject(double s, PDFXObject* xobject) {
     if (!endText())
         return false;
     const bool ok = put("q\n") && format("%.2lf 0 0 %.2lf %.2lf %.2lf cm\n", s, s, x_, y_) &&
-                    format("/%s Do\n", ASAtomGetString(xobject->name())) && put("Q\n");
+                    format("/%s Do\n", pdfNameString(xobject->name())) && put("Q\n");
     x_ += 1.4 * s;
     return ok;
 }
@@ -725,7 +725,7 @@ bool PDFPageWriter::drawImage(PDFXObject& image, double target[4], const double 
                     format("%.2lf 0 0 %.2lf %.2lf %.2lf cm\n", iw * s, ih * s,
                            target[0] - (sourceBox[0] - imageBox[0]) * s,
                            target[1] - (sourceBox[1] - imageBox[1]) * s) &&
-                    format("/%s Do\n", ASAtomGetString(image.name())) && put("Q\n") &&
+                    format("/%s Do\n", pdfNameString(image.name())) && put("Q\n") &&
                     addImageResource(image);
     x_ = target[2];
     y_ = target[1];

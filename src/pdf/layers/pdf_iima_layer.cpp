@@ -71,9 +71,7 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
         if (!image.enterInResources(ctx.resources, "IIma"))
             return false;
         written_ = image.name();
-        const char* name = ASAtomGetString(image.name());
-        return ctx.buffer->ensureRoom(64) && ctx.buffer->Write("/") && ctx.buffer->Write(name) &&
-               ctx.buffer->Write(" Do\n");
+        return ctx.buffer->putName(image.name(), " Do\n");
     }
     written_ = ASAtomNull;
     return writeInline(ctx, components, inlinePaddedSamples(data_, attrs_.length));
