@@ -142,6 +142,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     resourceEdits_.clear();
     convertedPages_.clear();
     objectEdits_.clear();
+    unconvertedGroups_.clear();
     passedPages_.clear();
     rangeFirst_ = first;
     rangeLast_ = last;
@@ -198,6 +199,9 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
         }
     }
     formHelperUse_.clear();
+    settleUnconvertedGroups(ok && !aborted() &&
+                            (objectCount_ > 0 || imageCount_ > 0 || shadingCount_ > 0 ||
+                             inkColorantCount_ > 0 || colorSpaceCount_ > 0));
     if (progress)
         progress->finish();
     // The markers are run-local: whatever ended the run, none outlives it.

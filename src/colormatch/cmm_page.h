@@ -276,6 +276,9 @@ protected:
     // Transparency groups of a page or form (and the soft masks of its ExtGStates) blend in the
     // target's device space.
     void retargetGroupSpaces(CosObj resources, CosObj holder);
+    // Pages whose content needed no change: their groups lose "K" and are retargeted once the
+    // run has converted anything, else they stay.
+    void settleUnconvertedGroups(bool convertedAny);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
     // An image or shading the content paints: its markers for the image and shading steps, and
     // the intent and overprint pair it is painted with written before it. drop: it paints
@@ -518,6 +521,11 @@ protected:
     // The page the run is editing for (-1: none), and the pages whose content was converted.
     int32_t editPage_ = -1;
     std::vector<int32_t> convertedPages_;
+    struct UnconvertedGroup {
+        CosObj page;
+        CosObj resources;
+    };
+    std::vector<UnconvertedGroup> unconvertedGroups_;
     std::vector<ObjRef<CSSplit>> splits_;
     // Spaces findSplit tried that the colorant map leaves as they are.
     std::vector<CosObj> unsplitSpaces_;

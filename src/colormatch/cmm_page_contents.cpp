@@ -192,11 +192,12 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
             pdfDictPut(pageObj, "Group", copy);
         }
     };
-    // The content stays: it names what it named before.
+    // The content stays: it names what it named before. Its groups blend in the target's
+    // space only once the run converts something (its images, its shadings): a run that
+    // converts nothing leaves the page's look, and its group, as they were.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
-        dropKnockout();
         noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
-        retargetGroupSpaces(resources, pageObj);
+        unconvertedGroups_.push_back({pageObj, resources});
         return true;
     }
     CosObj attrs = CosNewDict(cos_, false, 2);
@@ -2071,6 +2072,22 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
                 isPureOverprintState(e.value, false))
                 putForPage(editPage_, to, CosNameValue(e.key), pdfCopyObject(cos_, e.value));
     });
+}
+
+void CMMPage::settleUnconvertedGroups(bool convertedAny) {
+    if (convertedAny)
+        for (const UnconvertedGroup& g : unconvertedGroups_)
+            pdfTry([&] {
+                // On a copy: other pages may share the group.
+                const CosObj group = pdfDictGet(g.page, "Group");
+                if (CosObjGetType(group) == CosDict && pdfDictKnown(group, "K")) {
+                    CosObj copy = pdfCopyDict(cos_, group);
+                    pdfDictRemove(copy, "K");
+                    pdfDictPut(g.page, "Group", copy);
+                }
+                retargetGroupSpaces(g.resources, g.page);
+            });
+    unconvertedGroups_.clear();
 }
 
 void CMMPage::retargetGroupSpaces(CosObj resources, CosObj holder) {

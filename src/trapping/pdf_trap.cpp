@@ -22,6 +22,7 @@
 #include "color/s_color.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/cos_snapshot.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
@@ -308,6 +309,10 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
 bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                         bool pageOption, bool writeOption, const char* setName) {
     bool allowed = false, failed = false;
+    // The page as it was before the model read it: the parser enters the forms' resources
+    // into the page's and may embed fonts, so a run that writes no trap puts it back.
+    CosSnapshot beforeModel;
+    bool neededSave = true;
     try {
         DURING {
             allowed = checkPermissions(true, false, false);
@@ -371,6 +376,8 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 if (!held.get()) {
                     report(kInfoError, 205, std::to_string(page + 1).c_str(), false);
                 } else {
+                    neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+                    beforeModel.takeReachable(PDDocGetCosDoc(doc_), held.obj());
                     pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
                     pageModelIndex_ = page;
                     // Without DeviceN the page still needs Level 3 for what it paints itself.
@@ -419,6 +426,8 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 updateTrapped(pages > 1, true);
                 if (setName && *setName)
                     addTrapInfoNote(page, setName);
+            } else if (beforeModel.taken()) {
+                putPageBack(beforeModel, neededSave);
             }
         }
         HANDLER
@@ -432,7 +441,18 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
         report(kInfoError, 3, "PDFTrap::run", true);
         failed = true;
     }
+    if (failed && beforeModel.taken())
+        putPageBack(beforeModel, neededSave);
     return allowed && !failed && !hasErrors();
+}
+
+void PDFTrap::putPageBack(CosSnapshot& before, bool neededSave) {
+    before.restore();
+    before.clear();
+    // The model named the resources the parser entered: it is read again when next needed.
+    releasePageModel();
+    if (!neededSave)
+        pdfTry([&] { PDDocClearFlags(doc_, PDDocNeedsSave); });
 }
 
 bool PDFTrap::removeTrapNotes(int32_t page) {

@@ -13,6 +13,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/trap_ink.h"
 
+class CosSnapshot;
 class Layer;
 class ObjGraphic;
 class Page;
@@ -157,6 +158,9 @@ private:
     static void previewDidSave(PDDoc doc, ASInt32 error, void* data);
     static void documentWillClose(PDDoc doc, void* data);
     void releasePageModel();
+    // A run that wrote no trap (or failed): the page as it was before its model was read, and
+    // the document's save flag as it was then.
+    void putPageBack(CosSnapshot& before, bool neededSave);
     void recordContentsLength(int32_t page);
     bool runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t page,
                     bool pageOption, const char* setName);

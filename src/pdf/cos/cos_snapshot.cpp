@@ -2,6 +2,7 @@
 // the document and written back where they differ.
 #include "pdf/cos/cos_snapshot.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -203,6 +204,7 @@ void CosSnapshot::clear() {
 
 bool CosSnapshot::take(CosDoc doc) {
     clear();
+    tracksNew_ = true;
     if (!doc)
         return false;
     std::vector<Held> held;
@@ -227,6 +229,67 @@ bool CosSnapshot::take(CosDoc doc) {
     return true;
 }
 
+bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
+    clear();
+    if (!doc)
+        return false;
+    static const char* const kBackLinks[] = {"Parent", "P",   "Prev", "Next", "First",
+                                             "Last",   "Annots", "B", "Dest", "A"};
+    std::vector<ASAtom> skipped;
+    for (const char* key : kBackLinks)
+        skipped.push_back(ASAtomFromString(key));
+    std::vector<Held> held;
+    const bool ok = pdfTry([&] {
+        std::unordered_set<int32_t> seen;
+        std::vector<CosObj> pending{root};
+        // Indirect containers are held whole; the direct values inside them are walked only
+        // to find the indirect objects they name.
+        auto walk = [&](auto&& self, CosObj obj) -> void {
+            const CosType type = CosObjGetType(obj);
+            if (!isContainer(type))
+                return;
+            if (CosObjIsIndirect(obj)) {
+                if (seen.insert(CosObjGetID(obj)).second)
+                    pending.push_back(obj);
+                return;
+            }
+            for (const PDFEntry& e : pdfEntries(obj)) {
+                if (type == CosArray) {
+                    self(self, e.key);
+                } else if (std::find(skipped.begin(), skipped.end(), CosNameValue(e.key)) ==
+                           skipped.end()) {
+                    self(self, e.value);
+                }
+            }
+        };
+        if (CosObjIsIndirect(root))
+            seen.insert(CosObjGetID(root));
+        while (!pending.empty()) {
+            const CosObj o = pending.back();
+            pending.pop_back();
+            const CosType type = CosObjGetType(o);
+            if (!isContainer(type))
+                continue;
+            const CosObj value = type == CosStream ? CosStreamDict(o) : o;
+            held.push_back(Held{o, type, readValue(value, true)});
+            for (const PDFEntry& e : pdfEntries(value)) {
+                if (type == CosArray) {
+                    walk(walk, e.key);
+                } else if (std::find(skipped.begin(), skipped.end(), CosNameValue(e.key)) ==
+                           skipped.end()) {
+                    walk(walk, e.value);
+                }
+            }
+        }
+    });
+    if (!ok)
+        return false;
+    doc_ = doc;
+    held_ = std::move(held);
+    tracksNew_ = false;
+    return true;
+}
+
 bool CosSnapshot::restore(int* changed) {
     int count = 0;
     bool whole = taken();
@@ -247,14 +310,15 @@ bool CosSnapshot::restore(int* changed) {
             whole = whole && done && back;
         }
         // What the run made is referenced by nothing now: it goes, so that no save writes it.
-        whole = pdfTry([&] {
-                    std::vector<CosObj> now;
-                    CosDocEnumIndirect(doc_, &collectIndirect, &now);
-                    for (CosObj o : now)
-                        if (!ids_.count(CosObjGetID(o)))
-                            CosObjDestroy(o);
-                }) &&
-                whole;
+        if (tracksNew_)
+            whole = pdfTry([&] {
+                        std::vector<CosObj> now;
+                        CosDocEnumIndirect(doc_, &collectIndirect, &now);
+                        for (CosObj o : now)
+                            if (!ids_.count(CosObjGetID(o)))
+                                CosObjDestroy(o);
+                    }) &&
+                    whole;
     }
     if (changed)
         *changed = count;

@@ -23,6 +23,12 @@ public:
     // Copies every indirect dictionary, array and stream dictionary of the document; false,
     // with nothing held, when the host raised on the way.
     bool take(CosDoc doc);
+    // Copies only the indirect dictionaries, arrays and stream dictionaries reachable from root
+    // (a page: its resources, contents, group and private data), never through the keys a page
+    // tree, an annotation or an outline links back by ("Parent", "P", "Prev", "Next", "First",
+    // "Last", "Annots", "B", "Dest", "A"), so its cost follows the page rather than the
+    // document. Objects made afterwards are not tracked: restore leaves them, unreferenced.
+    bool takeReachable(CosDoc doc, CosObj root);
     bool taken() const { return doc_ != nullptr; }
     // Puts back every held object whose value differs from its copy, destroys the indirect
     // objects made since, and answers how many objects it put back in changed. False when a held
@@ -37,4 +43,5 @@ private:
     CosDoc doc_ = nullptr;
     std::vector<Held> held_;
     std::unordered_set<int32_t> ids_; // every indirect object there was
+    bool tracksNew_ = true;
 };

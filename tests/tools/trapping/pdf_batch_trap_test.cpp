@@ -1,6 +1,6 @@
 // The trapping batch command in the real plug-in under `fphost batch`: set names, the shipped
 // default set and the user's own sets, retrapping, pages already trapped, spot colours kept
-// without mapping, and the processing log.
+// without mapping, spot names of any text, and the processing log.
 #include "tools/trapping/pdf_batch_trap.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
+#include "base/file_path.h"
+#include "color/s_col_table.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/trap_ink.h"
 #include "support/test_support.h"
 #include "trapping/trap_color.h"
@@ -97,7 +103,171 @@ std::vector<std::string> platesOf(const fs::path& pdf, const fs::path& folder) {
     return inks;
 }
 
+// Ink amounts (1/10000) tiffsep finds at a point of page 1, by plate name.
+std::map<std::string, int> platesAt(const fs::path& pdf, const fs::path& folder, double x,
+                                    double y) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/trapping/plate_values.py").string(),
+         pdf.string(), folder.string(), "600", std::to_string(x), std::to_string(y)});
+    std::map<std::string, int> amounts;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "x y ink amount", the ink's name may hold blanks.
+        const size_t first = line.find(' '), second = line.find(' ', first + 1);
+        const size_t last = line.rfind(' ');
+        if (first == std::string::npos || second == std::string::npos || last <= second)
+            continue;
+        amounts[line.substr(second + 1, last - second - 1)] = std::atoi(line.c_str() + last + 1);
+    }
+    return amounts;
+}
+
+// What mutool says drawing the file beyond its page line and the build's missing colour
+// management.
+std::string mutoolComplaints(const fs::path& pdf) {
+    const auto r = fptest::runProgram({"mutool", "draw", "-o", "/dev/null", pdf.string()});
+    std::istringstream lines(r.out);
+    std::string line, complaints;
+    while (std::getline(lines, line))
+        if (line.rfind("page ", 0) != 0 && line.find("ICC support is not available") == std::string::npos)
+            complaints += line + "\n";
+    return complaints;
+}
+
+// The ink summary the separation tool shows for page 1 ("CY+1"), with the program's own
+// interpreter reading the page.
+std::string inkSummary(const fs::path& pdf, const fs::path& temp) {
+    TestDoc doc(pdf);
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(temp.c_str()), &info, nullptr, nullptr, FilePath());
+    SColTable inks(20);
+    tool.getUsedColors(&inks, 0, 0);
+    std::string text = inks.getInkSummary();
+    for (int i = 0; i < inks.getCount(); ++i)
+        if (inks.at(i) && !inks.at(i)->IsProcessColor() && inks.at(i)->getName())
+            text += std::string(" - ") + inks.at(i)->getName();
+    return info.hasErrors() ? "error: " + text : text;
+}
+
 } // namespace
+
+// Spot names of any text as ReportLab and Ghostscript write them (blanks, delimiters, "#",
+// UTF-8): the trapped page draws in mutool without a complaint, the trap prints on the spot's
+// and cyan's tiffsep plates where the input has one ink, and the page's inks read as before.
+TEST(PDFBatchTrap, SpotNamesOfAnyTextTrapOnTheirPlates) {
+    struct Case {
+        const char* producer;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"reportlab", "PANTONE 151 C"}, {"reportlab", "HKS 43 K"},
+        {"reportlab", "Gr\xc3\xbcn \xc3\x9c"}, {"ghostscript", "PANTONE 151 C"},
+        {"ghostscript", "Spot#1/(a) [b]"}, {"ghostscript", "Gr\xc3\xbcn \xc3\x9c 100%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.producer) + ": " + c.name);
+        fptest::TempDir dir;
+        const fs::path input = dir / "spot.pdf";
+        const auto made = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/spot_pages.py").string(),
+             c.producer, c.name, input.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const BatchResult r = batch(dir.path(), input, "SpotMap = 0", dir / "user");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("1 objects trapped"), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / "spot.pdf";
+        EXPECT_EQ(qpdfCheck(out), "");
+        EXPECT_EQ(mutoolComplaints(out), "");
+        // Just inside the cyan edge: cyan alone before, cyan and the spreading spot after.
+        const auto before = platesAt(input, dir / "before", 159.85, 80);
+        const auto after = platesAt(out, dir / "after", 159.85, 80);
+        auto spotOf = [](const std::map<std::string, int>& plates) {
+            int spot = 0;
+            for (const auto& [ink, amount] : plates)
+                if (ink != "Cyan" && ink != "Magenta" && ink != "Yellow" && ink != "Black")
+                    spot += amount;
+            return spot;
+        };
+        EXPECT_EQ(before.at("Cyan"), 10000);
+        EXPECT_EQ(spotOf(before), 0);
+        EXPECT_EQ(after.at("Cyan"), 10000);
+        EXPECT_EQ(spotOf(after), 10000);
+        EXPECT_EQ(platesOf(out, dir / "plates_out"), platesOf(input, dir / "plates_in"));
+        EXPECT_EQ(inkSummary(out, dir.path()), inkSummary(input, dir.path()));
+        EXPECT_EQ(inkSummary(out, dir.path()).rfind("CY+1 - ", 0), 0u) << inkSummary(out, dir.path());
+    }
+}
+
+namespace {
+
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool makeWith(const char* script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping" / script).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return fptest::runProgram(argv).exitCode == 0;
+}
+
+} // namespace
+
+// A run that changes nothing writes the file as it read it: a page without traps (the parser's
+// merge of form resources and embedded fonts put back), a page whose conversion converts
+// nothing (its RGB page group stays), and a second run over the command's own output, over
+// files of cairo, ReportLab, Ghostscript and pdfTeX.
+TEST(PDFBatchTrap, ARunThatChangesNothingWritesTheFileAsItReadIt) {
+    fptest::TempDir dir;
+    const fs::path cairoPage = dir / "blend.pdf";
+    ASSERT_TRUE(makeWith("blend_page.py", {"cairo", cairoPage.string()}));
+    // Without mapping nothing converts and RGB art gets no traps.
+    const BatchResult plain = batch(dir.path(), cairoPage, "SpotMap = 0", dir / "user", "plain");
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    EXPECT_NE(plain.out.find("(unchanged)"), std::string::npos) << plain.out;
+    EXPECT_EQ(fileBytes(dir / "plain" / "blend.pdf"), fileBytes(cairoPage));
+
+    // The spot pages keep their spot (their tint transforms are for the plates only).
+    std::vector<std::pair<fs::path, const char*>> inputs = {{cairoPage, nullptr}};
+    const fs::path rl = dir / "rl.pdf", gs = dir / "gs.pdf";
+    ASSERT_TRUE(makeWith("spot_pages.py", {"reportlab", "PANTONE 151 C", rl.string()}));
+    ASSERT_TRUE(makeWith("spot_pages.py", {"ghostscript", "HKS 43 K", gs.string()}));
+    inputs.push_back({rl, "SpotMap = 0"});
+    inputs.push_back({gs, "SpotMap = 0"});
+    if (fptest::runProgram({"pdftex", "--version"}).exitCode == 0) {
+        const fs::path tex = dir / "tex.tex";
+        std::ofstream(tex) << "\\pdfpagewidth=300bp \\pdfpageheight=300bp \\nopagenumbers\n"
+                              "\\pdfliteral direct{1 0 0 0 k 10 10 150 150 re f 0 1 0 0 k 160 10 "
+                              "120 150 re f}\nTrap\n\\bye\n";
+        fptest::runProgram({"pdftex", "-interaction=batchmode", "-output-directory=" + dir.path().string(),
+                            tex.string()});
+        if (fs::exists(dir / "tex.pdf"))
+            inputs.push_back({dir / "tex.pdf", nullptr});
+    }
+    for (const auto& [input, params] : inputs) {
+        SCOPED_TRACE(input.filename().string());
+        const std::string name = input.filename().string();
+        const BatchResult first = batch(dir.path(), input, params, dir / "user", "first");
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const fs::path once = dir / "first" / name;
+        const BatchResult second = batch(dir.path(), once, params, dir / "user", "second");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        EXPECT_EQ(fileBytes(dir / "second" / name), fileBytes(once));
+    }
+
+    // The converted cairo page under an RGB page group again: nothing converts, the group stays.
+    const fs::path regrouped = dir / "regrouped.pdf";
+    ASSERT_TRUE(makeWith("blend_page.py",
+                         {"rgb-group", (dir / "first" / "blend.pdf").string(), regrouped.string()}));
+    const BatchResult kept = batch(dir.path(), regrouped, nullptr, dir / "user", "kept");
+    ASSERT_EQ(kept.exitCode, 0) << kept.out;
+    EXPECT_NE(kept.out.find("No objects converted."), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("(unchanged)"), std::string::npos) << kept.out;
+    EXPECT_EQ(fileBytes(dir / "kept" / "regrouped.pdf"), fileBytes(regrouped));
+}
 
 TEST(PDFBatchTrap, SetNamesAnswerAsTheCommandSays) {
     struct Case {
