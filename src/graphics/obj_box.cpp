@@ -76,7 +76,7 @@ ObjPath* ObjBox::asPath(bool copy) {
 
 ObjBox* ObjBox::asBox(bool copy) {
     if (copy)
-        return new ObjBox(x, y, w, h);
+        return static_cast<ObjBox*>(clone());
     Retain();
     return this;
 }
@@ -199,10 +199,28 @@ bool ObjBox::enclosesRect(const ObjRect& r, double m) const {
     return xMin() < r.x0 - m && yMin() < r.y0 - m && xMax() > r.x1 + m && yMax() > r.y1 + m;
 }
 
+ObjGeom* ObjBox::clone() const {
+    auto* copy = new ObjBox(x, y, w, h);
+    copy->hasRead_ = hasRead_;
+    std::copy(read_, read_ + 4, copy->read_);
+    std::copy(built_, built_ + 4, copy->built_);
+    return copy;
+}
+
+void ObjBox::setAsRead(double rx, double ry, double rw, double rh) {
+    hasRead_ = true;
+    read_[0] = rx, read_[1] = ry, read_[2] = rw, read_[3] = rh;
+    built_[0] = x, built_[1] = y, built_[2] = w, built_[3] = h;
+}
+
 bool ObjBox::writePath(PDFContentBuf& buffer, bool reverse) const {
+    const bool asRead =
+        hasRead_ && x == built_[0] && y == built_[1] && w == built_[2] && h == built_[3];
     double v[4] = {x, y, w, h};
+    if (asRead)
+        std::copy(read_, read_ + 4, v);
     if (reverse)
-        v[0] = x + w, v[2] = -w;
+        v[0] += v[2], v[2] = -v[2];
     for (double& d : v)
         d *= POINTS_PER_MICRON;
     return buffer.putDoubles(v, 4, 3) && buffer.Write("re\n");

@@ -28,7 +28,7 @@ public:
     bool isPolygon() const override { return true; }
     bool isThinnerThan(double width) const override;
     int32_t pointCount() const override { return 5; }
-    ObjGeom* clone() const override { return new ObjBox(x, y, w, h); }
+    ObjGeom* clone() const override;
     bool isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
     bool isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) override;
     bool enclosesRect(const ObjRect& r, double margin) const override;
@@ -52,5 +52,15 @@ public:
     double yMin() const { return h < 0 ? y + h : y; }
     double yMax() const { return h < 0 ? y : y + h; }
 
+    // The rectangle as the page content gave it, before reading widened it for the shape
+    // operations: written back while the box is as it was built, so that a page read and
+    // written again keeps its rectangles as they stood.
+    void setAsRead(double rx, double ry, double rw, double rh);
+
     double x = 0, y = 0, w = 0, h = 0;
+
+private:
+    bool hasRead_ = false;
+    double read_[4] = {0, 0, 0, 0};
+    double built_[4] = {0, 0, 0, 0};
 };

@@ -160,6 +160,7 @@ struct Builder {
         if (noTransform) {
             if (t)
                 x += t->tx, y += t->ty;
+            const double readX = x, readY = y, readW = w, readH = h;
             if (fill) {
                 if (std::abs(w) < 18) {
                     const double c = x + w / 2;
@@ -179,7 +180,9 @@ struct Builder {
             if (std::abs(x) >= 2147483647.0 || std::abs(y) >= 2147483647.0 ||
                 std::abs(x + w) >= 2147483647.0 || std::abs(y + h) >= 2147483647.0)
                 return false;
-            append(new ObjBox(x, y, w, h));
+            auto* box = new ObjBox(x, y, w, h);
+            box->setAsRead(readX, readY, readW, readH);
+            append(box);
             return true;
         }
         const bool quarter = (std::abs(t->m01) <= 1e-6 && std::abs(t->m10) <= 1e-6) ||

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "base/fp_string_table.h"
@@ -199,6 +200,68 @@ TEST(TrapDataEditor, SelectDeleteUndoRedoAndReopenOnAnotherPage) {
     view.saveCopy(closed);
     EXPECT_EQ(trapEdMarks(closed), marks);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", closed.string()}).exitCode, 0);
+    model.DetachDocument();
+}
+
+// The contents of page 1 of a saved file, decoded.
+std::string trapEdContents(const fs::path& file) {
+    return settingstest::runPython(R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+c = pdf.pages[0].Contents
+data = c.read_bytes() if isinstance(c, pikepdf.Stream) else b''.join(s.read_bytes() for s in c)
+sys.stdout.write(data.decode('latin-1'))
+)",
+                                   {file.string()});
+}
+
+// An edit and its undo leave the page's outlines as the run wrote them, however often, and each
+// cycle after the first leaves the page byte for byte as the one before: reading a page widens
+// its rectangles by 1 um for the shape operations, and that widening is not written back (a
+// rectangle grew by about 0.003 pt with each cycle).
+TEST(TrapDataEditor, AnEditAndItsUndoLeaveThePageAsTheRunWroteIt) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    trapEdNoMatching(settings);
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapEdMakePages(file, 1));
+    HostView view(file);
+    ToolRunContext run(trapEdEnglish());
+    TrapData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    ASSERT_TRUE(model.Run(nullptr, nullptr, nullptr, false));
+    const fs::path trapped = dir.path() / "trapped.pdf";
+    view.saveCopy(trapped);
+    const std::string written = trapEdContents(trapped);
+    ASSERT_NE(written.find("/KRVS_Trap"), std::string::npos) << written;
+    // The painted outlines: every line that ends in "re".
+    auto rectangles = [](const std::string& text) {
+        std::string lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.size() > 3 && line.compare(line.size() - 3, 3, " re") == 0)
+                lines += line + "\n";
+        return lines;
+    };
+    EXPECT_NE(rectangles(written).find("400 400 100 150 re"), std::string::npos) << written;
+    std::string firstCycle;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(model.StartTrapEditor());
+        model.SelectAllTraps();
+        ASSERT_TRUE(model.DeleteSelectedTraps());
+        ASSERT_TRUE(model.Undo());
+        ASSERT_TRUE(model.StopTrapEditor(true));
+        const fs::path undone = dir.path() / ("undone" + std::to_string(cycle) + ".pdf");
+        view.saveCopy(undone);
+        const std::string now = trapEdContents(undone);
+        EXPECT_EQ(rectangles(now), rectangles(written));
+        if (cycle == 0)
+            firstCycle = now;
+        else
+            EXPECT_EQ(now, firstCycle);
+    }
     model.DetachDocument();
 }
 

@@ -1152,10 +1152,8 @@ TEST(TrapWindows, TheEditorSelectsFramesDeletesAndUndoesTraps) {
     fptest::clickButton(page->m_btnDelete);
     const std::string afterDelete = trapWinPageContent(s.view->pd());
     EXPECT_EQ(afterDelete.find("KRVS_Trap"), std::string::npos);
-    // Undo writes the page with the trap again, from the editor's reading of the trapped page:
-    // reading grows every filled rectangle by 1 um on each side, so the editor's page stands
-    // one such step beyond the run's (99.994 for the run's 99.997); redo and undo repeat it
-    // exactly.
+    // Undo writes the page with the trap again, from the editor's reading of the trapped page,
+    // with the rectangles as the page gave them; redo and undo repeat it exactly.
     ASSERT_TRUE(page->m_btnUndo->IsEnabled());
     fptest::clickButton(page->m_btnUndo);
     const std::string undone = trapWinPageContent(s.view->pd());
