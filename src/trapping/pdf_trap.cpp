@@ -56,18 +56,40 @@ int64_t pdfTrapContentsLength(CosObj page) {
     return n;
 }
 
-// Whether the page's decoded contents name the resource: "/name" ended by a delimiter.
+// Whether the page's decoded contents name the resource: a name token whose text, its #xx
+// escapes read as a content reader reads them, is the name (a string that happens to hold it
+// counts too, which only keeps a resource).
 bool contentsNameResource(CosObj page, const char* name) {
-    const std::string token = std::string("/") + name;
-    auto names = [&token](CosObj s) {
+    const std::string wanted = name;
+    auto names = [&wanted](CosObj s) {
         std::vector<char> data;
         if (CosObjGetType(s) != CosStream || !pdfReadStreamData(s, data))
             return CosObjGetType(s) == CosStream; // unreadable: taken as naming it
-        const std::string text(data.begin(), data.end());
-        for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + 1)) {
-            const size_t end = at + token.size();
-            if (end == text.size() || std::strchr(" \t\r\n\f/[]()<>{}%", text[end]))
+        auto ends = [](char c) { return c == 0 || std::strchr(" \t\r\n\f/[]()<>{}%", c); };
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        const size_t n = data.size();
+        for (size_t at = 0; at < n; ++at) {
+            if (data[at] != '/')
+                continue;
+            std::string text;
+            size_t i = at + 1;
+            for (; i < n && !ends(data[i]); ++i) {
+                if (data[i] == '#' && i + 2 < n && hex(data[i + 1]) >= 0 &&
+                    hex(data[i + 2]) >= 0) {
+                    text += static_cast<char>(hex(data[i + 1]) * 16 + hex(data[i + 2]));
+                    i += 2;
+                } else {
+                    text += data[i];
+                }
+            }
+            if (text == wanted)
                 return true;
+            at = i - 1;
         }
         return false;
     };

@@ -192,7 +192,9 @@ TEST(CMMContentStep, PageGroupAndTrapCheckNumber) {
                   c.rewritten);
         CosObj now = CosDictGetKeyString(e.doc.page(0), "Group");
         ASSERT_EQ(CosObjGetType(now), CosDict);
-        EXPECT_FALSE(pdfDictKnown(now, "K"));
+        // A run that converts nothing leaves the group as it is, its knockout too.
+        EXPECT_EQ(pdfDictKnown(now, "K"), !c.rewritten);
+        EXPECT_EQ(CosObjEqual(now, group), !c.rewritten);
         EXPECT_TRUE(pdfNameIs(CosDictGetKeyString(now, "S"), "Transparency"));
         EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(e.doc.page(1), "Group"), group));
         EXPECT_TRUE(pdfDictKnown(group, "K"));

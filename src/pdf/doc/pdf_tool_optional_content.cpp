@@ -49,7 +49,7 @@ bool isIndexedSpace(CosObj space) {
 
 // The single "/Name Do" of a content text (blanks around it allowed).
 bool isOnlyFormCall(const std::string& text, const char* name) {
-    const std::string call = std::string("/") + name;
+    const std::string call = "/" + pdfNameSyntax(name);
     size_t b = text.find_first_not_of(" \t\r\n\f");
     if (b == std::string::npos || text.compare(b, call.size(), call) != 0)
         return false;

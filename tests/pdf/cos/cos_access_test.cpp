@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/pdf_token_list.h"
 #include "pdf/cos/support/cos_host.h"
 
 using namespace costest;
@@ -121,11 +123,54 @@ TEST(CosAccess, NameStringEscapesAndStaysInItsBuffer) {
     EXPECT_STREQ(pdfNameString(ASAtomFromString("A B#(x)")), "A#20B#23#28x#29");
     EXPECT_STREQ(pdfNameString(ASAtomFromString("caf\xE9")), "caf#E9");
     EXPECT_EQ(pdfNameString(ASAtomNull), nullptr);
+    // A long name is written whole: a cut one would name another resource.
     const std::string spaces(200, ' ');
-    const char* cut = pdfNameString(ASAtomFromString(spaces.c_str()));
-    ASSERT_NE(cut, nullptr);
-    EXPECT_EQ(std::strlen(cut), 255u); // 85 whole escapes
-    EXPECT_EQ(std::string(cut).substr(0, 6), "#20#20");
+    const char* whole = pdfNameString(ASAtomFromString(spaces.c_str()));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(std::strlen(whole), 600u);
+    EXPECT_EQ(std::string(whole).substr(0, 6), "#20#20");
+}
+
+// The one writer of name syntax: what stays as it is and what becomes #xx, and the content
+// buffer's names, which the host's lexer reads back as the same text.
+TEST(CosAccess, NameSyntaxEscapesWhatAReaderWouldTakeApart) {
+    bindHost();
+    struct Case {
+        const char* text;
+        const char* syntax;
+    };
+    const Case cases[] = {
+        {"PANTONE 151 C", "PANTONE#20151#20C"},
+        {"HKS 43 K", "HKS#2043#20K"},
+        {"cs1PANTONE 151 C_1", "cs1PANTONE#20151#20C_1"},
+        {"a#b/c(d)e<f>g[h]i{j}k%l", "a#23b#2Fc#28d#29e#3Cf#3Eg#5Bh#5Di#7Bj#7Dk#25l"},
+        {"Gr\xC3\xBCn", "Gr#C3#BCn"},
+        {"tab\tnl\n\x7F", "tab#09nl#0A#7F"},
+        {"Plain_Name-1.2*+!~", "Plain_Name-1.2*+!~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pdfNameSyntax(c.text), c.syntax);
+        PDFContentBuf buffer(nullptr, 256);
+        ASSERT_TRUE(buffer.putName(c.text, " cs\n"));
+        const std::string written(buffer.data(), size_t(buffer.used()));
+        EXPECT_EQ(written, std::string("/") + c.syntax + " cs\n");
+        // Read back by the host's content lexer: a name of the same text.
+        std::string text = written;
+        ASStm stm = ASMemStmRdOpen(text.data(), text.size());
+        PDFLexToken record{};
+        record.size = sizeof record;
+        pdfReadToken(stm, 1, nullptr, nullptr, &record, text.data(), text.data() + text.size());
+        ASStmClose(stm);
+        PDFToken token;
+        token.setFromRecord(record);
+        EXPECT_EQ(token.kind, PDFToken::kName);
+        EXPECT_EQ(token.text, std::string("/") + c.text);
+    }
+    PDFContentBuf buffer(nullptr, 64);
+    EXPECT_FALSE(buffer.putName(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(buffer.putName(""));
+    EXPECT_EQ(buffer.used(), 0);
 }
 
 TEST(CosAccess, GetTextCopiesStringsAndNames) {
