@@ -212,6 +212,13 @@ void ImpoDataParser::readMedia(KvPDF_Reader& reader, ImpoLayoutParams& L) {
         if (type.dimension[0] > 0 && type.dimension[1] > 0)
             media.theMConfigInfo.vMediaTypes.push_back(type);
     }
+    // The ticket's window is the press window of the job: the imaging area describes the same
+    // window, which the sheet marks are placed in and a saved ticket writes back as its window.
+    // Left at the editor's default press, the marks lay off the medium (a colour bar at 1398 pt
+    // on a sheet of 950) and a saved job came back on that press's window instead of its medium.
+    const ExposingWindowRec& window = L.ExposingWindow;
+    if (window.width > 0 && window.height > 0)
+        media.ImagingArea = imagingAreaOf(window);
 }
 
 bool ImpoDataParser::readExternalTemplate(KvPDF_Reader& reader, ImpoDataRec& record,

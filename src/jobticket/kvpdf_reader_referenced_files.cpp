@@ -2,6 +2,7 @@
 // ordered list of files and page ranges the imposition engine places, TIFF jobs (one image per
 // sheet side) and the older page-pool extension.
 #include <set>
+#include <tuple>
 
 #include "infra/dbg_client.h"
 #include "jobticket/kvjdf_utils.h"
@@ -102,9 +103,19 @@ void KvPDF_Reader::readReferencedRunList(const JDFResourceLink& link, const JDFR
     if (!KvJDF_GetPartitionLeaves(&leaves, link, runList, true, true))
         DBG_TRACE(DBG::LEVEL_WARNING, kReferencedName, "Wrong use of PartUsage Implicit!");
     int32_t docIndex = 0;
+    // The engine's result ticket partitions the documents by the places of the sheets
+    // (signature, sheet, side, run page), each place naming the whole document again: those
+    // are one document, read once (read per place, a job of 4 sheets came back with 64).
+    std::set<std::tuple<WString, WString, WString>> placed;
     for (const KElement& e : leaves) {
         const JDFRunList leaf(e);
         if (!KvJDF_IsResourceUsable(leaf))
+            continue;
+        if (leaf.HasInheritedAttribute("SignatureName") &&
+            !placed
+                 .emplace(leaf.GetFileURL(), leaf.GetInheritedAttribute("Pages"),
+                          leaf.GetInheritedAttribute("PartVersion"))
+                 .second)
             continue;
         const KElement element = leaf.GetLayoutElement();
         const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");

@@ -1,0 +1,139 @@
+// A job saved as the editor saves it, and the result ticket of its sheets, opened again and
+// submitted give the sheets the job gave before: the same sheet sizes (pdfinfo -box) and every
+// page at its place (pdftotext -bbox), for the kinds of job the tests make from tickets written
+// by hand (a folding scheme saddle-stitched, perfect-bound and sequential, a one-up job from
+// the public JDF structure alone). The saved ticket once named the editor's default press
+// window, so the job came back on 1488 x 1301 pt sheets instead of its medium, and the result
+// ticket, read place by place, turned its sheets into sixteen times as many.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
+#include "sheet_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using impotest::EditorEnvironment;
+
+constexpr double kA4W = 595.2756, kA4H = 841.8898;
+
+// What the sheets show: each sheet page's media box and its page numbers with their places.
+struct Sheets {
+    std::vector<std::vector<double>> boxes;
+    std::vector<std::vector<impotest::Word>> words;
+};
+
+Sheets read(const std::vector<fs::path>& files) {
+    Sheets s;
+    for (const fs::path& f : files) {
+        for (auto& b : impotest::mediaBoxes(f))
+            s.boxes.push_back(b);
+        for (auto& page : impotest::wordsPerPage(f)) {
+            std::vector<impotest::Word> numbers;
+            for (const impotest::Word& w : page)
+                if (w.text.size() > 1 && w.text[0] == 'P')
+                    numbers.push_back(w);
+            std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.text, a.x, a.y) < std::tie(b.text, b.x, b.y);
+            });
+            s.words.push_back(numbers);
+        }
+    }
+    return s;
+}
+
+void expectSame(const Sheets& a, const Sheets& b) {
+    ASSERT_EQ(a.boxes.size(), b.boxes.size());
+    ASSERT_EQ(a.words.size(), b.words.size());
+    for (size_t i = 0; i < a.boxes.size(); ++i) {
+        SCOPED_TRACE("sheet page " + std::to_string(i + 1));
+        ASSERT_EQ(a.boxes[i].size(), b.boxes[i].size());
+        for (size_t k = 0; k < a.boxes[i].size(); ++k)
+            EXPECT_NEAR(a.boxes[i][k], b.boxes[i][k], 0.01);
+        ASSERT_EQ(a.words[i].size(), b.words[i].size());
+        for (size_t k = 0; k < a.words[i].size(); ++k) {
+            EXPECT_EQ(a.words[i][k].text, b.words[i][k].text);
+            EXPECT_NEAR(a.words[i][k].x, b.words[i][k].x, 0.5);
+            EXPECT_NEAR(a.words[i][k].y, b.words[i][k].y, 0.5);
+        }
+    }
+}
+
+class SaveReopen : public EditorEnvironment {
+protected:
+    // The ticket opened, shown and submitted into one file; the result of the run kept.
+    Sheets submit(const fs::path& ticket, const fs::path& out, ImpoOutputRec* result = nullptr,
+                  const fs::path& saveAs = {}, const fs::path& resultTicket = {}) {
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        auto content = impotest::openContent(job, true);
+        impotest::Submitted run = impotest::submitJob(job, *content, out);
+        EXPECT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        if (!saveAs.empty())
+            job.SaveJTAs(OSPath(saveAs.wstring()), nullptr);
+        if (!resultTicket.empty())
+            job.SaveJTAs(OSPath(resultTicket.wstring()), &run.result);
+        if (result)
+            *result = run.result;
+        return read(run.files);
+    }
+
+    fs::path script(const char* name) {
+        return fptest::sourceDir() / "tests/impose_editor/support" / name;
+    }
+};
+
+TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
+    const fs::path pdf = dir_.path() / "Book.pdf";
+    impotest::makeNumberedPdf(pdf, 8);
+    struct Kind {
+        const char* name;
+        std::vector<std::string> args; // the script, then its arguments after the ticket
+    } kinds[] = {
+        {"saddle",
+         {"fold_ticket.py", pdf.string(), "Saddle", std::to_string(kA4W), std::to_string(kA4H),
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+        {"perfect",
+         {"fold_ticket.py", pdf.string(), "Perfect", std::to_string(kA4W), std::to_string(kA4H),
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+        {"sequential",
+         {"fold_ticket.py", pdf.string(), "Sequential", std::to_string(kA4W), std::to_string(kA4H),
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+        {"one-up",
+         {"jdf_ticket.py",
+          "{\"params\":{\"PageDistributionScheme\":\"Perfect\",\"Sides\":\"TwoSidedFlipY\","
+          "\"NumberUp\":\"2 1\"},\"media\":\"1300 950\",\"content\":\"" +
+              pdf.string() + "\",\"pages\":8}"}},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const fs::path folder = dir_.path() / k.name;
+        fs::create_directories(folder);
+        const fs::path ticket = folder / "Job.jdf";
+        std::vector<std::string> args = {fptest::python3(), script(k.args[0].c_str()).string(),
+                                         ticket.string()};
+        args.insert(args.end(), k.args.begin() + 1, k.args.end());
+        const fptest::RunResult made = fptest::runProgram(args);
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const fs::path saved = folder / "Saved.jdf", result = folder / "Result.jdf";
+        const Sheets first = submit(ticket, folder / "first", nullptr, saved, result);
+        ASSERT_FALSE(first.boxes.empty());
+        {
+            SCOPED_TRACE("saved as the editor saves it");
+            expectSame(first, submit(saved, folder / "saved"));
+        }
+        {
+            SCOPED_TRACE("the result ticket");
+            expectSame(first, submit(result, folder / "result"));
+        }
+    }
+}
+
+} // namespace
