@@ -2,7 +2,9 @@
 // per-layer decisions, then the whole run of the document tool (outlines, the page written
 // with its traps and its record), on a text-heavy page, a graphics-heavy page and pages of
 // 1,000, 10,000 and 50,000 overlapping fills in process and spot colours; and 200 such pages
-// through `fphost batch`. Reports time per painted object and the peak resident size so far.
+// through `fphost batch`; and Ghostscript documents of 200 and 2,000 simple pages through the
+// batch command beside `mutool draw` of the same pages (the cost per page must stay flat).
+// Reports time per painted object and the peak resident size so far.
 // Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
 // `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
 // their CPU time as child_cpu_ms, comparable with ours on a busy machine). No Debian package
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/any_info.h"
 #include "pdf/content/pdf_parse.h"
@@ -226,6 +229,56 @@ void batchRun(benchmark::State& state) {
     perObject(state, 200 * page("1000").objects);
 }
 
+// A long Ghostscript document of simple pages (two overlapping boxes, a disc and a line of text
+// each): n pages made by pdfwrite from a PostScript loop.
+std::filesystem::path longDocument(int pages) {
+    static fptest::TempDir dir;
+    const std::filesystem::path out = dir / ("long" + std::to_string(pages) + ".pdf");
+    if (std::filesystem::exists(out))
+        return out;
+    const std::filesystem::path ps = dir / ("long" + std::to_string(pages) + ".ps");
+    std::ofstream(ps) << "%!PS\n/Helvetica findfont 14 scalefont setfont\n1 1 " << pages
+                      << " {\n/n exch def\n"
+                         "0 1 0 0 setcmykcolor 72 500 200 150 rectfill\n"
+                         "1 0 0 0 setcmykcolor 150 550 200 150 rectfill\n"
+                         "0 0 1 0 setcmykcolor 100 300 newpath 60 0 360 arc fill\n"
+                         "0 0 0 1 setcmykcolor 72 200 moveto (Page ) show n 10 string cvs show\n"
+                         "showpage\n} for\n";
+    const auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                       "-sDEVICE=pdfwrite", "-sOutputFile=" + out.string(),
+                                       ps.string()});
+    if (r.exitCode != 0)
+        return {};
+    return out;
+}
+
+// The batch command over a long document, and mutool drawing the same pages beside it: a cost
+// per page that stays flat gives 2,000 pages about ten times the time of 200.
+void longRun(benchmark::State& state, int pages, bool mutool) {
+    const std::filesystem::path input = longDocument(pages);
+    if (input.empty()) {
+        state.SkipWithError("gs could not make the document");
+        return;
+    }
+    static fptest::TempDir work;
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    const std::vector<std::string> argv =
+        mutool ? std::vector<std::string>{"mutool", "draw", "-r", "72", "-F", "pam", "-o",
+                                          "/dev/null", input.string()}
+               : std::vector<std::string>{"env", "KV_STD_USERDATA=" + (work / "user").string(),
+                                          fphost, "batch", "KRVS_BATCH_Trap_21", "-o",
+                                          (work / "out").string(), input.string()};
+    const double cpu = childrenCpuMs();
+    for (auto _ : state) {
+        const auto r = fptest::runProgram(argv);
+        if (r.exitCode != 0)
+            state.SkipWithError(r.out.c_str());
+    }
+    const double ms = (childrenCpuMs() - cpu) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["child_cpu_ms"] = ms;
+    state.counters["cpu_ms_per_page"] = ms / pages;
+}
+
 void interpret(benchmark::State& state, const std::string& which) {
     costest::bindHost();
     const Made& m = page(which);
@@ -295,6 +348,17 @@ void registerAll() {
     benchmark::RegisterBenchmark("Batch/fphost_200_pages_of_1000", batchRun)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    for (const int pages : {200, 2000}) {
+        const std::string n = std::to_string(pages);
+        benchmark::RegisterBenchmark(("Long/fphost_batch/" + n + "_gs_pages").c_str(),
+                                     [pages](benchmark::State& s) { longRun(s, pages, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("Long/mutool_draw_72dpi/" + n + "_gs_pages").c_str(),
+                                     [pages](benchmark::State& s) { longRun(s, pages, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
 }
 
 } // namespace

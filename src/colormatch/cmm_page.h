@@ -16,6 +16,7 @@
 #include "base/object.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_token_list.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_col_match.h"
 
 class AnyAbort;
@@ -47,6 +48,7 @@ public:
                     int a, uint8_t* usedColours, bool c, int d, bool b, const char* targetProfile,
                     const char* description) override;
     bool convertedAny() const override;
+    void setPageReach(PageReach* reach) override { keptReach_ = reach; }
 
     // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
     // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.
@@ -495,9 +497,12 @@ protected:
         CosObj copy;
     };
     std::vector<Separated> separated_;
-    // Indirect objects the pages outside the range reach (empty when every page is in it), and
-    // the run's copies of those the range edits, by the original's handle.
-    std::unordered_set<ASUns64> outsideHeld_;
+    // What the pages outside the range reach (null when every page is in it): the caller's
+    // record kept between runs when it gave one (setPageReach), else the run's own; and the
+    // run's copies of those objects the range edits, by the original's handle.
+    PageReach ownReach_;
+    PageReach* keptReach_ = nullptr;
+    const PageReach* outside_ = nullptr;
     std::unordered_map<ASUns64, CosObj> rangeCopies_;
     struct ResourceEdit {
         int32_t page;

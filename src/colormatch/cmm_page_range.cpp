@@ -18,74 +18,24 @@
 
 namespace {
 
-// The resources the content step will use for the page (the page's own, else the inherited
-// ones), without making any: a null object when there are none. A page tree that loops raises,
-// as it does there.
 CosObj resourcesOf(CosObj page) {
-    CosObj held = dictGet(page, "Resources");
-    if (CosObjGetType(held) == CosDict)
-        return held;
-    held = pdfGetInheritedKey(page, atom("Resources"));
-    return CosObjGetType(held) == CosDict ? held : CosNewNull();
+    return PageReach::pageResources(page);
 }
 
-bool isPageNode(CosObj obj) {
-    return pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
-           pdfNameIs(pdfDictGet(obj, "Type"), "Pages") || pdfDictKnown(obj, "Kids");
-}
-
-// Everything the pages outside the range reach: indirect objects by handle, and the direct
-// resource and category dictionaries (a document built in memory may hold one direct
-// dictionary in two places).
+// Everything some pages reach (PageReach::walkPage), every direct dictionary and array
+// included.
 struct OutsideReach {
-    std::unordered_set<ASUns64> indirect;
-    std::vector<CosObj> direct;
-    // Every direct dictionary and array reached goes into direct too.
-    bool everyDirect = false;
+    std::unordered_set<ASUns64> indirect, direct;
 
     bool holds(CosObj obj) const {
-        if (CosObjIsIndirect(obj))
-            return indirect.count(obj.id) != 0;
-        for (CosObj d : direct)
-            if (CosObjEqual(d, obj))
-                return true;
-        return false;
+        return (CosObjIsIndirect(obj) ? indirect : direct).count(obj.id) != 0;
     }
 
-    // Every object reachable from the page (whose resources are res) but through /Parent, not
-    // entering other pages.
     void addPage(CosObj page, CosObj res) {
-        std::vector<CosObj> todo{page};
-        if (CosObjGetType(res) == CosDict) {
-            todo.push_back(res);
-            direct.push_back(res);
-            for (const PDFEntry& e : pdfEntries(res))
-                if (CosObjGetType(e.value) == CosDict)
-                    direct.push_back(e.value);
-        }
-        while (!todo.empty()) {
-            CosObj obj = todo.back();
-            todo.pop_back();
-            const CosType type = CosObjGetType(obj);
-            if (type != CosDict && type != CosArray && type != CosStream)
-                continue;
-            if (CosObjIsIndirect(obj)) {
-                if (!indirect.insert(obj.id).second)
-                    continue;
-            } else if (everyDirect && type != CosStream) {
-                direct.push_back(obj);
-            }
-            if (type == CosArray) {
-                for (ASTArraySize i = 0, n = CosArrayLength(obj); i < n; ++i)
-                    todo.push_back(CosArrayGet(obj, i));
-                continue;
-            }
-            if (!CosObjEqual(obj, page) && isPageNode(obj))
-                continue;
-            for (const PDFEntry& e : pdfEntries(obj))
-                if (!pdfNameIs(e.key, "Parent"))
-                    todo.push_back(e.value);
-        }
+        std::vector<ASUns64> i, d;
+        PageReach::walkPage(page, res, true, i, d);
+        indirect.insert(i.begin(), i.end());
+        direct.insert(d.begin(), d.end());
     }
 };
 
@@ -124,32 +74,25 @@ std::vector<ASAtom> spaceEntries(CosObj dict) {
 bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
     // Every page's resources are read before anything is copied: a page tree the run cannot
     // read stops the run here, before it changed anything, not with half the range separated.
-    OutsideReach outside;
-    bool anyOutside = false;
+    PageReach* outside = keptReach_ ? keptReach_ : &ownReach_;
     std::vector<std::pair<CosObj, CosObj>> range;
     const bool read = pdfTry([&] {
         const ASInt32 count = PDDocGetNumPages(doc_);
-        for (ASInt32 j = 0; j < count; ++j) {
+        for (ASInt32 j = std::max(first, 0); j <= last && j < count; ++j) {
             PageHolder page(doc_, j);
-            if (!page.get())
-                continue;
-            const CosObj res = resourcesOf(page.obj());
-            if (j >= first && j <= last) {
-                range.emplace_back(page.obj(), res);
-            } else {
-                outside.addPage(page.obj(), res);
-                anyOutside = true;
-            }
+            if (page.get())
+                range.emplace_back(page.obj(), resourcesOf(page.obj()));
         }
+        outside->prepare(doc_, first, last);
     });
     if (!read) {
         addError(kInfoError, 3, "CMMPage::separateRangeResources");
         return false;
     }
-    if (!anyOutside)
+    if (outside->outsideCount() == 0)
         return true;
     // Below the colour-space dictionaries copies are made only where the run edits.
-    outsideHeld_ = outside.indirect;
+    outside_ = outside;
     const bool copied = pdfTry([&] {
         // One copy per shared object: pages of the range that shared it still share it.
         std::unordered_map<ASUns64, CosObj> copies;
@@ -166,7 +109,7 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
         // The value under key of holder as the range may change it: a copy (entered there)
         // when pages outside the range reach it.
         auto own = [&](CosObj holder, const char* key, CosObj value) {
-            if (!pdfIsDictOrStream(value) || !outside.holds(value))
+            if (!pdfIsDictOrStream(value) || !outside->holds(value))
                 return value;
             CosObj made = copyOf(value);
             separated_.push_back({holder, atom(key), value, value, made});
@@ -222,7 +165,7 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
         for (auto [page, res] : range) {
             if (CosObjGetType(res) != CosDict)
                 continue;
-            if (outside.holds(res)) {
+            if (outside->holds(res)) {
                 // Inherited resources: the copy goes on the page itself.
                 CosObj made = copyOf(res);
                 separated_.push_back(
@@ -242,7 +185,7 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
 }
 
 void CMMPage::restoreRangeResources(bool all) {
-    outsideHeld_.clear();
+    outside_ = nullptr;
     rangeCopies_.clear();
     // Latest first: a copy's own entries are put back before the copy itself is judged.
     for (auto it = separated_.rbegin(); it != separated_.rend(); ++it)
@@ -345,7 +288,6 @@ void CMMPage::undoEditsOfPagesNotConverted() {
     };
     // Objects of spaces edited in place: every object the pages reach.
     OutsideReach reach, reachByPassed;
-    reach.everyDirect = reachByPassed.everyDirect = true;
     const bool objects = !objectEdits_.empty();
     for (const std::vector<int32_t>* pages : {&convertedPages_, &passedPages_})
         for (int32_t j : *pages)
@@ -458,7 +400,7 @@ void CMMPage::noteObjectEdit(int32_t page, CosObj obj) {
 }
 
 bool CMMPage::reachedOutside(CosObj obj) const {
-    return CosObjIsIndirect(obj) && outsideHeld_.count(obj.id) != 0;
+    return outside_ && outside_->holdsIndirect(obj);
 }
 
 CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
@@ -505,7 +447,7 @@ CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
 }
 
 bool CMMPage::ownSpace(int32_t page, PDFCSpace& space, bool streams) {
-    if (outsideHeld_.empty())
+    if (!outside_)
         return true;
     // Is anything below reached from outside? Walked without copying first.
     std::function<bool(CosObj, int)> reaches = [&](CosObj obj, int depth) {

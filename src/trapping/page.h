@@ -25,6 +25,7 @@ class ObjFontSet;
 class ObjList;
 class ObjRect;
 class PageParse;
+class PageReach;
 class PDFCSpace;
 class PDFContentBuf;
 class PDFFont;
@@ -157,6 +158,9 @@ public:
     // The page's media box in micrometres within which the parser clips (the form parser
     // widens it while a group is parsed on its own).
     void setMediaBox(const ObjRect& box);
+    // What the document's pages hold, kept by the document run (borrowed, may be null): the
+    // writer asks it which other pages share the page's resources instead of reading them all.
+    void setPageReach(PageReach* reach) { pageReach_ = reach; }
 
     int32_t blendMinCount = 0;
     int16_t blendColorDelta = 0;
@@ -185,6 +189,7 @@ private:
     std::unique_ptr<PageParse> parser_;
     std::unique_ptr<TrapParse> trapParser_;
     int32_t version_ = 100000;
+    PageReach* pageReach_ = nullptr;
 };
 
 // Takes the page's resources and lets every top-level layer update its colour space from them;

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/image_layer.h"
 #include "trapping/layer_group.h"
@@ -53,7 +54,8 @@ struct ResourceSnapshot {
     // A category dictionary that other trapped pages share also holds what their trap runs
     // added (the names their own saved resources do not hold): those are left out, so that
     // removing the traps of this page does not bring them back.
-    ResourceSnapshot(PDPage page, CosObj pageDict) {
+    // reach: the document run's record of what the pages hold (null: every page is read).
+    ResourceSnapshot(PDPage page, CosObj pageDict, PageReach* reach) {
         CosObj res = resourcesOf(pageDict);
         std::vector<CosObj> trapped;
         PDDoc doc = PDPageGetDoc(page);
@@ -62,7 +64,22 @@ struct ResourceSnapshot {
             CosObjIsIndirect(res) || std::any_of(top.begin(), top.end(), [](const PDFEntry& e) {
                 return CosObjIsIndirect(e.value);
             });
-        for (int32_t i = 0; shareable && i < PDDocGetNumPages(doc); ++i) {
+        std::vector<int32_t> others;
+        if (shareable && reach) {
+            // Only pages holding the resources or one of their categories can share a name.
+            others = reach->pagesHolding(doc, res);
+            for (const PDFEntry& e : top)
+                if (CosObjGetType(e.value) == CosDict) {
+                    const std::vector<int32_t> more = reach->pagesHolding(doc, e.value);
+                    others.insert(others.end(), more.begin(), more.end());
+                }
+            std::sort(others.begin(), others.end());
+            others.erase(std::unique(others.begin(), others.end()), others.end());
+        } else if (shareable) {
+            for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
+                others.push_back(i);
+        }
+        for (int32_t i : others) {
             CosObj other = PageHolder(doc, i).obj();
             CosObj saved = dictGet(dictGet(other, "KRVS_Tools"), "SaveResource");
             if (!CosObjEqual(other, pageDict) && CosObjGetType(saved) == CosDict)
@@ -188,7 +205,7 @@ bool Page::writePDF(TrapColor& T, bool trapsOnTop, bool notify, bool withoutTrap
             reportError(4, "Page::writePDF");
         ASAtom pattern = ASAtomNull;
         DURING
-        const ResourceSnapshot before(pdPage_, PDPageGetCosObj(pdPage_));
+        const ResourceSnapshot before(pdPage_, PDPageGetCosObj(pdPage_), pageReach_);
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
         CosObj dict = PDPageGetCosObj(pdPage_);
         CosDoc doc = CosObjGetDoc(dict);

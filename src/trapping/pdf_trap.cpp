@@ -178,6 +178,12 @@ void PDFTrap::setProgress(AnyProgress* progress) {
     PDFTool::setProgress(progress);
 }
 
+void PDFTrap::setPageReach(PageReach* reach) {
+    PDFTool::setPageReach(reach);
+    if (pageModel_)
+        pageModel_->setPageReach(reach);
+}
+
 void PDFTrap::setAbort(AnyAbort* abort) {
     if (abort != abort_)
         releasePageModel();
@@ -401,6 +407,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                     neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
                     beforeModel.takeReachable(PDDocGetCosDoc(doc_), held.obj());
                     pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+                    pageModel_->setPageReach(pageReach());
                     pageModelIndex_ = page;
                     // Without DeviceN the page still needs Level 3 for what it paints itself.
                     if (!hasErrors() && !colors[0]->udnFlag && !pageModel_->allLayersLevel2())
@@ -635,6 +642,7 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
                 o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
                 const std::string temp = tempFolder_.osPath();
                 pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+                pageModel_->setPageReach(pageReach());
                 pageModelIndex_ = page;
             }
             bool read = setCount() > 0;
@@ -727,6 +735,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
             const std::string temp = tempFolder_.osPath();
             releasePageModel();
             pageModel_ = new Page(doc_, page, temp.c_str(), info_, abort_, progress_, o);
+            pageModel_->setPageReach(pageReach());
             pageModelIndex_ = page;
         }
         editable = !hasErrors() && pageModel_ && pageModel_->root();

@@ -53,6 +53,8 @@ public:
 
     void setProgress(AnyProgress* progress) override;
     void setAbort(AnyAbort* abort) override;
+    // The kept page model follows too.
+    void setPageReach(PageReach* reach) override;
 
     // Traps page `page` (0-based) with `count` caller-owned sets (copied); the page option goes
     // to the page model's constructor, the write option to its writer; setName names the

@@ -189,6 +189,41 @@ TEST(CMMRangeReach, ARunOverEveryPageCopiesNoSharedSpace) {
     }
 }
 
+// Page by page, as the trap run converts before trapping, with the record of what the other pages
+// reach kept between the runs: each run leaves the pages outside it as they were, and the file
+// ends as the same runs leave it that read every other page each time.
+TEST(CMMRangeReach, PageByPageWithTheRecordKeptLeavesThePagesOutsideAlone) {
+    for (const Shared& c : kShared) {
+        SCOPED_TRACE(c.label);
+        std::string ends[2];
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(kept ? "record kept" : "record per run");
+            Engine e(3);
+            PageReach reach;
+            if (kept)
+                e.reach = &reach;
+            build(e, c);
+            for (int p = 0; p < 3; ++p) {
+                const fs::path before = e.dir / ("before" + std::to_string(p) + ".pdf");
+                e.doc.save(before);
+                ASSERT_TRUE(e.run(p, p)) << messages(e.info);
+                const fs::path after = e.dir / ("after" + std::to_string(p) + ".pdf");
+                e.doc.save(after);
+                EXPECT_EQ(checkAll(after), "");
+                for (int q = 0; q < 3; ++q)
+                    if (q != p)
+                        EXPECT_TRUE(pageTree(after, q) == pageTree(before, q))
+                            << "page " << q + 1 << " changed by the run of page " << p + 1;
+            }
+            const fs::path end = e.dir / "end.pdf";
+            e.doc.save(end);
+            for (int q = 0; q < 3; ++q)
+                ends[kept ? 1 : 0] += pageTree(end, q);
+        }
+        EXPECT_TRUE(ends[0] == ends[1]) << "the kept record changed the result";
+    }
+}
+
 // The ink table redefines a document spot of the same name: the pages of the range paint the
 // ink's definition, the page outside the range keeps the document's Separation.
 TEST(CMMRangeReach, AnInkOfTheTableRedefinesTheRangesCopyOfASharedSpot) {

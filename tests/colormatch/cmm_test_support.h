@@ -71,6 +71,7 @@ struct Engine {
     }
     bool run(int first = 0, int last = 0) {
         CMMPage page(&tool, dir.path().c_str(), &info, nullptr, nullptr);
+        page.setPageReach(reach);
         // Four plate bytes for every page of the document (eight pages at least).
         flags.assign(4 * static_cast<size_t>(std::max(8, PDDocGetNumPages(doc.pd()))), 0);
         const bool ok = page.convertPages(&para, &images, first, last, nullptr, true, flags.data(),
@@ -86,6 +87,8 @@ struct Engine {
     int32_t images = -1;
     int shadings = 0;
     std::vector<uint8_t> flags;
+    // The record of what the pages reach kept between runs, as a page-by-page caller keeps it.
+    PageReach* reach = nullptr;
 };
 
 CosObj resourcesWith(costest::TestDoc& doc, int page, const char* category, const char* key,

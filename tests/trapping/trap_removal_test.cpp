@@ -15,6 +15,7 @@
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "trapping/support/messages.h"
@@ -130,14 +131,17 @@ TEST(TrapRemoval, AnUnchangedPageIsGivenBackAsItWasBeforeTrapping) {
 // the shared resources. Untrapping the first page leaves the other two showing what they showed:
 // every resource name their contents use is still there (the second page's traps' colour spaces,
 // the third page's state), as pikepdf reads the contents' operands. Untrapping the second page
-// too gives all three pages back as they were before trapping, with the third page's state.
+// too gives all three pages back as they were before trapping, with the third page's state. The
+// same when the run keeps its record of what the pages hold, as the batch command does.
 TEST(TrapRemoval, SharedResourcesKeepWhatOtherPagesUse) {
     if (!fptest::haveProgram("qpdf"))
         GTEST_SKIP() << "qpdf missing";
     bindHost();
-    fptest::TempDir work;
-    const fs::path made = work / "shared.pdf";
-    const std::string script = R"(
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the pages' record kept by the run" : "every page read");
+        fptest::TempDir work;
+        const fs::path made = work / "shared.pdf";
+        const std::string script = R"(
 import sys, pikepdf
 from reportlab.lib.colors import CMYKColor, CMYKColorSep
 from reportlab.pdfgen import canvas
@@ -156,42 +160,49 @@ for page in pdf.pages:
     page.obj.Resources = res
 pdf.save(sys.argv[1])
 )";
-    const auto r = fptest::runProgram({fptest::python3(), "-c", script, made.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    // The third page's state, put there by another tool.
-    auto later = [](TestDoc& doc) {
-        CosDoc cos = doc.cos();
-        CosObj shared = pdfDictGet(doc.page(2), "Resources");
-        CosObj states = pdfDictGet(shared, "ExtGState");
-        if (CosObjGetType(states) != CosDict) {
-            states = dict(cos);
-            pdfDictPut(shared, "ExtGState", states);
+        const auto r = fptest::runProgram({fptest::python3(), "-c", script, made.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        // The third page's state, put there by another tool.
+        auto later = [](TestDoc& doc) {
+            CosDoc cos = doc.cos();
+            CosObj shared = pdfDictGet(doc.page(2), "Resources");
+            CosObj states = pdfDictGet(shared, "ExtGState");
+            if (CosObjGetType(states) != CosDict) {
+                states = dict(cos);
+                pdfDictPut(shared, "ExtGState", states);
+            }
+            CosObj half = dict(cos);
+            pdfDictPut(half, "ca", CosNewFixed(cos, false, 0x8000));
+            pdfDictPut(states, "Later", half);
+            const std::string third = streamData(pdfDictGet(doc.page(2), "Contents"));
+            pdfDictPut(doc.page(2), "Contents",
+                       stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
+        };
+        const fs::path expected = work / "expected.pdf";
+        {
+            TestDoc plain(made);
+            later(plain);
+            plain.save(expected);
         }
-        CosObj half = dict(cos);
-        pdfDictPut(half, "ca", CosNewFixed(cos, false, 0x8000));
-        pdfDictPut(states, "Later", half);
-        const std::string third = streamData(pdfDictGet(doc.page(2), "Contents"));
-        pdfDictPut(doc.page(2), "Contents",
-                   stream(cos, "q /Later gs\n" + third + "\nQ\n", CosNewNull()));
-    };
-    const fs::path expected = work / "expected.pdf";
-    {
-        TestDoc plain(made);
-        later(plain);
-        plain.save(expected);
-    }
-    TestDoc doc(made);
-    Trapper t(doc, work.path());
-    ASSERT_TRUE(t.trap(0)) << messagesOf(t.info);
-    ASSERT_TRUE(t.trap(1)) << messagesOf(t.info);
-    CosObj shared = pdfDictGet(doc.page(2), "Resources");
-    ASSERT_TRUE(CosObjEqual(shared, pdfDictGet(doc.page(0), "Resources")));
-    later(doc);
-    const fs::path edited = work / "edited.pdf", untrapped = work / "untrapped.pdf";
-    doc.save(edited);
-    ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
-    doc.save(untrapped);
-    const std::string check = R"(
+        TestDoc doc(made);
+        Trapper t(doc, work.path());
+        // The document run keeps what the pages hold between them and says which changed.
+        PageReach reach;
+        if (kept)
+            t.tool.setPageReach(&reach);
+        ASSERT_TRUE(t.trap(0)) << messagesOf(t.info);
+        reach.pageChanged(0);
+        ASSERT_TRUE(t.trap(1)) << messagesOf(t.info);
+        reach.pageChanged(1);
+        CosObj shared = pdfDictGet(doc.page(2), "Resources");
+        ASSERT_TRUE(CosObjEqual(shared, pdfDictGet(doc.page(0), "Resources")));
+        later(doc);
+        reach.pageChanged(2);
+        const fs::path edited = work / "edited.pdf", untrapped = work / "untrapped.pdf";
+        doc.save(edited);
+        ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
+        doc.save(untrapped);
+        const std::string check = R"(
 import sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 kinds = {'cs': '/ColorSpace', 'CS': '/ColorSpace', 'gs': '/ExtGState', 'Do': '/XObject',
@@ -206,19 +217,20 @@ for n, page in enumerate(pdf.pages):
                 missing.append(str(operands[0]))
     print('page %d uses %d names, missing %s' % (n, used, missing))
 )";
-    const auto uses = fptest::runProgram({fptest::python3(), "-c", check, untrapped.string()});
-    ASSERT_EQ(uses.exitCode, 0) << uses.out;
-    EXPECT_EQ(uses.out.find("page 1 uses 0 "), std::string::npos) << uses.out;
-    for (const char* page : {"page 0", "page 1", "page 2"})
-        EXPECT_NE(uses.out.find(std::string(page) + " uses"), std::string::npos) << uses.out;
-    EXPECT_EQ(countMissing(uses.out), 0) << uses.out;
-    EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(shared, "ExtGState"), "Later")), CosDict);
-    EXPECT_EQ(qpdfCheck(untrapped), "");
+        const auto uses = fptest::runProgram({fptest::python3(), "-c", check, untrapped.string()});
+        ASSERT_EQ(uses.exitCode, 0) << uses.out;
+        EXPECT_EQ(uses.out.find("page 1 uses 0 "), std::string::npos) << uses.out;
+        for (const char* page : {"page 0", "page 1", "page 2"})
+            EXPECT_NE(uses.out.find(std::string(page) + " uses"), std::string::npos) << uses.out;
+        EXPECT_EQ(countMissing(uses.out), 0) << uses.out;
+        EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(shared, "ExtGState"), "Later")), CosDict);
+        EXPECT_EQ(qpdfCheck(untrapped), "");
 
-    ASSERT_TRUE(t.tool.removeTraps(1, false)) << messagesOf(t.info);
-    const fs::path both = work / "both.pdf";
-    doc.save(both);
-    const std::vector<std::string> lines = compared(expected, both);
-    for (const char* page : {"page 0 equal", "page 1 equal", "page 2 equal"})
-        EXPECT_TRUE(has(lines, page)) << joined(lines);
+        ASSERT_TRUE(t.tool.removeTraps(1, false)) << messagesOf(t.info);
+        const fs::path both = work / "both.pdf";
+        doc.save(both);
+        const std::vector<std::string> lines = compared(expected, both);
+        for (const char* page : {"page 0 equal", "page 1 equal", "page 2 equal"})
+            EXPECT_TRUE(has(lines, page)) << joined(lines);
+    }
 }

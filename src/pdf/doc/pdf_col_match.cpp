@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -210,10 +211,12 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
                     factory(*this, temp.c_str(), info_, abort_, progress_);
                 if (!engine)
                     addMessage(kInfoError, 3, "CMMPage");
-                else if (!hasErrors())
+                else if (!hasErrors()) {
+                    engine->setPageReach(pageReach());
                     success =
                         engine->matchPages(para, usedInfo, first, last, inks_.get(), a, used.data(),
                                            c, d, b, targetProfile.c_str(), description.c_str());
+                }
                 convertedNothing = success && engine && !engine->convertedAny();
             }
         }

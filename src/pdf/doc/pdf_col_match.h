@@ -10,6 +10,7 @@
 
 class CmmPara;
 class PageRange;
+class PageReach;
 
 // The page colour engine over one document (the colour conversion layer above implements it).
 class CMMPageEngine {
@@ -23,6 +24,9 @@ public:
     // Whether the last run converted anything: one that did not left the pages as they were,
     // and the run records nothing on them either.
     virtual bool convertedAny() const { return true; }
+    // A record of what the pages reach that the engine keeps up to date between runs instead of
+    // walking every page outside the range for each run (null: its own, per run).
+    virtual void setPageReach(PageReach* reach) {}
 };
 
 // Makes the engine over a tool (temporary folder as 8-bit path, message list, abort, progress).

@@ -37,6 +37,7 @@ class ScreeningParams;
 class ConfigFile;
 class DPartNode;
 class PageRange;
+class PageReach;
 class PDFObjSet;
 class PDFParse;
 class PDFViewImage;
@@ -764,6 +765,10 @@ public:
     const FilePath& getResourceFolder() const { return resourceFolder_; }
     SColTable* getColorTable() const { return inks_.get(); }
     void setColorTable(std::unique_ptr<SColTable> table);
+    // What the pages reach, kept by a caller that works through the document page by page and
+    // tells it which pages changed (borrowed; null: every run reads the other pages itself).
+    virtual void setPageReach(PageReach* reach) { pageReach_ = reach; }
+    PageReach* pageReach() const { return pageReach_; }
 
 protected:
     // One imposed sheet made again as page `index` from its kept dictionary (left whole).
@@ -793,6 +798,7 @@ protected:
     int pdfxContentLevel(bool* conforms);
 
     PDDoc doc_ = nullptr;
+    PageReach* pageReach_ = nullptr;
     FilePath source_;
     FilePath target_;
     // The folder of the private copy the document was opened from, when the source file was

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -259,6 +260,17 @@ void PDFTool::unshareOnePage(int32_t n, const char* const* keys) {
         left += open[slot] ? 1 : 0;
     }
     bool shared[9] = {};
+    if (pageReach_) {
+        // The kept record of the pages answers without reading them.
+        for (int slot = 1; slot < 9; ++slot) {
+            if (!open[slot])
+                continue;
+            const std::vector<int32_t> holders = pageReach_->pagesHolding(doc_, own[slot]);
+            shared[slot] = std::any_of(holders.begin(), holders.end(),
+                                       [n](int32_t i) { return i != n; });
+        }
+        left = 0;
+    }
     for (int32_t d = 1; left > 0 && d < count; ++d) {
         for (int32_t i : {n - d, n + d}) {
             if (i < 0 || i >= count || left == 0)
@@ -286,6 +298,8 @@ void PDFTool::unshareOnePage(int32_t n, const char* const* keys) {
         if (!shared[slot] || CosObjGetType(parent) != CosDict)
             continue;
         pdfDictPut(parent, keys[slot], pdfCopyDict(cos, own[slot]));
+        if (pageReach_)
+            pageReach_->pageChanged(n);
     }
 }
 

@@ -263,6 +263,15 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
     }
     PDFColMatch colours(tool.getPDDoc(), tool.getTempFolder(), &info, abort, progress,
                         FilePath(profileFolder_.c_str()));
+    // The pages go one by one, and each changes only itself: what the other pages hold is kept
+    // between them rather than read again for every page.
+    PageReach reach;
+    colours.setPageReach(&reach);
+    tool.setPageReach(&reach);
+    struct ReachDropped {
+        PDFTool& tool;
+        ~ReachDropped() { tool.setPageReach(nullptr); }
+    } dropped{tool};
     bool ok = !info.hasErrors();
     int16_t major = 0, minor = 0;
     if (ok && tool.getPDFVersion(&major, &minor) && (major > 1 || minor > 4)) {
@@ -284,6 +293,11 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         }
     }
     for (int32_t i = 0; i < pages && ok && !isAborted(abort); ++i) {
+        // Whatever happened to the last page, and happens to this one below (sheet marks,
+        // removal, conversion, trapping), changes them.
+        if (i > 0)
+            reach.pageChanged(i - 1);
+        reach.pageChanged(i);
         ok = prepareTrapSet(command, i + 1);
         if (!ok)
             break;

@@ -1,0 +1,189 @@
+#include "pdf/doc/page_reach.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/doc/pdf_tool_util.h"
+
+namespace {
+
+bool isPageNode(CosObj obj) {
+    return pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
+           pdfNameIs(pdfDictGet(obj, "Type"), "Pages") || pdfDictKnown(obj, "Kids");
+}
+
+} // namespace
+
+CosObj PageReach::pageResources(CosObj page) {
+    CosObj held = dictGet(page, "Resources");
+    if (CosObjGetType(held) == CosDict)
+        return held;
+    held = pdfGetInheritedKey(page, atom("Resources"));
+    return CosObjGetType(held) == CosDict ? held : CosNewNull();
+}
+
+void PageReach::walkPage(CosObj page, CosObj res, bool everyDirect, std::vector<ASUns64>& indirect,
+                         std::vector<ASUns64>& direct) {
+    std::unordered_set<ASUns64> seen;
+    std::vector<CosObj> todo{page};
+    if (CosObjGetType(res) == CosDict) {
+        todo.push_back(res);
+        direct.push_back(res.id);
+        for (const PDFEntry& e : pdfEntries(res))
+            if (CosObjGetType(e.value) == CosDict)
+                direct.push_back(e.value.id);
+    }
+    while (!todo.empty()) {
+        CosObj obj = todo.back();
+        todo.pop_back();
+        const CosType type = CosObjGetType(obj);
+        if (type != CosDict && type != CosArray && type != CosStream)
+            continue;
+        if (CosObjIsIndirect(obj)) {
+            if (!seen.insert(obj.id).second)
+                continue;
+            indirect.push_back(obj.id);
+        } else if (everyDirect && type != CosStream) {
+            direct.push_back(obj.id);
+        }
+        if (type == CosArray) {
+            for (ASTArraySize i = 0, n = CosArrayLength(obj); i < n; ++i)
+                todo.push_back(CosArrayGet(obj, i));
+            continue;
+        }
+        if (!CosObjEqual(obj, page) && isPageNode(obj))
+            continue;
+        for (const PDFEntry& e : pdfEntries(obj))
+            if (!pdfNameIs(e.key, "Parent"))
+                todo.push_back(e.value);
+    }
+}
+
+void PageReach::count(Walk& w, int32_t step) {
+    if (w.counted == (step > 0))
+        return;
+    // A page counts an object once, however often it reaches it.
+    for (ASUns64 id : w.indirect)
+        if ((indirect_[id] += step) <= 0)
+            indirect_.erase(id);
+    std::unordered_set<ASUns64> once(w.direct.begin(), w.direct.end());
+    for (ASUns64 id : once)
+        if ((direct_[id] += step) <= 0)
+            direct_.erase(id);
+    w.counted = step > 0;
+}
+
+void PageReach::clear() {
+    doc_ = nullptr;
+    pages_.clear();
+    indirect_.clear();
+    direct_.clear();
+    outside_ = 0;
+    held_.clear();
+    holders_.clear();
+}
+
+void PageReach::follow(PDDoc doc) {
+    const int32_t n = std::max(PDDocGetNumPages(doc), 0);
+    // Pages added or taken away move every page after them: everything is read again.
+    if (doc != doc_ || int32_t(pages_.size()) != n) {
+        clear();
+        doc_ = doc;
+        pages_.resize(size_t(n));
+        held_.resize(size_t(n));
+    }
+}
+
+std::vector<int32_t> PageReach::pagesHolding(PDDoc doc, CosObj obj) {
+    follow(doc);
+    try {
+        for (size_t j = 0; j < held_.size(); ++j) {
+            Held& h = held_[j];
+            if (h.read)
+                continue;
+            PageHolder page(doc, int32_t(j));
+            if (!page.get())
+                continue;
+            const CosObj res = pageResources(page.obj());
+            if (CosObjGetType(res) == CosDict)
+                h.ids.push_back(res.id);
+            for (const PDFEntry& e : pdfEntries(res))
+                if (pdfIsDictOrStream(e.value))
+                    h.ids.push_back(e.value.id);
+            const CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict)
+                h.ids.push_back(tools.id);
+            std::sort(h.ids.begin(), h.ids.end());
+            h.ids.erase(std::unique(h.ids.begin(), h.ids.end()), h.ids.end());
+            for (ASUns64 id : h.ids)
+                holders_[id].push_back(int32_t(j));
+            h.read = true;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+    if (CosObjGetType(obj) == CosNull)
+        return {};
+    auto it = holders_.find(obj.id);
+    return it == holders_.end() ? std::vector<int32_t>() : it->second;
+}
+
+void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
+    follow(doc);
+    const int32_t n = int32_t(pages_.size());
+    try {
+        outside_ = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            Walk& w = pages_[size_t(j)];
+            if (j >= first && j <= last) {
+                count(w, -1);
+                w = Walk();
+                continue;
+            }
+            if (!w.walked) {
+                PageHolder page(doc, j);
+                if (!page.get())
+                    continue;
+                walkPage(page.obj(), pageResources(page.obj()), false, w.indirect, w.direct);
+                w.walked = true;
+            }
+            count(w, 1);
+            ++outside_;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void PageReach::pageChanged(int32_t page) {
+    if (page < 0 || size_t(page) >= pages_.size())
+        return;
+    Walk& w = pages_[size_t(page)];
+    count(w, -1);
+    w = Walk();
+    Held& h = held_[size_t(page)];
+    for (ASUns64 id : h.ids) {
+        auto it = holders_.find(id);
+        if (it == holders_.end())
+            continue;
+        it->second.erase(std::remove(it->second.begin(), it->second.end(), page), it->second.end());
+        if (it->second.empty())
+            holders_.erase(it);
+    }
+    h = Held();
+}
+
+bool PageReach::holds(CosObj obj) const {
+    if (CosObjIsIndirect(obj))
+        return indirect_.count(obj.id) != 0;
+    // Direct dictionaries and arrays are the same object exactly when their handles are equal.
+    return direct_.count(obj.id) != 0;
+}
+
+bool PageReach::holdsIndirect(CosObj obj) const {
+    return CosObjIsIndirect(obj) && indirect_.count(obj.id) != 0;
+}

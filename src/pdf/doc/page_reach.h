@@ -1,0 +1,68 @@
+// PageReach: what the pages of a document reach through their objects (every dictionary, array
+// and stream reachable from a page but through /Parent, without entering other pages), counted
+// by page, so that a run over a page range can ask whether a page outside the range reaches an
+// object before it changes that object; and, one level deep, which pages hold a dictionary as
+// their resources, a category of them or their "KRVS_Tools". Kept by a caller that works through
+// a long document page by page (PDFTool::setPageReach), only the pages that changed since are
+// read again, so that no page's run reads every other page.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "fpsdk/calls.h"
+
+class PageReach {
+public:
+    // The resources a page's content uses: its own, else the inherited ones; a null object when
+    // there are none.
+    static CosObj pageResources(CosObj page);
+    // Adds what the page (whose resources are res) reaches: indirect objects by handle to
+    // indirect; the resources and their direct category dictionaries to direct, with
+    // everyDirect every direct dictionary and array reached (a document built in memory may
+    // hold one direct dictionary in two places).
+    static void walkPage(CosObj page, CosObj res, bool everyDirect,
+                         std::vector<ASUns64>& indirect, std::vector<ASUns64>& direct);
+
+    // Makes the counts stand for the pages outside first..last. Pages walked before and not
+    // changed since keep their walk; the others are walked. The pages of the range are taken
+    // as changed (the run is about to change them). A host error propagates (the caller's
+    // frame) and leaves nothing walked.
+    void prepare(PDDoc doc, int32_t first, int32_t last);
+    // The page changed outside a run (its next use walks it again).
+    void pageChanged(int32_t page);
+    // Some page outside the range reaches the object.
+    bool holds(CosObj obj) const;
+    bool holdsIndirect(CosObj obj) const;
+    // Pages outside the range.
+    int32_t outsideCount() const { return outside_; }
+    // The pages whose resources (their own or inherited), a dictionary entry of those
+    // resources, or "KRVS_Tools" is the object (the same dictionary or stream).
+    std::vector<int32_t> pagesHolding(PDDoc doc, CosObj obj);
+    void clear();
+
+private:
+    struct Walk {
+        bool walked = false;
+        bool counted = false;
+        std::vector<ASUns64> indirect;
+        std::vector<ASUns64> direct;
+    };
+    void count(Walk& w, int32_t step);
+    // Starts again when the document or its page count changed.
+    void follow(PDDoc doc);
+
+    struct Held {
+        bool read = false;
+        std::vector<ASUns64> ids;
+    };
+
+    PDDoc doc_ = nullptr;
+    std::vector<Walk> pages_;
+    std::unordered_map<ASUns64, int32_t> indirect_;
+    std::unordered_map<ASUns64, int32_t> direct_;
+    std::vector<Held> held_;
+    std::unordered_map<ASUns64, std::vector<int32_t>> holders_;
+    int32_t outside_ = 0;
+};
