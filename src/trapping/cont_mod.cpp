@@ -11,6 +11,7 @@
 #include "base/obj_rect.h"
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_stroke.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
@@ -176,6 +177,81 @@ bool ContMod::coversLower(int32_t inkCount) {
     return answer(true);
 }
 
+namespace {
+
+// The inks a stroke trap paints: the flat trap colour of mode 1; otherwise the upper layer's own
+// tint where the decision takes the ink from it (and in mode 3 the mixed tint where neither side
+// holds a gradient's partial tint of the ink), -1 (left alone) elsewhere.
+std::vector<int16_t> strokeTrapTints(const ContMod& t, int32_t inkCount) {
+    std::vector<int16_t> e(size_t(std::max(inkCount, 0)), -1);
+    const TrapInfo* ui = t.upper ? t.upper->trapInfo() : nullptr;
+    const TrapInfo* li = t.lower ? t.lower->trapInfo() : nullptr;
+    auto partial = [](const TrapInfo* info, size_t i) {
+        if (!info || info->tints.kind == 0 || i >= info->tints.tints.size())
+            return false;
+        const int16_t v = info->tints.tints[i];
+        return v > 0 && v < 10000;
+    };
+    for (size_t i = 0; i < e.size() && i < t.decision.tints.size(); ++i) {
+        const int16_t d = t.decision.tints[i];
+        if (t.decision.mode == 1 || (t.decision.mode == 3 && !partial(ui, i) && !partial(li, i)))
+            e[i] = d;
+        else if (d == 10000 && ui && i < ui->tints.tints.size())
+            e[i] = ui->tints.tints[i];
+    }
+    return e;
+}
+
+} // namespace
+
+bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
+    const std::vector<int16_t> e = strokeTrapTints(*this, context.inkCount());
+    if (int32_t(e.size()) < context.inkCount())
+        return false;
+    auto* stroke = shape->isStroke() ? static_cast<ObjStroke*>(shape) : nullptr;
+    ObjRef<ObjMask> mask =
+        ObjRef<ObjMask>::adopt(upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
+    if (mask) {
+        // A choke: the object repainted in the trap's inks inside the stroke's band, which the
+        // object's own outline bounds.
+        if (!(context.saveState() && buffer.Write("q\n") && writeMark(buffer, context)))
+            return false;
+        if (clipShape && !clipShape->writeClip(buffer, context, false))
+            return false;
+        const bool ok = shape->hasOutline()
+                            ? shape->writeClip(buffer, context, false) &&
+                                  mask->writeTrap(buffer, context, e.data(), true, false)
+                            : mask->writeClip(buffer, context, false) &&
+                                  shape->writeTrap(buffer, context, e.data(), true, false);
+        if (!ok || !buffer.Write("EMC\nQ\n"))
+            return false;
+        context.restoreState();
+        return true;
+    }
+    const bool pushed = clipShape != nullptr;
+    if (pushed && !(context.saveState() && buffer.Write("q\n")))
+        return false;
+    if (!writeMark(buffer, context) ||
+        (clipShape && !clipShape->writeClip(buffer, context, false)))
+        return false;
+    bool ok;
+    if (decision.direction == 1 || !stroke) {
+        // A spread is stroked as a path: its inner half paints the object's own inks over it.
+        ok = shape->writeTrap(buffer, context, e.data(), true, true);
+    } else {
+        stroke->buildOutline();
+        ok = !stroke->outline() || stroke->outline()->writeTrap(buffer, context, e.data(), true, false);
+    }
+    if (!ok || !buffer.Write("EMC\n"))
+        return false;
+    if (pushed) {
+        if (!buffer.Write("Q\n"))
+            return false;
+        context.restoreState();
+    }
+    return true;
+}
+
 bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     if (!shape || flags == 0)
         return true;
@@ -190,6 +266,8 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         if (upperBox)
             lower->colorAt(context.table(), lower->trapInfo()->tints, *upperBox, false);
     }
+    if (flags & kStroke)
+        return writeStroke(buffer, context);
     if (!writeMark(buffer, context))
         return false;
     const bool clipped = clipShape != nullptr;
@@ -333,6 +411,29 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
             c /= 2;
     }
     const double line = c > 0.001 ? c : 0;
+    auto paint = [&](double width) {
+        return shape->beginOutput(buffer, context, true, false, width > 0.001 ? width : 0) &&
+               shape->writePainted(buffer, context, colour, true, false, false, false,
+                                   percent > 100) &&
+               shape->endOutput(buffer, context, true, false);
+    };
+    if (flags & kStroke) {
+        // As the trap paints: a choke within the object, else on the stroke's own side.
+        ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(
+            upper && decision.direction == 0 ? upper->getClipShape(true) : nullptr);
+        const bool pushed = mask || clipShape;
+        if (pushed && !(context.saveState() && buffer.Write("q\n")))
+            return false;
+        if ((clipShape && !clipShape->writeClip(buffer, context, false)) ||
+            (mask && !mask->writeClip(buffer, context, false)) || !paint(mask ? 2 * c : c))
+            return false;
+        if (pushed) {
+            if (!buffer.Write("Q\n"))
+                return false;
+            context.restoreState();
+        }
+        return true;
+    }
     if ((flags & kBitmap) && decision.direction == 0 && upper) {
         // The whole mask in the colour, the choked mask in the layer's own colour over it.
         ObjRef<ObjBitmap> own = ObjRef<ObjBitmap>::adopt(upper->getBitmap());

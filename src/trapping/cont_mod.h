@@ -113,4 +113,9 @@ public:
     uint16_t flags = kExists;
     uint16_t miterLimit = 1000;
     TrapDecision decision;
+
+private:
+    // A stroke trap (kStroke): its band kept to the trap's side by the object's own outline
+    // (a choke) or by the clip outline, in the inks the decision takes from the upper layer.
+    bool writeStroke(PDFContentBuf& buffer, TrapEnter& context);
 };

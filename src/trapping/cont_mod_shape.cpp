@@ -7,9 +7,11 @@
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
+#include "base/obj_trfm.h"
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_stroke.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/layer_util.h"
@@ -47,6 +49,25 @@ ObjGraphic* contModAreaOf(ObjMask* m) {
     if (g && !g->bounds())
         g->updateBounds();
     return g;
+}
+
+// The transform maps the axes onto the axes (quarter turns and mirrorings included) with the
+// same magnitude of scale on both; no transform does too.
+bool keepsAxes(const ObjTrfm* t) {
+    if (!t)
+        return true;
+    const double e = 1e-6;
+    if (std::fabs(t->m01) <= e && std::fabs(t->m10) <= e)
+        return std::fabs(std::fabs(t->m00) - std::fabs(t->m11)) <= e;
+    if (std::fabs(t->m00) <= e && std::fabs(t->m11) <= e)
+        return std::fabs(std::fabs(t->m01) - std::fabs(t->m10)) <= e;
+    return false;
+}
+
+// An axis-keeping transform that keeps lengths too.
+bool keepsLengths(const ObjTrfm& t) {
+    const double s = std::max(std::fabs(t.m00) + std::fabs(t.m01), std::fabs(t.m10) + std::fabs(t.m11));
+    return s >= 0.999 && s <= 1.001;
 }
 
 void contModWarn(AnyInfo* info, int code) {
@@ -278,6 +299,9 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         flags = 0;
         return;
     }
+    // Whether the outline is a stroke, and held to the lower layer's edge, is this computation's
+    // to say.
+    flags = uint16_t(flags & ~(kStroke | kLowerEdge));
     // 1. The search rectangle.
     ObjRef<ObjRect> ub = ObjRef<ObjRect>::adopt(upper->getBBox());
     ObjRect R = ub ? *ub : ObjRect(-5000, -5000, -4990, -4990);
@@ -341,6 +365,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     const int join = P.Cangle ? 2 : 0;
     bool single = !lower;
     bool pair = wide && lower && !thin;
+    bool edgeMissing = false;
     if (pair && table) {
         // 9b.1 and 9b.4: the layers near the pair that cut the trap; an upper layer that lies
         // inside the lower one, clear of them all, is trapped around its own outline.
@@ -353,6 +378,18 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
             pair = false;
             single = true;
+        }
+    }
+    if (pair && !upper->clipsHaveOutlines()) {
+        // Clips without usable outlines give no band between the shapes: the trap goes round
+        // the upper object, held to where the lower one shows.
+        ObjRef<ObjGraphic> edge =
+            ObjRef<ObjGraphic>::adopt(lower->visibleShapeNear(upper, widthX, widthY, nullptr));
+        pair = false;
+        edgeMissing = !edge;
+        if (edge) {
+            setClipShape(edge.get());
+            flags |= kLowerEdge;
         }
     }
     if (pair) {
@@ -393,7 +430,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                 }
             }
         }
-    } else if (wide) {
+    } else if (wide && !edgeMissing) {
         single = true;
     }
     if (wide && single) {
@@ -404,19 +441,50 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
             decision.mode == 1 ||
             (lower && dir == 1 && (decision.mode == 0 || decision.mode == 3) &&
              upper->trapInfo() && upper->trapInfo()->tints.kind == 0);
-        const bool strokeLike = wantsStroke && (dir != 1 || !upper->parent()) &&
-                                std::fabs(widthX - widthY) < 0.001f && !zone;
+        const ObjTrfm* t = own ? own->pendingTransform() : nullptr;
+        // Text keeps a band cut from the glyph outlines (below): its writer paints it as an
+        // area.
+        const bool strokeLike =
+            own && wantsStroke && !upper->isText() && (dir != 1 || !upper->parent()) &&
+            keepsAxes(t) &&
+            std::fabs(widthX - widthY) < 0.001f && !zone && own->hasOutline() &&
+            !(dir == 2 && area && own->hasOverlappingGlyphs());
         if (thin && area) {
             result = area;
-        } else if (area && strokeLike) {
-            // A band centred on the outline, as a stroke of the width would paint it: half of
-            // the trap width (the whole for a centred trap) on either side.
+        } else if (strokeLike) {
+            // A stroke along the object's own outline; its writer keeps it to the trap's side.
+            double w = dir == 2 ? widthX : double(widthX) + widthY;
+            const int style = P.Cangle ? 1 : 0;
+            // It runs along the object's area outline: a stroked object's own path is its
+            // centre line, not its edge.
+            ObjRef<ObjStroke> stroke;
+            if (!t || keepsLengths(*t)) {
+                if (area)
+                    stroke = ObjRef<ObjStroke>::adopt(new ObjStroke(*area, w, m, style, true));
+            } else {
+                ObjRef<ObjMask> plain = ObjRef<ObjMask>::adopt(own->clone());
+                if (plain)
+                    plain->dropTransform();
+                ObjRef<ObjGraphic> edge = ObjRef<ObjGraphic>::adopt(contModAreaOf(plain.get()));
+                if (edge) {
+                    stroke = ObjRef<ObjStroke>::adopt(
+                        new ObjStroke(*edge, w / t->getScale(), m, style, true));
+                    stroke->transform(*t, false);
+                }
+            }
+            if (stroke) {
+                stroke->updateBounds();
+                setShape(stroke.get());
+                flags |= kStroke;
+            }
+        } else if (area && wantsStroke && upper->isText() && (dir != 1 || !upper->parent()) &&
+                   std::fabs(widthX - widthY) < 0.001f && !zone) {
+            // The band a stroke of the width would paint around the glyphs.
             double w = dir == 2 ? widthX : double(widthX) + widthY;
             ObjGraphic* out = nullptr;
             code = area->offset(join, 2, &w, &w, &m, true, false, &out);
             result = ObjRef<ObjGraphic>::adopt(out);
-            if (code == 0 && result && dir != 2 &&
-                (lower || !upper->isText() || !decision.blackTrap)) {
+            if (code == 0 && result && dir != 2 && (lower || !decision.blackTrap)) {
                 // The stroke's half on the side the trap does not take is left out, as the
                 // clip to the object (or the object painted over it) would leave it out; a
                 // band on both sides of a glyph would trap the text both ways. Text that
@@ -457,7 +525,9 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     contModWarn(info, code);
     if (result && result->itemCount() == 0)
         result = ObjRef<ObjGraphic>();
-    if (result) {
+    if (flags & kStroke) {
+        // The stroke is the outline (set above).
+    } else if (result) {
         result->updateBounds();
         setShape(result.get());
     } else {

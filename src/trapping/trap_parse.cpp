@@ -1,5 +1,7 @@
 #include "trapping/trap_parse.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_stroke.h"
+#include "graphics/obj_text.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "trapping/cont_mod.h"
@@ -17,6 +21,24 @@
 #include "trapping/page.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_list.h"
+#include "trapping/trap_params.h"
+
+namespace {
+
+ObjTrfm micronsMatrix(const double* m) {
+    ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
+    t.pointsToMicrons();
+    return t;
+}
+
+bool sameMatrix(const double* a, const double* b) {
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-4)
+            return false;
+    return true;
+}
+
+} // namespace
 
 TrapParse::TrapParse(Page* page, TrapColor& table, TrapParams& params, int32_t engineVersion,
                      bool applyOverprint, const std::vector<int32_t>* layerTable)
@@ -29,7 +51,7 @@ TrapParse::TrapParse(Page* page, TrapColor& table, TrapParams& params, int32_t e
 
 TrapParse::~TrapParse() {
     Object::Release(current_);
-    Object::Release(textTrap_);
+    Object::Release(text_);
 }
 
 void TrapParse::applyOverprint(bool isFill) {
@@ -49,54 +71,130 @@ void TrapParse::applyOverprint(bool isFill) {
     layerIndex_ = 0;
 }
 
-bool TrapParse::endText() {
-    return PDFParse::endText();
+bool TrapParse::inBitmapTrap() const {
+    return current_ && (current_->flags & ContMod::kBitmap);
+}
+
+void TrapParse::releaseTrap() {
+    Object::Release(current_);
+    current_ = nullptr;
+}
+
+void TrapParse::takeOutline(ObjMask* outline, bool clip) {
+    outline->updateBounds();
+    if ((current_->flags & ContMod::kLowerEdge) && clip && !current_->clipShape)
+        current_->setClipShape(outline);
+    else
+        current_->setShape(outline);
 }
 
 bool TrapParse::endPath(ASInt32 flags) {
-    const bool paints = flags & (kStroke | kFillNonZero | kFillEvenOdd);
-    if (!inTrap_ && paints)
-        applyOverprint((flags & (kFillNonZero | kFillEvenOdd)) != 0);
-    // The area a trap paints is its outline.
-    if (inTrap_ && current_ && (flags & (kFillNonZero | kFillEvenOdd))) {
-        const double* m = state().matrix;
-        ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
-        t.pointsToMicrons();
+    const bool filled = flags & (kFillNonZero | kFillEvenOdd);
+    const bool clip = flags & (kClipNonZero | kClipEvenOdd);
+    if (!current_ || inBitmapTrap()) {
+        if (!(flags & kClipNonZero) && (filled || (flags & kStroke)))
+            applyOverprint(filled);
+        return PDFParse::endPath(flags);
+    }
+    const ObjTrfm t = micronsMatrix(state().matrix);
+    if (filled || clip) {
+        // What a trap fills, or clips its painting to, is its outline.
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
             new ObjGraphic(*this, true, nullptr, &t, nullptr, false, false, false, true));
+        if (g->itemCount() > 0)
+            takeOutline(g.get(), clip);
+    } else if (flags & kStroke) {
+        // A stroke trap paints its band as the stroke of a path under the line state.
+        bool closed = false;
+        ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(
+            new ObjGraphic(*this, false, &closed, &t, nullptr, true, false, false, true));
         if (g->itemCount() > 0) {
-            if (!current_->shape) {
-                g->updateBounds();
-                current_->setShape(g.get());
-            } else if (current_->shape->isGraphic()) {
-                static_cast<ObjGraphic*>(current_->shape)->appendFrom(*g, true, false);
-                current_->shape->updateBounds();
-            }
+            g->updateBounds();
+            ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
+                new ObjStroke(*g, state().line, closed, int32_t(params_.Reso), true));
+            const double* m = state().matrix;
+            const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+            if (s > 0 && std::fabs(s - 1) > 1e-6)
+                line->scaleStroke(s);
+            line->updateBounds();
+            current_->setShape(line.get());
         }
     }
+    // A clip-first trap stays open until its outline follows the clip.
+    if (!((current_->flags & ContMod::kLowerEdge) && !current_->shape))
+        releaseTrap();
     return PDFParse::endPath(flags);
 }
 
 bool TrapParse::shading(PDFResObj* shade) {
-    if (!inTrap_)
-        applyOverprint(true);
+    applyOverprint(true);
     return PDFParse::shading(shade);
 }
 
 bool TrapParse::show(const unsigned char* bytes, int length) {
-    if (!inTrap_)
-        applyOverprint(state().text.renderMode != 1);
+    PDFGState& s = state();
+    if (!current_ || inBitmapTrap()) {
+        if (s.text.renderMode < 4)
+            applyOverprint(s.text.renderMode == 0);
+        return PDFParse::show(bytes, length);
+    }
+    if (text_ && (!s.text.isEqual(textState_.text, false, true, 1e-4, 1e-4) ||
+                  !sameMatrix(s.matrix, textState_.matrix) ||
+                  !s.color.isEqual(textState_.color) || !s.line.isEqual(textState_.line)))
+        finishText();
+    ObjFontSet* fonts = page_ ? page_->fontSet() : nullptr;
+    if (fonts && current_) {
+        if (text_) {
+            text_->appendText(*fonts, bytes, length, s.text, false, true);
+        } else {
+            text_ = new ObjText(*fonts, bytes, length, s.text, true);
+            text_->transform(micronsMatrix(s.matrix), false);
+            textState_ = s;
+        }
+    }
     return PDFParse::show(bytes, length);
 }
 
+void TrapParse::finishText() {
+    if (!text_)
+        return;
+    ObjRef<ObjText> text = ObjRef<ObjText>::adopt(text_);
+    text_ = nullptr;
+    if (!current_ || inBitmapTrap())
+        return;
+    const int16_t r = textState_.text.renderMode;
+    const bool fill = r == 0 || r == 2 || r == 4 || r == 6;
+    const bool stroke = r == 1 || r == 2 || r == 5 || r == 6;
+    const bool clip = r >= 4 && r <= 7;
+    // Text of the other kind (filled text in a stroke trap) is no outline of this trap.
+    if (((current_->flags & ContMod::kStroke) != 0) != stroke)
+        return;
+    text->updateBounds();
+    if (fill || clip) {
+        text->prepareOutline();
+        takeOutline(text.get(), clip);
+    } else {
+        ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
+            new ObjStroke(*text, textState_.line, false, int32_t(params_.Reso), true));
+        line->updateBounds();
+        current_->setShape(line.get());
+    }
+    if (!((current_->flags & ContMod::kLowerEdge) && !current_->shape))
+        releaseTrap();
+}
+
+bool TrapParse::endText() {
+    finishText();
+    return PDFParse::endText();
+}
+
 bool TrapParse::inlineImage() {
-    if (!inTrap_)
-        applyOverprint(true);
+    applyOverprint(true);
     return PDFParse::inlineImage();
 }
 
 bool TrapParse::XImage(const char* name, CosObj image) {
-    if (!inTrap_ || !current_ || !(current_->flags & ContMod::kBitmap)) {
+    if (!inBitmapTrap()) {
         applyOverprint(true);
     } else if (!current_->shape) {
         // The spread (or choked) mask a bitmap trap paints is its outline, known by the trap
@@ -114,14 +212,12 @@ bool TrapParse::XImage(const char* name, CosObj image) {
             ImageAttrs attrs;
             pdfInitImageAttrs(&attrs);
             pdfReadImageAttrs(image, pageResources(), pageResources(), false, &attrs);
-            const double* m = state().matrix;
-            ObjTrfm t(m[0], m[2], m[4], m[1], m[3], m[5]);
-            t.pointsToMicrons();
+            const ObjTrfm t = micronsMatrix(state().matrix);
             ObjRef<ObjBitmap> bitmap = ObjRef<ObjBitmap>::adopt(new ObjBitmap(
                 attrs, image, name[0] == '/' ? name + 1 : name, xobjects, &t, nullptr));
             bitmap->updateBounds();
             current_->setShape(bitmap.get());
-            endTrap();
+            releaseTrap();
         }
     }
     return PDFParse::XImage(name, image);
@@ -131,26 +227,30 @@ bool TrapParse::beginMarked(bool withProperties) {
     if (operands().count > 0) {
         const PDFToken& tag = operands().at(0);
         if (tag.kind == PDFToken::kName && tag.text.compare(0, 10, "/KRVS_Trap") == 0) {
-            inTrap_ = true;
-            beginTrap();
+            if (withProperties)
+                beginTrap();
         } else if (tag.kind == PDFToken::kName && tag.text.compare(0, 9, "/KRVS_Lay") == 0) {
-            int64_t n = -1, r = 1;
-            if (tag.text.size() > 9)
+            int64_t n = 1, r = 1;
+            if (tag.text.size() > 9 && std::isdigit(static_cast<unsigned char>(tag.text[9])))
                 n = std::atoll(tag.text.c_str() + 9);
-            for (int i = 1; i + 1 < operands().count; ++i) {
+            // Properties as pairs after the tag and "<<": /N the number, /R the run; only
+            // whole numbers count, and a later pair wins.
+            for (int i = 2; withProperties && i + 1 < operands().count; i += 2) {
                 const PDFToken& k = operands().at(i);
                 const PDFToken& v = operands().at(i + 1);
-                if (k.kind != PDFToken::kName || !v.isNumber())
+                if (k.kind != PDFToken::kName || v.kind != PDFToken::kInteger)
                     continue;
                 if (k.text == "/N")
                     n = v.getInt();
                 else if (k.text == "/R")
                     r = v.getInt();
             }
-            // A section beyond the page's layers is no section of this page.
-            if (n >= 0 && n <= leafCount() && r >= 1 && n + r <= int64_t(leafCount()) + 1) {
+            // Numbers from the page: a section beyond the page's layers restores nothing.
+            if (n >= 0 && n <= leafCount() && r >= 1 && r <= leafCount()) {
                 layerIndex_ = int32_t(n);
                 layerRun_ = int32_t(r);
+            } else {
+                layerIndex_ = 0;
             }
         }
     }
@@ -158,8 +258,9 @@ bool TrapParse::beginMarked(bool withProperties) {
 }
 
 void TrapParse::beginTrap() {
-    Object::Release(current_);
-    current_ = nullptr;
+    releaseTrap();
+    Object::Release(text_);
+    text_ = nullptr;
     std::vector<PDFToken> tokens;
     for (int i = 0; i < operands().count; ++i)
         tokens.push_back(operands().at(i));
@@ -184,33 +285,39 @@ void TrapParse::beginTrap() {
     const int64_t u = mapped(up);
     const int64_t l = low >= 0 ? mapped(low) : -1;
     const int64_t count = int64_t(leaves_.size());
-    if (u < 0 || u >= count || (low >= 0 && (l < 0 || l >= count))) {
+    TrapInfo* info = u >= 0 && u < count ? leaves_[size_t(u)]->trapInfo() : nullptr;
+    if (!info || (low >= 0 && (l < 0 || l >= count))) {
         ++trapsLost_;
         return;
     }
     trap->upper = leaves_[size_t(u)];
     trap->lower = low >= 0 ? leaves_[size_t(l)] : nullptr;
+    if (!info->traps)
+        info->traps = new TrapList();
+    info->traps->insertSorted(trap.get());
     current_ = trap.release();
 }
 
-void TrapParse::endTrap() {
-    if (!current_)
-        return;
-    TrapInfo* info = current_->upper ? current_->upper->trapInfo() : nullptr;
-    if (current_->shape && info) {
-        if (!info->traps)
-            info->traps = new TrapList();
-        info->traps->add(current_);
-    } else if (!current_->shape) {
-        ++trapsLost_;
-    }
-    Object::Release(current_);
-    current_ = nullptr;
-}
-
 bool TrapParse::endMarked() {
-    if (inTrap_)
-        endTrap();
-    inTrap_ = false;
+    finishText();
+    if (current_ && !current_->shape) {
+        // Nothing in the section gave the outline: it is computed from the trap's own values.
+        TrapParams own;
+        const uint16_t f = current_->flags;
+        own.set(240, current_->widthX, current_->widthY, !(f & ContMod::kNoCentreAngle),
+                current_->miterLimit / 1000.0, 12, 6, 0.75, 1, (f & ContMod::kMitered) != 0,
+                (f & ContMod::kClippedChokes) != 0, (f & ContMod::kCentreLine) != 0,
+                params_.TOP, 0);
+        TrapDecision scratch;
+        scratch.tints.assign(size_t(std::max(table_.count(), 0)), -1);
+        current_->computeShape(&table_, own, scratch, 0, 0, nullptr, nullptr, nullptr);
+        TrapInfo* info = current_->upper ? current_->upper->trapInfo() : nullptr;
+        if (current_->flags == 0 && info && info->traps) {
+            info->traps->traps().remove(current_);
+            ++trapsLost_;
+        }
+    }
+    releaseTrap();
+    layerIndex_ = 0;
     return PDFParse::endMarked();
 }

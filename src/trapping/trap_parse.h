@@ -1,6 +1,8 @@
 // TrapParse: the walker that reads a trapped page's content back onto the page model: the layer
 // markers ("/KRVS_Lay") name the layers whose content follows, and the overprint found in that
-// content is handed to them; trap sections ("/KRVS_Trap") belong to the traps, not the layers.
+// content is handed to them; trap sections ("/KRVS_Trap") become the traps of their layers,
+// their outlines read from what the section paints (a filled, clipped or stroked path, text, or
+// the image of a bitmap trap), and computed again at the section's end when it painted none.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 class ContMod;
 class Layer;
 class ObjMask;
+class ObjText;
 class Page;
 class TrapColor;
 class TrapParams;
@@ -39,16 +42,24 @@ public:
     int32_t layerIndex() const { return layerIndex_; }
     int32_t layerRun() const { return layerRun_; }
     int32_t leafCount() const { return int32_t(leaves_.size()); }
-    bool inTrap() const { return inTrap_; }
+    // A trap section is open and its outline not read yet.
+    bool inTrap() const { return current_ != nullptr; }
 
 private:
-    // A "/KRVS_Trap" mark opens a trap record; its painted paths are its outline; its end
-    // hands it to its upper layer's list. A mark that does not read counts as lost.
+    // A "/KRVS_Trap" mark makes a trap in its upper layer's list; a mark that does not read
+    // counts as lost.
     void beginTrap();
-    void endTrap();
+    // The trap's outline is known: the section's later painting is the trap's, not a layer's.
+    void releaseTrap();
+    // The outline or clip outline read from the section, as the trap's flags place it.
+    void takeOutline(ObjMask* outline, bool clip);
+    // The text shown inside the section so far becomes the outline when its painting agrees
+    // with the trap's stroke flag; released in any case.
+    void finishText();
+    bool inBitmapTrap() const;
 
     Page* page_;
-    ObjMask* textTrap_ = nullptr;
+    ObjText* text_ = nullptr;
     PDFGState textState_;
     ContMod* current_ = nullptr;
     TrapColor& table_;
@@ -60,5 +71,4 @@ private:
     const std::vector<int32_t>* layerTable_;
     int32_t trapsLost_ = 0;
     bool applyOverprint_;
-    bool inTrap_ = false;
 };

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,6 +423,128 @@ TEST(TrapReadBack, ReopeningRebuildsEveryTrapFromItsMarks) {
 
 // Marks from a hostile page: each broken mark counts as lost (1107) and stays plain content; a
 // good mark beside them still reads.
+// Squares inside larger ones, drawn by ReportLab: a yellow square on cyan spreads, a magenta
+// square on yellow is choked, each by a stroke of the trap width along the inner square's outline
+// kept to its side. mutool sees the spread painted as a stroke of both widths and the choke
+// clipped; the plates (tiffsep) gain a ring of one width outside the yellow square and inside the
+// magenta one. Opened again, every trap comes back as a stroke trap (the spread as a stroke of
+// its path), and the page written again from what was read gives the same plates.
+TEST(TrapReadBack, StrokeTrapsAroundObjectsInsideOthers) {
+    if (!fptest::haveProgram("mutool") || !fptest::haveProgram("gs"))
+        GTEST_SKIP() << "mutool or gs missing";
+    bindHost();
+    fptest::TempDir work;
+    struct Case {
+        const char* label;
+        const char* draw; // ReportLab calls on canvas c
+        double x0, y0, x1, y1; // the inner square, points
+        bool outside;          // the ring lies outside the square
+    };
+    const Case cases[] = {
+        {"yellow square on cyan: spread",
+         "c.setFillColor(CMYKColor(1,0,0,0)); c.rect(10,10,180,80,stroke=0,fill=1)\n"
+         "c.setFillColor(CMYKColor(0,0,1,0)); c.rect(70,30,40,40,stroke=0,fill=1)\n",
+         70, 30, 110, 70, true},
+        {"magenta square on yellow: choke",
+         "c.setFillColor(CMYKColor(0,0,1,0)); c.rect(10,10,180,80,stroke=0,fill=1)\n"
+         "c.setFillColor(CMYKColor(0,1,0,0)); c.rect(70,30,40,40,stroke=0,fill=1)\n",
+         70, 30, 110, 70, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path made = work / "made.pdf", trapped = work / "trapped.pdf",
+                       again = work / "again.pdf";
+        const std::string script = std::string("import sys\n"
+                                               "from reportlab.lib.colors import CMYKColor\n"
+                                               "from reportlab.pdfgen import canvas\n"
+                                               "c = canvas.Canvas(sys.argv[1], pagesize=(200, 100))\n") +
+                                   c.draw + "c.showPage(); c.save()\n";
+        const auto r = fptest::runProgram({fptest::python3(), "-c", script, made.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        TestDoc doc(made);
+        AnyInfo info;
+        PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
+        TrapColor table;
+        TrapParams params;
+        ASSERT_TRUE(tool.runWithSet(&table, &params, 0, true, false, nullptr)) << messagesOf(info);
+        doc.save(trapped);
+        EXPECT_EQ(qpdfCheck(trapped), "");
+        const auto trace =
+            fptest::runProgram({"mutool", "trace", trapped.string()});
+        ASSERT_EQ(trace.exitCode, 0) << trace.out;
+        const double w = (params.WidthX + params.WidthY) * 72 / 25400;
+        if (c.outside) {
+            // The spread is stroked, as wide as both widths.
+            const size_t at = trace.out.find("<stroke_path linewidth=\"");
+            ASSERT_NE(at, std::string::npos) << trace.out;
+            EXPECT_NEAR(std::stod(trace.out.substr(at + 24)), w, 0.01);
+        } else {
+            EXPECT_NE(trace.out.find("<clip_path"), std::string::npos) << trace.out;
+        }
+        // The ring on the plate of the lighter ink, one width wide, on the trap's side.
+        const auto bands = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+             made.string(), trapped.string(), (work / "plates").string(), "1200"});
+        ASSERT_EQ(bands.exitCode, 0) << bands.out;
+        const size_t line = bands.out.find("Yellow ");
+        ASSERT_NE(line, std::string::npos) << bands.out;
+        std::istringstream in(bands.out.substr(line + 7));
+        double added = 0, removed = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0, row = 0, col = 0;
+        in >> added >> removed >> x0 >> y0 >> x1 >> y1 >> row >> col;
+        const double px = 72.0 / 1200, one = params.WidthX * 1200 / 25400;
+        EXPECT_GT(added, 0);
+        EXPECT_EQ(removed, 0);
+        EXPECT_NEAR(row, one, 1.0);
+        EXPECT_NEAR(col, one, 1.0);
+        const double grow = c.outside ? one * px : 0;
+        EXPECT_NEAR(x0, c.x0 - grow, 2 * px);
+        EXPECT_NEAR(y0, c.y0 - grow, 2 * px);
+        EXPECT_NEAR(x1, c.x1 + grow, 2 * px);
+        EXPECT_NEAR(y1, c.y1 + grow, 2 * px);
+        for (const char* other : {"Cyan ", "Magenta ", "Black "}) {
+            const size_t o = bands.out.find(other);
+            if (o == std::string::npos)
+                continue;
+            std::istringstream oi(bands.out.substr(o + std::strlen(other)));
+            double a = -1, b = -1;
+            oi >> a >> b;
+            EXPECT_EQ(a, 0) << other;
+            EXPECT_EQ(b, 0) << other;
+        }
+        // Read back, and written again from what was read.
+        const int32_t layers = CosIntegerValue(
+            pdfDictGet(pdfDictGet(pdfDictGet(doc.page(0), "KRVS_Tools"), "TrapInfo"), "NL"));
+        AnyInfo readInfo;
+        ObjRef<Page> back = readBack(doc.pd(), readInfo, table, params, layers);
+        ASSERT_TRUE(back->root());
+        EXPECT_FALSE(hasCode(readInfo, 1107)) << messagesOf(readInfo);
+        int strokes = 0, stroked = 0;
+        for (Layer* l = back->root()->firstLeaf(); l; l = l->nextLeaf())
+            if (l->trapInfo() && l->trapInfo()->traps)
+                for (ContMod* e : itemsOf<ContMod>(&l->trapInfo()->traps->traps())) {
+                    strokes += (e->flags & ContMod::kStroke) ? 1 : 0;
+                    stroked += e->shape && e->shape->isStroke() ? 1 : 0;
+                }
+        EXPECT_EQ(strokes, 1);
+        EXPECT_EQ(stroked, c.outside ? 1 : 0);
+        ASSERT_TRUE(back->writePDF(table, false, false, false)) << messagesOf(readInfo);
+        doc.save(again);
+        const auto same = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+             trapped.string(), again.string(), (work / "plates2").string(), "1200"});
+        ASSERT_EQ(same.exitCode, 0) << same.out;
+        std::istringstream lines(same.out);
+        std::string ink;
+        double a = 0, b = 0, rest = 0;
+        while (lines >> ink >> a >> b) {
+            EXPECT_EQ(a, 0) << ink << " gains ink when written from what was read";
+            EXPECT_EQ(b, 0) << ink << " loses ink when written from what was read";
+            for (int k = 0; k < 6; ++k)
+                lines >> rest;
+        }
+    }
+}
+
 TEST(TrapReadBack, BrokenMarksAreCountedAndStayPlainContent) {
     const std::string good = "/KRVS_Trap << /W 0.283 /D 0 /M 1 /T 1 /B 0 /S [ 0.5 1 0 0 ] >> BDC\n"
                              "0.5 1 0 0 k 100 20 0.283 60 re f EMC\n";

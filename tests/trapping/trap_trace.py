@@ -3,7 +3,8 @@
 Runs trace_calls.py (mutool trace) on both files and matches the untrapped page's calls, in
 order, within the trapped page's calls (same kind, colour and box within 0.01 pt). Then reads
 the trapped page's content with pikepdf: every "/KRVS_Trap" marked section's filled paths
-(straight segments and rectangles; curve ends as points) become shapely polygons, each checked
+(straight segments and rectangles; curve ends as points) become shapely polygons (cut to the
+section's clipping paths, W n, where it sets one), each checked
 to lie within `width` points of the outline of some painted area of the untrapped page (its
 fills' boxes, mitred at their corners); the rings of one fill combine even-odd. Prints:
   missing <n>       untrapped calls not found in order
@@ -42,18 +43,32 @@ def same(a, b):
             all(abs(x - y) < 0.01 for x, y in zip(a[3], b[3])))
 
 
+def rings_area(rings):
+    # The rings of one path: a ring inside another is its hole.
+    area = None
+    for ring in rings:
+        if len(ring) >= 3:
+            p = Polygon(ring).buffer(0)
+            area = p if area is None else area.symmetric_difference(p)
+    return area
+
+
 def trap_paths(pdf):
     doc = pikepdf.open(pdf)
     page = doc.pages[0]
     polys, marks, inside, current, ctm = [], 0, False, [], None
+    # A trap that clips its painting (W n) paints only inside the clip.
+    clip, clipping = None, False
     for operands, op in pikepdf.parse_content_stream(page):
         o = str(op)
         if o == "BDC" and str(operands[0]).startswith("/KRVS_Trap"):
-            inside, marks = True, marks + 1
+            inside, marks, clip = True, marks + 1, None
         elif o == "EMC":
-            inside = False
+            inside, clip = False, None
         elif not inside:
             continue
+        elif o in ("W", "W*"):
+            clipping = True
         elif o == "re":
             x, y, w, h = (float(v) for v in operands)
             current.append([(x, y), (x + w, y), (x + w, y + h), (x, y + h)])
@@ -64,17 +79,18 @@ def trap_paths(pdf):
         elif o in ("c", "v", "y") and current:
             current[-1].append((float(operands[-2]), float(operands[-1])))
         elif o in ("f", "f*", "F", "B", "B*", "b", "b*"):
-            # The rings of one fill: a ring inside another is its hole.
-            area = None
-            for ring in current:
-                if len(ring) >= 3:
-                    p = Polygon(ring).buffer(0)
-                    area = p if area is None else area.symmetric_difference(p)
+            area = rings_area(current)
+            if area is not None and clip is not None:
+                area = area.intersection(clip)
             if area is not None:
                 polys.append(area)
             current = []
         elif o == "n":
-            current = []
+            if clipping:
+                area = rings_area(current)
+                if area is not None:
+                    clip = area if clip is None else clip.intersection(area)
+            current, clipping = [], False
     return marks, polys
 
 
