@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/color_layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
 #include "trapping/shade_layer.h"
@@ -254,6 +255,80 @@ bool ShadeLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* oth
     const bool repaint = other && (other->isXImage() || other->isFormLayer());
     return paintTrapBetween(buffer, context, other, d, outline, coversLower, fromUpper, all,
                             handOver, repaint, false);
+}
+
+// --- one colorant ---
+
+// The shading's share of one colorant: for a page split into that colorant, and the coating's
+// transfer of a separation. A colorant the shading does not carry is a flat 0 (or 1, inverted)
+// over the shading's area; one it carries becomes a shading of that colorant alone, entered in
+// the resources beside the shading (an equal one found there is reused).
+Layer* ShadeLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj resources,
+                                   bool invert, PDFCSpaceSet*) {
+    PDFCSpace* space = getColorSpace();
+    if (!shading_ || !space)
+        return nullptr;
+    const ASInt16 k = space->colorantIndex(colorant);
+    if (k < 0 || k >= shading_->components()) {
+        if (space->isAllSeparation() || space->isAllNone() || overprint())
+            return nullptr;
+        const ASFixed v = invert ? 0x10000 : 0;
+        ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
+            new LayerColor(target, &v, ASAtomNull, intent_, resources));
+        // Layers transform their masks in place: each has its own.
+        ObjMask* own = shape_ ? shape_ : outline();
+        ObjRef<ObjMask> copy = ObjRef<ObjMask>::adopt(own ? own->clone() : nullptr);
+        if (!copy)
+            return nullptr;
+        return new ColorLayer(c.get(), copy.get(), clipList(), shape_ ? layerTransform() : nullptr);
+    }
+    std::unique_ptr<PDFShade> one(shading_->extractColorant(target));
+    if (one && invert != space->isGray()) {
+        const double f[1] = {-1}, o[1] = {1};
+        one.reset(shadePaintMapped(*one, 1, f, o));
+    }
+    if (!one)
+        return nullptr;
+    const char* source = pattern_ ? pdfNameString(pattern_->name())
+                                  : pdfNameString(shading_->name());
+    if (!source)
+        return nullptr;
+    // The name with its "i" and number stays a PDF name of at most 127 bytes.
+    const std::string prefix = std::string(source).substr(0, 126) + "i";
+    CosObj holder = CosObjGetType(resources) == CosDict
+                        ? pdfDictGetOrNewDict(CosObjGetDoc(resources), resources,
+                                              ASAtomFromString(pattern_ ? "Pattern" : "Shading"),
+                                              false, 4)
+                        : CosNewNull();
+    if (CosObjGetType(holder) != CosDict)
+        return nullptr;
+    const CosObj kept = resources_;
+    resources_ = holder;
+    ASAtom key = findEqualShading(*one, prefix);
+    resources_ = kept;
+    if (key == ASAtomNull) {
+        // The first free number from 1: the search above stops at the first number missing.
+        int counter = 1;
+        key = pdfUniqueKey(holder, prefix.c_str(), counter);
+        if (pattern_) {
+            PDFPattern made(key, *pattern_, one->object(), true, true);
+            CosDictPut(holder, key, made.object());
+        } else {
+            CosDictPut(holder, key, one->object());
+        }
+    }
+    if (!pattern_) {
+        CosObj entry = CosDictGet(holder, key);
+        return new ShadeLayer(entry, key, nullptr, resources, clipList(), layerTransform(),
+                              intent_, area_);
+    }
+    if (!patternColor_)
+        return nullptr;
+    ObjRef<LayerColor> named = ObjRef<LayerColor>::adopt(new LayerColor(*patternColor_));
+    named->setPatternName(key);
+    ObjRef<ObjMask> copy = ObjRef<ObjMask>::adopt(shape_ ? shape_->clone() : nullptr);
+    return new ShadeLayer(named.get(), copy.get(), nullptr, resources, clipList(),
+                          layerTransform(), intent_);
 }
 
 // --- coating forms ---
