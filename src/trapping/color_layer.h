@@ -52,6 +52,12 @@ public:
     double lineWidth() const override;
     bool isInsideRect(bool rects) override;
     bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
+    bool splitByOutlines(LayerGroup& group) override;
+    ObjText* getTextRecord() override;
+    bool containsPlaceholder(const char16_t* text, int32_t count) override;
+    int32_t replacePlaceholder(const char16_t* name, int32_t nameCount, const char16_t* value,
+                               int32_t valueCount, int defaultNumber, bool codeVariant) override;
+    bool isOnPaperOnlyText() override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
                      Layer* other) override;
     bool getColorValues(double* values, const ObjRect* rect) override;

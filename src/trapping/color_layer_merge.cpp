@@ -20,6 +20,7 @@
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer_color.h"
+#include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
@@ -694,6 +695,57 @@ Layer* ColorLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj re
     if (!same)
         return nullptr;
     return new ColorLayer(c.get(), same.get(), clipList(), layerTransform());
+}
+
+bool ColorLayer::splitByOutlines(LayerGroup& group) {
+    ObjText* text = getTextRecord();
+    if (!text)
+        return false;
+    ObjList pieces;
+    if (!text->regroup(pieces) || pieces.count() < 2) {
+        dropShapeCache();
+        return false;
+    }
+    const int32_t n = pieces.count();
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        auto* piece = static_cast<ObjMask*>(pieces.at(i));
+        ObjRef<ColorLayer> l =
+            ObjRef<ColorLayer>::adopt(new ColorLayer(color_, piece, clipList(), layerTransform()));
+        l->setGState(gstate());
+        l->markNumber = markNumber;
+        group.insert(l.get(), this);
+    }
+    setMask(static_cast<ObjMask*>(pieces.at(n - 1)));
+    return true;
+}
+
+ObjText* ColorLayer::getTextRecord() {
+    return mask_ && mask_->isText() ? static_cast<ObjText*>(mask_) : nullptr;
+}
+
+bool ColorLayer::containsPlaceholder(const char16_t* text, int32_t count) {
+    ObjText* t = getTextRecord();
+    return t && text && count > 0 && t->containsText(text, count);
+}
+
+int32_t ColorLayer::replacePlaceholder(const char16_t* name, int32_t nameCount,
+                                       const char16_t* value, int32_t valueCount,
+                                       int defaultNumber, bool codeVariant) {
+    ObjText* t = getTextRecord();
+    if (!t || !name || nameCount <= 0)
+        return 0;
+    const int32_t n = t->replacePlaceholder(
+        std::u16string_view(name, size_t(nameCount)),
+        std::u16string_view(value ? value : u"", value ? size_t(std::max(valueCount, 0)) : 0),
+        defaultNumber, codeVariant);
+    if (n > 0)
+        dropShapeCache();
+    return std::max(n, 0);
+}
+
+bool ColorLayer::isOnPaperOnlyText() {
+    ObjText* t = getTextRecord();
+    return t && (t->textFlags & 4) != 0;
 }
 
 bool ColorLayer::splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {

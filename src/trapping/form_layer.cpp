@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
@@ -187,6 +189,35 @@ CosObj FormLayer::getCosObject() {
 
 ASAtom FormLayer::getResourceName() {
     return form_->name();
+}
+
+bool FormLayer::hasReplacer() {
+    char replacer[8];
+    return form_->getReplacer(replacer, sizeof replacer);
+}
+
+bool FormLayer::containsPlaceholder(const char16_t* text, int32_t count) {
+    if (!text || count <= 0)
+        return false;
+    int32_t n = count;
+    if (n > 3 && text[0] == u'$' && text[n - 1] == u']')
+        --n;
+    std::vector<char> replacer(4096, '\0');
+    if (!form_->getReplacer(replacer.data(), replacer.size()) || !replacer[0])
+        return false;
+    // Compared as 8-bit text, as the replacer holds it.
+    std::string wanted;
+    for (int32_t i = 0; i < n; ++i)
+        wanted.push_back(char(text[i] & 0xFF));
+    return std::strstr(replacer.data(), wanted.c_str()) != nullptr;
+}
+
+void FormLayer::setCosObject(CosObj form) {
+    form_ = std::make_unique<PDFXObject>(form_->name(), form);
+}
+
+void FormLayer::setResourceName(ASAtom name) {
+    form_ = std::make_unique<PDFXObject>(name, form_->object());
 }
 
 bool FormLayer::makesPartialMask(bool luminosity) {

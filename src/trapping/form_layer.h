@@ -44,6 +44,14 @@ public:
     bool isRectangle() override;
     CosObj getCosObject() override;
     ASAtom getResourceName() override;
+    // The form's barcode replacer text holds the placeholder (a "$[...]" field is looked for
+    // without its closing bracket).
+    bool containsPlaceholder(const char16_t* text, int32_t count) override;
+    // The form carries a barcode replacer text.
+    bool hasReplacer();
+    // Another form (a copy made elsewhere) under another name.
+    void setCosObject(CosObj form);
+    void setResourceName(ASAtom name);
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
     ObjMask* getClipShape(bool useCache) override;

@@ -27,6 +27,7 @@ class ObjGraphic;
 class ObjList;
 class ObjMask;
 class ObjRect;
+class ObjText;
 class ObjTrfm;
 class PDFContentBuf;
 class PDFCSpace;
@@ -130,6 +131,22 @@ public:
     virtual bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
         return false;
     }
+    // Text split into its independent pieces: every piece but the last a new layer inserted
+    // into the group before this one, which keeps the last; false when it does not split.
+    virtual bool splitByOutlines(LayerGroup& group) { return false; }
+    // --- texts of marks (placeholders "$[...]" filled in per sheet) ---
+    // The text shape (borrowed), or null.
+    virtual ObjText* getTextRecord() { return nullptr; }
+    // The layer's text (or a form's barcode replacer text) holds the placeholder.
+    virtual bool containsPlaceholder(const char16_t* text, int32_t count) { return false; }
+    // Fills the placeholder into the text; the number of replacements.
+    virtual int32_t replacePlaceholder(const char16_t* name, int32_t nameCount,
+                                       const char16_t* value, int32_t valueCount,
+                                       int defaultNumber, bool codeVariant) {
+        return 0;
+    }
+    // Text from a mark form whose mark information says "OnPaperOnly".
+    virtual bool isOnPaperOnlyText() { return false; }
     // The layer's ink values inside the rectangle; false only when this layer is the other one.
     virtual bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
                              bool edgeOnly, Layer* other);

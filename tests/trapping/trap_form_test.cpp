@@ -6,6 +6,7 @@
 // cyan square covers, one against the yellow below shows there too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "trapping/cont_mod.h"
+#include "trapping/form_layer.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_group.h"
@@ -144,4 +146,75 @@ TEST(TrapForm, ABitmapTrapShowsItsBandAndLeavesWhatLiesAboveIt) {
             for (const auto& [ink, amount] : plates["130,79"])
                 EXPECT_LT(amount, 300) << ink;
     }
+}
+
+// A barcode mark form (its replacer text "Sheet $[SheetNo] of $[Count]") drawn on a page: the
+// form layer finds a placeholder in the replacer text, a "$[...]" field without its closing
+// bracket; one that is not there, or another form's replacer ("12345"), finds nothing. Given
+// another object and name, the layer paints that form.
+TEST(TrapForm, ABarcodeFormFindsThePlaceholdersOfItsReplacer) {
+    bindHost();
+    TestDoc doc(1);
+    CosDoc c = doc.cos();
+    auto form = [&](const char* replacer) {
+        CosObj a = CosNewDict(c, false, 4);
+        pdfDictPut(a, "Type", name(c, "XObject"));
+        pdfDictPut(a, "Subtype", name(c, "Form"));
+        pdfDictPut(a, "BBox", numbers(c, {0, 0, 100, 50}));
+        if (replacer) {
+            CosObj tools = CosNewDict(c, false, 1);
+            CosObj b = CosNewDict(c, false, 2);
+            pdfDictPut(b, "Type", integer(c, 1));
+            pdfDictPut(b, "Replacer", CosNewString(c, false, replacer, std::strlen(replacer)));
+            pdfDictPut(tools, "Barcode", b);
+            pdfDictPut(a, "KRVS_Tools", tools);
+        }
+        return stream(c, "0 0 0 1 k 0 0 100 50 re f\n", a);
+    };
+    CosObj xobjects = dict(c);
+    pdfDictPut(xobjects, "Bc", form("Sheet $[SheetNo] of $[Count]"));
+    pdfDictPut(xobjects, "Plain", form("12345"));
+    CosObj res = dict(c);
+    pdfDictPut(res, "XObject", xobjects);
+    pdfDictPut(doc.page(0), "Resources", res);
+    pdfDictPut(doc.page(0), "Contents",
+               stream(c, "q 1 0 0 1 20 20 cm /Bc Do Q q 1 0 0 1 300 20 cm /Plain Do Q\n",
+                      CosNewNull()));
+    AnyInfo info;
+    Page::TrapOptions o;
+    o.version = 400;
+    ObjRef<Page> page = ObjRef<Page>::adopt(new Page(doc.pd(), 0, nullptr, &info, nullptr, nullptr, o));
+    std::vector<FormLayer*> forms;
+    for (Layer* l = page->root()->first(); l; l = l->next())
+        if (l->isFormLayer())
+            forms.push_back(static_cast<FormLayer*>(l));
+    ASSERT_EQ(forms.size(), 2u);
+    struct Case {
+        const char16_t* text;
+        bool barcode, plain;
+    };
+    const Case cases[] = {
+        {u"$[SheetNo]", true, false}, // looked up as "$[SheetNo"
+        {u"$[Count]", true, false},
+        {u"$[Sheet]", true, false},   // "$[Sheet" begins "$[SheetNo]"
+        {u"$[Sheets]", false, false},
+        {u"$[Page]", false, false},
+        {u"of", true, false},         // three characters or fewer: whole
+        {u"$]", false, false},
+    };
+    for (const Case& k : cases) {
+        const std::u16string t(k.text);
+        SCOPED_TRACE(std::string(t.begin(), t.end()));
+        EXPECT_EQ(forms[0]->containsPlaceholder(t.data(), int32_t(t.size())), k.barcode);
+        EXPECT_EQ(forms[1]->containsPlaceholder(t.data(), int32_t(t.size())), k.plain);
+    }
+    EXPECT_TRUE(forms[0]->hasReplacer());
+    EXPECT_TRUE(forms[1]->hasReplacer());
+    // The second form's layer made to paint the first form under its name.
+    forms[1]->setCosObject(forms[0]->getCosObject());
+    forms[1]->setResourceName(ASAtomFromString("Bc"));
+    EXPECT_TRUE(CosObjEqual(forms[1]->getCosObject(), forms[0]->getCosObject()));
+    EXPECT_EQ(forms[1]->getResourceName(), ASAtomFromString("Bc"));
+    const std::u16string count = u"$[Count]";
+    EXPECT_TRUE(forms[1]->containsPlaceholder(count.data(), int32_t(count.size())));
 }

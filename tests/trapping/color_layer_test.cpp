@@ -1,0 +1,115 @@
+// The colour layer's text operations on a ReportLab page of mark texts: one text object showing
+// two runs apart ("Sheet $[SheetNo]" and "of 12"), read as the sheet tools read pages. Split by
+// its outlines, the text becomes two layers, and the page written from them shows the same words
+// in the same places (pdftotext -bbox); the placeholder is found in its layer and filled in
+// there.
+#include "trapping/color_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/support/cos_host.h"
+#include "support/test_support.h"
+#include "trapping/layer_group.h"
+#include "trapping/page.h"
+#include "trapping/support/messages.h"
+
+using namespace costest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path markTexts(const fs::path& dir) {
+    const fs::path pdf = dir / "texts.pdf";
+    const std::string script = "import sys\n"
+                               "from reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1], pagesize=(300, 100))\n"
+                               "t = c.beginText()\n"
+                               "t.setFont('Helvetica', 12)\n"
+                               "t.setTextOrigin(20, 50)\n"
+                               "t.textOut('Sheet $[SheetNo]')\n"
+                               "t.moveCursor(160, 0)\n"
+                               "t.textOut('of 12')\n"
+                               "c.drawText(t)\n"
+                               "c.showPage(); c.save()\n";
+    const auto r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return pdf;
+}
+
+// pdftotext -bbox words as "word x0 y0 x1 y1" rounded to a tenth of a point.
+std::vector<std::string> words(const fs::path& pdf) {
+    const auto r = fptest::runProgram({"pdftotext", "-bbox", pdf.string(), "-"});
+    std::vector<std::string> out;
+    size_t at = 0;
+    while ((at = r.out.find("<word ", at)) != std::string::npos) {
+        const size_t end = r.out.find("</word>", at);
+        const std::string w = r.out.substr(at, end - at);
+        auto attr = [&](const char* k) {
+            const size_t p = w.find(std::string(k) + "=\"");
+            return std::to_string(std::lround(std::stod(w.substr(p + std::strlen(k) + 2)) * 10));
+        };
+        out.push_back(w.substr(w.find('>') + 1) + " " + attr("xMin") + " " + attr("yMin") + " " +
+                      attr("xMax") + " " + attr("yMax"));
+        at = end;
+    }
+    return out;
+}
+
+std::vector<ColorLayer*> textLayers(Page& page) {
+    std::vector<ColorLayer*> out;
+    for (Layer* l = page.root()->first(); l; l = l->next())
+        if (l->isColorLayer() && l->isText())
+            out.push_back(static_cast<ColorLayer*>(l));
+    return out;
+}
+
+} // namespace
+
+TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
+    if (!fptest::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    bindHost();
+    fptest::TempDir work;
+    const fs::path source = markTexts(work.path());
+    const std::vector<std::string> before = words(source);
+    ASSERT_EQ(before.size(), 4u);
+    TestDoc doc(source);
+    AnyInfo info;
+    ObjRef<Page> page = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, &info, nullptr, nullptr, true, true, true, false, 2));
+    ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+    std::vector<ColorLayer*> texts = textLayers(*page);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_FALSE(texts[0]->isOnPaperOnlyText());
+    ASSERT_TRUE(texts[0]->splitByOutlines(*page->root()));
+    texts = textLayers(*page);
+    ASSERT_EQ(texts.size(), 2u);
+    // A single piece does not split again.
+    EXPECT_FALSE(texts[1]->splitByOutlines(*page->root()));
+    EXPECT_EQ(textLayers(*page).size(), 2u);
+    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    const fs::path split = work / "split.pdf";
+    doc.save(split);
+    EXPECT_EQ(qpdfCheck(split), "");
+    EXPECT_EQ(words(split), before);
+
+    // The placeholder is the first piece's, filled in there.
+    const std::u16string field = u"$[SheetNo]";
+    EXPECT_TRUE(texts[0]->containsPlaceholder(field.data(), int32_t(field.size())));
+    EXPECT_FALSE(texts[1]->containsPlaceholder(field.data(), int32_t(field.size())));
+    const std::u16string name = u"SheetNo", value = u"7";
+    EXPECT_EQ(texts[0]->replacePlaceholder(name.data(), int32_t(name.size()), value.data(),
+                                           int32_t(value.size()), 1, false),
+              1);
+    EXPECT_FALSE(texts[0]->containsPlaceholder(field.data(), int32_t(field.size())));
+    const std::u16string seven = u"7";
+    EXPECT_TRUE(texts[0]->containsPlaceholder(seven.data(), int32_t(seven.size())));
+}
