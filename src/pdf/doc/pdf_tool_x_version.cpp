@@ -133,9 +133,12 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     if (mode == 2 && !anyVersion)
         mode = 0;
     // A base page keeps the base inks, a version page the version inks: the version file
-    // printed over the base gives the page again, in every mode.
+    // printed over the base gives the page again. Only where the version objects are cut out
+    // of what lies under them (mode 2, the remove-zero option) the version page keeps the base
+    // inks as well.
+    const bool whole = !base && (mode == 2 || options.option5);
     for (VersionInk& v : inks)
-        v.keep = v.counted && v.version != base;
+        v.keep = v.counted && (v.version != base || whole);
     if (inks.size() > 32) {
         addMessage(kInfoError, 1810, "Version creation failed (general error)");
         return false;
