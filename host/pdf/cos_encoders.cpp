@@ -350,7 +350,8 @@ std::string jpx(const std::string& data, const EncodeParams& p) {
         ++res;
     params.numresolution = res;
 
-    std::unique_ptr<opj_codec_t, OpjCodecDrop> codec(opj_create_compress(OPJ_CODEC_J2K));
+    // A JP2 file, not a bare codestream: readers look for its signature and header boxes.
+    std::unique_ptr<opj_codec_t, OpjCodecDrop> codec(opj_create_compress(OPJ_CODEC_JP2));
     if (!codec || !opj_setup_encoder(codec.get(), &params, image.get()))
         raise(cosErrBadFilter);
     OpjSink sink;

@@ -523,6 +523,8 @@ int32_t scalerKindFor(int32_t mode, double s, bool oneBit) {
     switch (mode) {
     case 1:
         return oneBit ? 0 : s < 0.5 ? 1 : 3;
+    case 4: // the tent widens with the reduction up to a limit; beyond it the box
+        return s < 0.1 ? 1 : 2;
     case 5:
         return s < 0.1 ? 1 : s < 0.5 ? 5 : 3;
     case 7:

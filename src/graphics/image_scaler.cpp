@@ -160,10 +160,17 @@ int32_t ImageScaler::setup(ScalerParams& p) {
         oX = originFor(halfX, boxWidth);
         oY = originFor(halfY, boxHeight);
         break;
-    case 2:
+    case 2: {
+        // A reduction widens the tent to the output pixel's footprint (two taps would only
+        // interpolate between the source pixels nearest to each centre and alias like the
+        // nearest pixel); the window holds the whole tent, up to the widest window.
         table.kind = 2;
-        table.taps = 2;
+        const double inv = (1.0 / scaleX + 1.0 / scaleY) * 0.5;
+        const double width = std::min(inv, double(kMaxTaps / 2));
+        table.taps = inv > 1.0 ? 2 * static_cast<int32_t>(std::ceil(width)) : 2;
+        table.blur = inv > 1.0 ? static_cast<float>(width) : 1.0f;
         break;
+    }
     case 3:
         table.kind = 3;
         table.taps = 4;

@@ -43,7 +43,9 @@ void fillQuadrant(WeightTable& t, int32_t m) {
                     const float c = std::fabs(tapDistance(n, j, pc));
                     float w = 0.0f;
                     if (t.kind == 2) {
-                        w = (1 - c) * (1 - r);
+                        // The wide tent of a reduction reaches blur source pixels each way.
+                        const float b = t.taps > 2 ? std::max(1.0f, t.blur) : 1.0f;
+                        w = std::max(0.0f, 1 - c / b) * std::max(0.0f, 1 - r / b);
                     } else if (t.kind == 3) {
                         w = cubicKernel(c, t.blur) * cubicKernel(r, t.blur);
                     } else {
@@ -233,7 +235,7 @@ int32_t buildWeightTable(WeightTable& t) {
     int32_t quadrant = 0;
     switch (t.kind) {
     case 2:
-        if (t.taps != 2)
+        if (t.taps < 2 || t.taps > 14 || t.taps % 2 != 0)
             return kWeightBadLinearTaps;
         quadrant = t.taps / 2;
         break;

@@ -225,7 +225,8 @@ TEST(DocumentResampler, FilterKindsAndRecompression) {
     const Case cases[] = {
         {5, 0.05, false, 1}, {5, 0.3, false, 5}, {5, 0.6, false, 3}, {7, 0.05, false, 1},
         {7, 0.3, false, 5},  {1, 0.4, false, 1}, {1, 0.6, false, 3}, {1, 0.6, true, 0},
-        {2, 0.6, false, 0},  {3, 0.6, false, 1}, {4, 0.6, false, 2}, {6, 0.6, false, 4},
+        {2, 0.6, false, 0},  {3, 0.6, false, 1}, {4, 0.6, false, 2}, {4, 0.2, false, 2},
+        {4, 0.05, false, 1}, {6, 0.6, false, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scalerKindFor(c.mode, c.scale, c.oneBit), c.kind)
@@ -1795,4 +1796,124 @@ for page in range(1, pages + 1):
             EXPECT_EQ(renders, 2 * doc.pages) << judged.out;
         }
     }
+}
+
+// A zone plate and a Ghostscript render of text (gray and RGB, Flate, 600 pixels drawn at
+// 300 ppi) resampled to 150 ppi with each method: Pillow's filter of the same name, run on the
+// source samples, is the oracle of the images pdfimages takes out. A JPEG 2000 result is a JP2
+// file that pdfimages decodes without a word.
+TEST(DocumentResampler, EachMethodMatchesPillowAndJpeg2000IsAJp2File) {
+    fptest::TempDir dir;
+    const fs::path source = dir / "plates.pdf";
+    const auto made = rasteroracle::runScript(dir, R"(
+import sys, subprocess, numpy as np
+from PIL import Image
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+d, out = sys.argv[1], sys.argv[2]
+n = 600
+y, x = np.mgrid[0:n, 0:n].astype(np.float64) - n / 2
+zone = (127.5 + 127.5 * np.cos(np.pi * (x * x + y * y) / (1.6 * n))).round().astype(np.uint8)
+open(d + '/text.ps', 'w').write('''%!PS
+/Helvetica findfont 30 scalefont setfont 0 0 1 setrgbcolor
+0 1 20 { dup 40 mul 20 exch moveto (Folioprep 0123456789 resampling) show pop } for
+showpage
+''')
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=ppmraw', '-r72',
+                '-g600x600', '-dTextAlphaBits=4', '-sOutputFile=' + d + '/text.ppm',
+                d + '/text.ps'], check=True)
+text = np.asarray(Image.open(d + '/text.ppm'))
+np.save(d + '/src0.npy', zone)
+np.save(d + '/src1.npy', text)
+c = canvas.Canvas(out, pagesize=(400, 200))
+c.drawImage(ImageReader(Image.fromarray(zone, 'L')), 20, 20, width=144, height=144)
+c.drawImage(ImageReader(Image.fromarray(text, 'RGB')), 200, 20, width=144, height=144)
+c.showPage()
+c.save()
+)",
+                                              {dir.path().string(), source.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const char* judge = R"(
+import sys, glob, numpy as np
+from PIL import Image
+d, method = sys.argv[1], int(sys.argv[2])
+pil = {2: Image.NEAREST, 3: Image.BOX, 4: Image.BILINEAR}[method]
+outs = sorted(glob.glob(d + '/out-*.png'))
+assert len(outs) == 2, outs
+for k, path in enumerate(outs):
+    src = np.load(d + '/src%d.npy' % k)
+    ours = np.asarray(Image.open(path)).astype(np.float64)
+    ref = np.asarray(Image.fromarray(src).resize((ours.shape[1], ours.shape[0]), pil))
+    diff = np.abs(ours - ref.astype(np.float64))
+    print('%d %d %d %.4f %.1f' % (k, ours.shape[1], ours.shape[0], diff.mean(), diff.max()))
+)";
+    // Mean difference allowed per method (the tent's phases are quantised to 1/32).
+    const std::pair<int32_t, double> methods[] = {{2, 0.05}, {3, 0.5}, {4, 1.0}};
+    for (const auto& [method, allowed] : methods) {
+        SCOPED_TRACE(method);
+        const fs::path result = dir / ("m" + std::to_string(method) + ".pdf");
+        ResampleRun run(source);
+        int32_t count = 0;
+        ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, method, method, 0, 150, 225, 150,
+                                          225, 1200, 1800, 1, 80, 1, 80, 0, nullptr, nullptr))
+            << doctest::messages(run.on.info);
+        EXPECT_EQ(count, 2);
+        doctest::saveCopy(*run.on.tool, result);
+        EXPECT_EQ(doctest::checkAll(result), "");
+        for (const auto& old : fs::directory_iterator(dir.path()))
+            if (old.path().filename().string().rfind("out-", 0) == 0)
+                fs::remove(old.path());
+        const auto images =
+            fptest::runProgram({"pdfimages", "-png", result.string(), (dir / "out").string()});
+        ASSERT_EQ(images.exitCode, 0) << images.out;
+        const auto r = rasteroracle::runScript(
+            dir, judge, {dir.path().string(), std::to_string(method)});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::istringstream rows(r.out);
+        int k, w, h, seen = 0;
+        double mean, largest;
+        while (rows >> k >> w >> h >> mean >> largest) {
+            ++seen;
+            EXPECT_EQ(w, 300);
+            EXPECT_EQ(h, 300);
+            EXPECT_LE(mean, allowed) << "image " << k << ", largest " << largest;
+        }
+        EXPECT_EQ(seen, 2) << r.out;
+    }
+    // JPEG 2000 asked for (lossless): a JP2 file (signature box first), decoded silently into
+    // the box method's samples.
+    const fs::path jp2 = dir / "jp2.pdf";
+    ResampleRun run(source);
+    int32_t count = 0;
+    ASSERT_TRUE(run.x->resampleImages(0, 0, false, &count, 3, 3, 0, 150, 225, 150, 225, 1200,
+                                      1800, 5, 100, 5, 100, 0, nullptr, nullptr))
+        << doctest::messages(run.on.info);
+    doctest::saveCopy(*run.on.tool, jp2);
+    EXPECT_EQ(doctest::checkAll(jp2), "");
+    int jpx = 0;
+    for (const ListedImage& i : listImages(jp2))
+        jpx += i.enc == "jpx";
+    EXPECT_EQ(jpx, 2);
+    const auto raw = fptest::runProgram({"pdfimages", "-jp2", jp2.string(), (dir / "raw").string()});
+    ASSERT_EQ(raw.exitCode, 0) << raw.out;
+    const std::string file = fptest::readFile(dir / "raw-000.jp2");
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(file.substr(0, 12), std::string("\0\0\0\x0CjP  \r\n\x87\n", 12));
+    EXPECT_NE(file.find("jp2h"), std::string::npos);
+    for (const auto& old : fs::directory_iterator(dir.path()))
+        if (old.path().filename().string().rfind("out-", 0) == 0)
+            fs::remove(old.path());
+    const auto png = fptest::runProgram({"pdfimages", "-png", jp2.string(), (dir / "out").string()});
+    EXPECT_EQ(png.exitCode, 0);
+    EXPECT_EQ(png.out, "") << "pdfimages warned";
+    const auto r = rasteroracle::runScript(dir, judge, {dir.path().string(), "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream rows(r.out);
+    int k, w, h, seen = 0;
+    double mean, largest;
+    while (rows >> k >> w >> h >> mean >> largest) {
+        ++seen;
+        EXPECT_LE(mean, 0.5) << "image " << k;
+    }
+    EXPECT_EQ(seen, 2) << r.out;
 }

@@ -58,12 +58,13 @@ def weights(src, dst):
         for i in range(int(np.floor(a)), min(src, int(np.ceil(b)))):
             m[k, i] = max(0.0, min(b, i + 1) - max(a, i))
     return m / s
-# Nearest, box and the widened jinc beside the libraries' resize filters; linear and bicubic,
-# whose windows do not widen with the reduction, beside the libraries' interpolation of the
-# point at each output centre (Pillow's affine transform, ImageMagick's interpolative resize).
+# Nearest, box, the tent and the widened jinc beside the libraries' resize filters (the tent
+# widens with the reduction as Pillow's bilinear and ImageMagick's triangle do); bicubic, whose
+# window does not widen, beside the libraries' interpolation of the point at each output centre
+# (Pillow's affine transform, ImageMagick's interpolative resize).
 pil = {0: Image.NEAREST, 1: Image.BOX, 2: Image.BILINEAR, 3: Image.BICUBIC, 5: Image.LANCZOS}
 im = {0: ['-filter', 'Point', '-resize'], 1: ['-filter', 'Box', '-resize'],
-      2: ['-interpolate', 'Bilinear', '-interpolative-resize'],
+      2: ['-filter', 'Triangle', '-resize'],
       3: ['-interpolate', 'Catrom', '-interpolative-resize'], 5: ['-filter', 'Lanczos', '-resize']}
 refs = {}
 for line in open(d + '/cases.txt'):
@@ -78,7 +79,7 @@ for line in open(d + '/cases.txt'):
     rms = lambda a: float(np.sqrt(np.mean((a - ref) ** 2)))
     mode = 'L' if ch == 1 else 'RGB'
     pimg = Image.fromarray(src[..., 0] if ch == 1 else src, mode)
-    if kind in (2, 3):
+    if kind == 3:
         sx, sy = w / dw, h / dh
         p = pimg.transform((dw, dh), Image.AFFINE, (sx, 0, 0, 0, sy, 0), resample=pil[kind])
     else:
@@ -92,7 +93,9 @@ for line in open(d + '/cases.txt'):
     if kind == 1 and factor in ('2', '3'):
         r = np.asarray(pimg.reduce(int(factor))).reshape(-1, dw, ch)[:dh].astype(np.float64)
         reduce_diff = float(np.max(np.abs(r - ours)))
-    print(name, factor, kind, rms(ours), rms(p), rms(q), reduce_diff)
+    # Pillow itself as the oracle: the mean and largest difference of the samples.
+    print(name, factor, kind, rms(ours), rms(p), rms(q), reduce_diff,
+          float(np.mean(np.abs(ours - p))), float(np.max(np.abs(ours - p))))
 )";
 
 bool loadRaw(const fptest::TempDir& dir, const std::string& name, Raster& r) {
@@ -151,21 +154,28 @@ TEST(ImageScalerQuality, ErrorsStayNearPillowAndImageMagick) {
     // as a factor and in levels (measured on this machine, with room for other library
     // releases). Nearest and the integer box match both libraries; a box of 4.17 rounds its
     // window up to 5 pixels; linear carries the 32-step phase quantisation (a 1/64 offset at
-    // exact halves); the bicubic's a = -1.5 rings more than Catrom's -0.5; the jinc's widening
-    // of 1.15 per inverse scale blurs more than Lanczos at a reduction by 2.
+    // exact halves) and repeats the edge pixels where Pillow's window shrinks; the bicubic's
+    // a = -1.5 rings more than Catrom's -0.5; the jinc's widening of 1.15 per inverse scale
+    // blurs more than Lanczos at a reduction by 2.
     const std::map<int, std::pair<double, double>> margin = {
         {0, {1.01, 0.2}}, {1, {1.7, 0.3}}, {2, {1.05, 1.8}}, {3, {1.6, 0.5}}, {5, {2.1, 0.5}}};
     std::istringstream rows(judged.out);
     std::string label;
     int kind, seen = 0;
-    double ours, pillow, magick, reduceDiff;
-    while (rows >> name >> label >> kind >> ours >> pillow >> magick >> reduceDiff) {
+    double ours, pillow, magick, reduceDiff, pillowMean, pillowMax;
+    while (rows >> name >> label >> kind >> ours >> pillow >> magick >> reduceDiff >> pillowMean >>
+           pillowMax) {
         ++seen;
         SCOPED_TRACE(name + " 1/" + label + " kind " + std::to_string(kind));
         const auto [factor, levels] = margin.at(kind);
         EXPECT_LE(ours, std::max(pillow, magick) * factor + levels);
         if (reduceDiff >= 0) {
             EXPECT_LE(reduceDiff, 1.0) << "box against Pillow's reduce";
+        }
+        // Sample by sample against Pillow's filter of the kind: the tent at every reduction
+        // (its phases are quantised to 1/32), nearest and box where the windows agree.
+        if (kind == 2 || ((kind == 0 || kind == 1) && label != "4.17")) {
+            EXPECT_LE(pillowMean, 1.0) << "mean difference from Pillow";
         }
     }
     EXPECT_EQ(seen, 3 * 3 * 5);
