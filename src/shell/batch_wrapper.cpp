@@ -39,7 +39,8 @@ public:
         // folder lacks.
         const std::string& plugin = ToolEnvironment::Get()->PluginFolder();
         const std::string factoryProfiles = plugin.empty() ? std::string() : plugin + "profiles/";
-        const std::string factorySets = plugin.empty() ? std::string() : plugin + "ColorManagement/";
+        const std::string factorySets =
+            plugin.empty() ? std::string() : plugin + "ColorManagement/";
         // The commands' messages go through the module's batch run context to the host's
         // report procedure and, while a log block is open, into the processing log.
         CreateBatchRunContext(GetStringTable());
@@ -50,12 +51,16 @@ public:
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
         RegisterBatchDialogMaker(BatchDialogKind::Trapping, &MakeTrapBatchDialog);
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
-        // The spot-colour command: the tables of the spot-colour tool's set folder.
+        // The spot-colour command: the tables of the spot-colour tool's set folder, then those
+        // shipped beside the plug-in ("Default" among them).
         RegisterBatchDialogMaker(BatchDialogKind::SpotColours, &MakeSpotBatchDialog);
-        RegisterSpotBatch(&ShowSpotBatchDialog, 0);
-        // The coating command: the coating tool's ink table.
+        RegisterSpotBatch(&ShowSpotBatchDialog, 0,
+                          plugin.empty() ? std::string() : plugin + "SpotSets/");
+        // The coating command: the coating tool's ink table, else the one shipped beside the
+        // plug-in.
         RegisterBatchDialogMaker(BatchDialogKind::Coating, &MakeCoatingBatchDialog);
-        RegisterCoatingBatch(&ShowCoatingBatchDialog, 0);
+        RegisterCoatingBatch(&ShowCoatingBatchDialog, 0,
+                             plugin.empty() ? std::string() : plugin + "ColorTables/SCVarnish");
         RegisterNotifications();
     }
     ~BatchWrapper() override {

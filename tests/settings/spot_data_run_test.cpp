@@ -23,8 +23,8 @@
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
-#include "toolui/support/message_lines.h"
 #include "toolui/settings_file.h"
+#include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
 
 namespace fs = std::filesystem;
@@ -133,10 +133,10 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
     }
     const fs::path params = dir.path() / "params.txt";
     std::ofstream(params) << "SpotSet = press.json\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + settings.user().string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
-         "--params", params.string(), "-o", (dir.path() / "out").string(), file.string()});
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
+                                       (dir.path() / "out").string(), file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path batched = dir.path() / "out" / "inks.pdf";
     const std::string ours = spottest::qpdfJson(copy);
@@ -188,13 +188,46 @@ TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
         std::ofstream(params) << "SpotSet = " << name << "\n";
         const fs::path out = dir.path() / "out";
         fs::remove_all(out);
-        const auto r = fptest::runProgram(
-            {"env", "KV_STD_USERDATA=" + settings.user().string(),
-             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Spot_21",
-             "--params", params.string(), "-o", out.string(), file.string()});
-        EXPECT_NE(r.exitCode, 0) << r.out;
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", "KRVS_BATCH_Spot_21", "--params",
+                                           params.string(), "-o", out.string(), file.string()});
+        // Refused before the run, as a colour-matching set is: the caller's to mend.
+        EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(out / "inks.pdf")) << r.out;
+    }
+}
+
+// Without parameters the command runs its "Default" set: on a fresh user folder the one
+// installed with the plug-in (no inks of its own: the spot inks keep their plates); a "Default"
+// of the user's comes first.
+TEST(SpotDataRun, AFreshUserFolderRunsTheInstalledDefaultSet) {
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    const fs::path user = dir.path() / "user";
+    fs::create_directories(user);
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the user's Default" : "the installed Default");
+        if (own)
+            spotRunWriteSet(user / SpotData::kSetFolder / "Default");
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        const auto r =
+            fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                "KRVS_BATCH_Spot_21", "-o", out.string(), file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path result = out / "inks.pdf";
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", result.string()}).exitCode, 0);
+        const std::string plates = spotRunPlates(result);
+        // The user's set drops Copper (Ignore) and Silver (Process); the installed one keeps
+        // every spot plate.
+        EXPECT_EQ(plates.find("Copper:") == std::string::npos, own) << plates;
+        EXPECT_EQ(plates.find("Silver:") == std::string::npos, own) << plates;
+        EXPECT_NE(plates.find("Gold:"), std::string::npos) << plates;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -156,6 +157,27 @@ std::vector<std::vector<double>> numberRows(const std::string& text) {
             out.push_back(v);
     }
     return out;
+}
+
+std::filesystem::path pluginWith(const std::filesystem::path& dir,
+                                 const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    const fs::path built = binaryDir() / "plug_ins";
+    const fs::path plug = dir / "plug_ins";
+    std::set<std::string> own = {"folioprep21.so"};
+    for (const auto& [path, text] : files) {
+        own.insert(fs::path(path).begin()->string());
+        fs::create_directories((plug / path).parent_path());
+        std::ofstream(plug / path) << text;
+    }
+    std::error_code ec;
+    fs::create_hard_link(built / "folioprep21.so", plug / "folioprep21.so", ec);
+    if (ec)
+        fs::copy_file(built / "folioprep21.so", plug / "folioprep21.so");
+    for (const auto& entry : fs::directory_iterator(built))
+        if (!own.count(entry.path().filename().string()))
+            fs::create_symlink(entry.path(), plug / entry.path().filename());
+    return plug / "folioprep21.so";
 }
 
 } // namespace fptest

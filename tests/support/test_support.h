@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fptest {
@@ -49,5 +50,11 @@ void writeFile(const std::filesystem::path& p, const std::string& data);
 
 // The numbers of each non-empty line of a tool's output, one row per line.
 std::vector<std::vector<double>> numberRows(const std::string& text);
+
+// A plug-in folder of its own in dir: the built module (linked, else copied), the files given
+// (path in the folder, text) and the rest of the built plug-in folder. A folder that holds a
+// given file holds only the files given. Answers the module's path, for fphost's --plugin.
+std::filesystem::path pluginWith(const std::filesystem::path& dir,
+                                 const std::vector<std::pair<std::string, std::string>>& files);
 
 } // namespace fptest

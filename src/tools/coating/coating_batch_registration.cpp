@@ -42,7 +42,8 @@ std::vector<std::string> DescribeCoatingBatchLines(const VarnishBatchParams& par
     return lines;
 }
 
-PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value) {
+PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value,
+                                      const std::string& shippedInkFile) {
     if (gCoatingBatchCommand)
         return gCoatingBatchCommand.get();
     std::string inkFile;
@@ -58,7 +59,8 @@ PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t
     hooks.dialogUser = value;
     hooks.describe = &coatingBatchDescribe;
     gCoatingBatchCommand = std::make_unique<PDFBatchVarnish>(
-        DBG::tempFolder().c_str(), inkFile.c_str(), "Tovanex 2021", "Coating Editor", hooks);
+        DBG::tempFolder().c_str(), inkFile.c_str(), "Tovanex 2021", "Coating Editor", hooks,
+        shippedInkFile.c_str());
     return gCoatingBatchCommand.get();
 }
 

@@ -14,7 +14,9 @@ struct VarnishBatchParams;
 
 // Makes the command unless it exists. editParameters shows the batch dialog over the
 // VarnishBatchParams record and answers whether it was confirmed (may be null).
-PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value);
+// shippedInkFile: the coating ink table installed with the plug-in ("" when none).
+PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t value,
+                                      const std::string& shippedInkFile = {});
 // Deletes the command.
 void ReleaseCoatingBatch();
 PDFBatchVarnish* CoatingBatchCommand();

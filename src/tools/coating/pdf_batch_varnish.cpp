@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
@@ -17,6 +19,7 @@ constexpr const char* kVarnishCommandName = "KRVS_BATCH_Varnish_21";
 constexpr uint16_t kVarnishFileReadError = 56;
 constexpr uint16_t kVarnishInkMissing = 1033;
 constexpr uint16_t kVarnishObjectCount = 1027;
+constexpr uint16_t kVarnishTableMissing = 1019;
 
 std::string varnishCabString(ASCab params, const char* key) {
     if (!params || !ASCabKnown(params, key))
@@ -114,8 +117,9 @@ void PDFBatchVarnish::writeRecord(ASCab params, const VarnishBatchParams& in) {
 
 PDFBatchVarnish::PDFBatchVarnish(const char* tempFolder, const char* inkFile,
                                  const char* groupTitle, const char* genericTitle,
-                                 const BatchHooks& hooks)
-    : PDFBatch(tempFolder, nullptr), inkFile_(inkFile ? inkFile : "") {
+                                 const BatchHooks& hooks, const char* shippedInkFile)
+    : PDFBatch(tempFolder, nullptr), inkFile_(inkFile ? inkFile : ""),
+      shippedInkFile_(shippedInkFile ? shippedInkFile : "") {
     initCommand(kVarnishCommandName, groupTitle, genericTitle, hooks);
 }
 
@@ -137,25 +141,60 @@ const char* PDFBatchVarnish::logText(int language) const {
     return language == 1 ? "Lack-Erzeugung" : "Varnish creation";
 }
 
+std::unique_ptr<SColTable> PDFBatchVarnish::readInks(AnyInfo& info) const {
+    std::error_code ec;
+    const bool own = !inkFile_.empty() && std::filesystem::exists(inkFile_, ec);
+    const std::string& path = own || shippedInkFile_.empty() ? inkFile_ : shippedInkFile_;
+    ConfigFile file;
+    if (!path.empty() && file.Read(path.c_str()) == ConfigFile::kOk) {
+        bool read = false;
+        auto table = std::make_unique<SColTable>(file, &read);
+        if (read)
+            return table;
+        info.addMessage(kInfoError, kVarnishFileReadError, path.c_str(), true);
+        return nullptr;
+    }
+    // Missing everywhere: the colour conversion's words for a set that cannot be had.
+    info.addMessage(kInfoError, kVarnishTableMissing, inkFile_.empty() ? "-" : inkFile_.c_str(),
+                    true);
+    return nullptr;
+}
+
+SColor* PDFBatchVarnish::findInk(SColTable& table, const VarnishBatchParams& params,
+                                 AnyInfo& info) const {
+    SColor* ink = params.colorName.empty() ? nullptr : table.find(params.colorName.c_str());
+    if (!ink)
+        info.addMessage(kInfoError, kVarnishInkMissing,
+                        params.colorName.empty() ? "-" : params.colorName.c_str(), true);
+    return ink;
+}
+
+AVCommandStatus PDFBatchVarnish::preflight(AVCommand command) {
+    VarnishBatchParams params;
+    DURING
+    ASCab cab = ASCabNew();
+    AVCommandGetParams(command, cab);
+    readRecord(cab, params);
+    ASCabDestroy(cab);
+    HANDLER
+    END_HANDLER
+    AnyInfo info;
+    std::unique_ptr<SColTable> table = readInks(info);
+    if (table && findInk(*table, params, info))
+        return kAVCommandReady;
+    if (const ASReportProc target = reportTarget(); target && hooks().report)
+        hooks().report(-1, &info, hooks().runContext, target, command);
+    return kAVCommandInError;
+}
+
 bool PDFBatchVarnish::process(PDFTool& tool, AnyInfo& info, AVCommand) {
     // The coating ink comes from the tool's ink table, read for each document.
-    ConfigFile file;
-    if (inkFile_.empty() || file.Read(inkFile_.c_str()) != ConfigFile::kOk) {
-        info.addMessage(kInfoError, kVarnishFileReadError, inkFile_.c_str(), true);
+    std::unique_ptr<SColTable> table = readInks(info);
+    if (!table)
         return false;
-    }
-    bool read = false;
-    SColTable table(file, &read);
-    if (!read) {
-        info.addMessage(kInfoError, kVarnishFileReadError, inkFile_.c_str(), true);
+    SColor* ink = findInk(*table, params_, info);
+    if (!ink)
         return false;
-    }
-    SColor* ink = params_.colorName.empty() ? nullptr : table.find(params_.colorName.c_str());
-    if (!ink) {
-        info.addMessage(kInfoError, kVarnishInkMissing,
-                        params_.colorName.empty() ? "-" : params_.colorName.c_str(), true);
-        return false;
-    }
     const int32_t pages = tool.numPages();
     if (pages <= 0)
         return false;

@@ -37,12 +37,17 @@ struct VarnishBatchParams {
     static std::string bounded(const std::string& text, size_t size);
 };
 
+class SColTable;
+class SColor;
+
 class PDFBatchVarnish : public PDFBatch {
 public:
-    // inkFile: the coating tool's ink table (a key file), may be empty. The dialog and
+    // inkFile: the coating tool's ink table (a key file), may be empty; shippedInkFile (or
+    // null): the table installed with the plug-in, read when the user has none. The dialog and
     // description hooks get the VarnishBatchParams record.
     PDFBatchVarnish(const char* tempFolder, const char* inkFile, const char* groupTitle,
-                    const char* genericTitle, const BatchHooks& hooks);
+                    const char* genericTitle, const BatchHooks& hooks,
+                    const char* shippedInkFile = nullptr);
     ~PDFBatchVarnish() override;
 
     // The record from the "Varnish*" keys (each key missing or out of range keeps the record's
@@ -60,8 +65,18 @@ protected:
     void* record() override { return &params_; }
     const char* logText(int language) const override;
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
+    // A table that is nowhere to be had, or a colour it lacks, stops the sequence before any
+    // document is touched.
+    AVCommandStatus preflight(AVCommand command) override;
 
 private:
+    // The coating inks of the user's table, else of the installed one; null (with the
+    // message added) when neither reads.
+    std::unique_ptr<SColTable> readInks(AnyInfo& info) const;
+    // The record's colour in the table; null (with the message added) when it has none.
+    SColor* findInk(SColTable& table, const VarnishBatchParams& params, AnyInfo& info) const;
+
     std::string inkFile_;
+    std::string shippedInkFile_;
     VarnishBatchParams params_;
 };

@@ -24,8 +24,9 @@ bool spotBatchPlainName(const std::string& name) {
 
 PDFBatchSpot::PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSupplier books,
                            const char* groupTitle, const char* genericTitle,
-                           const BatchHooks& hooks)
-    : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""), books_(books) {
+                           const BatchHooks& hooks, const char* shippedFolder)
+    : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""),
+      shippedFolder_(shippedFolder ? shippedFolder : ""), books_(books) {
     initCommand(kSpotCommandName, groupTitle, genericTitle, hooks);
 }
 
@@ -55,7 +56,46 @@ void PDFBatchSpot::writeName(ASCab params, const std::string& name) {
 }
 
 std::string PDFBatchSpot::setFile(const std::string& name) const {
-    return spotBatchPlainName(name) ? setFolder_ + name : std::string();
+    if (!spotBatchPlainName(name))
+        return {};
+    std::error_code ec;
+    const std::string own = setFolder_ + name;
+    if (shippedFolder_.empty() || std::filesystem::is_regular_file(own, ec))
+        return own;
+    const std::string shipped = shippedFolder_ + name;
+    return std::filesystem::is_regular_file(shipped, ec) ? shipped : own;
+}
+
+bool PDFBatchSpot::findSet(const std::string& name, std::string& path, AnyInfo& info) const {
+    path.clear();
+    if (name.empty())
+        return true;
+    // A set outside the set folders is never read.
+    path = setFile(name);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+        return true;
+    info.addMessage(kInfoError, kSpotSetReadError, name.c_str(), true);
+    return false;
+}
+
+AVCommandStatus PDFBatchSpot::preflight(AVCommand command) {
+    std::string name;
+    DURING
+    ASCab params = ASCabNew();
+    AVCommandGetParams(command, params);
+    name = readName(params);
+    ASCabDestroy(params);
+    HANDLER
+    name.clear();
+    END_HANDLER
+    AnyInfo info;
+    std::string path;
+    if (findSet(name, path, info))
+        return kAVCommandReady;
+    if (const ASReportProc target = reportTarget(); target && hooks().report)
+        hooks().report(-1, &info, hooks().runContext, target, command);
+    return kAVCommandInError;
 }
 
 void PDFBatchSpot::setDefaults() {
@@ -97,15 +137,8 @@ bool PDFBatchSpot::process(PDFTool& tool, AnyInfo& info, AVCommand) {
     if (pages <= 0)
         return false;
     std::string path;
-    if (!name_.empty()) {
-        // A set outside the set folder is never read.
-        path = setFile(name_);
-        std::error_code ec;
-        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
-            info.addMessage(kInfoError, kSpotSetReadError, name_.c_str(), true);
-            return false;
-        }
-    }
+    if (!findSet(name_, path, info))
+        return false;
     ObjRef<SpotHandler> engine = ObjRef<SpotHandler>::adopt(new SpotHandler(
         &tool, books_ ? books_() : nullptr, path.c_str(), 0, pages - 1, nullptr, nullptr));
     return engine->Execute(tool.getProgress(), tool.getAbort());

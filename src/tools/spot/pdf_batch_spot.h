@@ -15,17 +15,20 @@ public:
     // The colour tables the engine matches inks with.
     using BookSupplier = ColorBookList* (*)();
 
-    // setFolder ends with a separator (or is null). The dialog and description hooks get the
-    // set-name record, a std::string.
+    // setFolder ends with a separator (or is null); shippedFolder (or null) holds the sets
+    // installed with the plug-in, which stand in for a set the user's folder lacks. The dialog
+    // and description hooks get the set-name record, a std::string.
     PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSupplier books,
-                 const char* groupTitle, const char* genericTitle, const BatchHooks& hooks);
+                 const char* groupTitle, const char* genericTitle, const BatchHooks& hooks,
+                 const char* shippedFolder = nullptr);
     ~PDFBatchSpot() override;
 
     // The set name of a parameter cabinet: "SpotSet"; "none" and a missing key give "".
     static std::string readName(ASCab params);
     static void writeName(ASCab params, const std::string& name);
-    // The table file of a set name: the set folder followed by the name; "" for a name that is
-    // no plain file name (a separator, "..", a drive or root form).
+    // The table file of a set name: the set folder followed by the name, or the installed set
+    // of that name when only the installation has one; "" for a name that is no plain file name
+    // (a separator, "..", a drive or root form).
     std::string setFile(const std::string& name) const;
 
     const std::string& setFolder() const { return setFolder_; }
@@ -41,9 +44,15 @@ protected:
     std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
                                       AnyAbort* abort, AnyProgress* progress) override;
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
+    // A set that is nowhere to be had stops the sequence before any document is touched.
+    AVCommandStatus preflight(AVCommand command) override;
 
 private:
+    // True when the set name reads a file (an empty name needs none); else adds 1019.
+    bool findSet(const std::string& name, std::string& path, AnyInfo& info) const;
+
     std::string setFolder_;
+    std::string shippedFolder_;
     BookSupplier books_ = nullptr;
     std::string name_;
     mutable std::string logText_;

@@ -36,7 +36,8 @@ std::vector<std::string> DescribeSpotBatchLines(const std::string& setName) {
     return lines;
 }
 
-PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value) {
+PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value,
+                                const std::string& shippedSets) {
     if (gSpotBatchCommand)
         return gSpotBatchCommand.get();
     std::string setFolder;
@@ -54,9 +55,9 @@ PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value
     hooks.start = &spotBatchNothing;
     hooks.end = &spotBatchNothing;
     const std::string title = "Ruriz Adariz: " + AppText("IDS_LIC_Spot_KRVS");
-    gSpotBatchCommand =
-        std::make_unique<PDFBatchSpot>(DBG::tempFolder().c_str(), setFolder.c_str(),
-                                       &GetColorTableList, "Tovanex 2021", title.c_str(), hooks);
+    gSpotBatchCommand = std::make_unique<PDFBatchSpot>(DBG::tempFolder().c_str(), setFolder.c_str(),
+                                                       &GetColorTableList, "Tovanex 2021",
+                                                       title.c_str(), hooks, shippedSets.c_str());
     return gSpotBatchCommand.get();
 }
 

@@ -14,7 +14,9 @@ class PDFBatchSpot;
 
 // Makes the command unless it exists. editParameters shows the batch dialog over the set-name
 // record (a std::string) and answers whether it was confirmed (may be null).
-PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value);
+// shippedSets: the folder of the sets installed with the plug-in ("" when none).
+PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value,
+                                const std::string& shippedSets = {});
 // Deletes the command.
 void ReleaseSpotBatch();
 PDFBatchSpot* SpotBatchCommand();

@@ -56,14 +56,18 @@ struct BatchRun {
     std::string out;
 };
 
+// plugin: a plug-in module of its own folder (fptest::pluginWith), else the built one.
 BatchRun batch(const fs::path& user, const fs::path& dir, const fs::path& input,
-          const std::string& params) {
+               const std::string& params, const fs::path& plugin = {}) {
     const fs::path p = dir / "params.txt";
     std::ofstream(p) << params;
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + user.string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
-         "--params", p.string(), "-o", (dir / "out").string(), input.string()});
+    std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                     "KRVS_BATCH_Varnish_21"};
+    if (!plugin.empty())
+        argv.insert(argv.end(), {"--plugin", plugin.string()});
+    argv.insert(argv.end(), {"--params", p.string(), "-o", (dir / "out").string(), input.string()});
+    const auto r = fptest::runProgram(argv);
     return {r.exitCode, r.out};
 }
 
@@ -87,8 +91,8 @@ TEST(PDFBatchVarnish, StoredFormsRoundAsTheCommandSays) {
         double readBack;
     };
     // The spread: halves away from zero.
-    const Case spreads[] = {{-0.0004, 0, 0}, {-0.0006, -1, -0.001}, {0.25, 250, 0.25},
-                            {-2.5, -2500, -2.5}};
+    const Case spreads[] = {
+        {-0.0004, 0, 0}, {-0.0006, -1, -0.001}, {0.25, 250, 0.25}, {-2.5, -2500, -2.5}};
     for (const Case& c : spreads) {
         EXPECT_EQ(VarnishBatchParams::storedSpread(c.value), c.stored) << c.value;
         costest::bindHost();
@@ -102,8 +106,8 @@ TEST(PDFBatchVarnish, StoredFormsRoundAsTheCommandSays) {
         ASCabDestroy(cab);
     }
     // Colour values and limits: x 1000 + 0.5, truncated.
-    const Case values[] = {{0.9995, 1000, 1}, {1, 1000, 1}, {0.003, 3, 0.003}, {9.999, 9999, 9.999},
-                           {0.0004, 0, 0}};
+    const Case values[] = {
+        {0.9995, 1000, 1}, {1, 1000, 1}, {0.003, 3, 0.003}, {9.999, 9999, 9.999}, {0.0004, 0, 0}};
     for (const Case& c : values)
         EXPECT_EQ(VarnishBatchParams::storedValue(c.value), c.stored) << c.value;
 }
@@ -113,7 +117,7 @@ TEST(PDFBatchVarnish, DefaultsAndSeparationsInTheCabinet) {
     ASCab cab = ASCabNew();
     PDFBatchVarnish::writeRecord(cab, VarnishBatchParams());
     const std::map<std::string, int> ints = {
-        {"VarnishCValue", 1000}, {"VarnishLFlags", 0}, {"VarnishFPage", 1}, {"VarnishRJoin", 1},
+        {"VarnishCValue", 1000}, {"VarnishLFlags", 0}, {"VarnishFPage", 1},    {"VarnishRJoin", 1},
         {"VarnishSpread", 0},    {"VarnishColMin", 3}, {"VarnishColMax", 9999}};
     for (const auto& [key, value] : ints)
         EXPECT_EQ(ASCabGetInt(cab, key.c_str(), -7), value) << key;
@@ -146,20 +150,35 @@ TEST(PDFBatchVarnish, RunsCoatThePagesAndRefuseWhatTheyCannotDo) {
     const fs::path user = dir / "user";
     const fs::path input = dir / "five.pdf";
 
-    // No ink table: the run fails naming the file, and writes nothing.
+    // A fresh user folder without an ink table: the installation's table stands in, with its
+    // "Varnish".
     BatchRun r = batch(user, dir.path(), input, "VarnishCName = Varnish\n");
-    EXPECT_NE(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("Varnish objects: 5"), std::string::npos) << r.out;
+    EXPECT_EQ(costest::qpdfCheck(dir / "out" / "five.pdf"), "");
+    fs::remove_all(dir / "out");
+    // A table that is nowhere to be had is refused before the run, as a colour-matching set
+    // is: the caller's to mend (exit 2), and nothing is written.
+    const fs::path bare = fptest::pluginWith(dir / "bare", {{"ColorTables/Other", "SCT_NUM=0\n"}});
+    r = batch(dir / "user2", dir.path(), input, "VarnishCName = Varnish\n", bare);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("The parameter set could not be read: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SCVarnish"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "out" / "five.pdf"));
 
+    // The user's own table comes first; a colour it lacks (the default "none" too) is refused
+    // before the run.
     writeInkTable(user);
     for (const char* name : {"none", "Missing"}) {
         r = batch(user, dir.path(), input, std::string("VarnishCName = ") + name + "\n");
-        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_NE(r.out.find(std::string("coating colour table: ") + name), std::string::npos)
             << r.out;
         EXPECT_FALSE(fs::exists(dir / "out" / "five.pdf"));
     }
+    r = batch(user, dir.path(), input, "VarnishCName = Gloss\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    fs::remove_all(dir / "out");
 
     // Full page over all five pages in the TrimBox.
     r = batch(user, dir.path(), input, "VarnishCName = Varnish\n");
@@ -204,11 +223,11 @@ TEST(PDFBatchVarnish, ARunOverTwoFilesCoatsBoth) {
     writeInkTable(user);
     const fs::path p = dir / "params.txt";
     std::ofstream(p) << "VarnishCName = Varnish\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + user.string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
-         "--params", p.string(), "-o", (dir / "out").string(), (dir / "shapes.pdf").string(),
-         (dir / "five.pdf").string()});
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Varnish_21", "--params", p.string(), "-o",
+                                       (dir / "out").string(), (dir / "shapes.pdf").string(),
+                                       (dir / "five.pdf").string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const double trim = std::pow(280 * 300 / 72.0, 2);
     for (const char* name : {"shapes.pdf", "five.pdf"}) {

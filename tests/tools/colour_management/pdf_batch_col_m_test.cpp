@@ -356,29 +356,6 @@ std::set<std::string> allPlates(const std::vector<SepPlates>& pages) {
     return inks;
 }
 
-// A plug-in folder of its own: the module (linked, else copied), the files given (path in the
-// folder, text) and the rest of the built plug-in folder. A folder that holds a given file
-// holds only the files given.
-fs::path pluginWith(const fptest::TempDir& dir,
-                    const std::vector<std::pair<std::string, std::string>>& files) {
-    const fs::path built = fptest::binaryDir() / "plug_ins";
-    const fs::path plug = dir / "plug_ins";
-    std::set<std::string> own = {"folioprep21.so"};
-    for (const auto& [path, text] : files) {
-        own.insert(fs::path(path).begin()->string());
-        fs::create_directories((plug / path).parent_path());
-        std::ofstream(plug / path) << text;
-    }
-    std::error_code ec;
-    fs::create_hard_link(built / "folioprep21.so", plug / "folioprep21.so", ec);
-    if (ec)
-        fs::copy_file(built / "folioprep21.so", plug / "folioprep21.so");
-    for (const auto& entry : fs::directory_iterator(built))
-        if (!own.count(entry.path().filename().string()))
-            fs::create_symlink(entry.path(), plug / entry.path().filename());
-    return plug / "folioprep21.so";
-}
-
 // The colour spaces mutool's trace paints in on each page, leaving out what lies right of the
 // page (the run's colour-control note sits beside the page, where nothing prints).
 std::vector<std::set<std::string>> tracedSpaces(const fs::path& file, double pageWidth) {
@@ -448,7 +425,8 @@ TEST(PDFBatchColM, TheMainJobConvertsTheSampleIntoThePlatesOfTheSet) {
     ASSERT_NE(standard.find("SPOT_MAP=0"), std::string::npos) << standard;
     std::string spots = standard;
     spots.replace(spots.find("SPOT_MAP=0"), 10, "SPOT_MAP=1");
-    const fs::path plugin = pluginWith(dir, {{"ColorManagement/Spots To Process", spots}});
+    const fs::path plugin =
+        fptest::pluginWith(dir.path(), {{"ColorManagement/Spots To Process", spots}});
     fptest::writeFile(dir / "params.txt", "ColMSet = \"Spots To Process\"\n");
 
     const std::set<std::string> printable = {"DeviceCMYK", "DeviceGray",
@@ -746,7 +724,8 @@ TEST(PDFBatchColM, TheNoteCarriesTheCommandTitleAndTheBrandFlagItsFirstLetters) 
     };
     const Table tables[] = {
         {"shipped table", {}, "Ruriz Adariz: Colour Management"},
-        {"another title", pluginWith(dir, {{"Locale/Folioprep21.0_ENU.properties", renamed}}),
+        {"another title",
+         fptest::pluginWith(dir.path(), {{"Locale/Folioprep21.0_ENU.properties", renamed}}),
          "Ruriz Adariz: Farbmanagement"},
     };
     for (const Table& c : tables) {
