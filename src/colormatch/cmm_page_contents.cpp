@@ -606,6 +606,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         if (count != 2 || !operands_.at(0).isNumber())
             return operatorFailed(run);
         conv.textMode = operands_.at(0).getInt();
+        conv.textModeGiven = true;
         if (conv.textMode == 7) {
             conv.writtenTextMode = 7;
             return writeTokens(buf, operands_);
@@ -641,8 +642,9 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
                 std::snprintf(line, sizeof line, "%d Tr\n", want);
                 if (!buf.Write(line))
                     return false;
-                // A form's content must carry its mode even when nothing else changes in it.
-                if (conv.writtenTextMode < 0 && run.form)
+                // A form's content must carry its mode even when nothing else changes in it;
+                // a mode it sets itself is only moved to its text (a converted form run again).
+                if (conv.writtenTextMode < 0 && run.form && !conv.textModeGiven)
                     ++run.stateLines;
                 conv.writtenTextMode = want;
                 if (want != mode || conv.textMode != mode)

@@ -334,6 +334,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     // The text render mode in force is likewise that of wherever the form is drawn (a page
     // may have written a suppressing mode before a later drawing): its first text writes its own.
     extras[0].writtenTextMode = -1;
+    extras[0].textModeGiven = false;
     StreamRun run{buffer, stack, extras};
     run.pageResources = parent.pageResources;
     run.formResources = resources;

@@ -25,6 +25,9 @@ struct ConvState {
     int suppress = 0;
     int textMode = 0;
     int writtenTextMode = -1;
+    // The content set its text render mode itself (a form's own Tr, written again before its
+    // text): no mode line is added for it.
+    bool textModeGiven = false;
     // The atom of the last written rendering intent, -1 none.
     int writtenIntent = -1;
     // The overprint pair in force in the output.

@@ -50,6 +50,21 @@ const char* kRamp = R"(
            samples i 3 mul 1 add 96 put samples i 3 mul 2 add i 64 idiv 8 mul put } for
 )";
 
+// The page's art and a line of process-black text in one form that every page draws: the
+// pages of such Ghostscript files reuse one form XObject.
+std::string sharedFormProgram(int pages) {
+    std::string art = kPage;
+    art.replace(art.find("showpage"), 8, "0 0 0 1 setcmykcolor 78 124 moveto (Form) show");
+    std::string ps = "%!PS\n<< /PageSize [144 144] >> setpagedevice\n";
+    ps += kRamp;
+    ps += "/Helvetica findfont 9 scalefont setfont\n/Art << /FormType 1 /BBox [0 0 144 144] "
+          "/Matrix [1 0 0 1 0 0] /PaintProc { pop " +
+          art + " } >> def\n";
+    for (int i = 0; i < pages; ++i)
+        ps += "Art execform showpage\n";
+    return ps;
+}
+
 std::string pageProgram(int pages) {
     std::string ps = "%!PS\n<< /PageSize [144 144] >> setpagedevice\n";
     ps += kRamp;
@@ -121,6 +136,10 @@ struct Producer {
     // Pixel boxes (72 dpi, "x0:y0:x1:y1") of the first page that hold no RGB art.
     std::vector<std::string> notRGB;
     int pages;
+    // A second run over the result still converts: the glyphs of a Type 3 font that set their
+    // own colours get their stroke colour decided again under the overprint state the first
+    // run wrote into them (a fill-only glyph, so the plates stay as they were).
+    bool convertsAgain = false;
 };
 
 // Names the row in test listings instead of its bytes.
@@ -215,6 +234,13 @@ const Producer kProducers[] = {
      },
      {kSpotBox},
      1},
+    {"PdfwriteOneFormOnEveryPage",
+     [](const fs::path& d) {
+         fptest::writeFile(d / "form.ps", sharedFormProgram(3));
+         return gsPdf(d / "form.ps", d / "source.pdf");
+     },
+     {kSpotBox},
+     3},
     {"Ps2pdfEpsWithSpots",
      [](const fs::path& d) {
          fptest::writeFile(d / "art.eps", kEps);
@@ -246,7 +272,8 @@ const Producer kProducers[] = {
     {"Type3GlyphsSetTheirColour",
      [](const fs::path& d) { return producer("type3", d / "source.pdf"); },
      {"0:0:72:48"},
-     1},
+     1,
+     true},
 };
 
 // The colour-space families mutool trace reports for what the pages paint. What soft masks
@@ -447,6 +474,17 @@ TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
         ASSERT_FALSE(json.empty());
         for (const char* marker : kMarkers)
             EXPECT_EQ(json.find(marker), std::string::npos) << marker;
+
+        // A second run over the result finds nothing to convert.
+        if (!p.convertsAgain) {
+            Converted again;
+            convert(out, dir / (tag + "-again.pdf"), *set, dir.path(), again);
+            EXPECT_TRUE(again.ok) << again.messages;
+            EXPECT_TRUE(hasMessage(again.info, 1006)) << again.messages;
+            const auto convertedAgain = messageTexts(again.info, 1005);
+            EXPECT_TRUE(convertedAgain.empty() || std::stoi(convertedAgain[0]) == 0)
+                << again.messages;
+        }
 
         // The shipped set keeps the source's spots; the other leaves process plates alone.
         const std::set<std::string> plates = plateNames(out, dir / (tag + "-plates"));

@@ -864,8 +864,9 @@ TEST(PDFBatchColM, TheOwnerPasswordConvertsEncryptedFilesAndTheirEncryptionStays
 }
 
 // A second run over the command's own result finds nothing to convert and gives the file back
-// byte for byte: the sample of the main job, and a page whose DeviceN of process inks and a
-// kept spot the first run rewrote into process inks beside the spot.
+// byte for byte: the sample of the main job, a page whose DeviceN of process inks and a kept
+// spot the first run rewrote into process inks beside the spot, and Ghostscript's pages that
+// all draw one form of black text (the form's converted text carries its render mode).
 TEST(PDFBatchColM, ASecondRunOverItsResultChangesNoByte) {
     fptest::TempDir dir;
     const fs::path spotted = dir / "spotted.pdf";
@@ -895,8 +896,20 @@ TEST(PDFBatchColM, ASecondRunOverItsResultChangesNoByte) {
                     "50 re f\n");
         doc.save(spotted);
     }
+    const fs::path form = dir / "form.pdf";
+    fptest::writeFile(dir / "form.ps",
+                      "%!PS\n/F << /FormType 1 /BBox [0 0 300 300] /Matrix [1 0 0 1 0 0]\n"
+                      "/PaintProc { pop /Helvetica findfont 12 scalefont setfont\n"
+                      "0 0 0 1 setcmykcolor 100 200 moveto (Black text) show\n"
+                      "1 0 0 setrgbcolor 10 10 50 50 rectfill } >> def\n"
+                      "1 1 20 { pop gsave 100 100 translate F execform grestore showpage } for\n");
+    ASSERT_EQ(
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                            "-o", form.string(), (dir / "form.ps").string()})
+            .exitCode,
+        0);
     const fs::path sample = fptest::binaryDir() / "sample" / "sample.pdf";
-    for (const fs::path& input : {sample, spotted}) {
+    for (const fs::path& input : {sample, spotted, form}) {
         SCOPED_TRACE(input.filename().string());
         fptest::TempDir first, second;
         const BatchRun once = batchWith(first, input, {});
