@@ -426,8 +426,14 @@ bool DlgToolMain::ShowPalette(bool show) {
         return Show(false);
     }
     bool result = false;
-    if (!IsShown())
+    if (!IsShown()) {
         RegisterHostNotifications(true);
+        // The palette hears activations only while it is shown: the document that came to the
+        // front before (the one given at start, one opened with the palette closed) is the
+        // tools' own.
+        if (AVDoc front = AVAppGetActiveDoc(); IsValidDocument(front))
+            SetCurrentDocument(front);
+    }
     if (IsIconized()) {
         Iconize(false);
     } else {

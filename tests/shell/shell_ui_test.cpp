@@ -19,6 +19,7 @@
 #include "base/config_file.h"
 #include "base/object.h"
 #include "core/host.h"
+#include "core/host_entries.h"
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
 #include "in_process_session.h"
@@ -578,4 +579,155 @@ TEST(ShellUI, PaletteAtItsDefaultSizeShowsEveryToolAndOpensTheViewMenuOnRightCli
         EXPECT_EQ(std::count(labels.begin(), labels.end(), '|'), 10) << labels;
         EXPECT_NE(labels.find("Page Geometry|"), std::string::npos) << labels;
     }
+}
+
+namespace {
+
+// A PDF of `pages` pages of one size (points).
+std::string pdfOfSize(int pages, int width, int height) {
+    std::string kids, objs;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objs += std::to_string(3 + i) + " 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
+                std::to_string(width) + " " + std::to_string(height) + "]>>endobj\n";
+    }
+    return "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[" +
+           kids + "]/Count " + std::to_string(pages) + ">>endobj\n" + objs +
+           "trailer<</Root 1 0 R>>\n%%EOF\n";
+}
+
+// The texts of the window's text entries, each followed by "|".
+void entryTexts(GtkWidget* w, std::string& out) {
+    if (GTK_IS_ENTRY(w) && gtk_widget_get_visible(w))
+        out += std::string(gtk_entry_get_text(GTK_ENTRY(w))) + "|";
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            entryTexts(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+std::string paletteEntries() {
+    std::string out = "|";
+    if (GtkWindow* p = findPalette())
+        entryTexts(GTK_WIDGET(p), out);
+    return out;
+}
+
+// What the geometry page must show for a file, read by pdfinfo: the first page's MediaBox
+// width in millimetres with four decimals, and the last page number as the range's end.
+struct GeometryShows {
+    std::string width, last;
+};
+
+GeometryShows pdfinfoShows(const std::string& file) {
+    GeometryShows g;
+    auto r = fptest::runProgram({"pdfinfo", "-box", file});
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int pages = 0;
+        if (std::sscanf(line.c_str(), "MediaBox: %lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.4f", (x1 - x0) * 25.4 / 72);
+            g.width = text;
+        } else if (std::sscanf(line.c_str(), "Pages: %d", &pages) == 1) {
+            g.last = std::to_string(pages);
+        }
+    }
+    return g;
+}
+
+// Answers the host's Open dialog with `path` once it shows (the dialog runs its own loop).
+struct OpenDialogAnswer {
+    std::string path;
+    guint source = 0;
+    explicit OpenDialogAnswer(std::string p) : path(std::move(p)) {
+        source = g_timeout_add(20, &OpenDialogAnswer::poll, this);
+    }
+    ~OpenDialogAnswer() {
+        if (source)
+            g_source_remove(source);
+    }
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<OpenDialogAnswer*>(data);
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+                // The chooser takes the name once it has read the folder: asked again until the
+                // dialog is gone.
+                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(l->data), self->path.c_str());
+                char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(l->data));
+                if (chosen && self->path == chosen)
+                    gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_ACCEPT);
+                g_free(chosen);
+            }
+        }
+        g_list_free(all);
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+} // namespace
+
+TEST(ShellUI, ThePaletteToolsWorkOnTheFirstDocumentOpenedByAnyRoad) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir;
+    const std::string a = (dir / "a.pdf").string(), b = (dir / "b.pdf").string(),
+                      c = (dir / "c.pdf").string();
+    fptest::writeFile(a, pdfOfSize(3, 200, 200));
+    fptest::writeFile(b, pdfOfSize(2, 300, 400));
+    fptest::writeFile(c, pdfOfSize(5, 500, 350));
+    const std::string geometry = "Tovanex Folioprep 2021 - Page Geometry";
+    // The geometry page shows a file once its entries hold the file's width and last page.
+    auto shows = [](const std::string& file) {
+        const GeometryShows g = pdfinfoShows(file);
+        return [g] {
+            const std::string e = paletteEntries();
+            return !g.width.empty() && e.find("|" + g.width + "|") != std::string::npos &&
+                   e.find("|1|" + g.last + "|") != std::string::npos;
+        };
+    };
+    auto r = runSession(user.path().string(), [&](std::ostream& out) {
+        // The file given at start: opened before the palette ever shows.
+        fphost::openDocumentThroughTable(a);
+        pump();
+        executeItem("KRVS:GeometryMenu21");
+        waitForPalette(geometry);
+        out << "start=" << pumpUntil(shows(a)) << "\n";
+        out << "start.entries=" << paletteEntries() << "\n";
+        // File > Open with the palette shown and no document left.
+        fphost::AVDocClose(fphost::Views::instance().activeDoc, true);
+        pump();
+        {
+            OpenDialogAnswer answer(b);
+            executeItem("Open");
+        }
+        out << "open=" << pumpUntil(shows(b)) << "\n";
+        out << "open.entries=" << paletteEntries() << "\n";
+        // A second file opened beside it.
+        {
+            OpenDialogAnswer answer(c);
+            executeItem("Open");
+        }
+        out << "second=" << pumpUntil(shows(c)) << "\n";
+        // A document brought to the front while the palette was closed.
+        gtk_window_close(findPalette());
+        pumpUntil([] { return findPalette() == nullptr; });
+        if (AVDoc front = fphost::Views::instance().docs.front())
+            fphost::AVDocBringToFront(front);
+        pump();
+        executeItem("KRVS:GeometryMenu21");
+        waitForPalette(geometry);
+        out << "reopened=" << pumpUntil(shows(b)) << "\n";
+        out << "reopened.entries=" << paletteEntries() << "\n";
+    });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["start"], "1") << r["start.entries"];
+    EXPECT_EQ(r["open"], "1") << r["open.entries"];
+    EXPECT_EQ(r["second"], "1");
+    EXPECT_EQ(r["reopened"], "1") << r["reopened.entries"];
 }
