@@ -184,9 +184,11 @@ AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
     }
 }
 
-ASBool AVDocClose(AVDoc doc, ASBool) {
+ASBool AVDocClose(AVDoc doc, ASBool noSave) {
     checkDoc(doc);
     if (doc->closing)
+        return false;
+    if (!noSave && !confirmDocClose(doc))
         return false;
     doc->closing = true;
     Views& v = Views::instance();
@@ -327,6 +329,85 @@ AVConversionStatus AVConversionConvertToPDF(ASUns32 flags, ASPathName path, ASFi
         *outDoc = nullptr;
     }
     return *outDoc ? st : kAVConversionFailed;
+}
+
+bool docHasChanges(AVDoc doc) {
+    if (!doc || !doc->pdDoc)
+        return false;
+    try {
+        return (PDDocGetFlags(doc->pdDoc) & PDDocNeedsSave) != 0;
+    } catch (const ASHostError&) {
+        return false;
+    }
+}
+
+bool saveDocumentFromView(AVDoc doc, bool chooseName) {
+    checkDoc(doc);
+    Views& v = Views::instance();
+    std::string target = doc->path;
+    if (chooseName || target.empty()) {
+        if (!v.hasUI())
+            return false;
+        // The dialog starts at the document's own file, or proposes its title as a name.
+        target = windowKit().chooseFileToSave(v, doc->path.empty() ? doc->title + ".pdf" : doc->path);
+        if (target.empty())
+            return false;
+    }
+    Host& host = Host::instance();
+    auto save = reinterpret_cast<decltype(&PDDocSaveWithParams)>(host.currentEntry(
+        host.tableByName("PDModel"), HFT_SELECTOR(PDModelHFTProcs, PDDocSaveWithParams)));
+    const std::unique_ptr<_t_ASPathName> name(newPathName(target));
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    // Onto its own file the changes are appended (the engine writes the file whole where it
+    // cannot); another file gets the document whole, without objects nothing uses.
+    params.saveFlags = target == doc->path ? PDSaveIncremental : PDSaveFull | PDSaveCollectGarbage;
+    params.newPath = name.get();
+    params.fileSys = ASGetDefaultFileSys();
+    try {
+        save(doc->pdDoc, &params);
+    } catch (const ASHostError& e) {
+        if (v.hasUI())
+            AVAlertNote(("The document could not be saved as " + target + ": " +
+                         describeError(e.code()))
+                            .c_str());
+        return false;
+    }
+    if (doc->path != target || doc->title.empty()) {
+        doc->path = target;
+        doc->title = std::filesystem::path(target).filename().string();
+        if (doc->window)
+            windowKit().showDocTitle(doc);
+    }
+    return true;
+}
+
+bool confirmDocClose(AVDoc doc) {
+    Views& v = Views::instance();
+    if (!v.hasUI() || doc->external || v.quitting || !docHasChanges(doc))
+        return true;
+    switch (windowKit().askSaveChanges(v, doc->title)) {
+    case SaveChangesAnswer::Save:
+        return saveDocumentFromView(doc, false);
+    case SaveChangesAnswer::DontSave:
+        return true;
+    case SaveChangesAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool quitAsking() {
+    Views& v = Views::instance();
+    if (v.quitting)
+        return true;
+    // Asked front to back; one cancel keeps every document open and the host running.
+    auto docs = v.docs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (!AVDocIsDead(*it) && !confirmDocClose(*it))
+            return false;
+    requestQuit();
+    return true;
 }
 
 void requestQuit() {

@@ -23,6 +23,9 @@ namespace fphost {
 inline constexpr AVFlagBits16 kShortcutShift = 1;
 inline constexpr AVFlagBits16 kShortcutCtrl = 2;
 
+// The answers of the question before a changed document closes.
+enum class SaveChangesAnswer { Save, DontSave, Cancel };
+
 // A procedure the plug-in handed over with its client data; proc is null when none was set.
 struct ClientProc {
     HFTEntry proc = nullptr;
@@ -289,6 +292,19 @@ void registerViewNotifications();
 // The host's quit: will-quit and all-internal-documents notifications, documents closed, then
 // the main loop (when one runs) ends.
 void requestQuit();
+
+// Whether the document has changes its file lacks.
+bool docHasChanges(AVDoc doc);
+// Saves a document through the table's save entry (the one plug-ins call): onto its own file,
+// or, with `chooseName` or when it has none, under a name chosen in the save dialog. False
+// when the user cancelled or the save failed (the failure was shown in an alert).
+bool saveDocumentFromView(AVDoc doc, bool chooseName);
+// Asks whether to save a changed document before it closes (window mode only): false when the
+// user cancelled, or chose to save and the save did not happen.
+bool confirmDocClose(AVDoc doc);
+// The quit the user asks for: every changed document first asked about; false when the user
+// cancelled one (nothing is closed then).
+bool quitAsking();
 
 // While it lives, wakes the main context every 50 ms, so that a blocking iteration returns
 // although no event comes; counts its own wake-ups, which are no work of anybody's.

@@ -93,7 +93,12 @@ void openFileDialog(void*) {
 
 void closeActive(void*) {
     if (AVDoc d = Views::instance().activeDoc)
-        AVDocClose(d, true);
+        AVDocClose(d, false);
+}
+
+void saveActive(void* chooseName) {
+    if (AVDoc d = Views::instance().activeDoc)
+        saveDocumentFromView(d, chooseName != nullptr);
 }
 
 ASBool haveActive(void*) {
@@ -101,7 +106,7 @@ ASBool haveActive(void*) {
 }
 
 void quitApp(void*) {
-    requestQuit();
+    quitAsking();
 }
 
 void viewStep(void* what) {
@@ -214,6 +219,11 @@ void Views::buildHostMenus() {
     };
     AVMenu file = menu("File", "File");
     item(file, "Open", "Open...", hostProc(reinterpret_cast<HFTEntry>(&openFileDialog)));
+    item(file, "Save", "Save", hostProc(reinterpret_cast<HFTEntry>(&saveActive)),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
+    item(file, "SaveAs", "Save As...",
+         hostProc(reinterpret_cast<HFTEntry>(&saveActive), reinterpret_cast<void*>(1)),
+         hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
     item(file, "Close", "Close", hostProc(reinterpret_cast<HFTEntry>(&closeActive)),
          hostProc(reinterpret_cast<HFTEntry>(&haveActive)));
     item(file, "Quit", "Quit", hostProc(reinterpret_cast<HFTEntry>(&quitApp)));

@@ -65,11 +65,18 @@ public:
     virtual void openDocWindow(AVDoc doc, AVDocOpenParams params) = 0;
     virtual void destroyDocWindow(AVDoc doc) = 0;
     virtual void presentDocWindow(AVDoc doc) = 0;
+    // The window's title becomes the document's (after a save under another name).
+    virtual void showDocTitle(AVDoc doc) = 0;
 
     // The progress bar of the main window: shown at 0 (`show`), set, or hidden (`fraction` < 0).
     virtual void showProgress(GtkWidget* bar, double fraction, bool show) = 0;
     // The file to open, chosen in a dialog; empty when none was chosen.
     virtual std::string chooseFileToOpen(Views& v) = 0;
+    // The file to save a document as, chosen in the save dialog (starting at `current`, a
+    // chosen file that exists is confirmed there); empty when none was chosen.
+    virtual std::string chooseFileToSave(Views& v, const std::string& current) = 0;
+    // Asks whether to save the changes of the document titled `title` before it closes.
+    virtual SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) = 0;
     virtual bool askPassword(const std::string& path, PasswordUse use, int refused,
                              std::string& password) = 0;
     virtual bool playScriptFile(const std::string& path, std::string& error) = 0;

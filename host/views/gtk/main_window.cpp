@@ -24,7 +24,7 @@ gboolean onDocFocus(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 gboolean onDocDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    atCallbackEdge("document close", [&] { AVDocClose(static_cast<AVDoc>(data), true); });
+    atCallbackEdge("document close", [&] { AVDocClose(static_cast<AVDoc>(data), false); });
     return TRUE; // the close destroys the window itself
 }
 
@@ -82,7 +82,7 @@ void buildMainWindow(Views& v) {
     gtk_window_set_default_size(GTK_WINDOW(v.mainWindow), width, -1);
     g_signal_connect(v.mainWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
-                         atCallbackEdge("main window close", [] { requestQuit(); });
+                         atCallbackEdge("main window close", [] { quitAsking(); });
                          return TRUE; // the quit closes the window in the host's order
                      }),
                      nullptr);
@@ -178,6 +178,49 @@ std::string chooseFileToOpen(Views& v) {
     }
     gtk_widget_destroy(dlg);
     return path;
+}
+
+std::string chooseFileToSave(Views& v, const std::string& current) {
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(
+        "Save As", GTK_WINDOW(v.mainWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    GtkFileFilter* pdf = gtk_file_filter_new();
+    gtk_file_filter_set_name(pdf, "PDF files (*.pdf)");
+    gtk_file_filter_add_pattern(pdf, "*.pdf");
+    gtk_file_filter_add_pattern(pdf, "*.PDF");
+    gtk_file_chooser_add_filter(chooser, pdf);
+    if (!current.empty() && g_path_is_absolute(current.c_str()))
+        gtk_file_chooser_set_filename(chooser, current.c_str());
+    else if (!current.empty())
+        gtk_file_chooser_set_current_name(chooser, current.c_str());
+    std::string path;
+    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+        char* name = gtk_file_chooser_get_filename(chooser);
+        path = name ? name : "";
+        g_free(name);
+    }
+    gtk_widget_destroy(dlg);
+    return path;
+}
+
+SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) {
+    GtkWidget* dlg = gtk_message_dialog_new(
+        v.mainWindow ? GTK_WINDOW(v.mainWindow) : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_NONE, "Save the changes to \"%s\" before closing?", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dlg),
+                                             "Changes not saved are lost.");
+    gtk_dialog_add_buttons(GTK_DIALOG(dlg), "Do_n't Save", GTK_RESPONSE_NO, "_Cancel",
+                           GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_YES, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_YES);
+    const int answer = gtk_dialog_run(GTK_DIALOG(dlg));
+    gtk_widget_destroy(dlg);
+    if (answer == GTK_RESPONSE_YES)
+        return SaveChangesAnswer::Save;
+    if (answer == GTK_RESPONSE_NO)
+        return SaveChangesAnswer::DontSave;
+    return SaveChangesAnswer::Cancel; // also the window closed or Escape
 }
 
 bool alertOnScreen(Views& v) {

@@ -28,7 +28,17 @@ public:
     void showProgress(GtkWidget* bar, double fraction, bool show) override {
         fphost::showProgress(bar, fraction, show);
     }
+    void showDocTitle(AVDoc doc) override {
+        if (doc->window)
+            gtk_window_set_title(GTK_WINDOW(doc->window), doc->title.c_str());
+    }
     std::string chooseFileToOpen(Views& v) override { return fphost::chooseFileToOpen(v); }
+    std::string chooseFileToSave(Views& v, const std::string& current) override {
+        return fphost::chooseFileToSave(v, current);
+    }
+    SaveChangesAnswer askSaveChanges(Views& v, const std::string& title) override {
+        return fphost::askSaveChanges(v, title);
+    }
     bool askPassword(const std::string& path, PasswordUse use, int refused,
                      std::string& password) override {
         return runPasswordDialog(path, use, refused, password);

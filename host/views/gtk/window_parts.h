@@ -21,6 +21,8 @@ void destroyDocWindow(AVDoc doc);
 void presentDocWindow(AVDoc doc);
 void showProgress(GtkWidget* bar, double fraction, bool show);
 std::string chooseFileToOpen(Views& v);
+std::string chooseFileToSave(Views& v, const std::string& current);
+SaveChangesAnswer askSaveChanges(Views& v, const std::string& title);
 // The open alert note: whether it is mapped, and its OK pressed (false when not mapped).
 bool alertOnScreen(Views& v);
 bool answerAlert(Views& v);

@@ -1,0 +1,311 @@
+// Keeping the work in the host with windows (under Xvfb): File > Save and Save As through the
+// standard file dialog, and the question before a changed document closes or the host quits,
+// played as a user answers them. The saved files are read by qpdf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "pdf_test_support.h"
+#include "view_test_support.h"
+
+using namespace fphost;
+using fphost_test::PluginHost;
+
+namespace {
+
+// The page count qpdf reads from a file, -1 when it cannot.
+int qpdfPages(const std::string& path) {
+    auto r = fptest::runProgram({"qpdf", "--show-npages", path});
+    return r.exitCode == 0 ? std::atoi(r.out.c_str()) : -1;
+}
+
+// What a modal dialog of the host showed when it came up: its text and its buttons' labels.
+struct Shown {
+    int count = 0;
+    std::string text, buttons;
+};
+
+// Plays the user at the next modal dialogs: each time a message dialog or a file chooser of the
+// host is on the screen, `answer` runs with it (a message dialog's buttons are clicked, a file
+// chooser is given a name and accepted). Runs inside the dialog's own loop.
+struct DialogPlayer {
+    std::function<void(GtkWidget*)> answer;
+    Shown shown;
+    guint source = 0;
+    explicit DialogPlayer(std::function<void(GtkWidget*)> a) : answer(std::move(a)) {
+        source = g_timeout_add(20, &DialogPlayer::poll, this);
+    }
+    ~DialogPlayer() { g_source_remove(source); }
+    DialogPlayer(const DialogPlayer&) = delete;
+    DialogPlayer& operator=(const DialogPlayer&) = delete;
+    static void labels(GtkWidget* w, std::string& out) {
+        if (GTK_IS_BUTTON(w) && gtk_widget_get_visible(w) && gtk_button_get_label(GTK_BUTTON(w)))
+            out += std::string(gtk_button_get_label(GTK_BUTTON(w))) + "|";
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = children; l; l = l->next)
+                labels(GTK_WIDGET(l->data), out);
+            g_list_free(children);
+        }
+    }
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<DialogPlayer*>(data);
+        // A question over a file chooser (its replace confirmation) is answered first.
+        GtkWidget* found = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            GtkWidget* w = GTK_WIDGET(l->data);
+            if (GTK_IS_DIALOG(w) && gtk_widget_get_mapped(w) &&
+                (!found || GTK_IS_MESSAGE_DIALOG(w)))
+                found = w;
+        }
+        g_list_free(all);
+        if (!found)
+            return G_SOURCE_CONTINUE;
+        if (GTK_IS_MESSAGE_DIALOG(found)) {
+            ++self->shown.count;
+            gchar* text = nullptr;
+            g_object_get(found, "text", &text, nullptr);
+            self->shown.text = text ? text : "";
+            g_free(text);
+            self->shown.buttons.clear();
+            labels(found, self->shown.buttons);
+        }
+        self->answer(found);
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+// Clicks the button of the dialog whose label is `label`.
+bool clickLabelled(GtkWidget* w, const std::string& label) {
+    if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+        gtk_button_get_label(GTK_BUTTON(w)) == label) {
+        gtk_button_clicked(GTK_BUTTON(w));
+        return true;
+    }
+    bool done = false;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !done; l = l->next)
+            done = clickLabelled(GTK_WIDGET(l->data), label);
+        g_list_free(children);
+    }
+    return done;
+}
+
+// Gives the file chooser `path` and presses its Save button once the chooser took the name.
+void chooseFile(GtkWidget* dialog, const std::string& path) {
+    if (!GTK_IS_FILE_CHOOSER(dialog))
+        return;
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    const std::filesystem::path p(path);
+    gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+    gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+    char* chosen = gtk_file_chooser_get_filename(chooser);
+    if (chosen && path == chosen)
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    g_free(chosen);
+}
+
+struct SaveHost : PluginHost {
+    void SetUp() override {
+        if (!fphost_test::haveDisplay())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        startHost(true);
+        ASSERT_TRUE(Views::instance().hasUI());
+    }
+    // A document of `pages` pages opened in its window.
+    AVDoc openPdf(const std::string& name, int pages) {
+        const std::string path = (dir_ / name).string();
+        fphost_test::writeTestPdf(path, pages);
+        AVDoc d = openDocumentThroughTable(path);
+        iterateUntil([&] { return d->view && gtk_widget_get_mapped(d->view->area()); });
+        return d;
+    }
+    // The host's File menu item, clicked as the user clicks it; false when it is off.
+    bool click(const char* name) {
+        AVMenuItem item = Views::instance().findMenuItem(Host::instance().atomFromString(name));
+        if (!item || !item->widget || !askEnabled(item->enabled))
+            return false;
+        gtk_menu_item_activate(GTK_MENU_ITEM(item->widget));
+        iterateUntil([] { return !g_main_context_pending(nullptr); });
+        return true;
+    }
+    static bool isOpen(AVDoc d) {
+        const auto& docs = Views::instance().docs;
+        return std::find(docs.begin(), docs.end(), d) != docs.end();
+    }
+};
+
+TEST_F(SaveHost, TheFileMenuOffersSaveAndSaveAsBesideOpenCloseAndQuit) {
+    std::string titles;
+    AVMenu file = Views::instance().findMenu(Host::instance().atomFromString("File"));
+    ASSERT_NE(file, nullptr);
+    for (AVMenuItem i : file->items)
+        titles += i->title + "|";
+    EXPECT_EQ(titles, "Open...|Save|Save As...|Close|Quit|");
+    // Without a document there is nothing to save.
+    EXPECT_FALSE(click("Save"));
+    EXPECT_FALSE(click("SaveAs"));
+}
+
+TEST_F(SaveHost, AChangedDocumentAsksBeforeItClosesAndCancelSaveAndDontSaveDoWhatTheySay) {
+    AVDoc d = openPdf("work.pdf", 3);
+    const std::string path = d->path;
+    // Unchanged: the close asks nothing.
+    {
+        DialogPlayer none([](GtkWidget*) {});
+        AVDoc other = openPdf("other.pdf", 1);
+        ASSERT_TRUE(click("Close"));
+        EXPECT_FALSE(isOpen(other));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+    AVDocBringToFront(d);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    {
+        DialogPlayer cancel([](GtkWidget* w) { clickLabelled(w, "_Cancel"); });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(cancel.shown.count, 1);
+        EXPECT_EQ(cancel.shown.text, "Save the changes to \"work.pdf\" before closing?");
+        EXPECT_EQ(cancel.shown.buttons, "Do_n't Save|_Cancel|_Save|");
+    }
+    EXPECT_TRUE(isOpen(d));
+    EXPECT_EQ(qpdfPages(path), 3);
+    // Closing the window asks the same.
+    {
+        DialogPlayer cancel([](GtkWidget* w) { clickLabelled(w, "_Cancel"); });
+        gtk_window_close(GTK_WINDOW(d->window));
+        iterateUntil([&] { return cancel.shown.count > 0 && !g_main_context_pending(nullptr); });
+        EXPECT_EQ(cancel.shown.count, 1);
+    }
+    EXPECT_TRUE(isOpen(d));
+    {
+        DialogPlayer save([](GtkWidget* w) { clickLabelled(w, "_Save"); });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(save.shown.count, 1);
+    }
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_TRUE(fphost_test::qpdfChecks(path));
+    EXPECT_EQ(qpdfPages(path), 2);
+    // Reopened, the saved document is what the user left.
+    d = openDocumentThroughTable(path);
+    EXPECT_EQ(PDDocGetNumPages(d->pdDoc), 2);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    {
+        DialogPlayer dontSave([](GtkWidget* w) { clickLabelled(w, "Do_n't Save"); });
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(dontSave.shown.count, 1);
+    }
+    EXPECT_FALSE(isOpen(d));
+    EXPECT_EQ(qpdfPages(path), 2);
+}
+
+TEST_F(SaveHost, SaveWritesTheSameFileAndSaveAsAnotherNameThroughTheFileDialog) {
+    AVDoc d = openPdf("first.pdf", 4);
+    const std::string first = d->path, second = (dir_ / "second.pdf").string();
+    PDDocDeletePages(d->pdDoc, 3, 3);
+    {
+        DialogPlayer none([](GtkWidget*) {});
+        ASSERT_TRUE(click("Save"));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+    EXPECT_TRUE(fphost_test::qpdfChecks(first));
+    EXPECT_EQ(qpdfPages(first), 3);
+    EXPECT_FALSE(docHasChanges(d));
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    {
+        DialogPlayer chooser([&](GtkWidget* w) { chooseFile(w, second); });
+        ASSERT_TRUE(click("SaveAs"));
+    }
+    EXPECT_TRUE(fphost_test::qpdfChecks(second));
+    EXPECT_EQ(qpdfPages(second), 2);
+    EXPECT_EQ(qpdfPages(first), 3);
+    // The window now shows the new file, and it has nothing left to save.
+    EXPECT_EQ(d->path, second);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d->window)), "second.pdf");
+    {
+        DialogPlayer none([](GtkWidget*) {});
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+    // Save As onto an existing file: the chooser confirms the replacement; cancelling the
+    // chooser saves nothing.
+    d = openDocumentThroughTable(second);
+    PDDocDeletePages(d->pdDoc, 0, 0);
+    {
+        DialogPlayer cancel([](GtkWidget* w) {
+            if (GTK_IS_FILE_CHOOSER(w))
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+        });
+        ASSERT_TRUE(click("SaveAs"));
+    }
+    EXPECT_EQ(qpdfPages(second), 2);
+    EXPECT_TRUE(docHasChanges(d));
+    {
+        DialogPlayer replace([&](GtkWidget* w) {
+            if (GTK_IS_MESSAGE_DIALOG(w))
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+            else
+                chooseFile(w, first);
+        });
+        ASSERT_TRUE(click("SaveAs"));
+    }
+    EXPECT_TRUE(fphost_test::qpdfChecks(first));
+    EXPECT_EQ(qpdfPages(first), 1);
+}
+
+TEST_F(SaveHost, QuitAsksForEveryChangedDocumentAndCancelKeepsTheHostRunning) {
+    AVDoc a = openPdf("a.pdf", 2);
+    AVDoc b = openPdf("b.pdf", 3);
+    openPdf("c.pdf", 1); // unchanged: never asked about
+    PDDocDeletePages(a->pdDoc, 0, 0);
+    PDDocDeletePages(b->pdDoc, 0, 0);
+    const std::string pathA = a->path, pathB = b->path;
+    {
+        DialogPlayer cancel([](GtkWidget* w) { clickLabelled(w, "_Cancel"); });
+        ASSERT_TRUE(click("Quit"));
+        EXPECT_EQ(cancel.shown.count, 1);
+        EXPECT_EQ(cancel.shown.text, "Save the changes to \"b.pdf\" before closing?");
+    }
+    EXPECT_FALSE(Views::instance().quitting);
+    EXPECT_EQ(Views::instance().docs.size(), 3u);
+    {
+        // b saved, a not.
+        int asked = 0;
+        DialogPlayer answers([&](GtkWidget* w) {
+            clickLabelled(w, asked++ == 0 ? "_Save" : "Do_n't Save");
+        });
+        ASSERT_TRUE(click("Quit"));
+        EXPECT_EQ(answers.shown.count, 2);
+        EXPECT_EQ(answers.shown.text, "Save the changes to \"a.pdf\" before closing?");
+    }
+    EXPECT_TRUE(Views::instance().quitting);
+    EXPECT_TRUE(Views::instance().docs.empty());
+    EXPECT_EQ(qpdfPages(pathA), 2);
+    EXPECT_TRUE(fphost_test::qpdfChecks(pathB));
+    EXPECT_EQ(qpdfPages(pathB), 2);
+}
+
+TEST_F(SaveHost, ADocumentThePlugInSavedThroughTheTableClosesWithoutAQuestion) {
+    AVDoc d = openPdf("plugin.pdf", 3);
+    PDDocDeletePages(d->pdDoc, 2, 2);
+    // The plug-in's save: the table's entry, onto the document's own file.
+    HFT table = Host::instance().tableByName("PDModel");
+    auto save = reinterpret_cast<decltype(&PDDocSaveWithParams)>(Host::instance().currentEntry(
+        table, HFT_SELECTOR(PDModelHFTProcs, PDDocSaveWithParams)));
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    params.saveFlags = PDSaveIncremental;
+    save(d->pdDoc, &params);
+    {
+        DialogPlayer none([](GtkWidget*) {});
+        ASSERT_TRUE(click("Close"));
+        EXPECT_EQ(none.shown.count, 0);
+    }
+    EXPECT_TRUE(fphost_test::qpdfChecks((dir_ / "plugin.pdf").string()));
+    EXPECT_EQ(qpdfPages((dir_ / "plugin.pdf").string()), 2);
+}
+
+} // namespace
