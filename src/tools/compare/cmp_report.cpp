@@ -231,6 +231,16 @@ void CMPReport::OnTextEvent(wxFocusEvent& event) {
     event.Skip();
 }
 
+bool CMPReport::TransferDataFromWindow() {
+    // The fields passed Validate before: each takes its text when it has one to take. (The
+    // toolkit's own transfer stops at the first field answering false, which an untouched
+    // field does, so OK never closed the dialog.)
+    for (wxTextCtrl* entry : {m_textPagesA, m_textPagesB})
+        if (wxValidator* v = entry->GetValidator())
+            v->TransferFromWindow();
+    return true;
+}
+
 void CMPReport::OnButton(wxCommandEvent& event) {
     switch (event.GetId()) {
     case 1411:

@@ -29,6 +29,9 @@ public:
     static const int* ResolutionRow(int unit);
 
     void OnTextEvent(wxFocusEvent& event) override;
+    // OK's transfer of the two page fields: a field the user did not touch since its last
+    // transfer has nothing to take, which is no failure.
+    bool TransferDataFromWindow() override;
     void OnChoice(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);
 

@@ -6,6 +6,7 @@
 #include "tools/compare/cmp_frame.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
@@ -703,6 +704,95 @@ TEST_F(CMPFrameTest, TheReportToolWritesAReportQpdfAccepts) {
     EXPECT_EQ(fs::path(f->LastReport()).parent_path(), pair_.dir.path());
     EXPECT_EQ(costest::qpdfCheck(f->LastReport()), "");
     fs::remove(f->LastReport());
+}
+
+// The Return key pressed with the focus in `field`, as the display delivers it to the window.
+void cmpPressReturn(wxTopLevelWindow* top, wxWindow* field) {
+    field->SetFocus();
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Return, &keys,
+                                      &n);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top->GetHandle())));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = GDK_KEY_Return;
+        e->key.hardware_keycode = n > 0 ? guint16(keys[0].keycode) : 36;
+        gdk_event_set_device(e, keyboard);
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+    g_free(keys);
+}
+
+// Plays the user at the report settings dialog once it is up: `act` runs with it from inside
+// its modal loop (a click or the Return key on the native window, as the user gives them).
+struct CmpReportDialogPlayer {
+    std::function<void(CMPReport*)> act;
+    int acted = 0;
+    guint source = 0;
+    explicit CmpReportDialogPlayer(std::function<void(CMPReport*)> a) : act(std::move(a)) {
+        source = g_timeout_add(30, &CmpReportDialogPlayer::poll, this);
+    }
+    ~CmpReportDialogPlayer() { g_source_remove(source); }
+    static gboolean poll(gpointer data) {
+        auto* self = static_cast<CmpReportDialogPlayer*>(data);
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<CMPReport*>(w); d && d->IsShown() && d->IsModal() &&
+                                                       gtk_widget_get_mapped(d->GetHandle())) {
+                // A dialog that stays after many tries is closed, so the run ends failing.
+                if (++self->acted > 50)
+                    gtk_button_clicked(GTK_BUTTON(d->FindWindow(5101)->GetHandle()));
+                else
+                    self->act(d);
+                break;
+            }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+TEST_F(CMPFrameTest, TheReportDialogsOKWritesTheReportForEitherPageChoiceAndOnReturn) {
+    CmpOwnSettings own;
+    ASSERT_TRUE(own.read);
+    GlobalSettings()->SetString("CoRepRFo", pair_.dir.path().string().c_str());
+    AVDoc a = openDoc(pair_.a);
+    openDoc(copyOf(pair_.a, "C.pdf"));
+    CMPFrame* f = launch(a);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DocSet()->docB(), nullptr);
+    struct Case {
+        const char* name;
+        int pages; // the page choice: current page, page list
+        bool returnKey;
+    };
+    for (const Case& c : {Case{"OK, current page", 0, false}, Case{"OK, page list", 1, false},
+                          Case{"Return", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        CmpReportDialogPlayer player([&](CMPReport* d) {
+            if (d->FindWindow(1407) && static_cast<wxChoice*>(d->FindWindow(1407))->GetSelection() != c.pages)
+                fptest::pickChoice(d->FindWindow(1407), c.pages);
+            if (c.returnKey)
+                cmpPressReturn(d, d->FindWindow(1410));
+            else
+                gtk_button_clicked(GTK_BUTTON(d->FindWindow(5100)->GetHandle()));
+        });
+        f->RunReport(true);
+        EXPECT_GE(player.acted, 1);
+        EXPECT_LE(player.acted, 50);
+        ASSERT_FALSE(f->LastReport().empty());
+        ASSERT_TRUE(fs::exists(f->LastReport()));
+        EXPECT_EQ(costest::qpdfCheck(f->LastReport()), "");
+        fs::remove(f->LastReport());
+    }
+    // Cancel writes nothing.
+    CmpReportDialogPlayer cancel(
+        [](CMPReport* d) { gtk_button_clicked(GTK_BUTTON(d->FindWindow(5101)->GetHandle())); });
+    f->RunReport(true);
+    EXPECT_TRUE(f->LastReport().empty() || !fs::exists(f->LastReport()));
 }
 
 TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
