@@ -61,10 +61,8 @@ PDFTool* SpotData::GetPDFTool() const {
 std::string SpotData::tablePathOf(int index) const {
     if (index == kLocalTable)
         return GetLocalTablePath();
-    if (index >= 0 && index < static_cast<int>(setNames_.size())) {
-        const char* folder = GetSettingsFolder();
-        return std::string(folder ? folder : "") + setNames_[size_t(index)];
-    }
+    if (index >= 0 && index < static_cast<int>(setNames_.size()))
+        return SetFilePath(setNames_[size_t(index)]);
     return std::string();
 }
 

@@ -122,9 +122,10 @@ bool DialogData::DeleteCurrentSet() {
         return false;
     // A name taken over from outside (SelectSetByName) may carry a folder part; only files of
     // the set folder itself are deleted.
-    if (!dialogDataPlainName(setNames_[static_cast<size_t>(currentSet_)]))
-        return false;
-    const std::string path = GetSettingsPath();
+    const std::string& name = setNames_[static_cast<size_t>(currentSet_)];
+    if (!dialogDataPlainName(name) || IsInstalledSet(name.c_str()))
+        return false; // the installation's sets are not the user's to delete
+    const std::string path = std::string(GetSettingsFolder()) + name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !std::filesystem::remove(path, ec))
         return false;
@@ -191,7 +192,8 @@ std::string DialogData::GetCurrentSetName() const {
 }
 
 bool DialogData::IsCurrentSetWritable() const {
-    if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()))
+    if (currentSet_ < 0 || currentSet_ >= static_cast<int>(setNames_.size()) ||
+        IsInstalledSet(setNames_[static_cast<size_t>(currentSet_)].c_str()))
         return false;
     return ToolEnvironment::Access(GetSettingsPath(), 6) == 0;
 }
@@ -298,17 +300,52 @@ void DialogData::RunEachFile(
 
 void DialogData::LoadSetNames(const char* folderName) {
     setNames_.clear();
+    installedNames_.clear();
+    installedFolder_.clear();
     const std::string& user = ToolEnvironment::Get()->UserDataFolder();
     const std::string name = folderName ? folderName : GetSetFolderName();
     if (user.empty() || name.empty())
         return;
     const std::string folder = user + name;
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
+    if (!std::filesystem::is_directory(folder, ec))
         std::filesystem::create_directories(folder, ec);
+    else
+        setNames_ = FileSys::list(folder, true);
+    // The installation's sets stand in for those the user has none of (as the batch commands
+    // take them); a set the user saves under the same name is the user's from then on.
+    installedFolder_ = InstalledSetFolder(name);
+    if (installedFolder_.empty())
         return;
-    }
-    setNames_ = FileSys::list(folder, true);
+    for (const std::string& set : FileSys::list(installedFolder_, true))
+        if (std::find(setNames_.begin(), setNames_.end(), set) == setNames_.end())
+            installedNames_.push_back(set);
+    setNames_.insert(setNames_.end(), installedNames_.begin(), installedNames_.end());
+    std::sort(setNames_.begin(), setNames_.end(), &FileSys::compareNames);
+}
+
+std::string DialogData::InstalledSetFolder(const std::string& folderName) {
+    const std::string plugin = ResourceFolder();
+    if (plugin.empty() || folderName.empty())
+        return std::string();
+    const std::string folder = plugin + (folderName == "ColorSets" ? "ColorManagement" : folderName);
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec) ? folder + "/" : std::string();
+}
+
+bool DialogData::IsInstalledSet(const char* name) const {
+    if (!name || !*name)
+        return false;
+    if (std::find(installedNames_.begin(), installedNames_.end(), name) == installedNames_.end())
+        return false;
+    std::error_code ec;
+    return !std::filesystem::exists(std::string(GetSettingsFolder()) + name, ec);
+}
+
+std::string DialogData::SetFilePath(const std::string& name) const {
+    if (IsInstalledSet(name.c_str()))
+        return installedFolder_ + name;
+    return std::string(GetSettingsFolder()) + name;
 }
 
 int DialogData::FindSet(const char* name) const {
@@ -336,8 +373,7 @@ const char* DialogData::GetSettingsFolder() const {
 }
 
 const char* DialogData::GetSettingsPath() const {
-    const std::string folder = GetSettingsFolder();
-    return CopyToTextBuffer((folder + GetCurrentSetName()).c_str());
+    return CopyToTextBuffer(SetFilePath(GetCurrentSetName()).c_str());
 }
 
 void DialogData::InitPageRange(int numPages) {

@@ -57,7 +57,8 @@ public:
     virtual std::string GetCurrentSetName() const;
     // The tool's parameter-set folder in the user-data folder; "" for the base.
     virtual const char* GetSetFolderName() const { return ""; }
-    virtual bool IsFactorySet(const char* /*name*/) const { return false; }
+    // The sets supplied with the tool: those the installation lists and the user's folder lacks.
+    virtual bool IsFactorySet(const char* name) const { return IsInstalledSet(name); }
     virtual bool IsCurrentSetWritable() const;
     virtual PDFTool* GetPDFTool() const { return nullptr; }
     // Tools that edit one selected page object hand it out and apply themselves to it.
@@ -95,8 +96,16 @@ public:
     virtual void SetColorPoolFolder(const char* path);
 
     // The parameter-set list of the folder (none: GetSetFolderName), sorted without regard to
-    // case; the folder is created when missing.
+    // case; the folder is created when missing. The sets the installation ships for the folder
+    // and the user's lacks are listed with them, so a new user finds them.
     void LoadSetNames(const char* folderName = nullptr);
+    // The installation's set folder for a user set folder ("<plug-in folder><name>/"; the
+    // colour sets' is "ColorManagement"), "" when the installation has none.
+    static std::string InstalledSetFolder(const std::string& folderName);
+    // Whether the name was listed from the installation (the user's folder has no such file).
+    bool IsInstalledSet(const char* name) const;
+    // The file of a listed set: the user's, or the installation's for an installed one.
+    std::string SetFilePath(const std::string& name) const;
     // Index of the first name equal to `name`, or the count when there is none.
     int FindSet(const char* name) const;
     int AddSetName(const char* name);
@@ -208,6 +217,8 @@ protected:
     int resolutionUnit_ = 0;
     int currentSet_ = 0;
     std::vector<std::string> setNames_;
+    std::string installedFolder_; // the installation's folder of the listed sets, or ""
+    std::vector<std::string> installedNames_;
     bool refreshPending_ = true;
     std::unique_ptr<DPartNode> recordTree_;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "views/view_state.h"
 
 using shelltest::screenshot;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -475,7 +477,7 @@ TEST(ShellUI, FileOpenHookRoutesSidecarsToThePlugin) {
             EXPECT_NE(r.out.find("document handed to a plug-in: " + path), std::string::npos)
                 << r.out;
         else
-            EXPECT_NE(r.out.find("document opened: " + path + " (1 pages)"), std::string::npos)
+            EXPECT_NE(r.out.find("document opened: " + path + " (1 page)"), std::string::npos)
                 << r.out;
     }
 }
@@ -791,4 +793,93 @@ TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["found"], "1");
     EXPECT_EQ(r["whole"], "1");
+}
+
+namespace {
+
+// The items of the window's drop-down lists, each followed by "|".
+void comboItems(GtkWidget* w, std::string& out) {
+    if (GTK_IS_COMBO_BOX(w)) {
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+        const int column = gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(w));
+        GtkTreeIter it;
+        for (gboolean ok = model ? gtk_tree_model_get_iter_first(model, &it) : FALSE; ok;
+             ok = gtk_tree_model_iter_next(model, &it)) {
+            for (int c = 0; c < gtk_tree_model_get_n_columns(model); ++c) {
+                if (gtk_tree_model_get_column_type(model, c) != G_TYPE_STRING ||
+                    (column >= 0 && c != column))
+                    continue;
+                gchar* text = nullptr;
+                gtk_tree_model_get(model, &it, c, &text, -1);
+                if (text)
+                    out += std::string(text) + "|";
+                g_free(text);
+            }
+        }
+    }
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l; l = l->next)
+            comboItems(GTK_WIDGET(l->data), out);
+        g_list_free(children);
+    }
+}
+
+std::string paletteChoices() {
+    std::string out = "|";
+    if (GtkWindow* p = findPalette())
+        comboItems(GTK_WIDGET(p), out);
+    return out;
+}
+
+} // namespace
+
+TEST(ShellUI, ANewUserFindsTheInstalledSetsAndCataloguesInEveryTool) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir;
+    const std::string pdf = (dir / "a.pdf").string();
+    fptest::writeFile(pdf, pdfOfSize(1, 200, 200));
+    // What each tool must list, from the files the installation ships.
+    const fs::path plugin = fptest::binaryDir() / "plug_ins";
+    struct Tool {
+        const char* item;
+        const char* title;
+        std::string wanted;
+    };
+    const std::vector<Tool> tools = {
+        {"KRVS:CMMMenu21", "Colour Management", "Standard EURO"},
+        {"KRVS:TrapMenu21", "Trap Editor", "defaultSet"},
+        {"KRVS:GeometryMenu21", "Page Geometry", "Din A4"},
+    };
+    ASSERT_TRUE(fs::exists(plugin / "ColorManagement" / "Standard EURO"));
+    ASSERT_TRUE(fs::exists(plugin / "TrappingSets" / "defaultSet"));
+    {
+        const std::string catalogue = fptest::readFile(plugin / "Config" / "ScreenList.xml");
+        ASSERT_NE(catalogue.find("Name=\"Conventional AM\""), std::string::npos);
+        const std::string file = (plugin / "Config" / "ScreenList.xml").string();
+        ASSERT_EQ(fptest::runProgram({"xmllint", "--noout", file}).exitCode, 0);
+    }
+    auto r = runSession(user.path().string(), [&](std::ostream& out) {
+        fphost::openDocumentThroughTable(pdf);
+        pump();
+        for (const Tool& t : tools) {
+            executeItem(t.item);
+            waitForPalette(std::string("Tovanex Folioprep 2021 - ") + t.title);
+            const bool listed = pumpUntil([&] {
+                return paletteChoices().find("|" + t.wanted + "|") != std::string::npos;
+            });
+            out << t.item << "=" << listed << "\n";
+            out << t.item << ".choices=" << paletteChoices() << "\n";
+        }
+    });
+    ASSERT_EQ(r["exit"], "0");
+    for (const Tool& t : tools)
+        EXPECT_EQ(r[t.item], "1") << t.wanted << " in " << r[std::string(t.item) + ".choices"];
+    // The user's folder was only read: the installed sets were not copied into it.
+    EXPECT_FALSE(fs::exists(user.path() / "ColorSets" / "Standard EURO"));
+    // The screening tool reads its catalogue from the configuration folder, where a new user
+    // now finds the installed one.
+    EXPECT_EQ(fptest::readFile(user.path() / "Config" / "ScreenList.xml"),
+              fptest::readFile(plugin / "Config" / "ScreenList.xml"));
 }
