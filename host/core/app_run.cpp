@@ -203,8 +203,9 @@ int runHost(const RunOptions& options) {
         try {
             AVDoc d = openDocumentThroughTable(f);
             if (d && d->pdDoc) {
-                std::fprintf(report, "document opened: %s (%d pages)\n", f.c_str(),
-                             PDDocGetNumPages(d->pdDoc));
+                const int pages = PDDocGetNumPages(d->pdDoc);
+                std::fprintf(report, "document opened: %s (%d %s)\n", f.c_str(), pages,
+                             pages == 1 ? "page" : "pages");
                 for (const std::string& note : repairNotes(d->pdDoc))
                     std::fprintf(report, "  repaired: %s\n", note.c_str());
             } else

@@ -59,6 +59,43 @@ bool checkedFormatScan(const char* format, std::vector<FormatConversion>& conver
     return true;
 }
 
+// The words of a count: a "{one|many}" group in a text takes its first word when the
+// conversion before it was given the count 1 ("%d {page|pages} turned."), else the second. A
+// group before any conversion, or one that is not of that form, stays as it stands.
+std::string checkedFormatCountWords(const char* format, const std::vector<bool>& isOne) {
+    std::string out;
+    int conversion = -1;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += "%%";
+            ++p;
+            continue;
+        }
+        if (*p == '%')
+            ++conversion;
+        if (*p == '{' && conversion >= 0) {
+            const char* bar = strchr(p, '|');
+            const char* end = strchr(p, '}');
+            if (bar && end && bar < end && !memchr(p, '%', size_t(end - p)) &&
+                !memchr(bar + 1, '|', size_t(end - bar - 1))) {
+                const bool one = size_t(conversion) < isOne.size() && isOne[size_t(conversion)];
+                if (one)
+                    out.append(p + 1, bar);
+                else
+                    out.append(bar + 1, end);
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+bool checkedFormatIsOne(const char* text) {
+    return text && strcmp(text, "1") == 0;
+}
+
 void checkedFormatFallback(char* out, size_t size, const char* format, const char* argument) {
     snprintf(out, size, "%s %s", format, argument);
 }
@@ -83,6 +120,8 @@ bool FormatWithText(char* out, size_t size, const char* format, const char* argu
         format = "";
     if (!argument)
         argument = "";
+    const std::string worded = checkedFormatCountWords(format, {checkedFormatIsOne(argument)});
+    format = worded.c_str();
     std::vector<FormatConversion> conversions;
     if (!checkedFormatScan(format, conversions) || conversions.size() > 1 ||
         (conversions.size() == 1 &&
@@ -106,6 +145,8 @@ bool FormatWithInteger(char* out, size_t size, const char* format, long long arg
         return false;
     if (!format)
         format = "";
+    const std::string worded = checkedFormatCountWords(format, {argument == 1});
+    format = worded.c_str();
     const std::string asText = std::to_string(argument);
     std::vector<FormatConversion> conversions;
     if (!checkedFormatScan(format, conversions) || conversions.size() > 1 ||
@@ -194,8 +235,13 @@ size_t checkedFormat(char* out, size_t size, const char* format,
     if (!format)
         return 0;
     std::string kinds;
-    for (const FormatArg& a : args)
+    std::vector<bool> isOne;
+    for (const FormatArg& a : args) {
         kinds.push_back(a.kind);
+        isOne.push_back(a.kind == FormatArg::kInt ? a.i == 1 : a.kind == FormatArg::kText && checkedFormatIsOne(a.s));
+    }
+    const std::string worded = checkedFormatCountWords(format, isOne);
+    format = worded.c_str();
     std::vector<FormatConversion> conversions;
     size_t pos = 0;
     if (!checkedFormatFits(format, kinds.c_str(), conversions)) {

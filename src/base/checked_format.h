@@ -3,6 +3,10 @@
 // not match the argument (a "%s" given an integer, two conversions for one argument, "%n")
 // would make the formatter read or write memory that is not there. Such a text is not used as a
 // format: the result is the text as it stands, a blank and the argument.
+//
+// A count names its things in the word of its number: a "{one|many}" group takes its first word
+// when the conversion before it was given 1 (an integer, or the text "1"), else the second
+// ("%d {page|pages} turned." gives "1 page turned." and "3 pages turned.").
 #pragma once
 
 #include <cstddef>

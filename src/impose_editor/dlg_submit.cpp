@@ -5,6 +5,7 @@
 
 #include <wx/dirdlg.h>
 
+#include "base/checked_format.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_param.h"
 #include "infra/dbg_client.h"
@@ -38,10 +39,9 @@ bool submitSwitch(PREFString& pref, const wchar_t* key, bool fallback) {
 DlgSubmit::DlgSubmit(wxWindow* frame, const ImpoOutputRec* result, const SubmitSettings& settings)
     : RCDlgSubmit(frame, wxID_ANY, submitText("IDS_DLG_SUBMIT_TITLE")), settings_(settings) {
     DBG_TRACE_SCOPE("DlgSubmit::DlgSubmit");
-    std::wstring count = submitText("IDS_DLG_SUBMIT_SHEETCOUNT");
-    if (const size_t at = count.find(L"%d"); at != std::wstring::npos)
-        count.replace(at, 2, std::to_wstring(submitSheets(result)));
-    m_sheetCount->SetLabel(count);
+    // The count with its own word ("1 sheet", "2 sheets").
+    m_sheetCount->SetLabel(wxString::FromUTF8(FormatWithInteger(
+        wxString(submitText("IDS_DLG_SUBMIT_SHEETCOUNT")).utf8_str().data(), submitSheets(result))));
     m_folderLabel->SetLabel(submitText("IDS_DLG_SUBMIT_FOLDER"));
     m_browseButton->SetLabel(submitText("IDS_DLG_BROWSEFOLDER"));
     m_rangeLabel->SetLabel(submitText("IDS_DLG_SUBMIT_RANGE"));

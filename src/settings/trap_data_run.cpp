@@ -254,8 +254,9 @@ PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, bool kee
 bool TrapData::untrapPage(PDFTrap& tool, int page, bool ownDocument) {
     const bool current = ownDocument && page == range_.current();
     const bool ok = tool.removeTraps(page, current);
+    // The messages name the page as the user counts it, from 1.
     if (context_ && context_->info()->count() > 0)
-        ShowMessages(false, page);
+        ShowMessages(false, page + 1);
     return ok;
 }
 
@@ -344,7 +345,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, boo
                     result = false;
             }
             removeLine();
-            ShowMessages(false, page);
+            ShowMessages(false, page + 1);
         }
         if (progress) {
             progress->spanBegin = begin;

@@ -101,3 +101,39 @@ TEST(CheckedFormat, SeveralArgumentsStayWithinTheBufferAndTheCLocale) {
         std::setlocale(LC_NUMERIC, saved.c_str());
     }
 }
+
+TEST(CheckedFormat, ACountTakesTheWordOfItsNumber) {
+    struct Case {
+        const char* format;
+        std::string (*fill)(const char*);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%d {page|pages} turned.", [](const char* f) { return checkedFormat(f, {1}); },
+         "1 page turned."},
+        {"%d {page|pages} turned.", [](const char* f) { return checkedFormat(f, {0}); },
+         "0 pages turned."},
+        {"%d {page|pages} turned.", [](const char* f) { return checkedFormat(f, {11}); },
+         "11 pages turned."},
+        // Each group follows the conversion before it.
+        {"%d {ink|inks}, %d used, %d {plate|plates}",
+         [](const char* f) { return checkedFormat(f, {3, 2, 1}); }, "3 inks, 2 used, 1 plate"},
+        {"%s set on %d {page|pages}.",
+         [](const char* f) { return checkedFormat(f, {"TrimBox", 1}); }, "TrimBox set on 1 page."},
+        // Counts handed over as text, and the one-argument forms.
+        {"%s {image|images} converted.", [](const char* f) { return FormatWithText(f, "1"); },
+         "1 image converted."},
+        {"%s {image|images} converted.", [](const char* f) { return FormatWithText(f, "12"); },
+         "12 images converted."},
+        {"The imposition has %d {sheet|sheets}.",
+         [](const char* f) { return FormatWithInteger(f, 1); }, "The imposition has 1 sheet."},
+        // Braces that are no such group, or come before any count, stay as they are.
+        {"{a|b} %d", [](const char* f) { return checkedFormat(f, {1}); }, "{a|b} 1"},
+        {"%d {a|b|c}", [](const char* f) { return checkedFormat(f, {1}); }, "1 {a|b|c}"},
+        {"%d {set}", [](const char* f) { return checkedFormat(f, {1}); }, "1 {set}"},
+        {"100%% of %d {page|pages}", [](const char* f) { return checkedFormat(f, {1}); },
+         "100% of 1 page"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fill(c.format), c.expected) << c.format;
+}

@@ -222,7 +222,7 @@ TEST(GeometryRuns, MarksGrowTheMediaBoxAroundTheTrimBox) {
     // Offset 8 and length 24 points on every side.
     expectRect(pdfinfoBox(out, 1, "MediaBox"), {-32, -32, 644, 824}, 0.01);
     expectRect(pdfinfoBox(out, 1, "TrimBox"), {0, 0, 612, 792}, 0.01);
-    EXPECT_NE(f.m.messages.text().find("Marks added to 1 pages."), std::string::npos);
+    EXPECT_NE(f.m.messages.text().find("Marks added to 1 page."), std::string::npos);
 }
 
 TEST(GeometryRuns, ProofOutlinesCarryTheirSizeLabel) {
@@ -759,7 +759,7 @@ TEST(GeometryLists, RunsEndTheLowResolutionViewOfTheBoundDocumentAndOfFiles) {
     const fs::path bound = f.save("bound.pdf");
     images = imagesOf(bound);
     EXPECT_NE(images.find("    64    64 "), std::string::npos) << images;
-    EXPECT_NE(f.m.messages.text().find("Marks added to 1 pages."), std::string::npos);
+    EXPECT_NE(f.m.messages.text().find("Marks added to 1 page."), std::string::npos);
 }
 
 TEST(GeometryBleed, TrappedPagesWarnThatAddedBleedLiesOutsideTheirTraps) {

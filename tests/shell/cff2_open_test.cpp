@@ -118,7 +118,7 @@ TEST(CFF2Open, TheHostWithoutADisplayOpensThemTooAndRefusesOthers) {
     auto r = fptest::runProgram({"env", "XDG_CONFIG_HOME=" + user.path().string(),
                                  "KV_STD_USERDATA=" + user.path().string(), fphost, "--headless",
                                  (dir / "die.cff").string(), (dir / "broken.cf2").string()});
-    EXPECT_NE(r.out.find("document opened: " + (dir / "die.cff").string() + " (1 pages)"),
+    EXPECT_NE(r.out.find("document opened: " + (dir / "die.cff").string() + " (1 page)"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("cannot open " + (dir / "broken.cf2").string()), std::string::npos)
