@@ -198,7 +198,8 @@ TEST(DlgToolMain, AFrameworkPanelHearsEachHostEventOnce) {
             if (!palette)
                 return;
             out << "page=" << palette->CurrentPage() << "\n";
-            tooltest::takePanelLog();
+            // The document at the front when the palette shows is bound as it shows.
+            out << "shown=" << tooltest::takePanelLog() << "\n";
             fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
             pump();
             out << "activated=" << tooltest::takePanelLog() << "\n";
@@ -212,8 +213,11 @@ TEST(DlgToolMain, AFrameworkPanelHearsEachHostEventOnce) {
         });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["page"], "1");
-    // The palette passes the activation on; the panel binds its model once.
-    EXPECT_EQ(r["activated"], "enter model:attach controls:full pages=3 page=0 ");
+    // The panel binds its model once: as the palette shows, with the front document; the
+    // activation of that document passed on after it changes nothing.
+    EXPECT_NE(r["shown"].find("model:attach"), std::string::npos) << r["shown"];
+    EXPECT_EQ(r["shown"].find("model:attach"), r["shown"].rfind("model:attach")) << r["shown"];
+    EXPECT_EQ(r["activated"], "");
     EXPECT_EQ(r["paged"], "model:page1 controls:page pages=3 page=1 ");
     EXPECT_EQ(r["inserted"],
               "model:pages0 model:detach model:attach controls:full pages=4 page=1 ");

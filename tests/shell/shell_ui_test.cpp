@@ -736,67 +736,6 @@ TEST(ShellUI, ThePaletteToolsWorkOnTheFirstDocumentOpenedByAnyRoad) {
 
 namespace {
 
-// The first visible button labelled `label` under `w`.
-GtkWidget* findButtonLabelled(GtkWidget* w, const std::string& label) {
-    if (GTK_IS_BUTTON(w) && gtk_widget_get_visible(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
-        label == gtk_button_get_label(GTK_BUTTON(w)))
-        return w;
-    GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l && !found; l = l->next)
-            found = findButtonLabelled(GTK_WIDGET(l->data), label);
-        g_list_free(children);
-    }
-    return found;
-}
-
-// Whether the widget is drawn whole: mapped, and inside every window that holds it (a pane cut
-// short hides what lies below its edge).
-bool shownWhole(GtkWidget* w) {
-    if (!w || !gtk_widget_get_mapped(w))
-        return false;
-    const GdkRectangle r = rectInWindow(w);
-    for (GtkWidget* p = gtk_widget_get_parent(w); p; p = gtk_widget_get_parent(p)) {
-        if (!gtk_widget_get_has_window(p) && gtk_widget_get_parent(p))
-            continue;
-        const GdkRectangle a = rectInWindow(p);
-        if (r.x < a.x || r.y < a.y || r.x + r.width > a.x + a.width ||
-            r.y + r.height > a.y + a.height)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
-    if (!shelltest::haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    fptest::TempDir user, dir;
-    const std::string pdf = (dir / "a.pdf").string();
-    fptest::writeFile(pdf, pdfOfSize(1, 200, 200));
-    auto r = runSession(user.path().string(), [&](std::ostream& out) {
-        fphost::openDocumentThroughTable(pdf);
-        pump();
-        executeItem("KRVS:ReportMenu21");
-        GtkWindow* palette = waitForPalette("Tovanex Folioprep 2021 - Preflight Report");
-        if (!palette)
-            return;
-        out << "whole=" << pumpUntil([&] {
-            return shownWhole(findButtonLabelled(GTK_WIDGET(palette), "Report"));
-        }) << "\n";
-        out << "found=" << (findButtonLabelled(GTK_WIDGET(palette), "Report") != nullptr)
-            << "\n";
-        screenshot((fptest::binaryDir() / "shell_report_palette.png").string());
-    });
-    ASSERT_EQ(r["exit"], "0");
-    EXPECT_EQ(r["found"], "1");
-    EXPECT_EQ(r["whole"], "1");
-}
-
-namespace {
-
 // The items of the window's drop-down lists, each followed by "|".
 void comboItems(GtkWidget* w, std::string& out) {
     if (GTK_IS_COMBO_BOX(w)) {

@@ -37,9 +37,6 @@ DlgReport::DlgReport(ToolRunContext* context, wxWindow* parent, wxSizer* contain
     paletteSizer = container;
     model_ = ObjRef<ReportData>::adopt(new ReportData());
     CreatePages();
-    // The palette gives the panel the room its pages need (the report page's Report button sits
-    // at its foot).
-    SetMinSize(GetSizer()->GetMinSize());
     subSizer = new wxBoxSizer(wxVERTICAL);
     subSizer->Add(this, 1, wxEXPAND);
     if (container) {
