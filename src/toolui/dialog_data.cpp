@@ -326,7 +326,10 @@ void DialogData::LoadSetNames(const char* folderName) {
 
 std::string DialogData::InstalledSetFolder(const std::string& folderName) {
     const std::string plugin = ResourceFolder();
-    if (plugin.empty() || folderName.empty())
+    // The page-box and preflight sets become the user's own at the first start (the tool
+    // environment copies them); a set the user deleted there stays deleted.
+    if (plugin.empty() || folderName.empty() || folderName == "PageBoxSets" ||
+        folderName == "PreflightSets")
         return std::string();
     const std::string folder = plugin + (folderName == "ColorSets" ? "ColorManagement" : folderName);
     std::error_code ec;

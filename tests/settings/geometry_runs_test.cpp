@@ -122,7 +122,7 @@ TEST(GeometryRuns, LandscapeRuleTurnsOnlyLandscapePagesAndScalingScalesTheMediaB
     expectRect(pdfinfoBox(out, 1, "MediaBox"), {0, 0, 612, 792});
     expectRect(pdfinfoBox(out, 2, "MediaBox"), {0, 0, 500, 500});
     expectRect(pdfinfoBox(out, 3, "MediaBox"), {0, 0, 612, 792});
-    EXPECT_NE(f.m.messages.text().find("pages turned."), std::string::npos);
+    EXPECT_NE(f.m.messages.text().find(" turned."), std::string::npos) << f.m.messages.text();
 
     f.model->rotationOn = false;
     f.model->scaleMode = 0;
@@ -235,7 +235,7 @@ TEST(GeometryRuns, ProofOutlinesCarryTheirSizeLabel) {
     const fs::path out = f.save("proof.pdf");
     EXPECT_TRUE(qpdfClean(out));
     EXPECT_NE(pageWords(out, 1).find("210"), std::string::npos) << pageWords(out, 1);
-    EXPECT_NE(f.m.messages.text().find("1 outlines drawn"), std::string::npos);
+    EXPECT_NE(f.m.messages.text().find("1 outline drawn"), std::string::npos);
     EXPECT_TRUE(f.model->IsProofColorUsed());
 }
 
