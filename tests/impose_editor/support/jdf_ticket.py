@@ -27,28 +27,28 @@ def add(parent, name, **attrs):
     return e
 
 
-out, spec = sys.argv[1], json.loads(sys.argv[2])
+out, job = sys.argv[1], json.loads(sys.argv[2])
 root = etree.Element("{%s}JDF" % JDF, nsmap={None: JDF})
 for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "H1",
              "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
     root.set(k, v)
 pool = add(root, "ResourcePool")
 links = add(root, "ResourceLinkPool")
-if spec.get("params") is not None:
+if job.get("params") is not None:
     prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter",
-               Status="Available", **spec["params"])
-    if spec.get("cell"):
-        add(prep, "PageCell", TrimSize=spec["cell"])
+               Status="Available", **job["params"])
+    if job.get("cell"):
+        add(prep, "PageCell", TrimSize=job["cell"])
     add(links, "LayoutPreparationParamsLink", rRef="r1", Usage="Input")
-if spec.get("media") is not None:
+if job.get("media") is not None:
     add(pool, "Media", ID="r2", Class="Consumable", Status="Available",
-        Dimension=spec["media"])
+        Dimension=job["media"])
     add(links, "MediaLink", rRef="r2", Usage="Input")
-if spec.get("content") is not None:
-    url = spec["content"]
+if job.get("content") is not None:
+    url = job["content"]
     if url.startswith("/"):
         url = pathlib.Path(url).as_uri()
-    pages = int(spec.get("pages", 0))
+    pages = int(job.get("pages", 0))
     runs = add(pool, "RunList", ID="r3", Class="Parameter", Status="Available",
                Pages="0~%d" % (pages - 1) if pages else "-1", LogicalPage="0",
                **({"NPage": str(pages)} if pages else {}))
