@@ -244,6 +244,16 @@ bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
         std::vector<CosObj> pending{root};
         // Indirect containers are held whole; the direct values inside them are walked only
         // to find the indirect objects they name.
+        // An array's items, or a dictionary's values but the skipped keys'.
+        auto eachChild = [&](CosObj value, CosType type, auto&& visit) {
+            for (const PDFEntry& e : pdfEntries(value)) {
+                if (type == CosArray)
+                    visit(e.key);
+                else if (std::find(skipped.begin(), skipped.end(), CosNameValue(e.key)) ==
+                         skipped.end())
+                    visit(e.value);
+            }
+        };
         auto walk = [&](auto&& self, CosObj obj) -> void {
             const CosType type = CosObjGetType(obj);
             if (!isContainer(type))
@@ -253,14 +263,7 @@ bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
                     pending.push_back(obj);
                 return;
             }
-            for (const PDFEntry& e : pdfEntries(obj)) {
-                if (type == CosArray) {
-                    self(self, e.key);
-                } else if (std::find(skipped.begin(), skipped.end(), CosNameValue(e.key)) ==
-                           skipped.end()) {
-                    self(self, e.value);
-                }
-            }
+            eachChild(obj, type, [&](CosObj child) { self(self, child); });
         };
         if (CosObjIsIndirect(root))
             seen.insert(CosObjGetID(root));
@@ -272,14 +275,7 @@ bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
                 continue;
             const CosObj value = type == CosStream ? CosStreamDict(o) : o;
             held.push_back(Held{o, type, readValue(value, true)});
-            for (const PDFEntry& e : pdfEntries(value)) {
-                if (type == CosArray) {
-                    walk(walk, e.key);
-                } else if (std::find(skipped.begin(), skipped.end(), CosNameValue(e.key)) ==
-                           skipped.end()) {
-                    walk(walk, e.value);
-                }
-            }
+            eachChild(value, type, [&](CosObj child) { walk(walk, child); });
         }
     });
     if (!ok)
