@@ -108,6 +108,8 @@ constexpr CodeKey kCodeKeys[] = {
     {1011, "IDS_CMM_INFO_PDF_PAGENUM", Form::Text},
     // The set-reading error of the batch commands (colour matching, spot colours) names the set.
     {1019, "IDS_SET_READ_ERROR", Form::Text},
+    // A set whose key does not fit: the set's name, the key and why, in one text.
+    {1040, "IDS_SET_VALUE_REFUSED", Form::TextRequired},
     {1023, "IDS_CMM_INTENT_NOT_EMBEDDED", Form::TextRequired},
     {1025, "IDS_CMM_MAP_SPOT_NOT_POSSIBLE", Form::TextRequired},
     {1026, "IDS_CMM_INTENT_NOT_POSSIBLE", Form::TextRequired},

@@ -572,6 +572,54 @@ bool CmmPara::writeConfig(ConfigFile& file) const {
     return true;
 }
 
+std::span<const KeyRule> CmmPara::configRules() {
+    // Intents 0 to 4 and 9, with 5 to 8 that the stored forms also know; hundredths of a
+    // percent up to 100 %; the bit sets of their fields.
+    static constexpr int64_t kIntentMax = 9;
+    static constexpr int64_t kHundredths = 10000;
+    static const std::vector<KeyRule> rules = [] {
+        std::vector<KeyRule> r = {numberRule("CMM_VERS", 1, 1, true)};
+        for (int slot = 0; slot < kSlots; ++slot) {
+            r.push_back(fileNameRule(kCmmSlotKeys[slot], slot == kOutput));
+            r.push_back(flagRule(kCmmUseKeys[slot]));
+        }
+        static std::vector<std::string> kindKeys;
+        for (int k = 0; k < kKinds; ++k) {
+            kindKeys.push_back(std::string("RI_") + kCmmKindKeys[k]);
+            kindKeys.push_back(std::string("BPC_") + kCmmKindKeys[k]);
+        }
+        for (size_t i = 0; i < kindKeys.size(); i += 2) {
+            r.push_back(numberRule(kindKeys[i].c_str(), 0, kIntentMax));
+            r.push_back(flagRule(kindKeys[i + 1].c_str()));
+        }
+        r.push_back(numberRule("RI_DEFAULT", 0, kIntentMax));
+        r.push_back(fileNameRule("CMYK_PROFILE"));
+        for (const char* key :
+             {"SPOT_MAP",  "WHITE_BG",    "CMMG_IMA",   "CMMG_GRA", "IGN_EP",    "IGN_CMYKEP",
+              "IGN_RGB",   "IGN_GRAY",    "ALLKO",      "COLKO",    "GRAYKO",    "BLACKOP",
+              "CMYKOPCMM", "CMYKPartCMM", "CMYKBldCMM", "PaperBG",  "CSALL",     "MSALL",
+              "DSALL",     "RGB2GRAY",    "CMY2GRAY",   "OPW2KO",   "GRAY2CMYK", "BLACK2K",
+              "FATK2K",    "UPDFX",       "SPDFX",      "CPDFX"})
+            r.push_back(flagRule(key));
+        // Black modes 1 to 3 in the low bits, with the primary, secondary and smooth bits.
+        r.push_back(numberRule("BLACK_IMA", 0, 0x7F));
+        r.push_back(numberRule("BLACK_GRA", 0, 0x7F));
+        // Above 100 % a black limit reads as 100 %, as far as its 16-bit field goes.
+        r.push_back(numberRule("BLACKLM", 0, INT16_MAX));
+        r.push_back(numberRule("BLACKType", 0, 0xFFF));
+        r.push_back(numberRule("SpotCMYKMode", 0, 2));
+        r.push_back(numberRule("CMYKOP", 0, 3));
+        r.push_back(numberRule("RGBDELTA", 0, kHundredths));
+        r.push_back(numberRule("CMYDELTA", 0, kHundredths));
+        r.push_back(numberRule("FORCEZERO", 0, kHundredths));
+        r.push_back(numberRule("IMAFILT", 0, 5));
+        r.push_back(numberRule("JPEGQ", 1, 100));
+        r.push_back(numberRule("TRGCS", 0, 12));
+        return r;
+    }();
+    return rules;
+}
+
 bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {
     const std::string dir = folder ? folder : "";
     for (int slot = 0; slot < kSlots; ++slot) {

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/key_set_check.h"
 #include "color/colorant_map.h"
 
 class AnyInfo;
@@ -107,6 +109,10 @@ public:
 
     bool writeConfig(ConfigFile& file) const;
     bool readConfig(const ConfigFile& file, const char* folder);
+    // What each key of the key-file form may hold (KeySetCheck): the version, numbers in the
+    // ranges of their fields, profiles as plain names of the profile folder, and the output
+    // profile, without which a set converts nothing.
+    static std::span<const KeyRule> configRules();
     // The JSON form: a new dictionary holding "ColorMatch".
     std::unique_ptr<JSONDict> toJSON() const;
     bool readJSON(const JSONObject* json, const char* folder);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/config_file.h"
+#include "base/key_set_check.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
@@ -494,4 +495,71 @@ TEST(CmmPara, AnOldKeyFileWithBackslashNamesKeepsAndWritesSlashes) {
             EXPECT_TRUE(back.isEqual(p));
         }
     }
+}
+
+// The shipped set with one line changed, taken out or cut: what the set's key rules refuse,
+// and the short, well-formed sets they still take.
+TEST(CmmPara, TheKeyRulesRefuseValuesTheFieldsCannotHold) {
+    // A blank first line, so that every key's line follows a line end.
+    const std::string euro =
+        "\n" + fptest::readFile(fptest::sourceDir() / "resources/ColorManagement/Standard EURO");
+    struct Case {
+        const char* key;   // the line of this key is replaced ...
+        const char* value; // ... by KEY=VALUE; null: taken out
+        const char* fault; // empty: taken
+    };
+    const Case cases[] = {
+        {"BLACKLM", "99999999999999999999", "key \"BLACKLM\": \"99999999999999999999\""},
+        {"BLACKLM", "-5", "key \"BLACKLM\""},
+        {"BLACKLM", "12000", ""}, // above 100 % reads as 100 %
+        {"RI_DEFAULT", "77", "key \"RI_DEFAULT\": \"77\" is not a whole number from 0 to 9"},
+        {"RI_RGB_IMAGE", "nan", "key \"RI_RGB_IMAGE\": \"nan\""},
+        {"RI_CMYK_GRAFIK", "9", ""},
+        {"BLACKType", "-1", "key \"BLACKType\": \"-1\" is not a whole number from 0 to 4095"},
+        {"BLACKType", "4096", "key \"BLACKType\""},
+        {"CMYKOP", "4", "key \"CMYKOP\""},
+        {"SPOT_MAP", "2", "key \"SPOT_MAP\""},
+        {"USE_RGB_IMAGE", "yes", "key \"USE_RGB_IMAGE\""},
+        {"BPC_RGB_IMAGE", "", "key \"BPC_RGB_IMAGE\""},
+        {"RGBDELTA", "10001", "key \"RGBDELTA\""},
+        {"TRGCS", "13", "key \"TRGCS\""},
+        {"CMM_VERS", "2", "key \"CMM_VERS\""},
+        {"CMM_VERS", nullptr, "key \"CMM_VERS\" is missing"},
+        {"OUT_PROFILE", nullptr, "key \"OUT_PROFILE\" is missing"},
+        {"OUT_PROFILE", "", "key \"OUT_PROFILE\" is missing"},
+        {"OUT_PROFILE", "../../../../etc/passwd",
+         "key \"OUT_PROFILE\": \"../../../../etc/passwd\""},
+        {"OUT_PROFILE", "/etc/passwd", "key \"OUT_PROFILE\": \"/etc/passwd\""},
+        {"RGB_IMAGE_PROFILE", "..\\sRGB.icc", "key \"RGB_IMAGE_PROFILE\""},
+        {"RGB_IMAGE_PROFILE", nullptr, ""}, // optional profiles may go
+        {"BLACKOP", nullptr, ""},           // as may options, which keep their defaults
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(none)"));
+        const std::string line = std::string("\n") + c.key + "=";
+        const size_t at = euro.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = euro.find('\n', at + 1);
+        std::string text = euro;
+        text.replace(at, end - at, c.value ? line + c.value : std::string());
+        ConfigFile file;
+        std::string fault;
+        EXPECT_EQ(KeySetCheck::parse(text, file, CmmPara::configRules(), &fault), !*c.fault)
+            << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+    // Cut anywhere inside a line, the set is refused with the key of the line it ends in.
+    for (size_t cut : {size_t(200), size_t(201), euro.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ConfigFile file;
+        std::string fault;
+        EXPECT_FALSE(KeySetCheck::parse(euro.substr(0, cut), file, CmmPara::configRules(), &fault));
+        EXPECT_NE(fault.find("cut short"), std::string::npos) << fault;
+    }
+    // The shortest set that converts: its version and output profile.
+    ConfigFile file;
+    std::string fault;
+    EXPECT_TRUE(KeySetCheck::parse("CMM_VERS=1\nOUT_PROFILE=FOGRA39_coated.icc\n", file,
+                                   CmmPara::configRules(), &fault))
+        << fault;
 }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "base/config_file.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
+#include "base/key_set_check.h"
 #include "color/cmm_para.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
@@ -151,10 +153,14 @@ PDFTool* CmmData::GetPDFTool() const {
     return tool_.get();
 }
 
-std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder) {
+std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder,
+                                              std::string* fault) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (fault)
+            *fault = "no such file";
         return nullptr;
+    }
     if (cmmEndsWithJson(path)) {
         std::string text;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -174,16 +180,32 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
             }
         }
     }
-    // A key file is a set only when it says which set version it holds: a damaged JSON set
-    // or any other text would otherwise read as a set of defaults.
+    // A key file is a set only when it says which set version it holds (a damaged JSON set or
+    // any other text would otherwise read as a set of defaults), and only when every value fits
+    // its field: a run must not go on with a clamped or ignored value.
     ConfigFile file;
-    const char* version = nullptr;
-    if (file.Read(path.c_str()) != ConfigFile::kOk ||
-        file.GetString("CMM_VERS", &version) != ConfigFile::kOk)
+    if (!KeySetCheck::read(path, file, CmmPara::configRules(), fault))
         return nullptr;
     bool ok = false;
     auto set = std::make_unique<CmmPara>(file, &ok, folder);
-    return ok ? std::move(set) : nullptr;
+    if (!ok) {
+        if (fault)
+            *fault = "key \"CMM_VERS\": another version";
+        return nullptr;
+    }
+    // The names are plain names of the profile folder: one the folder lacks stays a missing
+    // file there, never a file of the working folder by its bare name.
+    const std::string dir = folder ? folder : "";
+    if (!dir.empty()) {
+        for (int slot = 0; slot < CmmPara::kSlots; ++slot)
+            if (set->profileName[slot])
+                set->profilePath[slot] = dir + *set->profileName[slot];
+        const char* text = nullptr;
+        if (file.GetString("CMYK_PROFILE", &text) == ConfigFile::kOk && text && *text &&
+            std::strcmp(text, "/") != 0)
+            set->defaultProfile = dir + text;
+    }
+    return set;
 }
 
 bool CmmData::SelectSet(int index) {
@@ -192,11 +214,11 @@ bool CmmData::SelectSet(int index) {
     const int count = static_cast<int>(setNames_.size());
     AnyInfo* info = context_ ? context_->info() : nullptr;
     std::unique_ptr<CmmPara> read;
-    std::string name;
+    std::string name, fault;
     const std::string folder = GetICCProfileFolder();
     if (currentSet_ >= 0 && currentSet_ < count) {
         name = setNames_[static_cast<size_t>(currentSet_)];
-        read = ReadSetFile(GetSettingsPath(), folder.c_str());
+        read = ReadSetFile(GetSettingsPath(), folder.c_str(), &fault);
     }
     const bool loaded = read != nullptr;
     if (loaded) {
@@ -220,8 +242,12 @@ bool CmmData::SelectSet(int index) {
             }
         }
     } else {
-        if (!name.empty() && info)
+        if (!name.empty() && info) {
             info->addMessage(kInfoError, kCmmSetUnreadable, name.c_str(), true);
+            if (!fault.empty())
+                info->addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                                     KeySetCheck::refusal(name, fault).c_str(), false);
+        }
         if (!paraSet_) {
             paraSet_ = std::make_unique<CmmPara>(folder.c_str(), nullptr, nullptr, 2, 2, false, 0,
                                                  nullptr);

@@ -171,8 +171,10 @@ public:
 
     // A set file read with the profile folder: JSON for a name ending in ".json" (in any
     // case), else (or when that is no JSON set) a key file that names its version; null when
-    // it is no set.
-    static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const char* folder);
+    // it is no set. A key file whose values do not fit their fields (CmmPara::configRules) is
+    // no set either; fault, when given, then says which key and why.
+    static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const char* folder,
+                                                std::string* fault = nullptr);
 
     // The run context's text table, else the application's.
     FPStringTable* textTable() const;

@@ -5,6 +5,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/doc/pdf_col_match.h"
@@ -167,10 +168,10 @@ bool PDFBatchColM::loadSet(AVCommand command) {
         return true;
     }
     bool ok = false;
-    std::string path, profiles;
+    std::string path, profiles, fault;
     if (findSet(name, path, profiles)) {
         // Read as the tool reads it, so that a set saved as JSON converts here as well.
-        if (auto set = CmmData::ReadSetFile(path, profiles.c_str())) {
+        if (auto set = CmmData::ReadSetFile(path, profiles.c_str(), &fault)) {
             set_ = std::move(set);
             loadedProfileFolder_ = profiles;
             ok = true;
@@ -181,6 +182,9 @@ bool PDFBatchColM::loadSet(AVCommand command) {
         if (target && hooks().report) {
             AnyInfo info;
             info.addMessage(kInfoError, 1019, name.c_str(), true);
+            if (!fault.empty())
+                info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                                    KeySetCheck::refusal(name, fault).c_str(), false);
             hooks().report(-1, &info, hooks().runContext, target, command);
         }
         return false;

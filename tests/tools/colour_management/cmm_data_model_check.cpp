@@ -303,6 +303,45 @@ TEST(CmmDataModel, UnreadableSetsKeepTheSetInMemoryAndMissingProfilesAreNamed) {
     model.DetachDocument();
 }
 
+// A set whose key does not fit is refused with the set's name and the key, the set in memory
+// staying; a profile the folder lacks is looked for in the folder, never by its bare name in the
+// working folder.
+TEST(CmmDataModel, ARefusedSetNamesItsKeyAndProfilesStayInTheFolder) {
+    Settings settings(cmmSettingsText());
+    cmmCopyEuro(settings);
+    cmmCopyEuro(settings, "Bad Limit", {{"BLACKLM=9500", "BLACKLM=99999999999999999999"}});
+    cmmCopyEuro(settings, "Outside",
+                {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=/etc/passwd"}});
+    cmmCopyEuro(settings, "Elsewhere",
+                {{"OUT_PROFILE=FOGRA39_coated.icc", "OUT_PROFILE=gone.icc"}});
+    ToolRunContext run(cmmModelEnglish());
+    CmmRecordingList list;
+    run.reportList = &list;
+    CmmData model;
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Standard EURO")));
+    model.AttachDocument(&run, nullptr);
+    const CmmPara euro = *model.paraSet();
+    struct Case {
+        const char* name;
+        const char* key;
+    } cases[] = {{"Bad Limit", "BLACKLM"}, {"Outside", "OUT_PROFILE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.lines.clear();
+        EXPECT_FALSE(model.SelectSet(model.FindSet(c.name)));
+        EXPECT_EQ(model.GetCurrentSetName(), "Standard EURO");
+        EXPECT_TRUE(model.paraSet()->isEqual(euro));
+        EXPECT_NE(list.all().find(std::string("refused before the run: \"") + c.name +
+                                  "\", key \"" + c.key + "\""),
+                  std::string::npos)
+            << list.all();
+    }
+    ASSERT_TRUE(model.SelectSet(model.FindSet("Elsewhere")));
+    EXPECT_EQ(std::string(model.paraSet()->profilePathOf(CmmPara::kOutput)),
+              (cmmBuiltProfiles() / "gone.icc").string());
+    model.DetachDocument();
+}
+
 TEST(CmmDataModel, ASetThatCannotBeWrittenIsReportedWithItsPath) {
     Settings settings(cmmSettingsText());
     cmmCopyEuro(settings);

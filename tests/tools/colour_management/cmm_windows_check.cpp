@@ -73,7 +73,9 @@ public:
         fs::create_directories(user_.path() / "ColorSets");
         fs::copy_file(fptest::binaryDir() / "plug_ins" / "ColorManagement" / "Standard EURO",
                       user_.path() / "ColorSets" / "Standard EURO");
-        fptest::writeFile(user_.path() / "ColorSets" / "Other", "CMM_VERS=1\n");
+        // A set of its own: the shortest that converts (its version and output profile).
+        fptest::writeFile(user_.path() / "ColorSets" / "Other",
+                          "CMM_VERS=1\nOUT_PROFILE=FOGRA39_coated.icc\n");
         ReadSettings("Folioprep21.prefs");
         if (!document.empty()) {
             view = std::make_unique<settingstest::HostView>(document);

@@ -110,6 +110,67 @@ TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
     }
 }
 
+// A user's set whose values do not fit, that was cut short or that names a profile outside the
+// profile folder is refused before the run, naming the set and the key; a short set that is
+// well formed runs with the defaults of the keys it leaves out.
+TEST(PDFBatchColM, SetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir);
+    const fs::path built = fptest::binaryDir() / "plug_ins";
+    const std::string euro = fptest::readFile(built / "ColorManagement" / "Standard EURO");
+    auto changed = [&](const std::string& key, const char* value) {
+        std::string text = "\n" + euro;
+        const size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        const size_t end = text.find('\n', at + 1);
+        text.replace(at, end - at, value ? "\n" + key + "=" + value : std::string());
+        return text.substr(1);
+    };
+    struct Case {
+        const char* what;
+        std::string set;
+        const char* key; // named in the refusal; null: the set runs
+    };
+    const Case cases[] = {
+        {"black limit beyond any number", changed("BLACKLM", "99999999999999999999"), "BLACKLM"},
+        {"intent code 77", changed("RI_DEFAULT", "77"), "RI_DEFAULT"},
+        {"negative object kinds", changed("BLACKType", "-1"), "BLACKType"},
+        {"intent nan", changed("RI_RGB_IMAGE", "nan"), "RI_RGB_IMAGE"},
+        {"cut at 200 bytes", euro.substr(0, 200), "RI_CMYK_IMAGE"},
+        {"no output profile", changed("OUT_PROFILE", nullptr), "OUT_PROFILE"},
+        {"output profile up the folders", changed("OUT_PROFILE", "../../../../etc/passwd"),
+         "OUT_PROFILE"},
+        {"output profile by its full path",
+         changed("OUT_PROFILE", (built / "profiles" / "FOGRA39_coated.icc").c_str()),
+         "OUT_PROFILE"},
+        {"short and well formed", "CMM_VERS=1\nOUT_PROFILE=FOGRA39_coated.icc\n", nullptr},
+        {"black limit above 100 %", changed("BLACKLM", "12000"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir run;
+        const fs::path user = run.path() / "user";
+        fs::create_directories(user / "ColorSets");
+        fs::create_directories(user / "ICCProfiles");
+        for (const auto& entry : fs::directory_iterator(built / "profiles"))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
+        fptest::writeFile(user / "ColorSets" / "Mine", c.set);
+        const BatchRun r = batch(run, input, "ColMSet = \"Mine\"", user);
+        if (!c.key) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_TRUE(fs::exists(run.path() / "out" / "art.pdf")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"Mine\", key \"" +
+                             std::string(c.key) + "\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(run.path() / "out")) << r.out;
+    }
+}
+
 TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir);

@@ -1,0 +1,73 @@
+#include "base/key_set_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/config_file.h"
+
+namespace {
+
+const KeyRule kRules[] = {
+    numberRule("VERS", 1, 1, true), numberRule("LIMIT", 0, 10000), flagRule("FLAG"),
+    fileNameRule("PROFILE", true),  fileNameRule("OTHER"),
+};
+
+} // namespace
+
+TEST(KeySetCheck, RefusesWhatTheRulesDoNotTakeNamingTheKey) {
+    struct Case {
+        const char* bytes;
+        bool ok;
+        const char* fault; // part of the fault text
+    };
+    const Case cases[] = {
+        {"VERS=1\nPROFILE=press.icc\n", true, ""},
+        // Blanks around a number, blank lines, keys without rules and an empty optional name.
+        {"\n VERS= 1 \nPROFILE=press.icc\nUNKNOWN=x\nOTHER=\n\n", true, ""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=+10000\nFLAG=0\n", true, ""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=99999999999999999999\n", false,
+         "key \"LIMIT\": \"99999999999999999999\" is not a whole number from 0 to 10000"},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=-1\n", false, "key \"LIMIT\""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=10001\n", false, "key \"LIMIT\""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=nan\n", false, "key \"LIMIT\": \"nan\""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=12abc\n", false, "key \"LIMIT\""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=1.5\n", false, "key \"LIMIT\""},
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=\n", false, "key \"LIMIT\""},
+        {"VERS=1\nPROFILE=press.icc\nFLAG=2\n", false,
+         "key \"FLAG\": \"2\" is not a whole "
+         "number from 0 to 1"},
+        {"VERS=2\nPROFILE=press.icc\n", false, "key \"VERS\""},
+        {"PROFILE=press.icc\n", false, "key \"VERS\" is missing"},
+        {"VERS=1\n", false, "key \"PROFILE\" is missing"},
+        {"VERS=1\nPROFILE=\n", false, "key \"PROFILE\" is missing"},
+        {"VERS=1\nPROFILE=/\n", false, "key \"PROFILE\" is missing"},
+        {"VERS=1\nPROFILE=../../../../etc/passwd\n", false,
+         "key \"PROFILE\": \"../../../../etc/passwd\" is not a plain file name"},
+        {"VERS=1\nPROFILE=/etc/passwd\n", false, "key \"PROFILE\""},
+        {"VERS=1\nPROFILE=sub\\press.icc\n", false, "key \"PROFILE\""},
+        {"VERS=1\nPROFILE=C:press.icc\n", false, "key \"PROFILE\""},
+        {"VERS=1\nPROFILE=..\n", false, "key \"PROFILE\""},
+        {"VERS=1\nPROFILE=press.icc\nOTHER=a/b.icc\n", false, "key \"OTHER\""},
+        // Cut short: the last line has no line end, whatever it holds.
+        {"VERS=1\nPROFILE=press.icc\nLIMIT=95", false,
+         "key \"LIMIT\": the file ends inside its line (cut short)"},
+        {"VERS=1\nPROFILE=press.icc\nLIM", false, "line 3 \"LIM\" has no '='"},
+        {"VERS=1\nPROFILE=press.icc\ngarbage\nFLAG=1\n", false, "line 3 \"garbage\" has no '='"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ConfigFile file;
+        std::string fault;
+        EXPECT_EQ(KeySetCheck::parse(c.bytes, file, kRules, &fault), c.ok) << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+}
+
+TEST(KeySetCheck, AFileThatDoesNotOpenIsRefused) {
+    ConfigFile file;
+    std::string fault;
+    EXPECT_FALSE(KeySetCheck::read("/nonexistent/set", file, kRules, &fault));
+    EXPECT_EQ(fault, "the file does not open");
+    EXPECT_EQ(KeySetCheck::refusal("Mine", fault), "\"Mine\", the file does not open");
+}
