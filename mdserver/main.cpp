@@ -7,7 +7,7 @@
 //            [--workers N] [--connections N] [--peer-connections N] [--head-timeout MS]
 //            [--logon-delay MS:MAXMS[:GRACE]] [--version MAJOR.MINOR] [--omit-type TYPE]...
 //            [--fault OP:CALL:NUMBER]... [--drop OP:CALL]... [--slow OP:MS]...
-//            [--impl-namespace URI]
+//            [--impl-namespace URI] [--max-ids N]
 //
 // --port 0 takes a free port (the line printed names it). --users names a file only its
 // owner may read, of lines "name:password", or "admin name:password" for an administrator;
@@ -16,8 +16,8 @@
 // are no built-in users, so without a users file nobody logs on. --log appends the log to a
 // file (standard error by default). --logon-delay sets how failed logons slow down: the first
 // delay, the longest, and the failures a peer address may have in a row before it waits as
-// well (250:8000:4). CALL counts the calls of an operation from 1 (0: every
-// call); NUMBER 0 is a fault without detail.
+// well (250:8000:4). --max-ids bounds the IDs one getByIDList may name (10000). CALL counts the
+// calls of an operation from 1 (0: every call); NUMBER 0 is a fault without detail.
 #include "md_log.h"
 #include "md_server.h"
 
@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
                 options.slowMs[v[0]] = std::stoi(v[1]);
             } else if (a == "--impl-namespace") {
                 options.implNamespace = next();
+            } else if (a == "--max-ids") {
+                options.maxIDsPerRequest = std::stoul(next());
             } else {
                 return usage("unknown argument " + a);
             }

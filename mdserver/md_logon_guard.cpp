@@ -7,11 +7,16 @@ MDLogonGuard::MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::mil
     : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), peerGrace_(std::max(0, peerGrace)),
       maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
 
+std::string MDLogonGuard::callerKey(const std::string& user, const std::string& peer) {
+    // Addresses hold no line end, so the pair cannot be spelt two ways.
+    return peer + '\n' + user;
+}
+
 std::chrono::milliseconds MDLogonGuard::wait(const std::string& user, const std::string& peer,
                                              Clock::time_point now) {
     std::lock_guard<std::mutex> g(mutex_);
     Clock::time_point until = now;
-    if (auto it = users_.find(user); it != users_.end())
+    if (auto it = callers_.find(callerKey(user, peer)); it != callers_.end())
         until = std::max(until, it->second.until);
     if (auto it = peers_.find(peer); it != peers_.end())
         until = std::max(until, it->second.until);
@@ -46,18 +51,18 @@ int MDLogonGuard::failed(const std::string& user, const std::string& peer,
                          Clock::time_point now) {
     std::lock_guard<std::mutex> g(mutex_);
     fail(peers_, peer, peerGrace_, now);
-    return fail(users_, user, 0, now);
+    return fail(callers_, callerKey(user, peer), 0, now);
 }
 
 void MDLogonGuard::succeeded(const std::string& user, const std::string& peer) {
     std::lock_guard<std::mutex> g(mutex_);
-    users_.erase(user);
+    callers_.erase(callerKey(user, peer));
     peers_.erase(peer);
 }
 
-std::size_t MDLogonGuard::trackedUsers() {
+std::size_t MDLogonGuard::trackedCallers() {
     std::lock_guard<std::mutex> g(mutex_);
-    return users_.size();
+    return callers_.size();
 }
 
 std::size_t MDLogonGuard::trackedPeers() {

@@ -1,12 +1,14 @@
 // MDLogonGuard: slows down guessing of passwords. Every failed logon (or password check) of a
-// user name makes the next attempt for that name wait: the first failure by the base delay,
-// each further one in a row by twice the last, up to the longest delay. A peer address waits
-// the same way once it has failed more than a few times in a row (its grace), so one mistyped
-// password does not hold up the other users of a shared address such as the loopback one,
-// while an address that tries many names is slowed down all the same. An attempt that comes sooner is refused without its password
-// being looked at, so a guesser gains nothing by hurrying and holds no worker. A success
-// clears its name and address. Names and addresses are tracked apart, each up to a bound, so
-// trying many names cannot push a guessing address out of the guard's memory.
+// caller, a user name at one peer address, makes that caller's next attempt wait: the first
+// failure by the base delay, each further one in a row by twice the last, up to the longest
+// delay. The name is not held up at other addresses, so failures from elsewhere cannot lock its
+// user out. A peer address waits the same way once it has failed more than a few times in a
+// row (its grace), so one mistyped password does not hold up the other users of a shared
+// address such as the loopback one, while an address that tries many names is slowed down all
+// the same. An attempt that comes sooner is refused without its password being looked at, so a
+// guesser gains nothing by hurrying and holds no worker. A success clears its caller and
+// address. Callers and addresses are tracked apart, each up to a bound, so trying many names
+// cannot push a guessing address out of the guard's memory.
 #pragma once
 
 #include <chrono>
@@ -22,15 +24,15 @@ public:
     MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
                  int peerGrace = 4, std::size_t maxTracked = 10000);
 
-    // Zero when the attempt may be checked now, else how long its name or address still waits.
+    // Zero when the attempt may be checked now, else how long its caller or address still waits.
     std::chrono::milliseconds wait(const std::string& user, const std::string& peer,
                                    Clock::time_point now = Clock::now());
-    // Records a failed attempt; returns the failures in a row of that name.
+    // Records a failed attempt; returns the failures in a row of that caller.
     int failed(const std::string& user, const std::string& peer,
                Clock::time_point now = Clock::now());
     void succeeded(const std::string& user, const std::string& peer);
-    // Names and addresses tracked now.
-    std::size_t trackedUsers();
+    // Callers (name and address) and addresses tracked now.
+    std::size_t trackedCallers();
     std::size_t trackedPeers();
 
 private:
@@ -47,6 +49,7 @@ private:
     int peerGrace_;
     std::size_t maxTracked_;
     std::mutex mutex_;
-    Entries users_;
+    static std::string callerKey(const std::string& user, const std::string& peer);
+    Entries callers_;
     Entries peers_;
 };

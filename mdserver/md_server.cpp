@@ -251,6 +251,12 @@ int MDServer::addListener(const MDListener& listener) {
         if (url.getProtocol().getUTF8() != "http" ||
             !options_.notifyHosts.count(url.getHost().getUTF8()))
             return kMDBadListener;
+        // A receiver on the same host takes what this server posts to a session's path: only
+        // the session itself may have its path posted to, for the type it listens to.
+        const std::string own = "/MDS/" + listener.sessionGUID + "/" + listener.dataTypeID;
+        if (listener.sessionGUID.empty() || url.getPath().getUTF8() != own ||
+            !url.getQuery().empty())
+            return kMDNotAllowed;
     } catch (...) {
         return kMDBadListener;
     }

@@ -8,7 +8,9 @@
 // created it or by an administrator; only administrators lock, unlock and shut the server
 // down, and while it is locked only they write. A password changes by an administrator, or in
 // a session that has just shown the old one with checkUser. Failed logons and password checks
-// slow down per user and per peer (MDLogonGuard) and are logged without the password.
+// slow down per caller (a name at an address) and per peer (MDLogonGuard) and are logged
+// without the password. A session's listeners post only to its own path of a receiver
+// ("/MDS/", its GUID and the type), so no session can have notifications sent to another's.
 //
 // Faults can be injected per operation for tests: a server error number on a chosen call, a
 // connection dropped after the request was carried out, a slow answer.
@@ -71,6 +73,8 @@ struct MDServerOptions {
     // How long a password shown with checkUser allows that user's password to be changed in
     // the same session.
     std::chrono::milliseconds passwordProofTime{300000};
+    // IDs one getByIDList may name; a longer list is refused whole, before any is looked up.
+    std::size_t maxIDsPerRequest = 10000;
     // Listeners one session may register, and all sessions together.
     std::size_t maxListenersPerSession = 64;
     std::size_t maxListeners = 4096;
@@ -116,6 +120,8 @@ enum MDServerError {
     kMDLocked = 108,
     // The caller's rights do not allow it.
     kMDNotAllowed = 109,
+    // The request names more than the server takes at once (the IDs of getByIDList).
+    kMDTooMany = 110,
 };
 
 class MDServer {
@@ -155,7 +161,9 @@ public:
     bool takePasswordProof(const std::string& guid, const std::string& user);
     MDLogonGuard& logonGuard() { return guard_; }
 
-    // 0 or the server error number of the refusal.
+    // 0 or the server error number of the refusal: a URL of another host than the notify
+    // hosts, or whose path is not the listener session's own ("/MDS/", its GUID, "/" and the
+    // data type), is refused.
     int addListener(const MDListener& listener);
     // Removes the session's listeners at url; false when url is another session's.
     bool removeListener(const std::string& url, const std::string& sessionGUID);

@@ -433,10 +433,20 @@ int impl__getByIDList(soap* s, char* dataTypeID, char* dataVersion, char* IDlist
     MDSession session;
     if (!::session(s, ticket, session))
         return s->error;
-    std::istringstream ids(str(IDlist));
-    std::string id;
+    // Counted before any is looked up: each costs the store a lookup.
+    std::vector<std::string> ids;
+    {
+        std::istringstream in(str(IDlist));
+        const std::size_t most = server(s).options().maxIDsPerRequest;
+        for (std::string id; in >> id;) {
+            if (ids.size() >= most)
+                return fault(s, kMDTooMany,
+                             "the ID list names more than " + std::to_string(most) + " IDs");
+            ids.push_back(std::move(id));
+        }
+    }
     std::vector<MDItem> items;
-    while (ids >> id) {
+    for (const std::string& id : ids) {
         MDItem item;
         if (server(s).store().get(id, item) && item.type == str(dataTypeID))
             items.push_back(item);
@@ -589,7 +599,8 @@ int impl__addListener(soap* s, char* dataTypeID, char* dataVersion, char* client
     const int refused = server(s).addListener(
         MDListener{str(dataTypeID), str(clientURL), session.guid, session.user, session.admin});
     if (refused == kMDNotAllowed)
-        return fault(s, refused, "the listener URL is another session's");
+        return fault(s, refused,
+                     "the listener URL is another session's, or not this session's path");
     if (refused != 0)
         return fault(s, refused, "listener URL refused");
     return SOAP_OK;

@@ -1,13 +1,13 @@
-// MDLogonGuard: the delays after failed attempts per name and per address, their bound, an
-// address's grace, what a success clears, and the bound on what it tracks; time points are
-// given, not waited for.
+// MDLogonGuard: the delays after failed attempts per caller (a name at an address) and per
+// address, their bound, an address's grace, what a success clears, and the bound on what it
+// tracks; time points are given, not waited for.
 #include "md_logon_guard.h"
 
 #include <gtest/gtest.h>
 
 using std::chrono::milliseconds;
 
-TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerNameAndPerAddress) {
+TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerCallerAndPerAddress) {
     MDLogonGuard guard(milliseconds(100), milliseconds(500), 0);
     const auto t0 = MDLogonGuard::Clock::now();
     struct Step {
@@ -20,25 +20,28 @@ TEST(MDLogonGuard, DelaysDoubleUpToTheBoundPerNameAndPerAddress) {
         {"wait", "bob", "p1", 0, 0},
         {"fail", "bob", "p1", 0, 0},
         {"wait", "bob", "p1", 0, 100},
-        {"wait", "bob", "p2", 0, 100},   // the name waits from any address
+        {"wait", "bob", "p2", 0, 0},     // the name waits only at the address it failed from
         {"wait", "alice", "p1", 0, 100}, // and the address for any name
         {"wait", "alice", "p2", 0, 0},
-        {"wait", "bob", "p2", 60, 40},
+        {"wait", "bob", "p1", 60, 40},
         {"fail", "bob", "p1", 100, 0},
-        {"wait", "bob", "p2", 100, 200},
+        {"wait", "bob", "p1", 100, 200},
+        {"wait", "bob", "p2", 100, 0},
         {"fail", "bob", "p1", 300, 0},
-        {"wait", "bob", "p2", 300, 400},
+        {"wait", "bob", "p1", 300, 400},
         {"fail", "bob", "p1", 700, 0},
-        {"wait", "bob", "p2", 700, 500}, // bounded
+        {"wait", "bob", "p1", 700, 500}, // bounded
         {"fail", "bob", "p1", 1200, 0},
-        {"wait", "bob", "p2", 1200, 500},
+        {"wait", "bob", "p1", 1200, 500},
+        {"wait", "bob", "p2", 1200, 0},
         {"ok", "bob", "p1", 1700, 0},
-        {"wait", "bob", "p2", 1700, 0},
+        {"wait", "bob", "p1", 1700, 0},
         {"wait", "carol", "p1", 1700, 0},
         // Failures long past no longer count as in a row.
         {"fail", "dave", "p3", 2000, 0},
         {"fail", "dave", "p3", 10000, 0},
-        {"wait", "dave", "p4", 10000, 100},
+        {"wait", "dave", "p3", 10000, 100},
+        {"wait", "dave", "p4", 10000, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.what) + " " + s.user + " " + s.peer + " at " +
@@ -70,8 +73,8 @@ TEST(MDLogonGuard, AnAddressWaitsOnlyPastItsGrace) {
             guard.failed(s.failing, "p", t0);
         EXPECT_EQ(guard.wait("next", "p", t0).count(), s.wait);
     }
-    // Each name failed once: it waits from any address.
-    EXPECT_EQ(guard.wait("a", "q", t0).count(), 100);
+    // Each name failed once at p: elsewhere it does not wait.
+    EXPECT_EQ(guard.wait("a", "q", t0).count(), 0);
     guard.succeeded("next", "p");
     EXPECT_EQ(guard.wait("next", "p", t0).count(), 0);
 }
@@ -83,10 +86,10 @@ TEST(MDLogonGuard, ManyNamesDoNotPushTheAddressOut) {
     const auto t0 = MDLogonGuard::Clock::now();
     for (int i = 0; i < 10000; ++i)
         guard.failed("user" + std::to_string(i), "guesser", t0 + milliseconds(i));
-    EXPECT_LE(guard.trackedUsers(), 100u);
+    EXPECT_LE(guard.trackedCallers(), 100u);
     EXPECT_EQ(guard.trackedPeers(), 1u);
     const auto end = t0 + milliseconds(10000);
     EXPECT_EQ(guard.wait("someone", "guesser", end).count(), 999);
-    EXPECT_EQ(guard.wait("user9999", "elsewhere", end).count(), 99);
+    EXPECT_EQ(guard.wait("user9999", "elsewhere", end).count(), 0);
     EXPECT_EQ(guard.wait("user0", "elsewhere", end).count(), 0);
 }

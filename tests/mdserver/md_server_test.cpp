@@ -1,8 +1,9 @@
 // The master-data server (mdserver) as its users and outsiders meet it over real sockets of
 // 127.0.0.1 (other 127.x.y.z addresses play other peers): the rights of two users and an
-// administrator, failed logons slowed per user and per peer, updates that lose nothing, bounded
-// work on hostile input, peers that hold connections without starving the others, listeners
-// that hold nobody up, and a prompt stop on SIGTERM.
+// administrator, failed logons slowed per caller (a name at an address) and per peer, updates
+// that lose nothing, bounded work on hostile input, peers that hold connections without
+// starving the others, listeners taken only for their own session's path and listeners that
+// hold nobody up, ID lists within their bound, and a prompt stop on SIGTERM.
 #include "masterdata/md_color_book.h"
 #include "masterdata/md_service.h"
 #include "masterdata/md_service_access.h"
@@ -254,7 +255,7 @@ TEST_F(Server, RightsBetweenUsersAndTheAdministrator) {
 // five names makes the guesser's address wait too (four failures in a row are its grace),
 // while other addresses go on. Tries within a wait are refused unchecked, so even the right
 // password is turned away until the wait is over.
-TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
+TEST_F(Server, FailedLogonsSlowDownPerCallerAndPerPeer) {
     // Long enough that the rows below all fall within the first waits, even on a loaded machine.
     MDServerProcess server({"--logon-delay", "8000:8000"});
     const int port = server.port();
@@ -267,7 +268,8 @@ TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
         {"127.0.0.2", "bob", "guess-1", 101},
         {"127.0.0.2", "bob", "guess-2", 101},
         {"127.0.0.2", "bob", MDServerProcess::kOtherPassword, 101},
-        {"127.0.0.1", "bob", MDServerProcess::kOtherPassword, 101},
+        // Failures elsewhere do not hold the user off: bob at his own address logs on at once.
+        {"127.0.0.1", "bob", MDServerProcess::kOtherPassword, 0},
         {"127.0.0.2", "carol", "guess-3", 101},
         {"127.0.0.2", "dave", "guess-4", 101},
         {"127.0.0.2", "alice", "guess-5", 101}, // the fourth failure: still within the grace
@@ -281,14 +283,15 @@ TEST_F(Server, FailedLogonsSlowDownPerUserAndPerPeer) {
         SCOPED_TRACE(std::string(r.peer) + " " + r.user + " " + r.password);
         EXPECT_EQ(logonFrom(port, r.peer, r.user, r.password), r.answer);
     }
-    // The wait ends (the guard's bound is 6 s) and bob is let in again.
+    // The wait at the guessing address ends too, and bob is let in there again.
     EXPECT_TRUE(eventually([&] {
-        return logonFrom(port, "127.0.0.1", "bob", MDServerProcess::kOtherPassword) == 0;
+        return logonFrom(port, "127.0.0.2", "bob", MDServerProcess::kOtherPassword) == 0;
     }));
     const std::string log = server.log();
     EXPECT_NE(log.find("failed logon of \"bob\" from 127.0.0.2 (1 in a row)"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("logon of \"bob\" from 127.0.0.1 refused unchecked"), std::string::npos);
+    EXPECT_NE(log.find("logon of \"bob\" from 127.0.0.2 refused unchecked"), std::string::npos);
+    EXPECT_EQ(log.find("logon of \"bob\" from 127.0.0.1 refused unchecked"), std::string::npos);
     EXPECT_NE(log.find("failed logon of \"erin\" from 127.0.0.2 (1 in a row)"), std::string::npos);
     EXPECT_NE(log.find("logon of \"root\" from 127.0.0.2 refused unchecked"), std::string::npos);
     EXPECT_EQ(log.find("guess-"), std::string::npos);
@@ -473,6 +476,98 @@ TEST_F(Server, NestedAndHugeInputIsRefusedAtItsBound) {
     EXPECT_EQ(count, 0);
 }
 
+// getByIDList names at most the server's bound of IDs: a longer list is refused whole with its
+// own fault, before the store looks any of them up; within the bound the items come back.
+TEST_F(Server, AnIDListBeyondTheBoundIsRefusedWithItsFault) {
+    MDServerProcess server({"--max-ids", "50"});
+    IMDServicePtr alice = logon(server, MDServerProcess::kUser, MDServerProcess::kPassword);
+    ASSERT_TRUE(alice);
+    MDDataPtr item;
+    ASSERT_EQ(alice->create("ColorBook", item).errorID, 0);
+    const std::string id = idOf(item);
+    auto list = [&](int n) {
+        std::string text = id;
+        for (int i = 1; i < n; ++i)
+            text += " missing-" + std::to_string(i);
+        return text;
+    };
+    struct Case {
+        int ids;
+        int error;         // errorID of the client's answer
+        std::size_t items; // items returned
+    } cases[] = {{1, 0, 1}, {50, 0, 1}, {51, 110, 0}, {400000, 110, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ids);
+        std::vector<MDDataPtr> items;
+        const MDS_SERVICE_ERROR e = alice->getByIDList("ColorBook", list(c.ids), items);
+        EXPECT_EQ(e.errorID, c.error) << e.errorText << " " << e.detailText;
+        EXPECT_EQ(items.size(), c.items);
+        if (c.error) {
+            EXPECT_NE((e.errorText + e.detailText).find("the ID list names more than 50 IDs"),
+                      std::string::npos)
+                << e.errorText << " " << e.detailText;
+        }
+    }
+}
+
+// A session's listener URL must be its own path ("/MDS/", its GUID, the type) on a notify
+// host: naming another session's path, which that session's receiver would take from this
+// server, is refused, and the other session hears nothing of it.
+TEST_F(Server, ListenersAreTakenOnlyForTheCallersOwnSessionPath) {
+    MDServerProcess server({"--logon-delay", "1:1"});
+    IMDServicePtr alice = logon(server, MDServerProcess::kUser, MDServerProcess::kPassword);
+    IMDServicePtr bob = logon(server, MDServerProcess::kOtherUser, MDServerProcess::kOtherPassword);
+    ASSERT_TRUE(alice && bob);
+    std::string bobListener;
+    ASSERT_EQ(bob->addChangeListener("ColorBook", onServerChange, bobListener, true).errorID, 0);
+    const std::string base = MDSHttpServer::Instance()->getURL();
+    const std::string aliceGUID = alice.as<MDService>()->uniqueURLPath();
+    const std::string bobGUID = bob.as<MDService>()->uniqueURLPath();
+    ASSERT_EQ(bobListener, base + "/MDS/" + bobGUID + "/ColorBook");
+    struct Case {
+        const char* what;
+        std::string url;
+        int error;
+    } cases[] = {
+        {"bob's path", base + "/MDS/" + bobGUID + "/ColorBook", 109},
+        {"bob's path by another name of the host",
+         "http://localhost:" + std::to_string(MDSHttpServer::Instance()->getPort()) + "/MDS/" +
+             bobGUID + "/ColorBook",
+         109},
+        {"bob's path for another type", base + "/MDS/" + bobGUID + "/ColorBookOrder", 109},
+        {"no session's path", base + "/MDS/silent/ColorBook", 109},
+        {"alice's path up and into bob's",
+         base + "/MDS/" + aliceGUID + "/../" + bobGUID + "/ColorBook", 109},
+        {"alice's path for another type", base + "/MDS/" + aliceGUID + "/ColorBookOrder", 109},
+        {"alice's path with a query", base + "/MDS/" + aliceGUID + "/ColorBook?x=1", 109},
+        {"alice's own path on another host", "http://192.0.2.1:9/MDS/" + aliceGUID + "/ColorBook",
+         106},
+        {"alice's own path", base + "/MDS/" + aliceGUID + "/ColorBook", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string session;
+        EXPECT_EQ(alice.as<MDService>()->addChangeListener("ColorBook", c.url, session).errorID,
+                  c.error);
+    }
+    // A change by alice reaches bob through his own listener only: one event, not two.
+    MDDataPtr item;
+    const std::size_t before = eventCount();
+    ASSERT_EQ(alice->create("ColorBook", item).errorID, 0);
+    const std::string id = idOf(item);
+    ASSERT_EQ(alice->update(item).errorID, 0);
+    ASSERT_TRUE(waitForWrite(id, before));
+    MDDataPtr marker;
+    ASSERT_EQ(bob->create("ColorBook", marker).errorID, 0);
+    ASSERT_EQ(bob->update(marker).errorID, 0);
+    ASSERT_TRUE(waitForWrite(idOf(marker), before));
+    std::lock_guard<std::mutex> g(notified().mutex);
+    std::size_t writes = 0;
+    for (std::size_t i = before; i < notified().events.size(); ++i)
+        writes += notified().events[i].getID() == id && notified().events[i].isWrite();
+    EXPECT_EQ(writes, 1u);
+}
+
 // 120 connections from 127.0.0.2 that send nothing or half a head hold no worker: with four
 // workers, clients at 127.0.0.1 are all served meanwhile.
 TEST_F(Server, IdleAndTricklingPeersDoNotStarveOthers) {
@@ -591,7 +686,8 @@ TEST_F(Server, SilentListenersHoldUpNobodyAndAreDropped) {
         ASSERT_EQ(alice.as<MDService>()
                       ->addChangeListener("ColorBook",
                                           "http://127.0.0.1:" + std::to_string(s.port) +
-                                              "/MDS/silent/ColorBook",
+                                              "/MDS/" + alice.as<MDService>()->uniqueURLPath() +
+                                              "/ColorBook",
                                           session)
                       .errorID,
                   0);
