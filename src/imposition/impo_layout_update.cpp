@@ -178,7 +178,23 @@ void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, doubl
                     widenImpoBox(half.allObjectsBox, o.clipRect);
                 first = false;
             }
-            intersectImpoBox(half.surfaceRect, half.allObjectsBox);
+            // A page proof's sheet is its objects with the text beside them. A press sheet keeps
+            // its medium with everything placed on it: cut to its objects alone, the sheet lost
+            // the margins its marks stand in and its MediaBox was no longer the ticket's Media.
+            if (proof) {
+                intersectImpoBox(half.surfaceRect, half.allObjectsBox);
+            } else {
+                const double* m = half.mediaBox;
+                const bool medium = m[2] > m[0] && m[3] > m[1];
+                const bool objects = !half.vPlacedObjects.empty();
+                double keep[4];
+                std::copy(medium ? m : half.allObjectsBox, (medium ? m : half.allObjectsBox) + 4,
+                          keep);
+                if (medium && objects)
+                    widenImpoBox(keep, half.allObjectsBox);
+                if (medium || objects)
+                    intersectImpoBox(half.surfaceRect, keep);
+            }
         }
     });
 }

@@ -24,9 +24,11 @@ std::vector<std::vector<Word>> wordsPerPage(const fs::path& pdf) {
         if (std::regex_search(line, page))
             pages.emplace_back();
         std::smatch m;
-        if (std::regex_search(line, m, word) && !pages.empty())
-            pages.back().push_back({m[5], (std::stod(m[1]) + std::stod(m[3])) / 2,
-                                    (std::stod(m[2]) + std::stod(m[4])) / 2});
+        if (std::regex_search(line, m, word) && !pages.empty()) {
+            const double x1 = std::stod(m[1]), y1 = std::stod(m[2]), x2 = std::stod(m[3]),
+                         y2 = std::stod(m[4]);
+            pages.back().push_back({m[5], (x1 + x2) / 2, (y1 + y2) / 2, {x1, y1, x2, y2}});
+        }
     }
     return pages;
 }

@@ -8,10 +8,12 @@
 
 namespace impotest {
 
-// A word of pdftotext -bbox: its text and the centre of its box, y measured from the top.
+// A word of pdftotext -bbox: its text, the centre of its box and the box, y measured from the
+// top.
 struct Word {
     std::string text;
     double x, y;
+    double box[4] = {0, 0, 0, 0};
 };
 std::vector<std::vector<Word>> wordsPerPage(const std::filesystem::path& pdf);
 std::vector<std::vector<double>> mediaBoxes(const std::filesystem::path& pdf);

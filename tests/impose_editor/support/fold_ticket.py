@@ -4,9 +4,10 @@ the content document, the sheet, the page size and a folding scheme, and nothing
 would add of its own.
 
 Usage: fold_ticket.py OUT CONTENT.pdf DISTRIBUTION PAGEWIDTH PAGEHEIGHT SHEETWIDTH SHEETHEIGHT
-                      NAME COLUMNS ROWS CELLS
+                      NAME COLUMNS ROWS CELLS [FRONTMARKLIST]
 DISTRIBUTION is the page distribution scheme ("Saddle", "Perfect"); CELLS is JSON: the scheme's
-pages in order, each [ord, turned] (turned: the page stands on its head).
+pages in order, each [ord, turned] (turned: the page stands on its head). FRONTMARKLIST, when
+given, is the LayoutPreparationParams' list of the marks to print ("JobField CutMark").
 """
 import json
 import pathlib
@@ -44,6 +45,7 @@ def nums(*vs):
 (out, content, distribution, page_w, page_h, sheet_w, sheet_h, name, columns, rows,
  cells) = sys.argv[1:12]
 cells = json.loads(cells)
+marks = {"FrontMarkList": sys.argv[12]} if len(sys.argv) > 12 else {}
 root = etree.Element(q("JDF"), nsmap={None: JDF, "KVX": KVX})
 for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "J1",
              "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
@@ -52,7 +54,7 @@ pool = add(root, "ResourcePool")
 links = add(root, "ResourceLinkPool")
 prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter", Status="Available",
            PageDistributionScheme=distribution, Sides="TwoSidedFlipY", NumberUp="1 1",
-           StepRepeat="2 2 1", PresentationDirection="zYx")
+           StepRepeat="2 2 1", PresentationDirection="zYx", **marks)
 cell = add(prep, "PageCell", DescriptiveName="FromPDF", TrimSize=nums(page_w, page_h))
 add(cell, "FitPolicy", SizePolicy="Tile")
 add(links, "LayoutPreparationParamsLink", rRef="r1", Usage="Input",

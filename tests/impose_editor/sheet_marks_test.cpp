@@ -1,0 +1,212 @@
+// The sheet marks a ticket written by hand asks for in its FrontMarkList (the information line,
+// the colour control strip, cut marks), over several media and layouts: every mark lies on the
+// sheet and off every placed page's trim, and the sheet is the ticket's Media. The trims are
+// read from the sheet (the content pages fill them in pure green, found by mutool trace), the
+// mark texts by pdftotext -bbox, the sheet by pdfinfo -box, and the strip's ink by mutool draw
+// and numpy. The information line once printed inside a page, the strip was drawn above the
+// sheet and cut away, and the sheet grew or shrank away from the Media once marks were on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
+#include "sheet_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using impotest::EditorEnvironment;
+
+// Pages of width x height points whose trim (inset by bleed) is filled in pure green, with the
+// page number in black in the middle.
+void makeGreenPages(const fs::path& file, int count, double width, double height, double bleed) {
+    const std::string script = R"(
+import sys
+from reportlab.pdfgen import canvas
+out, n, w, h, b = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+c = canvas.Canvas(out, pagesize=(w, h), invariant=1)
+for i in range(1, n + 1):
+    c.setFillColorRGB(0, 1, 0)
+    c.rect(b, b, w - 2 * b, h - 2 * b, stroke=0, fill=1)
+    c.setFillColorRGB(0, 0, 0)
+    c.setFont("Helvetica", 24)
+    c.drawCentredString(w / 2, h / 2, "P%d" % i)
+    if b > 0:
+        c.setTrimBox((b, b, w - b, h - b))
+        c.setBleedBox((0, 0, w, h))
+    c.showPage()
+c.save()
+)";
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", script, file.string(), std::to_string(count),
+                            std::to_string(width), std::to_string(height), std::to_string(bleed)});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+struct Rect {
+    double x1, y1, x2, y2;
+};
+
+// What sheet_ink.py reads from one sheet page.
+struct SheetInk {
+    double width = 0, height = 0;
+    std::vector<Rect> trims, marks;
+    long inkInside = -1, inkOutside = -1;
+};
+
+SheetInk readInk(const fs::path& pdf, int page) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/impose_editor/support/sheet_ink.py").string(), pdf.string(),
+         std::to_string(page)});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    SheetInk out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream v(line);
+        std::string what;
+        v >> what;
+        Rect b{};
+        if (what == "sheet")
+            v >> out.width >> out.height;
+        else if (what == "ink")
+            v >> out.inkInside >> out.inkOutside;
+        else if (v >> b.x1 >> b.y1 >> b.x2 >> b.y2)
+            (what == "trim" ? out.trims : out.marks).push_back(b);
+    }
+    return out;
+}
+
+// More than touching: a hairline on a trim line does not overlap the page.
+bool overlaps(const Rect& a, const Rect& b) {
+    constexpr double t = 0.5;
+    return a.x1 < b.x2 - t && b.x1 + t < a.x2 && a.y1 < b.y2 - t && b.y1 + t < a.y2;
+}
+
+bool onSheet(const Rect& r, double width, double height) {
+    constexpr double t = 0.5;
+    return r.x1 >= -t && r.y1 >= -t && r.x2 <= width + t && r.y2 <= height + t;
+}
+
+std::string text(const Rect& r) {
+    std::ostringstream s;
+    s << "[" << r.x1 << " " << r.y1 << " " << r.x2 << " " << r.y2 << "]";
+    return s.str();
+}
+
+class SheetMarks : public EditorEnvironment {};
+
+TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kA5W = 419.5276, kA5H = 595.2756;
+    const char* kCells = "[[3,0],[0,0],[1,0],[2,0]]"; // a sheet folded once, two pages a side
+    struct Case {
+        const char* name;
+        const char* media;
+        const char* scheme; // the folding scheme's page distribution
+        const char* marks;  // FrontMarkList
+        double pageW, pageH, bleed;
+        int pagesPerSurface;
+    } cases[] = {
+        {"1300x950 perfect, line and strip", "1300 950", "Perfect", "JobField ColorControlStrip",
+         kA4W, kA4H, 0, 2},
+        {"1300x950 saddle, line", "1300 950", "Saddle", "JobField", kA4W, kA4H, 0, 2},
+        {"1300x950 perfect, strip", "1300 950", "Perfect", "ColorControlStrip", kA4W, kA4H, 0, 2},
+        {"1350x1850 saddle, all, bleed", "1350 1850", "Saddle",
+         "CutMark JobField ColorControlStrip", kA4W + 6, kA4H + 6, 3, 2},
+        {"1000x700 A5 perfect, all, bleed", "1000 700", "Perfect",
+         "JobField ColorControlStrip CutMark", kA5W + 6, kA5H + 6, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("case" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Book.pdf";
+        makeGreenPages(pdf, 8, c.pageW, c.pageH, c.bleed);
+        const fs::path t = folder / "T.jdf";
+        const fs::path support = fptest::sourceDir() / "tests/impose_editor/support";
+        double mw = 0, mh = 0;
+        std::istringstream(c.media) >> mw >> mh;
+        const fptest::RunResult w = fptest::runProgram(
+            {fptest::python3(), (support / "fold_ticket.py").string(), t.string(), pdf.string(),
+             c.scheme, std::to_string(c.pageW - 2 * c.bleed), std::to_string(c.pageH - 2 * c.bleed),
+             std::to_string(mw), std::to_string(mh), "F4-1 2x1", "2", "1", kCells, c.marks});
+        ASSERT_EQ(w.exitCode, 0) << w.out;
+
+        JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+        auto content = impotest::openContent(job, true);
+        const impotest::Submitted s = impotest::submitJob(job, *content, folder / "out");
+        ASSERT_TRUE(s.ok) << DBG::toNarrow(s.error);
+        ASSERT_EQ(s.files.size(), 1u);
+        const fs::path sheets = s.files[0];
+
+        const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(sheets);
+        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+        ASSERT_FALSE(boxes.empty());
+        ASSERT_EQ(words.size(), boxes.size());
+        const bool line = std::string(c.marks).find("JobField") != std::string::npos;
+        const bool strip = std::string(c.marks).find("ColorControlStrip") != std::string::npos;
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            SCOPED_TRACE("sheet page " + std::to_string(p + 1));
+            // The sheet is the Media.
+            ASSERT_EQ(boxes[p].size(), 4u);
+            EXPECT_NEAR(boxes[p][0], 0, 0.01);
+            EXPECT_NEAR(boxes[p][1], 0, 0.01);
+            EXPECT_NEAR(boxes[p][2], mw, 0.01);
+            EXPECT_NEAR(boxes[p][3], mh, 0.01);
+
+            const SheetInk ink = readInk(sheets, static_cast<int>(p + 1));
+            EXPECT_EQ(ink.trims.size(), static_cast<size_t>(c.pagesPerSurface));
+            for (const Rect& trim : ink.trims)
+                EXPECT_TRUE(onSheet(trim, ink.width, ink.height)) << text(trim);
+            // Every painted mark (the strip's patches, cut marks) that shows on the sheet stays
+            // off the trims; cut marks may run into the bleed, never into the trim. The strip
+            // runs to the sheet's edge: its patches past the edge, cut away there, continue its
+            // row on the sheet.
+            const Rect sheet{0, 0, ink.width, ink.height};
+            int marksOnSheet = 0;
+            for (const Rect& m : ink.marks) {
+                if (!overlaps(m, sheet)) {
+                    EXPECT_TRUE(m.y1 >= -0.5 && m.y2 <= ink.height + 0.5) << text(m);
+                    continue;
+                }
+                marksOnSheet += onSheet(m, ink.width, ink.height);
+                for (const Rect& trim : ink.trims)
+                    EXPECT_FALSE(overlaps(m, trim)) << text(m) << " over " << text(trim);
+            }
+            if (strip || std::string(c.marks).find("CutMark") != std::string::npos)
+                EXPECT_GT(marksOnSheet, 0);
+            // The information line ("T.jdf (F4-1 2x1) 1.1 DATE TIME") whole on the sheet, the
+            // strip's labels where they show, off the trims.
+            int lineWords = 0;
+            for (const impotest::Word& word : words[p]) {
+                if (word.text.size() > 1 && word.text[0] == 'P' &&
+                    word.text.find_first_not_of("0123456789", 1) == std::string::npos)
+                    continue;
+                const Rect r{word.box[0], word.box[1], word.box[2], word.box[3]};
+                if (word.text == "T.jdf") {
+                    ++lineWords;
+                    EXPECT_TRUE(onSheet(r, ink.width, ink.height)) << word.text << " " << text(r);
+                }
+                if (!overlaps(r, sheet))
+                    continue;
+                for (const Rect& trim : ink.trims)
+                    EXPECT_FALSE(overlaps(r, trim))
+                        << word.text << " " << text(r) << " over " << text(trim);
+            }
+            EXPECT_EQ(lineWords, line ? 1 : 0);
+            // The strip's coloured patches show on the drawn sheet, none on a page.
+            EXPECT_EQ(ink.inkInside, 0);
+            if (strip)
+                EXPECT_GT(ink.inkOutside, 0);
+            else
+                EXPECT_EQ(ink.inkOutside, 0);
+        }
+    }
+}
+
+} // namespace
