@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "fpsdk/calls.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
@@ -10,6 +11,7 @@
 #include "impose_editor/job_res.h"
 #include "infra/dbg_client.h"
 #include "jobticket/kvjdf_utils.h"
+#include "pdf/cos/acr_util.h"
 #include "toolui/vnqr_doc.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -84,16 +86,41 @@ std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& cont
     return withName("IDS_ERR_SUBMIT_NOCONTENT", job.GetJTPath().getPath());
 }
 
+namespace {
+
+// The number of pages of the PDF file; 0 when it cannot be opened.
+int64_t PageCountOf(const OSPath& file) {
+    int64_t pages = 0;
+    ASPathName name = nullptr;
+    PDDoc doc = nullptr;
+    DURING
+    name = ACRUtil::CreateASPathName(file.getPath());
+    doc = PDDocOpen(name, ASGetDefaultFileSys(), nullptr, true);
+    pages = PDDocGetNumPages(doc);
+    HANDLER
+    END_HANDLER
+    if (doc)
+        PDDocClose(doc);
+    if (name)
+        ASFileSysReleasePath(ASGetDefaultFileSys(), name);
+    return pages;
+}
+
+// The user-interface text of key with %1, %2 ... replaced by the values in order.
+std::wstring filledText(const char* key, const std::vector<std::wstring>& values) {
+    std::wstring text = QVXProperties::Instance().GetString(key);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::wstring mark = L"%" + std::to_wstring(i + 1);
+        if (size_t at = text.find(mark); at != std::wstring::npos)
+            text.replace(at, mark.size(), values[i]);
+    }
+    return text;
+}
+
+} // namespace
+
 std::wstring JobSubmit::OrdOutOfRange(const JobRes& job) {
-    auto fill = [](const char* key, const std::vector<std::wstring>& values) {
-        std::wstring text = QVXProperties::Instance().GetString(key);
-        for (size_t i = 0; i < values.size(); ++i) {
-            const std::wstring mark = L"%" + std::to_wstring(i + 1);
-            if (size_t at = text.find(mark); at != std::wstring::npos)
-                text.replace(at, mark.size(), values[i]);
-        }
-        return text;
-    };
+    const auto& fill = filledText;
     // A fixed layout's content objects name the job's pages by their Ord.
     if (job.impoData.impoMethod == 2) {
         const int64_t pages = static_cast<int64_t>(job.pagesMetaData.vPages.size());
@@ -104,6 +131,40 @@ std::wstring JobSubmit::OrdOutOfRange(const JobRes& job) {
                         return fill("IDS_ERR_SUBMIT_CONTENTORD",
                                     {std::to_wstring(o.ord), std::to_wstring(pages)});
     }
+    return {};
+}
+
+std::wstring JobSubmit::MarkOrdOutOfRange(const JobRes& job) {
+    // A fixed layout's mark objects name a page of their mark file by its Ord; the files are
+    // those the job opened, in the layout's order. A file the ticket reader filled stands for
+    // the file the ticket names: its objects whose Ord names no page of that file kept it.
+    if (job.impoData.impoMethod != 2)
+        return {};
+    const std::vector<ImpoFileRef>& files = job.impoData.Template.Data.vFiles;
+    for (const ImpoSheetRec& sheet : job.impoData.Template.Data.Sig.vSheets)
+        for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
+            for (const PlacedObjectRec& o : surface->vPlacedObjects) {
+                if (!o.markFlag || o.fileIndex < 0 ||
+                    static_cast<size_t>(o.fileIndex) >= job.markDocs.size())
+                    continue;
+                PDDoc doc = job.markDocs[static_cast<size_t>(o.fileIndex)];
+                if (!doc)
+                    continue;
+                int64_t pages = PDDocGetNumPages(doc);
+                if (o.ord >= 0 && o.ord < pages)
+                    continue;
+                std::wstring name = JobResDocumentPath(doc);
+                if (static_cast<size_t>(o.fileIndex) < files.size() &&
+                    !files[static_cast<size_t>(o.fileIndex)].source.getPath().empty()) {
+                    const OSPath& source = files[static_cast<size_t>(o.fileIndex)].source;
+                    name = source.getPath();
+                    pages = PageCountOf(source);
+                    if (o.ord >= 0 && o.ord < pages)
+                        continue;
+                }
+                return filledText("IDS_ERR_SUBMIT_MARKORD",
+                                  {std::to_wstring(o.ord), name, std::to_wstring(pages)});
+            }
     return {};
 }
 
@@ -141,7 +202,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     ImpoCalc calc;
     calc.UpdateResultData(job, variants, 0, 2, outputKind, 3);
     job.UpdMarkDocVec();
-    // An Ord that names no page would leave its place blank on a sheet reported as done.
+    // A mark Ord past its file's pages would leave the mark out of sheets reported as done.
+    if (error = MarkOrdOutOfRange(job); !error.empty())
+        return false;
 
     std::vector<std::unique_ptr<VNQRDoc>> owned;
     std::vector<VNQRDoc*> sources;

@@ -53,4 +53,8 @@ public:
     // Why a fixed layout's content object names no page (its Ord outside the job's pages), in
     // the user's words; empty when every Ord holds.
     static std::wstring OrdOutOfRange(const JobRes& job);
+    // Why a fixed layout's mark object names no page of its mark file (its Ord outside the
+    // file's pages), naming the Ord and the file; empty when every mark Ord holds. Needs the
+    // job's mark files open.
+    static std::wstring MarkOrdOutOfRange(const JobRes& job);
 };

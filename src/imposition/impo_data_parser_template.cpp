@@ -28,6 +28,7 @@ ImpoFileRef impoFileRefOf(const ReferencedFileRec& entry) {
     file.markType = -1;
     file.pdfMarkIndex = -1;
     file.damagedSource = entry.damagedSource;
+    file.source = entry.source;
     file.madeByReader = entry.madeByReader;
     file.unshownValues = entry.unshownValues;
     return file;

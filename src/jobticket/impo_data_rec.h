@@ -60,6 +60,8 @@ struct ImpoFileRef {
     // The file this mark document was made from, when the host found that file damaged (the
     // document holds what could be read of it); empty otherwise.
     OSPath damagedSource;
+    // A marks file the ticket reader made: the file the ticket names that it was made from.
+    OSPath source;
     // The document is a marks file the ticket reader made for this job (ReferencedFileRec),
     // with the values its marks could not show.
     bool madeByReader = false;

@@ -241,10 +241,11 @@ public:
 
     // The mark documents of the job's marks run lists, one record per leaf (the separations
     // of one document once), pages 0-based over the span of Pages. With runMarksReplacer each
-    // goes through the marks replacer into "<ticket>_Marks.pdf" (then ".1", ".2", ...) beside
-    // the ticket, which the record names; with saveMarksTicket "<ticket>_XMR<ext>" is saved
-    // naming the new files, while the open ticket keeps its own. Without records and with the
-    // built-in marks template its 22 mark files.
+    // goes through the marks replacer into "<ticket>_Marks.pdf" (then ".1", ".2", ...) in the
+    // run's private folder (beside the ticket without one), which the record names; with
+    // saveMarksTicket "<ticket>_XMR<ext>" is saved there naming the new files, while the open
+    // ticket keeps its own. Without records and with the built-in marks template its 22 mark
+    // files.
     std::vector<ReferencedFileRec> getJT_ReferencedMarkDocumentFiles();
 
     // Callbacks the reader hands to the marks replacer; all answer true.
@@ -284,10 +285,10 @@ private:
     // Fills the leaf's dynamic marks into a new marks file and points the record at it; false
     // when the leaf adds no record.
     bool replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root, const JDF::JDFRunList& leaf,
-                      std::size_t leafIndex, const std::wstring& ticketBase,
-                      const std::wstring& marksBase, const JDF::WString& resolvedPath,
-                      int32_t recordIndex, bool& marksFileMade, ReferencedFileRec& record);
-    void saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& ticketBase);
+                      std::size_t leafIndex, const std::wstring& marksBase,
+                      const JDF::WString& resolvedPath, int32_t recordIndex, bool& marksFileMade,
+                      ReferencedFileRec& record);
+    void saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& marksBase);
     void readReferencedRunList(const JDF::JDFResourceLink& link, const JDF::JDFRunList& runList,
                                JDF::WString& pageList, bool& tiffLayout, int64_t& pageCount,
                                std::vector<ReferencedFileRec>& out);

@@ -2,7 +2,7 @@
 // the marks replacer first so that its dynamic marks carry the job's values: the record then
 // names the new marks file, made in the run's private folder (a job that fails leaves nothing
 // beside its ticket). The open ticket keeps its own mark URLs; only the "_XMR" copy of the
-// ticket names the new files. Without mark documents the built-in marks template gives its
+// ticket, made in the same folder, names the new files. Without mark documents the built-in marks template gives its
 // fixed list of mark files.
 #include <fcntl.h>
 #include <unistd.h>
@@ -262,7 +262,7 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
             }
             record.url = url.getWide();
             record.path = OSPath(path.getWide());
-            if (xmr && !replaceMarks(*xmr, root, leaf, leafIndex, ticketBase, marksBase, path,
+            if (xmr && !replaceMarks(*xmr, root, leaf, leafIndex, marksBase, path,
                                      static_cast<int32_t>(out.size()), marksFileMade, record))
                 continue;
             record.mimeType = L"application/pdf";
@@ -286,9 +286,9 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
 
 bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
                                 const JDFRunList& leaf, std::size_t leafIndex,
-                                const std::wstring& ticketBase, const std::wstring& marksBase,
-                                const WString& resolvedPath, int32_t recordIndex,
-                                bool& marksFileMade, ReferencedFileRec& record) {
+                                const std::wstring& marksBase, const WString& resolvedPath,
+                                int32_t recordIndex, bool& marksFileMade,
+                                ReferencedFileRec& record) {
     const std::string base = OSPath(marksBase + L"_Marks.pdf").nativePath();
     const WString partVersion = leaf.GetInheritedAttribute("PartVersion");
     // A later leaf without a version of its own adds nothing: the marks file of its run list
@@ -330,6 +330,7 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
     record.path = OSPath(WString(output).getWide());
     record.url = url.getWide();
     record.madeByReader = true;
+    record.source = OSPath(resolvedPath.getWide());
     for (const WString& value : xmr.replacer.m_unshownValues)
         record.unshownValues.push_back(value.getWide());
     // Each mark object the replacer drew stands on a page of its own in the new file, placed
@@ -344,13 +345,15 @@ bool KvPDF_Reader::replaceMarks(MarkReplacement& xmr, const JDF::JDFNode& root,
     if (!fileSpec.isNull())
         xmr.redirects.push_back({fileSpec, url});
     if (saveMarksTicket)
-        saveMarksTicketCopy(xmr, ticketBase);
+        saveMarksTicketCopy(xmr, marksBase);
     return true;
 }
 
-void KvPDF_Reader::saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& ticketBase) {
+void KvPDF_Reader::saveMarksTicketCopy(MarkReplacement& xmr, const std::wstring& marksBase) {
+    // Beside the new marks files it names, in the run's private folder: a job that fails
+    // leaves no copy beside its ticket.
     const OSPath ticket(ticketPath.getWide());
-    const WString copy(ticketBase + L"_XMR" + ticket.getExtension());
+    const WString copy(marksBase + L"_XMR" + ticket.getExtension());
     // The redirects go into the copy only: the open ticket keeps the documents it names, so
     // a later reading never fills marks that are filled already.
     std::vector<WString> original;

@@ -23,6 +23,8 @@ struct ReferencedFileRec {
     // A mark document made from the file the ticket names (its dynamic marks filled) when the
     // host found that file damaged: the file named; empty otherwise.
     OSPath damagedSource;
+    // A marks file this reading made: the file the ticket names that it was made from.
+    OSPath source;
     // The file is a marks file this reading made (in the run's private folder): whoever holds
     // the record removes it once the job is done with it.
     bool madeByReader = false;

@@ -238,20 +238,22 @@ TEST_F(HandTickets, StandardSidesValues) {
 
 namespace {
 
-// A fixed layout whose content Ord names no page of the job (past its pages or below 0). Such
-// places came out blank on sheets reported as done; now the Ord and the page count are named,
-// and nothing is written. The same layout with its Ords in range gives its sheet.
+// A fixed layout whose content Ord names no page of the job (past its pages or below 0), or
+// whose mark Ord names no page of its mark file. Such places came out blank on sheets reported
+// as done; now the Ord and the page count (and the mark file) are named, and nothing is
+// written. The same layout with its Ords in range gives its sheet.
 TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
     const fs::path marks = dir_.path() / "marks.pdf";
     impotest::makeNumberedPdf(marks, 4, 1250, 900);
     struct Case {
         const char* what;
-        int contentOrd;
+        int contentOrd, markOrd;
         std::vector<std::wstring> named; // empty: the sheets are written
     } cases[] = {
-        {"in range", 7, {}},
-        {"content Ord 999", 999, {L"Ord 999", L"8 pages"}},
-        {"content Ord -5", -5, {L"Ord -5", L"8 pages"}},
+        {"in range", 7, 0, {}},
+        {"content Ord 999", 999, 0, {L"Ord 999", L"8 pages"}},
+        {"content Ord -5", -5, 0, {L"Ord -5", L"8 pages"}},
+        {"mark Ord past the mark file", 7, 9, {L"mark page Ord 9", marks.wstring(), L"4 pages"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,7 +264,9 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
             "{\"ord\":" +
             std::to_string(c.contentOrd) +
             ",\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]},"
-            "{\"ord\":0,\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}]}]";
+            "{\"ord\":" +
+            std::to_string(c.markOrd) +
+            ",\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}]}]";
         const fs::path t = folder / "T.jdf";
         const fptest::RunResult w = fptest::runProgram(
             {fptest::python3(),

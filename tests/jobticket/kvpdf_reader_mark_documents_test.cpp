@@ -166,9 +166,12 @@ TEST_F(ReaderMarkDocuments, TheReplacerFillsTheJobsTextsIntoNewFiles) {
                               L"< to >file://" + marks.wstring(),
                           L"INFO"),
               1);
-    // The ticket on disk is as it was; its "_XMR" copy names the new file.
+    // The ticket on disk is as it was; its "_XMR" copy names the new file, beside it in the
+    // run's private folder (it was saved beside the ticket, and stayed there when the job
+    // failed).
     EXPECT_EQ(canonicalForm(ticketFile), before);
-    const fs::path copy = dir_ / "job_XMR.jdf";
+    const fs::path copy = marks_ / "job_XMR.jdf";
+    EXPECT_FALSE(fs::exists(dir_ / "job_XMR.jdf"));
     ASSERT_TRUE(fs::exists(copy));
     EXPECT_EQ(xmllintProblems(copy), "");
     EXPECT_EQ(lxmlMarkURLs(copy), "file://" + marks.string() + "\n");
