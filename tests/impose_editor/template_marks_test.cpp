@@ -36,7 +36,7 @@ protected:
     // sides, over a content file of 4 x sheets numbered pages; the mark page shows its sheet's
     // name as text at (40, 870) and, with `code`, as a QR code at (1000, 700).
     fs::path writeJob(const fs::path& folder, int sheets, bool code,
-                      const std::vector<std::string>& names = {}) {
+                      const std::vector<std::string>& names = {}, int codeType = 32) {
         fs::create_directories(folder);
         const fs::path pdf = folder / "Leaflet.pdf";
         impotest::makeNumberedPdf(pdf, 4 * sheets);
@@ -51,7 +51,8 @@ protected:
         EXPECT_EQ(made.exitCode, 0) << made.out;
         if (code) {
             const fs::path withCode = folder / "sheetmarks_code.pdf";
-            xmrtest::placeQrCode(marks, withCode, "$[SheetName]", 1000, 700);
+            xmrtest::placeBarcode(marks, withCode, codeType, "$[SheetName]", 1000, 700,
+                                  codeType == 32 ? 2.0 : 1.0);
             fs::copy_file(withCode, marks, fs::copy_options::overwrite_existing);
             fs::remove(withCode);
         }
@@ -128,8 +129,7 @@ TEST_F(TemplateMarks, EachSheetShowsItsOwnValuesAndCodes) {
                 EXPECT_EQ(text.find("$["), std::string::npos) << text;
                 for (int other = 0; other < 3; ++other)
                     if (other != sheet)
-                        EXPECT_EQ(text.find("FB00" + std::to_string(other + 1)),
-                                  std::string::npos)
+                        EXPECT_EQ(text.find("FB00" + std::to_string(other + 1)), std::string::npos)
                             << text;
                 // The pages keep their places: the mark page's text where the mark put it.
                 for (const impotest::Word& w : words[page - 1])
@@ -197,8 +197,8 @@ TEST_F(TemplateMarks, TheFilledMarksFileIsTheJobsOwn) {
 // the sheets are made, and the user is told which value each mark could not show.
 TEST_F(TemplateMarks, AValueTheMarksFontCannotShowIsNamed) {
     const fs::path folder = dir_.path() / "job";
-    const fs::path ticket =
-        writeJob(folder, 2, false, {"\u03a6\u03cd\u03bb\u03bb\u03bf-1", "\u041b\u0438\u0441\u0442-2"});
+    const fs::path ticket = writeJob(
+        folder, 2, false, {"\u03a6\u03cd\u03bb\u03bb\u03bf-1", "\u041b\u0438\u0441\u0442-2"});
     const fs::path out = dir_.path() / "out";
     JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
     const std::unique_ptr<JobContent> content = impotest::openContent(job);
@@ -211,7 +211,44 @@ TEST_F(TemplateMarks, AValueTheMarksFontCannotShowIsNamed) {
     EXPECT_NE(impotest::pageText(run.files[0], 2).find("Back"), std::string::npos);
     const std::wstring lead = L"A mark cannot show this value in its font or barcode, so its "
                               L"variable is printed as written: $[SheetName] = ";
-    for (const std::wstring name : {L"\u03a6\u03cd\u03bb\u03bb\u03bf-1", L"\u041b\u0438\u0441\u0442-2"})
+    for (const std::wstring name :
+         {L"\u03a6\u03cd\u03bb\u03bb\u03bf-1", L"\u041b\u0438\u0441\u0442-2"})
         EXPECT_EQ(std::count(alerts_.begin(), alerts_.end(), lead + name), 1)
             << DBG::toNarrow(name);
 }
+
+namespace {
+
+// A sheet name with an accent ("C\u00f4te") in a Code 128 mark. The symbol is made of ASCII
+// alone, so the code cannot hold the name: the sheets are made, the text mark shows the name,
+// and the user is told, once for each value, which value the code could not show (the job
+// once ended with exit 0 and the variable printed as written, in silence).
+TEST_F(TemplateMarks, AnAccentedValueInACode128MarkIsNamed) {
+    const fs::path folder = dir_.path() / "job";
+    const std::vector<std::string> names = {"C\u00f4te-1", "C\u00f4te-2"};
+    const fs::path ticket = writeJob(folder, 2, true, names, 6);
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    const std::unique_ptr<JobContent> content = impotest::openContent(job);
+    SubmitChoices choices;
+    choices.oneFile = true;
+    const impotest::Submitted run =
+        impotest::submitJob(job, *content, dir_.path() / "out", {}, choices);
+    ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+    ASSERT_EQ(run.files.size(), 1u);
+    const fs::path sheets = run.files[0];
+    ASSERT_EQ(impotest::mediaBoxes(sheets).size(), 4u);
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string& name = names[static_cast<size_t>((page - 1) / 2)];
+        const std::string text = impotest::pageText(sheets, page);
+        EXPECT_NE(text.find("Sheet " + name + (page % 2 ? " Front" : " Back")), std::string::npos)
+            << text;
+    }
+    const std::wstring lead = L"A mark cannot show this value in its font or barcode, so its "
+                              L"variable is printed as written: ";
+    for (const std::wstring name : {L"C\u00f4te-1", L"C\u00f4te-2"})
+        EXPECT_EQ(std::count(alerts_.begin(), alerts_.end(), lead + name), 1)
+            << DBG::toNarrow(name);
+}
+
+} // namespace

@@ -63,11 +63,16 @@ bool fileUrlToPath(const JDF::WString& url, JDF::WString& path, void*) {
 
 void placeQrCode(const std::filesystem::path& from, const std::filesystem::path& to,
                  const char* content, double x, double y, const char* barInk) {
+    placeBarcode(from, to, 32, content, x, y, 2.0, barInk);
+}
+
+void placeBarcode(const std::filesystem::path& from, const std::filesystem::path& to, int type,
+                  const char* content, double x, double y, double module, const char* barInk) {
     AnyInfo info;
     PDFTool tool(FilePath(from.c_str()), &info);
-    ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(32));
+    ObjRef<BarcodeData> qr = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
     EXPECT_TRUE(qr->SetContent(content));
-    qr->SetModuleWidth(2.0);
+    qr->SetModuleWidth(module);
     if (barInk) {
         const double all[4] = {1, 1, 1, 1};
         qr->SetBarColor(MarkColor(barInk, all, 1.0), false);

@@ -25,6 +25,10 @@ std::filesystem::path writePages(const std::filesystem::path& file, int n);
 // placed as a form at (x, y), saved as `to`; the bars in the named colour when one is given.
 void placeQrCode(const std::filesystem::path& from, const std::filesystem::path& to,
                  const char* content, double x, double y, const char* barInk = nullptr);
+// The same with a barcode of that type (6 Code 128, 32 QR) and module width.
+void placeBarcode(const std::filesystem::path& from, const std::filesystem::path& to, int type,
+                  const char* content, double x, double y, double module,
+                  const char* barInk = nullptr);
 // A URL-to-path callback that maps "file://" URLs to their paths and refuses the others.
 bool fileUrlToPath(const JDF::WString& url, JDF::WString& path, void* data);
 
