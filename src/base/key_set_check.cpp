@@ -1,11 +1,13 @@
 #include "base/key_set_check.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "base/c_locale.h"
 #include "base/config_file.h"
 
 namespace {
@@ -82,20 +84,53 @@ bool KeySetCheck::isPlainFileName(const std::string& name) {
     return true;
 }
 
-bool KeySetCheck::readNumber(const char* text, int64_t min, int64_t max, int64_t* value) {
-    if (!text)
-        return false;
+namespace {
+
+// The text without blanks around it.
+std::pair<const char*, const char*> trimmed(const char* text) {
     const char* begin = text;
     const char* end = text + std::strlen(text);
     while (begin < end && isBlank(*begin))
         ++begin;
     while (end > begin && isBlank(end[-1]))
         --end;
+    return {begin, end};
+}
+
+std::string numberText(double v) {
+    return formatC("%.10g", v);
+}
+
+} // namespace
+
+bool KeySetCheck::readNumber(const char* text, double min, double max, int64_t* value) {
+    if (!text)
+        return false;
+    auto [begin, end] = trimmed(text);
     if (begin < end && *begin == '+')
         ++begin;
     int64_t v = 0;
     const auto [at, ec] = std::from_chars(begin, end, v);
-    if (ec != std::errc() || at != end || begin == end || v < min || v > max)
+    if (ec != std::errc() || at != end || begin == end || double(v) < min || double(v) > max)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool KeySetCheck::readReal(const char* text, double min, double max, double* value) {
+    if (!text)
+        return false;
+    const auto [begin, end] = trimmed(text);
+    // Plain decimal notation only: no "nan", "inf" or hexadecimal forms.
+    for (const char* p = begin; p < end; ++p)
+        if (!std::strchr("0123456789+-.eE", *p))
+            return false;
+    const std::string number(begin, end);
+    char* stop = nullptr;
+    const double v = strtodC(number.c_str(), &stop);
+    if (number.empty() || stop != number.c_str() + number.size() || !std::isfinite(v) || v < min ||
+        v > max)
         return false;
     if (value)
         *value = v;
@@ -112,41 +147,56 @@ bool KeySetCheck::check(const ConfigFile& file, std::span<const KeyRule> rules,
     }
     for (const KeyRule& rule : rules) {
         const char* value = nullptr;
-        const bool present = file.GetString(rule.key, &value) == ConfigFile::kOk && value;
+        const bool present = file.GetString(rule.key.c_str(), &value) == ConfigFile::kOk && value;
         const std::string text = present ? value : "";
         switch (rule.kind) {
         case KeyRule::kNumber:
+        case KeyRule::kReal:
+        case KeyRule::kCustom:
             if (!present) {
                 if (rule.required) {
-                    setFault(fault, keyText(rule.key) + " is missing");
+                    setFault(fault, keyText(rule.key.c_str()) + " is missing");
                     return false;
                 }
                 break;
             }
-            if (!readNumber(value, rule.min, rule.max, nullptr)) {
-                setFault(fault, keyText(rule.key) + ": " + quoted(text) +
-                                    " is not a whole number from " + std::to_string(rule.min) +
-                                    " to " + std::to_string(rule.max));
+            if (rule.kind == KeyRule::kNumber && !readNumber(value, rule.min, rule.max, nullptr)) {
+                setFault(fault, keyText(rule.key.c_str()) + ": " + quoted(text) +
+                                    " is not a whole number from " + numberText(rule.min) + " to " +
+                                    numberText(rule.max));
+                return false;
+            }
+            if (rule.kind == KeyRule::kReal && !readReal(value, rule.min, rule.max, nullptr)) {
+                const bool any = std::isinf(rule.min) && std::isinf(rule.max);
+                setFault(fault, keyText(rule.key.c_str()) + ": " + quoted(text) +
+                                    (any ? std::string(" is not a finite number")
+                                         : " is not a number from " + numberText(rule.min) +
+                                               " to " + numberText(rule.max)));
+                return false;
+            }
+            if (rule.kind == KeyRule::kCustom && rule.accepts && !rule.accepts(value)) {
+                setFault(fault, keyText(rule.key.c_str()) + ": " + quoted(text) + " is not " +
+                                    (rule.what ? rule.what : "what the key takes"));
                 return false;
             }
             break;
         case KeyRule::kFileName:
             if (text.empty() || text == "/") {
                 if (rule.required) {
-                    setFault(fault, keyText(rule.key) + " is missing");
+                    setFault(fault, keyText(rule.key.c_str()) + " is missing");
                     return false;
                 }
                 break;
             }
             if (!isPlainFileName(text)) {
-                setFault(fault, keyText(rule.key) + ": " + quoted(text) +
+                setFault(fault, keyText(rule.key.c_str()) + ": " + quoted(text) +
                                     " is not a plain file name of the profile folder");
                 return false;
             }
             break;
         case KeyRule::kText:
             if (!present && rule.required) {
-                setFault(fault, keyText(rule.key) + " is missing");
+                setFault(fault, keyText(rule.key.c_str()) + " is missing");
                 return false;
             }
             break;

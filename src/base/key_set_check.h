@@ -3,9 +3,11 @@
 // profile folder is refused with the key, where the readers would clamp, ignore or follow it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 class ConfigFile;
 
@@ -13,24 +15,42 @@ class ConfigFile;
 struct KeyRule {
     enum Kind : uint8_t {
         kNumber,   // a whole decimal number from min to max, blanks around it allowed
+        kReal,     // a finite decimal number from min to max
         kFileName, // a plain file name of a folder the reader is given; empty or "/" is none
         kText,     // any text
+        kCustom,   // what accepts takes; what says what that is
     };
-    const char* key;
-    Kind kind;
-    int64_t min = 0;
-    int64_t max = 0;
+    std::string key;
+    Kind kind = kText;
+    double min = 0;
+    double max = 0;
     bool required = false;
+    bool (*accepts)(const char* value) = nullptr;
+    const char* what = nullptr;
 };
 
-constexpr KeyRule flagRule(const char* key) {
-    return {key, KeyRule::kNumber, 0, 1, false};
+inline KeyRule flagRule(std::string key) {
+    return {std::move(key), KeyRule::kNumber, 0, 1};
 }
-constexpr KeyRule numberRule(const char* key, int64_t min, int64_t max, bool required = false) {
-    return {key, KeyRule::kNumber, min, max, required};
+inline KeyRule numberRule(std::string key, double min, double max, bool required = false) {
+    return {std::move(key), KeyRule::kNumber, min, max, required};
 }
-constexpr KeyRule fileNameRule(const char* key, bool required = false) {
-    return {key, KeyRule::kFileName, 0, 0, required};
+inline KeyRule realRule(std::string key, double min, double max, bool required = false) {
+    return {std::move(key), KeyRule::kReal, min, max, required};
+}
+// Any finite number: for keys whose fields take any value but not NaN or infinity.
+inline KeyRule finiteRule(std::string key) {
+    return {std::move(key), KeyRule::kReal, -HUGE_VAL, HUGE_VAL};
+}
+inline KeyRule fileNameRule(std::string key, bool required = false) {
+    return {std::move(key), KeyRule::kFileName, 0, 0, required};
+}
+inline KeyRule textRule(std::string key, bool required = false) {
+    return {std::move(key), KeyRule::kText, 0, 0, required};
+}
+inline KeyRule customRule(std::string key, bool (*accepts)(const char*), const char* what,
+                          bool required = false) {
+    return {std::move(key), KeyRule::kCustom, 0, 0, required, accepts, what};
 }
 
 class KeySetCheck {
@@ -55,6 +75,8 @@ public:
     // A name without folders: no separator or drive colon, not "." or "..", no control bytes,
     // at most 255 bytes.
     static bool isPlainFileName(const std::string& name);
-    // The whole text is one decimal number (blanks around it allowed) from min to max.
-    static bool readNumber(const char* text, int64_t min, int64_t max, int64_t* value);
+    // The whole text is one whole decimal number (blanks around it allowed) from min to max.
+    static bool readNumber(const char* text, double min, double max, int64_t* value);
+    // The whole text is one finite decimal number (blanks around it allowed) from min to max.
+    static bool readReal(const char* text, double min, double max, double* value);
 };

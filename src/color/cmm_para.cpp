@@ -575,22 +575,17 @@ bool CmmPara::writeConfig(ConfigFile& file) const {
 std::span<const KeyRule> CmmPara::configRules() {
     // Intents 0 to 4 and 9, with 5 to 8 that the stored forms also know; hundredths of a
     // percent up to 100 %; the bit sets of their fields.
-    static constexpr int64_t kIntentMax = 9;
-    static constexpr int64_t kHundredths = 10000;
+    static constexpr double kIntentMax = 9;
+    static constexpr double kHundredths = 10000;
     static const std::vector<KeyRule> rules = [] {
         std::vector<KeyRule> r = {numberRule("CMM_VERS", 1, 1, true)};
         for (int slot = 0; slot < kSlots; ++slot) {
             r.push_back(fileNameRule(kCmmSlotKeys[slot], slot == kOutput));
             r.push_back(flagRule(kCmmUseKeys[slot]));
         }
-        static std::vector<std::string> kindKeys;
         for (int k = 0; k < kKinds; ++k) {
-            kindKeys.push_back(std::string("RI_") + kCmmKindKeys[k]);
-            kindKeys.push_back(std::string("BPC_") + kCmmKindKeys[k]);
-        }
-        for (size_t i = 0; i < kindKeys.size(); i += 2) {
-            r.push_back(numberRule(kindKeys[i].c_str(), 0, kIntentMax));
-            r.push_back(flagRule(kindKeys[i + 1].c_str()));
+            r.push_back(numberRule(std::string("RI_") + kCmmKindKeys[k], 0, kIntentMax));
+            r.push_back(flagRule(std::string("BPC_") + kCmmKindKeys[k]));
         }
         r.push_back(numberRule("RI_DEFAULT", 0, kIntentMax));
         r.push_back(fileNameRule("CMYK_PROFILE"));

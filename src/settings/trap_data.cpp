@@ -15,6 +15,7 @@
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
+#include "base/key_set_check.h"
 #include "base/text_convert.h"
 #include "color/cmm_para.h"
 #include "color/color_book_list.h"
@@ -415,14 +416,21 @@ bool TrapData::SelectSet(int index) {
     if (!loaded && index >= 0 && index < count) {
         currentSet_ = index;
         const std::string path = GetSettingsPath();
-        loaded = loadTrapSet(path.c_str(), setColors_, setParams_);
+        std::string fault;
+        loaded = loadTrapSet(path.c_str(), setColors_, setParams_, &fault);
         if (!loaded) {
             std::error_code ec;
             const bool exists = std::filesystem::exists(path, ec);
             // A set that is there but does not read stays on disk as it was; the default set
             // is used in memory. Only a missing file gets the default set written.
-            if (exists && info)
+            if (exists && info) {
                 info->addMessage(kInfoError, kTrapReadError, path.c_str(), true);
+                if (!fault.empty())
+                    info->addMessageUTF8(
+                        kInfoError, KeySetCheck::kRefusedCode,
+                        KeySetCheck::refusal(setNames_[static_cast<size_t>(index)], fault).c_str(),
+                        false);
+            }
             // Without a set chosen before (binding), the default set stands in, in memory.
             const bool keepPrevious = exists && previousColors && previousParams;
             if (!keepPrevious && makeDefaultSet() && !exists &&

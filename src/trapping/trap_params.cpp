@@ -369,8 +369,101 @@ bool saveTrapSetJSON(const char* path, const TrapColor& color, const TrapParams&
     return bool(f);
 }
 
+namespace {
+
+// "TC_IDV%d": neutral density, opacity, C, M, Y and K, then the ink type.
+bool trapInkValuesFit(const char* text) {
+    std::istringstream in(text);
+    std::string word;
+    const double lows[6] = {0, 0, 0, 0, 0, 0};
+    const double highs[6] = {HUGE_VAL, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        if (!(in >> word) || !KeySetCheck::readReal(word.c_str(), lows[i], highs[i], nullptr))
+            return false;
+    int64_t type = 0;
+    if (!(in >> word) || !KeySetCheck::readNumber(word.c_str(), 0, 5, &type) || type == 4)
+        return false;
+    return !(in >> word);
+}
+
+} // namespace
+
+std::vector<KeyRule> trapSetRules(const ConfigFile& file) {
+    // Widths within what TrapParams::set keeps, with room for the four decimals they are
+    // written with.
+    constexpr double kWidthMin = 17.6388, kWidthMax = 5291.6668;
+    std::vector<KeyRule> r = {
+        numberRule("TC_VERS", 1, 1, true),
+        numberRule("TC_NUM", 1, INT32_MAX, true),
+        realRule("TC_BCL", 0, 1),
+        realRule("TC_BDL", 0, 10),
+        finiteRule("TC_STL"),
+        finiteRule("TC_SLA"),
+        numberRule("TC_ITP", 0, 3),
+        numberRule("TC_ITO", 0, 15),
+        flagRule("TC_KAW"),
+        flagRule("TC_UDN"),
+        flagRule("TC_BMP"),
+        flagRule("TC_SWH"),
+        finiteRule("TC_MCD"),
+        finiteRule("TC_TWS"),
+        realRule("TC_OCL", 0, 1),
+        realRule("TC_OOL", 0, 1),
+        finiteRule("TC_SLD"),
+        finiteRule("TC_TCSD"),
+        numberRule("TC_ISET", 0, 3),
+        numberRule("TP_VERS", 1, 1, true),
+        realRule("TP_WX", kWidthMin, kWidthMax),
+        realRule("TP_WY", kWidthMin, kWidthMax),
+        realRule("TP_RES", 1, 100000),
+        realRule("TP_BFS", 0, 999),
+        realRule("TP_FSI", 0, 999),
+        realRule("TP_FSC", 0, 10),
+        realRule("TP_BSC", 0, 10),
+        realRule("TP_MIT", 1, 10),
+        realRule("TP_LSP", 0, 100),
+        flagRule("TP_CAN"),
+        flagRule("TP_MCO"),
+        flagRule("TP_CCH"),
+        flagRule("TP_CEN"),
+        flagRule("TP_TOP"),
+        flagRule("TP_OPS"),
+        flagRule("TP_OPG"),
+        flagRule("TP_B2G"),
+        realRule("TP_OPSW", 0, HUGE_VAL),
+        realRule("TP_LW", 0, HUGE_VAL),
+        realRule("TP_LS", 0, HUGE_VAL),
+        numberRule("TP_ECS", 0, 2),
+        numberRule("TP_EON", 0, 2),
+        numberRule("TP_ETT", 0, 2),
+        numberRule("TP_MCS", 0, UINT32_MAX),
+        numberRule("TP_MON", 0, UINT32_MAX),
+        numberRule("TP_MTT", 0, UINT32_MAX),
+    };
+    // The inks the count names, as far as the file has pairs for them (the count itself is
+    // outside input).
+    int64_t count = 0;
+    const char* text = nullptr;
+    if (file.GetString("TC_NUM", &text) == ConfigFile::kOk &&
+        KeySetCheck::readNumber(text, 1, INT32_MAX, &count)) {
+        count = std::min<int64_t>(count, file.Count());
+        for (int64_t i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            r.push_back(textRule("TC_IDN" + n, true));
+            r.push_back(customRule("TC_IDV" + n, trapInkValuesFit,
+                                   "six numbers (density, opacity and CMYK from 0 to 1) and an "
+                                   "ink type",
+                                   true));
+            r.push_back(finiteRule("TC_SL" + n));
+            r.push_back(finiteRule("TC_TCS" + n));
+            r.push_back(finiteRule("TC_TWS" + n));
+        }
+    }
+    return r;
+}
+
 bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
-                 std::unique_ptr<TrapParams>& params) {
+                 std::unique_ptr<TrapParams>& params, std::string* fault) {
     color.reset();
     params.reset();
     if (!path)
@@ -378,7 +471,10 @@ bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
     if (extensionOf(path) == "json")
         return loadTrapSetJSON(path, color, params);
     ObjRef<ConfigFile> file = ObjRef<ConfigFile>::adopt(new ConfigFile());
-    if (file->Read(path) != ConfigFile::kOk)
+    // The set is the user's file: a value that does not fit its key refuses it whole, before
+    // the readers would clamp it or pass over it.
+    if (!KeySetCheck::read(path, *file, {}, fault) ||
+        !KeySetCheck::check(*file, trapSetRules(*file), fault))
         return false;
     bool ok = false;
     color = std::make_unique<TrapColor>(*file, &ok);

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "base/key_set_check.h"
 
 class ConfigFile;
 class JSONDict;
@@ -70,9 +74,15 @@ private:
 };
 
 // Loads a trap set file (JSON when the extension is "json", else a key file); both outputs are
-// null on failure. The table takes the file's name as its title.
+// null on failure. The table takes the file's name as its title. A key file is refused when a
+// value does not fit its key (trapSetRules) or the file was cut; fault, when given, says which
+// key and why.
 bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
-                 std::unique_ptr<TrapParams>& params);
+                 std::unique_ptr<TrapParams>& params, std::string* fault = nullptr);
+// What the keys of a trap set's key file may hold: the colour table's "TC_" keys (those of its
+// inks as far as the file has pairs) and the parameters' "TP_" keys, in the ranges of their
+// fields.
+std::vector<KeyRule> trapSetRules(const ConfigFile& file);
 bool saveTrapSet(const char* path, const TrapColor& color, const TrapParams& params);
 bool loadTrapSetJSON(const char* path, std::unique_ptr<TrapColor>& color,
                      std::unique_ptr<TrapParams>& params);

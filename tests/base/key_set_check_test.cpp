@@ -9,8 +9,13 @@
 namespace {
 
 const KeyRule kRules[] = {
-    numberRule("VERS", 1, 1, true), numberRule("LIMIT", 0, 10000), flagRule("FLAG"),
-    fileNameRule("PROFILE", true),  fileNameRule("OTHER"),
+    numberRule("VERS", 1, 1, true),
+    numberRule("LIMIT", 0, 10000),
+    flagRule("FLAG"),
+    fileNameRule("PROFILE", true),
+    fileNameRule("OTHER"),
+    realRule("WIDTH", 1, 10),
+    finiteRule("ANY"),
 };
 
 } // namespace
@@ -49,6 +54,15 @@ TEST(KeySetCheck, RefusesWhatTheRulesDoNotTakeNamingTheKey) {
         {"VERS=1\nPROFILE=C:press.icc\n", false, "key \"PROFILE\""},
         {"VERS=1\nPROFILE=..\n", false, "key \"PROFILE\""},
         {"VERS=1\nPROFILE=press.icc\nOTHER=a/b.icc\n", false, "key \"OTHER\""},
+        {"VERS=1\nPROFILE=press.icc\nWIDTH=2.5\nANY=-1e30\n", true, ""},
+        {"VERS=1\nPROFILE=press.icc\nWIDTH=10.0001\n", false,
+         "key \"WIDTH\": \"10.0001\" is not a number from 1 to 10"},
+        {"VERS=1\nPROFILE=press.icc\nWIDTH=nan\n", false, "key \"WIDTH\""},
+        {"VERS=1\nPROFILE=press.icc\nWIDTH=0x4\n", false, "key \"WIDTH\""},
+        {"VERS=1\nPROFILE=press.icc\nWIDTH=2,5\n", false, "key \"WIDTH\""},
+        {"VERS=1\nPROFILE=press.icc\nANY=1e999\n", false,
+         "key \"ANY\": \"1e999\" is not a finite number"},
+        {"VERS=1\nPROFILE=press.icc\nANY=inf\n", false, "key \"ANY\""},
         // Cut short: the last line has no line end, whatever it holds.
         {"VERS=1\nPROFILE=press.icc\nLIMIT=95", false,
          "key \"LIMIT\": the file ends inside its line (cut short)"},

@@ -287,6 +287,36 @@ TEST(TrapData, BindingMakesTheDefaultSetAndADamagedSetStaysOnDisk) {
     EXPECT_EQ(fptest::readFile(broken), junk);
 }
 
+// A key set whose value does not fit its key: the read error and the refusal naming the set and
+// the key, the set on disk as it was.
+TEST(TrapData, ARefusedSetNamesItsKeyAndStaysOnDisk) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "two.pdf";
+    ASSERT_TRUE(trapdMakePages(file, 2));
+    fs::create_directories(trapdSets(settings));
+    const fs::path set = trapdSets(settings) / "defaultSet";
+    ASSERT_TRUE(saveTrapSet(set.c_str(), TrapColor(), TrapParams()));
+    std::string text = fptest::readFile(set);
+    const size_t at = text.find("TP_WX=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "TP_WX=nan");
+    fptest::writeFile(set, text);
+    HostView view(file);
+    ToolRunContext run(trapdEnglish());
+    TrapdList list;
+    run.reportList = &list;
+    TrapData model;
+    model.AttachDocument(&run, view.view());
+    EXPECT_NE(list.all().find(set.string()), std::string::npos) << list.all();
+    EXPECT_NE(list.all().find("refused before the run: \"defaultSet\", key \"TP_WX\""),
+              std::string::npos)
+        << list.all();
+    model.DetachDocument();
+    EXPECT_EQ(fptest::readFile(set), text);
+}
+
 TEST(TrapData, OddPagesAreTrappedAloneAndRemovingRestoresTheOriginal) {
     WINDOWTEST_NEED_HOST();
     Settings settings;

@@ -9,6 +9,7 @@
 #include "base/any_progress.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -143,6 +144,7 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
     END_HANDLER
     params_ = p;
     // A name that could reach outside the set folder opens no file.
+    std::string fault;
     if (isPlainSetName(p.setName)) {
         std::error_code ec;
         for (const std::string& folder : {setFolder_, fallbackFolder_}) {
@@ -151,7 +153,8 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
             const std::string path = folder + p.setName;
             if (!std::filesystem::is_regular_file(path, ec))
                 continue;
-            if (loadTrapSet(path.c_str(), colors_, trapParams_))
+            // The user's set that is there and refused is not replaced by the installation's.
+            if (loadTrapSet(path.c_str(), colors_, trapParams_, &fault) || !fault.empty())
                 break;
         }
     }
@@ -164,6 +167,9 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
     if (target && hooks().report) {
         AnyInfo info;
         info.addMessage(kInfoError, 320, p.setName.c_str(), true);
+        if (!fault.empty())
+            info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                                KeySetCheck::refusal(p.setName, fault).c_str(), false);
         hooks().report(page, &info, hooks().runContext, target, command);
     }
     return false;

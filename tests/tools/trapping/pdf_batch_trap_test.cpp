@@ -304,6 +304,57 @@ TEST(PDFBatchTrap, SetNamesAnswerAsTheCommandSays) {
     }
 }
 
+// A user's trap set whose value does not fit its key, or that was cut short, is refused before
+// the run with the set and the key named, nothing written; the installation's set of that name
+// does not stand in for it.
+TEST(PDFBatchTrap, SetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    const fs::path written = dir / "written";
+    ASSERT_TRUE(saveTrapSet(written.c_str(), TrapColor(), TrapParams()));
+    const std::string set = "\n" + fptest::readFile(written);
+    auto changed = [&](const std::string& key, const std::string& value) {
+        std::string text = set;
+        const size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        const size_t end = text.find('\n', at + 1);
+        return text.replace(at, end - at, "\n" + key + "=" + value).substr(1);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // named in the refusal; null: the set runs
+    };
+    const Case cases[] = {
+        {"a width beyond any number", changed("TP_WX", "1e300"), "TP_WX"},
+        {"a width that is no number", changed("TP_WX", "nan"), "TP_WX"},
+        {"a negative limit", changed("TP_MON", "-1"), "TP_MON"},
+        {"an ink's values cut", changed("TC_IDV0", "0.610 0.000"), "TC_IDV0"},
+        {"cut short", set.substr(1, set.size() - 4), "TP_MTT"},
+        {"a width the set takes", changed("TP_WX", "400"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir run;
+        const fs::path user = run / "user";
+        fs::create_directories(user / "TrappingSets");
+        fptest::writeFile(user / "TrappingSets" / "defaultSet", c.text);
+        const BatchResult r = batch(run.path(), input, "TrapSet = defaultSet", user);
+        if (!c.key) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_TRUE(fs::exists(run / "out" / "art.pdf")) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(
+            r.out.find("The parameter set was refused before the run: \"defaultSet\", key \"" +
+                       std::string(c.key) + "\""),
+            std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(run / "out")) << r.out;
+    }
+}
+
 TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), false);
