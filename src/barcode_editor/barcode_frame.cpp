@@ -416,7 +416,7 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         view_->DeselectAll();
         if (handler_)
             handler_->UpdatePanels(nullptr);
-        view_->RedrawAll();
+        view_->InvalidateAll();
         SelectBCList();
     } else if (name == L"BarcodeDataChanged") {
         DlgBarCodeBase* panel = GetPanel(-1);
@@ -506,7 +506,7 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
         manager_->RebuildMarkSets(monthPointers_.data(), value == 1);
         if (manager_->HasRecord()) {
             view_->RegenerateBarcodes(true);
-            view_->RedrawAll();
+            view_->InvalidateAll();
         }
     }
 }

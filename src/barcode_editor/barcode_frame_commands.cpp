@@ -210,7 +210,7 @@ void BarcodeFrame::AddBarcodeAt(double x, double y) {
     ignoreContent_ = false;
     if (handler_)
         handler_->UpdatePanels(nullptr);
-    view_->RedrawAll();
+    view_->InvalidateAll();
 }
 
 void BarcodeFrame::CopyInsert(bool copy) {
@@ -227,7 +227,7 @@ void BarcodeFrame::CopyInsert(bool copy) {
     ignoreContent_ = false;
     BarcodeData* current = view_->SyncFromForms();
     view_->SyncSelection(false);
-    view_->RedrawAll();
+    view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
             panel->SetBarcodeData(current, false, true);
@@ -257,7 +257,7 @@ void BarcodeFrame::UndoRedo(bool undo) {
     view_->undoEnabled = false;
     BarcodeData* current = view_->SyncFromForms();
     view_->SyncSelection(false);
-    view_->RedrawAll();
+    view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
             panel->SetBarcodeData(current, false, true);
@@ -286,7 +286,7 @@ void BarcodeFrame::DoStepAndRepeat() {
         const int countX = dialog.GetCountX();
         if (manager_->StepAndRepeat(countX, stepX, countY, stepY, mapping) > 0) {
             view_->SyncFromForms();
-            view_->RedrawAll();
+            view_->InvalidateAll();
             view_->SyncSelection(false);
             Event(L"UpdateBCList", 0, 0, 0);
         }
@@ -301,7 +301,7 @@ void BarcodeFrame::SetOrientation(int degrees) {
     ignoreContent_ = true;
     view_->RotateSelected(degrees);
     ignoreContent_ = false;
-    view_->RedrawAll();
+    view_->InvalidateAll();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,7 +588,7 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
                 if (DlgBarCodeBase* page = GetPanel(p))
                     page->RefreshContents();
         }
-        view_->RedrawAll();
+        view_->InvalidateAll();
         manager_->RefreshPage();
         ignoreContent_ = false;
         Event(L"UpdateBCList", 0, 0, 0);

@@ -131,7 +131,7 @@ void BarcodeFrame::OnListSelection(wxListEvent& event) {
     view_->SyncSelection(false);
     if (handler_)
         handler_->UpdatePanels(nullptr);
-    view_->RedrawAll();
+    view_->InvalidateAll();
     if (notebook_->GetSelection() != before)
         list_->SetFocus();
 }
@@ -170,7 +170,7 @@ void BarcodeFrame::OnPageChanged(wxAuiNotebookEvent& event) {
         return;
     if (o >= 0 && o <= 2 && view_) {
         view_->DeselectAll();
-        view_->RedrawAll();
+        view_->InvalidateAll();
     } else if (o == 3 || o == 4) {
         DialogWxBasic::CommitFocusedTextCtrl(notebook_->GetPage(size_t(o)));
     }
@@ -329,7 +329,7 @@ bool BarcodeFrame::LoadVerificationConfig(const OSPath& path) {
             barcode_ && static_cast<DlgBarCodeBase*>(barcode_)->ApplyVerificationConfig();
         const int page = notebook_ ? notebook_->GetSelection() : -1;
         if ((page == 0 && textChanged) || (page == 1 && codeChanged)) {
-            view_->RedrawAll();
+            view_->InvalidateAll();
             Event(L"BarcodeDataChanged", 0, 0, 0);
         }
     } else {

@@ -62,7 +62,9 @@ void BarcodePreview::UpdateBarcode(BarcodeData& barcode, int code) {
         return;
     }
     object_->ApplyChange(get_DC(), barcode, code);
-    RedrawAll();
+    // The changed symbol is drawn anew, not only the overlay over the one drawn before.
+    Invalidate(GEVRect());
+    Update();
 }
 
 GEVRect BarcodePreview::GetDocumentRect() {

@@ -82,7 +82,7 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
     discardBarcodes();
     get_DC().SetBackground(GEVColor{120, 120, 120, 255});
     if (!manager_ || !manager_->tool()) {
-        RedrawAll();
+        InvalidateAll();
         return;
     }
     AddGraficObject(new GoDestPage(margin_, *manager_), false);
@@ -119,7 +119,7 @@ void BarcodeView::Rebuild(BarcodePDFManager* manager) {
     manager_->SetUndoDepth(10);
     if (manager)
         ZoomTo(4);
-    RedrawAll();
+    InvalidateAll();
 }
 
 void BarcodeView::RefreshPage() {
@@ -141,7 +141,7 @@ void BarcodeView::RefreshPage() {
         return;
     SetExtent({0, 0, b.width + 2 * b.x, b.height + 2 * b.y}, false);
     pageMatrix_ = {1, 0, 0, -1, 0, b.height + 2 * b.y};
-    RedrawAll();
+    InvalidateAll();
 }
 
 BarcodeData* BarcodeView::SyncFromForms() {
@@ -222,7 +222,12 @@ void BarcodeView::RegenerateBarcodes(bool preview) {
     for (GEVGraficObject* o : Objects())
         if (barcodeViewIs(o, L"Barcode"))
             static_cast<GOBarcode*>(o)->Regenerate(preview);
-    RedrawAll();
+    InvalidateAll();
+}
+
+void BarcodeView::InvalidateAll() {
+    Invalidate(GEVRect());
+    Update();
 }
 
 GOBarcode* BarcodeView::AddBarcode(double x, double y, const BarcodeData& data) {
@@ -250,7 +255,7 @@ GOBarcode* BarcodeView::AddBarcode(double x, double y, const BarcodeData& data) 
     g->selected = true;
     if (data.IsText())
         send(L"SetBCTextScalable");
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
     send(L"UpdateBCList");
     return g;
@@ -324,7 +329,7 @@ void BarcodeView::ShowAuxLines(int mode, GridSetList* grids) {
                 },
                 3, 3, false);
     }
-    RedrawAll();
+    InvalidateAll();
 }
 
 void BarcodeView::ApplyDataChange(BarcodeData& data, int code) {
@@ -336,7 +341,7 @@ void BarcodeView::ApplyDataChange(BarcodeData& data, int code) {
     for (GEVGraficObject* o : sel)
         if (barcodeViewIs(o, L"Barcode"))
             static_cast<GOBarcode*>(o)->ApplyChange(get_DC(), data, code);
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
 }
 
@@ -352,7 +357,7 @@ void BarcodeView::MoveSelectedBarcodes(const GEVPoint& p) {
         const double dy = (H - (p.y + b.height)) - (b.y - margin_.y);
         o->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, GEVPoint{});
     }
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
 }
 
@@ -370,7 +375,7 @@ void BarcodeView::MoveSelectedAuxLines(const GEVPoint& position) {
         const double dy = (page.height - (y + b.height / 2)) - (b.y - margin_.y);
         o->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, GEVPoint{});
     }
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
 }
 
@@ -398,7 +403,7 @@ void BarcodeView::ResizeSelectedImages(const GEVPoint& size) {
         o->TransformAbout(get_DC(), GEVMatrix{}, GEVPoint{});
         send(L"UpdateBCManager");
     }
-    RedrawAll();
+    InvalidateAll();
 }
 
 void BarcodeView::MirrorSelected(bool horizontal) {
@@ -410,7 +415,7 @@ void BarcodeView::MirrorSelected(bool horizontal) {
     for (GEVGraficObject* o : sel)
         if (barcodeViewIs(o, L"Barcode"))
             static_cast<GOBarcode*>(o)->Mirror(get_DC(), horizontal);
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
 }
 
@@ -423,7 +428,7 @@ void BarcodeView::RotateSelected(int angle) {
     for (GEVGraficObject* o : sel)
         if (barcodeViewIs(o, L"Barcode"))
             o->SetRotation(get_DC(), angle);
-    RedrawAll();
+    InvalidateAll();
     send(L"UpdateBCManager");
 }
 
@@ -439,7 +444,7 @@ void BarcodeView::SetTextScalable(bool flag) {
         }
     }
     if (redraw)
-        RedrawAll();
+        InvalidateAll();
 }
 
 void BarcodeView::DeleteSelectedBarcodes() {

@@ -81,6 +81,9 @@ public:
 
     BarcodePDFManager* manager() const { return manager_; }
     const GEVPoint& margin() const { return margin_; }
+    // The whole view drawn anew at once, its objects included (RedrawAll only lays a fresh
+    // overlay over what the view drew before: a barcode added since would show as its frame).
+    void InvalidateAll();
     bool undoEnabled = true;
     // The grid sets and choice last shown, for rebuilding.
     int auxLineMode() const { return auxMode_; }

@@ -458,9 +458,8 @@ void DlgBarCode::UpdateControls() {
     geometry_->SetBarcodeData(current_.get());
     position_->SetBarcode(current_.get());
     color_->SetBarcode(current_.get());
-    // Single bars take colours of their own only in line codes, and not for the verification
-    // system.
-    color_->ShowLineColor(current_->IsBinaryCode() && !device);
+    // The line colour row follows the last word of the page view (a line code there to take it).
+    color_->ShowLineColor(textScalable_ && current_->IsBinaryCode());
     text_->setManager(manager_);
     text_->SetBarcodeData(current_.get());
     border_->SetBarcodeData(current_.get());
@@ -510,6 +509,18 @@ void DlgBarCode::UpdateColorList(const std::vector<ColorEntry>& colors) {
 
 void DlgBarCode::GetColorList(std::vector<ColorEntry>& out) {
     out = colors_;
+}
+
+void DlgBarCode::SetTextScalable(bool flag) {
+    textScalable_ = flag;
+    // Single bars take colours of their own only in line codes.
+    color_->ShowLineColor(flag && current_ && current_->IsBinaryCode());
+    // The colour page grew or shrank by its line row: the notebook and the frame follow.
+    if (fitSettingsNotebook()) {
+        if (notify_)
+            notify_->Event(L"LayoutChanged", 0, 0, 0);
+        Layout();
+    }
 }
 
 void DlgBarCode::SetPickedColor(const MarkColor& color, int target) {

@@ -36,6 +36,7 @@ public:
     void SetColorList(const std::vector<ColorEntry>& colors, bool refresh) override;
     void UpdateColorList(const std::vector<ColorEntry>& colors) override;
     void GetColorList(std::vector<ColorEntry>& out) override;
+    void SetTextScalable(bool flag) override;
     // 0 the bar colour (the text follows it), 1 the background, 2 the text.
     void SetPickedColor(const MarkColor& color, int target) override;
     // The colour the line pipette gives to single bars, as the colour page holds it.
@@ -103,6 +104,9 @@ protected:
     wxSize notebookMin_;
     std::vector<ColorEntry> colors_;
     ObjRef<ScreeningData> screening_;
+    // The page view's last answer whether it holds something scalable (a barcode to colour the
+    // lines of).
+    bool textScalable_ = false;
 };
 
 // Loads a PNG of the image folder into the bitmap; false when it does not load.

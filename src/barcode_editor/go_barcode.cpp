@@ -229,7 +229,8 @@ void GOBarcode::Mirror(GEVDeviceContext& dc, bool horizontal) {
 }
 
 bool GOBarcode::HasScalableText() const {
-    return data_ && data_->IsText() && scalable;
+    // Barcodes always scale; a text mark scales unless the verification system holds it.
+    return data_ && scalable;
 }
 
 GEVRect GOBarcode::GetBounds() {

@@ -56,7 +56,7 @@ bool HdlLinePipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
     if (changed) {
         if (manager_)
             manager_->RefreshPage();
-        view_->RedrawAll();
+        view_->InvalidateAll();
     }
     return true;
 }

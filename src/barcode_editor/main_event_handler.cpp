@@ -50,7 +50,7 @@ bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifier
     if (hit) {
         GEVGraficObject* now = view_->Select(dc, p, modifiers);
         view_->SyncSelection(true);
-        view_->RedrawAll();
+        view_->InvalidateAll();
         UpdatePanels(now);
         send(L"SelectBCList");
         std::vector<GEVGraficObject*> sel;
@@ -60,12 +60,12 @@ bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifier
             GEVPoint start = p;
             drag_.Start(qv, this, view_, now, start);
         } else {
-            view_->RedrawAll();
+            view_->InvalidateAll();
         }
         return true;
     }
     view_->DeselectAll();
-    view_->RedrawAll();
+    view_->InvalidateAll();
     send(L"SelectBCList");
     spread_.Start(qv, this);
     spread_.OnButtonDown(qv, p, modifiers);
@@ -84,7 +84,7 @@ bool MainEventHandler::OnKeyDown(QVXView& qv, const GEVKeyRecord& key) {
         case 'A': {
             view_->SelectAll(view_->get_DC());
             view_->SyncSelection(true);
-            view_->RedrawAll();
+            view_->InvalidateAll();
             UpdatePanels(nullptr);
             return true;
         }
@@ -145,7 +145,7 @@ void MainEventHandler::Event(const std::wstring& name, int, int, int c) {
             return;
         view_->Select(view_->get_DC(), spread_.Result(), false);
         view_->SyncSelection(true);
-        view_->RedrawAll();
+        view_->InvalidateAll();
         UpdatePanels(nullptr);
         send(L"SelectBCList");
     } else if (name == L"GEVDragObj finished" || name == L"GEVRotateObj finished" ||
@@ -163,7 +163,7 @@ void MainEventHandler::DeleteSelected() {
     if (view_->CountSelectedBarcodes() < 1)
         return;
     view_->DeleteSelectedBarcodes();
-    view_->RedrawAll();
+    view_->InvalidateAll();
     send(L"UpdateBCManager");
     send(L"UpdateBCList");
     UpdatePanels(nullptr);
@@ -175,7 +175,7 @@ void MainEventHandler::MoveSelection(const std::vector<GEVGraficObject*>& list, 
         return;
     for (GEVGraficObject* o : list)
         o->TransformAbout(view_->get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, GEVPoint{});
-    view_->RedrawAll();
+    view_->InvalidateAll();
     send(L"UpdateBCManager");
     UpdatePanels(nullptr);
 }

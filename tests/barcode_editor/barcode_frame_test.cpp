@@ -2681,3 +2681,110 @@ TEST_F(BarcodeEditorTest, TheTemplateCommandAsksThroughTheFileDialogAndKeepsItsF
         EXPECT_EQ(s.barcodes().size(), c.marks);
     }
 }
+
+namespace {
+
+// Dark pixels (each channel below 110) of the view's own drawing inside a barcode's bounds,
+// inset by two pixels so that a selection frame does not count, per thousand of the area.
+int editorDarkShare(BarcodeFrame* f, GOBarcode* g, const std::string& image) {
+    BarcodeView* v = f->view();
+    // A size of its own settles the frame's layout before it draws itself.
+    static int step = 0;
+    EXPECT_TRUE(fptest::resizeAndSettle(f, 1500, 1090 + (++step % 2) * 10));
+    EXPECT_TRUE(fptest::waitForWindows([&] { return !v->RedrawPending(); }));
+    const fptest::WindowImage shot = fptest::drawWindow(f);
+    shot.writePng(fptest::windowImageFile(image));
+    GEVRect device;
+    v->get_DC().PageToDeviceRect(g->GetBounds(), device);
+    const fptest::WindowRect at = fptest::rectInTopLevel(v);
+    const int x0 = at.x + int(std::ceil(std::min(device.x, device.x + device.width))) + 2;
+    const int y0 = at.y + int(std::ceil(std::min(device.y, device.y + device.height))) + 2;
+    const int x1 = x0 + int(std::fabs(device.width)) - 4, y1 = y0 + int(std::fabs(device.height)) - 4;
+    int dark = 0, all = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, shot.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, shot.width); ++x) {
+            const uint32_t p = shot.at(x, y);
+            ++all;
+            dark += ((p >> 16) & 0xFF) < 110 && ((p >> 8) & 0xFF) < 110 && (p & 0xFF) < 110;
+        }
+    return all > 0 ? dark * 1000 / all : -1;
+}
+
+} // namespace
+
+TEST_F(BarcodeEditorTest, ThePageViewDrawsEachPlacedSymbolSelectedOrNot) {
+    struct Case {
+        int type;
+        const char* content;
+    } cases[] = {{1, "400638133393"}, {6, "Folioprep 128"}, {27, "Data Matrix 1"},
+                 {32, "QR in the view"}, {14, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EditorSession s;
+        s.chooseType(c.type);
+        if (c.content)
+            s.enterContent(c.content);
+        s.command(BaseFrameLayout::kAdd);
+        ASSERT_EQ(s.barcodes().size(), 1u);
+        GOBarcode* g = s.barcodes()[0];
+        const std::string stem = "barcode_view_type" + std::to_string(c.type);
+        // Selected, as the add leaves it: the symbol inside its frame, not an empty frame.
+        EXPECT_GT(editorDarkShare(s.frame, g, stem + "_selected"), 100);
+        // A click on the empty page beside it deselects it; it stays drawn.
+        editorClick(s.frame->view(), editorObjectPoint(s.frame->view(), 340, 60));
+        fptest::pumpWindows();
+        ASSERT_FALSE(g->selected);
+        EXPECT_GT(editorDarkShare(s.frame, g, stem + "_placed"), 100);
+        // Zoomed to the page width and back: drawn at each zoom.
+        s.command(BaseFrameLayout::kFitWidth);
+        fptest::pumpWindows();
+        EXPECT_GT(editorDarkShare(s.frame, g, stem + "_wide"), 100);
+    }
+}
+
+TEST_F(BarcodeEditorTest, TheLineColourRowShowsForALineCodeOnThePage) {
+    EditorSession s;
+    DlgColor* colors = s.panel()->colorPage();
+    // A line code chosen on an empty page: no bar to give a line colour to yet.
+    s.chooseType(14);
+    fptest::pumpWindows();
+    EXPECT_FALSE(colors->m_choiceLine->IsShown());
+    // Placed, its bars take line colours.
+    s.command(BaseFrameLayout::kAdd);
+    fptest::pumpWindows();
+    ASSERT_EQ(s.barcodes().size(), 1u);
+    EXPECT_TRUE(colors->m_choiceLine->IsShown());
+    EXPECT_TRUE(colors->m_pipetteLine->IsShown());
+    // Another type on the same page: not a line code, no row.
+    s.chooseType(1);
+    fptest::pumpWindows();
+    EXPECT_FALSE(colors->m_choiceLine->IsShown());
+    // Back to the line code: the page still holds a barcode, the row comes back.
+    s.chooseType(17);
+    fptest::pumpWindows();
+    EXPECT_TRUE(colors->m_choiceLine->IsShown());
+    // Undone, the page is empty again: the row goes with the last barcode.
+    s.frame->UndoRedo(true);
+    fptest::pumpWindows();
+    ASSERT_TRUE(s.barcodes().empty());
+    s.chooseType(14);
+    fptest::pumpWindows();
+    EXPECT_FALSE(colors->m_choiceLine->IsShown());
+    // The colour page shown, drawn in the frame's own image with its line row.
+    s.command(BaseFrameLayout::kAdd);
+    s.panel()->m_notebook->SetSelection(1);
+    fptest::pumpWindows();
+    EXPECT_TRUE(colors->m_choiceLine->IsShown());
+    ASSERT_TRUE(fptest::resizeAndSettle(s.frame, 1500, 1090));
+    const fptest::WindowImage shot = fptest::drawWindow(s.frame);
+    shot.writePng(fptest::windowImageFile("barcode_line_colour_row"));
+    // The page grew by the row: every row, the last one too, lies inside the notebook.
+    const fptest::WindowRect book = fptest::rectInTopLevel(s.panel()->m_notebook);
+    for (wxWindow* w : {static_cast<wxWindow*>(colors->m_choiceLine),
+                        static_cast<wxWindow*>(colors->m_choiceBackground)}) {
+        const fptest::WindowRect r = fptest::rectInTopLevel(w);
+        EXPECT_GT(r.width, 0);
+        EXPECT_LE(r.x + r.width, book.x + book.width);
+        EXPECT_LE(r.y + r.height, book.y + book.height);
+    }
+}
