@@ -520,8 +520,13 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     // the palette, so none of its controls is cut off.
     wxSize pageNeeds;
     if (newPage >= 0 && newPage < PaletteGeometry::kPages && pages_[newPage].panel)
-        if (wxWindow* page = pages_[newPage].panel->Window())
+        if (wxWindow* page = pages_[newPage].panel->Window()) {
+            // What its rows take as the toolkit measures them, where the page sets no minimum
+            // of its own (the preflight report page's buttons sit at its foot).
+            page->InvalidateBestSize();
             pageNeeds = page->GetMinSize();
+            pageNeeds.IncTo(page->GetBestSize());
+        }
     if (pageNeeds.y > layout.sash) {
         const int more = pageNeeds.y - layout.sash;
         layout.sash = pageNeeds.y;

@@ -822,3 +822,77 @@ TEST(ShellUI, ANewUserFindsTheInstalledSetsAndCataloguesInEveryTool) {
     EXPECT_EQ(fptest::readFile(user.path() / "Config" / "ScreenList.xml"),
               fptest::readFile(plugin / "Config" / "ScreenList.xml"));
 }
+
+namespace {
+
+// The first visible button labelled `label` under `w`.
+GtkWidget* findButtonLabelled(GtkWidget* w, const std::string& label) {
+    if (GTK_IS_BUTTON(w) && gtk_widget_get_visible(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+        label == gtk_button_get_label(GTK_BUTTON(w)))
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !found; l = l->next)
+            found = findButtonLabelled(GTK_WIDGET(l->data), label);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// Whether the widget is drawn whole: mapped, and inside every window that holds it (a pane cut
+// short hides what lies below its edge).
+bool shownWhole(GtkWidget* w) {
+    if (!w || !gtk_widget_get_mapped(w))
+        return false;
+    const GdkRectangle r = rectInWindow(w);
+    for (GtkWidget* p = gtk_widget_get_parent(w); p; p = gtk_widget_get_parent(p)) {
+        if (!gtk_widget_get_has_window(p) && gtk_widget_get_parent(p))
+            continue;
+        const GdkRectangle a = rectInWindow(p);
+        if (r.x < a.x || r.y < a.y || r.x + r.width > a.x + a.width ||
+            r.y + r.height > a.y + a.height)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir;
+    const std::string pdf = (dir / "a.pdf").string();
+    fptest::writeFile(pdf, pdfOfSize(1, 200, 200));
+    const std::string image = (fptest::binaryDir() / "shell_report_palette.png").string();
+    auto r = runSession(user.path().string(), [&](std::ostream& out) {
+        fphost::openDocumentThroughTable(pdf);
+        pump();
+        executeItem("KRVS:ReportMenu21");
+        GtkWindow* palette = waitForPalette("Tovanex Folioprep 2021 - Preflight Report");
+        if (!palette)
+            return;
+        // The palette at the size it opens with, the sash where it put it.
+        pumpUntil([&] { return findButtonLabelled(GTK_WIDGET(palette), "Report") != nullptr; });
+        pump();
+        GtkWidget* button = findButtonLabelled(GTK_WIDGET(palette), "Report");
+        out << "found=" << (button != nullptr) << "\n";
+        out << "whole=" << shownWhole(button) << "\n";
+        GtkAllocation all;
+        gtk_widget_get_allocation(GTK_WIDGET(palette), &all);
+        cairo_surface_t* drawn =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
+        cairo_t* cr = cairo_create(drawn);
+        gtk_widget_draw(GTK_WIDGET(palette), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(drawn);
+        cairo_surface_write_to_png(drawn, image.c_str());
+        out << "drawn=" << (button && drawsSomething(drawn, rectInWindow(button))) << "\n";
+        cairo_surface_destroy(drawn);
+    });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["found"], "1");
+    EXPECT_EQ(r["whole"], "1");
+    EXPECT_EQ(r["drawn"], "1");
+}
