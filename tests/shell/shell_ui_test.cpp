@@ -873,23 +873,31 @@ TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
         GtkWindow* palette = waitForPalette("Tovanex Folioprep 2021 - Preflight Report");
         if (!palette)
             return;
-        // The palette at the size it opens with, the sash where it put it.
-        pumpUntil([&] { return findButtonLabelled(GTK_WIDGET(palette), "Report") != nullptr; });
-        pump();
-        GtkWidget* button = findButtonLabelled(GTK_WIDGET(palette), "Report");
+        // The palette at the size it opens with, the sash where it put it: the button comes
+        // whole into the palette's own drawing once the palette has settled.
+        GtkWidget* button = nullptr;
+        bool whole = false, drawnWhole = false;
+        pumpUntil([&] {
+            button = findButtonLabelled(GTK_WIDGET(palette), "Report");
+            whole = shownWhole(button);
+            if (!whole)
+                return false;
+            GtkAllocation all;
+            gtk_widget_get_allocation(GTK_WIDGET(palette), &all);
+            cairo_surface_t* drawn =
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
+            cairo_t* cr = cairo_create(drawn);
+            gtk_widget_draw(GTK_WIDGET(palette), cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(drawn);
+            cairo_surface_write_to_png(drawn, image.c_str());
+            drawnWhole = drawsSomething(drawn, rectInWindow(button));
+            cairo_surface_destroy(drawn);
+            return drawnWhole;
+        });
         out << "found=" << (button != nullptr) << "\n";
-        out << "whole=" << shownWhole(button) << "\n";
-        GtkAllocation all;
-        gtk_widget_get_allocation(GTK_WIDGET(palette), &all);
-        cairo_surface_t* drawn =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, all.width, all.height);
-        cairo_t* cr = cairo_create(drawn);
-        gtk_widget_draw(GTK_WIDGET(palette), cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(drawn);
-        cairo_surface_write_to_png(drawn, image.c_str());
-        out << "drawn=" << (button && drawsSomething(drawn, rectInWindow(button))) << "\n";
-        cairo_surface_destroy(drawn);
+        out << "whole=" << whole << "\n";
+        out << "drawn=" << drawnWhole << "\n";
     });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["found"], "1");
