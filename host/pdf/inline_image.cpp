@@ -139,7 +139,8 @@ int componentsOfSpace(pdf_obj* cs, pdf_obj* resources, int depth) {
     return n;
 }
 
-// The length of unfiltered image data, or -1 when it cannot be known from the dictionary.
+// The length of unfiltered image data, or -1 when it cannot be known from the dictionary. A
+// size no 64-bit count can hold (a hostile /W, /H, /BPC or component count) is a syntax error.
 long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
     long long len = -1;
     pdf_obj* cs = nullptr;
@@ -165,7 +166,13 @@ long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
         if (n <= 0 || bpc <= 0)
             return len;
     }
-    return static_cast<long long>(h) * ((static_cast<long long>(w) * n * bpc + 7) / 8);
+    long long bits = 0, size = 0;
+    if (__builtin_mul_overflow(static_cast<long long>(w), static_cast<long long>(n), &bits) ||
+        __builtin_mul_overflow(bits, static_cast<long long>(bpc), &bits) ||
+        __builtin_add_overflow(bits, 7LL, &bits) ||
+        __builtin_mul_overflow(static_cast<long long>(h), bits / 8, &size))
+        raise(cosSynErrInlineImage);
+    return size;
 }
 
 // True when "EI" followed by a blank, a delimiter or the end starts at offset i.

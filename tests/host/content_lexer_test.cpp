@@ -325,6 +325,27 @@ TEST_F(InlineImages, MissingEndIsAHostError) {
               cosSynErrInlineImage);
 }
 
+// A size no count can hold is refused before any product is taken, so the sizing stays
+// defined; sizes that fit still read by their length.
+TEST_F(InlineImages, SizesBeyondAnyCountAreRefused) {
+    const char* const hostile[] = {
+        "/W 2147483647 /H 2147483647 /BPC 16 /CS /CMYK ID abcd EI",
+        "/W 2147483647 /H 2147483647 /BPC 2147483647 /CS /G ID abcd EI",
+        "/W 2147483647 /H 8 /BPC 2147483647 /CS /CMYK ID abcd EI",
+        "/W 2147483647 /H 2147483647 /BPC 8 /CS [/ICCBased << /N 2147483647 >>] ID abcd EI",
+    };
+    for (const char* text : hostile) {
+        SCOPED_TRACE(text);
+        std::string data;
+        CosObj dict;
+        EXPECT_EQ(errorOf([&] { read(text, data, dict); }), cosSynErrInlineImage);
+    }
+    std::string data;
+    CosObj dict;
+    read("/W 1 /H 1 /BPC 16 /CS /CMYK ID abcdefgh EI", data, dict);
+    EXPECT_EQ(data, "abcdefgh");
+}
+
 // Abbreviated keys and filters, predictors, masks and indexed spaces: the samples come out
 // decoded and the count runs through EI and one blank.
 TEST_F(InlineImages, AbbreviationsFiltersPredictorsMasksAndIndexedSpaces) {
