@@ -87,8 +87,9 @@ std::string ConfigFile::DecodeValue(const char* value) {
 }
 
 void ConfigFile::append(std::string key, std::string value) {
+    // The array doubles (32 pairs at least), so reading a file of n keys stays linear.
     if (Count() == capacity_) {
-        capacity_ += 32;
+        capacity_ = capacity_ < 32 ? capacity_ + 32 : capacity_ * 2;
         pairs_.reserve(static_cast<size_t>(capacity_));
     }
     pairs_.push_back(std::make_unique<Pair>(Pair{std::move(key), std::move(value)}));

@@ -55,7 +55,7 @@ public:
     void SetDouble(const char* key, double value);
 
     int32_t Count() const { return static_cast<int32_t>(pairs_.size()); }
-    // Pairs the array can hold before it grows (by 32 at a time).
+    // Pairs the array can hold before it grows (to 32, then doubling).
     int32_t Capacity() const { return capacity_; }
     const char* Key(int32_t index) const { return pairs_[index]->key.c_str(); }
     const char* Value(int32_t index) const { return pairs_[index]->value.c_str(); }

@@ -27,18 +27,43 @@ std::string g_settingsFileName;
 bool g_settingsFileUnread = false;
 char g_textBuffer[kTextBufferSize];
 
-// A settings file is text: one that does not open or holds a zero byte did not read.
-bool settingsFileReads(const std::string& path, ConfigFile& settings) {
+enum class SettingsRead { kRead, kUnreadable, kDamaged };
+
+// A settings file is text whose every line is ended: the writer ends each pair with LF, so a
+// file cut short ends inside its last line, and a zero byte is no text at all. Either one is
+// damaged; a file that does not open did not read.
+SettingsRead settingsFileReads(const std::string& path, ConfigFile& settings) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        return false;
+        return SettingsRead::kUnreadable;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return SettingsRead::kUnreadable;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.find('\0') != std::string::npos)
-        return false;
-    return settings.Read(path.c_str()) == ConfigFile::kOk;
+    if (in.bad())
+        return SettingsRead::kUnreadable;
+    const size_t last = bytes.find_last_not_of(" \t\v\f");
+    const bool cut = last != std::string::npos && bytes[last] != '\n' && bytes[last] != '\r';
+    if (cut || bytes.find('\0') != std::string::npos)
+        return SettingsRead::kDamaged;
+    return settings.Read(path.c_str()) == ConfigFile::kOk ? SettingsRead::kRead
+                                                          : SettingsRead::kUnreadable;
+}
+
+// Moves a damaged settings file aside, beside it with ".damaged" added (an older one of that
+// name is replaced), so the defaults are used and written back without losing its bytes.
+void keepDamagedAside(const std::string& path) {
+    std::error_code ec;
+    const std::string aside = path + ".damaged";
+    std::filesystem::rename(path, aside, ec);
+    if (ec)
+        DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
+                  DBG::narrow(path) << L" is damaged and could not be moved aside: "
+                                    << DBG::narrow(ec.message()) << L"; it is left as it is");
+    else
+        DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
+                  DBG::narrow(path) << L" is damaged (cut short or not text); kept as "
+                                    << DBG::narrow(aside) << L", the defaults are used");
 }
 
 } // namespace
@@ -103,12 +128,20 @@ bool ReadSettings(const char* name) {
         std::filesystem::is_regular_file(old, ec))
         source = old;
     const bool present = !path.empty() && std::filesystem::exists(source, ec);
-    g_settingsFileUnread = present && !settingsFileReads(source, *g_settingsFile);
-    if (g_settingsFileUnread) {
+    const SettingsRead read =
+        present ? settingsFileReads(source, *g_settingsFile) : SettingsRead::kRead;
+    if (read == SettingsRead::kDamaged) {
+        g_settingsFile->Clear();
+        keepDamagedAside(source);
+        // Left in place, it must not be overwritten either.
+        g_settingsFileUnread = std::filesystem::exists(source, ec);
+    } else if (read == SettingsRead::kUnreadable) {
+        g_settingsFileUnread = true;
         g_settingsFile->Clear();
         DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
                   DBG::narrow(source) << L" does not read; it is left as it is");
     } else {
+        g_settingsFileUnread = false;
         DBG_TRACE(DBG::LEVEL_INFO, "ReadSettings",
                   DBG::narrow(source) << (present ? L" read" : L" not found"));
     }

@@ -160,6 +160,28 @@ TEST(ConfigFile, FindRemoveAndGrowth) {
     EXPECT_EQ(cfg->Count(), 0);
 }
 
+// The pair array doubles once it holds 32, so a file of a million keys reads in linear time
+// (growing by 32 at a time copied the array 31,250 times); every pair is read in its order.
+TEST(ConfigFile, TheArrayDoublesAndAMillionKeysRead) {
+    auto cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    for (int i = 0; i < 129; ++i)
+        cfg->Add(("K" + std::to_string(i)).c_str(), "v", false);
+    EXPECT_EQ(cfg->Capacity(), 256);
+    fptest::TempDir dir;
+    const int kKeys = 1000000;
+    std::string text;
+    text.reserve(size_t(kKeys) * 16);
+    for (int i = 0; i < kKeys; ++i)
+        text += "KEY" + std::to_string(i) + "=" + std::to_string(i * 7) + "\n";
+    fptest::writeFile(dir / "big.prefs", text);
+    ASSERT_EQ(cfg->Read((dir / "big.prefs").c_str()), ConfigFile::kOk);
+    ASSERT_EQ(cfg->Count(), kKeys);
+    for (int i : {0, 1, 4096, 999999}) {
+        EXPECT_EQ(cfg->Key(i), "KEY" + std::to_string(i));
+        EXPECT_EQ(cfg->Value(i), std::to_string(i * 7));
+    }
+}
+
 TEST(ConfigFile, FormatPassesOverAPairThatDoesNotFitAndTriesTheNext) {
     auto cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     cfg->SetString("A", "1");

@@ -190,20 +190,38 @@ TEST(SettingsFile, AFileThatDoesNotReadOrEndsWithoutKeysStaysOnDiskByteForByte) 
     struct Case {
         const char* what;
         std::string bytes;
+        bool damaged;
     };
-    const Case cases[] = {{"binary", binary}, {"only blanks", "   \n\n"}};
+    // A file cut short ends inside its last line: in a value or in a key.
+    const Case cases[] = {{"binary", binary, true},
+                          {"only blanks", "   \n\n", false},
+                          {"cut in a value", "UIVERSION=20.05\nJPEGQ=7", true},
+                          {"cut in a key", "UIVERSION=20.05\nJPE", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::path file;
         {
             SettingsFixture settings(c.bytes);
             file = settings.config() / "Folioprep21.prefs";
-            // The damaged file gives the defaults.
+            // The damaged file gives the defaults; its bytes are kept aside whole.
             EXPECT_EQ(GetUIVersion(), 2100);
-            if (std::string(c.what) == "binary")
+            EXPECT_EQ(GetJpegQuality(), 90);
+            const std::filesystem::path aside = settings.config() / "Folioprep21.prefs.damaged";
+            EXPECT_EQ(std::filesystem::exists(aside), c.damaged);
+            if (c.damaged) {
+                EXPECT_EQ(fptest::readFile(aside), c.bytes);
                 GlobalSettings()->SetLong("JPEGQ", 50);
+            }
             WriteSettings();
-            EXPECT_EQ(fptest::readFile(file), c.bytes);
+            // What is written in its place holds what was set since, not the damaged keys.
+            const std::string written = fptest::readFile(file);
+            if (c.damaged) {
+                EXPECT_NE(written.find("JPEGQ=50\n"), std::string::npos) << written;
+                EXPECT_EQ(written.find("UIVERSION"), std::string::npos) << written;
+                EXPECT_EQ(fptest::readFile(aside), c.bytes);
+            } else {
+                EXPECT_EQ(written, c.bytes);
+            }
         }
     }
     // A settings "file" that is a folder is not replaced either.
