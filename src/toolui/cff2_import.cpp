@@ -228,8 +228,10 @@ bool MoveCFF2LineType(int from, int to) {
     return true;
 }
 
-bool ConvertCFF2File(const char* path, PDDoc* out) {
+bool ConvertCFF2File(const char* path, PDDoc* out, std::string* why) {
     DBG_TRACE_SCOPE("ConvertCFF2File");
+    if (why)
+        why->clear();
     if (!out)
         return false;
     *out = nullptr;
@@ -268,6 +270,14 @@ bool ConvertCFF2File(const char* path, PDDoc* out) {
     } catch (const std::exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "ConvertCFF2File", DBG::narrow(e.what()));
     }
+    if (!ok && converter.failedLine() > 0) {
+        const std::string reason =
+            "line " + std::to_string(converter.failedLine()) + ": " + converter.failure();
+        DBG_TRACE(DBG::LEVEL_ERROR, "ConvertCFF2File",
+                  DBG::narrow(path) << L" refused, " << DBG::narrow(reason));
+        if (why)
+            *why = reason;
+    }
     if (!ok) {
         // A failed conversion leaves no document behind.
         if (doc) {
@@ -293,7 +303,19 @@ AVConversionStatus convertCFF2ToPDF(ASUns32, ASPathName inPath, ASFileSys fileSy
     if (!inPath || !pdfPathToString(fileSys, inPath, path, sizeof path))
         return kAVConversionFailed;
     try {
-        return ConvertCFF2File(path, outDoc) ? kAVConversionSuccess : kAVConversionFailed;
+        std::string why;
+        if (ConvertCFF2File(path, outDoc, &why))
+            return kAVConversionSuccess;
+        // The host only says the file did not open; the record that refused it is named here.
+        if (!why.empty()) {
+            const std::string note =
+                "The CFF2 file " + std::string(path) + " cannot be converted: " + why + ".";
+            DURING
+            AVAlertNote(note.c_str());
+            HANDLER
+            END_HANDLER
+        }
+        return kAVConversionFailed;
     } catch (const std::exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "convertCFF2ToPDF", DBG::narrow(e.what()));
         return kAVConversionFailed;

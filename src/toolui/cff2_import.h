@@ -5,6 +5,8 @@
 // host's conversion handler and the documents panel both run. Host thread only.
 #pragma once
 
+#include <string>
+
 #include "fpsdk/calls.h"
 
 class ConfigFile;
@@ -49,8 +51,10 @@ bool MoveCFF2LineType(int from, int to);
 
 // The conversion: the check of the file, then the line types of the table, drawn with the
 // settings' width into a new document given back in out (null on failure, no document left
-// open). path is file-system text (UTF-8).
-bool ConvertCFF2File(const char* path, PDDoc* out);
+// open). path is file-system text (UTF-8). A file refused for one of its records (a number
+// not finite or beyond the format's range, a record that cannot be read) gives why: the line
+// and the reason; other failures leave why empty.
+bool ConvertCFF2File(const char* path, PDDoc* out, std::string* why = nullptr);
 // Registers the host's conversion of ".cf2" and ".cff" files; once, at menu set-up.
 void RegisterCFF2Conversion();
 // The handler's unique identifier.

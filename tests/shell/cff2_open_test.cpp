@@ -126,6 +126,34 @@ TEST(CFF2Open, TheHostWithoutADisplayOpensThemTooAndRefusesOthers) {
     EXPECT_EQ(r.out.find("broken.cf2 ("), std::string::npos) << r.out;
 }
 
+// A die file with a number beyond the format's range opens no document (the host fails the
+// open, exit 1), and the note names the file's line and why.
+TEST(CFF2Open, AbsurdNumbersRefuseTheFileNamingTheirLine) {
+    fptest::TempDir user, dir;
+    const std::string absurd = "$BOF\nV2\nORDER\nEND\nMAIN,Box\nUM\nLL,0,0\nUR,1e308,100\n"
+                               "L,1,1,0,10,10,90,10\nEND\n$EOF\n";
+    const std::string scaled = "$BOF\nV2\nORDER\nEND\nMAIN,Box\nUM\nSCALE,1e300,-1\n"
+                               "L,1,1,0,10,10,90,10\nEND\n$EOF\n";
+    fptest::writeFile(dir / "absurd.cf2", absurd);
+    fptest::writeFile(dir / "scaled.cf2", scaled);
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    for (const auto& [name, says] :
+         {std::pair{"absurd.cf2", "line 8: a number is beyond the format's range."},
+          std::pair{"scaled.cf2", "line 7: a scale is beyond the format's range."}}) {
+        SCOPED_TRACE(name);
+        const std::string file = (dir / name).string();
+        auto r = fptest::runProgram({"env", "XDG_CONFIG_HOME=" + user.path().string(),
+                                     "KV_STD_USERDATA=" + user.path().string(), fphost,
+                                     "--headless", file});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("The CFF2 file " + file + " cannot be converted: " + says),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("cannot open " + file), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("document opened"), std::string::npos) << r.out;
+    }
+}
+
 namespace {
 
 // The saved file in qpdf's normalised form, without the lines that differ between any two

@@ -2,6 +2,7 @@
 
 #include "base/c_locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -97,12 +98,17 @@ ASFixed pdfFixedValue(CosObj obj) {
 }
 
 CosObj pdfNewNumber(CosDoc doc, double value) {
-    if (value == 0)
+    // The largest magnitude a 64-bit integer holds exactly as a double (2^63 - 1024): beyond it
+    // the conversion would be undefined, so larger values and infinities clamp there; NaN is 0.
+    constexpr double kInteger64Limit = 9223372036854774784.0;
+    if (value == 0 || std::isnan(value))
         return CosNewInteger(doc, false, 0);
     if (value < -32767.5)
-        return CosNewInteger64(doc, false, static_cast<ASInt64>(value - 0.5));
+        return CosNewInteger64(doc, false,
+                               static_cast<ASInt64>(std::max(value - 0.5, -kInteger64Limit)));
     if (value > 32767.5)
-        return CosNewInteger64(doc, false, static_cast<ASInt64>(value + 0.5));
+        return CosNewInteger64(doc, false,
+                               static_cast<ASInt64>(std::min(value + 0.5, kInteger64Limit)));
     if (value >= -0.001 && value <= 0.001)
         return CosNewFloat(doc, false, static_cast<float>(value));
     const double f = value * 65536;

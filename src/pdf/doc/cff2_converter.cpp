@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 
 #include "base/file_path.h"
@@ -30,6 +31,11 @@ constexpr double kMargin = 8.503937007874017; // 3 mm
 constexpr double kHelveticaBottom = -225;
 constexpr double kHelveticaTop = 931;
 constexpr size_t kMaxName = 9;
+// The format's range: coordinates and text heights within this many points of the origin
+// (about 11 m, far beyond any die, and with the sheet's margin still inside the host's 16.16
+// numbers), scale factors up to this many times.
+constexpr double kMaxPoints = 32000;
+constexpr double kMaxScale = 1000;
 
 const char* const kInkNames[] = {"CFF2-Color", "CFF2-Cutting", "CFF2-Creasing", "CFF2-Perforating",
                                  "CFF2-CuttingCreasing"};
@@ -65,7 +71,18 @@ struct Box {
         x1 = std::max(x1, x);
         y1 = std::max(y1, y);
     }
+    // Empty, or inside the format's range.
+    bool inRange() const {
+        return x0 > x1 || y0 > y1 ||
+               (std::fabs(x0) <= kMaxPoints && std::fabs(x1) <= kMaxPoints &&
+                std::fabs(y0) <= kMaxPoints && std::fabs(y1) <= kMaxPoints);
+    }
 };
+
+// A line type field: 0..99, anything else (a fraction of one included) line type 0.
+int lineTypeOf(double field) {
+    return field >= 0 && field < CFF2Converter::kLineTypes ? int(field) : 0;
+}
 
 } // namespace
 
@@ -345,7 +362,7 @@ void CFF2Converter::setWidth(double pointage, Block& block) {
 }
 
 bool CFF2Converter::lineRecord(const double* f, Block& block) {
-    selectLineType(int(f[1]), block);
+    selectLineType(lineTypeOf(f[1]), block);
     setWidth(f[0], block);
     const double kx = unit_ * scale_[0], ky = unit_ * scale_[1];
     const double x1 = f[3] * kx, y1 = f[4] * ky, x2 = f[5] * kx, y2 = f[6] * ky;
@@ -398,14 +415,14 @@ void CFF2Converter::writeArcPath(const int16_t* kinds, const int32_t* xs, const 
 }
 
 bool CFF2Converter::arcRecord(const double* f, Block& block) {
-    selectLineType(int(f[1]), block);
+    selectLineType(lineTypeOf(f[1]), block);
     setWidth(f[0], block);
     // Hundredths of a point, the same factor on both axes: the circle is cut there and the
     // scale's two factors are applied to the result.
     const double k = unit_ * 100;
     const double sx = f[3] * k, sy = f[4] * k, ex = f[5] * k, ey = f[6] * k;
     const double cx = f[7] * k, cy = f[8] * k;
-    const bool counterclockwise = int(f[9]) == 1;
+    const bool counterclockwise = f[9] >= 1 && f[9] < 2;
     const double r1 = std::hypot(sx - cx, sy - cy), r2 = std::hypot(ex - cx, ey - cy);
     bool ok = true;
     LC_BPath circle(cx, cy, r1 + r2, r1 + r2, &ok, nullptr);
@@ -468,7 +485,7 @@ bool CFF2Converter::arcRecord(const double* f, Block& block) {
 }
 
 bool CFF2Converter::textRecord(const double* f, size_t& pos, Block& block) {
-    selectLineType(int(f[1]), block);
+    selectLineType(lineTypeOf(f[1]), block);
     setWidth(f[0], block);
     const size_t textLine = nextLine(pos);
     if (textLine >= text_.size() - 1)
@@ -528,42 +545,91 @@ bool CFF2Converter::callRecord(const char* name, const double* f, Block& block) 
     return true;
 }
 
+bool CFF2Converter::fail(size_t pos, const char* why) {
+    if (failure_.empty()) {
+        // Lines end at LF, at CR, or at CR LF.
+        int32_t line = 1;
+        for (size_t i = 0; i < pos && i < text_.size(); ++i)
+            if (text_[i] == '\n' || (text_[i] == '\r' && text_[i + 1] != '\n'))
+                ++line;
+        failedLine_ = line;
+        failure_ = why;
+    }
+    return false;
+}
+
 bool CFF2Converter::readRecord(size_t& pos, Block& block) {
+    const size_t at = pos;
     const std::string line(&text_[pos], lineLength(pos));
-    auto fields = [&](size_t prefix, double* f, int n) {
-        return readNumbers(line.substr(prefix), f, n) == n;
-    };
     double f[10];
+    // Every number of a record is finite, or the geometry it makes means nothing.
+    auto fields = [&](size_t prefix, int n) {
+        if (readNumbers(line.substr(prefix), f, n) != n)
+            return fail(at, "the record has too few numbers");
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(f[i]))
+                return fail(at, "a number is not finite");
+        return true;
+    };
+    // Fields in file units, as points once unit and scale are applied.
+    const double k = unit_ * std::max(std::fabs(scale_[0]), std::fabs(scale_[1]));
+    auto inRange = [&](std::initializer_list<int> coordinates, double factor) {
+        for (int i : coordinates)
+            if (std::fabs(f[i] * factor) > kMaxPoints)
+                return fail(at, "a number is beyond the format's range");
+        return true;
+    };
+    auto drawn = [&](bool ok) {
+        if (!ok)
+            return fail(at, "the record cannot be drawn");
+        return block.box.inRange() || fail(at, "the drawing reaches beyond the format's range");
+    };
     if (line.size() >= 2 && line[1] == ',') {
         switch (line[0]) {
         case 'L':
-            return fields(2, f, 7) && lineRecord(f, block);
+            return fields(2, 7) && inRange({3, 4, 5, 6}, k) && drawn(lineRecord(f, block));
         case 'A':
-            return fields(2, f, 10) && arcRecord(f, block);
+            return fields(2, 10) && inRange({3, 4, 5, 6, 7, 8}, k) && drawn(arcRecord(f, block));
         case 'T':
-            return fields(2, f, 8) && textRecord(f, pos, block);
+            return fields(2, 8) && inRange({3, 4}, k) && inRange({6}, kMillimetre) &&
+                   drawn(textRecord(f, pos, block));
         case 'C': {
             const size_t comma = line.find(',', 2);
             if (comma == std::string::npos || comma - 2 > kMaxName)
-                return false;
+                return fail(at, "the call has no name of at most 9 characters");
             const std::string name = line.substr(2, comma - 2);
-            return fields(comma + 1, f, 5) && callRecord(name.c_str(), f, block);
+            if (!fields(comma + 1, 5) || !inRange({0, 1}, k))
+                return false;
+            if (std::fabs(f[3]) > kMaxScale || std::fabs(f[4]) > kMaxScale)
+                return fail(at, "a scale is beyond the format's range");
+            return drawn(callRecord(name.c_str(), f, block));
         }
         default:
             return true;
         }
     }
+    // A corner or scale line whose numbers do not read is passed over, as the format has it;
+    // one whose numbers read but mean nothing refuses the file.
+    auto read2 = [&](size_t prefix) { return readNumbers(line.substr(prefix), f, 2) == 2; };
     if (line.rfind("UM", 0) == 0) {
         unit_ = kMillimetre;
     } else if (line.rfind("UI", 0) == 0) {
         unit_ = 72;
-    } else if (line.rfind("LL,", 0) == 0 && fields(3, f, 2)) {
+    } else if (line.rfind("LL,", 0) == 0 && read2(3)) {
+        if (!fields(3, 2) || !inRange({0, 1}, unit_))
+            return false;
         sheet_[0] = f[0] * unit_;
         sheet_[1] = f[1] * unit_;
-    } else if (line.rfind("UR,", 0) == 0 && fields(3, f, 2)) {
+    } else if (line.rfind("UR,", 0) == 0 && read2(3)) {
+        if (!fields(3, 2) || !inRange({0, 1}, unit_))
+            return false;
         sheet_[2] = f[0] * unit_;
         sheet_[3] = f[1] * unit_;
-    } else if (line.rfind("SCALE,", 0) == 0 && fields(6, f, 2)) {
+    } else if (line.rfind("SCALE,", 0) == 0 && read2(6)) {
+        if (!fields(6, 2))
+            return false;
+        if (std::fabs(f[0]) > kMaxScale || std::fabs(f[1]) > kMaxScale)
+            return fail(at, "a scale is beyond the format's range");
         scale_[0] = f[0] == 0 ? 1 : f[0];
         scale_[1] = f[1] == 0 ? 1 : f[1];
     }

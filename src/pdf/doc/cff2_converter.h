@@ -51,6 +51,12 @@ public:
     // caller.
     bool convert(PDFTool& tool, double widthOverride);
 
+    // Why convert failed on a record: its line (1-based; 0 when no record failed) and what was
+    // wrong, such as a number that is not finite or lies beyond the format's range
+    // (coordinates and text heights beyond 32,000 points, scale factors beyond 1,000).
+    int32_t failedLine() const { return failedLine_; }
+    const std::string& failure() const { return failure_; }
+
     // Index of the main page made by convert (-1 before), and every page it made.
     int32_t mainPage() const { return mainPage_; }
     const std::vector<int32_t>& madePages() const { return madePages_; }
@@ -78,6 +84,8 @@ private:
     bool orderSubroutines();
     bool readBlock(size_t pos, Block& block);
     bool readRecord(size_t& pos, Block& block);
+    // Records the first failing record's line and reason; false.
+    bool fail(size_t pos, const char* why);
     bool lineRecord(const double* f, Block& block);
     bool arcRecord(const double* f, Block& block);
     bool textRecord(const double* f, size_t& pos, Block& block);
@@ -111,4 +119,6 @@ private:
     CosObj font_;
     int32_t mainPage_ = -1;
     std::vector<int32_t> madePages_;
+    int32_t failedLine_ = 0;
+    std::string failure_;
 };

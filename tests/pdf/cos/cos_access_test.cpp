@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,26 @@ TEST(CosAccess, NewNumberPicksIntegerFixedOrReal) {
     }
     // 5.0 travels as a fixed number: its fixed value is exact.
     EXPECT_EQ(CosFixedValue(pdfNewNumber(d.cos(), 5.0)), 5 << 16);
+}
+
+// Numbers beyond any 64-bit integer clamp to its range, keeping their sign; NaN writes 0.
+TEST(CosAccess, NewNumberBeyondIntegersClampsAndNaNIsZero) {
+    TestDoc d;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double in;
+        double value;
+    } cases[] = {{1e300, 9223372036854774784.0},  {-1e300, -9223372036854774784.0},
+                 {inf, 9223372036854774784.0},    {-inf, -9223372036854774784.0},
+                 {1e19, 9223372036854774784.0},   {nan, 0},
+                 {4e18, 4e18}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        CosObj o = pdfNewNumber(d.cos(), c.in);
+        EXPECT_EQ(CosObjGetType(o), CosInteger);
+        EXPECT_EQ(pdfRealValue(o), c.value);
+    }
 }
 
 TEST(CosAccess, IntegerAndFixedReadsRoundAndClamp) {

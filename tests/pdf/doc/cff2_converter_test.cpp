@@ -176,6 +176,55 @@ TEST(CFF2Converter, ScaleFactorsApplyToTheirAxes) {
     }
 }
 
+// A number that is not finite, or lies beyond the format's range once unit and scale apply,
+// refuses the file at its line before a page is made; line types beyond 0..99 of any size are
+// line type 0.
+TEST(CFF2Converter, NumbersNotFiniteOrBeyondTheRangeRefuseTheFileAtTheirLine) {
+    const std::string sub = "SUB,X\nL,1,1,0,0,0,1,1\nEND\n";
+    struct Case {
+        std::string header, body, subs;
+        int line; // 0: converts
+        const char* says = "";
+    } cases[] = {
+        {"UM\nUR,1e308,100\n", "L,1,1,0,0,0,10,10\n", "", 7, "beyond the format's range"},
+        {"UM\nLL,-1e30,0\n", "L,1,1,0,0,0,10,10\n", "", 7, "beyond the format's range"},
+        {"UM\nSCALE,1e300,-1\n", "L,1,1,0,0,0,10,10\n", "", 7, "a scale is beyond"},
+        {"UM\nSCALE,inf,1\n", "L,1,1,0,0,0,10,10\n", "", 7, "not finite"},
+        {"UM\n", "L,1,1,0,0,0,10,10\nL,1,1,0,0,0,nan,10\n", "", 8, "not finite"},
+        {"UM\n", "L,1,1,0,0,0,1e300,10\n", "", 7, "beyond the format's range"},
+        {"UM\n", "L,inf,1,0,0,0,10,10\n", "", 7, "not finite"},
+        {"UM\n", "A,1,1,0,0,0,0,0,1e10,0,1\n", "", 7, "beyond the format's range"},
+        {"UM\n", "T,1,1,0,0,0,0,1e9,0\nText\n", "", 7, "beyond the format's range"},
+        {"UM\n", "C,X,0,0,0,1e9,1\n", sub, 7, "a scale is beyond"},
+        {"UM\n", "C,X,0,0,1e300,1,1\n", sub, 0},
+        {"UM\n", "L,1,1e300,0,0,0,10,10\nL,1,-1e300,0,0,0,10,20\n", "", 0},
+        {"UM\n", "L,1,1,0,-11000,0,11000,10\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header + c.body);
+        Converted d(dieFile(c.header, c.body, c.subs));
+        ASSERT_TRUE(d.valid);
+        EXPECT_EQ(d.ok, c.line == 0);
+        EXPECT_EQ(d.converter->failedLine(), c.line);
+        EXPECT_NE(d.converter->failure().find(c.says), std::string::npos)
+            << d.converter->failure();
+        if (c.line) {
+            EXPECT_EQ(PDDocGetNumPages(d.tool->getPDDoc()), 0);
+            continue;
+        }
+        // What converts stays inside the host's numbers, checked by an outside reader.
+        const std::vector<double> box = d.mediaBox(0);
+        for (double v : box)
+            EXPECT_LT(std::fabs(v), 32767);
+        EXPECT_EQ(qpdfCheck(d.save()), "");
+    }
+    // Line types of any size draw in line type 0's ink.
+    Converted d(dieFile("UM\n", "L,1,1e300,0,0,0,10,10\n"));
+    ASSERT_TRUE(d.ok);
+    ASSERT_NE(d.converter->lineTypeInk(0), nullptr);
+    EXPECT_STREQ(d.converter->lineTypeInk(0)->getName(), "CFF2-Color");
+}
+
 TEST(CFF2Converter, ArcsRunTheirWayAndFailedCutsAreStillDrawn) {
     // Centre (50, 50) mm, radius 20 mm; start east, end north.
     struct Case {
