@@ -3,6 +3,9 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,17 +55,15 @@ std::vector<std::string> cabinetKeys(ASCab cab) {
     return keys;
 }
 
-// The parameters a command has: the keys of its current parameters.
-std::vector<std::string> commandKeys(AVCommand cmd) {
-    std::vector<std::string> keys;
+// The parameters a command has, each in its type: its current parameters (a new cabinet).
+ASCab commandParams(AVCommand cmd) {
     ASCab current = ASCabNew();
     try {
         AVCommandGetParams(cmd, current);
-        keys = cabinetKeys(current);
     } catch (const ASHostError&) {
+        ASCabMakeEmpty(current);
     }
-    ASCabDestroy(current);
-    return keys;
+    return current;
 }
 
 // A document the command left as it was is written as it was read: the input's bytes, through
@@ -99,13 +100,115 @@ bool makeOutputFolder(const std::string& folder, bool& made) {
 
 } // namespace
 
-ASCab readParamsFile(const std::string& path, std::string& error) {
+namespace {
+
+// What a value of the type must look like, for the refusal.
+const char* typeWords(ASCabValueType type) {
+    switch (type) {
+    case kASValueBool:
+        return "a boolean (1, 0, true or false)";
+    case kASValueInteger:
+        return "a whole number from -2147483648 to 2147483647";
+    case kASValueString:
+    case kASValueText:
+        return "a text";
+    default:
+        return "a value no parameters file can give";
+    }
+}
+
+// A decimal integer that fits 32 bits, nothing before or after it.
+bool readInteger(const std::string& value, ASInt32& out) {
+    if (value.empty() || std::isspace(static_cast<unsigned char>(value[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (errno || !end || *end || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    out = static_cast<ASInt32>(v);
+    return true;
+}
+
+std::string unquoted(const std::string& value) {
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"'
+               ? value.substr(1, value.size() - 2)
+               : value;
+}
+
+void putString(ASCab cab, const std::string& key, const std::string& value) {
+    char* s = static_cast<char*>(ASmalloc(value.size() + 1));
+    std::memcpy(s, value.c_str(), value.size() + 1);
+    ASCabPutString(cab, key.c_str(), s); // the cabinet owns it
+}
+
+// Puts the value in the type the command gives the key; false when it cannot take it.
+bool putTyped(ASCab cab, const std::string& key, const std::string& value, ASCabValueType type) {
+    switch (type) {
+    case kASValueBool:
+        if (value != "1" && value != "0" && value != "true" && value != "false")
+            return false;
+        ASCabPutBool(cab, key.c_str(), value == "1" || value == "true");
+        return true;
+    case kASValueInteger: {
+        ASInt32 v = 0;
+        if (!readInteger(value, v))
+            return false;
+        ASCabPutInt(cab, key.c_str(), v);
+        return true;
+    }
+    case kASValueString:
+        putString(cab, key, unquoted(value));
+        return true;
+    case kASValueText:
+        ASCabPutText(cab, key.c_str(),
+                     ASTextFromScriptText(unquoted(value).c_str(), kASEUnicodeScript));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value typed by its spelling, for a key the command does not give a type.
+void putBySpelling(ASCab cab, const std::string& key, const std::string& value) {
+    ASInt32 iv = 0;
+    if (readInteger(value, iv))
+        ASCabPutInt(cab, key.c_str(), iv);
+    else if (value == "true" || value == "false")
+        ASCabPutBool(cab, key.c_str(), value == "true");
+    else if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        ASCabPutText(cab, key.c_str(),
+                     ASTextFromScriptText(unquoted(value).c_str(), kASEUnicodeScript));
+    else
+        putString(cab, key, value);
+}
+
+} // namespace
+
+ASCab readParamsFile(const std::string& path, ASCab types, std::string& error) {
+    // A folder opens as a stream that reads nothing: only a regular file is a parameters file.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        error = "cannot read " + path + ": there is no such file";
+        return nullptr;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "cannot read " + path + ": it is " +
+                (std::filesystem::is_directory(status) ? "a folder" : "not a regular file");
+        return nullptr;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
         return nullptr;
     }
     ASCab cab = ASCabNew();
+    auto refuse = [&](const std::string& why) {
+        error = why;
+        ASCabDestroy(cab);
+        return nullptr;
+    };
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
@@ -115,28 +218,26 @@ ASCab readParamsFile(const std::string& path, std::string& error) {
             continue;
         size_t eq = t.find('=');
         std::string key = eq == std::string::npos ? "" : trim(t.substr(0, eq));
-        if (key.empty()) {
-            error = path + ":" + std::to_string(n) + ": expected key = value";
-            ASCabDestroy(cab);
-            return nullptr;
-        }
+        const std::string where = path + ":" + std::to_string(n) + ": ";
+        if (key.empty())
+            return refuse(where + "expected key = value");
         std::string value = trim(t.substr(eq + 1));
-        char* end = nullptr;
-        long iv = std::strtol(value.c_str(), &end, 10);
-        if (!value.empty() && end && *end == 0 && iv >= INT32_MIN && iv <= INT32_MAX) {
-            ASCabPutInt(cab, key.c_str(), static_cast<ASInt32>(iv));
-        } else if (value == "true" || value == "false") {
-            ASCabPutBool(cab, key.c_str(), value == "true");
-        } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            std::string text = value.substr(1, value.size() - 2);
-            ASCabPutText(cab, key.c_str(), ASTextFromScriptText(text.c_str(), kASEUnicodeScript));
-        } else {
-            char* s = static_cast<char*>(ASmalloc(value.size() + 1));
-            std::memcpy(s, value.c_str(), value.size() + 1);
-            ASCabPutString(cab, key.c_str(), s); // the cabinet owns it
-        }
+        const ASCabValueType type =
+            types && ASCabKnown(types, key.c_str()) ? ASCabGetType(types, key.c_str())
+                                                    : kASValueUnknown;
+        if (type == kASValueUnknown)
+            putBySpelling(cab, key, value);
+        else if (!putTyped(cab, key, value, type))
+            return refuse(where + "refused the parameters: \"" + key + "\" takes " +
+                          typeWords(type) + ", not " + value);
     }
+    if (in.bad())
+        return refuse("cannot read " + path);
     return cab;
+}
+
+ASCab readParamsFile(const std::string& path, std::string& error) {
+    return readParamsFile(path, nullptr, error);
 }
 
 std::string resultPath(const BatchOptions& o, const std::string& input) {
@@ -178,15 +279,19 @@ int runBatchSequence(const BatchOptions& o, FILE* out, FILE* err) {
         return 2;
     }
     if (!o.paramsFile.empty()) {
+        // Each value is read in the type the command's own parameter of that key has, so a
+        // value that type cannot take is refused here rather than dropped by the command.
+        ASCab current = commandParams(cmd);
         std::string error;
-        ASCab params = readParamsFile(o.paramsFile, error);
+        ASCab params = readParamsFile(o.paramsFile, current, error);
+        const std::vector<std::string> known = cabinetKeys(current);
+        ASCabDestroy(current);
         if (!params) {
             std::fprintf(err, "fphost batch: %s\n", error.c_str());
             return 2;
         }
         // A key the command does not have is a slip (a misspelt key would otherwise leave the
         // command's own value in force): refused, with the keys it has.
-        const std::vector<std::string> known = commandKeys(cmd);
         std::vector<std::string> unknown;
         for (const std::string& key : cabinetKeys(params))
             if (std::find(known.begin(), known.end(), key) == known.end())

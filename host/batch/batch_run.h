@@ -19,9 +19,14 @@ struct BatchOptions {
     bool progressBar = false; // draw a progress bar (on a terminal)
 };
 
-// Reads a parameter file into a new cabinet. Lines "key = value": integers, true/false, "text"
-// in double quotes (a text entry) or anything else (a string entry); "#" starts a comment.
-// Null when the file cannot be read or a line is not "key = value"; `error` then says where.
+// Reads a parameter file into a new cabinet. Lines "key = value"; "#" starts a comment. A key
+// that `types` holds takes that entry's type: a boolean 1, 0, true or false; an integer a
+// decimal number of 32 bits; a string or text the value, without double quotes around it.
+// Other keys are typed by their spelling: integers, true/false, "text" in double quotes (a
+// text entry) or anything else (a string entry). Null when the path is not a readable regular
+// file, a line is not "key = value" or a value does not fit its key's type; `error` then says
+// where, naming the path or the line and the key.
+ASCab readParamsFile(const std::string& path, ASCab types, std::string& error);
 ASCab readParamsFile(const std::string& path, std::string& error);
 
 // Where the result of `input` is saved: into outDir under the input's name; without outDir

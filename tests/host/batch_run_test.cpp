@@ -2,6 +2,7 @@
 // reports and exit codes, parameter files, and `fphost batch` itself without a display.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "batch/batch_commands.h"
@@ -192,6 +193,10 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
     fphost_test::writeTestPdf((dir_ / "a.pdf").string(), 1);
     fptest::writeFile(dir_ / "wrongtype.txt", "failPages = \"two\"\n");
     fptest::writeFile(dir_ / "noequals.txt", "failPages 2\n");
+    fptest::writeFile(dir_ / "fraction.txt", "# pages\nfailPages = 2.5\n");
+    fptest::writeFile(dir_ / "huge.txt", "failPages = 99999999999\n");
+    fptest::writeFile(dir_ / "words.txt", "failPages = two\n");
+    std::filesystem::create_directories(dir_ / "folder.txt");
     struct Case {
         const char* what;
         std::string command, params;
@@ -203,6 +208,15 @@ TEST_F(Batch, BadUsageEndsWithCodeTwo) {
         {"a line without =", "FPTEST_BATCH", "noequals.txt",
          "noequals.txt:1: expected key = value"},
         {"missing parameter file", "FPTEST_BATCH", "missing.txt", "cannot read"},
+        // A folder opens as a stream of nothing: it is no parameters file.
+        {"a parameters path that is a folder", "FPTEST_BATCH", "folder.txt",
+         "folder.txt: it is a folder"},
+        // Values are read in the type of the command's own parameter, so none is dropped.
+        {"a fraction for an integer", "FPTEST_BATCH", "fraction.txt",
+         "fraction.txt:2: refused the parameters: \"failPages\" takes a whole number"},
+        {"an integer beyond 32 bits", "FPTEST_BATCH", "huge.txt",
+         "\"failPages\" takes a whole number from -2147483648 to 2147483647, not 99999999999"},
+        {"a word for an integer", "FPTEST_BATCH", "words.txt", "not two"},
         {"an output folder inside a file", "FPTEST_BATCH", "", "cannot make output folder",
          "a.pdf/results"},
     };
@@ -237,6 +251,67 @@ TEST(BatchParams, ValuesTakeTheTypeTheyAreWrittenIn) {
     EXPECT_STREQ(ASCabGetString(cab, "name"), "set 1");
     EXPECT_EQ(ASCabNumEntries(cab), 4);
     ASCabDestroy(cab);
+}
+
+// A key the types name takes that type; booleans read 1, 0, true and false only, and texts
+// lose their double quotes. Keys the types do not name are typed by their spelling.
+TEST(BatchParams, ValuesTakeTheirKeysTypes) {
+    Host::reset();
+    fptest::TempDir dir;
+    ASCab types = ASCabNew();
+    ASCabPutBool(types, "flag", false);
+    ASCabPutInt(types, "n", 0);
+    char* name = static_cast<char*>(ASmalloc(2));
+    std::memcpy(name, "x", 2);
+    ASCabPutString(types, "name", name);
+    struct Case {
+        const char* line;
+        ASCabValueType type; // kASValueUnknown: refused
+        const char* says = "";
+    } cases[] = {
+        {"flag = 1", kASValueBool},
+        {"flag = 0", kASValueBool},
+        {"flag = true", kASValueBool},
+        {"flag = false", kASValueBool},
+        {"flag = yes", kASValueUnknown, "\"flag\" takes a boolean (1, 0, true or false), not yes"},
+        {"flag = banana", kASValueUnknown, "not banana"},
+        {"flag = 2", kASValueUnknown, "not 2"},
+        {"n = -7", kASValueInteger},
+        {"n = 7x", kASValueUnknown, "\"n\" takes a whole number"},
+        {"n = \"7\"", kASValueUnknown, "not \"7\""},
+        {"n =", kASValueUnknown, "not "},
+        {"name = 12", kASValueString},
+        {"name = \"Standard EURO\"", kASValueString},
+        {"other = 12", kASValueInteger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fptest::writeFile(dir / "p.txt", std::string(c.line) + "\n");
+        std::string error;
+        ASCab cab = readParamsFile((dir / "p.txt").string(), types, error);
+        if (c.type == kASValueUnknown) {
+            EXPECT_EQ(cab, nullptr);
+            EXPECT_NE(error.find((dir / "p.txt").string() + ":1: refused the parameters"),
+                      std::string::npos)
+                << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_NE(cab, nullptr) << error;
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        EXPECT_EQ(ASCabGetType(cab, key.c_str()), c.type);
+        ASCabDestroy(cab);
+    }
+    fptest::writeFile(dir / "p.txt", "flag = 1\nn = -7\nname = \"Standard EURO\"\nflag2 = 1\n");
+    std::string error;
+    ASCab cab = readParamsFile((dir / "p.txt").string(), types, error);
+    ASSERT_NE(cab, nullptr) << error;
+    EXPECT_TRUE(ASCabGetBool(cab, "flag", false));
+    EXPECT_EQ(ASCabGetInt(cab, "n", 0), -7);
+    EXPECT_STREQ(ASCabGetString(cab, "name"), "Standard EURO");
+    EXPECT_EQ(ASCabGetInt(cab, "flag2", 0), 1); // by its spelling
+    ASCabDestroy(cab);
+    ASCabDestroy(types);
 }
 
 // fphost itself: `fphost batch` with no display, the exit code telling of the failed file.

@@ -172,6 +172,23 @@ void PDFBatch::putString(ASCab cab, const char* key, const char* text) {
     ASCabPutString(cab, key, copy);
 }
 
+std::string PDFBatch::readString(ASCab cab, const char* key) {
+    std::string out;
+    if (!cab || !ASCabKnown(cab, key))
+        return out;
+    if (ASCabGetType(cab, key) == kASValueString) {
+        const char* s = ASCabGetString(cab, key);
+        out = s ? s : "";
+    } else if (ASCabGetType(cab, key) == kASValueText) {
+        if (ASText t = ASCabGetText(cab, key)) {
+            char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
+            out = s ? s : "";
+            ASfree(s);
+        }
+    }
+    return out;
+}
+
 void PDFBatch::initCommand(const char* commandName, const char* groupTitle,
                            const char* genericTitle, const BatchHooks& hooks) {
     record_.RegisterCommands = ASCallbackCreateProto(&PDFBatch::registerGlobal);

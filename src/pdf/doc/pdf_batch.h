@@ -130,6 +130,9 @@ protected:
     ASCab defaults() const { return defaults_; }
     // Puts a copy of the text as a string entry (allocated for the cabinet).
     static void putString(ASCab cab, const char* key, const char* text);
+    // A string or text entry as UTF-8 (a set name, an ink name); empty when the key is missing
+    // or holds another type.
+    static std::string readString(ASCab cab, const char* key);
 
     AVCommandHandlerRec record_{};
 

@@ -21,25 +21,6 @@ constexpr uint16_t kVarnishInkMissing = 1033;
 constexpr uint16_t kVarnishObjectCount = 1027;
 constexpr uint16_t kVarnishTableMissing = 1019;
 
-std::string varnishCabString(ASCab params, const char* key) {
-    if (!params || !ASCabKnown(params, key))
-        return {};
-    if (ASCabGetType(params, key) == kASValueString) {
-        const char* s = ASCabGetString(params, key);
-        return s ? s : "";
-    }
-    if (ASCabGetType(params, key) == kASValueText) {
-        std::string out;
-        if (ASText t = ASCabGetText(params, key)) {
-            char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
-            out = s ? s : "";
-            ASfree(s);
-        }
-        return out;
-    }
-    return {};
-}
-
 using V = VarnishBatchParams;
 
 } // namespace
@@ -67,13 +48,13 @@ std::string VarnishBatchParams::bounded(const std::string& text, size_t size) {
 void PDFBatchVarnish::readRecord(ASCab params, VarnishBatchParams& out) {
     if (!params)
         return;
-    std::string s = varnishCabString(params, "VarnishCName");
+    std::string s = readString(params, "VarnishCName");
     if (!s.empty())
         out.colorName = V::bounded(s, V::kNameSize);
-    s = varnishCabString(params, "VarnishSepName");
+    s = readString(params, "VarnishSepName");
     if (!s.empty())
         out.separation = s == "All" ? std::string() : V::bounded(s, V::kNameSize);
-    s = varnishCabString(params, "VarnishCBox");
+    s = readString(params, "VarnishCBox");
     if (!s.empty())
         out.pageBox = V::bounded(s, V::kBoxSize);
     ASInt32 v = ASCabGetInt(params, "VarnishCValue", -1);

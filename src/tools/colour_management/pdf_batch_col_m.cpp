@@ -52,19 +52,7 @@ PDFBatchColM* PDFBatchColM::instance() {
 }
 
 std::string PDFBatchColM::readName(ASCab params) {
-    std::string name;
-    if (!params || !ASCabKnown(params, kKey))
-        return name;
-    if (ASCabGetType(params, kKey) == kASValueString) {
-        const char* s = ASCabGetString(params, kKey);
-        name = s ? s : "";
-    } else if (ASCabGetType(params, kKey) == kASValueText) {
-        if (ASText t = ASCabGetText(params, kKey)) {
-            char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
-            name = s ? s : "";
-            ASfree(s);
-        }
-    }
+    std::string name = readString(params, kKey);
     if (name == "none")
         name.clear();
     return name;

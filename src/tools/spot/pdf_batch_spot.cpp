@@ -33,19 +33,7 @@ PDFBatchSpot::PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSu
 PDFBatchSpot::~PDFBatchSpot() = default;
 
 std::string PDFBatchSpot::readName(ASCab params) {
-    std::string name;
-    if (!params || !ASCabKnown(params, kSpotKey))
-        return name;
-    if (ASCabGetType(params, kSpotKey) == kASValueString) {
-        const char* s = ASCabGetString(params, kSpotKey);
-        name = s ? s : "";
-    } else if (ASCabGetType(params, kSpotKey) == kASValueText) {
-        if (ASText t = ASCabGetText(params, kSpotKey)) {
-            char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
-            name = s ? s : "";
-            ASfree(s);
-        }
-    }
+    std::string name = readString(params, kSpotKey);
     if (name == "none")
         name.clear();
     return name;

@@ -59,18 +59,10 @@ void PDFBatchTrap::readRecord(ASCab params, TrapBatchParams& out) {
     out = TrapBatchParams();
     if (!params)
         return;
-    if (ASCabKnown(params, "TrapSet")) {
-        if (ASCabGetType(params, "TrapSet") == kASValueString) {
-            const char* s = ASCabGetString(params, "TrapSet");
-            out.setName = s ? s : "";
-        } else if (ASCabGetType(params, "TrapSet") == kASValueText) {
-            if (ASText t = ASCabGetText(params, "TrapSet")) {
-                char* s = ASTextGetScriptTextCopy(t, kASEUnicodeScript);
-                out.setName = s ? s : "";
-                ASfree(s);
-            }
-        }
-    }
+    // A set name of another type leaves the default name.
+    if (const ASCabValueType type = ASCabGetType(params, "TrapSet");
+        type == kASValueString || type == kASValueText)
+        out.setName = readString(params, "TrapSet");
     const ASInt32 mode = ASCabGetInt(params, "SpotMap", -1);
     if (mode >= 0)
         out.spotMap = mode;

@@ -87,7 +87,8 @@ TEST(PDFBatchColM, SetNamesAnswerAsTheCommandSays) {
         // A name given as text or as a number still names a set of the folder.
         {"ColMSet = \"Missing Set\"", 2, "could not be read: Missing Set", false},
         {"ColMSet = 5", 2, "could not be read: 5", false},
-        {"ColMSet = true", 0, "done ->", true},
+        // Read as the name it is, not dropped for the default set to run in its place.
+        {"ColMSet = true", 2, "could not be read: true", false},
         // A misspelt key is refused with the keys the command has; the default set does not
         // run in its place.
         {"ColMSett = \"Standard EURO\"", 2,

@@ -389,6 +389,65 @@ TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     EXPECT_EQ(qpdfCheck(dir / "other" / "art.pdf"), "");
 }
 
+// Each value is read in its key's type: a boolean takes 1, 0, true and false, an integer a
+// whole number; anything else, and a parameters path that is no file, is refused naming the
+// key or the path, before anything is written.
+TEST(PDFBatchTrap, ValuesTheirKeysCannotTakeAreRefused) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 400;
+    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    ASSERT_EQ(batch(dir.path(), input, "TrapSet = Wide", user, "wide").exitCode, 0);
+    const fs::path trapped = dir / "wide" / "art.pdf";
+    struct Case {
+        const char* params;
+        int exitCode;
+        const char* says;
+        bool retrapped = false;
+    } cases[] = {
+        {"Retrap = 1", 0, "done ->", true},
+        {"Retrap = true", 0, "done ->", true},
+        {"Retrap = 0", 0, "(unchanged)"},
+        {"Retrap = false", 0, "(unchanged)"},
+        {"Retrap = yes", 2, "\"Retrap\" takes a boolean (1, 0, true or false), not yes"},
+        {"Retrap = banana", 2, "\"Retrap\" takes a boolean"},
+        {"SheetFlat = 2", 2, "\"SheetFlat\" takes a boolean"},
+        {"SpotMap = all", 2, "\"SpotMap\" takes a whole number"},
+        {"SpotMap = 99999999999", 2, "\"SpotMap\" takes a whole number"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        const std::string outName = "run" + std::to_string(run++);
+        const BatchResult r = batch(dir.path(), trapped, c.params, user, outName.c_str());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const fs::path out = dir / outName / "art.pdf";
+        EXPECT_EQ(fs::exists(out), c.exitCode == 0) << r.out;
+        EXPECT_EQ(fs::exists(dir / outName), c.exitCode == 0) << r.out;
+        if (c.retrapped) {
+            // Retrapped with the command's own set: its narrower traps replace the wide ones.
+            const std::string page = pageContents(out);
+            EXPECT_EQ(page.find("/W 1.134"), std::string::npos) << page;
+            EXPECT_NE(page.find("/W 0.25"), std::string::npos) << page;
+            EXPECT_EQ(qpdfCheck(out), "");
+        }
+    }
+    // A folder given as the parameters file.
+    fs::create_directories(dir / "folder");
+    auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(), fphostPath(), "batch",
+                                 "KRVS_BATCH_Trap_21", "--params", (dir / "folder").string(),
+                                 "-o", (dir / "fromfolder").string(), trapped.string()});
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find((dir / "folder").string() + ": it is a folder"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir / "fromfolder"));
+}
+
 TEST(PDFBatchTrap, WithoutSpotMappingTheSpotKeepsItsPlate) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), true);
