@@ -98,10 +98,6 @@ bool makeOutputFolder(const std::string& folder, bool& made) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-} // namespace
-
-namespace {
-
 // What a value of the type must look like, for the refusal.
 const char* typeWords(ASCabValueType type) {
     switch (type) {
