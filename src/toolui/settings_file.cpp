@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/config_file.h"
+#include "base/key_set_check.h"
 #include "base/language.h"
 #include "base/object.h"
 #include "base/text_convert.h"
@@ -29,10 +30,11 @@ char g_textBuffer[kTextBufferSize];
 
 enum class SettingsRead { kRead, kUnreadable, kDamaged };
 
-// A settings file is text whose every line is ended: the writer ends each pair with LF, so a
-// file cut short ends inside its last line, and a zero byte is no text at all. Either one is
-// damaged; a file that does not open did not read.
-SettingsRead settingsFileReads(const std::string& path, ConfigFile& settings) {
+// A settings file is text whose every line holds a '=' and is ended: the writer ends each pair
+// with LF, so a file cut short ends inside its last line, and a zero byte is no text at all.
+// Either is damaged (what is wrong goes into fault); a file that does not open did not read.
+SettingsRead settingsFileReads(const std::string& path, ConfigFile& settings,
+                               std::string& fault) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return SettingsRead::kUnreadable;
@@ -42,27 +44,28 @@ SettingsRead settingsFileReads(const std::string& path, ConfigFile& settings) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return SettingsRead::kUnreadable;
-    const size_t last = bytes.find_last_not_of(" \t\v\f");
-    const bool cut = last != std::string::npos && bytes[last] != '\n' && bytes[last] != '\r';
-    if (cut || bytes.find('\0') != std::string::npos)
+    if (bytes.find('\0') != std::string::npos) {
+        fault = "a zero byte: it is not text";
         return SettingsRead::kDamaged;
-    return settings.Read(path.c_str()) == ConfigFile::kOk ? SettingsRead::kRead
-                                                          : SettingsRead::kUnreadable;
+    }
+    return KeySetCheck::parse(bytes, settings, {}, &fault) ? SettingsRead::kRead
+                                                           : SettingsRead::kDamaged;
 }
 
 // Moves a damaged settings file aside, beside it with ".damaged" added (an older one of that
 // name is replaced), so the defaults are used and written back without losing its bytes.
-void keepDamagedAside(const std::string& path) {
+void keepDamagedAside(const std::string& path, const std::string& fault) {
     std::error_code ec;
     const std::string aside = path + ".damaged";
     std::filesystem::rename(path, aside, ec);
     if (ec)
         DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
-                  DBG::narrow(path) << L" is damaged and could not be moved aside: "
+                  DBG::narrow(path) << L" is damaged (" << DBG::narrow(fault)
+                                    << L") and could not be moved aside: "
                                     << DBG::narrow(ec.message()) << L"; it is left as it is");
     else
         DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
-                  DBG::narrow(path) << L" is damaged (cut short or not text); kept as "
+                  DBG::narrow(path) << L" is damaged (" << DBG::narrow(fault) << L"); kept as "
                                     << DBG::narrow(aside) << L", the defaults are used");
 }
 
@@ -128,11 +131,12 @@ bool ReadSettings(const char* name) {
         std::filesystem::is_regular_file(old, ec))
         source = old;
     const bool present = !path.empty() && std::filesystem::exists(source, ec);
+    std::string fault;
     const SettingsRead read =
-        present ? settingsFileReads(source, *g_settingsFile) : SettingsRead::kRead;
+        present ? settingsFileReads(source, *g_settingsFile, fault) : SettingsRead::kRead;
     if (read == SettingsRead::kDamaged) {
         g_settingsFile->Clear();
-        keepDamagedAside(source);
+        keepDamagedAside(source, fault);
         // Left in place, it must not be overwritten either.
         g_settingsFileUnread = std::filesystem::exists(source, ec);
     } else if (read == SettingsRead::kUnreadable) {

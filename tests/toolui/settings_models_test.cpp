@@ -196,7 +196,8 @@ TEST(SettingsFile, AFileThatDoesNotReadOrEndsWithoutKeysStaysOnDiskByteForByte) 
     const Case cases[] = {{"binary", binary, true},
                           {"only blanks", "   \n\n", false},
                           {"cut in a value", "UIVERSION=20.05\nJPEGQ=7", true},
-                          {"cut in a key", "UIVERSION=20.05\nJPE", true}};
+                          {"cut in a key", "UIVERSION=20.05\nJPE", true},
+                          {"a line without '='", "UIVERSION=20.05\nJPEGQ\nX=1\n", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::path file;
