@@ -150,6 +150,17 @@ std::string inkSummary(const fs::path& pdf, const fs::path& temp) {
     return info.hasErrors() ? "error: " + text : text;
 }
 
+// A user-data folder under dir whose trap set "Wide" traps 400 µm wide.
+fs::path userWithWideSet(const fs::path& dir) {
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    TrapColor table;
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 400;
+    EXPECT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    return user;
+}
+
 } // namespace
 
 // Spot names of any text as ReportLab and Ghostscript write them (blanks, delimiters, "#",
@@ -358,12 +369,7 @@ TEST(PDFBatchTrap, SetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
 TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), false);
-    const fs::path user = dir / "user";
-    fs::create_directories(user / "TrappingSets");
-    TrapColor table;
-    TrapParams wide;
-    wide.WidthX = wide.WidthY = 400;
-    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    const fs::path user = userWithWideSet(dir.path());
     const BatchResult r = batch(dir.path(), input, "TrapSet = Wide", user);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path trapped = dir / "out" / "art.pdf";
@@ -395,12 +401,7 @@ TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
 TEST(PDFBatchTrap, ValuesTheirKeysCannotTakeAreRefused) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), false);
-    const fs::path user = dir / "user";
-    fs::create_directories(user / "TrappingSets");
-    TrapColor table;
-    TrapParams wide;
-    wide.WidthX = wide.WidthY = 400;
-    ASSERT_TRUE(saveTrapSet((user / "TrappingSets" / "Wide").c_str(), table, wide));
+    const fs::path user = userWithWideSet(dir.path());
     ASSERT_EQ(batch(dir.path(), input, "TrapSet = Wide", user, "wide").exitCode, 0);
     const fs::path trapped = dir / "wide" / "art.pdf";
     struct Case {
