@@ -162,12 +162,29 @@ std::wstring cut(std::wstring text, size_t max) {
 
 // Fills the conversions of a format from the language file with the given texts in order.
 // Only texts are ever substituted, whatever the conversion letter says, so a translated text
-// cannot make the formatter read an argument that is not there.
+// cannot make the formatter read an argument that is not there. A "{one|many}" group after a
+// conversion takes its first word when that conversion was given "1" ("%s {object|objects}
+// trapped."), as the formatted texts of the tools do.
 std::wstring fill(const std::wstring& format, const std::vector<std::wstring>& args) {
     std::wstring out;
     size_t next = 0;
+    bool filled = false;
+    bool lastIsOne = false;
     for (size_t i = 0; i < format.size(); ++i) {
         wchar_t c = format[i];
+        if (c == L'{' && filled) {
+            const size_t bar = format.find(L'|', i);
+            const size_t end = format.find(L'}', i);
+            if (bar != std::wstring::npos && end != std::wstring::npos && bar < end &&
+                format.find(L'%', i) > end && format.find(L'|', bar + 1) > end) {
+                if (lastIsOne)
+                    out.append(format, i + 1, bar - i - 1);
+                else
+                    out.append(format, bar + 1, end - bar - 1);
+                i = end;
+                continue;
+            }
+        }
         if (c != L'%') {
             out += c;
             continue;
@@ -184,9 +201,11 @@ std::wstring fill(const std::wstring& format, const std::vector<std::wstring>& a
             out.append(format, i, std::wstring::npos);
             break;
         }
+        lastIsOne = next < args.size() && args[next] == L"1";
         if (next < args.size())
             out += args[next];
         ++next;
+        filled = true;
         i = j;
     }
     return out;

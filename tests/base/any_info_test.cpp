@@ -253,6 +253,37 @@ TEST(AnyInfo, TranslatesSingleCodesThroughTheirKeys) {
     EXPECT_EQ(wideAt(*out, 0), L"Mine");
 }
 
+// A count in the English texts names its things in the word of its number, as a user reads it.
+TEST(AnyInfo, TranslatedCountsTakeTheWordOfTheirNumber) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, const wchar_t*>> entries;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"one object", {{1005, L"1"}}, L"1 object converted."},
+        {"two objects", {{1005, L"2"}}, L"2 objects converted."},
+        {"none is many", {{1005, L"0"}}, L"0 objects converted."},
+        {"eleven is many", {{1005, L"11"}}, L"11 objects converted."},
+        {"one image", {{1004, L"1"}}, L"1 image converted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnyInfo info;
+        for (const auto& [code, text] : c.entries)
+            info.addMessageW(0, code, text, false);
+        std::unique_ptr<AnyInfo> out(info.translate(&englishTable(), -1, false, true));
+        ASSERT_GE(out->count(), 1);
+        EXPECT_EQ(wideAt(*out, 0), c.expected);
+    }
+    // A group in a language file's own text: before any conversion, or malformed, it stays.
+    Table t("IDS_CMM_INFO_NUM_OBJECT={a|b} %s {x|y} {p|q|r} {m");
+    AnyInfo info;
+    info.addMessageW(0, 1005, L"1", false);
+    std::unique_ptr<AnyInfo> out(info.translate(&t.table, -1, false, true));
+    EXPECT_EQ(wideAt(*out, 0), L"{a|b} 1 x {p|q|r} {m");
+}
+
 TEST(AnyInfo, TranslationJoinsGroupsOfEntries) {
     Table t("IDS_STAT_PAGE=Page\nIDS_CMM_INFO_PDF_FILENAME=File %s\n"
             "IDS_CMM_INFO_PDF_FILENAME_PG=Page %s of %s\nIDS_CMM_INFO_NUM_OBJECT=%s objects\n"

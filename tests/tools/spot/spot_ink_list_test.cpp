@@ -739,7 +739,7 @@ TEST(SpotInkList, ImportAddsNewInksAndUpdatesKnownOnes) {
         fptest::clickButton(p->m_btnImport);
         PnlSpotColor::SetTableDialogSeam(nullptr);
         EXPECT_EQ(s.engine()->rowCount(), rows + c.added);
-        EXPECT_EQ(s.list.all().find("0 1 inks imported") != std::string::npos, c.added > 0)
+        EXPECT_EQ(s.list.all().find("0 1 ink imported") != std::string::npos, c.added > 0)
             << s.list.all();
         EXPECT_GE(s.rowOf("Teal"), 0);
         EXPECT_EQ(p->m_gridColors->GetNumberRows(), s.engine()->rowCount());

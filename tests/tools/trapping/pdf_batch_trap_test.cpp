@@ -186,7 +186,7 @@ TEST(PDFBatchTrap, SpotNamesOfAnyTextTrapOnTheirPlates) {
         ASSERT_EQ(made.exitCode, 0) << made.out;
         const BatchResult r = batch(dir.path(), input, "SpotMap = 0", dir / "user");
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        EXPECT_NE(r.out.find("1 objects trapped"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("1 object trapped"), std::string::npos) << r.out;
         const fs::path out = dir / "out" / "spot.pdf";
         EXPECT_EQ(qpdfCheck(out), "");
         EXPECT_EQ(mutoolComplaints(out), "");
@@ -289,7 +289,7 @@ TEST(PDFBatchTrap, SetNamesAnswerAsTheCommandSays) {
     };
     const Case cases[] = {
         {nullptr, 0, "done ->", true},
-        {"TrapSet = defaultSet", 0, "1 objects trapped", true},
+        {"TrapSet = defaultSet", 0, "1 object trapped", true},
         {"TrapSet = \"defaultSet\"", 0, "done ->", true},
         {"TrapSet = Missing", 2, "The trap settings could not be read: Missing", false},
         // A name that reaches out of the set folder opens no file.
@@ -524,7 +524,7 @@ TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
     const std::string text =
         fptest::runProgram({"pdftotext", "-layout", files[0].string(), "-"}).out;
     EXPECT_NE(text.find("Setting: defaultSet"), std::string::npos) << text;
-    EXPECT_NE(text.find("objects trapped"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 object trapped"), std::string::npos) << text;
 }
 
 // Layers of a PDF 1.5 document are flattened as they print before trapping (warning 226).
