@@ -116,7 +116,20 @@ void ImpoCalc::UpdateResultData(JobRes& job, const std::map<int32_t, std::wstrin
             RIRI::ImpoAllocateScheme scheme;
             scheme.SetLayoutInstructions(input, result);
         }
+        // Consecutive and cut work run as a one-up perfect binding: that stand-in is the run's,
+        // not the job's (taken over, a sequential job was saved as "Perfect" without its
+        // folding scheme).
+        const ImpoLayoutParams& own = job.impoData.PrintLayout;
+        const int32_t type = own.pageDistributionType;
+        const FoldingSchemaRec schema = own.FoldingSchema;
         job.impoData = input.parameters.params();
+        if (type == 0 || type == 1 || type == 4 || type == 5) {
+            ImpoLayoutParams& back = job.impoData.PrintLayout;
+            back.pageDistributionType = type;
+            back.FoldingSchema.numberUpX = schema.numberUpX;
+            back.FoldingSchema.numberUpY = schema.numberUpY;
+            back.FoldingSchema.pages = schema.pages;
+        }
         job.jobData = input.parameters.jobData();
         job.pagesMetaData = input.content.pages();
     } catch (const RIRI::UPException& e) {

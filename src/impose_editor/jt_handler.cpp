@@ -1,6 +1,7 @@
 // Job tickets through the engine: reading, completing, validating and writing.
 #include "impose_editor/jt_handler.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,28 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     DBG_TRACE_SCOPE(kName);
     // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
     const bool res = result != nullptr;
+    // A fixed layout is its ticket's own Layout with the run lists it names, which the
+    // parameters do not describe: saved without a result, the parameters alone gave a ticket
+    // without the Layout, reopened on the editor's default scheme and press. The job's ticket
+    // is written again under the new name as it stands.
+    const OSPath& own = impo.Template.Template.path;
+    if (!res && impo.impoMethod == 2 && impo.Template.Template.name == L"EmbeddedLayout" &&
+        own.isFile() && !(own == path)) {
+        writeTickets(
+            path, impo, kName, "RIRI error", "Unable to write the job ticket ",
+            [&](RIRI::ImpoDataWriter&, const OSPath& scratch) {
+                std::error_code error;
+                std::filesystem::copy_file(std::filesystem::path(own.nativePath()),
+                                           std::filesystem::path(scratch.nativePath()),
+                                           std::filesystem::copy_options::overwrite_existing,
+                                           error);
+                // Without the copy the write fails as any other, naming the ticket.
+                if (error)
+                    DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                              "Cannot copy " << own.nativePath() << ": " << error.message());
+            });
+        return;
+    }
     writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {

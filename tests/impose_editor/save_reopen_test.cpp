@@ -1,8 +1,10 @@
 // A job saved as the editor saves it, and the result ticket of its sheets, opened again and
 // submitted give the sheets the job gave before: the same sheet sizes (pdfinfo -box) and every
 // page at its place (pdftotext -bbox), for the kinds of job the tests make from tickets written
-// by hand (a folding scheme saddle-stitched, perfect-bound and sequential, a one-up job from
-// the public JDF structure alone). The saved ticket once named the editor's default press
+// by hand (a folding scheme saddle-stitched, perfect-bound and sequential, one-up jobs from
+// the public JDF structure alone, a fixed layout), and a folded job's ticket keeps its page
+// distribution. A fixed layout saved without a result once lost its Layout, and a sequential
+// job was saved as perfect-bound. The saved ticket once named the editor's default press
 // window, so the job came back on 1488 x 1301 pt sheets instead of its medium, and the result
 // ticket, read place by place, turned its sheets into sixteen times as many.
 #include <gtest/gtest.h>
@@ -93,24 +95,57 @@ protected:
 TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
     const fs::path pdf = dir_.path() / "Book.pdf";
     impotest::makeNumberedPdf(pdf, 8);
+    const fs::path marks = dir_.path() / "marks.pdf";
+    impotest::makeNumberedPdf(marks, 1, 1250, 900);
     struct Kind {
         const char* name;
         std::vector<std::string> args; // the script, then its arguments after the ticket
+        // The page distribution the saved ticket names, as lxml reads it; null: not looked at.
+        const char* scheme = nullptr;
+        // The result ticket is opened again too (a fixed layout's result ticket does not yet
+        // carry its mark objects).
+        bool result = true;
     } kinds[] = {
         {"saddle",
          {"fold_ticket.py", pdf.string(), "Saddle", std::to_string(kA4W), std::to_string(kA4H),
-          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"},
+         "Saddle"},
         {"perfect",
          {"fold_ticket.py", pdf.string(), "Perfect", std::to_string(kA4W), std::to_string(kA4H),
-          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"},
+         "Perfect"},
         {"sequential",
          {"fold_ticket.py", pdf.string(), "Sequential", std::to_string(kA4W), std::to_string(kA4H),
-          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"}},
+          "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"},
+         "Sequential"},
         {"one-up",
          {"jdf_ticket.py",
           "{\"params\":{\"PageDistributionScheme\":\"Perfect\",\"Sides\":\"TwoSidedFlipY\","
           "\"NumberUp\":\"2 1\"},\"media\":\"1300 950\",\"content\":\"" +
               pdf.string() + "\",\"pages\":8}"}},
+        {"one-up saddle",
+         {"jdf_ticket.py",
+          "{\"params\":{\"PageDistributionScheme\":\"Saddle\",\"Sides\":\"TwoSidedFlipY\","
+          "\"NumberUp\":\"2 1\"},\"media\":\"1300 950\",\"content\":\"" +
+              pdf.string() + "\",\"pages\":8}"}},
+        {"one-up sequential",
+         {"jdf_ticket.py",
+          "{\"params\":{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
+          "\"NumberUp\":\"2 1\"},\"media\":\"1300 950\",\"content\":\"" +
+              pdf.string() + "\",\"pages\":8}"}},
+        {"fixed layout",
+         {"template_ticket.py", pdf.string(), "8", marks.string(), "1250", "900",
+          "[{\"Front\":[{\"ord\":0,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
+          "{\"ord\":7,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]},"
+          "{\"ord\":0,\"mark\":true,\"ctm\":[1,0,0,1,0,0],\"clip\":[0,0,1250,900]}],"
+          "\"Back\":[{\"ord\":1,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
+          "{\"ord\":6,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]},"
+          "{\"Front\":[{\"ord\":2,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
+          "{\"ord\":5,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}],"
+          "\"Back\":[{\"ord\":3,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
+          "{\"ord\":4,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]}]"},
+         nullptr,
+         false},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -129,7 +164,19 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
             SCOPED_TRACE("saved as the editor saves it");
             expectSame(first, submit(saved, folder / "saved"));
         }
-        {
+        if (k.scheme) {
+            // The job's own distribution (a sequential job was saved as "Perfect").
+            const fptest::RunResult read = fptest::runProgram(
+                {fptest::python3(), "-c",
+                 "import sys\nfrom lxml import etree\n"
+                 "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+                 "t = etree.parse(sys.argv[1])\n"
+                 "print(' '.join(t.xpath('//j:LayoutPreparationParams/@PageDistributionScheme',"
+                 " namespaces=ns)))\n",
+                 saved.string()});
+            EXPECT_EQ(read.out, std::string(k.scheme) + "\n");
+        }
+        if (k.result) {
             SCOPED_TRACE("the result ticket");
             expectSame(first, submit(result, folder / "result"));
         }
