@@ -229,7 +229,8 @@ bool LayoutPagesDoc::Restore(int, int) {
             result = tool.replaceImposedPages(sheetCount_, sheetTable_.data(), pageCount_,
                                               pageValues_.data(), pageCodes_.data(),
                                               reinterpret_cast<const bool*>(putBack.data()),
-                                              nullptr, nullptr);
+                                              nullptr, nullptr,
+                                              static_cast<int32_t>(pageValues_.size()));
         }
         busy_ = false;
     }

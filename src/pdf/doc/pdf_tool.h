@@ -727,10 +727,13 @@ public:
     bool extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
                              int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
                              AnyAbort* abort);
-    // putBack: one flag per placed page, or null for all.
+    // putBack: one flag per placed page, or null for all. entries: how many placed pages the
+    // tables (sheetIndex, names, putBack) describe, -1 for b; pages were deleted since the
+    // extraction when b is fewer. A page beyond the tables (inserted since) has no place on a
+    // sheet: the call fails with 1641 and changes nothing.
     bool replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
                              const int32_t* sheetIndex, const ASAtom* names, const bool* putBack,
-                             AnyProgress* progress, AnyAbort* abort);
+                             AnyProgress* progress, AnyAbort* abort, int32_t entries = -1);
     // The sheets as they were taken apart: the forms of the placed pages (originals, one per
     // placed page, as the sheet dictionaries held them) back in the sheets' resources, the
     // sheets rebuilt from their dictionaries and the b placed pages (all the document's pages)
@@ -740,8 +743,8 @@ public:
                               const CosObj* originals);
     // The forms the sheet dictionaries hold under the placed pages' names (null objects where
     // there is none), to give back with restoreImposedSheets.
-    void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
-                          const int32_t* sheetIndex, const ASAtom* names, CosObj* originals);
+    void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b, const int32_t* sheetIndex,
+                          const ASAtom* names, CosObj* originals);
     bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition);
     // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole
     // one); true when new data was written.

@@ -235,8 +235,7 @@ bool PDFTool::appendSheetPage(CosDoc cos, CosObj kept, int32_t index) {
 }
 
 void PDFTool::keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
-                               const int32_t* sheetIndex, const ASAtom* names,
-                               CosObj* originals) {
+                               const int32_t* sheetIndex, const ASAtom* names, CosObj* originals) {
     for (int32_t v = 0; v < b; ++v) {
         originals[v] = CosNewNull();
         if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName)
@@ -288,9 +287,16 @@ bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t 
 
 bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
                                   const int32_t* sheetIndex, const ASAtom* names,
-                                  const bool* putBack, AnyProgress* progress, AnyAbort* abort) {
+                                  const bool* putBack, AnyProgress* progress, AnyAbort* abort,
+                                  int32_t entries) {
     if (!doc_ || a < 0 || b < 0)
         return false;
+    // The tables end where the extraction left them: a page past them was never a placed page,
+    // and reading its entries would run past the tables.
+    if (entries >= 0 && b > entries) {
+        addMessage(kInfoError, 1641, nullptr);
+        return false;
+    }
     const int32_t begin = progress ? progress->spanBegin : 0;
     const int32_t end = progress ? progress->spanEnd : 100;
     NeedsSaveKept kept(doc_);

@@ -134,6 +134,37 @@ TEST(ImposedSheets, RebuildingAChangedDocumentFails) {
     EXPECT_EQ(pdfGetInt(CosArrayGet(CosDictGetKeyString(job.sheets.page(2), "MediaBox"), 2)), 100);
 }
 
+// The caller counts the document's pages again after a page was inserted: the tables hold
+// one entry fewer than the pages given. The page past them has no place on a sheet; the call
+// is refused before it reads beyond the tables, and the document keeps its pages.
+TEST(ImposedSheets, APagePastTheTablesIsRefused) {
+    Imposed job(1);
+    job.place(0, 0, 20);
+    job.place(0, 1, 360);
+    CosObj dicts[1];
+    int32_t count = 4, sheetIndex[4];
+    ASAtom names[4];
+    ASSERT_TRUE(
+        job.tool.extractImposedPages(1, dicts, &count, sheetIndex, names, nullptr, nullptr));
+    ASSERT_EQ(count, 2);
+    const double box[4] = {0, 0, 100, 100};
+    job.tool.createPage(box, 1);
+    const int32_t pages = job.tool.numPages();
+    ASSERT_EQ(pages, 3);
+    EXPECT_FALSE(job.tool.replaceImposedPages(1, dicts, pages, sheetIndex, names, nullptr, nullptr,
+                                              nullptr, count));
+    EXPECT_EQ(codes(job.info), std::vector<int>{1641});
+    ASSERT_EQ(job.tool.numPages(), 3);
+    EXPECT_EQ(pdfGetInt(CosArrayGet(CosDictGetKeyString(job.sheets.page(2), "MediaBox"), 2)), 100);
+    // Tables that hold every page go back as before.
+    job.info.clear();
+    job.tool.deletePages(2, 2);
+    EXPECT_TRUE(job.tool.replaceImposedPages(1, dicts, count, sheetIndex, names, nullptr, nullptr,
+                                             nullptr, count))
+        << messages(job.info);
+    EXPECT_EQ(job.tool.numPages(), 1);
+}
+
 TEST(ImposedSheets, AnAbortedRunLeavesTheDocumentAsItWas) {
     Imposed job(1);
     job.place(0, 0, 20);
