@@ -74,7 +74,8 @@ void BM_Encoders(benchmark::State& state) {
 }
 BENCHMARK(BM_Encoders);
 
-// 10,000 mixed barcodes as pages of one document.
+// 3,000 and 30,000 mixed barcodes as pages of one document (the growth shows whether adding a
+// page costs more as the document grows).
 void BM_PagesOfOneDocument(benchmark::State& state) {
     costest::bindHost();
     const std::vector<Mixed> m = mix(int(state.range(0)));
@@ -92,9 +93,9 @@ void BM_PagesOfOneDocument(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PagesOfOneDocument)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagesOfOneDocument)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// zint --batch making the same symbols as SVG files.
+// zint --batch making the same symbols as SVG files, as many as above.
 void BM_ZintBatchSvg(benchmark::State& state) {
     if (!fptest::haveProgram("zint")) {
         state.SkipWithError("zint missing");
@@ -118,7 +119,7 @@ void BM_ZintBatchSvg(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ZintBatchSvg)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZintBatchSvg)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

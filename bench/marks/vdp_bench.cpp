@@ -1,6 +1,6 @@
 // Record runs: a 2-up template of a QR code, a Code 128 and a free-text mark filled from a CSV
 // into one PDF/VT document (records per minute at 1,000 and 10,000 records); beside them the
-// floor of stamping that template with qpdf --overlay onto 10,000 pages already holding the
+// floor of stamping that template with qpdf --overlay onto as many pages already holding the
 // variable text, and opening a forms manager on a 500-page document.
 #include <benchmark/benchmark.h>
 
@@ -185,6 +185,7 @@ BENCHMARK(BM_RecordRun)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_QpdfOverlayFloor)
+    ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

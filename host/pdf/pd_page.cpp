@@ -347,9 +347,10 @@ void enterInserted(PDDoc doc, int at, int k) {
     for (const auto& entry : added)
         if (doc->pageMapNumbers.count(entry.first) || !fresh.insert(entry.first).second)
             return; // a page listed twice
-    for (auto& entry : doc->pageMapNumbers)
-        if (entry.second >= at)
-            entry.second += k;
+    if (!append) // pages after the last one have no numbers to move
+        for (auto& entry : doc->pageMapNumbers)
+            if (entry.second >= at)
+                entry.second += k;
     map.insert(map.begin() + at, added.begin(), added.end());
     for (int i = 0; i < k; ++i) {
         doc->pageMapNumbers.emplace(added[static_cast<size_t>(i)].first, at + i);
@@ -357,6 +358,46 @@ void enterInserted(PDDoc doc, int at, int k) {
         doc->pageMapContainers.insert(dicts[static_cast<size_t>(i)]);
     }
     doc->pageMapEdits = doc->cos->treeEdits;
+}
+
+// Puts `page` after the last page where the engine's own insertion would (the last page's node,
+// after it, the Counts up to the root one more), without the engine's walk down the tree to the
+// last page, which makes adding pages one at a time quadratic: a current map that places every
+// page by its Parent names the last page and its node. False, with nothing changed, where the map
+// cannot tell (the engine then inserts). Engine calls only.
+bool appendByMap(fz_context* ctx, PDDoc doc, pdf_obj* page) {
+    pdf_document* pdf = doc->cos->pdf;
+    if (doc->pageMap.empty() || pdf->fwd_page_map)
+        return false;
+    const std::pair<int, int> last = doc->pageMap.back();
+    auto listed = doc->pageMapNumbers.find(last.first);
+    if (listed == doc->pageMapNumbers.end() || listed->second < 0)
+        return false;
+    pdf_obj* lastPage = pdf_new_indirect(ctx, pdf, last.first, last.second);
+    int at = -1;
+    fz_try(ctx) {
+        pdf_obj* node = pdf_dict_get(ctx, lastPage, PDF_NAME(Parent));
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        for (int i = pdf_array_len(ctx, kids) - 1; i >= 0 && at < 0; --i)
+            if (pdf_to_num(ctx, pdf_array_get(ctx, kids, i)) == last.first)
+                at = i + 1;
+        if (at > 0 && pdf_is_indirect(ctx, node)) {
+            pdf_array_insert(ctx, kids, page, at);
+            pdf_dict_put(ctx, page, PDF_NAME(Parent), node);
+            for (pdf_obj* up = node; up; up = pdf_dict_get(ctx, up, PDF_NAME(Parent)))
+                pdf_dict_put_int(ctx, up, PDF_NAME(Count),
+                                 pdf_dict_get_int(ctx, up, PDF_NAME(Count)) + 1);
+        } else {
+            at = -1;
+        }
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, lastPage);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return at > 0;
 }
 
 } // namespace
@@ -606,7 +647,8 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
             page = pdf_add_page(ctx, pdf, r, 0, res, contents);
             // The engine writes the box without a document, which it cannot edit later.
             pdf_dict_put_drop(ctx, page, PDF_NAME(MediaBox), pdf_new_rect(ctx, pdf, r));
-            pdf_insert_page(ctx, pdf, afterPage + 1, page);
+            if (!(extend && afterPage + 1 == n && appendByMap(ctx, doc, page)))
+                pdf_insert_page(ctx, pdf, afterPage + 1, page);
         }
         fz_always(ctx) {
             pdf_drop_obj(ctx, res);

@@ -3,6 +3,7 @@
 // counts are judged against qpdf, which reads the tree from its Kids and ignores Counts.
 #include <algorithm>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -902,4 +903,112 @@ TEST_F(PageTree, PageEditsEnterTheMapInPlace) {
         EXPECT_EQ(listed, expected);
     }
     PDDocClose(source);
+}
+
+namespace {
+
+// A node as the engine reads it: each kid a page (its number, "?" when its Parent is another
+// node) or a node of its own, then the node's Count.
+std::string treeShape(fz_context* ctx, pdf_obj* node) {
+    std::string s = "[";
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+        pdf_obj* kid = pdf_array_get(ctx, kids, i);
+        if (pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))))
+            s += treeShape(ctx, kid);
+        else
+            s += (pdf_to_num(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Parent))) == pdf_to_num(ctx, node)
+                      ? std::to_string(pdf_to_num(ctx, kid))
+                      : std::string("?")) +
+                 " ";
+    }
+    return s + "]" + std::to_string(pdf_dict_get_int(ctx, node, PDF_NAME(Count)));
+}
+
+std::string treeShape(PDDoc doc) {
+    fz_context* ctx = fzContext();
+    return treeShape(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc->cos->pdf), "Root/Pages"));
+}
+
+} // namespace
+
+// Pages created after the last page one at a time go where the engine's own insertion puts them
+// (the last page's node, right after it, every Count up to the root one more), in flat trees and
+// in nodes, also where the last page sits in a node of its own below the root: the tree equals
+// the one the engine builds from the same file with the same calls, and the saved file holds the
+// pages in that order with their boxes for qpdf and pdfinfo.
+TEST_F(PageTree, PagesAppendedOneByOneGoWhereTheEngineInsertsThem) {
+    fptest::TempDir t;
+    TreeFile lastNested = flat(10);
+    nestKid(lastNested, 9, 3);
+    lastNested.node(2).count.clear();
+    TreeFile deep; // the last pages two nodes below the root
+    const int upper = deep.addNode(2);
+    deep.addPage(upper);
+    const int lower = deep.addNode(upper);
+    for (int i = 0; i < 3; ++i)
+        deep.addPage(lower);
+    const struct {
+        const char* what;
+        TreeFile file;
+    } cases[] = {{"flat", flat(3)},
+                 {"nodes", balanced(3, 30)},
+                 {"the last page in a node of its own", lastNested},
+                 {"the last page two nodes down", deep}};
+    constexpr int kAdded = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (t / "tree.pdf").string();
+        TreeFile f = c.file;
+        fptest::writeFile(path, f.bytes());
+        const std::string enginePath = (t / "engine.pdf").string();
+        fptest::writeFile(enginePath, f.bytes());
+        const int before = static_cast<int>(qpdfPages(path).size());
+        PDDoc doc = open(path);
+        PDDoc engine = open(enginePath);
+        for (PDDoc d : {doc, engine}) {
+            checkWholePageTree(d);
+            acquiredPages(d);
+        }
+        fz_context* ctx = fzContext();
+        const fz_rect box{0, 0, 300, 150};
+        for (int i = 0; i < kAdded; ++i) {
+            PDPageRelease(PDDocCreatePage(doc, PDDocGetNumPages(doc) - 1,
+                                          ASFixedRect{0, 150 << 16, 300 << 16, 0}));
+            pdf_document* pdf = engine->cos->pdf;
+            pdf_obj* res = pdf_new_dict(ctx, pdf, 1);
+            fz_buffer* contents = fz_new_buffer(ctx, 1);
+            pdf_obj* page = pdf_add_page(ctx, pdf, box, 0, res, contents);
+            pdf_dict_put_drop(ctx, page, PDF_NAME(MediaBox), pdf_new_rect(ctx, pdf, box));
+            pdf_insert_page(ctx, pdf, pdf_count_pages(ctx, pdf), page);
+            pdf_drop_obj(ctx, page);
+            pdf_drop_obj(ctx, res);
+            fz_drop_buffer(ctx, contents);
+        }
+        EXPECT_EQ(treeShape(doc), treeShape(engine));
+        const std::vector<int> pages = acquiredPages(doc);
+        EXPECT_EQ(pages, enginePages(doc));
+        const std::string out = (t / "appended.pdf").string();
+        saveAs(doc, out);
+        PDDocClose(doc);
+        PDDocClose(engine);
+        EXPECT_TRUE(qpdfChecks(out));
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--show-npages", out}).out,
+                  std::to_string(before + kAdded) + "\n");
+        const std::string boxes =
+            fptest::runProgram({"pdfinfo", "-f", "1", "-l", std::to_string(before + kAdded),
+                                "-box", out})
+                .out;
+        for (int p : {before + 1, before + kAdded}) {
+            std::ostringstream line;
+            line << "Page" << std::setw(5) << p << " MediaBox:";
+            const size_t at = boxes.find(line.str());
+            ASSERT_NE(at, std::string::npos) << boxes;
+            std::istringstream v(boxes.substr(at + line.str().size()));
+            double x0, y0, x1, y1;
+            v >> x0 >> y0 >> x1 >> y1;
+            EXPECT_EQ(x1 - x0, 300) << "page " << p;
+            EXPECT_EQ(y1 - y0, 150) << "page " << p;
+        }
+    }
 }
