@@ -1,5 +1,5 @@
-// A whole imposition job on a generated 1,000-page document (ReportLab pages of 615 x 862
-// points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched booklet and as
+// A whole imposition job on a generated document of 1,000 and of 10,000 pages (ReportLab pages of
+// 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched booklet and as
 // 3 x 2 step and repeat, with cut marks and the info line, the layout written into a job
 // ticket and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on
 // the same file in the same run. Wall time per job; peak memory of this process (run one
@@ -9,7 +9,9 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,8 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kPages = 1000;
 
 double peakMiB(int who) {
     rusage u{};
@@ -39,7 +39,7 @@ fptest::RunResult jobScript(const std::vector<std::string>& args) {
     return fptest::runProgram(cmd);
 }
 
-// The document and its pages, made once for all benchmarks of the run.
+// The document and its pages, made once per size for all benchmarks of the run.
 struct Document {
     fptest::TempDir dir;
     fs::path pdf;
@@ -47,13 +47,14 @@ struct Document {
     bool ok = false;
 };
 
-Document& document() {
-    static std::unique_ptr<Document> d;
+Document& document(int count) {
+    static std::map<int, std::unique_ptr<Document>> made;
+    std::unique_ptr<Document>& d = made[count];
     if (d)
         return *d;
     d = std::make_unique<Document>();
     d->pdf = d->dir / "job.pdf";
-    if (jobScript({"make", d->pdf.string(), std::to_string(kPages)}).exitCode != 0)
+    if (jobScript({"make", d->pdf.string(), std::to_string(count)}).exitCode != 0)
         return *d;
     const fptest::RunResult r = jobScript({"boxes", d->pdf.string()});
     std::istringstream in(r.out);
@@ -69,7 +70,7 @@ Document& document() {
         std::copy(p.mediaBox, p.mediaBox + 4, p.cropBox);
         d->pages.vPages.push_back(p);
     }
-    d->ok = r.exitCode == 0 && n == kPages;
+    d->ok = r.exitCode == 0 && n == count;
     return *d;
 }
 
@@ -122,7 +123,7 @@ ImpoDataRec jobParams(Scheme scheme) {
 
 void engineJob(benchmark::State& state, Scheme scheme) {
     costest::bindHost();
-    Document& doc = document();
+    Document& doc = document(static_cast<int>(state.range(0)));
     if (!doc.ok) {
         state.SkipWithError("the document could not be made");
         return;
@@ -163,6 +164,15 @@ void engineJob(benchmark::State& state, Scheme scheme) {
         state.PauseTiming();
         if (!fs::exists(dir / "job_Marks.pdf"))
             state.SkipWithError("no marks layer written");
+        // FP_BENCH_TICKETS names a folder that keeps each job's ticket, to compare builds.
+        if (const char* keep = std::getenv("FP_BENCH_TICKETS")) {
+            const char* kind = scheme == Scheme::NUp       ? "nup"
+                               : scheme == Scheme::Booklet ? "booklet"
+                                                           : "step";
+            const std::string name = kind + std::to_string(state.range(0)) + ".jdf";
+            fs::copy_file(ticket, fs::path(keep) / name,
+                          fs::copy_options::overwrite_existing);
+        }
         fs::remove_all(dir);
         state.ResumeTiming();
     }
@@ -171,7 +181,7 @@ void engineJob(benchmark::State& state, Scheme scheme) {
 }
 
 void pdfjamJob(benchmark::State& state, const std::vector<std::string>& options) {
-    Document& doc = document();
+    Document& doc = document(static_cast<int>(state.range(0)));
     if (!doc.ok || !fptest::haveProgram("pdfjam")) {
         state.SkipWithError("no document or no pdfjam");
         return;
@@ -207,9 +217,9 @@ void BM_PdfjamBooklet(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_NUp2x2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Booklet)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StepRepeat3x2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfjamNUp2x2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfjamBooklet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NUp2x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Booklet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepRepeat3x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfjamNUp2x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PdfjamBooklet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "jdf/jdf_parser.h"
 #include "jdf/link_index.h"
 #include "jdf/output_stream.h"
+#include "jdf/partition_index.h"
 #include "jdf/xml_platform.h"
 
 #include <cerrno>
@@ -41,6 +42,7 @@ JDFDoc::JDFDoc(DOMDocument* doc) : doc_(doc) {
 JDFDoc::~JDFDoc() {
     if (doc_) {
         linkindex::invalidate(doc_);
+        partindex::invalidate(doc_);
         doc_->release();
     }
 }
@@ -53,6 +55,7 @@ JDFDoc& JDFDoc::operator=(JDFDoc&& o) noexcept {
     if (this != &o) {
         if (doc_) {
             linkindex::invalidate(doc_);
+            partindex::invalidate(doc_);
             doc_->release();
         }
         doc_ = o.doc_;

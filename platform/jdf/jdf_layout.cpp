@@ -1,5 +1,8 @@
 #include "jdf/jdf_layout.h"
 
+#include "jdf/link_index.h"
+#include "jdf/partition_index.h"
+
 #include <initializer_list>
 
 #include <xercesc/dom/DOM.hpp>
@@ -81,8 +84,12 @@ void JDFLayout::ToNewLayout() {
     static const char* const keys[] = {"SignatureName", "SheetName", "Side", nullptr};
     static const char* const prefixes[] = {"SIG", "FB", "", nullptr};
     xercesc::DOMElement* e = checked();
-    if (!GetChildElements("Signature").empty() &&
-        nestedToPartitions(e, e->getNamespaceURI(), e->getTagName(), levels, keys, prefixes))
+    if (GetChildElements("Signature").empty())
+        return;
+    // The levels are rebuilt past the element calls, which keep the indexes current.
+    linkindex::invalidate(e->getOwnerDocument());
+    partindex::invalidate(e->getOwnerDocument());
+    if (nestedToPartitions(e, e->getNamespaceURI(), e->getTagName(), levels, keys, prefixes))
         SetAttribute("PartIDKeys", "SignatureName SheetName Side");
 }
 

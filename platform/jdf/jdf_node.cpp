@@ -2,6 +2,7 @@
 
 #include "jdf/exception.h"
 #include "jdf/link_index.h"
+#include "jdf/partition_index.h"
 
 #include <set>
 #include <xercesc/dom/DOM.hpp>
@@ -296,9 +297,9 @@ JDFResource JDFResource::GetPartition(const JDFAttributeMap& map, EnumPartUsage 
 }
 
 JDFResource JDFResource::GetCreatePartition(const WString& key, const WString& value) {
-    for (const JDFResource& kid : GetPartitions())
-        if (kid.HasAttribute(key) && kid.GetAttribute(key) == value)
-            return kid;
+    // A layout asks here for every sheet: the index answers without reading every partition.
+    if (xercesc::DOMElement* hit = partindex::find(checked(), key, value))
+        return JDFResource(KElement(hit));
     return AddPartition(key, value);
 }
 

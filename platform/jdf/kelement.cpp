@@ -2,8 +2,10 @@
 
 #include "jdf/exception.h"
 #include "jdf/link_index.h"
+#include "jdf/partition_index.h"
 
 #include <cmath>
+#include <optional>
 #include <xercesc/dom/DOM.hpp>
 
 namespace JDF {
@@ -45,6 +47,40 @@ bool nameMatches(const DOMElement* e, const WString& name, const WString& nsURI)
     return view(e->getNamespaceURI()) == std::u16string_view(nsURI.str()) &&
            view(e->getLocalName()) == local;
 }
+
+// Keeps the link and partition indexes current across an edit of one of an element's attributes.
+class AttributeEdit {
+public:
+    AttributeEdit(DOMElement* e, const WString& name)
+        : e_(e), name_(name), rRef_(name.str() == u"rRef"), partition_(partindex::watched(e, name)) {
+        if (rRef_)
+            rRefBefore_ = linkindex::rRefOf(e);
+        if (const DOMAttr* a = partition_ ? e->getAttributeNode(x(name)) : nullptr)
+            before_ = w(a->getValue());
+    }
+    AttributeEdit(const AttributeEdit&) = delete;
+    AttributeEdit& operator=(const AttributeEdit&) = delete;
+    ~AttributeEdit() {
+        try {
+            if (rRef_)
+                linkindex::rRefChanged(e_, rRefBefore_);
+            if (partition_)
+                partindex::attributeChanged(e_, name_, before_);
+        } catch (...) {
+            // Rebuilt by the next lookups.
+            linkindex::invalidate(e_->getOwnerDocument());
+            partindex::invalidate(e_->getOwnerDocument());
+        }
+    }
+
+private:
+    DOMElement* e_;
+    const WString& name_;
+    bool rRef_;
+    bool partition_;
+    std::optional<WString> rRefBefore_;
+    std::optional<WString> before_;
+};
 
 } // namespace
 
@@ -96,8 +132,7 @@ bool KElement::HasAttribute(const WString& name, const WString& nsURI) const {
 
 void KElement::SetAttribute(const WString& name, const WString& value, const WString& nsURI) {
     DOMElement* e = checked();
-    if (name.str() == u"rRef")
-        linkindex::invalidate(e->getOwnerDocument());
+    const AttributeEdit indexed(e, name);
     try {
         // An attribute that exists gets its one text node rewritten in place: Xerces would
         // otherwise drop that node and make a new one, which costs more than the rest of a layout
@@ -129,8 +164,7 @@ void KElement::SetAttribute(const WString& name, const WString& value, const WSt
 
 void KElement::RemoveAttribute(const WString& name, const WString& nsURI) {
     DOMElement* e = checked();
-    if (name == "rRef")
-        linkindex::invalidate(e->getOwnerDocument());
+    const AttributeEdit indexed(e, name);
     // Detached, not released: see DeleteNode.
     DOMAttr* a = nsURI.empty() ? e->getAttributeNode(x(name))
                                : e->getAttributeNodeNS(x(nsURI), x(localOf(name)));
@@ -195,8 +229,9 @@ KElement KElement::AppendElement(const WString& name, const WString& nsURI) {
 void KElement::RemoveChild(const KElement& child) {
     DOMElement* e = checked();
     if (child.e_ && child.e_->getParentNode() == e) {
-        linkindex::invalidate(e->getOwnerDocument());
+        linkindex::removing(child.e_);
         e->removeChild(child.e_); // detached, not released: see DeleteNode
+        partindex::childrenChanged(e);
     }
 }
 
@@ -209,9 +244,16 @@ void KElement::ReplaceWith(const KElement& other) {
     DOMNode* parent = e->getParentNode();
     if (!parent || !other.e_ || other.e_->getParentNode())
         throw Exception("ReplaceWith needs an element in the tree and a detached one");
-    linkindex::invalidate(e->getOwnerDocument());
-    parent->replaceChild(other.e_, e); // detached, not released: see DeleteNode
+    linkindex::removing(e);
+    try {
+        parent->replaceChild(other.e_, e); // detached, not released: see DeleteNode
+    } catch (...) {
+        linkindex::invalidate(e->getOwnerDocument()); // rebuilt by the next lookup
+        throw;
+    }
     e_ = other.e_;
+    linkindex::added(e_);
+    partindex::childrenChanged(parent);
 }
 
 void KElement::DeleteNode() {
@@ -219,11 +261,12 @@ void KElement::DeleteNode() {
     DOMNode* parent = e->getParentNode();
     if (!parent)
         throw Exception("the document element cannot be deleted");
-    linkindex::invalidate(e->getOwnerDocument());
+    linkindex::removing(e);
     // The removed nodes are only detached; their memory goes with the document. Released, Xerces
     // would keep every text buffer of the subtree in one list that each later attribute write
     // searches from the end, which makes editing a large ticket quadratic.
     parent->removeChild(e);
+    partindex::childrenChanged(parent);
     e_ = nullptr;
 }
 
@@ -316,7 +359,6 @@ KElement KElement::CopyElement(const KElement& source, const KElement& beforeChi
     DOMElement* e = checked();
     DOMElement* src = source.checked();
     DOMDocument* doc = e->getOwnerDocument();
-    linkindex::invalidate(doc);
     try {
         DOMNode* copy =
             src->getOwnerDocument() == doc ? src->cloneNode(true) : doc->importNode(src, true);
@@ -324,6 +366,8 @@ KElement KElement::CopyElement(const KElement& source, const KElement& beforeChi
             e->insertBefore(copy, beforeChild.e_);
         else
             e->appendChild(copy);
+        linkindex::added(static_cast<DOMElement*>(copy));
+        partindex::childrenChanged(e);
         return KElement(static_cast<DOMElement*>(copy));
     } catch (const DOMException& ex) {
         throw Exception("cannot copy element '" + source.GetNodeName() +

@@ -144,8 +144,9 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         }
     }
 
-    // Forming the press sheets of the job.
-    const std::vector<ImpoSheetRec> Ls = sheets;
+    // Forming the press sheets of the job (the shown sheets are read from here on, and replaced
+    // by the formed ones at the end: moved, not copied, which would double the job's peak).
+    const std::vector<ImpoSheetRec> Ls = std::move(sheets);
     const int32_t count = static_cast<int32_t>(Ls.size());
     const int32_t Nx = std::max(L.stepDocsX, 1), Ny = std::max(L.stepDocsY, 1);
     const bool fill = !L.pageProofer && L.pageProoferFlag;

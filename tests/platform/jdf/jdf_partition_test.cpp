@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
+#include <xercesc/dom/DOM.hpp>
 
 using namespace JDF;
 
@@ -110,6 +113,149 @@ TEST(JDFResource, LinksComeFromTheIndexAndFollowEdits) {
     EXPECT_EQ(runList.GetLinks()[0], a);
     a.SetAttribute("rRef", "other");
     EXPECT_TRUE(runList.GetLinks().empty());
+}
+
+namespace {
+
+// The elements that refer to id, in document order, as the DOM's own walk of every element
+// lists them.
+std::vector<xercesc::DOMElement*> referringByWalk(const JDFDoc& doc, const WString& id) {
+    std::vector<xercesc::DOMElement*> out;
+    xercesc::DOMNodeList* all =
+        doc.GetJDFRoot().GetOwnerDocument()->getElementsByTagName(u"*");
+    for (XMLSize_t i = 0; i < all->getLength(); ++i) {
+        auto* e = static_cast<xercesc::DOMElement*>(all->item(i));
+        const xercesc::DOMAttr* a = e->getAttributeNode(u"rRef");
+        if (a && WString(a->getValue()) == id)
+            out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<xercesc::DOMElement*> referringByLinks(const JDFResource& r) {
+    std::vector<xercesc::DOMElement*> out;
+    for (const JDFResourceLink& l : r.GetLinks("*"))
+        out.push_back(l.GetDOMElement());
+    return out;
+}
+
+} // namespace
+
+// The index is kept through every edit that moves references instead of being built again: after
+// each one the links of every resource are the elements the DOM's walk finds, in its order, for
+// references made out of order, moved between resources, copied in before others or from
+// another document, replaced, brought in from a detached copy, and removed with their subtree.
+TEST(JDFResource, LinksStayInDocumentOrderThroughEveryEdit) {
+    JDFDoc doc = parse("<RunList ID=\"R\" Class=\"Parameter\"/><Media ID=\"M\" "
+                       "Class=\"Consumable\"/>");
+    JDFDoc other = parse("<RunList ID=\"R\" Class=\"Parameter\"/>");
+    JDFNode root = doc.GetJDFRoot();
+    const JDFResource runList = resource(doc, 0);
+    const JDFResource media = resource(doc, 1);
+    std::vector<JDFNode> nodes;
+    for (int i = 0; i < 6; ++i)
+        nodes.push_back(root.AddJDFNode("Imposition"));
+    const JDFResourceLink foreign = other.GetJDFRoot().LinkResource(resource(other), true);
+    ASSERT_TRUE(runList.GetLinks().empty()); // the index is built now, before the edits
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    KElement detached;
+    const Edit edits[] = {
+        {"a link in the middle", [&] { nodes[3].LinkResource(runList, true); }},
+        {"one before it", [&] { nodes[1].LinkResource(runList, true); }},
+        {"one after it", [&] { nodes[5].LinkResource(runList, false); }},
+        {"the first one, below the root", [&] { root.LinkResource(runList, true); }},
+        {"a reference inside a node",
+         [&] { nodes[2].AppendElement("Sub").RefElement(runList); }},
+        {"a link moved to the media",
+         [&] { nodes[3].GetElement("ResourceLinkPool").GetElement("").SetAttribute("rRef", "M"); }},
+        {"a link moved back", [&] {
+             nodes[3].GetElement("ResourceLinkPool").GetElement("").SetAttribute("rRef", "R");
+         }},
+        {"a node copied in before another", [&] { root.CopyElement(nodes[5], nodes[0]); }},
+        {"a link copied from another document",
+         [&] { nodes[4].GetCreateResourceLinkPool().CopyElement(foreign); }},
+        {"a detached copy given a reference, then put in place of a node", [&] {
+             detached = nodes[1].CloneDetached();
+             detached.AppendElement("Sub").RefElement(media);
+             nodes[1].ReplaceWith(detached);
+         }},
+        {"a reference's attribute removed",
+         [&] { nodes[2].GetElement("Sub").GetElement("").RemoveAttribute("rRef"); }},
+        {"a node deleted", [&] { nodes[3].DeleteNode(); }},
+        {"a pool removed", [&] { nodes[5].RemoveChild(nodes[5].GetElement("ResourceLinkPool")); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.run();
+        EXPECT_EQ(referringByLinks(runList), referringByWalk(doc, "R"));
+        EXPECT_EQ(referringByLinks(media), referringByWalk(doc, "M"));
+    }
+    EXPECT_EQ(referringByWalk(doc, "R").size(), 4u);
+    EXPECT_EQ(referringByWalk(doc, "M").size(), 1u);
+}
+
+namespace {
+
+// The first partition of r whose SheetName is value, as a walk of its children finds it.
+xercesc::DOMElement* firstByWalk(const JDFResource& r, const std::u16string& value) {
+    for (const KElement& k : r.GetChildElements(r.GetNodeName()))
+        if (k.HasAttribute("SheetName") && k.GetAttribute("SheetName").str() == value)
+            return k.GetDOMElement();
+    return nullptr;
+}
+
+} // namespace
+
+// Partitions are found through an index kept by the edits: after each one, the partition asked
+// for is the first of its value among the children, for values given to new, bare and existing
+// partitions, values that come twice, removed values, partitions deleted or copied in ahead, and
+// a child of another name; a value nobody has makes a partition at the end.
+TEST(JDFResource, PartitionsAskedForAreTheFirstOfTheirValueThroughEveryEdit) {
+    JDFDoc doc = parse("<Layout ID=\"L\" Class=\"Parameter\" PartIDKeys=\"SheetName\"/>");
+    JDFResource layout = resource(doc);
+    std::vector<JDFResource> made;
+    for (const char* v : {"A", "B", "C", "D"})
+        made.push_back(layout.GetCreatePartition("SheetName", v));
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"asked again", [&] { layout.GetCreatePartition("SheetName", "B"); }},
+        {"a value given twice, later", [&] { made[3].SetAttribute("SheetName", "B"); }},
+        {"the first of a value moved away", [&] { made[1].SetAttribute("SheetName", "E"); }},
+        {"a value removed", [&] { made[2].RemoveAttribute("SheetName"); }},
+        {"a bare partition given a taken value",
+         [&] { layout.AppendElement("Layout").SetAttribute("SheetName", "A"); }},
+        {"a bare partition given a new value",
+         [&] { layout.AppendElement("Layout").SetAttribute("SheetName", "F"); }},
+        {"a partition copied in ahead of the others",
+         [&] { layout.CopyElement(made[3], made[0]); }},
+        {"the first partition deleted", [&] { made[0].DeleteNode(); }},
+        {"a child of another name with a value",
+         [&] { layout.AppendElement("Other").SetAttribute("SheetName", "G"); }},
+        {"a partition's child given a value",
+         [&] { made[1].AppendElement("Layout").SetAttribute("SheetName", "C"); }},
+    };
+    const std::u16string values[] = {u"A", u"B", u"C", u"D", u"E", u"F"};
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        e.run();
+        for (const std::u16string& v : values) {
+            xercesc::DOMElement* first = firstByWalk(layout, v);
+            if (first)
+                EXPECT_EQ(layout.GetCreatePartition("SheetName", WString(v)).GetDOMElement(), first)
+                    << "value " << WString(v);
+        }
+    }
+    const std::size_t before = layout.GetPartitions().size();
+    JDFResource g = layout.GetCreatePartition("SheetName", "G");
+    EXPECT_EQ(layout.GetPartitions().size(), before + 1);
+    EXPECT_EQ(layout.GetPartitions().back(), g);
+    EXPECT_EQ(firstByWalk(layout, u"G"), g.GetDOMElement());
 }
 
 TEST(JDFLayout, ReadsPartitionedAndNestedForms) {
