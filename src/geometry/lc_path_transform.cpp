@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_pool.h"
@@ -56,19 +57,32 @@ void LC_Path::scale(double f) {
             }
         }
     } else {
-        // Points are read before anything is written at or beyond them: the rebuilt contour
-        // never has more points than the old one had before the index being read.
+        // The contour is rebuilt from a copy of its points: appending under the curve rules
+        // can halve a curve into more points than it had, which would overwrite points not
+        // yet read (read again, they were scaled twice and ran off towards the origin).
         const int32_t n = _number;
+        const bool arcs = xc != nullptr;
+        const size_t stride = arcs ? 5 : 2;
+        std::vector<int32_t> old(size_t(n) * stride);
+        std::vector<int> kinds(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t* o = &old[size_t(i) * stride];
+            o[0] = x[i], o[1] = y[i];
+            if (arcs)
+                o[2] = xc[i], o[3] = yc[i], o[4] = r[i];
+            kinds[size_t(i)] = kindAt(i);
+        }
         _number = 0;
         for (int32_t i = 0; i < n; ++i) {
-            const int32_t px = scaled(x[i], f), py = scaled(y[i], f);
-            const int kind = kindAt(i);
+            const int32_t* o = &old[size_t(i) * stride];
+            const int32_t px = scaled(o[0], f), py = scaled(o[1], f);
+            const int kind = kinds[size_t(i)];
             if (isBezierPath()) {
                 addPoint(px, py, kind, true, false);
                 continue;
             }
-            const int32_t cx = xc ? scaled(xc[i], f) : 0, cy = xc ? scaled(yc[i], f) : 0;
-            const int32_t rr = xc ? scaled(r[i], f) : 0;
+            const int32_t cx = arcs ? scaled(o[2], f) : 0, cy = arcs ? scaled(o[3], f) : 0;
+            const int32_t rr = arcs ? scaled(o[4], f) : 0;
             appendArcPoint(px, py, kind, cx, cy, rr);
         }
     }

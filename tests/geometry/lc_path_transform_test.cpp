@@ -232,3 +232,44 @@ TEST(LC_BPathPairs, ScaleOfBezierContours) {
     // recomputed on the scaled points: equal within the flatness bound of the area
     EXPECT_NEAR(e._area, area * 9, 2 * M_PI * 3000 * 25 / 1e6);
 }
+
+TEST(LC_BPathPairs, ScaleDownKeepsEveryPointWithinTheScaledBox) {
+    // A stroke union's contour on a grid 64 times finer, brought back: its first curve is
+    // halved while the contour is rebuilt, and the points after it must still be scaled once
+    // (read after being overwritten, the fifth point was scaled twice and landed near the
+    // origin, 1,400 units from the rest).
+    const std::vector<Pt> pts = {
+        {5836270, 3997906, PT_START},    {5836878, 4001582, PT_CURVE},
+        {5838439, 4005076, PT_CURVE},    {5840000, 4008448, PT_CURVE_END},
+        {5842176, 4013248, PT_CORNER},   {5843392, 4017664, PT_CORNER},
+        {5843392, 4017728, PT_CORNER},   {5843584, 4020672, PT_CURVE},
+        {5842304, 4023040, PT_CURVE},    {5838400, 4024704, PT_CURVE_END},
+        {5835584, 4025856, PT_CURVE},    {5831424, 4026688, PT_CURVE},
+        {5825344, 4027072, PT_CURVE_END}, {5953005, 4035791, PT_CORNER},
+        {5957126, 4007867, PT_CURVE},    {5957886, 3989589, PT_CURVE},
+        {5957248, 3977664, PT_CURVE_END}, {5956928, 3971712, PT_CURVE},
+        {5956288, 3967360, PT_CURVE},    {5955456, 3964160, PT_CURVE_END},
+        {5952768, 3957760, PT_CORNER},   {5951552, 3956544, PT_CORNER},
+        {5951360, 3956544, PT_CORNER},   {5951360, 3956608, PT_CORNER},
+        {5951296, 3956544, PT_CORNER},   {5951104, 3956544, PT_CORNER},
+        {5951040, 3956352, PT_CORNER},   {5950784, 3956160, PT_CORNER},
+        {5950720, 3955712, PT_CORNER},   {5950848, 3955520, PT_CORNER},
+        {5950848, 3955392, PT_CORNER},   {5901568, 3960704, PT_CURVE},
+        {5872640, 3967424, PT_CURVE},    {5856128, 3974592, PT_CURVE_END},
+        {5838400, 3982336, PT_CURVE},    {5835264, 3990464, PT_CURVE},
+        {5836352, 3997824, PT_CURVE_END}, {5836270, 3997906, PT_CORNER}};
+    auto p = geo_fixture::heapBezier(pts, 0, geo_fixture::Fill::Raw,
+                                     geo_fixture::Box::ControlPoints);
+    const GeoBox box = p->_encl_area;
+    p->scale(1.0 / 64);
+    ASSERT_GT(p->_number, 3);
+    for (int32_t i = 0; i < p->_number; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(p->x[i], box.xmin / 64 - 2);
+        EXPECT_LE(p->x[i], box.xmax / 64 + 2);
+        EXPECT_GE(p->y[i], box.ymin / 64 - 2);
+        EXPECT_LE(p->y[i], box.ymax / 64 + 2);
+    }
+    EXPECT_EQ(p->x[0], p->x[p->_number - 1]);
+    EXPECT_EQ(p->y[0], p->y[p->_number - 1]);
+}

@@ -335,12 +335,12 @@ TEST_F(ObjGraphicNormalizeTest, RemovesItemsFoundInAnotherGraphic) {
 }
 
 // A small curved path that crosses itself, from a cairo page of random fills: its normalised
-// outline must stay inside the control points' box. Today it is joined to a point near the
-// page's origin, 300 points away, and the trapped page paints a black ray from the object to
-// the corner. The far point comes from the 16 um band that normalising lays along the outline
-// the resolve hands back (the band's stroke of a curve that turns back on itself), checked
-// here on its own too. Not mended yet; run with --gtest_also_run_disabled_tests.
-TEST_F(ObjGraphicNormalizeTest, DISABLED_ASelfCrossingCurveStaysWithinItsControlBox) {
+// outline must stay inside the control points' box. It was joined to a point near the page's
+// origin, 300 points away, and the trapped page painted a black ray from the object to the
+// corner. The far point came from the 16 um band that normalising lays along the outline the
+// resolve hands back: the union of the band's pieces was repeated on a finer grid, and
+// bringing its result back scaled one point twice. Checked here on its own too.
+TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
     const std::vector<int32_t> codes = {PATH_MOVE, PATH_CURVE, PATH_CURVE, PATH_CLOSE};
     const std::vector<double> pts = {263.688, 178.766, 264.418, 173.793, 262.805, 175.68,
                                      264.098, 175.113, 254.066, 176.082, 261.277, 178.289,
