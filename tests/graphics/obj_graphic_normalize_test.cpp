@@ -373,3 +373,34 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
     ASSERT_TRUE(band);
     inside(*band, 17);
 }
+
+// A self-crossing curved path of a seeded cairo page of random fills (nonzero rule): its
+// normalised outline must still cover every part of it that Ghostscript paints. The resolve
+// keeps the whole region, but the union with the 16 um band along the thin pieces it lost
+// drops a face about 3.5 points across that the band's strips enclose, so the object's layer
+// shows the colours beneath there and the trapped page changes colour a few points away from
+// any edge. The points are inside the painted path, 1.8 points and more from its outline (read
+// from Ghostscript's drawing of the path at 300 dpi). Not mended yet; run with
+// --gtest_also_run_disabled_tests.
+TEST_F(ObjGraphicNormalizeTest, DISABLED_TheBandsUnionKeepsAFaceItsStripsEnclose) {
+    const std::vector<int32_t> codes = {PATH_MOVE,  PATH_CURVE, PATH_CURVE,
+                                        PATH_CURVE, PATH_CURVE, PATH_CLOSE};
+    const std::vector<double> pts = {15.934, 91.16,   2,      91.215,  16.332, 178.477, 47,
+                                     157.082, 46.277, 139.469, 20.762, 120.969, 2,      167.719,
+                                     57.75,   80.387, 22.562,  136.586, 52.609, 78.477,  25.223,
+                                     145.059, 2.664,  116.008, 24.25,   152.906};
+    const double um = 25400.0 / 72;
+    auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
+                                int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
+                                false, false, true, false));
+    ASSERT_EQ(g->normalize(false, true, 0, 0, nullptr), 0);
+    g->updateBounds();
+    const struct {
+        const char* name;
+        double x, y;
+    } inside[] = {{"the lost face", 21.0, 143.16}, {"the round lobe", 35.0, 145.0}};
+    for (const auto& p : inside) {
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(g->containsPoint(p.x * um, p.y * um, 0));
+    }
+}

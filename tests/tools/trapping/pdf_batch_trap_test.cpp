@@ -725,3 +725,40 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
     }
     std::cout << report.str();
 }
+
+// Seeded cairo pages of many random overlapping CMYK fills (polygons and curved paths, some
+// small and crossing themselves), trapped with the shipped set (88.19 µm, 0.25 pt): on
+// Ghostscript's tiffsep plates at 600 dpi every pixel the run changes lies within the trap
+// width and its mitre (1.45 widths) of a colour edge of the untrapped page, with a pixel and a
+// half for the drawing. A self-crossing curve's outline that ran off to the page's corner
+// painted rays across the page.
+TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
+    fptest::TempDir dir;
+    const double allowance = 88.19 * 72 / 25400 * 1.45 + 1.5 * 72 / 600;
+    for (int seed : {1, 5}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string name = "dense" + std::to_string(seed);
+        const fs::path input = dir / (name + ".pdf");
+        const auto made = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/dense_page.py").string(),
+             input.string(), std::to_string(seed), "600"});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / "out" / (name + ".pdf");
+        EXPECT_EQ(qpdfCheck(out), "");
+        const auto reach = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_reach.py").string(),
+             input.string(), out.string(), (dir / (name + "-plates")).string(), "600",
+             std::to_string(allowance)});
+        ASSERT_EQ(reach.exitCode, 0) << reach.out;
+        std::istringstream in(reach.out);
+        long changed = 0, far = -1;
+        double farthest = 0;
+        in >> changed >> far >> farthest;
+        EXPECT_GT(changed, 10000) << "the page got no traps";
+        EXPECT_EQ(far, 0) << "changed pixels farther than " << allowance
+                          << " pt from any colour edge (x y distance):\n"
+                          << reach.out;
+    }
+}
