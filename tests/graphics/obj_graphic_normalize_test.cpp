@@ -376,12 +376,14 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
 
 // A self-crossing curved path of a seeded cairo page of random fills (nonzero rule): its
 // normalised outline must still cover every part of it that Ghostscript paints. The resolve
-// keeps the whole region, but the union with the 16 um band along the thin pieces it lost
-// drops a face about 3.5 points across that the band's strips enclose, so the object's layer
-// shows the colours beneath there and the trapped page changes colour a few points away from
-// any edge. The points are inside the painted path, 1.8 points and more from its outline (read
-// from Ghostscript's drawing of the path at 300 dpi). Not mended yet; run with
-// --gtest_also_run_disabled_tests.
+// hands back a small lobe beside the main outline that overlaps it (two curve pieces of the
+// path run nearly together there and the lobe pokes out along them), so its nesting is not
+// found and it stays as a second outline; the union with the 16 um band along the lost thin
+// pieces then reads the overlap as a hole and drops a face about 3.5 points across. The
+// object's layer shows the colours beneath there, and the trapped page changes colour a few
+// points away from any edge. The points are inside the painted path, 1.8 points and more from
+// its outline (read from Ghostscript's drawing of the path at 300 dpi). Not mended yet; run
+// with --gtest_also_run_disabled_tests.
 TEST_F(ObjGraphicNormalizeTest, DISABLED_TheBandsUnionKeepsAFaceItsStripsEnclose) {
     const std::vector<int32_t> codes = {PATH_MOVE,  PATH_CURVE, PATH_CURVE,
                                         PATH_CURVE, PATH_CURVE, PATH_CLOSE};
