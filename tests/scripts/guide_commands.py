@@ -9,7 +9,8 @@ FP_BUILD naming BUILD_DIR. A block whose fence says `exit=N` must end with that 
 block right after a command block is what the reader is told to expect: each of its lines, but
 those ending in "...", must appear in the command's output, in that order; a line ending in
 "..." must start a line of the output. The page fails at its first block that does not do as
-the guide says, with the block and its output.
+the guide says, with the block and its output. A fence indented (inside a list item, say) is
+refused: it would look like a command to the reader and never run.
 """
 import os
 import re
@@ -18,6 +19,7 @@ import sys
 import tempfile
 
 FENCE = re.compile(r'^```(\w*)\s*(.*)$')
+INDENTED_FENCE = re.compile(r'^\s+```')
 
 
 def blocks(text):
@@ -25,6 +27,9 @@ def blocks(text):
     lines = text.split('\n')
     i = 0
     while i < len(lines):
+        if INDENTED_FENCE.match(lines[i]):
+            raise SystemExit(f'line {i + 1}: an indented ``` block would not run; start it at '
+                             'the margin')
         m = FENCE.match(lines[i])
         if not m or not m.group(1):
             i += 1

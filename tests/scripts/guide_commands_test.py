@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The guide-page runner against small pages: what passes, and each way a page fails."""
+import os
+import subprocess
+import sys
+import tempfile
+
+RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'guide_commands.py')
+F = '```'
+
+# (name, page text, exit code of the runner, text its output must hold)
+CASES = [
+    ('commands and their output', f'{F}sh\necho one; echo two three\n{F}\n{F}text\none\nthree\n{F}\n',
+     0, '1 command blocks ran'),
+    ('a line ending in ... starts an output line', f'{F}sh\necho "done -> x.pdf"\n{F}\n'
+     f'{F}text\ndone -> ...\n{F}\n', 0, 'ran as the guide says'),
+    ('an expected exit code', f'{F}sh exit=2\nexit 2\n{F}\n', 0, 'ran as the guide says'),
+    ('the data folder and the build are set', f'{F}sh\necho "$KV_STD_USERDATA" "$FP_BUILD"\n{F}\n'
+     f'{F}text\n.userdata\n{F}\n', 0, 'ran as the guide says'),
+    ('output in another order', f'{F}sh\necho one; echo two\n{F}\n{F}text\ntwo\none\n{F}\n', 1,
+     "lacks the line the guide shows: 'one'"),
+    ('a failing command', f'{F}sh\nfalse\n{F}\n', 1, 'exit 1, the guide says 0'),
+    ('an exit code other than the guide says', f'{F}sh exit=2\ntrue\n{F}\n', 1,
+     'exit 0, the guide says 2'),
+    ('an indented block', f'1. Run:\n\n   {F}sh\n   echo hidden\n   {F}\n{F}sh\necho shown\n{F}\n',
+     1, 'an indented ``` block would not run'),
+    ('a page without commands', 'Nothing to run.\n\n    fphost sample.pdf\n', 1,
+     'no command to run'),
+    ('a block left open', f'{F}sh\necho open\n', 1, 'is not closed'),
+]
+
+
+def main():
+    failed = 0
+    with tempfile.TemporaryDirectory() as build:
+        for name, text, want_rc, want_text in CASES:
+            page = os.path.join(build, 'page.md')
+            with open(page, 'w', encoding='utf-8') as f:
+                f.write(text)
+            run = subprocess.run([sys.executable, RUNNER, build, page], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+            if run.returncode != want_rc or want_text not in run.stdout:
+                failed += 1
+                print(f'FAIL {name}: exit {run.returncode} (want {want_rc}), output:\n'
+                      f'{run.stdout}')
+    print(f'{len(CASES) - failed} of {len(CASES)} cases as expected')
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
