@@ -19,48 +19,10 @@
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/jt_handler.h"
+#include "../support/small_pdf.h"
 #include "scratch_dir.h"
 
 namespace {
-
-// Eight empty A4 pages.
-std::string contentPdf() {
-    constexpr int kPages = 8;
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < kPages; ++i)
-        kids += std::to_string(3 + i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
-    for (int i = 0; i < kPages; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.2756 841.8898] >>");
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-// The placeholder folder of the seeds made to name the target's folder.
-std::string withFolder(const uint8_t* data, size_t size, const std::string& folder) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string placeholder = "/fuzz-scratch/";
-    for (size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos;) {
-        text.replace(at, placeholder.size(), folder + "/");
-        at += folder.size() + 1;
-    }
-    return text;
-}
 
 // Whether every URL of the text is a file URL of this machine ("file:///") or a namespace.
 bool onlyLocalFiles(const std::string& text) {
@@ -93,7 +55,7 @@ struct Folder {
     Folder() {
         bindHost();
         fuzzeditor::useScratchFolders();
-        const std::string pdf = contentPdf();
+        const std::string pdf = fuzzfiles::smallPdf(8);
         fuzzeditor::writeBytes(dir / "content.pdf", reinterpret_cast<const uint8_t*>(pdf.data()),
                                pdf.size());
         ImpoAlert::SetErrorSink([](const std::wstring&) {});
@@ -108,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Folder folder;
     const fuzzeditor::WorkingFolder here(folder.dir);
     const std::filesystem::path ticket = folder.dir / "T.jdf";
-    const std::string text = withFolder(data, size, folder.dir.string());
+    const std::string text = fuzzfiles::withFolder(
+        std::string(reinterpret_cast<const char*>(data), size), folder.dir.string());
     fuzzeditor::writeBytes(ticket, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     ImpoDataRec impo;
     JobDataRec job;

@@ -1,0 +1,54 @@
+// Small PDF files for the fuzz targets that need documents beside the file they read: empty
+// pages of one size, with an optional page dictionary entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fuzzfiles {
+
+// pages empty pages of width x height points; pageEntries is added to every page dictionary
+// (a "/Key value" text, or empty).
+inline std::string smallPdf(int pages, double width = 595.2756, double height = 841.8898,
+                            const std::string& pageEntries = {}) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(3 + i) + " 0 R ";
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    char box[96];
+    std::snprintf(box, sizeof box, "/MediaBox [0 0 %.4f %.4f]", width, height);
+    for (int i = 0; i < pages; ++i)
+        object("<< /Type /Page /Parent 2 0 R " + std::string(box) + " " + pageEntries + " >>");
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t at : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Every "/fuzz-scratch/" of the text names the folder instead (seeds name the files beside the
+// input so).
+inline std::string withFolder(std::string text, const std::string& folder) {
+    const std::string placeholder = "/fuzz-scratch/";
+    for (size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos;) {
+        text.replace(at, placeholder.size(), folder + "/");
+        at += folder.size() + 1;
+    }
+    return text;
+}
+
+} // namespace fuzzfiles
