@@ -2,6 +2,7 @@
 
 #include "color/s_col_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -98,8 +99,9 @@ bool SColTable::readConfig(const ConfigFile& cfg) {
 
     int32_t n = 0;
     getLong(cfg, "SCT_NUM", n);
-    if (n < 0)
-        n = 0;
+    // Every ink has keys of its own, so no table holds more inks than the file has keys: a
+    // count beyond them (a damaged file) would otherwise size the table by itself.
+    n = std::clamp(n, 0, cfg.Count());
     int32_t v = 0;
     if (getLong(cfg, "SCT_TOP", v))
         output = v;

@@ -208,7 +208,16 @@ void SColor::fromJSON(const JSONObject* json, int langIndex) {
     }
     if (count_ == 0)
         setDefaultValues();
-    if (const JSONObject* v = member(json, L"DevNCols"); v && v->isDict() && !IsLab()) {
+    // A colorant of a DevN ink is one separation: a colorant table inside a colorant table is
+    // not read. Each level is also copied into its table's process model, which a saved set
+    // holds beside the colorants, so nested tables grew twofold per level with every save.
+    static thread_local int colorantDepth = 0;
+    if (const JSONObject* v = member(json, L"DevNCols");
+        v && v->isDict() && !IsLab() && colorantDepth == 0) {
+        struct Nested {
+            Nested() { ++colorantDepth; }
+            ~Nested() { --colorantDepth; }
+        } nested;
         auto table = std::make_shared<SColTable>(v, kSystemLanguage);
         if (table->getCount() > 0) {
             // The values stay as read; the table names their colorants.

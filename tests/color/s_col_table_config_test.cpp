@@ -146,6 +146,17 @@ TEST(SColTableConfig, OutputCodesAndFaults) {
         for (int i = 0; i < read.getCount(); ++i)
             EXPECT_GT(read.at(i)->getComponentCount(), 0);
     }
+    // A count beyond the file's keys (a damaged table) sizes nothing by itself: the table ends
+    // at the first missing ink, sized by the keys there are.
+    ConfigFile huge;
+    three.writeConfig(huge);
+    huge.SetString("SCT_NUM", "2147483647");
+    bool good = true;
+    SColTable cut(huge, &good);
+    EXPECT_FALSE(good);
+    EXPECT_EQ(cut.getCount(), 3);
+    EXPECT_LE(cut.getCapacity(), huge.Count());
+
     // A table without a process table leaves foreign SPC_ keys alone.
     ConfigFile keys;
     keys.SetString("SPC_NUM", "7");

@@ -301,3 +301,41 @@ TEST(SColTableJSON, AFailedWriteLeavesTheFormerFileWhole) {
         EXPECT_EQ(files, 1);
     }
 }
+
+// A DevN ink's colorants are separations: a colorant table inside a colorant table is not read.
+// Each level was also copied into its table's process model, which the saved set holds beside
+// the colorants, so every save and read of nested tables doubled them per level (a set of a few
+// kilobytes filled the memory).
+TEST(SColTableJSON, ColorantTablesInsideColorantTablesAreNotRead) {
+    auto nested = [](int depth) {
+        std::string ink = R"({"Name":"Spot","CMYK":[0,0.5,0.5,0.2]})";
+        for (int i = 0; i < depth; ++i)
+            ink = R"({"Name":"DevN)" + std::to_string(i) + R"(","DevN":[0.5,0.5],)"
+                  R"("DevNCols":{"ColorTable":{"Colors":[)" + ink + R"(,{"Name":"Black"}]}}})";
+        return R"({"ColorTable":{"Colors":[)" + ink + "]}}";
+    };
+    auto json = parse(nested(2));
+    ASSERT_TRUE(json);
+    SColTable table(json.get(), 99);
+    ASSERT_EQ(table.getCount(), 1);
+    const SColTable* colorants = table.at(0)->getColorants();
+    ASSERT_NE(colorants, nullptr);
+    ASSERT_EQ(colorants->getCount(), 2);
+    EXPECT_STREQ(colorants->at(0)->getName(), "DevN0");
+    EXPECT_STREQ(colorants->at(1)->getName(), "Black");
+    EXPECT_EQ(colorants->at(0)->getColorants(), nullptr);
+    EXPECT_GT(colorants->at(0)->getComponentCount(), 0);
+
+    // Deep nesting reads to the same one level, and so does its saved form.
+    auto deep = parse(nested(60));
+    ASSERT_TRUE(deep);
+    SColTable read(deep.get(), 99);
+    auto saved = parse(jsonText(*read.toJSON(99)));
+    ASSERT_TRUE(saved);
+    SColTable again(saved.get(), 99);
+    for (const SColTable* t : {&read, &again}) {
+        ASSERT_EQ(t->getCount(), 1);
+        ASSERT_NE(t->at(0)->getColorants(), nullptr);
+        EXPECT_EQ(t->at(0)->getColorants()->at(0)->getColorants(), nullptr);
+    }
+}
