@@ -56,7 +56,9 @@ std::string utf16ToUtf8(const std::u16string& text) {
 // ---- CheckItem ----
 
 int32_t CheckItem::toFixed(double x) {
-    const double v = std::trunc(x * 10000 + 0.5);
+    // Halves round away from zero on both sides: adding 0.5 before truncating moved every
+    // negative value up by one unit, so each save of a profile changed it again.
+    const double v = x < 0 ? std::trunc(x * 10000 - 0.5) : std::trunc(x * 10000 + 0.5);
     if (!(v > INT32_MIN))
         return INT32_MIN;
     if (!(v < INT32_MAX))

@@ -2,9 +2,9 @@
 // the correction it may apply and its limits, plus the report options; with its key-file form,
 // its JSON form and the copy stored in a document.
 //
-// Reals are fixed point with four decimals: x is stored as trunc(x * 10000 + 0.5) and read back
-// as value / 10000. A value whose index is not below the check's count is absent; every reader
-// supplies its own default. A copy is deep.
+// Reals are fixed point with four decimals: x is stored as x * 10000 rounded (halves away from
+// zero) and read back as value / 10000. A value whose index is not below the check's count is
+// absent; every reader supplies its own default. A copy is deep.
 #pragma once
 
 #include <cstdint>

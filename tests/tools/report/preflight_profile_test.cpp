@@ -107,6 +107,25 @@ TEST(CheckItem, ValuesTextsAndFixedPoint) {
     EXPECT_EQ(c.count(), 0);
 }
 
+// Halves round away from zero on both sides, so a stored value reads back as itself: adding 0.5
+// before truncating moved every negative value up by one unit, and each save changed it again.
+TEST(CheckItem, NegativeRealsKeepTheirValue) {
+    struct Case {
+        double x;
+        int32_t stored;
+    };
+    const Case cases[] = {{-0.0003, -3}, {-0.5, -5000}, {-12.25, -122500}, {-8.503937, -85039},
+                          {-0.00005, -1}, {0.00005, 1}, {0.0003, 3}, {12.25, 122500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        CheckItem item;
+        EXPECT_EQ(item.setReal(c.x, 0, 1), c.stored);
+        // Saved and read again: the same stored value each time.
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(item.setReal(item.getReal(0), 0, 1), c.stored);
+    }
+}
+
 TEST(PreflightProfile, KeyFormWritesChecksWithStateAndTheirValues) {
     PreflightProfile p;
     p.item(kGroupFont, Check::FNSeps)->setInt(3, 0, 1);                 // values, severity 0

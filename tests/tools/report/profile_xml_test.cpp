@@ -415,3 +415,40 @@ TEST(ProfileXML, RoundTripsThroughXMLAndJSONGiveEqualProfiles) {
     // The shipped template itself is clean XML.
     EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", templ.string()}).exitCode, 0);
 }
+
+// A saved profile saved again gives the same file, negative values included (each save moved
+// them up by one unit of the fourth decimal: -0.0003 was written as -0.0002, then -0.0001).
+TEST(ProfileXML, SavingASavedProfileChangesNothing) {
+    fptest::TempDir dir;
+    PreflightProfile p;
+    p.resetChecks();
+    CheckItem& stem = *p.item(kGroupFont, Check::FStemW);
+    stem.severity = kSevWarning;
+    stem.setReal(-0.0003, 0, 1);
+    CheckItem& small = *p.item(kGroupFont, Check::FSmall);
+    small.severity = kSevError;
+    small.setReal(-12.25, 0, 1);
+    p.setName("Twice");
+    const fs::path templ = pxTemplate();
+    std::vector<std::string> readings;
+    PreflightProfile current = p;
+    for (const char* name : {"one.hpp", "two.hpp", "three.hpp"}) {
+        const fs::path file = dir / name;
+        ASSERT_TRUE(current.writeXML(FilePath(file.c_str()), FilePath(templ.c_str())));
+        const auto r = reporttest::python(kPxReadBack, {file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        readings.push_back(r.out);
+        PreflightProfile next;
+        ASSERT_TRUE(next.readXML(FilePath(file.c_str())));
+        current = next;
+    }
+    // The first file is written from a profile never read (its unset checks are left out);
+    // from the second save on the files are the same.
+    EXPECT_EQ(readings[2], readings[1]);
+    for (const std::string& r : readings) {
+        EXPECT_NE(r.find("KVX:StemWidth=-0.0003\n"), std::string::npos) << r;
+        EXPECT_NE(r.find("KVX:MinimumFontSize=-12.25\n"), std::string::npos) << r;
+    }
+    EXPECT_EQ(pxState(current, kGroupFont, Check::FStemW), pxState(p, kGroupFont, Check::FStemW));
+    EXPECT_EQ(pxState(current, kGroupFont, Check::FSmall), pxState(p, kGroupFont, Check::FSmall));
+}
