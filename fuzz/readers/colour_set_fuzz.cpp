@@ -1,8 +1,8 @@
 // Colour-management sets over any bytes, read as the tool and the batch command read a set of
 // the user's "ColorSets" folder (CmmData::ReadSetFile): the first byte's bit 0 names the file
 // "*.json" (the JSON form, a key file when that is no set), else a key file. The profile folder
-// holds a few Debian profiles. A set that reads is saved in both forms and read again; a saved
-// set must read, and read the same when saved once more.
+// holds a few Debian profiles. A set that reads is saved in its form and read again, as the
+// tool saves it; a saved set must read, and read the same when saved once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,12 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path file = fuzzreaders::writeInput(
         dir / (mode & 1 ? "Set.json" : "Set"), size ? data + 1 : data, size ? size - 1 : 0);
     if (auto set = CmmData::ReadSetFile(file.string(), profiles.folder.c_str())) {
-        for (const char* name : {"saved", "saved.json"}) {
-            auto once = savedAndRead(*set, dir / name, profiles.folder);
-            auto twice = savedAndRead(*once, dir / name, profiles.folder);
-            if (!once->isEqual(*twice))
-                std::abort(); // saving a saved set changes nothing
-        }
+        const std::filesystem::path saved = dir / (mode & 1 ? "saved.json" : "saved");
+        auto once = savedAndRead(*set, saved, profiles.folder);
+        auto twice = savedAndRead(*once, saved, profiles.folder);
+        if (!once->isEqual(*twice))
+            std::abort(); // saving a saved set changes nothing
     }
     fuzzfiles::checkFileHandles();
     return 0;

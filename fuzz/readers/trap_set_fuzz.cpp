@@ -1,7 +1,7 @@
 // Trapping sets over any bytes, read as the trapping tool and the batch command read a set of
 // the user's "TrappingSets" folder (loadTrapSet): the first byte's bit 0 names the file
-// "*.json", else it is a key file. A set that reads is saved in both forms and read again; a
-// saved set must read, and read the same when saved once more.
+// "*.json", else it is a key file. A set that reads is saved in its form and read again, as the
+// tool saves it; a saved set must read, and read the same when saved once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,12 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read != (set.colors && set.params))
         std::abort(); // both outputs on success, neither on failure
     if (read) {
-        for (const char* name : {"saved", "saved.json"}) {
-            const TrapSet once = savedAndRead(set, dir / name);
-            const TrapSet twice = savedAndRead(once, dir / name);
-            if (!once.colors->isEqual(*twice.colors) || !once.params->isEqual(*twice.params))
-                std::abort(); // saving a saved set changes nothing
-        }
+        const std::filesystem::path saved = dir / (mode & 1 ? "saved.json" : "saved");
+        const TrapSet once = savedAndRead(set, saved);
+        const TrapSet twice = savedAndRead(once, saved);
+        if (!once.colors->isEqual(*twice.colors) || !once.params->isEqual(*twice.params))
+            std::abort(); // saving a saved set changes nothing
     }
     fuzzfiles::checkFileHandles();
     return 0;
