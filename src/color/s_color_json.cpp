@@ -2,6 +2,7 @@
 
 #include "color/s_color.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -54,7 +55,9 @@ bool readNumbers(const JSONObject* value, std::vector<double>& out, size_t max) 
     out.clear();
     for (int64_t i = 0; i < value->size(); ++i) {
         const JSONObject* item = value->at(size_t(i));
-        if (!item || !item->isNumber())
+        // A number beyond the range of a double parses as infinite, which no colour holds (and
+        // which the JSON form cannot write again): the values are not taken.
+        if (!item || !item->isNumber() || !std::isfinite(item->asDouble()))
             return false;
         if (out.size() < max)
             out.push_back(item->asDouble());
@@ -238,7 +241,8 @@ void SColor::fromJSON(const JSONObject* json, int langIndex) {
             readCode(v, kPurposeNames, purpose_);
     }
     readCode(member(json, L"RI"), kIntentNames, intent_);
-    if (const JSONObject* v = member(json, L"ND"); v && v->isNumber())
+    if (const JSONObject* v = member(json, L"ND");
+        v && v->isNumber() && std::isfinite(v->asDouble()))
         neutralDensity_ = v->asDouble();
     if (const JSONObject* v = member(json, L"Screening"); v && v->isString())
         setScreening(wideToAnsi(v->asString()).c_str());

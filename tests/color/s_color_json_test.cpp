@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -133,6 +134,7 @@ TEST(SColorJSON, BadValuesLeaveNoHalfMadeInk) {
         {"empty CMYK", R"({"Name":"S","CMYK":[]})", {1, 0, 1, 0}},
         {"next key used", R"({"Name":"S","CMYK":{},"RGB":[1,1,1]})", {0, 0, 0, 0}},
         {"Lab of two", R"({"Name":"Magenta","Lab":[1,2]})", {0, 1, 0, 0}},
+        {"infinite CMYK", R"({"Name":"S","CMYK":[1e999,0,0,0]})", {1, 0, 1, 0}},
         {"too many values",
          R"({"Name":"S","DevN":[)" + std::string(40 * 2, ' ') + "]}",
          {1, 0, 1, 0}},
@@ -153,6 +155,15 @@ TEST(SColorJSON, BadValuesLeaveNoHalfMadeInk) {
     auto json = parse(many);
     SColor ink(json.get(), 99);
     EXPECT_EQ(ink.getComponentCount(), 32);
+
+    // A density beyond the range of a double (it parses as infinite) is not taken, so the ink
+    // can be saved again: the JSON form holds no infinite number.
+    auto huge = parse(R"({"Name":"S","ND":2e308,"CMYK":[0,1,0,0]})");
+    SColor dense(huge.get(), 99);
+    EXPECT_TRUE(std::isfinite(dense.getNeutralDensity()));
+    const std::string saved = jsonText(*dense.toJSON(99));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(parse(saved));
 }
 
 TEST(SColTableJSON, TablesRoundTripThroughFilesAndOracles) {
