@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/small_pdf.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
@@ -29,7 +30,7 @@ namespace {
 // One page with a rectangle in the Separation "Varnish" and the record as object 5.
 std::string coatedPage(const std::string& record) {
     const std::string content = "q /hv1 cs 1 scn 10 10 200 200 re f Q\n";
-    const std::string objects[] = {
+    const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /TrimBox [10 10 585 832] "
@@ -40,21 +41,7 @@ std::string coatedPage(const std::string& record) {
             "endstream",
         record,
     };
-    std::string pdf = "%PDF-1.6\n";
-    std::vector<size_t> offsets;
-    for (const std::string& body : objects) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 6\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return fuzzfiles::pdfFile(objects);
 }
 
 struct Inks {
