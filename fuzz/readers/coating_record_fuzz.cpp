@@ -2,8 +2,9 @@
 // (its "CD" ink descriptions, its "Varnish" record of the coating inks, a trapping record's
 // "TrapInfo"), written into a one-page document that paints the coating ink "Varnish". The
 // coating tool reads it as it does for a page it is shown (the page's inks and their records),
-// coats the page with the ink from its shipped ink table, and the saved copy is read again: a
-// page coated with the ink must show it. An input that begins with "%PDF" is the whole file.
+// coats the page with the ink from its shipped ink table, saves it as the tool saves, and the
+// saved file is read again: a page coated with the ink must show it. An input that begins with
+// "%PDF" is the whole file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,29 +61,14 @@ struct Inks {
 struct Tool {
     AnyInfo info;
     std::unique_ptr<PDFTool> tool;
-    explicit Tool(const std::filesystem::path& file) {
-        tool = std::make_unique<PDFTool>(FilePath(file.c_str()), FilePath(),
+    // target: where save writes (none: the file itself).
+    explicit Tool(const std::filesystem::path& file, const std::filesystem::path& target = {}) {
+        tool = std::make_unique<PDFTool>(FilePath(file.c_str()), FilePath(target.c_str()),
                                          FilePath(file.parent_path().c_str()), &info, nullptr,
                                          nullptr, FilePath());
     }
     bool open() const { return tool->getPDDoc() && tool->numPages() > 0; }
 };
-
-void saveCopy(PDFTool& tool, const std::filesystem::path& file) {
-    ASFileSys fs = ASGetDefaultFileSys();
-    ASPathName path =
-        ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
-    PDDocSaveParams params{};
-    params.size = sizeof params;
-    params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
-    params.newPath = path;
-    params.fileSys = fs;
-    DURING
-    PDDocSaveWithParams(tool.getPDDoc(), &params);
-    HANDLER
-    END_HANDLER
-    ASFileSysReleasePath(fs, path);
-}
 
 } // namespace
 
@@ -95,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzfiles::writeBytes(file, reinterpret_cast<const uint8_t*>(pdf.data()), pdf.size());
     int32_t coated = 0;
     {
-        Tool doc(file);
+        Tool doc(file, dir / "coated.pdf");
         if (!doc.open()) {
             fuzzfiles::checkFileHandles();
             return 0;
@@ -108,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         coated = h->createCoating(params, true, nullptr);
         h->releasePages();
         if (coated > 0)
-            saveCopy(*doc.tool, dir / "coated.pdf");
+            doc.tool->save(false);
     }
     if (coated > 0 && std::filesystem::exists(dir / "coated.pdf")) {
         Tool again(dir / "coated.pdf");
