@@ -105,6 +105,8 @@ def colour_set_seeds():
                                  "sRGB.icc", "default_cmyk.icc", "", "dir/sRGB.icc")):
         seeds["profile_%d" % i] = b"\x00" + text.replace("FOGRA39_coated.icc",
                                                           profile).encode("latin-1")
+    # Found by the fuzz run: a profile name of bytes that are no UTF-8.
+    seeds["found_high_bytes"] = b"\x00CMM_VERS=1\nRGB_IMAGE_PROFILE=sRGB." + b"\xb5" * 90 + b"E_R=0"
     seeds["no_version"] = b"\x00" + text.replace("CMM_VERS=1\n", "").encode("latin-1")
     seeds["version_2"] = b"\x00" + text.replace("CMM_VERS=1", "CMM_VERS=2").encode("latin-1")
     seeds["no_output"] = b"\x00" + "\n".join(
@@ -174,6 +176,8 @@ def trap_set_seeds():
     bent["Trap"]["Rules"]["Inks"] = [{"Name": "X" * 5000, "CMYK": [1e308] * 9}] * 300
     seeds["json_bent"] = b"\x01" + json.dumps(bent).encode()
     seeds["json_cut"] = seeds["json"][:300]
+    # Found by the fuzz run: a JSON set without rules reads (with no inks).
+    seeds["found_no_rules"] = b'\x01{"Trap":{}}'
     seeds["json_no_para"] = b"\x01" + json.dumps({"Trap": {"Rules": json_set["Trap"]["Rules"]}
                                                   }).encode()
     return seeds
@@ -217,6 +221,8 @@ def ink_table_seeds():
         nest = {"Name": "N", "DevNCols": {"ColorTable": {"Colors": [nest]}}}
     seeds["json_deep_devn"] = b"\x01" + json.dumps({"ColorTable": {"Colors": [nest]}}).encode()
     seeds["json_cut"] = seeds["json"][:250]
+    # Found by the fuzz run: a density beyond the range of a double (saved, it did not read).
+    seeds["found_infinite_density"] = b'\x01{"Colors":[{"ND":2e308}]}'
     return seeds
 
 
@@ -302,6 +308,9 @@ def preflight_profile_seeds():
                              b'"file:///etc/passwd">]><PreflightExchange><KRVSPreflightProfile>'
                              b'<PreflightProfile Name="&x;"/></KRVSPreflightProfile>'
                              b'</PreflightExchange>')
+    # Found by the fuzz run: negative values moved by one unit with every save.
+    seeds["found_negative_values"] = b"\x02" + filled.replace(
+        'KVX:MinimumFontSize="5.5"', 'KVX:MinimumFontSize="-0.0003"').encode()
     seeds["hpp_utf16"] = b"\x02" + filled.replace('encoding="UTF-8"', 'encoding="UTF-16"'
                                                   ).encode("utf-16")
     return seeds
