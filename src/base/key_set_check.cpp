@@ -137,8 +137,17 @@ bool KeySetCheck::readReal(const char* text, double min, double max, double* val
     return true;
 }
 
+std::unordered_map<std::string, const char*> KeySetCheck::firstValues(const ConfigFile& file) {
+    std::unordered_map<std::string, const char*> values;
+    for (int32_t i = 0; i < file.Count(); ++i)
+        values.emplace(file.Key(i), file.Value(i));
+    return values;
+}
+
 bool KeySetCheck::check(const ConfigFile& file, std::span<const KeyRule> rules,
                         std::string* fault) {
+    // Looked up once: a table of many inks has many rules and many pairs.
+    const std::unordered_map<std::string, const char*> values = firstValues(file);
     for (int32_t i = 0; i < file.Count(); ++i) {
         if (std::strpbrk(file.Key(i), "\r\n")) {
             setFault(fault, keyText(file.Key(i)) + ": a line without '=' runs into it");
@@ -146,8 +155,9 @@ bool KeySetCheck::check(const ConfigFile& file, std::span<const KeyRule> rules,
         }
     }
     for (const KeyRule& rule : rules) {
-        const char* value = nullptr;
-        const bool present = file.GetString(rule.key.c_str(), &value) == ConfigFile::kOk && value;
+        const auto found = values.find(rule.key);
+        const char* value = found == values.end() ? nullptr : found->second;
+        const bool present = value != nullptr;
         const std::string text = present ? value : "";
         switch (rule.kind) {
         case KeyRule::kNumber:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 class ConfigFile;
@@ -71,6 +72,9 @@ public:
                       std::string* fault);
     // Only the rules, over pairs already read.
     static bool check(const ConfigFile& file, std::span<const KeyRule> rules, std::string* fault);
+
+    // The value of each key's first pair, as the getters find it; valid while file is unchanged.
+    static std::unordered_map<std::string, const char*> firstValues(const ConfigFile& file);
 
     // A name without folders: no separator or drive colon, not "." or "..", no control bytes,
     // at most 255 bytes.

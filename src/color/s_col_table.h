@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/key_set_check.h"
 #include "color/s_color.h"
 
 class ColorBookList;
@@ -101,6 +102,9 @@ public:
     // required key; the table then ends before the ink concerned (no empty entries).
     bool readConfig(const ConfigFile& cfg);
     bool writeConfig(ConfigFile& cfg) const;
+    // What the keys of the key-file form may hold (KeySetCheck), the per-ink keys for the inks
+    // the count names as far as the key set has pairs: ink tables are the user's files.
+    static std::vector<KeyRule> configRules(const ConfigFile& cfg);
 
     // Both tables screen their inks alike: every ink has a same-named ink in the other, an ink
     // with a screen of its own (not ignored, no alias) meets one within 0.1 degree, and the

@@ -3,6 +3,7 @@
 #include "color/s_col_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,122 @@ bool getLong(const ConfigFile& cfg, const std::string& k, int32_t& value) {
 }
 
 } // namespace
+
+namespace {
+
+// ints whole numbers (the first maybe bounded), then between fewest and most finite numbers.
+bool numbersFit(const char* text, int ints, int fewest, int most, double low = -HUGE_VAL,
+                double high = HUGE_VAL) {
+    std::vector<std::string> words;
+    for (const char* p = text;;) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            break;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+        words.emplace_back(start, p);
+    }
+    const int count = static_cast<int>(words.size());
+    if (count < ints + fewest || count > ints + most)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const bool whole = i < ints;
+        if (whole
+                ? !KeySetCheck::readNumber(words[size_t(i)].c_str(), INT32_MIN, INT32_MAX, nullptr)
+                : !KeySetCheck::readReal(words[size_t(i)].c_str(), low, high, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// "SCT_VAL%d": type, overprint, output mode 0 to 6 and the component count, then the neutral
+// density and the first eight components.
+bool inkValuesFit(const char* text) {
+    if (!numbersFit(text, 4, 9, 9))
+        return false;
+    int64_t output = 0, count = 0;
+    char a[32], b[32], c[32], d[32];
+    if (std::sscanf(text, "%31s %31s %31s %31s", a, b, c, d) != 4)
+        return false;
+    return KeySetCheck::readNumber(c, 0, 6, &output) &&
+           KeySetCheck::readNumber(d, 0, SColor::kMaxComponents, &count);
+}
+
+bool cmykFits(const char* text) {
+    return numbersFit(text, 0, 4, 4, 0, 1);
+}
+bool labFits(const char* text) {
+    return numbersFit(text, 0, 10, 10);
+}
+bool backgroundFits(const char* text) {
+    return numbersFit(text, 0, 6, 6);
+}
+bool createFits(const char* text) {
+    return numbersFit(text, 2, 0, 4);
+}
+bool createExtraFits(const char* text) {
+    return numbersFit(text, 2, 1, 1);
+}
+
+} // namespace
+
+std::vector<KeyRule> SColTable::configRules(const ConfigFile& cfg) {
+    std::vector<KeyRule> r = {
+        numberRule("SCT_VERS", 1, 1),
+        numberRule("SCT_NUM", 0, INT32_MAX),
+        numberRule("SCT_TOP", 0, 6),
+        flagRule("SCT_AAL"),
+        flagRule("SCT_UGT"),
+        flagRule("SCT_ALO"),
+        flagRule("SCT_ABC"),
+        flagRule("SCT_ATR"),
+        flagRule("SCT_AMW"),
+        flagRule("SCT_ASC"),
+        numberRule("SPC_NUM", 0, INT32_MAX),
+    };
+    const auto values = KeySetCheck::firstValues(cfg);
+    auto valueOf = [&](const std::string& key) -> const char* {
+        const auto found = values.find(key);
+        return found == values.end() ? nullptr : found->second;
+    };
+    // Indexed keys only as far as the key set has pairs: the counts are outside input.
+    auto counted = [&](const char* key) {
+        int64_t n = 0;
+        if (!KeySetCheck::readNumber(valueOf(key), 0, INT32_MAX, &n))
+            return int64_t(0);
+        return std::min<int64_t>(n, cfg.Count());
+    };
+    for (int64_t i = 0, m = counted("SPC_NUM"); i < m; ++i)
+        r.push_back(
+            customRule("SPC_CMYK" + std::to_string(i), cmykFits, "four numbers from 0 to 1"));
+    for (int64_t i = 0, n = counted("SCT_NUM"); i < n; ++i) {
+        const std::string at = std::to_string(i);
+        r.push_back(textRule("SCT_NAME" + at, true));
+        r.push_back(customRule("SCT_VAL" + at, inkValuesFit,
+                               "four whole numbers (type, overprint, output 0 to 6, components "
+                               "0 to 32) and nine numbers",
+                               true));
+        r.push_back(customRule("SCT_LAB" + at, labFits, "ten numbers"));
+        r.push_back(numberRule("SCT_LAY" + at, INT32_MIN, INT32_MAX));
+        r.push_back(numberRule("SCT_RI" + at, 0, 9));
+        r.push_back(numberRule("SCT_PUR" + at, INT32_MIN, INT32_MAX));
+        r.push_back(customRule("SCT_CMYKBG" + at, backgroundFits, "six numbers"));
+        r.push_back(
+            customRule("SCT_CREAT" + at, createFits, "two whole numbers and up to four numbers"));
+        r.push_back(
+            customRule("SCT_CREAX" + at, createExtraFits, "two whole numbers and a number"));
+        // The components beyond the eighth that the count names.
+        long type = 0, overprint = 0, output = 0, components = 0;
+        const char* val = valueOf("SCT_VAL" + at);
+        if (val &&
+            std::sscanf(val, "%ld %ld %ld %ld", &type, &overprint, &output, &components) == 4)
+            for (long j = 8; j < components && j < SColor::kMaxComponents; ++j)
+                r.push_back(finiteRule("SCT_COL" + at + "_" + std::to_string(j)));
+    }
+    return r;
+}
 
 SColTable::SColTable(const ConfigFile& cfg, bool* ok) : SColTable(10, nullptr) {
     bool good = readConfig(cfg);

@@ -10,6 +10,7 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/key_set_check.h"
 #include "color/color_book_list.h"
 #include "color/colorant_map.h"
 #include "color/s_col_table.h"
@@ -92,15 +93,18 @@ bool SpotHandler::isJSONPath(const char* path) {
     return n > 5 && strncasecmp(path + n - 5, ".json", 5) == 0;
 }
 
-std::unique_ptr<SColTable> SpotHandler::readTableFile(const char* path, bool* ok) {
+std::unique_ptr<SColTable> SpotHandler::readTableFile(const char* path, bool* ok,
+                                                      std::string* fault) {
     bool read = false;
     std::unique_ptr<SColTable> table;
     if (path && *path) {
         if (isJSONPath(path)) {
             table = std::make_unique<SColTable>(FilePath(path), &read);
         } else {
+            // The table is the user's file: a value that does not fit its key refuses it whole.
             ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
-            if (cfg->Read(path) == ConfigFile::kOk)
+            if (KeySetCheck::read(path, *cfg, {}, fault) &&
+                KeySetCheck::check(*cfg, SColTable::configRules(*cfg), fault))
                 table = std::make_unique<SColTable>(*cfg, &read);
         }
     }

@@ -74,7 +74,10 @@ public:
     // True for a path longer than five bytes ending in ".json" in any case.
     static bool isJSONPath(const char* path);
     // Reads a table file: JSON or key file by the name; an empty table for what does not read.
-    static std::unique_ptr<SColTable> readTableFile(const char* path, bool* ok);
+    // A key file whose values do not fit their keys (SColTable::configRules) or that was cut
+    // does not read; fault, when given, then says which key and why.
+    static std::unique_ptr<SColTable> readTableFile(const char* path, bool* ok,
+                                                    std::string* fault = nullptr);
     static bool writeTableFile(const SColTable& table, const char* path);
 
     // Reads the document's inks and their use anew and rebuilds the rows; false when a page

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/config_file.h"
+#include "base/key_set_check.h"
+#include "color/s_color.h"
 
 namespace {
 
@@ -163,4 +165,60 @@ TEST(SColTableConfig, OutputCodesAndFaults) {
     SColTable plain;
     plain.writeConfig(keys);
     EXPECT_EQ(value(keys, "SPC_NUM"), "7");
+}
+
+// Ink tables are the user's files: the key rules refuse a value that does not fit its key,
+// naming the key, over a table the writer made; what the writer makes passes.
+TEST(SColTableConfig, TheKeyRulesRefuseValuesTheFieldsCannotHold) {
+    SColTable table(4);
+    const double cmyk[4] = {0.1, 0, 0.5, 0};
+    table.add(std::make_unique<SColor>("Varnish", 0, 4, cmyk, -1));
+    table.add(std::make_unique<SColor>("Gloss", 0, 4, cmyk, 0.5));
+    ConfigFile written;
+    table.writeConfig(written);
+    std::vector<char> buffer(written.Count() * 512 + 1);
+    int32_t length = static_cast<int32_t>(buffer.size() - 1);
+    ASSERT_EQ(written.Format(buffer.data(), length), 0);
+    const std::string text = "\n" + std::string(buffer.data(), size_t(length));
+    struct Case {
+        const char* key;
+        const char* value; // null: taken out
+        const char* fault; // empty: taken
+    };
+    const Case cases[] = {
+        {"SCT_VAL0", nullptr, "key \"SCT_VAL0\" is missing"},
+        {"SCT_VAL0", "0 2 0 4 -1 0.1 0 0.5 0 0 0 0 0", ""},
+        {"SCT_VAL0", "0 2 0 4 nan 0.1 0 0.5 0 0 0 0 0", "key \"SCT_VAL0\""},
+        {"SCT_VAL0", "0 2 0 99 -1 0.1 0 0.5 0 0 0 0 0", "key \"SCT_VAL0\""},
+        {"SCT_VAL0", "0 2 9 4 -1 0.1 0 0.5 0 0 0 0 0", "key \"SCT_VAL0\""},
+        {"SCT_VAL0", "0 2 0 4 -1 0.1 0 0.5", "key \"SCT_VAL0\""},
+        {"SCT_VAL1", "x 2 0 4 -1 0.1 0 0.5 0 0 0 0 0", "key \"SCT_VAL1\""},
+        {"SCT_NAME1", nullptr, "key \"SCT_NAME1\" is missing"},
+        {"SCT_NUM", "-1", "key \"SCT_NUM\""},
+        {"SCT_NUM", "99999999999", "key \"SCT_NUM\""},
+        {"SCT_VERS", "2", "key \"SCT_VERS\""},
+        {"SCT_TOP", "7", "key \"SCT_TOP\""},
+        {"SCT_AAL", "5", "key \"SCT_AAL\""},
+        {"SCT_RI0", "77", "key \"SCT_RI0\""},
+        {"SCT_LAB0", "1 2 3", "key \"SCT_LAB0\""},
+        {"SCT_CMYKBG1", "0 0 0 inf 0 0", "key \"SCT_CMYKBG1\""},
+        {"SPC_NUM", "1", ""},
+        {"SCT_VERS", nullptr, ""}, // a table without a version reads as version 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(none)"));
+        std::string set = text;
+        const size_t at = set.find("\n" + std::string(c.key) + "=");
+        const std::string line = c.value ? "\n" + std::string(c.key) + "=" + c.value : "";
+        if (at == std::string::npos)
+            set += line.substr(line.empty() ? 0 : 1) + (line.empty() ? "" : "\n");
+        else
+            set.replace(at, set.find('\n', at + 1) - at, line);
+        ConfigFile file;
+        std::string fault;
+        const bool ok = KeySetCheck::parse(set, file, {}, &fault) &&
+                        KeySetCheck::check(file, SColTable::configRules(file), &fault);
+        EXPECT_EQ(ok, !*c.fault) << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
 }

@@ -199,6 +199,64 @@ TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
     }
 }
 
+// A key-file set whose value does not fit its key, or that was cut short, is refused before the
+// run with the set and the key named (it once ran as an empty table and said done); the set as
+// written runs.
+TEST(SpotDataRun, ASetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    const fs::path user = dir.path() / "user";
+    const fs::path set = user / SpotData::kSetFolder / "press";
+    spotRunWriteSet(set);
+    const std::string written = "\n" + fptest::readFile(set);
+    auto changed = [&](const std::string& key, const std::string& value) {
+        std::string text = written;
+        const size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // null: the set runs
+    };
+    const Case cases[] = {
+        {"an ink's density that is no number",
+         changed("SCT_VAL0", "0 2 1 4 nan 0.2 0 0 0.4 0 0 0 0"), "SCT_VAL0"},
+        {"an ink count beyond any number", changed("SCT_NUM", "99999999999999999999"), "SCT_NUM"},
+        {"a version of its own", changed("SCT_VERS", "7"), "SCT_VERS"},
+        {"cut short", written.substr(1, written.size() - 3), nullptr},
+        {"as written", written.substr(1), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::writeFile(set, c.text);
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "SpotSet = press\n";
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", "KRVS_BATCH_Spot_21", "--params",
+                                           params.string(), "-o", out.string(), file.string()});
+        const bool cut = std::string(c.what) == "cut short";
+        if (!c.key && !cut) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"press\", key \""),
+                  std::string::npos)
+            << r.out;
+        if (c.key)
+            EXPECT_NE(r.out.find(std::string("key \"") + c.key + "\""), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.out.find("cut short"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out / "inks.pdf")) << r.out;
+    }
+}
+
 // Without parameters the command runs its "Default" set: on a fresh user folder the one
 // installed with the plug-in (no inks of its own: the spot inks keep their plates); a "Default"
 // of the user's comes first.

@@ -8,6 +8,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/key_set_check.h"
 #include "coating/varnish_handler.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -128,11 +129,20 @@ std::unique_ptr<SColTable> PDFBatchVarnish::readInks(AnyInfo& info) const {
     const std::string& path = own || shippedInkFile_.empty() ? inkFile_ : shippedInkFile_;
     ConfigFile file;
     if (!path.empty() && file.Read(path.c_str()) == ConfigFile::kOk) {
-        bool read = false;
-        auto table = std::make_unique<SColTable>(file, &read);
+        // The table is the user's file: a value that does not fit its key refuses it whole.
+        std::string fault;
+        bool read = KeySetCheck::read(path, file, {}, &fault) &&
+                    KeySetCheck::check(file, SColTable::configRules(file), &fault);
+        auto table = read ? std::make_unique<SColTable>(file, &read) : nullptr;
         if (read)
             return table;
         info.addMessage(kInfoError, kVarnishFileReadError, path.c_str(), true);
+        if (!fault.empty())
+            info.addMessageUTF8(
+                kInfoError, KeySetCheck::kRefusedCode,
+                KeySetCheck::refusal(std::filesystem::path(path).filename().string(), fault)
+                    .c_str(),
+                false);
         return nullptr;
     }
     // Missing everywhere: the colour conversion's words for a set that cannot be had.

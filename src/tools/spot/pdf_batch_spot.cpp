@@ -4,6 +4,7 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "settings/spot_handler.h"
 
@@ -61,9 +62,17 @@ bool PDFBatchSpot::findSet(const std::string& name, std::string& path, AnyInfo& 
     // A set outside the set folders is never read.
     path = setFile(name);
     std::error_code ec;
+    // The set is read before the run: one that does not read would run as an empty table.
+    bool read = false;
+    std::string fault;
     if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+        SpotHandler::readTableFile(path.c_str(), &read, &fault);
+    if (read)
         return true;
     info.addMessage(kInfoError, kSpotSetReadError, name.c_str(), true);
+    if (!fault.empty())
+        info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                            KeySetCheck::refusal(name, fault).c_str(), false);
     return false;
 }
 

@@ -215,6 +215,52 @@ TEST(PDFBatchVarnish, RunsCoatThePagesAndRefuseWhatTheyCannotDo) {
     EXPECT_FALSE(fs::exists(dir / "out" / "locked.pdf")) << r.out;
 }
 
+// The user's coating ink table whose value does not fit its key, or that was cut short, is
+// refused before the run with the table and the key named, nothing written.
+TEST(PDFBatchVarnish, AnInkTableWithValuesItsFieldsCannotHoldIsRefused) {
+    fptest::TempDir dir;
+    script({"make", dir.path().string()});
+    const fs::path input = dir / "five.pdf";
+    const fs::path user = dir / "user";
+    const std::string table = "\n" + fptest::readFile(writeInkTable(user));
+    auto changed = [&](const std::string& key, const std::string& value) {
+        std::string text = table;
+        const size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // null: the table serves
+    };
+    const Case cases[] = {
+        {"an ink's values that are no numbers", changed("SCT_VAL0", "0 2 0 4 nan 0 0 0 0 0 0 0 0"),
+         "SCT_VAL0"},
+        {"an output mode out of range", changed("SCT_VAL1", "0 2 9 4 -1 0 0 0 0 0 0 0 0"),
+         "SCT_VAL1"},
+        {"an ink count beyond any number", changed("SCT_NUM", "99999999999999999999"), "SCT_NUM"},
+        {"cut short", table.substr(1, table.size() - 3), "InkTypeSet"},
+        {"as written", table.substr(1), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::writeFile(user / "ColorTables" / "SCVarnish", c.text);
+        fs::remove_all(dir / "out");
+        const BatchRun r = batch(user, dir.path(), input, "VarnishCName = Varnish\n");
+        if (!c.key) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"SCVarnish\", key \"" +
+                             std::string(c.key) + "\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out" / "five.pdf"));
+    }
+}
+
 // One run over two files coats both: the coating ink of the first file serves the second.
 TEST(PDFBatchVarnish, ARunOverTwoFilesCoatsBoth) {
     fptest::TempDir dir;
