@@ -183,8 +183,11 @@ void CmmPara::slotFromJSON(const JSONObject* dict, int slot, int kind, const std
                 profilePath[slot] = full;
             }
         }
+        // A slot whose name is refused is not in use: its flag alone would be lost at the next
+        // save, which writes the flag only beside a name.
         profileUse[slot] = false;
-        readBool(member(dict, L"Use"), profileUse[slot]);
+        if (profileName[slot])
+            readBool(member(dict, L"Use"), profileUse[slot]);
     }
     if (kind >= 0 && kind < kKinds) {
         if (const JSONObject* ri = member(dict, L"RI"); ri && ri->isString())

@@ -183,6 +183,26 @@ TEST(CmmParaJSON, KeyFileTakesOutsideInputCarefully) {
     }
 }
 
+// A JSON set's profile name that is refused (too long) leaves its slot unused, as the key form
+// does: the flag alone was taken, then lost at the next save, so a saved set changed again.
+TEST(CmmParaJSON, ARefusedProfileNameLeavesItsSlotUnused) {
+    const std::string longName(300, 'p');
+    const std::string text = R"({"ColorMatch":{"CMM":{"Target":{"ICC":")" + longName +
+                             R"(","Use":true}},"Device":{"RGB":{"Ima":)"
+                             R"({"ICC":"rgb.icc","Use":true}}}}})";
+    bool ok = false;
+    const CmmPara p = readBack(text, nullptr, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(p.profileName[CmmPara::kOutput]);
+    EXPECT_FALSE(p.profileUse[CmmPara::kOutput]);
+    ASSERT_TRUE(p.profileName[CmmPara::kRGBImage]);
+    EXPECT_TRUE(p.profileUse[CmmPara::kRGBImage]);
+    const CmmPara once = readBack(written(*p.toJSON()), nullptr);
+    const CmmPara twice = readBack(written(*once.toJSON()), nullptr);
+    EXPECT_TRUE(once.isEqual(p));
+    EXPECT_TRUE(twice.isEqual(once));
+}
+
 // The JSON reader's profile folder: the caller's when it exists, else the set's "Root" when
 // that exists, else none; an "ICC" that names an existing file stays that path.
 TEST(CmmParaJSON, ProfileFolderFromTheCallerOrTheRoot) {
