@@ -107,6 +107,9 @@ def colour_set_seeds():
                                                           profile).encode("latin-1")
     # Found by the fuzz run: a profile name of bytes that are no UTF-8.
     seeds["found_high_bytes"] = b"\x00CMM_VERS=1\nRGB_IMAGE_PROFILE=sRGB." + b"\xb5" * 90 + b"E_R=0"
+    # Found by the fuzz run: saved as JSON, a name of such bytes grows past the limit.
+    seeds["found_long_in_json"] = b"\x01" + text.replace(
+        "FOGRA39_coated.icc", "FOGRA39_coat" + "\xd2" * 100 + "ed.icc").encode("latin-1")
     seeds["no_version"] = b"\x00" + text.replace("CMM_VERS=1\n", "").encode("latin-1")
     seeds["version_2"] = b"\x00" + text.replace("CMM_VERS=1", "CMM_VERS=2").encode("latin-1")
     seeds["no_output"] = b"\x00" + "\n".join(
