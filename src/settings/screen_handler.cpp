@@ -14,6 +14,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/config_file.h"
+#include "base/key_set_check.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "fpsdk/calls.h"
@@ -89,6 +90,7 @@ void ScreenHandler::load(XMLScreenings* catalogue) {
     names_.clear();
     params_.clear();
     inks_.clear();
+    refused_.clear();
     std::vector<std::string> files;
     std::error_code ec;
     if (!setFolder_.empty())
@@ -127,6 +129,15 @@ bool ScreenHandler::loadEntry(const char* path, int index) {
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     if (!path || cfg->Read(path) != 0)
         return false;
+    // The set is the user's file: a value that does not fit its key refuses it whole.
+    std::vector<KeyRule> rules = ScreeningParams::configRules();
+    std::vector<KeyRule> inkRules = SColTable::configRules(*cfg);
+    rules.insert(rules.end(), inkRules.begin(), inkRules.end());
+    std::string fault;
+    if (!KeySetCheck::read(path, *cfg, {}, &fault) || !KeySetCheck::check(*cfg, rules, &fault)) {
+        refused_.emplace_back(std::filesystem::path(path).filename().string(), fault);
+        return false;
+    }
     bool ok = false;
     auto p = std::make_unique<ScreeningParams>(*cfg, &ok);
     if (!ok)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AnyAbort;
@@ -42,7 +43,11 @@ public:
     // Replaces all entries by the readable set files of the folder (sorted without regard to
     // case), then registers the document's screenings.
     void load(XMLScreenings* catalogue);
+    // A set file whose value does not fit its key (the screening and ink-table rules) or that was
+    // cut short does not load; its name and the fault are kept for refusals().
     bool loadEntry(const char* path, int index);
+    // The set files the last load passed over as refused: name, then the fault with its key.
+    const std::vector<std::pair<std::string, std::string>>& refusals() const { return refused_; }
 
     int count() const { return static_cast<int>(names_.size()); }
     const std::string& name(int i) const { return names_[static_cast<size_t>(i)]; }
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<PDFObjSet> halftones_;
     std::string setFolder_;
     std::vector<std::string> names_;
+    std::vector<std::pair<std::string, std::string>> refused_;
     std::vector<std::unique_ptr<ScreeningParams>> params_;
     std::vector<std::unique_ptr<SColTable>> inks_;
 };

@@ -11,12 +11,13 @@
 #include "base/any_progress.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
+#include "color/s_col_table.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/doc/screening_params.h"
-#include "color/s_col_table.h"
 #include "settings/screen_handler.h"
 #include "settings/screen_list_file.h"
 #include "settings/screen_selection.h"
@@ -204,6 +205,12 @@ bool ScreeningData::AttachDocument(ToolRunContext* context, AVDoc documentView) 
             catalogue_ = std::make_unique<ScreenListFile>(cataloguePath_.c_str());
             handler_ = std::make_unique<ScreenHandler>(tool_.get(), GetSettingsFolder(),
                                                        catalogue(), recordTree());
+            // Sets refused for a value that does not fit are named; they are not offered.
+            if (context_ && context_->info())
+                for (const auto& [name, fault] : handler_->refusals())
+                    context_->info()->addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                                                     KeySetCheck::refusal(name, fault).c_str(),
+                                                     false);
             ClampSetIndices();
             if (context_ && context_->reportList)
                 context_->reportList->RemoveLastIfLevel(kReportStatus);

@@ -283,6 +283,57 @@ TEST(ScreenHandler, SetFilesNamesAndInks) {
     EXPECT_STREQ(inks.find("S3")->getAlias(), "Magenta");
 }
 
+// A set file whose value does not fit its key (screening or ink-table keys), or that was cut
+// short, is not offered; the handler keeps its name and the fault with the key.
+TEST(ScreenHandler, SetsWithValuesTheirFieldsCannotHoldAreRefused) {
+    fptest::TempDir dir;
+    ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
+    ScreeningParams(false, "Velour", "Round", 60, 150, 0, 0).write(*cfg);
+    SColTable inks;
+    inks.addProcessColors();
+    inks.writeConfig(*cfg);
+    const fs::path written = dir.path() / "written";
+    ASSERT_EQ(cfg->Write(written.c_str()), 0);
+    const std::string set = "\n" + fptest::readFile(written);
+    auto changed = [&](const std::string& key, const std::string& value) {
+        std::string text = set;
+        const size_t at = text.find("\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* fault; // null: the set is offered
+    };
+    const Case cases[] = {
+        {"a negative ruling", changed("SCR_FLPCM", "-5"), "key \"SCR_FLPCM\""},
+        {"a ruling that is no number", changed("SCR_FLPI", "nan"), "key \"SCR_FLPI\""},
+        {"a flag of 2", changed("SCR_ISFM", "2"), "key \"SCR_ISFM\""},
+        {"an ink's values that are no numbers", changed("SCT_VAL0", "0 2 0 4 inf 1 0 0 0 0 0 0 0"),
+         "key \"SCT_VAL0\""},
+        {"cut short", set.substr(1, set.size() - 3), "cut short"},
+        {"as written", set.substr(1), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.path() / "ScreeningSets";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fptest::writeFile(folder / "Mine", c.text);
+        ScreenHandler handler(nullptr, folder.c_str(), nullptr, nullptr);
+        EXPECT_EQ(handler.findName("Mine") >= 0, c.fault == nullptr);
+        if (!c.fault) {
+            EXPECT_TRUE(handler.refusals().empty());
+            continue;
+        }
+        ASSERT_EQ(handler.refusals().size(), 1u);
+        EXPECT_EQ(handler.refusals()[0].first, "Mine");
+        EXPECT_NE(handler.refusals()[0].second.find(c.fault), std::string::npos)
+            << handler.refusals()[0].second;
+    }
+}
+
 TEST(ScreenHandler, TablesScreenedAlike) {
     auto table = [](double cyan, const char* alias) {
         SColTable t;

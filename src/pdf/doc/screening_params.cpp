@@ -1,5 +1,6 @@
 #include "pdf/doc/screening_params.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,17 @@ const char* aliasOrName(const SColor& ink) {
 }
 
 } // namespace
+
+std::vector<KeyRule> ScreeningParams::configRules() {
+    return {numberRule("SCR_VERS", 1, 1, true),
+            flagRule("SCR_ISFM"),
+            textRule("SCR_SSYS"),
+            textRule("SCR_SFCT"),
+            numberRule("SCR_FLPCM", 0, INT32_MAX),
+            numberRule("SCR_FLPI", 0, INT32_MAX),
+            numberRule("SCR_FEAT", 0, INT32_MAX),
+            numberRule("SCR_MDOT", 0, INT32_MAX)};
+}
 
 ScreeningParams::ScreeningParams(const ConfigFile& cfg, bool* ok) {
     int32_t version = 0;

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/key_set_check.h"
 #include "fpsdk/calls.h"
 
 class ConfigFile;
@@ -23,6 +25,9 @@ public:
     ScreeningParams() = default;
     // ok false (record empty) when "SCR_VERS" is missing or not 1.
     ScreeningParams(const ConfigFile& cfg, bool* ok);
+    // What the "SCR_" keys may hold (KeySetCheck): the version, the flag and whole numbers that
+    // are not negative.
+    static std::vector<KeyRule> configRules();
     ScreeningParams(bool fm, const char* system, const char* spotFunction, int linesPerCm,
                     int linesPerInch, int featureSize, int minDot);
     ScreeningParams(const ScreeningParams& other);
