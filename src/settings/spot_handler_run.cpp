@@ -277,7 +277,9 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
         AnyInfo* info = tool_->getInfo();
         const int before = info->count();
         const bool hadErrors = info->hasErrors();
-        auto* made = new Page(doc, pageNumber, info, DBG::tempFolder().c_str(), "", true,
+        // A pick keeps no thumbnail cache on the page: the page's objects stay as they are
+        // (an empty cache entry outlived a conversion's undo).
+        auto* made = new Page(doc, pageNumber, info, DBG::tempFolder().c_str(), "", false,
                               false, true, false, 2);
         page_ = ObjRef<Page>::adopt(made);
         if ((info->hasErrors() && !hadErrors) || !made->root())

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/any_info.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/doc/pdf_tool.h"
@@ -186,6 +187,35 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool se
     return ok;
 }
 
+namespace {
+
+// Makes the page's resources hold what the saved state holds: the names and categories an edit
+// added go (a merge alone left them behind, unused, in the page's objects), the saved values
+// come back. Fonts stay: the page model keeps the fonts it loaded under their names and writes
+// later text with them.
+void restoreResources(CosDoc cos, CosObj resources, CosObj saved) {
+    static const char* const categories[] = {"XObject", "ColorSpace", "ExtGState",
+                                             "Pattern", "Properties", "Shading"};
+    for (const char* category : categories) {
+        const CosObj now = CosDictGetKeyString(resources, category);
+        if (CosObjGetType(now) != CosDict)
+            continue;
+        const CosObj was = CosDictGetKeyString(saved, category);
+        if (CosObjGetType(was) != CosDict) {
+            pdfDictRemove(resources, category);
+            continue;
+        }
+        for (const PDFEntry& e : pdfEntries(now))
+            if (!CosDictKnown(was, CosNameValue(e.key)))
+                CosDictRemove(now, CosNameValue(e.key));
+    }
+    if (CosObjGetType(CosDictGetKeyString(saved, "ProcSet")) != CosArray)
+        pdfDictRemove(resources, "ProcSet");
+    pdfMergeResources(cos, resources, saved, ASAtomNull, true);
+}
+
+} // namespace
+
 bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to, AVPageView view) {
     if (!model_ || !tool_ || !tool_->getPDDoc() || from.empty() ||
         CosObjGetType(from.front().contents) == CosNull)
@@ -205,7 +235,7 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     CosObj resources = pdfPageResources(cos, pageObj);
     current.resources = pdfCopyResources(cos, resources);
     CosDictPutKeyString(pageObj, "Contents", from.front().contents);
-    pdfMergeResources(cos, resources, from.front().resources, ASAtomNull, true);
+    restoreResources(cos, resources, from.front().resources);
     PDPageNotifyContentsDidChangeEx(page.get(), false);
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);

@@ -1602,3 +1602,46 @@ TEST(CmmObjectWindows, SeparationAndDeviceNLinesAlignTheirNumbers) {
     EXPECT_EQ(model.FormatColorValue(colour.get(), 1, rgb), "Silver:  50%");
     model.DetachDocument();
 }
+
+TEST(CmmWindows, ASetSavedFromTheEditorIsListedOnThePageAtOnce) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    CmmWinSetup s(cmmWinDoc(dir, "families"));
+    auto* host = new CmmPageHost(&s.run);
+    ASSERT_TRUE(fptest::showAndSettle(host->dialog));
+    host->panel->EnterPage();
+    PnlCmmPages* page = host->panel->pagesPage();
+    CmmData* model = host->panel->GetData();
+    fptest::pickChoice(page->m_choiceSets, page->m_choiceSets->FindString("Standard EURO"));
+    ASSERT_EQ(model->GetCurrentSetName(), "Standard EURO");
+    EXPECT_EQ(page->m_choiceSets->FindString("Mine for coated"), wxNOT_FOUND);
+    // Edit, Save as under a new name in the set folder: the editor closes.
+    cmmParaAnswerPath(s.user() / "ColorSets" / "Mine for coated");
+    bool answered = false;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<DlgCmmPara*>(w); d && d->IsModal()) {
+                answered = true;
+                fptest::clickButton(d->m_btnSaveAs);
+                return;
+            }
+    });
+    fptest::clickButton(page->m_btnEdit);
+    fptest::pumpWindows();
+    DialogWxFile::SetAnswerSeam({});
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(fs::exists(s.user() / "ColorSets" / "Mine for coated"));
+    // The open page lists it, chosen, without being opened again.
+    const int listed = page->m_choiceSets->FindString("Mine for coated");
+    ASSERT_NE(listed, wxNOT_FOUND);
+    EXPECT_EQ(page->m_choiceSets->GetSelection(), listed);
+    EXPECT_EQ(model->GetCurrentSetName(), "Mine for coated");
+    // Chosen away and back, it stays in the list and is the set the page runs with.
+    fptest::pickChoice(page->m_choiceSets, page->m_choiceSets->FindString("Standard EURO"));
+    fptest::pickChoice(page->m_choiceSets, page->m_choiceSets->FindString("Mine for coated"));
+    EXPECT_EQ(model->GetCurrentSetName(), "Mine for coated");
+    host->panel->LeavePage();
+    host->dialog->Destroy();
+    delete host;
+    fptest::pumpWindows();
+}

@@ -24,6 +24,7 @@
 #include "obj_window_support.h"
 #include "object_support.h"
 #include "settings/layer_data.h"
+#include "settings/spot_test_pages.h"
 #include "tools/object_control/dlg_dash_mode.h"
 #include "tools/object_control/dlg_object_ctrl.h"
 #include "tools/object_control/obj_page.h"
@@ -970,6 +971,7 @@ TEST_F(ProducerPainted, EachControlOfTheColourPageReachesTheObjectsPainting) {
     const fs::path original = saved("original.pdf");
     const std::string originalBody = traceBody(original);
     ASSERT_FALSE(originalBody.empty());
+    const std::string originalJson = spottest::qpdfJson(original);
     using Input = std::function<void(PnlObjColor*)>;
     auto pickItem = [](wxChoice* PnlObjColor::*choice, const char* word) -> Input {
         return [choice, word](PnlObjColor* page) {
@@ -1049,7 +1051,6 @@ TEST_F(ProducerPainted, EachControlOfTheColourPageReachesTheObjectsPainting) {
          false},
         {"shading opacity 60 %", 300, 70, LayerData::kClassShading,
          type(&PnlObjColor::m_shadeOpacityValue, "60"), {}, {}, true, "fill_shade", 0.6},
-        // Last: its undo leaves the page's resources with the blending graphics state.
         {"blend mode multiply", 80, 60, LayerData::kClassPath,
          pickItem(&PnlObjColor::m_blendModeChoice, "Multiply"), {"blendmode=\"Multiply\""}, {}},
     };
@@ -1081,17 +1082,10 @@ TEST_F(ProducerPainted, EachControlOfTheColourPageReachesTheObjectsPainting) {
         while (DlgObjectCtrl::CanUndo(host->panel))
             DlgObjectCtrl::CmdUndo(host->panel);
         const fs::path undone = saved("undone.pdf");
-        if (std::string(c.name) != "blend mode multiply") {
-            EXPECT_EQ(traceBody(undone), originalBody);
-            continue;
-        }
-        // Undo merges the saved resources back over the page's, so the blending graphics state
-        // the edit added stays, unused, and mutool opens a page group for it: every call and
-        // the render are as they were.
-        const CallDiff d = diffCalls(original, undone);
-        EXPECT_EQ(d.after, d.before);
-        EXPECT_TRUE(d.changed.empty());
-        EXPECT_EQ(compareRenders(original, undone, {}).first, 0);
+        EXPECT_EQ(traceBody(undone), originalBody);
+        // The page's objects as qpdf reads them: the graphics states, colour spaces and
+        // resources an edit added go with its undo.
+        EXPECT_EQ(spottest::qpdfJson(undone), originalJson);
     }
 }
 

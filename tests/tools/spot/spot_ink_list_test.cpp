@@ -551,16 +551,10 @@ TEST(SpotInkList, TheHostsKeysAndRightClickMenuUndoAndRedoAConversion) {
         fptest::pumpWindows();
     };
     int saves = 0;
-    // The page model's empty thumbnail cache entry, which the conversion adds and an undo
-    // leaves, says nothing about what the page paints.
     auto json = [&] {
         const fs::path out = s.dir.path() / ("state" + std::to_string(++saves) + ".pdf");
         s.view->saveCopy(out);
-        std::string text = spottest::qpdfJson(out);
-        const std::string cache = "\"/KRVS_Tools\": {\"/Thumbs\": {}}, ";
-        for (std::size_t at; (at = text.find(cache)) != std::string::npos;)
-            text.erase(at, cache.size());
-        return text;
+        return spottest::qpdfJson(out);
     };
     const std::string before = json();
     s.engine()->rowColor(s.rowOf("Silver"))->setOutput(1);
