@@ -13,6 +13,7 @@
 #include "base/fixed_point.h"
 #include "base/fp_string_table.h"
 #include "infra/dbg_loggers.h"
+#include "pdf/cos/cos_snapshot.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/fonts/pdf_font_set.h"
@@ -740,6 +741,7 @@ void GeometryData::dropPageCaches() {
 }
 
 void GeometryData::DetachDocument() {
+    pagesSnapshot_.reset();
     SavePrefs();
     LeaveMode();
     dropPageCaches();
@@ -761,9 +763,13 @@ void GeometryData::OnPagesChanged(int from, int to, int operation) {
     if ((operation >= 0 && operation <= 3) || (operation >= 6 && operation <= 9)) {
         ToolRunContext* context = context_;
         AVDoc doc = doc_;
+        // The same document comes back: a split's undo stays with it.
+        std::unique_ptr<CosSnapshot> kept = std::move(pagesSnapshot_);
         DetachDocument();
         InitPageRange(0);
         AttachDocument(context, doc);
+        if (tool_ && doc_ == doc)
+            pagesSnapshot_ = std::move(kept);
         return;
     }
     if (operation == 4 && tool_ && from >= 0 && to < tool_->numPages())

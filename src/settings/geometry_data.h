@@ -19,6 +19,7 @@
 #include "toolui/dialog_data.h"
 
 class BorderSpace;
+class CosSnapshot;
 class Page;
 class GridData;
 class PDFLayerList;
@@ -304,6 +305,9 @@ protected:
     // Booklet spreads of the pages first.. (an even count) in sections; answers whether all
     // joined.
     bool combineBooklet(PDFTool* document, int first, int count, bool vertical);
+    // Puts back the document a split, combine or tile run changed; answers its pages (0 when
+    // nothing came back).
+    int undoPages();
     // Runs one file form over a list with the context's abort and progress.
     void runFileList(const char* const* files, int n, const std::function<void(const char*)>& run);
     // The proof outline settings: colour, line width and dash (points), label size, font.
@@ -318,6 +322,9 @@ protected:
     std::unique_ptr<SColTable> markColors_;
     std::unique_ptr<SColor> markColor_;
     std::unique_ptr<PDFPage> bleedPage_;
+    // The undo of a split, combine or tile run on the bound document: the document's objects
+    // before it (the page-box snapshot cannot give back pages that came or went).
+    std::unique_ptr<CosSnapshot> pagesSnapshot_;
     // The trapping model of the current page, for snapping.
     ObjRef<Page> trapPage_;
     std::vector<std::unique_ptr<BorderSpace>> bleedResults_;

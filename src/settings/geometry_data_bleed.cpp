@@ -334,7 +334,8 @@ void GeometryData::ApplyBleed() {
                                              "Writing content failure", true);
                 writeFailed = true;
             }
-        } else if (list) {
+        } else if (list && !(result && CountBleedPlaces(*result) == 0)) {
+            // A page whose bleed is whole was said so above; nothing was to be extended.
             list->AddNarrowText(kReportWarning, "IDS_GeoBleedFailed", false);
         }
         if (changed) {

@@ -413,5 +413,5 @@ bool GeometryData::IsProofColorUsed() {
 }
 
 bool GeometryData::HasUndo() const {
-    return boxSet_ && boxSet_->hasSnapshot();
+    return (boxSet_ && boxSet_->hasSnapshot()) || pagesSnapshot_ != nullptr;
 }

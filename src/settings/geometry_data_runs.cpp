@@ -19,6 +19,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
+#include "pdf/cos/cos_snapshot.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
@@ -126,6 +127,9 @@ PDFTool* GeometryData::beginRunDocument(const char* file, bool keepRange, PageRa
                                         bool& separate, bool* onBound) {
     PDFTool* document = OpenRunDocument(file, range, keepRange);
     separate = document && document != tool_.get();
+    // A run on the bound document is the one step undo takes back from now on.
+    if (document && !separate)
+        pagesSnapshot_.reset();
     if (onBound)
         *onBound = document && !separate;
     if (!document || !context_ || !boxSet_ || range.count() < 1) {
@@ -479,6 +483,13 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
         return 0;
     restoreFullImages(document);
     const int before = document->numPages();
+    // Pages come and go: the undo of the bound document is its objects as they were.
+    std::unique_ptr<CosSnapshot> snapshot;
+    if (!separate) {
+        snapshot = std::make_unique<CosSnapshot>();
+        if (!snapshot->take(PDDocGetCosDoc(document->getPDDoc())))
+            snapshot.reset();
+    }
     const int parts = GetSplitCount();
     int count = 0;
     if (splitMode == 0 && split_) {
@@ -515,6 +526,8 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
         boxSet_->resetPageCount(document);
     finishRunDocument(document, separate);
     if (!separate) {
+        if (count > 0 || document->numPages() != before)
+            pagesSnapshot_ = std::move(snapshot);
         const int pages = tool_->numPages();
         int current = GetCurrentPage();
         DURING
@@ -609,6 +622,7 @@ bool GeometryData::CanDeletePages() const {
 
 int GeometryData::DeletePages() {
     StopMeasuring();
+    pagesSnapshot_.reset();
     if (!CanDeletePages() || !context_ || !boxSet_ || !tool_)
         return 0;
     const PageRange& range = pageRange();
@@ -654,6 +668,7 @@ int GeometryData::DeletePages() {
 
 void GeometryData::AddEmptyPage(bool before) {
     StopMeasuring();
+    pagesSnapshot_.reset();
     if (!tool_ || !context_ || !boxSet_)
         return;
     const int page = GetCurrentPage();
@@ -715,6 +730,7 @@ void GeometryData::RotatePages(int angle) {
 }
 
 void GeometryData::rotateRange(const PageRange& range, int angle) {
+    pagesSnapshot_.reset();
     const int count = boxSet_->transformPages(tool_.get(), range, 1, 1, 0, 0, "CropBox", angle,
                                               false, false, false);
     if (currentSet_ == kSetCustom)
@@ -750,10 +766,48 @@ void GeometryData::RemoveProofColorFiles(const char* const* files, int n, bool k
     runFileList(files, n, [&](const char* file) { RemoveProofColor(file, keepRange); });
 }
 
+int GeometryData::undoPages() {
+    std::unique_ptr<CosSnapshot> snapshot = std::move(pagesSnapshot_);
+    if (!snapshot || !tool_ || !boxSet_)
+        return 0;
+    // The view leaves the pages the run made before they go.
+    DURING
+    if (pageView_)
+        AVPageViewGoTo(pageView_, 0);
+    HANDLER
+    END_HANDLER
+    int changed = 0;
+    const bool whole = snapshot->restore(&changed);
+    if (!whole)
+        ShowMessages(true, -1);
+    const int pages = tool_->numPages();
+    DURING
+    for (int n = 0; n < pages; ++n) {
+        PDPage page = PDDocAcquirePage(tool_->getPDDoc(), n);
+        PDPageNotifyContentsDidChangeEx(page, true);
+        PDPageRelease(page);
+    }
+    HANDLER
+    END_HANDLER
+    boxSet_->resetPageCount(tool_.get());
+    range_ = PageRange(pages, PageRange::kPageList, 0, std::max(pages - 1, 0), 0);
+    RefreshPageBoxes();
+    for (double& v : editedBox)
+        v = 0;
+    if (split_) {
+        const double* trim = pageBoxes[3];
+        split_->FitToWidth(splitAcross ? trim[2] - trim[0] : trim[3] - trim[1]);
+    }
+    return changed > 0 ? pages : 0;
+}
+
 void GeometryData::Undo() {
     StopMeasuring();
     int restored = 0;
-    if (boxSet_) {
+    if (pagesSnapshot_) {
+        bleedPage_.reset();
+        restored = undoPages();
+    } else if (boxSet_) {
         bleedPage_.reset();
         restored = boxSet_->writeBoxes(tool_.get());
         if (currentSet_ == kSetCustom)

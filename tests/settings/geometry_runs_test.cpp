@@ -355,9 +355,7 @@ TEST(GeometryBleed, ContentAtTheTrimEdgesIsFoundAndExtendedButMarksInAllAreNot) 
     EXPECT_EQ(lines, "1 Page 1:  bleed is missing at 4 places.\n"
                      "0 The content was extended into the bleed.\n"
                      "0 Page 2:  no bleed is missing.\n"
-                     "1 The content could not be extended into the bleed.\n"
                      "0 Page 3:  no bleed is missing.\n"
-                     "1 The content could not be extended into the bleed.\n"
                      "1 Page 4:  bleed is missing at 4 places.\n"
                      "0 The content was extended into the bleed.\n");
     // The changed page is analysed anew.
@@ -809,4 +807,68 @@ TEST(GeometryBound, PageChangesFromOutsideAreFollowedByKind) {
     f.model->OnPagesChanged(2, 2, 5);
     EXPECT_EQ(f.model->GetNumPages(), 3);
     EXPECT_TRUE(qpdfClean(out));
+}
+
+TEST(GeometryRuns, UndoAfterASplitCombineOrTileRunGivesBackTheInputsPagesAndBoxes) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        const char* name;
+        std::function<void(GeometryData&)> set;
+        int pagesAfter;
+    } cases[] = {
+        {"split in two",
+         [](GeometryData& m) {
+             m.SetSplitMode(0);
+             m.SetSplitCount(2);
+             m.SetSplitSize(0, 200);
+         },
+         16},
+        {"combine in pairs",
+         [](GeometryData& m) {
+             m.SetSplitMode(1);
+             m.pairing = 0;
+         },
+         4},
+        {"combine as a booklet",
+         [](GeometryData& m) {
+             m.SetSplitMode(1);
+             m.pairing = 1;
+         },
+         4},
+        {"tiles",
+         [](GeometryData& m) {
+             m.SetSplitMode(2);
+             m.tileWidth = 300;
+             m.tileHeight = 400;
+         },
+         16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f("[(600, 400, (20, 20, 580, 380))] * 8");
+        ASSERT_TRUE(f.bound);
+        const fs::path input = f.save("input.pdf");
+        const std::string before = maskedJson(input);
+        f.model->SetLengthUnit(kUnitPoint);
+        f.selectAll();
+        f.model->SelectMode(GeometryData::kModeSplit);
+        c.set(*f.model);
+        f.model->Apply(nullptr, nullptr, false);
+        const fs::path run = f.save("run.pdf");
+        ASSERT_EQ(pageCount(run), c.pagesAfter);
+        EXPECT_TRUE(f.model->HasUndo());
+        f.model->Undo();
+        EXPECT_EQ(f.m.messages.text(), "0 Undone on 8 pages.\n");
+        const fs::path undone = f.save("undone.pdf");
+        EXPECT_TRUE(qpdfClean(undone));
+        EXPECT_EQ(pageCount(undone), 8);
+        EXPECT_EQ(f.model->GetNumPages(), 8);
+        for (int p = 1; p <= 8; ++p)
+            for (const char* box : {"MediaBox", "TrimBox"})
+                expectRect(pdfinfoBox(undone, p, box), pdfinfoBox(input, p, box), 0.01);
+        EXPECT_EQ(maskedJson(undone), before);
+        // One step: a second undo has nothing left.
+        f.model->Undo();
+        EXPECT_EQ(f.m.messages.text(), "0 Nothing to undo.\n");
+    }
 }
