@@ -308,6 +308,9 @@ protected:
     // Puts back the document a split, combine or tile run changed; answers its pages (0 when
     // nothing came back).
     int undoPages();
+    // All pages selected with the current one shown, the boxes read anew, after pages came or
+    // went.
+    void showPagesAfterSplit(int pages, int current);
     // Runs one file form over a list with the context's abort and progress.
     void runFileList(const char* const* files, int n, const std::function<void(const char*)>& run);
     // The proof outline settings: colour, line width and dash (points), label size, font.

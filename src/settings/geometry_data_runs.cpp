@@ -535,17 +535,21 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, bool keepRange) {
             current = AVPageViewGetPageNum(pageView_);
         HANDLER
         END_HANDLER
-        range_ = PageRange(pages, PageRange::kPageList, 0, pages - 1,
-                           std::clamp(current, 0, std::max(pages - 1, 0)));
-        RefreshPageBoxes();
-        for (double& v : editedBox)
-            v = 0;
-        if (split_) {
-            const double* trim = pageBoxes[3];
-            split_->FitToWidth(splitAcross ? trim[2] - trim[0] : trim[3] - trim[1]);
-        }
+        showPagesAfterSplit(pages, current);
     }
     return count;
+}
+
+void GeometryData::showPagesAfterSplit(int pages, int current) {
+    range_ = PageRange(pages, PageRange::kPageList, 0, pages - 1,
+                       std::clamp(current, 0, std::max(pages - 1, 0)));
+    RefreshPageBoxes();
+    for (double& v : editedBox)
+        v = 0;
+    if (split_) {
+        const double* trim = pageBoxes[3];
+        split_->FitToWidth(splitAcross ? trim[2] - trim[0] : trim[3] - trim[1]);
+    }
 }
 
 int GeometryData::ApplyContent(const char* file, bool* onBound, bool keepRange) {
@@ -790,14 +794,7 @@ int GeometryData::undoPages() {
     HANDLER
     END_HANDLER
     boxSet_->resetPageCount(tool_.get());
-    range_ = PageRange(pages, PageRange::kPageList, 0, std::max(pages - 1, 0), 0);
-    RefreshPageBoxes();
-    for (double& v : editedBox)
-        v = 0;
-    if (split_) {
-        const double* trim = pageBoxes[3];
-        split_->FitToWidth(splitAcross ? trim[2] - trim[0] : trim[3] - trim[1]);
-    }
+    showPagesAfterSplit(pages, 0);
     return changed > 0 ? pages : 0;
 }
 
