@@ -198,7 +198,9 @@ bool SColTable::readConfig(const ConfigFile& cfg) {
         return false;
 
     int32_t m = 0;
-    if (!process_ && getLong(cfg, "SPC_NUM", m) && m > 0) {
+    // As for the inks below: no more process colours than the file has keys (SPC_NUM=99991999
+    // sized the table by itself and looked for a hundred million names).
+    if (!process_ && getLong(cfg, "SPC_NUM", m) && (m = std::min(m, cfg.Count())) > 0) {
         auto process = std::make_shared<SColTable>(m, nullptr);
         for (int i = 0; i < m; ++i) {
             const char* name = getText(cfg, key("SPC_NAME", i));

@@ -158,6 +158,17 @@ TEST(SColTableConfig, OutputCodesAndFaults) {
     EXPECT_FALSE(good);
     EXPECT_EQ(cut.getCount(), 3);
     EXPECT_LE(cut.getCapacity(), huge.Count());
+    // So does a process-colour count (read as the coating tool reads its ink file).
+    ConfigFile process;
+    three.writeConfig(process);
+    process.SetString("SPC_NUM", "2147483647");
+    process.SetString("SPC_NAME0", "Cyan");
+    process.SetString("SPC_CMYK0", "1 0 0 0");
+    SColTable coating;
+    EXPECT_TRUE(coating.readConfig(process));
+    ASSERT_NE(coating.getProcessTable(), nullptr);
+    EXPECT_EQ(coating.getProcessTable()->getCount(), 1);
+    EXPECT_LE(coating.getProcessTable()->getCapacity(), process.Count());
 
     // A table without a process table leaves foreign SPC_ keys alone.
     ConfigFile keys;
