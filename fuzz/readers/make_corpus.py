@@ -224,6 +224,9 @@ def ink_table_seeds():
         nest = {"Name": "N", "DevNCols": {"ColorTable": {"Colors": [nest]}}}
     seeds["json_deep_devn"] = b"\x01" + json.dumps({"ColorTable": {"Colors": [nest]}}).encode()
     seeds["json_cut"] = seeds["json"][:250]
+    # Found by the fuzz run: a process-colour count far beyond the keys (a coating ink file).
+    seeds["found_process_count"] = b"\x02" + table.replace("SPC_NUM=1", "SPC_NUM=99991999"
+                                                              ).encode()
     # Found by the fuzz run: a density beyond the range of a double (saved, it did not read).
     seeds["found_infinite_density"] = b'\x01{"Colors":[{"ND":2e308}]}'
     return seeds
