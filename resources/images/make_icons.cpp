@@ -6,8 +6,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,16 +52,21 @@ void white(cairo_t* cr, double w) {
 
 using Glyph = std::function<void(cairo_t*, double)>;
 
+// The files this run drew by name; the image table's others are drawn after them. (What an
+// earlier run left in the folder is drawn again: it may be an old placeholder.)
+std::set<std::string> g_drawn;
+
 // Writes the surface as dir/name and frees it.
 void savePng(cairo_surface_t* surface, const std::string& dir, const char* name) {
+    g_drawn.insert(name);
     std::string path = dir + "/" + name;
     if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS)
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
     cairo_surface_destroy(surface);
 }
 
-void write(const std::string& dir, const char* name, int size, Rgb colour, const Glyph& glyph,
-           bool disabled = false) {
+// A rounded square of the colour (grey when disabled) with the glyph drawn on a 24-unit grid.
+cairo_surface_t* iconSurface(int size, Rgb colour, const Glyph& glyph, bool disabled) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     if (disabled)
@@ -70,7 +77,12 @@ void write(const std::string& dir, const char* name, int size, Rgb colour, const
     glyph(cr, 24);
     cairo_restore(cr);
     cairo_destroy(cr);
-    savePng(surface, dir, name);
+    return surface;
+}
+
+void write(const std::string& dir, const char* name, int size, Rgb colour, const Glyph& glyph,
+           bool disabled = false) {
+    savePng(iconSurface(size, colour, glyph, disabled), dir, name);
 }
 
 // Glyphs on a 24-unit grid.
@@ -256,6 +268,365 @@ void writeIco(const std::string& path, cairo_surface_t* surface) {
     std::fclose(f);
 }
 
+// The pictures of the tool windows' buttons (trap editor, screening, object editor, document
+// assembly, spot tables), by the stem of their file names: "SelAllDis.ico" and
+// "SchemeSingle_dis.png" are the grey forms of "SelAll" and "SchemeSingle_act".
+void dashedRect(cairo_t* cr, double x, double y, double w, double h) {
+    white(cr, 1.6);
+    const double dash[] = {2.2, 1.6};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+void fillWhite(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+// A filled rectangle of a process ink's colour.
+const Rgb kCyan{0, 0.7, 0.95}, kYellow{1, 0.9, 0.1}, kGreenMix{0.15, 0.6, 0.25};
+void inkRect(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_fill(cr);
+}
+// A solid triangle pointing left (dir -1) or right (dir 1) with its tip at x.
+void triangle(cairo_t* cr, double x, double dir, double w = 5) {
+    cairo_move_to(cr, x, 12);
+    cairo_line_to(cr, x - dir * w, 7);
+    cairo_line_to(cr, x - dir * w, 17);
+    cairo_close_path(cr);
+    fillWhite(cr);
+}
+// An eye over a sheet (the objects above shown), struck through when they are hidden.
+void eye(cairo_t* cr, bool struck) {
+    white(cr, 1.8);
+    cairo_move_to(cr, 3.5, 12);
+    cairo_curve_to(cr, 8, 5, 16, 5, 20.5, 12);
+    cairo_curve_to(cr, 16, 19, 8, 19, 3.5, 12);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    cairo_arc(cr, 12, 12, 3, 0, 2 * M_PI);
+    fillWhite(cr);
+    if (struck) {
+        white(cr, 2.2);
+        cairo_move_to(cr, 5, 19);
+        cairo_line_to(cr, 19, 5);
+        cairo_stroke(cr);
+    }
+}
+// A vertical arrow (up or down) at x, with a bar at its head when `toEnd`.
+void verticalArrow(cairo_t* cr, double x, bool up, bool toEnd) {
+    white(cr, 2);
+    const double tip = up ? 6 : 18, tail = up ? 18 : 6, d = up ? 4 : -4;
+    cairo_move_to(cr, x, tail);
+    cairo_line_to(cr, x, tip);
+    cairo_move_to(cr, x - 4, tip + d);
+    cairo_line_to(cr, x, tip);
+    cairo_line_to(cr, x + 4, tip + d);
+    cairo_stroke(cr);
+    if (toEnd) {
+        cairo_move_to(cr, x - 5, up ? 4 : 20);
+        cairo_line_to(cr, x + 5, up ? 4 : 20);
+        cairo_stroke(cr);
+    }
+}
+void curvedArrow(cairo_t* cr, bool back) {
+    white(cr, 2);
+    cairo_save(cr);
+    if (!back) {
+        cairo_translate(cr, 24, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    cairo_move_to(cr, 17.5, 18);
+    cairo_curve_to(cr, 19.5, 11, 15, 8, 8, 9);
+    cairo_move_to(cr, 11.5, 5.5);
+    cairo_line_to(cr, 7.5, 9);
+    cairo_line_to(cr, 11.5, 12.5);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+// A capital A of strokes, its foot at y, `h` high.
+void letterA(cairo_t* cr, double x, double y, double h, double width) {
+    white(cr, width);
+    cairo_move_to(cr, x - h * 0.38, y);
+    cairo_line_to(cr, x, y - h);
+    cairo_line_to(cr, x + h * 0.38, y);
+    cairo_move_to(cr, x - h * 0.22, y - h * 0.38);
+    cairo_line_to(cr, x + h * 0.22, y - h * 0.38);
+    cairo_stroke(cr);
+}
+void sheet(cairo_t* cr, double x, double y, double w, double h) {
+    white(cr, 1.6);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_stroke(cr);
+}
+void trapDirection(cairo_t* cr, int direction) { // -1 left, 0 both, 1 right
+    inkRect(cr, 3, 5, 4.5, 14, kCyan);
+    inkRect(cr, 16.5, 5, 4.5, 14, kYellow);
+    if (direction == 0) {
+        triangle(cr, 8.5, -1, 3.4);
+        triangle(cr, 15.5, 1, 3.4);
+    } else {
+        triangle(cr, direction < 0 ? 8.5 : 15.5, direction, 6.5);
+    }
+}
+
+// The small plus of the create tools, top right.
+void newMark(cairo_t* cr) {
+    white(cr, 1.8);
+    cairo_move_to(cr, 17.5, 3.5);
+    cairo_line_to(cr, 17.5, 9.5);
+    cairo_move_to(cr, 14.5, 6.5);
+    cairo_line_to(cr, 20.5, 6.5);
+    cairo_stroke(cr);
+}
+
+struct ButtonPicture {
+    const char* stem;
+    Rgb colour;
+    Glyph glyph;
+};
+
+const std::vector<ButtonPicture>& buttonPictures() {
+    const Rgb blue{0.16, 0.42, 0.75}, teal{0.0, 0.55, 0.55}, green{0.22, 0.6, 0.25},
+        orange{0.9, 0.5, 0.1}, red{0.78, 0.2, 0.2}, purple{0.5, 0.3, 0.7}, grey{0.35, 0.4, 0.45};
+    static const std::vector<ButtonPicture> pictures = {
+        // Hide the objects above (the front sheet dashed), show them again (drawn).
+        {"HAbv", grey, [](cairo_t* cr, double) { eye(cr, true); }},
+        {"SAbv", grey, [](cairo_t* cr, double) { eye(cr, false); }},
+        // Selections: all, inverted, of the same colour, kind or screening.
+        {"SelAll", purple,
+         [](cairo_t* cr, double) {
+             dashedRect(cr, 4, 4, 16, 16);
+             cairo_rectangle(cr, 8, 8, 8, 8);
+             fillWhite(cr);
+         }},
+        {"SelInv", purple,
+         [](cairo_t* cr, double) {
+             dashedRect(cr, 4, 4, 16, 16);
+             cairo_rectangle(cr, 7, 7, 5, 10);
+             fillWhite(cr);
+             white(cr, 1.4);
+             cairo_rectangle(cr, 12.5, 7.5, 4.5, 9);
+             cairo_stroke(cr);
+         }},
+        {"SelCol", purple,
+         [](cairo_t* cr, double) {
+             dashedRect(cr, 4, 4, 16, 16);
+             cairo_arc(cr, 12, 12, 4.5, 0, 2 * M_PI);
+             cairo_set_source_rgb(cr, 1, 0.85, 0.1);
+             cairo_fill_preserve(cr);
+             white(cr, 1.2);
+             cairo_stroke(cr);
+         }},
+        {"SelTyp", purple,
+         [](cairo_t* cr, double) {
+             dashedRect(cr, 4, 4, 16, 16);
+             cairo_move_to(cr, 12, 7.5);
+             cairo_line_to(cr, 16.5, 16);
+             cairo_line_to(cr, 7.5, 16);
+             cairo_close_path(cr);
+             fillWhite(cr);
+         }},
+        {"SelScr", purple,
+         [](cairo_t* cr, double) {
+             dashedRect(cr, 4, 4, 16, 16);
+             cairo_set_source_rgb(cr, 1, 1, 1);
+             for (int y = 0; y < 3; ++y)
+                 for (int x = 0; x < 3; ++x) {
+                     cairo_arc(cr, 8.5 + x * 3.5, 8.5 + y * 3.5, 0.7 + x * 0.35, 0, 2 * M_PI);
+                     cairo_fill(cr);
+                 }
+         }},
+        // Describe the object: an information mark.
+        {"Desc", blue,
+         [](cairo_t* cr, double) {
+             white(cr, 1.6);
+             cairo_arc(cr, 12, 12, 7.5, 0, 2 * M_PI);
+             cairo_stroke(cr);
+             cairo_arc(cr, 12, 8.2, 1.4, 0, 2 * M_PI);
+             fillWhite(cr);
+             white(cr, 2.4);
+             cairo_move_to(cr, 12, 11);
+             cairo_line_to(cr, 12, 16.5);
+             cairo_stroke(cr);
+         }},
+        // The outline: a curve with its anchor points.
+        {"Path", teal,
+         [](cairo_t* cr, double) {
+             white(cr, 1.6);
+             cairo_move_to(cr, 6, 17);
+             cairo_curve_to(cr, 7, 6, 17, 18, 18, 7);
+             cairo_stroke(cr);
+             for (double p : {6.0, 18.0}) {
+                 cairo_rectangle(cr, p - 2, (p < 12 ? 17 : 7) - 2, 4, 4);
+                 fillWhite(cr);
+             }
+         }},
+        {"Dele", red,
+         [](cairo_t* cr, double) {
+             white(cr, 2.4);
+             cairo_move_to(cr, 7.5, 7.5);
+             cairo_line_to(cr, 16.5, 16.5);
+             cairo_move_to(cr, 16.5, 7.5);
+             cairo_line_to(cr, 7.5, 16.5);
+             cairo_stroke(cr);
+         }},
+        // Trap the selection: two colours meeting with the trap between them.
+        {"TrapSel", red,
+         [](cairo_t* cr, double) {
+             inkRect(cr, 4, 5, 9, 14, kCyan);
+             inkRect(cr, 11, 5, 9, 14, kYellow);
+             inkRect(cr, 11, 5, 2, 14, kGreenMix);
+         }},
+        // Overprint: the inks mix where they overlap; knock out: the upper ink cuts a hole.
+        {"Ovprnt", grey,
+         [](cairo_t* cr, double) {
+             inkRect(cr, 4, 4, 11, 11, kCyan);
+             inkRect(cr, 9, 9, 11, 11, kYellow);
+             inkRect(cr, 9, 9, 6, 6, kGreenMix);
+         }},
+        {"KnOut", grey,
+         [](cairo_t* cr, double) {
+             inkRect(cr, 4, 4, 11, 11, kCyan);
+             inkRect(cr, 9, 9, 11, 11, kYellow);
+         }},
+        {"Undo", blue, [](cairo_t* cr, double) { curvedArrow(cr, true); }},
+        {"Redo", blue, [](cairo_t* cr, double) { curvedArrow(cr, false); }},
+        // The order of objects: one up or down, to the top or the bottom.
+        {"OAbv", teal, [](cairo_t* cr, double) { verticalArrow(cr, 12, true, false); }},
+        {"OBel", teal, [](cairo_t* cr, double) { verticalArrow(cr, 12, false, false); }},
+        {"OTop", teal, [](cairo_t* cr, double) { verticalArrow(cr, 12, true, true); }},
+        {"OBott", teal, [](cairo_t* cr, double) { verticalArrow(cr, 12, false, true); }},
+        // The previous and the next trap.
+        {"Prev", blue, [](cairo_t* cr, double) { triangle(cr, 8, -1, 7); }},
+        {"Next", blue, [](cairo_t* cr, double) { triangle(cr, 16, 1, 7); }},
+        // Create a rectangle or an ellipse.
+        {"CreaRect", green,
+         [](cairo_t* cr, double) {
+             sheet(cr, 4, 7, 12, 10);
+             newMark(cr);
+         }},
+        {"CreaElli", green,
+         [](cairo_t* cr, double) {
+             white(cr, 1.6);
+             cairo_save(cr);
+             cairo_translate(cr, 10, 13);
+             cairo_scale(cr, 6.5, 4.5);
+             cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+             cairo_restore(cr);
+             cairo_stroke(cr);
+             newMark(cr);
+         }},
+        // Take a colour from the page.
+        {"16x16_Pipette", grey,
+         [](cairo_t* cr, double) {
+             white(cr, 2.2);
+             cairo_move_to(cr, 5.5, 18.5);
+             cairo_line_to(cr, 14, 10);
+             cairo_stroke(cr);
+             cairo_arc(cr, 16, 8, 3.6, 0, 2 * M_PI);
+             fillWhite(cr);
+         }},
+        // The text tools: font name, text block, text line, font size.
+        {"16x16_Text", orange, [](cairo_t* cr, double) { letterA(cr, 12, 19, 14, 2.2); }},
+        {"16x16_TextBlock", orange,
+         [](cairo_t* cr, double) {
+             white(cr, 1.8);
+             for (int i = 0; i < 4; ++i) {
+                 cairo_move_to(cr, 5, 6 + i * 4);
+                 cairo_line_to(cr, i == 3 ? 13 : 19, 6 + i * 4);
+             }
+             cairo_stroke(cr);
+         }},
+        {"16x16_TextLine", orange,
+         [](cairo_t* cr, double) {
+             white(cr, 2);
+             cairo_move_to(cr, 4, 12);
+             cairo_line_to(cr, 20, 12);
+             cairo_stroke(cr);
+             white(cr, 1.2);
+             cairo_move_to(cr, 4, 8);
+             cairo_line_to(cr, 4, 16);
+             cairo_move_to(cr, 20, 8);
+             cairo_line_to(cr, 20, 16);
+             cairo_stroke(cr);
+         }},
+        {"16x16_TextSize", orange,
+         [](cairo_t* cr, double) {
+             letterA(cr, 9, 19, 14, 2);
+             letterA(cr, 17.5, 19, 8, 1.6);
+         }},
+        // Write the objects to a file of their own.
+        {"16x16_PDFOut", red,
+         [](cairo_t* cr, double s) {
+             page(cr, s);
+             white(cr, 1.8);
+             cairo_move_to(cr, 12, 8.5);
+             cairo_line_to(cr, 12, 15.5);
+             cairo_move_to(cr, 9.5, 13);
+             cairo_line_to(cr, 12, 15.5);
+             cairo_line_to(cr, 14.5, 13);
+             cairo_stroke(cr);
+         }},
+        // The colour table of the measured inks.
+        {"i16_ColorTBox", grey,
+         [](cairo_t* cr, double) {
+             const Rgb c[4] = {{0, 0.7, 0.95}, {0.95, 0.1, 0.55}, {1, 0.9, 0.1}, {0.1, 0.1, 0.1}};
+             for (int i = 0; i < 4; ++i) {
+                 cairo_rectangle(cr, 5 + (i % 2) * 7, 5 + (i / 2) * 7, 7, 7);
+                 cairo_set_source_rgb(cr, c[i].r, c[i].g, c[i].b);
+                 cairo_fill_preserve(cr);
+                 white(cr, 1);
+                 cairo_stroke(cr);
+             }
+         }},
+        // The document assembly's page scheme: single pages or pages side by side.
+        {"SchemeSingle_act", green, [](cairo_t* cr, double) { sheet(cr, 7.5, 5, 9, 14); }},
+        {"SchemeHH_act", green,
+         [](cairo_t* cr, double) {
+             sheet(cr, 3.5, 6, 8, 12);
+             sheet(cr, 12.5, 6, 8, 12);
+         }},
+        // The trap's direction: into the left, the right or both colours.
+        {"TrapDirC", grey, [](cairo_t* cr, double) { trapDirection(cr, 0); }},
+        {"TrapDirL", grey, [](cairo_t* cr, double) { trapDirection(cr, -1); }},
+        {"TrapDirR", grey, [](cairo_t* cr, double) { trapDirection(cr, 1); }},
+        // Read the table again.
+        {"16x16_Refresh", teal, [](cairo_t* cr, double) { circularArrow(cr); }},
+        // A spot ink: a drop.
+        {"SpotInk", orange,
+         [](cairo_t* cr, double) {
+             cairo_move_to(cr, 12, 4);
+             cairo_curve_to(cr, 15, 9, 18, 11, 18, 14);
+             cairo_arc(cr, 12, 14, 6, 0, M_PI);
+             cairo_curve_to(cr, 6, 11, 9, 9, 12, 4);
+             cairo_close_path(cr);
+             fillWhite(cr);
+         }},
+    };
+    return pictures;
+}
+
+// The picture of a file of the image table, if there is one: its stem without the extension and
+// the disabled suffix, and whether it is the disabled form.
+const ButtonPicture* buttonPicture(const std::string& name, bool& disabled) {
+    std::string stem = name.substr(0, name.rfind('.'));
+    disabled = false;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "Dis") == 0) {
+        stem.resize(stem.size() - 3);
+        disabled = true;
+    } else if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, "_dis") == 0) {
+        stem.replace(stem.size() - 4, 4, "_act");
+        disabled = true;
+    }
+    for (const ButtonPicture& p : buttonPictures())
+        if (stem == p.stem)
+            return &p;
+    return nullptr;
+}
+
 // The edge of an image of the table: from its name's prefix, else by its kind.
 int idImageSize(const std::string& name, int id) {
     if (name.rfind("16x16_", 0) == 0 || name.rfind("i16_", 0) == 0)
@@ -271,10 +642,37 @@ int idImageSize(const std::string& name, int id) {
     return id < 200 ? 24 : 16;
 }
 
-// A generic image of the table: a rounded square with the name's first letters (grey for the
-// disabled forms), the message-level icons as their shapes.
+// A generic image of the table: a button's picture when there is one, else a placeholder (a
+// rounded square with the name's first letters, grey for the disabled forms, and marked), the
+// message-level icons and the plus and minus boxes as their shapes.
+void saveIdImage(const std::string& dir, const std::string& name, cairo_surface_t* surface) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ico") == 0) {
+        g_drawn.insert(name);
+        writeIco(dir + "/" + name, surface);
+        cairo_surface_destroy(surface);
+    } else {
+        savePng(surface, dir, name.c_str());
+    }
+}
+
+// The placeholder's mark, which the window tests look for: its top-left pixel (outside the
+// rounded square, so nobody sees it) in the mark's colour and faint alpha, stored premultiplied.
+void markPlaceholder(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    auto* pixel = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+    const uint32_t a = kPlaceholderMark.alpha;
+    pixel[0] = a << 24 | (kPlaceholderMark.red * a / 255) << 16 |
+               (kPlaceholderMark.green * a / 255) << 8 | kPlaceholderMark.blue * a / 255;
+    cairo_surface_mark_dirty(surface);
+}
+
 void writeIdImage(const std::string& dir, int id, const std::string& name) {
     const int size = idImageSize(name, id);
+    bool pictureDisabled = false;
+    if (const ButtonPicture* picture = buttonPicture(name, pictureDisabled)) {
+        saveIdImage(dir, name, iconSurface(size, picture->colour, picture->glyph, pictureDisabled));
+        return;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     const double s = size;
@@ -333,23 +731,19 @@ void writeIdImage(const std::string& dir, int id, const std::string& name) {
         cairo_scale(cr, s / 24.0, s / 24.0);
         text(cr, letters.c_str(), 10, 16);
         cairo_restore(cr);
+        cairo_destroy(cr);
+        markPlaceholder(surface);
+        saveIdImage(dir, name, surface);
+        return;
     }
     cairo_destroy(cr);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ico") == 0) {
-        writeIco(dir + "/" + name, surface);
-        cairo_surface_destroy(surface);
-    } else {
-        savePng(surface, dir, name.c_str());
-    }
+    saveIdImage(dir, name, surface);
 }
 
 void writeIdImages(const std::string& dir) {
     for (const ImageName& e : kImageNames) {
-        const std::string path = dir + "/" + e.file;
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
+        if (g_drawn.count(e.file))
             continue;
-        }
         writeIdImage(dir, e.id, e.file);
     }
 }
@@ -512,12 +906,14 @@ void writeCursors(const std::string& dir) {
         }
     };
     const double d = 0.7071067811865476;
-    writeCursor(dir, "C32_SizeWE.png", 32, [&](cairo_t* cr, double h) { doubleArrow(cr, h, 1, 0); });
+    writeCursor(dir, "C32_SizeWE.png", 32,
+                [&](cairo_t* cr, double h) { doubleArrow(cr, h, 1, 0); });
     writeCursor(dir, "C32_SizeNESW.png", 32,
                 [&](cairo_t* cr, double h) { doubleArrow(cr, h, d, -d); });
     writeCursor(dir, "C32_SizeNWSE.png", 32,
                 [&](cairo_t* cr, double h) { doubleArrow(cr, h, d, d); });
-    writeCursor(dir, "C32_SizeNS.png", 32, [&](cairo_t* cr, double h) { doubleArrow(cr, h, 0, 1); });
+    writeCursor(dir, "C32_SizeNS.png", 32,
+                [&](cairo_t* cr, double h) { doubleArrow(cr, h, 0, 1); });
     writeCursor(dir, "C32_SizeAll.png", 32, [&](cairo_t* cr, double h) {
         doubleArrow(cr, h, 1, 0);
         doubleArrow(cr, h, 0, 1);
@@ -814,9 +1210,10 @@ void writeBarcodeEditorPictures(const std::string& dir) {
             cairo_fill(cr);
         });
     }
-    const std::pair<const char*, double> directions[4] = {
-        {"T20_MapRight.png", 0}, {"T20_MapLeft.png", M_PI}, {"T20_MapTop.png", -M_PI / 2},
-        {"T20_MapBott.png", M_PI / 2}};
+    const std::pair<const char*, double> directions[4] = {{"T20_MapRight.png", 0},
+                                                          {"T20_MapLeft.png", M_PI},
+                                                          {"T20_MapTop.png", -M_PI / 2},
+                                                          {"T20_MapBott.png", M_PI / 2}};
     for (const auto& [name, angle] : directions) {
         const double a = angle;
         write(dir, name, 20, dark, [a](cairo_t* cr, double) {
@@ -900,8 +1297,8 @@ void writeComparePictures(const std::string& dir) {
         cairo_stroke(cr);
     });
     // The page assembly window's selection steps and lock: arrows and a padlock on grey.
-    for (const auto& [name, forward] : {std::pair<const char*, bool>{"NextBtn.png", true},
-                                        {"PrevBtn.png", false}})
+    for (const auto& [name, forward] :
+         {std::pair<const char*, bool>{"NextBtn.png", true}, {"PrevBtn.png", false}})
         write(dir, name, 16, {0.35, 0.4, 0.45}, [forward = forward](cairo_t* cr, double) {
             white(cr, 3);
             const double tip = forward ? 17 : 7, back = forward ? 9 : 15;
@@ -910,8 +1307,8 @@ void writeComparePictures(const std::string& dir) {
             cairo_line_to(cr, back, 18);
             cairo_stroke(cr);
         });
-    for (const auto& [name, open] : {std::pair<const char*, bool>{"Lock.png", false},
-                                     {"Unlock.png", true}})
+    for (const auto& [name, open] :
+         {std::pair<const char*, bool>{"Lock.png", false}, {"Unlock.png", true}})
         write(dir, name, 16, {0.35, 0.4, 0.45}, [open = open](cairo_t* cr, double) {
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_rectangle(cr, 6, 11, 12, 8);
@@ -1008,10 +1405,22 @@ void writeLanguageFlags(const std::string& dir) {
              cairo_line_to(cr, w, h / 2.0);
              cairo_stroke(cr);
          }},
-        {"DE_XS.png", [&](cairo_t* cr) { stripes(cr, false, {{1, black}, {1, red}, {1, gold}}); }},
-        {"SP_XS.png", [&](cairo_t* cr) { stripes(cr, false, {{1, red}, {2, gold}, {1, red}}); }},
-        {"FR_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, blue}, {1, white}, {1, red}}); }},
-        {"IT_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, green}, {1, white}, {1, red}}); }},
+        {"DE_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, black}, {1, red}, {1, gold}});
+         }},
+        {"SP_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, red}, {2, gold}, {1, red}});
+         }},
+        {"FR_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, true, {{1, blue}, {1, white}, {1, red}});
+         }},
+        {"IT_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, true, {{1, green}, {1, white}, {1, red}});
+         }},
         {"JP_XS.png",
          [&](cairo_t* cr) {
              stripes(cr, false, {{1, white}});
@@ -1049,12 +1458,17 @@ void writeLanguageFlags(const std::string& dir) {
              disc(cr, w * 0.4, h / 2.0, 2.2, gold);
          }},
         {"RU_XS.png",
-         [&](cairo_t* cr) { stripes(cr, false, {{1, white}, {1, blue}, {1, red}}); }},
+         [&](cairo_t* cr) {
+             stripes(cr, false, {{1, white}, {1, blue}, {1, red}});
+         }},
         {"TH_XS.png",
          [&](cairo_t* cr) {
              stripes(cr, false, {{1, red}, {1, white}, {2, navy}, {1, white}, {1, red}});
          }},
-        {"RO_XS.png", [&](cairo_t* cr) { stripes(cr, true, {{1, blue}, {1, gold}, {1, red}}); }},
+        {"RO_XS.png",
+         [&](cairo_t* cr) {
+             stripes(cr, true, {{1, blue}, {1, gold}, {1, red}});
+         }},
     };
     for (const auto& [name, draw] : flags) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -1077,40 +1491,40 @@ void writeNavigatorPictures(const std::string& dir) {
         bool forward;
         int triangles;
         bool bar;
-    } steps[] = {{"NFirst", false, 1, true},  {"NPrev", false, 2, false},
+    } steps[] = {{"NFirst", false, 1, true},    {"NPrev", false, 2, false},
                  {"NPrevSgl", false, 1, false}, {"NNextSgl", true, 1, false},
-                 {"NNext", true, 2, false},   {"NLast", true, 1, true}};
+                 {"NNext", true, 2, false},     {"NLast", true, 1, true}};
     const Rgb blue{0.16, 0.42, 0.75};
     for (const Step& st : steps)
         for (bool disabled : {false, true}) {
             const std::string name = std::string(st.name) + (disabled ? "Dis" : "") + ".png";
-            write(dir, name.c_str(), 24, blue,
-                  [st](cairo_t* cr, double) {
-                      cairo_set_source_rgb(cr, 1, 1, 1);
-                      const double width = 6, top = 7, bottom = 17, barWidth = 2, gap = 1;
-                      const double content =
-                          st.triangles * width + (st.bar ? barWidth + gap : 0);
-                      double x = 12 - content / 2;
-                      if (st.bar && !st.forward) {
-                          cairo_rectangle(cr, x, top, barWidth, bottom - top);
-                          cairo_fill(cr);
-                          x += barWidth + gap;
-                      }
-                      for (int i = 0; i < st.triangles; ++i, x += width) {
-                          const double tip = st.forward ? x + width : x;
-                          const double base = st.forward ? x : x + width;
-                          cairo_move_to(cr, base, top);
-                          cairo_line_to(cr, tip, 12);
-                          cairo_line_to(cr, base, bottom);
-                          cairo_close_path(cr);
-                          cairo_fill(cr);
-                      }
-                      if (st.bar && st.forward) {
-                          cairo_rectangle(cr, x + gap, top, barWidth, bottom - top);
-                          cairo_fill(cr);
-                      }
-                  },
-                  disabled);
+            write(
+                dir, name.c_str(), 24, blue,
+                [st](cairo_t* cr, double) {
+                    cairo_set_source_rgb(cr, 1, 1, 1);
+                    const double width = 6, top = 7, bottom = 17, barWidth = 2, gap = 1;
+                    const double content = st.triangles * width + (st.bar ? barWidth + gap : 0);
+                    double x = 12 - content / 2;
+                    if (st.bar && !st.forward) {
+                        cairo_rectangle(cr, x, top, barWidth, bottom - top);
+                        cairo_fill(cr);
+                        x += barWidth + gap;
+                    }
+                    for (int i = 0; i < st.triangles; ++i, x += width) {
+                        const double tip = st.forward ? x + width : x;
+                        const double base = st.forward ? x : x + width;
+                        cairo_move_to(cr, base, top);
+                        cairo_line_to(cr, tip, 12);
+                        cairo_line_to(cr, base, bottom);
+                        cairo_close_path(cr);
+                        cairo_fill(cr);
+                    }
+                    if (st.bar && st.forward) {
+                        cairo_rectangle(cr, x + gap, top, barWidth, bottom - top);
+                        cairo_fill(cr);
+                    }
+                },
+                disabled);
         }
     // Ignore: an empty grey ring.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);

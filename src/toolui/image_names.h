@@ -5,6 +5,14 @@
 // the build's image drawer reads the same table.
 #pragma once
 
+// How the build marks an image it has no picture for (a square with the name's first letters):
+// the top-left pixel, outside the square, in this colour at this faint alpha. The window tests
+// refuse a button that shows one.
+struct PlaceholderMark {
+    unsigned red, green, blue, alpha;
+};
+inline constexpr PlaceholderMark kPlaceholderMark = {255, 0, 255, 3};
+
 struct ImageName {
     int id;
     const char* file;

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gtk/gtk.h>
+#include <wx/anybutton.h>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
 #include <wx/bookctrl.h>
@@ -44,6 +45,7 @@
 #include "infra/os_path.h"
 #include "support/test_support.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/image_names.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
@@ -304,6 +306,20 @@ bool placeholderText(const wxString& text) {
         if (text == p)
             return true;
     return text.StartsWith("IDS_");
+}
+
+// Whether the bitmap is one the build drew as a placeholder (the name's first letters on a
+// square) for want of a picture: it carries the placeholder's mark in its top-left pixel.
+bool placeholderBitmap(const wxBitmap& bitmap) {
+    if (!bitmap.IsOk())
+        return false;
+    const wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk() || !image.HasAlpha() || image.GetWidth() < 1 || image.GetHeight() < 1)
+        return false;
+    return image.GetAlpha(0, 0) == kPlaceholderMark.alpha &&
+           image.GetRed(0, 0) == kPlaceholderMark.red &&
+           image.GetGreen(0, 0) == kPlaceholderMark.green &&
+           image.GetBlue(0, 0) == kPlaceholderMark.blue;
 }
 
 // Whether what the control shows fits it; the reason when not.
@@ -602,6 +618,11 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " is clipped: " + why);
         if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
             problem(name + " shows a placeholder or key");
+        // A picture button shows its normal or its disabled bitmap: neither may be a placeholder.
+        if (auto* button = dynamic_cast<wxAnyButton*>(c))
+            if (placeholderBitmap(button->GetBitmapLabel()) ||
+                placeholderBitmap(button->GetBitmapDisabled()))
+                problem(name + " shows a placeholder picture");
     }
     for (size_t i = 0; i < controls.size(); ++i) {
         if (dynamic_cast<wxStaticBox*>(controls[i]))
