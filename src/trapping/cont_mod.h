@@ -91,6 +91,12 @@ public:
     // of it in its own colour (thin text, hairlines, narrow fills).
     static bool chokeTakesWhole(Layer* upper, const TrapParams& params, float widthX,
                                 float widthY);
+    // The widths a choke of the decision gets in the upper object (trapWidths with its font
+    // size and line width), and whether a choke of those widths floods it (widths of 2 or less
+    // make no trap). The run and the editor's proposal spread such an object instead.
+    static void chokeWidths(Layer* upper, const TrapParams& params, const TrapDecision& decision,
+                            float* widthX, float* widthY);
+    static bool chokeFloods(Layer* upper, const TrapParams& params, float widthX, float widthY);
     // Takes the new decision (may be null) and recomputes the outline when something that
     // shapes it changed; true when it recomputed.
     bool refresh(TrapColor* table, const TrapDecision* newDecision, TrapParams& params,

@@ -292,6 +292,16 @@ bool ContMod::chokeTakesWhole(Layer* upper, const TrapParams& P, float widthX, f
     return !left || left->itemCount() == 0 || left->area(true) < whole / 2;
 }
 
+void ContMod::chokeWidths(Layer* upper, const TrapParams& P, const TrapDecision& decision,
+                          float* widthX, float* widthY) {
+    trapWidths(P, decision, upper->isText() ? upper->fontSize() : 0,
+               upper->isStroke() ? upper->lineWidth() : 0, widthX, widthY);
+}
+
+bool ContMod::chokeFloods(Layer* upper, const TrapParams& P, float widthX, float widthY) {
+    return widthX > 2 && widthY > 2 && chokeTakesWhole(upper, P, widthX, widthY);
+}
+
 void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratch,
                            double fontSize, double lineWidth, Layer* limit, AnyInfo* info,
                            const char* tempFolder) {

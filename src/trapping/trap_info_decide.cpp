@@ -169,8 +169,8 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
     };
     bool sticky = false;
     // Whether a choke of the last widths asked floods X (measured once per width pair).
-    float chokeWidths[2] = {-1, -1};
-    bool chokeFloods = false;
+    float lastChoke[2] = {-1, -1};
+    bool lastFloods = false;
     bool skipToEight = !box || opaqueIgnore;
     if (!skipToEight) {
         const bool noWalk = mask && (existing > 0 || !T.Bitmaps);
@@ -239,14 +239,13 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
             // spreads into its neighbour instead.
             if (decide && decision.direction == 0) {
                 float tw = 0, th = 0;
-                ContMod::trapWidths(P, decision, X->isText() ? X->fontSize() : 0,
-                                    X->isStroke() ? X->lineWidth() : 0, &tw, &th);
-                if (tw != chokeWidths[0] || th != chokeWidths[1]) {
-                    chokeWidths[0] = tw;
-                    chokeWidths[1] = th;
-                    chokeFloods = tw > 2 && th > 2 && ContMod::chokeTakesWhole(X, P, tw, th);
+                ContMod::chokeWidths(X, P, decision, &tw, &th);
+                if (tw != lastChoke[0] || th != lastChoke[1]) {
+                    lastChoke[0] = tw;
+                    lastChoke[1] = th;
+                    lastFloods = ContMod::chokeFloods(X, P, tw, th);
                 }
-                if (chokeFloods)
+                if (lastFloods)
                     T.moveTrapToNeighbour(effL, decision);
             }
             if (N && !decide) {

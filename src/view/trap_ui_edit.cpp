@@ -192,7 +192,8 @@ bool TrapUIHandler::trappable(Layer* l, bool a, bool b, bool c) const {
     return TrapViewDescr::Trappable(l, a, b, c);
 }
 
-int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags) {
+int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags,
+                                   const TrapParams& params) {
     const int32_t n = table.count();
     Layer* A = current;
     Layer* B = neighbour;
@@ -216,6 +217,14 @@ int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* 
         TrapDecision d;
         d.tints.assign(size_t(n), -1);
         if (table.decideTrap(*ca, *cb, d, A->acceptsTrapFrom(B), false)) {
+            // As in the run: a choke that would flood a thin A (small text, a hairline) spreads
+            // A into B instead.
+            if (d.direction == 0) {
+                float tw = 0, th = 0;
+                ContMod::chokeWidths(A, params, d, &tw, &th);
+                if (ContMod::chokeFloods(A, params, tw, th))
+                    table.moveTrapToNeighbour(*cb, d);
+            }
             mode = d.mode;
             direction = d.direction;
             for (int32_t i = 0; i < n; ++i)

@@ -91,10 +91,12 @@ public:
     void GetTrapTints(const int16_t* sideA, const int16_t* sideB, int16_t* result,
                       const uint8_t* flagsA, const uint8_t* flagsB, uint8_t* resultFlags);
     double Density(const int16_t* tints);
-    // The trap the engine would make for the pair (A alone: against the page): its mode (5: no
-    // trap), the direction seen from A and the tints (one per ink, -1 where the trap leaves the
-    // ink); flags (may be null): the inks the panel shows as changed.
-    int32_t ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags);
+    // The trap the engine would make for the pair (A alone: against the page) with the set's
+    // parameters: its mode (5: no trap), the direction seen from A and the tints (one per ink,
+    // -1 where the trap leaves the ink); flags (may be null): the inks the panel shows as
+    // changed.
+    int32_t ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* flags,
+                        const TrapParams& params);
     // isTrappable of the layer model: the relation record allows a trap and the colours can
     // be separated for the question (others present, spread, third flag).
     static bool Trappable(Layer* layer, bool others, bool spread, bool third);

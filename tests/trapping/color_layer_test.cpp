@@ -2,7 +2,7 @@
 // two runs apart ("Sheet $[SheetNo]" and "of 12"), read as the sheet tools read pages. Split by
 // its outlines, the text becomes two layers, and the page written from them shows the same words
 // in the same places (pdftotext -bbox); the placeholder is found in its layer and filled in
-// there.
+// there, and the page written then shows the value (pdftotext).
 #include "trapping/color_layer.h"
 
 #include <gtest/gtest.h>
@@ -105,11 +105,19 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     const std::u16string field = u"$[SheetNo]";
     EXPECT_TRUE(texts[0]->containsPlaceholder(field.data(), int32_t(field.size())));
     EXPECT_FALSE(texts[1]->containsPlaceholder(field.data(), int32_t(field.size())));
-    const std::u16string name = u"SheetNo", value = u"7";
+    const std::u16string name = u"$[SheetNo]", value = u"7";
     EXPECT_EQ(texts[0]->replacePlaceholder(name.data(), int32_t(name.size()), value.data(),
                                            int32_t(value.size()), 1, false),
               1);
     EXPECT_FALSE(texts[0]->containsPlaceholder(field.data(), int32_t(field.size())));
     const std::u16string seven = u"7";
     EXPECT_TRUE(texts[0]->containsPlaceholder(seven.data(), int32_t(seven.size())));
+    // The page written now shows the value.
+    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    const fs::path filled = work / "filled.pdf";
+    doc.save(filled);
+    EXPECT_EQ(qpdfCheck(filled), "");
+    const auto text = fptest::runProgram({"pdftotext", filled.string(), "-"});
+    EXPECT_NE(text.out.find("Sheet 7"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("$[SheetNo]"), std::string::npos) << text.out;
 }

@@ -1,11 +1,14 @@
 // The trap editor's handler on a trapped page: a cyan tint (layer 0) with a magenta square
 // (1), a second magenta square (2) and a yellow square (3) on it, each trapped against the
 // tint. Selection, the current pair, walking from trap to trap (wrapping round), picking by
-// pointing, area selection, the scopes and what the panel shows.
+// pointing, area selection, the scopes and what the panel shows; the proposal for thin text
+// and lines, judged on tiffsep plates.
 #include "view/trap_ui_handler.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "trapping/trap_params.h"
 
 using namespace costest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -409,7 +413,7 @@ TEST(TrapUIHandler, ProposedTrapsAndWhatCanBeApplied) {
     int32_t direction = -1;
     std::vector<int16_t> tints(4);
     std::vector<uint8_t> flags(4, 9);
-    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), flags.data()), made->decision.mode);
+    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), flags.data(), p.params), made->decision.mode);
     EXPECT_EQ(direction, made->decision.direction);
     EXPECT_EQ(tints, made->decision.tints);
     EXPECT_EQ(flags, (std::vector<uint8_t>(4, 0))) << "mode 1 flags nothing";
@@ -420,7 +424,7 @@ TEST(TrapUIHandler, ProposedTrapsAndWhatCanBeApplied) {
     // The magenta square alone: magenta (0.76) is lighter than half the black limit (0.8), so
     // it spreads; the process zeros are left out.
     h.descr().SetCurrent(magenta);
-    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), nullptr), 1);
+    EXPECT_EQ(h.descr().ProposeTrap(direction, tints.data(), nullptr, p.params), 1);
     EXPECT_EQ(direction, 1);
     EXPECT_EQ(tints, (std::vector<int16_t>{-1, 10000, -1, -1}));
     // Scope 2 without a neighbour: the other selected layers must be free of traps and alike.
@@ -536,4 +540,99 @@ TEST(TrapUIHandler, TheSeenColoursOfThePairAndTheVarnishSkip) {
         h.ToggleAt(145, 50, nullptr);
         EXPECT_EQ(h.descr().current, skip ? tint : varnish);
     }
+}
+
+// The panel's proposal for a pair without a trap decides as the run does. With a 254 µm set the
+// cyan tint is lighter than magenta and would choke magenta text of 6 and 14 pt and a 0.5 pt
+// magenta line whole, so that they print blue; with the run's traps deleted in the editor and
+// the pairs' traps proposed and applied there, each spreads into the tint instead. On Ghostscript's tiffsep plates at 1200 dpi less than half of
+// each object is trap ink, and each has its trap.
+TEST(TrapUIHandler, AProposedTrapDoesNotFloodTextOrHairlines) {
+    fptest::TempDir work;
+    const fs::path source = work / "source.pdf", plain = work / "plain.pdf",
+                   edited = work / "edited.pdf";
+    {
+        TestDoc doc(1);
+        CosDoc cos = doc.cos();
+        pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 100}));
+        CosObj helvetica = dict(cos);
+        pdfDictPut(helvetica, "Type", name(cos, "Font"));
+        pdfDictPut(helvetica, "Subtype", name(cos, "Type1"));
+        pdfDictPut(helvetica, "BaseFont", name(cos, "Helvetica"));
+        CosObj fonts = dict(cos);
+        pdfDictPut(fonts, "F1", helvetica);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "Font", fonts);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        pdfDictPut(doc.page(0), "Contents",
+                   stream(cos,
+                          "1 0 0 0 k 10 10 180 80 re f 0 1 0 0 k "
+                          "BT /F1 6 Tf 20 40 Td (Tag) Tj ET BT /F1 14 Tf 60 40 Td (Tag) Tj ET "
+                          "0 1 0 0 K 0.5 w 110 50 m 180 50 l S\n",
+                          CosNewNull()));
+        doc.save(source);
+    }
+    bindHost();
+    TrapColor table;
+    AnyInfo info;
+    {
+        TestDoc doc(source);
+        Page::TrapOptions o;
+        ObjRef<Page> page =
+            ObjRef<Page>::adopt(new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+        ASSERT_TRUE(page->writePDF(table, false, false, true));
+        doc.save(plain);
+    }
+    TestDoc doc(source);
+    Page::TrapOptions o;
+    ObjRef<Page> page =
+        ObjRef<Page>::adopt(new Page(doc.pd(), 0, work.path().c_str(), &info, nullptr, nullptr, o));
+    TrapParams wide;
+    wide.WidthX = wide.WidthY = 254;
+    TrapColor* tables[] = {&table};
+    TrapParams* sets[] = {&wide};
+    page->autoTrap(tables, sets, 1);
+    TrapUIHandler h(page.get(), table);
+    ASSERT_EQ(h.layerCount(), 4);
+    Layer* tint = h.layer(0);
+    // The run's traps are taken off in the editor, which then proposes the pairs' traps.
+    h.SelectAll();
+    EXPECT_EQ(h.DeleteTraps(2), 3);
+    for (int32_t i = 1; i < h.layerCount(); ++i) {
+        SCOPED_TRACE(i);
+        h.descr().SetCurrent(h.layer(i));
+        h.descr().SetNeighbour(tint);
+        ASSERT_EQ(h.FindTrap(h.layer(i), tint), nullptr);
+        int32_t direction = -1;
+        std::vector<int16_t> tints(4);
+        const int32_t mode = h.descr().ProposeTrap(direction, tints.data(), nullptr, wide);
+        ASSERT_NE(mode, 5);
+        EXPECT_EQ(direction, 1) << "the magenta object spreads into the tint";
+        EXPECT_EQ(h.ApplyTrap(254, 254, direction, mode, tints.data(), 0, true, 1, false, false),
+                  1);
+    }
+    ASSERT_TRUE(page->writePDF(table, false, false, false));
+    doc.save(edited);
+    const double cells[][4] = {{17, 37, 42, 50}, {57, 35, 92, 57}, {107, 45, 183, 55}};
+    std::vector<std::string> argv = {fptest::python3(),
+                                     (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
+                                     plain.string(), edited.string(), (work / "plates").string(),
+                                     "1200", "Magenta"};
+    for (const auto& c : cells)
+        for (double v : c)
+            argv.push_back(std::to_string(v));
+    const auto measured = fptest::runProgram(argv);
+    ASSERT_EQ(measured.exitCode, 0) << measured.out;
+    std::istringstream in(measured.out);
+    int index = -1, seen = 0;
+    double inside = 0, outside = 0;
+    long pixels = 0;
+    while (in >> index >> inside >> outside >> pixels) {
+        SCOPED_TRACE(index);
+        ++seen;
+        EXPECT_GT(pixels, 300);
+        EXPECT_LT(inside, 0.5) << "the trap floods the object";
+        EXPECT_GT(inside + outside, 0.1) << "the object has no trap";
+    }
+    EXPECT_EQ(seen, 3) << measured.out;
 }

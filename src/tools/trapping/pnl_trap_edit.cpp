@@ -21,6 +21,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "trapping/trap_color.h"
+#include "trapping/trap_params.h"
 #include "view/polygon_editor.h"
 #include "view/qvx_dlg_util.h"
 #include "view/trap_ui_handler.h"
@@ -830,8 +831,10 @@ void PnlTrapEdit::RefreshView(bool editable, bool withStatus) {
         proposedTints_.assign(n, -1);
         proposedFlags_.assign(n, 0);
         int32_t direction = 2;
+        const TrapParams defaults;
+        const TrapParams* set = model_->setParams();
         const int32_t mode = h->descr().ProposeTrap(direction, proposedTints_.data(),
-                                                    proposedFlags_.data());
+                                                    proposedFlags_.data(), set ? *set : defaults);
         proposed_ = true;
         model_->selectionKind = mode == 5 ? 0 : mode;
         direction_ = direction;
