@@ -22,6 +22,7 @@
 
 wxBEGIN_EVENT_TABLE(DlgVersion, RCVersion)
     EVT_CLOSE(DlgVersion::OnClose)
+    EVT_ACTIVATE(DlgVersion::OnActivate)
     EVT_KEY_UP(DlgVersion::OnKey)
     EVT_BUTTON(3701, DlgVersion::OnButton)
     EVT_BUTTON(3705, DlgVersion::OnButton)
@@ -38,6 +39,17 @@ namespace {
 
 DlgVersion* g_versionDialog = nullptr;
 VersionFrameOpener g_versionFrameOpener = nullptr;
+// The host keeps the tool's record for its whole life.
+AVToolRec g_versionToolRecord{};
+
+ASAtom versToolAtom() {
+    return ASAtomFromString("Tovanex 2021: Vers");
+}
+
+// The dialog's handler record answers the tool's atom.
+ASAtom versSelectionType() {
+    return versToolAtom();
+}
 
 constexpr int kVersMessageLeast = 42;
 
@@ -136,6 +148,9 @@ void DlgVersion::InitWindow() {
     runContext_->reportList = messages_.get();
     progress_ = std::make_unique<ProgressWxCtrl>(this, false, false, false);
     runContext_->progressCtrl = progress_.get();
+    setToolAtom(versToolAtom());
+    RegisterTool(&g_versionToolRecord);
+    hostProcHook.Register(3, reinterpret_cast<HFTEntry>(&versSelectionType));
     // The layout's width is the least; the dialog may grow to one and a half times it.
     GetSizer()->SetSizeHints(this);
     const wxSize least = GetSizer()->GetMinSize();
@@ -201,6 +216,7 @@ void DlgVersion::ShowDialog(bool show) {
         if (IsIconized())
             Iconize(false);
         if (IsShown()) {
+            RestoreHandTool(data_ ? data_->documentView() : nullptr);
             LeavePage();
             Hide();
         }
@@ -222,9 +238,23 @@ void DlgVersion::ShowDialog(bool show) {
     } else {
         Raise();
     }
+    if (!IsVersionDialogActive())
+        ActivateTool(nullptr);
     EnterPage();
     RefreshFileList(true);
     shownOnce_ = true;
+}
+
+void DlgVersion::OnActivate(wxActivateEvent& event) {
+    if (event.GetActive() && data_ && !IsVersionDialogActive())
+        ActivateTool(nullptr);
+    event.Skip();
+}
+
+void DlgVersion::OnAppNotify() {
+    if (IsVersionDialogActive())
+        LeavePage();
+    CloseVersionDialog();
 }
 
 bool DlgVersion::EnterPage() {
@@ -234,9 +264,12 @@ bool DlgVersion::EnterPage() {
         messages_->Clear();
     if (!entered_ && !data_->HasDocumentSet()) {
         wxBusyCursor busy;
+        ActivateForDoc(AVAppGetActiveDoc());
         attachFailed_ = !data_->AttachDocument(runContext_, AVAppGetActiveDoc());
     }
     entered_ = true;
+    RegisterNotifications();
+    EnablePageViewInput(true);
     UpdateControls(true);
     return true;
 }
@@ -246,6 +279,8 @@ bool DlgVersion::LeavePage() {
         return true;
     for (int c = 0; c < 4 && c < m_listFiles->GetColumnCount(); ++c)
         data_->listColumnWidths[c] = ToDIP(m_listFiles->GetColumnWidth(c));
+    UnregisterNotifications();
+    EnablePageViewInput(false);
     data_->DetachDocument();
     entered_ = false;
     return true;
@@ -622,12 +657,15 @@ bool DlgVersion::OnContinue() {
     }
     // The window owns the model and its run context from now on.
     handed->MarkDescriptionTaken();
+    UnregisterNotifications();
+    EnablePageViewInput(false);
     Hide();
     data_ = nullptr;
     runContext_ = nullptr;
     ownContext_ = false;
     entered_ = false;
     DialogWxBasic::UnregisterModelessDialog(this);
+    RestoreHandTool(nullptr);
     CloseVersionDialog();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/versioning/rc_version.h"
+#include "toolui/acrobat_events.h"
 #include "view/qvx_dlg_util.h"
 
 class ProgressWxCtrl;
@@ -17,9 +18,10 @@ class VersionData;
 class wxListEvent;
 class wxSplitterEvent;
 
-class wxSplitterEvent;
-
-class DlgVersion : public RCVersion {
+// The dialog is a host tool of its own ("Tovanex 2021: Vers"): active while it shows, the host's
+// previous tool back when it hides; it hears the host and takes page-view input between
+// EnterPage and LeavePage.
+class DlgVersion : public RCVersion, public AcrobatEvents {
 public:
     // Without a model the dialog makes a fresh one; a description path goes into the model.
     DlgVersion(wxWindow* parent, VersionData* data, const std::string& descriptionPath);
@@ -39,6 +41,10 @@ public:
     bool LeavePage();
     void UpdateControls(bool fromModel);
     void EnableControls();
+
+    // The application will quit: the dialog lets its document go and closes.
+    bool WantsAppNotify() override { return true; }
+    void OnAppNotify() override;
 
     // How far the splitter's sash moves when the dialog's height changes by d, with F and M
     // what the file and message lists lack (negative: room to spare), whether the lower pane
@@ -68,6 +74,7 @@ private:
     void FitNameColumn(int widthChange);
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnActivate(wxActivateEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);

@@ -351,3 +351,38 @@ TEST_F(VersDialogTest, ATallerDialogGivesTheFileListWhatItLacks) {
     EXPECT_EQ(d->m_splitter->GetSashPosition(), sash + std::min(40, lacks));
     EXPECT_EQ(d->restoredSash(), d->m_splitter->GetSashPosition());
 }
+
+TEST_F(VersDialogTest, TheDialogIsItsOwnHostToolWhileItShows) {
+    AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
+    ASSERT_NE(hand, nullptr);
+    AVAppSetActiveTool(hand, true);
+    DlgVersion* d = show();
+    ASSERT_NE(d, nullptr);
+    AVTool mine = AVAppGetToolByName(ASAtomFromString("Tovanex 2021: Vers"));
+    ASSERT_NE(mine, nullptr);
+    // Shown: the dialog's tool is the host's active one.
+    EXPECT_EQ(AVAppGetActiveTool(), mine);
+    EXPECT_TRUE(d->IsToolActive());
+    // Hidden: the tool before it is back.
+    d->ShowDialog(false);
+    fptest::pumpWindows();
+    EXPECT_FALSE(d->IsShown());
+    EXPECT_EQ(AVAppGetActiveTool(), hand);
+    // Shown again and closed by its title-bar button: the same.
+    d->ShowDialog(true);
+    ASSERT_TRUE(fptest::showAndSettle(d));
+    EXPECT_EQ(AVAppGetActiveTool(), mine);
+    d->Close();
+    fptest::pumpWindows();
+    EXPECT_EQ(GetVersionDialog(), nullptr);
+    EXPECT_EQ(AVAppGetActiveTool(), hand);
+    // Continue hands the model on and gives the host its tool back.
+    d = show();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(AVAppGetActiveTool(), AVAppGetToolByName(ASAtomFromString("Tovanex 2021: Vers")));
+    select(d, {0, 1, 2});
+    fptest::clickButton(d->m_buttonContinue);
+    fptest::pumpWindows();
+    EXPECT_EQ(GetVersionDialog(), nullptr);
+    EXPECT_EQ(AVAppGetActiveTool(), hand);
+}
