@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/object.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "toolui/dialog_data.h"
 #include "view/graphic_handler.h"
 
+class BarcodeData;
 class PageEditHistory;
 class PDFFont;
 class PDFImageInfo;
@@ -307,13 +309,9 @@ public:
     // The selected texts take the font of that name: one of the page, or the embedded system
     // font of that name entered as "Fx<n>" where the old font is listed.
     bool ReplaceFont(const char* name);
-    // The barcode a selected form carries (its type number and encoded text); null for any
-    // other selection.
-    struct BarcodeInfo {
-        int type = 0;
-        std::string data;
-    };
-    std::unique_ptr<BarcodeInfo> GetBarcodeInfo();
+    // The settings of the placed barcode the selected form is, re-created from the form (type,
+    // content and the rest); null for any other selection.
+    ObjRef<BarcodeData> GetSelectedBarcode();
     // Forms stay one object when they are PostScript or placed barcodes.
     static bool MarkTest(ASInt32 value, CosObj form);
 

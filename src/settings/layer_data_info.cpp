@@ -12,7 +12,6 @@
 #include "base/fp_string_table.h"
 #include "color/profile_inspection.h"
 #include "marks/barcode_data.h"
-#include "marks/barcode_generator.h"
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_func.h"
@@ -460,18 +459,11 @@ bool LayerData::IsFontEmbedded() {
     return font && font->embedded;
 }
 
-std::unique_ptr<LayerData::BarcodeInfo> LayerData::GetBarcodeInfo() {
+ObjRef<BarcodeData> LayerData::GetSelectedBarcode() {
     if (selected_ != 1 || !first_ || first_->getKind() != PDFLayer::kForm)
-        return nullptr;
+        return ObjRef<BarcodeData>();
     auto* form = dynamic_cast<PDFXObjLayer*>(first_);
     if (!form || CosObjGetType(form->object()) != CosStream)
-        return nullptr;
-    ObjRef<BarcodeData> data =
-        ObjRef<BarcodeData>::adopt(BarcodeGenerator::ReadSettings(CosStreamDict(form->object())));
-    if (!data)
-        return nullptr;
-    auto info = std::make_unique<BarcodeInfo>();
-    info->type = data->GetType();
-    info->data = data->GetContent();
-    return info;
+        return ObjRef<BarcodeData>();
+    return ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(form->object()));
 }

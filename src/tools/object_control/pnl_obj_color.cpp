@@ -555,11 +555,11 @@ void PnlObjColor::RefreshAll() {
                 }
             } else {
                 ShowSection(m_shadeSection, false);
-                if (std::unique_ptr<LayerData::BarcodeInfo> record =
-                        m_layerData->GetBarcodeInfo()) {
-                    const char* type = GetBarcodeTypeName(record->type);
+                if (ObjRef<BarcodeData> barcode = m_layerData->GetSelectedBarcode()) {
+                    const char* type = GetBarcodeTypeName(barcode->GetType());
                     m_barcodeTypeText->SetLabel(objColorUtf8(type));
-                    m_barcodeValueText->SetLabel(objColorUtf8(record->data.c_str()));
+                    const char* content = barcode->GetContent();
+                    m_barcodeValueText->SetLabel(objColorUtf8(content ? content : ""));
                     ShowSection(m_barcodeSection, true);
                 } else {
                     ShowSection(m_barcodeSection, false);
