@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/code_page.h"
 #include "base/config_file.h"
 #include "color/cmm_para.h"
 #include "reader_files.h"
@@ -28,6 +29,15 @@ struct Profiles {
     }
 };
 
+// A key file's profile name of bytes that are not UTF-8 takes more bytes in the JSON form, and
+// may then pass the name limit: that saved set is refused, as any set with a name beyond it.
+bool hasNameBeyondUTF8(const CmmPara& set) {
+    for (const auto& name : set.profileName)
+        if (name && !isValidUTF8(name->data(), name->size()))
+            return true;
+    return false;
+}
+
 std::unique_ptr<CmmPara> savedAndRead(const CmmPara& set, const std::filesystem::path& file,
                                       const std::string& folder) {
     if (file.extension() == ".json") {
@@ -39,7 +49,7 @@ std::unique_ptr<CmmPara> savedAndRead(const CmmPara& set, const std::filesystem:
             std::abort();
     }
     auto read = CmmData::ReadSetFile(file.string(), folder.c_str());
-    if (!read)
+    if (!read && !(file.extension() == ".json" && hasNameBeyondUTF8(set)))
         std::abort(); // a saved set reads
     return read;
 }
@@ -55,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto set = CmmData::ReadSetFile(file.string(), profiles.folder.c_str())) {
         const std::filesystem::path saved = dir / (mode & 1 ? "saved.json" : "saved");
         auto once = savedAndRead(*set, saved, profiles.folder);
-        auto twice = savedAndRead(*once, saved, profiles.folder);
-        if (!once->isEqual(*twice))
+        auto twice = once ? savedAndRead(*once, saved, profiles.folder) : nullptr;
+        if (once && twice && !once->isEqual(*twice))
             std::abort(); // saving a saved set changes nothing
     }
     fuzzfiles::checkFileHandles();

@@ -116,6 +116,10 @@ public:
     // The JSON form: a new dictionary holding "ColorMatch".
     std::unique_ptr<JSONDict> toJSON() const;
     bool readJSON(const JSONObject* json, const char* folder);
+    // The JSON form checked with configRules before it is read: each member's value, under the
+    // key-file key it stands for, in the range of its field, intents and filters by their names,
+    // and the output profile given. False, with fault naming the member, when one does not fit.
+    static bool checkJSON(const JSONObject* json, std::string* fault);
     // One profile slot ("ICC", "Use") and one kind ("RI", "BPC"); a negative index leaves that
     // half out.
     std::unique_ptr<JSONDict> slotToJSON(int slot, int kind) const;

@@ -1,10 +1,16 @@
 // The JSON form of a colour-matching parameter set: one dictionary with the member "ColorMatch".
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "base/config_file.h"
 #include "base/json_object.h"
+#include "base/key_set_check.h"
 #include "base/text_convert.h"
 #include "color/cmm_para.h"
 
@@ -138,7 +144,175 @@ std::string slashes(std::string name) {
     return name;
 }
 
+// The text a member's value stands for in the key-file form; what its rule then takes or refuses.
+// A boolean stands for 1 or 0 only where the key is a flag (a number's reader passes it over).
+std::string valueText(const JSONObject* v, bool flag) {
+    if (v->isBoolean())
+        return flag ? (v->asBool() ? "1" : "0") : (v->asBool() ? "true" : "false");
+    if (v->isNumber()) {
+        const double d = v->asDouble();
+        if (std::isnan(d))
+            return "nan";
+        if (std::isinf(d))
+            return d < 0 ? "-inf" : "inf";
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", d);
+        return buffer;
+    }
+    if (v->isString())
+        return wideToUtf8(v->asString());
+    return v->isArray() ? "[...]" : "{...}";
+}
+
+// The members of the JSON form and the key-file keys they stand for.
+enum class MemberKind { kValue, kIntent, kFilter };
+struct MemberKey {
+    std::string path; // members from "ColorMatch", '/' between them
+    std::string key;
+    MemberKind kind = MemberKind::kValue;
+};
+
+const std::vector<MemberKey>& memberKeys() {
+    static const std::vector<MemberKey> keys = [] {
+        std::vector<MemberKey> k;
+        // A slot's profile, its use flag, its intent and black point compensation.
+        auto slot = [&](const std::string& at, const char* profile, const char* use,
+                        const char* kind) {
+            if (profile) {
+                k.push_back({at + "/ICC", profile});
+                k.push_back({at + "/Use", use});
+            }
+            if (kind) {
+                k.push_back({at + "/RI", std::string("RI_") + kind, MemberKind::kIntent});
+                k.push_back({at + "/BPC", std::string("BPC_") + kind});
+            }
+        };
+        slot("CMM/RGBLab/Ima", nullptr, nullptr, "CAL_IMAGE");
+        slot("CMM/RGBLab/Gra", nullptr, nullptr, "CAL_GRAFIK");
+        slot("CMM/ICCCMYK/Ima", nullptr, nullptr, "ICC_IMAGE");
+        slot("CMM/ICCCMYK/Gra", nullptr, nullptr, "ICC_GRAFIK");
+        slot("CMM/Spot/Ima", nullptr, nullptr, "SPOT_IMAGE");
+        slot("CMM/Spot/Gra", nullptr, nullptr, "SPOT_GRAFIK");
+        slot("CMM/Target", "OUT_PROFILE", "USE_OUT_PROFILE", nullptr);
+        slot("CMM/Lab", "LAB_PROFILE", "USE_LAB_PROFILE", nullptr);
+        slot("Device/CMYK/Ima", "CMYK_IMAGE_PROFILE", "USE_CMYK_IMAGE", "CMYK_IMAGE");
+        slot("Device/CMYK/Gra", "CMYK_GRAFIK_PROFILE", "USE_CMYK_GRAFIK", "CMYK_GRAFIK");
+        slot("Device/RGB/Ima", "RGB_IMAGE_PROFILE", "USE_RGB_IMAGE", "RGB_IMAGE");
+        slot("Device/RGB/Gra", "RGB_GRAFIK_PROFILE", "USE_RGB_GRAFIK", "RGB_GRAFIK");
+        slot("Device/DevN/Ima", "DEVN_IMAGE_PROFILE", "USE_DEVN_IMAGE", "DEVN_IMAGE");
+        slot("Device/DevN/Gra", "DEVN_GRAFIK_PROFILE", "USE_DEVN_GRAFIK", "DEVN_GRAFIK");
+        slot("Device/Gray/Ima", "GRAY_IMAGE_PROFILE", "USE_GRAY_IMAGE", "GRAY_IMAGE");
+        slot("Device/Gray/Gra", "GRAY_GRAFIK_PROFILE", "USE_GRAY_GRAFIK", "GRAY_GRAFIK");
+        const MemberKey rest[] = {
+            {"CMM/Target/CS", "TRGCS"},
+            {"CMM/Ignore/CMYK", "IGN_CMYKEP"},
+            {"CMM/Ignore/Gray", "IGN_GRAY"},
+            {"CMM/Ignore/RGB", "IGN_RGB"},
+            {"CMM/PDFX/Target", "UPDFX"},
+            {"CMM/PDFX/Source", "SPDFX"},
+            {"CMM/PDFX/Create", "CPDFX"},
+            {"CMM/DefaultIntent", "RI_DEFAULT", MemberKind::kIntent},
+            {"Device/CMYK/Ima/KisK", "BLACK_IMA"},
+            {"Device/CMYK/Gra/KisK", "BLACK_GRA"},
+            {"Device/CMYK/Default", "CMYK_PROFILE"},
+            {"Device/CMYK/OvpCMM", "CMYKOPCMM"},
+            {"Device/CMYK/PartCMM", "CMYKPartCMM"},
+            {"Device/CMYK/BlendCMM", "CMYKBldCMM"},
+            {"Device/CMYK/SpotCMM", "SpotCMYKMode"},
+            {"Device/Gray/Ima/UseCMYK", "CMMG_IMA"},
+            {"Device/Gray/Gra/UseCMYK", "CMMG_GRA"},
+            {"Overprint/ColorKO", "COLKO"},
+            {"Overprint/GrayKO", "GRAYKO"},
+            {"Overprint/BlackOvp", "BLACKOP"},
+            {"Overprint/BlackLimit", "BLACKLM"},
+            {"Overprint/BlackType", "BLACKType"},
+            {"Overprint/CMYKOPM", "CMYKOP"},
+            {"Overprint/WhiteKO", "OPW2KO"},
+            {"Overprint/OvpGray", "GRAY2CMYK"},
+            {"Overprint/PaperBG", "PaperBG"},
+            {"General/SpotMap", "SPOT_MAP"},
+            {"General/All/Create", "CSALL"},
+            {"General/All/Map", "MSALL"},
+            {"General/All/Delete", "DSALL"},
+            {"General/ToGray/RGB", "RGB2GRAY"},
+            {"General/ToGray/RGBDelta", "RGBDELTA"},
+            {"General/ToGray/CMYK", "CMY2GRAY"},
+            {"General/ToGray/CMYKDelta", "CMYDELTA"},
+            {"General/ToGray/BlackCMY", "BLACK2K"},
+            {"General/ToGray/FatBlack", "FATK2K"},
+            {"General/ForceZero", "FORCEZERO"},
+            {"General/Filter", "IMAFILT", MemberKind::kFilter},
+            {"General/Quality", "JPEGQ"},
+        };
+        k.insert(k.end(), std::begin(rest), std::end(rest));
+        return k;
+    }();
+    return keys;
+}
+
+const JSONObject* memberAt(const JSONObject* dict, const std::string& at) {
+    size_t from = 0;
+    while (dict && from <= at.size()) {
+        const size_t slash = std::min(at.find('/', from), at.size());
+        dict = member(dict, utf8ToWide(at.substr(from, slash - from).c_str()).c_str());
+        from = slash + 1;
+    }
+    return dict;
+}
+
 } // namespace
+
+bool CmmPara::checkJSON(const JSONObject* json, std::string* fault) {
+    auto refuse = [&](std::string text) {
+        if (fault)
+            *fault = std::move(text);
+        return false;
+    };
+    const JSONObject* cm = member(json, L"ColorMatch");
+    if (!cm)
+        cm = json;
+    if (!cm || !cm->isDict())
+        return refuse("key \"ColorMatch\" is no dictionary");
+    auto isFlag = [](const std::string& key) {
+        for (const KeyRule& rule : configRules())
+            if (rule.key == key)
+                return rule.kind == KeyRule::kNumber && rule.min == 0 && rule.max == 1;
+        return false;
+    };
+    // The JSON form has no version member: it is the version the rules know.
+    ConfigFile file;
+    file.SetString("CMM_VERS", "1");
+    for (const MemberKey& m : memberKeys()) {
+        const JSONObject* v = memberAt(cm, m.path);
+        if (!v)
+            continue;
+        std::string text = valueText(v, isFlag(m.key));
+        if (m.kind == MemberKind::kIntent) {
+            const int intent = v->isString() ? intentFromText(v->asString()) : 5;
+            if (intent == 5 && !(v->isString() && v->asString() == L"Unknown"))
+                return refuse("key \"" + m.path + "\": \"" + text + "\" is not an intent name");
+            text = std::to_string(intent);
+        } else if (m.kind == MemberKind::kFilter) {
+            const int filter = v->isString() ? imageFilterFromName(text.c_str()) : -1;
+            if (filter < 0 || (filter == 0 && text != "Auto"))
+                return refuse("key \"" + m.path + "\": \"" + text + "\" is not a filter name");
+            text = std::to_string(filter);
+        }
+        file.SetString(m.key.c_str(), text.c_str());
+    }
+    std::string keyFault;
+    if (KeySetCheck::check(file, configRules(), &keyFault))
+        return true;
+    // The fault names the key-file key; the user's file has the member.
+    for (const MemberKey& m : memberKeys()) {
+        const std::string named = "key \"" + m.key + "\"";
+        if (keyFault.compare(0, named.size(), named) == 0) {
+            keyFault.replace(0, named.size(), "key \"" + m.path + "\"");
+            break;
+        }
+    }
+    return refuse(std::move(keyFault));
+}
 
 int imageFilterFromName(const char* name) {
     if (!name)

@@ -153,6 +153,24 @@ PDFTool* CmmData::GetPDFTool() const {
     return tool_.get();
 }
 
+namespace {
+
+// The names are plain names of the profile folder: one the folder lacks stays a missing file
+// there, never a file of the working folder by its bare name. defaultName is the default CMYK
+// profile's name as the set gives it, or null.
+void keepInProfileFolder(CmmPara& set, const char* folder, const char* defaultName = nullptr) {
+    const std::string dir = folder ? folder : "";
+    if (dir.empty())
+        return;
+    for (int slot = 0; slot < CmmPara::kSlots; ++slot)
+        if (set.profileName[slot])
+            set.profilePath[slot] = dir + *set.profileName[slot];
+    if (defaultName && *defaultName)
+        set.defaultProfile = dir + defaultName;
+}
+
+} // namespace
+
 std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder,
                                               std::string* fault) {
     std::error_code ec;
@@ -161,6 +179,7 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
             *fault = "no such file";
         return nullptr;
     }
+    std::string jsonFault; // why a JSON set did not parse, said when it is no key file either
     if (cmmEndsWithJson(path)) {
         std::string text;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -172,11 +191,21 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
         }
         if (!text.empty()) {
             JSONParser parser(text);
+            jsonFault = "no JSON set: " + parser.errorMessage;
             if (parser.ok()) {
+                // The same rules as a key file's, before anything is taken from it.
+                if (!CmmPara::checkJSON(parser.root.get(), fault))
+                    return nullptr;
                 bool ok = false;
                 auto set = std::make_unique<CmmPara>(parser.root.get(), folder, &ok);
-                if (ok)
+                if (ok) {
+                    // The check took only a plain name, which the reader keeps bare when the
+                    // working folder has a file of that name.
+                    const std::string def = set->defaultProfile;
+                    keepInProfileFolder(*set, folder,
+                                        KeySetCheck::isPlainFileName(def) ? def.c_str() : nullptr);
                     return set;
+                }
             }
         }
     }
@@ -184,8 +213,11 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
     // any other text would otherwise read as a set of defaults), and only when every value fits
     // its field: a run must not go on with a clamped or ignored value.
     ConfigFile file;
-    if (!KeySetCheck::read(path, file, CmmPara::configRules(), fault))
+    if (!KeySetCheck::read(path, file, CmmPara::configRules(), fault)) {
+        if (fault && !jsonFault.empty())
+            *fault = jsonFault;
         return nullptr;
+    }
     bool ok = false;
     auto set = std::make_unique<CmmPara>(file, &ok, folder);
     if (!ok) {
@@ -193,18 +225,11 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
             *fault = "key \"CMM_VERS\": another version";
         return nullptr;
     }
-    // The names are plain names of the profile folder: one the folder lacks stays a missing
-    // file there, never a file of the working folder by its bare name.
-    const std::string dir = folder ? folder : "";
-    if (!dir.empty()) {
-        for (int slot = 0; slot < CmmPara::kSlots; ++slot)
-            if (set->profileName[slot])
-                set->profilePath[slot] = dir + *set->profileName[slot];
-        const char* text = nullptr;
-        if (file.GetString("CMYK_PROFILE", &text) == ConfigFile::kOk && text && *text &&
-            std::strcmp(text, "/") != 0)
-            set->defaultProfile = dir + text;
-    }
+    const char* text = nullptr;
+    if (file.GetString("CMYK_PROFILE", &text) != ConfigFile::kOk || !text ||
+        std::strcmp(text, "/") == 0)
+        text = "";
+    keepInProfileFolder(*set, folder, text);
     return set;
 }
 

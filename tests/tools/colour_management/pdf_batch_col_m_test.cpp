@@ -172,6 +172,112 @@ TEST(PDFBatchColM, SetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
     }
 }
 
+// A set saved as JSON is held to the key file's rules: each member by the key it stands for,
+// the set and the member named in the refusal, nothing written; a well-formed one converts.
+TEST(PDFBatchColM, JSONSetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir);
+    const fs::path built = fptest::binaryDir() / "plug_ins";
+    // The members a case changes, each given as its JSON text (null: left out).
+    struct Members {
+        const char* target = R"("FOGRA39_coated.icc")";
+        const char* use = "true";
+        const char* intent = R"("Perceptual")";
+        const char* limit = "9500";
+        const char* type = "3";
+        const char* quality = "80";
+        const char* filter = R"("Zip")";
+        const char* other = R"("FOGRA39_coated.icc")";
+    };
+    auto set = [](const Members& m) {
+        std::string target = "{";
+        if (m.target)
+            target += std::string(R"("ICC":)") + m.target + R"(,"Use":)" + m.use;
+        target += "}";
+        return std::string(R"({"ColorMatch":{"CMM":{"Target":)") + target +
+               R"(,"DefaultIntent":)" + m.intent +
+               R"(},"Device":{"CMYK":{"Ima":{"KisK":1,"RI":"Perceptual","BPC":true},"Default":)" +
+               m.other + R"(}},"Overprint":{"BlackLimit":)" + m.limit + R"(,"BlackType":)" +
+               m.type + R"(},"General":{"Filter":)" + m.filter + R"(,"Quality":)" + m.quality +
+               "}}}";
+    };
+    auto with = [](auto change) {
+        Members m;
+        change(m);
+        return m;
+    };
+    const std::string fullPath = "\"" + (built / "profiles" / "FOGRA39_coated.icc").string() + "\"";
+    struct Case {
+        const char* what;
+        std::string set;
+        const char* key; // named in the refusal; null: the set runs
+    };
+    const Case cases[] = {
+        {"well formed", set({}), nullptr},
+        {"black limit beyond any number", set(with([](Members& m) { m.limit = "1e300"; })),
+         "Overprint/BlackLimit"},
+        {"black limit beyond a double", set(with([](Members& m) { m.limit = "1e999"; })),
+         "Overprint/BlackLimit"},
+        {"black limit as text", set(with([](Members& m) { m.limit = R"("ten")"; })),
+         "Overprint/BlackLimit"},
+        {"negative object kinds", set(with([](Members& m) { m.type = "-1"; })),
+         "Overprint/BlackType"},
+        {"quality of a fraction", set(with([](Members& m) { m.quality = "50.5"; })),
+         "General/Quality"},
+        {"quality as a boolean", set(with([](Members& m) { m.quality = "true"; })),
+         "General/Quality"},
+        {"unknown intent", set(with([](Members& m) { m.intent = R"("Sideways")"; })),
+         "CMM/DefaultIntent"},
+        {"intent as a number", set(with([](Members& m) { m.intent = "77"; })),
+         "CMM/DefaultIntent"},
+        {"unknown filter", set(with([](Members& m) { m.filter = R"("Gif")"; })),
+         "General/Filter"},
+        {"use flag of 2", set(with([](Members& m) { m.use = "2"; })), "CMM/Target/Use"},
+        {"no output profile", set(with([](Members& m) { m.target = nullptr; })),
+         "CMM/Target/ICC"},
+        {"output profile up the folders",
+         set(with([](Members& m) { m.target = R"("../../../../etc/passwd")"; })),
+         "CMM/Target/ICC"},
+        {"output profile by its full path",
+         set(with([&](Members& m) { m.target = fullPath.c_str(); })), "CMM/Target/ICC"},
+        {"default profile in a folder",
+         set(with([](Members& m) { m.other = R"("sub/FOGRA39_coated.icc")"; })),
+         "Device/CMYK/Default"},
+        {"not JSON", R"({"ColorMatch":{"Overprint":{"BlackLimit":NaN}}})", "no JSON set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir run;
+        const fs::path user = run.path() / "user";
+        fs::create_directories(user / "ColorSets");
+        fs::create_directories(user / "ICCProfiles");
+        for (const auto& entry : fs::directory_iterator(built / "profiles"))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
+        fptest::writeFile(user / "ColorSets" / "Mine.json", c.set);
+        const BatchRun r = batch(run, input, "ColMSet = \"Mine.json\"", user);
+        if (!c.key) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_TRUE(fs::exists(run.path() / "out" / "art.pdf")) << r.out;
+            EXPECT_NE(r.out.find("converted"), std::string::npos) << r.out;
+            EXPECT_EQ(qpdfCheck(run.path() / "out" / "art.pdf"), "");
+            TestDoc doc(run.path() / "out" / "art.pdf");
+            const std::string content = contentText(doc.page(0));
+            EXPECT_EQ(content.find(" rg"), std::string::npos) << content;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        const std::string named = std::string(c.key).find('/') == std::string::npos
+                                      ? std::string(c.key)
+                                      : "key \"" + std::string(c.key) + "\"";
+        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"Mine.json\", " +
+                             named),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(run.path() / "out")) << r.out;
+    }
+}
+
 TEST(PDFBatchColM, TheStandardSetTurnsNeutralRGBIntoGray) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir);
