@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,13 +172,41 @@ bool PDFContentBuf::putDoubles(const double* x, int count, int code) {
 
 namespace {
 
-// The 16.16 value a reader makes of the number text (nearest step, as the content lexer does).
-bool readsBackAs(const char* text, ASFixed f) {
-    double v = 0;
-    const char* end = text + std::strlen(text);
-    if (std::from_chars(text, end, v).ptr != end)
-        return false;
+constexpr int64_t kTens[] = {1, 10, 100, 1000, 10000, 100000};
+
+// The magnitude of f rounded half up to d decimals, in units of the last decimal (the text
+// ASFixedToCString writes for those decimals).
+int64_t scaledTo(ASFixed f, int d) {
+    const int64_t mag = std::llabs(static_cast<int64_t>(f));
+    return (mag * kTens[d] * 2 + 65536) / (2 * 65536);
+}
+
+// Whether the text of that value reads back as f (the nearest 16.16 step, as the content
+// lexer takes it). The quotient of two exact integers is the double nearest the decimal, as
+// reading the text gives it.
+bool readsBackAs(ASFixed f, int64_t scaled, int d) {
+    const double v = static_cast<double>(f < 0 ? -scaled : scaled) / static_cast<double>(kTens[d]);
     return std::lround(v * 65536.0) == static_cast<long>(f);
+}
+
+int writeScaled(char* buffer, ASFixed f, int64_t scaled, int d) {
+    char* p = buffer;
+    if (f < 0 && scaled != 0)
+        *p++ = '-';
+    p = std::to_chars(p, buffer + 40, scaled / kTens[d]).ptr;
+    int64_t frac = scaled % kTens[d];
+    if (frac != 0) {
+        int digits = d;
+        for (; frac % 10 == 0; frac /= 10)
+            --digits;
+        *p++ = '.';
+        char* end = p + digits;
+        for (char* q = end; q > p; frac /= 10)
+            *--q = static_cast<char>('0' + frac % 10);
+        p = end;
+    }
+    *p = 0;
+    return static_cast<int>(p - buffer);
 }
 
 } // namespace
@@ -187,14 +216,14 @@ int formatFixed(char* buffer, ASFixed f, int decimals) {
     // that reads back to the same value (0.1 is stored as 0.100006 and would come back as
     // .10001): the fewest decimals that read back unchanged are written, so values read from
     // a page are written as they stood. Fewer decimals than asked can only shorten the text.
+    // Worked out in integers: numbers are most of a page's content.
     const int most = decimals < 0 ? 0 : (decimals > 5 ? 5 : decimals);
     for (int d = 0; d < most; ++d) {
-        ASFixedToCString(f, buffer, 40, static_cast<ASInt16>(d));
-        if (readsBackAs(buffer, f))
-            return static_cast<int>(std::strlen(buffer));
+        const int64_t scaled = scaledTo(f, d);
+        if (readsBackAs(f, scaled, d))
+            return writeScaled(buffer, f, scaled, d);
     }
-    ASFixedToCString(f, buffer, 40, static_cast<ASInt16>(most));
-    return static_cast<int>(std::strlen(buffer));
+    return writeScaled(buffer, f, scaledTo(f, most), most);
 }
 
 bool PDFContentBuf::putFixed(ASFixed f, int decimals) {

@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_content_buf.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -170,6 +171,42 @@ TEST(PDFContentBuf, FixedValuesReadBackUnchangedInTheFewestDecimals) {
             differ += std::strcmp(a, b) != 0;
         }
     }
+    EXPECT_EQ(differ, 0u);
+}
+
+// The fewest decimals are found in integers: the text is the one the host's own formatter gives
+// for the first number of decimals whose text, read as a double, comes back as the same 16.16
+// value, over every step of the first units and a sweep of the whole range, at every precision.
+TEST(PDFContentBuf, FixedTextsAreTheHostsTextOfTheFewestDecimalsThatReadBack) {
+    costest::bindHost();
+    auto byHost = [](ASFixed f, int decimals, char* out) {
+        for (int d = 0; d < decimals; ++d) {
+            ASFixedToCString(f, out, 48, static_cast<ASInt16>(d));
+            double v = 0;
+            const char* end = out + std::strlen(out);
+            if (std::from_chars(out, end, v).ptr == end &&
+                std::lround(v * 65536.0) == static_cast<long>(f))
+                return;
+        }
+        ASFixedToCString(f, out, 48, static_cast<ASInt16>(decimals));
+    };
+    std::vector<ASFixed> values;
+    for (ASFixed f = -3 * 65536; f <= 3 * 65536; ++f)
+        values.push_back(f);
+    for (int64_t f = -0x7FFFFFFFLL; f <= 0x7FFFFFFFLL; f += 7919)
+        values.push_back(static_cast<ASFixed>(f));
+    values.push_back(static_cast<ASFixed>(0x7FFFFFFF));
+    values.push_back(static_cast<ASFixed>(-0x7FFFFFFF - 1));
+    size_t differ = 0;
+    for (int d = 0; d <= 5; ++d)
+        for (ASFixed f : values) {
+            char a[48], b[48];
+            const int n = formatFixed(a, f, d);
+            byHost(f, d, b);
+            differ += std::strcmp(a, b) != 0 || n != static_cast<int>(std::strlen(a));
+            if (differ == 1 && std::strcmp(a, b) != 0)
+                ADD_FAILURE() << "value " << f << " with " << d << " decimals: " << a << " vs " << b;
+        }
     EXPECT_EQ(differ, 0u);
 }
 
