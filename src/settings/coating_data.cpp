@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
 #include "coating/varnish_handler.h"
@@ -26,6 +27,10 @@
 #include "view/polygon_editor.h"
 
 namespace {
+
+// The coating batch command's read error of the ink table.
+constexpr uint16_t kCoatInkFileReadError = 56;
+
 
 constexpr const char* kCoatFlagKeys[] = {"COAT_FULL_PAGE", "COAT_BACKGROUND", "COAT_TEXT",
                                          "COAT_GRAPHIC",   "COAT_BITMAP",     "COAT_IMAGE",
@@ -110,13 +115,21 @@ bool CoatingData::IsEqual(const DialogData& other) const {
 
 void CoatingData::ReadSettings() {
     coatingInks_ = std::make_unique<SColTable>(10);
+    inkFault_.clear();
     const std::string path = inkFilePath();
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) {
+        // The table is the user's file: one damaged or with a value that does not fit its key
+        // is refused whole, as the batch command refuses it, not read up to the damage.
         ConfigFile file;
-        if (file.Read(path.c_str()) == ConfigFile::kOk) {
-            // A table that ends early keeps the inks before the damage.
-            coatingInks_->readConfig(file);
+        std::string fault;
+        if (!KeySetCheck::read(path, file, {}, &fault) ||
+            !KeySetCheck::check(file, SColTable::configRules(file), &fault)) {
+            inkFault_ = fault.empty() ? "damaged" : fault;
+        } else if (!coatingInks_->readConfig(file)) {
+            coatingInks_ = std::make_unique<SColTable>(10);
+            inkFault_ = "damaged";
+        } else {
             int32_t typed = 0;
             if (file.GetLong("InkTypeSet", typed) != ConfigFile::kOk || typed == 0) {
                 for (int i = 0; i < coatingInks_->getCount(); ++i) {
@@ -165,7 +178,8 @@ void CoatingData::ReadSettings() {
 }
 
 void CoatingData::WriteSettings() {
-    if (coatingInks_) {
+    // A refused table stays as the user has it, to be mended, never replaced by an empty one.
+    if (coatingInks_ && inkFault_.empty()) {
         ConfigFile file;
         coatingInks_->writeConfig(file);
         file.SetLong("InkTypeSet", 1);
@@ -292,6 +306,17 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
             context_->reportList->AddMessage(kReportStatus, "IDS_SpotRescan", nullptr);
         tool_ = std::make_unique<PDFToolX>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
                                            context_->info(), ResourceFolder());
+        // A refused ink table is named as the batch command names it: its read error, then the
+        // table and the key.
+        if (!inkFault_.empty() && context_->info()) {
+            const std::string path = inkFilePath();
+            context_->info()->addMessage(kInfoError, kCoatInkFileReadError, path.c_str(), true);
+            context_->info()->addMessageUTF8(
+                kInfoError, KeySetCheck::kRefusedCode,
+                KeySetCheck::refusal(std::filesystem::path(path).filename().string(), inkFault_)
+                    .c_str(),
+                false);
+        }
         const int32_t n = tool_->numPages();
         if (tool_->isPDFVT())
             SetRecordTree(tool_->readDPartTree());

@@ -176,6 +176,8 @@ private:
     std::unique_ptr<PolygonEditor> polygon_;
     Layer* hovered_ = nullptr;
     std::unique_ptr<SColTable> coatingInks_;
+    // Why the ink table was refused (empty when it read or is not there), said at binding.
+    std::string inkFault_;
     std::unique_ptr<SColTable> documentInks_;
     std::string coatingInk_;
     std::string separation_;

@@ -16,6 +16,7 @@
 #include "base/fp_string_table.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "settings/message_capture.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -233,6 +234,71 @@ TEST(CoatingData, BindingTakesTheDocumentInksAndAddsVarnish) {
     model.DetachDocument();
     EXPECT_TRUE(fs::is_regular_file(settings.user() / "ColorTables" / CoatingData::kInkFile));
     EXPECT_EQ(CoatingData().coatingInk(), "Varnish");
+}
+
+// A damaged "SCVarnish" is refused whole, not read up to the damage: binding names it as the
+// batch command does (its read error, then the table and the key), and the file is kept.
+TEST(CoatingData, ADamagedInkTableIsRefusedWithTheBatchCommandsMessage) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "spot.pdf";
+    ASSERT_TRUE(settingstest::runReportLab(
+        "from reportlab.lib.colors import CMYKColorSep\n"
+        "c.setFillColor(CMYKColorSep(0, 0.5, 1, 0, spotName='Gold'))\n"
+        "c.rect(100, 100, 200, 200, stroke=0, fill=1)\nc.showPage()\n",
+        file));
+    const std::string table = "SCT_VERS=1\nSCT_NUM=2\nSCT_NAME0=Gloss\n"
+                              "SCT_VAL0=1 2 0 4 -1 1 0 1 0 0 0 0 0\nSCT_NAME1=Matt\n"
+                              "SCT_VAL1=1 2 0 4 -1 1 0 1 0 0 0 0 0\nInkTypeSet=1\n";
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = table;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // null: the table serves
+    };
+    const Case cases[] = {
+        {"the second ink's values cut", table.substr(0, table.find("SCT_VAL1=") + 14),
+         "SCT_VAL1"},
+        {"a value that is no number", changed("1 2 0 4 -1 1 0 1", "1 2 0 4 nan 1 0 1"),
+         "SCT_VAL0"},
+        {"an output mode out of range", changed("SCT_VAL1=1 2 0", "SCT_VAL1=1 2 9"), "SCT_VAL1"},
+        {"as written", table, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path inks = settings.user() / "ColorTables" / CoatingData::kInkFile;
+        fs::create_directories(inks.parent_path());
+        fptest::writeFile(inks, c.text);
+        HostView view(file);
+        ToolRunContext run(coatEnglish());
+        settingstest::CapturedMessages list;
+        list.table = coatEnglish();
+        run.reportList = &list;
+        CoatingData model;
+        // Binding says what is wrong with the tool's files: it answers false then.
+        EXPECT_EQ(model.AttachDocument(&run, view.view()), c.key == nullptr) << list.text();
+        const std::string said = list.text();
+        model.DetachDocument();
+        if (!c.key) {
+            EXPECT_NE(model.coatingInks()->find("Matt"), nullptr) << said;
+            EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(model.coatingInks()->find("Gloss"), nullptr) << said;
+        EXPECT_NE(said.find("The file could not be read: " + inks.string()), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(std::string("The parameter set was refused before the run: "
+                                        "\"SCVarnish\", key \"") +
+                            c.key + "\""),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(fptest::readFile(inks), c.text); // kept for the user to mend
+    }
 }
 
 TEST(CoatingBatchDescription, LinesAsTheBatchListShowsThem) {
