@@ -96,17 +96,18 @@ void eatOneBlank(StmCursor& cur) {
         cur.get();
 }
 
-void literalString(StmCursor& cur, std::string& out) {
+// False when the data ends inside the string (out holds the bytes so far).
+bool literalString(StmCursor& cur, std::string& out) {
     int depth = 1;
     for (;;) {
         int c = cur.get();
         if (c < 0)
-            return; // unterminated: the bytes so far
+            return false;
         if (c == '(') {
             ++depth;
         } else if (c == ')') {
             if (--depth == 0)
-                return;
+                return true;
         } else if (c == '\r') {
             if (cur.peek() == '\n')
                 cur.get();
@@ -115,7 +116,7 @@ void literalString(StmCursor& cur, std::string& out) {
             c = cur.get();
             switch (c) {
             case -1:
-                return;
+                return false;
             case 'n':
                 c = '\n';
                 break;
@@ -151,12 +152,15 @@ void literalString(StmCursor& cur, std::string& out) {
     }
 }
 
-void hexString(StmCursor& cur, std::string& out) {
+bool hexString(StmCursor& cur, std::string& out) {
     int hi = -1;
+    bool closed = false;
     for (;;) {
         int c = cur.get();
-        if (c < 0 || c == '>')
+        if (c < 0 || c == '>') {
+            closed = c == '>';
             break;
+        }
         int v = hexValue(c);
         if (v < 0)
             continue; // blanks and junk are skipped
@@ -169,6 +173,7 @@ void hexString(StmCursor& cur, std::string& out) {
     }
     if (hi >= 0)
         out += static_cast<char>(hi * 16);
+    return closed;
 }
 
 // The value of the longest number at the start of text; isInt when it has no point.
@@ -228,7 +233,7 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
     case '(':
         cur.get();
         tok.kind = LexToken::String;
-        literalString(cur, tok.text);
+        tok.open = !literalString(cur, tok.text);
         return true;
     case '<':
         cur.get();
@@ -239,7 +244,7 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
             return true;
         }
         tok.kind = LexToken::String;
-        hexString(cur, tok.text);
+        tok.open = !hexString(cur, tok.text);
         return true;
     case '>':
         cur.get();
@@ -342,6 +347,12 @@ ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* client
         token->value = static_cast<ASInt32>(ASAtomFromString(tok.text.c_str()));
         break;
     case LexToken::String:
+        // A string the data ends inside is the mark of content cut short: its bytes are not
+        // handed out as if they were the text, and the caller learns where it stopped.
+        if (tok.open) {
+            cur.finish();
+            raise(cosSynErrGeneral);
+        }
         token->kind = kPDFLexString;
         if (tok.text.size() < sizeof token->text || !proc) {
             putText(token, tok.text);

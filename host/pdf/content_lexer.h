@@ -53,6 +53,7 @@ struct LexToken {
     enum Kind { None, Integer, Real, Keyword, Name, String } kind = None;
     double number = 0;
     std::string text; // keyword text, name without "/" (decoded), string bytes (decoded)
+    bool open = false; // a string the data ended inside
 };
 
 inline bool isPdfWhite(int c) {

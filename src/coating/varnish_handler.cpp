@@ -13,6 +13,7 @@
 #include "base/any_progress.h"
 #include "base/doc_helpers.h"
 #include "base/obj_list.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -244,6 +245,13 @@ LayerColor* VarnishHandler::inkColor(SColor* ink, int32_t fixedTint) {
     return new LayerColor(*space, &value, ASAtomNull, ASAtomNull, CosNewNull());
 }
 
+// A coating over damaged content would be saved with content that no reader takes as it is
+// (even the whole-page form, which reads nothing of the page): the page is refused instead.
+bool VarnishHandler::contentsRead() {
+    return PageContentsRead::checkPages(tool_->getPDDoc(), pageIndex_, pageIndex_,
+                                        tool_->getInfo());
+}
+
 void VarnishHandler::addInk(SColor* ink) {
     if (ink && ink->getName() && !inks_->contains(ink->getName()))
         inks_->add(ink, true);
@@ -336,6 +344,10 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, bool removeFi
     SColor* ink = params.ink;
     if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
         return 0;
+    if (!contentsRead()) {
+        fillCropBox(cropBox);
+        return 0;
+    }
     const int32_t tint = varnishFixedTint(params.tint);
     if (removeFirst && inks_->contains(ink->getName()))
         removeCoating(ink, false, nullptr);
@@ -443,6 +455,10 @@ int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
                                              double* cropBox) {
     if (!ink || !ink->getName() || !sourceInk || !tool_ || !tool_->getPDDoc())
         return 0;
+    if (!contentsRead()) {
+        fillCropBox(cropBox);
+        return 0;
+    }
     inks_->remove(sourceInk);
     if (inks_->contains(ink->getName()))
         removeCoating(ink, false, nullptr);

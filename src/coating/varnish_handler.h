@@ -144,6 +144,8 @@ private:
     void appendCoatingLayer(Layer* layer, Layer* start);
     void dropDuplicateLayers(Page* page, Layer* layer, Layer* start);
     void addInk(SColor* ink);
+    // False (error 200 with the page) when the page's content does not read whole.
+    bool contentsRead();
     // Replaces the page's coating streams by one for all of the page's coating inks.
     bool replaceCoatingStreams(bool notify);
     void applyClip(Layer* layer);

@@ -248,6 +248,8 @@ protected:
     std::vector<CosObj> ownResources(PDPage page);
 
     // Content rewrite.
+    // False (the page reported, its content kept) when the page's content does not read whole.
+    bool contentsRead(int32_t index, CosObj page);
     bool rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed);
     bool rewriteStream(StreamRun& run, CosObj stream);
     bool writePaperBackground(StreamRun& run, CosObj page);

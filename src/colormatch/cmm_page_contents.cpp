@@ -18,6 +18,7 @@
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
 #include "colormatch/cs_split.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/page_boxes.h"
@@ -110,7 +111,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
                 copySharedFormSpaces(previousResources, resources);
             }
             bool changed = false;
-            ok = rewritePage(j, page.get(), paper, &changed);
+            ok = contentsRead(j, page.obj()) && rewritePage(j, page.get(), paper, &changed);
             // What prints over the page converts with it; a page left as it was keeps its
             // annotations' looks too.
             if (ok)
@@ -139,6 +140,18 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
     } catch (...) {
         addError(kInfoError, 3, "CMMPage::CMMContents");
     }
+    return false;
+}
+
+// Damage the rewrite would carry over (a number beyond the range of PDF, a token no operator
+// takes, a string the data end inside) is named, and the page keeps its content as it does when
+// its rewrite fails. Data that cannot be decoded are the rewrite's own to report.
+bool CMMPage::contentsRead(int32_t index, CosObj page) {
+    PageContentsRead reader;
+    if (reader.readPage(page) || reader.dataDamaged())
+        return true;
+    reader.report(index, info_);
+    addError(kInfoWarning, 1007, "Contents");
     return false;
 }
 

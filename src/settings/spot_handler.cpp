@@ -16,6 +16,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/content/cmyk_parse.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/dpart_node.h"
@@ -330,12 +331,16 @@ bool SpotHandler::findUsedInks() {
         process[3] = process[3] || walker.usesBlack;
         for (size_t i = 0; i < seen.size() && i < walker.watchedFound.size(); ++i)
             seen[i] = seen[i] || walker.watchedFound[i];
-        if (!parsed) {
-            if (AnyInfo* info = tool_->getInfo())
-                info->addMessage(kInfoError, 200,
-                                 walker.errorText()[0] ? walker.errorText() : "", true);
-            ok = false;
+        // A damaged page is named with its damage, as the run names it; other refusals of the
+        // walker with the page they stopped on.
+        if (!parsed && PageContentsRead::checkPages(doc, p, p, tool_->getInfo())) {
+            if (AnyInfo* info = tool_->getInfo()) {
+                const std::string text = "page " + std::to_string(p + 1) + ": " +
+                                         walker.errorText();
+                info->addMessage(kInfoError, 200, text.c_str(), true);
+            }
         }
+        ok = ok && parsed;
     }
     if (!allSeen())
         for (int i = int(seen.size()) - 1; i >= 0; --i)

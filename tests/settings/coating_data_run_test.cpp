@@ -162,6 +162,44 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
     }
 }
 
+// A file whose first page's content no reader takes whole is refused by the panel's run as by
+// the batch command: message 200 with the page, the file left as it was, nothing coated. The
+// whole-page form, which reads nothing of the page, is refused too.
+TEST(CoatingDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    const fs::path damaged = dir / "damaged.pdf";
+    ASSERT_TRUE(settingstest::writeDamagedCopy(dir / "five.pdf", damaged));
+    const std::string before = fptest::readFile(damaged);
+    for (bool fullPage : {false, true}) {
+        SCOPED_TRACE(fullPage ? "whole page" : "objects");
+        HostView view(dir / "shapes.pdf");
+        ToolRunContext run(coatRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        CoatingData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        coatRunSettings(model);
+        model.fullPage = fullPage;
+        EXPECT_EQ(model.CreateFormsInFiles({damaged.string()}, false), 0);
+        EXPECT_NE(list.all().find("page 1: foo (unknown operator)"), std::string::npos)
+            << list.all();
+        model.DetachDocument();
+        EXPECT_EQ(fptest::readFile(damaged), before);
+    }
+    fptest::writeFile(dir / "p.txt", "VarnishCName = Varnish\n");
+    const auto r = fptest::runProgram(
+        {"env", "KV_STD_USERDATA=" + settings.user().string(),
+         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
+         "--params", (dir / "p.txt").string(), "-o", (dir / "out").string(), damaged.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("page 1: foo (unknown operator)"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out" / "damaged.pdf"));
+}
+
 TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
     WINDOWTEST_NEED_HOST();
     Settings settings;

@@ -77,6 +77,20 @@ std::string runPython(const std::string& script, const std::vector<std::string>&
     return r.exitCode == 0 ? r.out : std::string();
 }
 
+bool writeDamagedCopy(const std::filesystem::path& in, const std::filesystem::path& out) {
+    runPython(R"(
+import re, subprocess, sys
+qdf = subprocess.run(['qpdf', '--qdf', '--stream-data=uncompress', sys.argv[1], '-'],
+                     capture_output=True).stdout
+first = re.search(rb'\bre\b', qdf)
+edited = qdf[:first.end()] + b' foo' + qdf[first.end():]
+fixed = subprocess.run(['fix-qdf'], input=edited, capture_output=True, check=True).stdout
+open(sys.argv[2], 'wb').write(fixed)
+)",
+              {in.string(), out.string()});
+    return std::filesystem::exists(out);
+}
+
 bool runReportLab(const std::string& script, const std::filesystem::path& out) {
     const std::string head = "import sys\nfrom reportlab.pdfgen import canvas\n"
                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n";

@@ -57,5 +57,8 @@ bool runReportLab(const std::string& script, const std::filesystem::path& out);
 bool makeNumberedPages(const std::filesystem::path& out, int pages);
 // A Python script run with /usr/bin/python3 and the arguments; its output, or "" on failure.
 std::string runPython(const std::string& script, const std::vector<std::string>& args);
+// A copy of `in` whose first page's content holds an unknown operator, "foo", after its first
+// rectangle (qpdf's uncompressed form edited, its lengths mended by fix-qdf).
+bool writeDamagedCopy(const std::filesystem::path& in, const std::filesystem::path& out);
 
 } // namespace settingstest

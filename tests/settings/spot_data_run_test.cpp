@@ -173,6 +173,44 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
             EXPECT_EQ(values[3], 0) << plate << " " << plates;
 }
 
+// A file whose first page's content no reader takes whole is refused by the panel's run as by
+// the batch command: message 200 with the page, the file left as it was.
+TEST(SpotDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    const fs::path damaged = dir.path() / "damaged.pdf";
+    ASSERT_TRUE(settingstest::writeDamagedCopy(file, damaged));
+    const std::string before = fptest::readFile(damaged);
+    {
+        HostView view(file);
+        ToolRunContext run(spotRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        SpotData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        ASSERT_TRUE(model.SelectSet(model.FindSet("press.json")));
+        model.RunFiles({damaged.string()}, false);
+        EXPECT_NE(list.all().find("page 1: foo (unknown operator)"), std::string::npos)
+            << list.all();
+        model.DetachDocument();
+    }
+    EXPECT_EQ(fptest::readFile(damaged), before);
+    const fs::path params = dir.path() / "params.txt";
+    std::ofstream(params) << "SpotSet = press.json\n";
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
+                                       (dir.path() / "out").string(), damaged.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("page 1: foo (unknown operator)"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.path() / "out" / "damaged.pdf"));
+}
+
 TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
     WINDOWTEST_NEED_HOST();
     Settings settings;

@@ -9,6 +9,7 @@
 
 #include "base/c_locale.h"
 #include "base/obj_trfm.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -65,6 +66,11 @@ const char* skipBlanks(const char* p, const char* end) {
 
 bool onlyBlanks(const char* p, const char* end) {
     return skipBlanks(p, end) == end;
+}
+
+// A literal or hexadecimal string starts at p (not a dictionary's "<<").
+bool startsString(const char* p, const char* end) {
+    return p < end && (*p == '(' || (*p == '<' && (p + 1 == end || p[1] != '<')));
 }
 
 } // namespace
@@ -642,6 +648,7 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
     collector_.clear();
     bool ok = true;
     bool readFailed = false;
+    bool openString = false;
     ASErrorCode readError = 0;
     PDFLexToken record;
     record.size = sizeof record;
@@ -652,6 +659,8 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
         if (n < 0) {
             // The reader answers -1 at the end too: only text left unread is a failure.
             readFailed = at && !onlyBlanks(at, textEnd);
+            if (readFailed)
+                openString = startsString(skipBlanks(at, textEnd), textEnd);
             break;
         }
         if (n == 0 || record.kind == kPDFLexNone)
@@ -709,6 +718,8 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
         errorCode_ = 11;
         if (readError)
             ASGetErrorString(readError, errorText_, sizeof errorText_);
+        else if (openString)
+            copyText(errorText_, sizeof errorText_, PageContentsRead::kOpenString);
         else
             copyText(errorText_, sizeof errorText_, "Content token could not be read");
         ok = false;

@@ -1,0 +1,274 @@
+#include "pdf/content/page_contents_read.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/any_info.h"
+#include "pdf/content/pdf_parse_ops.h"
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_token_list.h"
+#include "pdf/cos/stream_data.h"
+
+namespace {
+
+constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
+// Forms drawn inside forms; deeper nesting is the interpreters' limit to judge, not damage.
+constexpr int kReadMaxDepth = 40;
+
+std::string readHostErrorText(ASErrorCode code) {
+    char text[256] = {};
+    ASGetErrorString(code, text, sizeof text);
+    return text;
+}
+
+// The operators of page content, as atoms, sorted; BI, BX and EX are handled by the reader.
+const std::vector<ASAtom>& readContentOperators() {
+    static const std::vector<ASAtom> atoms = [] {
+        std::vector<ASAtom> all;
+        for (int op = 1; op < kOpCount; ++op)
+            all.push_back(ASAtomFromString(kPDFParseOpNames[op]));
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    return atoms;
+}
+
+// The token as it stands in the data at p (blanks and comments before it skipped), cut short.
+std::string readTokenText(const char* p, const char* end) {
+    for (;;) {
+        while (p < end && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
+            ++p;
+        if (p == end || *p != '%')
+            break;
+        while (p < end && *p != '\r' && *p != '\n')
+            ++p;
+    }
+    std::string text;
+    while (p < end && text.size() < 64 && *p && !std::strchr(" \t\r\n\f()<>[]{}/%", *p))
+        text += *p++;
+    return text;
+}
+
+bool readOpensString(const char* p, const char* end) {
+    while (p < end && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
+        ++p;
+    return p < end && (*p == '(' || (*p == '<' && (p + 1 == end || p[1] != '<')));
+}
+
+void readDropInlineData(const char*, ASInt32, void*) {}
+
+// The entry of a dictionary or stream; null for anything else.
+CosObj readEntryOf(CosObj dict, const char* key) {
+    return pdfIsDictOrStream(dict) ? pdfDictGet(dict, key) : CosNewNull();
+}
+
+} // namespace
+
+bool PageContentsRead::fail(const std::string& why) {
+    reason_ = why;
+    return false;
+}
+
+void PageContentsRead::report(int32_t page, AnyInfo* info) const {
+    if (!info)
+        return;
+    const std::string text = "page " + std::to_string(page + 1) + ": " + reason_;
+    info->addMessage(kInfoError, kReadContentUnreadable, text.c_str(), false);
+}
+
+bool PageContentsRead::readPage(CosObj page) {
+    reason_.clear();
+    dataDamaged_ = false;
+    doc_ = CosObjGetDoc(page);
+    pageResources_ = readEntryOf(page, "Resources");
+    if (CosObjGetType(pageResources_) != CosDict)
+        pageResources_ = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
+    const CosObj contents = readEntryOf(page, "Contents");
+    if (CosObjGetType(contents) == CosStream)
+        return readStream(contents, pageResources_, 0);
+    if (CosObjGetType(contents) == CosArray) {
+        const int n = CosArrayLength(contents);
+        for (int i = 0; i < n; ++i) {
+            const CosObj e = CosArrayGet(contents, i);
+            if (CosObjGetType(e) == CosStream && !readStream(e, pageResources_, 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PageContentsRead::readStream(CosObj stream, CosObj resources, int depth) {
+    if (depth > kReadMaxDepth)
+        return true;
+    if (CosObjIsIndirect(stream)) {
+        const int32_t id = CosObjGetID(stream);
+        if (std::find(read_.begin(), read_.end(), id) != read_.end())
+            return true;
+        read_.push_back(id);
+    }
+    if (pdfNameIs(pdfDictGet(stream, "Subtype2"), "PS") || CosStreamLength(stream) <= 0)
+        return true;
+    std::vector<char> data;
+    bool whole = false;
+    ASErrorCode error = 0;
+    const bool opened = pdfTry(
+        [&] {
+            ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
+            DURING
+            whole = pdfReadWholeStream(stm, data);
+            // Damaged data hand out their good bytes first: only a read past them tells.
+            char probe = 0;
+            if (whole)
+                ASStmRead(&probe, 1, 1, stm);
+            HANDLER
+            ASStmClose(stm);
+            RERAISE();
+            END_HANDLER
+            ASStmClose(stm);
+        },
+        &error);
+    if (!opened) {
+        // Damage found here is no longer damage another time: the stream is checked again.
+        read_.erase(std::remove(read_.begin(), read_.end(), CosObjGetID(stream)), read_.end());
+        dataDamaged_ = true;
+        return fail(readHostErrorText(error));
+    }
+    if (!whole)
+        return true; // too large to hold: the runs' own readers meet the same limit
+    const size_t size = data.size();
+    data.push_back(0);
+    ASStm source = ASMemStmRdOpen(data.data(), size);
+    const bool ok = readTokens(source, data.data(), data.data() + size, resources, depth);
+    ASStmClose(source);
+    if (!ok && CosObjIsIndirect(stream))
+        read_.erase(std::remove(read_.begin(), read_.end(), CosObjGetID(stream)), read_.end());
+    return ok;
+}
+
+bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
+                                  int depth) {
+    const std::vector<ASAtom>& known = readContentOperators();
+    static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
+                        kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
+                        kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
+                        kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
+                        kNull = ASAtomFromString("null");
+    PDFTokenList list(20);
+    std::string scratch;
+    ASInt32 offset = 0;
+    int arrays = 0, dicts = 0, compat = 0;
+    bool ok = true;
+    ASErrorCode error = 0;
+    const bool read = pdfTry(
+        [&] {
+            for (; ok;) {
+                char* at = text + offset;
+                const int n = pdfPushContentToken(source, at, list, scratch, end);
+                if (n < 0) {
+                    ok = fail(readOpensString(at, end) ? kOpenString
+                                                   : "a token that cannot be read: " +
+                                                         readTokenText(at, end));
+                    break;
+                }
+                if (n == 0)
+                    break;
+                offset += n;
+                const PDFToken& t = *list.last();
+                if (t.isNumber()) {
+                    if (!(std::fabs(t.getDouble()) <= kMaxNumber))
+                        ok = fail("a number beyond the range of PDF: " + readTokenText(at, end));
+                } else if (t.kind == PDFToken::kName && (t.text.empty() || t.text[0] != '/')) {
+                    if (t.text == "[") {
+                        ++arrays;
+                    } else if (t.text == "<<") {
+                        ++dicts;
+                    } else if (t.text == "]" && arrays > 0) {
+                        --arrays;
+                    } else if (t.text == ">>" && dicts > 0) {
+                        --dicts;
+                    } else {
+                        ok = fail(t.text + " (a stray token)");
+                    }
+                } else if (t.kind == PDFToken::kOperator) {
+                    const ASAtom op = static_cast<ASAtom>(t.value);
+                    if (op == kTrue || op == kFalse || op == kNull)
+                        continue;
+                    const char* name = ASAtomGetString(op);
+                    if (arrays > 0 || dicts > 0) {
+                        ok = fail(std::string(name) + " (inside an array or dictionary)");
+                        break;
+                    }
+                    const int count = list.count;
+                    const PDFToken* last = count >= 2 ? &list.at(count - 2) : nullptr;
+                    const bool named =
+                        last && last->kind == PDFToken::kName && last->text.size() > 1 &&
+                        last->text[0] == '/';
+                    if (op == kBI) {
+                        CosObj dict = CosNewNull();
+                        ASInt32 length = 0;
+                        offset += CosReadInlineImage(source, doc_, resources,
+                                                     &readDropInlineData, nullptr, &dict, &length);
+                        CosObjDestroy(dict);
+                    } else if (op == kBX) {
+                        ++compat;
+                    } else if (op == kEX) {
+                        compat = std::max(0, compat - 1);
+                    } else if (!std::binary_search(known.begin(), known.end(), op)) {
+                        if (compat == 0)
+                            ok = fail(std::string(name) + " (unknown operator)");
+                    } else if (op == kDo && named) {
+                        ok = readDrawn("XObject", last->text.substr(1), resources, depth);
+                    } else if ((op == kScn || op == kSCN) && named) {
+                        ok = readDrawn("Pattern", last->text.substr(1), resources, depth);
+                    }
+                    list.count = 0;
+                }
+            }
+        },
+        &error);
+    if (!read)
+        return fail(readHostErrorText(error));
+    return ok;
+}
+
+bool PageContentsRead::readDrawn(const char* category, const std::string& name,
+                                 CosObj resources, int depth) {
+    CosObj drawn = readEntryOf(readEntryOf(resources, category), name.c_str());
+    if (CosObjGetType(drawn) != CosStream)
+        drawn = readEntryOf(readEntryOf(pageResources_, category), name.c_str());
+    if (CosObjGetType(drawn) != CosStream)
+        return true; // a missing resource is the runs' to report
+    const bool form = std::strcmp(category, "XObject") == 0
+                          ? pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form")
+                          : pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1;
+    if (!form)
+        return true;
+    CosObj own = pdfDictGet(drawn, "Resources");
+    return readStream(drawn, CosObjGetType(own) == CosDict ? own : resources, depth + 1);
+}
+
+bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info) {
+    PageContentsRead reader;
+    bool ok = true;
+    for (int32_t j = std::max(first, 0); doc && j <= last && j < PDDocGetNumPages(doc); ++j) {
+        bool read = false;
+        ASErrorCode error = 0;
+        const bool had = pdfTry(
+            [&] {
+                PDPage page = PDDocAcquirePage(doc, j);
+                const CosObj obj = PDPageGetCosObj(page);
+                PDPageRelease(page);
+                read = reader.readPage(obj);
+            },
+            &error);
+        if (had && read)
+            continue;
+        ok = false;
+        if (!had)
+            reader.fail(readHostErrorText(error));
+        reader.report(j, info);
+    }
+    return ok;
+}
