@@ -211,6 +211,83 @@ TEST(SpotDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
     EXPECT_FALSE(fs::exists(dir.path() / "out" / "damaged.pdf"));
 }
 
+// Files of three producers, each with the inks the set names: ReportLab (Gold and Silver as
+// CMYKColorSep), Ghostscript's pdfwrite of PostScript Separations (Silver and Copper, tint
+// transforms as functions) and cairo (RGB art and text, no spot ink).
+const char* const kSpotProducers = R"(
+import subprocess, sys, cairo
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColor, CMYKColorSep
+d = sys.argv[1]
+c = canvas.Canvas(d + '/reportlab.pdf', pagesize=(300, 300))
+for page in range(2):
+    c.setFillColor(CMYKColorSep(0, 0.2, 0.8, 0.1, spotName='Gold', density=1))
+    c.rect(20, 20, 100, 100, fill=1, stroke=0)
+    c.setFillColor(CMYKColorSep(0, 0, 0, 0.3, spotName='Silver', density=0.8))
+    c.rect(150, 20, 100, 100, fill=1, stroke=0)
+    c.setFillColor(CMYKColor(0.5, 0, 0, 0))
+    c.setFont('Helvetica', 20)
+    c.drawString(20, 200, 'Page %d' % (page + 1))
+    c.showPage()
+c.save()
+open(d + '/gs.ps', 'w').write('''%!PS
+<< /PageSize [300 300] >> setpagedevice
+2 { [/Separation /Silver /DeviceCMYK {dup 0.2 mul exch dup 0 mul exch dup 0 mul exch 0.4 mul}]
+    setcolorspace 1 setcolor 20 20 100 100 rectfill
+    [/Separation /Copper /DeviceCMYK {dup 0 mul exch dup 0.5 mul exch dup 0.6 mul exch 0.2 mul}]
+    setcolorspace 0.7 setcolor 150 20 100 100 rectfill
+    0 0 0 1 setcmykcolor /Helvetica findfont 20 scalefont setfont 20 200 moveto (Page) show
+    showpage } repeat
+''')
+subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite',
+                '-sOutputFile=' + d + '/gs.pdf', d + '/gs.ps'], check=True)
+s = cairo.PDFSurface(d + '/cairo.pdf', 300, 300)
+x = cairo.Context(s)
+for page in range(2):
+    x.set_source_rgb(0.8, 0.2, 0.1)
+    x.rectangle(20, 20, 100, 100)
+    x.fill()
+    x.set_source_rgb(0, 0, 0)
+    x.move_to(20, 200)
+    x.set_font_size(20)
+    x.show_text('Page %d' % (page + 1))
+    x.show_page()
+s.finish()
+)";
+
+// A second run over the command's own output converts nothing and gives that output back byte
+// for byte, for every producer: the inks the run prepares are no change until a page takes one.
+TEST(SpotDataRun, ASecondRunOverItsOwnOutputGivesItBackUnchanged) {
+    Settings settings;
+    spottest::installPressProfile();
+    spotRunWriteSet(settings.user() / SpotData::kSetFolder / "press.json");
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kSpotProducers, dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path params = dir.path() / "params.txt";
+    std::ofstream(params) << "SpotSet = press.json\n";
+    auto spot = [&](const fs::path& in, const fs::path& out) {
+        return fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                   (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                   "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
+                                   out.string(), in.string()});
+    };
+    for (const char* producer : {"reportlab", "gs", "cairo"}) {
+        SCOPED_TRACE(producer);
+        const std::string name = std::string(producer) + ".pdf";
+        const auto first = spot(dir.path() / name, dir.path() / "once");
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const fs::path once = dir.path() / "once" / name;
+        const auto second = spot(once, dir.path() / "twice");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        const fs::path twice = dir.path() / "twice" / name;
+        EXPECT_NE(second.out.find("done -> " + twice.string() + " (unchanged)"),
+                  std::string::npos)
+            << second.out;
+        EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once));
+    }
+}
+
 TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
     WINDOWTEST_NEED_HOST();
     Settings settings;

@@ -5,6 +5,7 @@
 #include "pdf/cos/pdf_cspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,32 @@ namespace {
 
 // Indexed tables hold at most 256 entries of at most 32 components.
 constexpr int kTableRoom = 8192;
+
+// Equal as a file holds them: numbers within the digits a saved file keeps (a tint function
+// made from values read back from its own output differs from it in the last bits only).
+bool sameAsWritten(CosObj a, CosObj b, int depth = 0) {
+    const CosType ta = CosObjGetType(a), tb = CosObjGetType(b);
+    const auto number = [](CosType t) { return t == CosInteger || t == CosReal; };
+    if (number(ta) && number(tb))
+        return std::fabs(pdfGetNumber(a) - pdfGetNumber(b)) <= 1e-6;
+    if (ta != tb || depth > 8 || (ta != CosArray && ta != CosDict))
+        return pdfObjEqual(a, b);
+    if (ta == CosArray) {
+        const int n = CosArrayLength(a);
+        if (n != CosArrayLength(b))
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!sameAsWritten(CosArrayGet(a, i), CosArrayGet(b, i), depth + 1))
+                return false;
+        return true;
+    }
+    if (pdfDictSize(a) != pdfDictSize(b))
+        return false;
+    for (const PDFEntry& e : pdfEntries(a))
+        if (!sameAsWritten(e.value, CosDictGet(b, CosNameValue(e.key)), depth + 1))
+            return false;
+    return true;
+}
 
 CosObj rawTableStream(CosDoc doc, const ASUns8* bytes, size_t length) {
     return pdfNewStreamFromBytes(doc, bytes, length, false, CosNewNull());
@@ -295,7 +322,7 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
     if (!pdfObjEqual(alt, element(2)))
         CosArrayPut(object_, 2, pdfCopyObject(doc, alt));
     CosObj tint = source->element(3);
-    if (pdfObjEqual(tint, element(3)))
+    if (sameAsWritten(tint, element(3)))
         return false;
     CosArrayPut(object_, 3, pdfCopyObject(doc, tint));
     PDFCSpace rAlt;

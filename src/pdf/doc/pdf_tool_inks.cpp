@@ -148,6 +148,7 @@ bool PDFTool::fillColorTable(SColTable* table, const PageRange& range, bool flag
 void PDFTool::setColorTable(const SColTable& table) {
     auto copy = std::make_unique<SColTable>(table.getCapacity());
     CosDoc cos = getCosDoc();
+    const bool neededSave = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave);
     for (int i = 0; i < table.getCount(); ++i) {
         auto ink = std::make_unique<SColor>(*table.at(i), false);
         if (cos)
@@ -155,6 +156,10 @@ void PDFTool::setColorTable(const SColTable& table) {
         copy->add(std::move(ink));
     }
     inks_ = std::move(copy);
+    // The inks' spaces are new objects that nothing names yet: the document changes only when
+    // a page takes one (a run that converts nothing gives the file back as it was read).
+    if (doc_ && !neededSave)
+        PDDocClearFlags(doc_, PDDocNeedsSave);
 }
 
 bool PDFTool::getUsedColors(SColTable* table, int32_t first, int32_t last, bool* overprint,
