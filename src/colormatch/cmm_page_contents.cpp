@@ -488,6 +488,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             return operatorFailed(run);
         pattern = ASAtomNull;
         conv.pending |= bit;
+        conv.own |= bit;
         operands_.count = 0;
         return true;
     };
@@ -542,6 +543,9 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             flags &= ~1;
         if (state.color.strokeSpace.kind() == PDFCSpace::kUnset)
             flags &= ~2;
+        // A form's state (one a first run wrote into it among them) decides again only the
+        // colours the form set: the others stay as they were written where it is drawn.
+        flags &= conv.own;
         conv.redecide |= flags & ~conv.pending;
         conv.pending |= flags;
         // The state puts in force only the overprint entries it holds ("OP" both sides, "op"
@@ -579,6 +583,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         space.getInitialColor(values);
         pattern = ASAtomNull;
         conv.pending |= bit;
+        conv.own |= bit;
         operands_.count = 0;
         return true;
     }
@@ -612,6 +617,7 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
         }
         conv.redecide &= ~bit;
         conv.pending |= bit;
+        conv.own |= bit;
         operands_.count = 0;
         return true;
     }

@@ -330,6 +330,7 @@ bool CMMPage::convertForm(StreamRun& parent, CosObj form, ASAtom name, CosObj wh
     // Content drawn from the initial state starts as a page's does: its colours and its
     // overprint pair are known.
     extras[0].pending = parent.initialState ? 3 : 0;
+    extras[0].own = parent.initialState ? 3 : 0;
     extras[0].formPair = !parent.initialState;
     // The text render mode in force is likewise that of wherever the form is drawn (a page
     // may have written a suppressing mode before a later drawing): its first text writes its own.

@@ -21,6 +21,9 @@ struct ConvState {
     // Of those, colours written already and pending again only to be decided anew (an
     // overprint change): replacing them drops nothing of the content.
     int redecide = 0;
+    // Colours the content set itself, bit 0 fill, bit 1 stroke (a form's others are those of
+    // wherever it is drawn, written and decided there).
+    int own = 3;
     // Painting that must not reach the plates: bit 0 fill, bit 1 stroke.
     int suppress = 0;
     int textMode = 0;

@@ -136,10 +136,6 @@ struct Producer {
     // Pixel boxes (72 dpi, "x0:y0:x1:y1") of the first page that hold no RGB art.
     std::vector<std::string> notRGB;
     int pages;
-    // A second run over the result still converts: the glyphs of a Type 3 font that set their
-    // own colours get their stroke colour decided again under the overprint state the first
-    // run wrote into them (a fill-only glyph, so the plates stay as they were).
-    bool convertsAgain = false;
 };
 
 // Names the row in test listings instead of its bytes.
@@ -272,8 +268,7 @@ const Producer kProducers[] = {
     {"Type3GlyphsSetTheirColour",
      [](const fs::path& d) { return producer("type3", d / "source.pdf"); },
      {"0:0:72:48"},
-     1,
-     true},
+     1},
 };
 
 // The colour-space families mutool trace reports for what the pages paint. What soft masks
@@ -475,8 +470,9 @@ TEST_P(Producers, ConvertIntoProcessAndKeptSpotsOnly) {
         for (const char* marker : kMarkers)
             EXPECT_EQ(json.find(marker), std::string::npos) << marker;
 
-        // A second run over the result finds nothing to convert.
-        if (!p.convertsAgain) {
+        // A second run over the result finds nothing to convert (also in the glyphs of a Type 3
+        // font that set their own colours, under the overprint state the first run wrote).
+        {
             Converted again;
             convert(out, dir / (tag + "-again.pdf"), *set, dir.path(), again);
             EXPECT_TRUE(again.ok) << again.messages;
