@@ -9,7 +9,10 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
@@ -322,6 +325,54 @@ bool placeholderBitmap(const wxBitmap& bitmap) {
            image.GetBlue(0, 0) == kPlaceholderMark.blue;
 }
 
+// What a list or a grid hides without showing it: a report list's heading cut off by its column
+// (the header draws its text with a margin on either side), a grid holding more rows than it
+// shows with no vertical scroll bar to reach them. Empty when neither.
+std::string hiddenContent(wxWindow* c, bool headings) {
+    std::ostringstream s;
+    if (auto* list = dynamic_cast<wxListCtrl*>(c); list && headings && list->InReportView()) {
+        constexpr int kHeaderMargin = 2 * 5;
+        for (int i = 0; i < list->GetColumnCount(); ++i) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            if (!list->GetColumn(i, column) || column.GetText().empty())
+                continue;
+            const int need = list->GetTextExtent(column.GetText()).x + kHeaderMargin;
+            if (list->GetColumnWidth(i) < need)
+                s << "column " << i << " \"" << column.GetText().utf8_string() << "\" is "
+                  << list->GetColumnWidth(i) << " pixels wide, its heading needs " << need << "; ";
+        }
+    }
+    if (auto* grid = dynamic_cast<wxGrid*>(c); grid && headings && grid->GetColLabelSize() > 0) {
+        // The label draws its text inside a frame of two pixels either side.
+        constexpr int kLabelMargin = 2 * 2;
+        wxClientDC dc(grid);
+        dc.SetFont(grid->GetLabelFont());
+        for (int i = 0; i < grid->GetNumberCols(); ++i) {
+            const wxString heading = grid->GetColLabelValue(i);
+            if (heading.empty() || grid->GetColSize(i) <= 0)
+                continue;
+            const int need = dc.GetTextExtent(heading).x + kLabelMargin;
+            if (grid->GetColSize(i) < need)
+                s << "column " << i << " \"" << heading.utf8_string() << "\" is "
+                  << grid->GetColSize(i) << " pixels wide, its heading needs " << need << "; ";
+        }
+    }
+    if (auto* grid = dynamic_cast<wxGrid*>(c); grid && grid->GetNumberRows() > 0) {
+        const int rows = grid->GetNumberRows();
+        const wxRect last = grid->CellToRect(rows - 1, 0);
+        const int shown = grid->GetGridWindow()->GetClientSize().y;
+        bool scrollBar = false;
+        if (GtkWidget* w = widgetOf(grid); w && GTK_IS_SCROLLED_WINDOW(w))
+            if (GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(w)))
+                scrollBar = gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_height(bar) > 1;
+        if (last.GetBottom() + 1 > shown && !scrollBar)
+            s << "it holds " << rows << " rows (" << last.GetBottom() + 1 << " pixels), shows "
+              << shown << " pixels of them and no vertical scroll bar";
+    }
+    return s.str();
+}
+
 // Whether what the control shows fits it; the reason when not.
 std::string clipping(wxWindow* c, const WindowRect& r) {
     std::ostringstream s;
@@ -616,6 +667,8 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " draws nothing");
         if (const std::string why = clipping(c, r); !why.empty())
             problem(name + " is clipped: " + why);
+        if (const std::string why = hiddenContent(c, check.headings); !why.empty())
+            problem(name + " hides what it holds: " + why);
         if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
             problem(name + " shows a placeholder or key");
         // A picture button shows its normal or its disabled bitmap: neither may be a placeholder.

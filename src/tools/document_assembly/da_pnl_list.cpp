@@ -37,6 +37,13 @@ int daDefaultWidth(int column) {
     return static_cast<int>(kDADefaultWidths[column] * DialogWxBasic::GetDisplayScale() + 0.5);
 }
 
+// The width a grid column needs to show its heading whole (the label's margins included).
+int daHeadingWidth(wxGrid* grid, int g) {
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
+    return dc.GetTextExtent(grid->GetColLabelValue(g)).x + 8;
+}
+
 wxString daFormat(const char* format, int value) {
     return wxString::Format(format, value);
 }
@@ -269,8 +276,12 @@ void DAPnlList::LoadColumnPrefs() {
     if (widths.Init(L"DAColWid", Preferences::Instance()))
         readTwelve(widths.Get(), widths_);
     for (int c = 0; c < kColumns; ++c) {
+        // A column without a width of the user's opens wide enough for its heading
+        // ("Separator", "Blank pages"); one the user set keeps it.
         if (widths_[c] < 20)
-            widths_[c] = daDefaultWidth(c);
+            widths_[c] = shown_[c]
+                             ? std::max(daDefaultWidth(c), daHeadingWidth(m_grid, GridColumn(c)))
+                             : daDefaultWidth(c);
         if (shown_[c])
             m_grid->SetColSize(GridColumn(c), widths_[c]);
     }
@@ -661,10 +672,8 @@ void DAPnlList::ShowOptionalColumn(int c, bool shown) {
         m_grid->SetColLabelValue(g, util_.GetText(kDAColumnKeys[c]));
         ApplyColumnAttrs();
         int w = widths_[c] > 0 ? widths_[c] : daDefaultWidth(c);
+        w = std::max(w, daHeadingWidth(m_grid, g));
         wxClientDC dc(m_grid);
-        dc.SetFont(m_grid->GetLabelFont());
-        if (c == 8)
-            w = std::max(w, dc.GetTextExtent(m_grid->GetColLabelValue(g)).x + 8);
         if (c == 11) {
             dc.SetFont(GetDialogFont(false));
             for (const wxString& t : paperTexts_)

@@ -96,6 +96,7 @@ TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerText
     ASSERT_NE(view, nullptr);
     fptest::WindowCheck check;
     check.name = "da_frame";
+    check.headings = true;
     check.mayDrawNothing = {"listCtrl"};
     const auto report = fptest::checkWindow(
         [&]() -> wxWindow* {

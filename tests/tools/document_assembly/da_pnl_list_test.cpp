@@ -129,6 +129,7 @@ TEST_F(DAPnlListTest, ThePanelShowsEveryControlAtItsDefaultSizeAlsoWithLongerTex
     fill(m);
     fptest::WindowCheck check;
     check.name = "da_pnl_list";
+    check.headings = true;
     check.mayDrawNothing = {"listCtrl"};
     const auto report = fptest::checkWindow(
         [&]() -> wxWindow* {

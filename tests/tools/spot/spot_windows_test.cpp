@@ -204,6 +204,7 @@ TEST(SpotWindows, TheEditorPassesTheWindowCheckInItsModes) {
         SCOPED_TRACE(c.name);
         fptest::WindowCheck check;
         check.name = c.name;
+        check.headings = true;
         const auto report = fptest::checkWindow(
             [&] {
                 return new DlgSpotCTable(GetAcrobatFrame(), c.withModel ? &s.model : nullptr,
