@@ -66,7 +66,9 @@ int ctabModelOf(const SColor& c) {
 wxColour ctabSwatchColour(const SColor& c) {
     double rgb[3] = {1, 1, 1};
     c.getRGB(rgb);
-    auto byte = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255); };
+    auto byte = [](double v) {
+        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
+    };
     return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255);
 }
 
@@ -76,13 +78,16 @@ bool ctabIsPoolWritable() {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(DlgSpotCTable, RCColorTable) EVT_CLOSE(DlgSpotCTable::OnClose)
-    EVT_CHOICE(wxID_ANY, DlgSpotCTable::OnChoice) EVT_BUTTON(wxID_ANY, DlgSpotCTable::OnButton)
-        EVT_LIST_ITEM_SELECTED(wxID_ANY, DlgSpotCTable::OnListSelect)
-            EVT_LIST_ITEM_DESELECTED(wxID_ANY, DlgSpotCTable::OnListSelect) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(DlgSpotCTable, RCColorTable)
+    EVT_CLOSE(DlgSpotCTable::OnClose)
+    EVT_CHOICE(wxID_ANY, DlgSpotCTable::OnChoice)
+    EVT_BUTTON(wxID_ANY, DlgSpotCTable::OnButton)
+    EVT_LIST_ITEM_SELECTED(wxID_ANY, DlgSpotCTable::OnListSelect)
+    EVT_LIST_ITEM_DESELECTED(wxID_ANY, DlgSpotCTable::OnListSelect)
+wxEND_EVENT_TABLE()
 
-                DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode,
-                                             int tableIndex, SColTable* callerTable)
+DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode, int tableIndex,
+                             SColTable* callerTable)
     : RCColorTable(parent), toolData_(toolData), mode_(mode), tableIndex_(tableIndex),
       callerTable_(mode >= kColorTableImport ? callerTable : nullptr), parentWindow_(parent) {
     editable_ = toolData_ && ctabIsPoolWritable();
@@ -142,16 +147,16 @@ void DlgSpotCTable::InitControls() {
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblTable, m_lblSearch, m_lblProcess, m_textNewName, m_textSearch, m_textName,
              m_choiceTable, m_choiceProcess, m_choiceType, m_choiceOverprint, m_choiceIntent,
-             m_choiceModel, m_btnNew, m_btnRemove, m_btnCopy, m_btnSave, m_btnClose, m_btnProfile,
-             m_listColors})
+             m_choiceModel, m_btnNew, m_btnRemove, m_btnCopy, m_btnSave, m_btnClose,
+             m_btnProfile, m_listColors})
         w->SetFont(font);
     auto fill = [](wxChoice* choice, std::initializer_list<const char*> keys) {
         choice->Clear();
         for (const char* k : keys)
             choice->Append(ctabText(k));
     };
-    fill(m_choiceType, {"IDS_Normal", "IDS_STAT_TRANSPARENT", "IDS_Opaque", "IDS_OpaqueAndIgnore",
-                        "IDS_DieLine"});
+    fill(m_choiceType,
+         {"IDS_Normal", "IDS_STAT_TRANSPARENT", "IDS_Opaque", "IDS_OpaqueAndIgnore", "IDS_DieLine"});
     fill(m_choiceOverprint, {"IDS_STAT_OVPRINT", "IDS_STAT_KNOCKOUT", "IDS_STAT_UNCHANGED"});
     fill(m_choiceIntent, {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL",
                           "IDS_CMM_SATURATION", "IDS_CMM_FROM_PDF"});
@@ -249,8 +254,8 @@ void DlgSpotCTable::LoadTable() {
         table_ = book ? book->makeTable(list->preferLab(1), false) : nullptr;
         if (!table_)
             table_ = std::make_unique<SColTable>(20);
-        editable_ =
-            book && book->kind() == ColorBookFile::kPlain && toolData_ && ctabIsPoolWritable();
+        editable_ = book && book->kind() == ColorBookFile::kPlain && toolData_ &&
+                    ctabIsPoolWritable();
         if (editable_ != m_choiceIntent->IsShown()) {
             if (editable_ && m_listColors->GetColumnCount() == 4)
                 m_listColors->InsertColumn(4, ctabText("IDS_CMM_RendInt"), wxLIST_FORMAT_LEFT);
@@ -370,20 +375,19 @@ void DlgSpotCTable::SetRowCells(int row) {
 }
 
 void DlgSpotCTable::SetTypeCell(int row) {
-    static const char* const kTypes[6] = {"IDS_Normal", "IDS_STAT_TRANSPARENT",
-                                          "IDS_Opaque", "IDS_OpaqueAndIgnore",
-                                          "IDS_Normal", "IDS_DieLine"};
+    static const char* const kTypes[6] = {"IDS_Normal",        "IDS_STAT_TRANSPARENT",
+                                          "IDS_Opaque",        "IDS_OpaqueAndIgnore",
+                                          "IDS_Normal",        "IDS_DieLine"};
     const int t = table_->at(row)->getType();
     m_listColors->SetItem(row, 1, ctabText(kTypes[t >= 0 && t <= 5 ? t : 0]));
 }
 
 void DlgSpotCTable::SetOverprintCell(int row) {
     const int o = table_->at(row)->getOverprint();
-    m_listColors->SetItem(row, 2,
-                          o == 0   ? ctabText("IDS_STAT_OVPRINT")
-                          : o == 1 ? ctabText("IDS_STAT_KNOCKOUT")
-                          : o == 2 ? ctabText("IDS_STAT_UNCHANGED")
-                                   : wxString("???"));
+    m_listColors->SetItem(row, 2, o == 0   ? ctabText("IDS_STAT_OVPRINT")
+                                  : o == 1 ? ctabText("IDS_STAT_KNOCKOUT")
+                                  : o == 2 ? ctabText("IDS_STAT_UNCHANGED")
+                                           : wxString("???"));
 }
 
 void DlgSpotCTable::SetModelCell(int row) {
@@ -408,8 +412,7 @@ void DlgSpotCTable::SetIntentCell(int row) {
     static const char* const kIntents[5] = {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM",
                                             "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION",
                                             "IDS_CMM_FROM_PDF"};
-    m_listColors->SetItem(row, 4,
-                          ctabText(kIntents[ctabIntentIndex(table_->at(row)->getIntent())]));
+    m_listColors->SetItem(row, 4, ctabText(kIntents[ctabIntentIndex(table_->at(row)->getIntent())]));
 }
 
 void DlgSpotCTable::FillList(int row, bool clear) {
@@ -818,15 +821,16 @@ void DlgSpotCTable::RenameColor(int row) {
 
 bool DlgSpotCTable::SaveTable() {
     ColorBookList* list = bookList();
-    std::string name = mode_ == kColorTableNew ? KVUITextPathCtrl::GetPath(m_textNewName, false)
-                                               : m_choiceTable->GetStringSelection().utf8_string();
+    std::string name = mode_ == kColorTableNew
+                           ? KVUITextPathCtrl::GetPath(m_textNewName, false)
+                           : m_choiceTable->GetStringSelection().utf8_string();
     if (name.empty()) {
         saved = true;
         return true;
     }
     // The table's name is one plain file name of the pool.
-    const bool plain =
-        name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+    const bool plain = name != "." && name != ".." &&
+                       name.find_first_of("/\\:") == std::string::npos;
     if (!plain) {
         ShowMessageDlg(this,
                        wxString::FromUTF8(FormatWithText(AppText("IDS_CTabSaveFailed").c_str(),
@@ -858,10 +862,11 @@ bool DlgSpotCTable::SaveTable() {
             if (i != tableIndex_ || mode_ == kColorTableNew)
                 if (MatchesTableFileName(name.c_str(), list->at(i)->fileName().c_str()) &&
                     (mode_ == kColorTableNew || list->at(i)->getName() != name)) {
-                    ShowMessageDlg(this,
-                                   wxString::FromUTF8(FormatWithText(
-                                       AppText("IDS_CTabSaveFailed").c_str(), name.c_str(), 1023)),
-                                   wxOK | wxICON_ERROR);
+                    ShowMessageDlg(
+                        this,
+                        wxString::FromUTF8(FormatWithText(AppText("IDS_CTabSaveFailed").c_str(),
+                                                          name.c_str(), 1023)),
+                        wxOK | wxICON_ERROR);
                     return false;
                 }
     if (pool.empty() || !table_->writeXML(FilePath(path.c_str()), false)) {
@@ -916,6 +921,7 @@ int ShowSpotColorTableDialog(wxWindow* parent, DialogData* model, int mode, int 
 namespace {
 
 // The tool offers its editor to the other tools when the plug-in loads.
-const bool gSpotColorTableRegistered = (RegisterColorTableDialog(&ShowSpotColorTableDialog), true);
+const bool gSpotColorTableRegistered =
+    (RegisterColorTableDialog(&ShowSpotColorTableDialog), true);
 
 } // namespace
