@@ -294,12 +294,9 @@ TEST(ScreenHandler, SetsWithValuesTheirFieldsCannotHoldAreRefused) {
     inks.writeConfig(*cfg);
     const fs::path written = dir.path() / "written";
     ASSERT_EQ(cfg->Write(written.c_str()), 0);
-    const std::string set = "\n" + fptest::readFile(written);
+    const std::string set = fptest::readFile(written);
     auto changed = [&](const std::string& key, const std::string& value) {
-        std::string text = set;
-        const size_t at = text.find("\n" + key + "=");
-        EXPECT_NE(at, std::string::npos) << key;
-        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+        return fptest::withKeyValue(set, key, value);
     };
     struct Case {
         const char* what;
@@ -312,8 +309,8 @@ TEST(ScreenHandler, SetsWithValuesTheirFieldsCannotHoldAreRefused) {
         {"a flag of 2", changed("SCR_ISFM", "2"), "key \"SCR_ISFM\""},
         {"an ink's values that are no numbers", changed("SCT_VAL0", "0 2 0 4 inf 1 0 0 0 0 0 0 0"),
          "key \"SCT_VAL0\""},
-        {"cut short", set.substr(1, set.size() - 3), "cut short"},
-        {"as written", set.substr(1), nullptr},
+        {"cut short", set.substr(0, set.size() - 2), "cut short"},
+        {"as written", set, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

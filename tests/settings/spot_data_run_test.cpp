@@ -324,12 +324,9 @@ TEST(SpotDataRun, ASetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
     const fs::path user = dir.path() / "user";
     const fs::path set = user / SpotData::kSetFolder / "press";
     spotRunWriteSet(set);
-    const std::string written = "\n" + fptest::readFile(set);
+    const std::string written = fptest::readFile(set);
     auto changed = [&](const std::string& key, const std::string& value) {
-        std::string text = written;
-        const size_t at = text.find("\n" + key + "=");
-        EXPECT_NE(at, std::string::npos) << key;
-        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+        return fptest::withKeyValue(written, key, value);
     };
     struct Case {
         const char* what;
@@ -341,8 +338,8 @@ TEST(SpotDataRun, ASetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
          changed("SCT_VAL0", "0 2 1 4 nan 0.2 0 0 0.4 0 0 0 0"), "SCT_VAL0"},
         {"an ink count beyond any number", changed("SCT_NUM", "99999999999999999999"), "SCT_NUM"},
         {"a version of its own", changed("SCT_VERS", "7"), "SCT_VERS"},
-        {"cut short", written.substr(1, written.size() - 3), nullptr},
-        {"as written", written.substr(1), nullptr},
+        {"cut short", written.substr(0, written.size() - 2), nullptr},
+        {"as written", written, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -143,6 +143,18 @@ void writeFile(const fs::path& p, const std::string& data) {
     out << data;
 }
 
+std::string withKeyValue(const std::string& keyFile, const std::string& key,
+                         const std::string& value) {
+    std::string text = "\n" + keyFile;
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos)
+        throw std::invalid_argument("the key file has no line of " + key);
+    const size_t end = text.find('\n', at + 1);
+    return text.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                        "\n" + key + "=" + value)
+        .substr(1);
+}
+
 std::vector<std::vector<double>> numberRows(const std::string& text) {
     std::vector<std::vector<double>> out;
     std::istringstream lines(text);

@@ -48,6 +48,11 @@ std::string builtFile(const char* inBuild);
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& data);
 
+// A key file's text with the value of KEY's line replaced (the first line "KEY=..."); throws
+// std::invalid_argument when no line holds the key, so a case never tests an unchanged file.
+std::string withKeyValue(const std::string& keyFile, const std::string& key,
+                         const std::string& value);
+
 // The numbers of each non-empty line of a tool's output, one row per line.
 std::vector<std::vector<double>> numberRows(const std::string& text);
 

@@ -222,12 +222,9 @@ TEST(PDFBatchVarnish, AnInkTableWithValuesItsFieldsCannotHoldIsRefused) {
     script({"make", dir.path().string()});
     const fs::path input = dir / "five.pdf";
     const fs::path user = dir / "user";
-    const std::string table = "\n" + fptest::readFile(writeInkTable(user));
+    const std::string table = fptest::readFile(writeInkTable(user));
     auto changed = [&](const std::string& key, const std::string& value) {
-        std::string text = table;
-        const size_t at = text.find("\n" + key + "=");
-        EXPECT_NE(at, std::string::npos) << key;
-        return text.replace(at, text.find('\n', at + 1) - at, "\n" + key + "=" + value).substr(1);
+        return fptest::withKeyValue(table, key, value);
     };
     struct Case {
         const char* what;
@@ -240,8 +237,8 @@ TEST(PDFBatchVarnish, AnInkTableWithValuesItsFieldsCannotHoldIsRefused) {
         {"an output mode out of range", changed("SCT_VAL1", "0 2 9 4 -1 0 0 0 0 0 0 0 0"),
          "SCT_VAL1"},
         {"an ink count beyond any number", changed("SCT_NUM", "99999999999999999999"), "SCT_NUM"},
-        {"cut short", table.substr(1, table.size() - 3), "InkTypeSet"},
-        {"as written", table.substr(1), nullptr},
+        {"cut short", table.substr(0, table.size() - 2), "InkTypeSet"},
+        {"as written", table, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
