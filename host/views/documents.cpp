@@ -4,6 +4,7 @@
 #include "core/host_entries.h"
 #include "core/host_objects.h"
 #include "core/notifications.h"
+#include "pdf/cos_doc.h"
 #include "views/view_state.h"
 #include "views/window_kit.h"
 
@@ -174,10 +175,15 @@ AVDoc AVDocOpenFromPDDoc(PDDoc pdDoc, ASText tempTitle) {
         title = t ? t : "";
         g_free(t);
     }
+    // A document read from or saved to a file is shown as that file (its name the title, Save
+    // writing to it); only a document that has no file yet is "Untitled".
+    const std::string file = pdDoc->path;
+    if (title.empty() && file.empty())
+        title = "Untitled";
     // The view document holds a reference of its own; the caller still closes its own.
     PDDocAcquire(pdDoc);
     try {
-        return openDoc(pdDoc, "", title.empty() ? "Untitled" : title, nullptr);
+        return openDoc(pdDoc, file, title, nullptr);
     } catch (...) {
         PDDocRelease(pdDoc);
         throw;

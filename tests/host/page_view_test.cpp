@@ -860,6 +860,44 @@ TEST_F(WindowHost, ADocumentClosedUnderItsWindowLivesUntilTheWindowCloses) {
 
 namespace {
 
+// A document handed to a window without a title shows its file: the file it was read from, or
+// the one it was saved to (an assembled document); only one with no file yet is "Untitled". A
+// title given wins.
+TEST_F(WindowHost, ADocumentHandedToAWindowShowsItsFile) {
+    const std::string read = (dir_ / "read.pdf").string();
+    fphost_test::writeTestPdf(read, 1);
+    const ASFixedRect box{0, 200 << 16, 100 << 16, 0};
+    PDDoc fromFile = PDDocOpen(newPathName(read), nullptr, nullptr, true);
+    PDDoc saved = PDDocCreate();
+    PDPageRelease(PDDocCreatePage(saved, -1, box));
+    const std::string savedPath = (dir_ / "assembled.pdf").string();
+    PDDocSave(saved, PDSaveFull, newPathName(savedPath), nullptr, nullptr, nullptr);
+    PDDoc fresh = PDDocCreate();
+    PDPageRelease(PDDocCreatePage(fresh, -1, box));
+    PDDoc named = PDDocOpen(newPathName(read), nullptr, nullptr, true);
+    ASText given = ASTextFromScriptText("brochure_1", kASEUnicodeScript);
+    struct Case {
+        PDDoc doc;
+        ASText title;
+        const char* shown;
+        std::string path;
+    } cases[] = {{fromFile, nullptr, "read.pdf", read},
+                 {saved, nullptr, "assembled.pdf", savedPath},
+                 {fresh, nullptr, "Untitled", ""},
+                 {named, given, "brochure_1", read}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        AVDoc d = AVDocOpenFromPDDoc(c.doc, c.title);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->window, nullptr);
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d->window)), c.shown);
+        EXPECT_EQ(d->path, c.path);
+        AVDocClose(d, true);
+        PDDocClose(c.doc);
+    }
+    ASTextDestroy(given);
+}
+
 // The plug-in's page-view handlers are asked before the tool, in registration order; "handled"
 // ends the walk; right clicks are their own event; nothing reaches them after unregistering.
 TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {

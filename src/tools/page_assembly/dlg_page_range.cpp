@@ -34,8 +34,12 @@ wxEND_EVENT_TABLE()
 
 DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages, int sourcePages,
                            bool singlePage, int currentPage)
-    : RCDlgPageRange(parent), destinationPages_(destinationPages), sourcePages_(sourcePages),
-      currentPage_(currentPage), single_(singlePage) {
+    // A caption, unlike the layout's borderless window: the dialog says what it asks and can be
+    // moved off the pages it is about.
+    : RCDlgPageRange(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                     wxDEFAULT_DIALOG_STYLE),
+      destinationPages_(destinationPages), sourcePages_(sourcePages), currentPage_(currentPage),
+      single_(singlePage) {
     if (single_ || (destinationPages_ == 1 && sourcePages_ == 1)) {
         mode_ = 0;
         from_ = to_ = currentPage_;
@@ -52,6 +56,7 @@ DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages, int sourcePag
     if (!clipTo_.Init(L"PAClipTo", prefs))
         clipTo_.Set(L"IDS_DLG_PP_CROPBOX");
 
+    SetTitle(util_.GetText("IDS_DLG_PR_PAGERANGE"));
     m_staticPageRange->SetLabel(util_.GetText("IDS_DLG_PR_PAGERANGE"));
     m_staticPageRange->SetFont(GetDialogFont(true));
     m_staticFrom->SetLabel(util_.GetText("IDS_DLG_FROM"));

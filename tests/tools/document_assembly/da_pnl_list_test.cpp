@@ -6,6 +6,7 @@
 #include "tools/document_assembly/da_pnl_list.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <fstream>
@@ -477,6 +478,18 @@ std::string maskedRecords(const fs::path& pdf) {
     return out;
 }
 
+// A shown top-level window of the host or the plug-in with that title.
+bool hostWindowTitled(const char* title) {
+    bool found = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            found = true;
+    g_list_free(all);
+    return found;
+}
+
 TEST_F(DAPnlListTest, CreateFromThePanelWritesWhatTheMontageWritesHeadless) {
     DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
     fill(m);
@@ -494,6 +507,9 @@ TEST_F(DAPnlListTest, CreateFromThePanelWritesWhatTheMontageWritesHeadless) {
     fptest::clickButton(p->m_buttonCreate);
     ASSERT_TRUE(fs::exists(fromPanel));
     EXPECT_TRUE(recorder_.has("DoIconize(0)"));
+    // The new document's window is titled with the file it was saved as, not "Untitled".
+    EXPECT_TRUE(fptest::waitForWindows([] { return hostWindowTitled("panel.pdf"); }));
+    EXPECT_FALSE(hostWindowTitled("Untitled"));
     EXPECT_EQ(fs::path(askedFolder.utf8_str().data()).lexically_normal(),
               (src().a.parent_path() / "").lexically_normal());
     const fs::path headless = dir_ / "headless.pdf";

@@ -13,6 +13,7 @@
 #include "base/preferences.h"
 #include "infra/os_path.h"
 #include "toolui/tool_environment.h"
+#include "view/qvx_dlg_util.h"
 #include "view/qvx_system.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -69,6 +70,16 @@ TEST_F(DlgPageRangeTest, TheRangeDefaultsFollowTheDocuments) {
         EXPECT_EQ(dialog.Transparency(), 255);
         EXPECT_EQ(dialog.ClipBox(), 1);
     }
+}
+
+TEST_F(DlgPageRangeTest, TheDialogIsTitledWithWhatItAsks) {
+    DlgPageRange dialog(nullptr, 2, 8, false, 1);
+    const wxString asked = QVXDlgUtil().GetText("IDS_DLG_PR_PAGERANGE");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(dialog.GetTitle(), asked);
+    // A caption shows the title; a borderless window would show none.
+    EXPECT_TRUE(dialog.HasFlag(wxCAPTION));
+    EXPECT_FALSE(dialog.HasFlag(wxNO_BORDER));
 }
 
 TEST_F(DlgPageRangeTest, TheRangeChoiceTheTransparencyAndTheClipBoxAreKept) {
