@@ -82,9 +82,10 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
 
     const wxFont font = GetDialogFont(false);
     const wxFont bold = GetDialogFont(true);
+    // The record list too: its lines ("2. Record (4)") need no columns of fixed pitch, and read
+    // as the message list below it does.
     for (wxWindow* w : GetChildren())
-        if (w != m_listRecords)
-            w->SetFont(font);
+        w->SetFont(font);
     m_labelNavigate->SetFont(bold);
     m_labelGenerate->SetFont(bold);
     m_labelNavigate->SetLabel(pdfvtText("IDS_STAT_CONN"));

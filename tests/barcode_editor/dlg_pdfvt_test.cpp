@@ -139,6 +139,9 @@ TEST_F(DlgPDFVTTest, AnOrdinaryDocumentIsOneRecordAndCutsIntoRecordsOfTwoPages) 
     EXPECT_TRUE(w.window->IsShown());
     EXPECT_TRUE(w.window->m_buttonCreate->IsEnabled());
     EXPECT_EQ(w.listed(), (std::vector<std::string>{"1. Record (7)"}));
+    // The records in the lists' font, as the messages, not in a typewriter face.
+    EXPECT_FALSE(w.window->m_listRecords->GetFont().IsFixedWidth());
+    EXPECT_EQ(w.window->m_listRecords->GetFont(), w.window->m_listMessages->GetFont());
     EXPECT_EQ(w.window->m_labelRecordCount->GetLabel(), "1..1");
     EXPECT_EQ(w.window->m_labelPageCount->GetLabel(), "1..7");
     EXPECT_EQ(w.window->m_numberPages->GetText(), "7");
