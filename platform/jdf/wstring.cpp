@@ -190,7 +190,7 @@ WString WString::valueOf(double v) {
 bool WString::parseNumber(std::u16string_view text, double& v) {
     // Numbers are ASCII; anything else is no number. Long texts (no number has 64 characters
     // but hostile ones) are refused the same way.
-    char buf[64];
+    char buf[64] = {};
     std::size_t n = 0;
     for (char16_t c : text) {
         if (c > 0x7F || n == sizeof buf)

@@ -45,15 +45,6 @@ std::string scrKey(const char* prefix, int n) {
     return key;
 }
 
-// The file name of a path: what follows its last "/", "\" or ":".
-const char* scrFileName(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            name = p + 1;
-    return name;
-}
-
 } // namespace
 
 ScreeningData::ScreeningData() {

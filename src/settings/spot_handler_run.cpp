@@ -42,11 +42,6 @@ bool spotRunSameText(const char* a, const char* b) {
     return a && b && std::strcmp(a, b) == 0;
 }
 
-bool spotRunIsPlate(const char* name) {
-    return spotRunSameText(name, "Cyan") || spotRunSameText(name, "Magenta") ||
-           spotRunSameText(name, "Yellow") || spotRunSameText(name, "Black");
-}
-
 // The output that prints onto a process plate of that name (3..6), or -1.
 int spotRunPlateOutput(const char* name) {
     static const char* const kPlates[4] = {"Cyan", "Magenta", "Yellow", "Black"};

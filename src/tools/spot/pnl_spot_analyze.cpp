@@ -51,10 +51,6 @@ wxColour analyzeColourOf(const SColor* c) {
     return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
 }
 
-unsigned char analyzeByte(double v) {
-    return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-}
-
 } // namespace
 
 // clang-format off
