@@ -382,6 +382,130 @@ void newMark(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// A five-pointed star filled by the rule: whole for non-zero winding, with its hollow pentagon
+// for even-odd (the path crosses itself, so the two rules differ in the middle).
+void starByRule(cairo_t* cr, cairo_fill_rule_t rule) {
+    for (int k = 0; k < 5; ++k) {
+        const double a = -M_PI / 2 + k * 4 * M_PI / 5;
+        const double x = 12 + 8 * std::cos(a), y = 12.8 + 8 * std::sin(a);
+        if (k == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, rule);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+
+// A wide right-angled corner drawn with the join: square, rounded or cut off at the top right.
+void lineJoin(cairo_t* cr, cairo_line_join_t join) {
+    cairo_move_to(cr, 3, 9);
+    cairo_line_to(cr, 15, 9);
+    cairo_line_to(cr, 15, 21);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 8);
+    cairo_set_line_join(cr, join);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr);
+}
+
+// A wide line ending at the thin mark with the cap: cut there, rounded or squared beyond it.
+void lineEnd(cairo_t* cr, cairo_line_cap_t cap) {
+    cairo_move_to(cr, 4, 12);
+    cairo_line_to(cr, 15, 12);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 7);
+    cairo_set_line_cap(cr, cap);
+    cairo_stroke(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+    cairo_set_line_width(cr, 0.9);
+    cairo_move_to(cr, 15, 5);
+    cairo_line_to(cr, 15, 19);
+    cairo_move_to(cr, 4, 12);
+    cairo_line_to(cr, 15, 12);
+    cairo_stroke(cr);
+}
+
+// Three bars of different lengths set against one line: at the left, centre or right (vertical
+// line) or at the bottom, middle or top (horizontal line); where is 0, 1 or 2.
+void alignment(cairo_t* cr, bool vertical, int where) {
+    const double lengths[3] = {11, 6, 9};
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (int i = 0; i < 3; ++i) {
+        const double l = lengths[i];
+        // From the left or the bottom: the horizontal forms count upwards.
+        const double start = where == 0 ? 5 : where == 1 ? 12 - l / 2 : 19 - l;
+        if (vertical)
+            cairo_rectangle(cr, start, 5.5 + i * 5, l, 3);
+        else
+            cairo_rectangle(cr, 5.5 + i * 5, 24 - start - l, 3, l);
+        cairo_fill(cr);
+    }
+    white(cr, 1.2);
+    const double at = where == 0 ? 4.5 : where == 1 ? 12 : 19.5;
+    if (vertical) {
+        cairo_move_to(cr, at, 3.5);
+        cairo_line_to(cr, at, 20.5);
+    } else {
+        cairo_move_to(cr, 3.5, 24 - at);
+        cairo_line_to(cr, 20.5, 24 - at);
+    }
+    cairo_stroke(cr);
+}
+
+// A page with arrows along its width and its height.
+void pageSize(cairo_t* cr) {
+    white(cr, 1.3);
+    cairo_rectangle(cr, 8.5, 8.5, 11, 11);
+    cairo_stroke(cr);
+    white(cr, 1);
+    cairo_move_to(cr, 8.5, 5);
+    cairo_line_to(cr, 19.5, 5);
+    cairo_move_to(cr, 5, 8.5);
+    cairo_line_to(cr, 5, 19.5);
+    cairo_stroke(cr);
+    const double heads[4][6] = {{10.5, 3.5, 8.5, 5, 10.5, 6.5},
+                                {17.5, 3.5, 19.5, 5, 17.5, 6.5},
+                                {3.5, 10.5, 5, 8.5, 6.5, 10.5},
+                                {3.5, 17.5, 5, 19.5, 6.5, 17.5}};
+    for (const auto& h : heads) {
+        cairo_move_to(cr, h[0], h[1]);
+        cairo_line_to(cr, h[2], h[3]);
+        cairo_line_to(cr, h[4], h[5]);
+    }
+    cairo_stroke(cr);
+}
+
+// A page whose top left corner is marked: the place a position is measured from.
+void pageCorner(cairo_t* cr) {
+    white(cr, 1.3);
+    cairo_rectangle(cr, 7.5, 7.5, 11, 12);
+    cairo_stroke(cr);
+    white(cr, 1);
+    cairo_move_to(cr, 3.5, 7.5);
+    cairo_line_to(cr, 20.5, 7.5);
+    cairo_move_to(cr, 7.5, 3.5);
+    cairo_line_to(cr, 7.5, 20.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, 7.5, 7.5, 2.4, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+
+// Two rays from a point with the arc of the angle between them.
+void angle(cairo_t* cr) {
+    white(cr, 1.5);
+    cairo_move_to(cr, 19, 18);
+    cairo_line_to(cr, 5, 18);
+    cairo_line_to(cr, 16, 6);
+    cairo_stroke(cr);
+    white(cr, 1.1);
+    cairo_arc_negative(cr, 5, 18, 8, 0, -std::atan2(12, 11));
+    cairo_stroke(cr);
+}
+
 struct ButtonPicture {
     const char* stem;
     Rgb colour;
@@ -593,6 +717,87 @@ const std::vector<ButtonPicture>& buttonPictures() {
         {"TrapDirC", grey, [](cairo_t* cr, double) { trapDirection(cr, 0); }},
         {"TrapDirL", grey, [](cairo_t* cr, double) { trapDirection(cr, -1); }},
         {"TrapDirR", grey, [](cairo_t* cr, double) { trapDirection(cr, 1); }},
+        // The geometry tool's page size and the corner positions are measured from.
+        {"GeomSize", blue, [](cairo_t* cr, double) { pageSize(cr); }},
+        {"GeomLeftTop", blue, [](cairo_t* cr, double) { pageCorner(cr); }},
+        {"Angle", blue, [](cairo_t* cr, double) { angle(cr); }},
+        // The object editor's fill rules, line joins and line ends.
+        {"NonZeroWind", teal,
+         [](cairo_t* cr, double) { starByRule(cr, CAIRO_FILL_RULE_WINDING); }},
+        {"EoFill", teal, [](cairo_t* cr, double) { starByRule(cr, CAIRO_FILL_RULE_EVEN_ODD); }},
+        {"LineJoinMiter", teal, [](cairo_t* cr, double) { lineJoin(cr, CAIRO_LINE_JOIN_MITER); }},
+        {"LineJoinRound", teal, [](cairo_t* cr, double) { lineJoin(cr, CAIRO_LINE_JOIN_ROUND); }},
+        {"LineJoinBevel", teal, [](cairo_t* cr, double) { lineJoin(cr, CAIRO_LINE_JOIN_BEVEL); }},
+        {"LineEndSquare", teal, [](cairo_t* cr, double) { lineEnd(cr, CAIRO_LINE_CAP_SQUARE); }},
+        {"LineEndRound", teal, [](cairo_t* cr, double) { lineEnd(cr, CAIRO_LINE_CAP_ROUND); }},
+        {"LineEndTrunc", teal, [](cairo_t* cr, double) { lineEnd(cr, CAIRO_LINE_CAP_BUTT); }},
+        // The object editor's alignment of the selection: to the left, centre or right, the
+        // bottom, middle or top.
+        {"T20_VertLeft", purple, [](cairo_t* cr, double) { alignment(cr, true, 0); }},
+        {"T20_VertCenter", purple, [](cairo_t* cr, double) { alignment(cr, true, 1); }},
+        {"T20_VertRight", purple, [](cairo_t* cr, double) { alignment(cr, true, 2); }},
+        {"T20_HorizBottom", purple, [](cairo_t* cr, double) { alignment(cr, false, 0); }},
+        {"T20_HorizMiddle", purple, [](cairo_t* cr, double) { alignment(cr, false, 1); }},
+        {"T20_HorizTop", purple, [](cairo_t* cr, double) { alignment(cr, false, 2); }},
+        // Move down, move up.
+        {"16x16_ArrowDn", grey, [](cairo_t* cr, double) { chevron(cr, false); }},
+        {"16x16_ArrowUp", grey, [](cairo_t* cr, double) { chevron(cr, true); }},
+        // The tools of the window menu without a picture of their own: page assembly (pages
+        // set on a sheet), register control (a register mark), the wire-frame view switched on.
+        {"AssemblePages", blue,
+         [](cairo_t* cr, double) {
+             white(cr, 1.3);
+             cairo_rectangle(cr, 4.5, 5.5, 9, 12);
+             cairo_rectangle(cr, 10.5, 7.5, 9, 12);
+             cairo_stroke(cr);
+         }},
+        {"RegisterCtrl", red,
+         [](cairo_t* cr, double) {
+             white(cr, 1.3);
+             cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
+             cairo_move_to(cr, 12, 4.5);
+             cairo_line_to(cr, 12, 19.5);
+             cairo_move_to(cr, 4.5, 12);
+             cairo_line_to(cr, 19.5, 12);
+             cairo_stroke(cr);
+         }},
+        {"WireFrameOn", green,
+         [](cairo_t* cr, double) {
+             white(cr, 1.2);
+             cairo_rectangle(cr, 6, 6, 12, 12);
+             cairo_move_to(cr, 6, 6);
+             cairo_line_to(cr, 18, 18);
+             cairo_move_to(cr, 18, 6);
+             cairo_line_to(cr, 6, 18);
+             cairo_stroke(cr);
+         }},
+        // What becomes of an ink: mapped to another (an arrow), left out (struck through), kept
+        // as its own plate, converted to the process inks.
+        {"i16_Alias", grey,
+         [](cairo_t* cr, double) {
+             white(cr, 2.2);
+             cairo_move_to(cr, 5, 12);
+             cairo_line_to(cr, 18, 12);
+             cairo_move_to(cr, 13, 7);
+             cairo_line_to(cr, 18, 12);
+             cairo_line_to(cr, 13, 17);
+             cairo_stroke(cr);
+         }},
+        {"i16_Ignore", grey,
+         [](cairo_t* cr, double) {
+             white(cr, 2.2);
+             cairo_arc(cr, 12, 12, 6.5, 0, 2 * M_PI);
+             cairo_move_to(cr, 7.4, 16.6);
+             cairo_line_to(cr, 16.6, 7.4);
+             cairo_stroke(cr);
+         }},
+        {"i16_Separation", orange,
+         [](cairo_t* cr, double) {
+             cairo_set_source_rgb(cr, 1, 1, 1);
+             cairo_rectangle(cr, 6, 6, 12, 12);
+             cairo_fill(cr);
+         }},
+        {"i16_ToProcess", grey, [](cairo_t* cr, double) { circles(cr, 0.9); }},
         // Read the table again.
         {"16x16_Refresh", teal, [](cairo_t* cr, double) { circularArrow(cr); }},
         // A spot ink: a drop.
@@ -678,9 +883,12 @@ void writeIdImage(const std::string& dir, int id, const std::string& name) {
     const double s = size;
     const bool disabled =
         name.find("Dis") != std::string::npos || name.find("_dis") != std::string::npos;
-    if (id == 501 || id == 504) { // information, positive result: a ball
+    if (name == "16x16_Empty.png") {
+        // Nothing: it keeps a place free beside pictures.
+    } else if (id == 501 || id == 504 || id == 505 || id == 506) {
+        // Information, positive result (and their small forms): a ball.
         cairo_arc(cr, s / 2, s / 2, s * 0.4, 0, 2 * M_PI);
-        if (id == 501)
+        if (id == 501 || id == 506)
             cairo_set_source_rgb(cr, 0.2, 0.45, 0.85);
         else
             cairo_set_source_rgb(cr, 0.2, 0.7, 0.25);
@@ -696,7 +904,7 @@ void writeIdImage(const std::string& dir, int id, const std::string& name) {
         cairo_rectangle(cr, s * 0.46, s * 0.35, s * 0.08, s * 0.3);
         cairo_rectangle(cr, s * 0.46, s * 0.72, s * 0.08, s * 0.08);
         cairo_fill(cr);
-    } else if (id == 503) { // error: a red cross
+    } else if (id == 503 || id == 507) { // error: a red cross
         cairo_set_source_rgb(cr, 0.85, 0.15, 0.15);
         cairo_set_line_width(cr, s * 0.2);
         cairo_move_to(cr, s * 0.2, s * 0.2);

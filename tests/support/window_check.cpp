@@ -358,6 +358,30 @@ std::string hiddenContent(wxWindow* c, bool headings) {
                   << grid->GetColSize(i) << " pixels wide, its heading needs " << need << "; ";
         }
     }
+    if (auto* grid = dynamic_cast<wxGrid*>(c); grid && headings) {
+        // A cell draws its text inside a margin of two pixels either side and cuts what is
+        // wider at the column's edge ("148 x 210 m").
+        constexpr int kCellMargin = 2 * 2;
+        wxClientDC dc(grid);
+        for (int col = 0; col < grid->GetNumberCols(); ++col) {
+            if (grid->GetColSize(col) <= 0)
+                continue;
+            for (int row = 0; row < grid->GetNumberRows(); ++row) {
+                const wxString text = grid->GetCellValue(row, col);
+                if (text.empty() || grid->GetRowSize(row) <= 0)
+                    continue;
+                dc.SetFont(grid->GetCellFont(row, col));
+                wxCoord width = 0, height = 0;
+                dc.GetMultiLineTextExtent(text, &width, &height);
+                if (grid->GetColSize(col) < width + kCellMargin) {
+                    s << "cell " << row << "," << col << " \"" << text.utf8_string() << "\" needs "
+                      << width + kCellMargin << " pixels, its column is " << grid->GetColSize(col)
+                      << "; ";
+                    break;
+                }
+            }
+        }
+    }
     if (auto* grid = dynamic_cast<wxGrid*>(c); grid && grid->GetNumberRows() > 0) {
         const int rows = grid->GetNumberRows();
         const wxRect last = grid->CellToRect(rows - 1, 0);
@@ -675,6 +699,10 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
         if (auto* button = dynamic_cast<wxAnyButton*>(c))
             if (placeholderBitmap(button->GetBitmapLabel()) ||
                 placeholderBitmap(button->GetBitmapDisabled()))
+                problem(name + " shows a placeholder picture");
+        // So does a picture standing alone (a panel's sketch of a size, a rule or a join).
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(c))
+            if (placeholderBitmap(picture->GetBitmap()))
                 problem(name + " shows a placeholder picture");
     }
     for (size_t i = 0; i < controls.size(); ++i) {

@@ -533,9 +533,35 @@ void DAPnlList::FillGrid(int row) {
         attr->SetBackgroundColour(r % 2 ? kDAOddRow : m_grid->GetDefaultCellBackgroundColour());
         m_grid->SetRowAttr(r, attr);
     }
+    if (WidenColumnsToTexts())
+        FitFillerColumn(0);
     if (GetGridFillColumnWidth(m_grid, 0) < before)
         OnWidthChanged(-1, 0);
     ShowSelection();
+}
+
+bool DAPnlList::WidenColumnsToTexts() {
+    // The cell's renderer keeps a margin either side and cuts what is wider at the column's
+    // edge: "148 x 210 mm" in a column of 80 pixels lost its last letter. Columns only grow
+    // here; the last one fills what is left.
+    wxClientDC dc(m_grid);
+    bool widened = false;
+    for (int g = 0; g + 1 < m_grid->GetNumberCols(); ++g) {
+        const int c = std::min(LogicalColumn(g), kColumns - 1);
+        int need = 0;
+        for (int r = 0; r < m_grid->GetNumberRows(); ++r) {
+            const wxString text = m_grid->GetCellValue(r, g);
+            if (text.empty())
+                continue;
+            dc.SetFont(m_grid->GetCellFont(r, g));
+            need = std::max(need, dc.GetTextExtent(text).x + 8);
+        }
+        if (need > widths_[c]) {
+            widths_[c] = need;
+            widened = true;
+        }
+    }
+    return widened;
 }
 
 void DAPnlList::CollectSelection() {

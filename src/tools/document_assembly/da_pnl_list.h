@@ -89,6 +89,8 @@ public:
     const std::string& DocSetsFolder() const { return setsFolder_; }
     ReportWxList* Messages() const { return report_.get(); }
     void FitFillerColumn(int dw);
+    // Widens every column but the last to the widest text of its cells; true when one grew.
+    bool WidenColumnsToTexts();
     void FitPathEntry(int dw);
     void FitMessageColumn(int dw);
     void FillDocSetChoice();
