@@ -506,6 +506,28 @@ void angle(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// A register mark: a circle on a cross.
+void registerMark(cairo_t* cr) {
+    white(cr, 1.3);
+    cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
+    cairo_move_to(cr, 12, 4.5);
+    cairo_line_to(cr, 12, 19.5);
+    cairo_move_to(cr, 4.5, 12);
+    cairo_line_to(cr, 19.5, 12);
+    cairo_stroke(cr);
+}
+
+// A page as its outlines only: a frame with its diagonals.
+void wireFrame(cairo_t* cr) {
+    white(cr, 1.2);
+    cairo_rectangle(cr, 6, 6, 12, 12);
+    cairo_move_to(cr, 6, 6);
+    cairo_line_to(cr, 18, 18);
+    cairo_move_to(cr, 18, 6);
+    cairo_line_to(cr, 6, 18);
+    cairo_stroke(cr);
+}
+
 struct ButtonPicture {
     const char* stem;
     Rgb colour;
@@ -751,26 +773,8 @@ const std::vector<ButtonPicture>& buttonPictures() {
              cairo_rectangle(cr, 10.5, 7.5, 9, 12);
              cairo_stroke(cr);
          }},
-        {"RegisterCtrl", red,
-         [](cairo_t* cr, double) {
-             white(cr, 1.3);
-             cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
-             cairo_move_to(cr, 12, 4.5);
-             cairo_line_to(cr, 12, 19.5);
-             cairo_move_to(cr, 4.5, 12);
-             cairo_line_to(cr, 19.5, 12);
-             cairo_stroke(cr);
-         }},
-        {"WireFrameOn", green,
-         [](cairo_t* cr, double) {
-             white(cr, 1.2);
-             cairo_rectangle(cr, 6, 6, 12, 12);
-             cairo_move_to(cr, 6, 6);
-             cairo_line_to(cr, 18, 18);
-             cairo_move_to(cr, 18, 6);
-             cairo_line_to(cr, 6, 18);
-             cairo_stroke(cr);
-         }},
+        {"RegisterCtrl", red, [](cairo_t* cr, double) { registerMark(cr); }},
+        {"WireFrameOn", green, [](cairo_t* cr, double) { wireFrame(cr); }},
         // What becomes of an ink: mapped to another (an arrow), left out (struck through), kept
         // as its own plate, converted to the process inks.
         {"i16_Alias", grey,
@@ -1888,15 +1892,7 @@ int main(int argc, char** argv) {
         page(cr, s);
         lines(cr, 3, 10);
     });
-    write(dir, "WireFrame.png", 24, grey, [](cairo_t* cr, double) {
-        white(cr, 1.2);
-        cairo_rectangle(cr, 6, 6, 12, 12);
-        cairo_move_to(cr, 6, 6);
-        cairo_line_to(cr, 18, 18);
-        cairo_move_to(cr, 18, 6);
-        cairo_line_to(cr, 6, 18);
-        cairo_stroke(cr);
-    });
+    write(dir, "WireFrame.png", 24, grey, [](cairo_t* cr, double) { wireFrame(cr); });
     write(dir, "LayoutPages.png", 24, teal, [](cairo_t* cr, double) {
         white(cr, 1.3);
         for (double x : {5.5, 12.5})
@@ -1932,15 +1928,7 @@ int main(int argc, char** argv) {
         cairo_line_to(cr, 14, 12);
         cairo_stroke(cr);
     });
-    write(dir, "T24_RegControl.png", 24, red, [](cairo_t* cr, double) {
-        white(cr, 1.3);
-        cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
-        cairo_move_to(cr, 12, 4.5);
-        cairo_line_to(cr, 12, 19.5);
-        cairo_move_to(cr, 4.5, 12);
-        cairo_line_to(cr, 19.5, 12);
-        cairo_stroke(cr);
-    });
+    write(dir, "T24_RegControl.png", 24, red, [](cairo_t* cr, double) { registerMark(cr); });
     // The register control window's vertical shift (a sheet moved up) and page-number button.
     write(dir, "T24_VerticalShift.png", 24, red, [](cairo_t* cr, double) {
         white(cr, 1.3);
