@@ -1,6 +1,7 @@
 #include "jdf/link_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <xercesc/dom/DOM.hpp>
@@ -22,6 +23,8 @@ Registry& registry() {
     static Registry* r = new Registry; // outlives every document, also at exit
     return *r;
 }
+
+std::atomic<bool> freshLookups{false};
 
 // Calls f for e and every element below it, in document order. Iterative: documents from
 // outside may be deep.
@@ -126,6 +129,8 @@ std::vector<DOMElement*> referring(DOMDocument* doc, const WString& id) {
         return {};
     Registry& r = registry();
     std::lock_guard guard(r.lock);
+    if (freshLookups)
+        r.indexes.erase(doc);
     auto it = r.indexes.find(doc);
     if (it == r.indexes.end()) {
         it = r.indexes.emplace(doc, Index()).first;
@@ -180,6 +185,10 @@ void invalidate(const DOMDocument* doc) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     r.indexes.erase(doc);
+}
+
+void setFreshLookups(bool on) {
+    freshLookups = on;
 }
 
 } // namespace JDF::linkindex

@@ -29,4 +29,8 @@ void added(xercesc_3_2::DOMElement* e);
 // Drops the index of doc (rebuilt on the next lookup), for edits made past the layer's calls.
 void invalidate(const xercesc_3_2::DOMDocument* doc);
 
+// For checks of the edits' bookkeeping: with on, every lookup reads the document afresh (its
+// index dropped first), as the layer did before the indexes were kept through the edits.
+void setFreshLookups(bool on);
+
 } // namespace JDF::linkindex

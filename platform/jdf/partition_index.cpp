@@ -1,5 +1,6 @@
 #include "jdf/partition_index.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <xercesc/dom/DOM.hpp>
@@ -24,6 +25,8 @@ Registry& registry() {
     static Registry* r = new Registry; // outlives every document, also at exit
     return *r;
 }
+
+std::atomic<bool> freshLookups{false};
 
 std::u16string_view view(const XMLCh* s) {
     return s ? std::u16string_view(s) : std::u16string_view();
@@ -66,6 +69,8 @@ DOMElement* find(DOMElement* parent, const WString& key, const WString& value) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     Keys& keys = r.docs[parent->getOwnerDocument()][parent];
+    if (freshLookups)
+        keys.erase(key);
     auto it = keys.find(key);
     if (it == keys.end()) {
         it = keys.emplace(key, Values()).first;
@@ -124,6 +129,10 @@ void invalidate(const DOMDocument* doc) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     r.docs.erase(doc);
+}
+
+void setFreshLookups(bool on) {
+    freshLookups = on;
 }
 
 } // namespace JDF::partindex

@@ -32,4 +32,8 @@ void childrenChanged(const xercesc_3_2::DOMNode* parent);
 // Drops the indexes of doc, for edits made past the layer's calls and for a document released.
 void invalidate(const xercesc_3_2::DOMDocument* doc);
 
+// For checks of the edits' bookkeeping: with on, every lookup reads the document afresh (its
+// index dropped first), as the layer did before the indexes were kept through the edits.
+void setFreshLookups(bool on);
+
 } // namespace JDF::partindex

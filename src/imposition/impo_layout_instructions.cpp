@@ -33,7 +33,11 @@ int32_t ImpoAllocateScheme::SetLayoutInstructions(ImpoParameterDataIn& input,
     } else {
         layout.vSignatures.clear();
         layout.Sig.mediaName = makeSignatureName(0, 0);
+        // The sheets are moved into the signature (the layout's own are cleared below anyway).
+        std::vector<ImpoSheetRec> sheets = std::move(layout.Sig.vSheets);
+        layout.Sig.vSheets.clear();
         layout.vSignatures.push_back(layout.Sig);
+        layout.vSignatures.back().vSheets = std::move(sheets);
         layout.counts[0] = layout.Sig.numSheets;
         layout.counts[1] = layout.Sig.numSurfaces;
         InvalidateSignature(layout.Sig);
@@ -127,11 +131,14 @@ int32_t ImpoAllocateScheme::SetPrintLayoutInstructions(ImpoParameterDataIn& inpu
             case 6: {
                 ImpoOutputRec& made = pressSheets_->result();
                 made.collatingStep = output.collatingStep;
+                // Moved, not copied: the next group's run makes its press sheets afresh, and a
+                // copy would double the job's peak.
                 if (k == 0) {
-                    output = made;
+                    output = std::move(made);
                     break;
                 }
-                for (ImpoSheetRec sheet : made.PrintLayout.Sig.vSheets) {
+                for (ImpoSheetRec& formed : made.PrintLayout.Sig.vSheets) {
+                    ImpoSheetRec sheet = std::move(formed);
                     sheet.Info.layoutName = P.PrintLayout.LayoutRef.name;
                     for (ImpoSurfaceRec* s : {&sheet.Front, &sheet.Back})
                         for (PlacedObjectRec& po : s->vPlacedObjects)
@@ -382,6 +389,7 @@ int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
         // One surface: display transform, surface numbers, dropped marks, boxes and order.
         auto pass = [&](ImpoSurfaceRec& surface, int32_t n, bool back) {
             std::vector<PlacedObjectRec> contents, marks;
+            contents.reserve(surface.vPlacedObjects.size());
             bool firstContent = true, firstObject = true;
             for (PlacedObjectRec& po : surface.vPlacedObjects) {
                 if (viewMode == 1) {

@@ -93,12 +93,6 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         sheet.Front.vCutBlocks.clear();
         sheet.Back.vCutBlocks.clear();
     }
-    ImpoOutputRec& made = pressSheets_->result();
-    made = layoutRec;
-    const ImpoOutputRec& folded = foldingSheets_->result();
-    made.PrintLayout.Sig.markerFlag = folded.PrintLayout.Sig.markerFlag;
-    const bool repeatY = L.stepRepeatY != 0, repeatX = L.stepRepeatX != 0;
-
     std::vector<PlacedObjectRec> F, B;
     for (const PlacedObjectRec& po : layoutSheets.front().Front.vPlacedObjects)
         if (po.markFlag == 0)
@@ -106,6 +100,18 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     for (const PlacedObjectRec& po : layoutSheets.front().Back.vPlacedObjects)
         if (po.markFlag == 0)
             B.push_back(po);
+    // The layout's sheets become the shown sheets (moved: nothing reads them in the layout
+    // again); the rest of the layout's result is copied, as the next layout starts from it.
+    ImpoOutputRec& made = pressSheets_->result();
+    {
+        std::vector<ImpoSheetRec> shown = std::move(layoutSheets);
+        layoutSheets.clear();
+        made = layoutRec;
+        made.PrintLayout.Sig.vSheets = std::move(shown);
+    }
+    ImpoOutputRec& folded = foldingSheets_->result();
+    made.PrintLayout.Sig.markerFlag = folded.PrintLayout.Sig.markerFlag;
+    const bool repeatY = L.stepRepeatY != 0, repeatX = L.stepRepeatX != 0;
 
     std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;
     for (ImpoSheetRec& sheet : sheets)
@@ -122,45 +128,94 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
             s->vPlacedObjects = std::move(kept);
         }
 
-    // Every press sheet first shows its folding sheet in every cell.
-    const std::vector<ImpoSheetRec>& foldingList = folded.PrintLayout.Sig.vSheets;
+    // Every press sheet first shows its folding sheet in every cell. Only the colours are
+    // merged here; the objects a cell shows are placed when a formed sheet takes that cell, so
+    // the job never holds every folding sheet in every cell at once (that was the job's peak).
+    // Past this point only the folding sheets' objects are read: unless the folding sheets are
+    // the run's output, those are moved out and the sheets let go.
+    std::vector<ImpoSheetRec>& foldingList = folded.PrintLayout.Sig.vSheets;
+    const bool keepFolded = output.outputScope == 2;
+    std::vector<std::vector<PlacedObjectRec>> foldedFront, foldedBack;
     PlacedObjectRec none;
     for (std::size_t s = 0; s < sheets.size(); ++s) {
-        const ImpoSheetRec& source = impoAt(foldingList, static_cast<long long>(s));
+        ImpoSheetRec& source = impoAt(foldingList, static_cast<long long>(s));
         ImpoSheetRec& target = sheets[s];
         for (std::size_t i = 0; i < F.size(); ++i) {
-            const int32_t position = static_cast<int32_t>(i);
-            const PlacedObjectRec& backCell = i < B.size() ? B[i] : none;
-            for (const PlacedObjectRec& po : source.Front.vPlacedObjects)
-                target.Front.vPlacedObjects.push_back(
-                    pressPlace(po, F[i], position, static_cast<int32_t>(s)));
             MergeColorInformation(source.Front.vColorants, target.Front.vColorants,
                                   target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
-            for (const PlacedObjectRec& po : source.Back.vPlacedObjects)
-                target.Back.vPlacedObjects.push_back(
-                    pressPlace(po, backCell, position, static_cast<int32_t>(s)));
             MergeColorInformation(source.Back.vColorants, target.Back.vColorants,
                                   target.Info.vColorants, made.vColorants, made.vSurfaceColorants);
         }
+        if (!keepFolded) {
+            foldedFront.push_back(std::move(source.Front.vPlacedObjects));
+            foldedBack.push_back(std::move(source.Back.vPlacedObjects));
+        }
     }
+    if (!keepFolded)
+        std::vector<ImpoSheetRec>().swap(foldingList);
+    auto foldedObjects = [&](std::size_t f, bool back) -> std::vector<PlacedObjectRec>& {
+        if (keepFolded)
+            return back ? foldingList[f].Back.vPlacedObjects : foldingList[f].Front.vPlacedObjects;
+        return back ? foldedBack[f] : foldedFront[f];
+    };
+    // The objects folding sheet f shows in the cells of one side that `fills` takes, after the
+    // press sheet's own marks (positionIndex -1) when marks is set: what the shown sheet held
+    // in that order.
+    auto placeShown = [&](std::vector<PlacedObjectRec>& into, std::size_t f, bool back,
+                          bool marks, const auto& fills) {
+        const ImpoSheetRec& shown = sheets[f];
+        if (marks)
+            for (const PlacedObjectRec& po : (back ? shown.Back : shown.Front).vPlacedObjects)
+                into.push_back(po);
+        const std::vector<PlacedObjectRec>& objects = foldedObjects(f, back);
+        for (std::size_t i = 0; i < F.size(); ++i) {
+            const int32_t position = static_cast<int32_t>(i);
+            if (!fills(position))
+                continue;
+            const PlacedObjectRec& cell = !back ? F[i] : i < B.size() ? B[i] : none;
+            for (const PlacedObjectRec& po : objects)
+                into.push_back(pressPlace(po, cell, position, static_cast<int32_t>(f)));
+        }
+    };
 
     // Forming the press sheets of the job (the shown sheets are read from here on, and replaced
     // by the formed ones at the end: moved, not copied, which would double the job's peak).
-    const std::vector<ImpoSheetRec> Ls = std::move(sheets);
-    const int32_t count = static_cast<int32_t>(Ls.size());
+    const int32_t count = static_cast<int32_t>(sheets.size());
     const int32_t Nx = std::max(L.stepDocsX, 1), Ny = std::max(L.stepDocsY, 1);
     const bool fill = !L.pageProofer && L.pageProoferFlag;
     std::vector<ImpoSheetRec> formed;
     auto keep = [&](ImpoSheetRec& sheet) {
         sheetCounter = ++pressSheetCounter;
-        if (CheckPrintRange(sheet, printRange))
-            formed.push_back(std::move(sheet));
+        if (!CheckPrintRange(sheet, printRange))
+            return;
+        sheet.Front.vPlacedObjects.shrink_to_fit();
+        sheet.Back.vPlacedObjects.shrink_to_fit();
+        formed.push_back(std::move(sheet));
     };
+    // Each shown sheet goes into one formed sheet: once that is formed, the objects of the
+    // shown sheet and of its folding sheet are let go (the folding sheets are kept whole when
+    // they are the run's output), so the job holds its formed sheets and what is left to form.
+    auto formedFrom = [&](std::size_t f) {
+        for (ImpoSurfaceRec* s : {&sheets[f].Front, &sheets[f].Back})
+            std::vector<PlacedObjectRec>().swap(s->vPlacedObjects);
+        if (!keepFolded) {
+            std::vector<PlacedObjectRec>().swap(foldedFront[f]);
+            std::vector<PlacedObjectRec>().swap(foldedBack[f]);
+        }
+    };
+    const auto everyCell = [](int32_t) { return true; };
     if (repeatX && repeatY) {
         for (int32_t j = 0; j < count; ++j) {
-            ImpoSheetRec sheet = Ls[static_cast<std::size_t>(j)];
+            ImpoSheetRec sheet = sheets[static_cast<std::size_t>(j)];
+            sheet.Front.vPlacedObjects.clear();
+            sheet.Back.vPlacedObjects.clear();
+            placeShown(sheet.Front.vPlacedObjects, static_cast<std::size_t>(j), false, true,
+                       everyCell);
+            placeShown(sheet.Back.vPlacedObjects, static_cast<std::size_t>(j), true, true,
+                       everyCell);
             sheet.sheetNumber = j + 1;
             keep(sheet);
+            formedFrom(static_cast<std::size_t>(j));
         }
     } else {
         PressForm form;
@@ -180,10 +235,11 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         form.G = (count + form.group - 1) / form.group;
         int32_t runOut = 0; // the first unit counter that ran out; fixed for the phase
         for (int32_t b = 0; b < count; b += form.group) {
-            ImpoSheetRec sheet = Ls[static_cast<std::size_t>(b)];
+            ImpoSheetRec sheet = sheets[static_cast<std::size_t>(b)];
             sheet.Front.vPlacedObjects.clear();
             sheet.Back.vPlacedObjects.clear();
             bool marksTaken = false;
+            std::vector<std::size_t> used;
             for (int32_t k = 0; k < form.units; ++k) {
                 int64_t f = form.pick(b, k);
                 if (f >= count) {
@@ -199,27 +255,24 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                 }
                 // What a folding sheet brought into a cell (its pages and its own marks) goes
                 // with that cell; the press sheet's marks belong to no cell and come once.
-                const ImpoSheetRec& from = Ls[static_cast<std::size_t>(f)];
-                auto taken = [&](const PlacedObjectRec& po, bool back) {
-                    return po.positionIndex >= 0 ? form.fills(k, po.positionIndex, back)
-                                                 : (!marksTaken && po.markFlag != 0);
-                };
-                for (const PlacedObjectRec& po : from.Front.vPlacedObjects)
-                    if (taken(po, false))
-                        sheet.Front.vPlacedObjects.push_back(po);
-                for (const PlacedObjectRec& po : from.Back.vPlacedObjects)
-                    if (taken(po, true))
-                        sheet.Back.vPlacedObjects.push_back(po);
+                const std::size_t from = static_cast<std::size_t>(f);
+                used.push_back(from);
+                placeShown(sheet.Front.vPlacedObjects, from, false, !marksTaken,
+                           [&](int32_t position) { return form.fills(k, position, false); });
+                placeShown(sheet.Back.vPlacedObjects, from, true, !marksTaken,
+                           [&](int32_t position) { return form.fills(k, position, true); });
                 marksTaken = true;
-                MergeColorInformation(from.Front.vColorants, sheet.Front.vColorants,
+                MergeColorInformation(sheets[from].Front.vColorants, sheet.Front.vColorants,
                                       sheet.Info.vColorants, made.vColorants,
                                       made.vSurfaceColorants);
-                MergeColorInformation(from.Back.vColorants, sheet.Back.vColorants,
+                MergeColorInformation(sheets[from].Back.vColorants, sheet.Back.vColorants,
                                       sheet.Info.vColorants, made.vColorants,
                                       made.vSurfaceColorants);
             }
             sheet.sheetNumber = static_cast<int32_t>(formed.size()) + 1;
             keep(sheet);
+            for (std::size_t from : used)
+                formedFrom(from);
         }
     }
     sheets = std::move(formed);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "jdf/link_index.h"
+#include "jdf/partition_index.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "support/test_support.h"
 
@@ -57,13 +59,10 @@ struct Placed {
     double x, y; // where its number's centre must land on the surface
 };
 
-// Imposes the job of numbered pages (made as job.pdf in dir), writes its layout into a ticket
-// (checked with xmllint) and composes the sheets from it: one page per surface written.
-fs::path composeJob(const fs::path& dir, ImpoDataRec params, int pageCount) {
-    const fs::path pdf = dir / "job.pdf";
-    EXPECT_EQ(jobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
-    PagesMetaDataRec pages = jobPages(pdf);
-    EXPECT_EQ(pages.vPages.size(), static_cast<std::size_t>(pageCount));
+// Imposes the pages of pdf and writes the layout into a new ticket job.jdf in dir (checked
+// with xmllint, its marks under dir/marks); answers the ticket's path.
+fs::path writeJobTicket(const fs::path& dir, ImpoDataRec params, const fs::path& pdf,
+                        PagesMetaDataRec pages) {
     JobDataRec job;
     ImpoDocumentRec doc;
     doc.url = L"file://" + pdf.wstring();
@@ -82,6 +81,17 @@ fs::path composeJob(const fs::path& dir, ImpoDataRec params, int pageCount) {
                          (dir / "marks").wstring(), false, 0),
               1);
     EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+    return ticket;
+}
+
+// Imposes the job of numbered pages (made as job.pdf in dir), writes its layout into a ticket
+// (checked with xmllint) and composes the sheets from it: one page per surface written.
+fs::path composeJob(const fs::path& dir, ImpoDataRec params, int pageCount) {
+    const fs::path pdf = dir / "job.pdf";
+    EXPECT_EQ(jobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
+    PagesMetaDataRec pages = jobPages(pdf);
+    EXPECT_EQ(pages.vPages.size(), static_cast<std::size_t>(pageCount));
+    const fs::path ticket = writeJobTicket(dir, params, pdf, pages);
 
     const fs::path sheets = dir / "sheets.pdf";
     const fptest::RunResult composed =
@@ -643,4 +653,69 @@ TEST(ImposedJob, PerfectBoundFourByTwo) {
             table.push_back({sheet + 1, k < 8 ? 'F' : 'B', pages[k] + 16 * sheet, x, y});
         }
     jobCheck(dir.path(), params, 32, table);
+}
+
+// The ticket layer keeps its link and partition indexes current through every edit instead of
+// reading the ticket again at each lookup: n-up, booklet and step-and-repeat jobs with cut marks
+// and the information line give the same ticket bytes both ways.
+TEST(ImposedJob, TicketsAreTheSameWhenEveryLookupReadsTheTicketAfresh) {
+    struct Case {
+        const char* name;
+        double width, height;
+        int pages;
+        void (*set)(ImpoLayoutParams&);
+    };
+    const Case cases[] = {
+        {"n-up 2 x 2", 1190, 1684, 40,
+         [](ImpoLayoutParams& L) {
+             L.pageDistributionType = 1;
+             L.stepDocsX = L.stepDocsY = 2;
+             L.sequentialStepRepeat = 0;
+         }},
+        {"booklet", 1190, 842, 32,
+         [](ImpoLayoutParams& L) {
+             L.pageDistributionType = 3;
+             L.FoldingSchema.numberUpX = 2;
+             L.FoldingSchema.numberUpY = 1;
+             L.spreadType = 2;
+             L.stepDocsX = L.stepDocsY = 0;
+             const int32_t ords[4] = {3, 0, 1, 2};
+             for (int k = 0; k < 4; ++k)
+                 L.FoldingSchema.pages[k + 1].index = ords[k];
+         }},
+        {"step and repeat 3 x 2", 1785, 1684, 12,
+         [](ImpoLayoutParams& L) {
+             L.pageDistributionType = 1;
+             L.stepDocsX = 3;
+             L.stepDocsY = 2;
+             L.stepRepeatX = L.stepRepeatY = 1;
+         }},
+    };
+    fptest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = dir / "job.pdf";
+        ASSERT_EQ(jobScript({"make", pdf.string(), std::to_string(c.pages)}).exitCode, 0);
+        const PagesMetaDataRec pages = jobPages(pdf);
+        ImpoDataRec params = jobParams(c.width, c.height);
+        ImpoLayoutParams& L = params.PrintLayout;
+        c.set(L);
+        L.Marks.markMode = 0x1;
+        L.Marks.InfoText.infoTextMethod = L"InfoLine";
+        L.Marks.InfoText.position[0] = 40;
+        L.Marks.InfoText.position[1] = 20;
+        const std::string kept = fptest::readFile(writeJobTicket(dir.path(), params, pdf, pages));
+        JDF::linkindex::setFreshLookups(true);
+        JDF::partindex::setFreshLookups(true);
+        fs::remove_all(dir / "marks");
+        const std::string fresh = fptest::readFile(writeJobTicket(dir.path(), params, pdf, pages));
+        JDF::linkindex::setFreshLookups(false);
+        JDF::partindex::setFreshLookups(false);
+        EXPECT_GT(kept.size(), 10000u);
+        EXPECT_TRUE(kept == fresh) << "the tickets first differ at byte "
+                                   << std::mismatch(kept.begin(), kept.end(), fresh.begin(),
+                                                    fresh.end())
+                                              .first -
+                                          kept.begin();
+    }
 }
