@@ -1,6 +1,6 @@
 // The versioning tool over 20 language files of 32 ReportLab pages each (shared CMYK art, the
 // language's text in the spot ink "Text Black"): preparing base and version parts of every
-// file, the compare of the base parts at 72 dpi and combine into 20 files, beside qpdf
+// file (also of 320 pages each: its peak must follow the pages in work, not the set), the compare of the base parts at 72 dpi and combine into 20 files, beside qpdf
 // --overlay of the same base part and version parts into 20 files and Ghostscript's tiffsep of
 // the same 640 pages at 72 dpi, in the same run.
 //
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ fptest::TempDir& benchFolder() {
     return dir;
 }
 
-fs::path setFolder() {
-    return benchFolder() / "set";
+fs::path setFolder(int pages = kPages) {
+    return benchFolder() / ("set" + std::to_string(pages));
 }
 
 const char* kMakeLeaflets = R"PY(
@@ -60,17 +61,16 @@ for l in range(languages):
 print('ok')
 )PY";
 
-bool leaflets() {
-    static int made = -1;
-    if (made < 0) {
-        fs::create_directories(setFolder());
-        made = fptest::runProgram({"/usr/bin/python3", "-c", kMakeLeaflets, setFolder().string(),
-                                   std::to_string(kLanguages), std::to_string(kPages)})
-                       .exitCode == 0
-                   ? 1
-                   : 0;
+bool leaflets(int pages = kPages) {
+    static std::map<int, bool> made;
+    if (!made.count(pages)) {
+        fs::create_directories(setFolder(pages));
+        made[pages] = fptest::runProgram({"/usr/bin/python3", "-c", kMakeLeaflets,
+                                          setFolder(pages).string(), std::to_string(kLanguages),
+                                          std::to_string(pages)})
+                          .exitCode == 0;
     }
-    return made == 1;
+    return made[pages];
 }
 
 VersionOptions benchOptions() {
@@ -80,9 +80,9 @@ VersionOptions benchOptions() {
 // A set as the settings model prepares it: scanned from the first language, checked, inks
 // collected, roles assigned.
 struct BenchSet {
-    BenchSet() {
+    explicit BenchSet(int pages = kPages) {
         costest::bindHost();
-        ok = engine.scanFolder(setFolder().string(), "Leaflet_L00.pdf") && engine.checkPageCounts() &&
+        ok = engine.scanFolder(setFolder(pages).string(), "Leaflet_L00.pdf") && engine.checkPageCounts() &&
              engine.checkPageFormats() && engine.collectInks(&inks);
         engine.dropUnselected();
         engine.assignRoles();
@@ -100,12 +100,13 @@ int pagesOf(const fs::path& pdf) {
 }
 
 void BM_VersPrepareParts(benchmark::State& state) {
-    if (!leaflets()) {
+    const int pages = static_cast<int>(state.range(0));
+    if (!leaflets(pages)) {
         state.SkipWithError("ReportLab leaflets failed");
         return;
     }
     for (auto _ : state) {
-        BenchSet s;
+        BenchSet s(pages);
         if (!s.ok || !s.engine.prepareAll(s.engine.count(), 1, &s.inks, benchOptions(), nullptr,
                                           nullptr, false)) {
             state.SkipWithError("preparing failed");
@@ -114,6 +115,10 @@ void BM_VersPrepareParts(benchmark::State& state) {
         // The master's base part and every version part, saved for the qpdf peer.
         fs::create_directories(benchFolder() / "parts");
         state.PauseTiming();
+        if (pages != kPages) {
+            state.ResumeTiming();
+            continue;
+        }
         if (PDFTool* base = s.engine.basePart(s.engine.masterIndex()))
             doctest::saveCopy(*base, benchFolder() / "parts" / "base.pdf");
         for (int j = 0; j < s.engine.count(); ++j)
@@ -211,7 +216,12 @@ void BM_GhostscriptTiffsep72(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_VersPrepareParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_VersPrepareParts)
+    ->Arg(kPages)
+    ->Arg(10 * kPages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_QpdfOverlay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_VersCompare72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GhostscriptTiffsep72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -193,6 +193,9 @@ private:
     void closeEntry(Entry& e);
     int firstSelectedOtherThan(int a, int b) const;
     void freeEntryParts(Entry& e, bool base, bool version);
+    // The part written to a temporary file and opened from it (the part itself when that
+    // fails), its target the entry's path.
+    std::unique_ptr<PDFTool> park(std::unique_ptr<PDFTool> part, int index);
     int resultsIndex() const;
     std::unique_ptr<PDFTool> addBaseFile(int index);
     std::unique_ptr<PDFTool> buildCombinedBase(const FilePath& output, SColTable* inks,

@@ -155,7 +155,7 @@ bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, S
             ok = reducer.makeVersion(0, pages - 1, options, *inks, base, e.name.c_str(), -1,
                                      abort, progress);
         }
-        return ok && !errorPending() ? std::move(part) : nullptr;
+        return ok && !errorPending() ? park(std::move(part), index) : nullptr;
     };
     if (buildBase && !e.basePart && !versAborted(abort)) {
         e.ownBasePart = build(true, begin, both ? begin + (end - begin) / 2 : end);
@@ -166,6 +166,41 @@ bool VersEngine::prepareDocument(int index, bool buildBase, bool buildVersion, S
         e.versionPart = e.ownVersionPart.get();
     }
     return !errorPending() && (!buildBase || e.basePart) && (!buildVersion || e.versionPart);
+}
+
+std::unique_ptr<PDFTool> VersEngine::park(std::unique_ptr<PDFTool> part, int index) {
+    // A part made in memory holds every page it was made of; written out and opened again from
+    // its file it reads a page when asked, so a set keeps only the pages in work. The file is
+    // unlinked at once: the open document still reads it, and nothing is left behind.
+    std::string folder = tempFolder_.getUtf8();
+    if (folder.empty()) {
+        const char* tmp = getenv("TMPDIR");
+        folder = tmp && *tmp ? tmp : "/tmp";
+    }
+    if (folder.back() != '/')
+        folder += '/';
+    std::string temp = folder + "fpvers-part-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return part; // kept in memory
+    close(fd);
+    const FilePath path(temp.c_str());
+    part->setTargetPath(path);
+    const bool saved = part->save(false) && !errorPending();
+    std::unique_ptr<PDFTool> reopened;
+    if (saved) {
+        reopened = std::make_unique<PDFTool>(path, FilePath(), tempFolder_, messages_, nullptr,
+                                             nullptr, FilePath());
+        if (errorPending() || reopened->numPages() != part->numPages())
+            reopened.reset();
+    }
+    unlink(temp.c_str());
+    if (!reopened) {
+        part->setTargetPath(pathOf(index));
+        return part;
+    }
+    reopened->setTargetPath(pathOf(index));
+    return reopened;
 }
 
 bool VersEngine::prepareAll(int baseSelector, int buildVersions, SColTable* inks,
