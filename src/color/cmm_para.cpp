@@ -572,15 +572,19 @@ bool CmmPara::writeConfig(ConfigFile& file) const {
     return true;
 }
 
-std::span<const KeyRule> CmmPara::configRules() {
+std::span<const KeyRule> CmmPara::configRules(KeySet set) {
     // Intents 0 to 4 and 9, with 5 to 8 that the stored forms also know; hundredths of a
     // percent up to 100 %; the bit sets of their fields.
     static constexpr double kIntentMax = 9;
     static constexpr double kHundredths = 10000;
-    static const std::vector<KeyRule> rules = [] {
+    const auto make = [](KeySet set) {
+        const bool user = set == KeySet::kUserSet;
+        auto profile = [&](const char* key, bool required) {
+            return user ? fileNameRule(key, required) : textRule(key);
+        };
         std::vector<KeyRule> r = {numberRule("CMM_VERS", 1, 1, true)};
         for (int slot = 0; slot < kSlots; ++slot) {
-            r.push_back(fileNameRule(kCmmSlotKeys[slot], slot == kOutput));
+            r.push_back(profile(kCmmSlotKeys[slot], user && slot == kOutput));
             r.push_back(flagRule(kCmmUseKeys[slot]));
         }
         for (int k = 0; k < kKinds; ++k) {
@@ -588,7 +592,7 @@ std::span<const KeyRule> CmmPara::configRules() {
             r.push_back(flagRule(std::string("BPC_") + kCmmKindKeys[k]));
         }
         r.push_back(numberRule("RI_DEFAULT", 0, kIntentMax));
-        r.push_back(fileNameRule("CMYK_PROFILE"));
+        r.push_back(profile("CMYK_PROFILE", false));
         for (const char* key :
              {"SPOT_MAP",  "WHITE_BG",    "CMMG_IMA",   "CMMG_GRA", "IGN_EP",    "IGN_CMYKEP",
               "IGN_RGB",   "IGN_GRAY",    "ALLKO",      "COLKO",    "GRAYKO",    "BLACKOP",
@@ -611,8 +615,46 @@ std::span<const KeyRule> CmmPara::configRules() {
         r.push_back(numberRule("JPEGQ", 1, 100));
         r.push_back(numberRule("TRGCS", 0, 12));
         return r;
-    }();
-    return rules;
+    };
+    static const std::vector<KeyRule> userSet = make(KeySet::kUserSet);
+    static const std::vector<KeyRule> toolMatching = make(KeySet::kToolMatching);
+    return set == KeySet::kUserSet ? userSet : toolMatching;
+}
+
+std::unique_ptr<CmmPara> CmmPara::readKeySet(const std::string& path, const char* folder,
+                                             KeySet kind, std::string* fault) {
+    // A key file is a set only when it says which set version it holds (any other text would
+    // otherwise read as a set of defaults), and only when every value fits its field: a run
+    // must not go on with a clamped or ignored value.
+    ConfigFile file;
+    if (!KeySetCheck::read(path, file, configRules(kind), fault))
+        return nullptr;
+    bool ok = false;
+    auto set = std::make_unique<CmmPara>(file, &ok, folder);
+    if (!ok) {
+        if (fault)
+            *fault = "key \"CMM_VERS\": another version";
+        return nullptr;
+    }
+    if (kind != KeySet::kUserSet)
+        return set;
+    const char* text = nullptr;
+    if (file.GetString("CMYK_PROFILE", &text) != ConfigFile::kOk || !text ||
+        std::strcmp(text, "/") == 0)
+        text = "";
+    set->keepProfilesIn(folder, text);
+    return set;
+}
+
+void CmmPara::keepProfilesIn(const char* folder, const char* defaultName) {
+    const std::string dir = folder ? folder : "";
+    if (dir.empty())
+        return;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (profileName[slot])
+            profilePath[slot] = dir + *profileName[slot];
+    if (defaultName && *defaultName)
+        defaultProfile = dir + defaultName;
 }
 
 bool CmmPara::readConfig(const ConfigFile& file, const char* folder) {

@@ -109,10 +109,24 @@ public:
 
     bool writeConfig(ConfigFile& file) const;
     bool readConfig(const ConfigFile& file, const char* folder);
+    // Which file a key set is: a set of the colour tool's set folder, or a tool's own
+    // matching ("TrapColSet"), which its tool writes with the profiles as it resolved them (full
+    // paths outside the profile folder, older files with folders and backslashes) and without
+    // an output profile where the tool has a target of its own.
+    enum class KeySet { kUserSet, kToolMatching };
     // What each key of the key-file form may hold (KeySetCheck): the version, numbers in the
-    // ranges of their fields, profiles as plain names of the profile folder, and the output
-    // profile, without which a set converts nothing.
-    static std::span<const KeyRule> configRules();
+    // ranges of their fields; in a user's set also profiles as plain names of the profile
+    // folder, and the output profile, without which a set converts nothing.
+    static std::span<const KeyRule> configRules(KeySet set = KeySet::kUserSet);
+    // Reads the key-file set at path, checked with configRules(set); a user's set keeps its
+    // profiles as names of folder. Null, with what is wrong naming the key in fault, for a set
+    // the check refuses or of another version.
+    static std::unique_ptr<CmmPara> readKeySet(const std::string& path, const char* folder,
+                                               KeySet set, std::string* fault);
+    // Every profile path, and the default CMYK profile (defaultName, null for none), made from
+    // the names inside folder: a name the folder lacks stays a missing file there, never a file
+    // of the working folder by its bare name. Nothing changes for an empty folder.
+    void keepProfilesIn(const char* folder, const char* defaultName);
     // The JSON form: a new dictionary holding "ColorMatch".
     std::unique_ptr<JSONDict> toJSON() const;
     bool readJSON(const JSONObject* json, const char* folder);

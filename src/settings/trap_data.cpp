@@ -175,18 +175,12 @@ void TrapData::ReadTrapColorSettings() {
     const std::string folder = GetICCProfileFolder();
     const std::string path = trapColourSetPath();
     std::error_code ec;
-    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-        ConfigFile file;
-        int32_t version = 0;
-        // A file cut before its version, or of another version, is not this file.
-        if (file.Read(path.c_str()) == ConfigFile::kOk &&
-            file.GetLong("CMM_VERS", version) == ConfigFile::kOk && version == 1) {
-            bool ok = false;
-            auto read = std::make_unique<CmmPara>(file, &ok, folder.c_str());
-            if (ok)
-                colorMatching_ = std::move(read);
-        }
-    }
+    colourSetFault_.clear();
+    // The same check as the batch command's: a set cut short, of another version or with a
+    // value its field cannot hold is not taken (the output profile may be left out).
+    if (!path.empty() && std::filesystem::exists(path, ec))
+        colorMatching_ = CmmPara::readKeySet(path, folder.c_str(), CmmPara::KeySet::kToolMatching,
+                                             &colourSetFault_);
     if (colorMatching_)
         return;
     ToolEnvironment* env = ToolEnvironment::Get();

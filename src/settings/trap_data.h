@@ -237,5 +237,7 @@ private:
     // The default matching taken for a "TrapColSet" that did not read: the file is written
     // again only when the matching was changed since.
     std::unique_ptr<CmmPara> colourSetStandIn_;
+    // Why "TrapColSet" was refused, said at each colour matching of a run; empty when it read.
+    std::string colourSetFault_;
     std::vector<std::unique_ptr<SColTable>> pageInks_;
 };

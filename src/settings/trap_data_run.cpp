@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "infra/dbg_loggers.h"
@@ -181,6 +182,15 @@ bool TrapData::ColorMatchPages(PDFTool* tool, int first, int last) {
     CmmPara* para = colorMatching_.get();
     if (!tool || !para)
         return true;
+    // Said while the default matching stands in unchanged for the refused set.
+    if (!colourSetFault_.empty() && colourSetStandIn_ && para->isEqual(*colourSetStandIn_) &&
+        tool->getInfo())
+        tool->getInfo()->addMessageUTF8(
+            kInfoWarning, KeySetCheck::kRefusedCode,
+            KeySetCheck::refusal(TrapData::kColourSetFile,
+                                 colourSetFault_ + "; the default colour matching is used")
+                .c_str(),
+            false);
     if (!para->profileNameOf(CmmPara::kOutput) && !para->spotMap && !para->ignoreCMYK &&
         !para->ignoreRGB && !para->ignoreGray)
         return true;

@@ -204,11 +204,13 @@ TEST(TrapData, KeysAndTheColourMatchingAreWrittenAndReadBackEqual) {
     EXPECT_FALSE(again.refreshPending());
     ASSERT_NE(again.colorMatching(), nullptr);
     EXPECT_TRUE(again.colorMatching()->ignoreRGB);
-    // A "TrapColSet" of another version, or one cut short, gives the default matching and
-    // stays as it was.
+    // A "TrapColSet" of another version, one cut short, or one with a value its field cannot
+    // hold gives the default matching and stays as it was.
     const fs::path colourSet = settings.config() / TrapData::kColourSetFile;
-    for (const std::string damaged : {std::string("CMM_VERS=7\nIGN_RGBEP=1\n"),
-                                      std::string("CMM_VERS=", 9), std::string()}) {
+    for (const std::string damaged :
+         {std::string("CMM_VERS=7\nIGN_RGBEP=1\n"), std::string("CMM_VERS=", 9), std::string(),
+          std::string("CMM_VERS=1\nIGN_RGB=1\nBLACKLM=99999999999999999999\n"),
+          std::string("CMM_VERS=1\nIGN_RGB=1\nRI_DEFAULT=77\n")}) {
         SCOPED_TRACE(damaged);
         std::ofstream(colourSet, std::ios::binary) << damaged;
         TrapData third;
@@ -410,9 +412,14 @@ TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
     if (ours != theirs) {
         std::ofstream(dir.path() / "ours.json") << ours;
         std::ofstream(dir.path() / "theirs.json") << theirs;
-        const auto d = fptest::runProgram({"sh", "-c", "python3 -c \"import json,sys;[print(json.dumps(json.loads(open(f).read()),indent=1,sort_keys=True),file=open(f+'.txt','w')) for f in sys.argv[1:]]\" " +
-            (dir.path() / "ours.json").string() + " " + (dir.path() / "theirs.json").string() +
-            " && diff " + (dir.path() / "ours.json.txt").string() + " " + (dir.path() / "theirs.json.txt").string() + " | head -40"});
+        const auto d = fptest::runProgram(
+            {"sh", "-c",
+             "python3 -c \"import "
+             "json,sys;[print(json.dumps(json.loads(open(f).read()),indent=1,sort_keys=True),file="
+             "open(f+'.txt','w')) for f in sys.argv[1:]]\" " +
+                 (dir.path() / "ours.json").string() + " " + (dir.path() / "theirs.json").string() +
+                 " && diff " + (dir.path() / "ours.json.txt").string() + " " +
+                 (dir.path() / "theirs.json.txt").string() + " | head -40"});
         ADD_FAILURE() << d.out;
     }
 }

@@ -153,24 +153,6 @@ PDFTool* CmmData::GetPDFTool() const {
     return tool_.get();
 }
 
-namespace {
-
-// The names are plain names of the profile folder: one the folder lacks stays a missing file
-// there, never a file of the working folder by its bare name. defaultName is the default CMYK
-// profile's name as the set gives it, or null.
-void keepInProfileFolder(CmmPara& set, const char* folder, const char* defaultName = nullptr) {
-    const std::string dir = folder ? folder : "";
-    if (dir.empty())
-        return;
-    for (int slot = 0; slot < CmmPara::kSlots; ++slot)
-        if (set.profileName[slot])
-            set.profilePath[slot] = dir + *set.profileName[slot];
-    if (defaultName && *defaultName)
-        set.defaultProfile = dir + defaultName;
-}
-
-} // namespace
-
 std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const char* folder,
                                               std::string* fault) {
     std::error_code ec;
@@ -202,34 +184,16 @@ std::unique_ptr<CmmPara> CmmData::ReadSetFile(const std::string& path, const cha
                     // The check took only a plain name, which the reader keeps bare when the
                     // working folder has a file of that name.
                     const std::string def = set->defaultProfile;
-                    keepInProfileFolder(*set, folder,
+                    set->keepProfilesIn(folder,
                                         KeySetCheck::isPlainFileName(def) ? def.c_str() : nullptr);
                     return set;
                 }
             }
         }
     }
-    // A key file is a set only when it says which set version it holds (a damaged JSON set or
-    // any other text would otherwise read as a set of defaults), and only when every value fits
-    // its field: a run must not go on with a clamped or ignored value.
-    ConfigFile file;
-    if (!KeySetCheck::read(path, file, CmmPara::configRules(), fault)) {
-        if (fault && !jsonFault.empty())
-            *fault = jsonFault;
-        return nullptr;
-    }
-    bool ok = false;
-    auto set = std::make_unique<CmmPara>(file, &ok, folder);
-    if (!ok) {
-        if (fault)
-            *fault = "key \"CMM_VERS\": another version";
-        return nullptr;
-    }
-    const char* text = nullptr;
-    if (file.GetString("CMYK_PROFILE", &text) != ConfigFile::kOk || !text ||
-        std::strcmp(text, "/") == 0)
-        text = "";
-    keepInProfileFolder(*set, folder, text);
+    auto set = CmmPara::readKeySet(path, folder, CmmPara::KeySet::kUserSet, fault);
+    if (!set && fault && !jsonFault.empty() && fault->rfind("key \"CMM_VERS\": another", 0) != 0)
+        *fault = jsonFault;
     return set;
 }
 

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* kTrapCommandName = "KRVS_BATCH_Trap_21";
+// The spot mapping's colour set as the refusal names it.
+constexpr const char* kColourSetName = "TrapColSet";
 PDFBatchTrap* gTrapCommand = nullptr;
 
 } // namespace
@@ -150,18 +152,26 @@ bool PDFBatchTrap::prepareTrapSet(AVCommand command, int page) {
                 break;
         }
     }
+    // The colour set is the user's file as well: refused, it stops the run as the trap set does.
+    std::string colourFault;
     if (colors_ && trapParams_) {
-        mapping_ = buildSpotMapping(*colors_, p.spotMap);
-        return true;
+        mapping_ = buildSpotMapping(*colors_, p.spotMap, &colourFault);
+        if (colourFault.empty())
+            return true;
     }
     releaseTrapSet();
     const ASReportProc target = reportTarget();
     if (target && hooks().report) {
         AnyInfo info;
-        info.addMessage(kInfoError, 320, p.setName.c_str(), true);
-        if (!fault.empty())
+        if (!colourFault.empty()) {
             info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                KeySetCheck::refusal(p.setName, fault).c_str(), false);
+                                KeySetCheck::refusal(kColourSetName, colourFault).c_str(), false);
+        } else {
+            info.addMessage(kInfoError, 320, p.setName.c_str(), true);
+            if (!fault.empty())
+                info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                                    KeySetCheck::refusal(p.setName, fault).c_str(), false);
+        }
         hooks().report(page, &info, hooks().runContext, target, command);
     }
     return false;
@@ -175,25 +185,21 @@ constexpr const char* kSpotMappingProfile = "FOGRA39_coated.icc";
 
 } // namespace
 
-std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table,
-                                                        int32_t mode) const {
+std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, int32_t mode,
+                                                        std::string* fault) const {
     std::unique_ptr<CmmPara> set;
     std::error_code ec;
-    if (!colourSetFile_.empty() && std::filesystem::is_regular_file(colourSetFile_, ec)) {
-        ConfigFile file;
-        if (file.Read(colourSetFile_.c_str()) == ConfigFile::kOk) {
-            bool ok = false;
-            set = std::make_unique<CmmPara>(file, &ok, profileFolder_.c_str());
-            if (ok) {
-                set->spotMap = mode != 0;
-                // The set file leaves "USE_OUT_PROFILE" out while a named profile is in use:
-                // the reader's in-use flag says it, as it does for the panel's run.
-                if (!set->profileUse[CmmPara::kOutput])
-                    set->setOutputProfile(nullptr, profileFolder_.c_str());
-            } else {
-                set.reset();
-            }
-        }
+    // A set without an output profile maps into the installation's CMYK profile (below).
+    if (!colourSetFile_.empty() && std::filesystem::exists(colourSetFile_, ec)) {
+        set = CmmPara::readKeySet(colourSetFile_, profileFolder_.c_str(),
+                                  CmmPara::KeySet::kToolMatching, fault);
+        if (!set)
+            return nullptr;
+        set->spotMap = mode != 0;
+        // The set file leaves "USE_OUT_PROFILE" out while a named profile is in use: the
+        // reader's in-use flag says it, as it does for the panel's run.
+        if (!set->profileUse[CmmPara::kOutput])
+            set->setOutputProfile(nullptr, profileFolder_.c_str());
     }
     if (!set && mode != 0) {
         set = std::make_unique<CmmPara>(profileFolder_.c_str(), nullptr, nullptr, 2, 2, true, 0,

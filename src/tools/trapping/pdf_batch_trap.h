@@ -46,8 +46,11 @@ public:
     // Loads the set the command's parameters name unless one is loaded; reports 320 with the
     // name (for `page`, -1 the document) when it cannot.
     bool prepareTrapSet(AVCommand command, int page);
-    // The spot mapping for the table and mode, or null.
-    std::unique_ptr<CmmPara> buildSpotMapping(const TrapColor& table, int32_t mode) const;
+    // The spot mapping for the table and mode, or null. A colour-set file that is there and
+    // refused (CmmPara::readKeySet as a tool's own matching) gives null with what is wrong
+    // in fault.
+    std::unique_ptr<CmmPara> buildSpotMapping(const TrapColor& table, int32_t mode,
+                                              std::string* fault = nullptr) const;
     void releaseTrapSet();
 
 protected:

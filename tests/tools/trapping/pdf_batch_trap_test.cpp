@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/config_file.h"
 #include "base/file_path.h"
+#include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
@@ -363,6 +365,62 @@ TEST(PDFBatchTrap, SetsWithValuesTheirFieldsCannotHoldAreRefusedBeforeTheRun) {
             std::string::npos)
             << r.out;
         EXPECT_FALSE(fs::exists(run / "out")) << r.out;
+    }
+}
+
+// The spot mapping's colour set ("TrapColSet" of the user's configuration folder) has its values
+// checked like the colour tool's sets, its output profile optional (the mapping then goes into
+// the installation's CMYK profile): a value its field cannot hold, a set cut short or of another
+// version refuse the run before anything is written, naming the set and the key.
+TEST(PDFBatchTrap, ASpotMappingColourSetThatDoesNotFitIsRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), true);
+    ConfigFile written;
+    CmmPara().writeConfig(written);
+    ASSERT_EQ(written.Write((dir / "written").c_str()), ConfigFile::kOk);
+    const std::string set = fptest::readFile(dir / "written");
+    using fptest::withKeyValue;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // named in the refusal; null: the set runs and maps the spot
+    };
+    const Case cases[] = {
+        {"a black limit beyond any number", withKeyValue(set, "BLACKLM", "99999999999999999999"),
+         "BLACKLM"},
+        {"an intent no field holds", withKeyValue(set, "RI_DEFAULT", "77"), "RI_DEFAULT"},
+        {"a negative black type", withKeyValue(set, "BLACKType", "-1"), "BLACKType"},
+        {"an intent that is no number", withKeyValue(set, "RI_RGB_IMAGE", "nan"), "RI_RGB_IMAGE"},
+        {"a switch that is no flag", withKeyValue(set, "IGN_RGB", "2"), "IGN_RGB"},
+        {"a quality below its range", set + "JPEGQ=0\n", "JPEGQ"},
+        {"cut short", set.substr(0, set.size() - 1), "TRGCS"},
+        {"of another version", withKeyValue(set, "CMM_VERS", "2"), "CMM_VERS"},
+        {"without an output profile", set, nullptr},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = dir / ("user" + std::to_string(++run));
+        fs::create_directories(user / "Config");
+        fptest::writeFile(user / "Config" / "TrapColSet", c.text);
+        const std::string out = "out" + std::to_string(run);
+        const BatchResult r = batch(dir.path(), input, "SpotMap = 1", user, out.c_str());
+        if (!c.key) {
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const fs::path mapped = dir / out / "gold.pdf";
+            EXPECT_EQ(qpdfCheck(mapped), "");
+            EXPECT_EQ(platesOf(mapped, dir / (out + "plates")),
+                      (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow"}));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(
+            r.out.find("The parameter set was refused before the run: \"TrapColSet\", key \"" +
+                       std::string(c.key) + "\""),
+            std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir / out)) << r.out;
+        EXPECT_EQ(fptest::readFile(user / "Config" / "TrapColSet"), c.text);
     }
 }
 
