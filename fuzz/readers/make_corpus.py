@@ -163,14 +163,14 @@ def trap_set_seeds():
                       "Bitmaps": True, "SpreadWhite": False, "MaxCommonDensity": 0.5,
                       "TWS": 1.0, "OpaqueColorLimit": 0.9, "OpaqueOpacityLimit": 0.9,
                       "Inks": inks},
-            "Para": {"Width": 0.25, "WidthX": 0.25, "WidthY": 0.25, "BlackScale": 1.5,
+            "Para": {"Width": 254, "WidthX": 254, "WidthY": 254, "BlackScale": 1.5,
                      "Reso": 2400, "Miter": 4, "MiteredCorners": True, "ClippedChokes": False,
                      "CenterLine": False, "OpStroke": True, "OpStrokeWidth": 0.5,
                      "OpGraphic": False, "BitmapGra": True, "FontSize": 12,
                      "BlackFontSize": 8, "FontScale": 0.5, "LineWidth": 0.5,
-                     "LineScale": 0.5, "LineSplit": True, "CheckTrapTime": True,
-                     "MaxTrapTime": 300, "CheckObjectNumber": True, "MaxObjectNumber": 100000,
-                     "CheckContentSize": False, "MaxContentSize": 50},
+                     "LineScale": 0.5, "LineSplit": 2, "CheckTrapTime": 1,
+                     "MaxTrapTime": 300, "CheckObjectNumber": 1, "MaxObjectNumber": 100000,
+                     "CheckContentSize": 0, "MaxContentSize": 50},
         }
     }
     seeds["json"] = b"\x01" + json.dumps(json_set, indent=1).encode()
@@ -179,10 +179,23 @@ def trap_set_seeds():
     bent["Trap"]["Rules"]["Inks"] = [{"Name": "X" * 5000, "CMYK": [1e308] * 9}] * 300
     seeds["json_bent"] = b"\x01" + json.dumps(bent).encode()
     seeds["json_cut"] = seeds["json"][:300]
-    # Found by the fuzz run: a JSON set without rules reads (with no inks).
+    # Found by the fuzz run: a JSON set without rules read (with no inks); it is refused now.
     seeds["found_no_rules"] = b'\x01{"Trap":{}}'
     seeds["json_no_para"] = b"\x01" + json.dumps({"Trap": {"Rules": json_set["Trap"]["Rules"]}
                                                   }).encode()
+    # What the key file's rules refuse, in the JSON form: no inks, members of another type,
+    # names the readers do not know, a dictionary within that the reader would take instead.
+    refused = json.loads(json.dumps(json_set))
+    refused["Trap"]["Rules"]["Inks"] = []
+    seeds["json_no_inks"] = b"\x01" + json.dumps(refused).encode()
+    refused = json.loads(json.dumps(json_set))
+    refused["Trap"]["Para"].update({"Cangle": 1, "CheckContentSize": 1.5, "MaxTrapTime": -1})
+    refused["Trap"]["Rules"]["Inks"][0].update({"Type": "Glossy", "CMYK": [2, 0, 0]})
+    refused["Trap"]["Rules"]["InkSet"] = "Pantone"
+    seeds["json_refused_values"] = b"\x01" + json.dumps(refused).encode()
+    within = json.loads(json.dumps(json_set))
+    within["Trap"]["Rules"]["Rules"] = {"Inks": inks[:1], "BlackColorLimit": 1.5}
+    seeds["json_rules_within"] = b"\x01" + json.dumps(within).encode()
     return seeds
 
 

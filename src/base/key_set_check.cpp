@@ -9,6 +9,8 @@
 
 #include "base/c_locale.h"
 #include "base/config_file.h"
+#include "base/json_object.h"
+#include "base/text_convert.h"
 
 namespace {
 
@@ -236,4 +238,38 @@ bool KeySetCheck::read(const std::string& path, ConfigFile& file, std::span<cons
         return false;
     }
     return parse(bytes, file, rules, fault);
+}
+
+std::string KeySetCheck::jsonValueText(const JSONObject* v, bool asFlag) {
+    if (!v)
+        return "";
+    if (v->isBoolean())
+        return asFlag ? (v->asBool() ? "1" : "0") : (v->asBool() ? "true" : "false");
+    if (v->isNumber()) {
+        const double d = v->asDouble();
+        if (std::isnan(d))
+            return "nan";
+        if (std::isinf(d))
+            return d < 0 ? "-inf" : "inf";
+        return formatC("%.17g", d);
+    }
+    if (v->isString())
+        return wideToUtf8(v->asString());
+    return v->isArray() ? "[...]" : "{...}";
+}
+
+std::string
+KeySetCheck::faultForMember(std::string fault,
+                            const std::unordered_map<std::string, std::string>& members) {
+    // Faults of check open with the key: key "NAME" ...
+    const std::string opening = "key \"";
+    if (fault.compare(0, opening.size(), opening) != 0)
+        return fault;
+    const size_t end = fault.find('"', opening.size());
+    if (end == std::string::npos)
+        return fault;
+    const auto found = members.find(fault.substr(opening.size(), end - opening.size()));
+    if (found != members.end())
+        fault.replace(opening.size(), end - opening.size(), found->second);
+    return fault;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 class ConfigFile;
+class JSONObject;
 
 // What one key may hold. Keys without a rule are not checked (older keys, keys of other tools).
 struct KeyRule {
@@ -75,6 +76,16 @@ public:
 
     // The value of each key's first pair, as the getters find it; valid while file is unchanged.
     static std::unordered_map<std::string, const char*> firstValues(const ConfigFile& file);
+
+    // The JSON form of a set is checked with its key file's rules: each member's value goes
+    // under the key it stands for as this text. A number in full (NaN and infinity by names no
+    // number rule takes), a boolean as 1 or 0 where asFlag (else as its word), a string as it
+    // is, an array or dictionary as "[...]" or "{...}".
+    static std::string jsonValueText(const JSONObject* value, bool asFlag);
+    // A fault naming a key of members names the member that stood for it instead (members:
+    // key, member path); other faults stay as they are.
+    static std::string faultForMember(std::string fault,
+                                      const std::unordered_map<std::string, std::string>& members);
 
     // A name without folders: no separator or drive colon, not "." or "..", no control bytes,
     // at most 255 bytes.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/config_file.h"
@@ -144,26 +145,6 @@ std::string slashes(std::string name) {
     return name;
 }
 
-// The text a member's value stands for in the key-file form; what its rule then takes or refuses.
-// A boolean stands for 1 or 0 only where the key is a flag (a number's reader passes it over).
-std::string valueText(const JSONObject* v, bool flag) {
-    if (v->isBoolean())
-        return flag ? (v->asBool() ? "1" : "0") : (v->asBool() ? "true" : "false");
-    if (v->isNumber()) {
-        const double d = v->asDouble();
-        if (std::isnan(d))
-            return "nan";
-        if (std::isinf(d))
-            return d < 0 ? "-inf" : "inf";
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.17g", d);
-        return buffer;
-    }
-    if (v->isString())
-        return wideToUtf8(v->asString());
-    return v->isArray() ? "[...]" : "{...}";
-}
-
 // The members of the JSON form and the key-file keys they stand for.
 enum class MemberKind { kValue, kIntent, kFilter };
 struct MemberKey {
@@ -286,7 +267,9 @@ bool CmmPara::checkJSON(const JSONObject* json, std::string* fault) {
         const JSONObject* v = memberAt(cm, m.path);
         if (!v)
             continue;
-        std::string text = valueText(v, isFlag(m.key));
+        // A boolean stands for 1 or 0 only where the key is a flag (a number's reader passes it
+        // over).
+        std::string text = KeySetCheck::jsonValueText(v, isFlag(m.key));
         if (m.kind == MemberKind::kIntent) {
             const int intent = v->isString() ? intentFromText(v->asString()) : 5;
             if (intent == 5 && !(v->isString() && v->asString() == L"Unknown"))
@@ -304,13 +287,10 @@ bool CmmPara::checkJSON(const JSONObject* json, std::string* fault) {
     if (KeySetCheck::check(file, configRules(), &keyFault))
         return true;
     // The fault names the key-file key; the user's file has the member.
-    for (const MemberKey& m : memberKeys()) {
-        const std::string named = "key \"" + m.key + "\"";
-        if (keyFault.compare(0, named.size(), named) == 0) {
-            keyFault.replace(0, named.size(), "key \"" + m.path + "\"");
-            break;
-        }
-    }
+    std::unordered_map<std::string, std::string> members;
+    for (const MemberKey& m : memberKeys())
+        members.emplace(m.key, m.path);
+    keyFault = KeySetCheck::faultForMember(std::move(keyFault), members);
     return refuse(std::move(keyFault));
 }
 

@@ -24,3 +24,15 @@ inline bool readJSONBool(const JSONObject* o, const wchar_t* key, bool& out) {
     out = v->asBool();
     return true;
 }
+
+// The dictionary a trap set part's reader takes from o: o, or its "Trap" member, then that one's
+// member named part, where they are dictionaries; null when o is no dictionary.
+inline const JSONObject* jsonTrapPart(const JSONObject* o, const wchar_t* part) {
+    if (!o || !o->isDict())
+        return nullptr;
+    if (const JSONObject* trap = jsonMember(o, L"Trap"); trap && trap->isDict())
+        o = trap;
+    if (const JSONObject* inner = jsonMember(o, part); inner && inner->isDict())
+        o = inner;
+    return o;
+}

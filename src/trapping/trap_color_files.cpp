@@ -200,12 +200,9 @@ bool TrapColor::writeKeyFile(ConfigFile& file) const {
 }
 
 void TrapColor::readJSON(const JSONObject* o) {
-    if (!o || !o->isDict())
+    o = jsonTrapPart(o, L"Rules");
+    if (!o)
         return;
-    if (const JSONObject* trap = jsonMember(o, L"Trap"); trap && trap->isDict())
-        o = trap;
-    if (const JSONObject* rules = jsonMember(o, L"Rules"); rules && rules->isDict())
-        o = rules;
     readJSONNumber(o, L"BlackColorLimit", BlackColorLimit);
     readJSONNumber(o, L"BlackDensityLimit", BlackDensityLimit);
     readJSONNumber(o, L"SlidingLimit", SlidingLimit);

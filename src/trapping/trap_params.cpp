@@ -6,10 +6,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "base/config_file.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
+#include "base/key_set_check.h"
+#include "base/text_convert.h"
 #include "graphics/obj_graphic.h"
 #include "trapping/json_fields.h"
 #include "trapping/trap_color.h"
@@ -161,12 +164,9 @@ bool TrapParams::isEqual(const TrapParams& o) const {
 }
 
 void TrapParams::readJSON(const JSONObject* o) {
-    if (!o || !o->isDict())
+    o = jsonTrapPart(o, L"Para");
+    if (!o)
         return;
-    if (const JSONObject* t = jsonMember(o, L"Trap"); t && t->isDict())
-        o = t;
-    if (const JSONObject* p = jsonMember(o, L"Para"); p && p->isDict())
-        o = p;
     if (const JSONObject* w = jsonMember(o, L"Width"); w && w->isNumber()) {
         WidthX = WidthY = w->asDouble();
     } else {
@@ -328,22 +328,30 @@ bool TrapParams::writeKeyFile(ConfigFile& f) const {
 }
 
 bool loadTrapSetJSON(const char* path, std::unique_ptr<TrapColor>& color,
-                     std::unique_ptr<TrapParams>& params) {
+                     std::unique_ptr<TrapParams>& params, std::string* fault) {
     color.reset();
     params.reset();
+    auto refuse = [&](std::string text) {
+        if (fault)
+            *fault = std::move(text);
+        return false;
+    };
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return refuse("the file does not open");
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
     if (s.empty())
-        return false;
+        return refuse("the file is empty");
     JSONParser parser(s);
     if (!parser.ok())
-        return false;
+        return refuse("no JSON set: " + parser.errorMessage);
     const JSONObject* trap = jsonMember(parser.root.get(), L"Trap");
     if (!trap || !trap->isDict())
+        return refuse("key \"Trap\" is no dictionary");
+    // The same rules as the key file's, before anything is taken from it.
+    if (!checkTrapSetJSON(trap, fault))
         return false;
     color = std::make_unique<TrapColor>(jsonMember(trap, L"Rules"));
     params = std::make_unique<TrapParams>(jsonMember(trap, L"Para"));
@@ -462,6 +470,224 @@ std::vector<KeyRule> trapSetRules(const ConfigFile& file) {
     return r;
 }
 
+namespace {
+
+// A member of the JSON form and the key-file key it stands for.
+enum class MemberType { kNumber, kFlag };
+struct TrapMember {
+    const wchar_t* name;
+    const char* key;
+    MemberType type = MemberType::kNumber;
+};
+
+constexpr TrapMember kRuleMembers[] = {
+    {L"BlackColorLimit", "TC_BCL"},
+    {L"BlackDensityLimit", "TC_BDL"},
+    {L"SlidingLimit", "TC_STL"},
+    {L"StepLimitAbsolute", "TC_SLA"},
+    {L"StepLimit", "TC_SLD"},
+    {L"ColorScale", "TC_TCSD"},
+    {L"MaxCommonDensity", "TC_MCD"},
+    {L"WeightScaling", "TC_TWS"},
+    {L"OpaqueColorLimit", "TC_OCL"},
+    {L"OpaqueOpacityLimit", "TC_OOL"},
+    {L"ImageToObject", "TC_ITO"},
+    {L"ImagePlacement", "TC_ITP"},
+    {L"Keepaway", "TC_KAW", MemberType::kFlag},
+    {L"Bitmaps", "TC_BMP", MemberType::kFlag},
+    {L"UseDeviceN", "TC_UDN", MemberType::kFlag},
+    {L"SpreadWhite", "TC_SWH", MemberType::kFlag},
+};
+
+// "Width" stands for both widths; the reader then passes over "WidthX" and "WidthY".
+constexpr TrapMember kParaMembers[] = {
+    {L"Reso", "TP_RES"},
+    {L"BlackFontSize", "TP_BFS"},
+    {L"FontSize", "TP_FSI"},
+    {L"FontScale", "TP_FSC"},
+    {L"BlackScale", "TP_BSC"},
+    {L"Miter", "TP_MIT"},
+    {L"LineSplit", "TP_LSP"},
+    {L"OpStrokeWidth", "TP_OPSW"},
+    {L"LineWidth", "TP_LW"},
+    {L"LineScale", "TP_LS"},
+    {L"Cangle", "TP_CAN", MemberType::kFlag},
+    {L"MiteredCorners", "TP_MCO", MemberType::kFlag},
+    {L"ClippedChokes", "TP_CCH", MemberType::kFlag},
+    {L"CenterLine", "TP_CEN", MemberType::kFlag},
+    {L"OpStroke", "TP_OPS", MemberType::kFlag},
+    {L"OpGraphic", "TP_OPG", MemberType::kFlag},
+    {L"BitmapGra", "TP_B2G", MemberType::kFlag},
+    {L"CheckContentSize", "TP_ECS"},
+    {L"CheckObjectNumber", "TP_EON"},
+    {L"CheckTrapTime", "TP_ETT"},
+    {L"MaxContentSize", "TP_MCS"},
+    {L"MaxObjectNumber", "TP_MON"},
+    {L"MaxTrapTime", "TP_MTT"},
+};
+
+constexpr struct {
+    const wchar_t* name;
+    int32_t type;
+} kInkTypeNames[] = {{L"Normal", TRAP_INK_NORMAL},
+                     {L"Transparent", TRAP_INK_TRANSPARENT},
+                     {L"Opaque", TRAP_INK_OPAQUE},
+                     {L"OpaqueIgnore", TRAP_INK_OPAQUE_IGNORE},
+                     {L"Dieline", TRAP_INK_DIELINE}};
+constexpr const wchar_t* kInkSetNames[] = {L"Euro", L"Swop", L"Toyo"};
+
+// The members of the JSON form as a key file, for trapSetRules to judge.
+class TrapMembers {
+public:
+    ConfigFile file;
+    std::unordered_map<std::string, std::string> members; // key, member path
+    std::string fault;
+
+    // A member of the type its reader takes, under key; false for another type.
+    bool put(const JSONObject* dict, const std::string& at, const TrapMember& m) {
+        return put(jsonMember(dict, m.name), at + wideToUtf8(m.name), m.key, m.type);
+    }
+    bool put(const JSONObject* v, const std::string& path, const std::string& key,
+             MemberType type) {
+        if (!v)
+            return true;
+        if (type == MemberType::kFlag ? !v->isBoolean() : !v->isNumber())
+            return refuse(path, v,
+                          type == MemberType::kFlag ? "a boolean (true or false)" : "a number");
+        return putText(path, key, KeySetCheck::jsonValueText(v, true));
+    }
+    bool putText(const std::string& path, const std::string& key, const std::string& text) {
+        file.SetString(key.c_str(), text.c_str());
+        members.emplace(key, path);
+        return true;
+    }
+    bool refuse(const std::string& path, const JSONObject* v, const char* what) {
+        std::string shown = KeySetCheck::jsonValueText(v, false);
+        if (v && v->isString())
+            shown = "\"" + shown + "\"";
+        fault = "key \"" + path + "\": " + shown + " is not " + what;
+        return false;
+    }
+    bool refuse(std::string text) {
+        fault = std::move(text);
+        return false;
+    }
+};
+
+// One ink of "Inks" as its key-file keys: the name, the seven values of "TC_IDV%d" as the
+// reader makes them (members left out give what the reader gives), the three limits.
+bool putInk(TrapMembers& out, const JSONObject* ink, size_t i) {
+    const std::string at = "Rules/Inks/" + std::to_string(i);
+    const std::string n = std::to_string(i);
+    if (!ink || !ink->isDict())
+        return out.refuse("key \"" + at + "\" is no dictionary");
+    const JSONObject* name = jsonMember(ink, L"Name");
+    if (name && !name->isString())
+        return out.refuse(at + "/Name", name, "a text");
+    if (name)
+        out.putText(at + "/Name", "TC_IDN" + n, KeySetCheck::jsonValueText(name, false));
+    else
+        out.members.emplace("TC_IDN" + n, at + "/Name");
+    std::string values;
+    for (const wchar_t* member : {L"ND", L"Opacity"}) {
+        const JSONObject* v = jsonMember(ink, member);
+        if (v && !v->isNumber())
+            return out.refuse(at + "/" + wideToUtf8(member), v, "a number");
+        values += (v ? KeySetCheck::jsonValueText(v, false) : std::string("0")) + " ";
+    }
+    const JSONObject* cmyk = jsonMember(ink, L"CMYK");
+    for (size_t j = 0; j < 4; ++j) {
+        const JSONObject* v = cmyk && cmyk->isArray() && cmyk->size() == 4 ? cmyk->at(j) : nullptr;
+        if (cmyk && (!v || !v->isNumber()))
+            return out.refuse(at + "/CMYK", cmyk, "four numbers from 0 to 1");
+        values += (v ? KeySetCheck::jsonValueText(v, false) : std::string("0")) + " ";
+    }
+    int32_t type = TRAP_INK_NORMAL;
+    if (const JSONObject* v = jsonMember(ink, L"Type")) {
+        bool known = false;
+        for (const auto& t : kInkTypeNames)
+            if (v->isString() && v->asString() == t.name) {
+                type = t.type;
+                known = true;
+            }
+        if (!known)
+            return out.refuse(at + "/Type", v,
+                              "an ink type (Normal, Transparent, Opaque, OpaqueIgnore or "
+                              "Dieline)");
+    }
+    out.putText(at, "TC_IDV" + n, values + std::to_string(type));
+    return out.put(jsonMember(ink, L"SL"), at + "/SL", "TC_SL" + n, MemberType::kNumber) &&
+           out.put(jsonMember(ink, L"TCS"), at + "/TCS", "TC_TCS" + n, MemberType::kNumber) &&
+           out.put(jsonMember(ink, L"TWS"), at + "/TWS", "TC_TWS" + n, MemberType::kNumber);
+}
+
+bool putRules(TrapMembers& out, const JSONObject* trap) {
+    const JSONObject* member = jsonMember(trap, L"Rules");
+    if (member && !member->isDict())
+        return out.refuse("key \"Rules\" is no dictionary");
+    // What the reader takes (a dictionary within may stand for the whole).
+    const JSONObject* rules = jsonTrapPart(member, L"Rules");
+    for (const TrapMember& m : kRuleMembers)
+        if (!out.put(rules, "Rules/", m))
+            return false;
+    // A set without inks traps nothing: the key file's count refuses it.
+    const JSONObject* inks = jsonMember(rules, L"Inks");
+    if (!inks || !inks->isArray() || inks->size() == 0)
+        return out.refuse("key \"Rules/Inks\": a set holds at least one ink");
+    out.putText("Rules/Inks", "TC_NUM", std::to_string(inks->size()));
+    for (size_t i = 0; i < size_t(inks->size()); ++i)
+        if (!putInk(out, inks->at(i), i))
+            return false;
+    if (const JSONObject* v = jsonMember(rules, L"InkSet")) {
+        int32_t set = 0;
+        for (int32_t k = 0; k < 3; ++k)
+            if (v->isString() && v->asString() == kInkSetNames[k])
+                set = k + 1;
+        if (set == 0)
+            return out.refuse("Rules/InkSet", v, "an ink set (Euro, Swop or Toyo)");
+        out.putText("Rules/InkSet", "TC_ISET", std::to_string(set));
+    }
+    return true;
+}
+
+bool putPara(TrapMembers& out, const JSONObject* trap) {
+    const JSONObject* member = jsonMember(trap, L"Para");
+    if (member && !member->isDict())
+        return out.refuse("key \"Para\" is no dictionary");
+    const JSONObject* para = jsonTrapPart(member, L"Para");
+    if (const JSONObject* width = jsonMember(para, L"Width")) {
+        if (!out.put(width, "Para/Width", "TP_WX", MemberType::kNumber))
+            return false;
+    } else if (!out.put(para, "Para/", {L"WidthX", "TP_WX"}) ||
+               !out.put(para, "Para/", {L"WidthY", "TP_WY"})) {
+        return false;
+    }
+    for (const TrapMember& m : kParaMembers)
+        if (!out.put(para, "Para/", m))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool checkTrapSetJSON(const JSONObject* trap, std::string* fault) {
+    TrapMembers out;
+    // The JSON form has no version members: it is the version the rules know.
+    out.file.SetString("TC_VERS", "1");
+    out.file.SetString("TP_VERS", "1");
+    bool ok = trap && trap->isDict();
+    if (!ok)
+        out.fault = "key \"Trap\" is no dictionary";
+    ok = ok && putRules(out, trap) && putPara(out, trap);
+    if (ok && !KeySetCheck::check(out.file, trapSetRules(out.file), &out.fault)) {
+        out.fault = KeySetCheck::faultForMember(std::move(out.fault), out.members);
+        ok = false;
+    }
+    if (!ok && fault)
+        *fault = std::move(out.fault);
+    return ok;
+}
+
 bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
                  std::unique_ptr<TrapParams>& params, std::string* fault) {
     color.reset();
@@ -469,7 +695,7 @@ bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
     if (!path)
         return false;
     if (extensionOf(path) == "json")
-        return loadTrapSetJSON(path, color, params);
+        return loadTrapSetJSON(path, color, params, fault);
     ObjRef<ConfigFile> file = ObjRef<ConfigFile>::adopt(new ConfigFile());
     // The set is the user's file: a value that does not fit its key refuses it whole, before
     // the readers would clamp it or pass over it.

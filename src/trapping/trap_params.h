@@ -74,9 +74,9 @@ private:
 };
 
 // Loads a trap set file (JSON when the extension is "json", else a key file); both outputs are
-// null on failure. The table takes the file's name as its title. A key file is refused when a
-// value does not fit its key (trapSetRules) or the file was cut; fault, when given, says which
-// key and why.
+// null on failure. The table takes the file's name as its title. A set is refused when a value
+// does not fit its key (trapSetRules, checkTrapSetJSON) or a key file was cut; fault, when
+// given, says which key and why.
 bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
                  std::unique_ptr<TrapParams>& params, std::string* fault = nullptr);
 // What the keys of a trap set's key file may hold: the colour table's "TC_" keys (those of its
@@ -84,6 +84,12 @@ bool loadTrapSet(const char* path, std::unique_ptr<TrapColor>& color,
 // fields.
 std::vector<KeyRule> trapSetRules(const ConfigFile& file);
 bool saveTrapSet(const char* path, const TrapColor& color, const TrapParams& params);
+// The JSON form: refused, with fault, as checkTrapSetJSON refuses it.
 bool loadTrapSetJSON(const char* path, std::unique_ptr<TrapColor>& color,
-                     std::unique_ptr<TrapParams>& params);
+                     std::unique_ptr<TrapParams>& params, std::string* fault = nullptr);
+// The JSON form's "Trap" dictionary checked with trapSetRules before it is read: each member's
+// value under the key-file key it stands for, of the type its reader takes, booleans for flags
+// and names for ink types and ink sets, and at least one ink. False, with fault naming the
+// member ("Rules/Inks/2/SL"), when one does not fit.
+bool checkTrapSetJSON(const JSONObject* trap, std::string* fault);
 bool saveTrapSetJSON(const char* path, const TrapColor& color, const TrapParams& params);

@@ -424,6 +424,49 @@ TEST(PDFBatchTrap, ASpotMappingColourSetThatDoesNotFitIsRefusedBeforeTheRun) {
     }
 }
 
+// A trap set in the JSON form is refused as its key file would be: without inks, or with a
+// value its field cannot hold, named by its member; nothing is written.
+TEST(PDFBatchTrap, JSONSetsThatDoNotFitAreRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path input = makeInput(dir.path(), false);
+    const std::string inks = R"("Inks":[{"Name":"Cyan","ND":0.61,"CMYK":[1,0,0,0]},)"
+                             R"({"Name":"Magenta","ND":0.76,"CMYK":[0,1,0,0]}])";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* key; // named in the refusal; null: the set runs
+    };
+    const Case cases[] = {
+        {"no rules", R"({"Trap":{}})", "Rules/Inks"},
+        {"a width beyond any number",
+         R"({"Trap":{"Rules":{)" + inks + R"(},"Para":{"Width":1e999}}})", "Para/Width"},
+        {"a negative limit", R"({"Trap":{"Rules":{)" + inks + R"(},"Para":{"MaxTrapTime":-1}}})",
+         "Para/MaxTrapTime"},
+        {"a wide set", R"({"Trap":{"Rules":{)" + inks + R"(},"Para":{"Width":400}}})", nullptr},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = dir / ("user" + std::to_string(++run));
+        fs::create_directories(user / "TrappingSets");
+        fptest::writeFile(user / "TrappingSets" / "Set.json", c.text);
+        const std::string out = "out" + std::to_string(run);
+        const BatchResult r = batch(dir.path(), input, "TrapSet = Set.json", user, out.c_str());
+        if (!c.key) {
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            // 400 µm = 1.134 pt: the mark says so.
+            EXPECT_NE(pageContents(dir / out / "art.pdf").find("/W 1.134"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("The parameter set was refused before the run: \"Set.json\", key \"" +
+                             std::string(c.key) + "\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir / out)) << r.out;
+    }
+}
+
 TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     fptest::TempDir dir;
     const fs::path input = makeInput(dir.path(), false);
