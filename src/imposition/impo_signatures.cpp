@@ -234,6 +234,12 @@ int32_t ImpoAllocateScheme::CalculateSignature(const ImpoDataRec& params, const 
         if (sheetCount < 0 || sheetCount > total + 1)
             throwEngineError(kInvalidTicketParameters, kName, __LINE__);
         checkMedia();
+        // Room for the sub-job's sheets at once (a sheet record is large: growing by doubling
+        // would leave up to half the list unused).
+        std::vector<ImpoSheetRec>& made = signature.vSheets;
+        const std::size_t wanted = made.size() + static_cast<std::size_t>(sheetCount);
+        if (made.capacity() < wanted)
+            made.reserve(std::max(wanted, 2 * made.capacity()));
         ImpoSheetRec sheet;
         for (int32_t k = 0; k < sheetCount; ++k) {
             sheetIndex = k;
