@@ -179,8 +179,19 @@ void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobData
                                         L.ExposingWindow, &backLabel, result, L.backOnFront != 0,
                                         frontLines, backLines, frontWidth, frontTop, backWidth,
                                         backTop, job, colour, sortColours) != 0;
-        if (made && params.impoMethod == 1)
+        if (made && params.impoMethod == 1) {
+            // The layout update takes the text's top as it stands on a page proof's sheet,
+            // counted from the edge its position is measured from; the writer measures it on
+            // the text's own page. Taken as it was measured, the page moved by the text's height
+            // less its position and stood over the text.
+            const double* at = marks.InfoText.position;
+            const int axis = marks.InfoText.rotation == 1 ? 0 : 1;
+            if (L.pageProofer && (marks.InfoText.rotation == 0 || marks.InfoText.rotation == 1)) {
+                frontTop += std::max(at[axis], 0.0);
+                backTop += std::max(at[axis + 2], 0.0);
+            }
             impoMoveLayoutForInfoText(params, result, frontWidth, frontTop, backWidth, backTop);
+        }
         break;
     }
     case 2:
@@ -355,6 +366,7 @@ void ImpoDataWriter::putParameterMarkFiles(ImpoDataRec& params, JobDataRec& job,
         DBG_TRACE(DBG::LEVEL_TEST, kMarksName,
                   "Mark Document fileRef = " << e.Details.texts[2] << e.Details.texts[1]);
     }
+    impoFitPageProofSheets(params, result);
 }
 
 } // namespace RIRI

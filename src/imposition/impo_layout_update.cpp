@@ -102,6 +102,33 @@ void placeImpoInfoText(PlacedObjectRec& o, int32_t rotation, double W, double T,
     intersectImpoBox(o.clipRect, sheetBox);
 }
 
+// A page proof's text at the foot (axis 1) or the left (axis 0) clear of what the half shows:
+// marks set about the page (cut marks, the bleed's edge) reach further out than the text's
+// height, and the objects move on until they stand beyond the text.
+void clearImpoInfoText(ImpoSurfaceRec& half, int axis) {
+    bool text = false, others = false;
+    double reach = 0, low = 0;
+    for (const PlacedObjectRec& o : half.vPlacedObjects) {
+        const double* c = o.clipRect;
+        if (o.Details.markKind == kImpoInfoTextKind) {
+            const double end = o.Details.markBox[axis + 2];
+            reach = text ? std::max(reach, end) : end;
+            text = true;
+        } else if (c[2] > c[0] && c[3] > c[1]) {
+            low = others ? std::min(low, c[axis]) : c[axis];
+            others = true;
+        }
+    }
+    if (!text || !others || low >= reach)
+        return;
+    double M[6] = {1, 0, 0, 1, 0, 0};
+    M[4 + axis] = reach - low;
+    for (PlacedObjectRec& o : half.vPlacedObjects)
+        if (o.Details.markKind != kImpoInfoTextKind)
+            moveImpoObject(o, M);
+    recomputeImpoObjectsBox(half);
+}
+
 } // namespace
 
 void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, double fw, double ft,
@@ -230,6 +257,109 @@ void impoUpdateObjectBoxes(ImpoDataRec& params, ImpoOutputRec& result) {
     forSelectedImpoSheets(params, result, [](ImpoSheetRec& sheet) {
         recomputeImpoObjectsBox(sheet.Front);
         recomputeImpoObjectsBox(sheet.Back);
+    });
+}
+
+void impoFitPageProofSheets(ImpoDataRec& params, ImpoOutputRec& result) {
+    DBG_TRACE_SCOPE("ImpoDataWriter::put");
+    if (params.PrintLayout.pageProofer == 0)
+        return;
+    // The media-fit passes of the run measure the sheet before the marks are sized, and marks
+    // set from the sheet's edges (cut marks left of the page, the strip over it) may still
+    // stand off that sheet: the sheet is made the box of what it shows.
+    //
+    // The text's own box: its clip was cut to the half's sheet box, which on the back is the
+    // front's mirror and not where the back's objects stand.
+    auto shownBox = [](const PlacedObjectRec& o) {
+        return o.Details.markKind == kImpoInfoTextKind ? o.Details.markBox : o.clipRect;
+    };
+    auto objectsBox = [&](const ImpoSurfaceRec& half, double box[4]) {
+        bool any = false;
+        for (const PlacedObjectRec& o : half.vPlacedObjects) {
+            const double* c = shownBox(o);
+            if (!(c[2] > c[0] && c[3] > c[1]))
+                continue;
+            if (!any)
+                std::copy(c, c + 4, box);
+            else
+                widenImpoBox(box, c);
+            any = true;
+        }
+        return any;
+    };
+    // A strip along the top goes above everything else its side shows (the cut marks are
+    // set after it), the information line aside, which stands at the foot.
+    const bool stripOnTop = params.PrintLayout.Marks.ColorBar.rotation == 0;
+    const double gap = std::max(params.PrintLayout.Marks.ColorBar.position[1], 0.0);
+    auto raiseStrip = [&](ImpoSurfaceRec& half) {
+        bool others = false, strips = false;
+        double top = 0, low = 0;
+        for (const PlacedObjectRec& o : half.vPlacedObjects) {
+            const double* c = o.clipRect;
+            if (!(c[2] > c[0] && c[3] > c[1]) || o.Details.markKind == kImpoInfoTextKind)
+                continue;
+            if (o.Details.markKind == kImpoControlStripKind) {
+                low = strips ? std::min(low, c[1]) : c[1];
+                strips = true;
+            } else {
+                top = others ? std::max(top, c[3]) : c[3];
+                others = true;
+            }
+        }
+        if (!others || !strips || low >= top + gap)
+            return;
+        const double M[6] = {1, 0, 0, 1, 0, top + gap - low};
+        for (PlacedObjectRec& o : half.vPlacedObjects)
+            if (o.Details.markKind == kImpoControlStripKind)
+                moveImpoObject(o, M);
+    };
+    const TextMarkParams& info = params.PrintLayout.Marks.InfoText;
+    const bool textAside = !info.infoTextMethod.empty() && result.viewMode != 1 &&
+                           (info.rotation == 0 || info.rotation == 1);
+    forSelectedImpoSheets(params, result, [&](ImpoSheetRec& sheet) {
+        if (textAside) {
+            clearImpoInfoText(sheet.Front, info.rotation == 0 ? 1 : 0);
+            clearImpoInfoText(sheet.Back, info.rotation == 0 ? 1 : 0);
+        }
+        if (stripOnTop) {
+            raiseStrip(sheet.Front);
+            raiseStrip(sheet.Back);
+        }
+        double front[4], back[4];
+        const bool hasFront = objectsBox(sheet.Front, front);
+        const bool hasBack = objectsBox(sheet.Back, back);
+        if (!hasFront)
+            return;
+        // Both sides of a sheet are one size.
+        double w = front[2] - front[0], h = front[3] - front[1];
+        if (hasBack) {
+            w = std::max(w, back[2] - back[0]);
+            h = std::max(h, back[3] - back[1]);
+        }
+        // Both halves are placed from the sheet's own corner, the front's: the back's sheet box
+        // is its mirror and not where its objects stand.
+        const double x = sheet.Front.mediaBox[0], y = sheet.Front.mediaBox[1];
+        const double sheetBox[4] = {x, y, x + w, y + h};
+        auto fit = [&](ImpoSurfaceRec& half, const double box[4]) {
+            const double M[6] = {1, 0, 0, 1, x - box[0], y - box[1]};
+            for (PlacedObjectRec& o : half.vPlacedObjects) {
+                moveImpoObject(o, M);
+                if (o.Details.markKind == kImpoInfoTextKind) {
+                    _transRect(o.Details.markBox, M, false);
+                    std::copy(o.Details.markBox, o.Details.markBox + 4, o.clipRect);
+                    intersectImpoBox(o.clipRect, sheetBox);
+                }
+            }
+            std::copy(sheetBox, sheetBox + 4, half.surfaceRect);
+            recomputeImpoObjectsBox(half);
+        };
+        fit(sheet.Front, front);
+        std::copy(sheetBox, sheetBox + 4, sheet.Front.mediaBox);
+        if (hasBack)
+            fit(sheet.Back, back);
+        double* b = sheet.Back.mediaBox;
+        b[2] = b[0] + w;
+        b[3] = b[1] + h;
     });
 }
 

@@ -16,5 +16,9 @@ void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, doubl
 void impoMoveLayoutForControlStrip(ImpoDataRec& params, ImpoOutputRec& result);
 // After each PDF mark document: the objects boxes of both halves of every selected sheet.
 void impoUpdateObjectBoxes(ImpoDataRec& params, ImpoOutputRec& result);
+// After all marks of a renderer page proof: each selected sheet becomes its page with the marks
+// beside it, the box of everything placed on its halves, moved to the sheet's own corner.
+// Nothing changes outside page proofs.
+void impoFitPageProofSheets(ImpoDataRec& params, ImpoOutputRec& result);
 
 } // namespace RIRI

@@ -171,6 +171,25 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                     po.rect[1] = po.ctm[5];
                     po.rect[3] = po.ctm[5] + fh;
                 }
+                if (P && bar.rotation == 0 && G[2] > G[0] && G[3] > G[1]) {
+                    // A page proof's strip stands above its page and the marks placed around
+                    // it, along the page on whole fields: set from the sheet's edges, it stood
+                    // over the page or off the sheet, and its last patch was cut by the edge.
+                    const ImpoSurfaceRec& side = back ? sheet.Back : sheet.Front;
+                    double top = G[3];
+                    // The information line is not yet set (it goes to the foot).
+                    for (const PlacedObjectRec& o : side.vPlacedObjects)
+                        if (o.Details.markKind != 4 && o.clipRect[2] > o.clipRect[0] &&
+                            o.clipRect[3] > o.clipRect[1])
+                            top = std::max(top, o.clipRect[3]);
+                    po.ctm[4] = G[0];
+                    po.ctm[5] = top + std::max(py, 0.0);
+                    po.rect[0] = G[0];
+                    po.rect[1] = po.ctm[5];
+                    po.rect[3] = po.ctm[5] + fh;
+                    const double fields = fw > 0 ? std::floor((G[2] - G[0]) / fw + 1e-6) : 0;
+                    po.rect[2] = fields >= 1 ? G[0] + fields * fw : G[2];
+                }
                 if (!F && !P) {
                     // The strip ends on whole fields of the bar.
                     if (!(fw > 0))
@@ -236,7 +255,9 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                     switch (bar.rotation) {
                     case 0:
                         rep.ctm[4] += i * step;
-                        rep.rect[2] = x2Edge;
+                        rep.rect[2] = P ? po.rect[2] : x2Edge;
+                        if (P)
+                            rep.rect[0] = po.rect[0];
                         break;
                     case 1:
                         rep.ctm[5] += i * step;
@@ -258,7 +279,7 @@ void ImpoAllocateScheme::CreateSheetMarks(const ImpoDataRec& params, const Pages
                         break;
                     }
                     // A copy that starts where the strip's edge ends adds nothing.
-                    if ((bar.rotation == 0 && rep.ctm[4] >= x2Edge - 0.01) ||
+                    if ((bar.rotation == 0 && rep.ctm[4] >= (P ? po.rect[2] : x2Edge) - 0.01) ||
                         (bar.rotation == 1 && rep.ctm[5] >= y2Edge - 0.01))
                         break;
                     place(rep);

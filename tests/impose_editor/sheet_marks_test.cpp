@@ -99,6 +99,66 @@ std::string text(const Rect& r) {
     return s.str();
 }
 
+// One sheet page (1-based) against the marks its ticket asks for (a FrontMarkList): the trims
+// of its pagesPerSurface pages on the sheet, every painted mark that shows on the sheet off the
+// trims (cut marks may run into the bleed, never into the trim), the information line
+// ("T.jdf (...) 1.1 DATE TIME") whole on the sheet and off the trims, the strip's ink on the
+// sheet and none on a page. The strip may run past the sheet's edge along its row (its patches
+// there are cut away and continue the row on the sheet). wholeStrip: nothing that shows on the
+// sheet is cut by its edge, and only the strip's patches past its right end (its bar runs on
+// past the strip's whole fields, cut away) lie off it.
+void expectMarksOnSheetOffPages(const fs::path& sheets, int page,
+                                const std::vector<impotest::Word>& words, const std::string& marks,
+                                int pagesPerSurface, bool wholeStrip) {
+    const bool line = marks.find("JobField") != std::string::npos;
+    const bool strip = marks.find("ColorControlStrip") != std::string::npos;
+    const SheetInk ink = readInk(sheets, page);
+    EXPECT_EQ(ink.trims.size(), static_cast<size_t>(pagesPerSurface));
+    for (const Rect& trim : ink.trims)
+        EXPECT_TRUE(onSheet(trim, ink.width, ink.height)) << text(trim);
+    const Rect sheet{0, 0, ink.width, ink.height};
+    int marksOnSheet = 0;
+    for (const Rect& m : ink.marks) {
+        if (!overlaps(m, sheet)) {
+            EXPECT_TRUE(m.y1 >= -0.5 && m.y2 <= ink.height + 0.5) << text(m);
+            if (wholeStrip)
+                EXPECT_GE(m.x1, ink.width - 0.5) << text(m);
+            continue;
+        }
+        if (wholeStrip)
+            EXPECT_TRUE(onSheet(m, ink.width, ink.height)) << text(m);
+        marksOnSheet += onSheet(m, ink.width, ink.height);
+        for (const Rect& trim : ink.trims)
+            EXPECT_FALSE(overlaps(m, trim)) << text(m) << " over " << text(trim);
+    }
+    if (strip || marks.find("CutMark") != std::string::npos)
+        EXPECT_GT(marksOnSheet, 0);
+    int lineWords = 0;
+    for (const impotest::Word& word : words) {
+        if (word.text.size() > 1 && word.text[0] == 'P' &&
+            word.text.find_first_not_of("0123456789", 1) == std::string::npos)
+            continue;
+        const Rect r{word.box[0], word.box[1], word.box[2], word.box[3]};
+        if (word.text == "T.jdf") {
+            ++lineWords;
+            EXPECT_TRUE(onSheet(r, ink.width, ink.height)) << word.text << " " << text(r);
+        }
+        if (!wholeStrip && !overlaps(r, sheet))
+            continue;
+        if (wholeStrip)
+            EXPECT_TRUE(onSheet(r, ink.width, ink.height)) << word.text << " " << text(r);
+        for (const Rect& trim : ink.trims)
+            EXPECT_FALSE(overlaps(r, trim))
+                << word.text << " " << text(r) << " over " << text(trim);
+    }
+    EXPECT_EQ(lineWords, line ? 1 : 0);
+    EXPECT_EQ(ink.inkInside, 0);
+    if (strip)
+        EXPECT_GT(ink.inkOutside, 0);
+    else
+        EXPECT_EQ(ink.inkOutside, 0);
+}
+
 class SheetMarks : public EditorEnvironment {};
 
 TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
@@ -148,8 +208,6 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
         const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
         ASSERT_FALSE(boxes.empty());
         ASSERT_EQ(words.size(), boxes.size());
-        const bool line = std::string(c.marks).find("JobField") != std::string::npos;
-        const bool strip = std::string(c.marks).find("ColorControlStrip") != std::string::npos;
         for (size_t p = 0; p < boxes.size(); ++p) {
             SCOPED_TRACE("sheet page " + std::to_string(p + 1));
             // The sheet is the Media.
@@ -159,52 +217,59 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
             EXPECT_NEAR(boxes[p][2], mw, 0.01);
             EXPECT_NEAR(boxes[p][3], mh, 0.01);
 
-            const SheetInk ink = readInk(sheets, static_cast<int>(p + 1));
-            EXPECT_EQ(ink.trims.size(), static_cast<size_t>(c.pagesPerSurface));
-            for (const Rect& trim : ink.trims)
-                EXPECT_TRUE(onSheet(trim, ink.width, ink.height)) << text(trim);
-            // Every painted mark (the strip's patches, cut marks) that shows on the sheet stays
-            // off the trims; cut marks may run into the bleed, never into the trim. The strip
-            // runs to the sheet's edge: its patches past the edge, cut away there, continue its
-            // row on the sheet.
-            const Rect sheet{0, 0, ink.width, ink.height};
-            int marksOnSheet = 0;
-            for (const Rect& m : ink.marks) {
-                if (!overlaps(m, sheet)) {
-                    EXPECT_TRUE(m.y1 >= -0.5 && m.y2 <= ink.height + 0.5) << text(m);
-                    continue;
-                }
-                marksOnSheet += onSheet(m, ink.width, ink.height);
-                for (const Rect& trim : ink.trims)
-                    EXPECT_FALSE(overlaps(m, trim)) << text(m) << " over " << text(trim);
-            }
-            if (strip || std::string(c.marks).find("CutMark") != std::string::npos)
-                EXPECT_GT(marksOnSheet, 0);
-            // The information line ("T.jdf (F4-1 2x1) 1.1 DATE TIME") whole on the sheet, the
-            // strip's labels where they show, off the trims.
-            int lineWords = 0;
-            for (const impotest::Word& word : words[p]) {
-                if (word.text.size() > 1 && word.text[0] == 'P' &&
-                    word.text.find_first_not_of("0123456789", 1) == std::string::npos)
-                    continue;
-                const Rect r{word.box[0], word.box[1], word.box[2], word.box[3]};
-                if (word.text == "T.jdf") {
-                    ++lineWords;
-                    EXPECT_TRUE(onSheet(r, ink.width, ink.height)) << word.text << " " << text(r);
-                }
-                if (!overlaps(r, sheet))
-                    continue;
-                for (const Rect& trim : ink.trims)
-                    EXPECT_FALSE(overlaps(r, trim))
-                        << word.text << " " << text(r) << " over " << text(trim);
-            }
-            EXPECT_EQ(lineWords, line ? 1 : 0);
-            // The strip's coloured patches show on the drawn sheet, none on a page.
-            EXPECT_EQ(ink.inkInside, 0);
-            if (strip)
-                EXPECT_GT(ink.inkOutside, 0);
-            else
-                EXPECT_EQ(ink.inkOutside, 0);
+            expectMarksOnSheetOffPages(sheets, static_cast<int>(p + 1), words[p], c.marks,
+                                       c.pagesPerSurface, false);
+        }
+    }
+}
+
+// A ticket without a folding scheme is a page proof: its sheet is the page with the marks
+// beside it. Every mark, the strip's last patches and the whole information line included,
+// lies on that sheet and off the page. The line once printed over the foot of the page and the
+// strip ran past the sheet's edge.
+TEST_F(SheetMarks, APageProofsMarksLieOnItsSheetBesideThePage) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kA5W = 419.5276, kA5H = 595.2756;
+    struct Case {
+        const char* name;
+        const char* sides;
+        const char* marks; // FrontMarkList
+        double pageW, pageH, bleed;
+    } cases[] = {
+        {"A4, line and strip", "OneSided", "JobField ColorControlStrip", kA4W, kA4H, 0},
+        {"A4, line", "OneSided", "JobField", kA4W, kA4H, 0},
+        {"A4, strip", "OneSided", "ColorControlStrip", kA4W, kA4H, 0},
+        {"A5 with bleed, all, two-sided", "TwoSidedFlipY", "CutMark JobField ColorControlStrip",
+         kA5W + 6, kA5H + 6, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / ("proof" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Book.pdf";
+        makeGreenPages(pdf, 4, c.pageW, c.pageH, c.bleed);
+        const fs::path t = folder / "T.jdf";
+        const std::string json = std::string("{\"params\":{\"PageDistributionScheme\":") +
+                                 "\"Sequential\",\"Sides\":\"" + c.sides +
+                                 "\",\"NumberUp\":\"1 1\",\"FrontMarkList\":\"" + c.marks +
+                                 "\"},\"media\":\"1300 950\",\"content\":\"" + pdf.string() +
+                                 "\",\"pages\":4}";
+        const fptest::RunResult w = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
+             t.string(), json});
+        ASSERT_EQ(w.exitCode, 0) << w.out;
+
+        JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+        auto content = impotest::openContent(job, true);
+        const impotest::Submitted s = impotest::submitJob(job, *content, folder / "out");
+        ASSERT_TRUE(s.ok) << DBG::toNarrow(s.error);
+        ASSERT_EQ(s.files.size(), 1u);
+        const fs::path sheets = s.files[0];
+        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+        ASSERT_FALSE(words.empty());
+        for (size_t p = 0; p < words.size(); ++p) {
+            SCOPED_TRACE("sheet page " + std::to_string(p + 1));
+            expectMarksOnSheetOffPages(sheets, static_cast<int>(p + 1), words[p], c.marks, 1, true);
         }
     }
 }

@@ -7,8 +7,9 @@ trims are the green fills that mutool trace finds on the sheet page (1-based). T
 drawn by mutool draw at 18 dpi and every pixel of a colour a page does not hold (neither white,
 nor green, nor black, nor a blend of green and black: the colour bar's patches) counted.
 Prints "sheet W H", a line "trim X1 Y1 X2 Y2" for each trim and "mark X1 Y1 X2 Y2" for every
-other painted path (strokes grown by half their width), in points with y from the top of the
-sheet as pdftotext gives it, then "ink INSIDE OUTSIDE": the ink pixels whose centre lies inside
+other painted path (strokes grown by half their width), as much of it as its clips leave (a
+clip holding the whole sheet aside), in points with y from the top of the sheet as pdftotext
+gives it, then "ink INSIDE OUTSIDE": the ink pixels whose centre lies inside
 a trim, and those elsewhere on the sheet.
 """
 import subprocess
@@ -22,27 +23,56 @@ from PIL import Image
 sheet, page = sys.argv[1], int(sys.argv[2])
 trace = subprocess.run(["mutool", "trace", sheet, str(page)], check=True,
                        capture_output=True).stdout
+def box_of(element):
+    """The box of a traced path's points, through its transform, in points from the top."""
+    a, b, c, d, e, f = (float(v) for v in element.get("transform").split())
+    pts = []
+    for s in element:
+        for k in ("", "1", "2", "3"):
+            if s.get("x" + k) is not None:
+                pts.append((float(s.get("x" + k)), float(s.get("y" + k))))
+    if not pts:
+        return None, (a, b, c, d)
+    xs = [a * x + c * y + e for x, y in pts]
+    ys = [b * x + d * y + f for x, y in pts]
+    return [min(xs), min(ys), max(xs), max(ys)], (a, b, c, d)
+
+
 trims = []
 for p in ET.fromstring(trace).iter("page"):
     box = [float(v) for v in p.get("mediabox").split()]
-    print("sheet", box[2] - box[0], box[3] - box[1])
+    width, height = box[2] - box[0], box[3] - box[1]
+    print("sheet", width, height)
+    # What shows of a path is what its clips leave: a form's clip cuts away what its content
+    # runs on past it. A clip that holds the whole sheet cuts nothing on it and is passed over,
+    # so that what runs off the sheet still shows as off it.
+    clips = []
     for path in p.iter():
+        if path.tag.startswith("clip_"):
+            r, _ = box_of(path) if path.get("transform") else (None, None)
+            whole = r is not None and r[0] <= 0.5 and r[1] <= 0.5 and \
+                r[2] >= width - 0.5 and r[3] >= height - 0.5
+            clips.append(None if whole else r)
+            continue
+        if path.tag == "pop_clip":
+            if clips:
+                clips.pop()
+            continue
         if path.tag not in ("fill_path", "stroke_path"):
             continue
-        a, b, c, d, e, f = (float(v) for v in path.get("transform").split())
-        pts = []
-        for s in path:
-            for k in ("", "1", "2", "3"):
-                if s.get("x" + k) is not None:
-                    pts.append((float(s.get("x" + k)), float(s.get("y" + k))))
-        if not pts:
+        r, (a, b, c, d) = box_of(path)
+        if r is None:
             continue
-        xs = [a * x + c * y + e for x, y in pts]
-        ys = [b * x + d * y + f for x, y in pts]
         grow = 0.0
         if path.tag == "stroke_path":
             grow = float(path.get("linewidth", "1")) * max(abs(a) + abs(c), abs(b) + abs(d)) / 2
-        r = (min(xs) - grow, min(ys) - grow, max(xs) + grow, max(ys) + grow)
+        r = [r[0] - grow, r[1] - grow, r[2] + grow, r[3] + grow]
+        for clip in clips:
+            if clip is not None:
+                r = [max(r[0], clip[0]), max(r[1], clip[1]), min(r[2], clip[2]),
+                     min(r[3], clip[3])]
+        if r[2] <= r[0] or r[3] <= r[1]:
+            continue
         green = path.tag == "fill_path" and path.get("colorspace") == "DeviceRGB" and \
             path.get("color") == "0 1 0"
         if green:
