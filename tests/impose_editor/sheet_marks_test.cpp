@@ -99,6 +99,16 @@ std::string text(const Rect& r) {
     return s.str();
 }
 
+// The ticket opened and submitted into out as one sheet file; its path, or empty on failure.
+fs::path submitted(const fs::path& ticket, const fs::path& out) {
+    JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+    auto content = impotest::openContent(job, true);
+    const impotest::Submitted s = impotest::submitJob(job, *content, out);
+    EXPECT_TRUE(s.ok) << DBG::toNarrow(s.error);
+    EXPECT_EQ(s.files.size(), 1u);
+    return s.ok && s.files.size() == 1 ? s.files[0] : fs::path();
+}
+
 // One sheet page (1-based) against the marks its ticket asks for (a FrontMarkList): the trims
 // of its pagesPerSurface pages on the sheet, every painted mark that shows on the sheet off the
 // trims (cut marks may run into the bleed, never into the trim), the information line
@@ -197,12 +207,8 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
              std::to_string(mw), std::to_string(mh), "F4-1 2x1", "2", "1", kCells, c.marks});
         ASSERT_EQ(w.exitCode, 0) << w.out;
 
-        JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
-        auto content = impotest::openContent(job, true);
-        const impotest::Submitted s = impotest::submitJob(job, *content, folder / "out");
-        ASSERT_TRUE(s.ok) << DBG::toNarrow(s.error);
-        ASSERT_EQ(s.files.size(), 1u);
-        const fs::path sheets = s.files[0];
+        const fs::path sheets = submitted(t, folder / "out");
+        ASSERT_FALSE(sheets.empty());
 
         const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(sheets);
         const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
@@ -259,12 +265,8 @@ TEST_F(SheetMarks, APageProofsMarksLieOnItsSheetBesideThePage) {
              t.string(), json});
         ASSERT_EQ(w.exitCode, 0) << w.out;
 
-        JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
-        auto content = impotest::openContent(job, true);
-        const impotest::Submitted s = impotest::submitJob(job, *content, folder / "out");
-        ASSERT_TRUE(s.ok) << DBG::toNarrow(s.error);
-        ASSERT_EQ(s.files.size(), 1u);
-        const fs::path sheets = s.files[0];
+        const fs::path sheets = submitted(t, folder / "out");
+        ASSERT_FALSE(sheets.empty());
         const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
         ASSERT_FALSE(words.empty());
         for (size_t p = 0; p < words.size(); ++p) {
