@@ -237,6 +237,14 @@ def ink_table_seeds():
         nest = {"Name": "N", "DevNCols": {"ColorTable": {"Colors": [nest]}}}
     seeds["json_deep_devn"] = b"\x01" + json.dumps({"ColorTable": {"Colors": [nest]}}).encode()
     seeds["json_cut"] = seeds["json"][:250]
+    # What the key form's rules refuse, in the JSON form: unknown names, members of another
+    # type, more components than an ink holds, a purpose beyond its field.
+    refused = json.loads(json.dumps(jtable))
+    refused["ColorTable"]["Colors"][0].update({"Output": "Everywhere", "Purpose": 1e300,
+                                               "DevN": [0.5] * 40, "CMYKBG": [1, 2]})
+    refused["ColorTable"]["AutoAlias"] = 1
+    refused["ColorTable"]["ProcessColors"]["Colors"][0]["Type"] = "Shiny"
+    seeds["json_refused_values"] = b"\x01" + json.dumps(refused).encode()
     # Found by the fuzz run: a process-colour count far beyond the keys (a coating ink file).
     seeds["found_process_count"] = b"\x02" + table.replace("SPC_NUM=1", "SPC_NUM=99991999"
                                                               ).encode()

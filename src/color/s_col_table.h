@@ -23,9 +23,10 @@ public:
     explicit SColTable(int capacity = 10, const SColTable* process = nullptr);
     // Deep copies of all inks (with their colour spaces), capacity count + 5, and the settings.
     SColTable(const SColTable& other);
-    // From a JSON file (language index 99); ok is false for a missing or empty file or text
-    // without a JSON dictionary, and the table is then empty.
-    SColTable(const FilePath& path, bool* ok);
+    // From a JSON file (language index 99); ok is false for a missing or empty file, text
+    // without a JSON dictionary or a table checkJSON refuses (fault, when given, says why), and
+    // the table is then empty.
+    SColTable(const FilePath& path, bool* ok, std::string* fault = nullptr);
     SColTable(const JSONObject* json, int langIndex);
     // From the SCT_/SPC_ keys of a key set (readConfig); ok tells success.
     SColTable(const ConfigFile& cfg, bool* ok);
@@ -105,6 +106,13 @@ public:
     // What the keys of the key-file form may hold (KeySetCheck), the per-ink keys for the inks
     // the count names as far as the key set has pairs: ink tables are the user's files.
     static std::vector<KeyRule> configRules(const ConfigFile& cfg);
+    // The JSON form checked with configRules before it is read: each ink's values under the
+    // key-file keys they stand for (type, overprint, output, component count, density and
+    // components; layer, intent, purpose, background), the table's output and switches; members
+    // of another type than their reader takes, names it does not know and lists of another
+    // length are refused too, in the process colours, colorant tables and create colours as
+    // well. False, with fault naming the member ("Colors/2/DevN"), when one does not fit.
+    static bool checkJSON(const JSONObject* json, std::string* fault);
 
     // Both tables screen their inks alike: every ink has a same-named ink in the other, an ink
     // with a screen of its own (not ignored, no alias) meets one within 0.1 degree, and the

@@ -5,12 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/code_page.h"
+#include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/file_replace.h"
 #include "base/json_object.h"
 #include "base/json_parser.h"
+#include "base/key_set_check.h"
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -264,19 +270,267 @@ SColTable::SColTable(const JSONObject* json, int langIndex) : SColTable(10, null
     fromJSON(json, langIndex);
 }
 
-SColTable::SColTable(const FilePath& path, bool* ok) : SColTable(10, nullptr) {
+SColTable::SColTable(const FilePath& path, bool* ok, std::string* fault) : SColTable(10, nullptr) {
     bool good = false;
     size_t length = 0;
     std::unique_ptr<char[]> text = path.readAll(length);
     if (text && length > 0) {
         JSONParser parser(text.get(), length);
-        if (parser.ok() && parser.root->isDict()) {
+        // The table is the user's file: what its key form would refuse refuses it whole.
+        if (parser.ok() && parser.root->isDict() && checkJSON(parser.root.get(), fault)) {
             fromJSON(parser.root.get(), kSystemLanguage);
             good = true;
+        } else if (fault && !parser.ok()) {
+            *fault = "no JSON table: " + parser.errorMessage;
+        } else if (fault && !parser.root->isDict()) {
+            *fault = "no JSON table: the text holds no dictionary";
         }
+    } else if (fault) {
+        *fault = "the file does not read or is empty";
     }
     if (ok)
         *ok = good;
+}
+
+namespace {
+
+// The members of one ink table as its key file, for SColTable::configRules to judge.
+class InkTableMembers {
+public:
+    ConfigFile file;
+    std::unordered_map<std::string, std::string> members; // key, member path
+    std::string fault;
+
+    void put(const std::string& path, const std::string& key, const std::string& text) {
+        file.SetString(key.c_str(), text.c_str());
+        members.emplace(key, path);
+    }
+    bool refuse(std::string text) {
+        fault = std::move(text);
+        return false;
+    }
+    bool refuse(const std::string& path, const JSONObject* v, const char* what) {
+        std::string shown = KeySetCheck::jsonValueText(v, false);
+        if (v->isString())
+            shown = "\"" + shown + "\"";
+        return refuse("key \"" + path + "\": " + shown + " is not " + what);
+    }
+    // The table's key file judged; the fault then names the member.
+    bool judged() {
+        if (KeySetCheck::check(file, SColTable::configRules(file), &fault))
+            return true;
+        fault = KeySetCheck::faultForMember(std::move(fault), members);
+        return false;
+    }
+};
+
+// A code by its name in the table; false for anything else.
+template <size_t N>
+bool codeOf(const JSONObject* v, const CodeName (&table)[N], int& code) {
+    if (!v->isString())
+        return false;
+    for (const CodeName& c : table)
+        if (v->asString() == c.name) {
+            code = c.code;
+            return true;
+        }
+    return false;
+}
+
+// A list of numbers of fewest to most values, as text; false for anything else.
+bool numberList(const JSONObject* v, size_t fewest, size_t most, std::vector<std::string>& out) {
+    out.clear();
+    if (!v->isArray() || size_t(v->size()) < fewest || size_t(v->size()) > most)
+        return false;
+    for (int64_t i = 0; i < v->size(); ++i) {
+        const JSONObject* item = v->at(size_t(i));
+        if (!item || !item->isNumber())
+            return false;
+        out.push_back(KeySetCheck::jsonValueText(item, false));
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& words, size_t from, size_t to) {
+    std::string text;
+    for (size_t i = from; i < to && i < words.size(); ++i)
+        text += (text.empty() ? "" : " ") + words[i];
+    return text;
+}
+
+bool checkTable(const JSONObject* json, const std::string& at, bool colorants, std::string* fault);
+
+// One ink as the keys of index n of its table; at is its member path ending in '/'.
+bool checkInk(InkTableMembers& out, const JSONObject* ink, const std::string& at, int n,
+              bool colorants) {
+    const std::string i = std::to_string(n);
+    for (const wchar_t* text : {L"Name", L"Alias", L"Screening", L"Calibration", L"Table"})
+        if (const JSONObject* v = member(ink, text); v && !v->isString())
+            return out.refuse(at + wideToUtf8(text), v, "a text");
+    // The reader takes the first list that reads; each that is there must read.
+    std::vector<std::string> values, list;
+    for (const wchar_t* key : {L"CMYK", L"RGB", L"Gray", L"DevN"}) {
+        const JSONObject* v = member(ink, key);
+        if (!v)
+            continue;
+        // Beyond the most an ink holds the count refuses it (configRules), as in the key form.
+        if (!numberList(v, 1, SIZE_MAX, list))
+            return out.refuse(at + wideToUtf8(key), v, "a list of numbers");
+        if (values.empty())
+            values = list;
+    }
+    if (const JSONObject* v = member(ink, L"Lab")) {
+        if (!numberList(v, 3, 3, list))
+            return out.refuse(at + "Lab", v, "three numbers");
+        for (const std::string& word : list)
+            if (!KeySetCheck::readReal(word.c_str(), -HUGE_VAL, HUGE_VAL, nullptr))
+                return out.refuse("key \"" + at + "Lab\": \"" + joined(list, 0, 3) +
+                                  "\" is not three finite numbers");
+    }
+    int type = 0, overprint = 2, output = 0;
+    const struct {
+        const wchar_t* name;
+        int* code;
+        const char* what;
+        std::span<const CodeName> table;
+    } named[] = {
+        {L"Type", &type, "an ink type", kTypeNames},
+        {L"Overprint", &overprint, "an overprint mode", kOverprintNames},
+        {L"Output", &output, "an output mode", kOutputNames},
+    };
+    for (const auto& m : named) {
+        const JSONObject* v = member(ink, m.name);
+        if (!v)
+            continue;
+        bool known = false;
+        for (const CodeName& c : m.table)
+            if (v->isString() && v->asString() == c.name) {
+                *m.code = c.code;
+                known = true;
+            }
+        if (!known)
+            return out.refuse(at + wideToUtf8(m.name), v, m.what);
+    }
+    std::string density = "-1";
+    if (const JSONObject* v = member(ink, L"ND")) {
+        if (!v->isNumber())
+            return out.refuse(at + "ND", v, "a number");
+        density = KeySetCheck::jsonValueText(v, false);
+    }
+    // Type, overprint, output, count, density and the first eight components, as the key file
+    // holds them; the components beyond in keys of their own.
+    std::string head = std::to_string(type) + " " + std::to_string(overprint) + " " +
+                       std::to_string(output) + " " + std::to_string(values.size()) + " " + density;
+    for (size_t j = 0; j < 8; ++j)
+        head += " " + (j < values.size() ? values[j] : std::string("0"));
+    out.put(at.substr(0, at.size() - 1), "SCT_VAL" + i, head);
+    out.put(at + "Name", "SCT_NAME" + i, "");
+    for (size_t j = 8; j < values.size() && j < size_t(SColor::kMaxComponents); ++j)
+        out.put(at + "DevN", "SCT_COL" + i + "_" + std::to_string(j), values[j]);
+    int code = 0;
+    if (const JSONObject* v = member(ink, L"Layer")) {
+        if (!codeOf(v, kLayerNames, code))
+            return out.refuse(at + "Layer", v, "a layer (Base or Version)");
+        out.put(at + "Layer", "SCT_LAY" + i, std::to_string(code));
+    }
+    if (const JSONObject* v = member(ink, L"RI")) {
+        if (!codeOf(v, kIntentNames, code))
+            return out.refuse(at + "RI", v, "an intent name");
+        out.put(at + "RI", "SCT_RI" + i, std::to_string(code));
+    }
+    if (const JSONObject* v = member(ink, L"Purpose")) {
+        if (v->isNumber())
+            out.put(at + "Purpose", "SCT_PUR" + i, KeySetCheck::jsonValueText(v, false));
+        else if (!codeOf(v, kPurposeNames, code))
+            return out.refuse(at + "Purpose", v, "a purpose");
+    }
+    if (const JSONObject* v = member(ink, L"CMYKBG")) {
+        if (!numberList(v, 6, 6, list))
+            return out.refuse(at + "CMYKBG", v, "six numbers");
+        out.put(at + "CMYKBG", "SCT_CMYKBG" + i, joined(list, 0, 6));
+    }
+    // The create colour is an ink of its own; a colorant table within a colorant table is not
+    // read, so it is not judged either.
+    if (const JSONObject* v = member(ink, L"Create")) {
+        if (!v->isDict())
+            return out.refuse("key \"" + at + "Create\" is no dictionary");
+        InkTableMembers create;
+        create.put(at + "Create", "SCT_NUM", "1");
+        if (!checkInk(create, v, at + "Create/", 0, colorants) || !create.judged())
+            return out.refuse(create.fault);
+    }
+    if (const JSONObject* v = member(ink, L"DevNCols"); v && !colorants) {
+        if (!v->isDict())
+            return out.refuse("key \"" + at + "DevNCols\" is no dictionary");
+        if (!checkTable(v, at + "DevNCols/", true, &out.fault))
+            return false;
+    }
+    return true;
+}
+
+bool checkTable(const JSONObject* json, const std::string& at, bool colorants, std::string* fault) {
+    InkTableMembers out;
+    auto done = [&](bool ok) {
+        if (!ok && fault)
+            *fault = out.fault;
+        return ok;
+    };
+    // What the reader takes: the dictionary, or its "ColorTable".
+    const JSONObject* wrapped = member(json, L"ColorTable");
+    const JSONObject* t = wrapped ? wrapped : json;
+    const std::string here = wrapped ? at + "ColorTable/" : at;
+    if (!t || !t->isDict())
+        return done(out.refuse("key \"" + here + "\" is no dictionary"));
+    if (const JSONObject* v = member(t, L"CSet");
+        v &&
+        !(v->isNumber() && KeySetCheck::readNumber(KeySetCheck::jsonValueText(v, false).c_str(),
+                                                   INT32_MIN, INT32_MAX, nullptr)))
+        return done(out.refuse(here + "CSet", v, "a language number"));
+    int code = 0;
+    if (const JSONObject* v = member(t, L"Output")) {
+        if (!codeOf(v, kOutputNames, code))
+            return done(out.refuse(here + "Output", v, "an output mode"));
+        out.put(here + "Output", "SCT_TOP", std::to_string(code));
+    }
+    const struct {
+        const wchar_t* name;
+        const char* key;
+    } flags[] = {{L"AutoAlias", "SCT_AAL"},   {L"UseTables", "SCT_UGT"},
+                 {L"AliasLocale", "SCT_ALO"}, {L"AliasBadChar", "SCT_ABC"},
+                 {L"AliasTrim", "SCT_ATR"},   {L"AliasMacWin", "SCT_AMW"},
+                 {L"AliasASCII", "SCT_ASC"}};
+    for (const auto& f : flags)
+        if (const JSONObject* v = member(t, f.name); v && !v->isBoolean())
+            return done(out.refuse(here + wideToUtf8(f.name), v, "a boolean (true or false)"));
+        else if (v)
+            out.put(here + wideToUtf8(f.name), f.key, KeySetCheck::jsonValueText(v, true));
+    if (const JSONObject* colors = member(t, L"Colors")) {
+        if (!colors->isArray())
+            return done(out.refuse("key \"" + here + "Colors\" is no list"));
+        out.put(here + "Colors", "SCT_NUM", std::to_string(colors->size()));
+        for (int64_t n = 0; n < colors->size(); ++n) {
+            const JSONObject* ink = colors->at(size_t(n));
+            const std::string inkAt = here + "Colors/" + std::to_string(n) + "/";
+            if (!ink || !ink->isDict())
+                return done(out.refuse("key \"" + inkAt.substr(0, inkAt.size() - 1) +
+                                       "\" is no dictionary"));
+            if (!checkInk(out, ink, inkAt, int(n), colorants))
+                return done(false);
+        }
+    }
+    if (const JSONObject* v = member(t, L"ProcessColors")) {
+        if (!v->isDict())
+            return done(out.refuse("key \"" + here + "ProcessColors\" is no dictionary"));
+        if (!checkTable(v, here + "ProcessColors/", colorants, &out.fault))
+            return done(false);
+    }
+    return done(out.judged());
+}
+
+} // namespace
+
+bool SColTable::checkJSON(const JSONObject* json, std::string* fault) {
+    return checkTable(json, "", false, fault);
 }
 
 std::unique_ptr<JSONDict> SColTable::toJSON(int langIndex) const {

@@ -100,7 +100,7 @@ std::unique_ptr<SColTable> SpotHandler::readTableFile(const char* path, bool* ok
     std::unique_ptr<SColTable> table;
     if (path && *path) {
         if (isJSONPath(path)) {
-            table = std::make_unique<SColTable>(FilePath(path), &read);
+            table = std::make_unique<SColTable>(FilePath(path), &read, fault);
         } else {
             // The table is the user's file: a value that does not fit its key refuses it whole.
             ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());

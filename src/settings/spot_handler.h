@@ -74,8 +74,9 @@ public:
     // True for a path longer than five bytes ending in ".json" in any case.
     static bool isJSONPath(const char* path);
     // Reads a table file: JSON or key file by the name; an empty table for what does not read.
-    // A key file whose values do not fit their keys (SColTable::configRules) or that was cut
-    // does not read; fault, when given, then says which key and why.
+    // A key file whose values do not fit their keys (SColTable::configRules) or that was cut,
+    // or a JSON table SColTable::checkJSON refuses, does not read; fault, when given, then says
+    // which key (or member) and why.
     static std::unique_ptr<SColTable> readTableFile(const char* path, bool* ok,
                                                     std::string* fault = nullptr);
     static bool writeTableFile(const SColTable& table, const char* path);

@@ -350,3 +350,98 @@ TEST(SColTableJSON, ColorantTablesInsideColorantTablesAreNotRead) {
         EXPECT_EQ(t->at(0)->getColorants()->at(0)->getColorants(), nullptr);
     }
 }
+
+// A JSON table file is judged by the key form's rules before it is read: what the key form
+// refuses, a member of another type than its reader takes, a name it does not know and a list
+// of another length refuse the file, naming the member; the process colours, colorant tables
+// and create colours are judged alike. A table the tool writes reads.
+TEST(SColTableJSON, AFileTheKeyFormWouldRefuseIsRefusedNamingTheMember) {
+    fptest::TempDir dir;
+    auto table = [](const std::string& ink, const std::string& rest = "") {
+        return R"({"ColorTable":{"Colors":[{"Name":"Silver",)" + ink + "}]" +
+               (rest.empty() ? "" : "," + rest) + "}}";
+    };
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += (i ? "," : "") + std::string("0.5");
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* fault; // empty: reads
+    };
+    const Case cases[] = {
+        {"an output no ink takes", table(R"("CMYK":[0.2,0,0,0.4],"Output":"Everywhere")"),
+         "key \"ColorTable/Colors/0/Output\": \"Everywhere\" is not an output mode"},
+        {"more components than an ink holds", table(R"("DevN":[)" + forty + "]"),
+         "key \"ColorTable/Colors/0\": "},
+        {"a component beyond any number", table(R"("CMYK":[1e999,0,0,0])"),
+         "key \"ColorTable/Colors/0\": "},
+        {"components that are no numbers", table(R"("CMYK":[1,"x",0,0])"),
+         "key \"ColorTable/Colors/0/CMYK\": [...] is not a list of numbers"},
+        {"a density that is text", table(R"("CMYK":[0,0,0,1],"ND":"0.5")"),
+         "key \"ColorTable/Colors/0/ND\": \"0.5\" is not a number"},
+        {"a density beyond any number", table(R"("CMYK":[0,0,0,1],"ND":-1e999)"),
+         "key \"ColorTable/Colors/0\": "},
+        {"a purpose beyond its field", table(R"("CMYK":[0,0,0,1],"Purpose":1e300)"),
+         "key \"ColorTable/Colors/0/Purpose\""},
+        {"a purpose no table names", table(R"("CMYK":[0,0,0,1],"Purpose":"Glitter")"),
+         "key \"ColorTable/Colors/0/Purpose\""},
+        {"an unknown intent", table(R"("CMYK":[0,0,0,1],"RI":"Vivid")"),
+         "key \"ColorTable/Colors/0/RI\""},
+        {"an unknown type", table(R"("CMYK":[0,0,0,1],"Type":"Metallic")"),
+         "key \"ColorTable/Colors/0/Type\""},
+        {"a Lab value of two", table(R"("Lab":[50,0])"), "key \"ColorTable/Colors/0/Lab\""},
+        {"a background of two", table(R"("CMYK":[0,0,0,1],"CMYKBG":[1,2])"),
+         "key \"ColorTable/Colors/0/CMYKBG\""},
+        {"a name that is no text", R"({"ColorTable":{"Colors":[{"Name":5}]}})",
+         "key \"ColorTable/Colors/0/Name\": 5 is not a text"},
+        {"an ink that is no dictionary", R"({"ColorTable":{"Colors":[5]}})",
+         "key \"ColorTable/Colors/0\" is no dictionary"},
+        {"a switch that is a number", table(R"("CMYK":[0,0,0,1])", R"("AutoAlias":1)"),
+         "key \"ColorTable/AutoAlias\": 1 is not a boolean"},
+        {"a default output no ink takes", table(R"("CMYK":[0,0,0,1])", R"("Output":"Nowhere")"),
+         "key \"ColorTable/Output\""},
+        {"a language that is no number", table(R"("CMYK":[0,0,0,1])", R"("CSet":"de")"),
+         "key \"ColorTable/CSet\""},
+        {"a process colour beyond any number",
+         table(R"("CMYK":[0,0,0,1])",
+               R"("ProcessColors":{"Colors":[{"Name":"Cyan","CMYK":[1e999,0,0,0]}]})"),
+         "key \"ColorTable/ProcessColors/Colors/0\": "},
+        {"a colorant of an unknown output",
+         table(R"("DevN":[0.5,0.5],"DevNCols":{"Colors":[{"Name":"A","Output":"Loud"}]})"),
+         "key \"ColorTable/Colors/0/DevNCols/Colors/0/Output\""},
+        {"a create colour of an unknown type",
+         table(R"("CMYK":[0,0,0,1],"Create":{"Name":"C","Type":"Shiny"})"),
+         "key \"ColorTable/Colors/0/Create/Type\""},
+        {"a well-formed ink",
+         table(R"("CMYK":[0.2,0,0,0.4],"Output":"Process","Type":"Opaque","ND":0.4,)"
+               R"("Purpose":3,"RI":"Perceptual","Layer":"Version","CMYKBG":[0,0,0,0,1,1])",
+               R"("AutoAlias":true,"CSet":1)"),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = dir / "table.json";
+        fptest::writeFile(file, c.text);
+        bool ok = false;
+        std::string fault;
+        SColTable read(FilePath(file.c_str()), &ok, &fault);
+        EXPECT_EQ(ok, !*c.fault) << fault;
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+        EXPECT_EQ(read.getCount(), *c.fault ? 0 : 1);
+    }
+    // A table the tool writes reads.
+    SColTable written(5);
+    const double silver[4] = {0.2, 0, 0, 0.4};
+    auto ink = std::make_unique<SColor>("Silver", 0, 4, silver, 0.4);
+    ink->setOutput(1);
+    written.add(std::move(ink));
+    written.addProcessColors();
+    const std::filesystem::path file = dir / "written.json";
+    ASSERT_TRUE(written.writeJSON(FilePath(file.c_str())));
+    bool ok = false;
+    std::string fault;
+    SColTable read(FilePath(file.c_str()), &ok, &fault);
+    EXPECT_TRUE(ok) << fault;
+    EXPECT_EQ(read.getCount(), written.getCount());
+}

@@ -369,6 +369,57 @@ TEST(SpotDataRun, ASetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
     }
 }
 
+// A set in the JSON form is refused as its key file would be, naming the member; the set as
+// the tool writes it runs.
+TEST(SpotDataRun, AJSONSetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "inks.pdf";
+    ASSERT_TRUE(spottest::writePages(file, spotRunPage()));
+    const fs::path user = dir.path() / "user";
+    const fs::path set = user / SpotData::kSetFolder / "press.json";
+    spotRunWriteSet(set);
+    const std::string written = fptest::readFile(set);
+    auto silver = [](const std::string& members) {
+        return R"({"ColorTable":{"Colors":[{"Name":"Silver","CMYK":[0.2,0,0,0.4],)" + members +
+               "}]}}";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* member; // null: the set runs
+    };
+    const Case cases[] = {
+        {"an output no ink takes", silver(R"("Output":"Everywhere")"),
+         "ColorTable/Colors/0/Output"},
+        {"a purpose beyond its field", silver(R"("Purpose":1e300)"), "ColorTable/Colors/0/Purpose"},
+        {"a density beyond any number", silver(R"("ND":1e999)"), "ColorTable/Colors/0"},
+        {"as written", written, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::writeFile(set, c.text);
+        const fs::path params = dir.path() / "params.txt";
+        std::ofstream(params) << "SpotSet = press.json\n";
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", "KRVS_BATCH_Spot_21", "--params",
+                                           params.string(), "-o", out.string(), file.string()});
+        if (!c.member) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(
+            r.out.find("The parameter set was refused before the run: \"press.json\", key \"" +
+                       std::string(c.member) + "\""),
+            std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(out / "inks.pdf")) << r.out;
+    }
+}
+
 // Without parameters the command runs its "Default" set: on a fresh user folder the one
 // installed with the plug-in (no inks of its own: the spot inks keep their plates); a "Default"
 // of the user's comes first.
