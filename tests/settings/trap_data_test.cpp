@@ -463,6 +463,37 @@ TEST(TrapData, AListedFileOpenInTheHostIsTrappedOnDiskAndItsDocumentStaysAsItWas
     EXPECT_TRUE(trapdJson(open) == ran) << "the open file was not trapped as the other";
 }
 
+// A "TrapColSet" with a value its field cannot hold is not taken: the run converts with the
+// default matching and says why, naming the file and the key; the file stays as it was.
+TEST(TrapData, ARefusedColourMatchingIsNamedAtTheRunAndStaysOnDisk) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    const fs::path colourSet = settings.config() / TrapData::kColourSetFile;
+    const std::string refused = "CMM_VERS=1\nIGN_RGB=1\nBLACKLM=99999999999999999999\n";
+    fptest::writeFile(colourSet, refused);
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "one.pdf";
+    ASSERT_TRUE(trapdMakePages(file, 1));
+    HostView view(file);
+    ToolRunContext run(trapdEnglish());
+    TrapdList list;
+    run.reportList = &list;
+    {
+        TrapData model;
+        EXPECT_FALSE(model.colorMatching()->ignoreRGB);
+        ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+        model.SetPageRangeText("1");
+        EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, false)) << list.all();
+        EXPECT_NE(list.all().find("\"TrapColSet\", key \"BLACKLM\""), std::string::npos)
+            << list.all();
+        EXPECT_NE(list.all().find("the default colour matching is used"), std::string::npos)
+            << list.all();
+        model.DetachDocument();
+        model.SaveTrapSettings();
+    }
+    EXPECT_EQ(fptest::readFile(colourSet), refused);
+}
+
 TEST(TrapData, AFailedColourMatchingKeepsTheOldTraps) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
