@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "barcode_editor/dlg_pdfvt.h"
 #include "base/language.h"
@@ -50,6 +52,37 @@ void ReleaseBatchWrapper() {
         return;
     g_batch->UnregisterNotifications();
     g_batch.reset();
+}
+
+// The note about a damaged settings file waits for the host's first idle after start-up: a
+// modal note while the plug-in starts would hold the host's start-up.
+ASCallback g_settingsNoteProc = nullptr;
+std::string g_settingsNote;
+
+void showSettingsNote(void*) {
+    AVAppUnregisterIdleProc(g_settingsNoteProc, nullptr);
+    const std::string note = std::exchange(g_settingsNote, std::string());
+    DURING
+    AVAlertNote(note.c_str());
+    HANDLER
+    END_HANDLER
+}
+
+void noteDamagedSettingsAtFirstIdle() {
+    g_settingsNote = TakeSettingsDamageNote();
+    if (g_settingsNote.empty())
+        return;
+    if (!g_settingsNoteProc)
+        g_settingsNoteProc = ASCallbackCreateProto(showSettingsNote);
+    AVAppRegisterIdleProc(g_settingsNoteProc, nullptr, 0);
+}
+
+// A note not shown before unload is dropped with its idle procedure.
+void dropSettingsNote() {
+    if (!g_settingsNote.empty() && g_settingsNoteProc)
+        AVAppUnregisterIdleProc(g_settingsNoteProc, nullptr);
+    g_settingsNote.clear();
+    g_settingsNoteProc = nullptr; // made again for the next load's extension
 }
 
 ASBool buildMainMenuProc(void* clientData) {
@@ -129,6 +162,7 @@ ASBool PluginInit() {
     installMarkFormReader();
     try {
         bool withUI = InitApplication();
+        noteDamagedSettingsAtFirstIdle();
         CreateBatchWrapper();
         // Converting CFF2 files needs no window: a host without a display opens them too. The
         // menu set-up's registration then finds it done.
@@ -169,6 +203,7 @@ ASBool PluginUnload() {
             g_buildMainMenu = nullptr;
         }
         UnregisterShellNotifications();
+        dropSettingsNote();
         // Without user interface the file-open replacement is still in place.
         RemoveFileOpenHook();
         ShutdownLibraries();

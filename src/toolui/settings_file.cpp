@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "base/config_file.h"
 #include "base/key_set_check.h"
@@ -26,6 +27,8 @@ ObjRef<ConfigFile> g_settingsFile;
 std::string g_settingsFileName;
 // The file was there at reading but did not read: it is left alone at unload.
 bool g_settingsFileUnread = false;
+// What the user is told once about a damaged settings file ("" when nothing is to be told).
+std::string g_settingsDamageNote;
 char g_textBuffer[kTextBufferSize];
 
 enum class SettingsRead { kRead, kUnreadable, kDamaged };
@@ -53,11 +56,17 @@ SettingsRead settingsFileReads(const std::string& path, ConfigFile& settings,
 }
 
 // Moves a damaged settings file aside, beside it with ".damaged" added (an older one of that
-// name is replaced), so the defaults are used and written back without losing its bytes.
+// name is replaced), so the defaults are used and written back without losing its bytes. The
+// note for the user says what became of it.
 void keepDamagedAside(const std::string& path, const std::string& fault) {
     std::error_code ec;
     const std::string aside = path + ".damaged";
     std::filesystem::rename(path, aside, ec);
+    g_settingsDamageNote =
+        "The settings file " + path + " is damaged (" + fault + "). " +
+        (ec ? "It could not be moved aside (" + ec.message() + ") and is left as it is."
+            : "It was kept as " + aside + ".") +
+        " The default settings are used.";
     if (ec)
         DBG_TRACE(DBG::LEVEL_ERROR, "ReadSettings",
                   DBG::narrow(path) << L" is damaged (" << DBG::narrow(fault)
@@ -132,6 +141,7 @@ bool ReadSettings(const char* name) {
         source = old;
     const bool present = !path.empty() && std::filesystem::exists(source, ec);
     std::string fault;
+    g_settingsDamageNote.clear();
     const SettingsRead read =
         present ? settingsFileReads(source, *g_settingsFile, fault) : SettingsRead::kRead;
     if (read == SettingsRead::kDamaged) {
@@ -168,6 +178,10 @@ void WriteSettings() {
     g_settingsFile = ObjRef<ConfigFile>();
     g_settingsFileName.clear();
     g_settingsFileUnread = false;
+}
+
+std::string TakeSettingsDamageNote() {
+    return std::exchange(g_settingsDamageNote, std::string());
 }
 
 ConfigFile* GlobalSettings() {

@@ -20,6 +20,9 @@ bool ReadSettings(const char* name);
 // without keys leaves the file as it was, and so does a file that was there but did not read
 // (it is not overwritten with what the tools set since).
 void WriteSettings();
+// The note for the user when ReadSettings found the file damaged (naming it, where its copy was
+// kept and that the defaults are used), handed out once; "" otherwise.
+std::string TakeSettingsDamageNote();
 // The settings between ReadSettings and WriteSettings, else null.
 ConfigFile* GlobalSettings();
 // The settings file's path, in the shared text buffer ("" without a configuration folder).

@@ -18,10 +18,8 @@
 
 namespace shelltest {
 
-namespace {
-
-// Makes the images and texts beside the plug-in module visible to the in-process plug-in,
-// whose folder is that of this test program.
+// The images and texts beside the plug-in module are linked beside this test program, the
+// in-process plug-in's folder.
 void linkResources() {
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe").parent_path();
     for (const char* name : {"FPImages21", "Locale"}) {
@@ -32,8 +30,6 @@ void linkResources() {
                                                       ec);
     }
 }
-
-} // namespace
 
 bool haveDisplay() {
     const char* d = getenv("DISPLAY");

@@ -16,6 +16,8 @@ class PlugIn;
 namespace shelltest {
 
 bool haveDisplay();
+// Makes the plug-in's images and texts visible to the plug-in linked into the test program.
+void linkResources();
 // Runs the host's GLib loop and the toolkit's pending events until both are idle.
 void pump(int rounds = 100);
 // Saves the whole screen as a PNG, for a look at the windows after a run (never compared).
