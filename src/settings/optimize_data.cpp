@@ -9,6 +9,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/checked_format.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
@@ -338,14 +339,31 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
         if (bound && failed && before.taken())
             PutBack(before, bound, flagsBefore, range);
     }
+    bool saved = false;
     if (opened && !failed && !opened->getInfo()->hasErrors()) {
         // A full save in place of the file.
         opened->setTargetPath(FilePath(path));
-        ok = opened->save(false) && ok;
+        saved = opened->save(false);
+        ok = saved && ok;
         if (opened->getInfo()->count() > 0)
             ShowMessages(false, -1);
     }
+    if (range.count() > 0 && ok && !failed && (!opened || saved))
+        ReportDone(*document, range.count(), saved);
     return ok && !failed;
+}
+
+void OptimizeData::ReportDone(PDFToolX& document, int32_t pages, bool saved) {
+    if (!context_ || !context_->reportList)
+        return;
+    // The run's steps said what they began; the last line says what was done, to how many
+    // pages of which document, and whether the file was written.
+    std::string name;
+    if (!document.getFileName(&name, nullptr) || name.empty())
+        name = AppText("IDS_OPTI_TheDocument");
+    const std::string text = checkedFormat(
+        AppText(saved ? "IDS_OPTI_DoneSaved" : "IDS_OPTI_Done").c_str(), {pages, name});
+    context_->reportList->AddNarrowText(kReportInfo, text.c_str(), false);
 }
 
 void OptimizeData::PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBefore,

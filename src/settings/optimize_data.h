@@ -83,6 +83,9 @@ private:
     bool currentIsUser() const;
     // Puts the bound document back from the copy taken before a run that did not end well.
     void PutBack(CosSnapshot& before, PDDoc document, int32_t flagsBefore, const PageRange& range);
+    // The closing line of a run that ended well: the pages optimised, the document's file name
+    // and, for a chosen file, that it was saved.
+    void ReportDone(PDFToolX& document, int32_t pages, bool saved);
     // Writes the values to the current set's file; error 57 with the path when that fails.
     bool writeCurrentSet(const OptimizePara& values);
 

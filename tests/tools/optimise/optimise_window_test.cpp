@@ -444,6 +444,9 @@ TEST(OptimiseWindows, ApplyGivesWhatTheToolDataGivesACopyWithTheSameSet) {
         fptest::pickChoice(panel->m_rangeChoice, 1);
         used = *data->params();
         fptest::clickButton(panel->m_applyButton);
+        // The steps begun, then what was done: the last line.
+        ASSERT_FALSE(s.list.lines.empty());
+        EXPECT_EQ(s.list.lines.back(), "0 2 pages of pages.pdf optimised.") << s.list.all();
         s.view->saveCopy(s.dir.path() / "panel.pdf");
     }
     {
@@ -1023,8 +1026,12 @@ TEST(OptimiseWindows, ShiftApplyOverChosenFilesGivesWhatTheToolDataGivesEachFile
         EXPECT_EQ(maskedObjects(a), boundBefore);
         Answers answers;
         answers.files = {{a.wstring(), b.wstring()}};
+        s.list.lines.clear();
         panel->RunOptimize(true);
         EXPECT_EQ(answers.asked, 1);
+        // Each file closes with what was done to it and that it was saved.
+        EXPECT_EQ(s.list.count("0 2 pages of a.pdf optimised and saved."), 1) << s.list.all();
+        EXPECT_EQ(s.list.count("0 2 pages of b.pdf optimised and saved."), 1) << s.list.all();
         // The bound document is not the chosen files'.
         s.view->saveCopy(s.dir.path() / "bound.pdf");
     }
