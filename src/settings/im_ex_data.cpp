@@ -24,12 +24,8 @@ constexpr const char* kImExTableSettings = "ColorTable21.prefs";
 constexpr const char* kImExConfigFolder = "Config";
 constexpr const char* kImExExchangeName = "Folioprep";
 
-// The copy's answer for a file: keep an existing target unless asked to replace it.
 FileCopyDecision imExConflict(void* context, const char* /*fileName*/, bool targetExists) {
-    const auto* model = static_cast<const ImExData*>(context);
-    if (targetExists && !model->replaceExisting)
-        return 0;
-    return 1;
+    return static_cast<ImExData*>(context)->DecideFile(targetExists);
 }
 
 // The folder resolved (links, "." and "..") without a trailing separator.
@@ -132,6 +128,15 @@ bool ImExData::IsEqual(const DialogData& other) const {
            exchangeFolder_ == o->exchangeFolder_;
 }
 
+int ImExData::DecideFile(bool targetExists) {
+    if (targetExists && !replaceExisting) {
+        ++lastCopy_.kept;
+        return 0;
+    }
+    ++lastCopy_.written;
+    return 1;
+}
+
 void ImExData::SetExchangeFolder(const char* path) {
     exchangeFolder_ = WithFolderSeparator(path ? path : "");
 }
@@ -161,10 +166,13 @@ std::vector<std::string> ImExData::FolderNames() const {
 
 bool ImExData::CopySetFolders(const std::string& sourceRoot, const std::string& targetRoot,
                               ToolRunContext* context) {
+    lastCopy_ = CopyReport{};
     // A copy into itself or into its own sub-folder would copy what it has just written.
     if (sourceRoot.empty() || targetRoot.empty() || sourceRoot == targetRoot ||
-        imExRootsOverlap(sourceRoot, targetRoot))
+        imExRootsOverlap(sourceRoot, targetRoot)) {
+        lastCopy_.outcome = Outcome::kOverlap;
         return false;
+    }
     const std::vector<std::string> names = FolderNames();
     std::unique_ptr<AnyAbort> abort(context ? context->CreateAbort() : nullptr);
     std::unique_ptr<AnyProgress> progress(context ? context->CreateProgress() : nullptr);
@@ -192,33 +200,42 @@ bool ImExData::CopySetFolders(const std::string& sourceRoot, const std::string& 
         if (table.Read(from.c_str()) == ConfigFile::kOk) {
             const std::string folder = WithFolderSeparator(targetRoot) + kImExConfigFolder;
             std::filesystem::create_directories(folder, ec);
-            table.Write((folder + "/" + kImExTableSettings).c_str());
+            if (table.Write((folder + "/" + kImExTableSettings).c_str()) == ConfigFile::kOk)
+                ++lastCopy_.written;
         }
     }
     FileSys::setCopyCallback(nullptr, nullptr);
+    lastCopy_.outcome = stopped ? Outcome::kStopped : Outcome::kCopied;
     return !stopped;
 }
 
 bool ImExData::Export(ToolRunContext* context) {
     if (colourTables)
         WriteColorTableSettings();
-    if (exchangeFolder_.empty() || !ToolEnvironment::Get())
+    if (exchangeFolder_.empty() || !ToolEnvironment::Get()) {
+        lastCopy_ = CopyReport{Outcome::kNoFolder, 0, 0, exchangeFolder_};
         return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(exchangeFolder_, ec);
     std::string target = WithFolderSeparator(exchangeFolder_);
     if (imExLastName(target).rfind(kImExExchangeName, 0) != 0)
         target += std::string(kImExExchangeName) + "/";
-    return CopySetFolders(ToolEnvironment::Get()->UserDataFolder(), target, context);
+    const bool ok = CopySetFolders(ToolEnvironment::Get()->UserDataFolder(), target, context);
+    lastCopy_.folder = target;
+    return ok;
 }
 
 bool ImExData::Import(ToolRunContext* context) {
-    if (exchangeFolder_.empty() || !ToolEnvironment::Get())
+    if (exchangeFolder_.empty() || !ToolEnvironment::Get()) {
+        lastCopy_ = CopyReport{Outcome::kNoFolder, 0, 0, exchangeFolder_};
         return false;
+    }
     std::string source = WithFolderSeparator(exchangeFolder_) + kImExExchangeName + "/";
     if (!IsExistingFolder(source.c_str()))
         source = WithFolderSeparator(exchangeFolder_);
     const bool ok = CopySetFolders(source, ToolEnvironment::Get()->UserDataFolder(), context);
+    lastCopy_.folder = source;
     if (ok && colourTables)
         ReleaseColorTableList(false);
     return ok;

@@ -35,6 +35,20 @@ public:
     bool CopySetFolders(const std::string& sourceRoot, const std::string& targetRoot,
                         ToolRunContext* context);
 
+    // What the last copy did: the files written and the files of the same name kept (import
+    // without replacing), the folder copied to (export) or from (import), and how it ended.
+    enum class Outcome { kNone, kCopied, kNoFolder, kOverlap, kStopped };
+    struct CopyReport {
+        Outcome outcome = Outcome::kNone;
+        int written = 0;
+        int kept = 0;
+        std::string folder;
+    };
+    const CopyReport& lastCopy() const { return lastCopy_; }
+    // The copy's answer for one file (copy, or keep an existing target unless asked to
+    // replace it), counted into the report.
+    int DecideFile(bool targetExists);
+
     // The folder names of the enabled categories, in table order.
     std::vector<std::string> FolderNames() const;
 
@@ -55,4 +69,5 @@ public:
 private:
     bool* flag(int position);
     std::string exchangeFolder_;
+    CopyReport lastCopy_;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/checked_format.h"
 #include "infra/dbg_client.h"
 #include "settings/im_ex_data.h"
 #include "shell/dlg_tool_main.h"
@@ -156,6 +157,37 @@ void DlgImExport::OnButton(wxCommandEvent& event) {
     } else {
         lastRunOk_ = model_->Export(&context);
     }
+    ShowResult(id == m_buttonImport->GetId());
+}
+
+void DlgImExport::ShowResult(bool imported) {
+    // The copy said nothing of itself: the line under the buttons says what it did, how many
+    // files and where, or why it copied nothing.
+    const ImExData::CopyReport& copy = model_->lastCopy();
+    std::string text;
+    switch (copy.outcome) {
+    case ImExData::Outcome::kCopied:
+        text = checkedFormat(AppText(imported ? "IDS_ImExImported" : "IDS_ImExExported").c_str(),
+                             {copy.written, copy.folder});
+        if (copy.kept > 0)
+            text += " " + checkedFormat(AppText("IDS_ImExKept").c_str(), {copy.kept});
+        break;
+    case ImExData::Outcome::kOverlap:
+        text = checkedFormat(AppText("IDS_ImExOverlap").c_str(), {copy.folder});
+        break;
+    case ImExData::Outcome::kStopped:
+        text = checkedFormat(AppText("IDS_ImExStopped").c_str(), {copy.written});
+        break;
+    case ImExData::Outcome::kNoFolder:
+        text = AppText("IDS_ImExNoFolder");
+        break;
+    case ImExData::Outcome::kNone:
+        break;
+    }
+    m_labelResult->SetLabel(wxString::FromUTF8(text));
+    // A long folder widens the dialog rather than being cut off.
+    GetSizer()->SetSizeHints(this);
+    Layout();
 }
 
 void OpenImExportDialog(void*) {

@@ -31,6 +31,8 @@ public:
 
 private:
     void takePath();
+    // Shows under the buttons what the last copy did (m_labelResult).
+    void ShowResult(bool imported);
 
     std::unique_ptr<ImExData> model_;
     int runs_ = 0;

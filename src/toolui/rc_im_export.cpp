@@ -31,6 +31,8 @@ RCImExport::RCImExport(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_buttonImport = new wxButton(this, 1920, wxString("Import?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonExport = new wxButton(this, 1921, wxString("Export?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonCancel = new wxButton(this, wxID_CANCEL, wxString("Abbrechen?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
+    m_labelResult = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
+    m_labelResult->Wrap(-1);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxHORIZONTAL);
     sizer2->Add(10, 0, 0, wxEXPAND, 5);
@@ -80,7 +82,8 @@ RCImExport::RCImExport(wxWindow* parent, wxWindowID id, const wxString& title, c
     sizer7->Add(5, 0, 0, wxEXPAND, 5);
     sizer7->Add(m_buttonCancel, 0, wxALL, 5);
     sizer3->Add(sizer7, wxGBPosition(4, 0), wxGBSpan(1, 1), wxEXPAND, 5);
-    sizer3->Add(0, 5, wxGBPosition(5, 0), wxGBSpan(1, 1), wxEXPAND, 5);
+    sizer3->Add(m_labelResult, wxGBPosition(5, 0), wxGBSpan(1, 1), wxALL|wxEXPAND, 5);
+    sizer3->Add(0, 5, wxGBPosition(6, 0), wxGBSpan(1, 1), wxEXPAND, 5);
     sizer2->Add(sizer3, 1, wxEXPAND, 5);
     sizer1->Add(sizer2, 1, wxEXPAND, 5);
     SetSizer(sizer1);

@@ -3,8 +3,8 @@
 //
 // The controls of the parameter-set import and export dialog (DlgImExport): nine category check
 // boxes in three rows, the replace choice, the exchange folder with its browse button, and Import,
-// Export and Cancel at the right of the bottom row. Leaving the folder entry raises
-// OnBackupPathKillFocus.
+// Export and Cancel at the right of the bottom row, and under them the line that says what the last
+// run did. Leaving the folder entry raises OnBackupPathKillFocus.
 // clang-format off
 #pragma once
 
@@ -47,4 +47,5 @@ public:
     wxButton* m_buttonImport = nullptr;
     wxButton* m_buttonExport = nullptr;
     wxButton* m_buttonCancel = nullptr;
+    wxStaticText* m_labelResult = nullptr;
 };

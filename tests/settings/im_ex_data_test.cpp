@@ -132,6 +132,11 @@ TEST(ImExData, AnImportKeepsOrReplacesFilesOfTheSameName) {
                   replace ? "from the exchange\n" : "set of ColorSets\n");
         EXPECT_EQ(fptest::readFile(user / "ColorSets" / "added.set"), "added\n");
         EXPECT_EQ(fptest::readFile(user / "ColorSets" / "sub" / "inner.txt"), "inner ColorSets\n");
+        // The report counts the two files: both written, or the one of the same name kept.
+        EXPECT_EQ(model.lastCopy().outcome, ImExData::Outcome::kCopied);
+        EXPECT_EQ(model.lastCopy().written, replace ? 2 : 1);
+        EXPECT_EQ(model.lastCopy().kept, replace ? 0 : 1);
+        EXPECT_EQ(model.lastCopy().folder, in.string() + "/");
     }
     // A category switched off is left alone.
     writeIn(in / "SpotSets" / "SpotSets.set", "other\n");
@@ -167,6 +172,8 @@ TEST(ImExData, SelfCopiesAndLinksCopyNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(model.CopySetFolders(c.source, c.target, &run));
+        EXPECT_EQ(model.lastCopy().outcome, ImExData::Outcome::kOverlap);
+        EXPECT_EQ(model.lastCopy().written, 0);
     }
     EXPECT_FALSE(fs::exists(user / "ColorSets" / "inner"));
     // Exporting into the user-data folder itself is refused as well.

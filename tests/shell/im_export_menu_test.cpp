@@ -32,6 +32,15 @@ void imExWrite(const fs::path& file, const std::string& text) {
     fptest::writeFile(file, text);
 }
 
+// The files under a folder, as find counts them.
+std::string imExFileCount(const fs::path& folder) {
+    auto r = fptest::runProgram({"sh", "-c", "find \"$1\" -type f | wc -l", "sh", folder.string()});
+    std::string count = r.out;
+    while (!count.empty() && (count.back() == '\n' || count.back() == ' '))
+        count.pop_back();
+    return count;
+}
+
 bool imExSameTree(const fs::path& a, const fs::path& b) {
     auto r = fptest::runProgram({"diff", "-r", a.string(), b.string()});
     return r.exitCode == 0;
@@ -95,13 +104,17 @@ TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
             wxCommandEvent tick(wxEVT_CHECKBOX, d->m_checkTrapSets->GetId());
             tick.SetInt(0);
             d->m_checkTrapSets->ProcessWindowEvent(tick);
+            out << "saidBefore=" << d->m_labelResult->GetLabel().utf8_string() << "\n";
             pressButton(d->m_buttonExport);
             out << "export=" << d->lastRunOk() << "\n";
+            out << "exportSaid=" << d->m_labelResult->GetLabel().utf8_string() << "\n";
+            out << "exportedFiles=" << imExFileCount(exchange.path() / "Folioprep") << "\n";
             out << "folder=" << d->model().exchangeFolder() << "\n";
             fs::remove(removed);
             tooltest::takePanelLog();
             pressButton(d->m_buttonImport);
             out << "import=" << d->lastRunOk() << "\n";
+            out << "importSaid=" << d->m_labelResult->GetLabel().utf8_string() << "\n";
             // The palette's panel is entered again, so that it reads its sets anew.
             const std::string log = tooltest::takePanelLog();
             out << "reentered=" << (log.find("enter") != std::string::npos) << "\n";
@@ -119,6 +132,15 @@ TEST(ImExportMenu, ExportThenImportThroughTheDialogLeavesTheSetsEqual) {
     EXPECT_EQ(r["title"], "Tovanex 2021 - Import/Export Parameter Sets");
     EXPECT_EQ(r["modal"], "1");
     EXPECT_EQ(r["export"], "1");
+    // Nothing said before a copy; after each, what it did, how many files and where.
+    EXPECT_EQ(r["saidBefore"], "");
+    const std::string exported = r["exportedFiles"];
+    ASSERT_FALSE(exported.empty());
+    EXPECT_NE(exported, "0");
+    EXPECT_EQ(r["exportSaid"],
+              exported + " files exported to " + (exchange.path() / "Folioprep").string() + "/.");
+    EXPECT_EQ(r["importSaid"], exported + " files imported from " +
+                                   (exchange.path() / "Folioprep").string() + "/.");
     EXPECT_EQ(r["folder"], exchange.path().string() + "/");
     EXPECT_EQ(r["import"], "1");
     EXPECT_EQ(r["palette"], "1");
