@@ -198,6 +198,12 @@ void DialogWxBasic::ScaleGridColLabelSize(wxGrid* grid) {
         grid->SetColLabelSize(static_cast<int>(grid->GetColLabelSize() * scale));
 }
 
+void DialogWxBasic::UseLastingScrollBars(wxWindow* window) {
+    auto* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+}
+
 int DialogWxBasic::GetGridFitHeight(wxGrid* grid) {
     if (!grid)
         return 0;

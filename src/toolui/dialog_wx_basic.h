@@ -79,6 +79,10 @@ public:
     // rows visible in `height` when given, else in the list).
     static int GetListClientWidth(wxListCtrl* list, int height);
     static int GetGridFillColumnWidth(wxGrid* grid, int extraHeight);
+    // Gives a scrolled window (a grid, a list) scroll bars that stay shown while there is more
+    // than fits. GTK's overlay bars show only while the pointer moves over the window, so rows
+    // past its edge gave no sign of being there.
+    static void UseLastingScrollBars(wxWindow* window);
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "toolui/dialog_wx_basic.h"
 #include "view/qvx_dlg_util.h"
 
 wxBEGIN_EVENT_TABLE(KVUIGrid, wxGrid) EVT_GRID_COL_AUTO_SIZE(KVUIGrid::OnColAutoSize)
@@ -13,7 +14,10 @@ wxBEGIN_EVENT_TABLE(KVUIGrid, wxGrid) EVT_GRID_COL_AUTO_SIZE(KVUIGrid::OnColAuto
 
         KVUIGrid::KVUIGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            long style, const wxString& name)
-    : wxGrid(parent, id, pos, size, style, name) {}
+    : wxGrid(parent, id, pos, size, style, name) {
+    // More rows than it shows scroll into view behind a bar that stays shown.
+    DialogWxBasic::UseLastingScrollBars(this);
+}
 
 void KVUIGrid::DrawColLabel(wxDC& dc, int col) {
     wxGrid::DrawColLabel(dc, col);

@@ -147,6 +147,8 @@ void CMPFrame::CreateControls() {
 
     grid_ = new wxGrid(panel_, wxID_ANY);
     grid_->CreateGrid(4, 4, wxGrid::wxGridSelectCells);
+    // More rows than it shows scroll into view behind a bar that stays shown.
+    DialogWxBasic::UseLastingScrollBars(grid_);
     grid_->EnableEditing(true);
     grid_->EnableGridLines(false);
     grid_->SetMargins(0, 0);

@@ -139,6 +139,8 @@ void DlgScreenPara::SetTexts() {
              m_choiceSystem, m_choiceDotShape, m_choiceLpi, m_choiceLcm, m_choiceFeatureSize,
              m_choiceRecorder, m_choiceResolution, m_txtName, m_gridAngles})
         w->SetFont(normal);
+    // More rows than it shows scroll into view behind a bar that stays shown.
+    UseLastingScrollBars(m_gridAngles);
     m_gridAngles->SetLabelFont(normal);
     m_gridAngles->SetDefaultCellFont(normal);
     m_gridAngles->SetColLabelValue(0, wxEmptyString);

@@ -101,6 +101,8 @@ void DlgVVContent::InitControls() {
         w->SetFont(font);
 
     wxGrid* grid = m_gridLayers;
+    // More inks than the grid's rows (a job's spot, coating and die inks) scroll into view.
+    DialogWxBasic::UseLastingScrollBars(grid);
     grid->SetDefaultCellFont(font);
     grid->SetLabelFont(font);
     for (int c = 0; c < 3; ++c) {

@@ -59,6 +59,8 @@ VersDlgPara::VersDlgPara(wxWindow* parent, VersionData* model, GEVNotify* notify
       notify_(notify) {
     InitControls();
     SetSize(GetBestSize());
+    // More rows than it shows scroll into view behind a bar that stays shown.
+    DialogWxBasic::UseLastingScrollBars(m_inkGrid);
     m_inkGrid->GetGridWindow()->Bind(wxEVT_KEY_DOWN, &VersDlgPara::OnGridKey, this);
     m_inkGrid->GetGridWindow()->Bind(wxEVT_KEY_UP, &VersDlgPara::OnGridKey, this);
 }

@@ -75,6 +75,8 @@ VersDlgSelection::VersDlgSelection(wxWindow* parent, VersionData* model, GEVNoti
       model_(model), notify_(notify) {
     InitControls();
     SetSize(GetBestSize());
+    // More rows than it shows scroll into view behind a bar that stays shown.
+    DialogWxBasic::UseLastingScrollBars(m_sideGrid);
     m_sideGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &VersDlgSelection::OnGridCellLeftClick, this);
     m_sideGrid->GetGridWindow()->Bind(wxEVT_KEY_DOWN, &VersDlgSelection::OnGridKey, this);
     m_sideGrid->GetGridWindow()->Bind(wxEVT_KEY_UP, &VersDlgSelection::OnGridKey, this);

@@ -7,6 +7,7 @@
 #include "tools/varnish3d/varn_frame.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/grid.h>
@@ -648,6 +649,44 @@ TEST_F(VarnFrameTest, AfterTheModelIsGoneTheViewAndHandlerDoNothing) {
     v->Redraw(GEVRect());
     fptest::pumpWindows();
     EXPECT_EQ(v->FramesDrawn(), frames);
+}
+
+// The document's eight inks (four process inks, a varnish, a foil, an embossing ink and a die
+// line) are more than the layer grid's height shows: the rows past it scroll into view behind a
+// scroll bar that is there as the window opens, not an overlay bar that shows only under the
+// pointer (the varnish and the foil were hidden with no sign of being there).
+TEST_F(VarnFrameTest, TheLayerGridShowsAScrollBarForTheInksItCannotShow) {
+    OpenDoc a(fileA);
+    VarnFrame* f = launch(a.view);
+    ASSERT_NE(f, nullptr);
+    wxGrid* grid = f->SidePanel()->Content()->m_gridLayers;
+    ASSERT_EQ(grid->GetNumberRows(), 8);
+    const wxRect last = grid->CellToRect(grid->GetNumberRows() - 1, 0);
+    EXPECT_GT(last.GetBottom() + 1, grid->GetGridWindow()->GetClientSize().y);
+    auto* scrolled = static_cast<GtkWidget*>(grid->GetHandle());
+    ASSERT_TRUE(scrolled && GTK_IS_SCROLLED_WINDOW(scrolled));
+    EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled)));
+    GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scrolled));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(fptest::waitForWindows([&] { return gtk_widget_get_mapped(bar) != 0; }));
+    // The window's own image shows the bar's slider beside the rows: dark pixels where the bar
+    // lies, as the window opens.
+    const fptest::WindowImage image = fptest::drawWindow(f);
+    GtkAllocation place{};
+    gtk_widget_get_allocation(bar, &place);
+    int x0 = 0, y0 = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(bar, static_cast<GtkWidget*>(f->GetHandle()), 0,
+                                                 0, &x0, &y0));
+    ASSERT_GE(place.width, 4);
+    int dark = 0;
+    for (int y = std::max(y0, 0); y < std::min(y0 + place.height, image.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + place.width, image.width); ++x) {
+            const uint32_t p = image.at(x, y);
+            dark += ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 160 ? 1 : 0;
+        }
+    EXPECT_GT(dark, place.width * 8) << "the scroll bar draws no slider";
+    f->CloseFrame();
+    fptest::pumpWindows();
 }
 
 TEST_F(VarnFrameTest, FrameAndExportDialogPassTheWindowCheck) {
