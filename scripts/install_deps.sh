@@ -9,7 +9,7 @@ BUILD_PKGS=(
     libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev libgumbo-dev libmujs-dev
     libfreetype-dev libfontconfig-dev zlib1g-dev libssl-dev liblcms2-dev
     libgtk-3-dev libwxgtk3.2-dev libxerces-c-dev libtiff-dev gsoap libgsoap-dev libsqlite3-dev
-    libegl-dev libgles-dev
+    libegl-dev libgles-dev python3-markdown
 )
 RUN_PKGS=(xvfb xauth fonts-urw-base35 fonts-dejavu-core poppler-data libegl-mesa0 libgl1-mesa-dri)
 TEST_PKGS=(

@@ -1,10 +1,12 @@
 // Main menu, toolbar buttons and the palette, about, help and view commands.
 #include "shell/main_menu.h"
 
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "barcode_editor/dlg_pdfvt.h"
 #include "base/config_file.h"
@@ -26,7 +28,28 @@
 namespace {
 
 constexpr const char* kVersionText = "21.00.018";
-constexpr const char* kDefaultHelpLocation = "https://help.korvantis.com/";
+
+// The guide's page of each help topic, by the topic's prefix (a tool's panels share one page).
+struct HelpTopic {
+    const char* prefix;
+    const char* page;
+};
+constexpr HelpTopic kHelpTopics[] = {
+    {"ID_AssemblePages", "page-assembly"},     {"ID_Barcode_", "barcodes-and-marks"},
+    {"ID_ClrMngmt_", "colour-management"},     {"ID_CoatingEditor", "coating"},
+    {"ID_Compare", "compare"},                 {"ID_DocumentHandler", "document-assembly"},
+    {"ID_GeomCtrl_", "page-geometry"},         {"ID_ImpositionEditor", "imposition-editor"},
+    {"ID_ObjectEditor_", "object-editor"},     {"ID_Optimize_", "optimise"},
+    {"ID_RegisterControl", "register-control"}, {"ID_Report_", "preflight-report"},
+    {"ID_ScreenSelec_", "screening"},          {"ID_SepCtrl", "separations"},
+    {"ID_ShowEffects_", "varnish-3d"},         {"ID_SpotColors_", "spot-colours"},
+    {"ID_TrapEditor_", "trapping"},            {"ID_VersioningAssistent_", "versioning"},
+};
+
+void launchBrowser(const std::string& address) {
+    wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+}
+HelpOpener g_helpOpener = launchBrowser;
 
 // Module labels that begin the titles of palette items 0-2 and 3-4.
 constexpr const char* kModuleLabel1 = "Prepress Inspector:";
@@ -161,6 +184,27 @@ std::string BuildHelpAddress(const std::string& location, int langIndex, const c
     return address;
 }
 
+std::string LocalHelpPage(const std::string& helpFolder, int langIndex, const char* helpId) {
+    std::string page = "index";
+    for (const HelpTopic& t : kHelpTopics)
+        if (helpId && std::strncmp(helpId, t.prefix, std::strlen(t.prefix)) == 0)
+            page = t.page;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* language : {HelpLanguageFolder(langIndex), "en"}) {
+        const fs::path file = fs::path(helpFolder) / language / (page + ".html");
+        if (fs::is_regular_file(file, ec))
+            return file.string();
+    }
+    return std::string();
+}
+
+HelpOpener SetHelpOpener(HelpOpener opener) {
+    HelpOpener previous = g_helpOpener;
+    g_helpOpener = opener ? opener : launchBrowser;
+    return previous;
+}
+
 void ShowHelpPage(const char* helpId) {
     if (!helpId) {
         DlgToolMain* palette = GetToolPalette();
@@ -168,18 +212,32 @@ void ShowHelpPage(const char* helpId) {
     }
     char code[4] = {};
     AVAppGetLanguage(code);
-    std::string location = kDefaultHelpLocation;
+    const int language = LanguageIndexOfCode(code);
+    // An online help the user names is theirs to choose; otherwise the pages shipped with the
+    // installation open, which need no network.
     const char* stored = nullptr;
     if (ConfigFile* settings = GlobalSettings();
-        settings && settings->GetString("HELPLOCATION", &stored) == ConfigFile::kOk && *stored)
-        location = stored;
-    std::string address = BuildHelpAddress(location, LanguageIndexOfCode(code), helpId);
-    if (address.empty()) {
-        DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
-                  "help location is not an http(s) address: " << DBG::narrow(location));
+        settings && settings->GetString("HELPLOCATION", &stored) == ConfigFile::kOk && stored &&
+        *stored) {
+        const std::string address = BuildHelpAddress(stored, language, helpId);
+        if (address.empty()) {
+            DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
+                      "help location is not an http(s) address: " << DBG::narrow(stored));
+            return;
+        }
+        g_helpOpener(address);
         return;
     }
-    wxLaunchDefaultBrowser(wxString::FromUTF8(address));
+    const ToolEnvironment* env = ToolEnvironment::Get();
+    const std::string file =
+        env ? LocalHelpPage(WithFolderSeparator(env->PluginFolder()) + "Help", language, helpId)
+            : std::string();
+    if (file.empty()) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "ShowHelpPage",
+                  "no help page installed for " << DBG::narrow(helpId ? helpId : "the index"));
+        return;
+    }
+    g_helpOpener(wxFileName::FileNameToURL(wxFileName(wxString::FromUTF8(file))).utf8_string());
 }
 
 void ShowHelpPageProc(void*) {

@@ -12,9 +12,18 @@ ASBool BuildMainMenu(void* clientData);
 void OpenToolPalette(void* toolIndex);
 ASBool ToolPaletteItemMarked(void* toolIndex);
 void ShowAboutBox(void* clientData);
-// Opens the online help (an http or https address only) for a help id or the language folder.
+// Opens the help page of a help id (the guide's index without one): the page shipped in the
+// installation's "Help" folder, or the online help when the "HELPLOCATION" setting names an
+// http or https address.
 void ShowHelpPage(const char* helpId);
 void ShowHelpPageProc(void* clientData);
+// The shipped page of a help id: <helpFolder>/<language folder>/<page>.html, the English page
+// when the language has none, the guide's index for an id without a page of its own; empty
+// when no such file exists.
+std::string LocalHelpPage(const std::string& helpFolder, int langIndex, const char* helpId);
+// Who opens the help address (the desktop's browser by default); tests put their own.
+using HelpOpener = void (*)(const std::string& address);
+HelpOpener SetHelpOpener(HelpOpener opener);
 // The help address: location (must start with "http://" or "https://"), the product folder,
 // the language folder and, with a help id, "/index.htm?rhmapid=" and the id. Empty when the
 // location is not an http(s) address.

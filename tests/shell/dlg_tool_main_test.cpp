@@ -3,9 +3,11 @@
 #include "shell/dlg_tool_main.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ public:
     void OnDocDidClose(AVDoc) override { note("released"); }
     void OnToolDeactivated(bool) override { note("deactivated"); }
     int GetInformerVersion(AVDoc) override { return index_ == 0 ? g_informer : 0; }
+    // The geometry page's topic, as the geometry tool gives it.
+    const char* GetHelpId() override { return index_ == 1 ? "ID_GeomCtrl_Format" : ""; }
 
 private:
     void note(const std::string& what) { g_calls.push_back(std::to_string(index_) + what); }
@@ -177,6 +181,65 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     EXPECT_EQ(r["release"], "1update:0 1released ");
     EXPECT_EQ(r["reportPage"], "0");
     EXPECT_EQ(r["after.notifications"], "0");
+}
+
+// F1 in the palette opens the tool's help page from the installation: a file address of a page
+// that exists and is the tool's page of the guide, not an online address.
+TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const std::string pdf = (user / "one.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(1));
+    static std::vector<std::string> opened;
+    opened.clear();
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            if (!doc)
+                return;
+            g_contexts.clear();
+            for (int i = 0; i < 10; ++i)
+                RegisterPalettePanelFactory(i, makePanel);
+            const HelpOpener before =
+                SetHelpOpener([](const std::string& address) { opened.push_back(address); });
+            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+            pump();
+            out << "palette=" << (GetToolPalette() != nullptr) << "\n";
+            if (DlgToolMain* palette = GetToolPalette()) {
+                out << "active=" << palette->IsToolActive() << "\n";
+                wxKeyEvent f1(wxEVT_CHAR_HOOK);
+                f1.m_keyCode = WXK_F1;
+                f1.SetEventObject(palette);
+                palette->GetEventHandler()->ProcessEvent(f1);
+                pump();
+                // The host's Help menu item without a palette page: the guide's index.
+                palette->ShowPalette(false);
+                pump();
+                ShowHelpPageProc(nullptr);
+            }
+            SetHelpOpener(before);
+            out << "opened=" << opened.size() << "\n";
+            for (size_t i = 0; i < opened.size(); ++i)
+                out << "opened" << i << "=" << opened[i] << "\n";
+        });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["palette"], "1");
+    EXPECT_EQ(r["active"], "1");
+    ASSERT_EQ(r["opened"], "2");
+    // The session ran in a process of its own: the addresses come back in its report.
+    const char* const headings[] = {"<h1>Page Geometry</h1>", "<h1>The user's guide</h1>"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string address = r["opened" + std::to_string(i)];
+        SCOPED_TRACE(address);
+        ASSERT_EQ(address.rfind("file:///", 0), 0u);
+        const std::string file = wxFileName::URLToFileName(wxString::FromUTF8(address))
+                                     .GetFullPath()
+                                     .utf8_string();
+        ASSERT_TRUE(std::filesystem::is_regular_file(file));
+        EXPECT_EQ(std::filesystem::path(file).parent_path().filename(), "en");
+        EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path().filename(), "Help");
+        EXPECT_NE(fptest::readFile(file).find(headings[i]), std::string::npos);
+    }
 }
 
 // A tool panel of the tool window framework in the palette: each host event reaches it once,

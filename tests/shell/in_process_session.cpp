@@ -18,11 +18,11 @@
 
 namespace shelltest {
 
-// The images and texts beside the plug-in module are linked beside this test program, the
-// in-process plug-in's folder.
+// The images, texts and help pages beside the plug-in module are linked beside this test
+// program, the in-process plug-in's folder.
 void linkResources() {
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe").parent_path();
-    for (const char* name : {"FPImages21", "Locale"}) {
+    for (const char* name : {"FPImages21", "Locale", "Help"}) {
         std::filesystem::path link = exe / name;
         std::error_code ec;
         if (!std::filesystem::exists(link, ec))

@@ -1,10 +1,12 @@
 #include "shell/main_menu.h"
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/language.h"
+#include "support/test_support.h"
 
 TEST(MainMenu, HelpAddressIsBuiltOnlyFromHttpLocations) {
     struct Case {
@@ -31,5 +33,31 @@ TEST(MainMenu, HelpAddressIsBuiltOnlyFromHttpLocations) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(BuildHelpAddress(c.location, LanguageIndexOfCode(c.language), c.helpId),
                   c.address);
+    }
+}
+
+TEST(MainMenu, HelpTopicsOpenTheirShippedPageInTheLanguageOrInEnglish) {
+    fptest::TempDir help;
+    for (const char* f : {"en/index.html", "en/page-geometry.html", "en/trapping.html",
+                          "de/trapping.html"}) {
+        std::filesystem::create_directories((help / f).parent_path());
+        fptest::writeFile(help / f, "<h1>page</h1>\n");
+    }
+    const std::string root = help.path().string();
+    struct Case {
+        const char* language;
+        const char* helpId;
+        std::string page; // empty: none
+    } cases[] = {
+        {"ENU", "ID_GeomCtrl_Format", root + "/en/page-geometry.html"},
+        {"DEU", "ID_GeomCtrl_Bleed", root + "/en/page-geometry.html"}, // no German page
+        {"DEU", "ID_TrapEditor_Modify", root + "/de/trapping.html"},
+        {"ENU", nullptr, root + "/en/index.html"},
+        {"ENU", "ID_NoSuchTopic", root + "/en/index.html"},
+        {"ENU", "ID_Compare", ""}, // its page is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpId ? c.helpId : "none");
+        EXPECT_EQ(LocalHelpPage(root, LanguageIndexOfCode(c.language), c.helpId), c.page);
     }
 }
