@@ -3,7 +3,8 @@
 // with its traps and its record), on a text-heavy page, a graphics-heavy page and pages of
 // 1,000, 10,000 and 50,000 overlapping fills in process and spot colours; and 200 such pages
 // through `fphost batch`; and Ghostscript documents of 200 and 2,000 simple pages through the
-// batch command beside `mutool draw` of the same pages (the cost per page must stay flat).
+// batch command beside `mutool draw` of the same pages (the cost per page must stay flat); and
+// the single pages of fills through `fphost batch` beside `mutool draw -r 300` of them, by turns.
 // Reports time per painted object and the peak resident size so far.
 // Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
 // `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -279,6 +282,48 @@ void longRun(benchmark::State& state, int pages, bool mutool) {
     state.counters["cpu_ms_per_page"] = ms / pages;
 }
 
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The batch command trapping one page, whole process, beside `mutool draw -r 300` of the same
+// page, the two by turns so that both see the same load: medians of their wall and CPU times.
+void besideDraw(benchmark::State& state, const std::string& which) {
+    costest::bindHost();
+    const std::string file = saved(which).string();
+    static fptest::TempDir work;
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    const std::vector<std::string> ours = {"env", "KV_STD_USERDATA=" + (work / "user").string(),
+                                           fphost, "batch", "KRVS_BATCH_Trap_21", "-o",
+                                           (work / "out").string(), file};
+    const std::vector<std::string> peer = {"mutool", "draw", "-q", "-r", "300", "-F", "pam",
+                                           "-o", "/dev/null", file};
+    std::vector<double> wall[2], cpu[2];
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double c = childrenCpuMs();
+            const auto t = std::chrono::steady_clock::now();
+            const auto r = fptest::runProgram(k == 0 ? peer : ours);
+            wall[k].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+                    .count());
+            cpu[k].push_back(childrenCpuMs() - c);
+            if (r.exitCode != 0)
+                state.SkipWithError(r.out.c_str());
+        }
+    }
+    state.counters["mutool_ms"] = median(wall[0]);
+    state.counters["fphost_ms"] = median(wall[1]);
+    state.counters["mutool_cpu_ms"] = median(cpu[0]);
+    state.counters["fphost_cpu_ms"] = median(cpu[1]);
+    state.counters["x_mutool"] = median(wall[1]) / std::max(median(wall[0]), 1e-9);
+    state.counters["x_mutool_cpu"] = median(cpu[1]) / std::max(median(cpu[0]), 1e-9);
+    perObject(state, page(which).objects);
+}
+
 void interpret(benchmark::State& state, const std::string& which) {
     costest::bindHost();
     const Made& m = page(which);
@@ -344,6 +389,13 @@ void registerAll() {
         benchmark::RegisterBenchmark(("Peer/gs_tiffsep_300dpi/" + w).c_str(),
                                      [w](benchmark::State& s) { peer(s, w, 2); })
             ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* which : {"1000", "10000", "50000"}) {
+        const std::string w = which;
+        benchmark::RegisterBenchmark(("Page/fphost_batch_beside_mutool_draw_300dpi/" + w).c_str(),
+                                     [w](benchmark::State& s) { besideDraw(s, w); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(w == "50000" ? 3 : 5);
     }
     benchmark::RegisterBenchmark("Batch/fphost_200_pages_of_1000", batchRun)
         ->Unit(benchmark::kMillisecond)

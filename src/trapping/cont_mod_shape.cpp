@@ -101,6 +101,78 @@ ObjRef<ObjGraphic> combineVisibleOperands(ObjRef<ObjGraphic> result,
     return result;
 }
 
+// Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
+// edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
+// only ever taken away from a shape within the area, so a covered area leaves no shape; an area
+// they may not cover answers false, and the shape is cut for real.
+bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
+               const std::vector<Layer*>& cutLayers) {
+    if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
+        return false;
+    std::vector<ObjRect> boxes;
+    std::vector<ObjGraphic*> others;
+    std::vector<double> xs{area.x0, area.x1}, ys{area.y0, area.y1};
+    for (size_t n = 0; n < cuts.size(); ++n) {
+        ObjGraphic* c = cuts[n];
+        ObjRef<ObjRect> bounds = ObjRef<ObjRect>::adopt(boundsOf(c));
+        if (!bounds)
+            return false;
+        const ObjRect b = *bounds;
+        if (!(b.x1 > area.x0 && b.x0 < area.x1 && b.y1 > area.y0 && b.y0 < area.y1))
+            continue;
+        ObjRect inner = b;
+        if (!c->isRectangle()) {
+            // A box inside the shape, about its middle, stands for it on the grid.
+            others.push_back(c);
+            TrapInfo* ti = cutLayers[n]->trapInfo();
+            if (!ti->innerKnown || !ti->innerOf.EqualsWithin(b, 0)) {
+                const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+                const double hx = (b.x1 - b.x0) / 2, hy = (b.y1 - b.y0) / 2;
+                ti->innerBox = ObjRect();
+                for (double t : {0.9, 0.75, 0.6, 0.45}) {
+                    const ObjRect r(cx - t * hx, cy - t * hy, cx + t * hx, cy + t * hy);
+                    if (c->containsRect(r, 0)) {
+                        ti->innerBox = r;
+                        break;
+                    }
+                }
+                ti->innerOf = b;
+                ti->innerKnown = true;
+            }
+            inner = ti->innerBox;
+            if (!(inner.x1 > inner.x0))
+                continue;
+        }
+        boxes.push_back(inner);
+        const ObjRect& e = inner;
+        for (double x : {e.x0, e.x1})
+            if (x > area.x0 && x < area.x1)
+                xs.push_back(x);
+        for (double y : {e.y0, e.y1})
+            if (y > area.y0 && y < area.y1)
+                ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+            bool covered = false;
+            for (const ObjRect& b : boxes)
+                if (b.x0 <= cell.x0 && b.y0 <= cell.y0 && b.x1 >= cell.x1 && b.y1 >= cell.y1) {
+                    covered = true;
+                    break;
+                }
+            for (size_t k = 0; k < others.size() && !covered; ++k)
+                covered = others[k]->containsRect(cell, 0);
+            if (!covered)
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
@@ -143,6 +215,7 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
     // one already hides is not cut again.
     std::vector<Layer*> above = itemsOf<Layer>(&trapInfo_->above);
     std::vector<ObjGraphic*> cuts;
+    std::vector<Layer*> cutLayers;
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
         Layer* k = *it;
         TrapInfo* ki = k->trapInfo();
@@ -163,12 +236,21 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
             continue;
         held.push_back(kg);
         cuts.push_back(kg.get());
+        cutLayers.push_back(k);
         operands.push_back(kg.get());
         operations.push_back(2);
         if (count)
             ++*count;
     }
-    ObjRef<ObjGraphic> result = combineVisibleOperands(shape, operands, operations);
+    // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
+    // without cutting the shape once per covering layer.
+    ObjRect area = sb ? *sb : ObjRect();
+    if (clipped && !area.intersect(ObjRect(window.x0 - 6, window.y0 - 6, window.x1 + 6,
+                                           window.y1 + 6)))
+        area = ObjRect();
+    ObjRef<ObjGraphic> result = cutsCover(area, cuts, cutLayers)
+                                    ? ObjRef<ObjGraphic>()
+                                    : combineVisibleOperands(shape, operands, operations);
     trapInfo_->visible = clipped || result;
     return result.release();
 }

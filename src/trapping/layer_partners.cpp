@@ -29,6 +29,21 @@ bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
     return a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
 }
 
+// k->isNearLayer(to, d), remembered on to's record.
+bool nearRemembered(Layer* k, Layer* to, double d) {
+    TrapInfo* t = to->trapInfo();
+    if (!t || !t->nearKept)
+        return k->isNearLayer(to, d);
+    if (t->nearDistance != d) {
+        t->nearLayers.clear();
+        t->nearDistance = d;
+    }
+    auto found = t->nearLayers.try_emplace(k, false);
+    if (found.second)
+        found.first->second = k->isNearLayer(to, d);
+    return found.first->second;
+}
+
 } // namespace
 
 bool TrapInfo::sharesInk(const TrapInfo& other, int32_t n, int16_t threshold) const {
@@ -151,7 +166,7 @@ bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* 
         TrapInfo* ki = k->trapInfo();
         if (!ki)
             continue;
-        bool m = k != L && ki->number > li->number && k->isNearLayer(this, d) &&
+        bool m = k != L && ki->number > li->number && nearRemembered(k, this, d) &&
                  k->isNearLayer(L, d);
         if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
             m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
@@ -178,7 +193,7 @@ bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* 
         const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
         if (!lb->overlapsBy(grown, 0, 0))
             continue;
-        if ((own && own->containsRect(grown, 0.001)) || !k->isNearLayer(this, d))
+        if ((own && own->containsRect(grown, 0.001)) || !nearRemembered(k, this, d))
             continue;
         if (!k->isNearLayer(L, d))
             continue;

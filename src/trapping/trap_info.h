@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "base/obj_list.h"
+#include "base/obj_rect.h"
 #include "base/object.h"
 #include "trapping/trap_color.h"
 
@@ -66,6 +68,16 @@ public:
     bool marked = false;
     ObjList below;
     ObjList above;
+    // Which layers lie near this one at nearDistance, learnt while this layer's traps are
+    // shaped (nearKept; the outlines stay as they are meanwhile), cleared when done.
+    std::unordered_map<const Layer*, bool> nearLayers;
+    double nearDistance = -1;
+    bool nearKept = false;
+    // A box inside the layer's own outline (empty when none was found), looked for once per
+    // outline bounds (innerOf).
+    ObjRect innerBox;
+    ObjRect innerOf;
+    bool innerKnown = false;
     TrapList* traps = nullptr;
     Layer* seeThrough = nullptr;
     uint8_t trappable = 1;
