@@ -145,3 +145,50 @@ TEST(TrapPartners, TheVisibleShapeIsWhatTheLaterLayersLeave) {
     EXPECT_FALSE(ObjRef<ObjGraphic>::adopt(p.layers[0]->visibleShape(&covered)));
     EXPECT_TRUE(p.layers[0]->trapInfo()->visible);
 }
+
+// A magenta square on a cyan tint under a mosaic of later layers that share their inks: three
+// boxes and a disc, none of which hides the square alone. Where they leave no gap nothing of
+// the square shows near the tint, and the square counts as hidden; a gap half a point high
+// between two boxes shows the square there, and only there.
+TEST(TrapPartners, ASquareUnderAMosaicShowsOnlyInItsGaps) {
+    const char* disc = "0.4 1 0 0 k 152 60 m 152 77.7 137.7 92 120 92 c 102.3 92 88 77.7 88 60 c "
+                       "88 42.3 102.3 28 120 28 c 137.7 28 152 42.3 152 60 c h f ";
+    auto points = [](double x0, double y0, double x1, double y1) {
+        const double k = 25400 / 72.0;
+        return ObjRect(x0 * k, y0 * k, x1 * k, y1 * k);
+    };
+    struct Case {
+        const char* name;
+        const char* upperLeft; // the box over the square's upper left part
+        bool shows;
+    };
+    const Case cases[] = {{"closed", "0.7 1 0 0 k 55 50 45 25 re f ", false},
+                          {"gap", "0.7 1 0 0 k 55 50.5 45 24.5 re f ", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PartnerPage p(std::string("0.5 0 0 0 k 10 10 180 80 re f 0 1 0 0 k 60 30 80 40 re f "
+                                  "0.5 1 0 0 k 55 25 45 25 re f 0.6 1 0 0 k 95 25 50 25 re f ") +
+                      c.upperLeft + disc + "\n");
+        ASSERT_EQ(p.layers.size(), 6u);
+        Layer* tint = p.layers[0];
+        Layer* square = p.layers[1];
+        square->markPartners(tint, p.table, p.params, nullptr, true);
+        for (size_t i = 2; i < p.layers.size(); ++i)
+            EXPECT_TRUE(p.layers[i]->trapInfo()->marked) << i;
+        square->trapInfo()->visible = true;
+        int32_t cuts = 0;
+        ObjRef<ObjGraphic> shown = ObjRef<ObjGraphic>::adopt(
+            square->visibleShapeNear(tint, p.params.WidthX, p.params.WidthY, &cuts));
+        EXPECT_EQ(cuts, 4);
+        EXPECT_EQ(bool(shown), c.shows);
+        EXPECT_EQ(square->trapInfo()->visible, c.shows);
+        if (!shown)
+            continue;
+        EXPECT_NEAR(shown->coverage(points(62, 50.1, 85, 50.4)), 1, 0.01);
+        EXPECT_NEAR(shown->coverage(points(62, 32, 85, 48)), 0, 0.01);
+        EXPECT_NEAR(shown->coverage(points(62, 52, 85, 68)), 0, 0.01);
+        ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(boundsOf(shown.get()));
+        ASSERT_TRUE(box);
+        EXPECT_LE(box->y1 - box->y0, points(0, 0, 0, 0.6).y1);
+    }
+}
