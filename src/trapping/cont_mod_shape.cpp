@@ -175,36 +175,69 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
 
 } // namespace
 
-ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
-    if (count)
-        *count = 0;
-    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(getBBox());
-    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : nullptr);
-    if (!mine || !near || !trapInfo_ || !trapInfo_->visible)
-        return nullptr;
-    ObjRect window(near->x0 - 2 * mx, near->y0 - 2 * my, near->x1 + 2 * mx, near->y1 + 2 * my);
-    if (!window.intersect(*mine)) {
-        return nullptr;
-    }
-    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
-    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
-    if (!shape) {
-        // Without an outline nothing can be cut: the layer may still show.
-        trapInfo_->visible = true;
-        return nullptr;
-    }
-    ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
+namespace {
+
+// One search for what of a layer shows near another, in two steps: what to cut (the layer's
+// outline near the other and the marked layers painted over it), then the cutting. Between
+// the two a caller can ask whether the cuts surely leave nothing.
+struct VisibleSearch {
+    // Null once the first step has the answer (nothing shows there).
+    TrapInfo* info = nullptr;
+    ObjRef<ObjGraphic> shape;
     std::vector<ObjGraphic*> operands;
     std::vector<int> operations;
-    operands.reserve(1000);
-    operations.reserve(1000);
     std::vector<ObjRef<ObjGraphic>> held;
+    std::vector<ObjGraphic*> cuts;
+    std::vector<Layer*> cutLayers;
+    // Cut to the window near the other layer: then the layer counts as still showing.
     bool clipped = false;
+    ObjRect area;
+    int32_t count = 0;
+    int covered = -1;
+
+    void gather(Layer* self, Layer* other, double mx, double my);
+    // Nothing shows near the other layer, told without cutting.
+    bool hidden() {
+        if (!info)
+            return true;
+        if (covered < 0)
+            covered = cutsCover(area, cuts, cutLayers) ? 1 : 0;
+        return covered == 1;
+    }
+    // What shows (a new reference or null); the layer's visible flag learns the answer.
+    ObjGraphic* cut() {
+        if (!info)
+            return nullptr;
+        ObjRef<ObjGraphic> result =
+            hidden() ? ObjRef<ObjGraphic>() : combineVisibleOperands(shape, operands, operations);
+        info->visible = clipped || result;
+        return result.release();
+    }
+};
+
+void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
+    TrapInfo* ti = self->trapInfo();
+    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(self->getBBox());
+    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : nullptr);
+    if (!mine || !near || !ti || !ti->visible)
+        return;
+    ObjRect window(near->x0 - 2 * mx, near->y0 - 2 * my, near->x1 + 2 * mx, near->y1 + 2 * my);
+    if (!window.intersect(*mine))
+        return;
+    ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(true));
+    shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    if (!shape) {
+        // Without an outline nothing can be cut: the layer may still show.
+        ti->visible = true;
+        return;
+    }
+    info = ti;
+    ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
     // Only the part near the partner matters; cutting keeps the set operations small.
+    const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
     if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
                 sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
-        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(
-            ObjRect(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6)));
+        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(clip));
         box->updateBounds();
         held.push_back(box);
         operands.push_back(box.get());
@@ -213,9 +246,7 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
     }
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
-    std::vector<Layer*> above = itemsOf<Layer>(&trapInfo_->above);
-    std::vector<ObjGraphic*> cuts;
-    std::vector<Layer*> cutLayers;
+    std::vector<Layer*> above = itemsOf<Layer>(&ti->above);
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
         Layer* k = *it;
         TrapInfo* ki = k->trapInfo();
@@ -239,20 +270,23 @@ ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t*
         cutLayers.push_back(k);
         operands.push_back(kg.get());
         operations.push_back(2);
-        if (count)
-            ++*count;
+        ++count;
     }
     // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
     // without cutting the shape once per covering layer.
-    ObjRect area = sb ? *sb : ObjRect();
-    if (clipped && !area.intersect(ObjRect(window.x0 - 6, window.y0 - 6, window.x1 + 6,
-                                           window.y1 + 6)))
+    area = sb ? *sb : ObjRect();
+    if (clipped && !area.intersect(clip))
         area = ObjRect();
-    ObjRef<ObjGraphic> result = cutsCover(area, cuts, cutLayers)
-                                    ? ObjRef<ObjGraphic>()
-                                    : combineVisibleOperands(shape, operands, operations);
-    trapInfo_->visible = clipped || result;
-    return result.release();
+}
+
+} // namespace
+
+ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
+    VisibleSearch search;
+    search.gather(this, other, mx, my);
+    if (count)
+        *count = search.count;
+    return search.cut();
 }
 
 ObjGraphic* Layer::visibleShape(const ObjRect* clip) {
@@ -486,11 +520,22 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     }
     if (pair) {
         // 9b. The band between the two visible shapes.
-        int32_t covered = 0;
-        ObjRef<ObjGraphic> Q = ObjRef<ObjGraphic>::adopt(
-            upper->visibleShapeNear(lower, widthX, widthY, &covered));
-        ObjRef<ObjGraphic> M = ObjRef<ObjGraphic>::adopt(
-            Q ? lower->visibleShapeNear(upper, widthX, widthY, nullptr) : nullptr);
+        VisibleSearch upperShows, lowerShows;
+        upperShows.gather(upper, lower, widthX, widthY);
+        // Where the lower layer surely shows nothing near the upper one there is no band; when
+        // both searches are cut to their windows, cutting would leave the layers' visible
+        // flags as they are, and nothing needs cutting. The upper layer is not marked, so its
+        // flag does not change what the lower search cuts.
+        bool noBand = false;
+        if (!upperShows.hidden()) {
+            lowerShows.gather(lower, upper, widthX, widthY);
+            noBand = lowerShows.hidden() && upperShows.clipped &&
+                     (!lowerShows.info || lowerShows.clipped);
+        }
+        const int32_t covered = upperShows.count;
+        ObjRef<ObjGraphic> Q =
+            ObjRef<ObjGraphic>::adopt(noBand ? nullptr : upperShows.cut());
+        ObjRef<ObjGraphic> M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
         if (Q && M) {
             ObjRef<ObjGraphic> V;
             if (covered > 0) {

@@ -157,22 +157,23 @@ bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* 
     }
     const double d = std::max(mx, my);
     const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
-    for (Layer* k : itemsOf<Layer>(&li->above))
+    forEachItemOf<Layer>(&li->above, [](Layer* k) {
         if (k->trapInfo())
             k->trapInfo()->marked = false;
+    });
     bool transparent = false;
     // Between the two: painted after the lower layer, under this one, near both.
-    for (Layer* k : itemsOf<Layer>(&ui->below)) {
+    forEachItemOf<Layer>(&ui->below, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
-            continue;
+            return;
         bool m = k != L && ki->number > li->number && nearRemembered(k, this, d) &&
                  k->isNearLayer(L, d);
         if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
             m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
         ki->marked = m;
         transparent = transparent || k->hasTransparentGState();
-    }
+    });
     ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(L->getBBox());
     if (ui->above.count() == 0 || !lb)
         return transparent;
@@ -180,23 +181,23 @@ bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* 
     const bool complex = hasComplexClip(100, 1000);
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
     const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
-    for (Layer* k : itemsOf<Layer>(&ui->above)) {
+    forEachItemOf<Layer>(&ui->above, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
-            continue;
+            return;
         ki->marked = false;
         if (ki->number > last || !k->canTrapAgainst(table, this))
-            continue;
+            return;
         ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
         if (!kb)
-            continue;
+            return;
         const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
         if (!lb->overlapsBy(grown, 0, 0))
-            continue;
+            return;
         if ((own && own->containsRect(grown, 0.001)) || !nearRemembered(k, this, d))
-            continue;
+            return;
         if (!k->isNearLayer(L, d))
-            continue;
+            return;
         bool m;
         if (k->root() == root()) {
             m = true;
@@ -211,7 +212,7 @@ bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* 
                 sharesBorder(k, 5, 100);
         }
         ki->marked = m;
-    }
+    });
     return transparent;
 }
 

@@ -27,6 +27,17 @@ std::vector<T*> itemsOf(const ObjList* list) {
     return out;
 }
 
+// Calls f with each item of the list in order (borrowed), without copying them out; f must
+// leave the list as it is.
+template <class T, class F>
+void forEachItemOf(const ObjList* list, F f) {
+    if (!list)
+        return;
+    PtrList& l = const_cast<ObjList*>(list)->ptrList();
+    for (PtrNode* n = l.first; n != l.sentinel(); n = n->next)
+        f(static_cast<T*>(static_cast<Object*>(n->item)));
+}
+
 // The shape's bounds (computed when missing), a new reference or null.
 inline ObjRect* boundsOf(ObjMask* m) {
     if (!m)
