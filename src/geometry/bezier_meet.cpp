@@ -214,6 +214,7 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
 
 void mergeHalfMeetings(const double* first, const double* second, const MeetPair& found,
                        MeetPair* pair, double tol) {
+    pair->more = pair->more || found.more;
     int discarded = 0;
     double dx = 0, dy = 0;
     int dk = 0;
@@ -241,6 +242,7 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
         if (placed)
             continue;
         // Three points: the two farthest apart stay.
+        pair->more = true;
         const double d12 = squaredDistance(pair->x[0], pair->y[0], pair->x[1], pair->y[1]);
         const double d1n = squaredDistance(pair->x[0], pair->y[0], nx, ny);
         const double d2n = squaredDistance(pair->x[1], pair->y[1], nx, ny);
@@ -301,9 +303,11 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
 }
 
 void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, double* x1,
-                    double* y1, int* k1, double* x2, double* y2, int* k2, double tol) {
+                    double* y1, int* k1, double* x2, double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
     bezierLine(p, l1x, l1y, l2x, l2y, &m, tol, 0);
+    if (more)
+        *more = m.more;
     *x1 = m.x[0];
     *y1 = m.y[0];
     *k1 = m.k[0];
@@ -313,9 +317,11 @@ void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double 
 }
 
 void meetBezierBezier(const double* a, const double* b, double* x1, double* y1, int* k1, double* x2,
-                      double* y2, int* k2, double tol) {
+                      double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
     bezierBezier(a, b, &m, tol, 0);
+    if (more)
+        *more = m.more;
     *x1 = m.x[0];
     *y1 = m.y[0];
     *k1 = m.k[0];
@@ -341,9 +347,11 @@ bool LC_Segment::isCurve() const {
 }
 
 void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1,
-                                 double* x2, double* y2, int* k2) const {
+                                 double* x2, double* y2, int* k2, bool* more) const {
     *x1 = *y1 = *x2 = *y2 = 0;
     *k1 = *k2 = 0;
+    if (more)
+        *more = false;
     const LC_Path& pa = *path;
     const LC_Path& pb = *other.path;
     const bool curveA = isCurve(), curveB = other.isCurve();
@@ -376,11 +384,11 @@ void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1
     if (!curveA && !curveB)
         meetLineLine(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol);
     else if (curveA && !curveB)
-        meetBezierLine(a, b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol);
+        meetBezierLine(a, b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol, more);
     else if (!curveA && curveB)
-        meetBezierLine(b, a[0], a[1], a[2], a[3], x1, y1, k1, x2, y2, k2, tol);
+        meetBezierLine(b, a[0], a[1], a[2], a[3], x1, y1, k1, x2, y2, k2, tol, more);
     else
-        meetBezierBezier(a, b, x1, y1, k1, x2, y2, k2, tol);
+        meetBezierBezier(a, b, x1, y1, k1, x2, y2, k2, tol, more);
     if (!adjacent)
         return;
     auto dropAt = [&](int32_t vertex) {

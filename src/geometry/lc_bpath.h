@@ -3,6 +3,9 @@
 // that of LC_Path without arc data; the object has exactly the size of an LC_Path.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "geometry/lc_path.h"
 
 class LC_PtInfo;
@@ -62,6 +65,10 @@ public:
     // segment intersection to find is cut off at its double point instead. False when the
     // points do not fit (the contour stays as it was); changed tells whether a curve changed.
     bool splitLoopingCurves(bool* changed);
+    // Every curve starting at one of the anchors (any order, repeats allowed) is halved. False
+    // when the points do not fit (the contour stays as it was); changed tells whether a curve
+    // was halved.
+    bool halveCurves(std::vector<int32_t> starts, bool* changed);
     int32_t findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t limit) override;
     // Length of this contour's stretches that run within tol of other.
     double sharedLength(LC_Path& other, int32_t tol, int unused) override;
@@ -230,12 +237,49 @@ public:
     }
 
 private:
+    // A curve made two: its first part's controls and end, the second part's controls.
+    struct CurveSplit {
+        int32_t at;
+        int32_t q[10];
+        // The curve at `at` made of two curves meeting where left ends and right begins.
+        static CurveSplit of(int32_t at, const double* left, const double* right);
+    };
+    // Inserts the splits (in the order of their curves); false when the points do not fit.
+    bool insertCurveSplits(const std::vector<CurveSplit>& splits, bool* changed);
     // Gives a contour adopted without kinds an array of them (all corners); false when it has
     // no place to keep one.
     bool giveCornerKinds();
 };
 
 static_assert(sizeof(LC_BPath) == sizeof(LC_Path), "a Bezier contour adds no field");
+
+// While one is open on a thread, the Bezier crossing searches list in it the curves that met
+// another segment more often than one meeting pair tells (a curve crosses a line up to three
+// times and another curve up to nine): the meetings left out would have the tracing follow
+// one curve where it runs on the wrong side of the other, and the traced outlines overlap.
+// Halved, each part meets the other segment fewer times, and a new search finds them all.
+class CrowdedCurves {
+public:
+    // Halvings before a search takes what it found.
+    static constexpr int kRounds = 4;
+
+    CrowdedCurves();
+    ~CrowdedCurves();
+    CrowdedCurves(const CrowdedCurves&) = delete;
+    CrowdedCurves& operator=(const CrowdedCurves&) = delete;
+
+    bool empty() const { return curves_.empty() && !failed_; }
+    // Halves the curves listed and forgets them; their contours' cut tables must be gone.
+    // False when the points did not fit; changed tells whether any curve was halved.
+    bool halve(bool* changed);
+    // The curves of the pair (those long enough for halving to tell more), when one is open.
+    static void note(const LC_Segment& a, const LC_Segment& b);
+
+private:
+    std::vector<std::pair<LC_BPath*, int32_t>> curves_;
+    CrowdedCurves* previous_;
+    bool failed_ = false;
+};
 
 // An empty Bezier contour placed in the pool, its arrays for capacity points taken after it;
 // null without a pool or when either does not fit (ok tells which: false when the arrays

@@ -416,9 +416,10 @@ public:
     bool isArc() const { return path->xc && path->r[index + 1] != 0; }
     void ensureCentre();
     // Up to two meeting points with another segment when either may be a cubic Bezier
-    // (tolerance 0.0001); the shared vertex of neighbouring segments is no meeting.
+    // (tolerance 0.0001); the shared vertex of neighbouring segments is no meeting. `more`,
+    // when given, tells that the two met more often than the two points say.
     void intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1, double* x2,
-                         double* y2, int* k2) const;
+                         double* y2, int* k2, bool* more = nullptr) const;
     // Length along which the two segments coincide within tol (truncated to an integer).
     double overlapLength(const LC_Segment& other, double tol) const;
     bool isCurve() const;

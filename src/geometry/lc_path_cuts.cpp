@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/bezier_point.h"
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_bsegment.h"
@@ -22,6 +23,21 @@ int compareSweepEvents(const void* a, const void* b, void* context) {
 }
 
 namespace {
+
+// Curves whose control polygon spans less than this the meeting search takes as their chords:
+// halving them shows it nothing new.
+constexpr int64_t kMinHalvedExtent = 80;
+
+bool worthHalving(const LC_Segment& s) {
+    if (!s.path || !s.path->isBezierPath() || !s.isCurve())
+        return false;
+    const LC_Path& p = *s.path;
+    const int32_t i = s.index;
+    int32_t b0, b1, b2, b3;
+    controlPolygonBoundsInt(p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], p.x[i + 2], p.y[i + 2],
+                            p.x[i + 3], p.y[i + 3], &b0, &b1, &b2, &b3);
+    return int64_t(b2) - b0 >= kMinHalvedExtent || int64_t(b3) - b1 >= kMinHalvedExtent;
+}
 
 bool boxesMeet(const GeoBox& a, const GeoBox& b, int32_t margin) {
     return int64_t(a.xmax) + margin >= b.xmin && int64_t(a.xmin) - margin <= b.xmax &&
@@ -407,11 +423,7 @@ constexpr double kMinLoopExtent = 80;
 
 bool LC_BPath::splitLoopingCurves(bool* changed) {
     *changed = false;
-    struct Split {
-        int32_t at;
-        int32_t q[10]; // the first part's controls and end, the second part's controls
-    };
-    std::vector<Split> splits;
+    std::vector<CurveSplit> splits;
     try {
         forEachSegment([&](int32_t i, bool curve) {
             if (!curve)
@@ -427,11 +439,8 @@ bool LC_BPath::splitLoopingCurves(bool* changed) {
             // the two passes must meet (the closed form is exact up to rounding)
             if (!isNearPoint(a[6], a[7], c[6], c[7], 0.5))
                 return;
-            Split s{i, {}};
             if (std::hypot(l[6] - a[6], l[7] - a[7]) >= kMinLoopExtent) {
-                const double v[10] = {l[2], l[3], l[4], l[5], l[6], l[7], r[2], r[3], r[4], r[5]};
-                for (int k = 0; k < 10; ++k)
-                    s.q[k] = roundToInt(v[k]);
+                splits.push_back(CurveSplit::of(i, l, r));
             } else {
                 // Too small to be seen: the curve runs on past its double point, the loop
                 // (below the resolution of every later step) is cut off.
@@ -439,15 +448,45 @@ bool LC_BPath::splitLoopingCurves(bool* changed) {
                 if ((dx == x[i] && dy == y[i]) || (dx == x[i + 3] && dy == y[i + 3]))
                     return;
                 // the part of the curve before t1, then the part after t2
-                const double v[10] = {a[2], a[3], a[4], a[5], a[6], a[7], d[2], d[3], d[4], d[5]};
-                for (int k = 0; k < 10; ++k)
-                    s.q[k] = roundToInt(v[k]);
+                splits.push_back(CurveSplit::of(i, a, d));
             }
-            splits.push_back(s);
         });
     } catch (const std::bad_alloc&) {
         return false;
     }
+    return insertCurveSplits(splits, changed);
+}
+
+bool LC_BPath::halveCurves(std::vector<int32_t> starts, bool* changed) {
+    *changed = false;
+    std::vector<CurveSplit> splits;
+    try {
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        for (int32_t i : starts) {
+            if (i < 0 || !curveAt(i))
+                continue;
+            double p[8], l[8], r[8];
+            curvePoints(i, p);
+            halveBezier(p, l, r);
+            splits.push_back(CurveSplit::of(i, l, r));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return insertCurveSplits(splits, changed);
+}
+
+LC_BPath::CurveSplit LC_BPath::CurveSplit::of(int32_t at, const double* left, const double* right) {
+    CurveSplit s{at, {}};
+    const double v[10] = {left[2], left[3],  left[4],  left[5],  left[6],
+                          left[7], right[2], right[3], right[4], right[5]};
+    for (int k = 0; k < 10; ++k)
+        s.q[k] = roundToInt(v[k]);
+    return s;
+}
+
+bool LC_BPath::insertCurveSplits(const std::vector<CurveSplit>& splits, bool* changed) {
     if (splits.empty())
         return true;
     const int64_t need = int64_t(_number) + 3 * int64_t(splits.size());
@@ -478,7 +517,8 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
         return 0;
     // Loops inside one curve become crossings between two. A table that already holds
     // crossings indexes the points as they are, so such a contour is left unsplit.
-    if (!_table || _table->isEmpty()) {
+    const bool fresh = !_table || _table->isEmpty();
+    if (fresh) {
         bool split = false;
         if (!splitLoopingCurves(&split)) {
             *ok = false;
@@ -499,31 +539,62 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
         limit = 1000;
     else
         limit = int32_t(std::max<int64_t>(limit, 8 * int64_t(_number)));
-    Sweep<LC_BSegment> sw;
-    sw.paths[0] = this;
-    sw.alongX = w >= h;
-    sw.skipApart = true;
-    if (!sw.reserve(size_t(_number) - 1)) {
-        *ok = false;
-        return 0;
-    }
-    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i); });
-    if (!sw.prepare()) {
-        *ok = false;
-        return 0;
-    }
+    // Curves that meet another segment more often than one meeting pair tells are halved
+    // and the search made again, while the table holds only this search's crossings; a
+    // table that held more already goes to an open CrowdedCurves.
+    const bool mayHalve = fresh && _table;
     int32_t count = 0;
-    sw.run(1, false, ok, [&](LC_BSegment& s, LC_BSegment& t) {
-        double x1, y1, x2, y2;
-        int k1, k2;
-        s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
-        if (k1 || k2) {
-            if (_table && !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
-                *ok = false;
-            ++count;
+    for (int round = 0;; ++round) {
+        Sweep<LC_BSegment> sw;
+        sw.paths[0] = this;
+        sw.alongX = w >= h;
+        sw.skipApart = true;
+        if (!sw.reserve(size_t(_number) - 1)) {
+            *ok = false;
+            return 0;
         }
-        return count < limit && (findAll || count == 0);
-    });
+        forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i); });
+        if (!sw.prepare()) {
+            *ok = false;
+            return 0;
+        }
+        std::vector<int32_t> crowded;
+        count = 0;
+        sw.run(1, false, ok, [&](LC_BSegment& s, LC_BSegment& t) {
+            double x1, y1, x2, y2;
+            int k1, k2;
+            bool more = false;
+            s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2, &more);
+            if (more && mayHalve && round < CrowdedCurves::kRounds) {
+                try {
+                    for (const LC_BSegment* q : {&s, &t})
+                        if (worthHalving(*q))
+                            crowded.push_back(q->index);
+                } catch (const std::bad_alloc&) {
+                    *ok = false;
+                }
+            } else if (more && !mayHalve) {
+                CrowdedCurves::note(s, t);
+            }
+            if (k1 || k2) {
+                if (_table &&
+                    !recordCrossings(this, s.index, this, t.index, x1, y1, k1, x2, y2, k2))
+                    *ok = false;
+                ++count;
+            }
+            return count < limit && (findAll || count == 0);
+        });
+        if (!*ok || crowded.empty() || (findAll && count >= limit))
+            break;
+        deleteCutTable();
+        bool halved = false;
+        if (!halveCurves(std::move(crowded), &halved) || !createCutTable()) {
+            *ok = false;
+            return 0;
+        }
+        if (!halved)
+            break; // cannot happen: only curves worth halving were listed
+    }
     if (findAll && count >= limit) {
         // Too many crossings to trace: a small scribble becomes its hull, and nothing of
         // the crossings is kept.
@@ -568,7 +639,10 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
     sw.run(1, true, ok, [&](LC_BSegment& s, LC_BSegment& t) {
         double x1, y1, x2, y2;
         int k1, k2;
-        s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2);
+        bool more = false;
+        s.intersectBezier(t, &x1, &y1, &k1, &x2, &y2, &k2, &more);
+        if (more)
+            CrowdedCurves::note(s, t);
         if (k1 || k2) {
             if (s.path->_table &&
                 !recordCrossings(s.path, s.index, t.path, t.index, x1, y1, k1, x2, y2, k2))
@@ -622,4 +696,54 @@ double LC_BPath::sharedLength(LC_Path& other, int32_t tol, int) {
         return true;
     });
     return sum;
+}
+
+namespace {
+
+thread_local CrowdedCurves* openCrowdedCurves = nullptr;
+
+} // namespace
+
+CrowdedCurves::CrowdedCurves() : previous_(openCrowdedCurves) {
+    openCrowdedCurves = this;
+}
+
+CrowdedCurves::~CrowdedCurves() {
+    openCrowdedCurves = previous_;
+}
+
+void CrowdedCurves::note(const LC_Segment& a, const LC_Segment& b) {
+    CrowdedCurves* open = openCrowdedCurves;
+    if (!open)
+        return;
+    try {
+        for (const LC_Segment* s : {&a, &b})
+            if (worthHalving(*s))
+                open->curves_.push_back({static_cast<LC_BPath*>(s->path), s->index});
+    } catch (const std::bad_alloc&) {
+        open->failed_ = true;
+    }
+}
+
+bool CrowdedCurves::halve(bool* changed) {
+    *changed = false;
+    if (failed_)
+        return false;
+    try {
+        std::sort(curves_.begin(), curves_.end());
+        for (size_t i = 0; i < curves_.size();) {
+            LC_BPath* p = curves_[i].first;
+            std::vector<int32_t> starts;
+            for (; i < curves_.size() && curves_[i].first == p; ++i)
+                starts.push_back(curves_[i].second);
+            bool halved = false;
+            if (!p->halveCurves(std::move(starts), &halved))
+                return false;
+            *changed = *changed || halved;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    curves_.clear();
+    return true;
 }

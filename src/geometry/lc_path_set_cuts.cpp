@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/lc_bpath.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
@@ -367,7 +368,7 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
     bool ok = true;
     int32_t cuts = 0;
     int code = 0;
-    auto search = [&](bool self) {
+    auto searchOnce = [&](bool self) {
         cuts = 0;
         if (self && count > 0) {
             const int32_t n = findSelfCuts(true, true, contactMode, &ok, limit);
@@ -384,6 +385,29 @@ int LC_PathSet::normalize(LC_PathSet** out, MemPool* pool, bool selfCuts, bool m
             else
                 code = kTooManyCrossings;
             mutualCuts = m > 0;
+        }
+    };
+    // Curves that met a segment more often than the search could record are halved and the
+    // search made again: with a meeting left out, two curves that run close together and
+    // cross back and forth are traced as if they crossed once, and the outline of the one
+    // face overlaps the other's.
+    auto search = [&](bool self) {
+        for (int round = 0;; ++round) {
+            CrowdedCurves crowded;
+            searchOnce(self);
+            if (!ok || code != 0 || crowded.empty() || round == CrowdedCurves::kRounds)
+                return;
+            deleteCutTables();
+            bool halved = false;
+            if (!crowded.halve(&halved)) {
+                ok = false;
+                return;
+            }
+            if (!halved) {
+                searchOnce(self);
+                return;
+            }
+            resetNesting();
         }
     };
     search(selfCuts);

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "geometry/bezier_point.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/kernel_helpers.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_bsegment.h"
+#include "geometry/lc_cut_table.h"
 #include "geometry/tangent_relations.h"
 #include "oracles.h"
 #include "support/geos_oracle.h"
@@ -329,4 +332,68 @@ TEST(TangentRelations, ContactKindsOfCrossingTouchAndOverlap) {
     EXPECT_EQ(turnRelation(east, east, 1e-7, 0.01), 2);
     EXPECT_TRUE(tangentsAlign(east, Tangent{0.9999, -0.01, 0}, 0.0524));
     EXPECT_FALSE(tangentsAlign(east, north, 0.0524));
+}
+
+// Two curves of a cairo path that run close together and cross three times (at about
+// (15.8, 135.5), (18.85, 143.2) and (22.8, 150.35) pt): the meeting pair tells two of them and
+// says there were more; the self-crossing search of a contour made of the two halves the
+// curves until it has found all three (it kept one, and the traced outlines overlapped by up
+// to 39 um where the curves cross back).
+TEST(BezierMeet, CurvesMeetingThreeTimesAreHalvedUntilEveryCrossingIsFound) {
+    const double um = 25400.0 / 72;
+    auto micro = [um](std::initializer_list<double> pt) {
+        std::vector<double> v;
+        for (double d : pt)
+            v.push_back(std::round(d * um));
+        return v;
+    };
+    const std::vector<double> a =
+        micro({14.74, 132.165, 20.415, 151.313, 31.666, 167.78, 47.001, 157.082});
+    const std::vector<double> b =
+        micro({20.064, 126.822, 13.7, 132.494, 13.456, 134.456, 24.25, 152.906});
+    Meet m;
+    bool more = false;
+    meetBezierBezier(a.data(), b.data(), &m.x1, &m.y1, &m.k1, &m.x2, &m.y2, &m.k2, 0.0001, &more);
+    EXPECT_TRUE(more);
+    EXPECT_LE(m.count(), 2);
+    // Once across: no more to tell.
+    meetBezierLine(a.data(), a[0] - 1000, a[1] + 3000, a[0] + 3000, a[1] + 1000, &m.x1, &m.y1,
+                   &m.k1, &m.x2, &m.y2, &m.k2, 0.0001, &more);
+    EXPECT_FALSE(more);
+    EXPECT_EQ(m.count(), 1);
+
+    // A closed contour: the first curve, across to the second one's end, the second one
+    // backwards, and back to the start.
+    auto pt = [](double x, double y, int kind) {
+        return std::array<int32_t, 3>{int32_t(x), int32_t(y), kind};
+    };
+    auto p =
+        bpath({pt(a[0], a[1], PT_START), pt(a[2], a[3], PT_CURVE), pt(a[4], a[5], PT_CURVE),
+               pt(a[6], a[7], PT_CURVE_END), pt(b[6], b[7], PT_CORNER), pt(b[4], b[5], PT_CURVE),
+               pt(b[2], b[3], PT_CURVE), pt(b[0], b[1], PT_CURVE_END), pt(a[0], a[1], PT_CORNER)});
+    ASSERT_TRUE(p->createCutTable());
+    bool ok = false;
+    const int32_t found = p->findSelfCuts(true, &ok, 1000);
+    EXPECT_TRUE(ok);
+    std::vector<std::pair<double, double>> at;
+    for (int32_t i = 0; i < p->_table->count; ++i)
+        for (LC_CutPt* q = p->_table->heads[i]; q; q = p->_table->successor(q, i))
+            at.push_back({q->x / um, q->y / um});
+    EXPECT_GE(found, 3);
+    for (auto [x, y] : {std::pair{15.8, 135.5}, {18.85, 143.23}, {22.77, 150.35}}) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        bool seen = false;
+        for (auto [cx, cy] : at)
+            seen = seen || (std::fabs(cx - x) < 0.12 && std::fabs(cy - y) < 0.12);
+        EXPECT_TRUE(seen);
+    }
+    // The curves are still where they were: every anchor of the contour lies on one of them.
+    for (int32_t i = 0; i < p->_number; ++i) {
+        if (p->typ[i] == PT_CURVE)
+            continue;
+        const double d = std::min(std::sqrt(distSqToBezier(a.data(), p->x[i], p->y[i])),
+                                  std::sqrt(distSqToBezier(b.data(), p->x[i], p->y[i])));
+        EXPECT_LT(d, 2) << "anchor " << i;
+    }
+    p->deleteCutTable();
 }

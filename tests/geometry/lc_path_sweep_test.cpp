@@ -339,9 +339,29 @@ TEST_P(CrossingSearch, SelfCutsMatchTheReferenceSweepEntryByEntry) {
             ASSERT_TRUE(r->createCutTable());
             bool ok = false;
             const int32_t found = a->findSelfCuts(true, &ok, limit);
+            // A curve that met another segment more than twice was halved and the search made
+            // again: the reference sweeps the contour as the search left it, whose anchors are
+            // the old ones with the halving points between them.
+            const bool halved = a->_number != r->_number;
+            if (halved) {
+                ASSERT_GT(a->_number, r->_number) << "round " << round;
+                int32_t j = 0;
+                for (int32_t i = 0; i < r->_number; ++i) {
+                    if (r->typ && r->typ[i] == PT_CURVE)
+                        continue;
+                    while (j < a->_number && !(a->x[j] == r->x[i] && a->y[j] == r->y[i]))
+                        ++j;
+                    ASSERT_LT(j, a->_number) << "round " << round << " anchor " << i;
+                }
+                std::vector<RawPoint> now;
+                for (int32_t i = 0; i < a->_number; ++i)
+                    now.push_back({a->x[i], a->y[i], a->typ ? a->typ[i] : 0});
+                r = rawContour(GetParam().shape, now);
+                ASSERT_TRUE(r->createCutTable());
+            }
             const int32_t expected = referenceCuts(*r, nullptr, limit);
             EXPECT_TRUE(ok);
-            if (!split && limit == 1000000) {
+            if (!split && !halved && limit == 1000000) {
                 ASSERT_EQ(a->_number, int32_t(pts.size()));
                 for (int32_t i = 0; i < a->_number; ++i)
                     ASSERT_TRUE(a->x[i] == pts[size_t(i)].x && a->y[i] == pts[size_t(i)].y &&

@@ -375,16 +375,15 @@ TEST_F(ObjGraphicNormalizeTest, ASelfCrossingCurveStaysWithinItsControlBox) {
 }
 
 // A self-crossing curved path of a seeded cairo page of random fills (nonzero rule): its
-// normalised outline must still cover every part of it that Ghostscript paints. The resolve
-// hands back a small lobe beside the main outline that overlaps it (two curve pieces of the
-// path run nearly together there and the lobe pokes out along them), so its nesting is not
-// found and it stays as a second outline; the union with the 16 um band along the lost thin
-// pieces then reads the overlap as a hole and drops a face about 3.5 points across. The
-// object's layer shows the colours beneath there, and the trapped page changes colour a few
-// points away from any edge. The points are inside the painted path, 1.8 points and more from
-// its outline (read from Ghostscript's drawing of the path at 300 dpi). Not mended yet; run
-// with --gtest_also_run_disabled_tests.
-TEST_F(ObjGraphicNormalizeTest, DISABLED_TheBandsUnionKeepsAFaceItsStripsEnclose) {
+// normalised outline must still cover every part of it that Ghostscript paints. Two of its
+// curves run nearly together and cross three times; the meeting of two curves tells two
+// points, and the crossing search kept one of the three, so the resolve traced a face of
+// winding two as an outline of its own that poked up to 39 um out of the main one. Its nesting
+// was not found, and the union with the 16 um band along the outline read it as a hole and
+// dropped a face about 3.5 points across (the trapped page changed colour a few points away
+// from any edge). The points are inside the painted path, 1.8 points and more from its outline
+// (read from Ghostscript's drawing of the path at 300 dpi).
+TEST_F(ObjGraphicNormalizeTest, TheBandsUnionKeepsAFaceItsStripsEnclose) {
     const std::vector<int32_t> codes = {PATH_MOVE,  PATH_CURVE, PATH_CURVE,
                                         PATH_CURVE, PATH_CURVE, PATH_CLOSE};
     const std::vector<double> pts = {15.934, 91.16,   2,      91.215,  16.332, 178.477, 47,

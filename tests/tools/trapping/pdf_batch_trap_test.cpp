@@ -832,11 +832,13 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
 // Ghostscript's tiffsep plates at 600 dpi every pixel the run changes lies within the trap
 // width and its mitre (1.45 widths) of a colour edge of the untrapped page, with a pixel and a
 // half for the drawing. A self-crossing curve's outline that ran off to the page's corner
-// painted rays across the page.
+// painted rays across the page. Seeds 3, 4 and 6 to 9 still change pixels up to 2.5 pt away:
+// the 16 um band along a self-crossing outline is united from the strokes of its stretches, and
+// where two stretches end on one cap the union can close an outline by a chord.
 TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
     fptest::TempDir dir;
     const double allowance = 88.19 * 72 / 25400 * 1.45 + 1.5 * 72 / 600;
-    for (int seed : {1, 5}) {
+    for (int seed : {1, 2, 5}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string name = "dense" + std::to_string(seed);
         const fs::path input = dir / (name + ".pdf");
