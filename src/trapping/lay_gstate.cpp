@@ -112,6 +112,22 @@ bool LayGState::write(PDFContentBuf& buffer, TrapEnter& context, bool force, boo
         else if (extGState.hasOwnOPM())
             out->overprintMode1 = extGState.isOverprintMode1();
     }
+    return writeFlatness(buffer, context);
+}
+
+bool LayGState::writeForTraps(PDFContentBuf& buffer, TrapEnter& context) {
+    const PDFGSExtParams& current = context.gstate().ext;
+    auto overprintOnly = [](const PDFGSExtParams& e) {
+        return e.isOnly(false, false, 0, false, true, true);
+    };
+    if (!overprintOnly(extGState) || !overprintOnly(current) ||
+        extGState.strokeAdjust != current.strokeAdjust)
+        return write(buffer, context, false, true);
+    return buffer.ensureRoom(2000) && writeFlatness(buffer, context);
+}
+
+bool LayGState::writeFlatness(PDFContentBuf& buffer, TrapEnter& context) {
+    PDFGState* s = &context.gstate();
     if (flatness != s->line.flatness) {
         if (!buffer.ensureRoom(3) || !buffer.putFixed(flatness, 2) || !buffer.Write(" i\n"))
             return false;

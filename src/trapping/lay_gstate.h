@@ -31,6 +31,11 @@ public:
     // allowRestore), overprint and overprint-mode resources, flatness. False when the buffer
     // cannot make room.
     bool write(PDFContentBuf& buffer, TrapEnter& context, bool force, bool allowRestore);
+    // The same for what traps paint under: overprint and overprint mode are left to the
+    // traps, which write the ones they paint with, where this state and the writer's differ
+    // in nothing else (a page read back holds the run's own overprint states in its layers'
+    // states, and writing them here added operators that changed nothing).
+    bool writeForTraps(PDFContentBuf& buffer, TrapEnter& context);
 
     bool overprint(bool stroke) const {
         return stroke ? extGState.strokeOverprint : extGState.fillOverprint;
@@ -41,5 +46,7 @@ public:
     ASFixed flatness = 0;
 
 private:
+    bool writeFlatness(PDFContentBuf& buffer, TrapEnter& context);
+
     LayerGroup* softMaskGroup_ = nullptr;
 };

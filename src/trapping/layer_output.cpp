@@ -159,7 +159,7 @@ bool Layer::writeContent(PDFContentBuf& buffer, TrapEnter& context, bool withTra
 bool Layer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, bool all, bool before) {
     if (!trapInfo_ || !trapInfo_->traps || trapInfo_->traps->count() == 0)
         return true;
-    if (gstate_ && !gstate_->write(buffer, context, false, true))
+    if (gstate_ && !gstate_->writeForTraps(buffer, context))
         return false;
     return trapInfo_->traps->writeTraps(buffer, context, all, before);
 }

@@ -216,9 +216,9 @@ sys.stdout.write(data.decode('latin-1'))
 }
 
 // An edit and its undo leave the page's outlines as the run wrote them, however often, and each
-// cycle after the first leaves the page byte for byte as the one before: reading a page widens
-// its rectangles by 1 um for the shape operations, and that widening is not written back (a
-// rectangle grew by about 0.003 pt with each cycle).
+// cycle leaves the page byte for byte as the run wrote it: reading a page widens its rectangles
+// by 1 um for the shape operations, and that widening is not written back (a rectangle grew by
+// about 0.003 pt with each cycle).
 TEST(TrapDataEditor, AnEditAndItsUndoLeaveThePageAsTheRunWroteIt) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
@@ -257,6 +257,9 @@ TEST(TrapDataEditor, AnEditAndItsUndoLeaveThePageAsTheRunWroteIt) {
         view.saveCopy(undone);
         const std::string now = trapEdContents(undone);
         EXPECT_EQ(rectangles(now), rectangles(written));
+        // Nothing painted changes, so nothing is added either: the first cycle wrote an
+        // overprint-mode state between the two traps that the second trap set anew.
+        EXPECT_EQ(now, written);
         if (cycle == 0)
             firstCycle = now;
         else
