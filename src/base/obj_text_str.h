@@ -78,6 +78,9 @@ public:
     void appendString(const ObjTextStr& other);
     bool hasAllGlyphs() const;
     void releaseGlyphs();
+    // The glyphs of the run's codes collected (again) from its font; false when the font has
+    // no outlines to give, which leaves the run without glyphs.
+    bool collectGlyphs();
     int32_t glyphCount() const { return int32_t(glyphs.size()); }
     // Bounding box in text space (before the micrometre scale); null when nothing was found.
     ObjRect* bounds(GlyphWalk& walk) const;

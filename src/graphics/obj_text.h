@@ -109,6 +109,11 @@ public:
     // aligned. The number of replacements; -1 for an empty name (plus the chain's counts).
     int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
                                int defaultNumber, bool codeVariant);
+    // The runs shown again from their bytes, over the whole chain: mode 0 re-applies the runs
+    // whose glyphs went with changed bytes (a placeholder filled in), any other mode every run.
+    // Their glyphs are collected anew, the cached outlines go and the bounds are measured
+    // again. The number of runs re-applied.
+    int32_t refreshText(int32_t mode);
     ObjTextLayout layout() const;
     // Lays the text out again after its placeholders were filled in (`before` from layout()):
     // changed runs in a barcode font become the font's codes (numeric Code 128 for a sheet

@@ -193,6 +193,27 @@ int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_vie
     return count + (_next ? _next->replacePlaceholder(name, value, defaultNumber, codeVariant) : 0);
 }
 
+int32_t ObjText::refreshText(int32_t mode) {
+    int32_t count = 0;
+    for (ObjText* t = this; t; t = t->_next)
+        for (int32_t i = 0; i < t->_strings.count(); ++i) {
+            ObjTextStr* s = t->stringAt(i);
+            if (mode == 0 && s->hasGlyphs)
+                continue;
+            s->collectGlyphs();
+            ++count;
+        }
+    if (count == 0)
+        return 0;
+    // The outlines were made from the glyphs the runs showed before.
+    for (ObjText* t = this; t; t = t->_next) {
+        Object::Release(t->_outline);
+        t->_outline = nullptr;
+    }
+    updateBounds();
+    return count;
+}
+
 ObjTextLayout ObjText::layout() const {
     ObjTextLayout out;
     for (const ObjText* t = this; t; t = t->_next) {

@@ -172,8 +172,15 @@ Affine micronsThen(const Affine& t, const ObjTrfm* after) {
 ObjTextStr::ObjTextStr(ObjFont* f, const char* data, int32_t count, double adj, bool loadGlyphs)
     : ObjString(std::string_view(data ? data : "", data ? size_t(std::max(count, 0)) : 0)),
       font(ObjRef<Object>::retain(f)), adjustment(adj) {
-    if (!f || !f->outlinesOk() || !loadGlyphs || !f->font())
-        return;
+    if (loadGlyphs)
+        collectGlyphs();
+}
+
+bool ObjTextStr::collectGlyphs() {
+    releaseGlyphs();
+    ObjFont* f = objFont();
+    if (!f || !f->outlinesOk() || !f->font())
+        return false;
     PDFFont* pdf = f->font();
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
     const int32_t n = int32_t(bytes.size());
@@ -188,6 +195,7 @@ ObjTextStr::ObjTextStr(ObjFont* f, const char* data, int32_t count, double adj, 
         glyphs.push_back(ObjRef<Object>::retain(f->getChar(b + i, len, true)));
         i += len;
     }
+    return true;
 }
 
 ObjTextStr::ObjTextStr(const ObjTextStr& other)

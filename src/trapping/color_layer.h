@@ -57,6 +57,7 @@ public:
     bool containsPlaceholder(const char16_t* text, int32_t count) override;
     int32_t replacePlaceholder(const char16_t* name, int32_t nameCount, const char16_t* value,
                                int32_t valueCount, int defaultNumber, bool codeVariant) override;
+    int32_t refreshText(int32_t mode) override;
     bool isOnPaperOnlyText() override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
                      Layer* other) override;

@@ -743,6 +743,14 @@ int32_t ColorLayer::replacePlaceholder(const char16_t* name, int32_t nameCount,
     return std::max(n, 0);
 }
 
+int32_t ColorLayer::refreshText(int32_t mode) {
+    ObjText* t = getTextRecord();
+    const int32_t n = t ? t->refreshText(mode) : 0;
+    if (n > 0)
+        dropShapeCache();
+    return n;
+}
+
 bool ColorLayer::isOnPaperOnlyText() {
     ObjText* t = getTextRecord();
     return t && (t->textFlags & 4) != 0;

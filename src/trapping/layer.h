@@ -145,6 +145,9 @@ public:
                                        int defaultNumber, bool codeVariant) {
         return 0;
     }
+    // Re-applies the strings of the layer's text after their bytes changed (mode as
+    // ObjText::refreshText); the number of runs re-applied.
+    virtual int32_t refreshText(int32_t mode) { return 0; }
     // Text from a mark form whose mark information says "OnPaperOnly".
     virtual bool isOnPaperOnlyText() { return false; }
     // The layer's ink values inside the rectangle; false only when this layer is the other one.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,4 +121,57 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     const auto text = fptest::runProgram({"pdftotext", filled.string(), "-"});
     EXPECT_NE(text.out.find("Sheet 7"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("$[SheetNo]"), std::string::npos) << text.out;
+}
+
+// Filling in a placeholder changes the text's bytes; re-applying its strings gives the layer
+// the shape of the text it now shows: its box ends where pdftotext puts the end of the value
+// on the page written from it, not at the end of the placeholder's glyphs, and a point on the
+// placeholder's last glyph is no longer in the text.
+TEST(ColorLayer, RefreshedTextTakesTheShapeOfItsFilledInStrings) {
+    if (!fptest::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    bindHost();
+    fptest::TempDir work;
+    const fs::path source = markTexts(work.path());
+    TestDoc doc(source);
+    AnyInfo info;
+    ObjRef<Page> page = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, &info, nullptr, nullptr, true, true, true, false, 2));
+    ASSERT_FALSE(info.hasErrors()) << messagesOf(info);
+    ASSERT_TRUE(textLayers(*page)[0]->splitByOutlines(*page->root()));
+    ColorLayer* sheet = textLayers(*page)[0];
+    const double um = 25400.0 / 72;
+    ObjRef<ObjRect> before = ObjRef<ObjRect>::adopt(sheet->getBBox());
+    ASSERT_TRUE(before);
+    // The stem of the placeholder's last glyph, "]", which ends the run.
+    const double lastGlyphX = before->x1 - 0.4 * um, midY = (before->y0 + before->y1) / 2;
+    ASSERT_TRUE(sheet->hitTest(lastGlyphX, midY, 0.5 * um));
+    EXPECT_EQ(sheet->refreshText(0), 0) << "nothing changed yet";
+    const std::u16string name = u"$[SheetNo]", value = u"7";
+    ASSERT_EQ(sheet->replacePlaceholder(name.data(), int32_t(name.size()), value.data(),
+                                        int32_t(value.size()), 1, false),
+              1);
+    EXPECT_GE(sheet->refreshText(0), 1);
+    ObjRef<ObjRect> after = ObjRef<ObjRect>::adopt(sheet->getBBox());
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(sheet->hitTest(lastGlyphX, midY, 0.5 * um));
+
+    ASSERT_TRUE(page->writeContents(false)) << messagesOf(info);
+    const fs::path filled = work / "filled.pdf";
+    doc.save(filled);
+    double end = -1;
+    for (const std::string& w : words(filled)) {
+        std::istringstream in(w);
+        std::string word;
+        double x0, y0, x1, y1;
+        in >> word >> x0 >> y0 >> x1 >> y1;
+        if (word == "7")
+            end = x1 / 10;
+    }
+    ASSERT_GT(end, 0) << "the value is not on the page";
+    EXPECT_NEAR(after->x1 / um, end, 1.0);
+    EXPECT_LT(after->x1, before->x1 - 20 * um);
+    // A second refresh has nothing left to re-apply; every run can be re-applied on request.
+    EXPECT_EQ(sheet->refreshText(0), 0);
+    EXPECT_GE(sheet->refreshText(1), 1);
 }
