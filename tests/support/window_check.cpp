@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include <unistd.h>
 
 #include "base/fp_string_table.h"
+#include "base/language.h"
 #include "core/host.h"
 #include "core/in_process_tables.h"
 #include "fpsdk/calls.h"
@@ -447,6 +449,90 @@ std::string clipping(wxWindow* c, const WindowRect& r) {
     return s.str();
 }
 
+// Whether the control shows a text of its own beside or instead of a picture: labels, check
+// boxes, radio buttons and buttons.
+bool showsLabel(wxWindow* c) {
+    return dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxCheckBox*>(c) ||
+           dynamic_cast<wxRadioButton*>(c) || dynamic_cast<wxAnyButton*>(c);
+}
+
+// The toolkit's label that draws the control's text (the control itself for a label, the first
+// visible label inside a button), or null.
+GtkWidget* drawnLabel(GtkWidget* w) {
+    if (!w || !gtk_widget_get_visible(w))
+        return nullptr;
+    if (GTK_IS_LABEL(w))
+        return w;
+    if (!GTK_IS_CONTAINER(w))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    GtkWidget* found = nullptr;
+    for (GList* i = children; i && !found; i = i->next)
+        found = drawnLabel(GTK_WIDGET(i->data));
+    g_list_free(children);
+    return found;
+}
+
+// The text a label, check box, radio button or button draws (the toolkit's own where it puts its
+// translation on a stock button), as the control's own font draws it, against the room its
+// label gets inside the control: the best size is the toolkit's estimate, capped by a maximum
+// size, this is the text shown now.
+std::string textExtentProblem(wxWindow* c, const WindowRect& r) {
+    std::ostringstream s;
+    if (!showsLabel(c))
+        return s.str();
+    GtkWidget* w = widgetOf(c);
+    GtkWidget* label = drawnLabel(w);
+    if (!label)
+        return s.str();
+    const wxString text = wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(label)));
+    if (text.empty())
+        return s.str();
+    int x = 0, y = 0;
+    if (label != w && !gtk_widget_translate_coordinates(label, w, 0, 0, &x, &y))
+        return s.str();
+    // Inside the control, whatever the toolkit allocated the label.
+    const int roomWidth = std::min(gtk_widget_get_allocated_width(label), r.width - std::max(x, 0));
+    const int roomHeight =
+        std::min(gtk_widget_get_allocated_height(label), r.height - std::max(y, 0));
+    wxClientDC dc(c);
+    dc.SetFont(c->GetFont());
+    wxCoord width = 0, height = 0;
+    dc.GetMultiLineTextExtent(text, &width, &height);
+    if (width > roomWidth || height > roomHeight)
+        s << "its text \"" << text.utf8_string() << "\" needs " << width << "x" << height
+          << " pixels in its font, the control gives it " << roomWidth << "x" << roomHeight;
+    return s.str();
+}
+
+// The rectangle a control draws into, in its top-level window's coordinates: its allocation,
+// joined for a label, check box or radio button with the toolkit's clip of the label that draws
+// its text (a label draws its text to the edge of that clip, which the toolkit may let reach
+// past the allocation). The whole button's clip is not taken: it only adds the indicator's
+// focus ring.
+WindowRect drawnRect(wxWindow* c, const WindowRect& allocated) {
+    GtkWidget* w = widgetOf(c);
+    if (!w || !(dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxCheckBox*>(c) ||
+                dynamic_cast<wxRadioButton*>(c)))
+        return allocated;
+    GtkWidget* label = drawnLabel(w);
+    GtkWidget* top = widgetOf(wxGetTopLevelParent(c));
+    int x = 0, y = 0;
+    if (!label || !top || !gtk_widget_translate_coordinates(label, top, 0, 0, &x, &y))
+        return allocated;
+    GtkAllocation a, clip;
+    gtk_widget_get_allocation(label, &a);
+    gtk_widget_get_clip(label, &clip);
+    WindowRect r{x + clip.x - a.x, y + clip.y - a.y, clip.width, clip.height};
+    const int right = std::max(r.x + r.width, allocated.x + allocated.width);
+    const int bottom = std::max(r.y + r.height, allocated.y + allocated.height);
+    r.x = std::min(r.x, allocated.x);
+    r.y = std::min(r.y, allocated.y);
+    r.width = right - r.x;
+    r.height = bottom - r.y;
+    return r;
+}
+
 std::filesystem::path imageFolder() {
     std::filesystem::path folder = binaryDir() / "window_images";
     std::error_code ec;
@@ -655,10 +741,11 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
     if (stage == "default")
         report.controls = static_cast<int>(controls.size());
     const WindowRect whole{0, 0, image.width, image.height};
+    // What each control draws over, for the overlap check below.
     std::vector<WindowRect> rects;
     for (wxWindow* c : controls) {
         const WindowRect r = rectInTopLevel(c);
-        rects.push_back(r);
+        rects.push_back(drawnRect(c, r));
         const std::string name = describe(c);
         GtkWidget* w = widgetOf(c);
         if (!w || !gtk_widget_get_mapped(w) || !c->IsShownOnScreen()) {
@@ -691,6 +778,8 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " draws nothing");
         if (const std::string why = clipping(c, r); !why.empty())
             problem(name + " is clipped: " + why);
+        if (const std::string why = textExtentProblem(c, r); !why.empty())
+            problem(name + " cuts its text: " + why);
         if (const std::string why = hiddenContent(c, check.headings); !why.empty())
             problem(name + " hides what it holds: " + why);
         if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
@@ -760,6 +849,10 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
     if (check.longerTexts) {
         LongerTexts longer;
         run("longer", false);
+    }
+    if (check.german) {
+        GermanTexts german;
+        run("german", false);
     }
     return report;
 }
@@ -920,6 +1013,34 @@ LongerTexts::~LongerTexts() {
     base.assign(ToolEnvironment::Get()->PluginFolder());
     QVXSystem::Instance().SetBasePath(base);
     QVXProperties::Instance().Load(L"ENU");
+}
+
+GermanTexts::GermanTexts() {
+    if (const char* language = std::getenv("LANGUAGE")) {
+        hadLanguage_ = true;
+        language_ = language;
+    }
+    if (const char* messages = std::setlocale(LC_MESSAGES, nullptr))
+        messages_ = messages;
+    // The toolkit translates by LANGUAGE, which the C locale (the tests' own) ignores.
+    setenv("LANGUAGE", "de", 1);
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+    const std::string base = ToolEnvironment::Get()->PluginFolder() + "Locale/Folioprep21.0_";
+    auto* table = new FPStringTable();
+    if (!table->Load((base + "DEU.properties").c_str(), LanguageIndexOfCode("DEU")))
+        table->Load((base + "ENU.properties").c_str(), 0);
+    previousTable_ = SetStringTable(table);
+    QVXProperties::Instance().Load(L"DEU");
+}
+
+GermanTexts::~GermanTexts() {
+    delete SetStringTable(static_cast<FPStringTable*>(previousTable_));
+    QVXProperties::Instance().Load(L"ENU");
+    if (hadLanguage_)
+        setenv("LANGUAGE", language_.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+    std::setlocale(LC_MESSAGES, messages_.empty() ? "C" : messages_.c_str());
 }
 
 } // namespace fptest

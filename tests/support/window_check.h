@@ -4,12 +4,15 @@
 // and dialog passes:
 //
 //   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it and looks at
-//   it at its default size, at its smallest and at a large size, and once more built with texts
-//   a third longer. At each stage it draws the window into its own image (gtk_widget_draw, never
-//   a screen grab, which another window could cover) and finds every control mapped, inside its
-//   parent and the window, overlapping no other control, drawing something, and not smaller than
-//   what it shows (labels, buttons and choices their best size, text entries their text, bitmaps
-//   their bitmap). Each stage's image is written to <build>/window_images/<name>_<stage>.png.
+//   it at its default size, at its smallest and at a large size, once more built with texts a
+//   third longer, and once in German. At each stage it draws the window into its own image
+//   (gtk_widget_draw, never a screen grab, which another window could cover) and finds every
+//   control mapped, inside its parent and the window, drawing over no other control (a label's
+//   text drawn past its allocation counts), drawing something, and not smaller than what it shows
+//   (labels, buttons and choices their best size, the text of labels, check boxes and radio
+//   buttons as their own font draws it, text entries their text, bitmaps their bitmap, list and
+//   grid columns their headings). Each stage's image is written to
+//   <build>/window_images/<name>_<stage>.png.
 //
 // Every wait is for a condition (mapped, the size taken, no event pending), never for a time;
 // the deadline of 60 seconds only turns a window that never settles into a failure.
@@ -48,6 +51,8 @@ struct WindowCheck {
     std::string name;
     // Build the window a second time with texts a third longer.
     bool longerTexts = true;
+    // Build it once more in German (GermanTexts).
+    bool german = true;
     // Check its smallest and a large size too (off for windows of a fixed size).
     bool resize = true;
     // Labels still holding layout placeholders ("MyLabel", "OK?") or text-table keys ("IDS_")
@@ -111,6 +116,24 @@ public:
 
 private:
     std::string folder_;
+    void* previousTable_ = nullptr;
+};
+
+// The German user interface while a GermanTexts lives: the plug-in's and the view framework's
+// German texts where the installation holds them (English where it does not), and the
+// toolkit's own German (stock buttons such as "Abbrechen", file and colour pickers) from its
+// installed translations.
+class GermanTexts {
+public:
+    GermanTexts();
+    ~GermanTexts();
+    GermanTexts(const GermanTexts&) = delete;
+    GermanTexts& operator=(const GermanTexts&) = delete;
+
+private:
+    std::string language_;
+    bool hadLanguage_ = false;
+    std::string messages_;
     void* previousTable_ = nullptr;
 };
 

@@ -1,11 +1,18 @@
 // The window check itself, on small windows built to show each fault it must find (and the same
-// window without the fault, which must pass): placeholder pictures on buttons and standing alone.
+// window without the fault, which must pass): placeholder pictures on buttons and standing alone,
+// labels whose text is cut off or drawn over their neighbours, buttons too narrow for their German
+// texts.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <functional>
 #include <string>
@@ -23,12 +30,13 @@ struct FaultCase {
     const char* problem; // a text the report must hold; nullptr: it must pass
 };
 
-void checkCases(const std::vector<FaultCase>& cases) {
+void checkCases(const std::vector<FaultCase>& cases, bool german = false) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         fptest::WindowCheck check;
         check.name = std::string("window_check_") + c.what;
         check.longerTexts = false;
+        check.german = german;
         const fptest::WindowCheckReport report = fptest::checkWindow(
             [&]() -> wxWindow* {
                 auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, "check", wxPoint(40, 40),
@@ -118,6 +126,76 @@ TEST(WindowCheckTest, APictureStandingAloneShowingAPlaceholderIsRefused) {
     });
 }
 
+// A label laid out for a short text that is given a longer one afterwards, as a panel does
+// when it shows the selection's state ("Soft mask: No"): the toolkit keeps its allocation, the
+// text runs on past it.
+wxStaticText* grownLabel(wxPanel* panel, wxSizer* sizer) {
+    auto* label = new wxStaticText(panel, wxID_ANY, "Soft", wxDefaultPosition, wxDefaultSize,
+                                   wxST_NO_AUTORESIZE);
+    sizer->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+    label->SetLabel("Soft mask: No");
+    return label;
+}
+
+TEST(WindowCheckTest, ALabelsTextCutOffOrDrawnOverItsNeighbourIsFound) {
+    WINDOWTEST_NEED_HOST();
+    const wxString longText = "CMYK overprint of the selected objects";
+    checkCases({
+        {"label_cut",
+         [&](wxPanel* p, wxSizer* s) {
+             s->Add(new wxStaticText(p, wxID_ANY, longText, wxDefaultPosition, wxSize(60, -1),
+                                     wxST_NO_AUTORESIZE),
+                    0, wxALL, 4);
+         },
+         "cuts its text: its text \"CMYK overprint of the selected objects\" needs"},
+        // Held narrower than their texts by a maximum size, which caps their best sizes too.
+        {"check_box_cut",
+         [&](wxPanel* p, wxSizer* s) {
+             auto* box = new wxCheckBox(p, wxID_ANY, longText);
+             box->SetMinSize(wxSize(70, -1));
+             box->SetMaxSize(wxSize(70, -1));
+             s->Add(box, 0, wxALL, 4);
+         },
+         "wxCheckBox 'check' \"CMYK overprint of the selected objects\" cuts its text"},
+        {"radio_cut",
+         [&](wxPanel* p, wxSizer* s) {
+             auto* radio = new wxRadioButton(p, wxID_ANY, longText);
+             radio->SetMinSize(wxSize(70, -1));
+             radio->SetMaxSize(wxSize(70, -1));
+             s->Add(radio, 0, wxALL, 4);
+         },
+         "wxRadioButton 'radioButton' \"CMYK overprint of the selected objects\" cuts its text"},
+        // Placed for its first text beside a choice, then grown over it (its sizer not laid
+        // out again).
+        {"label_over_choice",
+         [](wxPanel* p, wxSizer* s) {
+             s->Add(160, 40);
+             auto* label = new wxStaticText(p, wxID_ANY, "Soft", wxPoint(4, 8));
+             auto* choice = new wxChoice(p, wxID_ANY, wxPoint(label->GetSize().x + 8, 2));
+             choice->Append("Off");
+             choice->SetSelection(0);
+             choice->SetSize(choice->GetBestSize());
+             label->SetLabel("Soft mask: No");
+         },
+         "wxStaticText 'staticText' \"Soft mask: No\" overlaps wxChoice"},
+        {"label_grown", [](wxPanel* p, wxSizer* s) { grownLabel(p, s); },
+         "wxStaticText 'staticText' \"Soft mask: No\" cuts its text"},
+        // The same controls laid out for their texts.
+        {"labels_whole",
+         [&](wxPanel* p, wxSizer* s) {
+             s->Add(new wxStaticText(p, wxID_ANY, longText), 0, wxALL, 4);
+             s->Add(new wxCheckBox(p, wxID_ANY, longText), 0, wxALL, 4);
+             s->Add(new wxRadioButton(p, wxID_ANY, longText), 0, wxALL, 4);
+             s->Add(new wxStaticText(p, wxID_ANY, "Soft mask: No"), 0, wxALIGN_CENTER_VERTICAL);
+             auto* choice = new wxChoice(p, wxID_ANY);
+             choice->Append("Off");
+             choice->SetSelection(0);
+             s->Add(choice, 0, wxALL, 0);
+         },
+         nullptr},
+    });
+}
+
 // Every image of the table the build makes is a real picture, none a placeholder.
 TEST(WindowCheckTest, TheBuildDrawsNoPlaceholderPicture) {
     WINDOWTEST_NEED_HOST();
@@ -132,6 +210,33 @@ TEST(WindowCheckTest, TheBuildDrawsNoPlaceholderPicture) {
             image.GetBlue(0, 0) == kPlaceholderMark.blue)
             ADD_FAILURE() << e.file << " is a placeholder";
     }
+}
+
+TEST(WindowCheckTest, AButtonTooNarrowForItsGermanTextIsFound) {
+    WINDOWTEST_NEED_HOST();
+    checkCases(
+        {
+            // Held at the size of "Cancel" (the English stage's, kept): the toolkit shows its own
+            // "Abbrechen" on a cancel button. The maximum size caps the best size too, so only
+            // the drawn text tells.
+            {"german_cut",
+             [english = wxSize()](wxPanel* p, wxSizer* s) mutable {
+                 auto* button = new wxButton(p, wxID_CANCEL, "Cancel", wxDefaultPosition,
+                                             wxDefaultSize, wxBU_EXACTFIT);
+                 if (english == wxSize())
+                     english = button->GetBestSize();
+                 button->SetMinSize(english);
+                 button->SetMaxSize(english);
+                 s->Add(button, 0, wxALL, 4);
+             },
+             "(german): wxButton 'button' #5101 \"Cancel\" cuts its text: its text \"Abbrechen\""},
+            {"german_whole",
+             [](wxPanel* p, wxSizer* s) {
+                 s->Add(new wxButton(p, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+             },
+             nullptr},
+        },
+        true);
 }
 
 } // namespace
