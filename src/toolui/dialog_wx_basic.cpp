@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <wx/anybutton.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -243,6 +244,42 @@ int DialogWxBasic::GetListClientWidth(wxListCtrl* list, int height) {
     if (list->GetItemCount() > visibleRows)
         width -= wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
     return width;
+}
+
+void DialogWxBasic::KeepHeadingsWhole(wxGrid* grid) {
+    if (!grid || grid->GetColLabelSize() <= 0)
+        return;
+    // The label draws its text inside a frame of two pixels either side; one more keeps it
+    // off the frame.
+    constexpr int kLabelMargins = 2 * 3;
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        const wxString heading = grid->GetColLabelValue(col);
+        if (heading.empty() || grid->GetColSize(col) <= 0)
+            continue;
+        wxCoord w = 0, h = 0;
+        dc.GetMultiLineTextExtent(heading, &w, &h);
+        if (grid->GetColSize(col) < w + kLabelMargins)
+            grid->SetColSize(col, w + kLabelMargins);
+    }
+}
+
+void DialogWxBasic::KeepHeadingsWhole(wxListCtrl* list) {
+    if (!list || !list->InReportView())
+        return;
+    // The header draws its text five pixels in from either edge; one more keeps it off them.
+    constexpr int kHeaderMargins = 2 * 6;
+    for (int col = 0; col < list->GetColumnCount(); ++col) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        if (!list->GetColumn(col, column) || column.GetText().empty() ||
+            list->GetColumnWidth(col) <= 0)
+            continue;
+        const int need = list->GetTextExtent(column.GetText()).x + kHeaderMargins;
+        if (list->GetColumnWidth(col) < need)
+            list->SetColumnWidth(col, need);
+    }
 }
 
 int DialogWxBasic::GetGridFillColumnWidth(wxGrid* grid, int extraHeight) {

@@ -83,6 +83,11 @@ public:
     // than fits. GTK's overlay bars show only while the pointer moves over the window, so rows
     // past its edge gave no sign of being there.
     static void UseLastingScrollBars(wxWindow* window);
+    // Widen each shown column narrower than its heading to the heading's text and the header's
+    // margins, so no heading is cut (stored or default widths below that grow to it; hidden
+    // columns, of width 0, stay hidden).
+    static void KeepHeadingsWhole(wxGrid* grid);
+    static void KeepHeadingsWhole(wxListCtrl* list);
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole

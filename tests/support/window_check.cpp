@@ -327,10 +327,11 @@ bool placeholderBitmap(const wxBitmap& bitmap) {
            image.GetBlue(0, 0) == kPlaceholderMark.blue;
 }
 
-// What a list or a grid hides without showing it: a report list's heading cut off by its column
-// (the header draws its text with a margin on either side), a grid holding more rows than it
-// shows with no vertical scroll bar to reach them. Empty when neither.
-std::string hiddenContent(wxWindow* c, bool headings) {
+// What a list or a grid hides without showing it: a report list's or a grid's heading cut off by
+// its column (the header draws its text with a margin on either side), a grid cell's text cut
+// off, a grid holding more rows than it shows with no vertical scroll bar to reach them. Empty
+// when none.
+std::string hiddenContent(wxWindow* c, bool headings, bool cellTexts) {
     std::ostringstream s;
     if (auto* list = dynamic_cast<wxListCtrl*>(c); list && headings && list->InReportView()) {
         constexpr int kHeaderMargin = 2 * 5;
@@ -360,7 +361,7 @@ std::string hiddenContent(wxWindow* c, bool headings) {
                   << grid->GetColSize(i) << " pixels wide, its heading needs " << need << "; ";
         }
     }
-    if (auto* grid = dynamic_cast<wxGrid*>(c); grid && headings) {
+    if (auto* grid = dynamic_cast<wxGrid*>(c); grid && cellTexts) {
         // A cell draws its text inside a margin of two pixels either side and cuts what is
         // wider at the column's edge ("148 x 210 m").
         constexpr int kCellMargin = 2 * 2;
@@ -780,7 +781,7 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " is clipped: " + why);
         if (const std::string why = textExtentProblem(c, r); !why.empty())
             problem(name + " cuts its text: " + why);
-        if (const std::string why = hiddenContent(c, check.headings); !why.empty())
+        if (const std::string why = hiddenContent(c, check.headings, check.cellTexts); !why.empty())
             problem(name + " hides what it holds: " + why);
         if (check.rejectPlaceholders && placeholderText(c->GetLabel()))
             problem(name + " shows a placeholder or key");

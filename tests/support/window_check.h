@@ -58,9 +58,10 @@ struct WindowCheck {
     // Labels still holding layout placeholders ("MyLabel", "OK?") or text-table keys ("IDS_")
     // count as problems; off for a layout shown without its owner.
     bool rejectPlaceholders = true;
-    // List and grid columns at least as wide as their headings, grid columns as wide as the
-    // texts of their cells (on for the panels mended so far).
-    bool headings = false;
+    // List and grid columns at least as wide as their headings.
+    bool headings = true;
+    // Grid columns as wide as the texts of their cells (on for the panels mended so far).
+    bool cellTexts = false;
     // Controls that may legitimately draw nothing (window names).
     std::vector<std::string> mayDrawNothing;
 };

@@ -13,6 +13,7 @@
 #include "base/preferences.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "toolui/dialog_wx_basic.h"
 #include "view/qvx_double_ctrl.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_system.h"
@@ -205,6 +206,7 @@ void PADlgColStrip::LoadPrefs() {
     if (!column.Init(L"CSTDol_1", prefs))
         column.Set(150);
     m_gridColours->SetColSize(1, std::max(50, int(column.Get())));
+    DialogWxBasic::KeepHeadingsWhole(m_gridColours);
     // The defaults are used as they stand (the stored text keeps six digits).
     double patch = 14.173228, letters = 4;
     if (size.Init(L"CSTSize", prefs))
@@ -392,9 +394,11 @@ void PADlgColStrip::OnSize(wxSizeEvent& event) {
 
 void PADlgColStrip::AdjustColumns() {
     wxGrid* g = m_gridColours;
+    DialogWxBasic::KeepHeadingsWhole(g);
     // Two pixels short of the width, so that no horizontal scroll bar takes a row's room.
     const int fill = g->GetClientSize().x - g->GetColSize(0) - g->GetColSize(1) - 2;
     g->SetColSize(2, std::max(50, fill));
+    DialogWxBasic::KeepHeadingsWhole(g);
 }
 
 void PADlgColStrip::FitHeight() {

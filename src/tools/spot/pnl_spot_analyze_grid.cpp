@@ -11,6 +11,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -94,6 +95,7 @@ void PnlSpotAnalyze::SetColumnLabel(int column, int kind) {
         m_gridAnalysis->SetColLabelValue(column, wxString());
         break;
     }
+    DialogWxBasic::KeepHeadingsWhole(m_gridAnalysis);
 }
 
 void PnlSpotAnalyze::RefreshGrid() {
@@ -229,6 +231,7 @@ void PnlSpotAnalyze::ApplyColumnWidths() {
         if (column < m_gridAnalysis->GetNumberCols())
             m_gridAnalysis->SetColSize(column, model_->analysisColumns[j]);
     }
+    DialogWxBasic::KeepHeadingsWhole(m_gridAnalysis);
 }
 
 void PnlSpotAnalyze::ShowLabColumn(bool show) {

@@ -24,6 +24,7 @@
 #include "settings/spot_handler.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/host_menus.h"
 #include "toolui/ink_set_names.h"
@@ -383,6 +384,7 @@ void PnlSpotColor::SetOptionalColumnLabel(int gridColumn, int kind) {
     m_gridColors->SetColLabelValue(gridColumn, inkListText(kind == kColOverprint ? "IDS_STAT_OVPRINT"
                                                           : kind == kColRecipe   ? "IDS_STAT_RECIPE"
                                                                                  : "IDS_CMM_RendInt"));
+    DialogWxBasic::KeepHeadingsWhole(m_gridColors);
 }
 
 void PnlSpotColor::SetupOptionalColumn(int gridColumn, int kind) {
@@ -436,6 +438,7 @@ void PnlSpotColor::ApplyColumnWidths() {
         if (IsColumnShown(kind) && GridColumnOf(kind) < m_gridColors->GetNumberCols())
             m_gridColors->SetColSize(GridColumnOf(kind),
                                      model_->colorColumns[inkListWidthIndex(kind)]);
+    DialogWxBasic::KeepHeadingsWhole(m_gridColors);
 }
 
 void PnlSpotColor::FillSetChoice() {

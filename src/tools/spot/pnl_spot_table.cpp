@@ -15,6 +15,7 @@
 #include "settings/spot_handler.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -195,6 +196,7 @@ void PnlSpotTable::ApplyColumnWidths() {
     for (int col = 0; col < 4 && col < m_gridTables->GetNumberCols(); ++col)
         if (model_->tableColumns[col] > 0)
             m_gridTables->SetColSize(col, model_->tableColumns[col]);
+    DialogWxBasic::KeepHeadingsWhole(m_gridTables);
 }
 
 int PnlSpotTable::GetTopVisibleRow() const {

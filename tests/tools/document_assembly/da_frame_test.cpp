@@ -97,6 +97,7 @@ TEST_F(DAFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerText
     fptest::WindowCheck check;
     check.name = "da_frame";
     check.headings = true;
+    check.cellTexts = true;
     check.mayDrawNothing = {"listCtrl"};
     const auto report = fptest::checkWindow(
         [&]() -> wxWindow* {

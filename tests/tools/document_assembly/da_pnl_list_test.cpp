@@ -131,6 +131,7 @@ TEST_F(DAPnlListTest, ThePanelShowsEveryControlAtItsDefaultSizeAlsoWithLongerTex
     fptest::WindowCheck check;
     check.name = "da_pnl_list";
     check.headings = true;
+    check.cellTexts = true;
     check.mayDrawNothing = {"listCtrl"};
     const auto report = fptest::checkWindow(
         [&]() -> wxWindow* {

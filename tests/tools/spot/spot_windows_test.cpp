@@ -205,6 +205,7 @@ TEST(SpotWindows, TheEditorPassesTheWindowCheckInItsModes) {
         fptest::WindowCheck check;
         check.name = c.name;
         check.headings = true;
+        check.cellTexts = true;
         const auto report = fptest::checkWindow(
             [&] {
                 return new DlgSpotCTable(GetAcrobatFrame(), c.withModel ? &s.model : nullptr,
