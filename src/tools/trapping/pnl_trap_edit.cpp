@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kTrapEditLabelWidth = 110;
 constexpr int kTrapEditSwatch = 18;
 constexpr int kTrapEditColumnWidths[PnlTrapEdit::kColumnCount] = {18, 103, 54, 52, 40};
 // The row allowance of the last column's fit, by ink count (9 from 20 inks on).
@@ -119,20 +118,6 @@ PnlTrapEdit::~PnlTrapEdit() {
 
 // --- construction ---
 
-void PnlTrapEdit::SetShortLabel(wxWindow* control, const wxString& text) {
-    control->SetFont(GetDialogFont(false));
-    wxString shown = text;
-    const auto width = [&](const wxString& t) { return control->GetTextExtent(t).GetWidth(); };
-    if (width(shown) > kTrapEditLabelWidth) {
-        control->SetToolTip(text);
-        while (shown.length() > 1 && width(shown) > kTrapEditLabelWidth)
-            shown.RemoveLast();
-    } else {
-        control->UnsetToolTip();
-    }
-    control->SetLabel(shown);
-}
-
 void PnlTrapEdit::SetTexts() {
     const wxFont normal = GetDialogFont(false);
     const wxFont bold = GetDialogFont(true);
@@ -143,15 +128,6 @@ void PnlTrapEdit::SetTexts() {
         label->SetFont(bold);
         label->SetLabel(trapEditText(key));
     }
-    SetShortLabel(m_chkHighlightAll, trapEditText("IDS_SelAll"));
-    SetShortLabel(m_chkCheckSingle, trapEditText("IDS_CheckSglTrap"));
-    SetShortLabel(m_chkCheckOverprint, trapEditText("IDS_CheckOverprint"));
-    SetShortLabel(m_radioAll, trapEditText("IDS_SelAll"));
-    SetShortLabel(m_radioPairs, trapEditText("IDS_SelPairs"));
-    SetShortLabel(m_radioSingle, trapEditText("IDS_SelSingle"));
-    SetShortLabel(m_chkHideTraps, trapEditText("IDS_STAT_TRAPS"));
-    SetShortLabel(m_chkTransparent, trapEditText("IDS_STAT_TRANSPARENT"));
-
     SetButtonBitmaps(m_btnHideAbove, 300, 330, "IDS_TB_HAbv");
     SetButtonBitmaps(m_btnShowAbove, 214, 244, "IDS_TB_SAbv");
     SetButtonBitmaps(m_btnSelectAll, 202, 232, "IDS_TB_SAll");
@@ -172,20 +148,27 @@ void PnlTrapEdit::SetTexts() {
     SetButtonBitmaps(m_btnDirection, 360, 360, nullptr);
     m_bmpDirection->SetBitmap(LoadToolBitmap(360));
 
-    for (auto [label, key] : {std::pair{m_lblObject, "IDS_STAT_OBJECT"},
-                              {m_lblTrap, "IDS_STAT_TRAP"},
-                              {m_lblNeighbour, "IDS_Neighbour"},
-                              {m_lblDensity, "IDS_NDensity"},
-                              {m_lblSize, "IDS_Width_Height"},
-                              {m_lblLimit, "IDS_EDIT_Limit"}}) {
-        label->SetFont(normal);
-        label->SetLabel(trapEditText(key));
-    }
-    for (auto [check, key] : {std::pair{m_chkFlatTint, "IDS_EDIT_FlatTint"},
-                              {m_chkClipChokes, "IDS_EDIT_ClipChokes"},
-                              {m_chkMiterCorners, "IDS_EDIT_MiCorners"}}) {
-        check->SetFont(normal);
-        check->SetLabel(trapEditText(key));
+    // The group column grows to its longest label, so every label shows whole.
+    for (auto [control, key] : std::initializer_list<std::pair<wxControl*, const char*>>{
+             {m_chkHideTraps, "IDS_STAT_TRAPS"},
+             {m_chkTransparent, "IDS_STAT_TRANSPARENT"},
+             {m_chkHighlightAll, "IDS_SelAll"},
+             {m_chkCheckSingle, "IDS_CheckSglTrap"},
+             {m_chkCheckOverprint, "IDS_CheckOverprint"},
+             {m_radioAll, "IDS_SelAll"},
+             {m_radioPairs, "IDS_SelPairs"},
+             {m_radioSingle, "IDS_SelSingle"},
+             {m_lblObject, "IDS_STAT_OBJECT"},
+             {m_lblTrap, "IDS_STAT_TRAP"},
+             {m_lblNeighbour, "IDS_Neighbour"},
+             {m_lblDensity, "IDS_NDensity"},
+             {m_lblSize, "IDS_Width_Height"},
+             {m_lblLimit, "IDS_EDIT_Limit"},
+             {m_chkFlatTint, "IDS_EDIT_FlatTint"},
+             {m_chkClipChokes, "IDS_EDIT_ClipChokes"},
+             {m_chkMiterCorners, "IDS_EDIT_MiCorners"}}) {
+        control->SetFont(normal);
+        control->SetLabel(trapEditText(key));
     }
     m_btnCancel->SetFont(normal);
     m_btnCancel->SetLabel(trapEditText("IDS_BUTT_CANCEL"));

@@ -108,8 +108,6 @@ private:
     void ShowSettings();
     void BuildRightClickMenu();
     void RemoveRightClickMenu();
-    // Shortens a check-box or radio label to 110 pixels, the full text as its tool tip.
-    void SetShortLabel(wxWindow* control, const wxString& text);
     void SetInkSwatch(int row);
     void ShowTrapProperties(bool editable);
     void SetSwatch(wxStaticBitmap* swatch, const int16_t* tints);

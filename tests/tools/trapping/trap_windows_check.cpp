@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
+#include <wx/control.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
@@ -891,6 +892,33 @@ TEST(TrapWindows, TheEditPagePassesTheWindowCheck) {
     ASSERT_TRUE(trapWinPages(doc, 1));
     TrapWinSetup s(doc);
     EXPECT_GT(trapWinCheckPage(s, "dlg_trap_edit", DlgTrap::kEditPage), 40);
+}
+
+TEST(TrapWindows, TheEditPagesGroupLabelsShowTheirWholeTexts) {
+    WINDOWTEST_NEED_HOST();
+    TrapWinSetup s;
+    TrapPageHost host(&s.run);
+    PnlTrapEdit* page = host.panel->editPage();
+    ASSERT_NE(page, nullptr);
+    // The group column grows to its labels: none is cut short with its text in a tool tip.
+    const struct {
+        wxControl* control;
+        const char* shown;
+    } cases[] = {
+        {page->m_chkHideTraps, "Traps"},
+        {page->m_chkTransparent, "Transparent"},
+        {page->m_chkHighlightAll, "All traps"},
+        {page->m_chkCheckSingle, "Check single trap"},
+        {page->m_chkCheckOverprint, "Check overprint"},
+        {page->m_radioAll, "All traps"},
+        {page->m_radioPairs, "Same colour pairs"},
+        {page->m_radioSingle, "Single trap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(c.control->GetLabel(), c.shown);
+        EXPECT_EQ(c.control->GetToolTip(), nullptr);
+    }
 }
 
 TEST(TrapWindows, ThePreferencesPagePassesTheWindowCheck) {
