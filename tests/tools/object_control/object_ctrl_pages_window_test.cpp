@@ -1,9 +1,12 @@
 // Every page of the object-control tool's palette page passes the window check where the user
 // meets it, inside the palette's notebook (its tab selected, an object of a cairo page
 // selected): default, smallest and large size, texts a third longer; at 144 dpi through the
-// folder's second run. Images under <build>/window_images/dlg_object_ctrl_tab_*.
+// folder's second run. Images under <build>/window_images/dlg_object_ctrl_tab_*. The Colour
+// page once more as the user meets it first: shown with nothing selected, then an object picked
+// in the page view, its texts set while the page stands laid out.
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/toplevel.h>
 
 #include <string>
 
@@ -93,5 +96,43 @@ TEST(ObjectCtrlPagesWindows, EveryTabPassesTheWindowCheckInsideThePalette) {
         EXPECT_EQ(shownTab, c.tab);
         EXPECT_TRUE(report.ok()) << report.text();
         EXPECT_GE(report.controls, 10);
+    }
+}
+
+TEST(ObjectCtrlPagesWindows, TheColourPageStaysWholeWhenAnObjectIsPickedAfterItShows) {
+    WINDOWTEST_NEED_HOST();
+    ObjSetup s(kThreeKinds);
+    const Case cases[] = {
+        {"dlg_object_ctrl_tab_colour_picked_path", ObjPage::kColourPage, 240, 215,
+         LayerData::kClassPath},
+        {"dlg_object_ctrl_tab_colour_picked_image", ObjPage::kColourPage, 70, 240,
+         LayerData::kClassImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* host = new ObjPageHost(&s.run);
+        LayerData* data = host->data();
+        ASSERT_NE(data, nullptr);
+        host->panel->m_notebook->SetSelection(c.tab);
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(host->dialog));
+        ASSERT_NE(top, nullptr);
+        ASSERT_TRUE(fptest::showAndSettle(top));
+        AVPageView pv = AVDocGetPageView(s.view->view());
+        ASFixedPoint p{DoubleToFixed(c.x), DoubleToFixed(c.y)};
+        AVDevCoord dx = 0, dy = 0;
+        AVPageViewPointToDevice(pv, &p, &dx, &dy);
+        data->SelectAtPoint(dx, dy);
+        EXPECT_EQ(data->GetObjectClass(), c.objectClass);
+        host->panel->UpdateControls(true);
+        if (ObjPage* page = host->panel->ObjectPage(c.tab))
+            page->ShowData(true);
+        ASSERT_TRUE(fptest::showAndSettle(top));
+        fptest::WindowCheck check;
+        check.name = c.name;
+        check.mayDrawNothing = {"staticBitmap", "staticText", "KVUIShade", "KVUIPosition"};
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(top, "default", check, report);
+        EXPECT_TRUE(report.ok()) << report.text();
+        delete host;
     }
 }
