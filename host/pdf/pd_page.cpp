@@ -755,6 +755,8 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
         enterInserted(doc, at, 1);
     }
     pagesDidChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
+    Notifications::instance().notify(PDDocDidMovePagesNSEL, doc, moveAfterPage, pageToMove,
+                                     pageToMove, ASInt32{0});
 }
 
 void PDPageNotifyContentsDidChange(PDPage page) {

@@ -219,18 +219,19 @@ bool LayoutPagesDoc::Restore(int, int) {
     {
         busy_ = true;
         PDFTool tool(doc, FilePath(tempFolder_.c_str()), messages_, nullptr, nullptr, FilePath());
-        // Only tables that still describe the document's pages are put back.
-        if (!messages_->hasErrors() && hasChanged_ && sheetCount_ > 0 &&
-            static_cast<size_t>(pageCount_) == changed_.size() &&
-            tool.numPages() == pageCount_) {
+        // Only tables that still describe the document's pages are put back; without flags
+        // (pages were inserted or deleted since) every page goes back.
+        const size_t pages = pageValues_.size();
+        if (!messages_->hasErrors() && sheetCount_ > 0 &&
+            static_cast<size_t>(pageCount_) == pages && pageCodes_.size() == pages &&
+            tool.numPages() == pageCount_ && (!hasChanged_ || changed_.size() == pages)) {
             std::vector<char> putBack(changed_.size());
             for (size_t i = 0; i < changed_.size(); ++i)
                 putBack[i] = changed_[i] != 0;
-            result = tool.replaceImposedPages(sheetCount_, sheetTable_.data(), pageCount_,
-                                              pageValues_.data(), pageCodes_.data(),
-                                              reinterpret_cast<const bool*>(putBack.data()),
-                                              nullptr, nullptr,
-                                              static_cast<int32_t>(pageValues_.size()));
+            result = tool.replaceImposedPages(
+                sheetCount_, sheetTable_.data(), pageCount_, pageValues_.data(), pageCodes_.data(),
+                hasChanged_ ? reinterpret_cast<const bool*>(putBack.data()) : nullptr, nullptr,
+                nullptr, static_cast<int32_t>(pages));
         }
         busy_ = false;
     }
@@ -256,9 +257,35 @@ void LayoutPagesDoc::OnPagesChanged(PDDoc doc, int32_t op, int32_t first, int32_
                 changed_[static_cast<size_t>(i)] = 1;
         return;
     }
-    // Pages came or went: the tables no longer describe the document, so the way back is
-    // never run on them.
-    Clear();
+    // Pages came or went: the flags go and the way back puts every page back. The places
+    // follow the pages: those after an inserted page move up, a deleted page's place goes with
+    // it (its sheet keeps the page as it was taken apart), and an inserted page has none, so
+    // that the way back refuses it rather than putting a page into another one's place.
+    changed_.clear();
+    hasChanged_ = false;
+    const int32_t count = static_cast<int32_t>(pageValues_.size());
+    if (op == pdOpInsertPages && first >= 0 && first <= count && last >= first &&
+        pages - count == last - first + 1) {
+        pageValues_.insert(pageValues_.begin() + first, static_cast<size_t>(last - first + 1), -1);
+        pageCodes_.insert(pageCodes_.begin() + first, static_cast<size_t>(last - first + 1),
+                          ASAtomNull);
+    } else if (op == pdOpDeletePages && first >= 0 && last >= first && last < count &&
+               count - pages == last - first + 1) {
+        pageValues_.erase(pageValues_.begin() + first, pageValues_.begin() + last + 1);
+        pageCodes_.erase(pageCodes_.begin() + first, pageCodes_.begin() + last + 1);
+    }
+    pageCount_ = pages;
+}
+
+void LayoutPagesDoc::OnPagesMoved(PDDoc, int32_t after, int32_t first, int32_t last) {
+    if (busy_ || !converted_ || !hasChanged_)
+        return;
+    if (after < first)
+        first = after + 1;
+    else
+        last = last + (after - first + 1);
+    for (int32_t i = std::max(first, 0); i <= std::min(last, pageCount_ - 1); ++i)
+        changed_[static_cast<size_t>(i)] = 1;
 }
 
 // ---- LayoutPagesHooks ----
@@ -280,6 +307,10 @@ void onDocSaved(PDDoc doc, ASInt32, void* data) {
 void onPagesChanged(PDDoc doc, PDOperation op, ASInt32 first, ASInt32 last, ASInt32,
                     void* data) {
     static_cast<LayoutPagesHooks*>(data)->OnPagesChanged(doc, op, first, last);
+}
+
+void onPagesMoved(PDDoc doc, ASInt32 after, ASInt32 first, ASInt32 last, ASInt32, void* data) {
+    static_cast<LayoutPagesHooks*>(data)->OnPagesMoved(doc, after, first, last);
 }
 
 void onDocClosed(AVDoc, void* data) {
@@ -308,6 +339,7 @@ LayoutPagesHooks::LayoutPagesHooks()
     add(PDPageContentsDidChangeNSEL, ASCallbackCreateProto(&onPageContents));
     add(PDDocDidSaveNSEL, ASCallbackCreateProto(&onDocSaved));
     add(PDDocDidChangePagesNSEL, ASCallbackCreateProto(&onPagesChanged));
+    add(PDDocDidMovePagesNSEL, ASCallbackCreateProto(&onPagesMoved));
     // A closed view must not stay behind in the list.
     add(AVDocDidCloseNSEL, ASCallbackCreateProto(&onDocClosed));
     typeAtom() = ASAtomFromString("KRVS:LayoutPages21");
@@ -443,4 +475,9 @@ void LayoutPagesHooks::OnDocSaved(PDDoc doc) {
 void LayoutPagesHooks::OnPagesChanged(PDDoc doc, int32_t op, int32_t first, int32_t last) {
     if (LayoutPagesDoc* record = FindDoc(doc))
         record->OnPagesChanged(doc, op, first, last);
+}
+
+void LayoutPagesHooks::OnPagesMoved(PDDoc doc, int32_t after, int32_t first, int32_t last) {
+    if (LayoutPagesDoc* record = FindDoc(doc))
+        record->OnPagesMoved(doc, after, first, last);
 }

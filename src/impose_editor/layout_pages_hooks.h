@@ -35,6 +35,8 @@ public:
     // document changed (op as the host reports it, first..last the pages touched).
     void OnPageContentsChanged(int32_t page);
     void OnPagesChanged(PDDoc doc, int32_t op, int32_t first, int32_t last);
+    // Pages first..last were moved to stand after page `after`.
+    void OnPagesMoved(PDDoc doc, int32_t after, int32_t first, int32_t last);
 
     AVDoc GetDoc() const { return doc_; }
     bool IsConverted() const { return converted_; }
@@ -86,6 +88,7 @@ public:
     void OnPageContentsChanged(PDPage page);
     void OnDocSaved(PDDoc doc);
     void OnPagesChanged(PDDoc doc, int32_t op, int32_t first, int32_t last);
+    void OnPagesMoved(PDDoc doc, int32_t after, int32_t first, int32_t last);
 
 private:
     LayoutPagesHooks();

@@ -18,6 +18,9 @@ enum : NSelector {
     // (PDDoc, ASInt32 first, ASInt32 last, PDOperation kind) after every change of pages, with
     // PDDocDidChangePagesNSEL
     PDDocPagesDidChangeNSEL = 20,
+    // (PDDoc, ASInt32 moveAfter, ASInt32 first, ASInt32 last, ASInt32 error) after pages
+    // first..last (as numbered before the move) were moved to stand after page moveAfter
+    PDDocDidMovePagesNSEL = 21,
     PDDocWillChangePagesNSEL = 23, // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to)
     PDDocDidChangePagesNSEL =
         24,                // (PDDoc, PDOperation op, ASInt32 from, ASInt32 to, ASInt32 error)

@@ -1,7 +1,7 @@
 // The layout-pages command over sheets the editor wrote, opened in the in-process host: taken
 // apart into one page per placed page and put back, untouched sheets equal to the written ones
-// in qpdf --json; a page-count change in between drops the record; documents that are no
-// imposed sheets are not taken.
+// in qpdf --json; a page-count change in between keeps the record and every page's place, and
+// moved pages are flagged; documents that are no imposed sheets are not taken.
 #include "impose_editor/layout_pages_hooks.h"
 
 #include <gtest/gtest.h>
@@ -339,24 +339,110 @@ TEST_F(LayoutPages, AChangedLayoutPageGoesBackIntoItsSheet) {
     EXPECT_EQ(showing, 1);
 }
 
-TEST_F(LayoutPages, APageCountChangeDropsTheRecord) {
+// Every word of every page of a file with its box, as pdftotext -bbox reads them: one line per
+// page, the words sorted.
+std::vector<std::string> placedWords(const fs::path& pdf) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, subprocess, re\n"
+         "out = subprocess.run(['pdftotext', '-bbox', sys.argv[1], '-'], check=True,\n"
+         "                     capture_output=True, text=True).stdout\n"
+         "for page in out.split('<page ')[1:]:\n"
+         "    words = re.findall(r'xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)<', page)\n"
+         "    print(' '.join(sorted('%s@%.0f,%.0f' % (w, float(x), float(y)) for x, y, w in "
+         "words)))\n",
+         pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> pages;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        pages.push_back(line);
+    return pages;
+}
+
+// Pages inserted or deleted between the two conversions keep the record converted, with the
+// host's page count and no flags. A deleted page's place goes with it: the way back puts every
+// other page into its own place, and the sheets read as written (pdftotext -bbox: each page's
+// number where it stood). An inserted page has no place on a sheet: the way back refuses it and
+// the document keeps its pages. (The record was once dropped, and the sheets could not be put
+// back at all.)
+TEST_F(LayoutPages, APageCountChangeKeepsTheRecordAndEveryPageItsPlace) {
+    for (const bool insert : {false, true}) {
+        SCOPED_TRACE(insert ? "a page inserted" : "a page deleted");
+        const fs::path sheets = writeSheets();
+        const std::vector<std::string> written = placedWords(sheets);
+        ASSERT_FALSE(written.empty());
+        AVDoc view = show(sheets);
+        ASSERT_NE(view, nullptr);
+        PDDoc doc = AVDocGetPDDoc(view);
+        LayoutPagesHooks::Execute();
+        ASSERT_TRUE(LayoutPagesHooks::IsMarked());
+        ASSERT_EQ(PDDocGetNumPages(doc), placed_);
+        if (insert) {
+            const ASFixedRect box{0, 842 * fixedOne, 595 * fixedOne, 0};
+            PDPageRelease(PDDocCreatePage(doc, 2, box));
+        } else {
+            PDDocDeletePages(doc, 0, 0);
+        }
+        const LayoutPagesDoc* record = LayoutPagesHooks::Instance()->FindDoc(doc);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->IsConverted());
+        EXPECT_TRUE(LayoutPagesHooks::IsMarked());
+        EXPECT_EQ(record->GetPageCount(), PDDocGetNumPages(doc));
+        EXPECT_EQ(record->GetChanged(), nullptr);
+        const int32_t pages = PDDocGetNumPages(doc);
+        LayoutPagesDoc* again = LayoutPagesHooks::Instance()->FindDoc(doc);
+        if (insert) {
+            EXPECT_FALSE(again->Restore(0, 0));
+            EXPECT_EQ(PDDocGetNumPages(doc), pages);
+            continue;
+        }
+        EXPECT_TRUE(again->Restore(0, 0));
+        ASSERT_EQ(PDDocGetNumPages(doc), static_cast<int32_t>(written.size()));
+        const fs::path back = dir_.path() / "back.pdf";
+        saveAs(doc, back);
+        const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", back.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        EXPECT_EQ(placedWords(back), written);
+    }
+}
+
+// Pages moved among the layout pages flag the pages the move shifted, as the host's move
+// reports them: page 5 moved after page 2 shifts pages 3 to 5, page 2 moved after page 6
+// pages 2 to 7 (the flags run one past the move's end there); the record stays converted.
+TEST_F(LayoutPages, MovedPagesAreFlagged) {
+    struct Case {
+        int32_t after, page;
+        std::vector<int32_t> flagged;
+    } cases[] = {{2, 5, {3, 4, 5}}, {6, 2, {2, 3, 4, 5, 6, 7}}};
     const fs::path sheets = writeSheets();
     AVDoc view = show(sheets);
     ASSERT_NE(view, nullptr);
     PDDoc doc = AVDocGetPDDoc(view);
     LayoutPagesHooks::Execute();
     ASSERT_TRUE(LayoutPagesHooks::IsMarked());
-    PDDocDeletePages(doc, 0, 0);
-    const LayoutPagesDoc* record = LayoutPagesHooks::Instance()->FindDoc(doc);
+    ASSERT_GE(placed_, 8);
+    LayoutPagesDoc* record = LayoutPagesHooks::Instance()->FindDoc(doc);
     ASSERT_NE(record, nullptr);
-    EXPECT_FALSE(record->IsConverted());
-    EXPECT_EQ(record->GetPageCount(), 0);
-    EXPECT_FALSE(LayoutPagesHooks::IsMarked());
-    // The way back never runs on the old tables: the document keeps its pages.
-    const int32_t pages = PDDocGetNumPages(doc);
-    LayoutPagesDoc* again = LayoutPagesHooks::Instance()->FindDoc(doc);
-    EXPECT_FALSE(again->Restore(0, 0));
-    EXPECT_EQ(PDDocGetNumPages(doc), pages);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ASSERT_NE(record->GetChanged(), nullptr);
+        const_cast<std::vector<unsigned char>&>(*record->GetChanged()).assign(placed_, 0);
+        // Only the moved notification: the pages-changed one of the same move flags its range
+        // too.
+        LayoutPagesHooks::Instance()->OnPagesMoved(doc, c.after, c.page, c.page);
+        for (int32_t i = 0; i < placed_; ++i)
+            EXPECT_EQ((*record->GetChanged())[i],
+                      std::count(c.flagged.begin(), c.flagged.end(), i) ? 1 : 0)
+                << i;
+        EXPECT_TRUE(record->IsConverted());
+    }
+    // The host's own move reaches the record through its moved notification: page 7 is flagged
+    // by that one only.
+    const_cast<std::vector<unsigned char>&>(*record->GetChanged()).assign(placed_, 0);
+    PDDocMovePage(doc, 6, 2);
+    for (int32_t i = 0; i < placed_; ++i)
+        EXPECT_EQ((*record->GetChanged())[i], i >= 2 && i <= 7 ? 1 : 0) << i;
 }
 
 TEST_F(LayoutPages, PlainAndTrappedDocumentsAreNotTaken) {
