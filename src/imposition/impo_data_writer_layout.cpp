@@ -129,6 +129,14 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         if (e.markType != -1 || e.pdfMarkIndex >= 0 ||
             e.Details.texts[1].compare(0, 4, L"ZUD_") == 0)
             layerNeeded = true;
+    // A fixed layout's marks come from its own mark file, which names no mark kind: its mark
+    // objects need the layer too, or the result ticket loses them.
+    if (!layerNeeded && !result.vFiles.empty())
+        for (const ImpoSignatureRec& s : result.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& h : s.vSheets)
+                for (const ImpoSurfaceRec* side : {&h.Front, &h.Back})
+                    for (const PlacedObjectRec& o : side->vPlacedObjects)
+                        layerNeeded = layerNeeded || (o.markFlag == 1 && o.active);
     std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
     if (!signatures.empty()) {
         if (writeLayout) {

@@ -362,6 +362,9 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             OSPath p = !e.Details.texts[2].empty() && !e.Details.texts[1].empty()
                            ? OSPath(e.Details.texts[2], e.Details.texts[1])
                            : e.localPath;
+            // A fixed layout's own mark file is named by its location alone.
+            if (p.getPath().empty() && !e.Details.texts[0].empty())
+                p = OSPath(e.Details.texts[0]);
             if (!p.isFile()) {
                 DBG_TRACE(DBG::LEVEL_ERROR, kName, "File does not exist: " << p.getPath());
                 release(false);
@@ -441,7 +444,9 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         // The shared form under a name of this page's own resources.
         std::map<PDFXObject*, std::unique_ptr<PDFXObject>> named;
         for (const PlacedObjectRec* o : marks) {
-            PDFXObject* form = formOf(o->fileIndex, o->Details.pageInFile);
+            // A mark read from a ticket's own mark file names its page by its ordinal.
+            PDFXObject* form =
+                formOf(o->fileIndex, o->Details.pageInFile >= 0 ? o->Details.pageInFile : o->ord);
             if (!form) {
                 placed = false;
                 break;

@@ -250,7 +250,9 @@ bool KvPDF_Writer::setJT_MarkDocument(int index, const WString& path, int firstP
     JDFResource part = (target.isNull() ? JDFResource(marksRunList) : target)
                            .GetCreatePartition("RunPage", WString::valueOf(index));
     part.SetStatus("Available");
-    setRunListFile(part, KvJDF_Path2URL(path));
+    // A location already given as a file URL is escaped once: escaped again, its "%20" became
+    // "%2520" and named no file.
+    setRunListFile(part, KvJDF_HasFileScheme(path) ? path : KvJDF_Path2URL(path));
     if (firstPage >= 0 && lastPage >= 0) {
         part.SetAttribute("Pages", JDFIntegerRange(firstPage, lastPage).GetString());
         part.SetAttribute("NPage", WString::valueOf(lastPage - firstPage + 1));

@@ -102,8 +102,8 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
         std::vector<std::string> args; // the script, then its arguments after the ticket
         // The page distribution the saved ticket names, as lxml reads it; null: not looked at.
         const char* scheme = nullptr;
-        // The result ticket is opened again too (a fixed layout's result ticket does not yet
-        // carry its mark objects).
+        // The result ticket is opened again too (a fixed layout's result ticket still comes
+        // back on the editor's default press window, not on its sheets).
         bool result = true;
     } kinds[] = {
         {"saddle",
@@ -175,6 +175,27 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
                  " namespaces=ns)))\n",
                  saved.string()});
             EXPECT_EQ(read.out, std::string(k.scheme) + "\n");
+        }
+        {
+            // The result ticket keeps the job's mark objects, and its mark run list names files
+            // that are there (a fixed layout's marks were once left out, and a folder with a
+            // space in its name was escaped twice, "%2520").
+            SCOPED_TRACE("the result ticket's marks");
+            const fptest::RunResult marks = fptest::runProgram(
+                {fptest::python3(), "-c",
+                 "import sys, os, urllib.parse\nfrom lxml import etree\n"
+                 "ns = {'j': 'http://www.CIP4.org/JDFSchema_1_1'}\n"
+                 "def count(f):\n"
+                 "    return len(etree.parse(f).xpath('//j:MarkObject', namespaces=ns))\n"
+                 "t = etree.parse(sys.argv[2])\n"
+                 "ids = t.xpath('//j:RunListLink[@ProcessUsage=\"Marks\"]/@rRef', namespaces=ns)\n"
+                 "urls = [u for i in ids for u in t.xpath('//j:RunList[@ID=$i]//j:FileSpec/@URL',"
+                 " namespaces=ns, i=i)]\n"
+                 "missing = [u for u in urls if not os.path.isfile("
+                 "urllib.parse.unquote(urllib.parse.urlparse(u).path))]\n"
+                 "print(count(sys.argv[1]) > 0 and count(sys.argv[2]) == 0, missing)\n",
+                 ticket.string(), result.string()});
+            EXPECT_EQ(marks.out, "False []\n");
         }
         if (k.result) {
             SCOPED_TRACE("the result ticket");
