@@ -513,7 +513,19 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
             schema.pages[number] = cell;
         }
     } else if (schema.name.empty()) {
-        // No schema: a one-up signature of the job's pages, repeated over the sheet.
+        // No schema: a one-up signature of the job's pages, repeated over the sheet. Cut and
+        // stack (a StackDepth other than 1) would be imposed as that other work, each page
+        // repeated over the sheet: the job is refused with the value instead.
+        if (L.pageDistributionType == 5) {
+            int depth = 1;
+            reader.getJT_StackDepth(depth);
+            const std::string text =
+                "Unsupported 'StackDepth' attribute found: " + std::to_string(depth) +
+                " (cut and stack needs a folding scheme)";
+            DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, DBG::narrow(text));
+            throw UPException(UPException::JDF_ERROR, text, kImpoReadGet, __LINE__,
+                              UPException::typeNameOf(UPException::JDF_ERROR));
+        }
         record.optionsFlags |= 0x80;
         L.pageProofer = 1;
         L.vMasterPages.clear();

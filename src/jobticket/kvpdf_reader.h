@@ -208,6 +208,8 @@ public:
     bool getJT_PageDistributionType(int& type);
     // Perfect binding only: 1 for the direction "zyx" in any case, else 2.
     bool getJT_PageDistributionMode(int& mode);
+    // StackDepth of the parameters when present (the caller's value otherwise).
+    bool getJT_StackDepth(int& depth);
     bool getJT_PageDistributionRepeat(bool& repeatY, bool& repeatX, bool& sequential,
                                       bool& backOnFront);
     // SizePolicy: 1 ClipToMaxPage, 2 ReduceToFit, 3 FitToPage, 4 Abort, 0 others.

@@ -184,6 +184,13 @@ bool KvPDF_Reader::getJT_PageDistributionMode(int& mode) {
     return true;
 }
 
+bool KvPDF_Reader::getJT_StackDepth(int& depth) {
+    DBG_TRACE_SCOPE("KvPDF_Reader::getJT_StackDepth");
+    if (!layoutPreparationParams.isNull() && layoutPreparationParams.HasAttribute("StackDepth"))
+        depth = JDF::JDFToInteger(layoutPreparationParams.GetAttribute("StackDepth"));
+    return true;
+}
+
 bool KvPDF_Reader::getJT_PageDistributionRepeat(bool& repeatY, bool& repeatX, bool& sequential,
                                                 bool& backOnFront) {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageDistributionRepeat");

@@ -223,6 +223,36 @@ TEST_F(HandTickets, StandardSidesValues) {
         for (size_t k = 0; k < page.size() && k < words[0].size(); ++k)
             EXPECT_NEAR(page[k].x, words[0][k].x, 0.5);
 
+    // Cut and stack from a ticket without a folding scheme: the one-up build repeats each page
+    // over the sheet (P1 P1 P2 P2), so the job is refused with the value; a stack of one is
+    // plain sequential work and is imposed.
+    for (const char* depth : {"4", "2"}) {
+        SCOPED_TRACE(depth);
+        const fs::path t =
+            ticket(dir_.path() / (std::string("stack") + depth),
+                   withContent("{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
+                               "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\","
+                               "\"StackDepth\":\"" +
+                                   std::string(depth) + "\"}",
+                               pdf_.string()));
+        const Outcome o = run(t);
+        EXPECT_FALSE(o.opened);
+        EXPECT_EQ(DBG::toNarrow(o.message),
+                  std::string("Unsupported 'StackDepth' attribute found: ") + depth +
+                      " (cut and stack needs a folding scheme)");
+        EXPECT_FALSE(fs::exists(t.parent_path() / "out"));
+    }
+    {
+        const fs::path t =
+            ticket(dir_.path() / "stack1",
+                   withContent("{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
+                               "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\","
+                               "\"StackDepth\":\"1\"}",
+                               pdf_.string()));
+        const Outcome o = run(t);
+        EXPECT_TRUE(o.ok) << DBG::toNarrow(o.message);
+    }
+
     for (const char* sides : {"OneSidedBackFlipX", "OneSidedBackFlipY"}) {
         SCOPED_TRACE(sides);
         const fs::path t = ticket(dir_.path() / sides, withContent(params(sides), pdf_.string()));
