@@ -158,6 +158,15 @@ const char* BarcodeFont::DefaultFontName(int charSet) {
     return GetCJKFontName(charSet);
 }
 
+std::string BarcodeFont::RunKey(int charSet) const {
+    // As LoadFont decides: the set 0 with a standard name builds the same font every time.
+    const int c = charSet == 99 ? (charSet_ == 99 ? 0 : charSet_) : charSet;
+    if (c != 0 || !IsBase14Name(name_.c_str()))
+        return std::string();
+    const int first = std::clamp(first_, 0, 255), last = std::clamp(last_, first, 255);
+    return "Font/" + name_ + "/" + std::to_string(first) + "/" + std::to_string(last);
+}
+
 bool BarcodeFont::LoadFont(PDDoc doc, const char* cjkFontPath, int charSet) {
     if (!doc)
         return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fpsdk/calls.h"
@@ -48,6 +49,15 @@ public:
     // The loaded PDF font (of the document LoadFont was last given), or null.
     PDFFont* GetPDFFont() const { return pdfFont_.get(); }
     void DropFont() { pdfFont_.reset(); }
+    // The key under which a run of symbols shares one loaded font: only a standard font of
+    // the Western set is made alike whatever the symbol; empty for any other.
+    std::string RunKey(int charSet) const;
+    // The loaded font to share, and a font of the document loaded before, taken as this one's.
+    std::shared_ptr<PDFFont> GetSharedFont() const { return pdfFont_; }
+    void UseFont(std::shared_ptr<PDFFont> font, CosDoc doc) {
+        pdfFont_ = std::move(font);
+        fontDoc_ = doc;
+    }
     // The loaded font, brought into the document first when it belongs to another one (a deep
     // copy of its dictionary; dropped when the copy fails).
     PDFFont* GetFontForDocument(PDDoc doc);

@@ -1,6 +1,7 @@
 #include "marks/barcode_generator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "marks/barcode_data_binary.h"
 #include "marks/barcode_data_ean.h"
 #include "marks/barcode_elements.h"
+#include "marks/barcode_font.h"
 #include "marks/vdp_messages.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
@@ -76,6 +78,50 @@ bool BarcodeGenerator::print(PDFContentBuf& buf, int room, const char* fmt, ...)
     if (n < 0 || n >= int(sizeof line))
         return false;
     return buf.Write(line, n);
+}
+
+bool BarcodeGenerator::fillRect(PDFContentBuf& buf, double x, double y, double w, double h) {
+    if (!buf.ensureRoom(128))
+        return false;
+    // std::to_chars with a precision writes what "%.3f" writes, without parsing a format.
+    char line[512];
+    char* at = line;
+    char* const end = line + sizeof line - 6;
+    for (const double v : {x, y, w, h}) {
+        const std::to_chars_result r = std::to_chars(at, end, v, std::chars_format::fixed, 3);
+        if (r.ec != std::errc() || r.ptr == end)
+            return false;
+        at = r.ptr;
+        *at++ = ' ';
+    }
+    std::memcpy(at, "re f\n", 5);
+    return buf.Write(line, int(at + 5 - line));
+}
+
+CosObj BarcodeGenerator::runShared(PDFTool& tool, int32_t page, const std::string& key,
+                                   const std::function<CosObj(bool share)>& make) {
+    if (page < 1)
+        return make(false);
+    CosObj kept = tool.runResource(key);
+    if (CosObjGetType(kept) == CosNull) {
+        kept = make(true);
+        tool.keepRunResource(key, kept);
+    }
+    return kept;
+}
+
+void BarcodeGenerator::loadFont(PDFTool& tool, const char* fontPath) {
+    BarcodeFont& font = data_->GetFont();
+    const int set = data_->GetTextCharSet();
+    const std::string key = font.GetPDFFont() ? std::string() : font.RunKey(set);
+    if (!key.empty()) {
+        if (std::shared_ptr<PDFFont> kept = tool.runFont(key)) {
+            font.UseFont(std::move(kept), tool.getCosDoc());
+            return;
+        }
+    }
+    if (font.LoadFont(tool.getPDDoc(), fontPath, set) && !key.empty())
+        tool.keepRunFont(key, font.GetSharedFont());
 }
 
 // Page and boxes ---------------------------------------------------------------------------------
@@ -158,7 +204,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
         return false;
     }
     if (!placeholder && d.GetShowText())
-        d.GetFont().LoadFont(tool.getPDDoc(), fontPath, d.GetTextCharSet());
+        loadFont(tool, fontPath);
     const int32_t page = beginDrawing(tool);
     if (page < 0 || (tool.getInfo() && tool.getInfo()->hasErrors()))
         return false;
@@ -214,12 +260,15 @@ bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBu
         return false;
     DURING
     CosDoc cos = tool.getCosDoc();
-    PDFResObj group(cos, "Tovanex VDP");
-    if (page >= 1)
-        group.shareCached(tool.getPDDoc(), "OC", true);
+    const CosObj group = runShared(tool, page, "OC", [&](bool share) {
+        PDFResObj made(cos, "Tovanex VDP");
+        if (share)
+            made.shareCached(tool.getPDDoc(), "OC", true);
+        return made.object();
+    });
     CosObj resources = pageResources(tool, page);
     CosObj props = pdfDictGetOrNewDict(cos, resources, atom("Properties"), false, 1);
-    CosDictPut(props, atom("ocb"), group.object());
+    CosDictPut(props, atom("ocb"), group);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterForeground");
     return false;
@@ -260,17 +309,27 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
     }
     DURING
     CosDoc cos = tool.getCosDoc();
-    std::vector<ASAtom> atoms;
-    for (const std::string& n : names)
-        atoms.push_back(atom(n.c_str()));
-    PDFCSpace space;
-    space.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
-                      y.data(), k.data());
-    if (page >= 1)
-        space.shareCached(tool.getPDDoc(), "CS", true);
+    // The space is made from the name and the colorants alone; the key holds them exactly.
+    std::string key = std::string("CS/") + name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        char values[128];
+        std::snprintf(values, sizeof values, "/%a %a %a %a/", c[i], m[i], y[i], k[i]);
+        key += names[i] + values;
+    }
+    const CosObj space = runShared(tool, page, key, [&](bool share) {
+        std::vector<ASAtom> atoms;
+        for (const std::string& n : names)
+            atoms.push_back(atom(n.c_str()));
+        PDFCSpace made;
+        made.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
+                         y.data(), k.data());
+        if (share)
+            made.shareCached(tool.getPDDoc(), "CS", true);
+        return made.object();
+    });
     CosObj resources = pageResources(tool, page);
     CosObj spaces = pdfDictGetOrNewDict(cos, resources, atom("ColorSpace"), false, 4);
-    CosDictPut(spaces, atom(name), space.object());
+    CosDictPut(spaces, atom(name), space);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterColor");
     return false;
@@ -297,13 +356,18 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
     // The front states it only when the barcode overprints: without, the bars keep the
     // overprint of the page that paints the form, as they keep its opacity.
     const bool writeOverprint = !front || overprint;
-    PDFExtGSObject gs(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0, true,
-                      true, false, 1, 1, nullptr);
-    if (page >= 1)
-        gs.shareCached(tool.getPDDoc(), "GS", true);
+    const std::string key = std::string("GS/") + (writeOverprint ? "1" : "0") +
+                            (overprint ? "1" : "0");
+    const CosObj gs = runShared(tool, page, key, [&](bool share) {
+        PDFExtGSObject made(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0,
+                            true, true, false, 1, 1, nullptr);
+        if (share)
+            made.shareCached(tool.getPDDoc(), "GS", true);
+        return made.object();
+    });
     CosObj resources = pageResources(tool, page);
     CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), false, 2);
-    CosDictPut(states, atom(name), gs.object());
+    CosDictPut(states, atom(name), gs);
     HANDLER
     reportException(tool, "BarcodeGenerator::enterEState");
     return false;
@@ -384,8 +448,7 @@ bool BarcodeGenerator::drawRun(PDFContentBuf& buf, int count, const double* widt
     for (int i = 0; i < count; ++i, bar = !bar) {
         const double wi = widths[i] * mw;
         // The reduction is taken half from each edge of the bar.
-        if (bar && wi > 0 &&
-            !print(buf, 64, "%.3lf %.3lf %.3lf %.3lf re f\n", x + r / 2, y, wi - r, height))
+        if (bar && wi > 0 && !fillRect(buf, x + r / 2, y, wi - r, height))
             return false;
         x += wi;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fpsdk/calls.h"
@@ -75,6 +76,15 @@ protected:
                             double ls, double B, double D);
     // The page the barcode is drawn on: the scratch page cleared, or a new last page.
     int32_t newPage(PDFTool& tool, const double media[4]);
+    // A resource every symbol of the run takes alike (a colour space, a graphics state, the
+    // group): the run's object under key, else the one make builds (told whether to share it
+    // with the document's cache), kept for the run's later symbols. Page 0 keeps its own.
+    static CosObj runShared(PDFTool& tool, int32_t page, const std::string& key,
+                            const std::function<CosObj(bool share)>& make);
+    // The text font: the run's standard font when it has one, else loaded and kept for the run.
+    void loadFont(PDFTool& tool, const char* fontPath);
+    // "x y w h re f" with three decimals, as the bars and modules are written.
+    static bool fillRect(PDFContentBuf& buf, double x, double y, double w, double h);
 
     BarcodeData* data_;
     int32_t scratch_ = -1;

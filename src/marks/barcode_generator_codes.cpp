@@ -229,8 +229,7 @@ bool BarcodeGenerator2D::drawCode(PDFTool&, int32_t, PDFContentBuf& buf, const c
             while (j < m->width() && m->Get(j, r))
                 ++j;
             // Room before every rectangle: a large matrix writes far more than the buffer.
-            if (!print(buf, 128, "%.3lf %.3lf %.3lf %.3lf re f\n", art_[0] + i * mw, y,
-                       (j - i) * mw, mw))
+            if (!fillRect(buf, art_[0] + i * mw, y, (j - i) * mw, mw))
                 return false;
             i = j;
         }

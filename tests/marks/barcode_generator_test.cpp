@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -203,6 +204,67 @@ TEST(BarcodeGenerator, PagesReadBackWithTheDecoders) {
             EXPECT_EQ(fptest::dmtx(img, "-C0"), c.zxingWant);
         }
     }
+}
+
+// Symbols drawn as pages of one run take one colour space, one graphics state, one group and one
+// font of each kind, as qpdf reads the saved file: every page names the same objects, and no two
+// fonts of the file are alike.
+TEST(BarcodeGenerator, SymbolsOfOneRunShareTheirResources) {
+    if (!fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "qpdf missing";
+    bindHost();
+    fptest::TempDir dir;
+    AnyInfo info;
+    TestDoc doc(1);
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    const struct {
+        int type;
+        const char* content;
+    } cases[] = {{1, "400638133393"}, {6, "Sheet 0042/7"}, {8, "1234567"},
+                 {27, "Lot 4711"},     {32, "https://example.com/lot/4711"},
+                 {1, "400638133394"}, {6, "Sheet 0043/7"}};
+    for (const auto& c : cases) {
+        ObjRef<BarcodeData> d = make(c.type, c.content);
+        ASSERT_TRUE(draw(tool, d.get()).ok) << c.content;
+    }
+    EXPECT_EQ(info.count(), 0);
+    const fs::path pdf = dir / "run.pdf";
+    doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    // Per resource slot of the barcode pages: how many distinct objects the pages name there
+    // and how many pages name one; then the file's fonts and how many of them differ.
+    const char* script = R"(import json, subprocess, sys
+j = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True,
+                              check=True).stdout)
+objects = j["qpdf"][1]
+def value(v):
+    return objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v
+slots = {}
+for p in j["pages"][1:]:
+    res = value(value(objects["obj:" + p["object"]]["value"]).get("/Resources", {}))
+    for kind, name in (("/Font", "/bf"), ("/ColorSpace", "/bc2"), ("/ExtGState", "/fgs"),
+                       ("/Properties", "/ocb")):
+        ref = value(res.get(kind, {})).get(name)
+        if ref is not None:
+            slots.setdefault(kind + name, []).append(ref)
+for slot in sorted(slots):
+    print(slot, len(set(slots[slot])), len(slots[slot]))
+fonts = [json.dumps(o["value"], sort_keys=True) for o in objects.values()
+         if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Font"]
+print("fonts", len(fonts), len(set(fonts)))
+)";
+    const auto r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, std::pair<int, int>> slots;
+    std::istringstream in(r.out);
+    for (std::string slot; in >> slot;)
+        in >> slots[slot].first >> slots[slot].second;
+    const int pages = int(sizeof cases / sizeof cases[0]);
+    for (const char* slot : {"/ColorSpace/bc2", "/ExtGState/fgs", "/Properties/ocb"})
+        EXPECT_EQ(slots[slot], std::make_pair(1, pages)) << slot << "\n" << r.out;
+    // The EAN-13 text takes digits only, the other texts the whole code page: two fonts.
+    EXPECT_EQ(slots["/Font/bf"].first, 2) << r.out;
+    EXPECT_EQ(slots["fonts"], std::make_pair(2, 2)) << r.out;
 }
 
 // Three pixels per module at 600 dpi, with bar width reduction: still read.

@@ -174,6 +174,28 @@ void PDFTool::setColorTable(std::unique_ptr<SColTable> table) {
     inks_ = std::move(table);
 }
 
+CosObj PDFTool::runResource(const std::string& key) const {
+    const auto it = runResources_.find(key);
+    if (it == runResources_.end() || CosObjGetType(it->second.first) != it->second.second)
+        return CosNewNull();
+    return it->second.first;
+}
+
+void PDFTool::keepRunResource(const std::string& key, CosObj obj) {
+    runResources_[key] = {obj, CosObjGetType(obj)};
+}
+
+std::shared_ptr<PDFFont> PDFTool::runFont(const std::string& key) const {
+    const auto it = runFonts_.find(key);
+    if (it == runFonts_.end() || !it->second || CosObjGetType(it->second->object()) != CosDict)
+        return nullptr;
+    return it->second;
+}
+
+void PDFTool::keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font) {
+    runFonts_[key] = std::move(font);
+}
+
 void PDFTool::reportWalkerError(bool ok, const PDFParse& walker) {
     if (!ok && info_ && walker.errorCode() != 0)
         info_->addMessage(kInfoError, walker.errorCode() == 11 ? 204 : 200, walker.errorText(),

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/file_path.h"
@@ -39,6 +41,7 @@ class DPartNode;
 class PageRange;
 class PageReach;
 class PDFObjSet;
+class PDFFont;
 class PDFParse;
 class PDFViewImage;
 class PDFPage;
@@ -772,6 +775,14 @@ public:
     // tells it which pages changed (borrowed; null: every run reads the other pages itself).
     virtual void setPageReach(PageReach* reach) { pageReach_ = reach; }
     PageReach* pageReach() const { return pageReach_; }
+    // Objects a run puts alike on many of the pages it makes (the barcodes' colour spaces,
+    // graphics states, group and font), kept under a key their maker derives from what it
+    // would write, so each is made once per run. Null once the object is no longer one of the
+    // document's of the type it had (an undo removed it).
+    CosObj runResource(const std::string& key) const;
+    void keepRunResource(const std::string& key, CosObj obj);
+    std::shared_ptr<PDFFont> runFont(const std::string& key) const;
+    void keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font);
 
 protected:
     // One imposed sheet made again as page `index` from its kept dictionary (left whole).
@@ -814,6 +825,8 @@ protected:
     AnyAbort* abort_ = nullptr;
     AnyProgress* progress_ = nullptr;
     std::unique_ptr<SColTable> inks_;
+    std::unordered_map<std::string, std::pair<CosObj, CosType>> runResources_;
+    std::unordered_map<std::string, std::shared_ptr<PDFFont>> runFonts_;
 };
 
 // Frees the state the document services share across documents: the scratch content buffer,
