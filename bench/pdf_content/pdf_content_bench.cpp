@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -340,6 +342,50 @@ void BM_50MB_QpdfCoalesce(benchmark::State& s) {
     outside(s, "big", bigPage(), true);
 }
 
+// The whole round trip of a page of 100,000 stroked paths, as `mutool clean -s -z` makes it:
+// the file opened, its content read into the page model and written again (Flate), the file
+// saved; beside it mutool on the same file. out_kb compares the packed sizes.
+const std::string& paths100k() {
+    static const std::string c = paths(400000);
+    return c;
+}
+
+void BM_Paths100k_RoundTrip(benchmark::State& state) {
+    const auto& in = savedPage("paths100k", paths100k());
+    const auto out = in.string() + ".ours.pdf";
+    for (auto _ : state) {
+        costest::TestDoc doc(in);
+        PDPage page = PDDocAcquirePage(doc.pd(), 0);
+        PDFPage model(nullptr, 1, 0);
+        model.setPage(page);
+        if (!model.parseContents(CosDictGetKeyString(PDPageGetCosObj(page), "Contents")))
+            state.SkipWithError(model.errorText());
+        model.reset();
+        PDFContentBuf buffer(nullptr, 6 << 20);
+        PDFGStateStack output(20);
+        model.storeContents(doc.cos(), page, buffer, output, true, false, false);
+        PDPageRelease(page);
+        doc.save(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
+    state.counters["out_kb"] = static_cast<double>(std::filesystem::file_size(out)) / 1024;
+}
+
+void BM_Paths100k_MutoolCleanZ(benchmark::State& state) {
+    const auto& in = savedPage("paths100k", paths100k());
+    const auto out = in.string() + ".mutool-z.pdf";
+    const double cpu = childrenCpuMs();
+    for (auto _ : state) {
+        const auto r = fptest::runProgram({"mutool", "clean", "-s", "-z", in.string(), out});
+        if (r.exitCode != 0)
+            state.SkipWithError(r.out.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
+    state.counters["child_cpu_ms"] =
+        (childrenCpuMs() - cpu) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["out_kb"] = static_cast<double>(std::filesystem::file_size(out)) / 1024;
+}
+
 void BM_Paths_Interpret(benchmark::State& s) {
     interpreterOnly(s, pathsPage());
 }
@@ -363,6 +409,8 @@ void BM_50MB_Interpret(benchmark::State& s) {
     interpreterOnly(s, bigPage());
 }
 
+BENCHMARK(BM_Paths100k_RoundTrip)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Paths100k_MutoolCleanZ)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Paths_Interpret)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paths_Model)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paths_Store)->Unit(benchmark::kMillisecond);

@@ -306,6 +306,29 @@ void putText(PDFLexToken* token, const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// Operators are a few short keywords read again and again: their atoms are kept by their
+// letters (an atom, once given, names its text for the process's life).
+ASAtom keywordAtom(const char* text, size_t length) {
+    if (length == 0 || length > 3)
+        return ASAtomFromString(text);
+    uint32_t key = static_cast<uint32_t>(length) << 24;
+    for (size_t i = 0; i < length; ++i)
+        key |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    struct Slot {
+        uint32_t key = 0;
+        ASAtom atom = ASAtomNull;
+    };
+    thread_local Slot cache[256];
+    Slot& slot = cache[(key * 2654435761u) >> 24];
+    if (slot.key != key)
+        slot = {key, ASAtomFromString(text)};
+    return slot.atom;
+}
+
+} // namespace
+
 ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* clientData,
                         PDFLexToken* token) {
     if (!source || !token)
@@ -339,7 +362,7 @@ ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* client
     case LexToken::Keyword:
         token->kind = kPDFLexName;
         putText(token, tok.text);
-        token->value = static_cast<ASInt32>(ASAtomFromString(token->text));
+        token->value = static_cast<ASInt32>(keywordAtom(token->text, size_t(token->length)));
         break;
     case LexToken::Name:
         token->kind = kPDFLexName;

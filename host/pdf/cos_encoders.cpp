@@ -96,14 +96,52 @@ std::string predict(const std::string& data, const EncodeParams& p) {
     return out;
 }
 
+// Level 4 packs content streams (runs of short numbers and operators) within a few per cent of
+// level 6's size in a third of its time; what the pages draw is the same at any level.
+constexpr int kFlateLevel = 4;
+
+// One deflate state per thread, reset for each stream: setting up its window and tables costs
+// more than packing a small stream (a barcode's page).
+struct Deflater {
+    z_stream z{};
+    bool ready = false;
+    ~Deflater() {
+        if (ready)
+            deflateEnd(&z);
+    }
+};
+
 std::string flate(const std::string& data) {
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
-    if (rc != Z_OK)
+    thread_local Deflater d;
+    const int init = d.ready ? deflateReset(&d.z) : deflateInit(&d.z, kFlateLevel);
+    if (init != Z_OK)
+        raise(init == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
+    d.ready = true;
+    std::string out(deflateBound(&d.z, data.size()), '\0');
+    const auto* in = reinterpret_cast<const Bytef*>(data.data());
+    size_t left = data.size();
+    d.z.next_out = reinterpret_cast<Bytef*>(out.data());
+    d.z.avail_out = 0;
+    size_t room = out.size();
+    int rc = Z_OK;
+    // zlib counts in 32 bits: a stream beyond that goes in in parts.
+    constexpr size_t kPart = size_t{1} << 30;
+    while (rc == Z_OK) {
+        if (d.z.avail_in == 0 && left > 0) {
+            d.z.next_in = const_cast<Bytef*>(in);
+            d.z.avail_in = static_cast<uInt>(std::min(left, kPart));
+            in += d.z.avail_in;
+            left -= d.z.avail_in;
+        }
+        if (d.z.avail_out == 0 && room > 0) {
+            d.z.avail_out = static_cast<uInt>(std::min(room, kPart));
+            room -= d.z.avail_out;
+        }
+        rc = deflate(&d.z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    }
+    if (rc != Z_STREAM_END)
         raise(rc == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
-    out.resize(size);
+    out.resize(static_cast<size_t>(reinterpret_cast<char*>(d.z.next_out) - out.data()));
     return out;
 }
 

@@ -8,16 +8,58 @@
 
 #include "pdf/cos/cos_access.h"
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// x with `decimals` decimals when x times 10^decimals is a whole number below 2^40 once
+// rounded: the exact product then lies within 2^-13 of it, so the correctly rounded text is
+// that integer's digits with the point set in. Most numbers of a page (whole coordinates,
+// halves, numbers read with few decimals) take this way; -1 for the others (and for zero,
+// whose sign the general way keeps).
+int formatScaled(char* buffer, double x, int decimals) {
+    const double s = x * kPowersOfTen[decimals];
+    if (!(std::fabs(s) < 1099511627776.0) || s != std::trunc(s) || s == 0)
+        return -1;
+    int64_t n = static_cast<int64_t>(s);
+    char* at = buffer;
+    if (n < 0) {
+        *at++ = '-';
+        n = -n;
+    }
+    const int64_t scale = static_cast<int64_t>(kPowersOfTen[decimals]);
+    at = std::to_chars(at, buffer + 40, n / scale).ptr;
+    int64_t fraction = n % scale;
+    if (fraction != 0) {
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *at++ = '.';
+        char* const end = at + digits;
+        for (char* d = end; d-- > at; fraction /= 10)
+            *d = static_cast<char>('0' + fraction % 10);
+        at = end;
+    }
+    return static_cast<int>(at - buffer);
+}
+
+} // namespace
+
 int formatReal(char* buffer, double x, int code, bool blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
     if (!(std::fabs(x) <= kMaxContentNumber))
         x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
-    auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
-    int n = static_cast<int>(r.ptr - buffer);
-    while (n > 2 && buffer[n - 1] == '0')
-        --n;
-    if (n > 1 && buffer[n - 1] == '.')
-        --n;
+    int n = formatScaled(buffer, x, decimals);
+    if (n < 0) {
+        auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
+        n = static_cast<int>(r.ptr - buffer);
+        while (n > 2 && buffer[n - 1] == '0')
+            --n;
+        if (n > 1 && buffer[n - 1] == '.')
+            --n;
+    }
     if (blank)
         buffer[n++] = ' ';
     buffer[n] = 0;

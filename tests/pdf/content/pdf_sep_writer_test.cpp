@@ -659,7 +659,7 @@ std::string deflated(const std::string& data) {
     uLongf size = compressBound(data.size());
     std::string out(size, '\0');
     compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-              reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), 4);
     out.resize(size);
     return out;
 }
@@ -667,7 +667,8 @@ std::string deflated(const std::string& data) {
 } // namespace
 
 // The stored content of representative pages in both modes matches the bytes recorded for
-// them (so a faster writer writes the same content), and is stored Flate-encoded at level 6.
+// them (so a faster writer writes the same content), and is stored Flate-encoded at the host's
+// level 4.
 TEST(PDFSepWriter, StoredContentMatchesTheRecordedBytes) {
     struct Case {
         const char* name;

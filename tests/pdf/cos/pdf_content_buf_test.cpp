@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,57 @@ TEST(PDFContentBuf, FormatRealWritesTheShortestTextOfItsPrecision) {
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     EXPECT_STREQ(probe, "0,5");
     check();
+}
+
+// Numbers whose scaled value is whole are written from integers: the texts are those of the
+// correctly rounded fixed form with its trailing zeros dropped, over whole numbers, halves,
+// numbers of few decimals and their neighbours one step away, ties of every precision and
+// random values of every size up to the content limit.
+TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros) {
+    auto reference = [](double x, int code) {
+        const int decimals = code >= 1 && code <= 5 ? code : 8;
+        if (!(std::fabs(x) <= kMaxContentNumber))
+            x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
+        char text[64];
+        std::string t(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed,
+                                          decimals)
+                                    .ptr);
+        while (t.size() > 2 && t.back() == '0')
+            t.pop_back();
+        if (t.size() > 1 && t.back() == '.')
+            t.pop_back();
+        return t;
+    };
+    std::vector<double> values = {0.0, -0.0, 1099511627776.0, 1099511627775.0, 1e15, -1e15,
+                                  0.0005, 0.00005, 0.5e-8, 1.5e-8, 2.5, -2.5, 0.125, -0.125};
+    std::mt19937_64 random(107);
+    for (int i = -3000; i <= 3000; ++i) {
+        values.push_back(i);
+        values.push_back(i / 2.0);
+        values.push_back(i / 8.0);
+        for (double p : {10.0, 100.0, 1000.0, 1e5, 1e8}) {
+            const double v = i / p;
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 1e300));
+            values.push_back(std::nextafter(v, -1e300));
+            // Ties one decimal past each precision.
+            values.push_back((i + 0.5) / p);
+        }
+    }
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(unit(random) * std::pow(10.0, static_cast<double>(i % 18) - 3));
+    size_t differ = 0;
+    for (int code : {0, 1, 2, 3, 4, 5, 8})
+        for (double x : values) {
+            char text[64];
+            const int n = formatReal(text, x, code, false);
+            const std::string want = reference(x, code);
+            if (std::string(text, n) != want && ++differ <= 3)
+                ADD_FAILURE() << std::hexfloat << x << " at code " << code << ": " << text
+                              << " instead of " << want;
+        }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(PDFContentBuf, AppendsNumbersAndReadsBackFromMemory) {
