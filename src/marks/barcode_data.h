@@ -36,7 +36,8 @@ public:
     // type's last settings stored in that file are taken over.
     static BarcodeData* Create(int type, const char* settingsPath = nullptr);
     // The barcode stored with a placed form (its stream or dictionary), none without one.
-    static BarcodeData* CreateFromXObject(CosObj form);
+    // With a tool, a font read before in the tool's run is taken again instead of read anew.
+    static BarcodeData* CreateFromXObject(CosObj form, PDFTool* tool = nullptr);
 
     virtual BarcodeData* Clone() const = 0;
     virtual bool IsEqual(const BarcodeData& other) const;

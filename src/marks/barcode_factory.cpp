@@ -137,6 +137,6 @@ BarcodeData* BarcodeData::Create(int type, const char* settingsPath) {
     return data;
 }
 
-BarcodeData* BarcodeData::CreateFromXObject(CosObj form) {
-    return BarcodeGenerator::ReadSettings(form);
+BarcodeData* BarcodeData::CreateFromXObject(CosObj form, PDFTool* tool) {
+    return BarcodeGenerator::ReadSettings(form, tool);
 }

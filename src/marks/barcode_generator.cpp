@@ -535,7 +535,7 @@ bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
     return true;
 }
 
-BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict) {
+BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict, PDFTool* tool) {
     BarcodeData* data = nullptr;
     DURING
     CosObj d = pdfDictGet(pdfDictGet(dict, "KRVS_Tools"), "Barcode");
@@ -563,10 +563,21 @@ BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict) {
     CosObj fonts = pdfDictGet(pdfDictGet(dict, "Resources"), "Font");
     if (data->GetShowText() && CosObjGetType(fonts) == CosDict && pdfDictSize(fonts) == 1) {
         const std::vector<PDFEntry> entries = pdfEntries(fonts);
-        if (CosObjGetType(entries[0].value) == CosDict) {
-            PDFFont font(CosNameValue(entries[0].key), entries[0].value);
-            if (font.valid)
-                data->GetFont().SetFromPDFFont(font);
+        const CosObj value = entries[0].value;
+        if (CosObjGetType(value) == CosDict) {
+            // Every record's copy of a form names the same font object: the run reads it once.
+            std::string key;
+            if (tool && CosObjIsIndirect(value))
+                key = "Read/" + std::to_string(CosObjGetID(value)) + "/" +
+                      ASAtomGetString(CosNameValue(entries[0].key));
+            std::shared_ptr<PDFFont> font = key.empty() ? nullptr : tool->runFont(key);
+            if (!font || !CosObjEqual(font->object(), value)) {
+                font = std::make_shared<PDFFont>(CosNameValue(entries[0].key), value);
+                if (!key.empty() && font->valid)
+                    tool->keepRunFont(key, font);
+            }
+            if (font->valid)
+                data->GetFont().SetFromPDFFont(*font);
         }
     }
     HANDLER

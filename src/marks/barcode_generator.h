@@ -26,8 +26,9 @@ public:
     // The generator of the data's type, none for a type without one.
     static BarcodeGenerator* Create(BarcodeData* data);
     // The barcode stored with a barcode page or placed form (its dictionary or stream), none
-    // when it holds no barcode settings. The caller owns the result.
-    static BarcodeData* ReadSettings(CosObj dict);
+    // when it holds no barcode settings. The caller owns the result. With a tool, the form's
+    // font, when the run read that object before, is taken from the run instead of read again.
+    static BarcodeData* ReadSettings(CosObj dict, PDFTool* tool = nullptr);
 
     virtual bool generate(PDFTool& tool, const char* fontPath, bool report);
     // Draws on the given page of the document, cleared first, instead of a new last page: a run

@@ -347,7 +347,15 @@ void drawFinder(BarcodeBitmap& m, int top, int left) {
 int ComputeMaskPenalty(const BarcodeBitmap& m) {
     const int n = m.width();
     int penalty = 0;
-    auto at = [&](int line, int k, bool rows) { return rows ? m.Get(k, line) : m.Get(line, k); };
+    // The modules read once into plain grids, by rows and by columns: the rules below read
+    // each module many times.
+    std::vector<unsigned char> byRow(size_t(n) * n), byColumn(size_t(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            byRow[size_t(i) * n + j] = byColumn[size_t(j) * n + i] = m.Get(j, i) ? 1 : 0;
+    auto at = [&](int line, int k, bool rows) {
+        return (rows ? byRow : byColumn)[size_t(line) * n + k] != 0;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         const bool rows = pass == 0;
         for (int line = 0; line < n; ++line) {
@@ -383,12 +391,13 @@ int ComputeMaskPenalty(const BarcodeBitmap& m) {
         }
     }
     int dark = 0;
+    auto get = [&](int x, int y) { return byRow[size_t(y) * n + x]; };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            dark += m.Get(j, i);
+            dark += get(j, i);
             if (i + 1 < n && j + 1 < n) {
-                const bool c = m.Get(j, i);
-                if (m.Get(j + 1, i) == c && m.Get(j, i + 1) == c && m.Get(j + 1, i + 1) == c)
+                const unsigned char c = get(j, i);
+                if (get(j + 1, i) == c && get(j, i + 1) == c && get(j + 1, i + 1) == c)
                     penalty += 3;
             }
         }

@@ -190,7 +190,7 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
     std::vector<std::array<double, 6>> matrices(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         PDFXObject* form = forms.xobject(i);
-        BarcodeData* b = BarcodeData::CreateFromXObject(form->object());
+        BarcodeData* b = BarcodeData::CreateFromXObject(form->object(), &tool);
         if (b && (!b->HasPlaceholders() || b->GetRecordId() != k)) {
             Object::Release(b);
             b = nullptr;
