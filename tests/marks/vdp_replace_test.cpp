@@ -41,12 +41,12 @@ namespace {
 
 // Draws the barcode on a page of its own and places that page as form "BC<n>" on page 0.
 void placeBarcode(PDFTool& tool, int type, const char* content, int slot, double x, double y,
-                  double module) {
+                  double module, bool showText = false) {
     ObjRef<BarcodeData> d = ObjRef<BarcodeData>::adopt(BarcodeData::Create(type));
     ASSERT_TRUE(d->SetContent(content)) << content;
     d->SetModuleWidth(module);
     d->SetRecordId(slot);
-    d->SetShowText(false);
+    d->SetShowText(showText);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
     ASSERT_TRUE(g && g->generate(tool, nullptr, false));
     const int32_t temp = tool.numPages() - 1;
@@ -261,6 +261,38 @@ TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
         ASSERT_TRUE(tree);
         EXPECT_EQ(tree->countRecords(), 3);
         EXPECT_EQ(dpartRecords(pdf), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}}));
+    }
+}
+
+// Free text marks and a barcode's human-readable text take each record's values: pdftotext
+// reads them on the record's sheet (every form of the run names the template's fonts).
+TEST(VDPReplace, TextsOfEveryRecordReadOnItsSheet) {
+    if (!fptest::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    Template t(false);
+    for (int slot = 0; slot < 2; ++slot) {
+        placeBarcode(*t.tool, 70, "Dear $[Name]", slot, 60 + 280 * slot, 300, 1.0, true);
+        placeBarcode(*t.tool, 6, "No $[Counter]", slot, 60 + 280 * slot, 200, 1.0, true);
+    }
+    ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceRecords(*t.tool, 0, 4, nullptr, nullptr, 2));
+    EXPECT_FALSE(t.info.hasErrors());
+    ASSERT_EQ(t.tool->numPages(), 3);
+    const fs::path pdf = t.dir / "texts.pdf";
+    t.doc->save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const std::string n = std::to_string(sheet + 1);
+        const std::string text =
+            fptest::runProgram({"pdftotext", "-f", n, "-l", n, pdf.string(), "-"}).out;
+        for (int r : {2 * sheet, 2 * sheet + 1}) {
+            if (r > 4)
+                continue;
+            EXPECT_NE(text.find("Dear " + t.name(r)), std::string::npos) << r << "\n" << text;
+            EXPECT_NE(text.find("No " + Template::counter(r)), std::string::npos) << r << "\n"
+                                                                                 << text;
+        }
     }
 }
 
