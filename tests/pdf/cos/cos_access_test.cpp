@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_token_list.h"
@@ -299,12 +300,14 @@ TEST(CosAccess, ReadTokenOfAFailingSourceEnds) {
     std::string content;
     for (int i = 0; i < 2000; ++i)
         content += std::to_string(i) + " 0 0 1 k 0 0 10 10 re f\n";
-    CosObj attrs = dict(d.cos());
-    CosDictPutKeyString(attrs, "Filter", name(d.cos(), "FlateDecode"));
-    ASStm mem = ASMemStmRdOpen(content.data(), content.size());
-    CosObj encoded = CosNewStream(d.cos(), true, mem, 0, true, attrs, CosNewNull(), -1);
-    ASStmClose(mem);
-    std::string raw = streamData(encoded, cosOpenRaw);
+    // Packed by zlib at level 6 here: where the damage falls in the decoded text depends on the
+    // packing, and what is tested is the reader, not the host's encoder.
+    uLongf packed = compressBound(content.size());
+    std::string raw(packed, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(raw.data()), &packed,
+                        reinterpret_cast<const Bytef*>(content.data()), content.size(), 6),
+              Z_OK);
+    raw.resize(packed);
     for (size_t i = raw.size() / 10; i < raw.size() / 10 + 16; ++i)
         raw[i] = 0;
     CosObj damagedAttrs = dict(d.cos());
