@@ -318,7 +318,8 @@ TEST_F(LayoutsTest, ImportExportControlsAndTheirGrid) {
                    {"wxButton", 1919, "..."},
                    {"wxButton", 1920, "Import?"},
                    {"wxButton", 1921, "Export?"},
-                   {"wxButton", wxID_CANCEL, "Abbrechen?"}});
+                   {"wxButton", wxID_CANCEL, "Abbrechen?"},
+                   {"wxStaticText", -1, ""}});
     EXPECT_EQ(d->GetDefaultItem(), nullptr);
     EXPECT_TRUE(d->m_pathBackup->HasFlag(wxTE_RIGHT));
     EXPECT_FALSE(d->m_checkPdfReport->GetValue());

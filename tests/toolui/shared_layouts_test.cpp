@@ -121,7 +121,8 @@ std::vector<ControlRow> imExportRows(wxWindow* w) {
             ROW(d, m_buttonBrowse, "wxButton", 1919, "button", "...", 0),
             ROW(d, m_buttonImport, "wxButton", 1920, "button", "Import?", 0),
             ROW(d, m_buttonExport, "wxButton", 1921, "button", "Export?", 0),
-            ROW(d, m_buttonCancel, "wxButton", wxID_CANCEL, "button", "Abbrechen?", 0)};
+            ROW(d, m_buttonCancel, "wxButton", wxID_CANCEL, "button", "Abbrechen?", 0),
+            ROW(d, m_labelResult, "wxStaticText", -1, "staticText", "", 0)};
 }
 
 std::vector<ControlRow> imaCompressionRows(wxWindow* w) {
@@ -262,7 +263,8 @@ vbox
         m_buttonExport (0, wxALL, 5)
         spacer 5x0 (0, wxEXPAND, 5)
         m_buttonCancel (0, wxALL, 5)
-      spacer 0x5 (5:0, wxEXPAND, 5)
+      m_labelResult (5:0, wxALL|wxEXPAND, 5)
+      spacer 0x5 (6:0, wxEXPAND, 5)
 )";
 
 const char* const kImaCompressionTree = R"(
