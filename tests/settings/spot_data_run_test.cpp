@@ -98,6 +98,22 @@ print(' '.join(out))
                                    {file.string()});
 }
 
+// `fphost batch KRVS_BATCH_Spot_21` over one file, with the user's folder and the set a
+// parameters file beside the output folder names (none: the command's default set).
+fptest::RunResult spotBatch(const fs::path& user, const std::string& set, const fs::path& out,
+                            const fs::path& file) {
+    std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                     "KRVS_BATCH_Spot_21"};
+    if (!set.empty()) {
+        const fs::path params = out.parent_path() / "params.txt";
+        std::ofstream(params) << "SpotSet = " << set << "\n";
+        argv.insert(argv.end(), {"--params", params.string()});
+    }
+    argv.insert(argv.end(), {"-o", out.string(), file.string()});
+    return fptest::runProgram(argv);
+}
+
 } // namespace
 
 TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTable) {
@@ -131,12 +147,7 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
         model.RunFiles({copy.string()}, false);
         model.DetachDocument();
     }
-    const fs::path params = dir.path() / "params.txt";
-    std::ofstream(params) << "SpotSet = press.json\n";
-    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
-                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
-                                       (dir.path() / "out").string(), file.string()});
+    const auto r = spotBatch(settings.user(), "press.json", dir.path() / "out", file);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path batched = dir.path() / "out" / "inks.pdf";
     const std::string ours = spottest::qpdfJson(copy);
@@ -200,12 +211,7 @@ TEST(SpotDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
         model.DetachDocument();
     }
     EXPECT_EQ(fptest::readFile(damaged), before);
-    const fs::path params = dir.path() / "params.txt";
-    std::ofstream(params) << "SpotSet = press.json\n";
-    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
-                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
-                                       (dir.path() / "out").string(), damaged.string()});
+    const auto r = spotBatch(settings.user(), "press.json", dir.path() / "out", damaged);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("page 1: foo (unknown operator)"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir.path() / "out" / "damaged.pdf"));
@@ -264,13 +270,8 @@ TEST(SpotDataRun, ASecondRunOverItsOwnOutputGivesItBackUnchanged) {
     fptest::TempDir dir;
     const auto made = fptest::runProgram({fptest::python3(), "-c", kSpotProducers, dir.path()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    const fs::path params = dir.path() / "params.txt";
-    std::ofstream(params) << "SpotSet = press.json\n";
     auto spot = [&](const fs::path& in, const fs::path& out) {
-        return fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
-                                   (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                   "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
-                                   out.string(), in.string()});
+        return spotBatch(settings.user(), "press.json", out, in);
     };
     for (const char* producer : {"reportlab", "gs", "cairo"}) {
         SCOPED_TRACE(producer);
@@ -299,14 +300,9 @@ TEST(SpotDataRun, AMissingOrHostileSetFailsWith1019) {
     spotRunWriteSet(settings.user() / "outside.json");
     for (const char* name : {"missing.json", "../outside.json"}) {
         SCOPED_TRACE(name);
-        const fs::path params = dir.path() / "params.txt";
-        std::ofstream(params) << "SpotSet = " << name << "\n";
         const fs::path out = dir.path() / "out";
         fs::remove_all(out);
-        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
-                                           (fptest::binaryDir() / "bin" / "fphost").string(),
-                                           "batch", "KRVS_BATCH_Spot_21", "--params",
-                                           params.string(), "-o", out.string(), file.string()});
+        const auto r = spotBatch(settings.user(), name, out, file);
         // Refused before the run, as a colour-matching set is: the caller's to mend.
         EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
@@ -344,14 +340,9 @@ TEST(SpotDataRun, ASetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fptest::writeFile(set, c.text);
-        const fs::path params = dir.path() / "params.txt";
-        std::ofstream(params) << "SpotSet = press\n";
         const fs::path out = dir.path() / "out";
         fs::remove_all(out);
-        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                           (fptest::binaryDir() / "bin" / "fphost").string(),
-                                           "batch", "KRVS_BATCH_Spot_21", "--params",
-                                           params.string(), "-o", out.string(), file.string()});
+        const auto r = spotBatch(user, "press", out, file);
         const bool cut = std::string(c.what) == "cut short";
         if (!c.key && !cut) {
             EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -398,14 +389,9 @@ TEST(SpotDataRun, AJSONSetWithValuesItsFieldsCannotHoldIsRefusedBeforeTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fptest::writeFile(set, c.text);
-        const fs::path params = dir.path() / "params.txt";
-        std::ofstream(params) << "SpotSet = press.json\n";
         const fs::path out = dir.path() / "out";
         fs::remove_all(out);
-        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                           (fptest::binaryDir() / "bin" / "fphost").string(),
-                                           "batch", "KRVS_BATCH_Spot_21", "--params",
-                                           params.string(), "-o", out.string(), file.string()});
+        const auto r = spotBatch(user, "press.json", out, file);
         if (!c.member) {
             EXPECT_EQ(r.exitCode, 0) << r.out;
             continue;
@@ -436,10 +422,7 @@ TEST(SpotDataRun, AFreshUserFolderRunsTheInstalledDefaultSet) {
             spotRunWriteSet(user / SpotData::kSetFolder / "Default");
         const fs::path out = dir.path() / "out";
         fs::remove_all(out);
-        const auto r =
-            fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                "KRVS_BATCH_Spot_21", "-o", out.string(), file.string()});
+        const auto r = spotBatch(user, "", out, file);
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path result = out / "inks.pdf";
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", result.string()}).exitCode, 0);
