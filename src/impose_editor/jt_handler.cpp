@@ -41,6 +41,11 @@ void refuseReadOnly(const OSPath& path, const char* function) {
     throw IVException(IVException::ALREADY_INFORMED, narrow, function, __LINE__);
 }
 
+// The job is its ticket's own Layout (a fixed layout), which no parameters describe.
+bool ownsFixedLayout(const ImpoDataRec& impo) {
+    return impo.impoMethod == 2 && impo.Template.Template.name == L"EmbeddedLayout";
+}
+
 } // namespace
 
 JTHandler::JTHandler() {
@@ -131,8 +136,7 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // without the Layout, reopened on the editor's default scheme and press. The job's ticket
     // is written again under the new name as it stands.
     const OSPath& own = impo.Template.Template.path;
-    if (!res && impo.impoMethod == 2 && impo.Template.Template.name == L"EmbeddedLayout" &&
-        own.isFile() && !(own == path)) {
+    if (!res && ownsFixedLayout(impo) && own.isFile() && !(own == path)) {
         writeTickets(
             path, impo, kName, "RIRI error", "Unable to write the job ticket ",
             [&](RIRI::ImpoDataWriter&, const OSPath& scratch) {
@@ -148,11 +152,16 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
             });
         return;
     }
+    // With a result, the fixed layout's sheets are the ticket's Layout. Parameters beside it
+    // would be the editor's defaults (its default press window of 1488 x 1301 pt, its default
+    // scheme), which a reader takes over an engine's Layout: the reopened result came back on
+    // those sheets instead of the layout's own.
+    const bool parameters = !(res && ownsFixedLayout(impo));
     writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
-                     writer.put(scratch, &impo, &job, result, !fileRoute, true, true, false, res,
-                                true, true, false, false, true, true);
+                     writer.put(scratch, &impo, &job, result, !fileRoute, true, parameters, false,
+                                res, true, true, false, false, true, true);
                  });
 }
 

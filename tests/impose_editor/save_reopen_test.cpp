@@ -1,12 +1,14 @@
 // A job saved as the editor saves it, and the result ticket of its sheets, opened again and
 // submitted give the sheets the job gave before: the same sheet sizes (pdfinfo -box) and every
 // page at its place (pdftotext -bbox), for the kinds of job the tests make from tickets written
-// by hand (a folding scheme saddle-stitched, perfect-bound and sequential, one-up jobs from
-// the public JDF structure alone, a fixed layout), and a folded job's ticket keeps its page
-// distribution. A fixed layout saved without a result once lost its Layout, and a sequential
-// job was saved as perfect-bound. The saved ticket once named the editor's default press
-// window, so the job came back on 1488 x 1301 pt sheets instead of its medium, and the result
-// ticket, read place by place, turned its sheets into sixteen times as many.
+// by hand (a folding scheme saddle-stitched, perfect-bound, sequential and four-up, one-up jobs
+// from the public JDF structure alone, cut and stack among them, a fixed layout), and a folded
+// job's ticket keeps its page distribution. A fixed layout saved without a result once lost its
+// Layout, and a sequential job was saved as perfect-bound. The saved ticket once named the editor's
+// default press window, so the job came back on 1488 x 1301 pt sheets instead of its medium, and
+// the result ticket, read place by place, turned its sheets into sixteen times as many. A fixed
+// layout's result ticket carried the editor's default parameters (its 1488 x 1301 pt press window,
+// its default scheme) beside the Layout, and was reopened on those instead of its own sheets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,9 +104,6 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
         std::vector<std::string> args; // the script, then its arguments after the ticket
         // The page distribution the saved ticket names, as lxml reads it; null: not looked at.
         const char* scheme = nullptr;
-        // The result ticket is opened again too (a fixed layout's result ticket still comes
-        // back on the editor's default press window, not on its sheets).
-        bool result = true;
     } kinds[] = {
         {"saddle",
          {"fold_ticket.py", pdf.string(), "Saddle", std::to_string(kA4W), std::to_string(kA4H),
@@ -118,6 +117,10 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
          {"fold_ticket.py", pdf.string(), "Sequential", std::to_string(kA4W), std::to_string(kA4H),
           "1417.3228", "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"},
          "Sequential"},
+        {"four-up perfect",
+         {"fold_ticket.py", pdf.string(), "Perfect", "350", "480", "1417.3228", "992.126",
+          "F8-7 2x2", "2", "2", "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]"},
+         "Perfect"},
         {"one-up",
          {"jdf_ticket.py",
           "{\"params\":{\"PageDistributionScheme\":\"Perfect\",\"Sides\":\"TwoSidedFlipY\","
@@ -133,6 +136,12 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
           "{\"params\":{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
           "\"NumberUp\":\"2 1\"},\"media\":\"1300 950\",\"content\":\"" +
               pdf.string() + "\",\"pages\":8}"}},
+        {"one-up cut and stack",
+         {"jdf_ticket.py",
+          "{\"params\":{\"PageDistributionScheme\":\"Sequential\",\"Sides\":\"OneSided\","
+          "\"NumberUp\":\"2 1\",\"PresentationDirection\":\"zXY\",\"StackDepth\":\"1\"},"
+          "\"media\":\"1300 950\",\"content\":\"" +
+              pdf.string() + "\",\"pages\":8}"}},
         {"fixed layout",
          {"template_ticket.py", pdf.string(), "8", marks.string(), "1250", "900",
           "[{\"Front\":[{\"ord\":0,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
@@ -143,9 +152,7 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
           "{\"Front\":[{\"ord\":2,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
           "{\"ord\":5,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}],"
           "\"Back\":[{\"ord\":3,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
-          "{\"ord\":4,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]}]"},
-         nullptr,
-         false},
+          "{\"ord\":4,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]}]"}},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -197,7 +204,7 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
                  ticket.string(), result.string()});
             EXPECT_EQ(marks.out, "False []\n");
         }
-        if (k.result) {
+        {
             SCOPED_TRACE("the result ticket");
             expectSame(first, submit(result, folder / "result"));
         }
