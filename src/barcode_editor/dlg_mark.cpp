@@ -114,7 +114,7 @@ DlgMark::DlgMark(wxWindow* parent, GEVNotify* notify)
                               wxLIST_AUTOSIZE);
     m_listMarks->InsertColumn(1, util_.GetText("IDS_DLG_TYPE"), wxLIST_FORMAT_LEFT,
                               wxLIST_AUTOSIZE);
-    DialogWxBasic::KeepHeadingsWhole(m_listMarks);
+    DialogWxBasic::KeepTextsWhole(m_listMarks);
     bindList(true);
 
     m_counterDigits->SetRange(0, 20);
@@ -504,9 +504,9 @@ void DlgMark::RestoreColumnSizes() {
     const int first = std::min(stored.Get(), (w / 3) * 2);
     m_listMarks->SetColumnWidth(0, first);
     // A heading wider than its column's share widens it; the other column gives the room up.
-    DialogWxBasic::KeepHeadingsWhole(m_listMarks);
+    DialogWxBasic::KeepTextsWhole(m_listMarks);
     m_listMarks->SetColumnWidth(1, w - m_listMarks->GetColumnWidth(0));
-    DialogWxBasic::KeepHeadingsWhole(m_listMarks);
+    DialogWxBasic::KeepTextsWhole(m_listMarks);
 }
 
 void DlgMark::ResizeColumns(int d, int h) {
@@ -519,7 +519,7 @@ void DlgMark::ResizeColumns(int d, int h) {
             m_listMarks->SetColumnWidth(0, first);
             if (c + d - first > 20)
                 m_listMarks->SetColumnWidth(1, c + d - first);
-            DialogWxBasic::KeepHeadingsWhole(m_listMarks);
+            DialogWxBasic::KeepTextsWhole(m_listMarks);
         }
     }
     GrowMessageColumn(d);

@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -246,37 +247,89 @@ int DialogWxBasic::GetListClientWidth(wxListCtrl* list, int height) {
     return width;
 }
 
-void DialogWxBasic::KeepHeadingsWhole(wxGrid* grid) {
-    if (!grid || grid->GetColLabelSize() <= 0)
-        return;
-    // The label draws its text inside a frame of two pixels either side; one more keeps it
-    // off the frame.
+int DialogWxBasic::GetWholeTextWidth(wxGrid* grid, int col, bool withHeading) {
+    if (!grid || col < 0 || col >= grid->GetNumberCols())
+        return 0;
+    // The label draws its text inside a frame of two pixels either side, a cell's renderer
+    // inside a margin; one more pixel either side keeps the text off them.
     constexpr int kLabelMargins = 2 * 3;
+    constexpr int kCellMargins = 2 * 4;
     wxClientDC dc(grid);
-    dc.SetFont(grid->GetLabelFont());
-    for (int col = 0; col < grid->GetNumberCols(); ++col) {
-        const wxString heading = grid->GetColLabelValue(col);
-        if (heading.empty() || grid->GetColSize(col) <= 0)
+    int need = 0;
+    wxCoord w = 0, h = 0;
+    if (withHeading && grid->GetColLabelSize() > 0 && !grid->GetColLabelValue(col).empty()) {
+        dc.SetFont(grid->GetLabelFont());
+        dc.GetMultiLineTextExtent(grid->GetColLabelValue(col), &w, &h);
+        need = w + kLabelMargins;
+    }
+    for (int row = 0; row < grid->GetNumberRows(); ++row) {
+        const wxString text = grid->GetCellValue(row, col);
+        if (text.empty() || grid->GetRowSize(row) <= 0)
             continue;
-        wxCoord w = 0, h = 0;
-        dc.GetMultiLineTextExtent(heading, &w, &h);
-        if (grid->GetColSize(col) < w + kLabelMargins)
-            grid->SetColSize(col, w + kLabelMargins);
+        dc.SetFont(grid->GetCellFont(row, col));
+        dc.GetMultiLineTextExtent(text, &w, &h);
+        need = std::max(need, w + kCellMargins);
+    }
+    return need;
+}
+
+int DialogWxBasic::GetWholeTextWidth(wxListCtrl* list, int col) {
+    if (!list || !list->InReportView() || col < 0 || col >= list->GetColumnCount())
+        return 0;
+    // The header draws its text five pixels in from either edge, a row each cell's text eight
+    // pixels narrower than its column (after the item's image and five more); one more pixel
+    // either side of the heading keeps it off the edges.
+    constexpr int kHeaderMargins = 2 * 6;
+    constexpr int kCellMargins = 8;
+    constexpr int kImageMargin = 5;
+    wxClientDC dc(list);
+    int need = 0;
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    if (list->GetColumn(col, column) && !column.GetText().empty()) {
+        dc.SetFont(list->GetFont());
+        need = dc.GetTextExtent(column.GetText()).x + kHeaderMargins;
+    }
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        wxListItem item;
+        item.SetId(row);
+        item.SetColumn(col);
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
+        if (!list->GetItem(item) || item.GetText().empty())
+            continue;
+        const wxFont font = list->GetItemFont(row);
+        dc.SetFont(font.IsOk() ? font : list->GetFont());
+        int width = dc.GetTextExtent(item.GetText()).x + kCellMargins;
+        wxImageList* images = list->GetImageList(wxIMAGE_LIST_SMALL);
+        if (item.GetImage() >= 0 && images) {
+            int iw = 0, ih = 0;
+            images->GetSize(item.GetImage(), iw, ih);
+            width += iw + kImageMargin;
+        }
+        need = std::max(need, width);
+    }
+    return need;
+}
+
+void DialogWxBasic::KeepTextsWhole(wxGrid* grid) {
+    if (!grid)
+        return;
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+        if (grid->GetColSize(col) <= 0)
+            continue;
+        const int need = GetWholeTextWidth(grid, col);
+        if (grid->GetColSize(col) < need)
+            grid->SetColSize(col, need);
     }
 }
 
-void DialogWxBasic::KeepHeadingsWhole(wxListCtrl* list) {
+void DialogWxBasic::KeepTextsWhole(wxListCtrl* list) {
     if (!list || !list->InReportView())
         return;
-    // The header draws its text five pixels in from either edge; one more keeps it off them.
-    constexpr int kHeaderMargins = 2 * 6;
     for (int col = 0; col < list->GetColumnCount(); ++col) {
-        wxListItem column;
-        column.SetMask(wxLIST_MASK_TEXT);
-        if (!list->GetColumn(col, column) || column.GetText().empty() ||
-            list->GetColumnWidth(col) <= 0)
+        if (list->GetColumnWidth(col) <= 0)
             continue;
-        const int need = list->GetTextExtent(column.GetText()).x + kHeaderMargins;
+        const int need = GetWholeTextWidth(list, col);
         if (list->GetColumnWidth(col) < need)
             list->SetColumnWidth(col, need);
     }

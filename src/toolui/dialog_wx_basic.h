@@ -83,11 +83,15 @@ public:
     // than fits. GTK's overlay bars show only while the pointer moves over the window, so rows
     // past its edge gave no sign of being there.
     static void UseLastingScrollBars(wxWindow* window);
-    // Widen each shown column narrower than its heading to the heading's text and the header's
-    // margins, so no heading is cut (stored or default widths below that grow to it; hidden
-    // columns, of width 0, stay hidden).
-    static void KeepHeadingsWhole(wxGrid* grid);
-    static void KeepHeadingsWhole(wxListCtrl* list);
+    // The width a column needs to show its heading (unless left out) and the text of each of
+    // its cells whole, with the margins the header and the rows draw them in.
+    static int GetWholeTextWidth(wxGrid* grid, int col, bool withHeading = true);
+    static int GetWholeTextWidth(wxListCtrl* list, int col);
+    // Widen each shown column narrower than that, so no heading and no cell is cut (stored or
+    // default widths below it grow to it; hidden columns, of width 0, stay hidden). Called
+    // again when the rows change.
+    static void KeepTextsWhole(wxGrid* grid);
+    static void KeepTextsWhole(wxListCtrl* list);
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole

@@ -12,6 +12,7 @@
 #include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -359,6 +360,41 @@ std::string hiddenContent(wxWindow* c, bool headings, bool cellTexts) {
             if (grid->GetColSize(i) < need)
                 s << "column " << i << " \"" << heading.utf8_string() << "\" is "
                   << grid->GetColSize(i) << " pixels wide, its heading needs " << need << "; ";
+        }
+    }
+    if (auto* list = dynamic_cast<wxListCtrl*>(c); list && cellTexts && list->InReportView()) {
+        // A report row draws each cell's text eight pixels narrower than its column (after the
+        // item's image and five more) and ends what does not fit with "...".
+        constexpr int kCellMargin = 8;
+        for (int col = 0; col < list->GetColumnCount(); ++col) {
+            if (list->GetColumnWidth(col) <= 0)
+                continue;
+            for (long row = 0; row < list->GetItemCount(); ++row) {
+                wxListItem item;
+                item.SetId(row);
+                item.SetColumn(col);
+                item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_IMAGE);
+                if (!list->GetItem(item) || item.GetText().empty())
+                    continue;
+                wxFont font = list->GetItemFont(row);
+                if (!font.IsOk())
+                    font = list->GetFont();
+                wxClientDC dc(list);
+                dc.SetFont(font);
+                int need = dc.GetTextExtent(item.GetText()).x + kCellMargin;
+                if (item.GetImage() >= 0)
+                    if (wxImageList* images = list->GetImageList(wxIMAGE_LIST_SMALL)) {
+                        int w = 0, h = 0;
+                        images->GetSize(item.GetImage(), w, h);
+                        need += w + 5;
+                    }
+                if (list->GetColumnWidth(col) < need) {
+                    s << "cell " << row << "," << col << " \"" << item.GetText().utf8_string()
+                      << "\" needs " << need << " pixels, its column is "
+                      << list->GetColumnWidth(col) << "; ";
+                    break;
+                }
+            }
         }
     }
     if (auto* grid = dynamic_cast<wxGrid*>(c); grid && cellTexts) {

@@ -11,7 +11,7 @@
 //   text drawn past its allocation counts), drawing something, and not smaller than what it shows
 //   (labels, buttons and choices their best size, the text of labels, check boxes and radio
 //   buttons as their own font draws it, text entries their text, bitmaps their bitmap, list and
-//   grid columns their headings). Each stage's image is written to
+//   grid columns their headings and the texts of their cells). Each stage's image is written to
 //   <build>/window_images/<name>_<stage>.png.
 //
 // Every wait is for a condition (mapped, the size taken, no event pending), never for a time;
@@ -60,8 +60,8 @@ struct WindowCheck {
     bool rejectPlaceholders = true;
     // List and grid columns at least as wide as their headings.
     bool headings = true;
-    // Grid columns as wide as the texts of their cells (on for the panels mended so far).
-    bool cellTexts = false;
+    // List and grid columns as wide as the texts of their cells.
+    bool cellTexts = true;
     // Controls that may legitimately draw nothing (window names).
     std::vector<std::string> mayDrawNothing;
 };

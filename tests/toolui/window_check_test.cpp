@@ -1,13 +1,15 @@
 // The window check itself, on small windows built to show each fault it must find (and the same
 // window without the fault, which must pass): placeholder pictures on buttons and standing alone,
 // labels whose text is cut off or drawn over their neighbours, buttons too narrow for their German
-// texts.
+// texts, list and grid cells narrower than their texts.
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -193,6 +195,52 @@ TEST(WindowCheckTest, ALabelsTextCutOffOrDrawnOverItsNeighbourIsFound) {
              s->Add(choice, 0, wxALL, 0);
          },
          nullptr},
+    });
+}
+
+// An ink list as the spot colour page showed it: the headings whole, the cells cut.
+wxListCtrl* inkList(wxPanel* p, wxSizer* s, bool whole) {
+    auto* list = new wxListCtrl(p, wxID_ANY, wxDefaultPosition, wxSize(300, 120), wxLC_REPORT);
+    list->InsertColumn(0, "Name");
+    list->InsertColumn(1, "Defined");
+    list->InsertColumn(2, "Overprint");
+    list->InsertItem(0, "Gold");
+    list->SetItem(0, 1, "Document");
+    list->SetItem(0, 2, "Unchanged");
+    for (int c = 0; c < 3; ++c)
+        list->SetColumnWidth(c, 60);
+    if (whole)
+        DialogWxBasic::KeepTextsWhole(list);
+    s->Add(list, 0, wxALL, 4);
+    return list;
+}
+
+wxGrid* inkGrid(wxPanel* p, wxSizer* s, bool whole) {
+    auto* grid = new wxGrid(p, wxID_ANY, wxDefaultPosition, wxSize(300, 120));
+    grid->CreateGrid(1, 3);
+    grid->SetRowLabelSize(0);
+    const char* const headings[] = {"Name", "Defined", "Overprint"};
+    const char* const cells[] = {"Gold", "Document", "Unchanged"};
+    for (int c = 0; c < 3; ++c) {
+        grid->SetColLabelValue(c, headings[c]);
+        grid->SetCellValue(0, c, cells[c]);
+        grid->SetColSize(c, 60);
+    }
+    if (whole)
+        DialogWxBasic::KeepTextsWhole(grid);
+    s->Add(grid, 0, wxALL, 4);
+    return grid;
+}
+
+TEST(WindowCheckTest, ListAndGridCellsNarrowerThanTheirTextsAreFound) {
+    WINDOWTEST_NEED_HOST();
+    checkCases({
+        {"list_cells_cut", [](wxPanel* p, wxSizer* s) { inkList(p, s, false); },
+         "cell 0,2 \"Unchanged\" needs"},
+        {"grid_cells_cut", [](wxPanel* p, wxSizer* s) { inkGrid(p, s, false); },
+         "cell 0,1 \"Document\" needs"},
+        {"list_cells_whole", [](wxPanel* p, wxSizer* s) { inkList(p, s, true); }, nullptr},
+        {"grid_cells_whole", [](wxPanel* p, wxSizer* s) { inkGrid(p, s, true); }, nullptr},
     });
 }
 

@@ -541,21 +541,13 @@ void DAPnlList::FillGrid(int row) {
 }
 
 bool DAPnlList::WidenColumnsToTexts() {
-    // The cell's renderer keeps a margin either side and cuts what is wider at the column's
-    // edge: "148 x 210 mm" in a column of 80 pixels lost its last letter. Columns only grow
-    // here; the last one fills what is left.
-    wxClientDC dc(m_grid);
+    // The cell's renderer cuts what is wider than its column at the edge: "148 x 210 mm" in a
+    // column of 80 pixels lost its last letter. Columns only grow here, and only to their
+    // cells (a width the user stored below a heading is kept); the last one fills what is left.
     bool widened = false;
     for (int g = 0; g + 1 < m_grid->GetNumberCols(); ++g) {
         const int c = std::min(LogicalColumn(g), kColumns - 1);
-        int need = 0;
-        for (int r = 0; r < m_grid->GetNumberRows(); ++r) {
-            const wxString text = m_grid->GetCellValue(r, g);
-            if (text.empty())
-                continue;
-            dc.SetFont(m_grid->GetCellFont(r, g));
-            need = std::max(need, dc.GetTextExtent(text).x + 8);
-        }
+        const int need = GetWholeTextWidth(m_grid, g, false);
         if (need > widths_[c]) {
             widths_[c] = need;
             widened = true;

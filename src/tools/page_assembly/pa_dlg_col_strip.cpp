@@ -206,7 +206,7 @@ void PADlgColStrip::LoadPrefs() {
     if (!column.Init(L"CSTDol_1", prefs))
         column.Set(150);
     m_gridColours->SetColSize(1, std::max(50, int(column.Get())));
-    DialogWxBasic::KeepHeadingsWhole(m_gridColours);
+    DialogWxBasic::KeepTextsWhole(m_gridColours);
     // The defaults are used as they stand (the stored text keeps six digits).
     double patch = 14.173228, letters = 4;
     if (size.Init(L"CSTSize", prefs))
@@ -394,11 +394,11 @@ void PADlgColStrip::OnSize(wxSizeEvent& event) {
 
 void PADlgColStrip::AdjustColumns() {
     wxGrid* g = m_gridColours;
-    DialogWxBasic::KeepHeadingsWhole(g);
+    DialogWxBasic::KeepTextsWhole(g);
     // Two pixels short of the width, so that no horizontal scroll bar takes a row's room.
     const int fill = g->GetClientSize().x - g->GetColSize(0) - g->GetColSize(1) - 2;
     g->SetColSize(2, std::max(50, fill));
-    DialogWxBasic::KeepHeadingsWhole(g);
+    DialogWxBasic::KeepTextsWhole(g);
 }
 
 void PADlgColStrip::FitHeight() {

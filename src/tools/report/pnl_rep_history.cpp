@@ -46,6 +46,8 @@ PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
     for (int id : kHistoryImages)
         images_->Add(LoadToolBitmap(id));
     m_listHistory->SetImageList(images_.get(), wxIMAGE_LIST_SMALL);
+    // A long document name scrolls the counts aside: the bar shows that they are there.
+    UseLastingScrollBars(m_listHistory);
     m_listHistory->InsertColumn(0, historyText("IDS_STAT_DOC"), wxLIST_FORMAT_LEFT);
     // The count columns show the level's image as their header.
     const int headerImages[4] = {2, 1, 0, 3};
@@ -107,6 +109,7 @@ void PnlRepHistory::FillHistoryList() {
             m_listHistory->SetItem(row, c + 1, wxString::Format("%d", counts[c]));
         ++row;
     }
+    KeepTextsWhole(m_listHistory);
 }
 
 ReportDetails* PnlRepHistory::EntryOf(long row) const {
@@ -135,6 +138,8 @@ void PnlRepHistory::UpdatePage(int hint, bool) {
     const int width = GetListClientWidth(m_listHistory, 0) + hint - counts;
     if (width > 0)
         m_listHistory->SetColumnWidth(0, width);
+    // A document name longer than the list is wide scrolls, rather than ending in "...".
+    KeepTextsWhole(m_listHistory);
 }
 
 void PnlRepHistory::OnSize(wxSizeEvent& event) {

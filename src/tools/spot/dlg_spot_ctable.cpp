@@ -107,6 +107,8 @@ DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode, i
     SetSize(wxSize(std::max(size.x, least.x), std::max(size.y, least.y)));
     lastWidth_ = std::max(GetMinSize().x, GetSize().x);
     Layout();
+    // Columns grown to longer texts scroll: the bar shows that there is more.
+    UseLastingScrollBars(m_listColors);
     RefreshAll();
     SetColumnWidths();
     if (mode_ == kColorTablePick)
@@ -418,6 +420,7 @@ void DlgSpotCTable::SetIntentCell(int row) {
 void DlgSpotCTable::FillList(int row, bool clear) {
     if (row >= 0) {
         SetRowCells(row);
+        KeepTextsWhole(m_listColors);
         m_listColors->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         return;
@@ -431,6 +434,7 @@ void DlgSpotCTable::FillList(int row, bool clear) {
         m_listColors->DeleteItem(m_listColors->GetItemCount() - 1);
     for (int i = 0; i < table_->getCount(); ++i)
         SetRowCells(i);
+    KeepTextsWhole(m_listColors);
     if (top >= 0 && top < table_->getCount())
         m_listColors->EnsureVisible(top);
 }
@@ -477,19 +481,13 @@ void DlgSpotCTable::SetColumnWidths() {
     const int width = m_listColors->GetClientSize().x;
     const bool scrolls = table_ && table_->getCount() > m_listColors->GetCountPerPage();
     const int first = width - (scrolls ? 22 : 5) - (editable_ ? 120 : 0) - 240;
-    // No column narrower than its heading (the header's margins of 5 pixels included).
-    auto fitted = [this](int column, int width) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT);
-        if (m_listColors->GetColumn(column, item))
-            width = std::max(width, m_listColors->GetTextExtent(item.GetText()).x + 2 * 5);
-        m_listColors->SetColumnWidth(column, width);
-    };
-    fitted(0, std::max(first, 60));
+    m_listColors->SetColumnWidth(0, std::max(first, 60));
     for (int i = 1; i <= 3; ++i)
-        fitted(i, 80);
+        m_listColors->SetColumnWidth(i, 80);
     if (editable_ && m_listColors->GetColumnCount() > 4)
-        fitted(4, 120);
+        m_listColors->SetColumnWidth(4, 120);
+    // No column narrower than its heading or its cells ("Unchanged" in a longer language).
+    KeepTextsWhole(m_listColors);
 }
 
 void DlgSpotCTable::OnSize(wxSizeEvent& event) {

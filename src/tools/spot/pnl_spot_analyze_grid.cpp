@@ -95,7 +95,7 @@ void PnlSpotAnalyze::SetColumnLabel(int column, int kind) {
         m_gridAnalysis->SetColLabelValue(column, wxString());
         break;
     }
-    DialogWxBasic::KeepHeadingsWhole(m_gridAnalysis);
+    DialogWxBasic::KeepTextsWhole(m_gridAnalysis);
 }
 
 void PnlSpotAnalyze::RefreshGrid() {
@@ -119,6 +119,7 @@ void PnlSpotAnalyze::RefreshGrid() {
         ShowRecipe(r);
         ShowDeltaE(r);
     }
+    DialogWxBasic::KeepTextsWhole(m_gridAnalysis);
     // Rows that left the table leave the selection too.
     wxArrayInt kept;
     for (int r : selected_)
@@ -231,7 +232,7 @@ void PnlSpotAnalyze::ApplyColumnWidths() {
         if (column < m_gridAnalysis->GetNumberCols())
             m_gridAnalysis->SetColSize(column, model_->analysisColumns[j]);
     }
-    DialogWxBasic::KeepHeadingsWhole(m_gridAnalysis);
+    DialogWxBasic::KeepTextsWhole(m_gridAnalysis);
 }
 
 void PnlSpotAnalyze::ShowLabColumn(bool show) {

@@ -384,7 +384,7 @@ void PnlSpotColor::SetOptionalColumnLabel(int gridColumn, int kind) {
     m_gridColors->SetColLabelValue(gridColumn, inkListText(kind == kColOverprint ? "IDS_STAT_OVPRINT"
                                                           : kind == kColRecipe   ? "IDS_STAT_RECIPE"
                                                                                  : "IDS_CMM_RendInt"));
-    DialogWxBasic::KeepHeadingsWhole(m_gridColors);
+    DialogWxBasic::KeepTextsWhole(m_gridColors);
 }
 
 void PnlSpotColor::SetupOptionalColumn(int gridColumn, int kind) {
@@ -438,7 +438,7 @@ void PnlSpotColor::ApplyColumnWidths() {
         if (IsColumnShown(kind) && GridColumnOf(kind) < m_gridColors->GetNumberCols())
             m_gridColors->SetColSize(GridColumnOf(kind),
                                      model_->colorColumns[inkListWidthIndex(kind)]);
-    DialogWxBasic::KeepHeadingsWhole(m_gridColors);
+    DialogWxBasic::KeepTextsWhole(m_gridColors);
 }
 
 void PnlSpotColor::FillSetChoice() {

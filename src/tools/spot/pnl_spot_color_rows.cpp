@@ -125,6 +125,9 @@ void PnlSpotColor::FillList(int row) {
         ShowRecipe(r);
         ShowIntent(r);
     }
+    // The widths shared out by the grid's width were cut to "Docume" and "Unchange": a column
+    // grows to its texts and the grid scrolls instead.
+    DialogWxBasic::KeepTextsWhole(m_gridColors);
     m_gridColors->ForceRefresh();
 }
 

@@ -196,7 +196,7 @@ void PnlSpotTable::ApplyColumnWidths() {
     for (int col = 0; col < 4 && col < m_gridTables->GetNumberCols(); ++col)
         if (model_->tableColumns[col] > 0)
             m_gridTables->SetColSize(col, model_->tableColumns[col]);
-    DialogWxBasic::KeepHeadingsWhole(m_gridTables);
+    DialogWxBasic::KeepTextsWhole(m_gridTables);
 }
 
 int PnlSpotTable::GetTopVisibleRow() const {

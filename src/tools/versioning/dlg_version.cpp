@@ -127,7 +127,7 @@ void DlgVersion::InitTexts() {
     for (int c = 0; c < 4; ++c)
         m_listFiles->InsertColumn(c, util_.GetText(columns[c]), wxLIST_FORMAT_LEFT,
                                   FromDIP(data_->listColumnWidths[c]));
-    DialogWxBasic::KeepHeadingsWhole(m_listFiles);
+    DialogWxBasic::KeepTextsWhole(m_listFiles);
     m_listMessages->InsertColumn(0, wxString());
     for (wxChoice* choice : {m_choiceBase, m_choiceAllInOne}) {
         choice->Append(util_.GetText("IDS_CMBO_YES_LOW"));
@@ -397,7 +397,7 @@ void DlgVersion::FitToFileList() {
 void DlgVersion::FitNameColumn(int widthChange) {
     if (m_listFiles->GetColumnCount() < 4)
         return;
-    DialogWxBasic::KeepHeadingsWhole(m_listFiles);
+    DialogWxBasic::KeepTextsWhole(m_listFiles);
     int others = 0;
     for (int c = 1; c < 4; ++c)
         others += m_listFiles->GetColumnWidth(c);
