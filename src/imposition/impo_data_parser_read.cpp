@@ -42,6 +42,28 @@ double readImpoLayoutModification(KvPDF_Reader& reader, LayoutModificationRec& r
     return adjustment;
 }
 
+// A scheme with a cell for each place of one side only (a one-sided scheme) has no back for
+// two-sided saddle stitching: the backs took the front's pages again and the rest of the job
+// was left off the sheets. Perfect binding and one-sided work fill such a scheme side by side,
+// and a scheme of one cell takes the pages one by one.
+void refuseFrontOnlySaddle(const ImpoLayoutParams& L) {
+    const FoldingSchemaRec& schema = L.FoldingSchema;
+    const int64_t places = static_cast<int64_t>(schema.numberUpX) * schema.numberUpY;
+    if (L.pageDistributionType != 3 || L.spreadType != 2 || places < 2 ||
+        static_cast<int64_t>(schema.pages.size()) > places)
+        return;
+    const std::string text =
+        "Unsupported 'Sides' attribute found: " +
+        std::string(L.spreadAxis == 1 ? "TwoSidedFlipX" : "TwoSidedFlipY") +
+        " (the folding scheme '" + DBG::toNarrow(schema.name) + "' of " +
+        std::to_string(schema.numberUpX) + " x " + std::to_string(schema.numberUpY) + " has " +
+        std::to_string(schema.pages.size()) +
+        " pages, one side only; two-sided saddle stitching needs its back too)";
+    DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, DBG::narrow(text));
+    throw UPException(UPException::JDF_ERROR, text, kImpoReadGet, __LINE__,
+                      UPException::typeNameOf(UPException::JDF_ERROR));
+}
+
 bool isImpoFileURLText(const std::wstring& text) {
     return text.rfind(L"file://", 0) == 0 || text.rfind(L"File://", 0) == 0 ||
            text.rfind(L"FILE://", 0) == 0;
@@ -512,6 +534,7 @@ void ImpoDataParser::readSchemaAndMasterPages(KvPDF_Reader& reader, ImpoDataRec&
                                            cell.masterPageIndex);
             schema.pages[number] = cell;
         }
+        refuseFrontOnlySaddle(L);
     } else if (schema.name.empty()) {
         // No schema: a one-up signature of the job's pages, repeated over the sheet. Cut and
         // stack (a StackDepth other than 1) would be imposed as that other work, each page

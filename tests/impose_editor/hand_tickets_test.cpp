@@ -6,9 +6,11 @@
 // pdftotext -bbox and pdfinfo -box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/code_page.h"
@@ -316,6 +318,122 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
             EXPECT_NE(o.message.find(part), std::wstring::npos) << DBG::toNarrow(o.message);
         EXPECT_TRUE(o.files.empty());
         EXPECT_TRUE(fs::is_empty(folder / "out"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A 2 x 2 folding scheme, one-sided and two-sided, over eight pages of 350 x 480 pt on a sheet
+// of 1417 x 992 pt. The scheme of eight cells puts its front and its back on the two sides of a
+// sheet; one-sided, each of its sides is printed on a sheet of its own (the standard's
+// one-sided work has no back). A scheme with cells for one side only is filled side after side
+// by perfect binding; two-sided saddle stitching over it once printed the front's pages again on
+// the back and left four of the eight pages off the sheets, reported as done: it is refused
+// with the value. Each sheet page is read with pdftotext -bbox (its page numbers and their
+// cells) and pdfinfo -box.
+TEST_F(HandTickets, TwoByTwoFoldingSchemes) {
+    const char* const kBoth = "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]";
+    const char* const kFront = "[[0,0],[1,0],[2,0],[3,0]]";
+    struct Case {
+        const char* name;
+        const char* scheme;
+        const char* sides;
+        const char* cells;
+        const char* file;                    // the sheets' file; null: refused
+        std::vector<std::vector<int>> pages; // each sheet page's numbers, top row first
+        const char* message = "";
+    } cases[] = {
+        {"perfect two-sided",
+         "Perfect",
+         "TwoSidedFlipY",
+         kBoth,
+         "T-FB.pdf",
+         {{5, 4, 8, 1}, {3, 6, 2, 7}}},
+        {"perfect one-sided",
+         "Perfect",
+         "OneSided",
+         kBoth,
+         "T-F.pdf",
+         {{5, 4, 8, 1}, {3, 6, 2, 7}}},
+        {"saddle two-sided",
+         "Saddle",
+         "TwoSidedFlipY",
+         kBoth,
+         "T-FB.pdf",
+         {{5, 4, 8, 1}, {3, 6, 2, 7}}},
+        {"saddle one-sided", "Saddle", "OneSided", kBoth, "T-F.pdf", {{5, 4, 8, 1}, {7, 2, 6, 3}}},
+        {"front-only perfect two-sided",
+         "Perfect",
+         "TwoSidedFlipY",
+         kFront,
+         "T-FB.pdf",
+         {{3, 4, 1, 2}, {7, 8, 5, 6}}},
+        {"front-only perfect one-sided",
+         "Perfect",
+         "OneSided",
+         kFront,
+         "T-F.pdf",
+         {{3, 4, 1, 2}, {7, 8, 5, 6}}},
+        {"front-only saddle one-sided",
+         "Saddle",
+         "OneSided",
+         kFront,
+         "T-F.pdf",
+         {{7, 8, 1, 2}, {5, 6, 3, 4}}},
+        {"front-only saddle two-sided",
+         "Saddle",
+         "TwoSidedFlipY",
+         kFront,
+         nullptr,
+         {},
+         "Unsupported 'Sides' attribute found: TwoSidedFlipY (the folding scheme 'F8-7 2x2' of "
+         "2 x 2 has 4 pages, one side only; two-sided saddle stitching needs its back too)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_.path() / c.name;
+        fs::create_directories(folder);
+        const fs::path t = folder / "T.jdf";
+        const fptest::RunResult made = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/fold_ticket.py").string(),
+             t.string(), pdf_.string(), c.scheme, "350", "480", "1417.3228", "992.126", "F8-7 2x2",
+             "2", "2", c.cells, "", c.sides});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const Outcome o = run(t);
+        if (!c.file) {
+            EXPECT_FALSE(o.opened);
+            EXPECT_EQ(DBG::toNarrow(o.message), c.message);
+            EXPECT_FALSE(fs::exists(folder / "out"));
+            continue;
+        }
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        EXPECT_EQ(o.files[0].filename().string(), c.file);
+        const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(o.files[0]);
+        ASSERT_EQ(boxes.size(), c.pages.size());
+        for (const std::vector<double>& b : boxes) {
+            EXPECT_NEAR(b[2] - b[0], 1417.32, 0.01);
+            EXPECT_NEAR(b[3] - b[1], 992.13, 0.01);
+        }
+        // The page numbers in their cells: top row first, left to right (pdftotext's y runs
+        // down the sheet).
+        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(o.files[0]);
+        ASSERT_EQ(words.size(), c.pages.size());
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::vector<std::tuple<int, int, int>> cells;
+            for (const impotest::Word& w : words[i])
+                if (w.text.size() > 1 && w.text[0] == 'P')
+                    cells.emplace_back(w.y < 992.13 / 2 ? 0 : 1, w.x < 1417.32 / 2 ? 0 : 1,
+                                       std::stoi(w.text.substr(1)));
+            std::sort(cells.begin(), cells.end());
+            std::vector<int> numbers;
+            for (const auto& cell : cells)
+                numbers.push_back(std::get<2>(cell));
+            EXPECT_EQ(numbers, c.pages[i]) << "sheet page " << i + 1;
+        }
     }
 }
 

@@ -4,10 +4,11 @@ the content document, the sheet, the page size and a folding scheme, and nothing
 would add of its own.
 
 Usage: fold_ticket.py OUT CONTENT.pdf DISTRIBUTION PAGEWIDTH PAGEHEIGHT SHEETWIDTH SHEETHEIGHT
-                      NAME COLUMNS ROWS CELLS [FRONTMARKLIST]
+                      NAME COLUMNS ROWS CELLS [FRONTMARKLIST [SIDES]]
 DISTRIBUTION is the page distribution scheme ("Saddle", "Perfect"); CELLS is JSON: the scheme's
 pages in order, each [ord, turned] (turned: the page stands on its head). FRONTMARKLIST, when
-given, is the LayoutPreparationParams' list of the marks to print ("JobField CutMark").
+given and not empty, is the LayoutPreparationParams' list of the marks to print ("JobField
+CutMark"); SIDES its Sides (default "TwoSidedFlipY").
 """
 import json
 import pathlib
@@ -45,7 +46,8 @@ def nums(*vs):
 (out, content, distribution, page_w, page_h, sheet_w, sheet_h, name, columns, rows,
  cells) = sys.argv[1:12]
 cells = json.loads(cells)
-marks = {"FrontMarkList": sys.argv[12]} if len(sys.argv) > 12 else {}
+marks = {"FrontMarkList": sys.argv[12]} if len(sys.argv) > 12 and sys.argv[12] else {}
+sides = sys.argv[13] if len(sys.argv) > 13 else "TwoSidedFlipY"
 root = etree.Element(q("JDF"), nsmap={None: JDF, "KVX": KVX})
 for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "J1",
              "Type": "Combined", "Types": "LayoutPreparation Imposition"}.items():
@@ -53,7 +55,7 @@ for k, v in {"ID": "n0", "Version": "1.3", "Status": "Ready", "JobID": "J1",
 pool = add(root, "ResourcePool")
 links = add(root, "ResourceLinkPool")
 prep = add(pool, "LayoutPreparationParams", ID="r1", Class="Parameter", Status="Available",
-           PageDistributionScheme=distribution, Sides="TwoSidedFlipY", NumberUp="1 1",
+           PageDistributionScheme=distribution, Sides=sides, NumberUp="1 1",
            StepRepeat="2 2 1", PresentationDirection="zYx", **marks)
 cell = add(prep, "PageCell", DescriptiveName="FromPDF", TrimSize=nums(page_w, page_h))
 add(cell, "FitPolicy", SizePolicy="Tile")
