@@ -2,6 +2,8 @@
 // making the same symbols as SVG for comparison (time per symbol in each).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,10 +92,21 @@ void BM_PagesOfOneDocument(benchmark::State& state) {
             std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
             g->generate(tool, nullptr, false);
         }
+        // FP_BENCH_KEEP names a folder that keeps the document, to compare builds.
+        if (const char* keep = std::getenv("FP_BENCH_KEEP")) {
+            state.PauseTiming();
+            doc.save(std::filesystem::path(keep) /
+                     ("symbols" + std::to_string(state.range(0)) + ".pdf"));
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PagesOfOneDocument)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagesOfOneDocument)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // zint --batch making the same symbols as SVG files, as many as above.
 void BM_ZintBatchSvg(benchmark::State& state) {

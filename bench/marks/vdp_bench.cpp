@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -109,6 +111,12 @@ void BM_RecordRun(benchmark::State& state) {
         ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 2);
         if (!ok)
             state.SkipWithError("the record run failed");
+        // FP_BENCH_KEEP names a folder that keeps the document, to compare builds.
+        if (const char* keep = std::getenv("FP_BENCH_KEEP")) {
+            state.PauseTiming();
+            doc.save(std::filesystem::path(keep) / ("records" + std::to_string(records) + ".pdf"));
+            state.ResumeTiming();
+        }
     }
     state.counters["records_per_minute"] =
         benchmark::Counter(records * 60.0, benchmark::Counter::kIsRate);

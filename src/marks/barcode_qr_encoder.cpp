@@ -1,6 +1,7 @@
 #include "marks/barcode_qr_encoder.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -342,65 +343,119 @@ void drawFinder(BarcodeBitmap& m, int top, int left) {
     m.SetRect(left + 2, left + 4, top + 2, top + 4, true);
 }
 
+// The modules of one row or column as bits, module k at bit k % 64 of word k / 64; the bits
+// past the line's end are clear.
+struct ModuleLines {
+    int n = 0;
+    int words = 0;
+    std::vector<uint64_t> bits; // n lines of `words` words
+
+    void reset(int size) {
+        n = size;
+        words = (size + 63) / 64;
+        bits.assign(size_t(n) * size_t(words), 0);
+    }
+    uint64_t* line(int k) { return bits.data() + size_t(k) * size_t(words); }
+};
+
+bool moduleAt(const uint64_t* line, int k) {
+    return (line[k / 64] >> (k % 64)) & 1;
+}
+
+// Word w of the line moved down by `by` modules (1 to 63): bit k then holds module k + by.
+uint64_t shifted(const uint64_t* line, int words, int w, int by) {
+    const uint64_t next = w + 1 < words ? line[w + 1] : 0;
+    return (line[w] >> by) | (next << (64 - by));
+}
+
+// The bits of word w that stand for modules 0 to count - 1.
+uint64_t firstModules(int w, int count) {
+    const int from = w * 64;
+    if (count <= from)
+        return 0;
+    return count - from >= 64 ? ~uint64_t{0} : (uint64_t{1} << (count - from)) - 1;
+}
+
+// Rules 1 and 3 along one line: runs of five or more alike, and the 1:1:3:1:1 pattern with
+// four light modules on either side. After a pattern that scores, the search goes on six
+// modules further.
+int linePenalty(const uint64_t* v, int n, int words) {
+    int penalty = 0;
+    int start = 0;
+    for (int w = 0; w < words; ++w) {
+        // Bit k: module k differs from module k + 1, so a run ends at k.
+        uint64_t ends = (v[w] ^ shifted(v, words, w, 1)) & firstModules(w, n - 1);
+        while (ends) {
+            const int end = w * 64 + __builtin_ctzll(ends);
+            const int run = end - start + 1;
+            if (run >= 5)
+                penalty += run - 2;
+            start = end + 1;
+            ends &= ends - 1;
+        }
+    }
+    if (n - start >= 5)
+        penalty += n - start - 2;
+    int next = 0;
+    for (int w = 0; w < words; ++w) {
+        uint64_t found = v[w] & ~shifted(v, words, w, 1) & shifted(v, words, w, 2) &
+                         shifted(v, words, w, 3) & shifted(v, words, w, 4) &
+                         ~shifted(v, words, w, 5) & shifted(v, words, w, 6) &
+                         firstModules(w, n - 6);
+        for (; found; found &= found - 1) {
+            const int p = w * 64 + __builtin_ctzll(found);
+            if (p < next)
+                continue;
+            bool before = p >= 4, after = p + 10 < n;
+            for (int q = 1; q <= 4 && before; ++q)
+                before = !moduleAt(v, p - q);
+            for (int q = 7; q <= 10 && after; ++q)
+                after = !moduleAt(v, p + q);
+            if (before || after) {
+                penalty += 40;
+                next = p + 6;
+            }
+        }
+    }
+    return penalty;
+}
+
 } // namespace
 
 int ComputeMaskPenalty(const BarcodeBitmap& m) {
     const int n = m.width();
-    int penalty = 0;
-    // The modules read once into plain grids, by rows and by columns: the rules below read
-    // each module many times.
-    std::vector<unsigned char> byRow(size_t(n) * n), byColumn(size_t(n) * n);
+    if (n <= 0)
+        return 0;
+    // The modules read once as bits by rows and by columns, kept for the thread: every symbol
+    // tries eight masks, and the rules compare whole words of neighbours at once.
+    thread_local ModuleLines rows, columns;
+    rows.reset(n);
+    columns.reset(n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            byRow[size_t(i) * n + j] = byColumn[size_t(j) * n + i] = m.Get(j, i) ? 1 : 0;
-    auto at = [&](int line, int k, bool rows) {
-        return (rows ? byRow : byColumn)[size_t(line) * n + k] != 0;
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool rows = pass == 0;
-        for (int line = 0; line < n; ++line) {
-            int run = 1;
-            for (int k = 1; k <= n; ++k) {
-                if (k < n && at(line, k, rows) == at(line, k - 1, rows)) {
-                    ++run;
-                    continue;
-                }
-                if (run >= 5)
-                    penalty += run - 2;
-                run = 1;
+            if (m.Get(j, i)) {
+                rows.line(i)[j / 64] |= uint64_t{1} << (j % 64);
+                columns.line(j)[i / 64] |= uint64_t{1} << (i % 64);
             }
-            static const bool kPattern[7] = {true, false, true, true, true, false, true};
-            for (int p = 0; p + 7 <= n;) {
-                bool match = true;
-                for (int q = 0; q < 7 && match; ++q)
-                    match = at(line, p + q, rows) == kPattern[q];
-                if (match) {
-                    bool before = p >= 4, after = p + 10 < n;
-                    for (int q = 1; q <= 4 && before; ++q)
-                        before = !at(line, p - q, rows);
-                    for (int q = 7; q <= 10 && after; ++q)
-                        after = !at(line, p + q, rows);
-                    if (before || after) {
-                        penalty += 40;
-                        p += 6;
-                        continue;
-                    }
-                }
-                ++p;
-            }
+    const int words = rows.words;
+    int penalty = 0;
+    for (int k = 0; k < n; ++k)
+        penalty += linePenalty(rows.line(k), n, words) + linePenalty(columns.line(k), n, words);
+    // Rule 2: each 2 x 2 block of one colour; rule 4: the share of dark modules.
+    int dark = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint64_t* a = rows.line(i);
+        for (int w = 0; w < words; ++w) {
+            dark += __builtin_popcountll(a[w]);
+            if (i + 1 == n)
+                continue;
+            const uint64_t* b = rows.line(i + 1);
+            const uint64_t same = ~(a[w] ^ shifted(a, words, w, 1)) &
+                                  ~(b[w] ^ shifted(b, words, w, 1)) & ~(a[w] ^ b[w]) &
+                                  firstModules(w, n - 1);
+            penalty += 3 * __builtin_popcountll(same);
         }
     }
-    int dark = 0;
-    auto get = [&](int x, int y) { return byRow[size_t(y) * n + x]; };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            dark += get(j, i);
-            if (i + 1 < n && j + 1 < n) {
-                const unsigned char c = get(j, i);
-                if (get(j + 1, i) == c && get(j, i + 1) == c && get(j + 1, i + 1) == c)
-                    penalty += 3;
-            }
-        }
     const double r = double(dark) / (double(n) * n);
     penalty += 10 * int(std::fabs(0.5 - r) * 20);
     return penalty;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -227,6 +228,100 @@ TEST(BarcodeQREncoder, SymbolTablesFormatAndVersionBits) {
         BarcodeQREncByte e;
         e.symbol().Set(v.version, 1);
         EXPECT_EQ(e.GetVersionBits(), v.bits) << v.version;
+    }
+}
+
+// The four penalty rules read plainly, module by module: runs of five or more alike (run - 2),
+// 2 x 2 blocks of one colour (3 each), 1011101 with four light modules on either side (40; the
+// search goes on six modules on) and the dark share (10 per 5 % away from half).
+namespace {
+
+int plainMaskPenalty(const BarcodeBitmap& m) {
+    const int n = m.width();
+    int penalty = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int line = 0; line < n; ++line) {
+            auto at = [&](int k) { return pass == 0 ? m.Get(k, line) : m.Get(line, k); };
+            int run = 1;
+            for (int k = 1; k <= n; ++k) {
+                if (k < n && at(k) == at(k - 1)) {
+                    ++run;
+                    continue;
+                }
+                if (run >= 5)
+                    penalty += run - 2;
+                run = 1;
+            }
+            const bool pattern[7] = {true, false, true, true, true, false, true};
+            for (int p = 0; p + 7 <= n;) {
+                bool match = true;
+                for (int q = 0; q < 7 && match; ++q)
+                    match = at(p + q) == pattern[q];
+                bool before = match && p >= 4, after = match && p + 10 < n;
+                for (int q = 1; q <= 4 && before; ++q)
+                    before = !at(p - q);
+                for (int q = 7; q <= 10 && after; ++q)
+                    after = !at(p + q);
+                if (before || after) {
+                    penalty += 40;
+                    p += 6;
+                } else {
+                    ++p;
+                }
+            }
+        }
+    int dark = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            dark += m.Get(c, r);
+            if (r + 1 < n && c + 1 < n && m.Get(c + 1, r) == m.Get(c, r) &&
+                m.Get(c, r + 1) == m.Get(c, r) && m.Get(c + 1, r + 1) == m.Get(c, r))
+                penalty += 3;
+        }
+    return penalty + 10 * int(std::fabs(0.5 - double(dark) / (double(n) * n)) * 20);
+}
+
+} // namespace
+
+TEST(BarcodeQREncoder, MaskPenaltyOfTheFourRules) {
+    // Worked by hand: all light 21 x 21 has 42 runs of 21 (19 each), 400 blocks and no dark.
+    EXPECT_EQ(ComputeMaskPenalty(BarcodeBitmap(21, 21, false)), 42 * 19 + 400 * 3 + 100);
+    BarcodeBitmap board(21, 21, false);
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 21; ++c)
+            board.Set(c, r, (r + c) % 2 == 0);
+    EXPECT_EQ(ComputeMaskPenalty(board), 0);
+    // Random matrices across one, two and three words of modules per line, some with finder
+    // patterns, long runs and blocks sown in, and the eight masks of real symbols.
+    std::mt19937 random(107);
+    for (int n : {7, 11, 21, 29, 63, 64, 65, 97, 127, 128, 129, 177}) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(round));
+            BarcodeBitmap m(n, n, false);
+            const int density = 20 + 12 * round; // per cent dark
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < n; ++c)
+                    m.Set(c, r, int(random() % 100) < density);
+            for (int k = 0; k < n / 4; ++k) {
+                const int r = int(random() % unsigned(n)), c = int(random() % unsigned(n));
+                const char* finder = "00001011101";
+                for (int q = 0; q < 11 && c + q < n; ++q)
+                    m.Set(c + q, r, finder[q] == '1');
+                for (int q = 0; q < 11 && r + q < n; ++q)
+                    m.Set(c, r + q, finder[10 - q] == '1');
+            }
+            EXPECT_EQ(ComputeMaskPenalty(m), plainMaskPenalty(m));
+        }
+    }
+    for (int version : {1, 7, 21, 40}) {
+        BarcodeDataQR q;
+        q.SetVersion(version);
+        ASSERT_TRUE(q.SetContent("Lot 100042 / 2026-12-17"));
+        for (int mask = 0; mask < 8; ++mask) {
+            std::unique_ptr<BarcodeBitmap> m(BuildQRModules(q.GetWinner(), nullptr, mask));
+            ASSERT_TRUE(m);
+            EXPECT_EQ(ComputeMaskPenalty(*m), plainMaskPenalty(*m)) << version << " " << mask;
+        }
     }
 }
 
