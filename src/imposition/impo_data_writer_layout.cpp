@@ -241,12 +241,19 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                     w.setJT_Surface(front, surface.surfaceRect, recordNumber);
                     int32_t objectNumber = 0;
                     bool markLayerPageTaken = false;
+                    // Made once for the surface; every object shares them.
+                    const SharedRecord<ColorantControlRec> colorantControl(surface.ColorantControl);
+                    const SharedRecord<ColorSpaceConversionRec> conversion(
+                        surface.ColorSpaceConversion);
+                    const SharedRecord<ScreeningParamsRec> screening(renderer.Screening);
+                    const SharedRecord<ScreeningParamsRec> calibration(renderer.ContoneCalibration);
+                    const SharedRecord<TrappingDetailsRec> trapping(renderer.Trapping);
                     for (PlacedObjectRec& o : surface.vPlacedObjects) {
-                        o.Details.ColorantControl = surface.ColorantControl;
-                        o.Details.ColorSpaceConversion = surface.ColorSpaceConversion;
-                        o.Details.Screening = renderer.Screening;
-                        o.Details.ContoneCalibration = renderer.ContoneCalibration;
-                        o.Details.Trapping = renderer.Trapping;
+                        o.Details.ColorantControl = colorantControl;
+                        o.Details.ColorSpaceConversion = conversion;
+                        o.Details.Screening = screening;
+                        o.Details.ContoneCalibration = calibration;
+                        o.Details.Trapping = trapping;
                         if (!writeLayout || !o.active)
                             continue;
                         const double trim[4] = {0, 0, 0, 0};
@@ -367,9 +374,8 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 created.spareInt = impoLayoutPageOffset(result.vCreatedFiles);
                 // A caller that moves its tickets into place together gets the layer staged
                 // with them: a save that fails leaves the layer it had.
-                const OSPath file = stagedFiles && !layer.getPath().empty()
-                                        ? stagedFiles->stage(layer)
-                                        : layer;
+                const OSPath file =
+                    stagedFiles && !layer.getPath().empty() ? stagedFiles->stage(layer) : layer;
                 if (file.getPath().empty() || !w.createMarksPDF(result, WString(file.getPath())))
                     // The ticket must not name a layer that is not there: the write stops
                     // before it is saved.

@@ -1,7 +1,8 @@
 // The sheet and page records of an imposition: a signature holds its sheets, a sheet its
 // front and back surfaces with their variants, a surface its placed objects (content pages
 // and marks) and cut blocks; pages enter as PageMetaData, colours travel as ImpoColorant.
-// Plain values with deep copies; see renderer_params_rec.h for the shared conventions.
+// Plain values with deep copies (a placed object's renderer records are shared by its copies
+// until one is changed); see renderer_params_rec.h for the shared conventions.
 //
 // The job-ticket base reads a Layout into these records (KvPDF_Base::getJT_LayoutContents).
 // Where its own description names a field differently, the pairs are:
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "jobticket/renderer_params_rec.h"
+#include "jobticket/shared_record.h"
 
 // The media description of a sheet or of a layout's target: its size and texts. It is the
 // common head (MediaSizeNames) of several imposition records.
@@ -115,12 +117,13 @@ struct PlacedObjectDetails {
     int32_t secondPage = 0;
     int32_t spareInt3 = 0;
     std::vector<NamedTextLists> vVariants;
-    ColorantControlRec ColorantControl;
-    ColorSpaceConversionRec ColorSpaceConversion;
-    AutomatedOverprintRec AutomatedOverprint;
-    ScreeningParamsRec Screening;
-    ScreeningParamsRec ContoneCalibration;
-    TrappingDetailsRec Trapping;
+    // The renderer parameters of the object's surface, shared by the objects given the same.
+    SharedRecord<ColorantControlRec> ColorantControl;
+    SharedRecord<ColorSpaceConversionRec> ColorSpaceConversion;
+    SharedRecord<AutomatedOverprintRec> AutomatedOverprint;
+    SharedRecord<ScreeningParamsRec> Screening;
+    SharedRecord<ScreeningParamsRec> ContoneCalibration;
+    SharedRecord<TrappingDetailsRec> Trapping;
     int32_t pageMarker = 0;
 };
 

@@ -205,21 +205,25 @@ int KvPDF_Base::getJT_PlacedObject_Renderer_JDFParams(int placedObjectIndex,
     const WString sheet = keyOf(currentSheet, "SheetName");
     const WString side = currentSurface.GetAttribute("Side");
 
-    fields.ColorantControl = ColorantControlRec();
-    getJT_Renderer_JDFColorantControl(fields.ColorantControl, signature, sheet, side, true,
+    ColorantControlRec colorantControl;
+    getJT_Renderer_JDFColorantControl(colorantControl, signature, sheet, side, true,
                                       colorOutputMode, proofColorToBlack, droppedToParams);
-    fields.ColorSpaceConversion = ColorSpaceConversionRec();
-    getJT_Renderer_JDFColorSpaceConversionParams(fields.ColorSpaceConversion, signature, sheet,
-                                                 side);
-    fields.AutomatedOverprint = AutomatedOverprintRec();
-    getJT_Renderer_JDFAutomatedOverprintParams(fields.AutomatedOverprint, signature, sheet, side);
-    fields.Screening = ScreeningParamsRec();
-    getJT_Renderer_JDFScreeningParams(fields.Screening, WString("Screening"), signature, sheet,
+    fields.ColorantControl = std::move(colorantControl);
+    ColorSpaceConversionRec conversion;
+    getJT_Renderer_JDFColorSpaceConversionParams(conversion, signature, sheet, side);
+    fields.ColorSpaceConversion = std::move(conversion);
+    AutomatedOverprintRec overprint;
+    getJT_Renderer_JDFAutomatedOverprintParams(overprint, signature, sheet, side);
+    fields.AutomatedOverprint = std::move(overprint);
+    ScreeningParamsRec screening;
+    getJT_Renderer_JDFScreeningParams(screening, WString("Screening"), signature, sheet, side);
+    fields.Screening = std::move(screening);
+    ScreeningParamsRec calibration;
+    getJT_Renderer_JDFScreeningParams(calibration, WString("ContoneCalibration"), signature, sheet,
                                       side);
-    fields.ContoneCalibration = ScreeningParamsRec();
-    getJT_Renderer_JDFScreeningParams(fields.ContoneCalibration, WString("ContoneCalibration"),
-                                      signature, sheet, side);
-    fields.Trapping = TrappingDetailsRec();
-    getJT_Renderer_JDFTrappingDetails(fields.Trapping, signature, sheet, side);
+    fields.ContoneCalibration = std::move(calibration);
+    TrappingDetailsRec trapping;
+    getJT_Renderer_JDFTrappingDetails(trapping, signature, sheet, side);
+    fields.Trapping = std::move(trapping);
     return 1;
 }

@@ -92,8 +92,8 @@ TEST(ImpoRecords, CopiesOutliveTheirSourceWhole) {
     sheet.Info.sheetName = L"FB001";
     PlacedObjectRec object;
     object.extensionAttributes.push_back({L"KVX:Custom", L"c1"});
-    object.Details.ColorantControl.vColorantAliases.push_back({L"Spot1", {L"Gold"}});
-    object.Details.Trapping.vTrapRegions.resize(2);
+    object.Details.ColorantControl.edit().vColorantAliases.push_back({L"Spot1", {L"Gold"}});
+    object.Details.Trapping.edit().vTrapRegions.resize(2);
     sheet.Front.vPlacedObjects.push_back(object);
     sheet.vBackVariants.resize(3);
     data->PrintLayout.Sig.vSheets.push_back(sheet);
@@ -113,7 +113,7 @@ TEST(ImpoRecords, CopiesOutliveTheirSourceWhole) {
         const ImpoSheetRec& s = c->PrintLayout.Sig.vSheets[0];
         EXPECT_EQ(s.Info.sheetName, L"FB001");
         EXPECT_EQ(s.Front.vPlacedObjects.at(0).extensionAttributes.at(0).value, L"c1");
-        EXPECT_EQ(s.Front.vPlacedObjects[0].Details.ColorantControl.vColorantAliases[0].values[0],
+        EXPECT_EQ(s.Front.vPlacedObjects[0].Details.ColorantControl->vColorantAliases[0].values[0],
                   L"Gold");
         EXPECT_EQ(s.vBackVariants.size(), 3u);
         EXPECT_EQ(c->PrintLayout.Marks.vPDFMarks.at(0).Text.vLines.at(0), L"<<JobName>>");
@@ -121,6 +121,18 @@ TEST(ImpoRecords, CopiesOutliveTheirSourceWhole) {
     }
     copy.PrintLayout.Sig.vSheets[0].Info.sheetName = L"changed";
     EXPECT_EQ(assigned.PrintLayout.Sig.vSheets[0].Info.sheetName, L"FB001");
+    // A placed object's renderer records are shared by its copies until one of them changes.
+    copy.PrintLayout.Sig.vSheets[0]
+        .Front.vPlacedObjects[0]
+        .Details.Trapping.edit()
+        .vTrapRegions.clear();
+    EXPECT_TRUE(copy.PrintLayout.Sig.vSheets[0]
+                    .Front.vPlacedObjects[0]
+                    .Details.Trapping->vTrapRegions.empty());
+    EXPECT_EQ(assigned.PrintLayout.Sig.vSheets[0]
+                  .Front.vPlacedObjects[0]
+                  .Details.Trapping->vTrapRegions.size(),
+              2u);
 }
 
 TEST(UPException, KeepsItsKindThroughCopies) {

@@ -215,19 +215,19 @@ TEST_F(Renderer, APlacedObjectReadsThePartitionsOfItsSignatureSheetAndSide) {
         else
             reader_.getJT_FrontSurface(side);
         PlacedObjectDetails fields;
-        fields.Trapping.trappingType = -7;
+        fields.Trapping.edit().trappingType = -7;
         EXPECT_EQ(reader_.getJT_PlacedObject_Renderer_JDFParams(c.index, fields, 0, false, false),
                   1);
         if (!c.cms) {
-            EXPECT_EQ(fields.Trapping.trappingType, -7);
-            EXPECT_EQ(fields.ColorSpaceConversion.present, 0);
+            EXPECT_EQ(fields.Trapping->trappingType, -7);
+            EXPECT_EQ(fields.ColorSpaceConversion->present, 0);
             continue;
         }
-        EXPECT_EQ(fields.ColorSpaceConversion.colorManagementSystem, c.cms);
-        EXPECT_EQ(fields.Trapping.trappingType, c.trappingType);
-        EXPECT_EQ(fields.Screening.objectScreeningPolicy, c.screening);
-        EXPECT_EQ(fields.Screening.present, 1);
-        EXPECT_EQ(fields.ContoneCalibration.present, 1);
+        EXPECT_EQ(fields.ColorSpaceConversion->colorManagementSystem, c.cms);
+        EXPECT_EQ(fields.Trapping->trappingType, c.trappingType);
+        EXPECT_EQ(fields.Screening->objectScreeningPolicy, c.screening);
+        EXPECT_EQ(fields.Screening->present, 1);
+        EXPECT_EQ(fields.ContoneCalibration->present, 1);
     }
 
     // The layout reader fills the fields of every placed object it reads.
@@ -240,8 +240,8 @@ TEST_F(Renderer, APlacedObjectReadsThePartitionsOfItsSignatureSheetAndSide) {
     for (const ImpoSheetRec& s : contents.vSheets)
         for (const PlacedObjectRec& p : s.Back.vPlacedObjects) {
             sawBack = true;
-            EXPECT_EQ(p.Details.Trapping.trappingType, 3);
-            EXPECT_EQ(p.Details.ColorSpaceConversion.colorManagementSystem, L"One");
+            EXPECT_EQ(p.Details.Trapping->trappingType, 3);
+            EXPECT_EQ(p.Details.ColorSpaceConversion->colorManagementSystem, L"One");
         }
     EXPECT_TRUE(sawBack);
 }
