@@ -1,10 +1,10 @@
 // A whole imposition job on a generated document of 1,000 and of 10,000 pages (ReportLab pages of
-// 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched booklet and as
-// 3 x 2 step and repeat, with cut marks and the info line, the layout written into a job
-// ticket and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on
-// the same file in the same run. Wall time per job; peak memory of this process (run one
-// benchmark per process for a clean figure, e.g. --benchmark_filter=Booklet) or, for pdfjam,
-// of its largest child (pdflatex).
+// 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched booklet and
+// as 3 x 2 step and repeat, with cut marks and the info line, the layout written into a job ticket
+// and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on the same
+// file in the same run. Wall time per job; peak memory of this process (run one benchmark per
+// process for a clean figure, e.g. --benchmark_filter=Booklet) or, for pdfjam, of its largest child
+// (pdflatex).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -164,13 +164,15 @@ void engineJob(benchmark::State& state, Scheme scheme) {
         state.PauseTiming();
         if (!fs::exists(dir / "job_Marks.pdf"))
             state.SkipWithError("no marks layer written");
-        // FP_BENCH_TICKETS names a folder that keeps each job's ticket, to compare builds.
+        // FP_BENCH_TICKETS names a folder that keeps each job's ticket and marks layer, to compare
+        // builds.
         if (const char* keep = std::getenv("FP_BENCH_TICKETS")) {
             const char* kind = scheme == Scheme::NUp       ? "nup"
                                : scheme == Scheme::Booklet ? "booklet"
                                                            : "step";
             const std::string name = kind + std::to_string(state.range(0)) + ".jdf";
-            fs::copy_file(ticket, fs::path(keep) / name,
+            fs::copy_file(ticket, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+            fs::copy_file(dir / "job_Marks.pdf", fs::path(keep) / (name + "_Marks.pdf"),
                           fs::copy_options::overwrite_existing);
         }
         fs::remove_all(dir);
