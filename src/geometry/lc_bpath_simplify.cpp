@@ -48,22 +48,26 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
     // The segments touching V: the incoming one ends at vin, the outgoing one starts at vout.
     const int32_t vin = V == 0 ? Nn - 1 : V;
     const int32_t vout = V;
-    const bool inCurve = vin >= 3 && typ[vin - 1] == PT_CURVE;
-    const bool outCurve = vout + 3 < Nn && typ[vout + 1] == PT_CURVE;
-    const int32_t L0 = prev(V), N0 = next(V);
-    int32_t L = L0, N = N0;
+    int32_t L = prev(V), N = next(V);
     if (L < 0 || N < 0 || L >= Nn || N >= Nn)
         return false;
     const int32_t vx = x[V], vy = y[V];
+    // A leg runs from V to a neighbour, past any points lying on top of V. It is a curve when
+    // the segment at the neighbour's end is one: the points on top of V are no part of its
+    // shape, and its chord would read a curve that turns as a straight leg (the end of a band
+    // 16 units wide, whose sides leave its cap nearly parallel, was taken for a spike and its
+    // curved side cut back to that chord).
+    auto curveFromL = [&](int32_t l) { return l + 3 < Nn && typ[l + 1] == PT_CURVE; };
+    auto curveToN = [&](int32_t n) { return n >= 3 && typ[n - 1] == PT_CURVE; };
 
     // Leg end towards a neighbour: a curve leg ends at its first control point that differs
-    // from V; a leg to a farther neighbour is straight.
+    // from V.
     auto legEnd = [&](bool towardsL, double* ex, double* ey) {
-        const bool curve = towardsL ? (inCurve && L == L0) : (outCurve && N == N0);
+        const bool curve = towardsL ? curveFromL(L) : curveToN(N);
         const int32_t anchor = towardsL ? L : N;
         if (curve) {
-            const int32_t nearC = towardsL ? vin - 1 : vout + 1;
-            const int32_t farC = towardsL ? vin - 2 : vout + 2;
+            const int32_t nearC = towardsL ? L + 2 : N - 2;
+            const int32_t farC = towardsL ? L + 1 : N - 1;
             if (x[nearC] != vx || y[nearC] != vy) {
                 *ex = x[nearC];
                 *ey = y[nearC];
@@ -81,7 +85,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
 
     bool spike = false;
     for (int32_t guard = 0; guard <= Nn; ++guard) {
-        const bool inC = inCurve && L == L0, outC = outCurve && N == N0;
+        const bool inC = curveFromL(L), outC = curveToN(N);
         double e;
         if (std::min(x[L], x[N]) <= vx && vx <= std::max(x[L], x[N]) &&
             std::min(y[L], y[N]) <= vy && vy <= std::max(y[L], y[N])) {
@@ -143,9 +147,9 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
     if (!spike)
         return false;
 
-    const bool inC = inCurve && L == L0, outC = outCurve && N == N0;
+    const bool inC = curveFromL(L), outC = curveToN(N);
     auto curveOf = [&](bool incoming, double* p) {
-        const int32_t s0 = incoming ? vin - 3 : vout;
+        const int32_t s0 = incoming ? L : N - 3;
         for (int k = 0; k < 4; ++k) {
             p[2 * k] = x[s0 + k];
             p[2 * k + 1] = y[s0 + k];

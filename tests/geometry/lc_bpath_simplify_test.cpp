@@ -8,6 +8,7 @@
 #include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
+#include "region_oracle.h"
 
 namespace {
 
@@ -143,6 +144,38 @@ TEST(BezierSimplify, ClosedOutlineLosesItsSpike) {
     EXPECT_GE(pieces.count, 1);
     pieces.clear(true);
     EXPECT_FALSE(p->simplify(0, nullptr, false));
+}
+
+// The end of a band 16 units wide along a curve that turns (the stroke of a self-crossing path
+// of a cairo page of random fills): the sides leave the small cap nearly parallel, and the
+// point where the upper side's curve ends lies within 10 units of the cap's tip. The leg past
+// that point was read as the chord of the curve, which runs almost along the other side, so the
+// tip looked like a spike and the curved side was cut back to its chord: the contour gained a
+// face of 16 million square units (16 mm² at micrometre units) that the band never held. GEOS
+// compares the flattened contour before and after.
+TEST(BezierSimplify, TheEndOfAThinBandKeepsItsCurvedSide) {
+    auto p = bpath({{42076, 24675, PT_START},
+                    {41616, 20509, PT_CURVE},
+                    {42376, 17498, PT_CURVE},
+                    {47700, 18166, PT_CURVE_END},
+                    {47706, 18171, PT_CORNER},
+                    {47697, 18180, PT_CORNER},
+                    {42390, 17516, PT_CURVE},
+                    {41632, 20511, PT_CURVE},
+                    {42092, 24673, PT_CURVE_END},
+                    {42076, 24675, PT_CORNER}});
+    ASSERT_TRUE(p->isClosed());
+    // A cut-back side may cross the other one: each ring is read as its even-odd region.
+    const auto form = fptest::geos::RingForm::repaired;
+    const geo_oracle::Region before({geo_oracle::flatten(*p)}, form);
+    ASSERT_TRUE(before.valid());
+    p->simplify(0, nullptr, false);
+    EXPECT_TRUE(p->isClosed());
+    EXPECT_TRUE(wellFormed(*p));
+    const geo_oracle::Region after({geo_oracle::flatten(*p)}, form);
+    ASSERT_TRUE(after.valid());
+    // The band holds about 16 x 9,000 square units; a cut tip takes a few hundred.
+    EXPECT_LT(geo_oracle::differenceArea(before, after), 1000) << "area " << before.area();
 }
 
 TEST(BezierSimplify, SpikeThroughTheSeam) {

@@ -405,3 +405,57 @@ TEST_F(ObjGraphicNormalizeTest, TheBandsUnionKeepsAFaceItsStripsEnclose) {
         EXPECT_TRUE(g->containsPoint(p.x * um, p.y * um, 0));
     }
 }
+
+// A self-crossing curved path of a seeded cairo page of random fills (even-odd rule), in page
+// points. Its normalised outline is united with the 16 um band along it, which is made from the
+// strokes of the path's stretches; the stroke of the long stretch ends in a small cap where its
+// sides leave it almost parallel. The union cleaned that stroke first, and the clean-up read the
+// side curve that ends next to the cap's tip as its chord, took the tip for a spike and cut the
+// curve back to that chord: the band, and with it the normalised path, gained a face of 15 mm²
+// beyond the fill, and the trapped page changed colour up to 2.3 points from any edge. GEOS
+// judges both: the band against the buffer of the flattened outline, the normalised path
+// against the even-odd fill of the flattened path.
+TEST_F(ObjGraphicNormalizeTest, TheBandAtAStretchsCapFollowsTheCurves) {
+    const std::vector<int32_t> codes = {PATH_MOVE,  PATH_CURVE, PATH_CURVE, PATH_CURVE,
+                                        PATH_CURVE, PATH_CURVE, PATH_CLOSE};
+    const std::vector<double> pts = {
+        107.094, 41.156,  132.281, 40.180,  101.969, 90.059,  139.973, 98.793, 128.789,
+        53.070,  151.309, 48.840,  137.418, 92.746,  102.836, 70.633,  91.840, 105.633,
+        124.133, 108.125, 126.602, 85.570,  105.078, 47.742,  135.207, 51.512, 113.832,
+        49.125,  81.414,  89.477,  116.902, 100.348};
+    auto graphic = [&]() {
+        auto g = own(new ObjGraphic(codes.data(), int32_t(codes.size()), pts.data(),
+                                    int32_t(pts.size()), true, nullptr, nullptr, nullptr, false,
+                                    false, false, true, false));
+        g->updateBounds();
+        return g;
+    };
+    auto outline = graphic();
+    Rings lines = ringsOf(*outline);
+    ASSERT_EQ(lines.size(), 1u);
+    lines[0].push_back(lines[0].front());
+    double length = 0;
+    for (size_t i = 1; i < lines[0].size(); ++i)
+        length += std::hypot(lines[0][i].first - lines[0][i - 1].first,
+                             lines[0][i].second - lines[0][i - 1].second);
+    {
+        SCOPED_TRACE("the 16 um band along the outline");
+        auto stroke = own(new ObjStroke(*outline, 16, 1.0, 0, false));
+        auto band = own(stroke->toGraphic(false));
+        ASSERT_TRUE(band);
+        // Curves flattened into 32 pieces on either side: a few square micrometres a micrometre
+        // of outline apart; the lost curve made it over a hundred.
+        EXPECT_LT(geosLineBufferMismatch(ringsOf(*band), lines, 8, Cap::round, Join::round, 1),
+                  8 * length);
+    }
+    SCOPED_TRACE("the normalised path");
+    auto g = graphic();
+    ASSERT_EQ(g->normalize(false, false, 0, 0, nullptr), 0);
+    const Region fill = regionOf(ringsOf(*outline));
+    const Region normalised = regionOf(ringsOf(*g));
+    ASSERT_TRUE(fill.valid() && normalised.valid());
+    // Beyond the fill grown by the band's half width and the flattening: nothing of note.
+    EXPECT_LT(normalised.subtract(fill.buffered(30, Join::round)).area(), 10000);
+    // And the fill shrunk as much is covered.
+    EXPECT_LT(fill.buffered(-30, Join::round).subtract(normalised).area(), 10000);
+}

@@ -7,7 +7,11 @@ shape touches (parts of objects narrower than a pixel, which miss the pixel cent
 edges too, and their traps follow them); a pixel changed by the trapping is one whose ink amount
 (255 less tiffsep's value) differs by more than 8 levels on any plate. The distance of a changed
 pixel is the Euclidean distance from its centre to the nearest pixel beside an edge (scipy's
-distance transform; a numpy-only brute force where scipy is missing). Prints one line
+distance transform; a numpy-only brute force where scipy is missing). A part of an object
+narrower than a pixel that a later object leaves visible misses every pixel centre, and in the
+drawing that paints every touched pixel the later object grows over it: a pixel that comes out
+farther than the allowance is measured again in a drawing of its neighbourhood at 16 times the
+resolution (the 40 farthest; the others stay as they are). Prints one line
   changed far farthest
 (changed pixels; those farther than the allowance, in pixels; the largest distance in points),
 then one line per far pixel of the 20 farthest, "x y distance" in points (PDF space, y up).
@@ -17,6 +21,7 @@ import os
 import sys
 
 import numpy as np
+import pikepdf
 
 from tiffsep_plates import separate
 
@@ -57,6 +62,34 @@ def distance_to(edge):
         return d
 
 
+REFINED = 40
+FINER = 16
+
+
+def fine_distance(pdf, work, res, px, py, reach):
+    """The distance in pixels of the page's resolution from (px, py) (points, PDF space) to the
+    nearest colour edge of page 1 drawn at FINER times the resolution, looked for within reach
+    points (beyond it: reach and a pixel)."""
+    with pikepdf.open(pdf) as doc:
+        page = doc.pages[0]
+        box = [float(v) for v in page.MediaBox]
+        page.MediaBox = [box[0] + px - reach, box[1] + py - reach,
+                         box[0] + px + reach, box[1] + py + reach]
+        if "/CropBox" in page:
+            del page["/CropBox"]
+        window = os.path.join(work, "window.pdf")
+        doc.save(window)
+    plates = separate(window, os.path.join(work, "w"), res * FINER)
+    shape = next(iter(plates.values())).shape
+    ys, xs = np.nonzero(edge_pixels(plates, shape))
+    if ys.size == 0:
+        return (reach * res / 72.0) + 1
+    step = 72.0 / (res * FINER)
+    dx = (xs + 0.5) * step - reach
+    dy = reach - (ys + 0.5) * step
+    return float(np.sqrt(dx * dx + dy * dy).min()) * res / 72.0
+
+
 def main():
     before, after, work = sys.argv[1], sys.argv[2], sys.argv[3]
     res = int(sys.argv[4])
@@ -73,6 +106,12 @@ def main():
     dist = np.where(changed, d, 0.0)
     far = dist > allowance
     scale = 72.0 / res
+    ys, xs = np.nonzero(far)
+    for k in np.argsort(-dist[ys, xs])[:REFINED]:
+        y, x = ys[k], xs[k]
+        dist[y, x] = fine_distance(before, work, res, (x + 0.5) * scale,
+                                   (shape[0] - y - 0.5) * scale, allowance * scale + 2 * scale)
+        far[y, x] = dist[y, x] > allowance
     print(int(changed.sum()), int(far.sum()), round(float(dist.max()) * scale, 3))
     ys, xs = np.nonzero(far)
     order = np.argsort(-dist[ys, xs])[:20]

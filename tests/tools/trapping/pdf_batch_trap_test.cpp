@@ -831,14 +831,16 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
 // small and crossing themselves), trapped with the shipped set (88.19 µm, 0.25 pt): on
 // Ghostscript's tiffsep plates at 600 dpi every pixel the run changes lies within the trap
 // width and its mitre (1.45 widths) of a colour edge of the untrapped page, with a pixel and a
-// half for the drawing. A self-crossing curve's outline that ran off to the page's corner
-// painted rays across the page. Seeds 3, 4 and 6 to 9 still change pixels up to 2.5 pt away:
-// the 16 um band along a self-crossing outline is united from the strokes of its stretches, and
-// where two stretches end on one cap the union can close an outline by a chord.
+// half for the drawing (a pixel farther away is measured again in a drawing of its
+// neighbourhood at 16 times the resolution: seed 8 leaves a magenta tip of 0.1 by 0.07 pt
+// visible, which no pixel of 600 dpi shows and whose trap does). A self-crossing curve's
+// outline that ran off to the page's corner painted rays across the page; the 16 um band
+// along a self-crossing outline, cleaned before its strokes were united, had a curved side cut
+// back to its chord and changed pixels 2.3 pt away.
 TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
     fptest::TempDir dir;
     const double allowance = 88.19 * 72 / 25400 * 1.45 + 1.5 * 72 / 600;
-    for (int seed : {1, 2, 5}) {
+    for (int seed : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string name = "dense" + std::to_string(seed);
         const fs::path input = dir / (name + ".pdf");
