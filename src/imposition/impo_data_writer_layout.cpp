@@ -137,6 +137,70 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 for (const ImpoSurfaceRec* side : {&h.Front, &h.Back})
                     for (const PlacedObjectRec& o : side->vPlacedObjects)
                         layerNeeded = layerNeeded || (o.markFlag == 1 && o.active);
+    // Where the marks layer goes, found once where it is first needed.
+    std::wstring location = marksFolderText;
+    OSPath path(location);
+    bool placed = false;
+    auto placeMarksLayer = [&] {
+        if (placed)
+            return;
+        placed = true;
+        if (isImpoFileURLSpelling(location)) {
+            WString local;
+            if (w.resolveURI(WString(location), WString(), local)) {
+                path = OSPath(local.getWide());
+            } else {
+                WString platform(location);
+                KvPDF_Base::URL2PlatformPath(platform);
+                location = platform.getWide();
+                path = OSPath(location);
+            }
+        } else {
+            location = impoLayoutURL(location);
+        }
+        if (!path.getPath().empty() && path.hasDirectoryAttribute()) {
+            if (!path.isDirectory() && path.createDirectory(false) != 0)
+                DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
+                          "Unable to create output directory: " << path.getPath());
+            else
+                location = impoLayoutURL(path.getPath());
+            marksFolder = path;
+            path.append(L"Marks.pdf");
+            location += L"/Marks.pdf";
+        }
+    };
+
+    // The marks layer is made before the sheets are written: each marked surface then holds one
+    // reference in place of its marks, so a large job's marks are let go before its ticket grows.
+    bool layerMade = false;
+    auto makeMarksLayer = [&] {
+        placeMarksLayer();
+        if (layerMade || result.vFiles.empty() || !layerNeeded || !useMarksLayer)
+            return;
+        layerMade = true;
+        OSPath layer = path;
+        if (!job.jobTicketPath.getPath().empty()) {
+            layer = OSPath(job.jobTicketPath.getDirectory(),
+                           job.jobTicketPath.getBaseName() + L"_Marks.pdf");
+            location = impoLayoutURL(layer.getPath());
+        }
+        DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Creating Marks layer PDF ...");
+        ImpoFileRef created;
+        created.localPath = layer;
+        created.spareInt = impoLayoutPageOffset(result.vCreatedFiles);
+        // A caller that moves its tickets into place together gets the layer staged
+        // with them: a save that fails leaves the layer it had.
+        const OSPath file =
+            stagedFiles && !layer.getPath().empty() ? stagedFiles->stage(layer) : layer;
+        if (file.getPath().empty() || !w.createMarksPDF(result, WString(file.getPath())))
+            // The ticket must not name a layer that is not there: the write stops
+            // before it is saved.
+            throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut,
+                             __LINE__);
+        DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Successfully created Marks layer PDF ...");
+        push_back_CreatedContentFile(result.vCreatedFiles, created);
+    };
+
     std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;
     if (!signatures.empty()) {
         if (writeLayout) {
@@ -153,6 +217,7 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         } else if (!writeAPPEParameters) {
             return 1;
         }
+        makeMarksLayer();
         if (writeAPPEParameters) {
             if (renderer.ColorSpaceConversion.colorManagementSystem.empty())
                 renderer.ColorSpaceConversion.colorManagementSystem = L"KVRW_CMM";
@@ -181,6 +246,13 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
             }
             DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut,
                       "Adding APPE Parameters  to " << s.numSheets << " Sheets...");
+            // The signature's renderer records, made once and shared by its sheets' sides.
+            const SharedRecord<InterpretingParamsRec> interpreting(renderer.Interpreting);
+            const SharedRecord<RenderingParamsRec> rendering(renderer.Rendering);
+            const SharedRecord<ColorSpaceConversionRec> sideConversion(
+                renderer.ColorSpaceConversion);
+            const SharedRecord<TransferFunctionRec> transfer(renderer.TransferFunction);
+            const SharedRecord<ColorantControlRec> sideColorants(renderer.ColorantControl);
             for (int j = 0; j < s.numSheets; ++j) {
                 if (cancelled()) {
                     DBG_TRACE(DBG::LEVEL_WARNING, kLayoutPut,
@@ -193,11 +265,11 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                 ImpoSheetRec& h = impoAt(s.vSheets, j);
                 h.ImageSetter = renderer.ImageSetter;
                 for (ImpoSurfaceRec* side : {&h.Front, &h.Back}) {
-                    side->Interpreting = renderer.Interpreting;
-                    side->Rendering = renderer.Rendering;
-                    side->ColorSpaceConversion = renderer.ColorSpaceConversion;
-                    side->TransferFunction = renderer.TransferFunction;
-                    side->ColorantControl = renderer.ColorantControl;
+                    side->Interpreting = interpreting;
+                    side->Rendering = rendering;
+                    side->ColorSpaceConversion = sideConversion;
+                    side->TransferFunction = transfer;
+                    side->ColorantControl = sideColorants;
                 }
                 int recordNumber = -1;
                 for (const PlacedObjectRec& o : h.Front.vPlacedObjects)
@@ -233,8 +305,8 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                     const WString sideName(front ? L"Front" : L"Back");
                     if (writeAPPEParameters) {
                         w.setJT_ColorantControl(result.vColorants, surface.vColorants, renderer,
-                                                surface.ColorantControl, WString(), WString(),
-                                                sideName, colorantControlOption);
+                                                surface.ColorantControl.edit(), WString(),
+                                                WString(), sideName, colorantControlOption);
                         if (writeOutputRunLists)
                             w.setJT_OutputRunList(sigName, sheetName, sideName);
                     }
@@ -242,15 +314,12 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                     int32_t objectNumber = 0;
                     bool markLayerPageTaken = false;
                     // Made once for the surface; every object shares them.
-                    const SharedRecord<ColorantControlRec> colorantControl(surface.ColorantControl);
-                    const SharedRecord<ColorSpaceConversionRec> conversion(
-                        surface.ColorSpaceConversion);
                     const SharedRecord<ScreeningParamsRec> screening(renderer.Screening);
                     const SharedRecord<ScreeningParamsRec> calibration(renderer.ContoneCalibration);
                     const SharedRecord<TrappingDetailsRec> trapping(renderer.Trapping);
                     for (PlacedObjectRec& o : surface.vPlacedObjects) {
-                        o.Details.ColorantControl = colorantControl;
-                        o.Details.ColorSpaceConversion = conversion;
+                        o.Details.ColorantControl = surface.ColorantControl;
+                        o.Details.ColorSpaceConversion = surface.ColorSpaceConversion;
                         o.Details.Screening = screening;
                         o.Details.ContoneCalibration = calibration;
                         o.Details.Trapping = trapping;
@@ -331,59 +400,10 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
     }
 
     w.setJT_Audit(WString("Imposition Engine"), WString(), WString("Layout"));
-
-    // Where the marks layer goes.
-    std::wstring location = marksFolderText;
-    OSPath path(location);
-    if (isImpoFileURLSpelling(location)) {
-        WString local;
-        if (w.resolveURI(WString(location), WString(), local)) {
-            path = OSPath(local.getWide());
-        } else {
-            WString platform(location);
-            KvPDF_Base::URL2PlatformPath(platform);
-            location = platform.getWide();
-            path = OSPath(location);
-        }
-    } else {
-        location = impoLayoutURL(location);
-    }
-    if (!path.getPath().empty() && path.hasDirectoryAttribute()) {
-        if (!path.isDirectory() && path.createDirectory(false) != 0)
-            DBG_TRACE(DBG::LEVEL_ERROR, kLayoutPut,
-                      "Unable to create output directory: " << path.getPath());
-        else
-            location = impoLayoutURL(path.getPath());
-        marksFolder = path;
-        path.append(L"Marks.pdf");
-        location += L"/Marks.pdf";
-    }
+    makeMarksLayer();
 
     if (!result.vFiles.empty()) {
         if (layerNeeded) {
-            if (useMarksLayer) {
-                OSPath layer = path;
-                if (!job.jobTicketPath.getPath().empty()) {
-                    layer = OSPath(job.jobTicketPath.getDirectory(),
-                                   job.jobTicketPath.getBaseName() + L"_Marks.pdf");
-                    location = impoLayoutURL(layer.getPath());
-                }
-                DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Creating Marks layer PDF ...");
-                ImpoFileRef created;
-                created.localPath = layer;
-                created.spareInt = impoLayoutPageOffset(result.vCreatedFiles);
-                // A caller that moves its tickets into place together gets the layer staged
-                // with them: a save that fails leaves the layer it had.
-                const OSPath file =
-                    stagedFiles && !layer.getPath().empty() ? stagedFiles->stage(layer) : layer;
-                if (file.getPath().empty() || !w.createMarksPDF(result, WString(file.getPath())))
-                    // The ticket must not name a layer that is not there: the write stops
-                    // before it is saved.
-                    throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut,
-                                     __LINE__);
-                DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Successfully created Marks layer PDF ...");
-                push_back_CreatedContentFile(result.vCreatedFiles, created);
-            }
             w.clearJT_ContentsFiles(false, true, false, false);
             for (std::size_t i = 0; i < result.vFiles.size(); ++i) {
                 ImpoFileRef& e = result.vFiles[i];

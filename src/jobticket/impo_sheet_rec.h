@@ -1,8 +1,8 @@
 // The sheet and page records of an imposition: a signature holds its sheets, a sheet its
 // front and back surfaces with their variants, a surface its placed objects (content pages
 // and marks) and cut blocks; pages enter as PageMetaData, colours travel as ImpoColorant.
-// Plain values with deep copies (a placed object's renderer records are shared by its copies
-// until one is changed); see renderer_params_rec.h for the shared conventions.
+// Plain values with deep copies (the renderer records of surfaces and placed objects are shared
+// by their copies until one is changed); see renderer_params_rec.h for the shared conventions.
 //
 // The job-ticket base reads a Layout into these records (KvPDF_Base::getJT_LayoutContents).
 // Where its own description names a field differently, the pairs are:
@@ -203,11 +203,12 @@ struct ImpoSurfaceRec {
     double allObjectsBox[4] = {0, 0, 0, 0}; // union of all placed objects' clip boxes
     double freeArea[4] = {0, 0, 0, 0};      // what PDF marks along the edges leave free
     std::wstring surfaceName;               // "Front" or "Back"
-    InterpretingParamsRec Interpreting;
-    RenderingParamsRec Rendering;
-    ColorantControlRec ColorantControl;
-    ColorSpaceConversionRec ColorSpaceConversion;
-    TransferFunctionRec TransferFunction;
+    // The renderer parameters of the surface, shared by the surfaces given the same.
+    SharedRecord<InterpretingParamsRec> Interpreting;
+    SharedRecord<RenderingParamsRec> Rendering;
+    SharedRecord<ColorantControlRec> ColorantControl;
+    SharedRecord<ColorSpaceConversionRec> ColorSpaceConversion;
+    SharedRecord<TransferFunctionRec> TransferFunction;
 };
 
 struct SheetInfoRec {
