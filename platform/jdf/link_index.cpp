@@ -69,7 +69,8 @@ bool precedes(const DOMNode* a, const DOMNode* b) {
         return false;
     const DOMNode* x = up[i - 1];
     const DOMNode* y = upB[j - 1];
-    for (const DOMNode *next = x->getNextSibling(), *prev = x->getPreviousSibling(); next || prev;) {
+    for (const DOMNode *next = x->getNextSibling(), *prev = x->getPreviousSibling();
+         next || prev;) {
         if (next == y)
             return true;
         if (prev == y)
@@ -102,11 +103,21 @@ void enter(Index& index, DOMElement* e, const WString& id) {
         list.push_back(e);
         return;
     }
-    list.insert(std::upper_bound(list.begin(), list.end(), e,
-                                 [](const DOMElement* a, const DOMElement* b) {
-                                     return precedes(a, b);
-                                 }),
-                e);
+    // The rest land near the end. Comparing two elements costs the siblings between them, so
+    // the place is bracketed from the end outwards in doubling steps before it is halved: a
+    // search from the middle of a long list walked half the document at every step.
+    const auto before = [](const DOMElement* a, const DOMElement* b) { return precedes(a, b); };
+    std::size_t hi = list.size() - 1, lo = 0; // e comes before list[hi]
+    for (std::size_t step = 1; step <= hi; step *= 2) {
+        if (!precedes(e, list[hi - step])) {
+            lo = hi - step + 1;
+            break;
+        }
+        hi -= step;
+    }
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto to = list.begin() + static_cast<std::ptrdiff_t>(hi);
+    list.insert(std::upper_bound(from, to, e, before), e);
 }
 
 void leave(Index& index, DOMElement* e, const WString& id) {
