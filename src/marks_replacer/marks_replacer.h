@@ -25,6 +25,7 @@
 #include "jdf/wstring.h"
 #include "marks_replacer/file_string.h"
 #include "marks_replacer/pdf_sheet.h"
+#include "marks_replacer/ps_to_pdf.h"
 #include "marks_replacer/xmr_error.h"
 #include "marks_replacer/xmr_jdf_util.h"
 #include "marks_replacer/xmr_page_info.h"
@@ -284,7 +285,10 @@ public:
     void* m_Path2URLData = nullptr;
     GetMessageCB m_getMessageCB = nullptr;
     void* m_getMessageData = nullptr;
-    std::array<int, 2> m_cjkFontOptions = {0, 0};
+    // The font provider of composite mark fonts handed to the sheet, and its user data: the
+    // converter of CJK font jobs, so that a sheet embeds the CJK fonts its marks only name.
+    PSToPDFConverter m_cjkFontProvider = convertCJKFontJob;
+    void* m_cjkFontData = nullptr;
 
     // 2. Set-up values, kept across jobs. Paths of any length (no fixed buffers).
     std::string m_normalizerResPath;

@@ -393,7 +393,7 @@ int MarksReplacer::initPreviewPDFSheet(AnyInfo& info, int& startCount) {
         return XMR_SHEET_ERRORS;
     if (!m_romanFontPath.empty())
         m_PDFSheet->setFontFolder(m_romanFontPath.c_str());
-    m_PDFSheet->setCJKFontOptions(m_cjkFontOptions[0], m_cjkFontOptions[1]);
+    m_PDFSheet->setCJKFontOptions(m_cjkFontProvider, m_cjkFontData);
     const std::string title = FilePath(m_previewFile.c_str()).getFileName().narrow();
     m_PDFSheet->setDocInfo(m_creator.c_str(), m_producer.c_str(), title.c_str());
     return XMR_OK;

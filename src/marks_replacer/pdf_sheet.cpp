@@ -256,7 +256,7 @@ void PDFSheet::setFontFolder(const char* folder) {
         fontFolder_ = folder;
 }
 
-void PDFSheet::setCJKFontOptions(int32_t provider, int32_t data) {
+void PDFSheet::setCJKFontOptions(PSToPDFConverter provider, void* data) {
     fontProvider_ = provider;
     fontProviderData_ = data;
 }

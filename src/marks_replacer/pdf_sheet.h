@@ -22,10 +22,14 @@
 
 class AnyAbort;
 class AnyProgress;
+class Page;
 class PDFXObject;
 class Layer;
 class LayerGroup;
 class ObjText;
+
+// The converter a composite font of a mark text is embedded through (see Page::embedCJKFont).
+using PSToPDFConverter = bool (*)(const char* psPath, const char* pdfPath, void* value);
 
 class PDFSheet : public PDFTool {
 public:
@@ -64,7 +68,9 @@ public:
     void clearResampling();
     // Null or empty, or font embedding switched off: no font folder.
     void setFontFolder(const char* folder);
-    void setCJKFontOptions(int32_t provider, int32_t data);
+    // The font provider of composite (CJK) mark fonts and its user data; none: such fonts stay
+    // as the mark page names them.
+    void setCJKFontOptions(PSToPDFConverter provider, void* data);
     // Frames on the last page in the frame colour; false without frame colour or page.
     bool drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style);
     void releaseCaches(bool contents, bool marks);
@@ -134,6 +140,14 @@ public:
     // Mark text variables of a placed mark page: the dynamic marks' values filled into the
     // page's texts (per ink where the variable names an ink) and the page written back.
     bool replaceMarkTexts(PlacedPDF& mark);
+    // The composite fonts of a mark page's model that are not embedded, embedded through the
+    // font provider (by the font's name, then by the alternative font name); a font that
+    // stays as it was gives warning 211 with its name. Answers the number embedded.
+    int embedMarkFonts(Page& model);
+    // The folder a mark page's model reads fonts and CMaps from when the sheet names none:
+    // the "Normalizer" folder beside the module (the plug-in's installation).
+    static const std::string& defaultResourceFolder();
+    static void setDefaultResourceFolder(const std::string& folder);
     // The content object under a point of the sheet (null when there is none).
     PlacedPDF* findPlacedObjectAt(double x, double y, int rotation);
     // Placed objects showing the same page of the same file, the object included.
@@ -166,8 +180,8 @@ public:
     bool allDollar() const { return allDollar_; }
     // Null when there is none.
     const char* fontFolder() const { return fontFolder_.empty() ? nullptr : fontFolder_.c_str(); }
-    int32_t fontProvider() const { return fontProvider_; }
-    int32_t fontProviderData() const { return fontProviderData_; }
+    PSToPDFConverter fontProvider() const { return fontProvider_; }
+    void* fontProviderData() const { return fontProviderData_; }
     int highestMarksPage() const { return highestMarksPage_; }
     PDFTool* marksDocument() const { return marksDocument_.get(); }
     PDFTool* cachedContent(int slot) const { return contentCache_[slot].get(); }
@@ -209,6 +223,13 @@ protected:
     int replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,
                           const TextContext& context);
     void addInkColorSpaces(PDFTool& doc, int32_t page);
+    // The sheet's resource folder, else the default one.
+    std::string markResourceFolder() const;
+    // The Unicode CMap of Japanese replacement texts, for the first CJK font of the page.
+    void loadMarkCMaps(Page& model, const std::string& resources);
+    // The model written back into the mark page with the inks the page paints in (plainly
+    // for a pre-separated page).
+    bool writeMarkPage(PlacedPDF& mark, Page& model, bool separated);
     // Barcode forms of the mark page whose content holds variables drawn again with the
     // values; answers the forms replaced.
     int replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context);
@@ -248,8 +269,8 @@ protected:
     std::vector<std::pair<std::string, std::string>> replacedNames_;
     bool allDollar_ = true;
     std::string fontFolder_;
-    int32_t fontProvider_ = 0;
-    int32_t fontProviderData_ = 0;
+    PSToPDFConverter fontProvider_ = nullptr;
+    void* fontProviderData_ = nullptr;
     int highestMarksPage_ = -1;
     std::array<std::unique_ptr<PDFTool>, kContentCacheSlots> contentCache_;
     std::array<CosObj, kContentCacheSlots> copyCaches_{};

@@ -678,7 +678,7 @@ const PlacedPDF* PDFSheet::contentUnderForm(const PlacedPDF& mark, CosObj form,
         // The forms' places come from the page model, which knows the transform at each Do.
         read = true;
         const std::string temp = tempFolder_.osPath();
-        const std::string resources = resourceFolder_.osPath();
+        const std::string resources = markResourceFolder();
         // A page the model cannot read leaves the barcodes without a content object; the
         // texts' own reading reports it.
         AnyInfo unread;
@@ -890,12 +890,13 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
         doc->keepInspectionControlMarks(mark.page);
     replaceMarkBarcodes(mark, context);
     const std::string temp = tempFolder_.osPath();
-    const std::string resources = resourceFolder_.osPath();
+    const std::string resources = markResourceFolder();
     ObjRef<Page> model = ObjRef<Page>::adopt(
         new Page(doc->getPDDoc(), mark.page, info_, temp.c_str(),
                  resources.empty() ? nullptr : resources.c_str(), false, false, true, false, 3));
     if (hasErrors() || !model->root())
         return !hasErrors();
+    loadMarkCMaps(*model, resources);
     LayerGroup& root = *model->root();
     const ObjRect* area = model->cropBox() ? model->cropBox() : model->mediaBox();
     int count = 0;
@@ -916,8 +917,9 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
         }
         layer = next;
     }
+    embedMarkFonts(*model);
     if (count > 0 && !hasErrors()) {
-        if (model->writeContents(false)) {
+        if (writeMarkPage(mark, *model, context.separated)) {
             DURING
             PageHolder page(doc->getPDDoc(), mark.page);
             pdfDictRemove(page.obj(), "KRVS_Tools");

@@ -155,6 +155,26 @@ std::string withKeyValue(const std::string& keyFile, const std::string& key,
         .substr(1);
 }
 
+std::map<std::string, std::string> pdffontsEmbedded(const fs::path& file) {
+    const RunResult r = runProgram({"pdffonts", file.string()});
+    std::map<std::string, std::string> out;
+    std::istringstream lines(r.out);
+    std::string line;
+    int row = 0;
+    while (std::getline(lines, line)) {
+        if (++row <= 2)
+            continue;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;)
+            w.push_back(s);
+        // name type [type...] encoding emb sub uni object ID
+        if (w.size() >= 7)
+            out[w[0]] = w[w.size() - 5];
+    }
+    return out;
+}
+
 std::vector<std::vector<double>> numberRows(const std::string& text) {
     std::vector<std::vector<double>> out;
     std::istringstream lines(text);

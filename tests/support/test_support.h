@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ void writeFile(const std::filesystem::path& p, const std::string& data);
 // std::invalid_argument when no line holds the key, so a case never tests an unchanged file.
 std::string withKeyValue(const std::string& keyFile, const std::string& key,
                          const std::string& value);
+
+// The "emb" column of pdffonts per font name.
+std::map<std::string, std::string> pdffontsEmbedded(const std::filesystem::path& file);
 
 // The numbers of each non-empty line of a tool's output, one row per line.
 std::vector<std::vector<double>> numberRows(const std::string& text);

@@ -90,27 +90,6 @@ bool isMarked(CosObj font) {
     return f.isMarkedEmbedded();
 }
 
-// The "emb" column of pdffonts per font name.
-std::map<std::string, std::string> pdffontsEmbedded(const fs::path& file) {
-    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
-    std::map<std::string, std::string> out;
-    std::istringstream lines(r.out);
-    std::string line;
-    int row = 0;
-    while (std::getline(lines, line)) {
-        if (++row <= 2)
-            continue;
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;)
-            w.push_back(s);
-        // name type [type...] encoding emb sub uni object ID
-        if (w.size() >= 7)
-            out[w[0]] = w[w.size() - 5];
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(PDFToolFonts, EmbedsThroughLenderHostFoldersLocatorAndSubstitute) {
@@ -214,7 +193,7 @@ TEST(PDFToolFonts, EmbedsThroughLenderHostFoldersLocatorAndSubstitute) {
 
     f.doc.save(dir / "out.pdf");
     EXPECT_EQ(checkAll(dir / "out.pdf"), "");
-    const auto emb = pdffontsEmbedded(dir / "out.pdf");
+    const auto emb = fptest::pdffontsEmbedded(dir / "out.pdf");
     for (const char* font :
          {"Lender", "NimbusRoman-Regular", "FolderFont", "LocatedSans", "NimbusSans-Bold"}) {
         SCOPED_TRACE(font);
