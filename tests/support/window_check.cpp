@@ -867,8 +867,10 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
             wxSize smallest = top->GetEffectiveMinSize();
             if (wxSizer* sizer = top->GetSizer())
                 smallest = top->ClientToWindowSize(sizer->GetMinSize());
+            // The German stage's sizes are named after it ("german_smallest").
+            const std::string prefix = stage == "default" ? "" : stage + "_";
             resizeAndSettle(top, std::max(smallest.x, 1), std::max(smallest.y, 1));
-            checkShownWindow(top, "smallest", check, report);
+            checkShownWindow(top, prefix + "smallest", check, report);
             wxSize large(initial.x * 8 / 5, initial.y * 8 / 5);
             const wxSize most = top->GetMaxSize();
             if (most.x > 0)
@@ -878,7 +880,7 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
             large.x = std::min(large.x, 1500);
             large.y = std::min(large.y, 1100);
             resizeAndSettle(top, large.x, large.y);
-            checkShownWindow(top, "large", check, report);
+            checkShownWindow(top, prefix + "large", check, report);
         }
         destroyAndWait(top);
     };
@@ -888,8 +890,10 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
         run("longer", false);
     }
     if (check.german) {
+        // German is about a third longer than English in other words than the longer stage's:
+        // its texts must fit at the smallest and a large size too.
         GermanTexts german;
-        run("german", false);
+        run("german", check.resize);
     }
     return report;
 }

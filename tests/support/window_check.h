@@ -5,7 +5,7 @@
 //
 //   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it and looks at
 //   it at its default size, at its smallest and at a large size, once more built with texts a
-//   third longer, and once in German. At each stage it draws the window into its own image
+//   third longer, and once in German at the same three sizes. At each stage it draws the window into its own image
 //   (gtk_widget_draw, never a screen grab, which another window could cover) and finds every
 //   control mapped, inside its parent and the window, drawing over no other control (a label's
 //   text drawn past its allocation counts), drawing something, and not smaller than what it shows

@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "base/config_file.h"
@@ -18,6 +21,8 @@
 #include "toolui/image_names.h"
 #include "toolui_environment.h"
 #include "toolui/settings_file.h"
+#include "view/qvx_properties.h"
+#include "view/qvx_system.h"
 
 using fptest::OwnEnvironment;
 using fptest::UserData;
@@ -149,6 +154,83 @@ TEST(ToolEnvironment, TextTableOfTheLanguageElseEnglish) {
     LoadStringTable("ENU");
     EXPECT_EQ(GetStringTable(), nullptr);
     EXPECT_EQ(AppText("IDS_STAT_HELP"), "X");
+}
+
+namespace {
+// key -> text of an installed language file (no value of ours continues on a second line).
+std::map<std::string, std::string> installedTexts(const char* code) {
+    std::map<std::string, std::string> texts;
+    const std::string text = fptest::readFile(fptest::binaryDir() / "plug_ins" / "Locale" /
+                                              (std::string("Folioprep21.0_") + code + ".properties"));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos)
+            continue;
+        texts[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return texts;
+}
+} // namespace
+
+// A German host gets German texts: the German file holds every text of the English one, with the
+// same conversions, count groups and escapes, and both tables read it.
+TEST(ToolEnvironment, TheGermanTableHoldsEveryEnglishTextAndIsLoadedForAGermanHost) {
+    const auto english = installedTexts("ENU");
+    const auto german = installedTexts("DEU");
+    ASSERT_FALSE(english.empty());
+    const std::regex conversion(R"(%(\d+|[-+#0]*\d*(\.\d+)?(l|ll|h)?[diouxXeEfgGsScp%]))");
+    auto kinds = [&](const std::string& text) {
+        std::multiset<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion);
+             it != std::sregex_iterator(); ++it)
+            found.insert(it->str());
+        for (const char* mark : {"{", "|", "&&", "\\n"})
+            for (size_t p = text.find(mark); p != std::string::npos; p = text.find(mark, p + 1))
+                found.insert(mark);
+        return found;
+    };
+    for (const auto& [key, text] : english) {
+        SCOPED_TRACE(key);
+        const auto it = german.find(key);
+        ASSERT_NE(it, german.end());
+        EXPECT_EQ(kinds(it->second), kinds(text)) << text << " / " << it->second;
+    }
+    EXPECT_EQ(german.size(), english.size());
+    // Single-byte text: what is not ASCII is written as escapes of its code.
+    for (const auto& [key, text] : german)
+        for (unsigned char c : text)
+            EXPECT_LT(c, 0x80) << key;
+
+    OwnEnvironment own((fptest::binaryDir() / "plug_ins").string());
+    const struct {
+        const char* key;
+        const char* text;
+    } cases[] = {{"IDS_BUTT_CANCEL", "Abbrechen"},
+                 {"IDS_STAT_UNCHANGED", "Unver\xC3\xA4ndert"},
+                 {"IDS_OBJ_CMYK_OVPRINT", "CMYK-\xC3\x9C" "berdrucken"},
+                 {"IDS_GeoRotaDone", "%d {Seite|Seiten} gedreht."}};
+    LoadStringTable("DEU");
+    ASSERT_NE(GetStringTable(), nullptr);
+    EXPECT_EQ(GetStringTable()->langIndex(), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(AppText(c.key), c.text) << c.key;
+    OSPath base;
+    base.assign(ToolEnvironment::Get()->PluginFolder());
+    QVXSystem::Instance().SetBasePath(base);
+    QVXProperties::Instance().Load(L"DEU");
+    EXPECT_EQ(QVXProperties::Instance().LoadedLanguage(), L"DEU");
+    for (const auto& c : cases)
+        EXPECT_EQ(QVXProperties::Instance().GetWxString(c.key).utf8_string(), c.text) << c.key;
+    QVXProperties::Instance().Load(L"ENU");
+    EXPECT_EQ(QVXProperties::Instance().GetWxString("IDS_BUTT_CANCEL").utf8_string(), "Cancel");
+    LoadStringTable("ENU");
+    EXPECT_EQ(AppText("IDS_BUTT_CANCEL"), "Cancel");
 }
 
 TEST(SettingsFile, ReadOnceWrittenBackAndTheUserInterfaceVersion) {
