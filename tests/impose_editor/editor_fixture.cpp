@@ -19,6 +19,9 @@ void EditorEnvironment::SetUp() {
     costest::bindHost();
     static bool tableRead = false;
     if (!tableRead) {
+        // A new table reads German first (the installed German file, where the base folder
+        // holds one): the editor's messages are checked in English.
+        QVXProperties::Instance().Load(L"ENU");
         QVXProperties::Instance().STReadLangFile(
             (fptest::sourceDir() / "resources/Locale/Folioprep21.0_ENU.properties").c_str());
         tableRead = true;
