@@ -150,7 +150,10 @@ void compactToolBar(GtkToolbar* bar) {
         gtk_css_provider_load_from_data(p,
                                         "#fp-palette-tools { padding: 0; }"
                                         "#fp-palette-tools button { padding: 1px; min-height: 0;"
-                                        " min-width: 0; margin: 0; }",
+                                        " min-width: 0; margin: 0; }"
+                                        "#fp-palette-tip { background-color: rgba(0, 0, 0, 0.8);"
+                                        " padding: 4px 6px; }"
+                                        "#fp-palette-tip label { color: white; }",
                                         -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -160,6 +163,64 @@ void compactToolBar(GtkToolbar* bar) {
     gtk_widget_set_name(GTK_WIDGET(bar), kToolBarWidgetName);
     // Every tool shows: the bar asks for its full height instead of folding tools away.
     gtk_toolbar_set_show_arrow(bar, FALSE);
+}
+
+// GTK puts a tool's tip below the tool: on the upright bar that is over the next tool, where a
+// tip still shown took the click meant for that tool. The palette's tools get tips of their own,
+// beside the bar and level with their tool, that let every click through to what lies below.
+constexpr const char* kToolTipWidgetName = "fp-palette-tip";
+constexpr const char* kToolTipKey = "fp-palette-tip";
+
+void letClicksThrough(GtkWidget* tip, gpointer) {
+    cairo_region_t* none = cairo_region_create();
+    gdk_window_input_shape_combine_region(gtk_widget_get_window(tip), none, 0, 0);
+    cairo_region_destroy(none);
+}
+
+// GTK has placed the tip for its own rule when it maps it; it goes beside the bar instead.
+void placeBesideBar(GtkWidget* tip, gpointer data) {
+    GtkWidget* tool = GTK_WIDGET(data);
+    GdkWindow* window = gtk_widget_get_window(tool);
+    if (!window)
+        return;
+    GtkAllocation a{};
+    gtk_widget_get_allocation(tool, &a);
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    if (!gtk_widget_get_has_window(tool)) {
+        x += a.x;
+        y += a.y;
+    }
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(tip), &width, &height);
+    gtk_window_move(GTK_WINDOW(tip), x + a.width + 2, y + std::max(a.height - height, 0) / 2);
+}
+
+void destroyTip(GtkWidget*, gpointer tip) {
+    gtk_widget_destroy(GTK_WIDGET(tip));
+}
+
+void giveToolsTipsBesideTheBar(GtkToolbar* bar) {
+    for (int i = 0; i < gtk_toolbar_get_n_items(bar); ++i) {
+        GtkWidget* tool = gtk_bin_get_child(GTK_BIN(gtk_toolbar_get_nth_item(bar, i)));
+        if (!tool || g_object_get_data(G_OBJECT(tool), kToolTipKey))
+            continue;
+        gchar* text = gtk_widget_get_tooltip_text(tool);
+        if (!text)
+            continue;
+        GtkWidget* tip = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_set_type_hint(GTK_WINDOW(tip), GDK_WINDOW_TYPE_HINT_TOOLTIP);
+        gtk_widget_set_name(tip, kToolTipWidgetName);
+        GtkWidget* label = gtk_label_new(text);
+        g_free(text);
+        gtk_container_add(GTK_CONTAINER(tip), label);
+        gtk_widget_show(label);
+        g_signal_connect(tip, "realize", G_CALLBACK(letClicksThrough), nullptr);
+        g_signal_connect_after(tip, "map", G_CALLBACK(placeBesideBar), tool);
+        g_signal_connect(tool, "destroy", G_CALLBACK(destroyTip), tip);
+        gtk_widget_set_tooltip_window(tool, GTK_WINDOW(tip));
+        g_object_set_data(G_OBJECT(tool), kToolTipKey, tip);
+    }
 }
 
 // GTK hands a right click on the tool bar (on a tool, between tools or below them) to its
@@ -380,6 +441,7 @@ void DlgToolMain::CreatePanels() {
         InsertPaletteTool(9);
     }
     m_toolBar->Realize();
+    giveToolsTipsBesideTheBar(m_toolBar->GTKGetToolbar());
     m_placeholder->Hide();
     m_toolBar->Bind(wxEVT_TOOL, &DlgToolMain::OnSelectTool, this);
 }
@@ -638,6 +700,7 @@ void DlgToolMain::OnViewMenu(wxCommandEvent& event) {
             m_toolBar->DeleteTool(i);
     }
     m_toolBar->Realize();
+    giveToolsTipsBesideTheBar(m_toolBar->GTKGetToolbar());
 }
 
 void DlgToolMain::OnToolBarRightDown(wxMouseEvent& event) {

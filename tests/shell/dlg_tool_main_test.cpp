@@ -2,12 +2,16 @@
 // context the panels get, and what the palette passes on of the host's notifications.
 #include "shell/dlg_tool_main.h"
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/uiaction.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +83,123 @@ std::string callsOf(const std::string& kind) {
     return out;
 }
 
+// Pumps the session's events until `done` holds; false when it still does not after 60 seconds
+// (the deadline only turns a window that never gets there into a failure).
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pump(1);
+    }
+    return true;
+}
+
+// A widget's rectangle on the screen.
+GdkRectangle screenRect(GtkWidget* widget) {
+    GdkRectangle r{};
+    GtkAllocation a{};
+    gtk_widget_get_allocation(widget, &a);
+    gdk_window_get_origin(gtk_widget_get_window(widget), &r.x, &r.y);
+    if (!gtk_widget_get_has_window(widget)) {
+        r.x += a.x;
+        r.y += a.y;
+    }
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+}
+
+// The tool tip window shown now, GTK's own or one of the palette's; null when none is.
+GtkWidget* shownToolTip() {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        if (gtk_widget_get_mapped(GTK_WIDGET(w)) &&
+            gtk_window_get_window_type(w) == GTK_WINDOW_POPUP &&
+            gtk_window_get_type_hint(w) == GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            found = GTK_WIDGET(w);
+    }
+    g_list_free(all);
+    return found;
+}
+
 } // namespace
+
+// The palette's tool bar stands upright, and GTK put a tool's tip below the tool: over the next
+// one, where a tip still shown took the click meant for that tool. Real pointer events (XTest):
+// the pointer rests on the first tool until its tip shows, moves down a pixel at a time and
+// clicks the second.
+TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    const std::string pdf = (user / "one.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(1));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            if (!doc)
+                return;
+            g_contexts.clear();
+            for (int i = 0; i < 10; ++i)
+                RegisterPalettePanelFactory(i, makePanel);
+            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+            pump();
+            DlgToolMain* palette = GetToolPalette();
+            if (!palette)
+                return;
+            palette->SelectTool(0);
+            GtkToolbar* bar = palette->m_toolBar->GTKGetToolbar();
+            out << "mapped=" << pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(bar)); })
+                << "\n";
+            GtkWidget* first = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 0));
+            GtkWidget* second = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 1));
+            const GdkRectangle one = screenRect(first), two = screenRect(second);
+            const GdkRectangle tools = screenRect(GTK_WIDGET(bar));
+            wxUIActionSimulator pointer;
+            pointer.MouseMove(one.x + one.width / 2, one.y + one.height / 2);
+            out << "tip=" << pumpUntil([] { return shownToolTip() != nullptr; }) << "\n";
+            // Placed when mapped: its place once nothing is pending.
+            pump();
+            if (GtkWidget* tip = shownToolTip()) {
+                const GdkRectangle shown = screenRect(tip);
+                GdkRectangle both{};
+                out << "overTools=" << gdk_rectangle_intersect(&shown, &tools, &both) << "\n";
+                out << "level=" << (shown.y < one.y + one.height && shown.y + shown.height > one.y)
+                    << "\n";
+                gchar* text = gtk_widget_get_tooltip_text(gtk_bin_get_child(GTK_BIN(first)));
+                out << "text=" << (text ? text : "") << "\n";
+                g_free(text);
+            }
+            // As a hand moves it: a pixel at a time, each motion handled before the next.
+            int underTip = 0;
+            for (int y = one.y + one.height / 2 + 1; y <= two.y + two.height / 2; ++y) {
+                pointer.MouseMove(two.x + two.width / 2, y);
+                pump(1);
+                if (GtkWidget* tip = shownToolTip()) {
+                    const GdkRectangle shown = screenRect(tip);
+                    underTip += y >= shown.y && y < shown.y + shown.height &&
+                                two.x + two.width / 2 >= shown.x &&
+                                two.x + two.width / 2 < shown.x + shown.width;
+                }
+            }
+            out << "underTip=" << underTip << "\n";
+            pointer.MouseClick();
+            out << "second=" << pumpUntil([&] { return palette->CurrentPage() == 1; }) << "\n";
+            // The click takes the tip away.
+            out << "tipAfter=" << !pumpUntil([] { return shownToolTip() == nullptr; }) << "\n";
+        });
+    ASSERT_EQ(r["exit"], "0");
+    EXPECT_EQ(r["mapped"], "1");
+    ASSERT_EQ(r["tip"], "1");
+    EXPECT_EQ(r["overTools"], "0");
+    EXPECT_EQ(r["level"], "1");
+    EXPECT_EQ(r["text"], "Preflight Report");
+    EXPECT_EQ(r["underTip"], "0");
+    EXPECT_EQ(r["second"], "1");
+    EXPECT_EQ(r["tipAfter"], "0");
+}
 
 TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     if (!shelltest::haveDisplay())

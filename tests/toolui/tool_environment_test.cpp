@@ -220,6 +220,7 @@ TEST(ToolEnvironment, TheGermanTableHoldsEveryEnglishTextAndIsLoadedForAGermanHo
     EXPECT_EQ(GetStringTable()->langIndex(), 1);
     for (const auto& c : cases)
         EXPECT_EQ(AppText(c.key), c.text) << c.key;
+    const OSPath savedBase = QVXSystem::Instance().GetBasePath();
     OSPath base;
     base.assign(ToolEnvironment::Get()->PluginFolder());
     QVXSystem::Instance().SetBasePath(base);
@@ -229,6 +230,7 @@ TEST(ToolEnvironment, TheGermanTableHoldsEveryEnglishTextAndIsLoadedForAGermanHo
         EXPECT_EQ(QVXProperties::Instance().GetWxString(c.key).utf8_string(), c.text) << c.key;
     QVXProperties::Instance().Load(L"ENU");
     EXPECT_EQ(QVXProperties::Instance().GetWxString("IDS_BUTT_CANCEL").utf8_string(), "Cancel");
+    QVXSystem::Instance().SetBasePath(savedBase);
     LoadStringTable("ENU");
     EXPECT_EQ(AppText("IDS_BUTT_CANCEL"), "Cancel");
 }
