@@ -2,16 +2,17 @@
 // context the panels get, and what the palette passes on of the host's notifications.
 #include "shell/dlg_tool_main.h"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/filename.h>
-#include <wx/uiaction.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,26 @@ std::string callsOf(const std::string& kind) {
     return out;
 }
 
+// A session over a document of `pages` pages with the palette of recording panels open; `body`
+// gets the document and the palette and writes the session's "key=value" lines.
+std::map<std::string, std::string>
+runWithPalette(const fptest::TempDir& user, int pages,
+               const std::function<void(std::ostream&, AVDoc, DlgToolMain*)>& body) {
+    const std::string pdf = (user / "doc.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(pages));
+    return shelltest::runInProcessSession(user.path().string(), pdf,
+                                          [&](std::ostream& out, AVDoc doc) {
+                                              if (!doc)
+                                                  return;
+                                              for (int i = 0; i < 10; ++i)
+                                                  RegisterPalettePanelFactory(i, makePanel);
+                                              OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
+                                              pump();
+                                              if (DlgToolMain* palette = GetToolPalette())
+                                                  body(out, doc, palette);
+                                          });
+}
+
 // Pumps the session's events until `done` holds; false when it still does not after 60 seconds
 // (the deadline only turns a window that never gets there into a failure).
 bool pumpUntil(const std::function<bool()>& done) {
@@ -135,61 +156,48 @@ TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fptest::TempDir user;
-    const std::string pdf = (user / "one.pdf").string();
-    fptest::writeFile(pdf, shelltest::pdfOfPages(1));
-    auto r = shelltest::runInProcessSession(
-        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
-            if (!doc)
-                return;
-            g_contexts.clear();
-            for (int i = 0; i < 10; ++i)
-                RegisterPalettePanelFactory(i, makePanel);
-            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
-            pump();
-            DlgToolMain* palette = GetToolPalette();
-            if (!palette)
-                return;
-            palette->SelectTool(0);
-            GtkToolbar* bar = palette->m_toolBar->GTKGetToolbar();
-            out << "mapped=" << pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(bar)); })
+    auto r = runWithPalette(user, 1, [&](std::ostream& out, AVDoc, DlgToolMain* palette) {
+        palette->SelectTool(0);
+        GtkToolbar* bar = palette->m_toolBar->GTKGetToolbar();
+        out << "mapped=" << pumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(bar)); })
+            << "\n";
+        GtkWidget* first = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 0));
+        GtkWidget* second = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 1));
+        const GdkRectangle one = screenRect(first), two = screenRect(second);
+        const GdkRectangle tools = screenRect(GTK_WIDGET(bar));
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(one.x + one.width / 2, one.y + one.height / 2);
+        out << "tip=" << pumpUntil([] { return shownToolTip() != nullptr; }) << "\n";
+        // Placed when mapped: its place once nothing is pending.
+        pump();
+        if (GtkWidget* tip = shownToolTip()) {
+            const GdkRectangle shown = screenRect(tip);
+            GdkRectangle both{};
+            out << "overTools=" << gdk_rectangle_intersect(&shown, &tools, &both) << "\n";
+            out << "level=" << (shown.y < one.y + one.height && shown.y + shown.height > one.y)
                 << "\n";
-            GtkWidget* first = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 0));
-            GtkWidget* second = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, 1));
-            const GdkRectangle one = screenRect(first), two = screenRect(second);
-            const GdkRectangle tools = screenRect(GTK_WIDGET(bar));
-            wxUIActionSimulator pointer;
-            pointer.MouseMove(one.x + one.width / 2, one.y + one.height / 2);
-            out << "tip=" << pumpUntil([] { return shownToolTip() != nullptr; }) << "\n";
-            // Placed when mapped: its place once nothing is pending.
-            pump();
+            gchar* text = gtk_widget_get_tooltip_text(gtk_bin_get_child(GTK_BIN(first)));
+            out << "text=" << (text ? text : "") << "\n";
+            g_free(text);
+        }
+        // As a hand moves it: a pixel at a time, each motion handled before the next.
+        int underTip = 0;
+        for (int y = one.y + one.height / 2 + 1; y <= two.y + two.height / 2; ++y) {
+            pointer.MouseMove(two.x + two.width / 2, y);
+            pump(1);
             if (GtkWidget* tip = shownToolTip()) {
                 const GdkRectangle shown = screenRect(tip);
-                GdkRectangle both{};
-                out << "overTools=" << gdk_rectangle_intersect(&shown, &tools, &both) << "\n";
-                out << "level=" << (shown.y < one.y + one.height && shown.y + shown.height > one.y)
-                    << "\n";
-                gchar* text = gtk_widget_get_tooltip_text(gtk_bin_get_child(GTK_BIN(first)));
-                out << "text=" << (text ? text : "") << "\n";
-                g_free(text);
+                underTip += y >= shown.y && y < shown.y + shown.height &&
+                            two.x + two.width / 2 >= shown.x &&
+                            two.x + two.width / 2 < shown.x + shown.width;
             }
-            // As a hand moves it: a pixel at a time, each motion handled before the next.
-            int underTip = 0;
-            for (int y = one.y + one.height / 2 + 1; y <= two.y + two.height / 2; ++y) {
-                pointer.MouseMove(two.x + two.width / 2, y);
-                pump(1);
-                if (GtkWidget* tip = shownToolTip()) {
-                    const GdkRectangle shown = screenRect(tip);
-                    underTip += y >= shown.y && y < shown.y + shown.height &&
-                                two.x + two.width / 2 >= shown.x &&
-                                two.x + two.width / 2 < shown.x + shown.width;
-                }
-            }
-            out << "underTip=" << underTip << "\n";
-            pointer.MouseClick();
-            out << "second=" << pumpUntil([&] { return palette->CurrentPage() == 1; }) << "\n";
-            // The click takes the tip away.
-            out << "tipAfter=" << !pumpUntil([] { return shownToolTip() == nullptr; }) << "\n";
-        });
+        }
+        out << "underTip=" << underTip << "\n";
+        pointer.MouseClick();
+        out << "second=" << pumpUntil([&] { return palette->CurrentPage() == 1; }) << "\n";
+        // The click takes the tip away.
+        out << "tipAfter=" << !pumpUntil([] { return shownToolTip() == nullptr; }) << "\n";
+    });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["mapped"], "1");
     ASSERT_EQ(r["tip"], "1");
@@ -205,86 +213,74 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fptest::TempDir user;
-    const std::string pdf = (user / "three.pdf").string();
-    fptest::writeFile(pdf, shelltest::pdfOfPages(3));
-    auto r = shelltest::runInProcessSession(
-        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
-            if (!doc)
-                return;
-            for (int i = 0; i < 10; ++i)
-                RegisterPalettePanelFactory(i, makePanel);
-            OpenToolPalette(reinterpret_cast<void*>(intptr_t(1)));
-            pump();
-            DlgToolMain* palette = GetToolPalette();
-            if (!palette)
-                return;
-            // One context for all ten panels: the palette's.
-            int same = 0;
-            for (ToolRunContext* c : g_contexts)
-                same += c && c == palette->RunContext();
-            out << "contexts=" << g_contexts.size() << "/" << same << "\n";
-            // Its messages go to the palette's list, its progress to the palette's gauge.
-            ToolRunContext* run = palette->RunContext();
-            out << "bound=" << (run->reportList == palette->MessageList()) << "\n";
-            run->info()->addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP",
-                                        false);
-            AnyInfo copy(*run->info());
-            run->ShowMessages(-1);
-            run->ShowInfoMessages(copy, -1); // the same text again is not repeated
-            out << "messages=" << palette->MessageList()->GetRowCount() << "\n";
-            run->ClearMessageList();
-            out << "cleared=" << palette->MessageList()->GetRowCount() << "\n";
-            // Escape in the palette stops a running action; the next run starts afresh.
-            std::unique_ptr<AnyAbort> abort(run->CreateAbort());
-            wxKeyEvent escape(wxEVT_CHAR_HOOK);
-            escape.m_keyCode = WXK_ESCAPE;
-            escape.SetEventObject(palette);
-            palette->GetEventHandler()->ProcessEvent(escape);
-            out << "abort=" << abort->isAborted() << "\n";
-            abort.reset(run->CreateAbort());
-            out << "abortAfterStart=" << abort->isAborted() << "\n";
+    const std::string pdf = (user / "doc.pdf").string();
+    auto r = runWithPalette(user, 3, [&](std::ostream& out, AVDoc doc, DlgToolMain* palette) {
+        // One context for all ten panels: the palette's.
+        int same = 0;
+        for (ToolRunContext* c : g_contexts)
+            same += c && c == palette->RunContext();
+        out << "contexts=" << g_contexts.size() << "/" << same << "\n";
+        // Its messages go to the palette's list, its progress to the palette's gauge.
+        ToolRunContext* run = palette->RunContext();
+        out << "bound=" << (run->reportList == palette->MessageList()) << "\n";
+        run->info()->addMessageUTF8(kInfoWarning, AnyInfo::kCodeKeyText, "IDS_STAT_HELP", false);
+        AnyInfo copy(*run->info());
+        run->ShowMessages(-1);
+        run->ShowInfoMessages(copy, -1); // the same text again is not repeated
+        out << "messages=" << palette->MessageList()->GetRowCount() << "\n";
+        run->ClearMessageList();
+        out << "cleared=" << palette->MessageList()->GetRowCount() << "\n";
+        // Escape in the palette stops a running action; the next run starts afresh.
+        std::unique_ptr<AnyAbort> abort(run->CreateAbort());
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(palette);
+        palette->GetEventHandler()->ProcessEvent(escape);
+        out << "abort=" << abort->isAborted() << "\n";
+        abort.reset(run->CreateAbort());
+        out << "abortAfterStart=" << abort->isAborted() << "\n";
 
-            // Pages changed (24): the panels hear it themselves; the palette passes nothing on,
-            // so that an event reaches a panel once.
-            g_calls.clear();
-            fphost::Notifications::instance().notify(PDDocDidChangePagesNSEL, AVDocGetPDDoc(doc),
-                                                     PDOperation(1), ASInt32(0), ASInt32(1),
-                                                     ASInt32(0));
-            out << "pages=" << g_calls.size() << "\n";
-            // Another host tool (117): the current page's panel is told.
-            g_calls.clear();
-            AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
-            fphost::Notifications::instance().notify(AVAppActiveToolDidChangeNSEL, hand,
-                                                     AVAppGetActiveTool());
-            out << "toolChange=" << callsOf("deactivated") << "\n";
-            // Activation (2): every page's range is reset, the current page is told.
-            g_calls.clear();
-            fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
-            out << "rangeResets=" << callsOf("range").size() / 7 << "\n";
-            out << "activated=" << callsOf("activated") << "\n";
-            // Closing (6) one of two documents with a window to show leaves the palette; the
-            // last one minimises it later, through an idle procedure.
-            auto& idle = fphost::Views::instance().idleProcs;
-            AVDoc second = fphost::openDocumentThroughTable(pdf);
-            pump();
-            const size_t registered = idle.size();
-            AVDocClose(second, true);
-            pump();
-            out << "closingOne=" << idle.size() - registered << "\n";
-            // Release (8) with no document left: geometry clears itself first.
-            g_calls.clear();
-            AVDocClose(doc, true);
-            pump();
-            out << "closingLast=" << idle.size() - registered << "\n";
-            out << "release=" << callsOf("update") << callsOf("released") << "\n";
-            // A document with a preflight report brings up the report tool.
-            g_informer = 2;
-            AVDoc report = fphost::openDocumentThroughTable(pdf);
-            pump();
-            fphost::Notifications::instance().notify(AVDocDidActivateNSEL, report);
-            pump();
-            out << "reportPage=" << palette->CurrentPage() << "\n";
-        });
+        // Pages changed (24): the panels hear it themselves; the palette passes nothing on,
+        // so that an event reaches a panel once.
+        g_calls.clear();
+        fphost::Notifications::instance().notify(PDDocDidChangePagesNSEL, AVDocGetPDDoc(doc),
+                                                 PDOperation(1), ASInt32(0), ASInt32(1),
+                                                 ASInt32(0));
+        out << "pages=" << g_calls.size() << "\n";
+        // Another host tool (117): the current page's panel is told.
+        g_calls.clear();
+        AVTool hand = AVAppGetToolByName(ASAtomFromString("Hand"));
+        fphost::Notifications::instance().notify(AVAppActiveToolDidChangeNSEL, hand,
+                                                 AVAppGetActiveTool());
+        out << "toolChange=" << callsOf("deactivated") << "\n";
+        // Activation (2): every page's range is reset, the current page is told.
+        g_calls.clear();
+        fphost::Notifications::instance().notify(AVDocDidActivateNSEL, doc);
+        out << "rangeResets=" << callsOf("range").size() / 7 << "\n";
+        out << "activated=" << callsOf("activated") << "\n";
+        // Closing (6) one of two documents with a window to show leaves the palette; the
+        // last one minimises it later, through an idle procedure.
+        auto& idle = fphost::Views::instance().idleProcs;
+        AVDoc second = fphost::openDocumentThroughTable(pdf);
+        pump();
+        const size_t registered = idle.size();
+        AVDocClose(second, true);
+        pump();
+        out << "closingOne=" << idle.size() - registered << "\n";
+        // Release (8) with no document left: geometry clears itself first.
+        g_calls.clear();
+        AVDocClose(doc, true);
+        pump();
+        out << "closingLast=" << idle.size() - registered << "\n";
+        out << "release=" << callsOf("update") << callsOf("released") << "\n";
+        // A document with a preflight report brings up the report tool.
+        g_informer = 2;
+        AVDoc report = fphost::openDocumentThroughTable(pdf);
+        pump();
+        fphost::Notifications::instance().notify(AVDocDidActivateNSEL, report);
+        pump();
+        out << "reportPage=" << palette->CurrentPage() << "\n";
+    });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["contexts"], "10/10");
     EXPECT_EQ(r["messages"], "1");
