@@ -171,13 +171,14 @@ void compactToolBar(GtkToolbar* bar) {
 constexpr const char* kToolTipWidgetName = "fp-palette-tip";
 constexpr const char* kToolTipKey = "fp-palette-tip";
 
-void letClicksThrough(GtkWidget* tip, gpointer) {
+void letClicksThrough(GtkWidget* tip) {
     cairo_region_t* none = cairo_region_create();
     gdk_window_input_shape_combine_region(gtk_widget_get_window(tip), none, 0, 0);
     cairo_region_destroy(none);
 }
 
-// GTK has placed the tip for its own rule when it maps it; it goes beside the bar instead.
+// GTK has placed the tip for its own rule when it maps it; it goes beside the bar instead, and
+// its input shape is emptied here (one set when it is realized does not last until it shows).
 void placeBesideBar(GtkWidget* tip, gpointer data) {
     GtkWidget* tool = GTK_WIDGET(data);
     GdkWindow* window = gtk_widget_get_window(tool);
@@ -194,6 +195,7 @@ void placeBesideBar(GtkWidget* tip, gpointer data) {
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(tip), &width, &height);
     gtk_window_move(GTK_WINDOW(tip), x + a.width + 2, y + std::max(a.height - height, 0) / 2);
+    letClicksThrough(tip);
 }
 
 void destroyTip(GtkWidget*, gpointer tip) {
@@ -215,7 +217,6 @@ void giveToolsTipsBesideTheBar(GtkToolbar* bar) {
         g_free(text);
         gtk_container_add(GTK_CONTAINER(tip), label);
         gtk_widget_show(label);
-        g_signal_connect(tip, "realize", G_CALLBACK(letClicksThrough), nullptr);
         g_signal_connect_after(tip, "map", G_CALLBACK(placeBesideBar), tool);
         g_signal_connect(tool, "destroy", G_CALLBACK(destroyTip), tip);
         gtk_widget_set_tooltip_window(tool, GTK_WINDOW(tip));

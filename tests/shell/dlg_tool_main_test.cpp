@@ -3,11 +3,16 @@
 #include "shell/dlg_tool_main.h"
 
 #include <gtest/gtest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/filename.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -104,6 +109,47 @@ runWithPalette(const fptest::TempDir& user, int pages,
                                           });
 }
 
+// An X server of the test's own (Xvfb), so that the real pointer it moves meets no window of a
+// test running beside it on the shared display. Its name is empty when it did not start.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // The server writes its display number once it takes clients.
+        std::string number;
+        char c = 0;
+        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
 // Pumps the session's events until `done` holds; false when it still does not after 60 seconds
 // (the deadline only turns a window that never gets there into a failure).
 bool pumpUntil(const std::function<bool()>& done) {
@@ -149,12 +195,16 @@ GtkWidget* shownToolTip() {
 } // namespace
 
 // The palette's tool bar stands upright, and GTK put a tool's tip below the tool: over the next
-// one, where a tip still shown took the click meant for that tool. Real pointer events (XTest):
-// the pointer rests on the first tool until its tip shows, moves down a pixel at a time and
-// clicks the second.
+// one, where a tip still shown took the click meant for that tool. Real pointer events (XTest, on
+// an X server of the test's own): the pointer rests on the first tool until its tip shows, moves
+// down a pixel at a time and clicks the second.
 TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    OwnDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const std::string shared = getenv("DISPLAY");
+    setenv("DISPLAY", display.name().c_str(), 1);
     fptest::TempDir user;
     auto r = runWithPalette(user, 1, [&](std::ostream& out, AVDoc, DlgToolMain* palette) {
         palette->SelectTool(0);
@@ -180,6 +230,24 @@ TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
             out << "text=" << (text ? text : "") << "\n";
             g_free(text);
         }
+        // A tip lets clicks through: with the pointer put on its centre, the X server finds
+        // the window below it under the pointer (asked on the toolkit's own connection before
+        // the toolkit hears of the move). Then back to rest on the first tool.
+        if (GtkWidget* tip = shownToolTip()) {
+            const GdkRectangle shown = screenRect(tip);
+            Display* x = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(tip));
+            const Window root = DefaultRootWindow(x);
+            XWarpPointer(x, 0, root, 0, 0, 0, 0, shown.x + shown.width / 2,
+                         shown.y + shown.height / 2);
+            Window atRoot = 0, child = 0;
+            int rootX = 0, rootY = 0, atX = 0, atY = 0;
+            unsigned int buttons = 0;
+            XQueryPointer(x, root, &atRoot, &child, &rootX, &rootY, &atX, &atY, &buttons);
+            out << "underIsTip=" << (child == GDK_WINDOW_XID(gtk_widget_get_window(tip)))
+                << "\n";
+            pointer.MouseMove(one.x + one.width / 2, one.y + one.height / 2);
+            pump();
+        }
         // As a hand moves it: a pixel at a time, each motion handled before the next.
         int underTip = 0;
         for (int y = one.y + one.height / 2 + 1; y <= two.y + two.height / 2; ++y) {
@@ -198,6 +266,7 @@ TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
         // The click takes the tip away.
         out << "tipAfter=" << !pumpUntil([] { return shownToolTip() == nullptr; }) << "\n";
     });
+    setenv("DISPLAY", shared.c_str(), 1);
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["mapped"], "1");
     ASSERT_EQ(r["tip"], "1");
@@ -207,6 +276,7 @@ TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
     EXPECT_EQ(r["underTip"], "0");
     EXPECT_EQ(r["second"], "1");
     EXPECT_EQ(r["tipAfter"], "0");
+    EXPECT_EQ(r["underIsTip"], "0");
 }
 
 TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
