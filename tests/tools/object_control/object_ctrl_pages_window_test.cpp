@@ -8,6 +8,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/toplevel.h>
 
+#include <optional>
 #include <string>
 
 #include "base/fixed_point.h"
@@ -99,6 +100,9 @@ TEST(ObjectCtrlPagesWindows, EveryTabPassesTheWindowCheckInsideThePalette) {
     }
 }
 
+// Picked after the page shows, at its smallest size too, and again with texts a third longer
+// and in German (where "Soft mask: No" was said to run over the overprint choice and "CMYK
+// overprint" to be cut off).
 TEST(ObjectCtrlPagesWindows, TheColourPageStaysWholeWhenAnObjectIsPickedAfterItShows) {
     WINDOWTEST_NEED_HOST();
     ObjSetup s(kThreeKinds);
@@ -108,31 +112,45 @@ TEST(ObjectCtrlPagesWindows, TheColourPageStaysWholeWhenAnObjectIsPickedAfterItS
         {"dlg_object_ctrl_tab_colour_picked_image", ObjPage::kColourPage, 70, 240,
          LayerData::kClassImage},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* host = new ObjPageHost(&s.run);
-        LayerData* data = host->data();
-        ASSERT_NE(data, nullptr);
-        host->panel->m_notebook->SetSelection(c.tab);
-        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(host->dialog));
-        ASSERT_NE(top, nullptr);
-        ASSERT_TRUE(fptest::showAndSettle(top));
-        AVPageView pv = AVDocGetPageView(s.view->view());
-        ASFixedPoint p{DoubleToFixed(c.x), DoubleToFixed(c.y)};
-        AVDevCoord dx = 0, dy = 0;
-        AVPageViewPointToDevice(pv, &p, &dx, &dy);
-        data->SelectAtPoint(dx, dy);
-        EXPECT_EQ(data->GetObjectClass(), c.objectClass);
-        host->panel->UpdateControls(true);
-        if (ObjPage* page = host->panel->ObjectPage(c.tab))
-            page->ShowData(true);
-        ASSERT_TRUE(fptest::showAndSettle(top));
-        fptest::WindowCheck check;
-        check.name = c.name;
-        check.mayDrawNothing = {"staticBitmap", "staticText", "KVUIShade", "KVUIPosition"};
-        fptest::WindowCheckReport report;
-        fptest::checkShownWindow(top, "default", check, report);
-        EXPECT_TRUE(report.ok()) << report.text();
-        delete host;
-    }
+    const char* const languages[] = {"default", "longer", "german"};
+    for (const Case& c : cases)
+        for (const std::string language : languages) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            std::optional<fptest::LongerTexts> longer;
+            std::optional<fptest::GermanTexts> german;
+            if (language == "longer")
+                longer.emplace();
+            if (language == "german")
+                german.emplace();
+            auto* host = new ObjPageHost(&s.run);
+            LayerData* data = host->data();
+            ASSERT_NE(data, nullptr);
+            host->panel->m_notebook->SetSelection(c.tab);
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(host->dialog));
+            ASSERT_NE(top, nullptr);
+            ASSERT_TRUE(fptest::showAndSettle(top));
+            AVPageView pv = AVDocGetPageView(s.view->view());
+            ASFixedPoint p{DoubleToFixed(c.x), DoubleToFixed(c.y)};
+            AVDevCoord dx = 0, dy = 0;
+            AVPageViewPointToDevice(pv, &p, &dx, &dy);
+            data->SelectAtPoint(dx, dy);
+            EXPECT_EQ(data->GetObjectClass(), c.objectClass);
+            host->panel->UpdateControls(true);
+            if (ObjPage* page = host->panel->ObjectPage(c.tab))
+                page->ShowData(true);
+            ASSERT_TRUE(fptest::showAndSettle(top));
+            fptest::WindowCheck check;
+            check.name = c.name;
+            check.mayDrawNothing = {"staticBitmap", "staticText", "KVUIShade", "KVUIPosition"};
+            fptest::WindowCheckReport report;
+            fptest::checkShownWindow(top, language, check, report);
+            wxSize smallest = top->GetEffectiveMinSize();
+            if (wxSizer* sizer = top->GetSizer())
+                smallest = top->ClientToWindowSize(sizer->GetMinSize());
+            fptest::resizeAndSettle(top, std::max(smallest.x, 1), std::max(smallest.y, 1));
+            fptest::checkShownWindow(
+                top, language == "default" ? "smallest" : language + "_smallest", check, report);
+            EXPECT_TRUE(report.ok()) << report.text();
+            delete host;
+        }
 }
