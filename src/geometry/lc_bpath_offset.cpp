@@ -434,7 +434,12 @@ bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, dou
                                bool incomingIsLine, bool outgoingIsLine, bool side, bool partial,
                                LC_Path* out) {
     const int32_t tol = std::min(a, b);
-    if ((incomingIsLine || outgoingIsLine) && near(p1x, p1y, p2x, p2y, 10)) {
+    // Offset points this near are one: the line's offset then starts or ends at the curve's.
+    // Near as a share of the distance too, or a small offset (the 16 unit band along a path,
+    // the 10 unit seam of a trap) would tilt the line's offset at every corner until it
+    // touched the contour there.
+    const double same = std::min(10.0, tol / 4.0);
+    if ((incomingIsLine || outgoingIsLine) && near(p1x, p1y, p2x, p2y, same)) {
         if (incomingIsLine && outgoingIsLine)
             return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol, a != b);
         if (incomingIsLine)

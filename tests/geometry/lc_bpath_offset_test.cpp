@@ -552,6 +552,48 @@ TEST(BezierOffsetStretch, ClosedBowlWithOppositeEndTangentsMatchesShapelyBuffer)
     }
 }
 
+// A closed contour whose curves meet its lines at right angles, moved inward by a few units:
+// 8 (half the 16 unit band laid along outlines that normalising loses) and 10 (the seam a
+// spread trap over the darker side is grown by, which moves the inner corners of its outline,
+// the glyph holes of a text trap among them, inward). At each such corner the offset points of the curve and of the line lie within 10
+// units of each other, and they were taken for one point, so the line's offset started at the
+// curve's and ran tilted back to the contour (73,000 square units off at 8). Where the tilt
+// reached the contour the piece failed its clearance and the inward offset vanished: the band
+// along such a contour filled it whole, and a text trap's grown outline lost parts, so the
+// grow was dropped and the trap kept no seam. GEOS buffers the flattened contour.
+TEST(BezierOffsetStretch, ASmallInwardOffsetKeepsItsCornersWhereCurvesMeetLines) {
+    const std::vector<Pt> dome = {{0, 0, PT_CORNER},
+                                  {6000, 0, PT_CORNER},
+                                  {6000, 3000, PT_CURVE},
+                                  {3000, 6000, PT_CURVE},
+                                  {0, 6000, PT_CURVE_END}};
+    auto src = bpath(dome, true);
+    ASSERT_GT(src->_area, 0);
+    for (int32_t distance : {8, 10}) {
+        SCOPED_TRACE(distance);
+        geo_oracle::PoolHolder ph;
+        bool made = false;
+        LC_BPath* owned = new (ph.get()->take(sizeof(LC_BPath)))
+            LC_BPath(&made, int32_t(dome.size()) + 4, ph.get());
+        ASSERT_TRUE(made);
+        for (int32_t i = 0; i < src->_number; ++i)
+            owned->addPoint(src->x[i], src->y[i], src->typ[i], false, false);
+        owned->computeEnclosing();
+        owned->computeArea();
+        const geo_oracle::Region shrunk =
+            geo_oracle::Region({flatten(*src)}).buffered(-distance, geo_oracle::Join::round);
+        ASSERT_TRUE(shrunk.valid());
+        double limit = 0;
+        LC_PathSet* set = nullptr;
+        ASSERT_EQ(owned->offset(distance, distance, false, 1, &limit, &set, ph.get()), 0);
+        ASSERT_NE(set, nullptr) << "the inward offset vanished";
+        geo_oracle::Region region(geo_oracle::flattenSet(*set));
+        ASSERT_TRUE(region.valid());
+        // The contour is about 19,000 units round: a band of 8 units along it holds 150,000.
+        EXPECT_LT(geo_oracle::differenceArea(region, shrunk), 5000);
+    }
+}
+
 TEST(BezierOffsetStretch, AnisotropicCircleIsNotClean) {
     auto c = ellipse(0, 0, 40000, 40000);
     Pool pool(1 << 20);
