@@ -35,7 +35,7 @@ done
 scripts/install_deps.sh
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 scripts/configure.sh "$dir" "${cfg[@]}"
-cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 fp_sample_pdf mdserver
+cmake --build "$dir" -j "$(nproc)" --target fphost folioprep21 folioprep21_windows fp_sample_pdf mdserver
 
 if [ $custom -eq 0 ] && [ $view -eq 1 ]; then
     host_args+=("$dir/sample/sample.pdf")

@@ -4,7 +4,12 @@
 #   One static library per source folder. Public include root is src/ (or the folder's own
 #   root for host/ and platform/), so includes read "base/obj_list.h". Libraries that are
 #   part of the plug-in register themselves with PLUGIN so the shell links them into
-#   folioprep21.so.
+#   folioprep21.so; with PLUGIN WINDOWS (the windows of the toolkit) they go into
+#   folioprep21_windows.so instead, which the plug-in loads only for its first window.
+# fp_headless_sources(SOURCES_VAR HEADLESS_VAR FILE...)
+#   Moves the named files of a folder whose other files draw windows out of SOURCES_VAR into
+#   HEADLESS_VAR: the folder's part that a start without windows needs (no toolkit header
+#   reaches it), its own target beside the folder's windows target.
 # fp_add_test(NAME exe SOURCES ... DEPS ...)
 #   One GoogleTest executable per test folder, discovered by CTest. Its sources compile in
 #   batches of eight; ALONE names (by file name) the sources that compile on their own, because
@@ -132,7 +137,7 @@ function(_fp_unity_wrapped dir k var)
 endfunction()
 
 function(fp_add_library name)
-    cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
+    cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;WINDOWS;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
     if(A_INTERFACE)
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE ${A_DEPS})
@@ -161,9 +166,27 @@ function(fp_add_library name)
         # source file whose members have file-local types.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
-    if(A_PLUGIN)
+    if(A_PLUGIN AND A_WINDOWS)
+        set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_WINDOW_LIBS ${name})
+    elseif(A_PLUGIN)
         set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_LIBS ${name})
     endif()
+endfunction()
+
+function(fp_headless_sources sources_var headless_var)
+    set(all ${${sources_var}})
+    set(headless)
+    foreach(n ${ARGN})
+        set(p ${CMAKE_CURRENT_SOURCE_DIR}/${n})
+        list(FIND all ${p} at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "fp_headless_sources: ${n} is not a source of ${CMAKE_CURRENT_SOURCE_DIR}")
+        endif()
+        list(REMOVE_ITEM all ${p})
+        list(APPEND headless ${p})
+    endforeach()
+    set(${sources_var} ${all} PARENT_SCOPE)
+    set(${headless_var} ${headless} PARENT_SCOPE)
 endfunction()
 
 # The test executables' own code is built without optimisation: it runs little beside the

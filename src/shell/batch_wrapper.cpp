@@ -13,16 +13,12 @@
 #include "pdf/doc/pdf_log.h"
 #include "shell/batch_dialogs.h"
 #include "shell/front_document_watch.h"
+#include "shell/plugin_windows.h"
 #include "tools/coating/coating_batch_registration.h"
-#include "tools/coating/dlg_coating_batch.h"
 #include "tools/colour_management/cmm_batch_registration.h"
-#include "tools/colour_management/dlg_cmm_batch.h"
-#include "tools/spot/dlg_spot_batch.h"
 #include "tools/spot/spot_batch_registration.h"
-#include "tools/trapping/dlg_trap_batch.h"
 #include "tools/trapping/trap_batch_registration.h"
 #include "toolui/acrobat_events.h"
-#include "toolui/batch_dialog.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -33,7 +29,11 @@ namespace {
 // Also the watcher of the front document (front_document_watch.h).
 class BatchWrapper : public BatchEvents, public AcrobatEvents {
 public:
-    BatchWrapper() : watch_(DefaultFrontDocumentLaunches()) {
+    // The windows part, when the plug-in starts with it, gives the watch its launches and the
+    // commands their dialogs.
+    BatchWrapper()
+        : windows_(FindPluginWindows()),
+          watch_(windows_ ? windows_->Launches() : WindowlessFrontDocumentLaunches()) {
         gWrapper = this;
         // The installation's sets (and the profiles they name) stand in for a set the user's
         // folder lacks.
@@ -45,29 +45,25 @@ public:
         // report procedure and, while a log block is open, into the processing log.
         CreateBatchRunContext(GetStringTable());
         // The sequence's settings dialog of the command: its parameter set.
-        RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, &MakeCmmBatchDialog);
+        if (windows_)
+            windows_->RegisterBatchDialogs(true);
         RegisterColorBatchCommand(&ShowCmmBatchDialog, 0, factorySets, factoryProfiles);
         // The trap command: the user's trap sets, then those shipped beside the plug-in.
         const std::string shipped = plugin.empty() ? std::string() : plugin + "TrappingSets/";
-        RegisterBatchDialogMaker(BatchDialogKind::Trapping, &MakeTrapBatchDialog);
         RegisterTrapBatchCommand(&ShowTrapBatchDialog, 0, shipped, factoryProfiles);
         // The spot-colour command: the tables of the spot-colour tool's set folder, then those
         // shipped beside the plug-in ("Default" among them).
-        RegisterBatchDialogMaker(BatchDialogKind::SpotColours, &MakeSpotBatchDialog);
         RegisterSpotBatch(&ShowSpotBatchDialog, 0,
                           plugin.empty() ? std::string() : plugin + "SpotSets/");
         // The coating command: the coating tool's ink table, else the one shipped beside the
         // plug-in.
-        RegisterBatchDialogMaker(BatchDialogKind::Coating, &MakeCoatingBatchDialog);
         RegisterCoatingBatch(&ShowCoatingBatchDialog, 0,
                              plugin.empty() ? std::string() : plugin + "ColorTables/SCVarnish");
         RegisterNotifications();
     }
     ~BatchWrapper() override {
-        RegisterBatchDialogMaker(BatchDialogKind::ColourManagement, nullptr);
-        RegisterBatchDialogMaker(BatchDialogKind::SpotColours, nullptr);
-        RegisterBatchDialogMaker(BatchDialogKind::Trapping, nullptr);
-        RegisterBatchDialogMaker(BatchDialogKind::Coating, nullptr);
+        if (windows_)
+            windows_->RegisterBatchDialogs(false);
         PDFBatch::setGlobalPDFLog(nullptr);
         DeleteBatchRunContext();
         ReleaseColorBatchCommand();
@@ -96,6 +92,7 @@ public:
     bool WantsDocDidClose() override { return true; }
 
 private:
+    PluginWindows* windows_;
     FrontDocumentWatch watch_;
     static inline BatchWrapper* gWrapper = nullptr;
 };

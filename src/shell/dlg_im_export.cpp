@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/checked_format.h"
+#include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "settings/im_ex_data.h"
 #include "shell/dlg_tool_main.h"

@@ -8,8 +8,7 @@
 
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
-#include "shell/window_tools.h"
-#include "toolui/acrobat_frame.h"
+#include "shell/plugin_windows.h"
 
 namespace {
 
@@ -43,9 +42,13 @@ std::wstring toWide(const std::string& utf8) {
 void idleAfterOpenFromFile(void* clientData) {
     DBG_TRACE_SCOPE("IdleAfterOpenFromFile");
     Sidecar pending = g_pending;
+    // The editors that open these files are windows: a plug-in started without them loads
+    // them now.
+    PluginWindows* windows = GetPluginWindows();
+    wxWindow* frame = windows ? windows->Frame() : nullptr;
     if (pending.kind == SidecarKind::Job && existsEntry(pending.path)) {
         if (ImpositionEditorHooks* hooks = GetImpositionEditorHooks()) {
-            if (void* job = hooks->OnOpenFromFile(GetAcrobatFrame(), toWide(pending.path).c_str()))
+            if (void* job = hooks->OnOpenFromFile(frame, toWide(pending.path).c_str()))
                 hooks->ShowJob(job);
         } else {
             ReportToolNotInstalled("IDS_TOXNAME");
@@ -53,7 +56,7 @@ void idleAfterOpenFromFile(void* clientData) {
     } else if (pending.kind != SidecarKind::Job && existsEntry(pending.path)) {
         const bool compare = pending.kind == SidecarKind::CompareResult;
         if (SidecarOpener open = GetSidecarOpener(compare ? ".ptc" : ".ptv"))
-            open(GetAcrobatFrame(), toWide(pending.path).c_str());
+            open(frame, toWide(pending.path).c_str());
         else
             ReportToolNotInstalled(compare ? "IDS_CMPNAME" : "IDS_LIC_Versioning_KRVS");
         g_pending = Sidecar();

@@ -25,7 +25,7 @@ struct FrontDocumentLaunches {
     int (*reportVersion)(AVDoc doc);
 };
 
-// The plug-in's own launches.
+// The plug-in's own launches, with its windows (the windows part's).
 FrontDocumentLaunches DefaultFrontDocumentLaunches();
 
 class FrontDocumentWatch {

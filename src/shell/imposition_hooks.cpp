@@ -8,8 +8,7 @@
 #include "base/tool_factories.h"
 #include "infra/dbg_client.h"
 #include "shell/file_open_hook.h"
-#include "shell/window_tools.h"
-#include "toolui/acrobat_frame.h"
+#include "shell/plugin_windows.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -120,6 +119,8 @@ void onPageContentsDidChange(PDPage page, void*) {
 }
 
 void runJobCommand(int kind) {
+    PluginWindows* windows = GetPluginWindows();
+    wxWindow* frame = windows ? windows->Frame() : nullptr;
     ImpositionEditorHooks* hooks = GetImpositionEditorHooks();
     if (!hooks) {
         ReportToolNotInstalled("IDS_TOXNAME");
@@ -127,11 +128,11 @@ void runJobCommand(int kind) {
     }
     void* job = nullptr;
     if (kind == 0)
-        job = hooks->OnOpenNewJob(GetAcrobatFrame(), nullptr, -1);
+        job = hooks->OnOpenNewJob(frame, nullptr, -1);
     else if (kind == 1 || kind == 2)
-        job = hooks->OnOpenNewJob(GetAcrobatFrame(), AVAppGetActiveDoc(), kind == 1 ? 1 : 0);
+        job = hooks->OnOpenNewJob(frame, AVAppGetActiveDoc(), kind == 1 ? 1 : 0);
     else
-        job = hooks->OnOpenJT(GetAcrobatFrame());
+        job = hooks->OnOpenJT(frame);
     if (!job || std::find(g_pendingJobs.begin(), g_pendingJobs.end(), job) != g_pendingJobs.end())
         return;
     if (!g_idleJob)

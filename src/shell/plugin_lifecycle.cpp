@@ -1,13 +1,11 @@
 // The host's life-cycle callbacks of the plug-in: registration before init, start-up of the
-// embedded toolkit and the user interface, and the shutdown in a fixed order.
-#include <wx/image.h>
-
+// embedded toolkit and the user interface (through the windows part, shell/plugin_windows.h),
+// and the shutdown in a fixed order.
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "barcode_editor/dlg_pdfvt.h"
 #include "base/language.h"
 #include "base/tool_factories.h"
 #include "graphics/document_resampler.h"
@@ -17,21 +15,15 @@
 #include "infra/dbg_client.h"
 #include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
-#include "view/cached_bitmap.h"
 #include "settings/report_preferences.h"
-#include "shell/dlg_tool_main.h"
 #include "shell/file_open_hook.h"
 #include "shell/imposition_hooks.h"
-#include "shell/main_menu.h"
 #include "shell/plugin_main.h"
-#include "shell/window_tools.h"
-#include "shell/wrap_alternate.h"
-#include "toolui/acrobat_frame.h"
+#include "shell/plugin_windows.h"
 #include "toolui/cff2_import.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
-#include "tools/varnish3d/view3d_data.h"
 
 namespace {
 
@@ -87,7 +79,8 @@ void dropSettingsNote() {
 
 ASBool buildMainMenuProc(void* clientData) {
     try {
-        return BuildMainMenu(clientData);
+        PluginWindows* windows = FindPluginWindows();
+        return windows ? windows->BuildMainMenu(clientData) : true;
     } catch (...) {
         return true;
     }
@@ -96,11 +89,10 @@ ASBool buildMainMenuProc(void* clientData) {
 // True when the settings step found the plug-in's folder, the toolkit started on a display and
 // the XML library started.
 bool InitApplication() {
-    bool toolkit = StartToolkit();
-    if (toolkit) {
-        // No toolkit locale is installed: it would change the process's number formatting.
-        wxInitAllImageHandlers();
-    }
+    // Without the host's main window there is nothing to start the toolkit on: the windows
+    // part is not loaded.
+    PluginWindows* windows = gHostMainWindow ? GetPluginWindows() : nullptr;
+    bool toolkit = windows && windows->StartToolkit();
     bool result = ReadSettings("Folioprep21.prefs");
     char code[4] = {};
     AVAppGetLanguage(code);
@@ -115,26 +107,27 @@ bool InitApplication() {
     return result && toolkit;
 }
 
+// A windows part that was never loaded made nothing to release.
 void ReleaseUserInterface() {
-    if (DlgToolMain* palette = GetToolPalette()) {
-        palette->ShutDown();
-        palette->Destroy();
-        SetToolPalette(nullptr);
-    }
-    DestroyPDFVTWindow();
+    PluginWindows* windows = FindPluginWindows();
+    if (windows)
+        windows->CloseWindows();
     ReleaseBatchWrapper();
-    ReleaseWrapAlternate();
-    ExitAddons();
+    if (windows)
+        windows->ReleaseAddons();
 }
 
 void ShutdownLibraries() {
-    CachedBitmap::ReleaseInstance();
-    // The 3D library's one document manager outlives every viewer window.
-    ReleaseView3DLibrary();
+    PluginWindows* windows = FindPluginWindows();
+    // The page bitmaps of the tool views, then the 3D library's one document manager, which
+    // outlives every viewer window.
+    if (windows)
+        windows->ReleaseLibraries();
     WriteSettings();
     UnloadReportPreferences();
     UnloadStringTable();
-    StopToolkit();
+    if (windows)
+        windows->StopToolkit();
 }
 
 } // namespace
@@ -197,7 +190,8 @@ ASBool PluginUnload() {
     DBG_TRACE_SCOPE("PluginUnload");
     try {
         ReleaseUserInterface();
-        DestroyAcrobatFrame();
+        if (PluginWindows* windows = FindPluginWindows())
+            windows->DestroyFrame();
         if (g_buildMainMenu) {
             AVAppUnregisterNotification(AVAppDidInitializeNSEL, nullptr, g_buildMainMenu, nullptr);
             g_buildMainMenu = nullptr;

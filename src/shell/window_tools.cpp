@@ -163,9 +163,7 @@ bool IsOpenDocument(AVDoc doc) {
     return want.second;
 }
 
-void ReportToolNotInstalled(const char* titleKey) {
-    std::string name = titleKey ? AppText(titleKey) : std::string("This tool");
-    DBG_TRACE(DBG::LEVEL_WARNING, "ReportToolNotInstalled", DBG::narrow(name));
+void ShowToolNotInstalled(const std::string& name) {
     if (!GetAcrobatFrame())
         return;
     wxString text =
@@ -180,10 +178,6 @@ void ReportToolNotInstalled(const char* titleKey) {
         wxEVT_BUTTON, [note](wxCommandEvent&) { note->Destroy(); }, wxID_OK);
     note->Bind(wxEVT_CLOSE_WINDOW, [note](wxCloseEvent&) { note->Destroy(); });
     note->Show();
-}
-
-ASBool HasActiveDocument(void*) {
-    return AVAppGetActiveDoc() != nullptr;
 }
 
 ASBool HasActiveMultiPageDocument(void*) {

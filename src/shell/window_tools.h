@@ -2,20 +2,23 @@
 // tools' shared state (run from the main menu and from unload).
 #pragma once
 
+#include <string>
+
 #include "base/tool_factories.h"
 #include "fpsdk/calls.h"
+#include "shell/plugin_windows.h"
+#include "toolui/host_menus.h"
 
 ASBool InitAddons();
 ASBool ExitAddons();
 void AddWindowToolMenus();
 
-// A launcher of a tool whose library is not part of this build says so to the user.
-void ReportToolNotInstalled(const char* titleKey);
+// The on-screen note of ReportToolNotInstalled (shell/plugin_windows.h).
+void ShowToolNotInstalled(const std::string& name);
 const char* GetActiveToolHelpId();
 void CloseOtherToolFrames(PDDoc doc);
 
 void LaunchWindowTool(WindowTool tool, AVDoc doc);
-ASBool HasActiveDocument(void* clientData);
 ASBool HasActiveMultiPageDocument(void* clientData);
 
 // Deferred launches; the idle procedure carries the document handle and checks that the host

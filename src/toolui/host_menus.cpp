@@ -301,3 +301,7 @@ AVToolButton AddToolButton(AVToolBar bar, const char* name, const std::string& l
         AVToolButtonSetIcon(button, i);
     return button;
 }
+
+ASBool HasActiveDocument(void*) {
+    return AVAppGetActiveDoc() != nullptr;
+}

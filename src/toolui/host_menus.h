@@ -80,3 +80,6 @@ AVToolButton FindToolButton(AVToolBar bar, const char* name);
 
 // The host's "AcroView" version, masked with 0x7FFFFFFF.
 ASVersion HostViewVersion();
+
+// Compute-enabled procedure of items that act on the front document: true while there is one.
+ASBool HasActiveDocument(void* clientData);

@@ -8,22 +8,11 @@
 
 #include "toolui/rc_dlg_progress.h"
 #include "toolui/rc_progress.h"
+#include "toolui/run_progress.h"
 
 class wxBoxSizer;
 class wxGauge;
 class wxWindow;
-
-class ProgressCtrl {
-public:
-    // A run begins: the gauge at 0; it ended: the gauge full, then hidden.
-    virtual void Start() {}
-    virtual void End() {}
-    virtual void SetRange(int /*range*/) {}
-    virtual void SetValue(int /*value*/) {}
-
-protected:
-    ~ProgressCtrl() = default;
-};
 
 // The separate gauge window of a dialog that holds no gauge of its own.
 class DialogWxGauge : public RCProgress {

@@ -6,7 +6,7 @@
 #include "base/any_progress.h"
 #include "base/text_convert.h"
 #include "pdf/doc/pdf_batch.h"
-#include "toolui/progress_ctrl.h"
+#include "toolui/run_progress.h"
 #include "toolui/report_list.h"
 
 // The progress callbacks of the runs' AnyProgress: the host's monitor when the context holds

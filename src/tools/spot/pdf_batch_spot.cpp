@@ -5,6 +5,7 @@
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "base/key_set_check.h"
+#include "color/s_col_table.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "settings/spot_handler.h"
 
