@@ -1,13 +1,21 @@
 # Writes the component licence text shown by the about box: the Debian copyright files of the
-# packages whose shared libraries the plug-in module names (objdump's NEEDED entries, found
+# packages whose shared libraries the plug-in's modules name (objdump's NEEDED entries, found
 # through ldd, their owners through dpkg -S), plus the
 # packages of libraries linked in statically (EXTRA), each under a heading.
-#   cmake -DMODULE=folioprep21.so -DOUT=3rdPartyLicenses21.txt -DEXTRA="libmupdf-dev" -P ...
-execute_process(COMMAND ldd ${MODULE} OUTPUT_VARIABLE deps)
-execute_process(COMMAND objdump -p ${MODULE} OUTPUT_VARIABLE dynamic)
-string(REGEX MATCHALL "NEEDED +[^ \n]+" needed "${dynamic}")
-list(TRANSFORM needed REPLACE "^NEEDED +" "")
-string(REPLACE "\n" ";" lines "${deps}")
+#   cmake -DMODULE="folioprep21.so|folioprep21_windows.so" -DOUT=3rdPartyLicenses21.txt
+#         -DEXTRA="libmupdf-dev" -P ...
+string(REPLACE "|" ";" modules "${MODULE}")
+set(lines)
+set(needed)
+foreach(module ${modules})
+    execute_process(COMMAND ldd ${module} OUTPUT_VARIABLE deps)
+    execute_process(COMMAND objdump -p ${module} OUTPUT_VARIABLE dynamic)
+    string(REGEX MATCHALL "NEEDED +[^ \n]+" module_needed "${dynamic}")
+    list(TRANSFORM module_needed REPLACE "^NEEDED +" "")
+    list(APPEND needed ${module_needed})
+    string(REPLACE "\n" ";" module_lines "${deps}")
+    list(APPEND lines ${module_lines})
+endforeach()
 set(packages ${EXTRA})
 foreach(line ${lines})
     if(NOT line MATCHES "^[ \t]*([^ ]+) => (/[^ ]+)")
