@@ -144,3 +144,7 @@ struct Registration {
 } g_registration;
 
 } // namespace
+
+// Every program that links the shell's windows library names this (src/shell/CMakeLists.txt),
+// so that the registration above is linked in although nothing calls into this unit.
+extern "C" void FolioprepWindowsPart() {}
