@@ -1,5 +1,6 @@
 // fphost loading the real plug-in module, and going on without a plug-in it cannot use.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -49,4 +50,43 @@ TEST(FphostPlugin, MissingOrBrokenModuleLeavesTheHostRunning) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("fphost: headless mode"), std::string::npos);
     }
+}
+
+// A start without a display loads no window toolkit: the plug-in module names none of its
+// libraries (objdump), the dynamic loader opens none of them (LD_DEBUG), and the batch commands
+// are there with the windows module absent. The windows module names the toolkit and binds to
+// the plug-in.
+TEST(FphostPlugin, AStartWithoutADisplayLoadsNoWindowToolkit) {
+    const std::string windowsModule =
+        (fptest::binaryDir() / "plug_ins" / "folioprep21_windows.so").string();
+    const char* toolkit[] = {"libwx", "libgtk", "libgdk", "libcairo", "libEGL", "libGLES"};
+    auto plugin = fptest::runProgram({"objdump", "-p", pluginPath()});
+    ASSERT_EQ(plugin.exitCode, 0) << plugin.out;
+    ASSERT_NE(plugin.out.find("NEEDED"), std::string::npos) << plugin.out;
+    auto windows = fptest::runProgram({"objdump", "-p", windowsModule});
+    ASSERT_EQ(windows.exitCode, 0) << windows.out;
+    EXPECT_NE(windows.out.find("libwx_gtk3u_core"), std::string::npos) << windows.out;
+    EXPECT_NE(windows.out.find("NEEDED               folioprep21.so"), std::string::npos)
+        << windows.out;
+
+    auto loaded = fptest::runProgram({"/usr/bin/env", "LD_DEBUG=files", fphostPath(), "batch",
+                                      "--list"});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.out;
+    EXPECT_NE(loaded.out.find("KRVS_BATCH_CMM_21"), std::string::npos) << loaded.out;
+    EXPECT_NE(loaded.out.find("folioprep21.so"), std::string::npos) << loaded.out;
+    EXPECT_EQ(loaded.out.find("folioprep21_windows.so"), std::string::npos) << loaded.out;
+    for (const char* lib : toolkit) {
+        SCOPED_TRACE(lib);
+        EXPECT_EQ(plugin.out.find(lib), std::string::npos) << plugin.out;
+        EXPECT_EQ(loaded.out.find(lib), std::string::npos);
+    }
+
+    fptest::TempDir dir;
+    std::filesystem::copy_file(pluginPath(), dir / "folioprep21.so");
+    auto alone = fptest::runProgram({fphostPath(), "batch", "--plugin",
+                                     (dir / "folioprep21.so").string(), "--list"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.out;
+    for (const char* command : {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Spot_21", "KRVS_BATCH_Trap_21",
+                                "KRVS_BATCH_Varnish_21"})
+        EXPECT_NE(alone.out.find(command), std::string::npos) << alone.out;
 }
