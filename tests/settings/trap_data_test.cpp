@@ -632,26 +632,37 @@ fptest::RunResult trapdBatch(const Settings& s, const fs::path& file, const fs::
 }
 
 // Per page (1-based) of `pages`, the pixels along the row at page height y (points) in which
-// both plates carry ink, at 720 dpi (Ghostscript's tiffsep; a dark pixel carries ink).
+// both plates carry ink, at 720 dpi (Ghostscript's tiffsep; a dark pixel carries ink). Only a strip
+// of the page around the row is rendered: its boxes start on a whole point, so its pixels are the
+// whole page's pixels of those rows (ten to a point), and a full page at 720 dpi would cost the
+// test seconds per plate.
 std::vector<int> trapdBothInks(const fs::path& pdf, const std::vector<int>& pages,
                                const char* a, const char* b, double y) {
     std::vector<int> out;
     for (int page : pages) {
         fptest::TempDir dir;
-        const auto gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r720",
-             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
-             (dir.path() / "s.tif").string(), pdf.string()});
-        EXPECT_EQ(gs.exitCode, 0) << gs.out;
         const std::string n = settingstest::runPython(
-            "import sys, numpy\n"
+            "import sys, math, subprocess, numpy, pikepdf\n"
             "from PIL import Image\n"
-            "a = numpy.asarray(Image.open(sys.argv[1]))\n"
-            "b = numpy.asarray(Image.open(sys.argv[2]))\n"
-            "row = a.shape[0] - 1 - int(float(sys.argv[3]) * 10)\n"
+            "pdf, page, folder, y = sys.argv[1], int(sys.argv[2]), sys.argv[3], float(sys.argv[6])\n"
+            "low = math.floor(y) - 1\n"
+            "with pikepdf.open(pdf) as doc:\n"
+            "    p = doc.pages[page - 1]\n"
+            "    box = [float(v) for v in p.mediabox]\n"
+            "    p.MediaBox = p.CropBox = [box[0], low, box[2], low + 3]\n"
+            "    doc.save(folder + '/strip.pdf')\n"
+            "gs = subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-dBATCH', '-sDEVICE=tiffsep',\n"
+            "                     '-r720', '-dFirstPage=%d' % page, '-dLastPage=%d' % page,\n"
+            "                     '-o', folder + '/s.tif', folder + '/strip.pdf'],\n"
+            "                    capture_output=True, text=True)\n"
+            "if gs.returncode != 0:\n"
+            "    sys.exit(gs.stdout + gs.stderr)\n"
+            "a = numpy.asarray(Image.open(folder + '/s(' + sys.argv[4] + ').tif'))\n"
+            "b = numpy.asarray(Image.open(folder + '/s(' + sys.argv[5] + ').tif'))\n"
+            "row = a.shape[0] - 1 - (int(y * 10) - low * 10)\n"
             "print(int(((a[row] < 128) & (b[row] < 128)).sum()))\n",
-            {(dir.path() / (std::string("s(") + a + ").tif")).string(),
-             (dir.path() / (std::string("s(") + b + ").tif")).string(), std::to_string(y)});
+            {pdf.string(), std::to_string(page), dir.path().string(), a, b, std::to_string(y)});
+        EXPECT_FALSE(n.empty()) << "page " << page << " of " << pdf;
         out.push_back(n.empty() ? -1 : std::stoi(n));
     }
     return out;
