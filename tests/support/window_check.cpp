@@ -39,6 +39,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,9 @@
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 #include "views/view_state.h"
+
+// Last: its macros (None, Status, True) would rename the other headers' names.
+#include <X11/Xlib.h>
 
 namespace fptest {
 
@@ -91,39 +95,140 @@ void linkInstalledResources() {
 
 // Keyboard focus belongs to one window per X server: window programs that ctest runs side by side
 // on one server take it from each other, and a grid's editor closes when its text loses focus.
-// So each window test program, when given a display at all, runs on an X server of its own.
-// "FP_TEST_SHARED_DISPLAY=1" keeps the given one (to watch a test under a real desktop).
+// So each window test program, when given a display at all, runs on an X server no other program
+// uses while it runs. "FP_TEST_SHARED_DISPLAY=1" keeps the given one (to watch a test under a
+// real desktop).
+//
+// Starting a server costs a test about as much as the host and the toolkit together, and ctest
+// runs each case as a program of its own, so servers are lent: slot k of the build folder's
+// "test_displays" is one server, used by the program that holds the slot's lock (released when
+// the program ends, however it ends). A keeper process owns each lent server and ends it once
+// no program held the slot for a while, clearing the slot first, so that no program ever takes a
+// server that is going. The next holder finds the server as a fresh one is: the last program's
+// windows gone, the focus following the pointer, the pointer in the middle of the screen.
 class PrivateDisplay {
 public:
     ~PrivateDisplay() { stop(); }
-    // Starts Xvfb and points DISPLAY at it; false (DISPLAY untouched) when it cannot start.
+    // Points DISPLAY at a server of this program's own; false (DISPLAY untouched) when none
+    // starts.
     bool start() {
+        const std::filesystem::path folder = binaryDir() / "test_displays";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        for (int slot = 0; slot < kSlots && !ec; ++slot) {
+            const std::string stem = (folder / ("slot" + std::to_string(slot))).string();
+            const int lock = open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (lock < 0)
+                break;
+            if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+                close(lock);
+                continue; // another program holds it
+            }
+            if (takeRunning(stem + ".display") || startServer(stem)) {
+                lock_ = lock;
+                return true;
+            }
+            close(lock);
+        }
+        // No slot: a server of its own that goes with this program.
+        return startServer({});
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        // A lent server stays for the next program; the lock goes with this one.
+    }
+
+private:
+    static constexpr int kSlots = 64;
+    // A lent server unused this long ends.
+    static constexpr int kIdleSeconds = 20;
+
+    // The slot's server when its keeper still lends it and every window of its last program is
+    // gone, made as a fresh server is.
+    static bool takeRunning(const std::string& numberFile) {
+        std::string number, pid;
+        std::ifstream(numberFile) >> number >> pid;
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            !isServer(pid))
+            return false; // its server ended (its number may be another's now)
+        const std::string name = ":" + number;
+        Display* display = XOpenDisplay(name.c_str());
+        if (!display)
+            return false;
+        // The last holder's connection closes as it ends, just before the lock is free: its
+        // windows may still be there a moment.
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned int count = 1;
+        const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (g_get_monotonic_time() < until) {
+            XQueryTree(display, root, &root, &parent, &children, &count);
+            if (children)
+                XFree(children);
+            if (count == 0)
+                break;
+            g_usleep(2000);
+        }
+        if (count == 0) {
+            const Screen* screen = DefaultScreenOfDisplay(display);
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XWarpPointer(display, None, root, 0, 0, 0, 0, screen->width / 2, screen->height / 2);
+            XSync(display, False);
+        }
+        XCloseDisplay(display);
+        if (count != 0)
+            return false;
+        setenv("DISPLAY", name.c_str(), 1);
+        return true;
+    }
+
+    // Starts Xvfb: lent (stem names the slot) under a keeper, else as this program's child
+    // that goes with it.
+    bool startServer(const std::string& stem) {
+        const bool lent = !stem.empty();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return false;
-        pid_ = fork();
-        if (pid_ < 0) {
+        const pid_t child = fork();
+        if (child < 0) {
             close(fds[0]);
             close(fds[1]);
             return false;
         }
-        if (pid_ == 0) {
-            // The server goes with this program, however it ends (TERM: it removes its lock).
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (fds[1] == 3)
-                fcntl(3, F_SETFD, 0);
-            else
-                dup2(fds[1], 3); // the copy is not closed on exec
-            const int null = open("/dev/null", O_WRONLY);
+        if (child == 0) {
+            if (lent) {
+                // The keeper: its own session, not this program's child (the middle process
+                // ends at once), no pipe of ctest's held open.
+                setsid();
+                if (fork() != 0)
+                    _exit(0);
+            }
+            if (fds[1] != 3) {
+                dup2(fds[1], 3);
+                close(fds[1]);
+            }
+            const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
+                dup2(null, 0);
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
+            for (int fd = 4; fd < 1024; ++fd)
+                close(fd);
+            if (lent)
+                keep(stem); // never returns
+            // The server goes with this program, however it ends (TERM: it removes its lock).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execServer();
         }
         close(fds[1]);
+        if (lent)
+            waitpid(child, nullptr, 0); // the middle process
+        else
+            pid_ = child;
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         // The server writes its display number once it accepts clients; a minute covers a
@@ -142,16 +247,80 @@ public:
         setenv("DISPLAY", (":" + number).c_str(), 1);
         return true;
     }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+
+    // Whether that process is an X server still (a server keeps its number while it runs).
+    static bool isServer(const std::string& pid) {
+        std::string command;
+        std::getline(std::ifstream("/proc/" + pid + "/cmdline"), command, '\0');
+        return command == "Xvfb";
+    }
+
+    // Xvfb writing its display number to descriptor 3.
+    [[noreturn]] static void execServer() {
+        fcntl(3, F_SETFD, 0);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The keeper of a lent server: ends it once the slot was free for kIdleSeconds, holding the
+    // slot meanwhile and clearing its display number first, or when the server ended by itself.
+    [[noreturn]] static void keep(const std::string& stem) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            _exit(1);
+        const pid_t server = fork();
+        if (server == 0) {
+            dup2(fds[1], 3);
+            close(fds[0]);
+            close(fds[1]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execServer();
+        }
+        close(fds[1]);
+        if (server < 0)
+            _exit(1);
+        // The number goes into the slot with the server's process id, then to the program.
+        std::string number;
+        for (char c = 0; read(fds[0], &c, 1) == 1 && c != '\n';)
+            number += c;
+        close(fds[0]);
+        std::ofstream(stem + ".display", std::ios::trunc)
+            << number << " " << static_cast<long>(server) << "\n"
+            << std::flush;
+        const std::string line = number + "\n";
+        if (write(3, line.data(), line.size()) < 0)
+            _exit(1);
+        close(3);
+        const int lock = open((stem + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        int idle = 0;
+        for (;;) {
+            sleep(1);
+            const bool ended = waitpid(server, nullptr, WNOHANG) == server;
+            if (lock < 0 || ended) {
+                if (lock >= 0)
+                    flock(lock, LOCK_EX);
+                truncate((stem + ".display").c_str(), 0);
+                if (!ended)
+                    kill(server, SIGTERM);
+                _exit(0);
+            }
+            if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+                idle = 0;
+                continue;
+            }
+            if (++idle >= kIdleSeconds) {
+                truncate((stem + ".display").c_str(), 0);
+                kill(server, SIGTERM);
+                waitpid(server, nullptr, 0);
+                _exit(0);
+            }
+            flock(lock, LOCK_UN);
         }
     }
 
-private:
     pid_t pid_ = -1;
+    int lock_ = -1;
 };
 
 // The host with its windows and the toolkit on the display in DISPLAY (the window tests' own
