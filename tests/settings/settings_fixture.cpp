@@ -1,5 +1,10 @@
 #include "settings/settings_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
 #include "base/config_file.h"
 #include "base/fp_string_table.h"
 #include "toolui/settings_file.h"
@@ -92,11 +97,30 @@ open(sys.argv[2], 'wb').write(fixed)
 }
 
 bool runReportLab(const std::string& script, const std::filesystem::path& out) {
+    namespace fs = std::filesystem;
     const std::string head = "import sys\nfrom reportlab.pdfgen import canvas\n"
                              "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n";
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), "-c", head + script + "\nc.save()\n", out.string()});
-    return r.exitCode == 0 && std::filesystem::exists(out);
+    const std::string program = head + script + "\nc.save()\n";
+    // Many cases draw the same page: ReportLab draws each script once per build folder, and a
+    // case takes a copy of the file it made (the script alone decides the page).
+    uint64_t key = 14695981039346656037ull; // FNV-1a
+    for (unsigned char ch : program)
+        key = (key ^ ch) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "reportlab-%016llx.pdf", static_cast<unsigned long long>(key));
+    const fs::path cached = fptest::binaryDir() / "test_fixtures" / name;
+    std::error_code ec;
+    if (fs::copy_file(cached, out, fs::copy_options::overwrite_existing, ec))
+        return true;
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", program, out.string()});
+    if (r.exitCode != 0 || !fs::exists(out))
+        return false;
+    // Written beside and renamed: a case running beside this one reads it whole or not at all.
+    fs::create_directories(cached.parent_path(), ec);
+    const fs::path partial = cached.string() + "." + std::to_string(getpid());
+    if (fs::copy_file(out, partial, fs::copy_options::overwrite_existing, ec))
+        fs::rename(partial, cached, ec);
+    return true;
 }
 
 bool makeNumberedPages(const std::filesystem::path& out, int pages) {
