@@ -3,6 +3,8 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 namespace fptest::geos {
@@ -223,6 +225,67 @@ Region Region::scaled(double sx, double sy) const {
     return Region(Adopt{}, g_ ? GEOSGeom_transformXY_r(ctx(), asGeom(g_), scaleXY, s) : nullptr);
 }
 
+namespace {
+
+int turnXY(double* x, double* y, void* userdata) {
+    const double* t = static_cast<const double*>(userdata); // cos, sin, centre
+    const double dx = *x - t[2], dy = *y - t[3];
+    *x = t[2] + t[0] * dx - t[1] * dy;
+    *y = t[3] + t[1] * dx + t[0] * dy;
+    return 1;
+}
+
+// Sums of the doubled-angle vectors of the edges of every ring of g.
+void addEdgeDirections(GEOSContextHandle_t h, const GEOSGeometry* g, double* sx, double* sy) {
+    const int type = GEOSGeomTypeId_r(h, g);
+    if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, g); ++i)
+            addEdgeDirections(h, GEOSGetGeometryN_r(h, g, i), sx, sy);
+        return;
+    }
+    if (type != GEOS_POLYGON)
+        return;
+    auto ring = [&](const GEOSGeometry* r) {
+        const GEOSCoordSequence* seq = r ? GEOSGeom_getCoordSeq_r(h, r) : nullptr;
+        unsigned n = 0;
+        if (!seq || !GEOSCoordSeq_getSize_r(h, seq, &n))
+            return;
+        double px = 0, py = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(h, seq, i, &x, &y);
+            if (i > 0) {
+                const double dx = x - px, dy = y - py;
+                // length-weighted: (dx + i dy)^2 / |d|
+                const double l = std::hypot(dx, dy);
+                if (l > 0) {
+                    *sx += (dx * dx - dy * dy) / l;
+                    *sy += 2 * dx * dy / l;
+                }
+            }
+            px = x;
+            py = y;
+        }
+    };
+    ring(GEOSGetExteriorRing_r(h, g));
+    for (int i = 0; i < GEOSGetNumInteriorRings_r(h, g); ++i)
+        ring(GEOSGetInteriorRingN_r(h, g, i));
+}
+
+} // namespace
+
+Region Region::turned(double angle, double cx, double cy) const {
+    double t[4] = {std::cos(angle), std::sin(angle), cx, cy};
+    return Region(Adopt{}, g_ ? GEOSGeom_transformXY_r(ctx(), asGeom(g_), turnXY, t) : nullptr);
+}
+
+double Region::edgeDirection() const {
+    double sx = 0, sy = 0;
+    if (g_)
+        addEdgeDirections(ctx(), asGeom(g_), &sx, &sy);
+    return sx == 0 && sy == 0 ? 0 : std::atan2(sy, sx) / 2;
+}
+
 Region Region::clipped(double x0, double y0, double x1, double y1) const {
     return Region(Adopt{}, g_ ? GEOSClipByRect_r(ctx(), asGeom(g_), x0, y0, x1, y1) : nullptr);
 }
@@ -239,6 +302,10 @@ Region Region::buffered(double d, Join join, double mitreLimit, int quadrantSegm
     return Region(Adopt{}, g_ ? GEOSBufferWithStyle_r(ctx(), asGeom(g_), d, quadrantSegments,
                                                       GEOSBUF_CAP_FLAT, joinStyle(join), mitreLimit)
                               : nullptr);
+}
+
+int Region::points() const {
+    return g_ ? GEOSGetNumCoordinates_r(ctx(), asGeom(g_)) : -1;
 }
 
 int Region::pieces() const {
@@ -261,6 +328,37 @@ double Region::boundaryDistance(const Region& o) const {
     return d;
 }
 
+namespace {
+
+// Tiles whose two pieces hold more points than this are split further (down to kDeepest).
+constexpr int kTilePoints = 2000;
+constexpr int kDeepest = 8;
+
+double tileArea(const Region& a, const Region& b, Op op, double x0, double y0, double x1,
+                double y1, int depth) {
+    const Region ta = a.clipped(x0, y0, x1, y1), tb = b.clipped(x0, y0, x1, y1);
+    if (depth >= kDeepest || ta.points() + tb.points() <= kTilePoints) {
+        // Turned so that its edges run along the x axis mostly: the boxes of long edges that
+        // run side by side no longer overlap, and GEOS's noding compares far fewer of them.
+        // Turning keeps the area.
+        const double angle = -ta.edgeDirection();
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        return ta.turned(angle, cx, cy).combined(tb.turned(angle, cx, cy), op).area();
+    }
+    const double xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+    double sum = 0;
+    for (const auto& q : {std::array<double, 4>{x0, y0, xm, ym}, {xm, y0, x1, ym},
+                          {x0, ym, xm, y1}, {xm, ym, x1, y1}}) {
+        const double t = tileArea(ta, tb, op, q[0], q[1], q[2], q[3], depth + 1);
+        if (t < 0)
+            return -1;
+        sum += t;
+    }
+    return sum;
+}
+
+} // namespace
+
 double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles) {
     double box[4] = {0, 0, 0, 0}, other[4];
     const bool hasA = a.bounds(&box[0], &box[1], &box[2], &box[3]);
@@ -281,7 +379,7 @@ double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles) {
             const double x1 = i + 1 == tiles ? box[2] : box[0] + (box[2] - box[0]) * (i + 1) / tiles;
             const double y0 = box[1] + (box[3] - box[1]) * j / tiles;
             const double y1 = j + 1 == tiles ? box[3] : box[1] + (box[3] - box[1]) * (j + 1) / tiles;
-            const double t = a.clipped(x0, y0, x1, y1).combined(b.clipped(x0, y0, x1, y1), op).area();
+            const double t = tileArea(a, b, op, x0, y0, x1, y1, 0);
             if (t < 0)
                 return -1;
             sum += t;

@@ -48,6 +48,11 @@ public:
     int locate(double x, double y, double dist) const;
     // The region scaled by (sx, sy) about the origin.
     Region scaled(double sx, double sy) const;
+    // The region turned by the angle (radians, counter-clockwise) about the point.
+    Region turned(double angle, double cx, double cy) const;
+    // The direction (radians, modulo pi) its edges run along most, weighted by their lengths;
+    // 0 when it has no edges.
+    double edgeDirection() const;
     // The part of the region within the rectangle.
     Region clipped(double x0, double y0, double x1, double y1) const;
     // The region's bounding box; false when it is not built or empty.
@@ -56,6 +61,8 @@ public:
     Region buffered(double d, Join join, double mitreLimit = 10, int quadrantSegments = 256) const;
     // Number of polygons (connected pieces); -1 when not built.
     int pieces() const;
+    // Points of all its rings; -1 when it is not built.
+    int points() const;
     // Largest distance from a point of either boundary to the other (densified Hausdorff
     // distance of the boundaries); -1 when either is not built.
     double boundaryDistance(const Region& o) const;
@@ -71,7 +78,10 @@ private:
 
 // The area of a boolean of two regions, taken tile by tile over a grid of tiles x tiles
 // covering both (each operand clipped to the tile first): the same area, and far sooner on
-// dense operands, whose overlay costs GEOS more than the square of their crossings.
+// dense operands, whose overlay costs GEOS more than the square of their crossings. A tile
+// whose pieces still hold many points is split in four, and so on, each quarter clipped from
+// its tile's pieces; each last tile is turned so that its edges run mostly along the x axis
+// before the overlay (long edges side by side then have boxes that do not overlap).
 double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles);
 
 // Area of the symmetric difference of two regions (-1 when either is not built).
