@@ -146,8 +146,19 @@ public:
     bool isCongruentWith(LC_Path& other, double tol);
     // totalLength when the contours are equal, reversed or congruent within tol, else 0.
     virtual double sharedLength(LC_Path& other, int32_t tol, int unused);
-    // 0 other lies inside this contour, 1 it does not, 2 undecided.
-    int compareNesting(LC_Path& other);
+    // What compareNesting asks of the contour that may lie inside, kept while one contour is
+    // compared with many (its points beside the contour and where they lie against it).
+    struct NestingProbe {
+        bool besideKnown = false;
+        int32_t p1x = 0, p1y = 0, p2x = 0, p2y = 0;
+        int ownKnown = -1; // whether both points lie alike against their own contour
+        bool middleKnown = false;
+        int32_t qx = 0, qy = 0;
+        int r1Own = 0;
+    };
+    // 0 other lies inside this contour, 1 it does not, 2 undecided. A probe holds what was
+    // learnt of other before, for other alone.
+    int compareNesting(LC_Path& other, NestingProbe* probe = nullptr);
     // Followed from the common point (x, y) both contours run together over their whole
     // length. A set walk flag steps forwards with next, a clear one backwards with prev.
     virtual bool coincidesFrom(double px, double py, int32_t thisIndex, bool thisForward,

@@ -126,7 +126,7 @@ double LC_Path::sharedLength(LC_Path& other, int32_t tol, int) {
     return 0;
 }
 
-int LC_Path::compareNesting(LC_Path& b) {
+int LC_Path::compareNesting(LC_Path& b, NestingProbe* probe) {
     LC_Path& a = *this;
     const double aa = std::fabs(a._area), ab = std::fabs(b._area);
     const GeoBox& ra = a._encl_area;
@@ -192,18 +192,30 @@ int LC_Path::compareNesting(LC_Path& b) {
         (double(ra.xmax) - ra.xmin) / 1000 * ((double(ra.ymax) - ra.ymin) / 1000);
     if (0.85 * ab >= rectArea - aa)
         return 0;
-    int32_t p1x, p1y, p2x, p2y;
-    b.pointBeside(b._number / 4, &p1x, &p1y);
-    b.pointBeside(3 * b._number / 4, &p2x, &p2y);
-    const int r1 = a.locatePoint(p1x, p1y), r2 = a.locatePoint(p2x, p2y);
+    // Nothing below depends on a but its answers: what b tells of itself is kept in the probe
+    // when one is given (a small contour is tested against every large one whose box holds it).
+    NestingProbe local;
+    NestingProbe& pr = probe ? *probe : local;
+    if (!pr.besideKnown) {
+        b.pointBeside(b._number / 4, &pr.p1x, &pr.p1y);
+        b.pointBeside(3 * b._number / 4, &pr.p2x, &pr.p2y);
+        pr.besideKnown = true;
+    }
+    const int r1 = a.locatePoint(pr.p1x, pr.p1y), r2 = a.locatePoint(pr.p2x, pr.p2y);
     if (r1 == r2)
         return r1;
-    if (b.locatePoint(p1x, p1y) == b.locatePoint(p2x, p2y)) {
-        int32_t qx, qy;
-        b.pointBeside(b._number / 2, &qx, &qy);
-        return a.locatePoint(qx, qy);
+    if (pr.ownKnown < 0) {
+        pr.r1Own = b.locatePoint(pr.p1x, pr.p1y);
+        pr.ownKnown = pr.r1Own == b.locatePoint(pr.p2x, pr.p2y) ? 1 : 0;
     }
-    return b.locatePoint(p1x, p1y) != 0 ? r2 : r1;
+    if (pr.ownKnown == 1) {
+        if (!pr.middleKnown) {
+            b.pointBeside(b._number / 2, &pr.qx, &pr.qy);
+            pr.middleKnown = true;
+        }
+        return a.locatePoint(pr.qx, pr.qy);
+    }
+    return pr.r1Own != 0 ? r2 : r1;
 }
 
 bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,

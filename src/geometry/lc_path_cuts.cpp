@@ -92,6 +92,17 @@ struct SweepRecord {
     int32_t xmin, ymin, xmax, ymax;
     int32_t index;
     bool straight; // a straight piece (set by the Bezier searches only)
+    // A straight piece runs between two corners of its box: it starts at the right or left
+    // one and at the top or bottom one, so that the clearly-apart test reads the records
+    // alone, not the contours' points (the search that widens boxes never asks it).
+    bool startsRight = false, startsTop = false;
+
+    void ends(double* a0, double* a1) const {
+        a0[0] = startsRight ? xmax : xmin;
+        a0[1] = startsTop ? ymax : ymin;
+        a1[0] = startsRight ? xmin : xmax;
+        a1[1] = startsTop ? ymin : ymax;
+    }
 };
 
 // Two straight pieces each of which lies wholly on one side of the other's line, more than
@@ -101,20 +112,27 @@ struct SweepRecord {
 // that tolerance of the other line.
 constexpr double kClearlyApart = 2.0;
 
-// Every point of the straight piece c-d lies on one side of the line through a-b, more than
-// kClearlyApart from it. Doubles carry the integer differences; the margin dwarfs their
-// rounding.
-bool pieceBesideLine(const double* a, const double* b, const double* c, const double* d) {
+// The line through a straight piece a-b, from a.
+struct PieceLine {
+    double ax, ay, ux, uy, len2;
+};
+
+PieceLine lineThrough(const double* a, const double* b) {
     const double ux = b[0] - a[0], uy = b[1] - a[1];
-    const double len2 = ux * ux + uy * uy;
-    if (len2 == 0)
+    return PieceLine{a[0], a[1], ux, uy, ux * ux + uy * uy};
+}
+
+// Every point of the straight piece c-d lies on one side of the line, more than kClearlyApart
+// from it. Doubles carry the integer differences; the margin dwarfs their rounding.
+bool pieceBesideLine(const PieceLine& l, const double* c, const double* d) {
+    if (l.len2 == 0)
         return false;
-    const double o1 = ux * (c[1] - a[1]) - uy * (c[0] - a[0]);
-    const double o2 = ux * (d[1] - a[1]) - uy * (d[0] - a[0]);
+    const double o1 = l.ux * (c[1] - l.ay) - l.uy * (c[0] - l.ax);
+    const double o2 = l.ux * (d[1] - l.ay) - l.uy * (d[0] - l.ax);
     if ((o1 > 0) != (o2 > 0) || o1 == 0 || o2 == 0)
         return false;
     const double m = std::min(std::fabs(o1), std::fabs(o2));
-    return m * m > kClearlyApart * kClearlyApart * len2;
+    return m * m > kClearlyApart * kClearlyApart * l.len2;
 }
 
 // The records of one sweep and the events over them. An event is one 64-bit key: the
@@ -148,24 +166,40 @@ struct Sweep {
         const Seg g(paths[side], index);
         if (window && !boxesMeet(GeoBox{g.xmin, g.ymin, g.xmax, g.ymax}, *window, margin))
             return;
-        records.push_back(SweepRecord{g.xmin, g.ymin, g.xmax, g.ymax, index, isStraight(g)});
+        SweepRecord r{g.xmin, g.ymin, g.xmax, g.ymax, index, isStraight(g)};
+        if (r.straight) {
+            const LC_Path& p = *paths[side];
+            r.startsRight = p.x[index] > p.x[index + 1];
+            r.startsTop = p.y[index] > p.y[index + 1];
+        }
+        records.push_back(r);
     }
 
     static bool isStraight(const LC_BSegment& g) { return !g.isCurve(); }
     static bool isStraight(const LC_Segment&) { return false; }
 
-    bool clearlyApart(size_t r1, size_t r2) const {
-        const SweepRecord& a = records[r1];
-        const SweepRecord& b = records[r2];
-        if (!a.straight || !b.straight)
-            return false;
-        const LC_Path* pa = paths[r1 >= split ? 1 : 0];
-        const LC_Path* pb = paths[r2 >= split ? 1 : 0];
-        const double a0[2] = {double(pa->x[a.index]), double(pa->y[a.index])};
-        const double a1[2] = {double(pa->x[a.index + 1]), double(pa->y[a.index + 1])};
-        const double b0[2] = {double(pb->x[b.index]), double(pb->y[b.index])};
-        const double b1[2] = {double(pb->x[b.index + 1]), double(pb->y[b.index + 1])};
-        return pieceBesideLine(a0, a1, b0, b1) && pieceBesideLine(b0, b1, a0, a1);
+    // Drops from near[0..n) the records that lie clearly apart from the straight record r
+    // (each wholly beside the other's line); answers how many are kept, in their order.
+    size_t keepNotApart(size_t r, uint32_t* near, size_t n) const {
+        const SweepRecord& a = records[r];
+        if (!a.straight)
+            return n;
+        double a0[2], a1[2];
+        a.ends(a0, a1);
+        const PieceLine la = lineThrough(a0, a1);
+        size_t w = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const SweepRecord& b = records[near[k]];
+            bool apart = false;
+            if (b.straight) {
+                double b0[2], b1[2];
+                b.ends(b0, b1);
+                apart = pieceBesideLine(la, b0, b1) && pieceBesideLine(lineThrough(b0, b1), a0, a1);
+            }
+            if (!apart)
+                near[w++] = near[k];
+        }
+        return w;
     }
 
     Seg segment(size_t r) const {
@@ -284,13 +318,8 @@ struct Sweep {
                 *ok = false;
                 break;
             }
-            if (skipApart) {
-                size_t w = 0;
-                for (size_t k = 0; k < nearCount; ++k)
-                    if (!clearlyApart(si, near[k]))
-                        near[w++] = near[k];
-                nearCount = w;
-            }
+            if (skipApart)
+                nearCount = keepNotApart(si, near.data(), nearCount);
             if (nearCount == 0)
                 continue;
             Seg s = segment(si);

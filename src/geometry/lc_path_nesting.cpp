@@ -211,6 +211,9 @@ class NestingSweep {
 public:
     NestingSweep(LC_Path** sorted, int32_t n, bool alongX)
         : members_(sorted), n_(n), alongX_(alongX), order_(size_t(n), -1), open_(size_t(n), 0) {
+        boxes_.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+            boxes_.push_back(sorted[i]->_encl_area);
         int64_t lo = std::numeric_limits<int64_t>::max(), hi = std::numeric_limits<int64_t>::min();
         double reach = 0;
         for (int32_t i = 0; i < n; ++i) {
@@ -257,8 +260,17 @@ public:
         return true;
     }
 
-    // The contours open before the one just closed, latest first, until accept answers true.
+    // The contours open before the one just closed whose box holds p's grown by 10, latest
+    // first, until accept answers true. The boxes are read from the sweep's own copy: a band
+    // lists many contours beside p, and reading each one's box from the contour cost a cache
+    // miss apiece.
     template <class Accept> void candidates(LC_Path* p, Accept accept) {
+        const GeoBox pb = p->_encl_area;
+        auto holds = [&pb](const GeoBox& a) {
+            return int64_t(pb.xmin) >= int64_t(a.xmin) - 10 &&
+                   int64_t(pb.ymin) >= int64_t(a.ymin) - 10 &&
+                   int64_t(pb.xmax) <= int64_t(a.xmax) + 10 && int64_t(pb.ymax) <= int64_t(a.ymax) + 10;
+        };
         const Extent e = extentOf(p, alongX_);
         const std::vector<int32_t>& list = bands_[size_t(bandOf(e.vmin))];
         // Lists keep the opening order: those opened after p are passed over at once.
@@ -268,7 +280,7 @@ public:
         });
         for (size_t j = size_t(end - list.begin()); j-- > 0;) {
             const int32_t c = list[j];
-            if (!open_[size_t(c)])
+            if (!open_[size_t(c)] || !holds(boxes_[size_t(c)]))
                 continue;
             if (accept(members_[c]))
                 return;
@@ -300,6 +312,7 @@ private:
     bool alongX_;
     std::vector<int32_t> order_;
     std::vector<uint8_t> open_;
+    std::vector<GeoBox> boxes_; // by member index
     std::vector<std::vector<int32_t>> bands_;
     std::vector<size_t> closedIn_;
     int64_t lo_ = 0, bandWidth_ = 1;
@@ -444,10 +457,9 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
                 continue;
             // The latest opened contour before p whose box holds p's box grown by 10 and
             // that holds p is its enclosing one; equal contours count as enclosing.
-            sweep.candidates(p, [p](LC_Path* c) {
-                if (!boxContains(c->_encl_area, p->_encl_area, 10))
-                    return false;
-                if (sameContour(*c, *p) || c->compareNesting(*p) != 1) {
+            LC_Path::NestingProbe probe;
+            sweep.candidates(p, [p, &probe](LC_Path* c) {
+                if (sameContour(*c, *p) || c->compareNesting(*p, &probe) != 1) {
                     recordEnclosed(p, c);
                     return true;
                 }
