@@ -118,10 +118,13 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     constexpr const char* kName = "JTHandler::SaveJT";
     DBG_TRACE_SCOPE(kName);
     const bool res = result != nullptr;
+    // A fixed layout with its result: its Layout with the job's own values alone, as in
+    // SaveJTAs. The editor's default press window written beside it came back on reopening.
+    const bool valuesOnly = res && ownsFixedLayout(impo);
     writeTickets(path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
-                     writer.put(scratch, &impo, &job, result, !fileRoute, false, true, false, res,
-                                fileRoute, res, false, false, true, true);
+                     writer.put(scratch, &impo, &job, result, !fileRoute, false, true, valuesOnly,
+                                res, fileRoute, res, false, false, true, true);
                  });
 }
 
@@ -152,15 +155,17 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
             });
         return;
     }
-    // With a result, the fixed layout's sheets are the ticket's Layout. Parameters beside it
-    // would be the editor's defaults (its default press window of 1488 x 1301 pt, its default
-    // scheme), which a reader takes over an engine's Layout: the reopened result came back on
-    // those sheets instead of the layout's own.
-    const bool parameters = !(res && ownsFixedLayout(impo));
+    // With a result, the fixed layout's sheets are the ticket's Layout. The parameters beside
+    // it would be the editor's defaults (its default press window of 1488 x 1301 pt, its
+    // default scheme), which a reader takes over an engine's Layout: the reopened result came
+    // back on those sheets instead of the layout's own. The writer gets only the job's own
+    // values (copies, print ranges); the new ticket has no component or content run list yet
+    // when they are written, so they are not kept.
+    const bool valuesOnly = res && ownsFixedLayout(impo);
     writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
-                     writer.put(scratch, &impo, &job, result, !fileRoute, true, parameters, false,
+                     writer.put(scratch, &impo, &job, result, !fileRoute, true, true, valuesOnly,
                                 res, true, true, false, false, true, true);
                  });
 }

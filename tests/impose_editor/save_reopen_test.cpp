@@ -8,7 +8,8 @@
 // default press window, so the job came back on 1488 x 1301 pt sheets instead of its medium, and
 // the result ticket, read place by place, turned its sheets into sixteen times as many. A fixed
 // layout's result ticket carried the editor's default parameters (its 1488 x 1301 pt press window,
-// its default scheme) beside the Layout, and was reopened on those instead of its own sheets.
+// its default scheme) beside the Layout, and was reopened on those instead of its own sheets; saved
+// where it was with its result (as a job without content is), it still was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,9 +74,11 @@ void expectSame(const Sheets& a, const Sheets& b) {
 
 class SaveReopen : public EditorEnvironment {
 protected:
-    // The ticket opened, shown and submitted into one file; the result of the run kept.
+    // The ticket opened, shown and submitted into one file; the result of the run kept. inPlace:
+    // the ticket is then saved where it is with the result.
     Sheets submit(const fs::path& ticket, const fs::path& out, ImpoOutputRec* result = nullptr,
-                  const fs::path& saveAs = {}, const fs::path& resultTicket = {}) {
+                  const fs::path& saveAs = {}, const fs::path& resultTicket = {},
+                  bool inPlace = false) {
         JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
         auto content = impotest::openContent(job, true);
         impotest::Submitted run = impotest::submitJob(job, *content, out);
@@ -84,6 +87,8 @@ protected:
             job.SaveJTAs(OSPath(saveAs.wstring()), nullptr);
         if (!resultTicket.empty())
             job.SaveJTAs(OSPath(resultTicket.wstring()), &run.result);
+        if (inPlace)
+            job.SaveJT(&run.result);
         if (result)
             *result = run.result;
         return read(run.files);
@@ -104,6 +109,8 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
         std::vector<std::string> args; // the script, then its arguments after the ticket
         // The page distribution the saved ticket names, as lxml reads it; null: not looked at.
         const char* scheme = nullptr;
+        // Also saved where it is with its result, and opened again.
+        bool inPlace = false;
     } kinds[] = {
         {"saddle",
          {"fold_ticket.py", pdf.string(), "Saddle", std::to_string(kA4W), std::to_string(kA4H),
@@ -152,7 +159,9 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
           "{\"Front\":[{\"ord\":2,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
           "{\"ord\":5,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}],"
           "\"Back\":[{\"ord\":3,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
-          "{\"ord\":4,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]}]"}},
+          "{\"ord\":4,\"ctm\":[1,0,0,1,630,29],\"clip\":[630,29,1225,871]}]}]"},
+         nullptr,
+         true},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -207,6 +216,20 @@ TEST_F(SaveReopen, SavedAndResultTicketsGiveTheSameSheets) {
         {
             SCOPED_TRACE("the result ticket");
             expectSame(first, submit(result, folder / "result"));
+        }
+        if (k.inPlace) {
+            SCOPED_TRACE("saved in place with its result");
+            const fs::path here = folder / "InPlace.jdf";
+            fs::copy_file(ticket, here);
+            submit(here, folder / "in place", nullptr, {}, {}, true);
+            // No press window beside the Layout, in either ticket, as xmllint reads them.
+            for (const fs::path& written : {here, result}) {
+                const fptest::RunResult windows = fptest::runProgram(
+                    {"xmllint", "--xpath", "count(//@*[local-name()='ExpWinSize'])",
+                     written.string()});
+                EXPECT_EQ(windows.out, "0\n") << written;
+            }
+            expectSame(first, submit(here, folder / "in place again"));
         }
     }
 }
