@@ -148,6 +148,8 @@ void PnlCmmPages::UpdatePage(int hint, bool) {
         return;
     m_gridColors->SetColSize(0, free / 2);
     m_gridColors->SetColSize(1, free / 2);
+    // A colour space's name longer than half the grid widens its column; the grid scrolls.
+    KeepTextsWhole(m_gridColors);
     m_gridColors->ForceRefresh();
 }
 

@@ -276,10 +276,14 @@ void DlgSeparation::UpdateControls(bool) {
 void DlgSeparation::UpdatePage(int delta, bool isCurrent) {
     if (!isCurrent)
         return;
-    const int width = GetGridFillColumnWidth(m_gridSeparations, 0) + delta - 70;
+    UpdateValues(true);
+    // The page column keeps its 70 pixels unless its texts need more (larger fonts, longer
+    // words); the separations column takes the rest.
+    const int pages = std::max(70, GetWholeTextWidth(m_gridSeparations, 0));
+    m_gridSeparations->SetColSize(0, pages);
+    const int width = GetGridFillColumnWidth(m_gridSeparations, 0) + delta - pages;
     if (width > 0)
         m_gridSeparations->SetColSize(1, width);
-    UpdateValues(true);
 }
 
 void DlgSeparation::MarkSelectedPages() {

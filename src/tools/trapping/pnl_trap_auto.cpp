@@ -283,6 +283,9 @@ void PnlTrapAuto::FillColorGrid() {
         m_gridColors->SetCellValue(row, 4, trapAutoPercent(colors->colorScaleOf(row)));
         m_gridColors->SetCellValue(row, 5, trapAutoPercent(colors->widthScaleOf(row)));
     }
+    // Widths stored before these values were shown (a larger font, another ink set) may be too
+    // narrow for them.
+    KeepTextsWhole(m_gridColors);
     m_gridColors->ForceRefresh();
 }
 
@@ -692,12 +695,13 @@ void PnlTrapAuto::StoreColumnWidths() {
 void PnlTrapAuto::ApplyColumnWidths() {
     if (!model_)
         return;
-    // A column is never narrower than its title: the stored widths are pixels of a 96-dpi
-    // screen, the title's font grows with the screen's resolution.
+    // A column is never narrower than its title or its cells: the stored widths are pixels of a
+    // 96-dpi screen, the fonts grow with the screen's resolution.
     wxClientDC dc(m_gridColors);
     dc.SetFont(m_gridColors->GetLabelFont());
     for (int col = 0; col < kColumnCount && col < TrapData::kPanelSizeCount; ++col) {
         const int title = dc.GetTextExtent(m_gridColors->GetColLabelValue(col)).x + 8;
-        m_gridColors->SetColSize(col, std::max(model_->panelSizes[col], title));
+        m_gridColors->SetColSize(col, std::max({model_->panelSizes[col], title,
+                                                GetWholeTextWidth(m_gridColors, col)}));
     }
 }
