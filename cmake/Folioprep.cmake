@@ -5,14 +5,16 @@
 #   root for host/ and platform/), so includes read "base/obj_list.h". Libraries that are
 #   part of the plug-in register themselves with PLUGIN so the shell links them into
 #   folioprep21.so; with PLUGIN WINDOWS (the windows of the toolkit) they go into
-#   folioprep21_windows.so instead, which the plug-in loads only for its first window.
+#   folioprep21_windows.so instead, which the plug-in loads only for its first window; with
+#   PLUGIN XML (what stands on Xerces-C: job tickets, imposition, master data, XML files) into
+#   folioprep21_xml.so, which the plug-in loads when it first reads or writes such a file.
 # fp_headless_sources(SOURCES_VAR HEADLESS_VAR FILE...)
 #   Moves the named files of a folder whose other files draw windows out of SOURCES_VAR into
 #   HEADLESS_VAR: the folder's part that a start without windows needs (no toolkit header
 #   reaches it), its own target beside the folder's windows target.
 # fp_add_test(NAME exe SOURCES ... DEPS ...)
 #   One GoogleTest executable per test folder, discovered by CTest. Its sources compile in
-#   batches of eight; ALONE names (by file name) the sources that compile on their own, because
+#   batches of sixteen; ALONE names (by file name) the sources that compile on their own, because
 #   their file-local names repeat another source's of the folder.
 
 include_guard(GLOBAL)
@@ -137,7 +139,7 @@ function(_fp_unity_wrapped dir k var)
 endfunction()
 
 function(fp_add_library name)
-    cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;WINDOWS;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
+    cmake_parse_arguments(A "UNITY;NO_UNITY;PLUGIN;WINDOWS;XML;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
     if(A_INTERFACE)
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE ${A_DEPS})
@@ -168,6 +170,8 @@ function(fp_add_library name)
     endif()
     if(A_PLUGIN AND A_WINDOWS)
         set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_WINDOW_LIBS ${name})
+    elseif(A_PLUGIN AND A_XML)
+        set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_XML_LIBS ${name})
     elseif(A_PLUGIN)
         set_property(GLOBAL APPEND PROPERTY FP_PLUGIN_LIBS ${name})
     endif()
@@ -209,6 +213,14 @@ set(FP_TEST_PCH
     <functional> <map> <memory> <optional> <regex> <set> <sstream> <string> <string_view>
     <thread> <utility> <vector> <gtest/gtest.h> <gmock/gmock.h>
     ${PROJECT_SOURCE_DIR}/tests/support/test_support.h)
+
+# The window tests' programs (those linking fp_test_windows) read a second shared header: the
+# one above, the toolkit headers most of their sources include and the host's call tables (about
+# a fifth of each of their translation units' compile time; target fp_test_windows_pch).
+set(FP_TEST_WINDOWS_PCH
+    ${FP_TEST_PCH} <gtk/gtk.h> <wx/app.h> <wx/button.h> <wx/checkbox.h> <wx/choice.h>
+    <wx/dialog.h> <wx/frame.h> <wx/grid.h> <wx/image.h> <wx/listctrl.h> <wx/panel.h>
+    <wx/sizer.h> <wx/stattext.h> <wx/textctrl.h> ${PROJECT_SOURCE_DIR}/host/sdk/fpsdk/calls.h)
 
 # GCC takes a precompiled header only where the macros that its headers test agree with the
 # ones it was made with. The toolkit's flags give the window tests -pthread (_REENTRANT) and
@@ -263,9 +275,10 @@ function(fp_add_test name)
     endif()
     fp_take_test_support(A_SOURCES support_libs ${A_SOURCES})
     # Test sources compile in batches too: most of a test file's compile time is the project
-    # headers it parses, which a batch parses once. Eight keep two cores busy on small folders.
+    # headers it parses, which a batch parses once (sixteen to a batch take about a quarter less
+    # compile work than eight; the programs are many, so two cores still have units to share).
     if(FP_TEST_UNITY)
-        fp_unity_batches(${name} A_SOURCES ${A_SOURCES} WRAP BATCH 8 ALONE ${A_ALONE})
+        fp_unity_batches(${name} A_SOURCES ${A_SOURCES} WRAP BATCH 16 ALONE ${A_ALONE})
     endif()
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_DEPS} ${support_libs} fp_test_support GTest::gtest
@@ -279,12 +292,18 @@ function(fp_add_test name)
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
     fp_test_pch_flags(${name})
+    set(pch ${FP_TEST_PCH})
+    set(pch_target fp_test_pch)
+    if("fp_test_windows" IN_LIST A_DEPS AND TARGET fp_test_windows_pch)
+        set(pch ${FP_TEST_WINDOWS_PCH})
+        set(pch_target fp_test_windows_pch)
+    endif()
     if(A_PCH OR NOT A_OPTIMIZE STREQUAL FP_TEST_OPTIMIZE)
         # A folder's own support headers (PCH) join the shared ones in a header of its own, and
         # another optimisation level (__OPTIMIZE__) cannot read the shared one.
-        target_precompile_headers(${name} PRIVATE ${FP_TEST_PCH} ${A_PCH})
+        target_precompile_headers(${name} PRIVATE ${pch} ${A_PCH})
     else()
-        target_precompile_headers(${name} REUSE_FROM fp_test_pch)
+        target_precompile_headers(${name} REUSE_FROM ${pch_target})
     endif()
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 600)

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the plug-in module's version script: the entry points of plugin_exports.map, plus what
-the windows module (folioprep21_windows.so) takes from the plug-in, read from the windows
-libraries' archives: every symbol they use and do not define, and every unique object they
-define (a static of an inline function, an inline variable) so that both modules share one.
+"""Writes a module's version script: the names of BASE_MAP, plus what the modules that bind to it
+take from it, read from their libraries' archives: every symbol they use and do not define, and
+every unique object they define (a static of an inline function, an inline variable) so that the
+modules share one. The archives after --shared are the module's own: only their unique objects
+are exported.
 
-    plugin_exports.py BASE_MAP OUT_MAP ARCHIVE...
+    plugin_exports.py BASE_MAP OUT_MAP ARCHIVE... [--shared ARCHIVE...]
 """
 import subprocess
 import sys
@@ -28,14 +29,20 @@ def symbols(archive):
 
 def main():
     base, out, archives = sys.argv[1], sys.argv[2], sys.argv[3:]
+    own = []
+    if "--shared" in archives:
+        at = archives.index("--shared")
+        archives, own = archives[:at], archives[at + 1:]
     names = set()
     for archive in archives:
         taken, unique = symbols(archive)
         names |= taken | unique
+    for archive in own:
+        names |= symbols(archive)[1]
     text = open(base, encoding="utf-8").read()
     at = text.index("global:") + len("global:")
     listed = "".join(f"\n        {n};" for n in sorted(names))
-    text = (text[:at] + "\n        /* What the windows module takes from the plug-in. */" + listed +
+    text = (text[:at] + "\n        /* What the other modules take from this one. */" + listed +
             text[at:])
     with open(out, "w", encoding="utf-8") as f:
         f.write(text)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "base/object.h"
@@ -150,13 +152,25 @@ void BM_QpdfOverlayFloor(benchmark::State& state) {
                                            "--overlay", (dir / "template.pdf").string(),
                                            "--from=1",  "--repeat=1",
                                            "--",        (dir / "stamped.pdf").string()};
+    // qpdf's own processor time beside the wall time: on a loaded machine the two runs' wall
+    // times lose to the load differently.
+    auto childSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = childSeconds();
         const fptest::RunResult r = fptest::runProgram(argv);
+        cpu += childSeconds() - before;
         if (r.exitCode != 0)
             state.SkipWithError(("qpdf --overlay failed: " + r.out).c_str());
     }
     state.counters["pages_per_minute"] =
         benchmark::Counter(pages * 60.0, benchmark::Counter::kIsRate);
+    state.counters["qpdf_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 // Opening the barcode editor's forms manager makes every page's resources its own and reads the
@@ -185,7 +199,8 @@ void BM_OpenFormsManager(benchmark::State& state) {
 
 } // namespace
 
-// Wall time throughout: the floor's work is done by a child process.
+// Wall time throughout: the floor's work is done by a child process (its processor time is
+// the qpdf_cpu_s counter).
 BENCHMARK(BM_RecordRun)
     ->Arg(1000)
     ->Arg(10000)

@@ -1,6 +1,7 @@
 // Document records and the encoding of Cos object handles.
 #include "pdf/cos_doc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -22,6 +23,7 @@ constexpr uint64_t kNullId = 1;
 
 struct DocRegistry {
     uint32_t nextSerial = 1;
+    CosDoc last = nullptr; // the document found last, asked again for nearly every handle
     std::unordered_map<uint32_t, CosDoc> bySerial;
     std::unordered_map<pdf_document*, CosDoc> byEngine;
 };
@@ -40,6 +42,77 @@ uint32_t serialOf(CosObj obj) {
 }
 
 } // namespace
+
+size_t SlotIndex::home(const pdf_obj* obj) const {
+    // Engine objects are at least 8-byte aligned; the multiply spreads the rest over the top bits.
+    const uint64_t h = (reinterpret_cast<uintptr_t>(obj) >> 3) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (entries_.size() - 1);
+}
+
+uint64_t SlotIndex::find(const pdf_obj* obj) const {
+    if (entries_.empty())
+        return kNone;
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = home(obj);; i = (i + 1) & mask) {
+        if (entries_[i].obj == obj)
+            return entries_[i].slot;
+        if (!entries_[i].obj)
+            return kNone;
+    }
+}
+
+uint64_t SlotIndex::findOrAdd(const pdf_obj* obj, uint64_t next) {
+    if (2 * (used_ + 1) > entries_.size())
+        grow();
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = home(obj);; i = (i + 1) & mask) {
+        if (entries_[i].obj == obj)
+            return entries_[i].slot;
+        if (!entries_[i].obj) {
+            entries_[i] = Entry{obj, next};
+            ++used_;
+            return next;
+        }
+    }
+}
+
+void SlotIndex::erase(const pdf_obj* obj) {
+    if (entries_.empty())
+        return;
+    const size_t mask = entries_.size() - 1;
+    size_t i = home(obj);
+    while (entries_[i].obj != obj) {
+        if (!entries_[i].obj)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Later entries of the run move back into the gap when their home allows, so lookups never
+    // stop early at it.
+    for (size_t j = (i + 1) & mask; entries_[j].obj; j = (j + 1) & mask) {
+        const size_t h = home(entries_[j].obj);
+        const bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
+        if (movable) {
+            entries_[i] = entries_[j];
+            i = j;
+        }
+    }
+    entries_[i] = Entry{};
+    --used_;
+}
+
+void SlotIndex::grow() {
+    std::vector<Entry> old(std::max<size_t>(64, 2 * entries_.size()));
+    old.swap(entries_);
+    const size_t mask = entries_.size() - 1;
+    for (const Entry& e : old) {
+        if (!e.obj)
+            continue;
+        size_t i = home(e.obj);
+        while (entries_[i].obj)
+            i = (i + 1) & mask;
+        entries_[i] = e;
+    }
+}
 
 std::unique_ptr<_t_CosDoc> newCosDoc(pdf_document* pdf) {
     auto doc = std::make_unique<_t_CosDoc>();
@@ -60,6 +133,8 @@ _t_CosDoc::~_t_CosDoc() {
     auto& r = registry();
     r.bySerial.erase(serial);
     r.byEngine.erase(pdf);
+    if (r.last == this)
+        r.last = nullptr;
     // Streams still open lose their engine stream now; reading them raises from here on.
     std::set<ASStm> streams;
     streams.swap(openStreams);
@@ -72,6 +147,8 @@ _t_CosDoc::~_t_CosDoc() {
     }
     fz_context* ctx = fzContext();
     for (pdf_obj* o : slots)
+        pdf_drop_obj(ctx, o);
+    for (pdf_obj* o : refsByNumber)
         pdf_drop_obj(ctx, o);
     for (auto& [k, o] : refs)
         pdf_drop_obj(ctx, o);
@@ -103,8 +180,13 @@ namespace fphost {
 
 CosDoc cosDocBySerial(uint32_t serial) {
     auto& r = registry();
+    if (r.last && r.last->serial == serial)
+        return r.last;
     auto it = r.bySerial.find(serial);
-    return it == r.bySerial.end() ? nullptr : it->second;
+    if (it == r.bySerial.end())
+        return nullptr;
+    r.last = it->second;
+    return r.last;
 }
 
 CosDoc checkCosDoc(CosDoc doc) {
@@ -157,15 +239,19 @@ CosObj handleOf(CosDoc doc, pdf_obj* obj) {
         return CosObj{(kKindIndirect << kKindShift) | (uint64_t{owner->serial} << kSerialShift) |
                       (gen << 24) | num};
     }
-    auto it = doc->slotOf.find(obj);
-    uint64_t slot;
-    if (it != doc->slotOf.end()) {
-        slot = it->second;
-    } else {
-        slot = doc->slots.size();
+    const uint64_t slot = doc->slotOf.findOrAdd(obj, doc->slots.size());
+    if (slot == doc->slots.size())
         doc->slots.push_back(pdf_keep_obj(ctx, obj));
-        doc->slotOf.emplace(obj, slot);
-    }
+    return CosObj{(kKindDirect << kKindShift) | (uint64_t{doc->serial} << kSerialShift) | slot};
+}
+
+CosObj handleOfNew(CosDoc doc, pdf_obj* obj) {
+    fz_context* ctx = fzContext();
+    if (!obj || obj < PDF_LIMIT || pdf_is_indirect(ctx, obj) || pdf_is_dict(ctx, obj) ||
+        pdf_is_array(ctx, obj))
+        return handleOf(doc, obj);
+    const uint64_t slot = doc->slots.size();
+    doc->slots.push_back(pdf_keep_obj(ctx, obj));
     return CosObj{(kKindDirect << kKindShift) | (uint64_t{doc->serial} << kSerialShift) | slot};
 }
 
@@ -194,14 +280,23 @@ pdf_obj* objOf(CosObj obj, CosDoc* docOut) {
             raise(cosErrInvalidObj);
         return doc->slots[low];
     }
-    auto it = doc->refs.find(low);
-    if (it != doc->refs.end())
-        return it->second;
     int num = static_cast<int>(low & 0xFFFFFF);
     int gen = static_cast<int>((low >> 24) & 0xFFFF);
+    if (gen == 0 && size_t(num) < doc->refsByNumber.size() && doc->refsByNumber[size_t(num)])
+        return doc->refsByNumber[size_t(num)];
+    if (auto it = doc->refs.find(low); it != doc->refs.end())
+        return it->second;
     pdf_obj* ref = nullptr;
     fzCall(cosErrGeneral, [&] { ref = pdf_new_indirect(fzContext(), doc->pdf, num, gen); });
-    doc->refs.emplace(low, ref);
+    // The table stays within the document's own numbers: a reference past them (damage) goes
+    // to the map.
+    if (gen == 0 && num < pdf_xref_len(fzContext(), doc->pdf)) {
+        if (size_t(num) >= doc->refsByNumber.size())
+            doc->refsByNumber.resize(size_t(num) + 1 + size_t(num) / 2, nullptr);
+        doc->refsByNumber[size_t(num)] = ref;
+    } else {
+        doc->refs.emplace(low, ref);
+    }
     return ref;
 }
 

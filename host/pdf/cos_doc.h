@@ -22,13 +22,44 @@
 
 struct _t_PDPage;
 
+namespace fphost {
+
+// The slots of the direct objects a document handed out, by engine object: open addressing over
+// one array, since a record run hands out millions of them and a node per entry made every
+// lookup a cache miss and every close a walk of as many blocks.
+class SlotIndex {
+public:
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    // The slot of obj, or kNone.
+    uint64_t find(const pdf_obj* obj) const;
+    // The slot of obj; `next` entered for it when it has none.
+    uint64_t findOrAdd(const pdf_obj* obj, uint64_t next);
+    void erase(const pdf_obj* obj);
+
+private:
+    struct Entry {
+        const pdf_obj* obj = nullptr;
+        uint64_t slot = 0;
+    };
+    size_t home(const pdf_obj* obj) const;
+    void grow();
+    std::vector<Entry> entries_; // a power of two long, at most half full
+    size_t used_ = 0;
+};
+
+} // namespace fphost
+
 struct _t_CosDoc {
     pdf_document* pdf = nullptr;
     uint32_t serial = 0;
     std::vector<pdf_obj*> slots; // direct objects handed out, kept
-    std::unordered_map<pdf_obj*, uint64_t> slotOf;
-    std::unordered_map<uint64_t, pdf_obj*> refs; // indirect references made, kept
-    std::set<ASStm> openStreams;                 // closed with the document
+    fphost::SlotIndex slotOf;
+    // Indirect references made, kept: those of generation 0 by object number (nearly all of
+    // them, asked for on every call that names an indirect object), the rest by their handle's
+    // low bits.
+    std::vector<pdf_obj*> refsByNumber;
+    std::unordered_map<uint64_t, pdf_obj*> refs;
+    std::set<ASStm> openStreams; // closed with the document
     bool dirty = false;
     uint64_t edits = 0;     // changes made through the host, counted to tell when a cache is stale
     uint64_t treeEdits = 0; // those of `edits` that may have changed the page tree
@@ -118,6 +149,11 @@ CosObj nullHandle();
 bool isNullHandle(CosObj obj);
 // The handle of an engine object reached in doc (borrowed pointer; null gives the null object).
 CosObj handleOf(CosDoc doc, pdf_obj* obj);
+// The handle of a direct object just made and not yet handed out (borrowed pointer). A new
+// scalar is a value no one else holds, so it is not entered in the index: a later read of it
+// from its container takes a handle of its own, and handles of scalars compare by value.
+// Containers and the engine's constant objects are entered as by `handleOf`.
+CosObj handleOfNew(CosDoc doc, pdf_obj* obj);
 // The engine object of a handle (borrowed; an indirect reference for indirect objects) and its
 // document; raises cosErrInvalidObj for stale handles. The null object gives nullptr.
 pdf_obj* objOf(CosObj obj, CosDoc* doc = nullptr);

@@ -20,29 +20,35 @@ fz_context* C() {
     return fzContext();
 }
 
+CosType kindOfEngine(fz_context* ctx, pdf_obj* o) {
+    if (pdf_is_indirect(ctx, o) && pdf_is_stream(ctx, o))
+        return CosStream;
+    if (pdf_is_int(ctx, o))
+        return CosInteger;
+    if (pdf_is_real(ctx, o))
+        return CosReal;
+    if (pdf_is_bool(ctx, o))
+        return CosBoolean;
+    if (pdf_is_name(ctx, o))
+        return CosName;
+    if (pdf_is_string(ctx, o))
+        return CosString;
+    if (pdf_is_dict(ctx, o))
+        return CosDict;
+    if (pdf_is_array(ctx, o))
+        return CosArray;
+    return CosNull;
+}
+
 CosType typeOfEngine(pdf_obj* o) {
-    CosType t = CosNull;
     if (!o)
-        return t;
-    fzCall(cosErrGeneral, [&] {
-        fz_context* ctx = C();
-        if (pdf_is_indirect(ctx, o) && pdf_is_stream(ctx, o))
-            t = CosStream;
-        else if (pdf_is_int(ctx, o))
-            t = CosInteger;
-        else if (pdf_is_real(ctx, o))
-            t = CosReal;
-        else if (pdf_is_bool(ctx, o))
-            t = CosBoolean;
-        else if (pdf_is_name(ctx, o))
-            t = CosName;
-        else if (pdf_is_string(ctx, o))
-            t = CosString;
-        else if (pdf_is_dict(ctx, o))
-            t = CosDict;
-        else if (pdf_is_array(ctx, o))
-            t = CosArray;
-    });
+        return CosNull;
+    fz_context* ctx = C();
+    // Only a reference loads anything, and so only a reference needs the error frame.
+    if (!pdf_is_indirect(ctx, o))
+        return kindOfEngine(ctx, o);
+    CosType t = CosNull;
+    fzCall(cosErrGeneral, [&] { t = kindOfEngine(ctx, o); });
     return t;
 }
 
@@ -56,7 +62,7 @@ CosObj adopt(CosDoc doc, pdf_obj* o, ASBool indirect) {
         pdf_drop_obj(C(), ref);
         return h;
     }
-    CosObj h = handleOf(doc, o);
+    CosObj h = handleOfNew(doc, o);
     pdf_drop_obj(C(), o);
     return h;
 }

@@ -138,6 +138,9 @@ struct TreeObjects {
 // The keys of a tree's dictionaries that the map depends on (Parent for the engine's own look-ups
 // of page numbers; Root of the trailer).
 bool isPageTreeKey(const char* key) {
+    // Nearly every edit's key is another: most are told by their first letter.
+    if (!std::strchr("KCTPR", key[0]))
+        return false;
     for (const char* k : {"Kids", "Count", "Type", "Parent", "Pages", "Root"})
         if (std::strcmp(key, k) == 0)
             return true;
@@ -316,12 +319,12 @@ void enterInserted(PDDoc doc, int at, int k) {
                 for (int i = 0; fits && i < k; ++i) {
                     pdf_obj* kid = pdf_array_get(ctx, kids, from + i);
                     pdf_obj* parent = pdf_dict_get(ctx, kid, PDF_NAME(Parent));
-                    fits = pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid) &&
-                           !pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))) &&
-                           pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)),
-                                       PDF_NAME(Page)) &&
-                           pdf_is_indirect(ctx, parent) &&
-                           pdf_to_num(ctx, parent) == pdf_to_num(ctx, node);
+                    fits =
+                        pdf_is_indirect(ctx, kid) && pdf_is_dict(ctx, kid) &&
+                        !pdf_is_array(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Kids))) &&
+                        pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Page)) &&
+                        pdf_is_indirect(ctx, parent) &&
+                        pdf_to_num(ctx, parent) == pdf_to_num(ctx, node);
                     if (fits) {
                         added[static_cast<size_t>(i)] = {pdf_to_num(ctx, kid),
                                                          pdf_to_gen(ctx, kid)};
@@ -347,7 +350,7 @@ void enterInserted(PDDoc doc, int at, int k) {
     for (const auto& entry : added)
         if (doc->pageMapNumbers.count(entry.first) || !fresh.insert(entry.first).second)
             return; // a page listed twice
-    if (!append) // pages after the last one have no numbers to move
+    if (!append)    // pages after the last one have no numbers to move
         for (auto& entry : doc->pageMapNumbers)
             if (entry.second >= at)
                 entry.second += k;

@@ -11,10 +11,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
@@ -82,20 +84,22 @@ JDFNode JDFDoc::GetJDFRoot() const {
     return JDFNode(r);
 }
 
-std::string JDFDoc::Write2String(bool indent) const {
-    if (!doc_)
+namespace {
+
+// Serialises doc into target as UTF-8; throws IOException when it cannot.
+void jdfSerialise(DOMDocument* doc, XMLFormatTarget& target, bool indent) {
+    if (!doc)
         throw IOException("no document to write");
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
     DOMLSSerializer* ser = impl->createLSSerializer();
     DOMLSOutput* out = impl->createLSOutput();
-    MemBufFormatTarget target;
     try {
         DOMConfiguration* cfg = ser->getDomConfig();
         if (cfg->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, indent))
             cfg->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, indent);
         out->setEncoding(u"UTF-8");
         out->setByteStream(&target);
-        bool ok = ser->write(doc_, out);
+        bool ok = ser->write(doc, out);
         out->release();
         ser->release();
         if (!ok)
@@ -106,6 +110,53 @@ std::string JDFDoc::Write2String(bool indent) const {
         throw IOException(WString("the document could not be serialised: ") +
                           WString(e.getMessage()));
     }
+}
+
+// The serialiser's bytes written straight into an open file, through a buffer of its own: a
+// large ticket is not held whole in memory (and again as a string) on its way to the disk.
+class FileFormatTarget : public XMLFormatTarget {
+public:
+    explicit FileFormatTarget(int fd) : fd_(fd) {}
+
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count,
+                    XMLFormatter* const) override {
+        if (buffer_.size() + count > kBuffer)
+            flush();
+        if (count >= kBuffer)
+            put(reinterpret_cast<const char*>(bytes), count);
+        else
+            buffer_.append(reinterpret_cast<const char*>(bytes), count);
+    }
+    void flush() override {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+
+    void put(const char* data, std::size_t size) {
+        for (std::size_t done = 0; ok_ && done < size;) {
+            const ssize_t n = ::write(fd_, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok_ = n > 0;
+            if (ok_)
+                done += static_cast<std::size_t>(n);
+        }
+    }
+
+    int fd_;
+    bool ok_ = true;
+    std::string buffer_;
+};
+
+} // namespace
+
+std::string JDFDoc::Write2String(bool indent) const {
+    MemBufFormatTarget target;
+    jdfSerialise(doc_, target, indent);
     return std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
 }
 
@@ -157,25 +208,21 @@ bool JDFDoc::Parse(const WString& path, bool validate, bool eraseEmpty, bool doN
 }
 
 bool JDFDoc::Write2File(const WString& path, bool indent) const {
-    std::string text;
-    try {
-        text = Write2String(indent);
-    } catch (const IOException&) {
+    if (!doc_)
         return false;
-    }
     const std::string target = File(path).getPath().getUTF8();
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return false;
     bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
+    try {
+        FileFormatTarget file(fd);
+        jdfSerialise(doc_, file, indent);
+        file.flush();
+        ok = file.ok();
+    } catch (const IOException&) {
+        ok = false;
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -11,6 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::string XdgConfigHome() {
+    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return xdg;
+    if (const char* home = getenv("HOME"); home && *home)
+        return std::string(home) + "/.config";
+    return "/tmp";
+}
+
 namespace {
 
 FileCopyCallback gCallback = nullptr;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The user's configuration base: $XDG_CONFIG_HOME, else $HOME/.config, else /tmp (no
+// trailing slash). The user-data folders of the plug-in lie below it.
+std::string XdgConfigHome();
+
 // Answer of the copy callback: 1 or 2 copy (replacing an existing target), 4 stop the walk of
 // the folder at hand, anything else skip the file.
 using FileCopyDecision = int;

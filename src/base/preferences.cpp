@@ -84,14 +84,6 @@ std::string defaultConfigFolder() {
 
 } // namespace
 
-std::string XdgConfigHome() {
-    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return xdg;
-    if (const char* home = getenv("HOME"); home && *home)
-        return std::string(home) + "/.config";
-    return "/tmp";
-}
-
 // --- elements ---------------------------------------------------------------------------------
 
 bool PREFElem::Init(const std::wstring& key, Preferences* prefs) {

@@ -9,15 +9,13 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
+#include "base/file_sys.h" // XdgConfigHome, which the preferences' folder lies below
+
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
 class DOMDocument;
 class XercesDOMParser;
 XERCES_CPP_NAMESPACE_END
-
-// The user's configuration base: $XDG_CONFIG_HOME, else $HOME/.config, else /tmp (no
-// trailing slash). The user-data folders of the plug-in lie below it.
-std::string XdgConfigHome();
 
 class Preferences;
 class OSPath;

@@ -10,6 +10,31 @@
 
 class LC_PtInfo;
 
+// How far left and right a Bezier contour reaches in each of kBands equal bands of its
+// segments' height (a curve by its control polygon), for points that point location would
+// surely answer outside. Its ray runs towards smaller x: a point left of every segment reaching
+// its height meets none. A point right of all of them meets every crossing of the whole line,
+// an even count on a closed contour of straight segments (each change of side is counted once,
+// at a vertex on the line too); curves are not counted that way. The nesting of a dense result
+// asks thousands of contours whose boxes hold a point that lies beside them.
+struct SideReach {
+    static constexpr int32_t kBands = 16;
+    int32_t y0 = 1, y1 = 0; // no segment: every point is outside
+    bool evenBeyond = false; // closed, straight segments only
+    int32_t minX[kBands] = {};
+    int32_t maxX[kBands] = {};
+
+    bool surelyOutside(int32_t x, int32_t y) const {
+        if (y < y0 || y > y1)
+            return true;
+        const int32_t b = band(y);
+        return x < minX[b] || (evenBeyond && x > maxX[b]);
+    }
+    int32_t band(int32_t y) const {
+        return int32_t((int64_t(y) - y0) * kBands / (int64_t(y1) - y0 + 1));
+    }
+};
+
 class LC_BPath : public LC_Path {
 public:
     // Ellipse of 13 points (four curves with the control factor 0.5485837) starting at the top
@@ -49,6 +74,7 @@ public:
     // vertices.
     double length(int32_t from, int32_t to) override;
     int locatePoint(int32_t px, int32_t py) override;
+    SideReach sideReach() const;
     void pointBeside(int32_t index, int32_t* px, int32_t* py) override;
     void tangentsAt(int32_t i, double px, double py, int which, double* d1x, double* d1y,
                     double* r1, double* d2x, double* d2y, double* r2) override;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "geometry/bezier_point.h"
 #include "geometry/bezier_segment.h"
@@ -193,6 +196,67 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
     if (on)
         return 2;
     return (count % 2) ? 0 : 1;
+}
+
+SideReach LC_BPath::sideReach() const {
+    SideReach r;
+    // Kept between calls: the nesting asks this of thousands of small contours.
+    thread_local std::vector<SegmentSpan> spans;
+    spans.clear();
+    bezierSegmentSpans(this, spans);
+    if (spans.empty())
+        return r;
+    r.y0 = INT32_MAX;
+    r.y1 = INT32_MIN;
+    for (const SegmentSpan& s : spans) {
+        r.y0 = std::min(r.y0, s.lo);
+        r.y1 = std::max(r.y1, s.hi);
+    }
+    std::fill(std::begin(r.minX), std::end(r.minX), INT32_MAX);
+    std::fill(std::begin(r.maxX), std::end(r.maxX), INT32_MIN);
+    // The same segments and height ranges as locatePoint's walk. A curve reaches as far as
+    // its control polygon. A slanted line reaches, within a band, as far as its course over the
+    // band's heights, widened by the distance within which the walk finds the point on it (a
+    // cross product of 100 over its height) and a unit for rounding: a point beyond that
+    // neither lies on it nor takes its ends' side.
+    const double height = double(r.y1) - r.y0 + 1;
+    auto bandLow = [&](int32_t k) { return r.y0 + height * k / SideReach::kBands; };
+    auto toInt = [](double v) {
+        return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+    };
+    bool straight = true;
+    for (const SegmentSpan& s : spans) {
+        const int32_t first = r.band(s.lo), last = r.band(s.hi);
+        if (!s.straight || s.y0 == s.y1) {
+            int32_t least = std::min(s.x0, s.x1), most = std::max(s.x0, s.x1);
+            if (!s.straight) {
+                const int32_t t = s.start;
+                int32_t b[4];
+                controlPolygonBoundsInt(x[t], y[t], x[t + 1], y[t + 1], x[t + 2], y[t + 2],
+                                        x[t + 3], y[t + 3], &b[0], &b[1], &b[2], &b[3]);
+                least = b[0];
+                most = b[2];
+                straight = false;
+            }
+            for (int32_t k = first; k <= last; ++k) {
+                r.minX[k] = std::min(r.minX[k], least);
+                r.maxX[k] = std::max(r.maxX[k], most);
+            }
+            continue;
+        }
+        const double dy = double(s.y1) - s.y0, dx = double(s.x1) - s.x0;
+        const double reach = 100 / std::fabs(dy) + 1;
+        auto xAt = [&](double v) { return s.x0 + (v - s.y0) / dy * dx; };
+        for (int32_t k = first; k <= last; ++k) {
+            const double ya = std::max<double>(s.lo, bandLow(k));
+            const double yb = std::min<double>(s.hi, bandLow(k + 1));
+            const double xa = xAt(ya), xb = xAt(yb);
+            r.minX[k] = std::min(r.minX[k], toInt(std::floor(std::min(xa, xb) - reach)));
+            r.maxX[k] = std::max(r.maxX[k], toInt(std::ceil(std::max(xa, xb) + reach)));
+        }
+    }
+    r.evenBeyond = straight && isClosed();
+    return r;
 }
 
 void LC_BPath::pointBeside(int32_t i, int32_t* px, int32_t* py) {

@@ -123,17 +123,23 @@ PieceLine lineThrough(const double* a, const double* b) {
 }
 
 // Every point of the straight piece c-d lies on one side of the line, more than kClearlyApart
-// from it. Doubles carry the integer differences; the margin dwarfs their rounding.
+// from it. Doubles carry the integer differences; the margin dwarfs their rounding. Without a
+// branch: near-parallel spikes of dense contours hand the sweep millions of pairs whose sides
+// no branch predictor guesses.
 bool pieceBesideLine(const PieceLine& l, const double* c, const double* d) {
-    if (l.len2 == 0)
-        return false;
     const double o1 = l.ux * (c[1] - l.ay) - l.uy * (c[0] - l.ax);
     const double o2 = l.ux * (d[1] - l.ay) - l.uy * (d[0] - l.ax);
-    if ((o1 > 0) != (o2 > 0) || o1 == 0 || o2 == 0)
-        return false;
     const double m = std::min(std::fabs(o1), std::fabs(o2));
-    return m * m > kClearlyApart * kClearlyApart * l.len2;
+    return (l.len2 != 0) & ((o1 > 0) == (o2 > 0)) & (o1 != 0) & (o2 != 0) &
+           (m * m > kClearlyApart * kClearlyApart * l.len2);
 }
+
+// The ends of an active record's piece, kept beside the active list in its order, so that the
+// clearly-apart test reads them in the order the list is walked.
+struct PieceEnds {
+    int32_t x0, y0, x1, y1;
+    bool straight;
+};
 
 // The records of one sweep and the events over them. An event is one 64-bit key: the
 // coordinate (less the lowest start) in the top 32 bits, then 1 for an end, then the record
@@ -178,26 +184,38 @@ struct Sweep {
     static bool isStraight(const LC_BSegment& g) { return !g.isCurve(); }
     static bool isStraight(const LC_Segment&) { return false; }
 
-    // Drops from near[0..n) the records that lie clearly apart from the straight record r
-    // (each wholly beside the other's line); answers how many are kept, in their order.
-    size_t keepNotApart(size_t r, uint32_t* near, size_t n) const {
+    PieceEnds piece(size_t r) const {
+        const SweepRecord& s = records[r];
+        double a0[2], a1[2];
+        s.ends(a0, a1);
+        return PieceEnds{int32_t(a0[0]), int32_t(a0[1]), int32_t(a1[0]), int32_t(a1[1]),
+                         s.straight};
+    }
+
+    // Of the active records at positions near[0..n) of list, whose pieces are `pieces`, keeps
+    // those that do not lie clearly apart from the straight record r (each wholly beside the
+    // other's line), as record indexes, in their order; answers how many are kept.
+    template <typename Active>
+    size_t keepNotApart(size_t r, uint32_t* near, size_t n, const Active* list,
+                        const PieceEnds* pieces) const {
         const SweepRecord& a = records[r];
-        if (!a.straight)
+        if (!a.straight) {
+            for (size_t k = 0; k < n; ++k)
+                near[k] = list[near[k]].rec;
             return n;
+        }
         double a0[2], a1[2];
         a.ends(a0, a1);
         const PieceLine la = lineThrough(a0, a1);
         size_t w = 0;
         for (size_t k = 0; k < n; ++k) {
-            const SweepRecord& b = records[near[k]];
-            bool apart = false;
-            if (b.straight) {
-                double b0[2], b1[2];
-                b.ends(b0, b1);
-                apart = pieceBesideLine(la, b0, b1) && pieceBesideLine(lineThrough(b0, b1), a0, a1);
-            }
-            if (!apart)
-                near[w++] = near[k];
+            const uint32_t at = near[k];
+            const PieceEnds& b = pieces[at];
+            const double b0[2] = {double(b.x0), double(b.y0)}, b1[2] = {double(b.x1), double(b.y1)};
+            const bool apart = b.straight & pieceBesideLine(la, b0, b1) &
+                               pieceBesideLine(lineThrough(b0, b1), a0, a1);
+            near[w] = list[at].rec;
+            w += size_t(!apart);
         }
         return w;
     }
@@ -263,6 +281,7 @@ struct Sweep {
         };
         constexpr uint32_t kGone = UINT32_MAX;
         std::vector<Active> active[2];
+        std::vector<PieceEnds> pieces[2]; // beside active, by position (the apart test only)
         size_t gone[2] = {0, 0};
         std::vector<uint32_t> place; // each record's index in its list while active
         std::vector<uint32_t> near;  // records to pair with the ending one, in list order
@@ -284,20 +303,29 @@ struct Sweep {
             std::vector<Active>& mine = active[own];
             size_t nearCount = 0;
             try {
+                std::vector<PieceEnds>& myPieces = pieces[own];
                 if (!(events[e] & 0x80000000u)) {
                     place[si] = uint32_t(mine.size());
                     mine.push_back(Active{lo, hi, si});
+                    if (skipApart)
+                        myPieces.push_back(piece(si));
                     continue;
                 }
                 mine[place[si]].rec = kGone;
                 if (2 * ++gone[own] > mine.size()) {
                     size_t w = 0;
-                    for (const Active& a : mine)
+                    for (size_t k = 0; k < mine.size(); ++k) {
+                        const Active& a = mine[k];
                         if (a.rec != kGone) {
                             place[a.rec] = uint32_t(w);
+                            if (skipApart)
+                                myPieces[w] = myPieces[k];
                             mine[w++] = a;
                         }
+                    }
                     mine.resize(w);
+                    if (skipApart)
+                        myPieces.resize(w);
                     gone[own] = 0;
                 }
                 // The records near the ending one, picked without a branch per record; the
@@ -308,18 +336,28 @@ struct Sweep {
                     near.resize(n);
                 const Active* list = other.data();
                 uint32_t* out = near.data();
-                for (size_t r = 0; r < n; ++r) {
-                    const Active a = list[r];
-                    out[nearCount] = a.rec;
-                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
-                                 size_t(a.lo <= highEdge);
+                if (!skipApart) {
+                    for (size_t r = 0; r < n; ++r) {
+                        const Active a = list[r];
+                        out[nearCount] = a.rec;
+                        nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
+                                     size_t(a.lo <= highEdge);
+                    }
+                } else {
+                    // Positions first, so that the apart test reads the pieces in list order.
+                    for (size_t r = 0; r < n; ++r) {
+                        const Active a = list[r];
+                        out[nearCount] = uint32_t(r);
+                        nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
+                                     size_t(a.lo <= highEdge);
+                    }
+                    nearCount =
+                        keepNotApart(si, out, nearCount, list, pieces[across ? 1 - own : 0].data());
                 }
             } catch (const std::bad_alloc&) {
                 *ok = false;
                 break;
             }
-            if (skipApart)
-                nearCount = keepNotApart(si, near.data(), nearCount);
             if (nearCount == 0)
                 continue;
             Seg s = segment(si);

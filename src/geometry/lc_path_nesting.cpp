@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/geo_pool.h"
+#include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/locate_scope.h"
@@ -261,10 +262,11 @@ public:
     }
 
     // The contours open before the one just closed whose box holds p's grown by 10, latest
-    // first, until accept answers true. The boxes are read from the sweep's own copy: a band
-    // lists many contours beside p, and reading each one's box from the contour cost a cache
-    // miss apiece.
-    template <class Accept> void candidates(LC_Path* p, Accept accept) {
+    // first, until accept answers true; those that accept would surely refuse are passed over
+    // (see surelyRefused). The boxes are read from the sweep's own copy: a band lists many
+    // contours beside p, and reading each one's box from the contour cost a cache miss apiece.
+    template <class Accept>
+    void candidates(LC_Path* p, LC_Path::NestingProbe& probe, Accept accept) {
         const GeoBox pb = p->_encl_area;
         auto holds = [&pb](const GeoBox& a) {
             return int64_t(pb.xmin) >= int64_t(a.xmin) - 10 &&
@@ -282,12 +284,82 @@ public:
             const int32_t c = list[j];
             if (!open_[size_t(c)] || !holds(boxes_[size_t(c)]))
                 continue;
+            if (surelyRefused(c, p, probe))
+                continue;
             if (accept(members_[c]))
                 return;
         }
     }
 
 private:
+    // What the test below reads of a Bezier member, once, when it is a candidate the second
+    // time (most contours of a small set are candidates once, and their bands would cost what
+    // the one point location they save costs).
+    struct Facts {
+        SideReach reach;
+        double area;
+        int32_t number;
+        int32_t x0, y0; // the first point
+    };
+
+    const Facts* factsOf(int32_t c) {
+        int32_t& at = factsAt_[size_t(c)];
+        if (at == kUnread) {
+            at = kSeenOnce;
+            return nullptr;
+        }
+        if (at == kSeenOnce) {
+            const LC_Path* m = members_[c];
+            if (!m->isBezierPath() || m->_number < 1) {
+                at = kNoFacts;
+            } else {
+                at = int32_t(facts_.size());
+                facts_.push_back(Facts{static_cast<const LC_BPath*>(m)->sideReach(),
+                                       std::fabs(m->_area), m->_number, m->x[0], m->y[0]});
+            }
+        }
+        return at >= 0 ? &facts_[size_t(at)] : nullptr;
+    }
+
+    // Candidate c (its box holds p's grown by 10) would be refused for p: it is not p's
+    // contour again (the equality tests need the same point count and c's first point within
+    // 10 of p's first or last one; congruence and compareNesting's similar branch need boxes
+    // within 10 on every side), and compareNesting would answer 1, by the same steps: c's
+    // area is too small, or the box area leaves room and both of p's probe points lie beside
+    // all that c has at their heights, where c's point location answers 1. The probe points
+    // are p's own, taken as compareNesting takes them. Dense results hold thin slivers with
+    // large boxes that thousands of other contours lie beside.
+    bool surelyRefused(int32_t c, LC_Path* p, LC_Path::NestingProbe& probe) {
+        const Facts* f = factsOf(c);
+        if (!f || p->_number < 1)
+            return false;
+        auto near10 = [](int32_t u, int32_t v) { return std::llabs(int64_t(u) - v) <= 10; };
+        const int32_t last = p->_number - 1;
+        if (f->number == p->_number &&
+            ((near10(f->x0, p->x[0]) && near10(f->y0, p->y[0])) ||
+             (near10(f->x0, p->x[last]) && near10(f->y0, p->y[last]))))
+            return false;
+        const GeoBox& ra = boxes_[size_t(c)];
+        const GeoBox& rb = p->_encl_area;
+        if (near10(ra.xmin, rb.xmin) && near10(ra.ymin, rb.ymin) && near10(ra.xmax, rb.xmax) &&
+            near10(ra.ymax, rb.ymax))
+            return false;
+        const double aa = f->area, ab = std::fabs(p->_area);
+        if (aa < 0.85 * ab)
+            return true;
+        const double rectArea =
+            (double(ra.xmax) - ra.xmin) / 1000 * ((double(ra.ymax) - ra.ymin) / 1000);
+        if (0.85 * ab >= rectArea - aa)
+            return false;
+        if (!probe.besideKnown) {
+            p->pointBeside(p->_number / 4, &probe.p1x, &probe.p1y);
+            p->pointBeside(3 * p->_number / 4, &probe.p2x, &probe.p2y);
+            probe.besideKnown = true;
+        }
+        return f->reach.surelyOutside(probe.p1x, probe.p1y) &&
+               f->reach.surelyOutside(probe.p2x, probe.p2y);
+    }
+
     int32_t indexOf(LC_Path* p) const {
         return int32_t(std::lower_bound(members_, members_ + n_, p) - members_);
     }
@@ -317,6 +389,9 @@ private:
     std::vector<size_t> closedIn_;
     int64_t lo_ = 0, bandWidth_ = 1;
     int32_t bandCount_ = 1, opened_ = 0, closing_ = -1;
+    static constexpr int32_t kUnread = -1, kNoFacts = -2, kSeenOnce = -3;
+    std::vector<int32_t> factsAt_ = std::vector<int32_t>(size_t(n_), kUnread);
+    std::vector<Facts> facts_;
 };
 
 int32_t crowding(int32_t* v, int32_t n) {
@@ -458,7 +533,7 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
             // The latest opened contour before p whose box holds p's box grown by 10 and
             // that holds p is its enclosing one; equal contours count as enclosing.
             LC_Path::NestingProbe probe;
-            sweep.candidates(p, [p, &probe](LC_Path* c) {
+            sweep.candidates(p, probe, [p, &probe](LC_Path* c) {
                 if (sameContour(*c, *p) || c->compareNesting(*p, &probe) != 1) {
                     recordEnclosed(p, c);
                     return true;

@@ -582,12 +582,7 @@ void Job::OnSaveAs(wxCommandEvent&) {
 void Job::OnSubmit(wxCommandEvent&) {
     if (readOnly_)
         return;
-    SubmitSettings settings;
-    PrintRangeText range;
-    params_.GetPrintRange(range);
-    settings.printRangeKind = range.kind;
-    settings.printRange = range.text;
-    settings.surfaces = params_.GetSurfaceSelection();
+    SubmitSettings settings = JobSubmit::SettingsOf(params_);
     SubmitChoices choices;
     bool go = false;
     if (submitPrompt()) {

@@ -1,9 +1,13 @@
 // The submit command's output run.
 #include "impose_editor/job_submit.h"
 
+#include <algorithm>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 
 #include "fpsdk/calls.h"
+#include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/impo_param.h"
 #include "impose_editor/job_content.h"
@@ -30,6 +34,16 @@ private:
 };
 
 } // namespace
+
+SubmitSettings JobSubmit::SettingsOf(const ImpoParam& param) {
+    SubmitSettings settings;
+    PrintRangeText range;
+    param.GetPrintRange(range);
+    settings.printRangeKind = range.kind;
+    settings.printRange = range.text;
+    settings.surfaces = param.GetSurfaceSelection();
+    return settings;
+}
 
 std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
     if (job.impoData.impoMethod == 2)
@@ -117,6 +131,66 @@ std::wstring filledText(const char* key, const std::vector<std::wstring>& values
     return text;
 }
 
+// The content pages whose trim lies beyond the edge of the written sheet they are placed on
+// (their bleed may: it is cut away), in the user's words: how many, and the one that lies
+// farthest off with its sheet and by how much; empty when every trim is on its sheet. An
+// operator may mean such a sheet, so it is written, but never in silence.
+std::wstring trimsOffSheet(const ImpoOutputRec& result, const std::vector<VNQRDoc*>& sources,
+                           int32_t contentCount) {
+    // Below a hair's width nothing shows cut, and the placement's rounding stays unnamed.
+    constexpr double kTolerance = 0.5;
+    int32_t count = 0, sheetNumber = 0, worstSheet = 0, worstPage = 0;
+    double worst = 0;
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets) {
+            ++sheetNumber;
+            // Both sides are written as large as the front's contents box.
+            const double* edge = sheet.Front.surfaceRect;
+            for (int side = 0; side < 2; ++side) {
+                if (!(result.sidesCode & (1 << side)))
+                    continue;
+                for (const PlacedObjectRec& o :
+                     (side == 0 ? sheet.Front : sheet.Back).vPlacedObjects) {
+                    const int32_t file = o.Details.resolvedFile;
+                    if (o.markFlag || file < 0 || file >= contentCount ||
+                        static_cast<size_t>(file) >= sources.size() || !sources[file])
+                        continue;
+                    double trim[4];
+                    if (!sources[file]->GetPageBox(o.Details.resolvedPage, "TrimBox", trim))
+                        continue;
+                    const double* m = o.ctm;
+                    double box[4] = {1e300, 1e300, -1e300, -1e300};
+                    for (double x : {trim[0], trim[2]})
+                        for (double y : {trim[1], trim[3]}) {
+                            const double sx = m[0] * x + m[2] * y + m[4];
+                            const double sy = m[1] * x + m[3] * y + m[5];
+                            box[0] = std::min(box[0], sx);
+                            box[1] = std::min(box[1], sy);
+                            box[2] = std::max(box[2], sx);
+                            box[3] = std::max(box[3], sy);
+                        }
+                    const double off = std::max(
+                        {edge[0] - box[0], edge[1] - box[1], box[2] - edge[2], box[3] - edge[3]});
+                    if (off <= kTolerance)
+                        continue;
+                    ++count;
+                    if (off > worst) {
+                        worst = off;
+                        worstSheet = sheetNumber;
+                        worstPage = o.ord + 1;
+                    }
+                }
+            }
+        }
+    if (count == 0)
+        return {};
+    std::wostringstream mm;
+    mm << std::fixed << std::setprecision(1) << worst * 25.4 / 72.0;
+    return filledText("IDS_ERR_SUBMIT_TRIMOFFSHEET",
+                      {std::to_wstring(count), std::to_wstring(worstPage),
+                       std::to_wstring(worstSheet), mm.str()});
+}
+
 } // namespace
 
 std::wstring JobSubmit::OrdOutOfRange(const JobRes& job) {
@@ -201,6 +275,15 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
         alternative.Marks.marksColor = marksColor;
     ImpoCalc calc;
     calc.UpdateResultData(job, variants, 0, 2, outputKind, 3);
+    // A print range that leaves no sheet ended with nothing written and no word of it: one past
+    // the job's sheets, or one of pages over a variable-data job, which the engine does not take.
+    if (calc.CountSheets() == 0 && !job.jobData.vPrintRanges.empty()) {
+        const bool pagesOfRecords = job.pagesMetaData.segmented && job.jobData.printRangeMode >= 0 &&
+                                    job.jobData.printRangeMode <= 1;
+        error = filledText(pagesOfRecords ? "IDS_ERR_SUBMIT_VDPRANGE" : "IDS_ERR_SUBMIT_NOSHEET",
+                           {settings.printRange});
+        return false;
+    }
     job.UpdMarkDocVec();
     // A mark Ord past its file's pages would leave the mark out of sheets reported as done.
     if (error = MarkOrdOutOfRange(job); !error.empty())
@@ -241,6 +324,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     if (!ok)
         error = imposer.GetErrorText();
+    else if (const std::wstring off = trimsOffSheet(result, sources, contentCount); !off.empty())
+        ImpoAlert::Error(off);
     // A damaged stream is found only when the output reads it: the sheets are written, but
     // the user hears which file lost part of its pages.
     for (size_t i = 0; i < content.GetNumDocuments(); ++i)

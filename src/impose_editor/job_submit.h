@@ -12,6 +12,7 @@
 #include "impose_editor/imposer.h"
 #include "infra/os_path.h"
 
+class ImpoParam;
 class JobContent;
 struct _t_PDDoc;
 class JobRes;
@@ -36,12 +37,15 @@ class JobSubmit {
 public:
     // False with the reason in error: a missing output folder or content document (nothing
     // written), or the first
-    // sheet that failed (the earlier files stay). Exceptions of the imposition run pass on; the
-    // job's parameters are restored before anything leaves.
+    // sheet that failed (the earlier files stay). Sheets written with a content page's trim
+    // beyond their edge are kept and the user is told (an alert). Exceptions of the imposition
+    // run pass on; the job's parameters are restored before anything leaves.
     static bool Run(JobRes& job, JobContent& content,
                     const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
                     const SubmitChoices& choices, const ImposerProgress& progress,
                     std::wstring& error, std::vector<OSPath>* written = nullptr);
+    // The settings a submit starts from: the job's own print range and sides.
+    static SubmitSettings SettingsOf(const ImpoParam& param);
     // The mark documents in the order the placed marks index them (after the content
     // documents): one entry per referenced mark file of the print layout, null where the file
     // has no open document; a template job's opened mark files as they are.

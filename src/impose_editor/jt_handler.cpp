@@ -159,8 +159,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // it would be the editor's defaults (its default press window of 1488 x 1301 pt, its
     // default scheme), which a reader takes over an engine's Layout: the reopened result came
     // back on those sheets instead of the layout's own. The writer gets only the job's own
-    // values (copies, print ranges); the new ticket has no component or content run list yet
-    // when they are written, so they are not kept.
+    // values (copies, print ranges), which it writes again once the result's run lists are
+    // there.
     const bool valuesOnly = res && ownsFixedLayout(impo);
     writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",

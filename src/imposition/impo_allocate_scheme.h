@@ -112,6 +112,11 @@ public:
     std::wstring savedMarginMode;
     bool savedAutoGaps = false;
     int32_t pressSheetCounter = 0;
+    // Set by runPhases, which forms the press sheets right after their layout: every layout
+    // sheet but the first keeps its cells as cut blocks only, as it enters the layout (the
+    // first keeps its cells, which give each cell's place). A large job's layout held a
+    // placed object per folding sheet beside the folding sheets themselves.
+    bool layoutCellsAsCutBlocks = false;
     bool recalculating = false;
     int32_t mediaFitPasses = 0;
     std::unique_ptr<ImpoLayoutParams> savedLayout;

@@ -161,6 +161,12 @@ public:
     int32_t putMarks(const OSPath& path, ImpoDataRec& params, JobDataRec& job,
                      ImpoOutputRec& result, bool saveJT);
 
+    // The job's copies and its sheet print range into the open ticket, once it has the content
+    // run lists and the Component they live on (a new ticket has neither when the parameter
+    // rows write them; the result's run lists replace the ones they went to). Page ranges
+    // (mode 1) would overwrite the run lists' own pages and are not read back; set ranges
+    // (mode 3) would retype the content's layout elements: both are left to the rows.
+    void putJobValues(KvPDF_Writer& jobTicket, const JobDataRec& job);
     // Appends file unless the list holds its destination already; true when appended.
     bool push_back_CreatedContentFile(std::vector<ImpoFileRef>& list, const ImpoFileRef& file);
     // The info text's replacement list: the information line and its copy holes with their

@@ -11,6 +11,7 @@
 #include "imposition/impo_layout_modification.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "infra/os_utils.h"
 #include "infra/staged_files.h"
 #include "jobticket/up_exception.h"
 
@@ -217,7 +218,11 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
         } else if (!writeAPPEParameters) {
             return 1;
         }
+        // The marks layer and then the sheets grow in what the calculation let go; the marks
+        // the layer takes from the surfaces are let go too.
+        OSUtils::returnFreedMemory();
         makeMarksLayer();
+        OSUtils::returnFreedMemory();
         if (writeAPPEParameters) {
             if (renderer.ColorSpaceConversion.colorManagementSystem.empty())
                 renderer.ColorSpaceConversion.colorManagementSystem = L"KVRW_CMM";

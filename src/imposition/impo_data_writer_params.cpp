@@ -443,6 +443,7 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
         stagedFiles = &own;
     for (const ParameterRow& r : parameterRows(path, params, job, parametersOnly))
         r.call(w);
+    putJobValues(w, job);
     try {
         const bool inPlace = path.isFile() && !parametersOnly;
         const int saved = inPlace ? w.saveJT() : w.saveJTas(JDF::WString(path.getPath()));
@@ -464,6 +465,16 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
         throwEngineError(L"Unable to pass input data to JTF", kPutName, __LINE__);
     }
     return 0;
+}
+
+void ImpoDataWriter::putJobValues(KvPDF_Writer& w, const JobDataRec& job) {
+    const int mode = job.printRangeMode, surfaces = job.printRangeSurfaces;
+    if (!job.vPrintRanges.empty() && (mode == 0 || mode == 2)) {
+        w.setJT_PrintRangeMode(mode, surfaces);
+        w.setJT_PrintRanges(
+            std::vector<std::pair<int, int>>(job.vPrintRanges.begin(), job.vPrintRanges.end()));
+    }
+    w.keepJT_NumCopies(job.copies);
 }
 
 OSPath ImpoDataWriter::writeAlternative(const ImpoDataRec& params, std::size_t index,

@@ -99,6 +99,7 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
     }
     try {
         putLayout(w, result, params, job, writeLayout, marksLayer, marksFolder.getPath(), appe);
+        putJobValues(w, job);
     } catch (...) {
         // Nothing of a failed write reaches the file: the ticket is let go unsaved.
         if (job.reference == nullptr)

@@ -614,8 +614,16 @@ int32_t ImpoAllocateScheme::runPhases(ImpoParameterDataIn& input, ImpoOutputRec&
     runCreateFoldingSheets(input, output, w, h, n);
     if (output.outputScope == 2 && printRange.mode != 2)
         return 2;
-    runCalculatePressSheetLayout(input, output, w, h, n);
-    populatePressSheets(input, output);
+    {
+        // Only for this layout, which is formed into press sheets at once.
+        struct Cleared {
+            bool& flag;
+            ~Cleared() { flag = false; }
+        } cleared{layoutCellsAsCutBlocks};
+        layoutCellsAsCutBlocks = true;
+        runCalculatePressSheetLayout(input, output, w, h, n);
+        populatePressSheets(input, output);
+    }
 
     ImpoOutputRec& made = pressSheets_->result();
     std::vector<ImpoSheetRec>& sheets = made.PrintLayout.Sig.vSheets;

@@ -337,6 +337,22 @@ bool ImpoAllocateScheme::PushBackSheet(ImpoSignatureRec& signature, ImpoSheetRec
     signature.vSheets.push_back(sheet);
     signature.numSurfaces += (sheet.Front.vPlacedObjects.empty() ? 0 : 1) +
                              (sheet.Back.vPlacedObjects.empty() ? 0 : 1);
+    // A press-sheet layout sheet past the first: its cells are read as cut blocks only.
+    if (runPhase == 3 && layoutCellsAsCutBlocks && signature.vSheets.size() > 1) {
+        ImpoSheetRec& pushed = signature.vSheets.back();
+        for (ImpoSurfaceRec* surface : {&pushed.Front, &pushed.Back}) {
+            surface->vCutBlocks.clear();
+            std::vector<PlacedObjectRec> marks;
+            for (PlacedObjectRec& po : surface->vPlacedObjects) {
+                if (po.markFlag == 0)
+                    surface->vCutBlocks.push_back(
+                        {po.rect2[0], po.rect2[1], po.rect2[2], po.rect2[3]});
+                else
+                    marks.push_back(std::move(po));
+            }
+            surface->vPlacedObjects = std::move(marks);
+        }
+    }
     signature.numSheets += 1;
     if (sheet.markerFlag)
         signature.markerFlag = 1;

@@ -11,6 +11,7 @@
 #include "imposition/impo_engine.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "infra/os_utils.h"
 
 namespace RIRI {
 
@@ -89,9 +90,12 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                   "m_IdoPressSheetLayout.m_pData->PrintLayout.Sig.vSheets.empty()");
         return 1;
     }
-    for (ImpoSheetRec& sheet : layoutSheets) {
-        sheet.Front.vCutBlocks.clear();
-        sheet.Back.vCutBlocks.clear();
+    // The cut blocks are made from the cells below; the sheets the layout kept as cut blocks
+    // (all but the first, with layoutCellsAsCutBlocks) have them so already.
+    const std::size_t withCells = layoutCellsAsCutBlocks ? 1 : layoutSheets.size();
+    for (std::size_t s = 0; s < withCells; ++s) {
+        layoutSheets[s].Front.vCutBlocks.clear();
+        layoutSheets[s].Back.vCutBlocks.clear();
     }
     std::vector<PlacedObjectRec> F, B;
     for (const PlacedObjectRec& po : layoutSheets.front().Front.vPlacedObjects)
@@ -153,6 +157,7 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     }
     if (!keepFolded)
         std::vector<ImpoSheetRec>().swap(foldingList);
+    OSUtils::returnFreedMemory();
     auto foldedObjects = [&](std::size_t f, bool back) -> std::vector<PlacedObjectRec>& {
         if (keepFolded)
             return back ? foldingList[f].Back.vPlacedObjects : foldingList[f].Front.vPlacedObjects;
@@ -161,21 +166,38 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     // The objects folding sheet f shows in the cells of one side that `fills` takes, after the
     // press sheet's own marks (positionIndex -1) when marks is set: what the shown sheet held
     // in that order.
-    auto placeShown = [&](std::vector<PlacedObjectRec>& into, std::size_t f, bool back,
-                          bool marks, const auto& fills) {
+    // With into null, only how many objects that places.
+    auto placeShown = [&](std::vector<PlacedObjectRec>* into, std::size_t f, bool back, bool marks,
+                          const auto& fills) {
         const ImpoSheetRec& shown = sheets[f];
-        if (marks)
-            for (const PlacedObjectRec& po : (back ? shown.Back : shown.Front).vPlacedObjects)
-                into.push_back(po);
+        const std::vector<PlacedObjectRec>& own = (back ? shown.Back : shown.Front).vPlacedObjects;
+        std::size_t n = marks ? own.size() : 0;
+        if (marks && into)
+            into->insert(into->end(), own.begin(), own.end());
         const std::vector<PlacedObjectRec>& objects = foldedObjects(f, back);
         for (std::size_t i = 0; i < F.size(); ++i) {
             const int32_t position = static_cast<int32_t>(i);
             if (!fills(position))
                 continue;
+            n += objects.size();
+            if (!into)
+                continue;
             const PlacedObjectRec& cell = !back ? F[i] : i < B.size() ? B[i] : none;
             for (const PlacedObjectRec& po : objects)
-                into.push_back(pressPlace(po, cell, position, static_cast<int32_t>(f)));
+                into->push_back(pressPlace(po, cell, position, static_cast<int32_t>(f)));
         }
+        return n;
+    };
+    // A formed sheet starts from its shown sheet without the shown objects and takes room for
+    // its own at once: grown step by step and then shrunk, each sheet left a trail of freed
+    // blocks too small for the next (the job's peak, at 10,000 pages a third of it).
+    auto startFrom = [&](std::size_t s, std::size_t front, std::size_t back) {
+        ImpoSheetRec sheet = sheets[s];
+        std::vector<PlacedObjectRec>().swap(sheet.Front.vPlacedObjects);
+        std::vector<PlacedObjectRec>().swap(sheet.Back.vPlacedObjects);
+        sheet.Front.vPlacedObjects.reserve(front);
+        sheet.Back.vPlacedObjects.reserve(back);
+        return sheet;
     };
 
     // Forming the press sheets of the job (the shown sheets are read from here on, and replaced
@@ -191,6 +213,10 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         sheet.Front.vPlacedObjects.shrink_to_fit();
         sheet.Back.vPlacedObjects.shrink_to_fit();
         formed.push_back(std::move(sheet));
+        // What the sheets formed so far let go, given back as forming goes on: every 256
+        // sheets, as each giving back walks the whole free heap (some milliseconds).
+        if (formed.size() % 256 == 0)
+            OSUtils::returnFreedMemory();
     };
     // Each shown sheet goes into one formed sheet: once that is formed, the objects of the
     // shown sheet and of its folding sheet are let go (the folding sheets are kept whole when
@@ -205,14 +231,13 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     };
     const auto everyCell = [](int32_t) { return true; };
     if (repeatX && repeatY) {
+        formed.reserve(sheets.size());
         for (int32_t j = 0; j < count; ++j) {
-            ImpoSheetRec sheet = sheets[static_cast<std::size_t>(j)];
-            sheet.Front.vPlacedObjects.clear();
-            sheet.Back.vPlacedObjects.clear();
-            placeShown(sheet.Front.vPlacedObjects, static_cast<std::size_t>(j), false, true,
-                       everyCell);
-            placeShown(sheet.Back.vPlacedObjects, static_cast<std::size_t>(j), true, true,
-                       everyCell);
+            const std::size_t f = static_cast<std::size_t>(j);
+            ImpoSheetRec sheet = startFrom(f, placeShown(nullptr, f, false, true, everyCell),
+                                           placeShown(nullptr, f, true, true, everyCell));
+            placeShown(&sheet.Front.vPlacedObjects, f, false, true, everyCell);
+            placeShown(&sheet.Back.vPlacedObjects, f, true, true, everyCell);
             sheet.sheetNumber = j + 1;
             keep(sheet);
             formedFrom(static_cast<std::size_t>(j));
@@ -233,13 +258,11 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
             form.units = form.group = Nx * Ny;
         }
         form.G = (count + form.group - 1) / form.group;
+        formed.reserve(static_cast<std::size_t>(form.G));
         int32_t runOut = 0; // the first unit counter that ran out; fixed for the phase
         for (int32_t b = 0; b < count; b += form.group) {
-            ImpoSheetRec sheet = sheets[static_cast<std::size_t>(b)];
-            sheet.Front.vPlacedObjects.clear();
-            sheet.Back.vPlacedObjects.clear();
-            bool marksTaken = false;
-            std::vector<std::size_t> used;
+            // The folding sheet each unit takes, then the room they need, then the placing.
+            std::vector<std::pair<int32_t, std::size_t>> units;
             for (int32_t k = 0; k < form.units; ++k) {
                 int64_t f = form.pick(b, k);
                 if (f >= count) {
@@ -253,26 +276,41 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
                     if (f >= count)
                         break;
                 }
-                // What a folding sheet brought into a cell (its pages and its own marks) goes
-                // with that cell; the press sheet's marks belong to no cell and come once.
-                const std::size_t from = static_cast<std::size_t>(f);
-                used.push_back(from);
-                placeShown(sheet.Front.vPlacedObjects, from, false, !marksTaken,
-                           [&](int32_t position) { return form.fills(k, position, false); });
-                placeShown(sheet.Back.vPlacedObjects, from, true, !marksTaken,
-                           [&](int32_t position) { return form.fills(k, position, true); });
-                marksTaken = true;
-                MergeColorInformation(sheets[from].Front.vColorants, sheet.Front.vColorants,
-                                      sheet.Info.vColorants, made.vColorants,
-                                      made.vSurfaceColorants);
-                MergeColorInformation(sheets[from].Back.vColorants, sheet.Back.vColorants,
-                                      sheet.Info.vColorants, made.vColorants,
-                                      made.vSurfaceColorants);
+                units.emplace_back(k, static_cast<std::size_t>(f));
             }
+            // What a folding sheet brought into a cell (its pages and its own marks) goes with
+            // that cell; the press sheet's marks belong to no cell and come once.
+            auto place = [&](ImpoSheetRec* sheet) {
+                std::size_t n[2] = {0, 0};
+                bool marksTaken = false;
+                for (const auto& [k, from] : units) {
+                    for (const bool back : {false, true}) {
+                        ImpoSurfaceRec* side = !sheet ? nullptr
+                                               : back ? &sheet->Back
+                                                      : &sheet->Front;
+                        n[back] += placeShown(
+                            side ? &side->vPlacedObjects : nullptr, from, back, !marksTaken,
+                            [&](int32_t position) { return form.fills(k, position, back); });
+                    }
+                    marksTaken = true;
+                    if (!sheet)
+                        continue;
+                    MergeColorInformation(sheets[from].Front.vColorants, sheet->Front.vColorants,
+                                          sheet->Info.vColorants, made.vColorants,
+                                          made.vSurfaceColorants);
+                    MergeColorInformation(sheets[from].Back.vColorants, sheet->Back.vColorants,
+                                          sheet->Info.vColorants, made.vColorants,
+                                          made.vSurfaceColorants);
+                }
+                return std::pair<std::size_t, std::size_t>(n[0], n[1]);
+            };
+            const auto [front, back] = place(nullptr);
+            ImpoSheetRec sheet = startFrom(static_cast<std::size_t>(b), front, back);
+            place(&sheet);
             sheet.sheetNumber = static_cast<int32_t>(formed.size()) + 1;
             keep(sheet);
-            for (std::size_t from : used)
-                formedFrom(from);
+            for (const auto& unit : units)
+                formedFrom(unit.second);
         }
     }
     sheets = std::move(formed);

@@ -173,7 +173,10 @@ int DataParser::get(KvPDF_Reader& reader, JobDataRec& record, bool readDocuments
         for (int32_t i = 0; i < n; ++i) {
             int32_t first = 0, last = -1;
             reader.getJT_PrintRange(i, first, last);
-            record.vPrintRanges.emplace_back(first, last);
+            // The ticket counts sheets and pages from 0, the engine from 1 (the writer takes one
+            // off again); a number counting from the end stays as it is.
+            record.vPrintRanges.emplace_back(first >= 0 ? first + 1 : first,
+                                             last >= 0 ? last + 1 : last);
         }
     }
     uint32_t copies = static_cast<uint32_t>(record.copies);

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 std::wstring OSUtils::getComputerName() {
     char host[256] = {};
@@ -137,4 +140,10 @@ std::wstring OSUtils::fromUtf8(const std::string& text) {
         }
     }
     return out;
+}
+
+void OSUtils::returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }

@@ -1,5 +1,5 @@
-// Small operating-system services: the computer name, Win32 error codes for POSIX errors and
-// the UTF-8 form of wide paths.
+// Small operating-system services: the computer name, Win32 error codes for POSIX errors, the
+// UTF-8 form of wide paths and freed memory given back.
 #pragma once
 
 #include <cstdint>
@@ -35,4 +35,9 @@ public:
     // the wide characters of the same value.
     static std::string toUtf8(const std::wstring& text);
     static std::wstring fromUtf8(const std::string& text);
+
+    // Gives the whole pages of freed heap memory back to the system. A large job frees its
+    // records step by step in pieces too small for the next step's, and the process would
+    // otherwise keep every earlier step's pages beside the ones in use.
+    static void returnFreedMemory();
 };

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <xercesc/util/XMLException.hpp>
 
 namespace {
 
@@ -251,9 +250,6 @@ bool URIResolverUtils::resolveURIusingSearchPathes(const JDF::WString& uri,
             }
         }
         return !path.empty();
-    } catch (const xercesc::XMLException& e) {
-        DBG_TRACE(DBG::LEVEL_ERROR, kSearch, JDF::WString(e.getMessage()) << ": '" << uri << "'!");
-        return false;
     } catch (const JDF::MalformedURLException& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, kSearch,
                   "Malformed URL Exception! URI='" << uri << "', Message=" << e.getMessage());

@@ -13,6 +13,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "infra/os_utils.h"
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/impo_sheet_rec.h"
 #include "jobticket/raster_image_file.h"
@@ -494,10 +495,16 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
               "Successfully created " << n << " pages in Marks layer file: "
                                       << DBG::narrow(path ? path : ""));
     // Each marked surface keeps its content objects and gets one reference in place of its
-    // marks, at the first mark's position.
+    // marks, at the first mark's position; the new list is made at its size, and the pages of
+    // what is let go are given back now and then (a large job's marks were most of its memory).
     for (int k = 0; k < n; ++k) {
         ImpoSurfaceRec& s = *marked[static_cast<std::size_t>(k)];
         std::vector<PlacedObjectRec> kept;
+        kept.reserve(1 + static_cast<std::size_t>(std::count_if(
+                             s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
+                             [](const PlacedObjectRec& o) { return o.markFlag == 0; })));
+        if (k % 256 == 255)
+            OSUtils::returnFreedMemory();
         bool referenced = false;
         for (const PlacedObjectRec& o : s.vPlacedObjects) {
             if (o.markFlag == 0) {

@@ -276,6 +276,9 @@ public:
 
     // Job information and spread.
     int setJT_NumCopies(int32_t copies);
+    // The same on a ticket without a Component (a new one): a Component is made to hold them,
+    // an input of the job, where the reader finds it.
+    int keepJT_NumCopies(int32_t copies);
     int setJT_JobComment(WriterJobComment comment);
     int setJT_SpreadType(int32_t type);
     int setJT_SpreadAxis(int32_t axis, int32_t type);

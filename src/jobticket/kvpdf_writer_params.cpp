@@ -490,6 +490,16 @@ int KvPDF_Writer::setJT_NumCopies(int32_t copies) {
     return 1;
 }
 
+int KvPDF_Writer::keepJT_NumCopies(int32_t copies) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::keepJT_NumCopies");
+    if (jdfDoc && component.isNull() && copies > 0) {
+        component = addLinkedResource("Component", "Quantity", false);
+        component.SetStatus("Available");
+        component.SetAttribute("ComponentType", "Sheet");
+    }
+    return setJT_NumCopies(copies);
+}
+
 int KvPDF_Writer::setJT_JobComment(WriterJobComment comment) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_JobComment");
     if (!jdfDoc || layoutPreparationParams.isNull())

@@ -209,7 +209,27 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
     if (page < 0 || (tool.getInfo() && tool.getInfo()->hasErrors()))
         return false;
     const std::string folder = tool.getTempFolder().osPath();
-    PDFContentBuf buf(folder.c_str(), kBufferSize);
+    // One buffer per thread for all drawings: a quarter of a megabyte taken and given back for
+    // each symbol made the allocator consolidate and trim its heap every time.
+    thread_local std::vector<char> space;
+    thread_local bool spaceInUse = false;
+    std::unique_ptr<PDFContentBuf> own;
+    struct Lend {
+        bool& inUse;
+        bool lent;
+        ~Lend() {
+            if (lent)
+                inUse = false;
+        }
+    } lend{spaceInUse, !spaceInUse};
+    if (lend.lent) {
+        spaceInUse = true;
+        space.resize(kBufferSize);
+        own = std::make_unique<PDFContentBuf>(folder.c_str(), space.data(), kBufferSize);
+    } else {
+        own = std::make_unique<PDFContentBuf>(folder.c_str(), kBufferSize);
+    }
+    PDFContentBuf& buf = *own;
     bool ok = true;
     // The ground keeps its own overprint inside q/Q, so that the bars after it take the state
     // of the page that paints the form unless the barcode sets one itself.
@@ -356,8 +376,8 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
     // The front states it only when the barcode overprints: without, the bars keep the
     // overprint of the page that paints the form, as they keep its opacity.
     const bool writeOverprint = !front || overprint;
-    const std::string key = std::string("GS/") + (writeOverprint ? "1" : "0") +
-                            (overprint ? "1" : "0");
+    const std::string key =
+        std::string("GS/") + (writeOverprint ? "1" : "0") + (overprint ? "1" : "0");
     const CosObj gs = runShared(tool, page, key, [&](bool share) {
         PDFExtGSObject made(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0,
                             true, true, false, 1, 1, nullptr);
@@ -505,7 +525,9 @@ bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
     data_->WriteSettings(*cfg);
     // The whole text is stored: a long 2D content must survive, so the buffer grows until
     // every pair fits.
-    std::vector<char> text;
+    // Kept for the next symbol: a few kilobytes taken per symbol cost the allocator more than
+    // the text.
+    thread_local std::vector<char> text;
     int32_t length = 0;
     for (size_t size = kSettingsSize;; size *= 2) {
         text.assign(size, 0);

@@ -145,6 +145,10 @@ public:
                       void* data);
 
 private:
+    // What a run of records reads and makes once: the template forms' barcodes, the resources
+    // of the forms it makes.
+    struct RecordRun;
+
     void grow(int32_t by);
     bool hasFieldMarks() const { return countType(0) > 0; }
 
@@ -174,4 +178,5 @@ private:
     std::vector<BarcodeData*> checkBarcodes_;
     std::vector<BarcodeData*> longest_;
     std::vector<int32_t> longestRecord_;
+    RecordRun* recordRun_ = nullptr; // while a run of records goes on
 };

@@ -8,11 +8,14 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/object.h"
 #include "base/text_convert.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
@@ -23,8 +26,8 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
-#include "pdf/doc/pdf_collector.h"
 #include "pdf/doc/jpeg_converter.h"
+#include "pdf/doc/pdf_collector.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -80,7 +83,128 @@ void setProgress(AnyProgress* progress, int64_t value) {
         progress->setProgress(static_cast<int32_t>(value));
 }
 
+std::array<double, 6> formMatrix(PDFXObject& form) {
+    std::array<double, 6> m;
+    if (!form.getMatrix(m.data()))
+        m = {1, 0, 0, 1, 0, 0};
+    return m;
+}
+
+// Appends a text that two objects share exactly when they hold the same: the object itself
+// (depth 0) and direct ones by value, dictionaries in the order of their keys, indirect objects
+// within by number. False for a stream or a nesting deeper than resources have.
+bool appendValueKey(CosObj obj, std::string& out, int depth) {
+    const CosType type = CosObjGetType(obj);
+    if (depth > 8)
+        return false;
+    if (depth > 0 && type != CosNull && CosObjIsIndirect(obj)) {
+        out += 'R' + std::to_string(CosObjGetID(obj)) + '.' +
+               std::to_string(CosObjGetGeneration(obj)) + ' ';
+        return true;
+    }
+    char number[48];
+    switch (type) {
+    case CosNull:
+        out += "n ";
+        return true;
+    case CosInteger:
+        out += 'i' + std::to_string(CosInteger64Value(obj)) + ' ';
+        return true;
+    case CosReal:
+        std::snprintf(number, sizeof number, "f%a ", CosDoubleValue(obj));
+        out += number;
+        return true;
+    case CosBoolean:
+        out += CosBooleanValue(obj) ? "t " : "b ";
+        return true;
+    case CosName:
+        out += '/' + std::string(ASAtomGetString(CosNameValue(obj))) + ' ';
+        return true;
+    case CosString: {
+        ASTArraySize length = 0;
+        const char* text = CosStringValue(obj, &length);
+        out += 's' + std::to_string(length) + ':';
+        out.append(text ? text : "", text ? size_t(length) : 0);
+        return true;
+    }
+    case CosArray:
+        out += '[';
+        for (ASTArraySize i = 0; i < CosArrayLength(obj); ++i)
+            if (!appendValueKey(CosArrayGet(obj, i), out, depth + 1))
+                return false;
+        out += ']';
+        return true;
+    case CosDict: {
+        std::vector<std::pair<std::string, CosObj>> entries;
+        for (const PDFEntry& e : pdfEntries(obj))
+            entries.emplace_back(ASAtomGetString(CosNameValue(e.key)), e.value);
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        out += '<';
+        for (const auto& [key, value] : entries) {
+            out += '/' + key + ' ';
+            if (!appendValueKey(value, out, depth + 1))
+                return false;
+        }
+        out += '>';
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// The sheets of a run are copies of the template pages whose barcode forms are the template's
+// own objects until a record replaces them, so each form's settings are read once per run and
+// every record starts from a copy of what was read.
+struct VDPMarkSet::RecordRun {
+    std::unordered_map<ASInt32, ObjRef<BarcodeData>> read;
+    // Forms this run made: they hold an earlier slot's record, which a later slot of the sheet
+    // never takes, so they are not read at all.
+    std::unordered_set<ASInt32> made;
+    // The resources of the forms made, one dictionary for all forms whose resources hold the
+    // same: the marks of every record draw with the run's shared fonts, colours and states.
+    std::unordered_map<std::string, CosObj> resources;
+
+    // The resources a form drawn on the scratch page takes: an equal dictionary kept earlier
+    // or, when none is, the page's own (a scratch page gets a new one for each drawing); a null
+    // object when the form is to copy them.
+    CosObj formResources(CosObj scratchPage) {
+        CosObj own = pdfDictGet(scratchPage, "Resources");
+        std::string key;
+        if (CosObjGetType(own) != CosDict || !CosObjIsIndirect(own) || !appendValueKey(own, key, 0))
+            return CosNewNull();
+        auto [at, added] = resources.try_emplace(std::move(key), own);
+        return at->second;
+    }
+
+    // The template forms' matrices, read once like their barcodes.
+    std::unordered_map<ASInt32, std::array<double, 6>> matrices;
+
+    std::array<double, 6> matrix(PDFXObject& form) {
+        if (!CosObjIsIndirect(form.object()))
+            return formMatrix(form);
+        auto [at, added] = matrices.try_emplace(CosObjGetID(form.object()));
+        if (added)
+            at->second = formMatrix(form);
+        return at->second;
+    }
+
+    // A new barcode of the form's settings (null when the form holds none or is one this run
+    // made), owned by the caller.
+    BarcodeData* create(CosObj form, PDFTool& tool) {
+        if (!CosObjIsIndirect(form))
+            return BarcodeData::CreateFromXObject(form, &tool);
+        if (made.count(CosObjGetID(form)))
+            return nullptr;
+        auto [at, added] = read.try_emplace(CosObjGetID(form));
+        if (added)
+            at->second = ObjRef<BarcodeData>::adopt(BarcodeData::CreateFromXObject(form, &tool));
+        return at->second ? at->second->Clone() : nullptr;
+    }
+};
 
 std::string VDPMarkSet::recordFileSuffix(int32_t a, int32_t b, int32_t last) {
     char text[64];
@@ -190,19 +314,20 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
     std::vector<std::array<double, 6>> matrices(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         PDFXObject* form = forms.xobject(i);
-        BarcodeData* b = BarcodeData::CreateFromXObject(form->object(), &tool);
+        BarcodeData* b = recordRun_ ? recordRun_->create(form->object(), tool)
+                                    : BarcodeData::CreateFromXObject(form->object(), &tool);
         if (b && (!b->HasPlaceholders() || b->GetRecordId() != k)) {
             Object::Release(b);
             b = nullptr;
         }
-        if (b)
-            b->SetMarkSet(this);
         barcodes[size_t(i)] = b;
-        double* m = matrices[size_t(i)].data();
-        if (!form->getMatrix(m)) {
-            static const double identity[6] = {1, 0, 0, 1, 0, 0};
-            std::copy(identity, identity + 6, m);
-        }
+        if (!b)
+            continue; // neither drawn nor placed
+        b->SetMarkSet(this);
+        if (recordRun_)
+            matrices[size_t(i)] = recordRun_->matrix(*form);
+        else
+            matrices[size_t(i)] = formMatrix(*form);
     }
     // Whether every placeholder of a template found its value (images selected by the record
     // answer by their own placeholders below).
@@ -235,10 +360,13 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         if (drawn) {
             DURING
             PageHolder temp(tool.getPDDoc(), t);
+            const CosObj resources =
+                recordRun_ ? recordRun_->formResources(temp.obj()) : CosNewNull();
             PDFXObject form(tool.getCosDoc(), temp.get(), tool.getTempFolder().osPath().c_str(),
-                            nullptr);
-            form.setMatrix(matrices[size_t(i)].data());
+                            nullptr, resources, matrices[size_t(i)].data());
             forms.xobject(i)->replaceInParents(form.object());
+            if (recordRun_)
+                recordRun_->made.insert(CosObjGetID(form.object()));
             changed = true;
             HANDLER
             reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
@@ -348,6 +476,13 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
             ok = false;
         }
     }
+    // A PDF/VT document's records hold forms of their own: nothing read would be read again.
+    RecordRun run;
+    struct Lent {
+        RecordRun*& slot;
+        ~Lent() { slot = nullptr; }
+    } lent{recordRun_};
+    recordRun_ = vt ? nullptr : &run;
     for (int32_t i = 0; ok && !aborted && i < copies; ++i) {
         for (int32_t k = 0; ok && k < nUp; ++k) {
             const int32_t h = cutAndStack_ ? first + i + k * copies : first + i * nUp + k;

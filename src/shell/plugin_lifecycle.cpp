@@ -8,12 +8,12 @@
 
 #include "base/language.h"
 #include "base/tool_factories.h"
+#include "base/xml_part.h"
 #include "graphics/document_resampler.h"
 #include "graphics/mask_tracer.h"
 #include "graphics/obj_page_graphics.h"
 #include "graphics/report_font.h"
 #include "infra/dbg_client.h"
-#include "jdf/xml_platform.h"
 #include "marks/mark_form_settings.h"
 #include "settings/report_preferences.h"
 #include "shell/file_open_hook.h"
@@ -87,7 +87,7 @@ ASBool buildMainMenuProc(void* clientData) {
 }
 
 // True when the settings step found the plug-in's folder, the toolkit started on a display and
-// the XML library started.
+// the XML library started (where its part is there).
 bool InitApplication() {
     // Without the host's main window there is nothing to start the toolkit on: the windows
     // part is not loaded.
@@ -99,8 +99,11 @@ bool InitApplication() {
     MapLanguageCode(code);
     LoadStringTable(code);
     LoadReportPreferences();
+    // The XML library starts with its part: here when the part is there already (the windows
+    // module names it), else when the part is first asked for.
     try {
-        JDF::xmlInitialize();
+        if (FindXmlPart())
+            GetXmlPart();
     } catch (...) {
         result = false;
     }

@@ -11,6 +11,7 @@
 #include "base/config_file.h"
 #include "base/file_sys.h"
 #include "base/text_convert.h"
+#include "base/xml_part.h"
 #include "color/color_book_list.h"
 #include "masterdata/md_color_book_cache.h"
 #include "toolui/settings_file.h"
@@ -249,9 +250,18 @@ bool ConnectMasterData() {
     const std::string server = GetMasterDataServer();
     if (server.empty())
         return false;
-    g_masterData = std::make_unique<MDColorBookCache>(
-        server, ToolEnvironment::Get()->UserDataFolder(), GlobalSettings(), kColorTableSetOfTools);
-    if (!g_masterData->hasService()) {
+    // The cache is the XML part's (loaded now when it was not yet); without it there is no
+    // service either.
+    const XmlPart* part = nullptr;
+    try {
+        part = GetXmlPart();
+    } catch (...) {
+        part = nullptr;
+    }
+    if (part)
+        g_masterData.reset(part->makeColorBookCache(server, ToolEnvironment::Get()->UserDataFolder(),
+                                                    GlobalSettings(), kColorTableSetOfTools));
+    if (!g_masterData || !g_masterData->hasService()) {
         g_masterData.reset();
         g_masterDataLoadFailed = true;
         return false;

@@ -156,15 +156,27 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    for (size_t i = 0; i + 1 < xs.size(); ++i)
-        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+    // The cells each box holds are a run of columns and rows of the grid: those whose lines lie
+    // within the box. Marked box by box, not looked for cell by cell among all the boxes.
+    const size_t columns = xs.size() - 1, rows = ys.size() - 1;
+    std::vector<char> inBox(columns * rows, 0);
+    auto span = [](const std::vector<double>& lines, double from, double to) {
+        const size_t first = size_t(std::lower_bound(lines.begin(), lines.end(), from) - lines.begin());
+        const size_t end = size_t(std::upper_bound(lines.begin(), lines.end(), to) - lines.begin());
+        return std::make_pair(first, end > first ? end - 1 : first);
+    };
+    for (const ObjRect& b : boxes) {
+        const auto [i0, i1] = span(xs, b.x0, b.x1);
+        const auto [j0, j1] = span(ys, b.y0, b.y1);
+        for (size_t i = i0; i < i1; ++i)
+            std::fill_n(inBox.begin() + std::ptrdiff_t(i * rows + j0), j1 > j0 ? j1 - j0 : 0, char(1));
+    }
+    for (size_t i = 0; i < columns; ++i)
+        for (size_t j = 0; j < rows; ++j) {
+            if (inBox[i * rows + j])
+                continue;
             const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
             bool covered = false;
-            for (const ObjRect& b : boxes)
-                if (b.x0 <= cell.x0 && b.y0 <= cell.y0 && b.x1 >= cell.x1 && b.y1 >= cell.y1) {
-                    covered = true;
-                    break;
-                }
             for (size_t k = 0; k < others.size() && !covered; ++k)
                 covered = others[k]->containsRect(cell, 0);
             if (!covered)
@@ -492,21 +504,32 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     bool single = !lower;
     bool pair = wide && lower && !thin;
     bool edgeMissing = false;
+    // The layers between the pair are marked only when something reads them: most pairs of a
+    // crowded page end where the layers over the upper one hide it.
+    bool between = !(pair && table);
+    auto markBetween = [&]() {
+        if (!between)
+            upper->markPartnersBetween(lower, *table, P, dir != 0, nullptr);
+        between = true;
+    };
     if (pair && table) {
         // 9b.1 and 9b.4: the layers near the pair that cut the trap; an upper layer that lies
         // inside the lower one, clear of them all, is trapped around its own outline.
-        upper->markPartners(lower, *table, P, limit, dir != 0);
+        upper->markPartnersOver(lower, *table, P, limit);
         const bool checkOutline = dir != 0 && upper->isText() && !upper->isType3Text();
         ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(lower->getClipShape(true));
         // Text keeps the pair construction: the band around glyph outlines cannot be cut to
         // one side of them.
-        if (!upper->isText() && lowerShape && lowerShape->containsRect(R, 0.001) &&
-            upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
-            pair = false;
-            single = true;
+        if (!upper->isText() && lowerShape && lowerShape->containsRect(R, 0.001)) {
+            markBetween();
+            if (upper->isClearOf(lower, (widthX + widthY) / 2, checkOutline)) {
+                pair = false;
+                single = true;
+            }
         }
     }
     if (pair && !upper->clipsHaveOutlines()) {
+        markBetween();
         // Clips without usable outlines give no band between the shapes: the trap goes round
         // the upper object, held to where the lower one shows.
         ObjRef<ObjGraphic> edge =
@@ -521,6 +544,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     if (pair) {
         // 9b. The band between the two visible shapes.
         VisibleSearch upperShows, lowerShows;
+        // The upper search reads the marks of the layers over the upper one only.
         upperShows.gather(upper, lower, widthX, widthY);
         // Where the lower layer surely shows nothing near the upper one there is no band; when
         // both searches are cut to their windows, cutting would leave the layers' visible
@@ -528,6 +552,7 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         // flag does not change what the lower search cuts.
         bool noBand = false;
         if (!upperShows.hidden()) {
+            markBetween();
             lowerShows.gather(lower, upper, widthX, widthY);
             noBand = lowerShows.hidden() && upperShows.clipped &&
                      (!lowerShows.info || lowerShows.clipped);

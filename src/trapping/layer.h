@@ -279,6 +279,13 @@ public:
     // layer between the two has a transparent graphics state.
     bool markPartners(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit,
                       bool keepTop);
+    // markPartners in its two walks, for a caller that asks for the layers between only when
+    // it needs them: first the marks of the lower layer's above cleared and the layers over
+    // this one marked, then the layers between the two (transparent, when given, learns
+    // whether one of them has a transparent graphics state). False without trap information.
+    bool markPartnersOver(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit);
+    bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,
+                             bool* transparent);
     // No marked layer above the lower one comes within the distance of this layer (with
     // checkOutline, of its box's outline).
     bool isClearOf(Layer* lower, double distance, bool checkOutline);

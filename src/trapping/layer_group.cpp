@@ -404,6 +404,22 @@ int32_t LayerGroup::trapLeaves(TrapColor** tables, TrapParams** params, int32_t 
         return 0;
     const int32_t n = leafCount();
     const bool transparency = hasTransparency();
+    // The outlines stay as they are through the walk, so which layers lie near which is
+    // learnt once: a layer between or over a pair is asked about its lower layer again for
+    // every upper layer of that one.
+    struct KeepNear {
+        LayerGroup* group;
+        explicit KeepNear(LayerGroup* g) : group(g) {
+            for (Layer* l = group->firstLeaf(); l; l = l->nextLeaf())
+                if (TrapInfo* t = l->trapInfo())
+                    t->nearKept = true;
+        }
+        ~KeepNear() {
+            for (Layer* l = group->firstLeaf(); l; l = l->nextLeaf())
+                if (TrapInfo* t = l->trapInfo())
+                    t->forgetNear();
+        }
+    } keepNear(this);
     int32_t total = 0, i = 0, reported = begin;
     for (Layer* l = firstLeaf(); l; l = l->nextLeaf(), ++i) {
         total += l->trapLeaf(tables, params, sets, decision, context, keptMasks, abort, progress,

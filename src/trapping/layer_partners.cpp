@@ -143,77 +143,115 @@ bool Layer::canTrapAgainst(TrapColor& table, Layer* other) {
     return canTrapWith(other) && !isTransparent(isStroke(), true, isColorLayer());
 }
 
+namespace {
+
+// What both partner walks start from: the two layers' records, the ink count, and the margins
+// (the trap widths, after the black scale when it widens) with the larger one as the distance.
+struct PartnerWalk {
+    TrapInfo* ui = nullptr;
+    TrapInfo* li = nullptr;
+    int32_t n = 0;
+    double mx = 0, my = 0, d = 0;
+
+    PartnerWalk(Layer* upper, Layer* lower, const TrapColor& table, const TrapParams& params)
+        : ui(upper->trapInfo()), li(lower ? lower->trapInfo() : nullptr), n(table.count()),
+          mx(params.WidthX), my(params.WidthY) {
+        if (params.BlackScale > 1) {
+            mx *= params.BlackScale;
+            my *= params.BlackScale;
+        }
+        d = std::max(mx, my);
+    }
+    bool ready() const { return ui && li; }
+};
+
+} // namespace
+
 bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* limit,
                          bool keepTop) {
-    TrapInfo* ui = trapInfo_;
-    TrapInfo* li = L ? L->trapInfo() : nullptr;
-    if (!ui || !li)
+    // The two walks mark layers of either side of this one in painting order, so their
+    // order does not matter.
+    if (!markPartnersOver(L, table, params, limit))
         return false;
-    const int32_t n = table.count();
-    double mx = params.WidthX, my = params.WidthY;
-    if (params.BlackScale > 1) {
-        mx *= params.BlackScale;
-        my *= params.BlackScale;
-    }
-    const double d = std::max(mx, my);
-    const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
-    forEachItemOf<Layer>(&li->above, [](Layer* k) {
-        if (k->trapInfo())
-            k->trapInfo()->marked = false;
-    });
     bool transparent = false;
+    markPartnersBetween(L, table, params, keepTop, &transparent);
+    return transparent;
+}
+
+bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, bool keepTop,
+                                bool* transparent) {
+    const PartnerWalk w(this, L, table, params);
+    if (!w.ready())
+        return false;
+    TrapInfo* ui = w.ui;
+    TrapInfo* li = w.li;
+    const int32_t n = w.n;
+    const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
     // Between the two: painted after the lower layer, under this one, near both.
     forEachItemOf<Layer>(&ui->below, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
             return;
-        bool m = k != L && ki->number > li->number && nearRemembered(k, this, d) &&
-                 k->isNearLayer(L, d);
+        bool m = k != L && ki->number > li->number && nearRemembered(k, this, w.d) &&
+                 nearRemembered(k, L, w.d);
         if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
             m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
         ki->marked = m;
-        transparent = transparent || k->hasTransparentGState();
+        if (transparent && !*transparent)
+            *transparent = k->hasTransparentGState();
+    });
+    return true;
+}
+
+bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Layer* limit) {
+    const PartnerWalk w(this, L, table, params);
+    if (!w.ready())
+        return false;
+    forEachItemOf<Layer>(&w.li->above, [](Layer* k) {
+        if (k->trapInfo())
+            k->trapInfo()->marked = false;
     });
     ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(L->getBBox());
-    if (ui->above.count() == 0 || !lb)
-        return transparent;
+    if (w.ui->above.count() == 0 || !lb)
+        return true;
     // Over this layer: what covers the trap's area near both.
     const bool complex = hasComplexClip(100, 1000);
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
     const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
-    forEachItemOf<Layer>(&ui->above, [&](Layer* k) {
+    forEachItemOf<Layer>(&w.ui->above, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
             return;
         ki->marked = false;
-        if (ki->number > last || !k->canTrapAgainst(table, this))
+        if (ki->number > last)
             return;
+        // The boxes first: the admission asks more.
         ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
         if (!kb)
             return;
-        const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
-        if (!lb->overlapsBy(grown, 0, 0))
+        const ObjRect grown(kb->x0 - w.mx, kb->y0 - w.my, kb->x1 + w.mx, kb->y1 + w.my);
+        if (!lb->overlapsBy(grown, 0, 0) || !k->canTrapAgainst(table, this))
             return;
-        if ((own && own->containsRect(grown, 0.001)) || !nearRemembered(k, this, d))
+        if ((own && own->containsRect(grown, 0.001)) || !nearRemembered(k, this, w.d))
             return;
-        if (!k->isNearLayer(L, d))
+        if (!nearRemembered(k, L, w.d))
             return;
         bool m;
         if (k->root() == root()) {
             m = true;
-        } else if (!ki->sharesInk(*li, n, -1) && !ki->sharesInk(*ui, n, -1)) {
+        } else if (!ki->sharesInk(*w.li, w.n, -1) && !ki->sharesInk(*w.ui, w.n, -1)) {
             m = false;
         } else if (k->holdsImageXObject()) {
             m = true;
         } else if (complex) {
-            m = lb->EqualsWithin(*kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
+            m = lb->EqualsWithin(*kb, w.d) || k->isRectangle() || sharesBorder(k, 5, 100);
         } else {
-            m = !k->hasComplexClip(100, 1000) || lb->EqualsWithin(*kb, d) ||
+            m = !k->hasComplexClip(100, 1000) || lb->EqualsWithin(*kb, w.d) ||
                 sharesBorder(k, 5, 100);
         }
         ki->marked = m;
     });
-    return transparent;
+    return true;
 }
 
 bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {

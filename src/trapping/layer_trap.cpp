@@ -420,13 +420,14 @@ bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info,
     scratch.tints.assign(size_t(table.count()), -1);
     // An entry whose outline comes out empty (flags 0) stays as the decision left it, so
     // that the relation stays known, but paints nothing and is not counted.
+    // A trap run over the group may keep what is learnt for longer (LayerGroup::trapLeaves).
+    const bool kept = trapInfo_->nearKept;
     trapInfo_->nearKept = true;
     for (ContMod* e : itemsOf<ContMod>(&trapInfo_->traps->traps()))
         if (!e->shape && e->flags != 0)
             e->computeShape(&table, params, scratch, isText() ? fontSize() : 0,
                             isStroke() ? lineWidth() : 0, limit, info, nullptr);
-    trapInfo_->nearKept = false;
-    trapInfo_->nearLayers.clear();
-    trapInfo_->nearDistance = -1;
+    if (!kept)
+        trapInfo_->forgetNear();
     return true;
 }

@@ -21,13 +21,27 @@
 namespace {
 
 // The parser state a layer was painted in, as far as merging asks (ExtGState part, flatness).
-void loadState(PDFGState& g, Layer* layer) {
-    g.reset();
-    if (LayGState* s = layer->gstate()) {
-        g.ext = s->extGState;
-        g.line.flatness = s->flatness;
+// Merging only reads the state, so the rest of it stays as one reset left it; a crowded page
+// asks for it once per pair of neighbours, and a whole reset each time cost a tenth of a run.
+class MergeState {
+public:
+    MergeState() : blankExt_(state_.ext), blankFlatness_(state_.line.flatness) {}
+    const PDFGState& of(Layer* layer) {
+        if (LayGState* s = layer->gstate()) {
+            state_.ext = s->extGState;
+            state_.line.flatness = s->flatness;
+        } else {
+            state_.ext = blankExt_;
+            state_.line.flatness = blankFlatness_;
+        }
+        return state_;
     }
-}
+
+private:
+    PDFGState state_;
+    const PDFGSExtParams blankExt_;
+    const ASFixed blankFlatness_;
+};
 
 } // namespace
 
@@ -43,7 +57,7 @@ void Page::mergeLayers(bool merge, bool split) {
         CosObj t = dictGet(tools, "Thumbs");
         thumbs = CosObjGetType(t) == CosDict ? t : tools;
     }
-    PDFGState g;
+    MergeState g;
     if (merge) {
         for (Layer* L = root_->first(); L; L = L->next()) {
             if (!L->next() || !L->is8Bit())
@@ -54,8 +68,7 @@ void Page::mergeLayers(bool merge, bool split) {
                 again = false;
                 int32_t count = 1;
                 for (Layer* C = L->next(); C; C = C->next(), ++count) {
-                    loadState(g, C);
-                    if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g,
+                    if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
                                       tempFolder_.c_str(), 1, false, true)) {
                         root_->remove(C);
                         again = true;
@@ -80,8 +93,7 @@ void Page::mergeLayers(bool merge, bool split) {
                 for (Layer* C = L->next(); C; C = C->next(), ++count) {
                     ObjRef<ObjRect> cb = ObjRef<ObjRect>::adopt(C->getBBox());
                     if (cb && !(u && cb->overlapsBy(*u, 0.001, 0.001))) {
-                        loadState(g, C);
-                        if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g,
+                        if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
                                           tempFolder_.c_str(), 1, true, false)) {
                             root_->remove(C);
                             again = true;

@@ -69,10 +69,16 @@ public:
     ObjList below;
     ObjList above;
     // Which layers lie near this one at nearDistance, learnt while this layer's traps are
-    // shaped (nearKept; the outlines stay as they are meanwhile), cleared when done.
+    // shaped or while a trap run walks the group (nearKept; the outlines stay as they are
+    // meanwhile), forgotten when done.
     std::unordered_map<const Layer*, bool> nearLayers;
     double nearDistance = -1;
     bool nearKept = false;
+    void forgetNear() {
+        nearKept = false;
+        nearLayers.clear();
+        nearDistance = -1;
+    }
     // A box inside the layer's own outline (empty when none was found), looked for once per
     // outline bounds (innerOf).
     ObjRect innerBox;

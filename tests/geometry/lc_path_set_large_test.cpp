@@ -4,6 +4,7 @@
 // and the point location index that keeps the nesting of such results affordable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <random>
@@ -221,6 +222,94 @@ TEST(LC_PathSetLarge, IndexedPointLocationAnswersLikeTheWalk) {
         EXPECT_GT(inside, 100);
         EXPECT_GT(on, 0);
     }
+}
+
+// The nesting of dense results passes over candidate contours by how far each reaches left
+// and right in bands of its height: every point it claims outside must be one the walk over
+// all segments finds outside (not inside, not on the contour), for straight closed contours
+// (both sides claimed), curved ones and open ones (left only), and it must claim points on
+// both sides of a thin sliver whose box holds them.
+TEST(LC_PathSetLarge, SideReachClaimsOnlyPointsTheWalkFindsOutside) {
+    std::mt19937 rng(23);
+    PoolHolder ph;
+    LC_BPath* star = ph.bpolygon(geo_fixture::star(rng, 0, 0, 2000, 10000, 300));
+    LC_BPath* ellipse = ph.ellipse(0, 0, 20000, 9000, true);
+    LC_BPath* sliver = ph.bpolygon({{0, 0}, {9000, 9400}, {9100, 9300}, {0, 0}});
+    // Edges two units high, on which the walk finds points up to 50 units beside them (bands
+    // under a unit high on the needle).
+    IntPts teeth;
+    for (int i = 0; i <= 20; ++i)
+        teeth.push_back({(i % 2) ? 400 : 0, 2 * i});
+    teeth.push_back({-300, 40});
+    teeth.push_back({-300, 0});
+    teeth.push_back({0, 0});
+    LC_BPath* flat = ph.bpolygon(teeth);
+    LC_BPath* needle = ph.bpolygon({{0, 0}, {400, 2}, {-300, 1}, {0, 0}});
+    IntPts zigzag;
+    for (int i = 0; i <= 40; ++i)
+        zigzag.push_back({-10000 + 500 * i, (i % 2) ? 6000 : -6000});
+    bool ok = false;
+    LC_BPath* open = new (ph.get()->take(sizeof(LC_BPath))) LC_BPath(&ok, 64, ph.get());
+    ASSERT_TRUE(ok);
+    {
+        for (size_t i = 0; i < zigzag.size(); ++i)
+            open->addPoint(zigzag[i].first, zigzag[i].second, i == 0 ? PT_START : PT_CORNER,
+                           false, false);
+        open->computeEnclosing();
+        open->computeArea();
+    }
+    struct Shape {
+        const char* name;
+        LC_BPath* c;
+        bool bothSides;
+    };
+    for (const Shape& sh : {Shape{"star", star, true}, Shape{"ellipse", ellipse, false},
+                            Shape{"sliver", sliver, true}, Shape{"open", open, false},
+                            Shape{"teeth", flat, true}, Shape{"needle", needle, true}}) {
+        SCOPED_TRACE(sh.name);
+        const SideReach reach = sh.c->sideReach();
+        std::uniform_int_distribution<int32_t> coord(-11000, 11000);
+        std::vector<std::pair<int32_t, int32_t>> probes;
+        for (int i = 0; i < 20000; ++i)
+            probes.push_back({coord(rng), coord(rng)});
+        // Beside every vertex, where the tolerance of the walk's on-contour test matters.
+        for (int32_t i = 0; i < sh.c->_number; ++i)
+            for (int32_t d : {-200, -60, -8, -1, 0, 1, 8, 60, 200})
+                probes.push_back({sh.c->x[i] + d, sh.c->y[i]});
+        // Beside the middle of every straight edge, within and beyond that tolerance.
+        for (int32_t i = 0; i + 1 < sh.c->_number; ++i) {
+            const int32_t x0 = sh.c->x[i], y0 = sh.c->y[i], x1 = sh.c->x[i + 1], y1 = sh.c->y[i + 1];
+            if (std::abs(y1 - y0) < 2 || sh.c->kindAt(i + 1) == PT_CURVE)
+                continue;
+            const int32_t ym = y0 + (y1 - y0) / 2;
+            const double xm = x0 + double(ym - y0) / (y1 - y0) * (x1 - x0);
+            for (int32_t d : {-120, -60, -45, -10, -1, 1, 10, 45, 60, 120})
+                probes.push_back({int32_t(std::lround(xm)) + d, ym});
+        }
+        int claimedLeft = 0, claimedRight = 0;
+        for (const auto& [x, y] : probes) {
+            if (!reach.surelyOutside(x, y))
+                continue;
+            ASSERT_EQ(sh.c->locatePoint(x, y), 1) << x << "," << y;
+            // which side of the contour at that height the claim came from
+            bool leftOfAll = true;
+            for (int32_t i = 0; i + 1 < sh.c->_number; ++i) {
+                const int32_t y0 = std::min(sh.c->y[i], sh.c->y[i + 1]);
+                const int32_t y1 = std::max(sh.c->y[i], sh.c->y[i + 1]);
+                if (y0 <= y && y <= y1 && std::min(sh.c->x[i], sh.c->x[i + 1]) <= x)
+                    leftOfAll = false;
+            }
+            (leftOfAll ? claimedLeft : claimedRight)++;
+        }
+        EXPECT_GT(claimedLeft, 0);
+        if (sh.bothSides) {
+            EXPECT_GT(claimedRight, 0);
+        }
+    }
+    // The sliver's box holds points on both sides of it that the bands tell apart.
+    const SideReach reach = sliver->sideReach();
+    EXPECT_TRUE(reach.surelyOutside(2000, 6000));
+    EXPECT_TRUE(reach.surelyOutside(7000, 2000));
 }
 
 namespace {

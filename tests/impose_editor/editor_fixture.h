@@ -73,6 +73,9 @@ Submitted submitJob(JobRes& job, JobContent& content, const std::filesystem::pat
 // number in the middle, with a trim box inset by bleed points.
 void makeNumberedPdf(const std::filesystem::path& file, int count, double width = 595.2756,
                      double height = 841.8898, double bleed = 0);
+// Numbered A4 pages by ReportLab in records of the given page counts ("4,4,4"), each record's
+// first page marked by a top-level bookmark, as variable-data documents mark them.
+void makeRecordsPdf(const std::filesystem::path& file, const std::string& counts);
 // The same numbered pages drawn by cairo (its PDF surface, its own font subsets).
 void makeCairoNumberedPdf(const std::filesystem::path& file, int count, double width = 595.2756,
                           double height = 841.8898);

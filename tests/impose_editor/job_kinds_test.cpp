@@ -130,21 +130,7 @@ void reportLab(const fs::path& f, int n, double w, double h) {
     impotest::makeNumberedPdf(f, n, w, h);
 }
 void reportLabRecords(const fs::path& f, const std::string& counts) {
-    runScript("import sys\nfrom reportlab.pdfgen import canvas\n"
-              "w, h = 595.2756, 841.8898\n"
-              "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-              "n = 0\n"
-              "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-              "    for p in range(per):\n"
-              "        n += 1\n"
-              "        if p == 0:\n"
-              "            c.bookmarkPage('r%d' % r)\n"
-              "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-              "        c.setFont('Helvetica', 24)\n"
-              "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-              "        c.showPage()\n"
-              "c.save()\n",
-              f, counts);
+    impotest::makeRecordsPdf(f, counts);
 }
 
 void cairo(const fs::path& f, int n, double w, double h) {

@@ -7,6 +7,7 @@
 // sheet and cut away, and the sheet grew or shrank away from the Media once marks were on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -109,6 +110,35 @@ fs::path submitted(const fs::path& ticket, const fs::path& out) {
     return s.ok && s.files.size() == 1 ? s.files[0] : fs::path();
 }
 
+// Writes a folding-scheme ticket over pdf with the support script (its arguments after the two
+// paths: distribution, page size, media, scheme name, columns, rows, cells, front marks).
+void writeFoldTicket(const fs::path& ticket, const fs::path& pdf,
+                     const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {
+        fptest::python3(),
+        (fptest::sourceDir() / "tests/impose_editor/support/fold_ticket.py").string(),
+        ticket.string(), pdf.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const fptest::RunResult w = fptest::runProgram(argv);
+    ASSERT_EQ(w.exitCode, 0) << w.out;
+}
+
+// The ticket's sheets, submitted into out, as pdfinfo -box and pdftotext -bbox read them.
+struct SheetsRead {
+    fs::path file;
+    std::vector<std::vector<double>> boxes;
+    std::vector<std::vector<impotest::Word>> words;
+};
+
+void readSubmitted(const fs::path& ticket, const fs::path& out, SheetsRead& read) {
+    read.file = submitted(ticket, out);
+    ASSERT_FALSE(read.file.empty());
+    read.boxes = impotest::mediaBoxes(read.file);
+    read.words = impotest::wordsPerPage(read.file);
+    ASSERT_FALSE(read.boxes.empty());
+    ASSERT_EQ(read.words.size(), read.boxes.size());
+}
+
 // One sheet page (1-based) against the marks its ticket asks for (a FrontMarkList): the trims
 // of its pagesPerSurface pages on the sheet, every painted mark that shows on the sheet off the
 // trims (cut marks may run into the bleed, never into the trim), the information line
@@ -181,6 +211,11 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
         const char* marks;  // FrontMarkList
         double pageW, pageH, bleed;
         int pagesPerSurface;
+        // The folding scheme: its name, columns and rows, and its cells.
+        const char* schemeName = "F4-1 2x1";
+        const char* columns = "2";
+        const char* rows = "1";
+        const char* cells = nullptr;
     } cases[] = {
         {"1300x950 perfect, line and strip", "1300 950", "Perfect", "JobField ColorControlStrip",
          kA4W, kA4H, 0, 2},
@@ -190,6 +225,12 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
          "CutMark JobField ColorControlStrip", kA4W + 6, kA4H + 6, 3, 2},
         {"1000x700 A5 perfect, all, bleed", "1000 700", "Perfect",
          "JobField ColorControlStrip CutMark", kA5W + 6, kA5H + 6, 3, 2},
+        // Sequential work places one page a sheet side, whatever the scheme.
+        {"1300x950 sequential, all", "1300 950", "Sequential",
+         "CutMark JobField ColorControlStrip", kA4W, kA4H, 0, 1},
+        {"1100x1450 four-up perfect, all, bleed", "1100 1450", "Perfect",
+         "CutMark JobField ColorControlStrip", kA5W + 6, kA5H + 6, 3, 4, "F8-7 2x2", "2", "2",
+         "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,22 +239,19 @@ TEST_F(SheetMarks, MarksLieOnTheSheetAndOffThePages) {
         const fs::path pdf = folder / "Book.pdf";
         makeGreenPages(pdf, 8, c.pageW, c.pageH, c.bleed);
         const fs::path t = folder / "T.jdf";
-        const fs::path support = fptest::sourceDir() / "tests/impose_editor/support";
         double mw = 0, mh = 0;
         std::istringstream(c.media) >> mw >> mh;
-        const fptest::RunResult w = fptest::runProgram(
-            {fptest::python3(), (support / "fold_ticket.py").string(), t.string(), pdf.string(),
-             c.scheme, std::to_string(c.pageW - 2 * c.bleed), std::to_string(c.pageH - 2 * c.bleed),
-             std::to_string(mw), std::to_string(mh), "F4-1 2x1", "2", "1", kCells, c.marks});
-        ASSERT_EQ(w.exitCode, 0) << w.out;
+        ASSERT_NO_FATAL_FAILURE(writeFoldTicket(
+            t, pdf,
+            {c.scheme, std::to_string(c.pageW - 2 * c.bleed), std::to_string(c.pageH - 2 * c.bleed),
+             std::to_string(mw), std::to_string(mh), c.schemeName, c.columns, c.rows,
+             c.cells ? c.cells : kCells, c.marks}));
 
-        const fs::path sheets = submitted(t, folder / "out");
-        ASSERT_FALSE(sheets.empty());
-
-        const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(sheets);
-        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
-        ASSERT_FALSE(boxes.empty());
-        ASSERT_EQ(words.size(), boxes.size());
+        SheetsRead read;
+        ASSERT_NO_FATAL_FAILURE(readSubmitted(t, folder / "out", read));
+        const fs::path& sheets = read.file;
+        const std::vector<std::vector<double>>& boxes = read.boxes;
+        const std::vector<std::vector<impotest::Word>>& words = read.words;
         for (size_t p = 0; p < boxes.size(); ++p) {
             SCOPED_TRACE("sheet page " + std::to_string(p + 1));
             // The sheet is the Media.
@@ -277,3 +315,95 @@ TEST_F(SheetMarks, APageProofsMarksLieOnItsSheetBesideThePage) {
 }
 
 } // namespace
+
+// A grid of pages larger than its sheet is written as the operator asked, but the user hears
+// which page runs off which sheet and by how much. Where the pages lie is read from the sheet
+// (the green trims mutool trace finds, against the sheet's size) and the page's number from
+// pdftotext -bbox inside its trim; a bleed that runs off while the trim stays on is no fault.
+// Such sheets were once reported as done without a word.
+TEST_F(SheetMarks, APageRunningOffTheSheetIsNamedWithItsOverrun) {
+    constexpr double kA5W = 419.5276, kA5H = 595.2756, kBleed = 3;
+    const char* kCells = "[[7,0],[0,0],[4,0],[3,0],[1,0],[6,0],[2,0],[5,0]]";
+    struct Case {
+        const char* name;
+        double mediaW, mediaH;
+        bool trimOff;  // a trim lies beyond the sheet's edge
+        bool bleedOff; // only bleed lies beyond it (the trims within the bleed of the edge)
+    } cases[] = {
+        {"fits", 1100, 1450, false, false},
+        {"trims run off", 1300, 950, true, false},
+        {"only the bleed runs off", 842, 1194, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / ("fit" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Book.pdf";
+        makeGreenPages(pdf, 8, kA5W + 2 * kBleed, kA5H + 2 * kBleed, kBleed);
+        const fs::path t = folder / "T.jdf";
+        ASSERT_NO_FATAL_FAILURE(writeFoldTicket(
+            t, pdf,
+            {"Perfect", std::to_string(kA5W), std::to_string(kA5H), std::to_string(c.mediaW),
+             std::to_string(c.mediaH), "F8-7 2x2", "2", "2", kCells, ""}));
+
+        // The job still runs: the sheets are written.
+        SheetsRead read;
+        ASSERT_NO_FATAL_FAILURE(readSubmitted(t, folder / "out", read));
+        const fs::path& sheets = read.file;
+        const std::vector<std::vector<double>>& boxes = read.boxes;
+        const std::vector<std::vector<impotest::Word>>& words = read.words;
+
+        // The farthest any trim lies off its sheet, the page numbers of the trims that lie off,
+        // and the nearest a trim comes to the sheet's edge.
+        double worst = 0, nearest = 1e9;
+        std::vector<std::string> offPages;
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            ASSERT_EQ(boxes[p].size(), 4u);
+            const double sw = boxes[p][2] - boxes[p][0], sh = boxes[p][3] - boxes[p][1];
+            const SheetInk ink = readInk(sheets, static_cast<int>(p + 1));
+            EXPECT_NEAR(ink.width, sw, 0.01);
+            EXPECT_NEAR(ink.height, sh, 0.01);
+            ASSERT_EQ(ink.trims.size(), 4u);
+            for (const Rect& trim : ink.trims) {
+                const double off = std::max({-trim.x1, -trim.y1, trim.x2 - sw, trim.y2 - sh});
+                nearest = std::min(nearest, -off);
+                if (off <= 0.5)
+                    continue;
+                worst = std::max(worst, off);
+                for (const impotest::Word& word : words[p])
+                    if (word.x > trim.x1 && word.x < trim.x2 && word.y > trim.y1 &&
+                        word.y < trim.y2 && word.text.size() > 1 && word.text[0] == 'P')
+                        offPages.push_back(word.text.substr(1));
+            }
+        }
+        EXPECT_EQ(worst > 0, c.trimOff) << worst;
+        if (c.bleedOff) {
+            EXPECT_GE(nearest, -0.5);
+            EXPECT_LT(nearest, kBleed - 0.5);
+        }
+
+        std::vector<std::wstring> warnings;
+        for (const std::wstring& a : alerts_)
+            if (a.find(L"beyond the edge of sheet") != std::wstring::npos)
+                warnings.push_back(a);
+        if (!c.trimOff) {
+            EXPECT_TRUE(warnings.empty()) << DBG::toNarrow(warnings.empty() ? L"" : warnings[0]);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string text = DBG::toNarrow(warnings[0]);
+        // "... the trim of page N lies X mm beyond the edge of sheet S."
+        size_t at = text.find("the trim of page ");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::istringstream in(text.substr(at + 17));
+        std::string page, lies, mm, beyond, the, edge, of, sheetWord;
+        double overrun = 0;
+        int sheet = 0;
+        in >> page >> lies >> overrun >> mm >> beyond >> the >> edge >> of >> sheetWord >> sheet;
+        EXPECT_EQ(mm, "mm") << text;
+        EXPECT_NEAR(overrun, worst * 25.4 / 72.0, 0.1) << text;
+        EXPECT_EQ(sheet, 1) << text;
+        EXPECT_NE(std::find(offPages.begin(), offPages.end(), page), offPages.end()) << text;
+    }
+}

@@ -788,6 +788,109 @@ TEST(AllocationRun, PressSheetCutBlocksAreTheCells) {
     EXPECT_EQ(blocks, cells);
 }
 
+// Every press sheet's cut blocks are its cells, and the press sheets come out the same whether
+// the press-sheet layout keeps the cells of all its sheets or, as the phase run has it, those
+// of its first sheet only (the others as cut blocks): in order, along the rows, sequential,
+// one folding sheet per press sheet, a saddle-stitched folio and work and tumble.
+TEST(AllocationRun, PressSheetsOfALayoutKeptAsCutBlocks) {
+    struct Case {
+        const char* what;
+        int pages;
+        bool folio, sequential, alongX, alongY, tumble;
+    };
+    const Case cases[] = {
+        {"in order", 11, false, false, false, false, false},
+        {"along the rows", 9, false, false, true, false, false},
+        {"sequential", 13, false, true, false, false, false},
+        {"one per press sheet", 5, false, false, true, true, false},
+        {"folio", 24, true, false, false, false, false},
+        {"work and tumble", 10, false, false, false, false, true},
+    };
+    // Every sheet's cut blocks and objects as text.
+    auto describe = [](const ImpoOutputRec& r) {
+        std::string s;
+        char b[200];
+        for (const ImpoSheetRec& sheet : r.PrintLayout.Sig.vSheets)
+            for (const ImpoSurfaceRec* side : {&sheet.Front, &sheet.Back}) {
+                std::snprintf(b, sizeof b, "sheet %d %ls\n", sheet.sheetNumber,
+                              side->surfaceName.c_str());
+                s += b;
+                for (const ImpoRect& c : side->vCutBlocks) {
+                    std::snprintf(b, sizeof b, " block %g %g %g %g\n", c[0], c[1], c[2], c[3]);
+                    s += b;
+                }
+                for (const PlacedObjectRec& po : side->vPlacedObjects) {
+                    std::snprintf(b, sizeof b, " %d %d %d %d %g %g %g %g %g %g %g %g\n",
+                                  po.markFlag, po.Details.resolvedPage, po.positionIndex,
+                                  po.foldingSheet, po.ctm[0], po.ctm[3], po.ctm[4], po.ctm[5],
+                                  po.clipRect[0], po.clipRect[1], po.clipRect[2], po.clipRect[3]);
+                    s += b;
+                }
+            }
+        return s;
+    };
+    for (const Case& c : cases) {
+        std::string made[2];
+        std::vector<std::set<std::array<double, 4>>> blocks;
+        for (int kept = 0; kept < 2; ++kept) {
+            RIRI::ImpoParameterDataIn input;
+            runParams(input.parameters, 1190, 1684);
+            ImpoLayoutParams& L = input.parameters.params().PrintLayout;
+            if (c.folio) {
+                runFolio(L);
+                L.stepDocsX = 1;
+                L.stepDocsY = 2;
+            } else {
+                // Consecutive work as the phase run makes it: a 1 x 1 schema, perfect bound.
+                L.pageDistributionType = 2;
+                L.FoldingSchema.numberUpX = L.FoldingSchema.numberUpY = 1;
+                L.FoldingSchema.pages.clear();
+                L.FoldingSchema.pages[1].index = 0;
+                L.FoldingSchema.pages[2].index = 1;
+                L.stepDocsX = 2;
+                L.stepDocsY = c.tumble ? 1 : 2;
+            }
+            if (c.tumble) {
+                L.spreadType = 2;
+                L.spreadAxis = 1;
+            }
+            L.sequentialStepRepeat = c.sequential;
+            L.stepRepeatX = c.alongX;
+            L.stepRepeatY = c.alongY;
+            input.content.pages() = runPages(c.pages);
+            RIRI::ImpoAllocateScheme s;
+            s.commonInit(input);
+            ImpoOutputRec out;
+            double w = 0, h = 0;
+            int32_t count = 0;
+            s.runCalculateFoldingSheetSize(input, out, w, h);
+            s.runCreateFoldingSheets(input, out, w, h, count);
+            s.layoutCellsAsCutBlocks = kept != 0;
+            s.runCalculatePressSheetLayout(input, out, w, h, count);
+            s.populatePressSheets(input, out);
+            const ImpoOutputRec& r = s.pressSheets().result();
+            made[kept] = describe(r);
+            if (kept == 0)
+                continue;
+            for (const ImpoSheetRec& sheet : r.PrintLayout.Sig.vSheets)
+                blocks.emplace_back(sheet.Front.vCutBlocks.begin(), sheet.Front.vCutBlocks.end());
+        }
+        EXPECT_EQ(made[1], made[0]) << c.what;
+        ASSERT_GE(blocks.size(), 2u) << c.what;
+        // The cells of a grid on the medium of 1190 x 1684: two columns of 595 (or one folio
+        // of 1190) and rows of 842; the one row of work and tumble centred ((1684 - 842) / 2).
+        using Cells = std::set<std::array<double, 4>>;
+        const Cells cells = c.folio    ? Cells{{0, 0, 1190, 842}, {0, 842, 1190, 1684}}
+                            : c.tumble ? Cells{{0, 421, 595, 1263}, {595, 421, 1190, 1263}}
+                                       : Cells{{0, 0, 595, 842},
+                                               {595, 0, 1190, 842},
+                                               {0, 842, 595, 1684},
+                                               {595, 842, 1190, 1684}};
+        for (std::size_t k = 0; k < blocks.size(); ++k)
+            EXPECT_EQ(blocks[k], cells) << c.what << ", press sheet " << k + 1;
+    }
+}
+
 // A folding sheet with a gripper lip of 20: the lip widens the folding sheet to 615 and its
 // pages start after it, on the front for mode 1 (the front page moves right by 20, its back
 // stays behind it) and on the back for mode 2 (the lip lies right of the front page, and the

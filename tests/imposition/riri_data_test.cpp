@@ -158,7 +158,8 @@ TEST(RiriDataParser, TheJobTicketDataOfAnOpenTicket) {
     EXPECT_EQ(r.pagePlacement, L"0 ~ 1 4 ~ -1");
     EXPECT_EQ(r.tiffContent, 0);
     EXPECT_EQ(r.printRangeMode, 0);
-    EXPECT_EQ(r.vPrintRanges, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {5, -1}}));
+    // The ticket's 0-based sheets, counted from 1 as the engine counts them.
+    EXPECT_EQ(r.vPrintRanges, (std::vector<std::pair<int32_t, int32_t>>{{1, 3}, {6, -1}}));
     EXPECT_GT(trace.count(L"FileSpec = >file://"), 0);
 
     // Read again without the documents: the ranges are appended, the documents kept.

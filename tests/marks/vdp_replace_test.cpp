@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -136,15 +137,18 @@ with open(sys.argv[1], newline="", encoding="utf-8-sig") as f:
     return rows;
 }
 
-// The records of the document's PDF/VT structure as qpdf --json shows it: for each DPart at
-// the record level, in order, the numbers of its first and last pages.
-std::vector<std::pair<int, int>> dpartRecords(const fs::path& pdf) {
-    const std::string script = R"(
+// The start of a Python script reading the PDF of its first argument through qpdf --json:
+// `val` gives an object's value (a stream's dictionary) for a reference, `root` is the
+// catalog and `pages` the references of the pages in order.
+const char* const kQpdfPages = R"(
 import json, subprocess, sys
 objs = json.loads(subprocess.run(["qpdf", "--json", sys.argv[1]], capture_output=True,
                                  check=True).stdout)["qpdf"][1]
 def val(x):
-    return objs["obj:" + x]["value"] if isinstance(x, str) and x.endswith(" R") else x
+    if isinstance(x, str) and x.endswith(" R"):
+        o = objs["obj:" + x]
+        return o["value"] if "value" in o else o["stream"]["dict"]
+    return x
 root = val(objs["trailer"]["value"]["/Root"])
 pages = []
 def walk(node):
@@ -154,6 +158,12 @@ def walk(node):
     else:
         pages.append(node)
 walk(root["/Pages"])
+)";
+
+// The records of the document's PDF/VT structure as qpdf --json shows it: for each DPart at
+// the record level, in order, the numbers of its first and last pages.
+std::vector<std::pair<int, int>> dpartRecords(const fs::path& pdf) {
+    const std::string script = std::string(kQpdfPages) + R"(
 dpartRoot = val(root["/DPartRoot"])
 def records(node, depth):
     n = val(node)
@@ -264,6 +274,50 @@ TEST(VDPReplace, RecordsIntoOnePDFVTDocument) {
     }
 }
 
+// The filled forms of a run draw with the run's shared fonts, colours and states: as qpdf --json
+// shows the saved document, the forms on all sheets whose resources hold the same name one
+// indirect resources dictionary, and every sheet's symbols still decode (zbarimg) to its records.
+TEST(VDPReplace, FilledFormsShareTheirResources) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(false);
+    ASSERT_EQ(t.set.update(*t.tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceRecords(*t.tool, 0, 3, nullptr, nullptr, 2));
+    EXPECT_FALSE(t.info.hasErrors());
+    const fs::path pdf = t.dir / "run.pdf";
+    t.doc->save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    const std::string script = std::string(kQpdfPages) + R"(
+for page in pages:
+    for form in val(val(val(page)["/Resources"]).get("/XObject", {})).values():
+        f = val(form)
+        mark = val(val(f.get("/KRVS_Tools", {})).get("/Barcode", {})).get("/Name", "none")
+        print(mark.replace(" ", "_"), f.get("/Resources", "none"))
+)";
+    const fptest::RunResult run =
+        fptest::runProgram({"/usr/bin/python3", "-c", script, pdf.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    // Neither symbol shows its text: the QR codes and the Code 128 symbols draw with the same
+    // colour, states and group, so all of them share one dictionary.
+    std::map<std::string, int> forms;
+    std::set<std::string> resources;
+    std::istringstream lines(run.out);
+    for (std::string mark, named; lines >> mark && std::getline(lines >> std::ws, named);) {
+        if (mark == "none")
+            continue; // the sheet's own content, moved into a form of its own
+        ++forms[mark];
+        resources.insert(named);
+    }
+    EXPECT_EQ(forms, (std::map<std::string, int>{{"u:Code_128", 4}, {"u:QR", 4}})) << run.out;
+    ASSERT_EQ(resources.size(), 1u) << run.out;
+    EXPECT_TRUE(std::regex_match(*resources.begin(), std::regex("[0-9]+ [0-9]+ R"))) << run.out;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        EXPECT_EQ(symbols(pdf, sheet, t.dir / ("sheet" + std::to_string(sheet))),
+                  t.expected(2 * sheet, 2 * sheet + 1));
+    }
+}
+
 // Free text marks and a barcode's human-readable text take each record's values: pdftotext
 // reads them on the record's sheet (every form of the run names the template's fonts).
 TEST(VDPReplace, TextsOfEveryRecordReadOnItsSheet) {
@@ -291,7 +345,7 @@ TEST(VDPReplace, TextsOfEveryRecordReadOnItsSheet) {
                 continue;
             EXPECT_NE(text.find("Dear " + t.name(r)), std::string::npos) << r << "\n" << text;
             EXPECT_NE(text.find("No " + Template::counter(r)), std::string::npos) << r << "\n"
-                                                                                 << text;
+                                                                                  << text;
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -89,4 +90,115 @@ TEST(FphostPlugin, AStartWithoutADisplayLoadsNoWindowToolkit) {
     for (const char* command : {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Spot_21", "KRVS_BATCH_Trap_21",
                                 "KRVS_BATCH_Varnish_21"})
         EXPECT_NE(alone.out.find(command), std::string::npos) << alone.out;
+}
+
+// A start that reads no ticket loads no XML library: the plug-in module names neither Xerces-C
+// nor what only the ticket and master-data code needs (objdump), and neither a headless start
+// over a document nor the batch commands' list opens the XML module or Xerces-C (LD_DEBUG). The
+// XML module names Xerces-C and binds to the plug-in; the windows module names the XML module,
+// so a start with windows has it.
+TEST(FphostPlugin, AStartThatReadsNoTicketLoadsNoXmlLibrary) {
+    const std::string xmlModule =
+        (fptest::binaryDir() / "plug_ins" / "folioprep21_xml.so").string();
+    const std::string windowsModule =
+        (fptest::binaryDir() / "plug_ins" / "folioprep21_windows.so").string();
+    const char* xmlLibraries[] = {"libxerces-c", "libcurl", "libicuuc", "libgsoap", "libtiff"};
+    auto plugin = fptest::runProgram({"objdump", "-p", pluginPath()});
+    ASSERT_EQ(plugin.exitCode, 0) << plugin.out;
+    ASSERT_NE(plugin.out.find("NEEDED"), std::string::npos) << plugin.out;
+    auto xml = fptest::runProgram({"objdump", "-p", xmlModule});
+    ASSERT_EQ(xml.exitCode, 0) << xml.out;
+    EXPECT_NE(xml.out.find("NEEDED               libxerces-c"), std::string::npos) << xml.out;
+    EXPECT_NE(xml.out.find("NEEDED               folioprep21.so"), std::string::npos) << xml.out;
+    auto windows = fptest::runProgram({"objdump", "-p", windowsModule});
+    ASSERT_EQ(windows.exitCode, 0) << windows.out;
+    EXPECT_NE(windows.out.find("NEEDED               folioprep21_xml.so"), std::string::npos)
+        << windows.out;
+
+    fptest::TempDir dir;
+    const std::string document = (dir / "sample.pdf").string();
+    auto made = fptest::runProgram({(fptest::binaryDir() / "bin" / "fpsample").string(), document});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    struct Start {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    } starts[] = {
+        {"headless over a document", {fphostPath(), "--headless", document}, "document opened"},
+        {"the batch commands' list", {fphostPath(), "batch", "--list"}, "KRVS_BATCH_Spot_21"},
+    };
+    for (auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        std::vector<std::string> args = {"/usr/bin/env", "LD_DEBUG=files"};
+        args.insert(args.end(), start.args.begin(), start.args.end());
+        auto loaded = fptest::runProgram(args);
+        EXPECT_EQ(loaded.exitCode, 0) << loaded.out;
+        EXPECT_NE(loaded.out.find(start.says), std::string::npos) << loaded.out;
+        EXPECT_NE(loaded.out.find("folioprep21.so"), std::string::npos) << loaded.out;
+        EXPECT_EQ(loaded.out.find("folioprep21_xml.so"), std::string::npos) << loaded.out;
+        for (const char* lib : xmlLibraries) {
+            SCOPED_TRACE(lib);
+            EXPECT_EQ(plugin.out.find(lib), std::string::npos) << plugin.out;
+            EXPECT_EQ(loaded.out.find(lib), std::string::npos);
+        }
+    }
+}
+
+// The XML module opens the first time its part is asked for: a spot-colour batch run whose
+// settings use master data makes the server's colour books, which the XML module holds. With the
+// module there, the dynamic loader opens it and Xerces-C during the run (LD_DEBUG); without it,
+// the run still converts the file and reports the module it could not load. Either way the
+// unreachable server switches master data off in the settings file.
+TEST(FphostPlugin, TheXmlModuleOpensWhenMasterDataIsFirstAskedFor) {
+    fptest::TempDir dir;
+    // A page filled with a spot colour, by Ghostscript.
+    fptest::writeFile(dir / "spot.ps",
+                      "%!PS\n[/Separation (PANTONE 123 C) /DeviceCMYK "
+                      "{dup 0 exch 0.24 mul exch 0.94 mul 0}] setcolorspace\n"
+                      "1 setcolor 100 100 200 200 rectfill showpage\n");
+    const std::string document = (dir / "spot.pdf").string();
+    auto made = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
+                                    "-sDEVICE=pdfwrite", "-sOutputFile=" + document,
+                                    (dir / "spot.ps").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The installation without the XML module: everything else of the plug-in's folder.
+    std::filesystem::create_directories(dir / "alone");
+    for (const auto& entry : std::filesystem::directory_iterator(fptest::binaryDir() / "plug_ins"))
+        if (entry.path().filename() != "folioprep21_xml.so")
+            std::filesystem::create_symlink(entry.path(), dir / "alone" / entry.path().filename());
+
+    struct Case {
+        const char* what;
+        std::string plugin;
+        bool xmlModule;
+    } cases[] = {
+        {"beside the XML module", pluginPath(), true},
+        {"without the XML module", (dir / "alone" / "folioprep21.so").string(), false},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto home = dir / ("config" + std::to_string(++n));
+        const auto settings = home / "Korvantis" / "Folioprep" / "Config" / "Folioprep21.prefs";
+        std::filesystem::create_directories(settings.parent_path());
+        fptest::writeFile(settings, "PRTSER=127.0.0.1\nMDSUSE=1\n");
+        const auto out = dir / ("out" + std::to_string(n));
+        std::filesystem::create_directories(out);
+        auto run = fptest::runProgram({"/usr/bin/env", "-u", "KV_STD_USERDATA",
+                                       "XDG_CONFIG_HOME=" + home.string(), "LD_DEBUG=files",
+                                       fphostPath(), "batch", "KRVS_BATCH_Spot_21", "--plugin",
+                                       c.plugin, document, "-o", out.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find("1 of 1 files done, 0 failed"), std::string::npos) << run.out;
+        EXPECT_TRUE(std::filesystem::exists(out / "spot.pdf"));
+        EXPECT_EQ(run.out.find("file=" + (fptest::binaryDir() / "plug_ins" / "folioprep21_xml.so")
+                                   .string()) != std::string::npos,
+                  c.xmlModule)
+            << run.out;
+        EXPECT_EQ(run.out.find("libxerces-c") != std::string::npos, c.xmlModule);
+        EXPECT_EQ(run.out.find("cannot load the XML module") != std::string::npos, !c.xmlModule)
+            << run.out;
+        EXPECT_NE(fptest::readFile(settings).find("MDSUSE=0"), std::string::npos)
+            << fptest::readFile(settings);
+    }
 }

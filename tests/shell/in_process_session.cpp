@@ -38,11 +38,50 @@ bool haveDisplay() {
 
 void screenshot(const std::string& path) {
     GdkWindow* root = gdk_get_default_root_window();
-    int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, w, h)) {
-        gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
+    const int w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_paint(cr);
+    // Drawn in stacking order as GTK keeps its toplevels: first made, first drawn.
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_mapped(win) ||
+            gtk_window_get_window_type(GTK_WINDOW(win)) != GTK_WINDOW_TOPLEVEL)
+            continue;
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(win), &x, &y);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        gtk_widget_draw(win, cr);
+        cairo_restore(cr);
     }
+    g_list_free(all);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+}
+
+bool runLoopUntil(const std::function<bool()>& done, int ms) {
+    // The deadline's own source wakes the sleeping loop when nothing else comes.
+    bool late = false;
+    const guint deadline = g_timeout_add(
+        guint(ms),
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &late);
+    while (!done() && !late) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+    }
+    if (!late)
+        g_source_remove(deadline);
+    pump();
+    return done();
 }
 
 void pump(int rounds) {

@@ -20,8 +20,13 @@ bool haveDisplay();
 void linkResources();
 // Runs the host's GLib loop and the toolkit's pending events until both are idle.
 void pump(int rounds = 100);
-// Saves the whole screen as a PNG, for a look at the windows after a run (never compared).
+// Saves the shown windows' own drawn images, each at its place on the screen, as a PNG, for a
+// look at the windows after a run (never compared).
 void screenshot(const std::string& path);
+// Runs the GLib loop, sleeping until an event comes, until `done` holds or `ms` passed; true
+// when `done` holds. Every change a window test waits for arrives through the loop, so the
+// condition is asked again after each dispatch.
+bool runLoopUntil(const std::function<bool()>& done, int ms);
 // A minimal PDF of that many 200 x 200 pages.
 std::string pdfOfPages(int pages);
 

@@ -42,23 +42,13 @@ void pump(int rounds = 200) {
         }
 }
 
-// Lets the GLib timeouts of idle procedures (period ticks of 1/60 s) come due.
-void pumpFor(int ms) {
-    gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE);
-    pump();
-}
-
 // Runs the loop until `done` holds or `ms` passed; the condition, not the time, is what a test
-// waits for (under load a window manager round trip can take seconds).
+// waits for (under load a window manager round trip can take seconds). The loop sleeps between
+// events rather than spinning: what a step waits for often runs on GLib's worker threads (the
+// file chooser reads its folder there), which a spinning main thread starves on a loaded machine.
 template <typename Pred>
-bool pumpUntil(Pred done, int ms = 20000) {
-    gint64 end = g_get_monotonic_time() + gint64(ms) * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE);
-    pump();
-    return done();
+bool pumpUntil(Pred done, int ms = 60000) {
+    return shelltest::runLoopUntil(done, ms);
 }
 
 std::string windowSize(GtkWindow* w) {
@@ -361,10 +351,16 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
         // Host window and palette side by side for the screenshot.
         gtk_window_move(GTK_WINDOW(views.mainWindow), 0, 0);
         gtk_window_resize(GTK_WINDOW(views.mainWindow), 620, 600);
+        // Larger than it opened and than every page's least height: no page's minimum can hold
+        // the request back (the geometry page needs more width than a fixed 640), so the size
+        // asked is the size taken, and the size the palette reopens at.
+        int width = 0, height = 0;
+        gtk_window_get_size(palette, &width, &height);
+        width += 40;
+        height = std::max(height + 40, 560);
         gtk_window_move(palette, 630, 40);
-        gtk_window_resize(palette, 640, 560);
-        palette = waitForPalette(geometry, "640x560");
-        pumpFor(100);
+        gtk_window_resize(palette, width, height);
+        palette = waitForPalette(geometry, std::to_string(width) + "x" + std::to_string(height));
         screenshot(shot);
         const std::string size1 = windowSize(palette);
         r << "palette.size1=" << size1 << "\n";
@@ -407,7 +403,8 @@ TEST(ShellUI, MenusToolbarPaletteAndUnload) {
 
     // Unload wrote the settings file with the palette's window state.
     auto settings = ObjRef<ConfigFile>::adopt(new ConfigFile());
-    ASSERT_EQ(settings->Read((user.path() / "Config" / "Folioprep21.prefs").c_str()), ConfigFile::kOk);
+    ASSERT_EQ(settings->Read((user.path() / "Config" / "Folioprep21.prefs").c_str()),
+              ConfigFile::kOk);
     const char* v = nullptr;
     ASSERT_EQ(settings->GetString("DlgCheck", &v), 0);
     EXPECT_STREQ(v, "1 1 1 1 1 1 1 1 1 1");
@@ -805,9 +802,8 @@ TEST(ShellUI, ANewUserFindsTheInstalledSetsAndCataloguesInEveryTool) {
         for (const Tool& t : tools) {
             executeItem(t.item);
             waitForPalette(std::string("Tovanex Folioprep 2021 - ") + t.title);
-            const bool listed = pumpUntil([&] {
-                return paletteChoices().find("|" + t.wanted + "|") != std::string::npos;
-            });
+            const bool listed = pumpUntil(
+                [&] { return paletteChoices().find("|" + t.wanted + "|") != std::string::npos; });
             out << t.item << "=" << listed << "\n";
             out << t.item << ".choices=" << paletteChoices() << "\n";
         }

@@ -18,9 +18,12 @@ TempDir::TempDir() {
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    owner_ = getpid();
 }
 
 TempDir::~TempDir() {
+    if (getpid() != owner_)
+        return;
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

@@ -21,6 +21,9 @@ public:
 
 private:
     std::filesystem::path path_;
+    // A forked child (a host session, a runProgram child before exec) leaves the folder to the
+    // process that made it, so a folder kept for the whole program can be a static.
+    int owner_;
 };
 
 struct RunResult {

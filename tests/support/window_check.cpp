@@ -160,17 +160,29 @@ private:
         if (!display)
             return false;
         // The last holder's connection closes as it ends, just before the lock is free: its
-        // windows may still be there a moment.
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned int count = 1;
+        // windows may still be there a moment. The root's structure events tell when one goes;
+        // they are asked for before the first look, so none falls between the look and the wait.
+        Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        unsigned int count = topLevelCount(display, root);
         const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-        while (g_get_monotonic_time() < until) {
-            XQueryTree(display, root, &root, &parent, &children, &count);
-            if (children)
-                XFree(children);
-            if (count == 0)
+        while (count != 0) {
+            const gint64 left = until - g_get_monotonic_time();
+            if (left <= 0)
                 break;
-            g_usleep(2000);
+            if (XPending(display) == 0) {
+                pollfd ready{ConnectionNumber(display), POLLIN, 0};
+                poll(&ready, 1, static_cast<int>((left + 999) / 1000));
+                continue;
+            }
+            bool changed = false;
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                changed = changed || event.type == DestroyNotify || event.type == ReparentNotify;
+            }
+            if (changed)
+                count = topLevelCount(display, root);
         }
         if (count == 0) {
             const Screen* screen = DefaultScreenOfDisplay(display);
@@ -183,6 +195,17 @@ private:
             return false;
         setenv("DISPLAY", name.c_str(), 1);
         return true;
+    }
+
+    // The windows on the root now.
+    static unsigned int topLevelCount(Display* display, Window root) {
+        Window parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &root, &parent, &children, &count))
+            return 1; // not known: taken as not yet free
+        if (children)
+            XFree(children);
+        return count;
     }
 
     // Starts Xvfb: lent (stem names the slot) under a keeper, else as this program's child

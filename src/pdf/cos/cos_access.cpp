@@ -13,7 +13,6 @@
 
 namespace {
 
-
 struct EnumCollect {
     std::vector<CosObj>* keys;
 };
@@ -178,9 +177,12 @@ int pdfDictKeys(CosObj dict, ASAtom* keys) {
 }
 
 int pdfDictRemoveKeysIf(CosObj dict, const std::function<bool(ASAtom)>& predicate) {
-    const int size = pdfDictSize(dict);
-    std::vector<ASAtom> keys(size);
-    pdfDictKeys(dict, keys.data());
+    // One walk of the entries, taken before any goes.
+    const auto objs = dictKeyObjects(dict);
+    const int size = static_cast<int>(objs.size());
+    std::vector<ASAtom> keys(objs.size());
+    for (size_t i = 0; i < objs.size(); ++i)
+        keys[i] = CosNameValue(objs[i]);
     int removed = 0;
     for (ASAtom k : keys) {
         if (predicate(k)) {

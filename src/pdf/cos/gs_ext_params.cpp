@@ -28,6 +28,13 @@ bool isNull(CosObj o) {
     return CosObjGetType(o) == CosNull;
 }
 
+// The host's null handle, which an entry keeps until a dictionary sets it, reads as null
+// without a call into the host (a handle of another value may still read as null: it is asked).
+bool isNullHandle(CosObj o) {
+    static const ASUns64 none = CosNewNull().id;
+    return o.id == none;
+}
+
 } // namespace
 
 void PDFGSExtParams::reset() {
@@ -185,6 +192,8 @@ ASAtom PDFGSExtParams::getBlendMode() const {
 
 bool PDFGSExtParams::hasBlendMode() const {
     CosObj bm = objects_[kBM];
+    if (isNullHandle(bm))
+        return false;
     if (CosObjGetType(bm) == CosArray && CosArrayLength(bm) > 0)
         bm = CosArrayGet(bm, 0);
     if (CosObjGetType(bm) != CosName)
@@ -194,11 +203,17 @@ bool PDFGSExtParams::hasBlendMode() const {
 }
 
 bool PDFGSExtParams::hasSoftMask() const {
+    if (isNullHandle(objects_[kSMask]))
+        return false;
     const CosType t = CosObjGetType(objects_[kSMask]);
     return t == CosDict || t == CosStream;
 }
 
 bool PDFGSExtParams::isTransparent(bool includeBlend) const {
+    // Most states set none of the four; a crowded page asks this of every pair of neighbours.
+    if (isNullHandle(objects_[kSMask]) && isNullHandle(objects_[kca]) &&
+        isNullHandle(objects_[kCA]) && (!includeBlend || isNullHandle(objects_[kBM])))
+        return false;
     if (hasSoftMask())
         return true;
     for (Entry e : {kca, kCA}) {

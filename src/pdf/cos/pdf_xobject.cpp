@@ -173,16 +173,24 @@ PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space
     object_ = plainStream(doc, text.data(), text.size(), d, false);
 }
 
-PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix) {
+PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix)
+    : PDFXObject(doc, page, tempFolder, prefix, CosNewNull(), nullptr) {}
+
+PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix,
+                       CosObj resources, const double* matrix) {
     if (prefix && !*prefix)
         prefix = nullptr;
     CosObj pageDict = PDPageGetCosObj(page);
     ASFixedRect crop;
     pdfGetPageCropBox(pageDict, &crop);
     double m[6] = {1, 0, 0, 1, 0, 0};
-    CosObj km = CosDictGetKeyString(pageDict, "KRVS_Matrix");
-    if (CosObjGetType(km) == CosArray && CosArrayLength(km) == 6)
-        pdfGetNumberArray(km, m);
+    if (matrix) {
+        std::copy(matrix, matrix + 6, m);
+    } else {
+        CosObj km = CosDictGetKeyString(pageDict, "KRVS_Matrix");
+        if (CosObjGetType(km) == CosArray && CosArrayLength(km) == 6)
+            pdfGetNumberArray(km, m);
+    }
     CosObj d = CosNewDict(doc, false, 10);
     putFormKeys(doc, d);
     CosObj bbox = CosNewArray(doc, false, 4);
@@ -193,9 +201,13 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
     CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, m, false));
     {
         CopyRun run(doc, pageDict);
-        CosObj res = pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
-        if (CosObjGetType(res) == CosDict)
-            CosDictPutKeyString(d, "Resources", pdfCopyResources(doc, res));
+        if (CosObjGetType(resources) == CosDict) {
+            CosDictPutKeyString(d, "Resources", resources);
+        } else {
+            CosObj res = pdfGetInheritedKey(pageDict, ASAtomFromString("Resources"));
+            if (CosObjGetType(res) == CosDict)
+                CosDictPutKeyString(d, "Resources", pdfCopyResources(doc, res));
+        }
         CosObj tools = CosDictGetKeyString(pageDict, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
             // The form cache stays where it is: the source page is never changed.

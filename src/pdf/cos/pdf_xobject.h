@@ -21,6 +21,11 @@ public:
     // or one with a prefix, are joined through a private temporary file in tempFolder (in
     // memory when that fails), a line feed between streams either way.
     PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix);
+    // The same with the resources given (a dictionary of doc, taken as it is) instead of a copy
+    // of the page's, a null object copying the page's, and the matrix given (6 values) instead
+    // of the page's own, none taking the page's.
+    PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix,
+               CosObj resources, const double* matrix);
     // A PostScript XObject holding the file; the object stays null when it cannot be opened.
     PDFXObject(CosDoc doc, const char* path);
     // A form from content bytes, or from the caller's stream when bytes is null (left open).

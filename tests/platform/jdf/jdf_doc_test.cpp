@@ -334,3 +334,29 @@ TEST(JDFDoc, WritesFilesWholeOrNotAtAll) {
     EXPECT_EQ(files, 1);
     EXPECT_FALSE(doc.Write2File(WString((dir / "no" / "such" / "folder.jdf").string())));
 }
+
+// A ticket far larger than the writer's buffer goes to its file as the serialiser gives it:
+// the same bytes as the text form, read back whole by xmllint.
+TEST(JDFDoc, ALargeTicketIsWrittenAsItsText) {
+    fptest::TempDir dir;
+    JDFDoc doc(JDFDoc::kJDF);
+    KElement root = doc.GetJDFRoot();
+    for (int i = 0; i < 5000; ++i) {
+        KElement e = root.AppendElement("Comment");
+        e.SetAttribute("ID", WString("c") + WString::valueOf(static_cast<long long>(i)));
+        e.SetAttribute("Name", "\u00e4 & <\u20ac>");
+    }
+    const std::string target = (dir / "large.jdf").string();
+    ASSERT_TRUE(doc.Write2File(WString(target)));
+    const std::string written = fptest::readFile(target);
+    EXPECT_GT(written.size(), std::size_t{1} << 17);
+    EXPECT_EQ(written, doc.Write2String(true));
+    auto r =
+        fptest::runProgram({"xmllint", "--nonet", "--xpath",
+                            "count(/*[local-name()='JDF']/*[local-name()='Comment'])", target});
+    EXPECT_EQ(r.out, "5000\n");
+    auto last = fptest::runProgram(
+        {"xmllint", "--nonet", "--xpath",
+         "string(/*[local-name()='JDF']/*[local-name()='Comment'][5000]/@Name)", target});
+    EXPECT_EQ(last.out, "\u00e4 & <\u20ac>\n");
+}

@@ -250,14 +250,14 @@ namespace {
 
 // The job's source files, made once for the program (nothing here writes them).
 const fs::path& descriptionSources() {
-    static fptest::TempDir* dir = new fptest::TempDir();
-    static const bool made = verstest::makeLeaflets(dir->path(), {{"en.pdf", "EN"},
+    static fptest::TempDir dir;
+    static const bool made = verstest::makeLeaflets(dir.path(), {{"en.pdf", "EN"},
                                                                   {"de.pdf", "DE"},
                                                                   {"base_a.pdf", "BaseA"},
                                                                   {"base_b.pdf", "BaseB"},
                                                                   {"Fran\xc3\xa7" "ais.pdf", "FR"}});
     static const fs::path none;
-    return made ? dir->path() : none;
+    return made ? dir.path() : none;
 }
 
 struct DescriptionSetup : EngineSetup {

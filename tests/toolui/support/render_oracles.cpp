@@ -16,13 +16,13 @@ namespace rendertest {
 namespace {
 
 fs::path makePages() {
-    static fptest::TempDir* dir = new fptest::TempDir(); // lives to the program's end
+    static fptest::TempDir dir; // lives to the program's end, then goes
     const fs::path script = fptest::sourceDir() / "tests/toolui/support/render_pages.py";
     const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), script.string(), dir->path().string()});
+        fptest::runProgram({fptest::python3(), script.string(), dir.path().string()});
     if (r.exitCode != 0)
         ADD_FAILURE_AT(__FILE__, __LINE__);
-    return dir->path();
+    return dir.path();
 }
 
 // Drops the trailer's /ID from qpdf's JSON, as each save writes a new one, and its /Size: an

@@ -1,0 +1,32 @@
+// The plug-in's XML part as the rest of it reaches it: everything that stands on Xerces-C (job
+// tickets, imposition, master data, the XML preferences and files). A program that links the
+// libraries whole (the tests) has it from its start; the plug-in module has it as
+// folioprep21_xml.so beside itself and loads it the first time a part of it is asked for, so a
+// start that reads no ticket never loads the XML library and the network libraries below it.
+// The windows module names it, so a start with windows has it too.
+#pragma once
+
+#include <string>
+
+class ConfigFile;
+class MDColorBookCache;
+
+struct XmlPart {
+    // Starts the XML library (once; later calls do nothing); throws when it cannot start.
+    void (*start)();
+    // The master-data server's colour books (MDColorBookCache); null when it cannot be made.
+    MDColorBookCache* (*makeColorBookCache)(const std::string& serverName,
+                                            const std::string& baseFolder,
+                                            const ConfigFile* settings, int kind);
+};
+
+// The part registers itself as it loads.
+void RegisterXmlPart(const XmlPart* part);
+// The part when it is there, without loading it.
+const XmlPart* FindXmlPart();
+// The part, loaded at the first call and started; null when the module cannot be loaded. Throws
+// what its start throws.
+const XmlPart* GetXmlPart();
+// Opens the module (the plug-in sets it; a program that links the part has no need of one).
+using XmlPartLoader = void (*)();
+void SetXmlPartLoader(XmlPartLoader loader);
