@@ -191,7 +191,10 @@ void SColor::setColorSpace(PDFCSpace& space) {
     space.getTintTransform(names, alternate, &raw);
     std::unique_ptr<PDFFunc> f(raw);
     double out[kPDFFuncMaxValues] = {};
-    if (f && f->isValid() && f->evaluate(ones, out)) {
+    // The valid flag, not isValid(): a calculator transform (as Ghostscript and many producers
+    // write) evaluates exactly though nothing can be derived from it, and its alternate's own
+    // values are the ink's.
+    if (f && f->validFlag() && f->evaluate(ones, out)) {
         double white[3], black[3], range[4];
         if (alternate.isLab()) {
             if (alternate.getLabParams(white, black, range))

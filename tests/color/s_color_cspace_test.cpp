@@ -285,6 +285,76 @@ TEST(SColorColorSpace, ReadsBackWhatItBuilt) {
     EXPECT_EQ(fromBroken.getComponentCount(), 4);
 }
 
+// Separations with a calculator tint transform (as Ghostscript writes a Separation made in
+// PostScript) give the ink their alternate's own values at full tint, as an exponential one does:
+// the process values, RGB, gray or Lab; a program that cannot run keeps the space's CMYK.
+TEST(SColorColorSpace, CalculatorTintTransformsGiveTheAlternatesValues) {
+    bindHost();
+    TestDoc doc;
+    CosDoc cos = doc.cos();
+    CosObj labDict = dict(cos);
+    pdfDictPut(labDict, "WhitePoint", numbers(cos, {0.9505, 1, 1.089}));
+    pdfDictPut(labDict, "Range", numbers(cos, {-128, 127, -128, 127}));
+    CosObj lab = CosNewArray(cos, false, 2);
+    CosArrayPut(lab, 0, name(cos, "Lab"));
+    CosArrayPut(lab, 1, labDict);
+    struct Case {
+        const char* what;
+        CosObj alternate;
+        std::initializer_list<double> range;
+        const char* program;
+        std::vector<double> values; // the ink's components
+        bool isLab;
+    };
+    const Case cases[] = {
+        {"CMYK",
+         name(cos, "DeviceCMYK"),
+         {0, 1, 0, 1, 0, 1, 0, 1},
+         "{dup 0 exch 0.8 mul exch 0.2 mul 0}",
+         {1, 0.8, 0, 0},
+         false},
+        {"RGB",
+         name(cos, "DeviceRGB"),
+         {0, 1, 0, 1, 0, 1},
+         "{1 exch sub dup 0.5 mul 1}",
+         {0, 0, 1},
+         false},
+        {"gray", name(cos, "DeviceGray"), {0, 1}, "{0.6 mul 1 exch sub}", {0.4}, false},
+        {"Lab",
+         lab,
+         {0, 100, -128, 127, -128, 127},
+         "{dup 50 mul 100 exch sub exch dup 60 mul exch 20 mul}",
+         {50, 60, 20},
+         true},
+        // Leaves two values where four are wanted: the CMYK of the space (black at half).
+        {"broken",
+         name(cos, "DeviceCMYK"),
+         {0, 1, 0, 1, 0, 1, 0, 1},
+         "{dup}",
+         {0, 0, 0, 0.5},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CosObj attrs = dict(cos);
+        pdfDictPut(attrs, "FunctionType", integer(cos, 4));
+        pdfDictPut(attrs, "Domain", numbers(cos, {0, 1}));
+        pdfDictPut(attrs, "Range", numbers(cos, c.range));
+        CosObj array = CosNewArray(cos, false, 4);
+        CosArrayPut(array, 0, name(cos, "Separation"));
+        CosArrayPut(array, 1, name(cos, "Calc Spot"));
+        CosArrayPut(array, 2, c.alternate);
+        CosArrayPut(array, 3, stream(cos, c.program, attrs));
+        PDFCSpace space;
+        space.read(ASAtomNull, array);
+        SColor ink("Calc Spot", kColorNormal, space, -1);
+        EXPECT_EQ(ink.IsLab(), c.isLab);
+        ASSERT_EQ(ink.getComponentCount(), static_cast<int>(c.values.size()));
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_NEAR(ink.getComponent(static_cast<int>(i)), c.values[i], 1e-3) << i;
+    }
+}
+
 TEST(SColorColorSpace, MatchValueFindsTints) {
     bindHost();
     TestDoc doc;
