@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -121,6 +122,35 @@ std::map<std::string, int> platesAt(const fs::path& pdf, const fs::path& folder,
         if (first == std::string::npos || second == std::string::npos || last <= second)
             continue;
         amounts[line.substr(second + 1, last - second - 1)] = std::atoi(line.c_str() + last + 1);
+    }
+    return amounts;
+}
+
+// The same for several points of one row y, in their order, from one separation of the page.
+std::vector<std::map<std::string, int>> platesAtPoints(const fs::path& pdf, const fs::path& folder,
+                                                       const std::vector<double>& xs, double y) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/trapping/plate_values.py").string(),
+        pdf.string(), folder.string(), "600"};
+    for (double x : xs) {
+        argv.push_back(std::to_string(x));
+        argv.push_back(std::to_string(y));
+    }
+    const auto r = fptest::runProgram(argv);
+    std::vector<std::map<std::string, int>> amounts(xs.size());
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "x y ink amount", the ink's name may hold blanks; x as the command line gave it.
+        const size_t first = line.find(' '), second = line.find(' ', first + 1);
+        const size_t last = line.rfind(' ');
+        if (first == std::string::npos || second == std::string::npos || last <= second)
+            continue;
+        const double x = std::atof(line.substr(0, first).c_str());
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (std::fabs(xs[i] - x) < 1e-3)
+                amounts[i][line.substr(second + 1, last - second - 1)] =
+                    std::atoi(line.c_str() + last + 1);
     }
     return amounts;
 }
@@ -280,6 +310,113 @@ TEST(PDFBatchTrap, ARunThatChangesNothingWritesTheFileAsItReadIt) {
     EXPECT_NE(kept.out.find("No objects converted."), std::string::npos) << kept.out;
     EXPECT_NE(kept.out.find("(unchanged)"), std::string::npos) << kept.out;
     EXPECT_EQ(fileBytes(dir / "kept" / "regrouped.pdf"), fileBytes(regrouped));
+}
+
+// Spot colours made in PostScript, whose tint transforms Ghostscript writes as calculator
+// functions (a Separation over CMYK, Lab or ICC-based CMYK, a DeviceN of two spots), beside a
+// process colour: with the spots kept, and mapped into the process inks, every page is trapped.
+// On tiffsep's plates the lighter colour spreads into the darker one: just inside the darker
+// side every plate carries the larger amount of the two sides (yellow into a dark spot, a light
+// spot's own plates into dark blue), just inside the lighter side nothing changes; the file
+// checks with qpdf, and a second run over it changes nothing.
+TEST(PDFBatchTrap, CalculatorTintTransformsOfGhostscriptPagesTrap) {
+    struct Case {
+        const char* kind;
+        const char* params;
+        bool spotIsDarker;
+        // Plates of the spot side away from the edge, by name.
+        std::map<std::string, int> spot;
+    };
+    const Case cases[] = {
+        {"separation", "SpotMap = 0", true, {{"PANTONE 123 C", 10000}}},
+        {"devicen", "SpotMap = 0", true, {{"PANTONE 123 C", 10000}, {"Gold", 4980}}},
+        {"lab", "SpotMap = 0", true, {{"Spot Lab", 10000}}},
+        {"icc", "SpotMap = 0", true, {{"Spot ICC", 10000}}},
+        {"light-separation", "SpotMap = 0", false, {{"Light Spot", 10000}}},
+        {"light-devicen", "SpotMap = 0", false, {{"Light Spot", 10000}, {"Gold", 10000}}},
+        // Mapped through the tint transform: 1, 0.8, 0, 0 and 0.55, 0.55, 0, 0.
+        {"separation", nullptr, true, {{"Cyan", 10000}, {"Magenta", 8000}}},
+        {"devicen", nullptr, true, {{"Cyan", 5490}, {"Magenta", 5490}}},
+        // Mapped from Lab or the ICC-based alternate into the press profile: a red.
+        {"lab", nullptr, true, {}},
+        {"icc", nullptr, true, {}},
+        // 0, 0, 0.3, 0.1 beside the blue (mapped, the light DeviceN has no ink the blue lacks
+        // more of, and needs no trap).
+        {"light-separation", nullptr, false, {{"Yellow", 3000}, {"Magenta", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ", " + (c.params ? c.params : "mapped"));
+        fptest::TempDir dir;
+        const fs::path input = dir / (std::string(c.kind) + ".pdf");
+        ASSERT_TRUE(makeWith("calculator_pages.py", {c.kind, input.string()}));
+        // What the case is about: Ghostscript wrote the transform as a calculator.
+        const std::string objects =
+            fptest::runProgram({"mutool", "show", input.string(), "grep"}).out;
+        ASSERT_NE(objects.find("/FunctionType 4"), std::string::npos) << objects;
+        const BatchResult r = batch(dir.path(), input, c.params, dir / "user");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("1 object trapped"), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        EXPECT_EQ(mutoolComplaints(out), "");
+
+        // The edge is at x = 160, the process colour to its left, the spot to its right.
+        const double darkEdge = c.spotIsDarker ? 160.15 : 159.85;
+        const double lightEdge = c.spotIsDarker ? 159.85 : 160.15;
+        const double darkFar = c.spotIsDarker ? 165 : 155, lightFar = c.spotIsDarker ? 155 : 165;
+        const auto after =
+            platesAtPoints(out, dir / "after", {darkFar, lightFar, darkEdge, lightEdge}, 80);
+        const auto& dark = after[0];
+        const auto& light = after[1];
+        const auto& trap = after[2];
+        const auto& lightSide = after[3];
+        const auto before = platesAtPoints(input, dir / "before", {darkEdge, darkFar}, 80);
+        EXPECT_EQ(before[0], before[1]);
+        EXPECT_EQ(lightSide, light);
+        ASSERT_EQ(trap.size(), dark.size());
+        bool spreads = false;
+        for (const auto& [ink, amount] : trap) {
+            EXPECT_EQ(amount, std::max(dark.at(ink), light.at(ink))) << ink;
+            spreads = spreads || light.at(ink) > dark.at(ink);
+        }
+        EXPECT_TRUE(spreads);
+        const auto& spotSide = c.spotIsDarker ? dark : light;
+        for (const auto& [ink, amount] : c.spot)
+            EXPECT_NEAR(spotSide.count(ink) ? spotSide.at(ink) : -1, amount, 60) << ink;
+        if (!c.params) {
+            // Mapped: no spot plate is left.
+            EXPECT_EQ(platesOf(out, dir / "plates"),
+                      (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow"}));
+        } else {
+            EXPECT_EQ(platesOf(out, dir / "plates_out"), platesOf(input, dir / "plates_in"));
+        }
+
+        const BatchResult second = batch(dir.path(), out, c.params, dir / "user", "second");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        EXPECT_EQ(fileBytes(dir / "second" / input.filename()), fileBytes(out));
+    }
+}
+
+// A calculator program that cannot run (three results where its Range wants four, or a
+// PostScript procedure's leftover input below its four) cannot give the spot's process values:
+// the mapping before trapping refuses the page with "A function of the page is not supported.",
+// the run fails and nothing is written.
+TEST(PDFBatchTrap, ACalculatorThatCannotRunRefusesTheMappedPage) {
+    for (const char* kind : {"malformed", "extra-value"}) {
+        SCOPED_TRACE(kind);
+        fptest::TempDir dir;
+        const fs::path input = dir / (std::string(kind) + ".pdf");
+        ASSERT_TRUE(makeWith("calculator_pages.py", {kind, input.string()}));
+        ASSERT_EQ(qpdfCheck(input), "");
+        const std::string before = fileBytes(input);
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user");
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("A function of the page is not supported."), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(fs::exists(dir / "out" / input.filename())) << r.out;
+        EXPECT_EQ(fileBytes(input), before);
+    }
 }
 
 TEST(PDFBatchTrap, SetNamesAnswerAsTheCommandSays) {
