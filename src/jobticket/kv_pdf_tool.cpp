@@ -1,5 +1,7 @@
 #include "jobticket/kv_pdf_tool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -42,6 +44,21 @@ std::string lowerExtension(const char* path) {
     for (char& c : e)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return e;
+}
+
+// Whether a new file can be made in the folder of path: a temporary file is made there and
+// removed again, as the host's save makes one.
+bool folderTakesFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string probe = slash == std::string::npos ? std::string("./.fp-marks-XXXXXX")
+                        : slash == 0               ? std::string("/.fp-marks-XXXXXX")
+                                                   : path.substr(0, slash) + "/.fp-marks-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 } // namespace
@@ -391,8 +408,34 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             if (result.sidesCode == 3)
                 surfaces.push_back(&sheet.Back);
         }
+    // What would stop the layer half made is looked for before the first surface lets its
+    // marks go: a mark naming no document or no page of it, a folder the file cannot be made in.
+    for (const ImpoSurfaceRec* s : surfaces)
+        for (const PlacedObjectRec& o : s->vPlacedObjects) {
+            if (o.markFlag == 0 || !o.active)
+                continue;
+            if (o.fileIndex < 0 || o.fileIndex >= static_cast<int>(documents.size())) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no mark document: " << o.fileIndex);
+                release(false);
+                return -1;
+            }
+            // A mark read from a ticket's own mark file names its page by its ordinal.
+            const int page = o.Details.pageInFile >= 0 ? o.Details.pageInFile : o.ord;
+            if (page < 0 || page >= documents[static_cast<std::size_t>(o.fileIndex)]->numPages()) {
+                DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                          "A mark names no page of its mark document: " << page);
+                release(false);
+                return -1;
+            }
+        }
+    if (!folderTakesFile(path ? path : "")) {
+        DBG_TRACE(DBG::LEVEL_ERROR, kName,
+                  "The Marks layer file cannot be made: " << DBG::narrow(path ? path : ""));
+        release(false);
+        return -1;
+    }
     int n = 0;
-    std::vector<ImpoSurfaceRec*> marked;
     // One form per mark page, shared by every surface that shows it: the layer holds each
     // mark's content once however often it is placed.
     CosDoc cos = layer->getCosDoc();
@@ -415,6 +458,39 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         }
         return made.get();
     };
+    // A surface whose marks are on page k of the layer keeps its content objects and gets one
+    // reference to that page in place of its marks, at the first mark's position. It is thinned
+    // as soon as its page is made, so the layer grows in what its marks held (a large job's
+    // marks were most of its memory); the pages of what is let go are given back now and then.
+    auto thin = [](ImpoSurfaceRec& s, int k) {
+        std::vector<PlacedObjectRec> kept;
+        kept.reserve(1 + static_cast<std::size_t>(std::count_if(
+                             s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
+                             [](const PlacedObjectRec& o) { return o.markFlag == 0; })));
+        bool referenced = false;
+        for (const PlacedObjectRec& o : s.vPlacedObjects) {
+            if (o.markFlag == 0) {
+                kept.push_back(o);
+                continue;
+            }
+            if (referenced)
+                continue;
+            PlacedObjectRec ref = o;
+            ref.Details.secondFileIndex = 0;
+            ref.Details.pageInFile = ref.Details.secondPage = k;
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(identity, identity + 6, ref.ctm);
+            std::copy(identity, identity + 6, ref.ctm2);
+            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.rect);
+            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.clipRect);
+            ref.rectGiven = 1;
+            kept.push_back(ref);
+            referenced = true;
+        }
+        s.vPlacedObjects = std::move(kept);
+        if (k % 256 == 255)
+            OSUtils::returnFreedMemory();
+    };
     bool placed = true;
     pdfBeginCopyCache(cos);
     DURING
@@ -425,15 +501,6 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
                 marks.push_back(&o);
         if (marks.empty())
             continue;
-        for (const PlacedObjectRec* o : marks)
-            if (o->fileIndex < 0 || o->fileIndex >= static_cast<int>(documents.size())) {
-                DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                          "A mark names no mark document: " << o->fileIndex);
-                placed = false;
-                break;
-            }
-        if (!placed)
-            break;
         // Each page is as large as its own surface's contents box.
         const int page = layer->createPage(s->surfaceRect, n - 1);
         if (page < 0) {
@@ -445,7 +512,6 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
         // The shared form under a name of this page's own resources.
         std::map<PDFXObject*, std::unique_ptr<PDFXObject>> named;
         for (const PlacedObjectRec* o : marks) {
-            // A mark read from a ticket's own mark file names its page by its ordinal.
             PDFXObject* form =
                 formOf(o->fileIndex, o->Details.pageInFile >= 0 ? o->Details.pageInFile : o->ord);
             if (!form) {
@@ -464,7 +530,8 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to add the marks of a surface");
             break;
         }
-        marked.push_back(s);
+        marks.clear();
+        thin(*s, n);
         ++n;
     }
     HANDLER
@@ -492,41 +559,8 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     }
     layer->closePDDoc();
     DBG_TRACE(DBG::LEVEL_INFO, kName,
-              "Successfully created " << n << " pages in Marks layer file: "
-                                      << DBG::narrow(path ? path : ""));
-    // Each marked surface keeps its content objects and gets one reference in place of its
-    // marks, at the first mark's position; the new list is made at its size, and the pages of
-    // what is let go are given back now and then (a large job's marks were most of its memory).
-    for (int k = 0; k < n; ++k) {
-        ImpoSurfaceRec& s = *marked[static_cast<std::size_t>(k)];
-        std::vector<PlacedObjectRec> kept;
-        kept.reserve(1 + static_cast<std::size_t>(std::count_if(
-                             s.vPlacedObjects.begin(), s.vPlacedObjects.end(),
-                             [](const PlacedObjectRec& o) { return o.markFlag == 0; })));
-        if (k % 256 == 255)
-            OSUtils::returnFreedMemory();
-        bool referenced = false;
-        for (const PlacedObjectRec& o : s.vPlacedObjects) {
-            if (o.markFlag == 0) {
-                kept.push_back(o);
-                continue;
-            }
-            if (referenced)
-                continue;
-            PlacedObjectRec ref = o;
-            ref.Details.secondFileIndex = 0;
-            ref.Details.pageInFile = ref.Details.secondPage = k;
-            const double identity[6] = {1, 0, 0, 1, 0, 0};
-            std::copy(identity, identity + 6, ref.ctm);
-            std::copy(identity, identity + 6, ref.ctm2);
-            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.rect);
-            std::copy(s.surfaceRect, s.surfaceRect + 4, ref.clipRect);
-            ref.rectGiven = 1;
-            kept.push_back(ref);
-            referenced = true;
-        }
-        s.vPlacedObjects = std::move(kept);
-    }
+              "Successfully created "
+                  << n << " pages in Marks layer file: " << DBG::narrow(path ? path : ""));
     release(true);
     return n;
 }

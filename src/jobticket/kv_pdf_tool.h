@@ -30,11 +30,14 @@ public:
     // (signature by signature, sheet by sheet, the front, then the back when sidesCode is 3),
     // as large as that surface's contents box, holding its marks copied out of the mark
     // documents of vFiles (entry i open in memory when its documentHandle is set, else the
-    // file Details.texts[2] / texts[1], else its localPath), each clipped and placed. Saved to
-    // path; then each such surface's marks become one reference to its page (the content
-    // objects all stay) and the mark documents held in memory are closed, their handles
-    // cleared. The page count, or -1 with the result unchanged when a mark document is missing
-    // or cannot be opened, no surface has marks, or the layer cannot be saved.
+    // file Details.texts[2] / texts[1], else its localPath), each clipped and placed. Each such
+    // surface's marks become one reference to its page (the content objects all stay) as soon
+    // as the page is made, so the marks are let go while the layer grows; the layer is saved to
+    // path and the mark documents held in memory are closed, their handles cleared. The page
+    // count, or -1 and no file at path: with the result unchanged when a mark document is
+    // missing or cannot be opened, a mark names no document or page of one, no surface has
+    // marks or no file can be made in path's folder; when the host fails while the pages are
+    // made or saved, the surfaces made so far keep only their references.
     static int createMarksPDF(ImpoOutputRec& result, const char* path);
     // A new, empty document of the host that is never saved and outlives the facade.
     static std::unique_ptr<KvPDFTool> newHostDocument();

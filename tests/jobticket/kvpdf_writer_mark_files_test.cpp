@@ -523,6 +523,27 @@ TEST_F(MarkFiles, AFailedLayerLeavesTheSurfacesAndTheMarkFiles) {
                   unwritable, (dir_.path() / "no-such-folder" / "z.pdf").string().c_str()),
               -1);
     EXPECT_EQ(unwritable.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects.size(), 4u);
+    // The last surface's mark names a page or a document that is not there: found before any
+    // surface lets its marks go.
+    struct Bad {
+        const char* what;
+        int document;
+        int page;
+    };
+    const Bad bads[] = {{"no such page", 2, 7}, {"no such document", 5, 0}};
+    for (const Bad& b : bads) {
+        SCOPED_TRACE(b.what);
+        ImpoOutputRec bad = layerResult(files);
+        PlacedObjectRec& last = bad.PrintLayout.vSignatures[1].vSheets[1].Back.vPlacedObjects[0];
+        last.fileIndex = b.document;
+        last.Details.pageInFile = b.page;
+        const fs::path file = dir_.path() / "bad.pdf";
+        EXPECT_EQ(KvPDFTool::createMarksPDF(bad, file.string().c_str()), -1);
+        EXPECT_FALSE(fs::exists(file));
+        for (const ImpoSignatureRec& sig : bad.PrintLayout.vSignatures)
+            for (const ImpoSheetRec& sheet : sig.vSheets)
+                EXPECT_EQ(sheet.Front.vPlacedObjects.size(), 4u);
+    }
 }
 
 TEST_F(MarkFiles, TheLayerDrawsLikeItsMarkPagesPlacedByPikepdf) {
