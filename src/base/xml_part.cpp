@@ -5,6 +5,7 @@ namespace {
 const XmlPart* g_part = nullptr;
 XmlPartLoader g_loader = nullptr;
 bool g_loadTried = false;
+void (*g_cleanup)() = nullptr;
 
 } // namespace
 
@@ -24,6 +25,15 @@ const XmlPart* GetXmlPart() {
     if (g_part)
         g_part->start();
     return g_part;
+}
+
+void RegisterXmlPartCleanup(void (*cleanup)()) {
+    g_cleanup = cleanup;
+}
+
+void CleanUpXmlPart() {
+    if (g_cleanup)
+        g_cleanup();
 }
 
 void SetXmlPartLoader(XmlPartLoader loader) {

@@ -27,6 +27,12 @@ const XmlPart* FindXmlPart();
 // The part, loaded at the first call and started; null when the module cannot be loaded. Throws
 // what its start throws.
 const XmlPart* GetXmlPart();
+// What the part's code keeps in the temporary folder for the session (the job-ticket code's
+// private folder) goes when the plug-in unloads, not only when the process ends: a process that
+// ends without its exit handlers (a forked session's _exit) left it behind. The part registers
+// how as it loads; CleanUpXmlPart does nothing when it never registered.
+void RegisterXmlPartCleanup(void (*cleanup)());
+void CleanUpXmlPart();
 // Opens the module (the plug-in sets it; a program that links the part has no need of one).
 using XmlPartLoader = void (*)();
 void SetXmlPartLoader(XmlPartLoader loader);

@@ -2,12 +2,16 @@
 // colour of a text mark and the abstract profile's private path.
 #include "jobticket/impo_data_rec.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "base/text_convert.h"
+#include "base/xml_part.h"
 
 TextMarkContent::TextMarkContent()
     : vDateFormats{L"MM/DD/YY",    L"DD/MM/YY",  L"DD-MM-YYYY", L"DD MM YYYY",
@@ -22,34 +26,55 @@ MarkTextRec::MarkTextRec() {
 
 namespace {
 
-std::string& privateFolderText() {
-    static std::string folder;
-    return folder;
+// The folder and the process that made it: a forked child that inherits the path uses it but
+// leaves it to its maker.
+struct PrivateFolder {
+    std::mutex lock;
+    std::string path;
+    pid_t owner = 0;
+    bool atExit = false;
+};
+
+PrivateFolder& privateFolder() {
+    static PrivateFolder* folder = new PrivateFolder; // outlives the exit handlers
+    return *folder;
 }
 
-void removePrivateFolder() {
-    std::error_code ec;
-    if (!privateFolderText().empty())
-        std::filesystem::remove_all(privateFolderText(), ec);
-}
+const bool gCleanupRegistered = (RegisterXmlPartCleanup(&removeJobTicketPrivateFolder), true);
 
 } // namespace
 
 OSPath jobTicketPrivateFolder() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    PrivateFolder& f = privateFolder();
+    std::lock_guard guard(f.lock);
+    if (f.path.empty()) {
         std::string templ = OSPath::getTempPath().nativePath();
         if (!templ.empty() && templ.back() != '/')
             templ += '/';
         templ += "fp-jobticket-XXXXXX";
         if (::mkdtemp(templ.data())) {
-            privateFolderText() = templ;
-            std::atexit(removePrivateFolder);
+            f.path = templ;
+            f.owner = ::getpid();
+            if (!f.atExit) {
+                f.atExit = true;
+                std::atexit(removeJobTicketPrivateFolder);
+            }
         }
-    });
-    if (privateFolderText().empty())
+    }
+    if (f.path.empty())
         return OSPath();
-    return OSPath(utf8ToWide(privateFolderText() + "/"));
+    return OSPath(utf8ToWide(f.path + "/"));
+}
+
+void removeJobTicketPrivateFolder() {
+    PrivateFolder& f = privateFolder();
+    std::lock_guard guard(f.lock);
+    if (f.path.empty() || f.owner != ::getpid())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(f.path, ec);
+    f.path.clear();
+    f.owner = 0;
 }
 
 void removeReaderMarkFiles(std::vector<ImpoFileRef>& files) {

@@ -428,5 +428,8 @@ struct RendererParamsRec {
 
 // The process's private temporary folder of the job-ticket code: created owner-only under the
 // temporary folder on first use (mkdtemp), with a trailing "/", removed with its files when the
-// process ends. Empty when it cannot be created.
+// process ends or removeJobTicketPrivateFolder is called. Empty when it cannot be created.
 OSPath jobTicketPrivateFolder();
+// Removes the folder with its files now, when this process made it (a forked child leaves its
+// parent's); the next jobTicketPrivateFolder makes a new one.
+void removeJobTicketPrivateFolder();

@@ -204,6 +204,9 @@ ASBool PluginUnload() {
         // Without user interface the file-open replacement is still in place.
         RemoveFileOpenHook();
         ShutdownLibraries();
+        // The job tickets' private folder goes with the plug-in: a host that ends without its
+        // exit handlers must not leave it in the temporary folder.
+        CleanUpXmlPart();
     } catch (const std::exception& e) {
         DBG_TRACE(DBG::LEVEL_ERROR, "PluginUnload", DBG::narrow(e.what()));
     }

@@ -1,9 +1,12 @@
-// Defaults and deep copies of the imposition records.
+// Defaults and deep copies of the imposition records; the job-ticket code's private folder.
 #include "jobticket/impo_data_rec.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "jobticket/job_f_rect.h"
 #include "jobticket/layout_modification_params.h"
@@ -133,6 +136,30 @@ TEST(ImpoRecords, CopiesOutliveTheirSourceWhole) {
                   .Front.vPlacedObjects[0]
                   .Details.Trapping->vTrapRegions.size(),
               2u);
+}
+
+// The folder goes with its files when its maker removes it, and the next use makes a new one; a
+// forked child that inherited it removes nothing (the folder is its parent's).
+TEST(ImpoRecords, ThePrivateFolderIsRemovedByItsMakerOnly) {
+    namespace fs = std::filesystem;
+    const fs::path first = fs::path(jobTicketPrivateFolder().nativePath()).parent_path();
+    ASSERT_TRUE(fs::is_directory(first));
+    std::ofstream(first / "kept.pdf") << "x";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        removeJobTicketPrivateFolder();
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(fs::exists(first / "kept.pdf")) << "the child removed its parent's folder";
+    removeJobTicketPrivateFolder();
+    EXPECT_FALSE(fs::exists(first));
+    removeJobTicketPrivateFolder(); // nothing left to remove
+    const fs::path second = fs::path(jobTicketPrivateFolder().nativePath()).parent_path();
+    EXPECT_TRUE(fs::is_directory(second));
+    EXPECT_NE(second, first);
 }
 
 TEST(UPException, KeepsItsKindThroughCopies) {

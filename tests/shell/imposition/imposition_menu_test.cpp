@@ -4,7 +4,8 @@
 // close box (no frame left); "KRVS:OpenLayout21" opens that ticket; "KRVS:AssignStdLayout21"
 // and "KRVS:AssignLayout21" give the active document one frame however often they run; the
 // job's sheets, written by its submit tool and opened in the host, turn into their layout pages
-// and back through "KRVS:LayoutPages21"; quitting the host closes every job.
+// and back through "KRVS:LayoutPages21"; quitting the host closes every job; a session leaves no
+// private folder of the job tickets in the temporary folder, whether its job submits or fails.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -20,6 +21,8 @@
 #include "impose_editor/job_factory.h"
 #include "impose_editor/job_res.h"
 #include "impose_editor/job_submit.h"
+#include "infra/os_path.h"
+#include "jobticket/renderer_params_rec.h"
 #include "shell/in_process_session.h"
 #include "support/test_support.h"
 #include "toolui/host_menus.h"
@@ -260,4 +263,104 @@ c.save()
     EXPECT_EQ(r["alerts"], "0");
     EXPECT_EQ(r["after.idle"], "0");
     EXPECT_EQ(r["after.notifications"], "0");
+}
+
+namespace {
+
+// Four A4 pages numbered P1 to P4 (ReportLab).
+const char* const kLeaflet = R"(
+import sys
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
+for i in range(1, 5):
+    c.setFont("Helvetica", 40)
+    c.drawCentredString(297, 420, "P%d" % i)
+    c.showPage()
+c.save()
+)";
+
+} // namespace
+
+// A session's imposition job, submitted or failing, leaves no private folder of the job tickets
+// in the temporary folder. The session ends by _exit, as a host that ends without its exit
+// handlers: the plug-in's unload removes the folder (the sheets' mark files were left in it).
+TEST(ImpositionEditorMenu, ASubmittedOrFailedJobLeavesNoPrivateFolderBehind) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* what;
+        bool submits;
+    };
+    const Case cases[] = {{"submitted", true}, {"failed: no output folder", false}};
+    const fs::path exe = fs::canonical("/proc/self/exe").parent_path();
+    std::error_code ec;
+    fs::create_symlink(fptest::binaryDir() / "plug_ins" / "TOXSettings21.xml",
+                       exe / "TOXSettings21.xml", ec);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir user;
+        const fs::path pdf = user / "Leaflet.pdf";
+        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", kLeaflet, pdf.string()}).exitCode,
+                  0);
+        const fs::path out = user / (c.submits ? "out" : "missing");
+        if (c.submits)
+            fs::create_directories(out);
+        auto r = shelltest::runInProcessSession(
+            user.path().string(), pdf.string(), [&](std::ostream& report, AVDoc doc) {
+                if (!doc)
+                    return;
+                int alerts = 0;
+                ImpoAlert::SetErrorSink([&](const std::wstring&) { ++alerts; });
+                ImpoAlert::SetChoiceSink([](const std::wstring&, const std::wstring&,
+                                            const std::wstring&,
+                                            const std::wstring&) { return 2; });
+                // A file the job looks for and does not find: the question is cancelled, and
+                // counts.
+                ImpoAlert::SetMissingFilePrompt(
+                    [&](const std::wstring& name, std::wstring&, std::wstring&) {
+                        report << "missing=" << fs::path(name).string() << "\n";
+                        ++alerts;
+                        return 1006;
+                    });
+                runMenuItem("KRVS:AssignStdLayout21");
+                Job* job = shownJob();
+                report << "shown=" << (job != nullptr) << "\n";
+                report << "asked=" << alerts << "\n";
+                if (job) {
+                    Job::SetSubmitPrompt([&](Job&, SubmitSettings& settings, SubmitChoices& s) {
+                        settings.outputFolder = OSPath(out.wstring());
+                        s.oneFile = true;
+                        return true;
+                    });
+                    tool(job, Job::kSubmit);
+                    Job::SetSubmitPrompt({});
+                }
+                report << "sheets=" << (fs::is_directory(out) && !fs::is_empty(out)) << "\n";
+                // The folder the job's code made, and the job's files in it.
+                const fs::path folder = fs::path(jobTicketPrivateFolder().nativePath());
+                report << "folder=" << folder.parent_path().string() << "\n";
+                report << "during=" << fs::is_directory(folder) << "\n";
+                int files = 0;
+                for (const auto& e : fs::directory_iterator(folder, ec))
+                    files += e.is_regular_file();
+                report << "files=" << (files > 0) << "\n";
+                fphost::requestQuit();
+                waitFor([] { return frames().empty(); });
+                report << "alerts=" << (alerts > 0) << "\n";
+                ImpoAlert::SetErrorSink({});
+                ImpoAlert::SetChoiceSink({});
+                ImpoAlert::SetMissingFilePrompt({});
+            });
+        ASSERT_EQ(r["exit"], "0");
+        EXPECT_EQ(r["shown"], "1");
+        EXPECT_EQ(r["asked"], "0") << r["missing"];
+        EXPECT_EQ(r["sheets"], c.submits ? "1" : "0");
+        EXPECT_EQ(r["alerts"], c.submits ? "0" : "1");
+        // The job kept its files in its folder, and the session took the folder with it.
+        EXPECT_EQ(r["during"], "1");
+        if (c.submits)
+            EXPECT_EQ(r["files"], "1");
+        EXPECT_FALSE(r["folder"].empty());
+        EXPECT_FALSE(fs::exists(r["folder"]));
+    }
 }
