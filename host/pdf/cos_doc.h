@@ -117,6 +117,9 @@ struct _t_PDDoc {
     // dictionaries, direct Kids arrays). An edit of any other object leaves the map as it is.
     std::unordered_set<int> pageMapObjects;
     std::unordered_set<const pdf_obj*> pageMapContainers;
+    // The arrays among those containers (the Kids arrays, a few): an array's edit, made far more
+    // often than a tree's, is checked here without a look into the set of every page.
+    std::unordered_set<const pdf_obj*> pageMapArrays;
     // The page number of each page of a mapped tree that is typed and linked by Parents
     // throughout, as the engine would count it; -1 for a page listed twice. Empty otherwise.
     std::unordered_map<int, int> pageMapNumbers;

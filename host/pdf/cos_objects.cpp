@@ -21,8 +21,13 @@ fz_context* C() {
 }
 
 CosType kindOfEngine(fz_context* ctx, pdf_obj* o) {
-    if (pdf_is_indirect(ctx, o) && pdf_is_stream(ctx, o))
-        return CosStream;
+    if (pdf_is_indirect(ctx, o)) {
+        if (pdf_is_stream(ctx, o))
+            return CosStream;
+        // Each test below would resolve the reference again (a walk of the xref per test, most
+        // of the time a type takes); the object it resolves to answers them alike.
+        o = pdf_resolve_indirect_chain(ctx, o);
+    }
     if (pdf_is_int(ctx, o))
         return CosInteger;
     if (pdf_is_real(ctx, o))

@@ -127,11 +127,15 @@ constexpr int kMaxMapDepth = 64;
 struct TreeObjects {
     std::unordered_set<int>& numbers;
     std::unordered_set<const pdf_obj*>& containers;
+    std::unordered_set<const pdf_obj*>& arrays;
 
     void add(fz_context* ctx, pdf_obj* obj) {
         if (pdf_is_indirect(ctx, obj))
             numbers.insert(pdf_to_num(ctx, obj));
-        containers.insert(pdf_resolve_indirect(ctx, obj));
+        pdf_obj* held = pdf_resolve_indirect(ctx, obj);
+        containers.insert(held);
+        if (pdf_is_array(ctx, held))
+            arrays.insert(held);
     }
 };
 
@@ -193,13 +197,15 @@ void mapPages(PDDoc doc) {
     doc->pageMap.clear();
     doc->pageMapObjects.clear();
     doc->pageMapContainers.clear();
+    doc->pageMapArrays.clear();
     doc->pageMapNumbers.clear();
     doc->pageMapEdits = doc->cos->treeEdits;
     doc->pageMapRepaired = pdf_was_repaired(C(), doc->cos->pdf);
     std::vector<std::pair<int, int>> pages;
     std::unordered_set<int> numbers;
     std::unordered_set<const pdf_obj*> containers;
-    TreeObjects objects{numbers, containers};
+    std::unordered_set<const pdf_obj*> arrays;
+    TreeObjects objects{numbers, containers, arrays};
     bool sound = false;
     bool strict = false;
     try {
@@ -229,6 +235,7 @@ void mapPages(PDDoc doc) {
     doc->pageMap = std::move(pages);
     doc->pageMapObjects = std::move(numbers);
     doc->pageMapContainers = std::move(containers);
+    doc->pageMapArrays = std::move(arrays);
     if (strict) {
         // A page listed twice is left to the engine, which places it by its Parent.
         for (size_t i = 0; i < doc->pageMap.size(); ++i) {
@@ -459,6 +466,9 @@ bool editMayMovePages(PDDoc doc, pdf_obj* obj, const char* key) {
     // Direct objects are found as the engine holds them, wherever else they were put too.
     if (pdf_is_indirect(ctx, obj))
         return doc->pageMapObjects.count(pdf_to_num(ctx, obj)) > 0;
+    // Without a key the edit is an array's.
+    if (!key)
+        return doc->pageMapArrays.count(obj) > 0;
     return doc->pageMapContainers.count(obj) > 0 || (key && obj == pdf_trailer(ctx, doc->cos->pdf));
 }
 

@@ -179,6 +179,8 @@ public:
     virtual BarcodeBitmap* CreateModuleMatrix() const { return nullptr; }
     // Called after the generator has drawn the mark on the page.
     virtual bool FinishOnPage(PDFTool* /*tool*/, int32_t /*page*/) { return false; }
+    // Whether FinishOnPage changes the page (a mark drawn straight into a form has none).
+    virtual bool FinishesOnPage() const { return false; }
     virtual std::string GetPrintableText() const;
     virtual bool GetBinaryOption1() const { return false; }
     virtual bool GetBinaryOption2() const { return false; }

@@ -175,6 +175,7 @@ public:
     // Applies the held screening to the page through a second tool over the tool's document;
     // false when nothing was screened or the tool's messages hold an error.
     bool FinishOnPage(PDFTool* tool, int32_t page) override;
+    bool FinishesOnPage() const override { return true; }
     // Reads the screening and its inks besides the 2D keys; both replace the held ones only when
     // both were read, and the result says whether they were.
     bool ReadSettings(const ConfigFile& settings) override;

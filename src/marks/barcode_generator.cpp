@@ -13,6 +13,7 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "base/fixed_point.h"
 #include "base/mac_roman.h"
 #include "base/text_convert.h"
 #include "marks/barcode_bitmap.h"
@@ -51,9 +52,11 @@ void reportException(PDFTool& tool, const char* operation) {
         info->addMessage(kInfoError, kLibException, operation, true);
 }
 
-CosObj pageResources(PDFTool& tool, int32_t page) {
-    PageHolder holder(tool.getPDDoc(), page);
-    return pdfPageResources(tool.getCosDoc(), holder.obj());
+// A box value as a page's media box gives it back: stored in single precision from 16.16
+// fixed point and read again to 16.16.
+ASFixed boxValueReadBack(double value) {
+    const float stored = static_cast<float>(DoubleToFixed(value) / 65536.0);
+    return static_cast<ASFixed>(std::lround(static_cast<double>(stored) * 65536.0));
 }
 
 } // namespace
@@ -151,6 +154,8 @@ int32_t BarcodeGenerator::ClearScratchPage(PDFTool& tool, int32_t page, const do
 }
 
 int32_t BarcodeGenerator::newPage(PDFTool& tool, const double media[4]) {
+    if (form_)
+        return beginForm(tool, media) ? scratch_ : -1;
     if (scratch_ >= 0)
         return ClearScratchPage(tool, scratch_, media);
     return tool.createPage(media, tool.numPages() - 1);
@@ -173,7 +178,9 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     trim_[1] = f;
     trim_[2] = W - f;
     trim_[3] = H - f;
-    tool.setPageBox(page, "TrimBox", trim_);
+    // A form keeps neither box: the drawing takes them from trim_ and art_.
+    if (!form_)
+        tool.setPageBox(page, "TrimBox", trim_);
     auto place = [](bool fixed, int align, double lo, double hi, double before, double after,
                     double size) {
         if (!fixed || align == 0)
@@ -186,8 +193,93 @@ int32_t BarcodeGenerator::beginDrawing(PDFTool& tool) {
     art_[2] = art_[0] + w;
     art_[1] = place(fh > 0, d.GetVerticalAlignment(), trim_[1], trim_[3], b, t, h);
     art_[3] = art_[1] + h;
-    tool.setPageBox(page, "ArtBox", art_);
+    if (!form_)
+        tool.setPageBox(page, "ArtBox", art_);
     return page;
+}
+
+CosObj BarcodeGenerator::drawingResources(PDFTool& tool, int32_t page) {
+    if (form_)
+        return form_->resources;
+    PageHolder holder(tool.getPDDoc(), page);
+    return pdfPageResources(tool.getCosDoc(), holder.obj());
+}
+
+// Straight into a form ---------------------------------------------------------------------------
+
+bool BarcodeGenerator::drawsIntoForm() const {
+    return data_ && !data_->FinishesOnPage();
+}
+
+CosObj BarcodeGenerator::generateForm(PDFTool& tool, int32_t page, const double matrix[6],
+                                      const std::function<CosObj(CosObj)>& share) {
+    if (!drawsIntoForm())
+        return CosNewNull();
+    FormTarget target;
+    target.matrix = matrix;
+    target.share = &share;
+    const int32_t scratch = scratch_;
+    scratch_ = page;
+    form_ = &target;
+    const bool drawn = generate(tool, nullptr, false);
+    form_ = nullptr;
+    scratch_ = scratch;
+    return drawn ? target.form : CosNewNull();
+}
+
+// The keys a form made from the cleared scratch page would have before its resources: the
+// form keys, the page's media box as its box, the matrix; the resources start as a cleared
+// page's do.
+bool BarcodeGenerator::beginForm(PDFTool& tool, const double media[4]) {
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    CosObj resources = CosNewDict(cos, true, 2);
+    CosObj procSet = CosNewArray(cos, false, 3);
+    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
+    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
+    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
+    pdfDictPut(resources, "ProcSet", procSet);
+    form_->resources = resources;
+    CosObj d = CosNewDict(cos, false, 10);
+    pdfDictPut(d, "Type", cosnames::newName(cos, "XObject"));
+    pdfDictPut(d, "Subtype", cosnames::newName(cos, "Form"));
+    pdfDictPut(d, "FormType", CosNewInteger(cos, false, 1));
+    const double box[4] = {std::min(media[0], media[2]), std::min(media[1], media[3]),
+                           std::max(media[0], media[2]), std::max(media[1], media[3])};
+    CosObj bbox = CosNewArray(cos, false, 4);
+    for (int i = 0; i < 4; ++i)
+        CosArrayPut(bbox, i, CosNewFixed(cos, false, boxValueReadBack(box[i])));
+    pdfDictPut(d, "BBox", bbox);
+    pdfDictPut(d, "Matrix", pdfNewNumberArray(cos, 6, form_->matrix, false));
+    form_->dict = d;
+    HANDLER
+    reportException(tool, "BarcodeGenerator::beginForm");
+    return false;
+    END_HANDLER
+    return true;
+}
+
+// The resources, the settings and the drawing's stream, as the scratch page's form takes them.
+bool BarcodeGenerator::endForm(PDFTool& tool, PDFContentBuf& buf) {
+    DURING
+    CosDoc cos = tool.getCosDoc();
+    CosObj d = form_->dict;
+    const CosObj shared = (*form_->share)(form_->resources);
+    pdfDictPut(d, "Resources", CosObjGetType(shared) == CosDict ? shared : form_->resources);
+    CosObj tools = CosNewDict(cos, false, 1);
+    if (!writeSettings(tool, tools))
+        return false;
+    pdfDictPut(d, "KRVS_Tools", tools);
+    pdfDictPut(d, "Filter", CosNewName(cos, false, atom("FlateDecode")));
+    ASStm stm = buf.getStream();
+    if (!stm)
+        return false;
+    form_->form = pdfNewStreamFrom(cos, stm, true, d, CosNewNull(), -1);
+    HANDLER
+    reportException(tool, "BarcodeGenerator::endForm");
+    return false;
+    END_HANDLER
+    return true;
 }
 
 // The drawing sequence ---------------------------------------------------------------------------
@@ -252,7 +344,10 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
         }
         ok = ok && print(buf, 4, "EMC\n");
     }
-    ok = ok && endDrawing(tool, page, buf) && saveSettings(tool, page);
+    if (form_)
+        ok = ok && endForm(tool, buf);
+    else
+        ok = ok && endDrawing(tool, page, buf) && saveSettings(tool, page);
     buf.reset();
     if (!ok)
         return false;
@@ -264,7 +359,8 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, bool report
             tool.getInfo()->addMessageW(kInfoWarning, code, text.c_str(), true);
         }
     }
-    d.FinishOnPage(&tool, page);
+    if (!form_)
+        d.FinishOnPage(&tool, page);
     return true;
 }
 
@@ -286,7 +382,7 @@ bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBu
             made.shareCached(tool.getPDDoc(), "OC", true);
         return made.object();
     });
-    CosObj resources = pageResources(tool, page);
+    CosObj resources = drawingResources(tool, page);
     CosObj props = pdfDictGetOrNewDict(cos, resources, atom("Properties"), false, 1);
     CosDictPut(props, atom("ocb"), group);
     HANDLER
@@ -347,7 +443,7 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
             made.shareCached(tool.getPDDoc(), "CS", true);
         return made.object();
     });
-    CosObj resources = pageResources(tool, page);
+    CosObj resources = drawingResources(tool, page);
     CosObj spaces = pdfDictGetOrNewDict(cos, resources, atom("ColorSpace"), false, 4);
     CosDictPut(spaces, atom(name), space);
     HANDLER
@@ -385,7 +481,7 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
             made.shareCached(tool.getPDDoc(), "GS", true);
         return made.object();
     });
-    CosObj resources = pageResources(tool, page);
+    CosObj resources = drawingResources(tool, page);
     CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), false, 2);
     CosDictPut(states, atom(name), gs);
     HANDLER
@@ -521,6 +617,17 @@ bool BarcodeGenerator::endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& bu
 }
 
 bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
+    DURING
+    PageHolder holder(tool.getPDDoc(), page);
+    return writeSettings(
+        tool, pdfDictGetOrNewDict(tool.getCosDoc(), holder.obj(), atom("KRVS_Tools"), true, 1));
+    HANDLER
+    reportException(tool, "BarcodeGenerator::saveSettings");
+    return false;
+    END_HANDLER
+}
+
+bool BarcodeGenerator::writeSettings(PDFTool& tool, CosObj tools) {
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     data_->WriteSettings(*cfg);
     // The whole text is stored: a long 2D content must survive, so the buffer grows until
@@ -537,8 +644,6 @@ bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
     }
     DURING
     CosDoc cos = tool.getCosDoc();
-    PageHolder holder(tool.getPDDoc(), page);
-    CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"), true, 1);
     CosObj barcode = pdfDictGetOrNewDict(cos, tools, atom("Barcode"), false, 4);
     pdfDictPut(barcode, "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(barcode, "Type", CosNewInteger(cos, false, data_->GetType()));
@@ -614,7 +719,7 @@ bool BarcodeGenerator::addFontResource(PDFTool& tool, int32_t page, const char* 
     if (!font)
         return false;
     DURING
-    CosObj resources = pageResources(tool, page);
+    CosObj resources = drawingResources(tool, page);
     CosObj fonts = pdfDictGetOrNewDict(tool.getCosDoc(), resources, atom("Font"), false, 1);
     CosDictPut(fonts, atom(name), font->object());
     HANDLER

@@ -34,6 +34,15 @@ public:
     // Draws on the given page of the document, cleared first, instead of a new last page: a run
     // of many barcodes keeps one scratch page rather than editing the page tree per barcode.
     void useScratchPage(int32_t page) { scratch_ = page; }
+    // Draws the barcode straight into a new form instead, page being the run's scratch page
+    // (which stays as it is): the form the drawing on that page would give made a form with the
+    // matrix and the resources `share` picks for the drawing's own (an equal dictionary kept
+    // earlier, or the drawing's). The null object on failure.
+    CosObj generateForm(PDFTool& tool, int32_t page, const double matrix[6],
+                        const std::function<CosObj(CosObj resources)>& share);
+    // Whether generateForm draws this barcode: a picture's form and a mark finished on its page
+    // are drawn on the scratch page.
+    virtual bool drawsIntoForm() const;
     // Gives the page the state of a freshly created one with the media box (page, rotation and
     // an empty resource dictionary only); the page, -1 on failure.
     static int32_t ClearScratchPage(PDFTool& tool, int32_t page, const double media[4]);
@@ -87,8 +96,27 @@ protected:
     // "x y w h re f" with three decimals, as the bars and modules are written.
     static bool fillRect(PDFContentBuf& buf, double x, double y, double w, double h);
 
+    // The resources the drawing adds to: the form's while generateForm draws, else the page's.
+    CosObj drawingResources(PDFTool& tool, int32_t page);
+    // The form of generateForm: its dictionary (without the stream's keys) from the media box,
+    // and then the stream of the drawing.
+    bool beginForm(PDFTool& tool, const double media[4]);
+    bool endForm(PDFTool& tool, PDFContentBuf& buf);
+    // The barcode's settings into the tool dictionary of a page or form.
+    bool writeSettings(PDFTool& tool, CosObj tools);
+
     BarcodeData* data_;
     int32_t scratch_ = -1;
+    // While generateForm draws: the form's matrix, the share of its resources, the drawing's
+    // resources and the form's dictionary, then the form.
+    struct FormTarget {
+        const double* matrix = nullptr;
+        const std::function<CosObj(CosObj)>* share = nullptr;
+        CosObj resources = CosNewNull();
+        CosObj dict = CosNewNull();
+        CosObj form = CosNewNull();
+    };
+    FormTarget* form_ = nullptr;
     double trim_[4] = {0, 0, 0, 0};
     double art_[4] = {0, 0, 0, 0};
 };
@@ -132,6 +160,7 @@ class BarcodeGeneratorXObject : public BarcodeGenerator {
 public:
     using BarcodeGenerator::BarcodeGenerator;
     bool generate(PDFTool& tool, const char* fontPath, bool report) override;
+    bool drawsIntoForm() const override { return false; }
 };
 
 // The generator classes of the type table; the element sequences tell the symbologies apart.

@@ -3,6 +3,7 @@
 // sheets become the records of a PDF/VT document, in one file or in files of n records.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include "marks/vdp_mark_set.h"
 #include "marks/vdp_messages.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/jpeg_converter.h"
@@ -90,16 +92,26 @@ std::array<double, 6> formMatrix(PDFXObject& form) {
     return m;
 }
 
+void appendNumber(std::string& out, char tag, int64_t value) {
+    char text[24];
+    text[0] = tag;
+    const std::to_chars_result r = std::to_chars(text + 1, text + sizeof text - 1, value);
+    *r.ptr = ' ';
+    out.append(text, size_t(r.ptr + 1 - text));
+}
+
 // Appends a text that two objects share exactly when they hold the same: the object itself
 // (depth 0) and direct ones by value, dictionaries in the order of their keys, indirect objects
-// within by number. False for a stream or a nesting deeper than resources have.
+// within by number. Names go in as their atoms, which stand for one text each while the run
+// lasts: the key is kept by the run only. False for a stream or a nesting deeper than resources
+// have.
 bool appendValueKey(CosObj obj, std::string& out, int depth) {
     const CosType type = CosObjGetType(obj);
     if (depth > 8)
         return false;
     if (depth > 0 && type != CosNull && CosObjIsIndirect(obj)) {
-        out += 'R' + std::to_string(CosObjGetID(obj)) + '.' +
-               std::to_string(CosObjGetGeneration(obj)) + ' ';
+        appendNumber(out, 'R', CosObjGetID(obj));
+        appendNumber(out, '.', CosObjGetGeneration(obj));
         return true;
     }
     char number[48];
@@ -108,7 +120,7 @@ bool appendValueKey(CosObj obj, std::string& out, int depth) {
         out += "n ";
         return true;
     case CosInteger:
-        out += 'i' + std::to_string(CosInteger64Value(obj)) + ' ';
+        appendNumber(out, 'i', CosInteger64Value(obj));
         return true;
     case CosReal:
         std::snprintf(number, sizeof number, "f%a ", CosDoubleValue(obj));
@@ -118,12 +130,12 @@ bool appendValueKey(CosObj obj, std::string& out, int depth) {
         out += CosBooleanValue(obj) ? "t " : "b ";
         return true;
     case CosName:
-        out += '/' + std::string(ASAtomGetString(CosNameValue(obj))) + ' ';
+        appendNumber(out, '/', CosNameValue(obj));
         return true;
     case CosString: {
         ASTArraySize length = 0;
         const char* text = CosStringValue(obj, &length);
-        out += 's' + std::to_string(length) + ':';
+        appendNumber(out, 's', length);
         out.append(text ? text : "", text ? size_t(length) : 0);
         return true;
     }
@@ -135,14 +147,14 @@ bool appendValueKey(CosObj obj, std::string& out, int depth) {
         out += ']';
         return true;
     case CosDict: {
-        std::vector<std::pair<std::string, CosObj>> entries;
+        std::vector<std::pair<ASAtom, CosObj>> entries;
         for (const PDFEntry& e : pdfEntries(obj))
-            entries.emplace_back(ASAtomGetString(CosNameValue(e.key)), e.value);
+            entries.emplace_back(CosNameValue(e.key), e.value);
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         out += '<';
         for (const auto& [key, value] : entries) {
-            out += '/' + key + ' ';
+            appendNumber(out, '/', key);
             if (!appendValueKey(value, out, depth + 1))
                 return false;
         }
@@ -172,13 +184,19 @@ struct VDPMarkSet::RecordRun {
     // or, when none is, the page's own (a scratch page gets a new one for each drawing); a null
     // object when the form is to copy them.
     CosObj formResources(CosObj scratchPage) {
-        CosObj own = pdfDictGet(scratchPage, "Resources");
+        return shareResources(pdfDictGet(scratchPage, "Resources"));
+    }
+    CosObj shareResources(CosObj own) {
         std::string key;
         if (CosObjGetType(own) != CosDict || !CosObjIsIndirect(own) || !appendValueKey(own, key, 0))
             return CosNewNull();
         auto [at, added] = resources.try_emplace(std::move(key), own);
         return at->second;
     }
+
+    // Whether the symbols are drawn straight into their forms: the scratch page inherits no
+    // crop box, so a form made from it would take the media box the drawing gives it.
+    bool formsDirect = false;
 
     // The template forms' matrices, read once like their barcodes.
     std::unordered_map<ASInt32, std::array<double, 6>> matrices;
@@ -355,9 +373,31 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(b));
         if (generator)
             generator->useScratchPage(t);
-        const bool drawn = generator && generator->generate(tool, nullptr, false);
+        // A run's symbol goes straight into its form: the same form as drawn on the scratch
+        // page and made a form from it, without the page's edits and the copy.
+        const bool direct =
+            recordRun_ && recordRun_->formsDirect && generator && generator->drawsIntoForm();
+        CosObj made = CosNewNull();
+        bool drawn = false;
+        if (direct) {
+            made = generator->generateForm(tool, t, matrices[size_t(i)].data(), [&](CosObj own) {
+                return recordRun_->shareResources(own);
+            });
+            drawn = CosObjGetType(made) == CosStream;
+        } else {
+            drawn = generator && generator->generate(tool, nullptr, false);
+        }
         failed = !drawn;
-        if (drawn) {
+        if (drawn && direct) {
+            DURING
+            forms.xobject(i)->replaceInParents(made);
+            recordRun_->made.insert(CosObjGetID(made));
+            changed = true;
+            HANDLER
+            reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::replaceMarks");
+            failed = true;
+            END_HANDLER
+        } else if (drawn) {
             DURING
             PageHolder temp(tool.getPDDoc(), t);
             const CosObj resources =
@@ -483,6 +523,15 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
         ~Lent() { slot = nullptr; }
     } lent{recordRun_};
     recordRun_ = vt ? nullptr : &run;
+    if (ok && !aborted && !vt) {
+        DURING
+        PageHolder page(tool.getPDDoc(), s);
+        run.formsDirect = CosObjGetType(pdfGetInheritedKey(pdfDictGet(page.obj(), "Parent"),
+                                                           ASAtomFromString("CropBox"))) == CosNull;
+        HANDLER
+        run.formsDirect = false;
+        END_HANDLER
+    }
     for (int32_t i = 0; ok && !aborted && i < copies; ++i) {
         for (int32_t k = 0; ok && k < nUp; ++k) {
             const int32_t h = cutAndStack_ ? first + i + k * copies : first + i * nUp + k;
