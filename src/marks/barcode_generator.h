@@ -1,6 +1,7 @@
-// A barcode generator draws one barcode as a new last page of a document (or on a scratch page):
-// page and boxes from the barcode's geometry, background, frame and marks, the symbol in the mark
-// colours, the human-readable text, and the barcode's settings stored in the page.
+// A barcode generator draws one barcode as a new last page of a document (or on a scratch page,
+// or straight into a form): page and boxes from the barcode's geometry, background, frame and
+// marks, the symbol in the mark colours, the human-readable text, and the barcode's settings
+// stored in the page.
 #pragma once
 
 #include <cstdint>
