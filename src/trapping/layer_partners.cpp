@@ -38,10 +38,10 @@ bool nearRemembered(Layer* k, Layer* to, double d) {
         t->nearLayers.clear();
         t->nearDistance = d;
     }
-    auto found = t->nearLayers.try_emplace(k, false);
-    if (found.second)
-        found.first->second = k->isNearLayer(to, d);
-    return found.first->second;
+    int8_t& answer = t->nearLayers.slot(k);
+    if (answer < 0)
+        answer = k->isNearLayer(to, d) ? 1 : 0;
+    return answer == 1;
 }
 
 } // namespace

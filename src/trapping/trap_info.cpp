@@ -23,6 +23,35 @@ int compareLayerNumbers(const Layer* a, const Layer* b) {
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
+int8_t& NearAnswers::slot(const Layer* k) {
+    if (2 * (used_ + 1) > keys_.size()) {
+        std::vector<const Layer*> keys(std::max<size_t>(16, 2 * keys_.size()), nullptr);
+        std::vector<int8_t> values(keys.size(), -1);
+        keys.swap(keys_);
+        values.swap(values_);
+        used_ = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i])
+                slot(keys[i]) = values[i];
+    }
+    const size_t mask = keys_.size() - 1;
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9E3779B97F4A7C15ull;
+    size_t i = size_t(h ^ (h >> 29)) & mask;
+    while (keys_[i] && keys_[i] != k)
+        i = (i + 1) & mask;
+    if (!keys_[i]) {
+        keys_[i] = k;
+        ++used_;
+    }
+    return values_[i];
+}
+
+void NearAnswers::clear() {
+    keys_.clear();
+    values_.clear();
+    used_ = 0;
+}
+
 TrapInfo::TrapInfo(TrapColor& table, TrapParams* params, Layer* layer, int32_t n, bool* filled)
     : number(n) {
     traps = new TrapList();

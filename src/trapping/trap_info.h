@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
@@ -20,6 +20,21 @@ class LayerGroup;
 class ObjRect;
 class TrapList;
 class TrapParams;
+
+// Answers remembered per layer (whether it lies near the owner): open addressing over the
+// layers' addresses. A trap run of a crowded page asks millions of times, and a node per
+// answer cost more than the asking.
+class NearAnswers {
+public:
+    // The answer slot of k: -1 while none is remembered.
+    int8_t& slot(const Layer* k);
+    void clear();
+
+private:
+    std::vector<const Layer*> keys_;
+    std::vector<int8_t> values_;
+    size_t used_ = 0;
+};
 
 class TrapInfo : public Object {
 public:
@@ -71,7 +86,7 @@ public:
     // Which layers lie near this one at nearDistance, learnt while this layer's traps are
     // shaped or while a trap run walks the group (nearKept; the outlines stay as they are
     // meanwhile), forgotten when done.
-    std::unordered_map<const Layer*, bool> nearLayers;
+    NearAnswers nearLayers;
     double nearDistance = -1;
     bool nearKept = false;
     void forgetNear() {
