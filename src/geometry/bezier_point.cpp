@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/bezier_segment.h"
+#include "geometry/curve_memo.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
@@ -341,7 +342,15 @@ double bezierRefineNearestParam(const double* p, double qx, double qy, double t)
 }
 
 double bezierClosestParam(const double* p, double qx, double qy) {
-    return nearestPoint(p, qx, qy).t;
+    // A cut point's curve is split where the point lies as the trace enters it and again as
+    // it leaves: on a crowded page's trap run nearly half the questions were just answered.
+    static thread_local CurveMemo<10, 512> memo;
+    const double args[10] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], qx, qy};
+    if (const double* v = memo.find(args))
+        return *v;
+    const double t = nearestPoint(p, qx, qy).t;
+    memo.keep(args, t);
+    return t;
 }
 
 void splitBezierAtClosest(const double* p, double qx, double qy, double* out) {
