@@ -262,7 +262,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
         Layer* k = *it;
         TrapInfo* ki = k->trapInfo();
-        if (!ki || !ki->marked || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
+        if (!ki || !ki->isMarked() || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
         ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
         if (!kb || !kb->overlapsBy(window, 0.001, 0.001))

@@ -196,7 +196,7 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
                  nearRemembered(k, L, w.d);
         if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
             m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
-        ki->marked = m;
+        ki->setMarked(m);
         if (transparent && !*transparent)
             *transparent = k->hasTransparentGState();
     });
@@ -207,10 +207,8 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
     const PartnerWalk w(this, L, table, params);
     if (!w.ready())
         return false;
-    forEachItemOf<Layer>(&w.li->above, [](Layer* k) {
-        if (k->trapInfo())
-            k->trapInfo()->marked = false;
-    });
+    // No layer over the lower one is marked yet (nor any other).
+    TrapInfo::startMarkWalk();
     ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(L->getBBox());
     if (w.ui->above.count() == 0 || !lb)
         return true;
@@ -222,7 +220,7 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
         TrapInfo* ki = k->trapInfo();
         if (!ki)
             return;
-        ki->marked = false;
+        ki->setMarked(false);
         if (ki->number > last)
             return;
         // The boxes first: the admission asks more.
@@ -249,7 +247,7 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
             m = !k->hasComplexClip(100, 1000) || lb->EqualsWithin(*kb, w.d) ||
                 sharesBorder(k, 5, 100);
         }
-        ki->marked = m;
+        ki->setMarked(m);
     });
     return true;
 }
@@ -262,7 +260,7 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
     ObjRef<ObjGraphic> around;
     for (Layer* k : itemsOf<Layer>(&li->above)) {
         TrapInfo* ki = k->trapInfo();
-        if (k == this || !ki || !ki->marked || ki->tints.inkClass == 1)
+        if (k == this || !ki || !ki->isMarked() || ki->tints.inkClass == 1)
             continue;
         ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
         if (!kb || !partnerBoxesWithin(*box, *kb, distance) || !k->isNearLayer(this, distance))

@@ -23,6 +23,21 @@ int compareLayerNumbers(const Layer* a, const Layer* b) {
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
+namespace {
+
+// Walks of one thread's trap runs; 0 is no walk.
+thread_local uint64_t markWalks = 1;
+
+} // namespace
+
+uint64_t TrapInfo::currentMarkWalk() {
+    return markWalks;
+}
+
+void TrapInfo::startMarkWalk() {
+    ++markWalks;
+}
+
 int8_t& NearAnswers::slot(const Layer* k) {
     if (2 * (used_ + 1) > keys_.size()) {
         std::vector<const Layer*> keys(std::max<size_t>(16, 2 * keys_.size()), nullptr);

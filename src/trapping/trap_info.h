@@ -79,8 +79,15 @@ public:
     LayerTrapColor tints;
     // Something of the layer may still show (cleared by the visible-shape searches).
     bool visible = true;
-    // Scratch of one trap's shape: the layer lies between or over the pair near the trap.
-    bool marked = false;
+    // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
+    // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
+    // mark without visiting the layers, which on a crowded page lie all over memory.
+    bool isMarked() const { return marked_ && markWalk_ == currentMarkWalk(); }
+    void setMarked(bool m) {
+        marked_ = m;
+        markWalk_ = currentMarkWalk();
+    }
+    static void startMarkWalk();
     ObjList below;
     ObjList above;
     // Which layers lie near this one at nearDistance, learnt while this layer's traps are
@@ -103,6 +110,11 @@ public:
     Layer* seeThrough = nullptr;
     uint8_t trappable = 1;
     uint8_t pairFlag = 1;
+
+private:
+    static uint64_t currentMarkWalk();
+    uint64_t markWalk_ = 0;
+    bool marked_ = false;
 };
 
 // The layer's TrapInfo number; 0 without one (or without a layer).

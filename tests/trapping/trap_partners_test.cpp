@@ -74,13 +74,13 @@ TEST(TrapPartners, LayersOverTheEdgeAreMarkedByTheInksTheyShare) {
     Layer* tint = p.layers[0];
     Layer* square = p.layers[1];
     square->markPartners(tint, p.table, p.params, nullptr, false);
-    EXPECT_TRUE(p.layers[2]->trapInfo()->marked);
-    EXPECT_FALSE(p.layers[3]->trapInfo()->marked);
-    EXPECT_FALSE(p.layers[4]->trapInfo()->marked);
+    EXPECT_TRUE(p.layers[2]->trapInfo()->isMarked());
+    EXPECT_FALSE(p.layers[3]->trapInfo()->isMarked());
+    EXPECT_FALSE(p.layers[4]->trapInfo()->isMarked());
     EXPECT_FALSE(square->isClearOf(tint, 100, false));
     // A limit below the bar leaves it out.
     square->markPartners(tint, p.table, p.params, square, false);
-    EXPECT_FALSE(p.layers[2]->trapInfo()->marked);
+    EXPECT_FALSE(p.layers[2]->trapInfo()->isMarked());
     EXPECT_TRUE(square->isClearOf(tint, 100, false));
 }
 
@@ -174,7 +174,7 @@ TEST(TrapPartners, ASquareUnderAMosaicShowsOnlyInItsGaps) {
         Layer* square = p.layers[1];
         square->markPartners(tint, p.table, p.params, nullptr, true);
         for (size_t i = 2; i < p.layers.size(); ++i)
-            EXPECT_TRUE(p.layers[i]->trapInfo()->marked) << i;
+            EXPECT_TRUE(p.layers[i]->trapInfo()->isMarked()) << i;
         square->trapInfo()->visible = true;
         int32_t cuts = 0;
         ObjRef<ObjGraphic> shown = ObjRef<ObjGraphic>::adopt(
