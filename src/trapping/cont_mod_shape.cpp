@@ -152,6 +152,21 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
             if (y > area.y0 && y < area.y1)
                 ys.push_back(y);
     }
+    // The cell at the area's lower left corner first: most areas near a pair are not covered
+    // there, and then no grid need be made.
+    const double cx1 = *std::min_element(xs.begin() + 1, xs.end());
+    const double cy1 = *std::min_element(ys.begin() + 1, ys.end());
+    bool cornerCovered = false;
+    for (size_t k = 0; k < boxes.size() && !cornerCovered; ++k)
+        cornerCovered = boxes[k].x0 <= area.x0 && cx1 <= boxes[k].x1 && boxes[k].y0 <= area.y0 &&
+                        cy1 <= boxes[k].y1;
+    if (!cornerCovered) {
+        const ObjRect cell(area.x0, area.y0, cx1, cy1);
+        for (size_t k = 0; k < others.size() && !cornerCovered; ++k)
+            cornerCovered = others[k]->containsRect(cell, 0);
+        if (!cornerCovered)
+            return false;
+    }
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
