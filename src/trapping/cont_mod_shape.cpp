@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
 #include "graphics/obj_bitmap.h"
@@ -112,6 +113,9 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     std::vector<ObjRect> boxes;
     std::vector<ObjGraphic*> others;
     std::vector<double> xs{area.x0, area.x1}, ys{area.y0, area.y1};
+    boxes.reserve(cuts.size());
+    xs.reserve(2 * cuts.size() + 2);
+    ys.reserve(2 * cuts.size() + 2);
     for (size_t n = 0; n < cuts.size(); ++n) {
         ObjGraphic* c = cuts[n];
         ObjRef<ObjRect> bounds = ObjRef<ObjRect>::adopt(boundsOf(c));
@@ -273,9 +277,16 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     }
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
-    std::vector<Layer*> above = itemsOf<Layer>(&ti->above);
-    for (auto it = above.rbegin(); it != above.rend(); ++it) {
-        Layer* k = *it;
+    const size_t over = size_t(ti->above.count());
+    operands.reserve(over + 1);
+    operations.reserve(over + 1);
+    held.reserve(over + 1);
+    cuts.reserve(over);
+    cutLayers.reserve(over);
+    // The search reads the list, never changes it: walked from its end in place.
+    PtrList& above = ti->above.ptrList();
+    for (PtrNode* node = above.last; node != above.sentinel(); node = node->prev) {
+        Layer* k = static_cast<Layer*>(static_cast<Object*>(node->item));
         TrapInfo* ki = k->trapInfo();
         if (!ki || !ki->isMarked() || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
