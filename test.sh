@@ -8,7 +8,9 @@ cd "$top"
 
 dir=build
 # The benchmarks are not tests: they build apart (see README), which keeps this build shorter.
-args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OFF)
+# The product's code carries line tables only (-g1): backtraces and the crash handler's source
+# lines as with -g, a quarter less compile work (tests/README.md).
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OFF -DFP_DEBUG_INFO=-g1)
 ctest_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
