@@ -145,17 +145,20 @@ struct Decoded {
 };
 Decoded decodePage(const std::filesystem::path& pdf, int page, const std::filesystem::path& dir,
                    bool matrix = false, bool addOn = false) {
-    const std::string png = (dir / ("render" + std::to_string(page))).string();
-    editorRun("pdftoppm -r 600 -png -singlefile -f " + std::to_string(page) + " -l " +
-              std::to_string(page) + " '" + pdf.string() + "' '" + png + "'");
+    // A grey map (PGM): the readers judge luminance, and a page at 600 dpi written as PNG cost
+    // pdftoppm a second of compression and each reader as much to unpack.
+    const std::string stem = (dir / ("render" + std::to_string(page))).string();
+    editorRun("pdftoppm -r 600 -gray -singlefile -f " + std::to_string(page) + " -l " +
+              std::to_string(page) + " '" + pdf.string() + "' '" + stem + "'");
+    const std::string image = stem + ".pgm";
     Decoded d;
     // zbar reads EAN add-ons only when asked to.
     d.zbar = editorRun(std::string("timeout 60 zbarimg -q --raw ") +
-                       (addOn ? "-Sean2.enable -Sean5.enable " : "") + "'" + png + ".png'");
-    d.zxing = editorRun("timeout 60 ZXingReader '" + png + ".png'");
+                       (addOn ? "-Sean2.enable -Sean5.enable " : "") + "'" + image + "'");
+    d.zxing = editorRun("timeout 60 ZXingReader '" + image + "'");
     // dmtxread searches a whole page slowly: only for Data Matrix, and bounded.
     if (matrix)
-        d.dmtx = editorRun("timeout 60 dmtxread -N1 -m 30000 '" + png + ".png'");
+        d.dmtx = editorRun("timeout 60 dmtxread -N1 -m 30000 '" + image + "'");
     return d;
 }
 
@@ -2145,11 +2148,12 @@ std::vector<std::string> replaceSymbols(const std::filesystem::path& pdf,
                                         const std::filesystem::path& dir,
                                         const std::string& options = {}) {
     const std::string stem = (dir / "sym").string();
-    editorRun("rm -f '" + stem + "'-*.png; pdftoppm -r 300 -png '" + pdf.string() + "' '" + stem +
+    // Grey maps, which cost no compression (decodePage).
+    editorRun("rm -f '" + stem + "'-*.pgm; pdftoppm -r 300 -gray '" + pdf.string() + "' '" + stem +
               "'");
     std::vector<std::string> out;
     std::istringstream in(
-        editorRun("timeout 120 zbarimg -q --raw " + options + " '" + stem + "'-*.png"));
+        editorRun("timeout 120 zbarimg -q --raw " + options + " '" + stem + "'-*.pgm"));
     for (std::string l; std::getline(in, l);)
         if (!l.empty())
             out.push_back(l);

@@ -6,9 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 #include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
@@ -24,23 +29,92 @@ using geo_oracle::PoolHolder;
 
 constexpr double kRadius = 1e6;
 
+// The region of polygons for GEOS: the union of their rings.
+fptest::geos::Region geosRegion(const std::vector<IntPts>& polys) {
+    fptest::geos::Rings rings;
+    for (const IntPts& p : polys) {
+        rings.emplace_back();
+        for (const auto& q : p)
+            rings.back().push_back({double(q.first), double(q.second)});
+    }
+    return fptest::geos::Region::unionOf(rings);
+}
+
 // GEOS's area of a boolean of two regions, each the union of its polygons; tile by tile over
 // tiles x tiles when asked (the overlay of dense stars costs GEOS minutes in one piece; at
 // 50,000 vertices 16 x 16 tiles take a fifth less time than 8 x 8 for the same area).
 double geosArea(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int kind,
                 int tiles = 1) {
-    auto region = [](const std::vector<IntPts>& polys) {
-        fptest::geos::Rings rings;
-        for (const IntPts& p : polys) {
-            rings.emplace_back();
-            for (const auto& q : p)
-                rings.back().push_back({double(q.first), double(q.second)});
-        }
-        return fptest::geos::Region::unionOf(rings);
-    };
     if (tiles > 1)
-        return fptest::geos::tiledCombinedArea(region(a), region(b), fptest::geos::Op(kind), tiles);
-    return region(a).combined(region(b), fptest::geos::Op(kind)).area();
+        return fptest::geos::tiledCombinedArea(geosRegion(a), geosRegion(b),
+                                               fptest::geos::Op(kind), tiles);
+    return geosRegion(a).combined(geosRegion(b), fptest::geos::Op(kind)).area();
+}
+
+// GEOS's areas of a, of b and of their intersection, from which the other two booleans follow
+// (|a u b| = |a| + |b| - |a n b|, |a - b| = |a| - |a n b|): the three cases of one pair of
+// operands overlay it in GEOS once. The areas are kept in the build folder under a hash of the
+// operands' points, the tiles, GEOS's version and this program's build (a changed oracle does
+// not read its predecessor's areas), where the pair's other cases (other processes under ctest)
+// find them; the overlay of a dense pair costs GEOS half a minute and more.
+struct PairAreas {
+    double a = -1, b = -1, both = -1;
+    double of(int kind) const {
+        if (a < 0 || b < 0 || both < 0)
+            return -1;
+        return kind == 1 ? both : kind == 2 ? a - both : a + b - both;
+    }
+};
+
+PairAreas geosPairAreas(const std::vector<IntPts>& a, const std::vector<IntPts>& b, int tiles) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const std::vector<IntPts>* set : {&a, &b}) {
+        mix(set->size());
+        for (const IntPts& p : *set) {
+            mix(p.size());
+            for (const auto& q : p)
+                mix(uint64_t(uint32_t(q.first)) << 32 | uint32_t(q.second));
+        }
+    }
+    mix(uint64_t(tiles));
+    for (const char* c = fptest::geos::version(); *c; ++c)
+        mix(uint8_t(*c));
+    std::error_code ec;
+    mix(uint64_t(std::filesystem::last_write_time("/proc/self/exe", ec).time_since_epoch().count()));
+    mix(uint64_t(std::filesystem::file_size("/proc/self/exe", ec)));
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+    const std::filesystem::path dir =
+        fptest::binaryDir() / "tests" / "geometry" / "geos_pair_areas";
+    PairAreas r;
+    {
+        std::ifstream in(dir / name);
+        if (in >> r.a >> r.b >> r.both && r.a >= 0 && r.b >= 0 && r.both >= 0)
+            return r;
+    }
+    r.a = geosRegion(a).area();
+    r.b = geosRegion(b).area();
+    r.both = geosArea(a, b, 1, tiles);
+    if (r.of(0) < 0)
+        return r;
+    // Written whole under a name of its own, then renamed: a case running beside this one
+    // reads the areas complete or not at all.
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path part = dir / (std::string(name) + "." + std::to_string(::getpid()));
+    {
+        std::ofstream out(part);
+        char line[96];
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", r.a, r.b, r.both);
+        out << line;
+    }
+    std::filesystem::rename(part, dir / name, ec);
+    return r;
 }
 
 // The region's area from the result's points: outlines counter-clockwise, holes clockwise.
@@ -122,7 +196,8 @@ TEST_P(LargeCombine, LikeGeos) {
         degenerate += p->_number < 3 || !p->isClosed() || std::fabs(p->_area) < 1e-6;
     });
     EXPECT_EQ(degenerate, 0) << "of " << out->count;
-    const double want = geosArea(a, b, c.kind, c.inner < 0.2 ? (c.n >= 50000 ? 16 : 8) : 1);
+    const double want =
+        geosPairAreas(a, b, c.inner < 0.2 ? (c.n >= 50000 ? 16 : 8) : 1).of(c.kind);
     ASSERT_GT(want, 0);
     EXPECT_NEAR(shoelaceArea(out), want, 0.001 * want);
 }

@@ -393,6 +393,10 @@ double differenceArea(const Region& a, const Region& b) {
     return a.subtract(b).area() + b.subtract(a).area();
 }
 
+const char* version() {
+    return GEOSversion();
+}
+
 double polygonArea(const Ring& ring) {
     GEOSGeometry* g = polygon(ring);
     const double a = areaOf(g);

@@ -87,6 +87,9 @@ double tiledCombinedArea(const Region& a, const Region& b, Op op, int tiles);
 // Area of the symmetric difference of two regions (-1 when either is not built).
 double differenceArea(const Region& a, const Region& b);
 
+// GEOS's version, for results kept between runs.
+const char* version();
+
 // One ring read as one polygon (no even-odd union).
 double polygonArea(const Ring& ring);
 // 0 inside, 1 outside, 2 on the boundary (distance 0).
