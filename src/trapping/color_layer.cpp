@@ -271,6 +271,19 @@ ObjRect* ColorLayer::maskBox() const {
     return r;
 }
 
+bool ColorLayer::boxInto(ObjRect& out) {
+    // A fill without clips or a shape cache: its mask's box, as maskBox makes it.
+    if (shapeCache() || clipList())
+        return Layer::boxInto(out);
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(boundsOf(mask_));
+    if (!b)
+        return false;
+    out = *b;
+    if (layerTransform())
+        out.transform(*layerTransform());
+    return true;
+}
+
 ObjRect* ColorLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());

@@ -74,6 +74,7 @@ public:
     bool isShapeRectangle() override;
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
+    bool boxInto(ObjRect& out) override;
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;

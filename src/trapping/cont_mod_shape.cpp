@@ -290,10 +290,10 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         TrapInfo* ki = k->trapInfo();
         if (!ki || !ki->isMarked() || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
-        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
-        if (!kb || !kb->overlapsBy(window, 0.001, 0.001))
+        ObjRect kb;
+        if (!k->boxInto(kb) || !kb.overlapsBy(window, 0.001, 0.001))
             continue;
-        const ObjRect grown(kb->x0 - mx, kb->y0 - my, kb->x1 + mx, kb->y1 + my);
+        const ObjRect grown(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
         bool hidden = false;
         for (ObjGraphic* c : cuts)
             hidden = hidden || c->containsRect(grown, 0.001);

@@ -229,6 +229,14 @@ ObjRect* Layer::boxWithinClips(ObjRect* own) {
     return r;
 }
 
+bool Layer::boxInto(ObjRect& out) {
+    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
+    if (!b)
+        return false;
+    out = *b;
+    return true;
+}
+
 ObjRect* Layer::getBBox() {
     if (shapeCache_)
         return boundsOf(shapeCache_);

@@ -185,6 +185,9 @@ public:
     virtual bool replaceColorSpace(PDFCSpace& space) { return false; }
     virtual bool makesPartialMask(bool luminosity) { return true; }
     virtual ObjRect* getBBox();
+    // The box getBBox gives, copied into out without a new object (the walks over a crowded
+    // page's relations ask for millions); false where getBBox gives none.
+    virtual bool boxInto(ObjRect& out);
     // The layer's own box (taken over) within the box of its clips: a new box, or null when
     // either is missing or they do not meet.
     ObjRect* boxWithinClips(ObjRect* own);

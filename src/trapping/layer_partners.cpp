@@ -71,9 +71,8 @@ bool TrapInfo::coversInks(const TrapInfo& other, int32_t n) const {
 bool Layer::isNearLayer(Layer* other, double d) {
     if (!other)
         return false;
-    ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(getBBox());
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(other->getBBox());
-    if (!a || !b || !partnerBoxesWithin(*a, *b, d))
+    ObjRect a, b;
+    if (!boxInto(a) || !other->boxInto(b) || !partnerBoxesWithin(a, b, d))
         return false;
     ObjRef<ObjMask> sa = ObjRef<ObjMask>::adopt(getClipShape(true));
     ObjRef<ObjMask> sb = ObjRef<ObjMask>::adopt(other->getClipShape(true));
@@ -224,9 +223,10 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
         if (ki->number > last)
             return;
         // The boxes first: the admission asks more.
-        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
-        if (!kb)
+        ObjRect kbox;
+        if (!k->boxInto(kbox))
             return;
+        const ObjRect* kb = &kbox;
         const ObjRect grown(kb->x0 - w.mx, kb->y0 - w.my, kb->x1 + w.mx, kb->y1 + w.my);
         if (!lb->overlapsBy(grown, 0, 0) || !k->canTrapAgainst(table, this))
             return;
@@ -262,8 +262,9 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
         TrapInfo* ki = k->trapInfo();
         if (k == this || !ki || !ki->isMarked() || ki->tints.inkClass == 1)
             continue;
-        ObjRef<ObjRect> kb = ObjRef<ObjRect>::adopt(k->getBBox());
-        if (!kb || !partnerBoxesWithin(*box, *kb, distance) || !k->isNearLayer(this, distance))
+        ObjRect kb;
+        if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) ||
+            !k->isNearLayer(this, distance))
             continue;
         if (!checkOutline)
             return false;

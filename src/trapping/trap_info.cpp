@@ -153,8 +153,8 @@ void TrapInfo::pruneRelations(Layer* layer) {
     // A shape holds the rectangle only when its box does: the box answers most layers without
     // their shapes.
     auto boxHolds = [](Layer* l, const ObjRect& r) {
-        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
-        return b && b->x0 <= r.x0 && b->y0 <= r.y0 && b->x1 >= r.x1 && b->y1 >= r.y1;
+        ObjRect b;
+        return l->boxInto(b) && b.x0 <= r.x0 && b.y0 <= r.y0 && b.x1 >= r.x1 && b.y1 >= r.y1;
     };
     ObjRect grown(box->x0 - 0.001, box->y0 - 0.001, box->x1 + 0.001, box->y1 + 0.001);
     for (Layer* l : itemsOf<Layer>(&above)) {
