@@ -75,7 +75,8 @@ void Page::mergeLayers(bool merge, bool split) {
                         r = ObjRef<ObjRect>::adopt(L->getBBox());
                         break;
                     }
-                    ObjRef<ObjRect> cb = ObjRef<ObjRect>::adopt(C->getBBox());
+                    ObjRect cbox;
+                    const ObjRect* cb = C->boxInto(cbox) ? &cbox : nullptr;
                     if ((cb && cb->overlapsBy(*r, 0.001, 0.001)) || count >= maxMergeDepth)
                         break;
                 }
@@ -91,7 +92,9 @@ void Page::mergeLayers(bool merge, bool split) {
                 int32_t count = 1;
                 ObjRef<ObjRect> u;
                 for (Layer* C = L->next(); C; C = C->next(), ++count) {
-                    ObjRef<ObjRect> cb = ObjRef<ObjRect>::adopt(C->getBBox());
+                    // Read in place: this walk asks for the box of each layer after L.
+                    ObjRect cbox;
+                    const ObjRect* cb = C->boxInto(cbox) ? &cbox : nullptr;
                     if (cb && !(u && cb->overlapsBy(*u, 0.001, 0.001))) {
                         if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
                                           tempFolder_.c_str(), 1, true, false)) {
