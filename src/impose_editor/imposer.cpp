@@ -1,6 +1,7 @@
 // The imposed sheets as PDF.
 #include "impose_editor/imposer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,15 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                 break;
         }
         const size_t n = marks_.size();
+        // One copy run for all placements: what placed pages take from the same source objects
+        // (fonts, images, colour spaces) is copied once and shared, as their source pages share
+        // it, instead of once per placed page.
+        size_t first = n, last = n;
+        for (size_t k = 0; k < n; ++k)
+            if (marks_[k].source) {
+                first = std::min(first, k);
+                last = k;
+            }
         for (size_t k = 0; k < n; ++k) {
             const IP_Mark& m = marks_[k];
             if (m.source) {
@@ -105,7 +115,7 @@ bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                 // command takes the sheet apart.
                 AddSheetEntry(doc, m.targetPage, m.mark, static_cast<int32_t>(k));
                 output_->AddPageContent(*m.source, m.sourcePage, m.targetPage, m.clipRect, m.matrix,
-                                        1, 1);
+                                        k == first, k == last);
                 output_->CopyOutputIntents(*m.source);
             } else {
                 output_->AddProofRect(m.targetPage, m.proofRect, nullptr, 1.0, 1.0, 0.0);

@@ -302,6 +302,12 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                     form->setTransparencyGroup(atom("DeviceCMYK"), !sheet, false);
                 } else {
                     CosObj group = dictGet(form->object(), "Group");
+                    // A copy run open since an earlier placement shares the group copied from
+                    // the source among them: this placement's flags go on a group of its own.
+                    if (other && !beginCache && pdfCopyCacheOpen() && CosObjIsIndirect(group)) {
+                        group = pdfCopyDict(cos, group);
+                        pdfDictPut(form->object(), "Group", group);
+                    }
                     pdfDictPut(group, "I", CosNewBoolean(cos, false, !sheet));
                     CosObj cs = dictGet(group, "CS");
                     if (CosObjGetType(cs) != CosNull) {

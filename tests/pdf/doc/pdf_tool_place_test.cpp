@@ -179,6 +179,75 @@ TEST(PDFToolPlace, CachedPlacementsShareOneFormUntilSaved) {
     EXPECT_EQ(r.out, "3\n");
 }
 
+// Two pages of one source sharing their translucent state, font and transparency group, placed
+// in one copy run: the placed forms share the copies of the state and the font, each keeps a
+// group of its own that the placement marks isolated, the source stays as it was, and the
+// sheets draw the sources at half opacity.
+TEST(PDFToolPlace, OneCopyRunSharesTheSourceObjectsAndKeepsEachGroupOwn) {
+    fptest::TempDir dir;
+    Pair p;
+    CosDoc c = p.src.cos();
+    CosObj state = dict(c, true);
+    CosDictPutKeyString(state, "Type", name(c, "ExtGState"));
+    CosDictPutKeyString(state, "ca", real(c, 0.5));
+    CosObj group = dict(c, true);
+    CosDictPutKeyString(group, "Type", name(c, "Group"));
+    CosDictPutKeyString(group, "S", name(c, "Transparency"));
+    CosDictPutKeyString(group, "CS", name(c, "DeviceGray"));
+    CosObj font = subsetFont(c, 0);
+    for (int n = 0; n < 2; ++n) {
+        CosObj states = dict(c);
+        CosDictPutKeyString(states, "G1", state);
+        CosObj fonts = dict(c);
+        CosDictPutKeyString(fonts, "F1", font);
+        CosObj res = dict(c);
+        CosDictPutKeyString(res, "ExtGState", states);
+        CosDictPutKeyString(res, "Font", fonts);
+        CosDictPutKeyString(p.src.page(n), "Resources", res);
+        CosDictPutKeyString(p.src.page(n), "Group", group);
+        setContents(p.src, n, n == 0 ? "/G1 gs 0 g 100 100 200 300 re f\n"
+                                     : "/G1 gs 0 g 300 400 200 300 re f\n");
+    }
+    const fs::path before = dir / "src.pdf";
+    p.src.save(before);
+    const std::string json = qpdfJson(before);
+    const double rect[4] = {0, 0, 612, 792};
+    const double one = 1;
+    for (int n = 0; n < 2; ++n)
+        ASSERT_TRUE(p.target->placePageDefault(n, p.source.get(), n, rect, nullptr, nullptr,
+                                               nullptr, nullptr, n == 0, n == 1, &one));
+    CosObj f0 = CosDictGetKeyString(category(p.dst.page(0), "XObject"), "Fm1");
+    CosObj f1 = CosDictGetKeyString(category(p.dst.page(1), "XObject"), "Fm1");
+    ASSERT_EQ(CosObjGetType(f0), CosStream);
+    ASSERT_EQ(CosObjGetType(f1), CosStream);
+    ASSERT_FALSE(CosObjEqual(f0, f1));
+    auto inForm = [](CosObj form, const char* cat, const char* key) {
+        return entry(CosDictGetKeyString(CosDictGetKeyString(form, "Resources"), cat), key);
+    };
+    EXPECT_TRUE(CosObjEqual(inForm(f0, "ExtGState", "G1"), inForm(f1, "ExtGState", "G1")));
+    EXPECT_TRUE(CosObjEqual(inForm(f0, "Font", "F1"), inForm(f1, "Font", "F1")));
+    CosObj g0 = CosDictGetKeyString(f0, "Group"), g1 = CosDictGetKeyString(f1, "Group");
+    ASSERT_EQ(CosObjGetType(g0), CosDict);
+    ASSERT_EQ(CosObjGetType(g1), CosDict);
+    EXPECT_FALSE(CosObjEqual(g0, g1));
+    for (CosObj g : {g0, g1}) {
+        EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(g, "I")));
+        EXPECT_EQ(atomText(CosDictGetKeyString(g, "CS")), "DeviceGray");
+    }
+    EXPECT_EQ(p.info.count(), 0) << messages(p.info);
+    const fs::path out = dir / "placed.pdf";
+    p.dst.save(out);
+    EXPECT_EQ(checkAll(out), "");
+    const Gray a = renderGray(out, 1, 72), b = renderGray(out, 2, 72);
+    EXPECT_NEAR(a.at(200, 792 - 250), 128, 3);
+    EXPECT_EQ(a.at(400, 792 - 550), 255);
+    EXPECT_NEAR(b.at(400, 792 - 550), 128, 3);
+    EXPECT_EQ(b.at(200, 792 - 250), 255);
+    const fs::path after = dir / "src-after.pdf";
+    p.src.save(after);
+    EXPECT_EQ(qpdfJson(after), json);
+}
+
 TEST(PDFToolPlace, RetaggingGivesFreshTags) {
     bindHost();
     TestDoc doc(1);
