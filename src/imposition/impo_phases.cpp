@@ -270,6 +270,10 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     PagesMetaDataRec& pages = input.content.pages();
     const JobDataRec keptJob = job;
     const ImpoDataRec kept = P;
+    // The job's pages are moved aside, not copied: held twice beside the folding sheets' virtual
+    // pages, they were a tenth of a large job's peak.
+    std::vector<PageMetaData> keptPageList = std::move(pages.vPages);
+    pages.vPages.clear();
     const PagesMetaDataRec keptPages = pages;
     input.content.setDefault();
     job.printRangeMode = 0;
@@ -306,6 +310,7 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     const bool alternate = L.FoldingSchema.alternateRotation != 0;
     const int64_t cellsFront = int64_t(Nx) * Ny;
     L.FoldingSchema.pages.clear();
+    pages.vPages.reserve(static_cast<std::size_t>(m));
     for (int64_t k = 0; k < m; ++k) {
         PageMetaData p;
         p.documentNumber = -1;
@@ -516,6 +521,7 @@ int32_t ImpoAllocateScheme::runCalculatePressSheetLayout(ImpoParameterDataIn& in
     printRange.surfaces = job.printRangeSurfaces;
     P = kept;
     pages = keptPages;
+    pages.vPages = std::move(keptPageList);
     return 1;
 }
 
