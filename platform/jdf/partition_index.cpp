@@ -63,11 +63,39 @@ Values* indexed(Registry& r, const DOMElement* e, const WString& name, Keys** ke
     return &values->second;
 }
 
+// Up to this many element children, a question is answered by reading them.
+constexpr std::size_t kReadDirectly = 16;
+
+// Whether key of parent is indexed. Under the lock.
+bool isIndexed(Registry& r, const DOMElement* parent, const WString& key) {
+    auto doc = r.docs.find(parent->getOwnerDocument());
+    if (doc == r.docs.end())
+        return false;
+    auto element = doc->second.find(parent);
+    return element != doc->second.end() && element->second.count(key) != 0;
+}
+
 } // namespace
 
 DOMElement* find(DOMElement* parent, const WString& key, const WString& value) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
+    // An element with few children is read on each question: an index of its own for each of
+    // them (every partition a layout asks about is one) held more than a large ticket's sheets.
+    if (!freshLookups && !isIndexed(r, parent, key)) {
+        std::size_t children = 0;
+        DOMElement* first = nullptr;
+        for (DOMElement* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+            if (++children > kReadDirectly)
+                break;
+            if (!first && isPartition(c, parent))
+                if (const DOMAttr* a = c->getAttributeNode(key.c_str()))
+                    if (view(a->getValue()) == std::u16string_view(value.str()))
+                        first = c;
+        }
+        if (children <= kReadDirectly)
+            return first;
+    }
     Keys& keys = r.docs[parent->getOwnerDocument()][parent];
     if (freshLookups)
         keys.erase(key);

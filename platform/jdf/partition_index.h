@@ -1,9 +1,10 @@
 // The partition index of a document: for a resource element and a partition key, its first
 // child partition (a child of the element's own name) by each value of that key. Built on the
-// first question per element and key, and kept current by the edits of the layer that can
-// change it (an attribute set or removed on a child, children copied in or removed), so that a
-// layout adding a partition per sheet does not read every sheet before each. Internal to the
-// layer; safe to use from several threads.
+// first question per element and key for an element of more than 16 element children (fewer
+// are read on each question, with no index held), and kept current by the edits of the layer
+// that can change it (an attribute set or removed on a child, children copied in or removed),
+// so that a layout adding a partition per sheet does not read every sheet before each. Internal
+// to the layer; safe to use from several threads.
 #pragma once
 
 #include "jdf/wstring.h"
