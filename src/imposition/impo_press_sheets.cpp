@@ -213,9 +213,10 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         sheet.Front.vPlacedObjects.shrink_to_fit();
         sheet.Back.vPlacedObjects.shrink_to_fit();
         formed.push_back(std::move(sheet));
-        // What the sheets formed so far let go, given back as forming goes on: every 256
-        // sheets, as each giving back walks the whole free heap (some milliseconds).
-        if (formed.size() % 256 == 0)
+        // What the sheets formed so far let go, given back as forming goes on: every 64 sheets
+        // (each giving back walks the whole free heap, some milliseconds; every 256 let the
+        // resident size grow 5 MB past what the next giving back returns).
+        if (formed.size() % 64 == 0)
             OSUtils::returnFreedMemory();
     };
     // Each shown sheet goes into one formed sheet: once that is formed, the objects of the
