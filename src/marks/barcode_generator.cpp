@@ -59,6 +59,17 @@ ASFixed boxValueReadBack(double value) {
     return static_cast<ASFixed>(std::lround(static_cast<double>(stored) * 65536.0));
 }
 
+// The resources of a cleared scratch page: its procedure sets only.
+CosObj newClearedResources(CosDoc cos) {
+    CosObj resources = CosNewDict(cos, true, 2);
+    CosObj procSet = CosNewArray(cos, false, 3);
+    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
+    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
+    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
+    pdfDictPut(resources, "ProcSet", procSet);
+    return resources;
+}
+
 } // namespace
 
 BarcodeGenerator::BarcodeGenerator(BarcodeData* data) : data_(data) {
@@ -139,12 +150,7 @@ int32_t BarcodeGenerator::ClearScratchPage(PDFTool& tool, int32_t page, const do
     pdfDictPut(obj, "Rotate", CosNewInteger(cos, false, 0));
     // A new dictionary, never the old one cleared: the forms made from earlier drawings may
     // share what it held.
-    CosObj resources = CosNewDict(cos, true, 2);
-    CosObj procSet = CosNewArray(cos, false, 3);
-    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
-    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
-    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
-    pdfDictPut(resources, "ProcSet", procSet);
+    CosObj resources = newClearedResources(cos);
     pdfDictPut(obj, "Resources", resources);
     HANDLER
     reportException(tool, "BarcodeGenerator::ClearScratchPage");
@@ -233,12 +239,7 @@ CosObj BarcodeGenerator::generateForm(PDFTool& tool, int32_t page, const double 
 bool BarcodeGenerator::beginForm(PDFTool& tool, const double media[4]) {
     DURING
     CosDoc cos = tool.getCosDoc();
-    CosObj resources = CosNewDict(cos, true, 2);
-    CosObj procSet = CosNewArray(cos, false, 3);
-    CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
-    CosArrayPut(procSet, 1, CosNewName(cos, false, atom("Text")));
-    CosArrayPut(procSet, 2, CosNewName(cos, false, atom("ImageC")));
-    pdfDictPut(resources, "ProcSet", procSet);
+    CosObj resources = newClearedResources(cos);
     form_->resources = resources;
     CosObj d = CosNewDict(cos, false, 10);
     pdfDictPut(d, "Type", cosnames::newName(cos, "XObject"));

@@ -101,6 +101,17 @@ void tool(Job* job, int id) {
     job->ProcessWindowEvent(e);
 }
 
+// Submits the job as the submit dialog would with all sheets in one file in out.
+void submitInto(Job* job, const fs::path& out) {
+    Job::SetSubmitPrompt([&](Job&, SubmitSettings& settings, SubmitChoices& choices) {
+        settings.outputFolder = OSPath(out.wstring());
+        choices.oneFile = true;
+        return true;
+    });
+    tool(job, Job::kSubmit);
+    Job::SetSubmitPrompt({});
+}
+
 } // namespace
 
 TEST(ImpositionEditorMenu, ItemsOpenJobsAsTheUserDoesAndClosedJobsLeaveNoFrame) {
@@ -161,9 +172,8 @@ c.save()
                 Job::SetSavePathPrompt({});
                 report << "new.saved=" << fs::exists(ticket) << "\n";
                 job->Close();
-                report << "new.closed="
-                       << waitFor([] { return frames().empty(); }) << factory->GetNumJobs()
-                       << "\n";
+                report << "new.closed=" << waitFor([] { return frames().empty(); })
+                       << factory->GetNumJobs() << "\n";
             }
 
             // The ticket opened again; cancelling the chooser opens nothing.
@@ -195,15 +205,8 @@ c.save()
                    << (shownJob() == job) << "\n";
 
             // Its sheets through the submit tool, opened in the host: layout pages and back.
-            if (job) {
-                Job::SetSubmitPrompt([&](Job&, SubmitSettings& settings, SubmitChoices& c) {
-                    settings.outputFolder = OSPath(out.wstring());
-                    c.oneFile = true;
-                    return true;
-                });
-                tool(job, Job::kSubmit);
-                Job::SetSubmitPrompt({});
-            }
+            if (job)
+                submitInto(job, out);
             std::vector<fs::path> sheets;
             for (const auto& e : fs::directory_iterator(out))
                 sheets.push_back(e.path());
@@ -326,15 +329,8 @@ TEST(ImpositionEditorMenu, ASubmittedOrFailedJobLeavesNoPrivateFolderBehind) {
                 Job* job = shownJob();
                 report << "shown=" << (job != nullptr) << "\n";
                 report << "asked=" << alerts << "\n";
-                if (job) {
-                    Job::SetSubmitPrompt([&](Job&, SubmitSettings& settings, SubmitChoices& s) {
-                        settings.outputFolder = OSPath(out.wstring());
-                        s.oneFile = true;
-                        return true;
-                    });
-                    tool(job, Job::kSubmit);
-                    Job::SetSubmitPrompt({});
-                }
+                if (job)
+                    submitInto(job, out);
                 report << "sheets=" << (fs::is_directory(out) && !fs::is_empty(out)) << "\n";
                 // The folder the job's code made, and the job's files in it.
                 const fs::path folder = fs::path(jobTicketPrivateFolder().nativePath());

@@ -63,8 +63,8 @@ struct BatchResult {
     std::string out;
 };
 
-BatchResult batch(const fs::path& dir, const fs::path& input, const char* params, const fs::path& user,
-          const char* outName = "out") {
+BatchResult batch(const fs::path& dir, const fs::path& input, const char* params,
+                  const fs::path& user, const char* outName = "out") {
     std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphostPath(),
                                      "batch", "KRVS_BATCH_Trap_21"};
     if (params) {
@@ -94,8 +94,8 @@ std::string pageContents(const fs::path& file) {
 // The inks tiffsep separates the page into.
 std::vector<std::string> platesOf(const fs::path& pdf, const fs::path& folder) {
     fs::create_directories(folder);
-    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
-                        "-r36", "-sOutputFile=" + (folder / "p.tif").string(), pdf.string()});
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r36",
+                        "-sOutputFile=" + (folder / "p.tif").string(), pdf.string()});
     std::vector<std::string> inks;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string n = e.path().filename().string();
@@ -106,6 +106,30 @@ std::vector<std::string> platesOf(const fs::path& pdf, const fs::path& folder) {
     return inks;
 }
 
+// The lines of plate_values.py: "x y ink amount", the ink's name may hold blanks, x as the
+// command line gave it.
+struct PlateLine {
+    double x;
+    std::string ink;
+    int amount;
+};
+
+std::vector<PlateLine> plateLines(const std::string& out) {
+    std::vector<PlateLine> result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find(' '), second = line.find(' ', first + 1);
+        const size_t last = line.rfind(' ');
+        if (first == std::string::npos || second == std::string::npos || last <= second)
+            continue;
+        result.push_back({std::atof(line.substr(0, first).c_str()),
+                          line.substr(second + 1, last - second - 1),
+                          std::atoi(line.c_str() + last + 1)});
+    }
+    return result;
+}
+
 // Ink amounts (1/10000) tiffsep finds at a point of page 1, by plate name.
 std::map<std::string, int> platesAt(const fs::path& pdf, const fs::path& folder, double x,
                                     double y) {
@@ -113,16 +137,8 @@ std::map<std::string, int> platesAt(const fs::path& pdf, const fs::path& folder,
         {fptest::python3(), (fptest::sourceDir() / "tests/trapping/plate_values.py").string(),
          pdf.string(), folder.string(), "600", std::to_string(x), std::to_string(y)});
     std::map<std::string, int> amounts;
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "x y ink amount", the ink's name may hold blanks.
-        const size_t first = line.find(' '), second = line.find(' ', first + 1);
-        const size_t last = line.rfind(' ');
-        if (first == std::string::npos || second == std::string::npos || last <= second)
-            continue;
-        amounts[line.substr(second + 1, last - second - 1)] = std::atoi(line.c_str() + last + 1);
-    }
+    for (const PlateLine& p : plateLines(r.out))
+        amounts[p.ink] = p.amount;
     return amounts;
 }
 
@@ -138,20 +154,10 @@ std::vector<std::map<std::string, int>> platesAtPoints(const fs::path& pdf, cons
     }
     const auto r = fptest::runProgram(argv);
     std::vector<std::map<std::string, int>> amounts(xs.size());
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "x y ink amount", the ink's name may hold blanks; x as the command line gave it.
-        const size_t first = line.find(' '), second = line.find(' ', first + 1);
-        const size_t last = line.rfind(' ');
-        if (first == std::string::npos || second == std::string::npos || last <= second)
-            continue;
-        const double x = std::atof(line.substr(0, first).c_str());
+    for (const PlateLine& p : plateLines(r.out))
         for (size_t i = 0; i < xs.size(); ++i)
-            if (std::fabs(xs[i] - x) < 1e-3)
-                amounts[i][line.substr(second + 1, last - second - 1)] =
-                    std::atoi(line.c_str() + last + 1);
-    }
+            if (std::fabs(xs[i] - p.x) < 1e-3)
+                amounts[i][p.ink] = p.amount;
     return amounts;
 }
 
@@ -162,7 +168,8 @@ std::string mutoolComplaints(const fs::path& pdf) {
     std::istringstream lines(r.out);
     std::string line, complaints;
     while (std::getline(lines, line))
-        if (line.rfind("page ", 0) != 0 && line.find("ICC support is not available") == std::string::npos)
+        if (line.rfind("page ", 0) != 0 &&
+            line.find("ICC support is not available") == std::string::npos)
             complaints += line + "\n";
     return complaints;
 }
@@ -204,17 +211,18 @@ TEST(PDFBatchTrap, SpotNamesOfAnyTextTrapOnTheirPlates) {
         const char* name;
     };
     const Case cases[] = {
-        {"reportlab", "PANTONE 151 C"}, {"reportlab", "HKS 43 K"},
+        {"reportlab", "PANTONE 151 C"},        {"reportlab", "HKS 43 K"},
         {"reportlab", "Gr\xc3\xbcn \xc3\x9c"}, {"ghostscript", "PANTONE 151 C"},
-        {"ghostscript", "Spot#1/(a) [b]"}, {"ghostscript", "Gr\xc3\xbcn \xc3\x9c 100%"},
+        {"ghostscript", "Spot#1/(a) [b]"},     {"ghostscript", "Gr\xc3\xbcn \xc3\x9c 100%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.producer) + ": " + c.name);
         fptest::TempDir dir;
         const fs::path input = dir / "spot.pdf";
         const auto made = fptest::runProgram(
-            {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/spot_pages.py").string(),
-             c.producer, c.name, input.string()});
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/tools/trapping/spot_pages.py").string(), c.producer,
+             c.name, input.string()});
         ASSERT_EQ(made.exitCode, 0) << made.out;
         const BatchResult r = batch(dir.path(), input, "SpotMap = 0", dir / "user");
         ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -238,7 +246,8 @@ TEST(PDFBatchTrap, SpotNamesOfAnyTextTrapOnTheirPlates) {
         EXPECT_EQ(spotOf(after), 10000);
         EXPECT_EQ(platesOf(out, dir / "plates_out"), platesOf(input, dir / "plates_in"));
         EXPECT_EQ(inkSummary(out, dir.path()), inkSummary(input, dir.path()));
-        EXPECT_EQ(inkSummary(out, dir.path()).rfind("CY+1 - ", 0), 0u) << inkSummary(out, dir.path());
+        EXPECT_EQ(inkSummary(out, dir.path()).rfind("CY+1 - ", 0), 0u)
+            << inkSummary(out, dir.path());
     }
 }
 
@@ -284,8 +293,8 @@ TEST(PDFBatchTrap, ARunThatChangesNothingWritesTheFileAsItReadIt) {
         std::ofstream(tex) << "\\pdfpagewidth=300bp \\pdfpageheight=300bp \\nopagenumbers\n"
                               "\\pdfliteral direct{1 0 0 0 k 10 10 150 150 re f 0 1 0 0 k 160 10 "
                               "120 150 re f}\nTrap\n\\bye\n";
-        fptest::runProgram({"pdftex", "-interaction=batchmode", "-output-directory=" + dir.path().string(),
-                            tex.string()});
+        fptest::runProgram({"pdftex", "-interaction=batchmode",
+                            "-output-directory=" + dir.path().string(), tex.string()});
         if (fs::exists(dir / "tex.pdf"))
             inputs.push_back({dir / "tex.pdf", nullptr});
     }
@@ -303,8 +312,8 @@ TEST(PDFBatchTrap, ARunThatChangesNothingWritesTheFileAsItReadIt) {
 
     // The converted cairo page under an RGB page group again: nothing converts, the group stays.
     const fs::path regrouped = dir / "regrouped.pdf";
-    ASSERT_TRUE(makeWith("blend_page.py",
-                         {"rgb-group", (dir / "first" / "blend.pdf").string(), regrouped.string()}));
+    ASSERT_TRUE(makeWith("blend_page.py", {"rgb-group", (dir / "first" / "blend.pdf").string(),
+                                           regrouped.string()}));
     const BatchResult kept = batch(dir.path(), regrouped, nullptr, dir / "user", "kept");
     ASSERT_EQ(kept.exitCode, 0) << kept.out;
     EXPECT_NE(kept.out.find("No objects converted."), std::string::npos) << kept.out;
@@ -621,7 +630,8 @@ TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     EXPECT_NE(again.out.find("(unchanged)"), std::string::npos) << again.out;
 
     // Retrapping with the same set gives the same page.
-    const BatchResult retrap = batch(dir.path(), trapped, "TrapSet = Wide\nRetrap = true", user, "retrap");
+    const BatchResult retrap =
+        batch(dir.path(), trapped, "TrapSet = Wide\nRetrap = true", user, "retrap");
     ASSERT_EQ(retrap.exitCode, 0) << retrap.out;
     EXPECT_EQ(pageContents(dir / "retrap" / "art.pdf"), first);
     // With another set the page takes that set's width.
@@ -679,8 +689,8 @@ TEST(PDFBatchTrap, ValuesTheirKeysCannotTakeAreRefused) {
     // A folder given as the parameters file.
     fs::create_directories(dir / "folder");
     auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(), fphostPath(), "batch",
-                                 "KRVS_BATCH_Trap_21", "--params", (dir / "folder").string(),
-                                 "-o", (dir / "fromfolder").string(), trapped.string()});
+                                 "KRVS_BATCH_Trap_21", "--params", (dir / "folder").string(), "-o",
+                                 (dir / "fromfolder").string(), trapped.string()});
     EXPECT_EQ(r.exitCode, 2) << r.out;
     EXPECT_NE(r.out.find((dir / "folder").string() + ": it is a folder"), std::string::npos)
         << r.out;
@@ -934,8 +944,12 @@ TEST(PDFBatchTrap, TextAndHairlinesKeepTheirColourUnderEitherSetWidth) {
         const fs::path out = dir / s.name / "thin.pdf";
         EXPECT_EQ(qpdfCheck(out), "");
         std::vector<std::string> argv = {
-            fptest::python3(), (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
-            input.string(), out.string(), (dir / (std::string("plates") + s.name)).string(), "1200",
+            fptest::python3(),
+            (fptest::sourceDir() / "tests/trapping/object_cover.py").string(),
+            input.string(),
+            out.string(),
+            (dir / (std::string("plates") + s.name)).string(),
+            "1200",
             "Magenta"};
         for (const Cell& c : cells)
             for (double v : {c.x0, c.y0, c.x1, c.y1})
@@ -982,8 +996,9 @@ TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
         const std::string name = "dense" + std::to_string(seed);
         const fs::path input = dir / (name + ".pdf");
         const auto made = fptest::runProgram(
-            {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/dense_page.py").string(),
-             input.string(), std::to_string(seed), "600"});
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/tools/trapping/dense_page.py").string(), input.string(),
+             std::to_string(seed), "600"});
         ASSERT_EQ(made.exitCode, 0) << made.out;
         const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out");
         ASSERT_EQ(r.exitCode, 0) << r.out;
