@@ -2,6 +2,9 @@
 // and pages composed from pieces of other pages.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/any_info.h"
@@ -92,6 +95,153 @@ bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& 
     return true;
 }
 
+// The names of the fonts a document draws with, each with the font objects that carry it: the
+// resources of the page tree, nested forms, tiling patterns, soft masks, Type 3 fonts and
+// annotation appearances. A RIP caches fonts by name over the whole job, so a fresh tag must
+// not make a placed font take a name another font of the document already has.
+class DocumentFontNames {
+public:
+    // The document is walked when first asked, so resources without fonts to tag cost nothing.
+    explicit DocumentFontNames(PDDoc doc) : doc_(doc) {}
+
+    // True when a font object other than font carries the name.
+    bool takenByOther(const std::string& name, CosObj font) {
+        scan();
+        auto it = names_.find(name);
+        if (it == names_.end())
+            return false;
+        for (const CosObj& holder : it->second)
+            if (!CosObjEqual(holder, font))
+                return true;
+        return false;
+    }
+
+    void rename(const std::string& from, const std::string& to, CosObj font) {
+        scan();
+        auto it = names_.find(from);
+        if (it != names_.end()) {
+            auto& holders = it->second;
+            for (size_t k = 0; k < holders.size(); ++k)
+                if (CosObjEqual(holders[k], font)) {
+                    holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(k));
+                    break;
+                }
+        }
+        add(to, font);
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    void scan() {
+        if (scanned_)
+            return;
+        scanned_ = true;
+        scanPageTree(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "Pages"), 0);
+    }
+
+    // False for an indirect object already walked.
+    bool firstVisit(CosObj obj) { return !CosObjIsIndirect(obj) || seen_.insert(obj.id).second; }
+
+    void add(const std::string& name, CosObj font) {
+        auto& holders = names_[name];
+        for (const CosObj& holder : holders)
+            if (CosObjEqual(holder, font))
+                return;
+        holders.push_back(font);
+    }
+
+    void scanPageTree(CosObj node, int depth) {
+        if (CosObjGetType(node) != CosDict || depth > kMaxDepth || !firstVisit(node))
+            return;
+        scanResources(dictGet(node, "Resources"), depth);
+        CosObj annots = dictGet(node, "Annots");
+        if (CosObjGetType(annots) == CosArray)
+            for (int i = 0; i < CosArrayLength(annots); ++i) {
+                CosObj ap = dictGet(CosArrayGet(annots, i), "AP");
+                for (const char* state : {"N", "R", "D"}) {
+                    CosObj look = dictGet(ap, state);
+                    if (CosObjGetType(look) == CosStream)
+                        scanForm(look, depth);
+                    else if (CosObjGetType(look) == CosDict)
+                        for (const PDFEntry& e : pdfEntries(look))
+                            scanForm(e.value, depth);
+                }
+            }
+        CosObj kids = dictGet(node, "Kids");
+        if (CosObjGetType(kids) == CosArray)
+            for (int i = 0; i < CosArrayLength(kids); ++i)
+                scanPageTree(CosArrayGet(kids, i), depth + 1);
+    }
+
+    void scanForm(CosObj stream, int depth) {
+        if (CosObjGetType(stream) != CosStream || depth > kMaxDepth || !firstVisit(stream))
+            return;
+        scanResources(dictGet(stream, "Resources"), depth + 1);
+    }
+
+    void scanResources(CosObj res, int depth) {
+        if (CosObjGetType(res) != CosDict || depth > kMaxDepth || !firstVisit(res))
+            return;
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "Font"))) {
+            if (CosObjGetType(e.value) != CosDict || !firstVisit(e.value))
+                continue;
+            CosObj base = dictGet(e.value, "BaseFont");
+            if (CosObjGetType(base) == CosName)
+                add(ASAtomGetString(CosNameValue(base)), e.value);
+            scanResources(dictGet(e.value, "Resources"), depth + 1);
+        }
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "XObject")))
+            scanForm(e.value, depth);
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "Pattern")))
+            scanForm(e.value, depth);
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "ExtGState")))
+            scanForm(dictGet(dictGet(e.value, "SMask"), "G"), depth);
+    }
+
+    PDDoc doc_;
+    bool scanned_ = false;
+    std::unordered_map<std::string, std::vector<CosObj>> names_;
+    std::unordered_set<ASUns64> seen_;
+};
+
+// Tags a viewer would take for a Dynalab font's name and draw hinted: names beginning "DF" or
+// "DLC". Such a tag is moved past that block of tags.
+bool skipDynalabTag(char* tag) {
+    if (tag[0] == 'D' && tag[1] == 'F') {
+        tag[1] = 'G';
+        std::memset(tag + 2, 'A', 4);
+        return true;
+    }
+    if (tag[0] == 'D' && tag[1] == 'L' && tag[2] == 'C') {
+        tag[2] = 'D';
+        std::memset(tag + 3, 'A', 3);
+        return true;
+    }
+    return false;
+}
+
+// The next tag in order, the last letter counting fastest.
+void nextTag(char* tag) {
+    for (int k = 5; k >= 0; --k) {
+        if (tag[k] < 'Z') {
+            ++tag[k];
+            return;
+        }
+        tag[k] = 'A';
+    }
+}
+
+std::string fontBaseName(CosObj font) {
+    CosObj base = dictGet(font, "BaseFont");
+    return CosObjGetType(base) == CosName ? ASAtomGetString(CosNameValue(base)) : std::string();
+}
+
+// The name without a former six-letter tag, as the tagged name is formed from it.
+std::string untaggedName(const std::string& name) {
+    return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+}
+
 } // namespace
 
 uint64_t PDFTool::formCacheKey(int32_t m) {
@@ -160,32 +310,61 @@ void PDFTool::removeFormCache() {
     END_HANDLER
 }
 
-int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
-    if (!doc || CosObjGetType(resources) != CosDict)
-        return 0;
+namespace {
+
+int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, DocumentFontNames& names) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     PDFFontSet fonts(20);
     fonts.scanResources(resources);
-    char tag[7] = {};
-    tag[0] = static_cast<char>('A' + (b / 26) % 26);
-    tag[1] = static_cast<char>('A' + b % 26);
-    tag[2] = static_cast<char>('Z' - (c / 26) % 26);
-    tag[3] = static_cast<char>('Z' - c % 26);
-    tag[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
+    char formed[7] = {};
+    formed[0] = static_cast<char>('A' + (b / 26) % 26);
+    formed[1] = static_cast<char>('A' + b % 26);
+    formed[2] = static_cast<char>('Z' - (c / 26) % 26);
+    formed[3] = static_cast<char>('Z' - c % 26);
+    formed[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
     int count = 0;
     for (int i = 0; i < fonts.count(); ++i) {
         PDFFont* font = fonts.font(i);
         if (!font->embedded || (!allFonts && !font->isSubset()))
             continue;
         if (i >= 26)
-            tag[4] = static_cast<char>('Z' - (i / 26) % 26);
-        tag[5] = static_cast<char>('A' + i % 26);
+            formed[4] = static_cast<char>('Z' - (i / 26) % 26);
+        formed[5] = static_cast<char>('A' + i % 26);
+        // The formed tag when its name is free; else the next free one, so two subsets of one
+        // font from different sources never share a name (a font object placed several times
+        // is one font and keeps the name it has).
+        const CosObj obj = font->object();
+        const std::string before = fontBaseName(obj);
+        const std::string rest = untaggedName(before);
+        char tag[7];
+        std::memcpy(tag, formed, sizeof tag);
+        skipDynalabTag(tag);
+        // Fewer names are taken than there are tags, so the walk ends; the bound only guards
+        // against a tag space exhausted by a pathological document.
+        for (long step = 0; step < 26L * 26 * 26 * 26 * 26 * 26; ++step) {
+            if (!names.takenByOther(std::string(tag, 6) + "+" + rest, obj))
+                break;
+            nextTag(tag);
+            skipDynalabTag(tag);
+        }
         if (font->addSubsetTag(tag))
             ++count;
+        const std::string after = fontBaseName(obj);
+        if (!after.empty())
+            names.rename(before, after, obj);
     }
     if (!neededSave)
         PDDocClearFlags(doc, PDDocNeedsSave);
     return count;
+}
+
+} // namespace
+
+int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
+    if (!doc || CosObjGetType(resources) != CosDict)
+        return 0;
+    DocumentFontNames names(doc);
+    return retagFonts(doc, resources, b, c, allFonts, names);
 }
 
 int PDFTool::retagAllPagesFonts(bool allFonts) {
@@ -193,11 +372,13 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
         return 0;
     int total = 0;
     DURING
+    DocumentFontNames names(doc_);
     const int32_t count = PDDocGetNumPages(doc_);
     for (int32_t i = 0; i < count; ++i) {
         PageHolder page(doc_, i);
-        total +=
-            retagSubsetFonts(doc_, PDPageGetCosResources(page.get()), i % 676, i / 676, allFonts);
+        CosObj resources = PDPageGetCosResources(page.get());
+        if (CosObjGetType(resources) == CosDict)
+            total += retagFonts(doc_, resources, i % 676, i / 676, allFonts, names);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

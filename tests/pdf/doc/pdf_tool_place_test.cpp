@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -77,6 +80,76 @@ struct Pair {
     std::unique_ptr<PDFTool> source;
     std::unique_ptr<PDFTool> target;
 };
+
+// A one-page 300 x 200 document drawing the text in DejaVu Sans, embedded as a subset by
+// ReportLab or by cairo.
+enum class Maker { ReportLab, Cairo };
+
+void makeTextPdf(const fs::path& file, Maker maker, const std::string& text) {
+    const std::string script = maker == Maker::ReportLab
+                                   ? "import sys\n"
+                                     "from reportlab.pdfgen import canvas\n"
+                                     "from reportlab.pdfbase import pdfmetrics\n"
+                                     "from reportlab.pdfbase.ttfonts import TTFont\n"
+                                     "pdfmetrics.registerFont(TTFont('DejaVu', "
+                                     "'/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))\n"
+                                     "c = canvas.Canvas(sys.argv[1], pagesize=(300, 200))\n"
+                                     "c.setFont('DejaVu', 14)\n"
+                                     "c.drawString(20, 100, sys.argv[2])\n"
+                                     "c.showPage()\n"
+                                     "c.save()\n"
+                                   : "import sys, cairo\n"
+                                     "s = cairo.PDFSurface(sys.argv[1], 300, 200)\n"
+                                     "cr = cairo.Context(s)\n"
+                                     "cr.select_font_face('DejaVu Sans')\n"
+                                     "cr.set_font_size(14)\n"
+                                     "cr.move_to(20, 100)\n"
+                                     "cr.show_text(sys.argv[2])\n"
+                                     "s.finish()\n";
+    const fptest::RunResult made =
+        fptest::runProgram({fptest::python3(), "-c", script, file.string(), text});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
+// pdffonts' rows of the embedded fonts of the file: each font name with the object ids
+// ("num gen") that carry it. (Fonts left to the RIP, such as an unused Helvetica, are one font
+// whatever their objects.)
+std::map<std::string, std::set<std::string>> fontRows(const fs::path& file) {
+    std::map<std::string, std::set<std::string>> rows;
+    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream in(r.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (n++ < 2)
+            continue;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string t; words >> t;)
+            w.push_back(t);
+        if (w.size() >= 7 && w[w.size() - 5] == "yes")
+            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
+    }
+    return rows;
+}
+
+// The names pdffonts shows for more than one font object ("" when every name is one font's).
+std::string sharedNames(const std::map<std::string, std::set<std::string>>& rows) {
+    std::string out;
+    for (const auto& [fontName, ids] : rows)
+        if (ids.size() > 1)
+            out += fontName + " ";
+    return out;
+}
+
+int dejaVuObjects(const std::map<std::string, std::set<std::string>>& rows) {
+    std::set<std::string> ids;
+    for (const auto& [fontName, objs] : rows)
+        if (fontName.find("DejaVuSans") != std::string::npos)
+            ids.insert(objs.begin(), objs.end());
+    return static_cast<int>(ids.size());
+}
 
 } // namespace
 
@@ -205,8 +278,9 @@ TEST(PDFToolPlace, OneCopyRunSharesTheSourceObjectsAndKeepsEachGroupOwn) {
         CosDictPutKeyString(res, "Font", fonts);
         CosDictPutKeyString(p.src.page(n), "Resources", res);
         CosDictPutKeyString(p.src.page(n), "Group", group);
-        setContents(p.src, n, n == 0 ? "/G1 gs 0 g 100 100 200 300 re f\n"
-                                     : "/G1 gs 0 g 300 400 200 300 re f\n");
+        setContents(p.src, n,
+                    n == 0 ? "/G1 gs 0 g 100 100 200 300 re f\n"
+                           : "/G1 gs 0 g 300 400 200 300 re f\n");
     }
     const fs::path before = dir / "src.pdf";
     p.src.save(before);
@@ -274,6 +348,81 @@ TEST(PDFToolPlace, RetaggingGivesFreshTags) {
         if (n.rfind("AAZYYA+", 0) == 0)
             ++zy;
     EXPECT_EQ(zy, 1);
+}
+
+// Two documents whose first pages draw different texts with their own subsets of one TrueType
+// font, put into one document: placed onto one page (the first source twice, in one copy run),
+// and inserted as pages at the same position. Every font name stays one font's, so a RIP or
+// viewer caching fonts by name cannot draw one subset's text with the other's glyphs; the font
+// object shared by the two placements of one source stays one font.
+TEST(PDFToolPlace, SubsetsOfOneFontFromTwoDocumentsKeepNamesOfTheirOwn) {
+    const std::string first = "Alpha quick fox", second = "Bravo zebra jumps";
+    const struct {
+        Maker a, b;
+    } cases[] = {{Maker::ReportLab, Maker::ReportLab},
+                 {Maker::ReportLab, Maker::Cairo},
+                 {Maker::Cairo, Maker::Cairo}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.a)) + "/" +
+                     std::to_string(static_cast<int>(c.b)));
+        fptest::TempDir dir;
+        makeTextPdf(dir / "a.pdf", c.a, first);
+        makeTextPdf(dir / "b.pdf", c.b, second);
+        ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "placed on one page" : "inserted as pages");
+            makePdf(dir / "dest.pdf", 1);
+            ToolOnFile dest(dir / "dest.pdf");
+            if (road == 0) {
+                const double one = 1;
+                const double m1[6] = {1, 0, 0, 1, 0, 560}, m2[6] = {1, 0, 0, 1, 0, 300},
+                             m3[6] = {1, 0, 0, 1, 300, 560};
+                ASSERT_TRUE(dest.tool->placePageDefault(0, a.tool.get(), 0, nullptr, m1, nullptr,
+                                                        nullptr, nullptr, true, false, &one));
+                ASSERT_TRUE(dest.tool->placePageDefault(0, b.tool.get(), 0, nullptr, m2, nullptr,
+                                                        nullptr, nullptr, false, false, &one));
+                ASSERT_TRUE(dest.tool->placePageDefault(0, a.tool.get(), 0, nullptr, m3, nullptr,
+                                                        nullptr, nullptr, false, true, &one));
+            } else {
+                ASSERT_TRUE(dest.tool->copyPage(a.tool.get(), 0, 1, CosNewNull(), 0));
+                ASSERT_TRUE(dest.tool->copyPage(b.tool.get(), 0, 1, CosNewNull(), 0));
+            }
+            EXPECT_EQ(dest.info.count(), 0) << messages(dest.info);
+            const fs::path out = dir / ("out" + std::to_string(road) + ".pdf");
+            saveCopy(*dest.tool, out);
+            const auto rows = fontRows(out);
+            EXPECT_EQ(sharedNames(rows), "");
+            EXPECT_EQ(dejaVuObjects(rows), 2);
+            const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+            EXPECT_NE(text.out.find(first), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find(second), std::string::npos) << text.out;
+            EXPECT_EQ(mutoolWords(out), "");
+            EXPECT_EQ(checkAll(out), "");
+        }
+    }
+}
+
+// Tags beginning "DF" or "DLC" make MuPDF take a font for a Dynalab one and draw it hinted;
+// fresh tags avoid them.
+TEST(PDFToolPlace, FreshTagsAvoidDynalabNames) {
+    bindHost();
+    const struct { int b, c; } cases[] = {{83, 1}, {83 + 676, 1}, {89, 598}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::to_string(t.b) + "/" + std::to_string(t.c));
+        TestDoc doc(1);
+        CosDoc c = doc.cos();
+        CosObj fonts = CosNewDict(c, false, 1);
+        CosDictPutKeyString(fonts, "F1", subsetFont(c, 0));
+        CosObj res = CosNewDict(c, false, 1);
+        CosDictPutKeyString(res, "Font", fonts);
+        EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, t.b, t.c, false), 1);
+        const std::string base =
+            atomText(CosDictGetKeyString(CosDictGetKeyString(fonts, "F1"), "BaseFont"));
+        ASSERT_EQ(base.size(), 14u) << base;
+        EXPECT_EQ(base.substr(6), "+Font100");
+        EXPECT_NE(base.rfind("DF", 0), 0u) << base;
+        EXPECT_NE(base.rfind("DLC", 0), 0u) << base;
+    }
 }
 
 TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
