@@ -19,6 +19,7 @@ using CacheKey = std::tuple<CosDoc, ASInt32, ASUns16>;
 struct CopyCache {
     CosDoc target = nullptr;
     std::map<CacheKey, CosObj> copies;
+    uint64_t run = 0;
 };
 
 std::unique_ptr<CopyCache> gCache;
@@ -243,10 +244,12 @@ void pdfCopyCacheEnter(CosObj src, CosObj copy) {
 }
 
 void pdfBeginCopyCache(CosDoc doc) {
+    static uint64_t runs = 0;
     if (!gCache)
         gCache = std::make_unique<CopyCache>();
     gCache->copies.clear();
     gCache->target = doc;
+    gCache->run = ++runs;
 }
 
 void pdfEndCopyCache() {
@@ -260,6 +263,10 @@ void pdfDropCopyCache(CosDoc doc) {
 
 bool pdfCopyCacheOpen() {
     return gCache != nullptr;
+}
+
+uint64_t pdfCopyCacheRun() {
+    return gCache ? gCache->run : 0;
 }
 
 const char* pdfObjIdString(CosObj obj) {

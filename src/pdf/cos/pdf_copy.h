@@ -17,6 +17,9 @@ void pdfEndCopyCache();
 // Ends the run only when its target is that document (used when a document closes).
 void pdfDropCopyCache(CosDoc doc);
 bool pdfCopyCacheOpen();
+// A number for the open run, new with every pdfBeginCopyCache (0 without a run): what is
+// remembered over one run's calls is known stale when the number changed.
+uint64_t pdfCopyCacheRun();
 // The open run's entry for a source object (false without a run or an entry), and recording
 // one (nothing without a run), as the form-tree walks use them to remember objects seen.
 bool pdfCopyCacheLookup(CosObj src, CosObj* out);

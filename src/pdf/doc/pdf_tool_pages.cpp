@@ -17,6 +17,7 @@
 #include "pdf/doc/page_destinations.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
             // Fresh subset tags on the copy, so that fonts of different origin with the same
             // tag cannot be confused; the source keeps its own.
             if (target_.narrow() != "PDFVT")
-                retagSubsetFonts(doc_, copy, position % 676, position / 676, position > 0);
+                retagPlacedFonts(doc_, pageObj, copy, position % 676, position / 676, position > 0);
         }
     }
     for (const char* key : {"CropBox", "Rotate"}) {

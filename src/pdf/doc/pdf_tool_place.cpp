@@ -17,6 +17,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 #include "pdf/fonts/pdf_font_set.h"
 
 namespace {
@@ -115,6 +116,18 @@ public:
                 return true;
         return false;
     }
+
+    // Reads the page again: what a run's earlier calls put there since the document was walked.
+    void rescanPage(CosObj page) {
+        scan();
+        if (CosObjGetType(page) != CosDict)
+            return;
+        seen_.erase(page.id);
+        seen_.erase(dictGet(page, "Resources").id);
+        scanPageTree(page, 0);
+    }
+
+    PDDoc doc() const { return doc_; }
 
     void rename(const std::string& from, const std::string& to, CosObj font) {
         scan();
@@ -358,7 +371,37 @@ int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, Documen
     return count;
 }
 
+// The names of the open copy run's destination: a run of placements (an imposed job's sheets)
+// walks the document once.
+struct RunFontNames {
+    uint64_t run = 0;
+    std::unique_ptr<DocumentFontNames> names;
+};
+
+RunFontNames& runFontNames() {
+    static RunFontNames names;
+    return names;
+}
+
 } // namespace
+
+int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
+    if (!doc || CosObjGetType(resources) != CosDict)
+        return 0;
+    const uint64_t run = pdfCopyCacheRun();
+    RunFontNames& kept = runFontNames();
+    if (run == 0 || kept.run != run || !kept.names || kept.names->doc() != doc) {
+        kept.names = std::make_unique<DocumentFontNames>(doc);
+        kept.run = run;
+    } else {
+        kept.names->rescanPage(page);
+    }
+    // Outside a run nothing is kept: the next call walks the document as it then is.
+    std::unique_ptr<DocumentFontNames> own;
+    if (run == 0)
+        own = std::move(kept.names);
+    return retagFonts(doc, resources, b, c, allFonts, own ? *own : *kept.names);
+}
 
 int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
     if (!doc || CosObjGetType(resources) != CosDict)
@@ -454,7 +497,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                 // Fresh subset tags on this document's copy: fonts of different origin with the
                 // same tag cannot be confused, and the source is left as it was.
                 if (other)
-                    retagSubsetFonts(doc_, dictGet(form->object(), "Resources"), n, 1,
+                    retagPlacedFonts(doc_, destObj, dictGet(form->object(), "Resources"), n, 1,
                                      source->isSheetPage(m) == 0);
                 if (key != 0)
                     cacheForm(key, *form);
