@@ -16,7 +16,7 @@ RCDlgMissingFiles::RCDlgMissingFiles(wxWindow* parent, wxWindowID id, const wxSt
     m_fileList->SetMinSize(wxSize(460, 160));
     m_locateButton = new wxButton(this, wxID_ANY, wxString("Suchen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_useFolder = new wxCheckBox(this, wxID_ANY, wxString("Ordner!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxCheckBoxNameStr);
-    m_folderText = new LayoutSized<wxTextCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("/home/prepress/jobs/marks/current")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("folder"));
+    m_folderText = new LayoutSized<KVUITextPathCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("/home/prepress/jobs/marks/current")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("folder"));
     m_browseButton = new wxButton(this, wxID_ANY, wxString("Durchsuchen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonOK = new wxButton(this, wxID_OK, wxString("okay?"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_buttonOK->SetDefault();

@@ -14,7 +14,8 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
+
+#include "toolui/kvui_text_path_ctrl.h"
 
 class RCDlgMissingFiles : public wxDialog {
 public:
@@ -30,7 +31,7 @@ public:
     wxListCtrl* m_fileList = nullptr;
     wxButton* m_locateButton = nullptr;
     wxCheckBox* m_useFolder = nullptr;
-    wxTextCtrl* m_folderText = nullptr;
+    KVUITextPathCtrl* m_folderText = nullptr;
     wxButton* m_browseButton = nullptr;
     wxButton* m_buttonOK = nullptr;
     wxButton* m_buttonCancel = nullptr;

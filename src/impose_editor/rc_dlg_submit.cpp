@@ -13,7 +13,7 @@ RCDlgSubmit::RCDlgSubmit(wxWindow* parent, wxWindowID id, const wxString& title,
     m_sheetCount->Wrap(-1);
     m_folderLabel = new wxStaticText(this, wxID_ANY, wxString("Ordner!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_folderLabel->Wrap(-1);
-    m_folderText = new LayoutSized<wxTextCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("/home/prepress/jobs/output/sheets")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("folder"));
+    m_folderText = new LayoutSized<KVUITextPathCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Text, wxString("/home/prepress/jobs/output/sheets")}, this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxString("folder"));
     m_browseButton = new wxButton(this, wxID_ANY, wxString("Durchsuchen!"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxButtonNameStr);
     m_rangeLabel = new wxStaticText(this, wxID_ANY, wxString("Seiten!"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_rangeLabel->Wrap(-1);

@@ -16,6 +16,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "toolui/kvui_text_path_ctrl.h"
+
 class RCDlgSubmit : public wxDialog {
 public:
     RCDlgSubmit(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = wxEmptyString,
@@ -27,7 +29,7 @@ public:
 
     wxStaticText* m_sheetCount = nullptr;
     wxStaticText* m_folderLabel = nullptr;
-    wxTextCtrl* m_folderText = nullptr;
+    KVUITextPathCtrl* m_folderText = nullptr;
     wxButton* m_browseButton = nullptr;
     wxStaticText* m_rangeLabel = nullptr;
     wxRadioButton* m_allPages = nullptr;
