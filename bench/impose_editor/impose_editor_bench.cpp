@@ -42,25 +42,9 @@ struct Environment {
 };
 
 bool makePdf(const fs::path& out, int records, int perRecord) {
-    const fptest::RunResult r = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys\nfrom reportlab.pdfgen import canvas\n"
-         "records, per = int(sys.argv[2]), int(sys.argv[3])\n"
-         "w, h = 595.2756, 841.8898\n"
-         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-         "n = 0\n"
-         "for r in range(1, records + 1):\n"
-         "    for p in range(per):\n"
-         "        n += 1\n"
-         "        if p == 0 and records > 1:\n"
-         "            c.bookmarkPage('r%d' % r)\n"
-         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-         "        c.setFont('Helvetica', 24)\n"
-         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-         "        c.showPage()\n"
-         "c.save()\n",
-         out.string(), std::to_string(records), std::to_string(perRecord)});
-    return r.exitCode == 0;
+    return fptest::writeNumberedRunsPdf(out, std::vector<int>(size_t(records), perRecord),
+                                        records > 1)
+               .exitCode == 0;
 }
 
 Environment& environment() {

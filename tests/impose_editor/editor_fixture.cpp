@@ -153,23 +153,13 @@ c.save()
 }
 
 void makeRecordsPdf(const fs::path& file, const std::string& counts) {
-    const fptest::RunResult r = fptest::runProgram(
-        {fptest::python3(), "-c",
-         "import sys\nfrom reportlab.pdfgen import canvas\n"
-         "w, h = 595.2756, 841.8898\n"
-         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-         "n = 0\n"
-         "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-         "    for p in range(per):\n"
-         "        n += 1\n"
-         "        if p == 0:\n"
-         "            c.bookmarkPage('r%d' % r)\n"
-         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-         "        c.setFont('Helvetica', 24)\n"
-         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-         "        c.showPage()\n"
-         "c.save()\n",
-         file.string(), counts});
+    std::vector<int> runs;
+    for (size_t at = 0; at < counts.size();) {
+        size_t used = 0;
+        runs.push_back(std::stoi(counts.substr(at), &used));
+        at += used + 1;
+    }
+    const fptest::RunResult r = fptest::writeNumberedRunsPdf(file, runs, true);
     ASSERT_EQ(r.exitCode, 0) << r.out;
 }
 

@@ -82,6 +82,30 @@ std::string python3() {
     return "/usr/bin/python3";
 }
 
+RunResult writeNumberedRunsPdf(const std::filesystem::path& file, const std::vector<int>& runs,
+                               bool outlines) {
+    std::string lengths;
+    for (const int n : runs)
+        lengths += (lengths.empty() ? "" : ",") + std::to_string(n);
+    return runProgram({python3(), "-c",
+                       "import sys\nfrom reportlab.pdfgen import canvas\n"
+                       "outlines = sys.argv[3] == '1'\n"
+                       "w, h = 595.2756, 841.8898\n"
+                       "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+                       "n = 0\n"
+                       "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+                       "    for p in range(per):\n"
+                       "        n += 1\n"
+                       "        if p == 0 and outlines:\n"
+                       "            c.bookmarkPage('r%d' % r)\n"
+                       "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+                       "        c.setFont('Helvetica', 24)\n"
+                       "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+                       "        c.showPage()\n"
+                       "c.save()\n",
+                       file.string(), lengths, outlines ? "1" : "0"});
+}
+
 namespace {
 
 // The build folder is the nearest folder above the running program that holds CMakeCache.txt,

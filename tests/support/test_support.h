@@ -60,6 +60,12 @@ std::string withKeyValue(const std::string& keyFile, const std::string& key,
 // The "emb" column of pdffonts per font name.
 std::map<std::string, std::string> pdffontsEmbedded(const std::filesystem::path& file);
 
+// A4 pages drawn by ReportLab, numbered "P1", "P2", ... on through runs of the lengths given;
+// with outlines each run starts with a top-level bookmark "vPDF Record N", as the records of a
+// variable-data job are marked.
+RunResult writeNumberedRunsPdf(const std::filesystem::path& file, const std::vector<int>& runs,
+                               bool outlines);
+
 // The numbers of each non-empty line of a tool's output, one row per line.
 std::vector<std::vector<double>> numberRows(const std::string& text);
 
