@@ -180,9 +180,13 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
             CosObj copy = pdfCopyObject(cos, resources);
             pdfDictPut(pageObj, "Resources", copy);
             // Fresh subset tags on the copy, so that fonts of different origin with the same
-            // tag cannot be confused; the source keeps its own.
+            // tag cannot be confused; the source keeps its own. A PDF/VT file keeps the names
+            // its records share unless they clash with a different font.
             if (target_.narrow() != "PDFVT")
                 retagPlacedFonts(doc_, pageObj, copy, position % 676, position / 676, position > 0);
+            else
+                retagClashingFonts(doc_, pageObj, copy, position % 676, position / 676,
+                                   position > 0);
         }
     }
     for (const char* key : {"CropBox", "Rotate"}) {

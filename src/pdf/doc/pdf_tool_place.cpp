@@ -74,18 +74,36 @@ CosObj sheetDict(CosObj page) {
     return CosObjGetType(sheet) == CosDict ? sheet : CosNewNull();
 }
 
+// What earlier pieces entered into the page's resources: each entry with the source object it
+// is the copy of (a copy whose font took a fresh tag no longer equals its source).
+struct EnteredResource {
+    CosObj copy;
+    CosObj source;
+};
+
 // Merges a piece's resources into the page's; false (nothing merged) when a name the piece uses
-// already stands for another object on the page.
-bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& clash) {
+// already stands for another object on the page. added: a direct resource dictionary (made
+// when needed) of the entries this piece brought.
+bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& clash,
+                         std::vector<EnteredResource>& entered, CosObj& added) {
+    std::vector<std::pair<ASAtom, ASAtom>> fresh;
     for (const PDFEntry& category : pdfEntries(source)) {
         if (CosObjGetType(category.value) != CosDict)
             continue;
         CosObj existing = CosDictGet(target, CosNameValue(category.key));
-        if (CosObjGetType(existing) != CosDict)
-            continue;
         for (const PDFEntry& e : pdfEntries(category.value)) {
-            CosObj there = CosDictGet(existing, CosNameValue(e.key));
-            if (CosObjGetType(there) != CosNull && !pdfObjEqual(there, e.value)) {
+            CosObj there = CosObjGetType(existing) == CosDict
+                               ? CosDictGet(existing, CosNameValue(e.key))
+                               : CosNewNull();
+            if (CosObjGetType(there) == CosNull) {
+                fresh.emplace_back(CosNameValue(category.key), CosNameValue(e.key));
+                continue;
+            }
+            bool same = pdfObjEqual(there, e.value);
+            for (size_t k = 0; k < entered.size() && !same; ++k)
+                same =
+                    CosObjEqual(entered[k].copy, there) && CosObjEqual(entered[k].source, e.value);
+            if (!same) {
                 clash = std::string(ASAtomGetString(CosNameValue(category.key))) + "/" +
                         ASAtomGetString(CosNameValue(e.key));
                 return false;
@@ -93,7 +111,44 @@ bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& 
         }
     }
     pdfMergeResources(doc, target, source, ASAtomNull, false);
+    for (const auto& [cat, key] : fresh) {
+        CosObj copy = CosDictGet(CosDictGet(target, cat), key);
+        if (CosObjGetType(copy) == CosNull)
+            continue;
+        entered.push_back({copy, CosDictGet(CosDictGet(source, cat), key)});
+        if (CosObjGetType(added) != CosDict)
+            added = CosNewDict(doc, false, 4);
+        CosObj into = CosDictGet(added, cat);
+        if (CosObjGetType(into) != CosDict) {
+            into = CosNewDict(doc, false, 4);
+            CosDictPut(added, cat, into);
+        }
+        CosDictPut(into, key, copy);
+    }
     return true;
+}
+
+// The names a font is known by: its BaseFont and, for a Type 0 font, its CIDFont's BaseFont
+// (a RIP may keep the CIDFont by its own name).
+std::vector<std::string> fontNames(CosObj font) {
+    std::vector<std::string> names;
+    CosObj base = dictGet(font, "BaseFont");
+    if (CosObjGetType(base) == CosName)
+        names.emplace_back(ASAtomGetString(CosNameValue(base)));
+    if (CosObjGetType(dictGet(font, "Subtype")) == CosName &&
+        std::strcmp(ASAtomGetString(CosNameValue(dictGet(font, "Subtype"))), "Type0") == 0) {
+        CosObj kids = dictGet(font, "DescendantFonts");
+        CosObj cid = CosObjGetType(kids) == CosArray && CosArrayLength(kids) > 0
+                         ? CosArrayGet(kids, 0)
+                         : CosNewNull();
+        CosObj cidBase = dictGet(cid, "BaseFont");
+        if (CosObjGetType(cidBase) == CosName) {
+            std::string name = ASAtomGetString(CosNameValue(cidBase));
+            if (names.empty() || names.front() != name)
+                names.push_back(std::move(name));
+        }
+    }
+    return names;
 }
 
 // The names of the fonts a document draws with, each with the font objects that carry it: the
@@ -105,14 +160,15 @@ public:
     // The document is walked when first asked, so resources without fonts to tag cost nothing.
     explicit DocumentFontNames(PDDoc doc) : doc_(doc) {}
 
-    // True when a font object other than font carries the name.
-    bool takenByOther(const std::string& name, CosObj font) {
+    // True when a font object other than font carries the name; with equalShare, a font equal
+    // to it in every entry and byte (another copy of the same font) does not count.
+    bool takenByOther(const std::string& name, CosObj font, bool equalShare = false) {
         scan();
         auto it = names_.find(name);
         if (it == names_.end())
             return false;
         for (const CosObj& holder : it->second)
-            if (!CosObjEqual(holder, font))
+            if (!CosObjEqual(holder, font) && !(equalShare && pdfObjEqual(holder, font)))
                 return true;
         return false;
     }
@@ -129,10 +185,13 @@ public:
 
     PDDoc doc() const { return doc_; }
 
-    void rename(const std::string& from, const std::string& to, CosObj font) {
+    void rename(const std::vector<std::string>& from, const std::vector<std::string>& to,
+                CosObj font) {
         scan();
-        auto it = names_.find(from);
-        if (it != names_.end()) {
+        for (const std::string& name : from) {
+            auto it = names_.find(name);
+            if (it == names_.end())
+                continue;
             auto& holders = it->second;
             for (size_t k = 0; k < holders.size(); ++k)
                 if (CosObjEqual(holders[k], font)) {
@@ -140,7 +199,8 @@ public:
                     break;
                 }
         }
-        add(to, font);
+        for (const std::string& name : to)
+            add(name, font);
     }
 
 private:
@@ -199,9 +259,8 @@ private:
         for (const PDFEntry& e : pdfEntries(dictGet(res, "Font"))) {
             if (CosObjGetType(e.value) != CosDict || !firstVisit(e.value))
                 continue;
-            CosObj base = dictGet(e.value, "BaseFont");
-            if (CosObjGetType(base) == CosName)
-                add(ASAtomGetString(CosNameValue(base)), e.value);
+            for (const std::string& name : fontNames(e.value))
+                add(name, e.value);
             scanResources(dictGet(e.value, "Resources"), depth + 1);
         }
         for (const PDFEntry& e : pdfEntries(dictGet(res, "XObject")))
@@ -243,11 +302,6 @@ void nextTag(char* tag) {
         }
         tag[k] = 'A';
     }
-}
-
-std::string fontBaseName(CosObj font) {
-    CosObj base = dictGet(font, "BaseFont");
-    return CosObjGetType(base) == CosName ? ASAtomGetString(CosNameValue(base)) : std::string();
 }
 
 // The name without a former six-letter tag, as the tagged name is formed from it.
@@ -325,7 +379,19 @@ void PDFTool::removeFormCache() {
 
 namespace {
 
-int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, DocumentFontNames& names) {
+// Whether every name the font would have under the tag is free of other fonts.
+bool tagFree(const char* tag, const std::vector<std::string>& names, CosObj font,
+             DocumentFontNames& known) {
+    for (const std::string& name : names)
+        if (known.takenByOther(std::string(tag, 6) + "+" + untaggedName(name), font))
+            return false;
+    return true;
+}
+
+// onClash: only fonts one of whose names another, different font of the document has are
+// retagged (copies that must leave names as they came where nothing clashes).
+int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, DocumentFontNames& names,
+               bool onClash) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     PDFFontSet fonts(20);
     fonts.scanResources(resources);
@@ -335,6 +401,8 @@ int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, Documen
     formed[2] = static_cast<char>('Z' - (c / 26) % 26);
     formed[3] = static_cast<char>('Z' - c % 26);
     formed[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
+    // CIDFonts retagged here with their tags: a CIDFont two Type 0 fonts share takes one tag.
+    std::unordered_map<ASUns64, std::string> cidTags;
     int count = 0;
     for (int i = 0; i < fonts.count(); ++i) {
         PDFFont* font = fonts.font(i);
@@ -343,26 +411,41 @@ int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, Documen
         if (i >= 26)
             formed[4] = static_cast<char>('Z' - (i / 26) % 26);
         formed[5] = static_cast<char>('A' + i % 26);
-        // The formed tag when its name is free; else the next free one, so two subsets of one
+        const CosObj obj = font->object();
+        const std::vector<std::string> before = fontNames(obj);
+        if (onClash) {
+            bool clash = false;
+            for (const std::string& name : before)
+                clash = clash || names.takenByOther(name, obj, true);
+            if (!clash)
+                continue;
+        }
+        const bool cid = font->isType0();
+        const bool sharedCID =
+            cid && CosObjIsIndirect(font->descendant) && cidTags.count(font->descendant.id) != 0;
+        // The formed tag when its names are free; else the next free one, so two subsets of one
         // font from different sources never share a name (a font object placed several times
         // is one font and keeps the name it has).
-        const CosObj obj = font->object();
-        const std::string before = fontBaseName(obj);
-        const std::string rest = untaggedName(before);
         char tag[7];
-        std::memcpy(tag, formed, sizeof tag);
-        skipDynalabTag(tag);
-        // Fewer names are taken than there are tags, so the walk ends; the bound only guards
-        // against a tag space exhausted by a pathological document.
-        for (long step = 0; step < 26L * 26 * 26 * 26 * 26 * 26; ++step) {
-            if (!names.takenByOther(std::string(tag, 6) + "+" + rest, obj))
-                break;
-            nextTag(tag);
+        if (sharedCID) {
+            std::memcpy(tag, cidTags[font->descendant.id].c_str(), sizeof tag);
+        } else {
+            std::memcpy(tag, formed, sizeof tag);
             skipDynalabTag(tag);
+            // Fewer names are taken than there are tags, so the walk ends; the bound only
+            // guards against a tag space exhausted by a pathological document.
+            for (long step = 0; step < 26L * 26 * 26 * 26 * 26 * 26; ++step) {
+                if (tagFree(tag, before, obj, names))
+                    break;
+                nextTag(tag);
+                skipDynalabTag(tag);
+            }
         }
-        if (font->addSubsetTag(tag))
+        if (cid ? font->addCIDSubsetTag(tag) : font->addSubsetTag(tag))
             ++count;
-        const std::string after = fontBaseName(obj);
+        if (cid && CosObjIsIndirect(font->descendant))
+            cidTags.emplace(font->descendant.id, std::string(tag, 6));
+        const std::vector<std::string> after = fontNames(obj);
         if (!after.empty())
             names.rename(before, after, obj);
     }
@@ -385,7 +468,10 @@ RunFontNames& runFontNames() {
 
 } // namespace
 
-int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
+namespace {
+
+int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts,
+               bool onClash) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     const uint64_t run = pdfCopyCacheRun();
@@ -400,14 +486,24 @@ int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, boo
     std::unique_ptr<DocumentFontNames> own;
     if (run == 0)
         own = std::move(kept.names);
-    return retagFonts(doc, resources, b, c, allFonts, own ? *own : *kept.names);
+    return retagFonts(doc, resources, b, c, allFonts, own ? *own : *kept.names, onClash);
+}
+
+} // namespace
+
+int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
+    return retagInRun(doc, page, resources, b, c, allFonts, false);
+}
+
+int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
+    return retagInRun(doc, page, resources, b, c, allFonts, true);
 }
 
 int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     DocumentFontNames names(doc);
-    return retagFonts(doc, resources, b, c, allFonts, names);
+    return retagFonts(doc, resources, b, c, allFonts, names, false);
 }
 
 int PDFTool::retagAllPagesFonts(bool allFonts) {
@@ -421,7 +517,7 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
         PageHolder page(doc_, i);
         CosObj resources = PDPageGetCosResources(page.get());
         if (CosObjGetType(resources) == CosDict)
-            total += retagFonts(doc_, resources, i % 676, i / 676, allFonts, names);
+            total += retagFonts(doc_, resources, i % 676, i / 676, allFonts, names, false);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -457,8 +553,14 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                CosObjGetType(dictGet(destObj, "Contents")) == CosNull) {
         pdfDictPut(destObj, "Contents", pdfCopyObject(cos, srcContents));
         CosObj resources = pdfGetInheritedKey(srcObj, atom("Resources"));
-        if (CosObjGetType(resources) == CosDict)
-            pdfDictPut(destObj, "Resources", pdfCopyObject(cos, resources));
+        if (CosObjGetType(resources) == CosDict) {
+            CosObj copy = pdfCopyObject(cos, resources);
+            pdfDictPut(destObj, "Resources", copy);
+            // The page is copied as it is; only a font whose name another font of this document
+            // already has takes a fresh tag.
+            if (other)
+                retagClashingFonts(doc_, destObj, copy, n, 1, source->isSheetPage(m) == 0);
+        }
         CosObj tools = dictGet(srcObj, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
             // The source keeps its form cache; the copy gets none.
@@ -614,6 +716,7 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool me
             pdfMergeResources(cos, resources, prevResources, ASAtomNull, false);
     }
     std::vector<char> chunk(kComposeChunk);
+    std::vector<EnteredResource> entered;
     for (int i = 0; i < count && ok; ++i) {
         const PagePiece& piece = pieces[i];
         if (!piece.source || !piece.source->doc_) {
@@ -623,12 +726,18 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool me
         PageHolder src(piece.source->doc_, piece.page);
         CosObj srcResources = PDPageGetCosResources(src.get());
         std::string clash;
+        CosObj added = CosNewNull();
         if (CosObjGetType(srcResources) == CosDict &&
-            !mergePieceResources(cos, resources, srcResources, clash)) {
+            !mergePieceResources(cos, resources, srcResources, clash, entered, added)) {
             addMessage(kInfoError, 3, ("PDFTool::composePage: /" + clash).c_str());
             ok = false;
             break;
         }
+        // A piece of another document brings its fonts as they are; one whose name a different
+        // font of this document has takes a fresh tag.
+        if (piece.source != this && CosObjGetType(added) == CosDict)
+            retagClashingFonts(doc_, pageObj, added, n, 1,
+                               piece.source->isSheetPage(piece.page) == 0);
         std::string head = "q\n";
         const double* c = piece.clip;
         if (c[0] <= c[2] && c[1] <= c[3])

@@ -7,3 +7,7 @@
 // another font of the document has. Within one copy run the document is walked once and then
 // only the page each call names (page: the destination page dictionary, or null).
 int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts);
+// The same for copies that keep the names they came with where nothing clashes (whole pages,
+// composed pieces, records of a PDF/VT file): only a font one of whose names a different font
+// of the document has takes a fresh tag; another copy of the very same font does not count.
+int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts);

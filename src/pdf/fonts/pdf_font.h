@@ -133,6 +133,11 @@ public:
     bool renameFont(const char* newName, bool forceType1);
     // tag: six characters.
     bool addSubsetTag(const char* tag);
+    // The same for a Type 0 font: the tag replaces a former one (or goes in front) on its
+    // BaseFont, its descendant's BaseFont and the descendant's FontName together, and on the
+    // name inside the embedded program when the lengths agree. False for other fonts and when
+    // no name changes.
+    bool addCIDSubsetTag(const char* tag);
     // Own frame. The host's font layer tells the program's kind by its content.
     bool embedFontFile(const char* path);
     // The file named as the base name in one of the folders (found in their listings).

@@ -40,6 +40,47 @@ void untagName(CosObj dict, const char* key) {
         pdfDictPut(dict, key, newName(CosObjGetDoc(dict), text.substr(7)));
 }
 
+// The embedded program of the descriptor (FontFile3, FontFile2, FontFile, the first present)
+// with every occurrence of the old name overwritten by the new one, when both have the same
+// length (offsets inside the program stay valid); a changed program goes in as a new stream
+// with the old one's filters.
+void renameInProgram(CosDoc doc, CosObj desc, const std::string& oldName,
+                     const std::string& wanted) {
+    for (const char* key : {"FontFile3", "FontFile2", "FontFile"}) {
+        CosObj file = pdfDictGet(desc, key);
+        if (CosObjGetType(file) != CosStream)
+            continue;
+        if (oldName.size() == wanted.size()) {
+            std::vector<char> data;
+            if (pdfReadStreamData(file, data, kMaxFontFileBytes + 1) &&
+                data.size() <= kMaxFontFileBytes) {
+                int replaced = 0;
+                const size_t n = oldName.size();
+                for (size_t at = 0; data.size() > n && at < data.size() - n;) {
+                    if (std::memcmp(data.data() + at, oldName.data(), n) == 0) {
+                        std::memcpy(data.data() + at, wanted.data(), n);
+                        ++replaced;
+                        at += n;
+                    } else {
+                        ++at;
+                    }
+                }
+                if (replaced) {
+                    CosObj attrs = pdfCloneObject(doc, CosStreamDict(file));
+                    pdfDictRemove(attrs, "Length");
+                    CosObj fresh;
+                    bool made = pdfTry([&] {
+                        fresh = pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
+                    });
+                    if (made)
+                        pdfDictPut(desc, key, fresh);
+                }
+            }
+        }
+        break;
+    }
+}
+
 } // namespace
 
 PDFFont::PDFFont(CosDoc doc, const char* fontName, const char* encodingName, const int16_t* w,
@@ -279,40 +320,7 @@ bool PDFFont::renameFont(const char* newName_, bool forceType1) {
     if (CosObjGetType(desc) == CosDict) {
         if (pdfDictKnown(desc, "FontName"))
             pdfDictPut(desc, "FontName", newName(doc, wanted));
-        for (const char* key : {"FontFile3", "FontFile2", "FontFile"}) {
-            CosObj file = pdfDictGet(desc, key);
-            if (CosObjGetType(file) != CosStream)
-                continue;
-            if (oldName.size() == wanted.size()) {
-                std::vector<char> data;
-                if (pdfReadStreamData(file, data, kMaxFontFileBytes + 1) &&
-                    data.size() <= kMaxFontFileBytes) {
-                    int replaced = 0;
-                    const size_t n = oldName.size();
-                    for (size_t at = 0; data.size() > n && at < data.size() - n;) {
-                        if (std::memcmp(data.data() + at, oldName.data(), n) == 0) {
-                            std::memcpy(data.data() + at, wanted.data(), n);
-                            ++replaced;
-                            at += n;
-                        } else {
-                            ++at;
-                        }
-                    }
-                    if (replaced) {
-                        CosObj attrs = pdfCloneObject(doc, CosStreamDict(file));
-                        pdfDictRemove(attrs, "Length");
-                        CosObj fresh;
-                        bool made = pdfTry([&] {
-                            fresh =
-                                pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
-                        });
-                        if (made)
-                            pdfDictPut(desc, key, fresh);
-                    }
-                }
-            }
-            break;
-        }
+        renameInProgram(doc, desc, oldName, wanted);
     }
     baseName = copyText(wanted);
     pdfDictPut(object_, "BaseFont", newName(doc, wanted));
@@ -333,6 +341,44 @@ bool PDFFont::addSubsetTag(const char* tag) {
         name = name.substr(7);
     const std::string tagged = std::string(tag, 6) + "+" + std::string(name);
     return renameFont(tagged.c_str(), false);
+}
+
+bool PDFFont::addCIDSubsetTag(const char* tag) {
+    if (!isType0() || !baseName || !tag || std::strlen(tag) < 6 ||
+        CosObjGetType(descendant) != CosDict)
+        return false;
+    CosDoc doc = CosObjGetDoc(object_);
+    auto tagged = [tag](std::string_view name) {
+        if (hasSubsetTag(name))
+            name = name.substr(7);
+        return std::string(tag, 6) + "+" + std::string(name);
+    };
+    const std::string top = tagged(baseName.get());
+    CosObj base = pdfDictGet(descendant, "BaseFont");
+    const bool named = CosObjGetType(base) == CosName;
+    const std::string oldCID = named ? ASAtomGetString(CosNameValue(base)) : std::string();
+    const std::string newCID = named ? tagged(oldCID) : std::string();
+    if (top == baseName.get() && newCID == oldCID)
+        return false;
+    // The CIDFont's names and program first: the Type 0 name follows them, so the three never
+    // disagree once the call returned.
+    CosObj desc = pdfDictGet(descendant, "FontDescriptor");
+    if (CosObjGetType(desc) == CosDict) {
+        CosObj fontName = pdfDictGet(desc, "FontName");
+        if (CosObjGetType(fontName) == CosName) {
+            const std::string old = ASAtomGetString(CosNameValue(fontName));
+            const std::string fresh = tagged(old);
+            if (fresh != old) {
+                pdfDictPut(desc, "FontName", newName(doc, fresh));
+                renameInProgram(doc, desc, old, fresh);
+            }
+        }
+    }
+    if (named)
+        pdfDictPut(descendant, "BaseFont", newName(doc, newCID));
+    baseName = copyText(top);
+    pdfDictPut(object_, "BaseFont", newName(doc, top));
+    return true;
 }
 
 bool PDFFont::embedFontFile(const char* path) {

@@ -463,3 +463,318 @@ TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
     EXPECT_EQ(codes(p.info), std::vector<int>{3}) << messages(p.info);
     EXPECT_EQ(contentText(p.dst.page(1)), "0 g 1 1 2 2 re f\n");
 }
+
+namespace {
+
+// Type 0 (CID) fixtures: text in a font that makes cairo write a CIDFont subset (DejaVu Sans
+// for Greek: CIDFontType2; Noto Sans CJK for Japanese: CIDFontType0), and Ghostscript's
+// pdfwrite of that file (its own CIDFont subsets of the same programs).
+enum class CIDMaker { CairoTrueType, CairoCFF, GhostscriptTrueType, GhostscriptCFF };
+
+void makeCIDPdf(const fs::path& file, CIDMaker maker, const std::string& text) {
+    const bool cff = maker == CIDMaker::CairoCFF || maker == CIDMaker::GhostscriptCFF;
+    const bool gs = maker == CIDMaker::GhostscriptTrueType || maker == CIDMaker::GhostscriptCFF;
+    const fs::path drawn = gs ? fs::path(file.string() + ".cairo.pdf") : file;
+    const std::string script = "import sys, cairo\n"
+                               "s = cairo.PDFSurface(sys.argv[1], 300, 200)\n"
+                               "cr = cairo.Context(s)\n"
+                               "cr.select_font_face(sys.argv[3])\n"
+                               "cr.set_font_size(14)\n"
+                               "cr.move_to(20, 100)\n"
+                               "cr.show_text(sys.argv[2])\n"
+                               "s.finish()\n";
+    const fptest::RunResult made =
+        fptest::runProgram({fptest::python3(), "-c", script, drawn.string(), text,
+                            cff ? "Noto Sans CJK JP" : "DejaVu Sans"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    if (!gs)
+        return;
+    const fptest::RunResult distilled =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                            "-sOutputFile=" + file.string(), drawn.string()});
+    ASSERT_EQ(distilled.exitCode, 0) << distilled.out;
+}
+
+// pdffonts' embedded CID fonts of the file: name to the object ids carrying it.
+std::map<std::string, std::set<std::string>> cidRows(const fs::path& file) {
+    std::map<std::string, std::set<std::string>> rows;
+    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string t; words >> t;)
+            w.push_back(t);
+        if (w.size() >= 8 && w[1] == "CID" && w[w.size() - 5] == "yes")
+            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
+    }
+    return rows;
+}
+
+std::set<std::string> cidIds(const std::map<std::string, std::set<std::string>>& rows) {
+    std::set<std::string> ids;
+    for (const auto& [fontName, objs] : rows)
+        ids.insert(objs.begin(), objs.end());
+    return ids;
+}
+
+std::set<std::string> cidNames(const std::map<std::string, std::set<std::string>>& rows) {
+    std::set<std::string> names;
+    for (const auto& row : rows)
+        names.insert(row.first);
+    return names;
+}
+
+// A producer that counts its tags: the file with the tag of its CID font replaced by another
+// (through qpdf's QDF form, where the font programs are decoded, so their own names change too).
+void giveCIDTag(const fs::path& in, const fs::path& out, const std::string& tag) {
+    const auto rows = cidRows(in);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string from = rows.begin()->first.substr(0, 7);
+    const fs::path qdf = out.string() + ".qdf";
+    const fptest::RunResult r = fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", in.string(), qdf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string bytes = fptest::readFile(qdf);
+    int replaced = 0;
+    for (size_t at; (at = bytes.find(from)) != std::string::npos; ++replaced)
+        bytes.replace(at, from.size(), tag.substr(0, 6) + "+");
+    ASSERT_GT(replaced, 0);
+    fptest::writeFile(out, bytes);
+}
+
+// qpdf --json read by Python: every Type 0 font's BaseFont, its CIDFont's BaseFont and
+// FontName carry one tag, and no name stands for two different font programs ("" when so).
+std::string fontNameFaults(const fs::path& file) {
+    static const char* const script = R"py(
+import json, subprocess, sys, hashlib
+out = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline',
+                      '--decode-level=generalized', sys.argv[1]],
+                     capture_output=True, check=True).stdout
+objs = json.loads(out)['qpdf'][1]
+def deref(v):
+    if isinstance(v, str) and v.endswith(' R'):
+        o = objs.get('obj:' + v, {})
+        return o['stream']['dict'] if 'stream' in o else o.get('value')
+    return v
+def data(v):
+    o = objs.get('obj:' + v, {}) if isinstance(v, str) else {}
+    return o.get('stream', {}).get('data', '')
+programs, faults = {}, []
+for key, o in objs.items():
+    d = o.get('value')
+    if not isinstance(d, dict) or d.get('/Type') != '/Font' or '/BaseFont' not in d:
+        continue
+    names, holder = [d['/BaseFont'][1:]], d
+    if d.get('/Subtype') == '/Type0':
+        holder = deref(deref(d['/DescendantFonts'])[0])
+        names.append(holder['/BaseFont'][1:])
+    desc = deref(holder.get('/FontDescriptor'))
+    if not desc:
+        continue
+    if '/FontName' in desc:
+        names.append(desc['/FontName'][1:])
+    program = next((desc[k] for k in ('/FontFile', '/FontFile2', '/FontFile3') if k in desc),
+                   None)
+    if program is None:
+        continue
+    if len({n[:7] for n in names if len(n) > 7 and n[6] == '+'}) > 1:
+        faults.append('tags differ: ' + ' '.join(names))
+    digest = hashlib.sha1(data(program).encode()).hexdigest()
+    for n in set(names):
+        programs.setdefault(n, set()).add(digest)
+for n, p in sorted(programs.items()):
+    if len(p) > 1:
+        faults.append('%s names %d programs' % (n, len(p)))
+print(' '.join(faults), end='')
+)py";
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", script, file.string()});
+    return r.exitCode == 0 ? r.out : "oracle failed: " + r.out;
+}
+
+// Where a source page (300 x 200) lands on an output page: its origin in points.
+struct Landing {
+    int page; // 1-based
+    const fs::path* source;
+    int x, y;
+};
+
+// The part of the output page's rendering where the source landed, beside the source's own
+// rendering (mutool draw at 72 dpi): the largest difference in gray levels. A page drawn at
+// another place or on a page of another size differs by a level or two at glyph edges; a glyph
+// of another subset would differ by far more.
+int landingDiff(const fs::path& out, const Landing& l) {
+    const Gray page = renderGray(out, l.page, 72);
+    const Gray src = renderGray(*l.source, 1, 72);
+    if (page.pixels.empty() || src.pixels.empty() || src.width != 300 || src.height != 200)
+        return 1000;
+    const int top = page.height - l.y - src.height;
+    if (l.x < 0 || top < 0 || l.x + src.width > page.width || top + src.height > page.height)
+        return 1000;
+    int worst = 0;
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            worst = std::max(worst, std::abs(page.at(l.x + x, top + y) - src.at(x, y)));
+    return worst;
+}
+
+enum class Road { Sheet, Pages, WholePages, Composed, PDFVT };
+
+const char* roadName(Road r) {
+    switch (r) {
+    case Road::Sheet:
+        return "placed on one sheet";
+    case Road::Pages:
+        return "inserted as pages";
+    case Road::WholePages:
+        return "whole pages placed on empty pages";
+    case Road::Composed:
+        return "composed beside a copied page";
+    case Road::PDFVT:
+        return "inserted into a PDF/VT target";
+    }
+    return "";
+}
+
+// Puts the two sources into a new document in dir by the road; where each landed.
+std::vector<Landing> bringTogether(Road road, const fs::path& dir, const fs::path& a,
+                                   const fs::path& b, const fs::path& out) {
+    ToolOnFile ta(a), tb(b);
+    const fs::path destFile = dir / "dest.pdf";
+    if (road == Road::WholePages || road == Road::Composed) {
+        TestDoc blank(2);
+        blank.save(destFile);
+    } else {
+        makePdf(destFile, 1);
+    }
+    ToolOnFile dest(destFile, road == Road::PDFVT ? fs::path("PDFVT") : fs::path());
+    const double one = 1;
+    std::vector<Landing> landed;
+    switch (road) {
+    case Road::Sheet: {
+        const double m1[6] = {1, 0, 0, 1, 0, 560}, m2[6] = {1, 0, 0, 1, 0, 300},
+                     m3[6] = {1, 0, 0, 1, 300, 560};
+        EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, m1, nullptr, nullptr,
+                                                nullptr, true, false, &one));
+        EXPECT_TRUE(dest.tool->placePageDefault(0, tb.tool.get(), 0, nullptr, m2, nullptr, nullptr,
+                                                nullptr, false, false, &one));
+        EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, m3, nullptr, nullptr,
+                                                nullptr, false, true, &one));
+        landed = {{1, &a, 0, 560}, {1, &b, 0, 300}, {1, &a, 300, 560}};
+        break;
+    }
+    case Road::Pages:
+    case Road::PDFVT:
+        EXPECT_TRUE(dest.tool->copyPage(ta.tool.get(), 0, 1, CosNewNull(), 0));
+        EXPECT_TRUE(dest.tool->copyPage(tb.tool.get(), 0, 1, CosNewNull(), 0));
+        landed = {{2, &b, 0, 0}, {3, &a, 0, 0}};
+        break;
+    case Road::WholePages:
+        EXPECT_TRUE(dest.tool->placePageDefault(0, ta.tool.get(), 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, true, false, &one));
+        EXPECT_TRUE(dest.tool->placePageDefault(1, tb.tool.get(), 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, false, true, &one));
+        landed = {{1, &a, 0, 0}, {2, &b, 0, 0}};
+        break;
+    case Road::Composed: {
+        // b's page as a whole onto the first empty page, then a twice onto the second (the
+        // second piece's resources are the first's copies).
+        EXPECT_TRUE(dest.tool->placePageDefault(0, tb.tool.get(), 0, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, false, false, &one));
+        const PagePiece pieces[2] = {{ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 0}},
+                                     {ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 300}}};
+        EXPECT_TRUE(dest.tool->composePage(1, pieces, 2, false)) << messages(dest.info);
+        landed = {{1, &b, 0, 0}, {2, &a, 0, 0}, {2, &a, 0, 300}};
+        break;
+    }
+    }
+    EXPECT_EQ(dest.info.count(), 0) << messages(dest.info);
+    saveCopy(*dest.tool, out);
+    return landed;
+}
+
+} // namespace
+
+// Two documents' CID font subsets of one font put into one document by every road that copies
+// fonts: every name stays one font program's (the Type 0 font, its CIDFont and the CIDFont's
+// descriptor carrying one tag), both subsets stay embedded, the text reads as before and every
+// placed page draws as its source does. Copies that keep names unless they clash (whole
+// pages, composed pieces, PDF/VT records) leave the names the fonts came with when nothing
+// clashes.
+TEST(PDFToolPlace, CIDSubsetsFromTwoDocumentsKeepNamesOfTheirOwnOnEveryRoad) {
+    const struct Producer {
+        CIDMaker maker;
+        const char* name;
+        std::string first, second;
+    } producers[] = {
+        {CIDMaker::CairoTrueType, "cairo CIDFontType2", "Αλφα γάμμα", "Ωμέγα βήτα"},
+        {CIDMaker::CairoCFF, "cairo CIDFontType0", "日本語テキスト", "漢字かな"},
+        {CIDMaker::GhostscriptTrueType, "pdfwrite CIDFontType2", "Αλφα γάμμα", "Ωμέγα βήτα"},
+        {CIDMaker::GhostscriptCFF, "pdfwrite CIDFontType0", "日本語テキスト", "漢字かな"},
+    };
+    const struct {
+        Road road;
+        bool sameTags;
+    } cases[] = {{Road::Sheet, true},     {Road::Pages, true}, {Road::WholePages, true},
+                 {Road::Composed, true},  {Road::PDFVT, true}, {Road::WholePages, false},
+                 {Road::Composed, false}, {Road::PDFVT, false}};
+    for (const Producer& p : producers) {
+        SCOPED_TRACE(p.name);
+        fptest::TempDir dir;
+        const fs::path a = dir / "a.pdf", made = dir / "b-made.pdf", clashing = dir / "b.pdf";
+        makeCIDPdf(a, p.maker, p.first);
+        makeCIDPdf(made, p.maker, p.second);
+        const auto aRows = cidRows(a), madeRows = cidRows(made);
+        ASSERT_EQ(aRows.size(), 1u);
+        ASSERT_EQ(madeRows.size(), 1u);
+        ASSERT_NE(aRows.begin()->first, madeRows.begin()->first);
+        giveCIDTag(made, clashing, aRows.begin()->first);
+        ASSERT_EQ(cidNames(cidRows(clashing)), cidNames(aRows));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(roadName(c.road)) + (c.sameTags ? ", same tags" : ""));
+            const fs::path& b = c.sameTags ? clashing : made;
+            const fs::path out = dir / "out.pdf";
+            const std::vector<Landing> landed = bringTogether(c.road, dir.path(), a, b, out);
+            const auto rows = cidRows(out);
+            EXPECT_EQ(cidIds(rows).size(), 2u);
+            EXPECT_EQ(rows.size(), 2u);
+            if (!c.sameTags) {
+                std::set<std::string> asMade = cidNames(aRows);
+                asMade.insert(madeRows.begin()->first);
+                EXPECT_EQ(cidNames(rows), asMade);
+            }
+            EXPECT_EQ(fontNameFaults(out), "");
+            const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+            EXPECT_NE(text.out.find(p.first), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find(p.second), std::string::npos) << text.out;
+            for (const Landing& l : landed)
+                EXPECT_LE(landingDiff(out, l), 4) << "page " << l.page;
+            EXPECT_EQ(mutoolWords(out), "");
+            EXPECT_EQ(checkAll(out), "");
+        }
+    }
+}
+
+// A PDF/VT target keeps the names of one font copied again in another run (the same font,
+// so nothing clashes): its records' fonts are not renamed per position.
+TEST(PDFToolPlace, PDFVTRecordsOfOneSourceKeepTheirFontNames) {
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf";
+    makeCIDPdf(a, CIDMaker::CairoTrueType, "Αλφα γάμμα");
+    makePdf(dir / "dest.pdf", 1);
+    ToolOnFile ta(a), dest(dir / "dest.pdf", "PDFVT");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(dest.tool->copyPage(ta.tool.get(), 0, i, CosNewNull(), 0));
+    const fs::path out = dir / "out.pdf";
+    saveCopy(*dest.tool, out);
+    auto names = [](const std::map<std::string, std::set<std::string>>& rows) {
+        std::set<std::string> out;
+        for (const auto& row : rows)
+            out.insert(row.first);
+        return out;
+    };
+    EXPECT_EQ(names(fontRows(out)), names(fontRows(a)));
+    EXPECT_EQ(fontNameFaults(out), "");
+}
