@@ -51,29 +51,39 @@ const fs::path& benchContent() {
     return file;
 }
 
-const fs::path& benchMarks() {
-    static const fs::path file = [] {
-        const fs::path f = benchFolder() / "marks.pdf";
+// The mark page; with embeddedFont, a third text is drawn in an embedded TrueType font, which
+// every placement of the mark gives a fresh subset tag.
+const fs::path& benchMarks(bool embeddedFont = false) {
+    static std::map<bool, fs::path> made;
+    if (auto it = made.find(embeddedFont); it != made.end())
+        return it->second;
+    const fs::path file = [embeddedFont] {
+        const fs::path f = benchFolder() / (embeddedFont ? "marks-embedded.pdf" : "marks.pdf");
+        const std::string embedded =
+            embeddedFont ? R"(,{"text":"Plate 1","x":40,"y":920,"font":"barcode"})" : "";
+        const std::string font =
+            embeddedFont ? R"(,"barcode_font":"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")"
+                         : "";
         benchRun({fptest::python3(),
                   (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
                   f.string(),
                   R"({"pages":[{"size":[1400,1000],"trim":[20,20,1380,980],"texts":[)"
                   R"({"text":"Job $[JobName] $[Side]","x":40,"y":960},)"
-                  R"({"text":"Sheet $[SheetName]","x":40,"y":940}],)"
-                  R"("rects":[{"rect":[0,0,20,20],"ink":"C"}]}]})"});
+                  R"({"text":"Sheet $[SheetName]","x":40,"y":940})" +
+                      embedded + R"(],"rects":[{"rect":[0,0,20,20],"ink":"C"}]}])" + font + "}"});
         const fs::path vars = benchFolder() / "DynamicMarks.xml";
         fptest::writeFile(vars, R"(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)"
                                 R"(<Xml_Surface Variable="$[Side]"/>)"
                                 R"(<Xml_SheetName Variable="$[SheetName]"/></DynamicMarks>)");
         return f;
     }();
-    return file;
+    return made.emplace(embeddedFont, file).first->second;
 }
 
 // A ticket of n sheets of one front surface each: 8 content pages and the mark page.
-const fs::path& benchTicket(int n) {
-    static std::map<int, fs::path> made;
-    if (auto it = made.find(n); it != made.end())
+const fs::path& benchTicket(int n, bool embeddedFont = false) {
+    static std::map<std::pair<int, bool>, fs::path> made;
+    if (auto it = made.find({n, embeddedFont}); it != made.end())
         return it->second;
     std::string objects;
     for (int p = 0; p < 8; ++p) {
@@ -102,7 +112,7 @@ const fs::path& benchTicket(int n) {
         {"tag": "RunList", "attrs": {"ID": "rm", "PartIDKeys": "Run"}, "children": [
           {"tag": "RunList", "attrs": {"Run": "m1"}, "children": [
             {"tag": "LayoutElement", "children": [{"tag": "FileSpec", "attrs": {"URL": "file://)" +
-                             benchMarks().string() + R"("}}]}]}]},
+                             benchMarks(embeddedFont).string() + R"("}}]}]}]},
         {"tag": "Layout", "attrs": {"ID": "lay"}, "children": [{"tag": "Signature",
           "attrs": {"Name": "Sig"}, "children": [)" +
                              sheets + R"(]}]}],
@@ -110,13 +120,14 @@ const fs::path& benchTicket(int n) {
         {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
         {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"},
         {"name": "Layout", "rRef": "lay", "usage": "Input"}]})";
-    const fs::path file = benchFolder() / ("t" + std::to_string(n) + ".jdf");
-    const fs::path description = benchFolder() / ("t" + std::to_string(n) + ".json");
+    const std::string stem = "t" + std::to_string(n) + (embeddedFont ? "e" : "");
+    const fs::path file = benchFolder() / (stem + ".jdf");
+    const fs::path description = benchFolder() / (stem + ".json");
     fptest::writeFile(description, json);
     benchRun({fptest::python3(),
               (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(),
               "write", file.string(), "@" + description.string()});
-    return made.emplace(n, file).first->second;
+    return made.emplace(std::make_pair(n, embeddedFont), file).first->second;
 }
 
 bool benchUrlToPath(const JDF::WString& url, JDF::WString& path, void*) {
@@ -141,12 +152,13 @@ std::pair<int, int> benchForms(const fs::path& file) {
     return {forms, pages};
 }
 
-void BM_PreviewJob(benchmark::State& state) {
+void previewJob(benchmark::State& state, bool embeddedFont) {
     costest::bindHost();
     registerColorMatchEngine();
     const int n = static_cast<int>(state.range(0));
-    const fs::path& ticket = benchTicket(n);
-    const fs::path out = benchFolder() / ("preview" + std::to_string(n) + ".pdf");
+    const fs::path& ticket = benchTicket(n, embeddedFont);
+    const fs::path out =
+        benchFolder() / ("preview" + std::to_string(n) + (embeddedFont ? "e" : "") + ".pdf");
     for (auto _ : state) {
         JDF::JDFDoc doc;
         if (!doc.Parse(JDF::WString(ticket.string()))) {
@@ -170,6 +182,16 @@ void BM_PreviewJob(benchmark::State& state) {
                                   benchmark::Counter::kInvert);
     state.counters["forms_per_sheet"] = pages > 0 ? double(forms) / pages : 0;
     state.counters["peak_MiB"] = benchPeakMiB();
+}
+
+void BM_PreviewJob(benchmark::State& state) {
+    previewJob(state, false);
+}
+
+// The same with a mark text in an embedded font: each placed mark's font takes a fresh tag,
+// checked against the names of the fonts already on the sheets.
+void BM_PreviewJobEmbeddedMarkFont(benchmark::State& state) {
+    previewJob(state, true);
 }
 
 // qpdf lays the mark page over n blank pages of the sheet size.
@@ -196,6 +218,7 @@ void BM_QpdfOverlay(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PreviewJob)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PreviewJobEmbeddedMarkFont)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QpdfOverlay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

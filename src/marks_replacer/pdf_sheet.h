@@ -19,6 +19,7 @@
 #include "marks_replacer/dynamic_mark.h"
 #include "marks_replacer/placed_pdf.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/placed_font_tags.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -275,4 +276,6 @@ protected:
     std::array<std::unique_ptr<PDFTool>, kContentCacheSlots> contentCache_;
     std::array<CosObj, kContentCacheSlots> copyCaches_{};
     std::unique_ptr<PDFTool> marksDocument_;
+    // The sheet document's font names, read once for all the sheets this object makes.
+    std::unique_ptr<PlacedFontNamesScope> fontNames_;
 };

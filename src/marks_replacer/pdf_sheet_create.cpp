@@ -325,6 +325,10 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     std::vector<std::unique_ptr<PDFTool>> opened;
     opened.reserve(placed_.size());
     std::vector<std::pair<PDFTool*, int32_t>> prepared;
+    // Each mark is placed in a copy run of its own; the names of the fonts on the sheets made
+    // so far are kept over them rather than read again for every mark.
+    if (!fontNames_ || fontNames_->doc() != doc_)
+        fontNames_ = std::make_unique<PlacedFontNamesScope>(doc_);
     try {
         DURING
         if (debugSheet)

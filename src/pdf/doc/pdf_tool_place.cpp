@@ -455,10 +455,17 @@ int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, Documen
 }
 
 // The names of the open copy run's destination: a run of placements (an imposed job's sheets)
-// walks the document once.
+// walks the document once. An output scope keeps a document's names over its runs instead.
 struct RunFontNames {
     uint64_t run = 0;
     std::unique_ptr<DocumentFontNames> names;
+    struct Output {
+        PDDoc doc = nullptr;
+        int depth = 0;
+        std::unique_ptr<DocumentFontNames> names;
+        CosObj lastPage = CosNewNull();
+    };
+    std::vector<Output> outputs;
 };
 
 RunFontNames& runFontNames() {
@@ -474,8 +481,23 @@ int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allF
                bool onClash) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
-    const uint64_t run = pdfCopyCacheRun();
     RunFontNames& kept = runFontNames();
+    for (RunFontNames::Output& output : kept.outputs) {
+        if (output.doc != doc)
+            continue;
+        if (!output.names) {
+            output.names = std::make_unique<DocumentFontNames>(doc);
+        } else {
+            // What other code put on the page the last call landed on since then (a finished
+            // sheet's texts and frames), and what the earlier calls put on this one.
+            if (CosObjGetType(output.lastPage) == CosDict && !CosObjEqual(output.lastPage, page))
+                output.names->rescanPage(output.lastPage);
+            output.names->rescanPage(page);
+        }
+        output.lastPage = page;
+        return retagFonts(doc, resources, b, c, allFonts, *output.names, onClash);
+    }
+    const uint64_t run = pdfCopyCacheRun();
     if (run == 0 || kept.run != run || !kept.names || kept.names->doc() != doc) {
         kept.names = std::make_unique<DocumentFontNames>(doc);
         kept.run = run;
@@ -490,6 +512,27 @@ int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allF
 }
 
 } // namespace
+
+PlacedFontNamesScope::PlacedFontNamesScope(PDDoc doc) : doc_(doc) {
+    if (!doc)
+        return;
+    auto& outputs = runFontNames().outputs;
+    for (RunFontNames::Output& output : outputs)
+        if (output.doc == doc) {
+            ++output.depth;
+            return;
+        }
+    outputs.push_back({doc, 1, nullptr, CosNewNull()});
+}
+
+PlacedFontNamesScope::~PlacedFontNamesScope() {
+    auto& outputs = runFontNames().outputs;
+    for (size_t k = 0; k < outputs.size(); ++k)
+        if (outputs[k].doc == doc_ && --outputs[k].depth == 0) {
+            outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+}
 
 int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
     return retagInRun(doc, page, resources, b, c, allFonts, false);

@@ -11,3 +11,21 @@ int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, boo
 // composed pieces, records of a PDF/VT file): only a font one of whose names a different font
 // of the document has takes a fresh tag; another copy of the very same font does not count.
 int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts);
+
+// Keeps the document's font names over the copy runs of one output while it lives (the sheets
+// of a marks replacer's run, whose every mark is placed in a run of its own): the document is
+// walked once, and each later call reads again the page it lands on and the page the call
+// before landed on (what other code put there meanwhile, such as a finished sheet's texts).
+// Fonts that other code puts on other pages while the scope lives are not seen. Scopes of one
+// document nest; the document must outlive them.
+class PlacedFontNamesScope {
+public:
+    explicit PlacedFontNamesScope(PDDoc doc);
+    ~PlacedFontNamesScope();
+    PlacedFontNamesScope(const PlacedFontNamesScope&) = delete;
+    PlacedFontNamesScope& operator=(const PlacedFontNamesScope&) = delete;
+    PDDoc doc() const { return doc_; }
+
+private:
+    PDDoc doc_;
+};

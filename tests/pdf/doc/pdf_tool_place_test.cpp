@@ -10,6 +10,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/placed_font_tags.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "pdf/fonts/pdf_font.h"
 
@@ -777,4 +778,70 @@ TEST(PDFToolPlace, PDFVTRecordsOfOneSourceKeepTheirFontNames) {
     };
     EXPECT_EQ(names(fontRows(out)), names(fontRows(a)));
     EXPECT_EQ(fontNameFaults(out), "");
+}
+
+// Placements each in a copy run of their own (a marks replacer's marks), inside an output scope
+// that keeps the document's font names over the runs and without one: the same names, every
+// name one font's. Between the runs other code puts a font onto the page placed on last, under
+// the very name the next placement's fresh tag would give (a finished sheet's text): the next
+// placement still sees it.
+TEST(PDFToolPlace, OutputScopeKeepsTheNamesEveryRunWouldRead) {
+    fptest::TempDir dir;
+    makeTextPdf(dir / "a.pdf", Maker::ReportLab, "Alpha quick fox");
+    makeTextPdf(dir / "b.pdf", Maker::ReportLab, "Bravo zebra jumps");
+    makeCIDPdf(dir / "c.pdf", CIDMaker::CairoTrueType, "Αλφα γάμμα");
+    ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf"), c(dir / "c.pdf");
+    std::map<std::string, std::set<std::string>> rows[2];
+    for (int scoped = 0; scoped < 2; ++scoped) {
+        SCOPED_TRACE(scoped ? "in a scope" : "without a scope");
+        makePdf(dir / "dest.pdf", 2);
+        ToolOnFile dest(dir / "dest.pdf");
+        std::unique_ptr<PlacedFontNamesScope> scope;
+        if (scoped)
+            scope = std::make_unique<PlacedFontNamesScope>(dest.tool->getPDDoc());
+        const double one = 1;
+        auto place = [&](int page, ToolOnFile& source, double y) {
+            const double m[6] = {1, 0, 0, 1, 0, y};
+            EXPECT_TRUE(dest.tool->placePageDefault(page, source.tool.get(), 0, nullptr, m,
+                                                    nullptr, nullptr, nullptr, true, true, &one));
+        };
+        place(1, a, 560);
+        place(1, c, 300);
+        // b's font as other code would put it on page 2, named with the tag a placement on
+        // page 1 forms for a document's first font.
+        CosObj fonts = category(pageObj(*b.tool, 0), "Font");
+        ASSERT_EQ(CosObjGetType(fonts), CosDict);
+        CosObj font = CosNewNull();
+        for (const PDFEntry& e : pdfEntries(fonts))
+            if (CosObjGetType(CosDictGetKeyString(e.value, "FontDescriptor")) == CosDict)
+                font = e.value;
+        ASSERT_EQ(CosObjGetType(font), CosDict);
+        CosDoc cos = dest.tool->getCosDoc();
+        CosObj res = CosDictGetKeyString(pageObj(*dest.tool, 1), "Resources");
+        ASSERT_EQ(CosObjGetType(res), CosDict);
+        CosObj destFonts = CosDictGetKeyString(res, "Font");
+        if (CosObjGetType(destFonts) != CosDict) {
+            destFonts = CosNewDict(cos, false, 4);
+            CosDictPutKeyString(res, "Font", destFonts);
+        }
+        for (const char* tag : {"AAZYZA", "AAZYZB", "AAZYZC"}) {
+            CosObj copy = pdfCopyObject(cos, font);
+            const std::string base = atomText(CosDictGetKeyString(copy, "BaseFont"));
+            ASSERT_GT(base.size(), 7u);
+            CosDictPutKeyString(copy, "BaseFont", name(cos, (tag + base.substr(6)).c_str()));
+            CosDictPutKeyString(destFonts, (std::string("FOther") + tag).c_str(), copy);
+        }
+        place(0, b, 560);
+        place(0, a, 300);
+        scope.reset();
+        const fs::path out = dir / ("out" + std::to_string(scoped) + ".pdf");
+        saveCopy(*dest.tool, out);
+        rows[scoped] = fontRows(out);
+        EXPECT_EQ(sharedNames(rows[scoped]), "");
+    }
+    std::set<std::string> names[2];
+    for (int k = 0; k < 2; ++k)
+        for (const auto& row : rows[k])
+            names[k].insert(row.first);
+    EXPECT_EQ(names[1], names[0]);
 }
