@@ -584,9 +584,21 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                      (!lowerShows.info || lowerShows.clipped);
         }
         const int32_t covered = upperShows.count;
-        ObjRef<ObjGraphic> Q =
-            ObjRef<ObjGraphic>::adopt(noBand ? nullptr : upperShows.cut());
-        ObjRef<ObjGraphic> M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
+        // The lower layer is cut only where the upper one shows, since cutting it may clear its
+        // visible flag. When the upper search is cut to its window and the lower one is too (or
+        // has nothing to cut), neither cut changes a flag: the lower layer, under more layers
+        // than the upper one, is cut first, and where nothing of it shows the upper one is not
+        // cut at all.
+        const bool lowerFirst = upperShows.info && upperShows.clipped &&
+                                (!lowerShows.info || lowerShows.clipped);
+        ObjRef<ObjGraphic> Q, M;
+        if (!noBand && lowerFirst) {
+            M = ObjRef<ObjGraphic>::adopt(lowerShows.cut());
+            Q = ObjRef<ObjGraphic>::adopt(M ? upperShows.cut() : nullptr);
+        } else if (!noBand) {
+            Q = ObjRef<ObjGraphic>::adopt(upperShows.cut());
+            M = ObjRef<ObjGraphic>::adopt(Q ? lowerShows.cut() : nullptr);
+        }
         if (Q && M) {
             ObjRef<ObjGraphic> V;
             if (covered > 0) {
