@@ -227,6 +227,15 @@ struct VisibleSearch {
     int covered = -1;
 
     void gather(Layer* self, Layer* other, double mx, double my);
+    // The cut alone leaves nothing of the area, as the cover test tells it: a rectangle over
+    // the area's box, or another shape holding it.
+    bool coversArea(ObjGraphic& cut) const {
+        const ObjRect* b = cut.bounds();
+        if (!b || !(area.x1 > area.x0) || !(area.y1 > area.y0) || !(b->x0 <= area.x0) ||
+            !(b->y0 <= area.y0) || !(b->x1 >= area.x1) || !(b->y1 >= area.y1))
+            return false;
+        return cut.isRectangle() || cut.containsRect(area, 0);
+    }
     // Nothing shows near the other layer, told without cutting.
     bool hidden() {
         if (!info)
@@ -275,6 +284,11 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         operations.push_back(1);
         clipped = true;
     }
+    // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
+    // without cutting the shape once per covering layer.
+    area = sb ? *sb : ObjRect();
+    if (clipped && !area.intersect(clip))
+        area = ObjRect();
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
     const size_t over = size_t(ti->above.count());
@@ -309,12 +323,14 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         operands.push_back(kg.get());
         operations.push_back(2);
         ++count;
+        // A layer that covers the whole area alone hides this one there, whatever else is
+        // over it (the cover test would say so with the rest too): the layers under it are
+        // not read.
+        if (coversArea(*kg)) {
+            covered = 1;
+            break;
+        }
     }
-    // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
-    // without cutting the shape once per covering layer.
-    area = sb ? *sb : ObjRect();
-    if (clipped && !area.intersect(clip))
-        area = ObjRect();
 }
 
 } // namespace
