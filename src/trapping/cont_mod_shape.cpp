@@ -118,10 +118,11 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     ys.reserve(2 * cuts.size() + 2);
     for (size_t n = 0; n < cuts.size(); ++n) {
         ObjGraphic* c = cuts[n];
-        ObjRef<ObjRect> bounds = ObjRef<ObjRect>::adopt(boundsOf(c));
-        if (!bounds)
+        if (!c->bounds())
+            c->updateBounds();
+        if (!c->bounds())
             return false;
-        const ObjRect b = *bounds;
+        const ObjRect b = *c->bounds();
         if (!(b.x1 > area.x0 && b.x0 < area.x1 && b.y1 > area.y0 && b.y0 < area.y1))
             continue;
         ObjRect inner = b;
