@@ -18,6 +18,7 @@
 #include "color/s_color.h"
 #include "marks_replacer/dynamic_mark.h"
 #include "marks_replacer/placed_pdf.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/placed_font_tags.h"
 
@@ -278,4 +279,7 @@ protected:
     std::unique_ptr<PDFTool> marksDocument_;
     // The sheet document's font names, read once for all the sheets this object makes.
     std::unique_ptr<PlacedFontNamesScope> fontNames_;
+    // The font programs, profiles and images the mark pages bring, copied once for all the
+    // sheets this object makes while the sheets' copies of them stay as they came.
+    std::unique_ptr<SharedStreamCopiesScope> sharedStreams_;
 };

@@ -326,9 +326,12 @@ bool PDFSheet::createSheet(bool placeMarks, bool placeContents, bool lowResImage
     opened.reserve(placed_.size());
     std::vector<std::pair<PDFTool*, int32_t>> prepared;
     // Each mark is placed in a copy run of its own; the names of the fonts on the sheets made
-    // so far are kept over them rather than read again for every mark.
+    // so far are kept over them rather than read again for every mark, and the font programs,
+    // profiles and images a mark brings unchanged are shared with the sheets made before.
     if (!fontNames_ || fontNames_->doc() != doc_)
         fontNames_ = std::make_unique<PlacedFontNamesScope>(doc_);
+    if (!sharedStreams_ || sharedStreams_->doc() != PDDocGetCosDoc(doc_))
+        sharedStreams_ = std::make_unique<SharedStreamCopiesScope>(PDDocGetCosDoc(doc_));
     try {
         DURING
         if (debugSheet)

@@ -498,3 +498,186 @@ TEST_F(Preview, ExceptionsInTheWalkAreReportedByKind) {
     }
     mr_.setGetMessageCallback(nullptr, nullptr);
 }
+
+namespace {
+
+// A mark page drawn by ReportLab: a line in an embedded TrueType font (DejaVu Sans, subset), an
+// image of noise (RGB, 200 x 200) and the sheet's name in Helvetica, to be filled per sheet.
+void writeReportLabMarks(const std::filesystem::path& file) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, numpy\n"
+         "from PIL import Image\n"
+         "from reportlab.pdfgen import canvas\n"
+         "from reportlab.lib.utils import ImageReader\n"
+         "from reportlab.pdfbase import pdfmetrics\n"
+         "from reportlab.pdfbase.ttfonts import TTFont\n"
+         "pdfmetrics.registerFont(TTFont('DejaVu', "
+         "'/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(1400, 1000), invariant=1)\n"
+         "c.setTrimBox((20, 20, 1380, 980))\n"
+         "c.setFont('Helvetica', 12)\n"
+         "c.drawString(40, 960, 'Job $[JobName] $[Side]')\n"
+         "c.drawString(40, 940, 'Sheet $[SheetName]')\n"
+         "c.setFont('DejaVu', 14)\n"
+         "c.drawString(40, 900, 'Folioprep marks 0123456789')\n"
+         "noise = numpy.random.default_rng(7).integers(0, 256, (200, 200, 3), dtype=numpy.uint8)\n"
+         "c.drawImage(ImageReader(Image.fromarray(noise, 'RGB')), 300, 600, 200, 200)\n"
+         "c.showPage()\n"
+         "c.save()\n",
+         file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+// Per page of the file: the font programs and images its resources reach (forms included),
+// as "page: fonts=<objects> images=<objects>", then "programs=<n> images=<n>" for the file.
+std::string sharedStreamsProbe(const std::string& file) {
+    return fptest::runProgram(
+               {fptest::python3(), "-c",
+                "import pikepdf, sys\n"
+                "pdf = pikepdf.open(sys.argv[1])\n"
+                "def vals(d):\n"
+                "    return [d[k] for k in d.keys()] if isinstance(d, pikepdf.Dictionary) else []\n"
+                "def walk(res, fonts, images, seen):\n"
+                "    if not isinstance(res, pikepdf.Dictionary):\n"
+                "        return\n"
+                "    for f in vals(res.get('/Font')):\n"
+                "        for d in [f] + list(f.get('/DescendantFonts') or []):\n"
+                "            fd = d.get('/FontDescriptor')\n"
+                "            for k in ('/FontFile', '/FontFile2', '/FontFile3'):\n"
+                "                if fd is not None and k in fd:\n"
+                "                    fonts.add(fd[k].objgen)\n"
+                "    for x in vals(res.get('/XObject')):\n"
+                "        if x.objgen in seen:\n"
+                "            continue\n"
+                "        seen.add(x.objgen)\n"
+                "        if x.get('/Subtype') == '/Image':\n"
+                "            images.add(x.objgen)\n"
+                "        else:\n"
+                "            walk(x.get('/Resources'), fonts, images, seen)\n"
+                "for i, p in enumerate(pdf.pages):\n"
+                "    fonts, images = set(), set()\n"
+                "    walk(p.obj.get('/Resources'), fonts, images, set())\n"
+                "    print('%d: fonts=%s images=%s' % (i, sorted(fonts), sorted(images)))\n"
+                "programs = sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and\n"
+                "               ('/Length1' in o or o.get('/Subtype') in ('/Type1C', "
+                "'/CIDFontType0C', '/OpenType')))\n"
+                "images = sum(1 for o in pdf.objects if isinstance(o, pikepdf.Stream) and\n"
+                "             o.get('/Subtype') == '/Image')\n"
+                "print('programs=%d images=%d' % (programs, images))\n",
+                file})
+        .out;
+}
+
+} // namespace
+
+// Four sheets of a mark page whose embedded TrueType font and image the sheets leave as they
+// are: the sheets share one copy of the font program and of the image (pikepdf reads which
+// objects each page reaches), while each shows its own name (pdftotext) and QR code of its id
+// (zbarimg); each page renders as the same sheet made alone (mutool draw), and the file is
+// smaller than two such sheets apart.
+TEST_F(Preview, SheetsShareTheMarkPagesFontProgramAndImage) {
+    if (!fptest::haveDecoders())
+        GTEST_SKIP() << "no barcode decoders";
+    const std::filesystem::path drawn = dir_ / "marks_drawn.pdf";
+    writeReportLabMarks(drawn);
+    xmrtest::placeQrCode(drawn, dir_ / "marks.pdf", "$[ZIRA:3,7,0]", 600, 850);
+    const std::string vars = (dir_ / "DynamicMarksShared.xml").string();
+    fptest::writeFile(vars, R"J(<DynamicMarks><Xml_JobName Variable="$[JobName]"/>)J"
+                            R"J(<Xml_Surface Variable="$[Side]"/>)J"
+                            R"J(<Xml_SheetName Variable="$[SheetName]"/>)J"
+                            R"J(<Xml_SheetID Variable="$[ZIRA]"/></DynamicMarks>)J");
+    constexpr int kSheets = 4;
+    // The job of the named sheets, each with one front surface and its own id; job() names
+    // one sheet, whose children the first sheet's surface closes to begin the next ones.
+    const auto sheetsJob = [&](int first, int last) {
+        const std::string surfaces =
+            R"J({"tag": "Surface", "attrs": {"Side": "Front"}, "children": [)J" + objects() +
+            "]}";
+        sheetAttrs_ = R"J(, "KVX:SheetID": ")J" + std::to_string(4710 + first) + R"J(")J";
+        std::string json = job("", surfaces);
+        std::string more;
+        for (int k = first + 1; k <= last; ++k)
+            more += R"J(, {"tag": "Sheet", "attrs": {"Name": "S)J" + std::to_string(k) +
+                    R"J(", "SurfaceContentsBox": "0 0 1400 1000", "KVX:SheetID": ")J" +
+                    std::to_string(4710 + k) + R"J("}, "children": [)J" + surfaces + "]}";
+        const std::string firstName = R"J("Name": "S1")J";
+        json.replace(json.find(firstName), firstName.size(),
+                     R"J("Name": "S)J" + std::to_string(first) + "\"");
+        // After the first sheet's object ends (its children array and the object).
+        const std::string tail = surfaces + "]}";
+        json.insert(json.find(tail) + tail.size(), more);
+        return json;
+    };
+    const auto runJob = [&](const std::string& json, const std::string& file) {
+        MarksReplacer mr;
+        EXPECT_EQ(mr.setDynamicMarksXML(vars.c_str()), 0);
+        mr.m_tempDir = dir_.path().string();
+        mr.setURL2PathCallback(xmrtest::fileUrlToPath, nullptr);
+        JDF::JDFDoc doc = xmrtest::loadJob(dir_.path(), json, mr);
+        return mr.doMarksReplacingForPreview(doc.GetJDFRoot(), file.c_str(), false, 1, 1,
+                                             nullptr);
+    };
+    const std::string all = (dir_ / "all.pdf").string();
+    ASSERT_EQ(runJob(sheetsJob(1, kSheets), all), 0);
+    EXPECT_EQ(costest::qpdfCheck(all), "");
+
+    // One font program and one image, the same objects on every page.
+    const std::string probe = sharedStreamsProbe(all);
+    EXPECT_NE(probe.find(std::to_string(kSheets - 1) + ": fonts"), std::string::npos) << probe;
+    EXPECT_EQ(probe.find(std::to_string(kSheets) + ": fonts"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("programs=1 images=1"), std::string::npos) << probe;
+    const size_t eol = probe.find('\n');
+    ASSERT_NE(eol, std::string::npos) << probe;
+    const std::string firstPage = probe.substr(probe.find(':'), eol - probe.find(':'));
+    EXPECT_NE(firstPage.find("fonts=[("), std::string::npos) << probe;
+    EXPECT_NE(firstPage.find("images=[("), std::string::npos) << probe;
+    for (int k = 1; k < kSheets; ++k)
+        EXPECT_NE(probe.find(std::to_string(k) + firstPage + "\n"), std::string::npos)
+            << k << "\n"
+            << probe;
+    const fptest::RunResult fonts = fptest::runProgram({"pdffonts", all});
+    EXPECT_NE(fonts.out.find("DejaVuSans"), std::string::npos) << fonts.out;
+
+    std::uintmax_t aloneSize = 0;
+    for (int k = 1; k <= kSheets; ++k) {
+        SCOPED_TRACE("sheet S" + std::to_string(k));
+        const std::string page = std::to_string(k);
+        const fptest::RunResult text =
+            fptest::runProgram({"pdftotext", "-f", page, "-l", page, all, "-"});
+        EXPECT_NE(text.out.find("Sheet S" + page), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("Folioprep marks 0123456789"), std::string::npos) << text.out;
+        for (int other = 1; other <= kSheets; ++other)
+            if (other != k)
+                EXPECT_EQ(text.out.find("Sheet S" + std::to_string(other)), std::string::npos)
+                    << text.out;
+        const std::string stem = (dir_ / ("code" + page)).string();
+        ASSERT_EQ(fptest::runProgram({"pdftoppm", "-r", "150", "-gray", "-f", page, "-l", page,
+                                      "-singlefile", all, stem})
+                      .exitCode,
+                  0);
+        ObjTextStr expected(std::to_string(4710 + k).c_str());
+        expected.makeSheetIdCode(3, 7, 0, false, false, true);
+        EXPECT_EQ(fptest::zbar(stem + ".pgm"), expected.bytes);
+
+        // The sheet made alone, with nothing to share, draws the same.
+        const std::string alone = (dir_ / ("alone" + page + ".pdf")).string();
+        ASSERT_EQ(runJob(sheetsJob(k, k), alone), 0);
+        EXPECT_EQ(costest::qpdfCheck(alone), "");
+        aloneSize = std::filesystem::file_size(alone);
+        const std::string shared = (dir_ / ("shared" + page + ".pgm")).string();
+        const std::string single = (dir_ / ("single" + page + ".pgm")).string();
+        ASSERT_EQ(fptest::runProgram({"mutool", "draw", "-q", "-r", "50", "-c", "gray", "-o",
+                                      shared, all, page})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(fptest::runProgram(
+                      {"mutool", "draw", "-q", "-r", "50", "-c", "gray", "-o", single, alone, "1"})
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(fptest::readFile(shared) == fptest::readFile(single));
+    }
+    // The image and the font program, written once, are most of a sheet.
+    EXPECT_LT(std::filesystem::file_size(all), 2 * aloneSize)
+        << std::filesystem::file_size(all) << " " << aloneSize;
+}

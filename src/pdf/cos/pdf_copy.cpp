@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,26 @@ struct CopyCache {
 };
 
 std::unique_ptr<CopyCache> gCache;
+
+// The streams kept by the open SharedStreamCopiesScopes, per target document, by size and hash
+// of their raw bytes.
+struct SharedOutput {
+    CosDoc doc = nullptr;
+    int depth = 0;
+    std::unordered_map<uint64_t, std::vector<CosObj>> streams;
+};
+
+std::vector<SharedOutput>& sharedOutputs() {
+    static std::vector<SharedOutput> outputs;
+    return outputs;
+}
+
+SharedOutput* sharedOutputFor(CosDoc doc) {
+    for (SharedOutput& output : sharedOutputs())
+        if (output.doc == doc)
+            return &output;
+    return nullptr;
+}
 
 CacheKey keyOf(CosObj obj) {
     return {CosObjGetDoc(obj), CosObjGetID(obj), CosObjGetGeneration(obj)};
@@ -113,17 +136,44 @@ void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipL
     }
 }
 
-CosObj newStreamWithRawData(CosDoc doc, CosObj src) {
-    CosObj attrs = CosNewDict(doc, false, 10);
-    const bool hasData = CosStreamLength(src) != 0;
+std::vector<char> rawBytes(CosObj src) {
     std::vector<char> data;
-    if (hasData) {
+    if (CosStreamLength(src) != 0) {
         ASStm raw = pdfOpenRawStream(src);
         // The host stream reads from the source until its end; the raw bytes travel encoded.
         data = readAll(raw);
         ASStmClose(raw);
     }
+    return data;
+}
+
+CosObj newStreamWithRawData(CosDoc doc, const std::vector<char>& data) {
+    CosObj attrs = CosNewDict(doc, false, 10);
     return pdfNewStreamFromBytes(doc, data.data(), data.size(), false, attrs);
+}
+
+// Font programs, colour profiles and images: what the sheets' own work (texts, inks, frames)
+// leaves as it was copied. Forms and content streams are filled per sheet.
+bool sharableStream(CosObj src) {
+    CosObj dict = CosStreamDict(src);
+    const CosObj subtype = pdfDictGet(dict, "Subtype");
+    if (CosObjGetType(subtype) == CosName) {
+        const ASAtom name = CosNameValue(subtype);
+        static const ASAtom image = ASAtomFromString("Image");
+        static const ASAtom type1c = ASAtomFromString("Type1C");
+        static const ASAtom cid0c = ASAtomFromString("CIDFontType0C");
+        static const ASAtom openType = ASAtomFromString("OpenType");
+        return name == image || name == type1c || name == cid0c || name == openType;
+    }
+    if (pdfDictKnown(dict, "Length1") || pdfDictKnown(dict, "Length2"))
+        return true;
+    // An ICC profile: the number of components and no type of its own.
+    return CosObjGetType(pdfDictGet(dict, "N")) == CosInteger && !pdfDictKnown(dict, "Type");
+}
+
+uint64_t bytesKey(const std::vector<char>& data) {
+    const uint64_t h = std::hash<std::string_view>{}(std::string_view(data.data(), data.size()));
+    return h ^ (static_cast<uint64_t>(data.size()) * 0x9E3779B97F4A7C15ull);
 }
 
 CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {
@@ -147,12 +197,29 @@ CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {
         return a;
     }
     case CosStream: {
+        const std::vector<char> data = rawBytes(src);
+        SharedOutput* shared = mode == Mode::Copy && CosObjGetDoc(src) != doc && indirect
+                                   ? sharedOutputFor(doc)
+                                   : nullptr;
+        std::vector<CosObj>* kept = nullptr;
+        if (shared && sharableStream(src)) {
+            kept = &shared->streams[bytesKey(data)];
+            for (const CosObj& copy : *kept)
+                if (CosObjGetType(copy) == CosStream && CosObjGetDoc(copy) == doc &&
+                    pdfStreamsEqual(src, copy)) {
+                    if (gCache)
+                        enterCache(src, copy);
+                    return copy;
+                }
+        }
         // The stream is made (and cached) before its dictionary is copied, so a cycle through
         // the stream's own dictionary ends at the cached stream. Length is the host's own.
-        CosObj s = newStreamWithRawData(doc, src);
+        CosObj s = newStreamWithRawData(doc, data);
         if (gCache)
             enterCache(src, s);
         copyEntries(doc, CosStreamDict(s), CosStreamDict(src), mode, true);
+        if (kept)
+            kept->push_back(s);
         return s;
     }
     default:
@@ -234,6 +301,25 @@ void mergeWith(const MergeContext& c, CosObj source) {
 std::set<std::pair<ASUns64, ASUns64>>* gComparing = nullptr;
 
 } // namespace
+
+SharedStreamCopiesScope::SharedStreamCopiesScope(CosDoc doc) : doc_(doc) {
+    if (!doc)
+        return;
+    if (SharedOutput* output = sharedOutputFor(doc)) {
+        ++output->depth;
+        return;
+    }
+    sharedOutputs().push_back({doc, 1, {}});
+}
+
+SharedStreamCopiesScope::~SharedStreamCopiesScope() {
+    auto& outputs = sharedOutputs();
+    for (size_t k = 0; k < outputs.size(); ++k)
+        if (outputs[k].doc == doc_ && --outputs[k].depth == 0) {
+            outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+}
 
 bool pdfCopyCacheLookup(CosObj src, CosObj* out) {
     return lookupCache(src, out);

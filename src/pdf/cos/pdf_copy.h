@@ -25,6 +25,25 @@ uint64_t pdfCopyCacheRun();
 bool pdfCopyCacheLookup(CosObj src, CosObj* out);
 void pdfCopyCacheEnter(CosObj src, CosObj copy);
 
+// While it lives, the font programs, colour profiles and images copied into doc from other
+// documents are kept over the copy runs of one output (the sheets of a marks replacer's run,
+// whose mark pages are prepared afresh and placed in a run of their own for every sheet): a
+// later copy of a stream equal to one kept (dictionary and raw bytes, the kept copy as it now
+// stands) takes the kept copy instead, so what a source leaves unchanged is written once.
+// Forms, content streams and other objects are copied as before. Scopes of one document nest;
+// the document must outlive them.
+class SharedStreamCopiesScope {
+public:
+    explicit SharedStreamCopiesScope(CosDoc doc);
+    ~SharedStreamCopiesScope();
+    SharedStreamCopiesScope(const SharedStreamCopiesScope&) = delete;
+    SharedStreamCopiesScope& operator=(const SharedStreamCopiesScope&) = delete;
+    CosDoc doc() const { return doc_; }
+
+private:
+    CosDoc doc_;
+};
+
 // "<number>_<generation>" of an indirect object in a static buffer the next call overwrites.
 const char* pdfObjIdString(CosObj obj);
 ASAtom pdfObjIdAtom(CosObj obj);
