@@ -182,6 +182,7 @@ void previewJob(benchmark::State& state, bool embeddedFont) {
                                   benchmark::Counter::kInvert);
     state.counters["forms_per_sheet"] = pages > 0 ? double(forms) / pages : 0;
     state.counters["peak_MiB"] = benchPeakMiB();
+    state.counters["output_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
 
 void BM_PreviewJob(benchmark::State& state) {
