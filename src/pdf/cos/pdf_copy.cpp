@@ -345,6 +345,9 @@ void pdfEndCopyCache() {
 void pdfDropCopyCache(CosDoc doc) {
     if (gCache && gCache->target == doc)
         pdfEndCopyCache();
+    // The kept streams of a closing document are not handed to one opened in its place.
+    if (SharedOutput* output = sharedOutputFor(doc))
+        output->streams.clear();
 }
 
 bool pdfCopyCacheOpen() {

@@ -14,7 +14,8 @@
 
 void pdfBeginCopyCache(CosDoc doc);
 void pdfEndCopyCache();
-// Ends the run only when its target is that document (used when a document closes).
+// Ends the run only when its target is that document (used when a document closes), and lets
+// go the streams a SharedStreamCopiesScope of that document keeps.
 void pdfDropCopyCache(CosDoc doc);
 bool pdfCopyCacheOpen();
 // A number for the open run, new with every pdfBeginCopyCache (0 without a run): what is
