@@ -7,6 +7,7 @@
 #include "jdf/link_index.h"
 #include "jdf/output_stream.h"
 #include "jdf/partition_index.h"
+#include "jdf/sealed_parts.h"
 #include "jdf/xml_platform.h"
 
 #include <cerrno>
@@ -45,6 +46,7 @@ JDFDoc::~JDFDoc() {
     if (doc_) {
         linkindex::invalidate(doc_);
         partindex::invalidate(doc_);
+        sealed::drop(doc_);
         doc_->release();
     }
 }
@@ -58,6 +60,7 @@ JDFDoc& JDFDoc::operator=(JDFDoc&& o) noexcept {
         if (doc_) {
             linkindex::invalidate(doc_);
             partindex::invalidate(doc_);
+            sealed::drop(doc_);
             doc_->release();
         }
         doc_ = o.doc_;
@@ -90,6 +93,16 @@ namespace {
 void jdfSerialise(DOMDocument* doc, XMLFormatTarget& target, bool indent) {
     if (!doc)
         throw IOException("no document to write");
+    // Sealed parts are kept as pretty-printed text: spliced into such output, put back for any
+    // other.
+    std::unique_ptr<XMLFormatTarget> spliced;
+    if (sealed::any(doc)) {
+        if (indent)
+            spliced = sealed::splicing(doc, target);
+        else
+            sealed::restore(doc);
+    }
+    XMLFormatTarget& into = spliced ? *spliced : target;
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(u"LS");
     DOMLSSerializer* ser = impl->createLSSerializer();
     DOMLSOutput* out = impl->createLSOutput();
@@ -98,8 +111,10 @@ void jdfSerialise(DOMDocument* doc, XMLFormatTarget& target, bool indent) {
         if (cfg->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, indent))
             cfg->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, indent);
         out->setEncoding(u"UTF-8");
-        out->setByteStream(&target);
+        out->setByteStream(&into);
         bool ok = ser->write(doc, out);
+        if (ok && spliced)
+            spliced->flush();
         out->release();
         ser->release();
         if (!ok)
@@ -109,6 +124,10 @@ void jdfSerialise(DOMDocument* doc, XMLFormatTarget& target, bool indent) {
         ser->release();
         throw IOException(WString("the document could not be serialised: ") +
                           WString(e.getMessage()));
+    } catch (...) {
+        out->release();
+        ser->release();
+        throw;
     }
 }
 
@@ -153,6 +172,11 @@ private:
 };
 
 } // namespace
+
+void JDFDoc::RestoreSealed() {
+    if (doc_ && sealed::any(doc_))
+        sealed::restore(doc_);
+}
 
 std::string JDFDoc::Write2String(bool indent) const {
     MemBufFormatTarget target;

@@ -2,6 +2,7 @@
 
 #include "jdf/link_index.h"
 #include "jdf/partition_index.h"
+#include "jdf/sealed_parts.h"
 
 #include <initializer_list>
 
@@ -86,6 +87,9 @@ void JDFLayout::ToNewLayout() {
     xercesc::DOMElement* e = checked();
     if (GetChildElements("Signature").empty())
         return;
+    // The nested levels are read whole.
+    if (sealed::any(e->getOwnerDocument()))
+        sealed::restore(e->getOwnerDocument());
     // The levels are rebuilt past the element calls, which keep the indexes current.
     linkindex::invalidate(e->getOwnerDocument());
     partindex::invalidate(e->getOwnerDocument());

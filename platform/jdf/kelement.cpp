@@ -3,6 +3,7 @@
 #include "jdf/exception.h"
 #include "jdf/link_index.h"
 #include "jdf/partition_index.h"
+#include "jdf/sealed_parts.h"
 
 #include <cmath>
 #include <optional>
@@ -46,6 +47,13 @@ bool nameMatches(const DOMElement* e, const WString& name, const WString& nsURI)
     const std::u16string_view local = colon == n.npos ? n : n.substr(colon + 1);
     return view(e->getNamespaceURI()) == std::u16string_view(nsURI.str()) &&
            view(e->getLocalName()) == local;
+}
+
+// Copies and comparisons see the whole tree: the document's sealed parts come back first.
+void restoreSealed(const DOMElement* e) {
+    DOMDocument* doc = e->getOwnerDocument();
+    if (sealed::any(doc))
+        sealed::restore(doc);
 }
 
 // Keeps the link and partition indexes current across an edit of one of an element's attributes.
@@ -236,6 +244,7 @@ void KElement::RemoveChild(const KElement& child) {
 }
 
 KElement KElement::CloneDetached() const {
+    restoreSealed(checked());
     return KElement(static_cast<DOMElement*>(checked()->cloneNode(true)));
 }
 
@@ -270,6 +279,13 @@ void KElement::DeleteNode() {
     e_ = nullptr;
 }
 
+bool KElement::Seal() {
+    if (!sealed::seal(checked()))
+        return false;
+    e_ = nullptr;
+    return true;
+}
+
 KElement KElement::GetDocRoot() const {
     return KElement(checked()->getOwnerDocument()->getDocumentElement());
 }
@@ -277,6 +293,8 @@ KElement KElement::GetDocRoot() const {
 bool KElement::IsEqual(const KElement& other) const {
     if (!e_ || !other.e_)
         return e_ == other.e_;
+    restoreSealed(e_);
+    restoreSealed(other.e_);
     return e_->isEqualNode(other.e_);
 }
 
@@ -359,6 +377,7 @@ KElement KElement::CopyElement(const KElement& source, const KElement& beforeChi
     DOMElement* e = checked();
     DOMElement* src = source.checked();
     DOMDocument* doc = e->getOwnerDocument();
+    restoreSealed(src);
     try {
         DOMNode* copy =
             src->getOwnerDocument() == doc ? src->cloneNode(true) : doc->importNode(src, true);

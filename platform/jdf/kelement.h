@@ -107,6 +107,14 @@ public:
     void ReplaceWith(const KElement& other);
     // Removes this element from its parent and frees it; the handle becomes null.
     void DeleteNode();
+    // Takes this finished element out of the tree until the document is written: its file text
+    // is kept and its nodes are let go, so no handle into it may be used again (the handle
+    // becomes null). For a document that is only saved afterwards; anything that reads the
+    // element again must first have the document put it back (JDFDoc::RestoreSealed). False,
+    // and the element left as it is, where the text could not stand for it (text or other
+    // nodes in it, namespaces not declared on the document element, characters the file would
+    // escape, one of the two top levels).
+    bool Seal();
     KElement GetParentNode() const;
     // The document element of this element's document.
     KElement GetDocRoot() const;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 #include <xercesc/dom/DOM.hpp>
 
 namespace JDF::partindex {
@@ -151,6 +152,25 @@ void childrenChanged(const DOMNode* parent) {
     auto doc = r.docs.find(parent->getOwnerDocument());
     if (doc != r.docs.end())
         doc->second.erase(parent);
+}
+
+void removing(const DOMElement* e) {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    if (r.docs.empty() || !e)
+        return;
+    auto doc = r.docs.find(e->getOwnerDocument());
+    if (doc == r.docs.end())
+        return;
+    doc->second.erase(e->getParentNode());
+    std::vector<const DOMElement*> stack{e};
+    while (!stack.empty()) {
+        const DOMElement* c = stack.back();
+        stack.pop_back();
+        doc->second.erase(c);
+        for (const DOMElement* g = c->getFirstElementChild(); g; g = g->getNextElementSibling())
+            stack.push_back(g);
+    }
 }
 
 void invalidate(const DOMDocument* doc) {

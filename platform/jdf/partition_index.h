@@ -30,6 +30,9 @@ void attributeChanged(xercesc_3_2::DOMElement* e, const WString& name,
                       const std::optional<WString>& before);
 // After parent's children changed otherwise than by an element appended bare.
 void childrenChanged(const xercesc_3_2::DOMNode* parent);
+// Before the subtree of e leaves the tree for good: the indexes of e's parent and of every
+// element of the subtree go.
+void removing(const xercesc_3_2::DOMElement* e);
 // Drops the indexes of doc, for edits made past the layer's calls and for a document released.
 void invalidate(const xercesc_3_2::DOMDocument* doc);
 

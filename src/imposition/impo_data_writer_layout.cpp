@@ -398,6 +398,8 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
                             ++objectNumber;
                         }
                     }
+                    if (writeLayout)
+                        w.finishJT_Surface();
                 }
             }
             DBG_TRACE(DBG::LEVEL_INFO, kLayoutPut, "Updated all Sheets.");

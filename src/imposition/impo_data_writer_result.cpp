@@ -97,9 +97,18 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
         KvPDF_Base::PlatformPath2URL(url);
         marksFolderURL = url.getWide();
     }
+    // A ticket this write opens and then only saves and closes lets its finished surfaces go
+    // as they are written.
+    struct Sealing {
+        KvPDF_Writer& w;
+        ~Sealing() { w.sealFinishedParts = false; }
+    } sealing{w};
+    w.sealFinishedParts = openTicket && job.reference == nullptr && !keepDocumentReference &&
+                          !path.getPath().empty();
     try {
         putLayout(w, result, params, job, writeLayout, marksLayer, marksFolder.getPath(), appe);
         putJobValues(w, job);
+        w.sealFinishedParts = false;
     } catch (...) {
         // Nothing of a failed write reaches the file: the ticket is let go unsaved.
         if (job.reference == nullptr)

@@ -82,6 +82,9 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     WString labelURL =
         getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
     auto addLabel = [&] {
+        // The label is fitted to every surface: the sealed ones come back first.
+        if (jdfDoc)
+            jdfDoc->RestoreSealed();
         double w = labelTrim[2] - labelTrim[0], h = labelTrim[3] - labelTrim[1];
         if (isLabel)
             addCPPLabel2Layout(labelURL, w, h, params, maxW, maxH);
@@ -109,6 +112,8 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     // Without a ticket or a Layout there is nothing to modify.
     if (!jdfDoc || layout.isNull())
         return 1;
+    // The modifications read and rewrite every surface.
+    jdfDoc->RestoreSealed();
 
     int sides = -1;
     WString sidesText;

@@ -178,6 +178,9 @@ public:
                            const double clip[4], bool hasClip, const double documentTrim[4],
                            int ordID, int layerID, const JDF::WString& variant);
     int setJT_RendererToolType(const JDF::WString& toolType);
+    // The surface written last is finished: with sealFinishedParts it leaves the document's tree
+    // for its file text (a surface the text cannot stand for stays as it is).
+    void finishJT_Surface();
 
     // Pull-lay and register marks ("KVX:MarkParams" and the FrontMarkList switch).
     int setJT_PullLayMarkParams(const JDF::WString& mode, int frontX, int backX, int surfaces,
@@ -424,6 +427,10 @@ public:
     bool pressMedia = false;
     // The colour-pool decision of the colour-space conversion writer.
     bool colorPoolFromJob = false;
+    // Set while a result goes into a ticket that is only saved and closed afterwards: finished
+    // surfaces are sealed out of its tree (a 10,000-page job's placed objects were a quarter of
+    // its ticket's nodes, held until the save). Whatever reads the layout again puts them back.
+    bool sealFinishedParts = false;
 
 private:
     struct CreatedFile {

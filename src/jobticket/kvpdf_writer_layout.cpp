@@ -294,6 +294,11 @@ int KvPDF_Writer::setJT_PlacedObject(int kind, int ord, const double matrix[6], 
     return 1;
 }
 
+void KvPDF_Writer::finishJT_Surface() {
+    if (sealFinishedParts && !currentSurface.isNull() && currentSurface.Seal())
+        currentSurface = JDFSurface();
+}
+
 int KvPDF_Writer::setJT_LayoutToNewLayout(LayoutModificationParams& modification, int rotation,
                                           bool addProcessColours, OSPath path) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_LayoutToNewLayout");
