@@ -173,9 +173,15 @@ private:
 
 } // namespace
 
-void JDFDoc::RestoreSealed() {
-    if (doc_ && sealed::any(doc_))
-        sealed::restore(doc_);
+bool JDFDoc::HasSealed() const {
+    return doc_ && sealed::any(doc_);
+}
+
+bool JDFDoc::RestoreSealed() {
+    if (!doc_ || !sealed::any(doc_))
+        return false;
+    sealed::restore(doc_);
+    return true;
 }
 
 std::string JDFDoc::Write2String(bool indent) const {

@@ -63,8 +63,9 @@ public:
     // an existing file whole. False when the document could not be serialised or written.
     bool Write2File(const WString& path, bool indent = true) const;
     // Puts the parts sealed out of the tree (KElement::Seal) back, for a caller that reads them
-    // again; the written text is the same either way.
-    void RestoreSealed();
+    // again; the written text is the same either way. Whether there were any.
+    bool RestoreSealed();
+    bool HasSealed() const;
 
 private:
     xercesc_3_2::DOMDocument* doc_ = nullptr;

@@ -53,6 +53,26 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     auto reread = [&](bool keepLarge = false) {
         getJT_LayoutModificationParams(params, maxW, maxH, rotationGiven, keepLarge);
     };
+    // Surfaces a write sealed out of the tree come back before a modification: the reading
+    // measures their contents, and the modifications rewrite them. Whether one follows is told
+    // by what the reading takes from the rest of the ticket (the steps below, on a copy).
+    if (jdfDoc && jdfDoc->HasSealed()) {
+        LayoutModificationParams probe = params;
+        double w = 0, h = 0;
+        bool given = false;
+        getJT_LayoutModificationParams(probe, w, h, given, false);
+        const bool pagePrint = (probe.apply && probe.sequenceType == L"PagePrint") ||
+                               probe.toolType == L"PagePrinter";
+        // Any label or colour bar request (reading it may convert its image).
+        const bool label = !layoutPreparationParams.isNull() &&
+                           (!layoutPreparationParams.GetElement("KVX:CPPLabel").isNull() ||
+                            !layoutPreparationParams.GetElement("KVX:ProofColorBar").isNull());
+        const bool follows = (probe.apply && !pagePrint) || label ||
+                             (probe.imageShiftCenter != 0 && probe.toolType != L"PagePrinter") ||
+                             probe.clipAreaSource != 0 || probe.sizePolicy != 0;
+        if (follows)
+            jdfDoc->RestoreSealed();
+    }
     reread();
     params.layoutChanged = false;
     if ((params.apply && params.sequenceType == L"PagePrint") ||
@@ -81,10 +101,14 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     int barOrientation = 0;
     WString labelURL =
         getJT_CPPLabelParams(labelMedia, labelTrim, isLabel, barOrientation, barAutomatic);
+    // Past the probe above no part is left sealed where a modification follows; should one be,
+    // the surfaces come back and are read again.
+    auto wholeLayout = [&] {
+        if (jdfDoc && jdfDoc->RestoreSealed())
+            reread();
+    };
     auto addLabel = [&] {
-        // The label is fitted to every surface: the sealed ones come back first.
-        if (jdfDoc)
-            jdfDoc->RestoreSealed();
+        wholeLayout();
         double w = labelTrim[2] - labelTrim[0], h = labelTrim[3] - labelTrim[1];
         if (isLabel)
             addCPPLabel2Layout(labelURL, w, h, params, maxW, maxH);
@@ -112,8 +136,7 @@ int KvPDF_Base::modifyLayout(const OSPath& tilingFolder, LayoutModificationParam
     // Without a ticket or a Layout there is nothing to modify.
     if (!jdfDoc || layout.isNull())
         return 1;
-    // The modifications read and rewrite every surface.
-    jdfDoc->RestoreSealed();
+    wholeLayout();
 
     int sides = -1;
     WString sidesText;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "imposition/impo_allocate_scheme.h"
 #include "jdf/jdf_parser.h"
@@ -391,6 +392,68 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         JobDataRec j = jobData();
         EXPECT_EQ(w.removeCreatedLayout(OSPath(file.wstring()), r, j, true), 1);
         EXPECT_EQ(xmllintProblems(file), "");
+    }
+}
+
+// A ticket file the write opens and then only saves lets each finished surface leave its tree
+// as file text; the file is the one an in-memory ticket given the same result writes, also where
+// the layout modifications read the surfaces again.
+TEST(DataWriterResult, SurfacesLeftAsTextGiveTheTicketOfTheWholeTree) {
+    costest::bindHost();
+    struct Case {
+        const char* name;
+        std::string ticket;
+    };
+    const std::vector<Case> cases = {
+        {"no modification", emptyTicket()},
+        {"a centred image shift",
+         preparationTicket("", "<ImageShift PositionX=\"Center\" PositionY=\"Center\" "
+                               "ShiftFront=\"10 20\"/>")},
+        {"clipped to the paper",
+         preparationTicket("", "<KVX:Clipping KVX:ClipAreaSource=\"Paper\"/>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string written[2];
+        for (int form = 0; form < 2; ++form) {
+            fptest::TempDir dir;
+            const fs::path file = writeTicket(dir.path(), "job.jdf", c.ticket);
+            ImpoDataRec params = layoutParams();
+            ImpoOutputRec result = oneSheetResult();
+            ImpoSignatureRec& sig = result.PrintLayout.vSignatures[0];
+            for (int k = 2; k <= 4; ++k) {
+                ImpoSheetRec sheet = sig.vSheets[0];
+                sheet.sheetNumber = k;
+                sheet.Back = sheet.Front;
+                sig.vSheets.push_back(sheet);
+            }
+            sig.numSheets = static_cast<int32_t>(sig.vSheets.size());
+            RIRI::ImpoDataWriter w;
+            if (form == 0) {
+                JobDataRec job = jobData();
+                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
+                                (dir / "marks").wstring(), false, 0),
+                          1);
+            } else {
+                JDF::JDFDoc doc = JDF::JDFParser().ParseString(c.ticket);
+                JobDataRec job = jobData();
+                job.reference = &doc;
+                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
+                                (dir / "marks").wstring(), false, 0),
+                          1);
+                // Saved as the file write saves it.
+                ASSERT_EQ(w.writer().saveJTas(WString(file.wstring())), 1);
+            }
+            std::string text = fptest::readFile(file);
+            for (std::size_t at; (at = text.find(dir.path().string())) != std::string::npos;)
+                text.replace(at, dir.path().string().size(), "DIR");
+            // The audit's time of the write.
+            text = std::regex_replace(text, std::regex("TimeStamp=\"[^\"]*\""), "TimeStamp");
+            EXPECT_EQ(xmllintProblems(file), "");
+            written[form] = text;
+        }
+        EXPECT_NE(written[0].find("ContentObject"), std::string::npos);
+        EXPECT_EQ(written[0], written[1]);
     }
 }
 
