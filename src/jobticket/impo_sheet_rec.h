@@ -86,7 +86,7 @@ struct ImpoColorant {
     std::wstring extraText;
 };
 
-// The variant lists, layers and renderer parameters of one placed object.
+// The variant, layers and renderer parameters of one placed object.
 struct PlacedObjectDetails {
     int32_t spareInt = 0;
     // 0 to 3 cut-like marks, 4 information text, 5 control strip, 6 PDF mark, 7 colour picker,
@@ -95,7 +95,6 @@ struct PlacedObjectDetails {
     int32_t pdfMarkIndex = -1;        // a PDF mark's entry in vPDFMarks; -1 for every other object
     double markBox[4] = {0, 0, 0, 0}; // a mark's own copy of its clip box (text: its extent)
     int32_t spareInts[4] = {0, 0, 0, 0};
-    double spareDoubles2[12] = {};
     std::wstring spareText;
     int32_t pageVariantId = 0;
     int32_t resolvedFile = -1; // 0-based document of the resolved page
@@ -115,8 +114,6 @@ struct PlacedObjectDetails {
     // field; the mark writers set both pages alike.
     int32_t secondFileIndex = -1;
     int32_t secondPage = 0;
-    int32_t spareInt3 = 0;
-    std::vector<NamedTextLists> vVariants;
     // The renderer parameters of the object's surface, shared by the objects given the same.
     SharedRecord<ColorantControlRec> ColorantControl;
     SharedRecord<ColorSpaceConversionRec> ColorSpaceConversion;
@@ -162,7 +159,6 @@ struct PlacedObjectRec {
     int32_t relativeOrd = 0;
     std::wstring descriptiveName;
     std::wstring spareText;
-    uint8_t spareValues[16] = {};
     int32_t spareInt = 0;
     PlacedObjectDetails Details;
     // Read from the Layout beside the fields above.
