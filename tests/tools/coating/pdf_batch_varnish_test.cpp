@@ -281,3 +281,75 @@ TEST(PDFBatchVarnish, ARunOverTwoFilesCoatsBoth) {
         EXPECT_NEAR(inked(out, dir.path()).at("1 Varnish"), trim, trim * 0.005) << r.out;
     }
 }
+
+// A second run over the command's own output: with the settings of the first it puts on every
+// page the coating the page has, and the file comes back byte for byte ("(unchanged)"); with a
+// setting changed the coating is replaced, and the plates Ghostscript separates are the new
+// ones. The object coating of the cairo page is left out: reading it enters its forms'
+// resources into the page's again on every run.
+TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/coating/producer_pages.py").string(),
+         "make", dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir / "user";
+    writeInkTable(user);
+    const std::string fullPage = "VarnishCName = Varnish\n";
+    const std::string objects =
+        "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 127\nVarnishSpread = 2000\n";
+    const double pixels = 300 / 72.0;
+    const double trim = std::pow(280 * pixels, 2);
+    struct Case {
+        const char* name;
+        std::string first, second;
+        bool same;
+        std::vector<std::string> producers;
+        // The plates of the second run's page 1: ink and inked pixels (0: not checked).
+        std::vector<std::pair<std::string, double>> plates;
+    };
+    const std::vector<Case> cases = {
+        {"full page again", fullPage, fullPage, true, {"gs", "rl", "cairo"}, {}},
+        {"objects again", objects, objects, true, {"gs", "rl"}, {}},
+        {"another spread", fullPage, fullPage + "VarnishSpread = 4000\n", false,
+         {"gs", "rl", "cairo"}, {{"Varnish", std::pow(288 * pixels, 2)}}},
+        {"another shrink", fullPage, fullPage + "VarnishSpread = -6000\n", false,
+         {"gs", "rl", "cairo"}, {{"Varnish", std::pow(268 * pixels, 2)}}},
+        {"another ink", fullPage, "VarnishCName = Gloss\n", false, {"gs", "rl", "cairo"},
+         {{"Varnish", trim}, {"Gloss", trim}}},
+        {"objects, another spread", objects,
+         "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 127\nVarnishSpread = 3000\n",
+         false, {"gs", "rl", "cairo"}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& producer : c.producers) {
+            SCOPED_TRACE(std::string(c.name) + " over " + producer);
+            const fs::path work = dir / (producer + "_" + std::to_string(&c - cases.data()));
+            fs::create_directories(work / "one");
+            fs::create_directories(work / "two");
+            const std::string file = producer + ".pdf";
+            BatchRun r = batch(user, work / "one", dir / file, c.first);
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const fs::path once = work / "one" / "out" / file;
+            r = batch(user, work / "two", once, c.second);
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const fs::path twice = work / "two" / "out" / file;
+            ASSERT_TRUE(fs::exists(twice)) << r.out;
+            EXPECT_EQ(costest::qpdfCheck(twice), "");
+            const bool unchanged = r.out.find("(unchanged)") != std::string::npos;
+            EXPECT_EQ(unchanged, c.same) << r.out;
+            const auto cmp = fptest::runProgram({"cmp", once.string(), twice.string()});
+            EXPECT_EQ(cmp.exitCode == 0, c.same) << cmp.out;
+            const auto before = inked(once, work);
+            const auto after = inked(twice, work);
+            if (c.same)
+                EXPECT_EQ(after, before);
+            else
+                EXPECT_NE(after, before);
+            for (const auto& [ink, area] : c.plates) {
+                ASSERT_TRUE(after.count("1 " + ink)) << ink;
+                EXPECT_NEAR(after.at("1 " + ink), area, area * 0.005) << ink;
+            }
+        }
+    }
+}
