@@ -108,7 +108,24 @@ public:
             skipped_.push_back(ASAtomFromString(key));
     }
 
+    // False when the page nests deeper than the image follows (it is then taken as changed).
+    bool whole() const { return !tooDeep_; }
+
     void write(CosObj obj) {
+        if (tooDeep_ || depth_ >= kMaxDepth) {
+            tooDeep_ = true;
+            return;
+        }
+        ++depth_;
+        writeValue(obj);
+        --depth_;
+    }
+
+private:
+    // Far beyond any page's nesting, well within the stack.
+    static constexpr int kMaxDepth = 2000;
+
+    void writeValue(CosObj obj) {
         std::string& t = image_.text;
         if (CosObjIsIndirect(obj)) {
             const auto [at, fresh] = seen_.emplace(CosObjGetID(obj), seen_.size());
@@ -167,7 +184,6 @@ public:
         }
     }
 
-private:
     void writeBytes(char kind, const std::string& bytes) {
         image_.text += kind + std::to_string(bytes.size()) + ':' + bytes + ' ';
     }
@@ -196,14 +212,19 @@ private:
     VarnishPageImage& image_;
     std::unordered_map<int32_t, size_t> seen_;
     std::vector<ASAtom> skipped_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 bool varnishPageImage(PDDoc doc, int32_t pageIndex, VarnishPageImage& image) {
     image = VarnishPageImage();
+    bool whole = false;
     return pdfTry([&] {
         PageHolder holder(doc, pageIndex);
-        VarnishImageWriter(image).write(holder.obj());
-    });
+        VarnishImageWriter writer(image);
+        writer.write(holder.obj());
+        whole = writer.whole();
+    }) && whole;
 }
 
 std::string varnishDecoded(CosObj stream) {
