@@ -169,10 +169,20 @@ bool strictlyBetween(double lo, double hi, double a) {
 
 } // namespace
 
+constexpr size_t kStackSortBytes = 2048;
+
 bool mergeSort(void* array, int32_t count, size_t size, SortCompare compare, void* context) {
     if (count < 2)
         return true;
-    char* buf = new (std::nothrow) char[static_cast<size_t>(count) * size];
+    // Most sorts are of a few records (a boolean's contours, their sweep events): their
+    // merge room is taken on the stack. The comparison reads only the array itself.
+    const size_t bytes = static_cast<size_t>(count) * size;
+    if (bytes <= kStackSortBytes) {
+        alignas(16) char local[kStackSortBytes];
+        runs(static_cast<char*>(array), count, size, compare, local, context);
+        return true;
+    }
+    char* buf = new (std::nothrow) char[bytes];
     if (!buf)
         return false;
     runs(static_cast<char*>(array), count, size, compare, buf, context);

@@ -10,6 +10,7 @@
 #include "geometry/lc_bsegment.h"
 #include "geometry/lc_path.h"
 #include "geometry/tangent_relations.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -200,7 +201,9 @@ void LC_CutPt::classify(int mode, LC_Path* contour, int32_t segment) {
         LC_CutPt* p;
         int next;
     };
-    std::vector<Frame> stack;
+    // The walk is mostly a few points deep: its stack is the thread's.
+    ThreadScratch<Frame> frames;
+    std::vector<Frame>& stack = *frames;
     settle(this);
     stack.push_back({this, 0});
     while (!stack.empty()) {

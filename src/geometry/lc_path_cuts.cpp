@@ -141,14 +141,76 @@ struct PieceEnds {
     bool straight;
 };
 
+// An active record of a sweep's walk with its box across the sweep, so that the walk reads
+// no record whose box does not come near.
+struct SweepActive {
+    int32_t lo, hi;
+    uint32_t rec;
+};
+
+// The lists of a sweep, kept per thread between sweeps: every pair of contours a boolean
+// searches makes a sweep of a few dozen records, and fresh lists took a dozen allocations
+// apiece. A sweep begun while another is open (none is now) gets lists of its own.
+struct SweepStore {
+    std::vector<SweepRecord> records;
+    uint64_t shortEvents[kDirectSortEvents];
+    std::vector<SweepActive> active[2];
+    std::vector<PieceEnds> pieces[2];
+    std::vector<uint32_t> place;
+    std::vector<uint32_t> near;
+
+    // The spare goes with its thread.
+    struct Spare {
+        SweepStore* kept = nullptr;
+        ~Spare() { delete kept; }
+    };
+    static SweepStore*& spare() {
+        static thread_local Spare s;
+        return s.kept;
+    }
+    static SweepStore* take() {
+        SweepStore*& kept = spare();
+        SweepStore* s = kept ? kept : new SweepStore;
+        kept = nullptr;
+        return s;
+    }
+    // Emptied for the next sweep; one grown by a long contour is let go.
+    static void give(SweepStore* s) {
+        SweepStore*& kept = spare();
+        if (kept || s->records.capacity() > kKeptRecords) {
+            delete s;
+            return;
+        }
+        s->records.clear();
+        for (int k = 0; k < 2; ++k) {
+            s->active[k].clear();
+            s->pieces[k].clear();
+        }
+        s->place.clear();
+        s->near.clear();
+        kept = s;
+    }
+    static constexpr size_t kKeptRecords = 4096;
+};
+
+struct SweepLease {
+    SweepStore* store = SweepStore::take();
+    SweepLease() = default;
+    SweepLease(const SweepLease&) = delete;
+    SweepLease& operator=(const SweepLease&) = delete;
+    ~SweepLease() { SweepStore::give(store); }
+};
+
 // The records of one sweep and the events over them. An event is one 64-bit key: the
 // coordinate (less the lowest start) in the top 32 bits, then 1 for an end, then the record
 // index. Sorted, the keys order events by coordinate, starts before ends, and ties by
 // record, which is the order a stable sort of the events in record order gives.
 template <typename Seg>
 struct Sweep {
-    std::vector<SweepRecord> records;
-    std::unique_ptr<uint64_t[]> events; // two per record
+    SweepLease lease;
+    std::vector<SweepRecord>& records = lease.store->records;
+    uint64_t* events = nullptr;             // two per record
+    std::unique_ptr<uint64_t[]> longEvents; // where they are more than the store holds
     LC_Path* paths[2] = {nullptr, nullptr};
     size_t split = SIZE_MAX; // first record of paths[1]
     bool alongX = true;
@@ -242,12 +304,16 @@ struct Sweep {
         if (n >= (size_t(1) << 31))
             return false;
         // Left uninitialised: every slot is written before it is read.
-        events.reset(new (std::nothrow) uint64_t[2 * n]);
         std::unique_ptr<uint64_t[]> scratch;
-        if (2 * n > kDirectSortEvents)
+        if (2 * n > kDirectSortEvents) {
+            longEvents.reset(new (std::nothrow) uint64_t[2 * n]);
             scratch.reset(new (std::nothrow) uint64_t[2 * n]);
-        if (!events || (2 * n > kDirectSortEvents && !scratch))
-            return false;
+            if (!longEvents || !scratch)
+                return false;
+            events = longEvents.get();
+        } else {
+            events = lease.store->shortEvents;
+        }
         int32_t lowest = INT32_MAX;
         for (const SweepRecord& s : records)
             lowest = std::min(lowest, alongX ? s.xmin : s.ymin);
@@ -258,10 +324,12 @@ struct Sweep {
         }
         // The keys are distinct, so any sort gives the stable order; a short list (a glyph's
         // contour) is sorted directly rather than through the radix passes' bucket tables.
-        if (n > 0 && 2 * n <= kDirectSortEvents)
-            std::sort(events.get(), events.get() + 2 * n);
-        else if (n > 0)
-            radixSortEvents(events, scratch, 2 * n);
+        if (n > 0 && 2 * n <= kDirectSortEvents) {
+            std::sort(events, events + 2 * n);
+        } else if (n > 0) {
+            radixSortEvents(longEvents, scratch, 2 * n);
+            events = longEvents.get();
+        }
         return true;
     }
 
@@ -270,21 +338,23 @@ struct Sweep {
     // returns false to stop. With across, only records of different contours are paired.
     template <typename Pair>
     void run(int32_t margin, bool across, bool* ok, Pair pair) {
-        // An active record with its box across the sweep, so that the walk reads no record
-        // whose box does not come near. Records of each contour are kept apart when only
-        // pairs across are wanted, so that an ending record reads the other contour's only.
-        // An ended record is struck out where it stands (its list keeps its order) and the
-        // list is closed up once half of it is struck out.
-        struct Active {
-            int32_t lo, hi;
-            uint32_t rec;
-        };
+        // Records of each contour are kept apart when only pairs across are wanted, so that
+        // an ending record reads the other contour's only. An ended record is struck out
+        // where it stands (its list keeps its order) and the list is closed up once half of
+        // it is struck out.
+        using Active = SweepActive;
         constexpr uint32_t kGone = UINT32_MAX;
-        std::vector<Active> active[2];
-        std::vector<PieceEnds> pieces[2]; // beside active, by position (the apart test only)
+        SweepStore& st = *lease.store;
+        std::vector<Active>* active = st.active;
+        std::vector<PieceEnds>* pieces = st.pieces; // beside active, by position (apart test)
         size_t gone[2] = {0, 0};
-        std::vector<uint32_t> place; // each record's index in its list while active
-        std::vector<uint32_t> near;  // records to pair with the ending one, in list order
+        std::vector<uint32_t>& place = st.place; // each record's index in its list while active
+        std::vector<uint32_t>& near = st.near;   // records to pair with the ending one
+        for (int k = 0; k < 2; ++k) {
+            active[k].clear();
+            pieces[k].clear();
+        }
+        near.clear();
         bool go = true;
         const size_t count = 2 * records.size();
         try {

@@ -211,7 +211,13 @@ private:
 class NestingSweep {
 public:
     NestingSweep(LC_Path** sorted, int32_t n, bool alongX)
-        : members_(sorted), n_(n), alongX_(alongX), order_(size_t(n), -1), open_(size_t(n), 0) {
+        : members_(sorted), n_(n), alongX_(alongX), lease_{NestingStore::take()},
+          order_(lease_.store->order), open_(lease_.store->open), boxes_(lease_.store->boxes),
+          bands_(lease_.store->bands), closedIn_(lease_.store->closedIn),
+          factsAt_(lease_.store->factsAt), facts_(lease_.store->facts) {
+        order_.assign(size_t(n), -1);
+        open_.assign(size_t(n), 0);
+        factsAt_.assign(size_t(n), kUnread);
         boxes_.reserve(size_t(n));
         for (int32_t i = 0; i < n; ++i)
             boxes_.push_back(sorted[i]->_encl_area);
@@ -232,9 +238,14 @@ public:
         const double bands = 4.0 * n / std::max(reach, 1.0);
         bandCount_ = int32_t(std::clamp(bands, 1.0, std::min(65536.0, 2.0 * n)));
         bandWidth_ = std::max<int64_t>(1, int64_t(std::ceil(span / bandCount_)));
-        bands_.resize(size_t(bandCount_));
+        // The store's lists beyond bandCount_ stay as they are: no band past it is read.
+        if (bands_.size() < size_t(bandCount_))
+            bands_.resize(size_t(bandCount_));
+        lease_.bandsUsed = bandCount_;
         closedIn_.assign(size_t(bandCount_), 0);
     }
+    NestingSweep(const NestingSweep&) = delete;
+    NestingSweep& operator=(const NestingSweep&) = delete;
 
     void open(LC_Path* p) {
         const int32_t i = indexOf(p);
@@ -379,19 +390,74 @@ private:
         closedIn_[size_t(b)] = 0;
     }
 
+    // The sweep's lists, kept per thread between sweeps: a boolean nests its result once or
+    // twice, mostly a few contours, and fresh lists cost more allocations than the sweep
+    // takes steps. A sweep met within another (none is now) gets lists of its own.
+    struct NestingStore {
+        std::vector<int32_t> order;
+        std::vector<uint8_t> open;
+        std::vector<GeoBox> boxes;
+        std::vector<std::vector<int32_t>> bands;
+        std::vector<size_t> closedIn;
+        std::vector<int32_t> factsAt;
+        std::vector<Facts> facts;
+
+        // The spare goes with its thread.
+        struct Spare {
+            NestingStore* kept = nullptr;
+            ~Spare() { delete kept; }
+        };
+        static NestingStore*& spare() {
+            static thread_local Spare s;
+            return s.kept;
+        }
+        static NestingStore* take() {
+            NestingStore*& kept = spare();
+            NestingStore* s = kept ? kept : new NestingStore;
+            kept = nullptr;
+            return s;
+        }
+        // Emptied for the next sweep; a large one (a dense result's) is let go rather than
+        // held by the thread.
+        static void give(NestingStore* s, int32_t bandsUsed) {
+            NestingStore*& kept = spare();
+            if (kept || s->order.size() > kKeptMembers) {
+                delete s;
+                return;
+            }
+            s->order.clear();
+            s->open.clear();
+            s->boxes.clear();
+            for (int32_t b = 0; b < bandsUsed && size_t(b) < s->bands.size(); ++b)
+                s->bands[size_t(b)].clear();
+            s->closedIn.clear();
+            s->factsAt.clear();
+            s->facts.clear();
+            kept = s;
+        }
+        static constexpr size_t kKeptMembers = 4096;
+    };
+    // Gives the store back however the sweep ends (a failed allocation throws).
+    struct Lease {
+        NestingStore* store;
+        int32_t bandsUsed = 0;
+        ~Lease() { NestingStore::give(store, bandsUsed); }
+    };
+
     LC_Path** members_;
     int32_t n_;
     bool alongX_;
-    std::vector<int32_t> order_;
-    std::vector<uint8_t> open_;
-    std::vector<GeoBox> boxes_; // by member index
-    std::vector<std::vector<int32_t>> bands_;
-    std::vector<size_t> closedIn_;
+    Lease lease_;
+    std::vector<int32_t>& order_;
+    std::vector<uint8_t>& open_;
+    std::vector<GeoBox>& boxes_; // by member index
+    std::vector<std::vector<int32_t>>& bands_;
+    std::vector<size_t>& closedIn_;
     int64_t lo_ = 0, bandWidth_ = 1;
     int32_t bandCount_ = 1, opened_ = 0, closing_ = -1;
     static constexpr int32_t kUnread = -1, kNoFacts = -2, kSeenOnce = -3;
-    std::vector<int32_t> factsAt_ = std::vector<int32_t>(size_t(n_), kUnread);
-    std::vector<Facts> facts_;
+    std::vector<int32_t>& factsAt_;
+    std::vector<Facts>& facts_;
 };
 
 int32_t crowding(int32_t* v, int32_t n) {

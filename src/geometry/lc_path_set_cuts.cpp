@@ -13,6 +13,7 @@
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -61,9 +62,30 @@ struct EdgeKeyHash {
     }
 };
 
+// Contours up to this many points are searched pair by pair: every combination looks at all
+// its operands' contours, nearly all of a few points, and a table costs more than the search.
+constexpr int32_t kDirectRetraceSearch = 48;
+
 // The first straight segment j of a closed contour that runs back exactly along an earlier
-// straight segment i (from B to A where i ran from A to B); false when there is none.
+// straight segment i (from B to A where i ran from A to B); false when there is none. Of
+// several such i, the first.
 bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
+    if (p._number <= kDirectRetraceSearch) {
+        for (int32_t k = 1; k + 1 < p._number; ++k) {
+            const int32_t x0 = p.x[k], y0 = p.y[k], x1 = p.x[k + 1], y1 = p.y[k + 1];
+            if ((x0 == x1 && y0 == y1) || !isStraightSegment(p, k))
+                continue;
+            for (int32_t h = 0; h < k; ++h) {
+                if (p.x[h] == x1 && p.y[h] == y1 && p.x[h + 1] == x0 && p.y[h + 1] == y0 &&
+                    isStraightSegment(p, h)) {
+                    *i = h;
+                    *j = k;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     std::unordered_map<EdgeKey, int32_t, EdgeKeyHash> seen;
     seen.reserve(size_t(p._number));
     for (int32_t k = 0; k + 1 < p._number; ++k) {
@@ -162,7 +184,9 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool cont
     const GeoBox box{bx0, by0, bx1, by1};
     const bool alongY = int64_t(bx1) - bx0 < int64_t(by1) - by0;
 
-    std::vector<SweepMember> members;
+    ThreadScratch<SweepMember> memberList;
+    ThreadScratch<CutEvent> eventList;
+    std::vector<SweepMember>& members = *memberList;
     auto gather = [&](const LC_PathSet& s) {
         s.forEach([&](LC_Path* p) {
             if (rectsMeet(p->_encl_area, box, 1))
@@ -172,7 +196,7 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool cont
     gather(*this);
     if (other)
         gather(*other);
-    std::vector<CutEvent> events;
+    std::vector<CutEvent>& events = *eventList;
     events.reserve(members.size() * 2);
     for (SweepMember& m : members) {
         const GeoBox& b = m.path->_encl_area;
@@ -324,6 +348,12 @@ bool LC_PathSet::dropRetracedEdges(MemPool* pool, bool* changed) {
         return true;
     for (PtrNode* n = first; n->item;) {
         LC_Path* p = pathOf(n);
+        int32_t i = 0, j = 0;
+        // What splitRetraced would leave as it is, without its lists.
+        if (p->_number < 4 || !p->isClosed() || !findRetracedPair(*p, &i, &j)) {
+            n = n->next;
+            continue;
+        }
         std::vector<LC_Path*> pieces;
         try {
             if (!splitRetraced(p, pool, &pieces))

@@ -11,6 +11,7 @@
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -151,13 +152,18 @@ bool LC_PathSet::partitionByBox(int32_t xmin, int32_t ymin, int32_t xmax, int32_
 bool LC_PathSet::takeIdentical(LC_PathSet& other, PtrList* sameList, PtrList* oppositeList) {
     if (count == 0 || other.count == 0)
         return true;
-    std::vector<AreaRecord> ra, rb;
+    ThreadScratch<AreaRecord, 0> la;
+    ThreadScratch<AreaRecord, 1> lb;
+    ThreadScratch<uint8_t> lt;
+    std::vector<AreaRecord>& ra = *la;
+    std::vector<AreaRecord>& rb = *lb;
     forEach([&](LC_Path* p) { ra.push_back({p, p->_number, std::fabs(p->_area)}); });
     other.forEach([&](LC_Path* p) { rb.push_back({p, p->_number, std::fabs(p->_area)}); });
     if (!mergeSort(ra.data(), int32_t(ra.size()), sizeof(AreaRecord), compareAreaRecords) ||
         !mergeSort(rb.data(), int32_t(rb.size()), sizeof(AreaRecord), compareAreaRecords))
         return true;
-    std::vector<bool> taken(rb.size(), false);
+    std::vector<uint8_t>& taken = *lt;
+    taken.assign(rb.size(), 0);
     size_t k = 0;
     for (const AreaRecord& r : ra) {
         const double a = r.area;
@@ -187,7 +193,7 @@ bool LC_PathSet::takeIdentical(LC_PathSet& other, PtrList* sameList, PtrList* op
                 return false;
             remove(pa, true);
             other.remove(pb, true);
-            taken[j] = true;
+            taken[j] = 1;
             if (j == k)
                 ++k;
             break;
