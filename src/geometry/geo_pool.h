@@ -119,13 +119,13 @@ public:
                               ((int64_t(capacity) * sizeof(int16_t) + 7) & ~int64_t(7)) + 24;
         if (bytes > std::numeric_limits<int32_t>::max())
             return;
-        block_ = new (std::nothrow) uint8_t[size_t(bytes)];
+        block_ = takeBlock(size_t(bytes), &size_);
         if (!block_)
             return;
         pool.buffer = block_;
         pool.capacity = int32_t(bytes);
     }
-    ~ContourScratchBlock() { delete[] block_; }
+    ~ContourScratchBlock() { giveBlock(block_, size_); }
     ContourScratchBlock(const ContourScratchBlock&) = delete;
     ContourScratchBlock& operator=(const ContourScratchBlock&) = delete;
 
@@ -134,5 +134,45 @@ public:
     MemPool pool;
 
 private:
+    // One spare block per thread: a boolean's clean-up simplifies every contour it keeps, each
+    // through a scratch copy, and a fresh block apiece cost an allocation each. The pool over
+    // a borrowed block still holds only the bytes asked for. The largest block up to kKeep
+    // stays with the thread.
+    struct Spare {
+        uint8_t* block = nullptr;
+        size_t size = 0;
+        ~Spare() { delete[] block; }
+    };
+    static constexpr size_t kKeep = size_t(1) << 16;
+    static Spare& spare() {
+        static thread_local Spare s;
+        return s;
+    }
+    static uint8_t* takeBlock(size_t bytes, size_t* size) {
+        Spare& s = spare();
+        if (s.block && s.size >= bytes) {
+            uint8_t* b = s.block;
+            *size = s.size;
+            s.block = nullptr;
+            s.size = 0;
+            return b;
+        }
+        *size = bytes;
+        return new (std::nothrow) uint8_t[bytes];
+    }
+    static void giveBlock(uint8_t* b, size_t size) {
+        if (!b)
+            return;
+        Spare& s = spare();
+        if (size > kKeep || (s.block && s.size >= size)) {
+            delete[] b;
+            return;
+        }
+        delete[] s.block;
+        s.block = b;
+        s.size = size;
+    }
+
     uint8_t* block_ = nullptr;
+    size_t size_ = 0;
 };

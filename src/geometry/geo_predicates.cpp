@@ -3,24 +3,6 @@
 #include <cmath>
 #include <limits>
 
-bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                  double y3, double factor, double tol) {
-    const double l = std::fabs(x3 - x0) + std::fabs(y3 - y0);
-    const double near = tol >= l ? tol : l;
-    auto within = [&](double cx, double cy) {
-        return std::fabs(cx - x0) <= near && std::fabs(cy - y0) <= near &&
-               std::fabs(cx - x3) <= near && std::fabs(cy - y3) <= near;
-    };
-    if (!within(x1, y1) || !within(x2, y2))
-        return false;
-    if (tol >= l)
-        return true;
-    const double limit = l * factor / 2;
-    const double c1 = std::fabs((y1 - y0) * (x3 - x0) - (x1 - x0) * (y3 - y0));
-    const double c2 = std::fabs((y2 - y0) * (x3 - x0) - (x2 - x0) * (y3 - y0));
-    return c1 <= limit && c2 <= limit;
-}
-
 bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                     double y3, int strict) {
     const bool ab = pointsCoincide(x0, y0, x1, y1); // P1 on P0
@@ -59,21 +41,6 @@ int turnSide(double x0, double y0, double x1, double y1, double x2, double y2) {
     if (ex * ex + ey * ey > dx * dx + dy * dy)
         return 2;
     return 0;
-}
-
-int32_t roundToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    const double r = value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5);
-    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
-
-bool isNearPoint(double x, double y, double px, double py, double tol) {
-    return px - tol <= x && x <= px + tol && py - tol <= y && y <= py + tol;
 }
 
 bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol) {

@@ -5,11 +5,29 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // Whether the cubic P0..P3 may be treated as its chord. The kernel passes factor 11 and
-// tolerance 40 almost everywhere.
-bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                  double y3, double factor, double tol);
+// tolerance 40 almost everywhere. Inline, as are the rounding and the nearness test below:
+// the subdivisions of booleans ask them millions of times.
+inline bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2,
+                         double x3, double y3, double factor, double tol) {
+    const double l = std::fabs(x3 - x0) + std::fabs(y3 - y0);
+    const double near = tol >= l ? tol : l;
+    auto within = [&](double cx, double cy) {
+        return std::fabs(cx - x0) <= near && std::fabs(cy - y0) <= near &&
+               std::fabs(cx - x3) <= near && std::fabs(cy - y3) <= near;
+    };
+    if (!within(x1, y1) || !within(x2, y2))
+        return false;
+    if (tol >= l)
+        return true;
+    const double limit = l * factor / 2;
+    const double c1 = std::fabs((y1 - y0) * (x3 - x0) - (x1 - x0) * (y3 - y0));
+    const double c2 = std::fabs((y2 - y0) * (x3 - x0) - (x2 - x0) * (y3 - y0));
+    return c1 <= limit && c2 <= limit;
+}
+
 // The same with the kernel's factor and tolerance, for a cubic given as eight numbers.
 inline bool isCubicFlat(const double* p) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
@@ -25,7 +43,16 @@ bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, doubl
 int turnSide(double x0, double y0, double x1, double y1, double x2, double y2);
 
 // Nearest integer, halves away from zero; values beyond the 32-bit range saturate.
-int32_t roundToInt(double value);
+inline int32_t roundToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double r = value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5);
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
 
 // Square of the distance between A and B.
 inline double squaredDistance(double ax, double ay, double bx, double by) {
@@ -47,7 +74,9 @@ inline bool pointsCoincide(double ax, double ay, double bx, double by) {
 }
 
 // Square test, inclusive: |x - px| <= tol and |y - py| <= tol.
-bool isNearPoint(double x, double y, double px, double py, double tol);
+inline bool isNearPoint(double x, double y, double px, double py, double tol) {
+    return px - tol <= x && x <= px + tol && py - tol <= y && y <= py + tol;
+}
 bool isNearPointInt(int64_t x, int64_t y, int64_t px, int64_t py, int64_t tol);
 
 // Whether the foot of the perpendicular from P lies on the segment AB (neither angle at A nor

@@ -392,8 +392,11 @@ bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
             const int side = p->sideOf(owner, i);
             LC_CutPt* next = side >= 0 ? p->after[side] : nullptr;
             if (side >= 0 && !p->usedOn(side)) {
-                const bool rev0 = !p->usedOn(0) && p->crossDirection(0, false) == -2;
-                const bool rev1 = !p->usedOn(1) && p->crossDirection(1, false) == -2;
+                const bool want[2] = {!p->usedOn(0), !p->usedOn(1)};
+                int dir[2] = {0, 0};
+                p->crossDirections(false, want, dir);
+                const bool rev0 = want[0] && dir[0] == -2;
+                const bool rev1 = want[1] && dir[1] == -2;
                 if ((rev0 || rev1) && resolveReversal(p, rev0, rev1, status, box)) {
                     any = true;
                     // The loop cut off may have held the successor noted before, or p itself:

@@ -65,10 +65,10 @@ void LC_CutPt::merge(int32_t reported, double rx, double ry, double tol) {
     ++hits;
 }
 
-int LC_CutPt::crossDirection(int side, bool loose) const {
-    Tangent in, dummy, out, dummy2;
-    tangentsAtCut(path[side], seg[side], x, y, 0.01, &in, &dummy);
-    tangentsAtCut(path[1 - side], seg[1 - side], x, y, 0.01, &dummy2, &out);
+namespace {
+
+// The direction of a walker arriving along `in` and leaving along `out` (crossDirection).
+int directionOf(const Tangent& in, const Tangent& out, bool loose) {
     if (!loose) {
         const double threeDegrees = 0.05235987755982988;
         if (tangentsAlign(in, -out, threeDegrees))
@@ -77,6 +77,29 @@ int LC_CutPt::crossDirection(int side, bool loose) const {
             return 2;
     }
     return turnRelation(in, out, 1e-7, 0.01);
+}
+
+} // namespace
+
+int LC_CutPt::crossDirection(int side, bool loose) const {
+    Tangent in, dummy, out, dummy2;
+    tangentsAtCut(path[side], seg[side], x, y, 0.01, &in, &dummy);
+    tangentsAtCut(path[1 - side], seg[1 - side], x, y, 0.01, &dummy2, &out);
+    return directionOf(in, out, loose);
+}
+
+void LC_CutPt::crossDirections(bool loose, const bool want[2], int d[2]) const {
+    if (!want[0] || !want[1]) {
+        for (int side = 0; side < 2; ++side)
+            if (want[side])
+                d[side] = crossDirection(side, loose);
+        return;
+    }
+    Tangent in[2], out[2];
+    for (int side = 0; side < 2; ++side)
+        tangentsAtCut(path[side], seg[side], x, y, 0.01, &in[side], &out[side]);
+    d[0] = directionOf(in[0], out[1], loose);
+    d[1] = directionOf(in[1], out[0], loose);
 }
 
 bool LC_CutPt::sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const {

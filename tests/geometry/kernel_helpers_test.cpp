@@ -24,18 +24,23 @@ int byKey(const void* a, const void* b, void* context) {
 } // namespace
 
 TEST(KernelHelpers, MergeSortIsStableAndHandsTheContextThrough) {
-    std::mt19937 rng(9135);
-    std::uniform_int_distribution<int32_t> key(0, 9);
-    std::vector<Rec> recs(1000);
-    for (int32_t i = 0; i < 1000; ++i)
-        recs[i] = {key(rng), i};
-    int calls = 0;
-    ASSERT_TRUE(mergeSort(recs.data(), 1000, sizeof(Rec), byKey, &calls));
-    EXPECT_GT(calls, 0);
-    for (size_t i = 1; i < recs.size(); ++i) {
-        ASSERT_LE(recs[i - 1].key, recs[i].key);
-        if (recs[i - 1].key == recs[i].key) {
-            ASSERT_LT(recs[i - 1].order, recs[i].order);
+    // short sorts merge in room on the stack (up to 2 KB, 256 records here), longer ones in
+    // room from the heap
+    for (int32_t n : {2, 3, 17, 255, 256, 257, 1000}) {
+        SCOPED_TRACE(n);
+        std::mt19937 rng(9135 + uint32_t(n));
+        std::uniform_int_distribution<int32_t> key(0, 9);
+        std::vector<Rec> recs(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            recs[size_t(i)] = {key(rng), i};
+        int calls = 0;
+        ASSERT_TRUE(mergeSort(recs.data(), n, sizeof(Rec), byKey, &calls));
+        EXPECT_GT(calls, 0);
+        for (size_t i = 1; i < recs.size(); ++i) {
+            ASSERT_LE(recs[i - 1].key, recs[i].key);
+            if (recs[i - 1].key == recs[i].key) {
+                ASSERT_LT(recs[i - 1].order, recs[i].order);
+            }
         }
     }
     std::vector<int32_t> ints = {5, -3, 7, 7, 0, -3};

@@ -3,9 +3,11 @@
 // bridge and keep the outline and the hole; judged by GEOS on the same rings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "contour_fixtures.h"
 #include "geometry/lc_path_set.h"
@@ -129,6 +131,34 @@ TEST(LC_PathSetKeyhole, SquareFrameAtEveryScale) {
                 area += p->_area;
             });
             EXPECT_DOUBLE_EQ(area * 1e6, 8400.0 * s * s);
+        }
+    }
+}
+
+// A keyhole splits into its outline and its hole whether its contour is short enough to be
+// searched pair by pair for the bridge or long enough to need the edge table (the search
+// changes at 48 points): contours of 47, 49 and 101 points, straight and Bezier.
+TEST(LC_PathSetKeyhole, BridgeFoundOnShortAndLongContours) {
+    for (int n : {22, 23, 49}) {
+        for (bool bezier : {false, true}) {
+            SCOPED_TRACE(std::to_string(2 * n + 3) + " points" + (bezier ? ", Bezier" : ""));
+            std::mt19937 rng(static_cast<uint32_t>(n));
+            const Keyhole k = keyhole(rng, 5000, -3000, 20000, n);
+            ASSERT_EQ(k.contour.size(), size_t(2 * n + 3));
+            PoolHolder ph;
+            LC_PathSet* set = ph.newSet();
+            set->append(bezier ? static_cast<LC_Path*>(ph.bpolygon(k.contour))
+                               : ph.polygon(k.contour));
+            bool changed = false;
+            ASSERT_TRUE(set->dropRetracedEdges(ph.get(), &changed));
+            EXPECT_TRUE(changed);
+            ASSERT_EQ(set->count, 2);
+            std::vector<double> areas;
+            set->forEach([&](LC_Path* p) { areas.push_back(std::fabs(p->_area) * 1e6); });
+            std::sort(areas.begin(), areas.end());
+            const double hole = Region({k.hole}).area(), outline = Region({k.outline}).area();
+            EXPECT_NEAR(areas[0], hole, 1e-9 * outline);
+            EXPECT_NEAR(areas[1], outline, 1e-9 * outline);
         }
     }
 }
