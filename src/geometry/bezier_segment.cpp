@@ -91,20 +91,6 @@ double areaTerm(double x0, double y0, double x1, double y1, double x2, double y2
 
 } // namespace
 
-void halveBezier(const double* p, double* left, double* right) {
-    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
-    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
-    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    const double x0 = p[0], y0 = p[1], x3 = p[6], y3 = p[7];
-    const double l[8] = {x0, y0, a1x, a1y, a2x, a2y, mx, my};
-    const double r[8] = {mx, my, b1x, b1y, b2x, b2y, x3, y3};
-    std::copy(l, l + 8, left);
-    std::copy(r, r + 8, right);
-}
-
 void splitBezierHalf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      int32_t x3, int32_t y3, int32_t* a1x, int32_t* a1y, int32_t* a2x, int32_t* a2y,
                      int32_t* mx, int32_t* my, int32_t* b1x, int32_t* b1y, int32_t* b2x,

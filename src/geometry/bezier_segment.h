@@ -3,11 +3,25 @@
 // sums of coordinates are formed in 64 bits so control points up to +-2e9 never overflow.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // De Casteljau halving at t = 1/2 of the curve p (x0, y0 .. x3, y3): left receives P0, A1, A2,
-// M and right M, B1, B2, P3. `p` may be one of the outputs.
-void halveBezier(const double* p, double* left, double* right);
+// M and right M, B1, B2, P3. `p` may be one of the outputs. Inline: the halving recursions of
+// areas, nearest points and meetings call it millions of times in a dense page's booleans.
+inline void halveBezier(const double* p, double* left, double* right) {
+    const double a1x = (p[0] + p[2]) / 2, a1y = (p[1] + p[3]) / 2;
+    const double hx = (p[2] + p[4]) / 2, hy = (p[3] + p[5]) / 2;
+    const double b2x = (p[4] + p[6]) / 2, b2y = (p[5] + p[7]) / 2;
+    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
+    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
+    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
+    const double x0 = p[0], y0 = p[1], x3 = p[6], y3 = p[7];
+    const double l[8] = {x0, y0, a1x, a1y, a2x, a2y, mx, my};
+    const double r[8] = {mx, my, b1x, b1y, b2x, b2y, x3, y3};
+    std::copy(l, l + 8, left);
+    std::copy(r, r + 8, right);
+}
 
 // Both halves at once, for the halving recursions.
 struct BezierHalves {

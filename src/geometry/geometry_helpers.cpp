@@ -474,15 +474,6 @@ int offsetBezierSegmentWhole(double x0, double y0, double x1, double y1, double 
                                    p1x, p1y, p2x, p2y, ex, ey, mx, my, accepted, factor, tol);
 }
 
-void controlPolygonBounds(double x0, double y0, double x1, double y1, double x2, double y2,
-                          double x3, double y3, double* xmin, double* ymin, double* xmax,
-                          double* ymax) {
-    *xmin = std::min({x0, x1, x2, x3});
-    *ymin = std::min({y0, y1, y2, y3});
-    *xmax = std::max({x0, x1, x2, x3});
-    *ymax = std::max({y0, y1, y2, y3});
-}
-
 GeometryOptions* initGeometryOptions() {
     if (gOptions)
         return nullptr;

@@ -4,6 +4,7 @@
 // and the process-wide block of kernel switches.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -80,9 +81,16 @@ int offsetBezierSegmentWhole(double x0, double y0, double x1, double y1, double 
                              double* p2y, double* ex, double* ey, double* mx, double* my,
                              bool* accepted, double factor, double tol);
 
-void controlPolygonBounds(double x0, double y0, double x1, double y1, double x2, double y2,
-                          double x3, double y3, double* xmin, double* ymin, double* xmax,
-                          double* ymax);
+// The box of the four points (which holds the curve). Inline: the nearest-point and
+// meeting searches ask it of every piece they halve.
+inline void controlPolygonBounds(double x0, double y0, double x1, double y1, double x2, double y2,
+                                 double x3, double y3, double* xmin, double* ymin, double* xmax,
+                                 double* ymax) {
+    *xmin = std::min({x0, x1, x2, x3});
+    *ymin = std::min({y0, y1, y2, y3});
+    *xmax = std::max({x0, x1, x2, x3});
+    *ymax = std::max({y0, y1, y2, y3});
+}
 
 // Process-wide kernel switches, initial values 1, 0, 1, 0, 1. Flag 1: offsets collect their
 // result contours along the cut tables and stroke retries may run; flag 2: offset pieces that
