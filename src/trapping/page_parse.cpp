@@ -95,7 +95,9 @@ ASAtom PageParse::pageName(const char* category, ASAtom name, CosObj obj) {
         dict = CosNewDict(document(), false, 4);
         pdfDictPut(resources, category, dict);
     }
-    if (CosObjEqual(CosDictGet(dict, name), obj))
+    // By value, not handle: a form's direct entry already merged under its own name is the
+    // same resource and takes no second name.
+    if (pdfSameValue(CosDictGet(dict, name), obj))
         return name;
     const ASAtom prefix = formPrefix();
     std::string prefixed = std::string(atomTextOrEmpty(prefix)) + atomTextOrEmpty(name);
@@ -103,10 +105,10 @@ ASAtom PageParse::pageName(const char* category, ASAtom name, CosObj obj) {
         prefixed = hashName(prefixed);
     const ASAtom p = ASAtomFromString(prefixed.c_str());
     CosObj there = CosDictGet(dict, p);
-    if (CosObjEqual(there, obj))
+    if (pdfSameValue(there, obj))
         return p;
     for (const PDFEntry& e : pdfEntries(dict))
-        if (CosObjEqual(e.value, obj))
+        if (pdfSameValue(e.value, obj))
             return CosNameValue(e.key);
     // A prefixed name already bound to another object takes the next free one.
     ASAtom key = p;

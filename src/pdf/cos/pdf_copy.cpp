@@ -269,7 +269,9 @@ void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
         return;
     }
     if (c.prefix != ASAtomNull) {
-        if (CosObjEqual(existing, value))
+        // A direct value (an ExtGState written inside a form's resources) is a fresh handle on
+        // every read: compared by handle it would come back under one more name each run.
+        if (pdfSameValue(existing, value))
             return;
         const char* p = ASAtomGetString(c.prefix);
         const char* k = ASAtomGetString(key);
@@ -280,6 +282,8 @@ void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
             return;
         std::memcpy(joined, p, lp);
         std::memcpy(joined + lp, k, lk + 1);
+        if (pdfSameValue(CosDictGetKeyString(c.target, joined), value))
+            return;
         CosDictPutKeyString(c.target, joined, pdfCopyObject(c.doc, value));
         return;
     }
@@ -591,6 +595,43 @@ bool pdfStreamsEqual(CosObj a, CosObj b) {
     ASStmClose(sa);
     ASStmClose(sb);
     return equal;
+}
+
+bool pdfSameValue(CosObj a, CosObj b) {
+    if (CosObjEqual(a, b))
+        return true;
+    if (CosObjIsIndirect(a) || CosObjIsIndirect(b))
+        return false;
+    const CosType ta = CosObjGetType(a);
+    if (ta != CosObjGetType(b))
+        return false;
+    switch (ta) {
+    case CosDict: {
+        const auto ea = pdfEntries(a);
+        if (static_cast<int>(ea.size()) != pdfDictSize(b))
+            return false;
+        for (const auto& e : ea) {
+            CosObj other = CosDictGet(b, CosNameValue(e.key));
+            if (CosObjGetType(other) == CosNull || !pdfSameValue(e.value, other))
+                return false;
+        }
+        return true;
+    }
+    case CosArray: {
+        const ASTArraySize n = CosArrayLength(a);
+        if (n != CosArrayLength(b))
+            return false;
+        for (ASTArraySize i = 0; i < n; ++i)
+            if (!pdfSameValue(CosArrayGet(a, i), CosArrayGet(b, i)))
+                return false;
+        return true;
+    }
+    case CosStream:
+        return false;
+    default:
+        // Scalars: direct, so no cycle; compared by value.
+        return pdfObjEqual(a, b);
+    }
 }
 
 ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value) {

@@ -79,5 +79,9 @@ bool pdfObjEqual(CosObj a, CosObj b);
 bool pdfDictsEqual(CosObj a, CosObj b);
 bool pdfArraysEqual(CosObj a, CosObj b);
 bool pdfStreamsEqual(CosObj a, CosObj b);
+// The same value as a resource entry: the same object, or direct values equal by value
+// (dictionaries key by key, arrays element by element, numbers, names, strings); an indirect
+// object equals only itself, so nothing is read beyond the entries themselves.
+bool pdfSameValue(CosObj a, CosObj b);
 // First entry whose value is pdfObjEqual to obj: its key (ASAtomNull when none) and value.
 ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value);
