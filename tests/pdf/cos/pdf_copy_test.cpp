@@ -195,3 +195,115 @@ TEST(PdfCopy, CopiedPagePassesQpdf) {
     b.save(dir / "out.pdf");
     EXPECT_EQ(qpdfCheck(dir / "out.pdf"), "");
 }
+
+namespace {
+
+// The ExtGState entries of page 1 as qpdf reads them: "name value" per line, sorted.
+std::string pageExtGStates(const std::filesystem::path& file) {
+    static const char* const script = R"(
+import json, subprocess, sys
+j = json.loads(subprocess.run(['qpdf', '--json=2', '--json-key=pages', '--json-key=qpdf',
+                               sys.argv[1]], capture_output=True, text=True, check=True).stdout)
+objs = j['qpdf'][1]
+def value(v):
+    if isinstance(v, str) and v.endswith(' R'):
+        return objs['obj:' + v]['value']
+    return v
+res = value(value(j['pages'][0]['object'])['/Resources'])
+for k, v in sorted(value(res.get('/ExtGState', {})).items()):
+    print(k, json.dumps(value(v), sort_keys=True))
+)";
+    const auto r = fptest::runProgram({fptest::python3(), "-c", script, file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+} // namespace
+
+// Cairo writes its page inside forms whose ExtGStates are direct dictionaries, read as new
+// handles each time: merged into the page's resources, one equal to the page's own, or to one
+// merged before, takes no further name however often the forms are merged, while a value that
+// differs still comes in under the form's prefix.
+TEST(PdfCopy, ResourceMergeOfCairoFormsReusesEqualDirectValues) {
+    if (!fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "no qpdf";
+    fptest::TempDir dir;
+    const std::filesystem::path made = dir / "cairo.pdf";
+    static const char* const draw = R"(
+import cairo, sys
+s = cairo.PDFSurface(sys.argv[1], 200, 200)
+cr = cairo.Context(s)
+for i in range(3):
+    cr.set_source_rgba(0.2 * i, 0.5, 0.8, 0.6)
+    cr.rectangle(20 + 40 * i, 20, 60, 60)
+    cr.fill()
+cr.push_group()
+cr.set_source_rgba(1, 0, 0, 0.6)
+cr.rectangle(50, 100, 80, 80)
+cr.fill()
+cr.pop_group_to_source()
+cr.paint_with_alpha(0.5)
+s.finish()
+)";
+    const auto r = fptest::runProgram({fptest::python3(), "-c", draw, made.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string original = pageExtGStates(made);
+    ASSERT_NE(original, "");
+
+    struct Case {
+        const char* what;
+        bool changeOne; // one form's first ExtGState gets a value of its own
+    };
+    const Case cases[] = {{"equal values", false}, {"one value differs", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDoc doc(made);
+        CosDoc cos = doc.cos();
+        CosObj resources = CosDictGetKeyString(doc.page(0), "Resources");
+        ASSERT_EQ(CosObjGetType(resources), CosDict);
+        std::vector<std::pair<std::string, CosObj>> forms;
+        for (const auto& e : pdfEntries(CosDictGetKeyString(resources, "XObject"))) {
+            CosObj formResources = CosDictGetKeyString(e.value, "Resources");
+            if (CosObjGetType(formResources) == CosDict &&
+                CosObjGetType(CosDictGetKeyString(formResources, "ExtGState")) == CosDict)
+                forms.emplace_back(ASAtomGetString(CosNameValue(e.key)), formResources);
+        }
+        ASSERT_FALSE(forms.empty()) << "cairo wrote no form with ExtGStates";
+        std::string changedName;
+        if (c.changeOne) {
+            CosObj gs = CosDictGetKeyString(forms[0].second, "ExtGState");
+            const auto entries = pdfEntries(gs);
+            ASSERT_FALSE(entries.empty());
+            ASSERT_FALSE(CosObjIsIndirect(entries[0].value));
+            CosObj other = CosNewDict(cos, false, 1);
+            CosDictPutKeyString(other, "CA", real(cos, 0.25));
+            CosDictPut(gs, CosNameValue(entries[0].key), other);
+            changedName = forms[0].first + ASAtomGetString(CosNameValue(entries[0].key));
+        }
+        // Three runs over the same page: the later ones must add nothing.
+        for (int run = 0; run < 3; ++run)
+            for (const auto& [name, formResources] : forms)
+                pdfMergeResources(cos, resources, formResources, ASAtomFromString(name.c_str()),
+                                  false);
+        const std::filesystem::path out =
+            dir / (std::string(c.changeOne ? "changed" : "same") + ".pdf");
+        doc.save(out);
+        EXPECT_EQ(qpdfCheck(out), "");
+        const std::string names = pageExtGStates(out);
+        if (!c.changeOne) {
+            EXPECT_EQ(names, original);
+            continue;
+        }
+        // The page's own entries stay; the differing value comes in once, under the prefix.
+        size_t lines = 0;
+        for (char ch : names)
+            lines += ch == '\n';
+        size_t before = 0;
+        for (char ch : original)
+            before += ch == '\n';
+        EXPECT_EQ(lines, before + 1) << names;
+        EXPECT_NE(names.find("/" + changedName + " {\"/CA\": 0.25}"), std::string::npos) << names;
+        for (size_t at = 0, end; (end = original.find('\n', at)) != std::string::npos; at = end + 1)
+            EXPECT_NE(names.find(original.substr(at, end - at + 1)), std::string::npos) << names;
+    }
+}

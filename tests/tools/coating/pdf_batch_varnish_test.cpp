@@ -285,8 +285,8 @@ TEST(PDFBatchVarnish, ARunOverTwoFilesCoatsBoth) {
 // A second run over the command's own output: with the settings of the first it puts on every
 // page the coating the page has, and the file comes back byte for byte ("(unchanged)"); with a
 // setting changed the coating is replaced, and the plates Ghostscript separates are the new
-// ones. The object coating of the cairo page is left out: reading it enters its forms'
-// resources into the page's again on every run.
+// ones. Cairo's page sits in forms with direct ExtGStates: reading it for the object coating
+// merges their resources into the page's, and equal values must take no new name on a rerun.
 TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
     fptest::TempDir dir;
     const auto made = fptest::runProgram(
@@ -310,7 +310,7 @@ TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
     };
     const std::vector<Case> cases = {
         {"full page again", fullPage, fullPage, true, {"gs", "rl", "cairo"}, {}},
-        {"objects again", objects, objects, true, {"gs", "rl"}, {}},
+        {"objects again", objects, objects, true, {"gs", "rl", "cairo"}, {}},
         {"another spread", fullPage, fullPage + "VarnishSpread = 4000\n", false,
          {"gs", "rl", "cairo"}, {{"Varnish", std::pow(288 * pixels, 2)}}},
         {"another shrink", fullPage, fullPage + "VarnishSpread = -6000\n", false,
