@@ -134,15 +134,21 @@ void TrapInfo::sortRelations() {
     sortList(below, scratch);
 }
 
-void TrapInfo::pruneRelations(Layer* layer) {
+void TrapInfo::pruneRelations(Layer* layer, std::vector<std::pair<TrapInfo*, Layer*>>* lateAbove) {
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(layer->getBBox());
+    auto dropFromAbove = [&](TrapInfo* t) {
+        if (lateAbove)
+            lateAbove->emplace_back(t, layer);
+        else
+            t->above.remove(layer);
+    };
     auto detach = [&]() {
         for (Layer* a : itemsOf<Layer>(&above))
             if (a->trapInfo())
                 a->trapInfo()->below.remove(layer);
         for (Layer* b : itemsOf<Layer>(&below))
             if (b->trapInfo())
-                b->trapInfo()->above.remove(layer);
+                dropFromAbove(b->trapInfo());
         above.clear();
         below.clear();
     };
@@ -185,9 +191,45 @@ void TrapInfo::pruneRelations(Layer* layer) {
         if (trapNumberOf(l) >= limit) {
             below.Add(l);
         } else if (l->trapInfo()) {
-            l->trapInfo()->above.remove(layer);
+            dropFromAbove(l->trapInfo());
         }
     }
+}
+
+void TrapInfo::dropLateAbove(std::vector<std::pair<TrapInfo*, Layer*>>& lateAbove) {
+    // Each request takes the first occurrence still in its list, as a search from the front
+    // would: equal requests take the first ones in turn.
+    std::sort(lateAbove.begin(), lateAbove.end());
+    std::vector<size_t> taken;
+    for (size_t from = 0; from < lateAbove.size();) {
+        TrapInfo* t = lateAbove[from].first;
+        size_t to = from;
+        while (to < lateAbove.size() && lateAbove[to].first == t)
+            ++to;
+        taken.assign(to - from, 0);
+        size_t left = to - from;
+        PtrList& l = t->above.ptrList();
+        l.cursor = l.first;
+        while (left > 0 && l.cursor != l.sentinel()) {
+            auto* item = static_cast<Layer*>(static_cast<Object*>(l.cursor->item));
+            const auto range = std::equal_range(
+                lateAbove.begin() + ptrdiff_t(from), lateAbove.begin() + ptrdiff_t(to),
+                std::pair<TrapInfo*, Layer*>(t, item),
+                [](const auto& a, const auto& b) { return a.second < b.second; });
+            const size_t at = size_t(range.first - lateAbove.begin()) - from;
+            const size_t n = size_t(range.second - range.first);
+            if (n > taken[at]) {
+                ++taken[at];
+                --left;
+                t->above.removeCurrent(true);
+            } else {
+                l.cursor = l.cursor->next;
+            }
+        }
+        l.cursor = l.sentinel();
+        from = to;
+    }
+    lateAbove.clear();
 }
 
 int32_t TrapInfo::countInks(int32_t n, int32_t level) const {
@@ -440,9 +482,13 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
     for (Layer* l : leaves)
         if (l->trapInfo())
             l->trapInfo()->sortRelations();
+    // Leaves are pruned in order and read only their own lists, so removals from a lower
+    // (pruned) leaf's `above` can wait to the end.
+    std::vector<std::pair<TrapInfo*, Layer*>> lateAbove;
     for (size_t i = 1; i < leaves.size(); ++i)
         if (TrapInfo* t = leaves[i]->trapInfo()) {
-            t->pruneRelations(leaves[i]);
+            t->pruneRelations(leaves[i], &lateAbove);
             t->findSeeThrough(table, leaves[i]);
         }
+    TrapInfo::dropLateAbove(lateAbove);
 }

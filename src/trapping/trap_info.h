@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/obj_list.h"
@@ -47,7 +48,12 @@ public:
     void addAbove(Layer* layer);
     void addBelow(Layer* layer);
     void sortRelations();
-    void pruneRelations(Layer* layer);
+    // Removals of the layer from the `above` lists of lower layers go to lateAbove when given
+    // (dropLateAbove applies them): those layers were pruned already and nobody reads their
+    // lists until the pass ends, and one walk of each list beats a search per removal.
+    void pruneRelations(Layer* layer,
+                        std::vector<std::pair<TrapInfo*, Layer*>>* lateAbove = nullptr);
+    static void dropLateAbove(std::vector<std::pair<TrapInfo*, Layer*>>& lateAbove);
     void findSeeThrough(TrapColor& table, Layer* layer);
 
     int32_t countInks(int32_t n, int32_t level) const;
