@@ -17,6 +17,7 @@
 #include "geometry/lc_bsegment.h"
 #include "geometry/lc_cut_table.h"
 #include "geometry/lc_path.h"
+#include "geometry/thread_scratch.h"
 
 int compareSweepEvents(const void* a, const void* b, void* context) {
     return compareCutEvents(a, b, context);
@@ -159,36 +160,20 @@ struct SweepStore {
     std::vector<uint32_t> place;
     std::vector<uint32_t> near;
 
-    // The spare goes with its thread.
-    struct Spare {
-        SweepStore* kept = nullptr;
-        ~Spare() { delete kept; }
-    };
-    static SweepStore*& spare() {
-        static thread_local Spare s;
-        return s.kept;
-    }
-    static SweepStore* take() {
-        SweepStore*& kept = spare();
-        SweepStore* s = kept ? kept : new SweepStore;
-        kept = nullptr;
-        return s;
-    }
+    static SweepStore* take() { return ThreadSpare<SweepStore>::take(); }
     // Emptied for the next sweep; one grown by a long contour is let go.
     static void give(SweepStore* s) {
-        SweepStore*& kept = spare();
-        if (kept || s->records.capacity() > kKeptRecords) {
-            delete s;
-            return;
+        const bool keep = s->records.capacity() <= kKeptRecords;
+        if (keep) {
+            s->records.clear();
+            for (int k = 0; k < 2; ++k) {
+                s->active[k].clear();
+                s->pieces[k].clear();
+            }
+            s->place.clear();
+            s->near.clear();
         }
-        s->records.clear();
-        for (int k = 0; k < 2; ++k) {
-            s->active[k].clear();
-            s->pieces[k].clear();
-        }
-        s->place.clear();
-        s->near.clear();
-        kept = s;
+        ThreadSpare<SweepStore>::give(s, keep);
     }
     static constexpr size_t kKeptRecords = 4096;
 };

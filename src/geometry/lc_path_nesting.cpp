@@ -15,6 +15,7 @@
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/locate_scope.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -402,38 +403,22 @@ private:
         std::vector<int32_t> factsAt;
         std::vector<Facts> facts;
 
-        // The spare goes with its thread.
-        struct Spare {
-            NestingStore* kept = nullptr;
-            ~Spare() { delete kept; }
-        };
-        static NestingStore*& spare() {
-            static thread_local Spare s;
-            return s.kept;
-        }
-        static NestingStore* take() {
-            NestingStore*& kept = spare();
-            NestingStore* s = kept ? kept : new NestingStore;
-            kept = nullptr;
-            return s;
-        }
+        static NestingStore* take() { return ThreadSpare<NestingStore>::take(); }
         // Emptied for the next sweep; a large one (a dense result's) is let go rather than
         // held by the thread.
         static void give(NestingStore* s, int32_t bandsUsed) {
-            NestingStore*& kept = spare();
-            if (kept || s->order.size() > kKeptMembers) {
-                delete s;
-                return;
+            const bool keep = s->order.size() <= kKeptMembers;
+            if (keep) {
+                s->order.clear();
+                s->open.clear();
+                s->boxes.clear();
+                for (int32_t b = 0; b < bandsUsed && size_t(b) < s->bands.size(); ++b)
+                    s->bands[size_t(b)].clear();
+                s->closedIn.clear();
+                s->factsAt.clear();
+                s->facts.clear();
             }
-            s->order.clear();
-            s->open.clear();
-            s->boxes.clear();
-            for (int32_t b = 0; b < bandsUsed && size_t(b) < s->bands.size(); ++b)
-                s->bands[size_t(b)].clear();
-            s->closedIn.clear();
-            s->factsAt.clear();
-            s->facts.clear();
-            kept = s;
+            ThreadSpare<NestingStore>::give(s, keep);
         }
         static constexpr size_t kKeptMembers = 4096;
     };
