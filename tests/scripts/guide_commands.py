@@ -6,9 +6,10 @@ usage: guide_commands.py BUILD_DIR PAGE.md
 Every ```sh block of the page runs in order, each in its own bash (-e -u -o pipefail), all in
 one fresh folder with a fresh user data folder, `fphost` of BUILD_DIR first on the PATH and
 FP_BUILD naming BUILD_DIR. A block whose fence says `exit=N` must end with that code. A ```text
-block right after a command block is what the reader is told to expect: each of its lines, but
-those ending in "...", must appear in the command's output, in that order; a line ending in
-"..." must start a line of the output. The page fails at its first block that does not do as
+block right after a command block is what the reader is told to expect: each of its lines must
+end a line of the command's output, in that order (the output may name the file before it); a
+line ending in "..." is the part of a line the reader is shown, which goes on, and must appear in
+a line of the output. The page fails at its first block that does not do as
 the guide says, with the block and its output. A fence indented (inside a list item, say) is
 refused: it would look like a command to the reader and never run.
 """
@@ -61,7 +62,7 @@ def output_matches(output, expected):
         while at < len(out):
             line = out[at].strip()
             at += 1
-            if (line.startswith(needle) if prefix else needle in line):
+            if (needle in line if prefix else line.endswith(needle)):
                 break
         else:
             return want

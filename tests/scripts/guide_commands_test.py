@@ -12,11 +12,18 @@ F = '```'
 CASES = [
     ('commands and their output', f'{F}sh\necho one; echo two three\n{F}\n{F}text\none\nthree\n{F}\n',
      0, '1 command blocks ran'),
-    ('a line ending in ... starts an output line', f'{F}sh\necho "done -> x.pdf"\n{F}\n'
+    ('a line ending in ... is part of an output line', f'{F}sh\necho "a.pdf: done -> x.pdf"\n{F}\n'
      f'{F}text\ndone -> ...\n{F}\n', 0, 'ran as the guide says'),
+    ('the output names the file before the line', f'{F}sh\necho "a.pdf: done -> x.pdf"\n{F}\n'
+     f'{F}text\ndone -> x.pdf\n{F}\n', 0, 'ran as the guide says'),
+    # Without "..." the guide shows a line's end: a run reported "(unchanged)" where the guide
+    # shows a changed file is a page that no longer says what happens.
+    ('a line that goes on where the guide shows its end',
+     f'{F}sh\necho "a.pdf: done -> x.pdf (unchanged)"\n{F}\n{F}text\ndone -> x.pdf\n{F}\n', 1,
+     "lacks the line the guide shows: 'done -> x.pdf'"),
     ('an expected exit code', f'{F}sh exit=2\nexit 2\n{F}\n', 0, 'ran as the guide says'),
     ('the data folder and the build are set', f'{F}sh\necho "$KV_STD_USERDATA" "$FP_BUILD"\n{F}\n'
-     f'{F}text\n.userdata\n{F}\n', 0, 'ran as the guide says'),
+     f'{F}text\n.userdata ...\n{F}\n', 0, 'ran as the guide says'),
     ('output in another order', f'{F}sh\necho one; echo two\n{F}\n{F}text\ntwo\none\n{F}\n', 1,
      "lacks the line the guide shows: 'one'"),
     ('a failing command', f'{F}sh\nfalse\n{F}\n', 1, 'exit 1, the guide says 0'),
