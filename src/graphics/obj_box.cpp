@@ -57,6 +57,11 @@ ObjRect* ObjBox::getBounds() const {
     return new ObjRect(xMin(), yMin(), xMax(), yMax());
 }
 
+bool ObjBox::boundsInto(ObjRect& out) const {
+    out = ObjRect(xMin(), yMin(), xMax(), yMax());
+    return true;
+}
+
 ObjPath* ObjBox::asPath(bool copy) {
     alignas(8) uint8_t block[4096];
     MemPool pool;
@@ -172,9 +177,10 @@ bool ObjBox::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tol) {
     }
     if (!other->isRectangle())
         return false;
-    ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(getBounds());
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(other->getBounds());
-    return a->EqualsWithin(*b, tol) && ((area() > 0) == (other->area() > 0));
+    ObjRect a, b;
+    if (!boundsInto(a) || !other->boundsInto(b))
+        return false;
+    return a.EqualsWithin(b, tol) && ((area() > 0) == (other->area() > 0));
 }
 
 bool ObjBox::isSameShape(ObjGeom* other, const ObjTrfm* t, double tol) {
@@ -190,9 +196,10 @@ bool ObjBox::isSameShape(ObjGeom* other, const ObjTrfm* t, double tol) {
     }
     if (!other->isRectangle())
         return false;
-    ObjRef<ObjRect> a = ObjRef<ObjRect>::adopt(getBounds());
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(other->getBounds());
-    return a->EqualsWithin(*b, tol);
+    ObjRect a, b;
+    if (!boundsInto(a) || !other->boundsInto(b))
+        return false;
+    return a.EqualsWithin(b, tol);
 }
 
 bool ObjBox::enclosesRect(const ObjRect& r, double m) const {

@@ -15,6 +15,7 @@ public:
 
     void dump(std::ostream& out = std::cout) const override;
     ObjRect* getBounds() const override;
+    bool boundsInto(ObjRect& out) const override;
     double area() const override { return (h / 1000) * (w / 1000); }
     bool isClosed() const override { return true; }
     ObjPath* asPath(bool copy) override;

@@ -34,6 +34,9 @@ using CurveWalkFn = void (*)(double* x0, double* y0, double* x1, double* y1, dou
 class ObjGeom : public Object {
 public:
     virtual ObjRect* getBounds() const { return nullptr; }
+    // The same bounds written into out (false where getBounds gives none): the loops over many
+    // items read them without a new rectangle each.
+    virtual bool boundsInto(ObjRect& out) const;
     virtual double area() const { return 0; }
     virtual bool isClosed() const { return true; }
     virtual ObjPath* asPath(bool copy) { return nullptr; }

@@ -243,19 +243,20 @@ void ObjGraphic::addPathSetItems(LC_PathSet& set) {
 }
 
 void ObjGraphic::boundsFromItems() {
-    ObjRect* b = nullptr;
+    ObjRect u, r;
+    bool any = false;
     forItems(_items, [&](ObjGeom* item, int32_t) {
-        ObjRef<ObjRect> r = ObjRef<ObjRect>::adopt(item->getBounds());
-        if (!r)
+        if (!item->boundsInto(r))
             return;
-        if (!b)
-            b = new ObjRect(*r);
+        if (!any)
+            u = r;
         else
-            b->unite(*r);
+            u.unite(r);
+        any = true;
     });
-    if (b) {
+    if (any) {
         Object::Release(_bounds);
-        _bounds = b;
+        _bounds = new ObjRect(u);
     }
 }
 
@@ -318,7 +319,8 @@ bool ObjGraphic::isSmall(double w, double h) {
     forItems(_items, [&](ObjGeom* item, int32_t) {
         if (!all)
             return;
-        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
+        ObjRect r;
+        const ObjRect* b = item->boundsInto(r) ? &r : nullptr;
         const bool small = (b && b->x1 - b->x0 <= 3 * w && b->y1 - b->y0 <= 3 * h) ||
                            std::abs(item->area()) < (w / 1000) * 4 * (h / 1000);
         all = small;
@@ -441,10 +443,12 @@ bool ObjGraphic::compareItems(ObjMask& other, const ObjTrfm* t, double tol, bool
     auto& g = static_cast<ObjGraphic&>(other);
     if (g.itemCount() != itemCount())
         return false;
-    const std::vector<ObjGeom*> mine = itemVector(), theirs = g.itemVector();
-    for (size_t i = 0; i < mine.size(); ++i) {
-        ObjGeom* a = mine[i];
-        ObjGeom* b = theirs[i];
+    // Both lists walked in place, side by side.
+    PtrNode* m = _items.ptrList().first;
+    PtrNode* o = g._items.ptrList().first;
+    for (; m->item && o->item; m = m->next, o = o->next) {
+        auto* a = static_cast<ObjGeom*>(m->item);
+        auto* b = static_cast<ObjGeom*>(o->item);
         if (exact ? !a->isSameShape(b, t, tol) : !a->isSameGeometry(b, t, tol))
             return false;
     }

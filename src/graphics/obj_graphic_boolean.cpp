@@ -75,12 +75,12 @@ void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
 
 void ObjGraphic::splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const ObjRect& w) {
     std::vector<int32_t> inRanks, outRanks;
-    const std::vector<ObjGeom*> all = itemVector();
-    for (int32_t i = 0; i < int32_t(all.size()); ++i) {
-        ObjGeom* item = all[size_t(i)];
-        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(item->getBounds());
-        const bool meets = b && b->x0 <= w.x1 + 0.001 && b->x1 >= w.x0 - 0.001 &&
-                           b->y0 <= w.y1 + 0.001 && b->y1 >= w.y0 - 0.001;
+    int32_t i = 0;
+    for (PtrNode* n = _items.ptrList().first; n->item; n = n->next, ++i) {
+        auto* item = static_cast<ObjGeom*>(n->item);
+        ObjRect b;
+        const bool meets = item->boundsInto(b) && b.x0 <= w.x1 + 0.001 && b.x1 >= w.x0 - 0.001 &&
+                           b.y0 <= w.y1 + 0.001 && b.y1 >= w.y0 - 0.001;
         ObjGraphic& side = meets ? inside : outside;
         side.items().Add(item);
         if (hasRanks())
@@ -102,10 +102,10 @@ int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
     int32_t removed = 0;
     PtrList& l = _items.ptrList();
     for (l.cursor = l.first; l.cursor->item;) {
-        ObjRef<ObjRect> b =
-            ObjRef<ObjRect>::adopt(static_cast<ObjGeom*>(l.cursor->item)->getBounds());
-        if (b && (b->x0 > r.x1 + 0.001 || b->x1 < r.x0 - 0.001 || b->y0 > r.y1 + 0.001 ||
-                  b->y1 < r.y0 - 0.001)) {
+        ObjRect b;
+        if (static_cast<ObjGeom*>(l.cursor->item)->boundsInto(b) &&
+            (b.x0 > r.x1 + 0.001 || b.x1 < r.x0 - 0.001 || b.y0 > r.y1 + 0.001 ||
+             b.y1 < r.y0 - 0.001)) {
             _items.removeCurrent(true);
             ++removed;
         } else {

@@ -55,6 +55,15 @@ void transformIntPoint(const ObjTrfm& t, int32_t x, int32_t y, int32_t* ox, int3
     *oy = clampInt(t.m10 * x + t.m11 * y + t.ty);
 }
 
+bool ObjGeom::boundsInto(ObjRect& out) const {
+    ObjRect* b = getBounds();
+    if (!b)
+        return false;
+    out = *b;
+    Object::Release(b);
+    return true;
+}
+
 bool ObjGeom::addTo(ObjGraphic& target, int32_t pointLimit) {
     target.items().Add(this);
     return false;
@@ -193,6 +202,12 @@ void ObjPath::dump(std::ostream& out) const {
 ObjRect* ObjPath::getBounds() const {
     const GeoBox& b = _path->_encl_area;
     return new ObjRect(b.xmin, b.ymin, b.xmax, b.ymax);
+}
+
+bool ObjPath::boundsInto(ObjRect& out) const {
+    const GeoBox& b = _path->_encl_area;
+    out = ObjRect(b.xmin, b.ymin, b.xmax, b.ymax);
+    return true;
 }
 
 double ObjPath::area() const {

@@ -28,6 +28,7 @@ public:
 
     void dump(std::ostream& out = std::cout) const override;
     ObjRect* getBounds() const override;
+    bool boundsInto(ObjRect& out) const override;
     double area() const override;
     bool isClosed() const override;
     ObjPath* asPath(bool copy) override;
