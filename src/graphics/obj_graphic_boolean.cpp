@@ -63,6 +63,30 @@ ObjGraphic* copyOf(ObjGraphic& g, bool deep) {
     return new ObjGraphic(g, deep);
 }
 
+// Every item of g meets the window, so that the kernel may read g where it would read the
+// part of g that the window split gives it: the same items in the same order, the same ranks,
+// and bounds that are the items' own (the split's part takes its bounds from its items). A
+// graphic of several items without ranks is left to the split, since measuring its area with
+// holes would rank it.
+bool wholeInWindow(ObjGraphic& g, const ObjRect& w) {
+    if (g.itemCount() == 0 || (g.itemCount() >= 2 && !g.hasRanks()) || !g.bounds())
+        return false;
+    ObjRect u, b;
+    bool any = false;
+    for (PtrNode* n = g.items().ptrList().first; n->item; n = n->next) {
+        if (!static_cast<ObjGeom*>(n->item)->boundsInto(b) || !(b.x0 <= w.x1 + 0.001) ||
+            !(b.x1 >= w.x0 - 0.001) || !(b.y0 <= w.y1 + 0.001) || !(b.y1 >= w.y0 - 0.001))
+            return false;
+        if (!any)
+            u = b;
+        else
+            u.unite(b);
+        any = true;
+    }
+    const ObjRect& k = *g.bounds();
+    return k.x0 == u.x0 && k.y0 == u.y0 && k.x1 == u.x1 && k.y1 == u.y1;
+}
+
 void scaleGraphic(ObjGraphic& g, double f, bool dropEmpty) {
     ObjTrfm t;
     t.scale(0, 0, f, f, true);
@@ -281,6 +305,9 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, 
     if (!nonEmpty(w))
         return 0;
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
+    // Most operands lie whole in the window: then nothing is split off.
+    if (wholeInWindow(*this, win) && wholeInWindow(other, win))
+        return kernelBooleanOp(other, 1, out, precise);
     ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
@@ -319,6 +346,14 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, bool deepThis, b
         return 0;
     }
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
+    if (wholeInWindow(*this, win) && wholeInWindow(other, win)) {
+        ObjGraphic* result = nullptr;
+        const int code = kernelBooleanOp(other, 2, &result, precise);
+        if (code != 0)
+            return code;
+        *out = result ? result : new ObjGraphic();
+        return 0;
+    }
     ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
