@@ -3,9 +3,11 @@
 take from it, read from their libraries' archives: every symbol they use and do not define, and
 every unique object they define (a static of an inline function, an inline variable) so that the
 modules share one. The archives after --shared are the module's own: only their unique objects
-are exported.
+are exported. With --own, the archives the module is linked from: a name of the others is listed
+only where one of them defines it (what the other modules define themselves or take from outside
+libraries is not this module's to export, and the linker would warn of every such name).
 
-    plugin_exports.py BASE_MAP OUT_MAP ARCHIVE... [--shared ARCHIVE...]
+    plugin_exports.py BASE_MAP OUT_MAP ARCHIVE... [--shared ARCHIVE...] [--own ARCHIVE...]
 """
 import subprocess
 import sys
@@ -14,7 +16,7 @@ import sys
 def symbols(archive):
     out = subprocess.run(["nm", "-P", "-g", archive], capture_output=True, text=True,
                          check=True).stdout
-    taken, unique = set(), set()
+    taken, unique, defined = set(), set(), set()
     for line in out.splitlines():
         parts = line.split()
         if len(parts) < 2 or line.endswith(":"):
@@ -24,20 +26,35 @@ def symbols(archive):
             taken.add(name)
         elif kind == "u":
             unique.add(name)
-    return taken, unique
+        # Lower-case w and v are weak references, not definitions.
+        if kind not in ("U", "w", "v"):
+            defined.add(name)
+    return taken, unique, defined
+
+
+def split_off(args, flag):
+    if flag not in args:
+        return args, None
+    at = args.index(flag)
+    rest = args[at + 1:]
+    end = next((k for k, a in enumerate(rest) if a.startswith("--")), len(rest))
+    return args[:at] + rest[end:], rest[:end]
 
 
 def main():
     base, out, archives = sys.argv[1], sys.argv[2], sys.argv[3:]
-    own = []
-    if "--shared" in archives:
-        at = archives.index("--shared")
-        archives, own = archives[:at], archives[at + 1:]
+    archives, shared = split_off(archives, "--shared")
+    archives, linked = split_off(archives, "--own")
     names = set()
     for archive in archives:
-        taken, unique = symbols(archive)
-        names |= taken | unique
-    for archive in own:
+        used, unique, _ = symbols(archive)
+        names |= used | unique
+    if linked is not None:
+        defined = set()
+        for archive in linked:
+            defined |= symbols(archive)[2]
+        names &= defined
+    for archive in shared or []:
         names |= symbols(archive)[1]
     text = open(base, encoding="utf-8").read()
     at = text.index("global:") + len("global:")
