@@ -12,6 +12,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/placed_font_tags.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/support/subset_fonts.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace fs = std::filesystem;
@@ -81,68 +82,6 @@ struct Pair {
     std::unique_ptr<PDFTool> source;
     std::unique_ptr<PDFTool> target;
 };
-
-// A one-page 300 x 200 document drawing the text in DejaVu Sans, embedded as a subset by
-// ReportLab or by cairo.
-enum class Maker { ReportLab, Cairo };
-
-void makeTextPdf(const fs::path& file, Maker maker, const std::string& text) {
-    const std::string script = maker == Maker::ReportLab
-                                   ? "import sys\n"
-                                     "from reportlab.pdfgen import canvas\n"
-                                     "from reportlab.pdfbase import pdfmetrics\n"
-                                     "from reportlab.pdfbase.ttfonts import TTFont\n"
-                                     "pdfmetrics.registerFont(TTFont('DejaVu', "
-                                     "'/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))\n"
-                                     "c = canvas.Canvas(sys.argv[1], pagesize=(300, 200))\n"
-                                     "c.setFont('DejaVu', 14)\n"
-                                     "c.drawString(20, 100, sys.argv[2])\n"
-                                     "c.showPage()\n"
-                                     "c.save()\n"
-                                   : "import sys, cairo\n"
-                                     "s = cairo.PDFSurface(sys.argv[1], 300, 200)\n"
-                                     "cr = cairo.Context(s)\n"
-                                     "cr.select_font_face('DejaVu Sans')\n"
-                                     "cr.set_font_size(14)\n"
-                                     "cr.move_to(20, 100)\n"
-                                     "cr.show_text(sys.argv[2])\n"
-                                     "s.finish()\n";
-    const fptest::RunResult made =
-        fptest::runProgram({fptest::python3(), "-c", script, file.string(), text});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-}
-
-// pdffonts' rows of the embedded fonts of the file: each font name with the object ids
-// ("num gen") that carry it. (Fonts left to the RIP, such as an unused Helvetica, are one font
-// whatever their objects.)
-std::map<std::string, std::set<std::string>> fontRows(const fs::path& file) {
-    std::map<std::string, std::set<std::string>> rows;
-    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::istringstream in(r.out);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-        if (n++ < 2)
-            continue;
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string t; words >> t;)
-            w.push_back(t);
-        if (w.size() >= 7 && w[w.size() - 5] == "yes")
-            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
-    }
-    return rows;
-}
-
-// The names pdffonts shows for more than one font object ("" when every name is one font's).
-std::string sharedNames(const std::map<std::string, std::set<std::string>>& rows) {
-    std::string out;
-    for (const auto& [fontName, ids] : rows)
-        if (ids.size() > 1)
-            out += fontName + " ";
-    return out;
-}
 
 int dejaVuObjects(const std::map<std::string, std::set<std::string>>& rows) {
     std::set<std::string> ids;
@@ -392,7 +331,7 @@ TEST(PDFToolPlace, SubsetsOfOneFontFromTwoDocumentsKeepNamesOfTheirOwn) {
             const fs::path out = dir / ("out" + std::to_string(road) + ".pdf");
             saveCopy(*dest.tool, out);
             const auto rows = fontRows(out);
-            EXPECT_EQ(sharedNames(rows), "");
+            EXPECT_EQ(namesOfSeveralObjects(rows), "");
             EXPECT_EQ(dejaVuObjects(rows), 2);
             const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
             EXPECT_NE(text.out.find(first), std::string::npos) << text.out;
@@ -466,160 +405,6 @@ TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
 }
 
 namespace {
-
-// Type 0 (CID) fixtures: text in a font that makes cairo write a CIDFont subset (DejaVu Sans
-// for Greek: CIDFontType2; Noto Sans CJK for Japanese: CIDFontType0), and Ghostscript's
-// pdfwrite of that file (its own CIDFont subsets of the same programs).
-enum class CIDMaker { CairoTrueType, CairoCFF, GhostscriptTrueType, GhostscriptCFF };
-
-void makeCIDPdf(const fs::path& file, CIDMaker maker, const std::string& text) {
-    const bool cff = maker == CIDMaker::CairoCFF || maker == CIDMaker::GhostscriptCFF;
-    const bool gs = maker == CIDMaker::GhostscriptTrueType || maker == CIDMaker::GhostscriptCFF;
-    const fs::path drawn = gs ? fs::path(file.string() + ".cairo.pdf") : file;
-    const std::string script = "import sys, cairo\n"
-                               "s = cairo.PDFSurface(sys.argv[1], 300, 200)\n"
-                               "cr = cairo.Context(s)\n"
-                               "cr.select_font_face(sys.argv[3])\n"
-                               "cr.set_font_size(14)\n"
-                               "cr.move_to(20, 100)\n"
-                               "cr.show_text(sys.argv[2])\n"
-                               "s.finish()\n";
-    const fptest::RunResult made =
-        fptest::runProgram({fptest::python3(), "-c", script, drawn.string(), text,
-                            cff ? "Noto Sans CJK JP" : "DejaVu Sans"});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    if (!gs)
-        return;
-    const fptest::RunResult distilled =
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                            "-sOutputFile=" + file.string(), drawn.string()});
-    ASSERT_EQ(distilled.exitCode, 0) << distilled.out;
-}
-
-// pdffonts' embedded CID fonts of the file: name to the object ids carrying it.
-std::map<std::string, std::set<std::string>> cidRows(const fs::path& file) {
-    std::map<std::string, std::set<std::string>> rows;
-    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string t; words >> t;)
-            w.push_back(t);
-        if (w.size() >= 8 && w[1] == "CID" && w[w.size() - 5] == "yes")
-            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
-    }
-    return rows;
-}
-
-std::set<std::string> cidIds(const std::map<std::string, std::set<std::string>>& rows) {
-    std::set<std::string> ids;
-    for (const auto& [fontName, objs] : rows)
-        ids.insert(objs.begin(), objs.end());
-    return ids;
-}
-
-std::set<std::string> cidNames(const std::map<std::string, std::set<std::string>>& rows) {
-    std::set<std::string> names;
-    for (const auto& row : rows)
-        names.insert(row.first);
-    return names;
-}
-
-// A producer that counts its tags: the file with the tag of its CID font replaced by another
-// (through qpdf's QDF form, where the font programs are decoded, so their own names change too).
-void giveCIDTag(const fs::path& in, const fs::path& out, const std::string& tag) {
-    const auto rows = cidRows(in);
-    ASSERT_EQ(rows.size(), 1u);
-    const std::string from = rows.begin()->first.substr(0, 7);
-    const fs::path qdf = out.string() + ".qdf";
-    const fptest::RunResult r = fptest::runProgram(
-        {"qpdf", "--qdf", "--object-streams=disable", in.string(), qdf.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::string bytes = fptest::readFile(qdf);
-    int replaced = 0;
-    for (size_t at; (at = bytes.find(from)) != std::string::npos; ++replaced)
-        bytes.replace(at, from.size(), tag.substr(0, 6) + "+");
-    ASSERT_GT(replaced, 0);
-    fptest::writeFile(out, bytes);
-}
-
-// qpdf --json read by Python: every Type 0 font's BaseFont, its CIDFont's BaseFont and
-// FontName carry one tag, and no name stands for two different font programs ("" when so).
-std::string fontNameFaults(const fs::path& file) {
-    static const char* const script = R"py(
-import json, subprocess, sys, hashlib
-out = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline',
-                      '--decode-level=generalized', sys.argv[1]],
-                     capture_output=True, check=True).stdout
-objs = json.loads(out)['qpdf'][1]
-def deref(v):
-    if isinstance(v, str) and v.endswith(' R'):
-        o = objs.get('obj:' + v, {})
-        return o['stream']['dict'] if 'stream' in o else o.get('value')
-    return v
-def data(v):
-    o = objs.get('obj:' + v, {}) if isinstance(v, str) else {}
-    return o.get('stream', {}).get('data', '')
-programs, faults = {}, []
-for key, o in objs.items():
-    d = o.get('value')
-    if not isinstance(d, dict) or d.get('/Type') != '/Font' or '/BaseFont' not in d:
-        continue
-    names, holder = [d['/BaseFont'][1:]], d
-    if d.get('/Subtype') == '/Type0':
-        holder = deref(deref(d['/DescendantFonts'])[0])
-        names.append(holder['/BaseFont'][1:])
-    desc = deref(holder.get('/FontDescriptor'))
-    if not desc:
-        continue
-    if '/FontName' in desc:
-        names.append(desc['/FontName'][1:])
-    program = next((desc[k] for k in ('/FontFile', '/FontFile2', '/FontFile3') if k in desc),
-                   None)
-    if program is None:
-        continue
-    if len({n[:7] for n in names if len(n) > 7 and n[6] == '+'}) > 1:
-        faults.append('tags differ: ' + ' '.join(names))
-    digest = hashlib.sha1(data(program).encode()).hexdigest()
-    for n in set(names):
-        programs.setdefault(n, set()).add(digest)
-for n, p in sorted(programs.items()):
-    if len(p) > 1:
-        faults.append('%s names %d programs' % (n, len(p)))
-print(' '.join(faults), end='')
-)py";
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), "-c", script, file.string()});
-    return r.exitCode == 0 ? r.out : "oracle failed: " + r.out;
-}
-
-// Where a source page (300 x 200) lands on an output page: its origin in points.
-struct Landing {
-    int page; // 1-based
-    const fs::path* source;
-    int x, y;
-};
-
-// The part of the output page's rendering where the source landed, beside the source's own
-// rendering (mutool draw at 72 dpi): the largest difference in gray levels. A page drawn at
-// another place or on a page of another size differs by a level or two at glyph edges; a glyph
-// of another subset would differ by far more.
-int landingDiff(const fs::path& out, const Landing& l) {
-    const Gray page = renderGray(out, l.page, 72);
-    const Gray src = renderGray(*l.source, 1, 72);
-    if (page.pixels.empty() || src.pixels.empty() || src.width != 300 || src.height != 200)
-        return 1000;
-    const int top = page.height - l.y - src.height;
-    if (l.x < 0 || top < 0 || l.x + src.width > page.width || top + src.height > page.height)
-        return 1000;
-    int worst = 0;
-    for (int y = 0; y < src.height; ++y)
-        for (int x = 0; x < src.width; ++x)
-            worst = std::max(worst, std::abs(page.at(l.x + x, top + y) - src.at(x, y)));
-    return worst;
-}
 
 enum class Road { Sheet, Pages, WholePages, Composed, PDFVT };
 
@@ -731,20 +516,20 @@ TEST(PDFToolPlace, CIDSubsetsFromTwoDocumentsKeepNamesOfTheirOwnOnEveryRoad) {
         ASSERT_EQ(aRows.size(), 1u);
         ASSERT_EQ(madeRows.size(), 1u);
         ASSERT_NE(aRows.begin()->first, madeRows.begin()->first);
-        giveCIDTag(made, clashing, aRows.begin()->first);
-        ASSERT_EQ(cidNames(cidRows(clashing)), cidNames(aRows));
+        giveSubsetTag(made, clashing, aRows.begin()->first, true);
+        ASSERT_EQ(fontNamesOf(cidRows(clashing)), fontNamesOf(aRows));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(roadName(c.road)) + (c.sameTags ? ", same tags" : ""));
             const fs::path& b = c.sameTags ? clashing : made;
             const fs::path out = dir / "out.pdf";
             const std::vector<Landing> landed = bringTogether(c.road, dir.path(), a, b, out);
             const auto rows = cidRows(out);
-            EXPECT_EQ(cidIds(rows).size(), 2u);
+            EXPECT_EQ(fontObjectsOf(rows).size(), 2u);
             EXPECT_EQ(rows.size(), 2u);
             if (!c.sameTags) {
-                std::set<std::string> asMade = cidNames(aRows);
+                std::set<std::string> asMade = fontNamesOf(aRows);
                 asMade.insert(madeRows.begin()->first);
-                EXPECT_EQ(cidNames(rows), asMade);
+                EXPECT_EQ(fontNamesOf(rows), asMade);
             }
             EXPECT_EQ(fontNameFaults(out), "");
             const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
@@ -837,7 +622,7 @@ TEST(PDFToolPlace, OutputScopeKeepsTheNamesEveryRunWouldRead) {
         const fs::path out = dir / ("out" + std::to_string(scoped) + ".pdf");
         saveCopy(*dest.tool, out);
         rows[scoped] = fontRows(out);
-        EXPECT_EQ(sharedNames(rows[scoped]), "");
+        EXPECT_EQ(namesOfSeveralObjects(rows[scoped]), "");
     }
     std::set<std::string> names[2];
     for (int k = 0; k < 2; ++k)
