@@ -254,6 +254,9 @@ public:
     // Page creation, copying and deletion.
     int32_t numPages();
     int32_t createPage(const double box[4], int32_t after);
+    // A page of the form's box after page `after`: the form's resources merged in, its stream
+    // the contents. A font it brings whose name a different font of the document has takes a
+    // fresh subset tag (another copy of the same font keeps its name). The page's index, or -1.
     int32_t createPageFromForm(PDFXObject& form, int32_t after);
     bool copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList, int32_t sepIndex);
     bool copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,

@@ -17,6 +17,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 
 namespace {
 
@@ -172,6 +173,9 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
     // The caller's arrays hold `capacity` placed pages: more is not written past their end.
     if (static_cast<int64_t>(items.size()) > capacity)
         ok = false;
+    // The pages made from the forms check their fonts' names against the document's: walked
+    // once, not once per page.
+    PlacedFontNamesScope fontNames(doc_);
     for (size_t r = 0; r < items.size() && ok; ++r) {
         if (abortRequested(abort, aborted))
             break;

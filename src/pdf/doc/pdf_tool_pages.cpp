@@ -133,8 +133,14 @@ int32_t PDFTool::createPageFromForm(PDFXObject& form, int32_t after) {
     PageHolder page(doc_, index);
     CosObj pageObj = page.obj();
     CosObj formResources = dictGet(form.object(), "Resources");
-    if (CosObjGetType(formResources) == CosDict)
-        pdfMergeResources(cos, dictGet(pageObj, "Resources"), formResources, ASAtomNull, true);
+    if (CosObjGetType(formResources) == CosDict) {
+        CosObj resources = dictGet(pageObj, "Resources");
+        pdfMergeResources(cos, resources, formResources, ASAtomNull, true);
+        // The form's fonts come as they are (copied from another document, or brought in with
+        // a form made from one and reached by no page until now); one whose name a different
+        // font of this document has takes a fresh tag.
+        retagClashingFonts(doc_, pageObj, resources, index % 676, index / 676, true);
+    }
     CosObj contents = pdfCopyStream(cos, form.object());
     CosObj dict = CosStreamDict(contents);
     for (const char* key :

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "base/any_abort.h"
 #include "base/any_progress.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/support/subset_fonts.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -298,4 +301,86 @@ showpage
     EXPECT_NE(json.find("u:third"), std::string::npos);
     EXPECT_NE(json.find("u:first"), std::string::npos);
     EXPECT_EQ(json.find("/OpenAction"), std::string::npos);
+}
+
+// A page made from a form into a document that already draws with a different subset under the
+// name of one of the form's fonts: a barcode page from a PDF image (the form made in the
+// document from the image's page) and a form page taken out into another document (the form
+// in its own document). The form's font takes a fresh tag, both subsets stay embedded, the
+// text reads and each page draws as its source does; where no name clashes, the names stay as
+// they came. Producers: ReportLab (TrueType), cairo and Ghostscript's pdfwrite (CIDFontType2,
+// whose tag sits on the Type 0 font, its CIDFont and the CIDFont's descriptor).
+TEST(PDFToolPages, FontsOfPagesMadeFromFormsTakeFreshTagsWhereANameClashes) {
+    using Make = std::function<void(const fs::path&, const std::string&)>;
+    const struct Producer {
+        const char* name;
+        Make make;
+        std::string first, second;
+    } producers[] = {
+        {"ReportLab TrueType",
+         [](const fs::path& f, const std::string& t) { makeTextPdf(f, Maker::ReportLab, t); },
+         "Alpha quick fox", "Bravo zebra jumps"},
+        {"cairo CIDFontType2",
+         [](const fs::path& f, const std::string& t) {
+             makeCIDPdf(f, CIDMaker::CairoTrueType, t);
+         },
+         "Αλφαγάμμα", "Ωμέγαβήτα"},
+        {"pdfwrite CIDFontType2",
+         [](const fs::path& f, const std::string& t) {
+             makeCIDPdf(f, CIDMaker::GhostscriptTrueType, t);
+         },
+         "Αλφαγάμμα", "Ωμέγαβήτα"},
+    };
+    const struct {
+        bool formInDestination; // else in the source's own document
+        bool sameTag;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const Producer& p : producers) {
+        SCOPED_TRACE(p.name);
+        fptest::TempDir dir;
+        const fs::path a = dir / "a.pdf", made = dir / "b-made.pdf";
+        const fs::path clashing = dir / "b-clash.pdf", apart = dir / "b-apart.pdf";
+        p.make(a, p.first);
+        p.make(made, p.second);
+        const FontRows aRows = fontRows(a);
+        ASSERT_EQ(aRows.size(), 1u);
+        giveSubsetTag(made, clashing, aRows.begin()->first);
+        giveSubsetTag(made, apart, "QRSTUV");
+        ASSERT_EQ(fontNamesOf(fontRows(clashing)), fontNamesOf(aRows));
+        ASSERT_NE(fontNamesOf(fontRows(apart)), fontNamesOf(aRows));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.formInDestination ? "form made in the destination"
+                                                         : "form in its own document") +
+                         (c.sameTag ? ", same tag" : ", other tag"));
+            const fs::path& b = c.sameTag ? clashing : apart;
+            const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
+            fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+            ToolOnFile dest(destFile), source(b);
+            PDPage page = PDDocAcquirePage(source.tool->getPDDoc(), 0);
+            const std::string temp = dir.path().string();
+            PDFXObject form(c.formInDestination ? dest.tool->getCosDoc()
+                                                : source.tool->getCosDoc(),
+                            page, temp.c_str(), nullptr);
+            PDPageRelease(page);
+            EXPECT_EQ(dest.tool->createPageFromForm(form, 0), 1) << messages(dest.info);
+            EXPECT_EQ(dest.info.count(), 0) << messages(dest.info);
+            saveCopy(*dest.tool, out);
+            const FontRows rows = fontRows(out);
+            EXPECT_EQ(namesOfSeveralObjects(rows), "");
+            EXPECT_EQ(fontObjectsOf(rows).size(), 2u);
+            EXPECT_EQ(rows.size(), 2u);
+            if (!c.sameTag) {
+                std::set<std::string> asMade = fontNamesOf(aRows);
+                asMade.insert(fontRows(apart).begin()->first);
+                EXPECT_EQ(fontNamesOf(rows), asMade);
+            }
+            EXPECT_EQ(fontNameFaults(out), "");
+            const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+            EXPECT_NE(text.out.find(p.first), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find(p.second), std::string::npos) << text.out;
+            EXPECT_LE(landingDiff(out, {1, &a, 0, 0}), 4);
+            EXPECT_LE(landingDiff(out, {2, &b, 0, 0}), 4);
+            EXPECT_EQ(checkAll(out), "");
+        }
+    }
 }
