@@ -411,8 +411,9 @@ public:
     int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
                    FontLocator locator, void* context, const char* substitute);
     // Gives every embedded subset font of every page a subset tag of its own, made from the
-    // page index and the font's place on the page (a font shared by pages is renamed once);
-    // returns the number renamed.
+    // page index and the font's place on the page (a font shared by pages is renamed once); a
+    // Type 0 font's tag goes on its CIDFont's names too, as PDFFont::addCIDSubsetTag puts it
+    // (a CIDFont two Type 0 fonts share takes one tag); returns the number renamed.
     int renameSubsetFonts();
     int embedFonts(int32_t first, int32_t last, const char* const* folders, int folderCount,
                    const char* substitute);

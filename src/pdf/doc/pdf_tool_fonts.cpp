@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/any_info.h"
@@ -141,6 +142,9 @@ int PDFTool::renameSubsetFonts() {
     int renamed = 0;
     DURING
     std::vector<CosObj> done;
+    // CIDFonts renamed with their Type 0 fonts, and their tags: a CIDFont two Type 0 fonts
+    // share (horizontal and vertical writing) keeps one name under both.
+    std::unordered_map<ASUns64, std::string> cidTags;
     for (int32_t p = 0; p < numPages(); ++p) {
         PageHolder page(doc_, p);
         PDFFontSet fonts(20);
@@ -150,8 +154,10 @@ int PDFTool::renameSubsetFonts() {
             PDFFont& font = *fonts.font(i);
             if (!font.valid || !font.embedded || !font.isSubset() || !font.baseName)
                 continue;
+            const bool cid = font.isType0();
             const std::string old = font.baseName.get();
-            if (old.size() <= 7 || old[6] != '+')
+            // A Type 0 font is a subset by its own tag or its CIDFont's.
+            if (!cid && (old.size() <= 7 || old[6] != '+'))
                 continue;
             bool seen = false;
             for (const CosObj& d : done)
@@ -159,9 +165,21 @@ int PDFTool::renameSubsetFonts() {
             if (seen)
                 continue;
             done.push_back(font.object());
-            const std::string name = subsetTagFor(p, index++) + old.substr(6);
-            if (font.renameFont(name.c_str(), false))
+            if (!cid) {
+                const std::string name = subsetTagFor(p, index++) + old.substr(6);
+                if (font.renameFont(name.c_str(), false))
+                    ++renamed;
+                continue;
+            }
+            // The Type 0 font's BaseFont, its CIDFont's BaseFont and FontName (and the name in
+            // the program) take the tag together.
+            const bool shared = CosObjIsIndirect(font.descendant);
+            auto kept = shared ? cidTags.find(font.descendant.id) : cidTags.end();
+            const std::string tag = kept != cidTags.end() ? kept->second : subsetTagFor(p, index++);
+            if (font.addCIDSubsetTag(tag.c_str()))
                 ++renamed;
+            if (shared)
+                cidTags.emplace(font.descendant.id, tag);
         }
     }
     HANDLER

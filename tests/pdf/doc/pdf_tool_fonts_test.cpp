@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/support/subset_fonts.h"
 #include "pdf/fonts/pdf_font.h"
 
 using namespace costest;
@@ -211,4 +214,71 @@ TEST(PDFToolFonts, NothingToEmbedOutsideTheDocumentOrRange) {
     EXPECT_EQ(f.tool.embedFonts(2, 1, nullptr, 0, nullptr), 0);
     EXPECT_EQ(f.tool.embedFonts(0, 2, nullptr, 0, nullptr), 0);
     EXPECT_FALSE(f.info.hasErrors());
+}
+
+// Two pages drawn with different subsets under one name (qpdf joined two files of a producer
+// whose tags count from the same start): each subset takes a tag of its own from its page, a
+// Type 0 font's on its CIDFont's BaseFont and FontName too; the text reads and each page draws
+// as before.
+TEST(PDFToolFonts, RenamedSubsetsTakeTagsOfTheirOwnTypeZeroFontsWithTheirCIDFonts) {
+    using Make = std::function<void(const fs::path&, const std::string&)>;
+    const struct Producer {
+        const char* name;
+        Make make;
+        std::string first, second;
+    } producers[] = {
+        {"ReportLab TrueType",
+         [](const fs::path& f, const std::string& t) { makeTextPdf(f, Maker::ReportLab, t); },
+         "Alpha quick fox", "Bravo zebra jumps"},
+        {"cairo CIDFontType2",
+         [](const fs::path& f, const std::string& t) {
+             makeCIDPdf(f, CIDMaker::CairoTrueType, t);
+         },
+         "Αλφαγάμμα", "Ωμέγαβήτα"},
+        {"cairo CIDFontType0",
+         [](const fs::path& f, const std::string& t) { makeCIDPdf(f, CIDMaker::CairoCFF, t); },
+         "日本語テキスト", "漢字かな"},
+        {"pdfwrite CIDFontType2",
+         [](const fs::path& f, const std::string& t) {
+             makeCIDPdf(f, CIDMaker::GhostscriptTrueType, t);
+         },
+         "Αλφαγάμμα", "Ωμέγαβήτα"},
+    };
+    for (const Producer& p : producers) {
+        SCOPED_TRACE(p.name);
+        fptest::TempDir dir;
+        const fs::path a = dir / "a.pdf", made = dir / "b-made.pdf", b = dir / "b.pdf";
+        const fs::path joined = dir / "joined.pdf", out = dir / "out.pdf";
+        p.make(a, p.first);
+        p.make(made, p.second);
+        const FontRows aRows = fontRows(a);
+        ASSERT_EQ(aRows.size(), 1u);
+        giveSubsetTag(made, b, aRows.begin()->first);
+        const fptest::RunResult join = fptest::runProgram(
+            {"qpdf", "--empty", "--pages", a.string(), b.string(), "--", joined.string()});
+        ASSERT_EQ(join.exitCode, 0) << join.out;
+        // The clash itself: one name, two fonts.
+        const FontRows before = fontRows(joined);
+        ASSERT_EQ(before.size(), 1u);
+        ASSERT_EQ(fontObjectsOf(before).size(), 2u);
+        // Tags from the page index and the font's place on it (a name already so stays).
+        const std::string untagged = aRows.begin()->first.substr(7);
+        const std::set<std::string> renamed = {"AAAAAA+" + untagged, "AAABAA+" + untagged};
+        ToolOnFile tool(joined);
+        EXPECT_EQ(tool.tool->renameSubsetFonts(), renamed.count(aRows.begin()->first) ? 1 : 2)
+            << messages(tool.info);
+        EXPECT_EQ(tool.info.count(), 0) << messages(tool.info);
+        saveCopy(*tool.tool, out);
+        const FontRows rows = fontRows(out);
+        EXPECT_EQ(namesOfSeveralObjects(rows), "");
+        EXPECT_EQ(fontObjectsOf(rows).size(), 2u);
+        EXPECT_EQ(fontNamesOf(rows), renamed);
+        EXPECT_EQ(fontNameFaults(out), "");
+        const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+        EXPECT_NE(text.out.find(p.first), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find(p.second), std::string::npos) << text.out;
+        EXPECT_LE(landingDiff(out, {1, &a, 0, 0}), 4);
+        EXPECT_LE(landingDiff(out, {2, &b, 0, 0}), 4);
+        EXPECT_EQ(checkAll(out), "");
+    }
 }
