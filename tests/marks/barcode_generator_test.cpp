@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -23,9 +24,13 @@
 #include "marks/barcode_data_2d.h"
 #include "marks/barcode_data_binary.h"
 #include "marks/barcode_data_ean.h"
+#include "marks/barcode_data_image.h"
+#include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/support/subset_fonts.h"
 #include "pdf/fonts/pdf_font.h"
 #include "support/barcode_decoders.h"
 #include "support/test_support.h"
@@ -1135,4 +1140,70 @@ TEST(BarcodeGenerator, SymbolSetDrawsInItsStandIn) {
         embedded = embedded || (line.find("D050000L") != std::string::npos &&
                                 line.find(" yes ") != std::string::npos);
     EXPECT_TRUE(embedded) << fonts;
+}
+
+// An image mark's page made from a PDF image (its page made a form in the document) in a
+// document that already draws with a different subset under the image's font's name: the
+// image's font takes a fresh tag, the other keeps its name; where the names differ both stay
+// as they came. Both texts read, and each page draws as its source does.
+TEST(BarcodeGenerator, ImagePagesGiveAFontWhoseNameClashesAFreshTag) {
+    bindHost();
+    const struct {
+        const char* name;
+        bool cid;
+        std::string first, second;
+    } producers[] = {
+        {"ReportLab TrueType", false, "Alpha quick fox", "Bravo zebra jumps"},
+        {"cairo CIDFontType2", true, "Αλφαγάμμα", "Ωμέγαβήτα"},
+    };
+    for (const auto& p : producers) {
+        SCOPED_TRACE(p.name);
+        fptest::TempDir dir;
+        const fs::path a = dir / "a.pdf", made = dir / "image-made.pdf";
+        auto make = [&](const fs::path& file, const std::string& text) {
+            if (p.cid)
+                doctest::makeCIDPdf(file, doctest::CIDMaker::CairoTrueType, text);
+            else
+                doctest::makeTextPdf(file, doctest::Maker::ReportLab, text);
+        };
+        make(a, p.first);
+        make(made, p.second);
+        const doctest::FontRows aRows = doctest::fontRows(a);
+        ASSERT_EQ(aRows.size(), 1u);
+        for (bool sameTag : {true, false}) {
+            SCOPED_TRACE(sameTag ? "same tag" : "other tag");
+            const fs::path image = dir / (sameTag ? "image-clash.pdf" : "image-apart.pdf");
+            doctest::giveSubsetTag(made, image, sameTag ? aRows.begin()->first : "QRSTUV");
+            const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
+            fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+            doctest::ToolOnFile dest(destFile);
+            VDPMarkSet set(20);
+            ObjRef<BarcodeData> data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+            ASSERT_TRUE(data);
+            auto* mark = static_cast<BarcodeDataImage*>(data.get());
+            ASSERT_TRUE(mark->SetImageFile(FilePath(image.c_str())));
+            mark->SetMarkSet(&set);
+            std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
+            ASSERT_TRUE(g && g->generate(*dest.tool, nullptr, false)) << doctest::messages(dest.info);
+            ASSERT_EQ(dest.tool->numPages(), 2);
+            doctest::saveCopy(*dest.tool, out);
+            const doctest::FontRows rows = doctest::fontRows(out);
+            EXPECT_EQ(doctest::namesOfSeveralObjects(rows), "");
+            EXPECT_EQ(doctest::fontObjectsOf(rows).size(), 2u);
+            EXPECT_EQ(rows.size(), 2u);
+            if (!sameTag) {
+                std::set<std::string> asMade = doctest::fontNamesOf(aRows);
+                asMade.insert(doctest::fontRows(image).begin()->first);
+                EXPECT_EQ(doctest::fontNamesOf(rows), asMade);
+            }
+            EXPECT_TRUE(rows.count(aRows.begin()->first)) << "the document's own font renamed";
+            EXPECT_EQ(doctest::fontNameFaults(out), "");
+            const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+            EXPECT_NE(text.out.find(p.first), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find(p.second), std::string::npos) << text.out;
+            EXPECT_LE(doctest::landingDiff(out, {1, &a, 0, 0}), 4);
+            EXPECT_LE(doctest::landingDiff(out, {2, &image, 0, 0}), 4);
+            EXPECT_EQ(doctest::checkAll(out), "");
+        }
+    }
 }
