@@ -213,21 +213,19 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         sheet.Front.vPlacedObjects.shrink_to_fit();
         sheet.Back.vPlacedObjects.shrink_to_fit();
         formed.push_back(std::move(sheet));
-        // What the sheets formed so far let go, given back as forming goes on: every 64 sheets
-        // (each giving back walks the whole free heap, some milliseconds; every 256 let the
-        // resident size grow 5 MB past what the next giving back returns).
-        if (formed.size() % 64 == 0)
-            OSUtils::returnFreedMemory();
     };
     // Each shown sheet goes into one formed sheet: once that is formed, the objects of the
     // shown sheet and of its folding sheet are let go (the folding sheets are kept whole when
     // they are the run's output), so the job holds its formed sheets and what is left to form.
+    // Their lists are too small for the formed sheets' and their pages are given back at once:
+    // a walk of the whole free heap every 64 sheets gave back the same but grew with the job
+    // (240 ms of a 10,000-page n-up).
     auto formedFrom = [&](std::size_t f) {
         for (ImpoSurfaceRec* s : {&sheets[f].Front, &sheets[f].Back})
-            std::vector<PlacedObjectRec>().swap(s->vPlacedObjects);
+            OSUtils::releaseWithPages(s->vPlacedObjects);
         if (!keepFolded) {
-            std::vector<PlacedObjectRec>().swap(foldedFront[f]);
-            std::vector<PlacedObjectRec>().swap(foldedBack[f]);
+            OSUtils::releaseWithPages(foldedFront[f]);
+            OSUtils::releaseWithPages(foldedBack[f]);
         }
     };
     const auto everyCell = [](int32_t) { return true; };

@@ -9,6 +9,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 std::wstring OSUtils::getComputerName() {
     char host[256] = {};
@@ -140,6 +143,20 @@ std::wstring OSUtils::fromUtf8(const std::string& text) {
         }
     }
     return out;
+}
+
+void OSUtils::returnPagesOf(void* block, std::size_t bytes) {
+#if defined(__linux__)
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (block && bytes > 0 && first < end)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 void OSUtils::returnFreedMemory() {

@@ -2,8 +2,10 @@
 // UTF-8 form of wide paths and freed memory given back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Win32 error codes the OS wrappers report (0 = success).
 inline constexpr std::uint32_t OS_ERROR_SUCCESS = 0;
@@ -40,4 +42,18 @@ public:
     // records step by step in pieces too small for the next step's, and the process would
     // otherwise keep every earlier step's pages beside the ones in use.
     static void returnFreedMemory();
+
+    // Gives back the whole pages inside a block the caller still holds and no longer reads
+    // (they read as zeros if touched again). Unlike returnFreedMemory, whose every call walks
+    // the whole free heap, this costs what the block holds: a step that lets records go one by
+    // one gives their pages back as it goes.
+    static void returnPagesOf(void* block, std::size_t bytes);
+
+    // Lets a list go with the pages of its storage given back.
+    template <class T>
+    static void releaseWithPages(std::vector<T>& list) {
+        list.clear();
+        returnPagesOf(list.data(), list.capacity() * sizeof(T));
+        std::vector<T>().swap(list);
+    }
 };

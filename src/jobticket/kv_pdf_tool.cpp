@@ -461,7 +461,9 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     // A surface whose marks are on page k of the layer keeps its content objects and gets one
     // reference to that page in place of its marks, at the first mark's position. It is thinned
     // as soon as its page is made, so the layer grows in what its marks held (a large job's
-    // marks were most of its memory); the pages of what is let go are given back now and then.
+    // marks were most of its memory); the pages of the list it lets go are given back at once
+    // (a walk of the whole free heap every 256 surfaces grew with the job: 100 ms at 10,000
+    // pages).
     auto thin = [](ImpoSurfaceRec& s, int k) {
         std::vector<PlacedObjectRec> kept;
         kept.reserve(1 + static_cast<std::size_t>(std::count_if(
@@ -487,9 +489,8 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
             kept.push_back(ref);
             referenced = true;
         }
+        OSUtils::releaseWithPages(s.vPlacedObjects);
         s.vPlacedObjects = std::move(kept);
-        if (k % 256 == 255)
-            OSUtils::returnFreedMemory();
     };
     bool placed = true;
     pdfBeginCopyCache(cos);

@@ -1,6 +1,7 @@
 #include "jobticket/kvjdf_utils.h"
 
 #include <exception>
+#include <unordered_set>
 
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
@@ -72,20 +73,35 @@ bool KvJDF_GetPartitionLeaves(vElement* out, const JDFResourceLink& link,
     if (targets.empty())
         return false;
     out->clear();
+    // Each leaf once, in the order met: a short list is searched, a long one (a resource
+    // partitioned by every sheet of a large job) is looked up, as a search made the gathering
+    // quadratic in the sheets.
+    std::unordered_set<const void*> seen;
+    auto add = [&](const KElement& e) {
+        if (out->size() < 32) {
+            KvJDF_AppendUnique(*out, e);
+            return;
+        }
+        if (seen.empty())
+            for (const KElement& k : *out)
+                seen.insert(k.GetDOMElement());
+        if (seen.insert(e.GetDOMElement()).second)
+            out->push_back(e);
+    };
     bool result = true;
     std::vector<KElement> parts = link.GetPartVector();
     const WString usage = resource.GetResourceRoot().GetAttribute("PartUsage");
     const bool isExplicit = usage.empty() || usage == "Explicit";
     for (const JDFResource& p : targets) {
         if (p.IsLeaf() || !expand) {
-            KvJDF_AppendUnique(*out, p);
+            add(p);
         } else if (isExplicit || KvJDF_PartitionMatchesParts(p, parts)) {
             for (const JDFResource& leaf : p.GetLeaves(!strict))
-                KvJDF_AppendUnique(*out, leaf);
+                add(leaf);
         } else if (strict) {
             result = false;
         } else {
-            KvJDF_AppendUnique(*out, p);
+            add(p);
         }
     }
     return result;
