@@ -321,17 +321,31 @@ TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
          "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 127\nVarnishSpread = 3000\n",
          false, {"gs", "rl", "cairo"}, {}},
     };
+    // The first run of each settings over each producer's page serves every case that starts
+    // from it (made once, with its plates).
+    struct First {
+        fs::path out;
+        std::map<std::string, long> plates;
+    };
+    std::map<std::pair<std::string, std::string>, First> firsts;
     for (const Case& c : cases) {
         for (const std::string& producer : c.producers) {
             SCOPED_TRACE(std::string(c.name) + " over " + producer);
             const fs::path work = dir / (producer + "_" + std::to_string(&c - cases.data()));
-            fs::create_directories(work / "one");
             fs::create_directories(work / "two");
             const std::string file = producer + ".pdf";
-            BatchRun r = batch(user, work / "one", dir / file, c.first);
-            ASSERT_EQ(r.exitCode, 0) << r.out;
-            const fs::path once = work / "one" / "out" / file;
-            r = batch(user, work / "two", once, c.second);
+            auto known = firsts.find({c.first, producer});
+            if (known == firsts.end()) {
+                const fs::path one = work / "one";
+                fs::create_directories(one);
+                const BatchRun r = batch(user, one, dir / file, c.first);
+                ASSERT_EQ(r.exitCode, 0) << r.out;
+                const fs::path out = one / "out" / file;
+                known = firsts.emplace(std::make_pair(c.first, producer), First{out, inked(out, one)})
+                            .first;
+            }
+            const fs::path& once = known->second.out;
+            const BatchRun r = batch(user, work / "two", once, c.second);
             ASSERT_EQ(r.exitCode, 0) << r.out;
             const fs::path twice = work / "two" / "out" / file;
             ASSERT_TRUE(fs::exists(twice)) << r.out;
@@ -340,7 +354,7 @@ TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
             EXPECT_EQ(unchanged, c.same) << r.out;
             const auto cmp = fptest::runProgram({"cmp", once.string(), twice.string()});
             EXPECT_EQ(cmp.exitCode == 0, c.same) << cmp.out;
-            const auto before = inked(once, work);
+            const auto& before = known->second.plates;
             const auto after = inked(twice, work);
             if (c.same)
                 EXPECT_EQ(after, before);
