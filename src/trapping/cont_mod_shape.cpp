@@ -292,16 +292,22 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         area = ObjRect();
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
-    const size_t over = size_t(ti->above.count());
+    const std::vector<Layer*>* marked = ti->overMarkedNow();
+    const size_t over = marked ? marked->size() : size_t(ti->above.count());
     operands.reserve(over + 1);
     operations.reserve(over + 1);
     held.reserve(over + 1);
     cuts.reserve(over);
     cutLayers.reserve(over);
-    // The search reads the list, never changes it: walked from its end in place.
+    // The search reads the list, never changes it: walked from its end in place, or only
+    // the layers of it that the walk over this leaf marked, when it kept them.
     PtrList& above = ti->above.ptrList();
-    for (PtrNode* node = above.last; node != above.sentinel(); node = node->prev) {
-        Layer* k = static_cast<Layer*>(static_cast<Object*>(node->item));
+    PtrNode* node = above.last;
+    size_t left = marked ? marked->size() : 0;
+    while (marked ? left > 0 : node != above.sentinel()) {
+        Layer* k = marked ? (*marked)[--left] : static_cast<Layer*>(static_cast<Object*>(node->item));
+        if (!marked)
+            node = node->prev;
         TrapInfo* ki = k->trapInfo();
         if (!ki || !ki->isMarked() || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;

@@ -287,6 +287,9 @@ public:
     // this one marked, then the layers between the two (transparent, when given, learns
     // whether one of them has a transparent graphics state). False without trap information.
     bool markPartnersOver(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit);
+    // markPartnersOver's walk while this leaf's traps are shaped (TrapInfo::overKept).
+    bool markPartnersOverKept(Layer* lower, TrapColor& table, double mx, double my, double d,
+                              int32_t n, const ObjRect& lowerBox, Layer* limit);
     bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,
                              bool* transparent);
     // No marked layer above the lower one comes within the distance of this layer (with

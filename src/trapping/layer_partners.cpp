@@ -211,6 +211,8 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
     ObjRef<ObjRect> lb = ObjRef<ObjRect>::adopt(L->getBBox());
     if (w.ui->above.count() == 0 || !lb)
         return true;
+    if (w.ui->overKept)
+        return markPartnersOverKept(L, table, w.mx, w.my, w.d, w.n, *lb, limit);
     // Over this layer: what covers the trap's area near both.
     const bool complex = hasComplexClip(100, 1000);
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(getClipShape(true));
@@ -249,6 +251,76 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
         }
         ki->setMarked(m);
     });
+    return true;
+}
+
+bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double my, double d,
+                                 int32_t n, const ObjRect& lb, Layer* limit) {
+    // The walk of markPartnersOver with what does not depend on the lower layer learnt once
+    // for this leaf: the same tests, so the same marks.
+    TrapInfo* ui = trapInfo_;
+    TrapInfo* li = L->trapInfo();
+    TrapInfo::OverWalk& o = ui->over;
+    if (!o.known || o.table != &table || o.mx != mx || o.my != my) {
+        o = TrapInfo::OverWalk();
+        o.table = &table;
+        o.mx = mx;
+        o.my = my;
+        o.known = true;
+        o.entries.reserve(size_t(ui->above.count()));
+        forEachItemOf<Layer>(&ui->above, [&](Layer* k) {
+            TrapInfo* ki = k->trapInfo();
+            ObjRect kb;
+            if (ki && k->boxInto(kb))
+                o.entries.push_back({k, ki, kb.x0, kb.y0, kb.x1, kb.y1, int8_t(-1)});
+        });
+    }
+    o.marked.clear();
+    o.markedWalk = TrapInfo::currentMarkWalk();
+    ObjRef<ObjMask> own;
+    bool ownTaken = false;
+    const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
+    for (TrapInfo::OverEntry& e : o.entries) {
+        if (e.info->number > last)
+            continue;
+        const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
+        if (!lb.overlapsBy(grown, 0, 0))
+            continue;
+        Layer* k = e.layer;
+        if (e.admitted < 0) {
+            if (!ownTaken) {
+                own = ObjRef<ObjMask>::adopt(getClipShape(true));
+                ownTaken = true;
+            }
+            e.admitted = k->canTrapAgainst(table, this) &&
+                                 !(own && own->containsRect(grown, 0.001)) &&
+                                 nearRemembered(k, this, d)
+                             ? 1
+                             : 0;
+        }
+        if (e.admitted == 0 || !nearRemembered(k, L, d))
+            continue;
+        const ObjRect kb(e.x0, e.y0, e.x1, e.y1);
+        bool m;
+        if (k->root() == root()) {
+            m = true;
+        } else if (!e.info->sharesInk(*li, n, -1) && !e.info->sharesInk(*ui, n, -1)) {
+            m = false;
+        } else if (k->holdsImageXObject()) {
+            m = true;
+        } else {
+            if (o.complex < 0)
+                o.complex = hasComplexClip(100, 1000) ? 1 : 0;
+            if (o.complex == 1)
+                m = lb.EqualsWithin(kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
+            else
+                m = !k->hasComplexClip(100, 1000) || lb.EqualsWithin(kb, d) ||
+                    sharesBorder(k, 5, 100);
+        }
+        e.info->setMarked(m);
+        if (m)
+            o.marked.push_back(k);
+    }
     return true;
 }
 

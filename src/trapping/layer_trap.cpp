@@ -423,10 +423,13 @@ bool Layer::buildTrapShapes(TrapColor& table, TrapParams& params, AnyInfo* info,
     // A trap run over the group may keep what is learnt for longer (LayerGroup::trapLeaves).
     const bool kept = trapInfo_->nearKept;
     trapInfo_->nearKept = true;
+    // The layers over this one are read once for all its lower partners.
+    trapInfo_->overKept = true;
     for (ContMod* e : itemsOf<ContMod>(&trapInfo_->traps->traps()))
         if (!e->shape && e->flags != 0)
             e->computeShape(&table, params, scratch, isText() ? fontSize() : 0,
                             isStroke() ? lineWidth() : 0, limit, info, nullptr);
+    trapInfo_->forgetOver();
     if (!kept)
         trapInfo_->forgetNear();
     return true;

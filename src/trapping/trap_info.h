@@ -94,6 +94,7 @@ public:
         markWalk_ = currentMarkWalk();
     }
     static void startMarkWalk();
+    static uint64_t currentMarkWalk();
     ObjList below;
     ObjList above;
     // Which layers lie near this one at nearDistance, learnt while this layer's traps are
@@ -107,6 +108,38 @@ public:
         nearLayers.clear();
         nearDistance = -1;
     }
+    // What the partner walks of one leaf learn of the layers over it while its traps are
+    // shaped (overKept; the outlines and lists stay as they are meanwhile): each such layer's
+    // box and whether the tests that do not read the lower layer admit it (-1 while not
+    // asked), so that a leaf with many lower partners reads its `above` list once; and the
+    // layers the last walk over it marked, in the list's order, for the search that follows.
+    struct OverEntry {
+        Layer* layer;
+        TrapInfo* info;
+        double x0, y0, x1, y1;
+        int8_t admitted;
+    };
+    struct OverWalk {
+        std::vector<OverEntry> entries;
+        std::vector<Layer*> marked;
+        uint64_t markedWalk = 0;
+        const TrapColor* table = nullptr;
+        double mx = 0, my = 0;
+        bool known = false;
+        int8_t complex = -1;
+    };
+    OverWalk over;
+    bool overKept = false;
+    void forgetOver() {
+        overKept = false;
+        over = OverWalk();
+    }
+    // The layers over this one that the current mark walk marked, in the `above` list's order,
+    // when the walk over this leaf recorded them; null otherwise.
+    const std::vector<Layer*>* overMarkedNow() const {
+        return overKept && over.known && over.markedWalk == currentMarkWalk() ? &over.marked
+                                                                              : nullptr;
+    }
     // A box inside the layer's own outline (empty when none was found), looked for once per
     // outline bounds (innerOf).
     ObjRect innerBox;
@@ -118,7 +151,6 @@ public:
     uint8_t pairFlag = 1;
 
 private:
-    static uint64_t currentMarkWalk();
     uint64_t markWalk_ = 0;
     bool marked_ = false;
 };
