@@ -102,20 +102,60 @@ ObjRef<ObjGraphic> combineVisibleOperands(ObjRef<ObjGraphic> result,
     return result;
 }
 
+// A cut's one outline's box: a graphic holds a rectangle only when it has a single outline
+// that holds it, and that outline only when its box holds the rectangle grown by the margin,
+// so the box answers most questions without the outline.
+struct CutBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool single = false, known = false;
+
+    explicit CutBox(ObjGraphic& c) {
+        if (c.itemCount() != 1)
+            return;
+        single = true;
+        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(c.itemAt(0)->getBounds());
+        if (b) {
+            x0 = b->x0, y0 = b->y0, x1 = b->x1, y1 = b->y1;
+            known = true;
+        }
+    }
+    // c.containsRect(r, m), with the box asked first.
+    bool contains(ObjGraphic& c, const ObjRect& r, double m) const {
+        if (!single)
+            return false;
+        if (known && (r.x0 - m < x0 || r.y0 - m < y0 || r.x1 + m > x1 || r.y1 + m > y1))
+            return false;
+        return c.containsRect(r, m);
+    }
+};
+
 // Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
 // edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
 // only ever taken away from a shape within the area, so a covered area leaves no shape; an area
 // they may not cover answers false, and the shape is cut for real.
 bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
-               const std::vector<Layer*>& cutLayers) {
+               const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers) {
     if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
         return false;
-    std::vector<ObjRect> boxes;
-    std::vector<ObjGraphic*> others;
-    std::vector<double> xs{area.x0, area.x1}, ys{area.y0, area.y1};
-    boxes.reserve(cuts.size());
-    xs.reserve(2 * cuts.size() + 2);
-    ys.reserve(2 * cuts.size() + 2);
+    // Asked for most pairs of a crowded page: the working lists are the thread's own, kept.
+    struct Scratch {
+        std::vector<ObjRect> boxes;
+        std::vector<ObjGraphic*> others;
+        std::vector<const CutBox*> otherBoxes;
+        std::vector<double> xs, ys;
+        std::vector<char> inBox;
+    };
+    thread_local Scratch scratch;
+    std::vector<ObjRect>& boxes = scratch.boxes;
+    std::vector<ObjGraphic*>& others = scratch.others;
+    std::vector<const CutBox*>& otherBoxes = scratch.otherBoxes;
+    std::vector<double>& xs = scratch.xs;
+    std::vector<double>& ys = scratch.ys;
+    boxes.clear();
+    others.clear();
+    otherBoxes.clear();
+    xs.assign({area.x0, area.x1});
+    ys.assign({area.y0, area.y1});
     for (size_t n = 0; n < cuts.size(); ++n) {
         ObjGraphic* c = cuts[n];
         if (!c->bounds())
@@ -129,6 +169,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         if (!c->isRectangle()) {
             // A box inside the shape, about its middle, stands for it on the grid.
             others.push_back(c);
+            otherBoxes.push_back(&cutBoxes[n]);
             TrapInfo* ti = cutLayers[n]->trapInfo();
             if (!ti->innerKnown || !ti->innerOf.EqualsWithin(b, 0)) {
                 const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
@@ -168,7 +209,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     if (!cornerCovered) {
         const ObjRect cell(area.x0, area.y0, cx1, cy1);
         for (size_t k = 0; k < others.size() && !cornerCovered; ++k)
-            cornerCovered = others[k]->containsRect(cell, 0);
+            cornerCovered = otherBoxes[k]->contains(*others[k], cell, 0);
         if (!cornerCovered)
             return false;
     }
@@ -179,7 +220,8 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     // The cells each box holds are a run of columns and rows of the grid: those whose lines lie
     // within the box. Marked box by box, not looked for cell by cell among all the boxes.
     const size_t columns = xs.size() - 1, rows = ys.size() - 1;
-    std::vector<char> inBox(columns * rows, 0);
+    std::vector<char>& inBox = scratch.inBox;
+    inBox.assign(columns * rows, 0);
     auto span = [](const std::vector<double>& lines, double from, double to) {
         const size_t first = size_t(std::lower_bound(lines.begin(), lines.end(), from) - lines.begin());
         const size_t end = size_t(std::upper_bound(lines.begin(), lines.end(), to) - lines.begin());
@@ -198,7 +240,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
             const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
             bool covered = false;
             for (size_t k = 0; k < others.size() && !covered; ++k)
-                covered = others[k]->containsRect(cell, 0);
+                covered = otherBoxes[k]->contains(*others[k], cell, 0);
             if (!covered)
                 return false;
         }
@@ -220,6 +262,7 @@ struct VisibleSearch {
     std::vector<int> operations;
     std::vector<ObjRef<ObjGraphic>> held;
     std::vector<ObjGraphic*> cuts;
+    std::vector<CutBox> cutBoxes;
     std::vector<Layer*> cutLayers;
     // Cut to the window near the other layer: then the layer counts as still showing.
     bool clipped = false;
@@ -242,7 +285,7 @@ struct VisibleSearch {
         if (!info)
             return true;
         if (covered < 0)
-            covered = cutsCover(area, cuts, cutLayers) ? 1 : 0;
+            covered = cutsCover(area, cuts, cutBoxes, cutLayers) ? 1 : 0;
         return covered == 1;
     }
     // What shows (a new reference or null); the layer's visible flag learns the answer.
@@ -298,6 +341,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     operations.reserve(over + 1);
     held.reserve(over + 1);
     cuts.reserve(over);
+    cutBoxes.reserve(over);
     cutLayers.reserve(over);
     // The search reads the list, never changes it: walked from its end in place, or only
     // the layers of it that the walk over this leaf marked, when it kept them.
@@ -309,15 +353,16 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         if (!marked)
             node = node->prev;
         TrapInfo* ki = k->trapInfo();
-        if (!ki || !ki->isMarked() || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
+        // The mark last: reading it may decide it.
+        if (!ki || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
         ObjRect kb;
-        if (!k->boxInto(kb) || !kb.overlapsBy(window, 0.001, 0.001))
+        if (!k->boxInto(kb) || !kb.overlapsBy(window, 0.001, 0.001) || !ki->isMarked())
             continue;
         const ObjRect grown(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
         bool hidden = false;
-        for (ObjGraphic* c : cuts)
-            hidden = hidden || c->containsRect(grown, 0.001);
+        for (size_t c = 0; c < cuts.size() && !hidden; ++c)
+            hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
         if (hidden || !k->clipsHaveOutlines())
             continue;
         ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
@@ -326,6 +371,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
             continue;
         held.push_back(kg);
         cuts.push_back(kg.get());
+        cutBoxes.emplace_back(*kg);
         cutLayers.push_back(k);
         operands.push_back(kg.get());
         operations.push_back(2);

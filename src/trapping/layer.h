@@ -290,6 +290,8 @@ public:
     // markPartnersOver's walk while this leaf's traps are shaped (TrapInfo::overKept).
     bool markPartnersOverKept(Layer* lower, TrapColor& table, double mx, double my, double d,
                               int32_t n, const ObjRect& lowerBox, Layer* limit);
+    // The mark that walk left pending on the layer at the entry of its over list.
+    bool decideOverMark(size_t entry);
     bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,
                              bool* transparent);
     // No marked layer above the lower one comes within the distance of this layer (with

@@ -89,8 +89,12 @@ bool Layer::holdsImageXObject() {
 }
 
 bool Layer::clipsHaveOutlines() {
-    for (ObjMask* c : itemsOf<ObjMask>(clipList_))
-        if (!c->hasOutline())
+    // Asked for every layer a search reads: the list is walked in place.
+    if (!clipList_)
+        return true;
+    PtrList& l = clipList_->ptrList();
+    for (PtrNode* n = l.first; n != l.sentinel(); n = n->next)
+        if (!static_cast<ObjMask*>(static_cast<Object*>(n->item))->hasOutline())
             return false;
     return true;
 }
@@ -100,8 +104,11 @@ bool Layer::hasTransparentGState() {
 }
 
 bool Layer::hasComplexClip(int32_t parts, int32_t points) {
-    for (ObjMask* c : itemsOf<ObjMask>(clipList_))
-        if (c->exceedsLimits(parts, points))
+    if (!clipList_)
+        return false;
+    PtrList& l = clipList_->ptrList();
+    for (PtrNode* n = l.first; n != l.sentinel(); n = n->next)
+        if (static_cast<ObjMask*>(static_cast<Object*>(n->item))->exceedsLimits(parts, points))
             return true;
     return false;
 }
@@ -259,7 +266,6 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     // The walk of markPartnersOver with what does not depend on the lower layer learnt once
     // for this leaf: the same tests, so the same marks.
     TrapInfo* ui = trapInfo_;
-    TrapInfo* li = L->trapInfo();
     TrapInfo::OverWalk& o = ui->over;
     if (!o.known || o.table != &table || o.mx != mx || o.my != my) {
         o = TrapInfo::OverWalk();
@@ -298,30 +304,46 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
                              ? 1
                              : 0;
         }
-        if (e.admitted == 0 || !nearRemembered(k, L, d))
+        if (e.admitted == 0)
             continue;
-        const ObjRect kb(e.x0, e.y0, e.x1, e.y1);
-        bool m;
-        if (k->root() == root()) {
-            m = true;
-        } else if (!e.info->sharesInk(*li, n, -1) && !e.info->sharesInk(*ui, n, -1)) {
-            m = false;
-        } else if (k->holdsImageXObject()) {
-            m = true;
-        } else {
-            if (o.complex < 0)
-                o.complex = hasComplexClip(100, 1000) ? 1 : 0;
-            if (o.complex == 1)
-                m = lb.EqualsWithin(kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
-            else
-                m = !k->hasComplexClip(100, 1000) || lb.EqualsWithin(kb, d) ||
-                    sharesBorder(k, 5, 100);
-        }
-        e.info->setMarked(m);
-        if (m)
-            o.marked.push_back(k);
+        // Whether it lies near the lower layer, and what the mark then is, are asked when
+        // a search reads the mark: most searches end before they read the lower ones.
+        e.info->setMarkPending(int32_t(&e - o.entries.data()));
+        o.marked.push_back(k);
     }
+    o.upper = this;
+    o.lower = L;
+    o.lx0 = lb.x0, o.ly0 = lb.y0, o.lx1 = lb.x1, o.ly1 = lb.y1;
+    o.d = d;
+    o.n = n;
+    ui->leaveMarksPending();
     return true;
+}
+
+bool Layer::decideOverMark(size_t entry) {
+    TrapInfo* ui = trapInfo_;
+    TrapInfo::OverWalk& o = ui->over;
+    const TrapInfo::OverEntry& e = o.entries[entry];
+    Layer* k = e.layer;
+    Layer* L = o.lower;
+    TrapInfo* li = L ? L->trapInfo() : nullptr;
+    const double d = o.d;
+    const int32_t n = o.n;
+    if (!li || !nearRemembered(k, L, d))
+        return false;
+    const ObjRect lb(o.lx0, o.ly0, o.lx1, o.ly1);
+    const ObjRect kb(e.x0, e.y0, e.x1, e.y1);
+    if (k->root() == root())
+        return true;
+    if (!e.info->sharesInk(*li, n, -1) && !e.info->sharesInk(*ui, n, -1))
+        return false;
+    if (k->holdsImageXObject())
+        return true;
+    if (o.complex < 0)
+        o.complex = hasComplexClip(100, 1000) ? 1 : 0;
+    if (o.complex == 1)
+        return lb.EqualsWithin(kb, d) || k->isRectangle() || sharesBorder(k, 5, 100);
+    return !k->hasComplexClip(100, 1000) || lb.EqualsWithin(kb, d) || sharesBorder(k, 5, 100);
 }
 
 bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
@@ -332,10 +354,11 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
     ObjRef<ObjGraphic> around;
     for (Layer* k : itemsOf<Layer>(&li->above)) {
         TrapInfo* ki = k->trapInfo();
-        if (k == this || !ki || !ki->isMarked() || ki->tints.inkClass == 1)
+        // The mark after the boxes: reading it may decide it.
+        if (k == this || !ki || ki->tints.inkClass == 1)
             continue;
         ObjRect kb;
-        if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) ||
+        if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) || !ki->isMarked() ||
             !k->isNearLayer(this, distance))
             continue;
         if (!checkOutline)

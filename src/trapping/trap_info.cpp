@@ -38,32 +38,57 @@ void TrapInfo::startMarkWalk() {
     ++markWalks;
 }
 
+namespace {
+
+// The leaf whose walk over the layers above it left marks to decide (this thread's).
+thread_local TrapInfo* pendingMarksOwner = nullptr;
+
+} // namespace
+
+void TrapInfo::forgetOver() {
+    overKept = false;
+    over = OverWalk();
+    if (pendingMarksOwner == this)
+        pendingMarksOwner = nullptr;
+}
+
+void TrapInfo::settleMark() const {
+    const int32_t entry = pending_;
+    pending_ = -1;
+    marked_ = false;
+    TrapInfo* owner = pendingMarksOwner;
+    if (owner && owner->overKept && owner->over.markedWalk == currentMarkWalk() &&
+        size_t(entry) < owner->over.entries.size() && owner->over.entries[size_t(entry)].info == this)
+        marked_ = owner->over.upper->decideOverMark(size_t(entry));
+}
+
+void TrapInfo::leaveMarksPending() {
+    pendingMarksOwner = this;
+}
+
 int8_t& NearAnswers::slot(const Layer* k) {
-    if (2 * (used_ + 1) > keys_.size()) {
-        std::vector<const Layer*> keys(std::max<size_t>(16, 2 * keys_.size()), nullptr);
-        std::vector<int8_t> values(keys.size(), -1);
-        keys.swap(keys_);
-        values.swap(values_);
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<size_t>(16, 2 * slots_.size()), Slot{nullptr, -1});
+        old.swap(slots_);
         used_ = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i])
-                slot(keys[i]) = values[i];
+        for (const Slot& s : old)
+            if (s.key)
+                slot(s.key) = s.value;
     }
-    const size_t mask = keys_.size() - 1;
+    const size_t mask = slots_.size() - 1;
     uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9E3779B97F4A7C15ull;
     size_t i = size_t(h ^ (h >> 29)) & mask;
-    while (keys_[i] && keys_[i] != k)
+    while (slots_[i].key && slots_[i].key != k)
         i = (i + 1) & mask;
-    if (!keys_[i]) {
-        keys_[i] = k;
+    if (!slots_[i].key) {
+        slots_[i].key = k;
         ++used_;
     }
-    return values_[i];
+    return slots_[i].value;
 }
 
 void NearAnswers::clear() {
-    keys_.clear();
-    values_.clear();
+    slots_.clear();
     used_ = 0;
 }
 
@@ -86,6 +111,8 @@ TrapInfo::TrapInfo(const TrapInfo& o, int32_t inkCount)
 }
 
 TrapInfo::~TrapInfo() {
+    if (pendingMarksOwner == this)
+        pendingMarksOwner = nullptr;
     Object::Release(traps);
 }
 

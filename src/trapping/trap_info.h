@@ -32,8 +32,12 @@ public:
     void clear();
 
 private:
-    std::vector<const Layer*> keys_;
-    std::vector<int8_t> values_;
+    // Key and answer side by side: a question reads one place in memory.
+    struct Slot {
+        const Layer* key;
+        int8_t value;
+    };
+    std::vector<Slot> slots_;
     size_t used_ = 0;
 };
 
@@ -88,9 +92,23 @@ public:
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
     // mark without visiting the layers, which on a crowded page lie all over memory.
-    bool isMarked() const { return marked_ && markWalk_ == currentMarkWalk(); }
+    bool isMarked() const {
+        if (markWalk_ != currentMarkWalk())
+            return false;
+        if (pending_ >= 0)
+            settleMark();
+        return marked_;
+    }
     void setMarked(bool m) {
         marked_ = m;
+        pending_ = -1;
+        markWalk_ = currentMarkWalk();
+    }
+    // The mark is decided when first read (most marks over a leaf are never read): by the
+    // walk over the leaf that is being shaped, whose over list holds this layer at entry.
+    void setMarkPending(int32_t entry) {
+        marked_ = false;
+        pending_ = entry;
         markWalk_ = currentMarkWalk();
     }
     static void startMarkWalk();
@@ -123,6 +141,12 @@ public:
         std::vector<OverEntry> entries;
         std::vector<Layer*> marked;
         uint64_t markedWalk = 0;
+        // The pair of the last walk, for the marks it left to decide.
+        Layer* upper = nullptr;
+        Layer* lower = nullptr;
+        double lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0;
+        double d = 0;
+        int32_t n = 0;
         const TrapColor* table = nullptr;
         double mx = 0, my = 0;
         bool known = false;
@@ -130,10 +154,9 @@ public:
     };
     OverWalk over;
     bool overKept = false;
-    void forgetOver() {
-        overKept = false;
-        over = OverWalk();
-    }
+    void forgetOver();
+    // This leaf's last walk decides the marks it left pending.
+    void leaveMarksPending();
     // The layers over this one that the current mark walk marked, in the `above` list's order,
     // when the walk over this leaf recorded them; null otherwise.
     const std::vector<Layer*>* overMarkedNow() const {
@@ -151,8 +174,10 @@ public:
     uint8_t pairFlag = 1;
 
 private:
+    void settleMark() const;
     uint64_t markWalk_ = 0;
-    bool marked_ = false;
+    mutable int32_t pending_ = -1;
+    mutable bool marked_ = false;
 };
 
 // The layer's TrapInfo number; 0 without one (or without a layer).
