@@ -258,6 +258,9 @@ public:
     // the contents. A font it brings whose name a different font of the document has takes a
     // fresh subset tag (another copy of the same font keeps its name). The page's index, or -1.
     int32_t createPageFromForm(PDFXObject& form, int32_t after);
+    // The same on an existing page, fresh or cleared (a run's scratch page), whose media box
+    // the caller set: the form's resources merged into the page's, its stream the contents.
+    bool fillPageFromForm(PDFXObject& form, int32_t page);
     bool copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList, int32_t sepIndex);
     bool copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
                    AnyProgress* progress, AnyAbort* abort, bool beginCache, bool endCache);

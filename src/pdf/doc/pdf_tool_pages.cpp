@@ -128,13 +128,25 @@ int32_t PDFTool::createPageFromForm(PDFXObject& form, int32_t after) {
     const int32_t index = createPage(box, after);
     if (index < 0 || hasErrors())
         return -1;
+    return fillPageFromForm(form, index) ? index : -1;
+}
+
+bool PDFTool::fillPageFromForm(PDFXObject& form, int32_t index) {
+    if (!doc_)
+        return false;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
     PageHolder page(doc_, index);
     CosObj pageObj = page.obj();
     CosObj formResources = dictGet(form.object(), "Resources");
     if (CosObjGetType(formResources) == CosDict) {
+        // The page's own dictionary: merging into inherited resources would change its
+        // siblings.
         CosObj resources = dictGet(pageObj, "Resources");
+        if (CosObjGetType(resources) != CosDict) {
+            resources = CosNewDict(cos, true, 4);
+            pdfDictPut(pageObj, "Resources", resources);
+        }
         pdfMergeResources(cos, resources, formResources, ASAtomNull, true);
         // The form's fonts come as they are (copied from another document, or brought in with
         // a form made from one and reached by no page until now); one whose name a different
@@ -149,9 +161,9 @@ int32_t PDFTool::createPageFromForm(PDFXObject& form, int32_t after) {
     pdfDictPut(pageObj, "Contents", contents);
     HANDLER
     reportPDFLibError(ERRORCODE);
-    return -1;
+    return false;
     END_HANDLER
-    return index;
+    return true;
 }
 
 bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepList,

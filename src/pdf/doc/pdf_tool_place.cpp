@@ -183,6 +183,12 @@ public:
         scanPageTree(page, 0);
     }
 
+    // Reads a form other code placed meanwhile (and what it draws with) when not read before.
+    void readForm(CosObj form) {
+        scan();
+        scanForm(form, 0);
+    }
+
     PDDoc doc() const { return doc_; }
 
     void rename(const std::vector<std::string>& from, const std::vector<std::string>& to,
@@ -530,6 +536,15 @@ PlacedFontNamesScope::~PlacedFontNamesScope() {
     for (size_t k = 0; k < outputs.size(); ++k)
         if (outputs[k].doc == doc_ && --outputs[k].depth == 0) {
             outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+}
+
+void PlacedFontNamesScope::readPlacedForm(CosObj form) {
+    // Before the first call the names are not read yet: the walk will reach the form.
+    for (RunFontNames::Output& output : runFontNames().outputs)
+        if (output.doc == doc_ && output.names) {
+            output.names->readForm(form);
             return;
         }
 }

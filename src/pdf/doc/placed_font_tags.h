@@ -25,6 +25,10 @@ public:
     PlacedFontNamesScope(const PlacedFontNamesScope&) = delete;
     PlacedFontNamesScope& operator=(const PlacedFontNamesScope&) = delete;
     PDDoc doc() const { return doc_; }
+    // A form other code placed on some page while the scope lives (a variable-data run's text
+    // barcode, drawn between two image marks on the scratch page that the next mark clears, or
+    // straight into its form): the names it draws with count for the calls that follow.
+    void readPlacedForm(CosObj form);
 
 private:
     PDDoc doc_;
