@@ -932,26 +932,9 @@ bool BarcodeGeneratorXObject::generate(PDFTool& tool, const char*, bool) {
         const int32_t page = tool.createPageFromForm(*form, tool.numPages() - 1);
         return page >= 0 && saveSettings(tool, page);
     }
-    // As a page made from the form: its resources merged in, its stream the contents.
+    // As a page made from the form, on the scratch page cleared to the form's box.
     double box[4];
-    if (!form->getBBox(box) || newPage(tool, box) < 0)
+    if (!form->getBBox(box) || newPage(tool, box) < 0 || !tool.fillPageFromForm(*form, scratch_))
         return false;
-    DURING
-    CosDoc cos = tool.getCosDoc();
-    PageHolder page(tool.getPDDoc(), scratch_);
-    CosObj formResources = pdfDictGet(form->object(), "Resources");
-    if (CosObjGetType(formResources) == CosDict)
-        pdfMergeResources(cos, pdfDictGet(page.obj(), "Resources"), formResources, ASAtomNull,
-                          true);
-    CosObj contents = pdfCopyStream(cos, form->object());
-    CosObj dict = CosStreamDict(contents);
-    for (const char* key :
-         {"Matrix", "BBox", "Type", "Subtype", "FormType", "KRVS_Sep", "KRVS_Tools", "Resources"})
-        pdfDictRemove(dict, key);
-    pdfDictPut(page.obj(), "Contents", contents);
-    HANDLER
-    reportException(tool, "BarcodeGeneratorXObject::generate");
-    return false;
-    END_HANDLER
     return saveSettings(tool, scratch_);
 }

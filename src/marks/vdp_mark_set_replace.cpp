@@ -32,6 +32,7 @@
 #include "pdf/doc/pdf_collector.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 
 namespace {
 
@@ -317,6 +318,9 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         }
     }
     const int32_t t = scratchPage;
+    // The document's font names, read at the first image mark that brings fonts, serve the
+    // page's (and, inside the run's scope, the run's) later marks.
+    PlacedFontNamesScope fontNames(tool.getPDDoc());
     PDFXObjSet forms(20);
     bool read = false;
     DURING
@@ -391,6 +395,7 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
         if (drawn && direct) {
             DURING
             forms.xobject(i)->replaceInParents(made);
+            fontNames.readPlacedForm(made);
             recordRun_->made.insert(CosObjGetID(made));
             changed = true;
             HANDLER
@@ -405,6 +410,8 @@ bool VDPMarkSet::replaceMarks(PDFTool& tool, int32_t p, int32_t r, int32_t k, in
             PDFXObject form(tool.getCosDoc(), temp.get(), tool.getTempFolder().osPath().c_str(),
                             nullptr, resources, matrices[size_t(i)].data());
             forms.xobject(i)->replaceInParents(form.object());
+            // Its fonts leave the scratch page, which the next mark clears.
+            fontNames.readPlacedForm(form.object());
             if (recordRun_)
                 recordRun_->made.insert(CosObjGetID(form.object()));
             changed = true;
@@ -516,6 +523,8 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
             ok = false;
         }
     }
+    // The document's font names are read once for the run's image marks, not once per record.
+    PlacedFontNamesScope fontNames(tool.getPDDoc());
     // A PDF/VT document's records hold forms of their own: nothing read would be read again.
     RecordRun run;
     struct Lent {

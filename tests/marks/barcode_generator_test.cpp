@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,8 +28,10 @@
 #include "marks/barcode_data_image.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "pdf/doc/support/subset_fonts.h"
 #include "pdf/fonts/pdf_font.h"
@@ -1206,4 +1209,200 @@ TEST(BarcodeGenerator, ImagePagesGiveAFontWhoseNameClashesAFreshTag) {
             EXPECT_EQ(doctest::checkAll(out), "");
         }
     }
+}
+
+namespace {
+
+// The file with the name of its one embedded font (subset tag and all) replaced by name in the
+// dictionaries alone, through qpdf's QDF form and fix-qdf: the program keeps its own bytes, so
+// it draws as before under a name another font may carry.
+void giveFontName(const fs::path& in, const fs::path& out, const std::string& name) {
+    const doctest::FontRows rows = doctest::fontRows(in);
+    ASSERT_EQ(rows.size(), 1u);
+    const fs::path qdf = out.string() + ".qdf";
+    const fptest::RunResult r = fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", in.string(), qdf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string bytes = fptest::readFile(qdf);
+    const std::string from = "/" + rows.begin()->first, to = "/" + name;
+    int replaced = 0;
+    for (size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) {
+        bytes.replace(at, from.size(), to);
+        ++replaced;
+    }
+    ASSERT_GT(replaced, 0);
+    fptest::writeFile(qdf, bytes);
+    const fptest::RunResult fixed =
+        fptest::runProgram({"sh", "-c", "fix-qdf \"$0\" > \"$1\"", qdf.string(), out.string()});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.out;
+}
+
+// Places the document's last page, a mark just drawn, as form `name` at (x, y) on page 0 and
+// deletes it.
+void placeLastPageAsForm(PDFTool& tool, const char* name, double x, double y) {
+    const int32_t temp = tool.numPages() - 1;
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder tp(tool.getPDDoc(), temp);
+        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, x, y};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        pdfDictPut(xobjects, name, form.object());
+        const std::string draw = std::string("/") + name + " Do\n";
+        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
+                                                 false));
+    }
+    ASSERT_TRUE(tool.deletePages(temp, temp));
+}
+
+} // namespace
+
+namespace {
+
+void imageMarksOfARun(doctest::Maker maker) {
+
+    SCOPED_TRACE(maker == doctest::Maker::ReportLab ? "ReportLab" : "cairo");
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf", made = dir / "made.pdf";
+    doctest::makeTextPdf(a, maker, "Alpha quick fox");
+    doctest::makeTextPdf(made, maker, "Bravo zebra jumps");
+    const doctest::FontRows aRows = doctest::fontRows(a);
+    ASSERT_EQ(aRows.size(), 1u);
+    const std::string aName = aRows.begin()->first;
+    fs::create_directories(dir / "img");
+    // clash: the page's own name; apart: a name of its own; whole: the text mark's font's name.
+    doctest::giveSubsetTag(made, dir / "img" / "clash.pdf", aName);
+    doctest::giveSubsetTag(made, dir / "img" / "apart.pdf", "QRSTUV");
+    giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
+    const std::string apartName = doctest::fontRows(dir / "img" / "apart.pdf").begin()->first;
+    const struct Case {
+        const char* name;
+        const char* records; // each record's image
+        bool textMark;       // "$[Name]" in DejaVu Sans beside the image
+        bool templateFont;   // the template's text form names its font
+        bool inheritedCrop;  // text marks drawn on the scratch page
+        size_t fonts;        // embedded font names in the output
+    } cases[] = {
+        {"image marks, two clashing with the page's font", "clash.pdf apart.pdf clash.pdf", false,
+         false, false, 4},
+        {"a text mark between image marks, straight into its form", "apart.pdf whole.pdf clash.pdf",
+         true, true, false, 5},
+        {"a text mark whose font the run brings, straight into its form",
+         "apart.pdf whole.pdf clash.pdf", true, false, false, 5},
+        {"a text mark whose font the run brings, on the scratch page",
+         "apart.pdf whole.pdf clash.pdf", true, false, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> logos;
+        std::istringstream listed(c.records);
+        for (std::string logo; listed >> logo;)
+            logos.push_back(logo);
+        const fs::path csv = dir / "records.csv";
+        {
+            std::ofstream f(csv);
+            f << "Logo;Name\n";
+            for (size_t r = 0; r < logos.size(); ++r)
+                f << logos[r] << ";Record " << char('K' + r) << "\n";
+        }
+        const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
+        fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+        doctest::ToolOnFile dest(destFile);
+        PDFTool& tool = *dest.tool;
+        const double media[4] = {0, 0, 300, 600};
+        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+        // cairo leaves its flipped matrix in force at the end of the page's stream.
+        ASSERT_TRUE(tool.encloseContents(0));
+        if (c.inheritedCrop) {
+            CosObj pages = pdfDictGet(CosDocGetRoot(tool.getCosDoc()), "Pages");
+            pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
+        }
+        VDPMarkSet set(20);
+        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+        // The template: the image mark drawn for the first record as form BC1 above the page's
+        // text, the text mark as BC2 above it.
+        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+        ASSERT_TRUE(image);
+        auto* img = static_cast<BarcodeDataImage*>(image.get());
+        img->SetFieldSource("Logo");
+        img->SetMarkSet(&set);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+        ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
+        placeLastPageAsForm(tool, "BC1", 0, 200);
+        if (c.textMark) {
+            ObjRef<BarcodeData> text = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+            ASSERT_TRUE(text->SetFontName("DejaVuSans"));
+            text->SetFontSize(14);
+            ASSERT_TRUE(text->SetContent("$[Name]"));
+            std::unique_ptr<BarcodeGenerator> t(BarcodeGenerator::Create(text.get()));
+            ASSERT_TRUE(t->generate(tool, nullptr, false)) << doctest::messages(dest.info);
+            placeLastPageAsForm(tool, "BC2", 20, 450);
+            if (!c.templateFont) {
+                // A template form that carries the mark's settings and no font (as a placeholder
+                // box does): the first record loads the font, after the run read the names.
+                PageHolder page(tool.getPDDoc(), 0);
+                CosObj form =
+                    pdfDictGet(pdfDictGet(PDPageGetCosResources(page.get()), "XObject"), "BC2");
+                pdfDictRemove(pdfDictGet(form, "Resources"), "Font");
+            }
+        }
+        const int32_t records = static_cast<int32_t>(logos.size());
+        ASSERT_EQ(set.update(tool, nullptr), records);
+        ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
+            << doctest::messages(dest.info);
+        EXPECT_FALSE(dest.info.hasErrors()) << doctest::messages(dest.info);
+        ASSERT_EQ(tool.numPages(), records);
+        doctest::saveCopy(tool, out);
+
+        EXPECT_EQ(doctest::checkAll(out), "");
+        EXPECT_EQ(doctest::fontNameFaults(out), "");
+        const doctest::FontRows rows = doctest::fontRows(out);
+        std::string rowText;
+        for (const auto& [n, ids] : rows)
+            rowText += n + " (" + std::to_string(ids.size()) + ") ";
+        EXPECT_EQ(rows.size(), c.fonts) << rowText;
+        ASSERT_TRUE(rows.count(aName)) << "the page's own font renamed: " << rowText;
+        EXPECT_EQ(rows.at(aName).size(), 1u) << rowText;
+        EXPECT_TRUE(rows.count(apartName)) << "a free name changed: " << rowText;
+        // Each image font's name is one font object's; the text mark's copies of one font
+        // share theirs.
+        for (const auto& [n, ids] : rows)
+            if (n != "DejaVuSans" || !c.textMark)
+                EXPECT_EQ(ids.size(), 1u) << n;
+        for (int32_t r = 0; r < records; ++r) {
+            SCOPED_TRACE("record " + std::to_string(r + 1));
+            const std::string n = std::to_string(r + 1);
+            const fptest::RunResult text =
+                fptest::runProgram({"pdftotext", "-f", n, "-l", n, out.string(), "-"});
+            EXPECT_NE(text.out.find("Alpha quick fox"), std::string::npos) << text.out;
+            EXPECT_NE(text.out.find("Bravo zebra jumps"), std::string::npos) << text.out;
+            if (c.textMark)
+                EXPECT_NE(text.out.find(std::string("Record ") + char('K' + r)), std::string::npos)
+                    << text.out;
+            const fs::path source = dir / "img" / logos[size_t(r)];
+            EXPECT_LE(doctest::landingDiff(out, {r + 1, &a, 0, 0}), 4);
+            EXPECT_LE(doctest::landingDiff(out, {r + 1, &source, 0, 200}), 4);
+        }
+    }
+}
+
+} // namespace
+
+// A variable-data run of image marks from PDF images (each record's image made a form in the
+// document and drawn on the run's scratch page) on a page that draws with its own subset of
+// DejaVu Sans: an image whose font has a name a different font of the output already has (the
+// page's own, or that of a text mark an earlier record placed, in DejaVu Sans embedded whole)
+// takes a fresh tag; an image font whose name is free keeps it. Text marks go straight into
+// their forms, or (under a page tree that gives a crop box) through the scratch page too, which
+// the next image mark clears. Every record's texts read, and each image draws as its source.
+TEST(BarcodeGenerator, ImageMarksOfARunGiveAFontWhoseNameClashesAFreshTag) {
+    bindHost();
+    // ReportLab's subsets of DejaVu Sans hold the same glyphs whatever the text; cairo's hold the
+    // text's glyphs alone, so two of its subsets under one name are two different programs.
+    for (const doctest::Maker maker : {doctest::Maker::ReportLab, doctest::Maker::Cairo})
+        imageMarksOfARun(maker);
 }
