@@ -1,8 +1,9 @@
 // The zone along the common border of two regions, from which the trapping engine builds its
 // traps: the part of A not covered by B (D) is grown or the receiving region T is, and the
-// grown side is intersected with the other one. A zone much larger than D means the
-// construction went wrong; it is dropped with code 3 so that the caller's rescaling ladder
-// can try again.
+// grown side is intersected with the other one. A zone much larger than what the
+// construction can give (D, and the band the offset adds along D's outline when D is the grown
+// side) means the construction went wrong; it is dropped with code 3 so that the caller's
+// rescaling ladder can try again.
 #include <algorithm>
 #include <cstdint>
 
@@ -22,6 +23,13 @@ int intersect(LC_PathSet& a, LC_PathSet& b, bool markOwners, LC_PathSet** out, M
     a.resetNesting();
     b.resetNesting();
     return a.combine(b, 1, out, pool, true, true, true, false, markOwners);
+}
+
+// The length of the set's outlines (chords for arcs, which only shortens it).
+double outlineLength(LC_PathSet& s) {
+    double length = 0;
+    s.forEach([&](LC_Path* c) { length += c->totalLength(); });
+    return length;
 }
 
 } // namespace
@@ -78,6 +86,10 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     }
 
     LC_PathSet* zone = nullptr;
+    // Whether the zone was cut from D grown: it then lies within D or the band the offset
+    // adds around D's outline, which may be many times D when D is a sliver narrower than the
+    // offset (a shape abutting the other one along an edge leaves such slivers).
+    bool grownD = false;
     auto refineZone = [&](LC_PathSet* z, int mode, LC_PathSet* grown, LC_PathSet* s1,
                           LC_PathSet* s2) {
         if (!refine || isEmptySet(z))
@@ -92,6 +104,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
         if (code == 0)
             code = refineZone(zone, 1, TG, &A, &T);
     } else if (p.modeNonZero) {
+        grownD = true;
         LC_PathSet* DG = nullptr;
         LC_PathSet* TG = nullptr;
         code = grow(*D, p, &DG, pool);
@@ -152,6 +165,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
             }
         }
         if (!done) {
+            grownD = true;
             LC_PathSet* DG = nullptr;
             code = grow(*D, p, &DG, pool);
             if (code == 0 && DG)
@@ -164,7 +178,8 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
         return code;
     if (isEmptySet(zone))
         return 0;
-    if (zone->area(true) > 5 * aD)
+    const double az = zone->area(true);
+    if (az > 5 * aD && (!grownD || az > 5 * (aD + outlineLength(*D) * std::max(p.dx, p.dy) / 1e6)))
         return 3;
     *out = zone;
     return 0;
