@@ -1019,3 +1019,89 @@ TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
                           << reach.out;
     }
 }
+
+// A fill left showing only as a sliver beside an edge another fill ends on exactly: the lower
+// fill's visible part is a wedge 0.13 pt (46 µm) wide and 0.46 pt high between the upper
+// rectangle's edge and a third fill's slanted one, narrower than the trap width (88 µm). The
+// sliver's colour still reaches into its darker neighbour along that edge: the run warns of
+// nothing, the page holds the pair's trap beside the other two (pikepdf, each within the width
+// of an outline of the untrapped page, mitred corners allowed for), and tiffsep's plate of the sliver's ink gains a band
+// the trap width deep there, and nowhere loses ink.
+TEST(PDFBatchTrap, ASliverAbuttingAnEdgeKeepsItsTrap) {
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* ink;        // the sliver's ink, which spreads
+        double x0, y0, x1, y1;  // where its plate gains ink, in points
+        bool vertical;          // the sliver's edge runs along y
+    };
+    const char* cyanBar = "1 0 0 0 k 100 60 60 10 re f\n";
+    const char* magentaBox = "0 1 0 0 k 80 40 70 40 re f\n";
+    const char* yellowWedge =
+        "0 0 1 0 k 150 60.46 m 150.13 60 l 150.13 59 l 170 59 l 170 75 l 150 75 l h f\n";
+    const std::string lowerFirst = std::string(cyanBar) + magentaBox + yellowWedge;
+    const std::string upperLast = std::string(cyanBar) + yellowWedge + magentaBox;
+    const Case cases[] = {
+        {"the upper fill, then the one beside it", lowerFirst.c_str(), "Cyan", 149.75, 60,
+         150, 60.46, true},
+        {"the fill beside it, then the upper one", upperLast.c_str(), "Cyan", 149.75, 60, 150,
+         60.46, true},
+        {"the same turned across the page",
+         "1 0 0 0 k 60 100 10 60 re f 0 0 1 0 k 60.46 150 m 60 150.13 l 59 150.13 l 59 170 l "
+         "75 170 l 75 150 l h f 0 1 0 0 k 40 80 40 70 re f\n",
+         "Cyan", 60, 149.75, 60.46, 150, false},
+        // Yellow under cyan and magenta: it spreads into both, each along its own edge.
+        {"a lighter sliver between two darker fills",
+         "0 0 1 0 k 100 60 60 10 re f 1 0 0 0 k 150 60.46 m 150.13 60 l 150.13 59 l 170 59 l "
+         "170 75 l 150 75 l h f 0 1 0 0 k 80 40 70 40 re f\n",
+         "Yellow", 149.75, 59.75, 150.37, 60.52, true},
+    };
+    fptest::TempDir dir;
+    const double width = 88.19 * 72 / 25400, px = 72.0 / 1200;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "sliver" + std::to_string(n++);
+        const fs::path input = dir / (name + ".pdf");
+        {
+            TestDoc doc(1);
+            CosDoc cos = doc.cos();
+            pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 200}));
+            pdfDictPut(doc.page(0), "Contents", stream(cos, c.content, CosNewNull()));
+            doc.save(input);
+        }
+        const BatchResult r = batch(dir.path(), input, nullptr, dir / "user", "out");
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("could not be calculated"), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / (name + ".pdf");
+        EXPECT_EQ(qpdfCheck(out), "");
+        const auto trace = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_trace.py").string(),
+             input.string(), out.string(), std::to_string(width * 1.45)});
+        ASSERT_EQ(trace.exitCode, 0) << trace.out;
+        EXPECT_NE(trace.out.find("missing 0\n"), std::string::npos) << trace.out;
+        EXPECT_NE(trace.out.find("marks 3\n"), std::string::npos) << trace.out;
+        EXPECT_NE(trace.out.find("outside 0\n"), std::string::npos) << trace.out;
+        const auto bands = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+             input.string(), out.string(), (dir / (name + "-plates")).string(), "1200"});
+        ASSERT_EQ(bands.exitCode, 0) << bands.out;
+        std::istringstream in(bands.out);
+        std::string ink;
+        double added = 0, removed = 0, x0, y0, x1, y1, row, col;
+        bool found = false;
+        while (in >> ink >> added >> removed >> x0 >> y0 >> x1 >> y1 >> row >> col) {
+            EXPECT_EQ(removed, 0) << ink;
+            if (ink != c.ink)
+                continue;
+            found = true;
+            EXPECT_GT(added, 0);
+            EXPECT_NEAR(x0, c.x0, 2 * px);
+            EXPECT_NEAR(y0, c.y0, 2 * px);
+            EXPECT_NEAR(x1, c.x1, 2 * px);
+            EXPECT_NEAR(y1, c.y1, 2 * px);
+            EXPECT_NEAR(c.vertical ? row : col, width / px, 1.0);
+        }
+        EXPECT_TRUE(found) << bands.out;
+    }
+}
