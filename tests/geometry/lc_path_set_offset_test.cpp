@@ -23,7 +23,9 @@ using geo_fixture::openLine;
 using geo_fixture::rectSet;
 using geo_fixture::regionArea;
 using geo_fixture::TraceScope;
+using geo_oracle::differenceArea;
 using geo_oracle::IntPts;
+using geo_oracle::Join;
 using geo_oracle::PoolHolder;
 using geo_oracle::Region;
 using geo_oracle::Ring;
@@ -401,27 +403,84 @@ TEST(LC_PathSetBorderZone, NothingUncoveredOrFarAwayGivesNoZone) {
     EXPECT_EQ(borderZone(*T2, p, &zone, ph.get()), 1);
 }
 
-TEST(LC_PathSetBorderZone, ZoneFarLargerThanTheUncoveredPartIsDroppedWithCode3) {
-    // A narrow uncovered strip grown by 500 on both sides: the zone is more than five times
-    // the strip, which the construction treats as gone wrong.
-    const double ratio = std::stod(geo_oracle::runPython(
-        "from shapely.geometry import box\n"
-        "a = box(0, 0, 2000, 2000)\nb = box(260, -500, 3000, 2500)\nd = a.difference(b)\n"
-        "z = d.buffer(500, 256).intersection(b.buffer(500, 256))\n"
-        "print(repr(z.area / d.area))\n"));
-    ASSERT_GT(ratio, 5.2);
-    PoolHolder ph;
-    LC_PathSet* A = rectSet(ph, 0, 0, 2000, 2000);
-    LC_PathSet* B = rectSet(ph, 260, -500, 3000, 2500);
-    LC_PathSet* T = rectSet(ph, 260, -500, 3000, 2500);
-    BorderZoneParams p;
-    p.a = A;
-    p.b = B;
-    p.dx = p.dy = 500;
-    p.modeNonZero = p.modeNotOne = true;
-    LC_PathSet* zone = reinterpret_cast<LC_PathSet*>(1);
-    EXPECT_EQ(borderZone(*T, p, &zone, ph.get()), 3);
-    EXPECT_EQ(zone, nullptr);
+// Uncovered parts narrower than the offset, left where the receiving region T abuts them
+// exactly along an edge or overlaps them by a unit: the zone is many times the uncovered part
+// D (more than five times, GEOS says), yet it is the band the construction gives, which GEOS
+// builds from the same regions: T within D grown (mode 0) or D grown within T grown (mode 2),
+// round joins. The zone lies within T (mode 0) or T grown (mode 2), and within D grown.
+TEST(LC_PathSetBorderZone, SliversNarrowerThanTheOffsetKeepTheirZone) {
+    struct Case {
+        const char* name;
+        IntPts a, b, t;
+        int32_t d;
+        bool both; // mode 2, else mode 0
+    };
+    const IntPts wedge = {{0, 0}, {1046, 0}, {1000, 163}, {0, 163}};
+    const IntPts cover = {{-500, -500}, {1000, -500}, {1000, 700}, {-500, 700}};
+    const Case cases[] = {
+        {"a strip 46 wide abutting T exactly",
+         {{0, 0}, {1046, 0}, {1046, 60}, {0, 60}},
+         cover,
+         cover,
+         88,
+         false},
+        {"the same strip, T overlapping it by one unit",
+         {{0, 0}, {1046, 0}, {1046, 60}, {0, 60}},
+         cover,
+         {{-500, -500}, {1001, -500}, {1001, 700}, {-500, 700}},
+         88,
+         false},
+        {"a wedge 46 wide and 163 high beside T's edge", wedge, cover, cover, 88, false},
+        {"the wedge, both sides grown", wedge, cover, cover, 44, true},
+        {"a strip 260 wide, both sides grown by 500",
+         {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}},
+         {{260, -500}, {3000, -500}, {3000, 2500}, {260, 2500}},
+         {{260, -500}, {3000, -500}, {3000, 2500}, {260, 2500}},
+         500,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ring = [](const IntPts& pts) {
+            Ring r;
+            for (const auto& [x, y] : pts)
+                r.emplace_back(x, y);
+            r.push_back(r.front());
+            return r;
+        };
+        const Region a({ring(c.a)}), b({ring(c.b)}), t({ring(c.t)});
+        const Region d = a.subtract(b);
+        const Region grownD = d.buffered(c.d, Join::round);
+        const Region grownT = t.buffered(c.d, Join::round);
+        const Region expected = c.both ? grownD.intersect(grownT) : t.intersect(grownD);
+        ASSERT_GT(expected.area(), 5 * d.area());
+        PoolHolder ph;
+        LC_PathSet* A = ph.newSet();
+        A->append(ph.polygon(c.a));
+        LC_PathSet* B = ph.newSet();
+        B->append(ph.polygon(c.b));
+        LC_PathSet* T = ph.newSet();
+        T->append(ph.polygon(c.t));
+        BorderZoneParams p;
+        p.a = A;
+        p.b = B;
+        p.dx = p.dy = c.d;
+        p.modeNonZero = c.both;
+        p.modeNotOne = true;
+        LC_PathSet* zone = nullptr;
+        ASSERT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
+        ASSERT_NE(zone, nullptr);
+        const Region got(geo_oracle::flattenSet(*zone));
+        ASSERT_TRUE(got.valid());
+        EXPECT_NEAR(got.area(), expected.area(), 0.01 * expected.area());
+        EXPECT_LT(differenceArea(got, expected), 0.01 * expected.area());
+        // Containment, with slack for the kernel's rounding to whole units and for the
+        // polygons its round joins are drawn with (1 % of the offset).
+        const double slack = 1 + c.d / 100.0;
+        const Region& within = c.both ? grownT : t;
+        EXPECT_LT(got.subtract(within.buffered(slack, Join::mitre)).area(), 1e-6);
+        EXPECT_LT(got.subtract(d.buffered(c.d + slack, Join::round)).area(), 1e-6);
+    }
 }
 
 TEST(LC_PathSetBorderZone, RefinementThatLeavesJunctionsKeepsTheZone) {

@@ -1025,15 +1025,15 @@ TEST(PDFBatchTrap, TrapsOfDensePagesStayAtTheirEdges) {
 // rectangle's edge and a third fill's slanted one, narrower than the trap width (88 µm). The
 // sliver's colour still reaches into its darker neighbour along that edge: the run warns of
 // nothing, the page holds the pair's trap beside the other two (pikepdf, each within the width
-// of an outline of the untrapped page, mitred corners allowed for), and tiffsep's plate of the sliver's ink gains a band
-// the trap width deep there, and nowhere loses ink.
+// of an outline of the untrapped page, mitred corners allowed for), and tiffsep's plate of the
+// sliver's ink gains a band the trap width deep there, and nowhere loses ink.
 TEST(PDFBatchTrap, ASliverAbuttingAnEdgeKeepsItsTrap) {
     struct Case {
         const char* name;
         const char* content;
-        const char* ink;        // the sliver's ink, which spreads
-        double x0, y0, x1, y1;  // where its plate gains ink, in points
-        bool vertical;          // the sliver's edge runs along y
+        const char* ink;       // the sliver's ink, which spreads
+        double x0, y0, x1, y1; // where its plate gains ink, in points
+        bool vertical;         // the sliver's edge runs along y
     };
     const char* cyanBar = "1 0 0 0 k 100 60 60 10 re f\n";
     const char* magentaBox = "0 1 0 0 k 80 40 70 40 re f\n";
@@ -1042,8 +1042,8 @@ TEST(PDFBatchTrap, ASliverAbuttingAnEdgeKeepsItsTrap) {
     const std::string lowerFirst = std::string(cyanBar) + magentaBox + yellowWedge;
     const std::string upperLast = std::string(cyanBar) + yellowWedge + magentaBox;
     const Case cases[] = {
-        {"the upper fill, then the one beside it", lowerFirst.c_str(), "Cyan", 149.75, 60,
-         150, 60.46, true},
+        {"the upper fill, then the one beside it", lowerFirst.c_str(), "Cyan", 149.75, 60, 150,
+         60.46, true},
         {"the fill beside it, then the upper one", upperLast.c_str(), "Cyan", 149.75, 60, 150,
          60.46, true},
         {"the same turned across the page",
