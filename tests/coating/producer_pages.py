@@ -41,6 +41,7 @@ Usage:
       The same against the polygon of the points
 """
 import glob
+import hashlib
 import math
 import os
 import subprocess
@@ -217,12 +218,30 @@ def make(folder):
 
 # -- mutool trace as areas ---------------------------------------------------------------------
 
-def outlined(pdf, folder):
-    """A copy whose text is painted as glyph outlines (Ghostscript without fonts)."""
-    out = os.path.join(folder, "outlined_" + os.path.basename(pdf))
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                    "-dNoOutputFonts", "-o", out, pdf], check=True)
+def digest(pdf):
+    """The file's bytes as a short hash: what a reading made once of those bytes is kept under."""
+    with open(pdf, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()[:20]
+
+
+def kept(folder, name, make):
+    """folder/name, made by make(path) unless a run before made it (from the same bytes: the name
+    holds their digest); written beside and renamed, so a half-written file is never read."""
+    out = os.path.join(folder, name)
+    if not os.path.exists(out):
+        part = out + ".part%d" % os.getpid()
+        make(part)
+        os.replace(part, out)
     return out
+
+
+def outlined(pdf, folder):
+    """A copy whose text is painted as glyph outlines (Ghostscript without fonts). The cases
+    over one source page share it: it is kept under the source's digest."""
+    def make(out):
+        subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                        "-dNoOutputFonts", "-o", out, pdf], check=True)
+    return kept(folder, "outlined_%s.pdf" % digest(pdf), make)
 
 
 def painted(pdf):
@@ -471,9 +490,21 @@ def raster(geometry, shape, folder):
     return img
 
 
+def source_separations(source, folder):
+    """separations() of the source page, rendered once for all the cases that coat it (kept as
+    numpy arrays under the source's digest)."""
+    import numpy as np
+
+    def make(out):
+        with open(out, "wb") as f:
+            np.savez(f, **separations(source, folder, "src"))
+    with np.load(kept(folder, "plates_%s.npz" % digest(source), make)) as stored:
+        return {name: stored[name] for name in stored.files}
+
+
 def plates(coated, source, width, join, ink, background, folder):
     import numpy as np
-    before = separations(source, folder, "src")
+    before = source_separations(source, folder)
     after = separations(coated, folder, "out")
     shape = next(iter(before.values())).shape
     # The objects but image masks grown or shrunk as shapely computes them, painted by
