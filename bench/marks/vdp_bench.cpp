@@ -26,6 +26,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,27 +38,8 @@ bool placeMark(PDFTool& tool, int type, const char* content, int slot, double x,
         return false;
     d->SetRecordId(slot);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
-    if (!g || !g->generate(tool, nullptr, false))
-        return false;
-    const int32_t temp = tool.numPages() - 1;
-    CosDoc cos = tool.getCosDoc();
-    {
-        PageHolder tp(tool.getPDDoc(), temp);
-        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-        const double m[6] = {1, 0, 0, 1, x, y};
-        form.setMatrix(m);
-        PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
-        char name[16];
-        int n = 1;
-        while (pdfDictKnown(xobjects, (std::snprintf(name, sizeof name, "BC%d", n), name)))
-            ++n;
-        pdfDictPut(xobjects, name, form.object());
-        const std::string draw = std::string("/") + name + " Do\n";
-        PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr, false);
-    }
-    return tool.deletePages(temp, temp);
+    return g && g->generate(tool, nullptr, false) &&
+           doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, x, y);
 }
 
 // The 2-up template of the record run, its marks described in the set.

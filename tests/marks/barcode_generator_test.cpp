@@ -1240,22 +1240,7 @@ void giveFontName(const fs::path& in, const fs::path& out, const std::string& na
 // Places the document's last page, a mark just drawn, as form `name` at (x, y) on page 0 and
 // deletes it.
 void placeLastPageAsForm(PDFTool& tool, const char* name, double x, double y) {
-    const int32_t temp = tool.numPages() - 1;
-    CosDoc cos = tool.getCosDoc();
-    {
-        PageHolder tp(tool.getPDDoc(), temp);
-        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-        const double m[6] = {1, 0, 0, 1, x, y};
-        form.setMatrix(m);
-        PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
-        pdfDictPut(xobjects, name, form.object());
-        const std::string draw = std::string("/") + name + " Do\n";
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
-                                                 false));
-    }
-    ASSERT_TRUE(tool.deletePages(temp, temp));
+    ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, name, x, y));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "support/barcode_decoders.h"
 #include "support/test_support.h"
 
@@ -50,43 +51,12 @@ void placeBarcode(PDFTool& tool, int type, const char* content, int slot, double
     d->SetShowText(showText);
     std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(d.get()));
     ASSERT_TRUE(g && g->generate(tool, nullptr, false));
-    const int32_t temp = tool.numPages() - 1;
-    CosDoc cos = tool.getCosDoc();
-    {
-        PageHolder tp(tool.getPDDoc(), temp);
-        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-        const double m[6] = {1, 0, 0, 1, x, y};
-        form.setMatrix(m);
-        PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
-        char name[16];
-        int n = 1;
-        for (; pdfDictKnown(xobjects, (std::snprintf(name, sizeof name, "BC%d", n), name)); ++n) {
-        }
-        pdfDictPut(xobjects, name, form.object());
-        const std::string draw = std::string("/") + name + " Do\n";
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
-                                                 false));
-    }
-    ASSERT_TRUE(tool.deletePages(temp, temp));
+    ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, nullptr, x, y));
 }
 
 // Places page 1, a mark just drawn, as form "BC1" at (60, 500) on page 0 and deletes it.
 void placeDrawnPage(PDFTool& tool) {
-    CosDoc cos = tool.getCosDoc();
-    {
-        PageHolder tp(tool.getPDDoc(), 1);
-        PDFXObject form(cos, tp.get(), tool.getTempFolder().osPath().c_str(), nullptr);
-        const double m[6] = {1, 0, 0, 1, 60, 500};
-        form.setMatrix(m);
-        PageHolder page(tool.getPDDoc(), 0);
-        CosObj xobjects =
-            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
-        pdfDictPut(xobjects, "BC1", form.object());
-        ASSERT_TRUE(PDFTool::appendContentStream(cos, page.get(), "/BC1 Do\n", 8, nullptr, false));
-    }
-    ASSERT_TRUE(tool.deletePages(1, 1));
+    ASSERT_TRUE(doctest::placePageAsForm(tool, 1, "BC1", 60, 500));
 }
 
 // All symbols zbarimg reads on the page, sorted.

@@ -13,6 +13,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,32 @@ ToolOnFile::ToolOnFile(const fs::path& source, const fs::path& target,
     tool = std::make_unique<PDFTool>(FilePath(source.c_str()), FilePath(target.c_str()),
                                      FilePath(source.parent_path().c_str()), &info, nullptr,
                                      nullptr, FilePath(resources.c_str()));
+}
+
+bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, double y) {
+    CosDoc cos = tool.getCosDoc();
+    {
+        PageHolder drawn(tool.getPDDoc(), from);
+        PDFXObject form(cos, drawn.get(), tool.getTempFolder().osPath().c_str(), nullptr);
+        const double m[6] = {1, 0, 0, 1, x, y};
+        form.setMatrix(m);
+        PageHolder page(tool.getPDDoc(), 0);
+        CosObj xobjects =
+            pdfDictGetOrNewDict(cos, pdfPageResources(cos, page.obj()), atom("XObject"), true, 4);
+        char next[16];
+        if (!name) {
+            int n = 1;
+            while (pdfDictKnown(xobjects, (std::snprintf(next, sizeof next, "BC%d", n), next)))
+                ++n;
+            name = next;
+        }
+        pdfDictPut(xobjects, name, form.object());
+        const std::string draw = std::string("/") + name + " Do\n";
+        if (!PDFTool::appendContentStream(cos, page.get(), draw.data(), draw.size(), nullptr,
+                                          false))
+            return false;
+    }
+    return tool.deletePages(from, from);
 }
 
 void saveCopy(PDFTool& tool, const fs::path& file) {

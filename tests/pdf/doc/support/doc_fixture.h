@@ -33,6 +33,9 @@ struct ToolOnFile {
 
 // Saves the tool's document fully to the file (a copy; the document stays on its own file).
 void saveCopy(PDFTool& tool, const std::filesystem::path& file);
+// Places page `from` of the tool's document (a mark just drawn on a page of its own) as a form
+// at (x, y) on page 0, drawn by name (null: the first free "BC<n>"), and deletes that page.
+bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, double y);
 
 // "" when qpdf --check, mutool draw and Ghostscript all accept the file; else what they said.
 std::string checkAll(const std::filesystem::path& file);
