@@ -109,7 +109,8 @@ def main():
         shutil.copyfile(job["gray"], os.path.join(folder, "default_gray.icc"))
         iccdir[press] = folder + "/"
 
-    workers = min(4, os.cpu_count() or 1)
+    # The cores this process may run on (taskset and CI limit them), not the machine's.
+    workers = min(4, len(os.sched_getaffinity(0)) or 1)
     with ThreadPoolExecutor(workers) as pool:
         sources = [pool.submit(gs, res, "-sDEVICE=" + device, "-o", at(stem, "%d.tif"),
                                job["source"])
