@@ -190,14 +190,17 @@ void TrapInfo::pruneRelations(Layer* layer, std::vector<std::pair<TrapInfo*, Lay
         return l->boxInto(b) && b.x0 <= r.x0 && b.y0 <= r.y0 && b.x1 >= r.x1 && b.y1 >= r.y1;
     };
     ObjRect grown(box->x0 - 0.001, box->y0 - 0.001, box->x1 + 0.001, box->y1 + 0.001);
-    for (Layer* l : itemsOf<Layer>(&above)) {
-        if (!l->isFill() || !l->isOpaque() || !boxHolds(l, grown))
-            continue;
-        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
-        if (shape && shape->containsRect(grown, 0)) {
-            detach();
+    // Read in place: the list changes only once a cover is found, after the walk.
+    bool hiddenWhole = false;
+    forEachItemOf<Layer>(&above, [&](Layer* l) {
+        if (hiddenWhole || !l->isFill() || !l->isOpaque() || !boxHolds(l, grown))
             return;
-        }
+        ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+        hiddenWhole = shape && shape->containsRect(grown, 0);
+    });
+    if (hiddenWhole) {
+        detach();
+        return;
     }
     ObjRect grown20(box->x0 - 20, box->y0 - 20, box->x1 + 20, box->y1 + 20);
     const std::vector<Layer*> under = itemsOf<Layer>(&below);
@@ -482,6 +485,13 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
             return a.at < b.at;
         return a.end && !b.end;
     });
+    // Members in painting order with rising numbers (what a fresh run gives): the pairs are
+    // gathered per member and handed to the lists already in number order, so that no list
+    // need be sorted afterwards. Otherwise each pair goes into its lists as found.
+    bool ordered = true;
+    for (size_t i = 1; i < members.size() && ordered; ++i)
+        ordered = trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
     std::vector<int32_t> active;
     for (const Event& e : events) {
         if (!e.end) {
@@ -498,17 +508,48 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
             const ObjRect& b = members[size_t(other)].box;
             if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
                 box.y1 >= b.y0 - wy) {
-                Layer* lower = members[size_t(std::min(other, e.index))].layer;
-                Layer* upper = members[size_t(std::max(other, e.index))].layer;
-                lower->trapInfo()->addAbove(upper);
-                upper->trapInfo()->addBelow(lower);
+                if (ordered) {
+                    pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
+                } else {
+                    Layer* lower = members[size_t(std::min(other, e.index))].layer;
+                    Layer* upper = members[size_t(std::max(other, e.index))].layer;
+                    lower->trapInfo()->addAbove(upper);
+                    upper->trapInfo()->addBelow(lower);
+                }
             }
             ++k;
         }
     }
-    for (Layer* l : leaves)
-        if (l->trapInfo())
-            l->trapInfo()->sortRelations();
+    if (ordered) {
+        // Each member's partners in index order, by counting: a lower member's uppers for its
+        // `above` list, an upper member's lowers for its `below` list.
+        const size_t m = members.size();
+        std::vector<int32_t> start(m + 1, 0), partners(pairs.size());
+        for (int side = 0; side < 2; ++side) {
+            std::fill(start.begin(), start.end(), 0);
+            for (const auto& pr : pairs)
+                ++start[size_t(side == 0 ? pr.first : pr.second) + 1];
+            for (size_t i = 0; i < m; ++i)
+                start[i + 1] += start[i];
+            std::vector<int32_t> at(start.begin(), start.end() - 1);
+            for (const auto& pr : pairs) {
+                const int32_t owner = side == 0 ? pr.first : pr.second;
+                partners[size_t(at[size_t(owner)]++)] = side == 0 ? pr.second : pr.first;
+            }
+            for (size_t i = 0; i < m; ++i) {
+                auto from = partners.begin() + start[i], to = partners.begin() + start[i + 1];
+                std::sort(from, to);
+                ObjList& list =
+                    side == 0 ? members[i].layer->trapInfo()->above : members[i].layer->trapInfo()->below;
+                for (auto it = from; it != to; ++it)
+                    list.Add(members[size_t(*it)].layer);
+            }
+        }
+    } else {
+        for (Layer* l : leaves)
+            if (l->trapInfo())
+                l->trapInfo()->sortRelations();
+    }
     // Leaves are pruned in order and read only their own lists, so removals from a lower
     // (pruned) leaf's `above` can wait to the end.
     std::vector<std::pair<TrapInfo*, Layer*>> lateAbove;
