@@ -3,6 +3,7 @@
 // zone, and how its ends are shaped where a third layer meets it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/any_info.h"
@@ -213,6 +214,24 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         if (!cornerCovered)
             return false;
     }
+    // Then the cell at the upper right corner, still without the grid: an area covered at one
+    // corner is most often left open at the other.
+    double cx0 = xs[0], cy0 = ys[0];
+    for (size_t k = 2; k < xs.size(); ++k)
+        cx0 = std::max(cx0, xs[k]);
+    for (size_t k = 2; k < ys.size(); ++k)
+        cy0 = std::max(cy0, ys[k]);
+    bool farCovered = false;
+    for (size_t k = 0; k < boxes.size() && !farCovered; ++k)
+        farCovered = boxes[k].x0 <= cx0 && area.x1 <= boxes[k].x1 && boxes[k].y0 <= cy0 &&
+                     area.y1 <= boxes[k].y1;
+    if (!farCovered) {
+        const ObjRect cell(cx0, cy0, area.x1, area.y1);
+        for (size_t k = 0; k < others.size() && !farCovered; ++k)
+            farCovered = otherBoxes[k]->contains(*others[k], cell, 0);
+        if (!farCovered)
+            return false;
+    }
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
@@ -233,17 +252,25 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         for (size_t i = i0; i < i1; ++i)
             std::fill_n(inBox.begin() + std::ptrdiff_t(i * rows + j0), j1 > j0 ? j1 - j0 : 0, char(1));
     }
-    for (size_t i = 0; i < columns; ++i)
-        for (size_t j = 0; j < rows; ++j) {
-            if (inBox[i * rows + j])
-                continue;
-            const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
-            bool covered = false;
-            for (size_t k = 0; k < others.size() && !covered; ++k)
-                covered = otherBoxes[k]->contains(*others[k], cell, 0);
-            if (!covered)
-                return false;
-        }
+    // Most cells lie in a box: the open ones are found by a byte search over the grid, in the
+    // same column by column order as a walk over every cell.
+    const char* grid = inBox.data();
+    const size_t cells = columns * rows;
+    for (size_t at = 0; at < cells; ++at) {
+        const void* open = std::memchr(grid + at, 0, cells - at);
+        if (!open)
+            break;
+        at = size_t(static_cast<const char*>(open) - grid);
+        if (others.empty())
+            return false;
+        const size_t i = at / rows, j = at % rows;
+        const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+        bool covered = false;
+        for (size_t k = 0; k < others.size() && !covered; ++k)
+            covered = otherBoxes[k]->contains(*others[k], cell, 0);
+        if (!covered)
+            return false;
+    }
     return true;
 }
 
