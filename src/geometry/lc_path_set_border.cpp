@@ -2,8 +2,9 @@
 // traps: the part of A not covered by B (D) is grown or the receiving region T is, and the
 // grown side is intersected with the other one. A zone much larger than what the
 // construction can give (D, and the band the offset adds along D's outline when D is the grown
-// side) means the construction went wrong; it is dropped with code 3 so that the caller's
-// rescaling ladder can try again.
+// side, or the band inside T's outline when the zone is cut from that band) means the
+// construction went wrong; it is dropped with code 3 so that the caller's rescaling ladder can
+// try again.
 #include <algorithm>
 #include <cstdint>
 
@@ -90,6 +91,10 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     // adds around D's outline, which may be many times D when D is a sliver narrower than the
     // offset (a shape abutting the other one along an edge leaves such slivers).
     bool grownD = false;
+    // Whether the zone was cut from the band inside T's outline (a narrow contact): it then lies
+    // within that band, which may be many times D when D is a sliver showing only where a wider
+    // part of A under T reaches T's edge.
+    bool bandOfT = false;
     auto refineZone = [&](LC_PathSet* z, int mode, LC_PathSet* grown, LC_PathSet* s1,
                           LC_PathSet* s2) {
         if (!refine || isEmptySet(z))
@@ -155,6 +160,7 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
                 if (code == 0) {
                     code = intersect(A, *band, false, &zone, pool);
                     done = code == 0 || code == 1;
+                    bandOfT = code == 0;
                 }
             } else {
                 done = true;
@@ -179,8 +185,13 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
     if (isEmptySet(zone))
         return 0;
     const double az = zone->area(true);
-    if (az > 5 * aD && (!grownD || az > 5 * (aD + outlineLength(*D) * std::max(p.dx, p.dy) / 1e6)))
-        return 3;
+    if (az > 5 * aD) {
+        // The band's depth times the outline it runs along bounds its area (areas in mm²).
+        const double depth = std::max(p.dx, p.dy) / 1e6;
+        LC_PathSet* along = grownD ? D : bandOfT ? &T : nullptr;
+        if (!along || az > 5 * (aD + outlineLength(*along) * depth))
+            return 3;
+    }
     *out = zone;
     return 0;
 }

@@ -483,6 +483,79 @@ TEST(LC_PathSetBorderZone, SliversNarrowerThanTheOffsetKeepTheirZone) {
     }
 }
 
+// A narrow contact (mode 0, narrow check on): A widens under T and shows beyond T's edge only as
+// a tip a little wider than the margin, so the zone is A within the band inside T's outline,
+// the offset deep. That band part is many times the tip (more than five times, GEOS says), yet
+// it is what the construction gives: GEOS builds it from the same regions, T less T shrunk
+// (mitred, T being a rectangle) within A. The contact is narrow by the kernel's own measure,
+// and the zone differs from the one cut from D grown, so it was not built that way.
+TEST(LC_PathSetBorderZone, SliversAtANarrowContactKeepTheirZone) {
+    struct Case {
+        const char* name;
+        IntPts a, t;
+        int32_t d;
+    };
+    const IntPts t = {{-3000, -3000}, {0, -3000}, {0, 3000}, {-3000, 3000}};
+    const Case cases[] = {
+        {"a fan whose tip shows 50 beyond T's edge",
+         {{-1500, -1150}, {0, -25}, {50, 0}, {0, 25}, {-1500, 1150}},
+         t,
+         88},
+        {"a steeper fan, a tip 40 wide, the offset 60",
+         {{-1000, -1020}, {0, -20}, {40, 0}, {0, 20}, {-1000, 1020}},
+         t,
+         60},
+        {"a fan turned 30 degrees, its tip through the edge at a slant",
+         {{-1500, -480}, {0, -30}, {50, 20}, {0, 30}, {-900, 1330}},
+         t,
+         88},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ring = [](const IntPts& pts) {
+            Ring r;
+            for (const auto& [x, y] : pts)
+                r.emplace_back(x, y);
+            r.push_back(r.front());
+            return r;
+        };
+        const Region a({ring(c.a)}), tr({ring(c.t)});
+        const Region d = a.subtract(tr);
+        const Region band = tr.subtract(tr.buffered(-c.d, Join::mitre));
+        const Region expected = a.intersect(band);
+        ASSERT_GT(expected.area(), 5 * d.area());
+        const Region fromGrownD = tr.intersect(d.buffered(c.d, Join::round));
+        PoolHolder ph;
+        LC_PathSet* A = ph.newSet();
+        A->append(ph.bpolygon(c.a));
+        LC_PathSet* B = ph.newSet();
+        B->append(ph.bpolygon(c.t));
+        LC_PathSet* T = ph.newSet();
+        T->append(ph.bpolygon(c.t));
+        int32_t tol = c.d;
+        bool ok = false;
+        ASSERT_LE(T->sharedLength(*A, &tol, &ok), 2.5 * 2 * c.d);
+        ASSERT_TRUE(ok);
+        BorderZoneParams p;
+        p.a = A;
+        p.b = B;
+        p.dx = p.dy = c.d;
+        p.modeNotOne = true;
+        p.narrowCheck = true;
+        LC_PathSet* zone = nullptr;
+        ASSERT_EQ(borderZone(*T, p, &zone, ph.get()), 0);
+        ASSERT_NE(zone, nullptr);
+        const Region got(geo_oracle::flattenSet(*zone));
+        ASSERT_TRUE(got.valid());
+        EXPECT_NEAR(got.area(), expected.area(), 0.01 * expected.area());
+        EXPECT_LT(differenceArea(got, expected), 0.01 * expected.area());
+        EXPECT_GT(differenceArea(got, fromGrownD), 0.1 * expected.area());
+        // Within A and within the band, with slack for the rounding to whole units.
+        EXPECT_LT(got.subtract(a.buffered(1, Join::mitre)).area(), 1e-6);
+        EXPECT_LT(got.subtract(band.buffered(1, Join::mitre)).area(), 1e-6);
+    }
+}
+
 TEST(LC_PathSetBorderZone, RefinementThatLeavesJunctionsKeepsTheZone) {
     PoolHolder ph;
     LC_PathSet* A = rectSet(ph, 0, 0, 2000, 2000);
