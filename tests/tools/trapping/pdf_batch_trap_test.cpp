@@ -1105,3 +1105,98 @@ TEST(PDFBatchTrap, ASliverAbuttingAnEdgeKeepsItsTrap) {
         EXPECT_TRUE(found) << bands.out;
     }
 }
+
+// A lower fill that shows beside the upper one only at a short contact: a tongue narrower than
+// the trap width (88 µm) crossing the upper fill's edge at several angles, or the tip of a fan
+// that widens under it, a little of it showing. The band the trap takes into the upper fill is
+// then several times the part that shows. The run warns of nothing, the page holds the pair's
+// trap within the width of the untrapped page's outlines (pikepdf), qpdf finds nothing wrong,
+// and on tiffsep's plates the sliver's ink (process or a spot kept on its own plate) gains a
+// band reaching the trap width into the upper fill beside where the sliver shows, while no
+// plate loses ink.
+TEST(PDFBatchTrap, ASliverShowingAtAShortContactKeepsItsTrap) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* params;
+        const char* ink; // the sliver's ink, which spreads into the upper fill
+        double y0, y1;   // where the sliver crosses the upper fill's edge (x = 150), in points
+    };
+    const std::string upper = "0 1 0 0 k 80 40 70 40 re f\n";
+    const std::string tongue0 = "146 59.925 m 150.2 59.925 l 150.2 60.075 l 146 60.075 l h f\n";
+    const std::string tongue30 =
+        "146.556 57.8788 m 150.17 59.9654 l 150.13 60.0346 l 146.516 57.948 l h f\n";
+    const std::string tongue60 =
+        "148.035 56.2561 m 150.185 59.98 l 150.115 60.02 l 147.965 56.2961 l h f\n";
+    const std::string fan = "146 59 m 150 59.935 l 150.13 60 l 150 60.065 l 146 61 l h f\n";
+    const Case cases[] = {
+        {"a tongue 0.15 pt wide showing 0.2 pt", "1 0 0 0 k " + tongue0 + upper, nullptr, "Cyan",
+         59.925, 60.075},
+        {"a tongue 0.08 pt wide at 30 degrees", "1 0 0 0 k " + tongue30 + upper, nullptr, "Cyan",
+         59.867, 60.035},
+        {"a tongue 0.08 pt wide at 60 degrees", "1 0 0 0 k " + tongue60 + upper, nullptr, "Cyan",
+         59.66, 60.02},
+        {"the tip of a fan under the upper fill", "1 0 0 0 k " + fan + upper, nullptr, "Cyan",
+         59.935, 60.065},
+        {"the tip of a spot fan", "/CS0 cs 1 scn " + fan + upper, "SpotMap = 0", "Gold", 59.935,
+         60.065},
+        {"a process tongue under a spot",
+         "0 0 1 0 k " + tongue30 + "/CS0 cs 1 scn 80 40 70 40 re f\n", "SpotMap = 0", "Yellow",
+         59.867, 60.035},
+    };
+    fptest::TempDir dir;
+    const double width = 88.19 * 72 / 25400, px = 72.0 / 1200;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "short" + std::to_string(n++);
+        const fs::path input = dir / (name + ".pdf");
+        {
+            TestDoc doc(1);
+            CosDoc cos = doc.cos();
+            pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 200}));
+            CosObj spaces = dict(cos);
+            pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+            CosObj resources = dict(cos);
+            pdfDictPut(resources, "ColorSpace", spaces);
+            pdfDictPut(doc.page(0), "Resources", resources);
+            pdfDictPut(doc.page(0), "Contents", stream(cos, c.content.c_str(), CosNewNull()));
+            doc.save(input);
+        }
+        const std::string out = "out" + name;
+        const BatchResult r = batch(dir.path(), input, c.params, dir / "user", out.c_str());
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out.find("could not be calculated"), std::string::npos) << r.out;
+        const fs::path written = dir / out / (name + ".pdf");
+        EXPECT_EQ(qpdfCheck(written), "");
+        const auto trace = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_trace.py").string(),
+             input.string(), written.string(), std::to_string(width * 1.45)});
+        ASSERT_EQ(trace.exitCode, 0) << trace.out;
+        EXPECT_NE(trace.out.find("marks 1\n"), std::string::npos) << trace.out;
+        EXPECT_NE(trace.out.find("outside 0\n"), std::string::npos) << trace.out;
+        const auto bands = fptest::runProgram(
+            {fptest::python3(), (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(),
+             input.string(), written.string(), (dir / (name + "-plates")).string(), "1200"});
+        ASSERT_EQ(bands.exitCode, 0) << bands.out;
+        std::istringstream in(bands.out);
+        std::string ink;
+        double added = 0, removed = 0, x0, y0, x1, y1, row, col;
+        bool found = false;
+        while (in >> ink >> added >> removed >> x0 >> y0 >> x1 >> y1 >> row >> col) {
+            EXPECT_EQ(removed, 0) << ink;
+            if (ink != c.ink)
+                continue;
+            found = true;
+            EXPECT_GT(added, 0) << bands.out;
+            // The band reaches the trap width into the upper fill and stays beside the sliver.
+            EXPECT_NEAR(x0, 150 - width, 2 * px) << bands.out;
+            EXPECT_LE(x1, 150 + 2 * px) << bands.out;
+            EXPECT_GE(y0, c.y0 - width - 2 * px) << bands.out;
+            EXPECT_LE(y1, c.y1 + width + 2 * px) << bands.out;
+            EXPECT_LT(y0, c.y0 + 2 * px) << bands.out;
+            EXPECT_GT(y1, c.y1 - 2 * px) << bands.out;
+        }
+        EXPECT_TRUE(found) << bands.out;
+    }
+}
