@@ -30,9 +30,13 @@ bool isNull(CosObj o) {
 
 // The host's null handle, which an entry keeps until a dictionary sets it, reads as null
 // without a call into the host (a handle of another value may still read as null: it is asked).
-bool isNullHandle(CosObj o) {
+ASUns64 nullHandleId() {
     static const ASUns64 none = CosNewNull().id;
-    return o.id == none;
+    return none;
+}
+
+inline bool isNullHandle(CosObj o) {
+    return o.id == nullHandleId();
 }
 
 } // namespace
@@ -211,8 +215,9 @@ bool PDFGSExtParams::hasSoftMask() const {
 
 bool PDFGSExtParams::isTransparent(bool includeBlend) const {
     // Most states set none of the four; a crowded page asks this of every pair of neighbours.
-    if (isNullHandle(objects_[kSMask]) && isNullHandle(objects_[kca]) &&
-        isNullHandle(objects_[kCA]) && (!includeBlend || isNullHandle(objects_[kBM])))
+    const ASUns64 none = nullHandleId();
+    if (objects_[kSMask].id == none && objects_[kca].id == none && objects_[kCA].id == none &&
+        (!includeBlend || objects_[kBM].id == none))
         return false;
     if (hasSoftMask())
         return true;
