@@ -1,6 +1,7 @@
 #include "trapping/cont_mod.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -77,19 +78,54 @@ ObjRect* ContMod::getBBox() {
     return r;
 }
 
+namespace {
+
+// "%.3f" and "%d" as the C locale writes them; a mark is written for every trap, and a locale
+// switch per number cost more than the rest of the mark.
+void appendFixed3(std::string& s, double v) {
+    char b[48];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
+    if (r.ec == std::errc())
+        s.append(b, r.ptr);
+    else
+        s += formatC("%.3f", v);
+}
+
+void appendInt(std::string& s, int v) {
+    char b[16];
+    s.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+}
+
+} // namespace
+
 bool ContMod::writeMark(PDFContentBuf& buffer, TrapEnter& context) {
     if (!buffer.ensureRoom(200))
         return false;
     ++context.trapCounter;
-    std::string m = "/KRVS_Trap << ";
-    if (widthX == widthY)
-        m += formatC("/W %.3f ", widthX * kPointsPerMicronTrap);
-    else
-        m += formatC("/WX %.3f /WY %.3f ", widthX * kPointsPerMicronTrap,
-                     widthY * kPointsPerMicronTrap);
-    m += formatC("/D %d /M %d /T %d /B %d /S [", decision.direction, decision.mode,
-                 upper && upper->trapInfo() ? upper->trapInfo()->number : 0,
-                 lower && lower->trapInfo() ? lower->trapInfo()->number : -1);
+    std::string m;
+    m.reserve(96 + 8 * decision.tints.size());
+    m = "/KRVS_Trap << ";
+    if (widthX == widthY) {
+        m += "/W ";
+        appendFixed3(m, widthX * kPointsPerMicronTrap);
+        m += ' ';
+    } else {
+        m += "/WX ";
+        appendFixed3(m, widthX * kPointsPerMicronTrap);
+        m += " /WY ";
+        appendFixed3(m, widthY * kPointsPerMicronTrap);
+        m += ' ';
+    }
+    m += "/D ";
+    appendInt(m, decision.direction);
+    m += " /M ";
+    appendInt(m, decision.mode);
+    m += " /T ";
+    appendInt(m, upper && upper->trapInfo() ? upper->trapInfo()->number : 0);
+    m += " /B ";
+    appendInt(m, lower && lower->trapInfo() ? lower->trapInfo()->number : -1);
+    m += " /S [";
+    std::string v;
     for (int16_t t : decision.tints) {
         if (t < 0) {
             m += " 2";
@@ -100,19 +136,27 @@ bool ContMod::writeMark(PDFContentBuf& buffer, TrapEnter& context) {
         } else if (t > 9970) {
             m += " 1";
         } else {
-            std::string v = formatC("%.3f", t / 10000.0);
+            v.clear();
+            appendFixed3(v, t / 10000.0);
             while (!v.empty() && v.back() == '0')
                 v.pop_back();
             if (!v.empty() && v.back() == '.')
                 v.pop_back();
-            m += " " + v;
+            m += ' ';
+            m += v;
         }
     }
     m += " ] ";
-    if (flags != 1)
-        m += formatC("/Z %d ", int(flags));
-    if (miterLimit != 1000)
-        m += formatC("/ML %d ", int(miterLimit));
+    if (flags != 1) {
+        m += "/Z ";
+        appendInt(m, int(flags));
+        m += ' ';
+    }
+    if (miterLimit != 1000) {
+        m += "/ML ";
+        appendInt(m, int(miterLimit));
+        m += ' ';
+    }
     m += ">> BDC\n";
     return buffer.Write(m.c_str());
 }
