@@ -117,6 +117,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     // The transforms of an earlier run are cards of its handle (and of its set's profiles): a
     // new handle starts without them.
     transforms_.clear();
+    separationMemos_.clear();
     std::fill(std::begin(spotFileCards_), std::end(spotFileCards_), -2);
     try {
         cmm_ = ObjRef<CMM_Hdl>::adopt(new (std::nothrow) CMM_Hdl(info_, name_.c_str()));
@@ -1001,6 +1002,8 @@ void CMMPage::readDefaultColorSpaces(CosObj resources) {
     defaultCMYK_.reset();
     defaultRGB_.reset();
     defaultGray_.reset();
+    // A plan may have taken a default space's transform.
+    separationMemos_.clear();
     defaultsFor_ = resources;
     defaultsRead_ = true;
     CosObj spaces = resources;

@@ -336,6 +336,11 @@ protected:
     // the set converts takes the colour they convert to: the alternate's, or the partial
     // DeviceN's when spots stay; true when the side changed.
     bool mapSeparationColor(StreamRun& run, bool stroke);
+    // What mapSeparationColor learns of one space of the page's content, kept for the page's
+    // rewrite: a crowded page paints thousands of objects in a few spaces, and each question
+    // reads the space's array through the host again (see cmm_page_state.h).
+    struct SeparationMemo;
+    SeparationMemo& separationMemo(PDFCSpace& space, int intent);
     ASAtom overprintGStateName(StreamRun& run, bool fill, bool stroke);
     bool operatorFailed(StreamRun& run);
     void noteUsedPlates(uint8_t* plates, PDFCSpace& space, const ASFixed* values);
@@ -574,6 +579,7 @@ protected:
     std::unique_ptr<PDFCSpace> defaultGray_;
     CosObj defaultsFor_;
     bool defaultsRead_ = false;
+    std::vector<std::unique_ptr<SeparationMemo>> separationMemos_;
     PDFTokenList operands_;
     int objectCount_ = 0;
     int imageCount_ = 0;

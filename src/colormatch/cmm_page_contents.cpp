@@ -79,6 +79,7 @@ int writtenIntentNumber(const ConvState& conv) {
 bool CMMPage::CMMContents(int32_t first, int32_t last) {
     try {
         enterStep("CMMPage::CMMContents");
+        separationMemos_.clear();
         const bool paper =
             (para_->grayGraUseCMYK && !para_->profileUse[CmmPara::kLab]) || para_->paperBG;
         const int32_t begin = progress_ ? progress_->spanBegin : 0;
@@ -157,6 +158,7 @@ bool CMMPage::contentsRead(int32_t index, CosObj page) {
 
 bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed) {
     *changed = false;
+    separationMemos_.clear();
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj resources = pdfPageResources(cos_, pageObj);
     readDefaultColorSpaces(resources);
@@ -428,7 +430,8 @@ bool CMMPage::operatorFailed(StreamRun& run) {
 namespace {
 
 bool writeTokens(PDFContentBuf& buf, PDFTokenList& list) {
-    std::vector<char> text(4096);
+    // Kept for the thread: every operator written back passes through here.
+    thread_local std::vector<char> text(4096);
     int len = 0;
     while (!list.format(text.data(), static_cast<int>(text.size()), &len)) {
         if (text.size() > (size_t(1) << 30))
@@ -437,6 +440,9 @@ bool writeTokens(PDFContentBuf& buf, PDFTokenList& list) {
     }
     const bool ok = buf.Write(text.data(), len);
     list.count = 0;
+    // A long string grew it: the room goes back rather than stay for the thread's life.
+    if (text.size() > 65536)
+        std::vector<char>(4096).swap(text);
     return ok;
 }
 
@@ -1022,32 +1028,61 @@ bool CMMPage::mapSeparationColor(StreamRun& run, bool stroke) {
             underlying.setName(ASAtomNull);
         space.CopyFrom(underlying);
     }
-    if (!space.IsSeparationOrDeviceN() || space.isAllNone())
+    if (!space.IsSeparationOrDeviceN())
+        return false;
+    // A pattern's underlying space is asked afresh each time.
+    SeparationMemo* memo =
+        pattern ? nullptr : &separationMemo(space, writtenIntentNumber(run.extras[0]));
+    auto ask = [&](int8_t SeparationMemo::*field, auto question) {
+        return SeparationMemo::answer(memo, field, question);
+    };
+    if (ask(&SeparationMemo::allNone, [&] { return space.isAllNone(); }))
         return false;
     // Spaces of process colorants alone stay on their plates (the colour rules make them
     // CMYK); an overprinting black goes onto the kept black as it is.
     const bool overprint = stroke ? run.strokeOP : run.fillOP;
     const bool blackFlag = stroke ? run.strokeBlack : run.fillBlack;
     if ((overprint && blackFlag && blackSeparation_ && space.kind() == PDFCSpace::kSeparation &&
-         space.isBlackOnly()) ||
-        (space.isProcess() && space.countDuplicateColorants() == 0))
+         ask(&SeparationMemo::blackOnly, [&] { return space.isBlackOnly(); })) ||
+        (ask(&SeparationMemo::process, [&] { return space.isProcess(); }) &&
+         ask(&SeparationMemo::noDuplicates, [&] { return space.countDuplicateColorants() == 0; })))
         return false;
     double v[PDFCSpace::kMaxComponents] = {};
     for (int i = 0; i < n; ++i)
         v[i] = fx(values[i]);
     const int before = space.components();
-    ColorantPlan plan;
-    if (para_->allMap && space.isAllSeparation()) {
+    // A plan made afresh unless the memo holds one.
+    std::unique_ptr<ColorantPlan> fresh;
+    ColorantPlan* planned = nullptr;
+    auto plans = [&] {
+        if (memo && memo->planned >= 0) {
+            planned = memo->plan.get();
+            return memo->planned == 1;
+        }
+        fresh = std::make_unique<ColorantPlan>();
+        planned = fresh.get();
+        const int count = info_ ? info_->count() : 0, errors = info_ ? info_->errors() : 0,
+                  warnings = info_ ? info_->warnings() : 0;
+        const bool ok = planColorants(space, writtenIntentNumber(run.extras[0]), false, *fresh);
+        if (memo && (!info_ || (info_->count() == count && info_->errors() == errors &&
+                                info_->warnings() == warnings))) {
+            memo->planned = ok ? 1 : 0;
+            memo->plan = std::move(fresh);
+        }
+        return ok;
+    };
+    if (para_->allMap &&
+        ask(&SeparationMemo::allSeparation, [&] { return space.isAllSeparation(); })) {
         const double t = v[0];
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         v[0] = v[1] = v[2] = 0;
         v[3] = t;
-    } else if (planColorants(space, writtenIntentNumber(run.extras[0]), false, plan) &&
-               plan.mode != 0) {
+    } else if (plans() && planned->mode != 0) {
+        ColorantPlan& plan = *planned;
         // The process plates the source paints.
         int plates = 0;
         ASAtom names[PDFCSpace::kMaxComponents];
-        if (space.getColorants(names))
+        if (SeparationMemo::colorants(memo, space, names))
             for (int i = 0; i < n; ++i)
                 for (int p = 0; p < 4; ++p)
                     if (v[i] > 0.0019 && names[i] == atom(kProcessNames[p]))
@@ -1088,6 +1123,22 @@ bool CMMPage::mapSeparationColor(StreamRun& run, bool stroke) {
     mapping.mapped = true;
     mapping.fromOne = before == 1;
     return true;
+}
+
+CMMPage::SeparationMemo& CMMPage::separationMemo(PDFCSpace& space, int intent) {
+    const ASUns64 id = space.object().id;
+    for (const std::unique_ptr<SeparationMemo>& m : separationMemos_)
+        if (m->id == id && m->name == space.name() && m->kind == space.kind() &&
+            m->components == space.components() && m->intent == intent)
+            return *m;
+    auto m = std::make_unique<SeparationMemo>();
+    m->id = id;
+    m->name = space.name();
+    m->kind = space.kind();
+    m->components = space.components();
+    m->intent = intent;
+    separationMemos_.push_back(std::move(m));
+    return *separationMemos_.back();
 }
 
 bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
@@ -1762,8 +1813,16 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
                          !(stroke ? run.strokeMapping.mapped : run.fillMapping.mapped);
     const bool blackOvp = para_->blackOvp && typeMatch;
     if (space.IsSeparationOrDeviceN()) {
+        // The space's answers come from the page's memo of it.
+        SeparationMemo* memo = &separationMemo(space, writtenIntentNumber(run.extras[0]));
+        auto ask = [&](int8_t SeparationMemo::*field, auto question) {
+            return SeparationMemo::answer(memo, field, question);
+        };
+        auto allNone = [&] {
+            return ask(&SeparationMemo::allNone, [&] { return space.isAllNone(); });
+        };
         ASAtom names[PDFCSpace::kMaxComponents];
-        if (!space.getColorants(names))
+        if (!SeparationMemo::colorants(memo, space, names))
             return start;
         // The colour table's black ink is black too: the colour went through its split.
         const ASAtom none = atom("None");
@@ -1806,7 +1865,7 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
                 }
             }
         }
-        if (result && space.isAllSeparation())
+        if (result && ask(&SeparationMemo::allSeparation, [&] { return space.isAllSeparation(); }))
             return false;
         // The ink of a single real colorant decides with its own setting.
         int real = -1, reals = 0;
@@ -1830,7 +1889,8 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
             }
         }
         // A white of process colorants knocks out where white knocks out.
-        if (result && whiteKO && space.isProcess() && !space.isAllNone()) {
+        if (result && whiteKO && ask(&SeparationMemo::process, [&] { return space.isProcess(); }) &&
+            !allNone()) {
             bool inked = false;
             for (int i = 0; i < n; ++i)
                 inked = inked || !zero(v[i]);
@@ -1838,11 +1898,11 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
             *blackFlag = *blackFlag && inked;
         }
         if (!result && para_->blackOvp && limit <= 0.0019) {
-            *blackFlag = space.isAllNone();
+            *blackFlag = allNone();
             result = *blackFlag;
         }
         // A space whose colorants were all mapped away says how it is to be painted.
-        if (space.isAllNone()) {
+        if (allNone()) {
             const int mapped = space.getMapped();
             if (mapped == 1)
                 return true;

@@ -2,6 +2,7 @@
 // and one stream run (output, state stack, resources, counters) of a page or a form.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,4 +120,46 @@ struct CMMPage::ColorantPlan {
     int recipeWidth = 0;
     // The space the converted colours end in.
     PDFCSpace& output(PDFCSpace& target) { return transform >= 0 && !labSpots ? target : space; }
+};
+
+// One space's answers, each asked the first time it is needed, as the mapping asks them. A
+// space is the same while its array handle, name, kind and component count are: the rewrite of
+// a page changes no colour space array it reads. The plan is kept only when planning it added
+// no message, so that a repeated plan could add none either.
+struct CMMPage::SeparationMemo {
+    ASUns64 id = 0;
+    ASAtom name = ASAtomNull;
+    ASInt32 kind = 0;
+    int components = 0;
+    int intent = 0;
+    // The space's answers: -1 not asked yet, else 0 or 1.
+    int8_t allNone = -1;
+    int8_t blackOnly = -1;
+    int8_t process = -1;
+    int8_t noDuplicates = -1;
+    int8_t allSeparation = -1;
+    int8_t planned = -1; // planColorants' answer, with plan
+    std::unique_ptr<ColorantPlan> plan;
+    int8_t named = -1; // getColorants' answer, with names
+    ASAtom names[PDFCSpace::kMaxComponents] = {};
+
+    // The answer kept in field, asked once; without a memo, asked every time.
+    template <class Question>
+    static bool answer(SeparationMemo* memo, int8_t SeparationMemo::*field, Question question) {
+        if (!memo)
+            return question();
+        int8_t& a = memo->*field;
+        if (a < 0)
+            a = question() ? 1 : 0;
+        return a == 1;
+    }
+    // getColorants through the memo: names gets the space's colorants.
+    static bool colorants(SeparationMemo* memo, PDFCSpace& space, ASAtom* names) {
+        if (!memo)
+            return space.getColorants(names);
+        if (memo->named < 0)
+            memo->named = space.getColorants(memo->names) ? 1 : 0;
+        std::copy(memo->names, memo->names + PDFCSpace::kMaxComponents, names);
+        return memo->named == 1;
+    }
 };
