@@ -8,6 +8,7 @@
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -71,14 +72,15 @@ double paramAtLength(const double* p, double length, double tol, int depth) {
     return 0.5 + 0.5 * paramAtLength(h.r, length - w, tol, depth + 1);
 }
 
-void pointAt(const double* p, double t, double* x, double* y) {
+// The small steps of the nearest-point search are inline: it asks them millions of times.
+[[gnu::always_inline]] inline void pointAt(const double* p, double t, double* x, double* y) {
     const double u = 1 - t;
     const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
     *x = a * p[0] + b * p[2] + c * p[4] + e * p[6];
     *y = a * p[1] + b * p[3] + c * p[5] + e * p[7];
 }
 
-double boxDistSq(const double* p, double qx, double qy) {
+[[gnu::always_inline]] inline double boxDistSq(const double* p, double qx, double qy) {
     double b[4];
     controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b[0], &b[1], &b[2],
                          &b[3]);
@@ -91,7 +93,8 @@ double boxDistSq(const double* p, double qx, double qy) {
 // the chord within it of the piece (the piece runs from one end of the chord to the other).
 constexpr double kChordSlack = 0.25;
 
-double segmentDistSq(double ax, double ay, double bx, double by, double qx, double qy) {
+[[gnu::always_inline]] inline double segmentDistSq(double ax, double ay, double bx, double by,
+                                                  double qx, double qy) {
     const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
     double s = l2 > 0 ? ((qx - ax) * vx + (qy - ay) * vy) / l2 : 0;
     s = std::clamp(s, 0.0, 1.0);
@@ -158,10 +161,11 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
 // Halving search for the nearest curve point: a piece is entered only while its control
 // polygon's box (which holds the piece) lies nearer than the best distance found so far, the
 // nearer half first. Pieces are halved past flatness until they hug their chords, since a flat
-// piece may still lie units off its chord, or bend within 40 units when it is short.
+// piece may still lie units off its chord, or bend within 40 units when it is short. boxD2 is
+// the piece's box distance, which the caller measured to order the halves.
 void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
-                    int depth) {
-    if (boxDistSq(p, qx, qy) >= std::min(best->d2, best->bound))
+                    int depth, double boxD2) {
+    if (boxD2 >= std::min(best->d2, best->bound))
         return;
     // The budget only guards against pathological input (a circle's centre takes about 30,000
     // pieces at a radius of 1e9); past it a piece is measured by its own points alone.
@@ -173,12 +177,13 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
     }
     const BezierHalves h = halvedBezier(p);
     const double tm = (t0 + t1) / 2;
-    if (boxDistSq(h.l, qx, qy) <= boxDistSq(h.r, qx, qy)) {
-        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1);
-        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1);
+    const double dl = boxDistSq(h.l, qx, qy), dr = boxDistSq(h.r, qx, qy);
+    if (dl <= dr) {
+        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1, dl);
+        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1, dr);
     } else {
-        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1);
-        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1);
+        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1, dr);
+        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1, dl);
     }
 }
 
@@ -189,7 +194,7 @@ Nearest nearestPoint(const double* p, double qx, double qy) {
         return {HUGE_VAL, 0.0, HUGE_VAL, 0};
     const double d0 = squaredDistance(qx, qy, p[0], p[1]), d3 = squaredDistance(qx, qy, p[6], p[7]);
     Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL, 1 << 17};
-    nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
+    nearestOnCurve(p, 0, 1, qx, qy, &best, 0, boxDistSq(p, qx, qy));
     return best;
 }
 
@@ -344,7 +349,8 @@ double bezierRefineNearestParam(const double* p, double qx, double qy, double t)
 double bezierClosestParam(const double* p, double qx, double qy) {
     // A cut point's curve is split where the point lies as the trace enters it and again as
     // it leaves: on a crowded page's trap run nearly half the questions were just answered.
-    static thread_local CurveMemo<10, 512> memo;
+    static thread_local CurveMemo<10, 512> thisThread;
+    CurveMemo<10, 512>& memo = *threadLocalAddress(thisThread);
     const double args[10] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], qx, qy};
     if (const double* v = memo.find(args))
         return *v;

@@ -4,6 +4,7 @@
 
 #include "geometry/curve_memo.h"
 #include "geometry/geo_predicates.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void controlPolygonBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int
 double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                       double y3) {
     // A third of the curves measured by a crowded page's trap run were measured a moment ago.
-    static thread_local CurveMemo<8, 512> memo;
+    static thread_local CurveMemo<8, 512> thisThread;
+    CurveMemo<8, 512>& memo = *threadLocalAddress(thisThread);
     const double args[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     if (const double* v = memo.find(args))
         return *v;

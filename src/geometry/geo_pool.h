@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/mem_pool.h"
+#include "geometry/thread_scratch.h"
 
 // n bytes from the pool (rounded up to 8), or from the heap without a pool; null on failure.
 inline void* poolOrHeapAlloc(MemPool* pool, size_t n) {
@@ -138,15 +139,22 @@ private:
     // through a scratch copy, and a fresh block apiece cost an allocation each. The pool over
     // a borrowed block still holds only the bytes asked for. The largest block up to kKeep
     // stays with the thread.
+    // Trivial, for one read of the thread's storage per use (see ThreadSpare).
     struct Spare {
-        uint8_t* block = nullptr;
-        size_t size = 0;
-        ~Spare() { delete[] block; }
+        uint8_t* block;
+        size_t size;
+        bool dropAtExit;
     };
     static constexpr size_t kKeep = size_t(1) << 16;
     static Spare& spare() {
         static thread_local Spare s;
-        return s;
+        return *threadLocalAddress(s);
+    }
+    static void drop(void* spare) {
+        Spare& s = *static_cast<Spare*>(spare);
+        delete[] s.block;
+        s.block = nullptr;
+        s.size = 0;
     }
     static uint8_t* takeBlock(size_t bytes, size_t* size) {
         Spare& s = spare();
@@ -169,6 +177,10 @@ private:
             return;
         }
         delete[] s.block;
+        if (!s.dropAtExit) {
+            atThreadExit(&drop, &s);
+            s.dropAtExit = true;
+        }
         s.block = b;
         s.size = size;
     }

@@ -9,8 +9,9 @@
 
 // Whether the cubic P0..P3 may be treated as its chord. The kernel passes factor 11 and
 // tolerance 40 almost everywhere. Inline, as are the rounding and the nearness test below:
-// the subdivisions of booleans ask them millions of times.
-inline bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2,
+// the subdivisions of booleans ask them millions of times, and the recursive ones (areas,
+// meetings, ray crossings) were left calling it out of line.
+[[gnu::always_inline]] inline bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2,
                          double x3, double y3, double factor, double tol) {
     const double l = std::fabs(x3 - x0) + std::fabs(y3 - y0);
     const double near = tol >= l ? tol : l;
@@ -29,7 +30,7 @@ inline bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, 
 }
 
 // The same with the kernel's factor and tolerance, for a cubic given as eight numbers.
-inline bool isCubicFlat(const double* p) {
+[[gnu::always_inline]] inline bool isCubicFlat(const double* p) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
 }
 

@@ -15,6 +15,7 @@
 #include "geometry/geometry_helpers.h"
 #include "geometry/lc_bsegment.h"
 #include "geometry/locate_scope.h"
+#include "geometry/thread_scratch.h"
 
 namespace {
 
@@ -183,7 +184,8 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
     // A segment whose height range misses the ray adds nothing, and one that passes it far to
     // the left adds one crossing, so an index of the segments gives the walk's answer in any
     // order.
-    thread_local std::vector<int32_t> starts;
+    thread_local std::vector<int32_t> startsOfThread;
+    std::vector<int32_t>& starts = *threadLocalAddress(startsOfThread);
     int64_t passedLeft = 0;
     if (segmentsToTest(this, px, py, starts, &passedLeft, &bezierSegmentSpans)) {
         count += passedLeft;
@@ -201,7 +203,8 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
 SideReach LC_BPath::sideReach() const {
     SideReach r;
     // Kept between calls: the nesting asks this of thousands of small contours.
-    thread_local std::vector<SegmentSpan> spans;
+    thread_local std::vector<SegmentSpan> spansOfThread;
+    std::vector<SegmentSpan>& spans = *threadLocalAddress(spansOfThread);
     spans.clear();
     bezierSegmentSpans(this, spans);
     if (spans.empty())

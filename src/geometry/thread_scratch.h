@@ -7,36 +7,60 @@
 #include <cstddef>
 #include <vector>
 
+// The address of a thread-local object, asked of the loader once: the kernel lives in a module
+// loaded at run time, where each access to thread storage is a call into the loader, and the
+// compiler would otherwise ask again after every call the caller makes in between.
+template <typename T>
+inline T* threadLocalAddress(T& object) {
+    T* p = &object;
+    asm("" : "+r"(p));
+    return p;
+}
+
+// Runs fn(arg) when the calling thread ends (its thread-local objects are destroyed then), in
+// the reverse order of the calls.
+void atThreadExit(void (*fn)(void*), void* arg);
+
 // One spare S per thread and Tag: take() hands out the spare, or a new S while it is out; give()
 // holds the S for the next taker when keep is true and no spare is held, else deletes it. The
 // caller empties what it keeps.
 template <typename S, int Tag = 0>
 class ThreadSpare {
 public:
-    static S* take() {
-        S*& kept = spare();
-        S* s = kept ? kept : new S;
-        kept = nullptr;
+    // The thread's spare of this kind. Trivial, so that reaching it reads the thread's storage
+    // once: a thread-local object with a destructor is checked for its first use at every
+    // access. The spare still goes with its thread (atThreadExit).
+    struct Slot {
+        S* kept;
+        bool dropAtExit;
+    };
+    static Slot* slot() {
+        static thread_local Slot s;
+        return threadLocalAddress(s);
+    }
+
+    static S* take(Slot* slot = ThreadSpare::slot()) {
+        S* s = slot->kept ? slot->kept : new S;
+        slot->kept = nullptr;
         return s;
     }
-    static void give(S* s, bool keep) {
-        S*& kept = spare();
-        if (kept || !keep) {
+    static void give(S* s, bool keep, Slot* slot = ThreadSpare::slot()) {
+        if (slot->kept || !keep) {
             delete s;
             return;
         }
-        kept = s;
+        if (!slot->dropAtExit) {
+            atThreadExit(&drop, slot);
+            slot->dropAtExit = true;
+        }
+        slot->kept = s;
     }
 
 private:
-    // The spare goes with its thread.
-    struct Spare {
-        S* kept = nullptr;
-        ~Spare() { delete kept; }
-    };
-    static S*& spare() {
-        static thread_local Spare s;
-        return s.kept;
+    static void drop(void* slot) {
+        Slot& s = *static_cast<Slot*>(slot);
+        delete s.kept;
+        s.kept = nullptr;
     }
 };
 
@@ -47,8 +71,8 @@ private:
 template <typename T, int Tag = 0>
 class ThreadScratch {
 public:
-    ThreadScratch() : v_(take()) {}
-    ~ThreadScratch() { give(v_); }
+    ThreadScratch() : slot_(Spare::slot()), v_(Spare::take(slot_)) {}
+    ~ThreadScratch() { give(v_, slot_); }
     ThreadScratch(const ThreadScratch&) = delete;
     ThreadScratch& operator=(const ThreadScratch&) = delete;
 
@@ -59,13 +83,13 @@ public:
 
 private:
     using Spare = ThreadSpare<std::vector<T>, Tag>;
-    static std::vector<T>* take() { return Spare::take(); }
-    static void give(std::vector<T>* v) {
+    static void give(std::vector<T>* v, typename Spare::Slot* slot) {
         const bool keep = v->capacity() <= kKeep;
         if (keep)
             v->clear();
-        Spare::give(v, keep);
+        Spare::give(v, keep, slot);
     }
 
+    typename Spare::Slot* slot_;
     std::vector<T>* v_;
 };
