@@ -94,7 +94,7 @@ double paramAtLength(const double* p, double length, double tol, int depth) {
 constexpr double kChordSlack = 0.25;
 
 [[gnu::always_inline]] inline double segmentDistSq(double ax, double ay, double bx, double by,
-                                                  double qx, double qy) {
+                                                   double qx, double qy) {
     const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
     double s = l2 > 0 ? ((qx - ax) * vx + (qy - ay) * vy) / l2 : 0;
     s = std::clamp(s, 0.0, 1.0);

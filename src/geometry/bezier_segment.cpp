@@ -79,15 +79,14 @@ BoundsBox<int32_t> boundsI(const int32_t* p, int depth) {
     return box;
 }
 
-double areaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                double y3, int depth) {
-    if (depth >= kBoundsMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 33, 120))
-        return x0 * y3 - y0 * x3;
-    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+// The halves are handed on in place rather than as eight numbers each.
+double areaTerm(const double* p, int depth) {
+    if (depth >= kBoundsMaxDepth ||
+        isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 33, 120))
+        return p[0] * p[7] - p[1] * p[6];
     double l[8], r[8];
     halveBezier(p, l, r);
-    return areaTerm(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], depth + 1) +
-           areaTerm(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], depth + 1);
+    return areaTerm(r, depth + 1) + areaTerm(l, depth + 1);
 }
 
 } // namespace
@@ -144,15 +143,6 @@ void bezierBounds(double x0, double y0, double x1, double y1, double x2, double 
     *ymax = b.ymax;
 }
 
-void controlPolygonBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                             int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
-                             int32_t* ymax) {
-    *xmin = std::min({x0, x1, x2, x3});
-    *ymin = std::min({y0, y1, y2, y3});
-    *xmax = std::max({x0, x1, x2, x3});
-    *ymax = std::max({y0, y1, y2, y3});
-}
-
 double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                       double y3) {
     // A third of the curves measured by a crowded page's trap run were measured a moment ago.
@@ -161,7 +151,7 @@ double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, dou
     const double args[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     if (const double* v = memo.find(args))
         return *v;
-    const double v = areaTerm(x0, y0, x1, y1, x2, y2, x3, y3, 0);
+    const double v = areaTerm(args, 0);
     memo.keep(args, v);
     return v;
 }

@@ -52,9 +52,14 @@ void bezierBounds(double x0, double y0, double x1, double y1, double x2, double 
                   double y3, double* xmin, double* ymin, double* xmax, double* ymax);
 
 // Box of the four points.
-void controlPolygonBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                             int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
-                             int32_t* ymax);
+inline void controlPolygonBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                                    int32_t y2, int32_t x3, int32_t y3, int32_t* xmin,
+                                    int32_t* ymin, int32_t* xmax, int32_t* ymax) {
+    *xmin = std::min({x0, x1, x2, x3});
+    *ymin = std::min({y0, y1, y2, y3});
+    *xmax = std::max({x0, x1, x2, x3});
+    *ymax = std::max({y0, y1, y2, y3});
+}
 
 // The segment's contribution to the shoelace sum (twice the signed area over a closed walk).
 double bezierAreaTerm(double x0, double y0, double x1, double y1, double x2, double y2, double x3,

@@ -11,8 +11,9 @@
 // tolerance 40 almost everywhere. Inline, as are the rounding and the nearness test below:
 // the subdivisions of booleans ask them millions of times, and the recursive ones (areas,
 // meetings, ray crossings) were left calling it out of line.
-[[gnu::always_inline]] inline bool isBezierFlat(double x0, double y0, double x1, double y1, double x2, double y2,
-                         double x3, double y3, double factor, double tol) {
+[[gnu::always_inline]] inline bool isBezierFlat(double x0, double y0, double x1, double y1,
+                                                double x2, double y2, double x3, double y3,
+                                                double factor, double tol) {
     const double l = std::fabs(x3 - x0) + std::fabs(y3 - y0);
     const double near = tol >= l ? tol : l;
     auto within = [&](double cx, double cy) {

@@ -216,13 +216,6 @@ int compareCutEvents(const void* a, const void* b, void*) {
     return x->isStart ? -1 : 1;
 }
 
-void growBox(GeoBox* box, const GeoBox& other) {
-    box->xmin = std::min(box->xmin, other.xmin);
-    box->ymin = std::min(box->ymin, other.ymin);
-    box->xmax = std::max(box->xmax, other.xmax);
-    box->ymax = std::max(box->ymax, other.ymax);
-}
-
 bool boxListsOverlap(const PtrList& a, const PtrList& b, int32_t margin) {
     const int64_t m = margin;
     for (const PtrNode* i = a.first; i->item; i = i->next) {

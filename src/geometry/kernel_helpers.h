@@ -4,6 +4,7 @@
 // code. Only the sort allocates.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +82,13 @@ int compareInts(const void* a, const void* b, void* context = nullptr);
 int compareIntervalStarts(const void* a, const void* b, void* context = nullptr);
 int compareCutEvents(const void* a, const void* b, void* context = nullptr);
 
-void growBox(GeoBox* box, const GeoBox& other);
+inline void growBox(GeoBox* box, const GeoBox& other) {
+    box->xmin = std::min(box->xmin, other.xmin);
+    box->ymin = std::min(box->ymin, other.ymin);
+    box->xmax = std::max(box->xmax, other.xmax);
+    box->ymax = std::max(box->ymax, other.ymax);
+}
+
 // True when some box of list a meets some box of list b grown by the margin. The lists hold
 // GeoBox pointers.
 bool boxListsOverlap(const PtrList& a, const PtrList& b, int32_t margin);

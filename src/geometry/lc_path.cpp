@@ -122,7 +122,20 @@ LC_Path::LC_Path(const LC_Path& src, bool withArcs, bool* ok, MemPool* pool, int
     if (cap > INT32_MAX || !allocArrays(static_cast<int32_t>(cap), true, arcs))
         return;
     int32_t k = 0;
-    for (int32_t i = 0; i < src._number; ++i) {
+    if (!dropJoins && src.typ) {
+        // Every point as it stands, in bulk: a boolean copies each traced contour so.
+        const int32_t n = src._number;
+        std::copy(src.x, src.x + n, x);
+        std::copy(src.y, src.y + n, y);
+        std::copy(src.typ, src.typ + n, typ);
+        if (arcs) {
+            std::copy(src.xc, src.xc + n, xc);
+            std::copy(src.yc, src.yc + n, yc);
+            std::copy(src.r, src.r + n, r);
+        }
+        k = n;
+    }
+    for (int32_t i = k; i < src._number; ++i) {
         const int kind = src.kindAt(i);
         if (dropJoins && kind == PT_ARC_JOIN)
             continue;
