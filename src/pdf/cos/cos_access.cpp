@@ -345,11 +345,15 @@ struct NumberSpan {
 
 // Past the blanks (NUL among them) and comments at text, within [text, end), or up to the first
 // NUL without end.
+inline bool isTokenBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+}
+
 const char* skipTokenBlanks(const char* text, const char* end) {
     auto more = [&](const char* q) { return end ? q < end : *q != 0; };
     const char* p = text;
     for (;;) {
-        while (more(p) && (*p == 0 || std::strchr(" \t\r\n\f", *p)))
+        while (more(p) && isTokenBlank(*p))
             ++p;
         if (!more(p) || *p != '%')
             return p;
@@ -507,7 +511,7 @@ int pdfReadToken(ASStm source, ASInt32 mode, CosLexDataProc proc, void* clientDa
             // The host took blanks (NUL among them) and comments before the number.
             char* start = text;
             for (;;) {
-                while (start < text + consumed && (*start == 0 || std::strchr(" \t\r\n\f", *start)))
+                while (start < text + consumed && isTokenBlank(*start))
                     ++start;
                 if (start == text + consumed || *start != '%')
                     break;

@@ -550,8 +550,9 @@ bool PDFGSExtParams::isOnly(bool fillOp, bool strokeOp, int opm, bool sa, bool i
             CosBooleanValue(objects_[kOP]) != strokeOp || CosIntegerValue(objects_[kOPM]) != opm)
             return false;
     }
+    // Written for every layer with traps: the entries never set answer without the host.
     for (int e = kBG; e < kEntryCount; ++e)
-        if (!isNull(objects_[e]))
+        if (!isNullHandle(objects_[e]) && !isNull(objects_[e]))
             return false;
     return true;
 }

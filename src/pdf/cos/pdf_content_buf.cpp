@@ -12,16 +12,19 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// x with `decimals` decimals when x times 10^decimals is a whole number below 2^40 once
-// rounded: the exact product then lies within 2^-13 of it, so the correctly rounded text is
-// that integer's digits with the point set in. Most numbers of a page (whole coordinates,
-// halves, numbers read with few decimals) take this way; -1 for the others (and for zero,
-// whose sign the general way keeps).
+// x with `decimals` decimals when x times 10^decimals, below 2^40, lies clear of a half: the
+// product s is within 2^-14 of the exact one, so when s is more than 2^-10 from a half the
+// correctly rounded text is the digits of the integer nearest s with the point set in. Most
+// numbers of a page (whole coordinates, halves, computed outlines) take this way; -1 for the
+// others, near a tie, and for those that round to zero, whose sign the general way keeps.
 int formatScaled(char* buffer, double x, int decimals) {
     const double s = x * kPowersOfTen[decimals];
-    if (!(std::fabs(s) < 1099511627776.0) || s != std::trunc(s) || s == 0)
+    if (!(std::fabs(s) < 1099511627776.0))
         return -1;
-    int64_t n = static_cast<int64_t>(s);
+    const double r = std::nearbyint(s);
+    if (r == 0 || std::fabs(s - r) > 0.5 - 1.0 / 1024)
+        return -1;
+    int64_t n = static_cast<int64_t>(r);
     char* at = buffer;
     if (n < 0) {
         *at++ = '-';

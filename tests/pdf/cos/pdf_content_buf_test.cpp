@@ -90,10 +90,10 @@ TEST(PDFContentBuf, FormatRealWritesTheShortestTextOfItsPrecision) {
     check();
 }
 
-// Numbers whose scaled value is whole are written from integers: the texts are those of the
-// correctly rounded fixed form with its trailing zeros dropped, over whole numbers, halves,
-// numbers of few decimals and their neighbours one step away, ties of every precision and
-// random values of every size up to the content limit.
+// Numbers whose scaled value lies clear of a half are written from integers: the texts are
+// those of the correctly rounded fixed form with its trailing zeros dropped, over whole numbers,
+// halves, numbers of few decimals and their neighbours one step away, ties of every precision
+// and numbers just beside them, and random values of every size up to the content limit.
 TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros) {
     auto reference = [](double x, int code) {
         const int decimals = code >= 1 && code <= 5 ? code : 8;
@@ -121,8 +121,10 @@ TEST(PDFContentBuf, RealTextsAreTheCorrectlyRoundedFixedFormWithoutTrailingZeros
             values.push_back(v);
             values.push_back(std::nextafter(v, 1e300));
             values.push_back(std::nextafter(v, -1e300));
-            // Ties one decimal past each precision.
+            // Ties one decimal past each precision, and numbers on either side of them.
             values.push_back((i + 0.5) / p);
+            for (double d : {-0.002, -0.0005, 0.0005, 0.002})
+                values.push_back((i + 0.5 + d) / p);
         }
     }
     std::uniform_real_distribution<double> unit(-1, 1);

@@ -1,7 +1,11 @@
 #include "pdf/cos/pdf_token_list.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,51 @@ TEST(PDFToken, FormatsEveryKindAsContentText) {
     op.value = static_cast<ASInt32>(ASAtomFromString("BDC"));
     char buf[64];
     EXPECT_EQ(std::string(buf, op.format(buf, sizeof buf)), "BDC\n");
+}
+
+// A real's text is "%.8lf" with its trailing zeros dropped, the point kept: over whole numbers,
+// numbers of few decimals and their neighbours one step away, ties at the eighth decimal and
+// numbers just beside them, and random values of every size a content stream holds.
+TEST(PDFToken, RealTextsAreTheCorrectlyRoundedEightDecimals) {
+    auto reference = [](double x) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.8f", x);
+        std::string t(text);
+        while (t.size() > 2 && t.back() == '0')
+            t.pop_back();
+        return t + " ";
+    };
+    std::vector<double> values = {0.0,      -0.0,   1e-9,          -1e-9,          4.9e-9,
+                                  5e-9,     5.1e-9, 10995.1162777, -10995.1162777, 10995.1162778,
+                                  32767.99, 1e15,   -1e15};
+    for (int i = -30000; i <= 30000; ++i) {
+        values.push_back(i);
+        for (double p : {10.0, 1000.0, 1e5, 1e8}) {
+            const double v = i / p;
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 1e300));
+            values.push_back(std::nextafter(v, -1e300));
+        }
+        for (double d : {0.0, -0.002, -0.0005, 0.0005, 0.002})
+            values.push_back((i + 0.5 + d) / 1e8 + i / 7.0);
+        values.push_back((i + 0.5) / 1e8);
+    }
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(unit(random) * std::pow(10.0, static_cast<double>(i % 16) - 8));
+    size_t differ = 0;
+    for (double x : values) {
+        PDFToken t;
+        t.kind = PDFToken::kReal;
+        t.real = x;
+        char buf[64];
+        const std::string got(buf, static_cast<size_t>(t.format(buf, sizeof buf)));
+        const std::string want = reference(x);
+        if (got != want && ++differ <= 3)
+            ADD_FAILURE() << std::hexfloat << x << ": " << got << " instead of " << want;
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(PDFTokenList, ReadersConvertClampAndReportNonNumbers) {
