@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/any_info.h"
@@ -127,6 +128,20 @@ struct CutBox {
         if (known && (r.x0 - m < x0 || r.y0 - m < y0 || r.x1 + m > x1 || r.y1 + m > y1))
             return false;
         return c.containsRect(r, m);
+    }
+};
+
+// The box a rectangle must lie in (grown by the margin) for CutBox::contains to ask the outline:
+// none for a cut of several outlines, every box for one whose outline's box is not known.
+struct CutReach {
+    double x0, y0, x1, y1;
+    static CutReach of(const CutBox& b) {
+        const double inf = std::numeric_limits<double>::infinity();
+        if (!b.single)
+            return {inf, inf, -inf, -inf};
+        if (!b.known)
+            return {-inf, -inf, inf, inf};
+        return {b.x0, b.y0, b.x1, b.y1};
     }
 };
 
@@ -290,6 +305,7 @@ struct VisibleSearch {
     std::vector<ObjRef<ObjGraphic>> held;
     std::vector<ObjGraphic*> cuts;
     std::vector<CutBox> cutBoxes;
+    std::vector<CutReach> cutReach;
     std::vector<Layer*> cutLayers;
     // Cut to the window near the other layer: then the layer counts as still showing.
     bool clipped = false;
@@ -328,12 +344,13 @@ struct VisibleSearch {
 
 void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     TrapInfo* ti = self->trapInfo();
-    ObjRef<ObjRect> mine = ObjRef<ObjRect>::adopt(self->getBBox());
-    ObjRef<ObjRect> near = ObjRef<ObjRect>::adopt(other ? other->getBBox() : nullptr);
-    if (!mine || !near || !ti || !ti->visible)
+    // The boxes read into boxes at hand: a search is made for most pairs.
+    ObjRect mine, near;
+    const bool boxes = self->boxInto(mine);
+    if (!boxes || !other || !other->boxInto(near) || !ti || !ti->visible)
         return;
-    ObjRect window(near->x0 - 2 * mx, near->y0 - 2 * my, near->x1 + 2 * mx, near->y1 + 2 * my);
-    if (!window.intersect(*mine))
+    ObjRect window(near.x0 - 2 * mx, near.y0 - 2 * my, near.x1 + 2 * mx, near.y1 + 2 * my);
+    if (!window.intersect(mine))
         return;
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(self->getClipShape(true));
     shape = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
@@ -362,34 +379,55 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         area = ObjRect();
     // The marked layers over this one hide it; the topmost first, so that a layer a higher
     // one already hides is not cut again.
-    const std::vector<Layer*>* marked = ti->overMarkedNow();
+    const TrapInfo::OverWalk* kept = ti->overMarkedNow();
+    const std::vector<int32_t>* marked = kept ? &kept->marked : nullptr;
     const size_t over = marked ? marked->size() : size_t(ti->above.count());
     operands.reserve(over + 1);
     operations.reserve(over + 1);
     held.reserve(over + 1);
     cuts.reserve(over);
     cutBoxes.reserve(over);
+    cutReach.reserve(over);
     cutLayers.reserve(over);
     // The search reads the list, never changes it: walked from its end in place, or only
-    // the layers of it that the walk over this leaf marked, when it kept them.
+    // the layers of it that the walk over this leaf marked, when it kept them (with their
+    // records and boxes, which stay as they are while the leaf is shaped: the layer itself
+    // is read only when it is cut).
     PtrList& above = ti->above.ptrList();
     PtrNode* node = above.last;
     size_t left = marked ? marked->size() : 0;
     while (marked ? left > 0 : node != above.sentinel()) {
-        Layer* k = marked ? (*marked)[--left] : static_cast<Layer*>(static_cast<Object*>(node->item));
-        if (!marked)
+        Layer* k;
+        TrapInfo* ki;
+        ObjRect kb;
+        if (marked) {
+            const TrapInfo::OverEntry& e = kept->entries[size_t((*marked)[--left])];
+            k = e.layer;
+            ki = e.info;
+            kb = ObjRect(e.x0, e.y0, e.x1, e.y1);
+        } else {
+            k = static_cast<Layer*>(static_cast<Object*>(node->item));
             node = node->prev;
-        TrapInfo* ki = k->trapInfo();
+            ki = k->trapInfo();
+        }
         // The mark last: reading it may decide it.
         if (!ki || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
-        ObjRect kb;
-        if (!k->boxInto(kb) || !kb.overlapsBy(window, 0.001, 0.001) || !ki->isMarked())
+        if ((!marked && !k->boxInto(kb)) || !kb.overlapsBy(window, 0.001, 0.001) ||
+            !ki->isMarked())
             continue;
         const ObjRect grown(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
+        // The cuts' boxes side by side first: most layers lie in no cut, and the outline is
+        // asked only of a cut whose box holds the layer's.
         bool hidden = false;
-        for (size_t c = 0; c < cuts.size() && !hidden; ++c)
-            hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
+        const double gx0 = grown.x0 - 0.001, gy0 = grown.y0 - 0.001;
+        const double gx1 = grown.x1 + 0.001, gy1 = grown.y1 + 0.001;
+        const CutReach* reach = cutReach.data();
+        const size_t reached = cutReach.size();
+        for (size_t c = 0; c < reached && !hidden; ++c)
+            if (!((gx0 < reach[c].x0) | (gy0 < reach[c].y0) | (gx1 > reach[c].x1) |
+                  (gy1 > reach[c].y1)))
+                hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
         if (hidden || !k->clipsHaveOutlines())
             continue;
         ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
@@ -399,6 +437,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         held.push_back(kg);
         cuts.push_back(kg.get());
         cutBoxes.emplace_back(*kg);
+        cutReach.push_back(CutReach::of(cutBoxes.back()));
         cutLayers.push_back(k);
         operands.push_back(kg.get());
         operations.push_back(2);

@@ -38,10 +38,7 @@ bool nearRemembered(Layer* k, Layer* to, double d) {
         t->nearLayers.clear();
         t->nearDistance = d;
     }
-    int8_t& answer = t->nearLayers.slot(k);
-    if (answer < 0)
-        answer = k->isNearLayer(to, d) ? 1 : 0;
-    return answer == 1;
+    return t->nearLayers.ask(k, [&] { return k->isNearLayer(to, d); });
 }
 
 } // namespace
@@ -287,7 +284,9 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     bool ownTaken = false;
     const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
     for (TrapInfo::OverEntry& e : o.entries) {
-        if (e.info->number > last)
+        // The layer's record is read only when there is a limit: on a crowded page each
+        // record is a wait on memory.
+        if (limit && e.info->number > last)
             continue;
         const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
         if (!lb.overlapsBy(grown, 0, 0))
@@ -308,8 +307,9 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
             continue;
         // Whether it lies near the lower layer, and what the mark then is, are asked when
         // a search reads the mark: most searches end before they read the lower ones.
-        e.info->setMarkPending(int32_t(&e - o.entries.data()));
-        o.marked.push_back(k);
+        const int32_t at = int32_t(&e - o.entries.data());
+        e.info->setMarkPending(at);
+        o.marked.push_back(at);
     }
     o.upper = this;
     o.lower = L;

@@ -66,25 +66,25 @@ void TrapInfo::leaveMarksPending() {
     pendingMarksOwner = this;
 }
 
-int8_t& NearAnswers::slot(const Layer* k) {
+uint64_t& NearAnswers::slot(const Layer* k) {
+    static_assert(alignof(Layer) > kFlags, "the answer bits lie below a layer's alignment");
     if (2 * (used_ + 1) > slots_.size()) {
-        std::vector<Slot> old(std::max<size_t>(16, 2 * slots_.size()), Slot{nullptr, -1});
+        std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots_.size()), 0);
         old.swap(slots_);
         used_ = 0;
-        for (const Slot& s : old)
-            if (s.key)
-                slot(s.key) = s.value;
+        for (const uint64_t s : old)
+            if (s != 0) {
+                slot(reinterpret_cast<const Layer*>(uintptr_t(s & ~kFlags))) = s;
+                ++used_;
+            }
     }
     const size_t mask = slots_.size() - 1;
-    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9E3779B97F4A7C15ull;
+    const uint64_t key = keyOf(k);
+    uint64_t h = key * 0x9E3779B97F4A7C15ull;
     size_t i = size_t(h ^ (h >> 29)) & mask;
-    while (slots_[i].key && slots_[i].key != k)
+    while (slots_[i] != 0 && (slots_[i] & ~kFlags) != key)
         i = (i + 1) & mask;
-    if (!slots_[i].key) {
-        slots_[i].key = k;
-        ++used_;
-    }
-    return slots_[i].value;
+    return slots_[i];
 }
 
 void NearAnswers::clear() {

@@ -27,17 +27,28 @@ class TrapParams;
 // answer cost more than the asking.
 class NearAnswers {
 public:
-    // The answer slot of k: -1 while none is remembered.
-    int8_t& slot(const Layer* k);
+    // The answer for k: remembered, or compute() remembered.
+    template <class Compute>
+    bool ask(const Layer* k, Compute compute) {
+        uint64_t& s = slot(k);
+        if (s != 0)
+            return (s & kYes) != 0;
+        const bool yes = compute();
+        s = keyOf(k) | kTaken | (yes ? kYes : 0);
+        ++used_;
+        return yes;
+    }
     void clear();
 
 private:
-    // Key and answer side by side: a question reads one place in memory.
-    struct Slot {
-        const Layer* key;
-        int8_t value;
-    };
-    std::vector<Slot> slots_;
+    // Key and answer in one word (a layer's address has its low bits clear): a question reads
+    // one place in memory, and the tables of a crowded page's layers take half the room they
+    // took with the answer beside the key, so more of them stay in the cache.
+    static constexpr uint64_t kTaken = 1, kYes = 2, kFlags = 3;
+    static uint64_t keyOf(const Layer* k) { return uint64_t(reinterpret_cast<uintptr_t>(k)); }
+    // The slot of k, or the empty one where it would go (the table grown first if need be).
+    uint64_t& slot(const Layer* k);
+    std::vector<uint64_t> slots_;
     size_t used_ = 0;
 };
 
@@ -89,6 +100,16 @@ public:
     LayerTrapColor tints;
     // Something of the layer may still show (cleared by the visible-shape searches).
     bool visible = true;
+
+private:
+    // The mark's state beside the number, the colour and the visible flag: the searches and
+    // partner walks read all of them for every layer they pass, and on a crowded page each
+    // record read is a wait on memory.
+    mutable bool marked_ = false;
+    mutable int32_t pending_ = -1;
+    uint64_t markWalk_ = 0;
+
+public:
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
     // mark without visiting the layers, which on a crowded page lie all over memory.
@@ -139,7 +160,8 @@ public:
     };
     struct OverWalk {
         std::vector<OverEntry> entries;
-        std::vector<Layer*> marked;
+        // Indices into entries: the search that follows reads each layer's box from there.
+        std::vector<int32_t> marked;
         uint64_t markedWalk = 0;
         // The pair of the last walk, for the marks it left to decide.
         Layer* upper = nullptr;
@@ -157,11 +179,10 @@ public:
     void forgetOver();
     // This leaf's last walk decides the marks it left pending.
     void leaveMarksPending();
-    // The layers over this one that the current mark walk marked, in the `above` list's order,
-    // when the walk over this leaf recorded them; null otherwise.
-    const std::vector<Layer*>* overMarkedNow() const {
-        return overKept && over.known && over.markedWalk == currentMarkWalk() ? &over.marked
-                                                                              : nullptr;
+    // The walk over this leaf when it recorded the layers over it that the current mark walk
+    // marked (over.marked, in the `above` list's order); null otherwise.
+    const OverWalk* overMarkedNow() const {
+        return overKept && over.known && over.markedWalk == currentMarkWalk() ? &over : nullptr;
     }
     // A box inside the layer's own outline (empty when none was found), looked for once per
     // outline bounds (innerOf).
@@ -175,9 +196,6 @@ public:
 
 private:
     void settleMark() const;
-    uint64_t markWalk_ = 0;
-    mutable int32_t pending_ = -1;
-    mutable bool marked_ = false;
 };
 
 // The layer's TrapInfo number; 0 without one (or without a layer).
