@@ -401,6 +401,10 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         TrapInfo* ki;
         ObjRect kb;
         if (marked) {
+            // The layers a few places on start coming from memory while this one is read.
+            constexpr size_t ahead = 4;
+            if (left > ahead)
+                ti->prefetchMark(kept->entries[size_t((*marked)[left - 1 - ahead])]);
             const TrapInfo::OverEntry& e = kept->entries[size_t((*marked)[--left])];
             k = e.layer;
             ki = e.info;

@@ -62,6 +62,15 @@ void TrapInfo::settleMark() const {
         marked_ = owner->over.upper->decideOverMark(size_t(entry));
 }
 
+void TrapInfo::prefetchMark(const OverEntry& e) const {
+    __builtin_prefetch(e.info);
+    __builtin_prefetch(reinterpret_cast<const char*>(e.info) + 48);
+    __builtin_prefetch(e.layer);
+    const TrapInfo* li = over.lower ? over.lower->trapInfo() : nullptr;
+    if (li && li->nearKept && li->nearDistance == over.d)
+        li->nearLayers.prefetch(e.layer);
+}
+
 void TrapInfo::leaveMarksPending() {
     pendingMarksOwner = this;
 }
@@ -80,8 +89,7 @@ uint64_t& NearAnswers::slot(const Layer* k) {
     }
     const size_t mask = slots_.size() - 1;
     const uint64_t key = keyOf(k);
-    uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    size_t i = size_t(h ^ (h >> 29)) & mask;
+    size_t i = indexOf(key, mask);
     while (slots_[i] != 0 && (slots_[i] & ~kFlags) != key)
         i = (i + 1) & mask;
     return slots_[i];

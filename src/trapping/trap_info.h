@@ -39,8 +39,18 @@ public:
         return yes;
     }
     void clear();
+    // Starts reading the slot where k's answer would be, for a question soon to come: on a
+    // crowded page each table is a wait on memory, and waits started together overlap.
+    void prefetch(const Layer* k) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[indexOf(keyOf(k), slots_.size() - 1)]);
+    }
 
 private:
+    static size_t indexOf(uint64_t key, size_t mask) {
+        const uint64_t h = key * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29)) & mask;
+    }
     // Key and answer in one word (a layer's address has its low bits clear): a question reads
     // one place in memory, and the tables of a crowded page's layers take half the room they
     // took with the answer beside the key, so more of them stay in the cache.
@@ -175,6 +185,9 @@ public:
         int8_t complex = -1;
     };
     OverWalk over;
+    // Starts reading what deciding the mark of the walk's entry will read (its record and
+    // layer, and the lower layer's near answer for it), a few layers before a search reads it.
+    void prefetchMark(const OverEntry& e) const;
     bool overKept = false;
     void forgetOver();
     // This leaf's last walk decides the marks it left pending.
