@@ -185,15 +185,20 @@ void PDFTool::keepRunResource(const std::string& key, CosObj obj) {
     runResources_[key] = {obj, CosObjGetType(obj)};
 }
 
-std::shared_ptr<PDFFont> PDFTool::runFont(const std::string& key) const {
+std::shared_ptr<PDFFont> PDFTool::runFont(const std::string& key, std::string* name) const {
     const auto it = runFonts_.find(key);
-    if (it == runFonts_.end() || !it->second || CosObjGetType(it->second->object()) != CosDict)
+    if (it == runFonts_.end())
         return nullptr;
-    return it->second;
+    const auto& [font, madeAs] = it->second;
+    if (!font || CosObjGetType(font->object()) != CosDict)
+        return nullptr;
+    if (name)
+        *name = madeAs;
+    return font;
 }
 
-void PDFTool::keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font) {
-    runFonts_[key] = std::move(font);
+void PDFTool::keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font, std::string name) {
+    runFonts_[key] = {std::move(font), std::move(name)};
 }
 
 void PDFTool::reportWalkerError(bool ok, const PDFParse& walker) {

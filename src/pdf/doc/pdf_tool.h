@@ -788,8 +788,10 @@ public:
     // document's of the type it had (an undo removed it).
     CosObj runResource(const std::string& key) const;
     void keepRunResource(const std::string& key, CosObj obj);
-    std::shared_ptr<PDFFont> runFont(const std::string& key) const;
-    void keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font);
+    // A font is kept with the name its maker ended with (a stand-in's, when the name asked for
+    // is not installed), given back through name when asked.
+    std::shared_ptr<PDFFont> runFont(const std::string& key, std::string* name = nullptr) const;
+    void keepRunFont(const std::string& key, std::shared_ptr<PDFFont> font, std::string name = {});
 
 protected:
     // One imposed sheet made again as page `index` from its kept dictionary (left whole).
@@ -833,7 +835,7 @@ protected:
     AnyProgress* progress_ = nullptr;
     std::unique_ptr<SColTable> inks_;
     std::unordered_map<std::string, std::pair<CosObj, CosType>> runResources_;
-    std::unordered_map<std::string, std::shared_ptr<PDFFont>> runFonts_;
+    std::unordered_map<std::string, std::pair<std::shared_ptr<PDFFont>, std::string>> runFonts_;
 };
 
 // Frees the state the document services share across documents: the scratch content buffer,

@@ -128,6 +128,54 @@ bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& 
     return true;
 }
 
+// Whether two objects hold the same: pdfObjEqual, but streams compared by their decoded data
+// and their dictionaries without the keys of the encoding (a font made in this document is
+// encoded when saved, its copy from a saved file already is). Nested deeper than a font's
+// objects go: not the same.
+bool sameContent(CosObj a, CosObj b, int depth) {
+    if (pdfObjEqual(a, b))
+        return true;
+    const CosType type = CosObjGetType(a);
+    if (type != CosObjGetType(b) || depth > 8)
+        return false;
+    if (type == CosArray) {
+        if (CosArrayLength(a) != CosArrayLength(b))
+            return false;
+        for (ASTArraySize i = 0; i < CosArrayLength(a); ++i)
+            if (!sameContent(CosArrayGet(a, i), CosArrayGet(b, i), depth + 1))
+                return false;
+        return true;
+    }
+    const bool stream = type == CosStream;
+    if (type != CosDict && !stream)
+        return false;
+    const CosObj da = stream ? CosStreamDict(a) : a, db = stream ? CosStreamDict(b) : b;
+    auto encoding = [stream](ASAtom key) {
+        if (!stream)
+            return false;
+        const char* k = ASAtomGetString(key);
+        return !std::strcmp(k, "Length") || !std::strcmp(k, "Filter") ||
+               !std::strcmp(k, "DecodeParms");
+    };
+    int counted = 0;
+    for (const PDFEntry& e : pdfEntries(da)) {
+        if (encoding(CosNameValue(e.key)))
+            continue;
+        ++counted;
+        if (!sameContent(e.value, CosDictGet(db, CosNameValue(e.key)), depth + 1))
+            return false;
+    }
+    for (const PDFEntry& e : pdfEntries(db))
+        if (!encoding(CosNameValue(e.key)))
+            --counted;
+    if (counted != 0)
+        return false;
+    if (!stream)
+        return true;
+    std::vector<char> bytesA, bytesB;
+    return pdfReadStreamData(a, bytesA) && pdfReadStreamData(b, bytesB) && bytesA == bytesB;
+}
+
 // The names a font is known by: its BaseFont and, for a Type 0 font, its CIDFont's BaseFont
 // (a RIP may keep the CIDFont by its own name).
 std::vector<std::string> fontNames(CosObj font) {
@@ -187,6 +235,38 @@ public:
     void readForm(CosObj form) {
         scan();
         scanForm(form, 0);
+    }
+
+    // Whether the font is among those read (or entered).
+    bool holds(CosObj font) {
+        scan();
+        for (const std::string& name : fontNames(font)) {
+            auto it = names_.find(name);
+            if (it != names_.end())
+                for (const CosObj& holder : it->second)
+                    if (CosObjEqual(holder, font))
+                        return true;
+        }
+        return false;
+    }
+
+    // Enters a font about to be drawn under its names.
+    void enter(CosObj font) {
+        scan();
+        for (const std::string& name : fontNames(font))
+            add(name, font);
+    }
+
+    // A font object other than font that carries the name and is the same font: equal in
+    // every entry and in its streams' data; the null object when none is.
+    CosObj equalOther(const std::string& name, CosObj font) {
+        scan();
+        auto it = names_.find(name);
+        if (it != names_.end())
+            for (const CosObj& holder : it->second)
+                if (!CosObjEqual(holder, font) && sameContent(holder, font, 0))
+                    return holder;
+        return CosNewNull();
     }
 
     PDDoc doc() const { return doc_; }
@@ -394,66 +474,84 @@ bool tagFree(const char* tag, const std::vector<std::string>& names, CosObj font
     return true;
 }
 
-// onClash: only fonts one of whose names another, different font of the document has are
-// retagged (copies that must leave names as they came where nothing clashes).
+// The tag formed from a placement's position b and c, the font's index i among those it
+// brings in its last letters.
+struct FormedTag {
+    char text[7] = {};
+    FormedTag(int b, int c) {
+        text[0] = static_cast<char>('A' + (b / 26) % 26);
+        text[1] = static_cast<char>('A' + b % 26);
+        text[2] = static_cast<char>('Z' - (c / 26) % 26);
+        text[3] = static_cast<char>('Z' - c % 26);
+        text[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
+    }
+    void setIndex(int i) {
+        if (i >= 26)
+            text[4] = static_cast<char>('Z' - (i / 26) % 26);
+        text[5] = static_cast<char>('A' + i % 26);
+    }
+};
+
+// onClash: only a font one of whose names another, different font of the document has is
+// retagged (copies that must leave names as they came where nothing clashes). cidTags: the
+// CIDFonts retagged in this call with their tags, so a CIDFont two Type 0 fonts share takes
+// one tag. True when the font took a fresh tag.
+bool retagFont(PDFFont& font, const FormedTag& formed, DocumentFontNames& names, bool onClash,
+               std::unordered_map<ASUns64, std::string>& cidTags) {
+    const CosObj obj = font.object();
+    const std::vector<std::string> before = fontNames(obj);
+    if (onClash) {
+        bool clash = false;
+        for (const std::string& name : before)
+            clash = clash || names.takenByOther(name, obj, true);
+        if (!clash)
+            return false;
+    }
+    const bool cid = font.isType0();
+    const bool sharedCID =
+        cid && CosObjIsIndirect(font.descendant) && cidTags.count(font.descendant.id) != 0;
+    // The formed tag when its names are free; else the next free one, so two subsets of one
+    // font from different sources never share a name (a font object placed several times is
+    // one font and keeps the name it has).
+    char tag[7];
+    if (sharedCID) {
+        std::memcpy(tag, cidTags[font.descendant.id].c_str(), sizeof tag);
+    } else {
+        std::memcpy(tag, formed.text, sizeof tag);
+        skipDynalabTag(tag);
+        // Fewer names are taken than there are tags, so the walk ends; the bound only guards
+        // against a tag space exhausted by a pathological document.
+        for (long step = 0; step < 26L * 26 * 26 * 26 * 26 * 26; ++step) {
+            if (tagFree(tag, before, obj, names))
+                break;
+            nextTag(tag);
+            skipDynalabTag(tag);
+        }
+    }
+    const bool retagged = cid ? font.addCIDSubsetTag(tag) : font.addSubsetTag(tag);
+    if (cid && CosObjIsIndirect(font.descendant))
+        cidTags.emplace(font.descendant.id, std::string(tag, 6));
+    const std::vector<std::string> after = fontNames(obj);
+    if (!after.empty())
+        names.rename(before, after, obj);
+    return retagged;
+}
+
 int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, DocumentFontNames& names,
                bool onClash) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     PDFFontSet fonts(20);
     fonts.scanResources(resources);
-    char formed[7] = {};
-    formed[0] = static_cast<char>('A' + (b / 26) % 26);
-    formed[1] = static_cast<char>('A' + b % 26);
-    formed[2] = static_cast<char>('Z' - (c / 26) % 26);
-    formed[3] = static_cast<char>('Z' - c % 26);
-    formed[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
-    // CIDFonts retagged here with their tags: a CIDFont two Type 0 fonts share takes one tag.
+    FormedTag formed(b, c);
     std::unordered_map<ASUns64, std::string> cidTags;
     int count = 0;
     for (int i = 0; i < fonts.count(); ++i) {
         PDFFont* font = fonts.font(i);
         if (!font->embedded || (!allFonts && !font->isSubset()))
             continue;
-        if (i >= 26)
-            formed[4] = static_cast<char>('Z' - (i / 26) % 26);
-        formed[5] = static_cast<char>('A' + i % 26);
-        const CosObj obj = font->object();
-        const std::vector<std::string> before = fontNames(obj);
-        if (onClash) {
-            bool clash = false;
-            for (const std::string& name : before)
-                clash = clash || names.takenByOther(name, obj, true);
-            if (!clash)
-                continue;
-        }
-        const bool cid = font->isType0();
-        const bool sharedCID =
-            cid && CosObjIsIndirect(font->descendant) && cidTags.count(font->descendant.id) != 0;
-        // The formed tag when its names are free; else the next free one, so two subsets of one
-        // font from different sources never share a name (a font object placed several times
-        // is one font and keeps the name it has).
-        char tag[7];
-        if (sharedCID) {
-            std::memcpy(tag, cidTags[font->descendant.id].c_str(), sizeof tag);
-        } else {
-            std::memcpy(tag, formed, sizeof tag);
-            skipDynalabTag(tag);
-            // Fewer names are taken than there are tags, so the walk ends; the bound only
-            // guards against a tag space exhausted by a pathological document.
-            for (long step = 0; step < 26L * 26 * 26 * 26 * 26 * 26; ++step) {
-                if (tagFree(tag, before, obj, names))
-                    break;
-                nextTag(tag);
-                skipDynalabTag(tag);
-            }
-        }
-        if (cid ? font->addCIDSubsetTag(tag) : font->addSubsetTag(tag))
+        formed.setIndex(i);
+        if (retagFont(*font, formed, names, onClash, cidTags))
             ++count;
-        if (cid && CosObjIsIndirect(font->descendant))
-            cidTags.emplace(font->descendant.id, std::string(tag, 6));
-        const std::vector<std::string> after = fontNames(obj);
-        if (!after.empty())
-            names.rename(before, after, obj);
     }
     if (!neededSave)
         PDDocClearFlags(doc, PDDocNeedsSave);
@@ -547,6 +645,61 @@ void PlacedFontNamesScope::readPlacedForm(CosObj form) {
             output.names->readForm(form);
             return;
         }
+}
+
+CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool checkedBefore) {
+    const CosObj obj = font.object();
+    if (!doc || !font.embedded || CosObjGetType(obj) != CosDict)
+        return obj;
+    RunFontNames& kept = runFontNames();
+    DocumentFontNames* names = nullptr;
+    for (RunFontNames::Output& output : kept.outputs) {
+        if (output.doc != doc)
+            continue;
+        if (!output.names) {
+            output.names = std::make_unique<DocumentFontNames>(doc);
+        } else {
+            if (CosObjGetType(output.lastPage) == CosDict && !CosObjEqual(output.lastPage, page))
+                output.names->rescanPage(output.lastPage);
+            output.names->rescanPage(page);
+        }
+        // A font drawn into a form lands on no page: the page the last call landed on stays
+        // the one the next call reads again.
+        if (CosObjGetType(page) == CosDict)
+            output.lastPage = page;
+        names = output.names.get();
+        break;
+    }
+    if (!names && checkedBefore)
+        return obj;
+    const uint64_t run = pdfCopyCacheRun();
+    if (!names && run != 0 && kept.run == run && kept.names && kept.names->doc() == doc) {
+        kept.names->rescanPage(page);
+        names = kept.names.get();
+    }
+    // Outside a scope and a copy run the document is walked as it now is, and nothing kept.
+    std::unique_ptr<DocumentFontNames> own;
+    if (!names) {
+        own = std::make_unique<DocumentFontNames>(doc);
+        names = own.get();
+    }
+    if (names->holds(obj))
+        return obj;
+    for (const std::string& name : fontNames(obj)) {
+        const CosObj same = names->equalOther(name, obj);
+        if (CosObjGetType(same) == CosDict)
+            return same;
+    }
+    const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
+    FormedTag formed(b, c);
+    formed.setIndex(0);
+    std::unordered_map<ASUns64, std::string> cidTags;
+    retagFont(font, formed, *names, true, cidTags);
+    // The mark draws with it next: later calls of the scope take it as known.
+    names->enter(obj);
+    if (!neededSave)
+        PDDocClearFlags(doc, PDDocNeedsSave);
+    return obj;
 }
 
 int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
