@@ -158,13 +158,19 @@ const char* BarcodeFont::DefaultFontName(int charSet) {
     return GetCJKFontName(charSet);
 }
 
-std::string BarcodeFont::RunKey(int charSet) const {
+std::string BarcodeFont::RunKey(int charSet, const char* cjkFontPath) const {
     // As LoadFont decides: the set 0 with a standard name builds the same font every time.
     const int c = charSet == 99 ? (charSet_ == 99 ? 0 : charSet_) : charSet;
-    if (c != 0 || !IsBase14Name(name_.c_str()))
-        return std::string();
-    const int first = std::clamp(first_, 0, 255), last = std::clamp(last_, first, 255);
-    return "Font/" + name_ + "/" + std::to_string(first) + "/" + std::to_string(last);
+    if (c == 0 && IsBase14Name(name_.c_str())) {
+        const int first = std::clamp(first_, 0, 255), last = std::clamp(last_, first, 255);
+        return "Font/" + name_ + "/" + std::to_string(first) + "/" + std::to_string(last);
+    }
+    // Any other font is made from what LoadFont reads: the name, both sets, the range (a code
+    // page's upper half takes the glyphs' widths), the writing direction and the CJK font file.
+    std::string key = "Installed/" + name_;
+    for (const int v : {charSet_, c, first_, last_, GetWritingMode()})
+        key += "/" + std::to_string(v);
+    return key + "/" + (cjkFontPath ? cjkFontPath : "");
 }
 
 bool BarcodeFont::LoadFont(PDDoc doc, const char* cjkFontPath, int charSet) {

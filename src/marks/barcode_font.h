@@ -49,9 +49,9 @@ public:
     // The loaded PDF font (of the document LoadFont was last given), or null.
     PDFFont* GetPDFFont() const { return pdfFont_.get(); }
     void DropFont() { pdfFont_.reset(); }
-    // The key under which a run of symbols shares one loaded font: only a standard font of
-    // the Western set is made alike whatever the symbol; empty for any other.
-    std::string RunKey(int charSet) const;
+    // The key under which a run of symbols shares one loaded font: equal for two fonts that
+    // LoadFont, given the set and the CJK font file, makes alike (the same settings).
+    std::string RunKey(int charSet, const char* cjkFontPath) const;
     // The loaded font to share, and a font of the document loaded before, taken as this one's.
     std::shared_ptr<PDFFont> GetSharedFont() const { return pdfFont_; }
     void UseFont(std::shared_ptr<PDFFont> font, CosDoc doc) {

@@ -35,6 +35,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
 
@@ -127,15 +128,53 @@ CosObj BarcodeGenerator::runShared(PDFTool& tool, int32_t page, const std::strin
 void BarcodeGenerator::loadFont(PDFTool& tool, const char* fontPath) {
     BarcodeFont& font = data_->GetFont();
     const int set = data_->GetTextCharSet();
-    const std::string key = font.GetPDFFont() ? std::string() : font.RunKey(set);
+    const std::string key = font.GetPDFFont() ? std::string() : font.RunKey(set, fontPath);
     if (!key.empty()) {
-        if (std::shared_ptr<PDFFont> kept = tool.runFont(key)) {
-            font.UseFont(std::move(kept), tool.getCosDoc());
+        std::string name;
+        if (std::shared_ptr<PDFFont> kept = tool.runFont(key, &name)) {
+            // The name first: a new name drops the font.
+            font.SetName(name.c_str());
+            font.UseFont(kept, tool.getCosDoc());
+            // What the run placed since the font was loaded may have taken its name.
+            checkLoadedFont(tool, true);
+            if (font.GetSharedFont() != kept)
+                tool.keepRunFont(key, font.GetSharedFont(), font.GetName());
             return;
         }
     }
-    if (font.LoadFont(tool.getPDDoc(), fontPath, set) && !key.empty())
-        tool.keepRunFont(key, font.GetSharedFont());
+    const CosObj before = font.GetPDFFont() ? font.GetPDFFont()->object() : CosNewNull();
+    if (!font.LoadFont(tool.getPDDoc(), fontPath, set) || !font.GetPDFFont())
+        return;
+    if (!CosObjEqual(font.GetPDFFont()->object(), before))
+        checkLoadedFont(tool, false);
+    if (!key.empty() && font.GetPDFFont())
+        tool.keepRunFont(key, font.GetSharedFont(), font.GetName());
+}
+
+void BarcodeGenerator::checkLoadedFont(PDFTool& tool, bool kept) {
+    BarcodeFont& font = data_->GetFont();
+    PDFFont* loaded = font.GetPDFFont();
+    if (!loaded || !loaded->embedded)
+        return;
+    // The page the drawing will be on: the scratch page, or the new last page.
+    const int32_t index = scratch_ >= 0 ? scratch_ : tool.numPages();
+    DURING
+    CosObj page = CosNewNull();
+    std::unique_ptr<PageHolder> holder;
+    if (scratch_ >= 0 && !form_) {
+        holder = std::make_unique<PageHolder>(tool.getPDDoc(), scratch_);
+        page = holder->obj();
+    }
+    const CosObj use =
+        placeLoadedFont(tool.getPDDoc(), page, *loaded, index % 676, index / 676, kept);
+    if (!CosObjEqual(use, loaded->object())) {
+        auto same = std::make_shared<PDFFont>(ASAtomNull, use);
+        if (same->valid)
+            font.UseFont(std::move(same), tool.getCosDoc());
+    }
+    HANDLER
+    reportException(tool, "BarcodeGenerator::loadFont");
+    END_HANDLER
 }
 
 // Page and boxes ---------------------------------------------------------------------------------

@@ -92,8 +92,15 @@ protected:
     // with the document's cache), kept for the run's later symbols. Page 0 keeps its own.
     static CosObj runShared(PDFTool& tool, int32_t page, const std::string& key,
                             const std::function<CosObj(bool share)>& make);
-    // The text font: the run's standard font when it has one, else loaded and kept for the run.
+    // The text font: the run's font of the same settings when it has one, else loaded (and
+    // checked against the document's fonts) and kept for the run, so a run's symbols draw with
+    // one copy of it.
     void loadFont(PDFTool& tool, const char* fontPath);
+    // A font the load brought into the document (kept: the run's, loaded for an earlier
+    // symbol), checked against the fonts there as placed fonts are (placeLoadedFont): the very
+    // same font already there is taken instead, a font whose name a different one has takes a
+    // fresh tag.
+    void checkLoadedFont(PDFTool& tool, bool kept);
     // "x y w h re f" with three decimals, as the bars and modules are written.
     static bool fillRect(PDFContentBuf& buf, double x, double y, double w, double h);
 

@@ -1079,7 +1079,15 @@ TEST(BarcodeGenerator, CodePageTextInInstalledFonts) {
             ++embedded;
             embeddedNames.push_back(line.substr(0, line.find(' ')));
         }
-    EXPECT_EQ(embedded, static_cast<int>(std::size(cases))) << fonts;
+    // One font per set and program: a font equal to one drawn before is that one (the two
+    // Cyrillic marks in Liberation Sans), the others are each their own, and those of one
+    // program in other sets (other encodings and widths) take names of their own.
+    std::set<std::pair<int, std::string>> distinct;
+    for (const Case& c : cases)
+        distinct.emplace(c.set, c.drawnIn);
+    EXPECT_EQ(embedded, static_cast<int>(distinct.size())) << fonts;
+    EXPECT_EQ(doctest::namesOfSeveralObjects(doctest::fontRows(pdf)), "") << fonts;
+    EXPECT_EQ(doctest::fontNameFaults(pdf), "");
     for (const Case& c : cases) {
         const std::string want = c.drawnIn;
         EXPECT_TRUE(std::any_of(embeddedNames.begin(), embeddedNames.end(),
@@ -1390,4 +1398,363 @@ TEST(BarcodeGenerator, ImageMarksOfARunGiveAFontWhoseNameClashesAFreshTag) {
     // text's glyphs alone, so two of its subsets under one name are two different programs.
     for (const doctest::Maker maker : {doctest::Maker::ReportLab, doctest::Maker::Cairo})
         imageMarksOfARun(maker);
+}
+
+namespace {
+
+// Per font name of the file, through qpdf --json: how many distinct font program streams the
+// fonts of that name embed, and (under "") how many program streams the file holds in all.
+std::map<std::string, int> fontPrograms(const fs::path& pdf) {
+    static const char* const script = R"py(
+import json, subprocess, sys
+out = subprocess.run(['qpdf', '--json=2', sys.argv[1]], capture_output=True, check=True).stdout
+objs = json.loads(out)['qpdf'][1]
+def deref(v):
+    if isinstance(v, str) and v.endswith(' R'):
+        o = objs.get('obj:' + v, {})
+        return o['stream']['dict'] if 'stream' in o else o.get('value')
+    return v
+programs, every = {}, set()
+for key, o in objs.items():
+    d = o.get('value')
+    if isinstance(d, dict) and d.get('/Type') == '/FontDescriptor':
+        every.update(d[k] for k in ('/FontFile', '/FontFile2', '/FontFile3') if k in d)
+    if not isinstance(d, dict) or d.get('/Type') != '/Font' or '/BaseFont' not in d:
+        continue
+    holder = d
+    if d.get('/Subtype') == '/Type0':
+        holder = deref(deref(d['/DescendantFonts'])[0])
+    desc = deref(holder.get('/FontDescriptor')) or {}
+    for k in ('/FontFile', '/FontFile2', '/FontFile3'):
+        if k in desc:
+            programs.setdefault(d['/BaseFont'][1:], set()).add(desc[k])
+for n, p in sorted(programs.items()):
+    print('%s %d' % (n, len(p)))
+print('* %d' % len(every))
+)py";
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, int> out;
+    std::istringstream lines(r.out);
+    for (std::string name; lines >> name;) {
+        int n = 0;
+        lines >> n;
+        out[name == "*" ? "" : name] = n;
+    }
+    return out;
+}
+
+// The largest difference in gray levels between the mark drawn alone (page `markPage` of
+// `mark`, whose media box starts at 0 0) and where it landed on the output page at (x, y),
+// both drawn by mutool at 72 dpi; 1000 when the mark does not lie on the page. A mark's box
+// is a fraction of a point high, so its top lands between two rows: the nearer of the
+// neighbouring rows and columns answers.
+int markDiff(const fs::path& out, int page, const fs::path& mark, int markPage, int x, int y) {
+    const doctest::Gray drawn = doctest::renderGray(out, page, 72);
+    const doctest::Gray alone = doctest::renderGray(mark, markPage, 72);
+    if (drawn.pixels.empty() || alone.pixels.empty())
+        return 1000;
+    int best = 1000;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int top = drawn.height - y - alone.height + dy, left = x + dx;
+            if (top < 0 || left < 0 || left + alone.width > drawn.width ||
+                top + alone.height > drawn.height)
+                continue;
+            int worst = 0;
+            for (int j = 0; j < alone.height; ++j)
+                for (int i = 0; i < alone.width; ++i)
+                    worst = std::max(worst, std::abs(drawn.at(left + i, top + j) - alone.at(i, j)));
+            best = std::min(best, worst);
+        }
+    return best;
+}
+
+// The fonts each of the page's forms draws with (its own and those of the forms it draws),
+// through qpdf --json: by the form's name in the page's resources, each font's BaseFont and
+// object.
+std::map<std::string, std::set<std::string>> formFonts(const fs::path& pdf, int page) {
+    static const char* const script = R"py(
+import json, subprocess, sys
+out = subprocess.run(['qpdf', '--json=2', sys.argv[1]], capture_output=True, check=True).stdout
+doc = json.loads(out)
+objs = doc['qpdf'][1]
+def get(v):
+    if isinstance(v, str) and v.endswith(' R'):
+        o = objs.get('obj:' + v, {})
+        return o['stream']['dict'] if 'stream' in o else o.get('value')
+    return v
+def fonts(res, seen, found):
+    res = get(res) or {}
+    for ref in (get(res.get('/Font')) or {}).values():
+        found.add(get(ref)['/BaseFont'][1:] + ' ' + ref)
+    for ref in (get(res.get('/XObject')) or {}).values():
+        if ref not in seen:
+            seen.add(ref)
+            fonts((get(ref) or {}).get('/Resources'), seen, found)
+page = get(doc['pages'][int(sys.argv[2]) - 1]['object'])
+for name, ref in (get(get(page.get('/Resources')).get('/XObject')) or {}).items():
+    found = set()
+    fonts((get(ref) or {}).get('/Resources'), {ref}, found)
+    for f in sorted(found):
+        print(name[1:], f)
+)py";
+    const fptest::RunResult r =
+        fptest::runProgram({fptest::python3(), "-c", script, pdf.string(), std::to_string(page)});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, std::set<std::string>> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            out[line.substr(0, space)].insert(line.substr(space + 1));
+    }
+    return out;
+}
+
+// A blank 300 x 200 page by ReportLab: it draws with no font.
+void makeBlankPdf(const fs::path& file) {
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(300, 200))\nc.showPage()\nc.save()\n",
+         file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
+// A text mark in DejaVu Sans 14 pt (which the run loads from the installed fonts and embeds
+// whole), drawn as the document's new last page.
+void drawTextMark(PDFTool& tool, const char* content) {
+    ObjRef<BarcodeData> text = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+    ASSERT_TRUE(text->SetFontName("DejaVuSans"));
+    text->SetFontSize(14);
+    ASSERT_TRUE(text->SetContent(content));
+    std::unique_ptr<BarcodeGenerator> t(BarcodeGenerator::Create(text.get()));
+    ASSERT_TRUE(t->generate(tool, nullptr, false));
+}
+
+} // namespace
+
+// A variable-data run of an image mark and a text mark in DejaVu Sans on a page that draws with
+// its own subset of it. The text mark's font, loaded by the run when the template names none,
+// is checked against the output's fonts as placed content is: after an image whose different
+// font has the same name it takes a fresh tag (the image's keeps its name), after an image
+// whose font is the very same it draws with the image's, and with no clash it keeps its name;
+// an output holds one copy of it, however many records. A template that names the font puts it
+// in the document before the run, so the image's font is the one renamed.
+TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf", made = dir / "made.pdf", blank = dir / "blank.pdf";
+    doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
+    doctest::makeTextPdf(made, doctest::Maker::ReportLab, "Bravo zebra jumps");
+    makeBlankPdf(blank);
+    const std::string aName = doctest::fontRows(a).begin()->first;
+    fs::create_directories(dir / "img");
+    // apart: a name of its own; whole: a different program under the text mark's font's name;
+    // same: the text mark's very font (a page the project drew a text mark on).
+    doctest::giveSubsetTag(made, dir / "img" / "apart.pdf", "QRSTUV");
+    giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
+    {
+        fs::copy_file(blank, dir / "same-in.pdf");
+        doctest::ToolOnFile image(dir / "same-in.pdf");
+        drawTextMark(*image.tool, "Bravo zebra jumps");
+        ASSERT_TRUE(doctest::placePageAsForm(*image.tool, 1, "BC1", 20, 95));
+        doctest::saveCopy(*image.tool, dir / "img" / "same.pdf");
+    }
+    const std::string apartName = doctest::fontRows(dir / "img" / "apart.pdf").begin()->first;
+    ASSERT_EQ(doctest::fontRows(dir / "img" / "same.pdf").begin()->first, "DejaVuSans");
+    // Each record's text drawn alone, the oracle of its rendering.
+    std::map<std::string, fs::path> alone;
+    for (const char* record : {"Record K", "Record L", "Record M", "Record N"}) {
+        const fs::path file = dir / (std::string(record) + ".pdf");
+        fs::copy_file(blank, dir / "alone-in.pdf", fs::copy_options::overwrite_existing);
+        doctest::ToolOnFile tool(dir / "alone-in.pdf");
+        drawTextMark(*tool.tool, record);
+        doctest::saveCopy(*tool.tool, file);
+        alone[record] = file;
+    }
+    enum Font { Fresh, Kept, Image };
+    const struct Case {
+        const char* name;
+        const char* records; // each record's image
+        bool templateFont;   // the template's text form names its font
+        bool inheritedCrop;  // marks drawn on the scratch page
+        int perFile;         // 0: one document; n: files of n records
+        Font text;           // the text mark's font: a fresh tag, its own name, the image's
+    } cases[] = {
+        {"an image's different font of its name first, straight into its form",
+         "whole.pdf apart.pdf whole.pdf", false, false, 0, Fresh},
+        {"an image's different font of its name first, on the scratch page",
+         "whole.pdf apart.pdf whole.pdf", false, true, 0, Fresh},
+        {"files of two records", "whole.pdf apart.pdf apart.pdf whole.pdf", false, false, 2, Fresh},
+        {"no clash", "apart.pdf apart.pdf apart.pdf", false, false, 0, Kept},
+        {"no clash, on the scratch page", "apart.pdf apart.pdf apart.pdf", false, true, 0, Kept},
+        {"the image's font is the very same", "same.pdf apart.pdf same.pdf", false, false, 0,
+         Image},
+        {"the template names the font", "apart.pdf whole.pdf whole.pdf", true, false, 0, Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> logos;
+        std::istringstream listed(c.records);
+        for (std::string logo; listed >> logo;)
+            logos.push_back(logo);
+        const fs::path csv = dir / "records.csv";
+        {
+            std::ofstream f(csv);
+            f << "Logo;Name\n";
+            for (size_t r = 0; r < logos.size(); ++r)
+                f << logos[r] << ";Record " << char('K' + r) << "\n";
+        }
+        const fs::path run = dir / "run";
+        fs::remove_all(run);
+        fs::create_directories(run);
+        const fs::path destFile = run / "dest.pdf";
+        fs::copy_file(a, destFile);
+        std::vector<fs::path> outputs;
+        std::vector<std::pair<int, int>> pagesOf; // each output's first record and page count
+        {
+            doctest::ToolOnFile dest(destFile);
+            PDFTool& tool = *dest.tool;
+            const double media[4] = {0, 0, 300, 600};
+            ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+            ASSERT_TRUE(tool.encloseContents(0));
+            if (c.inheritedCrop) {
+                CosObj pages = pdfDictGet(CosDocGetRoot(tool.getCosDoc()), "Pages");
+                pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
+            }
+            VDPMarkSet set(20);
+            ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+            ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+            ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+            auto* img = static_cast<BarcodeDataImage*>(image.get());
+            img->SetFieldSource("Logo");
+            img->SetMarkSet(&set);
+            std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+            ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
+            placeLastPageAsForm(tool, "BC1", 0, 200);
+            {
+                // The template's text mark, drawn by another tool of the document as the
+                // editor draws it (a run keeps none of its fonts).
+                PDFTool editor(tool.getPDDoc(), tool.getTempFolder(), &dest.info, nullptr, nullptr,
+                               FilePath());
+                drawTextMark(editor, "$[Name]");
+            }
+            placeLastPageAsForm(tool, "BC2", 20, 450);
+            if (!c.templateFont) {
+                // A template form that carries the mark's settings and no font (as a
+                // placeholder box does): the first record loads the font.
+                PageHolder page(tool.getPDDoc(), 0);
+                CosObj form =
+                    pdfDictGet(pdfDictGet(PDPageGetCosResources(page.get()), "XObject"), "BC2");
+                pdfDictRemove(pdfDictGet(form, "Resources"), "Font");
+            }
+            const int32_t records = static_cast<int32_t>(logos.size());
+            ASSERT_EQ(set.update(tool, nullptr), records);
+            if (c.perFile == 0) {
+                ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
+                    << doctest::messages(dest.info);
+                ASSERT_EQ(tool.numPages(), records);
+                outputs.push_back(run / "out.pdf");
+                pagesOf.emplace_back(0, records);
+                doctest::saveCopy(tool, outputs.back());
+            } else {
+                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile, false, nullptr,
+                                               nullptr, false, 1))
+                    << doctest::messages(dest.info);
+                for (int32_t r = 0; r < records; r += c.perFile) {
+                    outputs.push_back(run / ("dest" + VDPMarkSet::recordFileSuffix(
+                                                          r, r + c.perFile - 1, records - 1)));
+                    pagesOf.emplace_back(r, c.perFile);
+                }
+            }
+            EXPECT_FALSE(dest.info.hasErrors()) << doctest::messages(dest.info);
+        }
+        for (size_t o = 0; o < outputs.size(); ++o) {
+            const fs::path& out = outputs[o];
+            SCOPED_TRACE(out.filename().string());
+            ASSERT_TRUE(fs::exists(out));
+            EXPECT_EQ(doctest::checkAll(out), "");
+            EXPECT_EQ(doctest::fontNameFaults(out), "");
+            const doctest::FontRows rows = doctest::fontRows(out);
+            std::string rowText;
+            for (const auto& [n, ids] : rows)
+                rowText += n + " (" + std::to_string(ids.size()) + ") ";
+            const auto [first, pages] = pagesOf[o];
+            const std::vector<std::string> images(logos.begin() + first,
+                                                  logos.begin() + first + pages);
+            auto count = [&](const char* image) {
+                return int(std::count(images.begin(), images.end(), std::string(image)));
+            };
+            // The page's font keeps its name in the run's own document (files take the
+            // template's pages through a page copy, which tags them afresh), a free name stays.
+            if (c.perFile == 0) {
+                ASSERT_TRUE(rows.count(aName)) << rowText;
+                EXPECT_EQ(rows.at(aName).size(), 1u) << rowText;
+            }
+            if (count("apart.pdf") > 0)
+                EXPECT_TRUE(rows.count(apartName)) << rowText;
+            // The text mark's font on every record's page: one object, under the name the case
+            // gives it.
+            std::set<std::string> textFonts;
+            for (int p = 1; p <= pages; ++p) {
+                const auto forms = formFonts(out, p);
+                ASSERT_TRUE(forms.count("BC2")) << p;
+                ASSERT_EQ(forms.at("BC2").size(), 1u) << p;
+                textFonts.insert(*forms.at("BC2").begin());
+            }
+            ASSERT_EQ(textFonts.size(), 1u) << rowText;
+            const std::string textFont = textFonts.begin()->substr(0, textFonts.begin()->find(' '));
+            if (c.text == Fresh) {
+                EXPECT_EQ(textFont.size(), 17u) << textFont;
+                EXPECT_EQ(textFont.substr(6), "+DejaVuSans") << textFont;
+                // The image's own font keeps the name the image gave it.
+                EXPECT_EQ(rows.count("DejaVuSans"), count("whole.pdf") > 0 ? 1u : 0u) << rowText;
+            } else {
+                EXPECT_EQ(textFont, "DejaVuSans") << rowText;
+            }
+            // Every name is one font object's, but for the image road's copies of one font
+            // (each record's image brings its own): pdffonts' names and objects.
+            for (const auto& [n, ids] : rows) {
+                int objects = 1;
+                if (n == apartName)
+                    objects = count("apart.pdf");
+                else if (n == "DejaVuSans" && c.text == Fresh)
+                    objects = count("whole.pdf");
+                else if (n == "DejaVuSans" && c.text == Image)
+                    objects = count("same.pdf") + 1;
+                EXPECT_EQ(ids.size(), size_t(objects)) << n << ": " << rowText;
+            }
+            // Font programs (qpdf --json): the text mark's font holds one; after an image of
+            // the very same font it adds none to the copies the images brought (the template's
+            // image, drawn for the first record, and each record's). In all: the page's, the
+            // text mark's and one per record's image of another font.
+            const std::map<std::string, int> programs = fontPrograms(out);
+            std::string programText;
+            for (const auto& [n, k] : programs)
+                programText += n + " " + std::to_string(k) + "; ";
+            const int textPrograms = c.text == Image ? count("same.pdf") + 1 : 1;
+            EXPECT_EQ(programs.count(textFont) ? programs.at(textFont) : 0, textPrograms)
+                << programText;
+            EXPECT_EQ(programs.count("") ? programs.at("") : 0,
+                      1 + textPrograms + pages - count("same.pdf"))
+                << programText;
+            for (int r = first; r < first + pages; ++r) {
+                const int p = r - first + 1;
+                SCOPED_TRACE("record " + std::to_string(r + 1));
+                const std::string n = std::to_string(p);
+                const std::string record = std::string("Record ") + char('K' + r);
+                const fptest::RunResult text =
+                    fptest::runProgram({"pdftotext", "-f", n, "-l", n, out.string(), "-"});
+                EXPECT_NE(text.out.find("Alpha quick fox"), std::string::npos) << text.out;
+                EXPECT_NE(text.out.find("Bravo zebra jumps"), std::string::npos) << text.out;
+                EXPECT_NE(text.out.find(record), std::string::npos) << text.out;
+                const fs::path source = dir / "img" / logos[size_t(r)];
+                EXPECT_LE(doctest::landingDiff(out, {p, &a, 0, 0}), 4);
+                EXPECT_LE(doctest::landingDiff(out, {p, &source, 0, 200}), 4);
+                EXPECT_LE(markDiff(out, p, alone.at(record), 2, 20, 450), 4);
+            }
+        }
+    }
 }
