@@ -748,7 +748,11 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
                 V = Q;
             ContModEndContext ctx{table, &P, &scratch, this, limit};
             ObjGraphic* out = nullptr;
-            code = Q->offsetAndClip(*M, *V, join, dir, &dx, &dy, &m, 0,
+            // Clipped chokes: where the two outlines run together over a short stretch only,
+            // a choke is held to the lower object, in the band inside the upper one's outline,
+            // instead of spilling round the lower one's ends. Never set for an image mask.
+            const int options = (flags & kClippedChokes) != 0 ? 1 : 0;
+            code = Q->offsetAndClip(*M, *V, join, dir, &dx, &dy, &m, options,
                                     table ? contModEndCallback : nullptr, &ctx, &out);
             result = ObjRef<ObjGraphic>::adopt(out);
             if (code != 0)

@@ -1200,3 +1200,123 @@ TEST(PDFBatchTrap, ASliverShowingAtAShortContactKeepsItsTrap) {
         EXPECT_TRUE(found) << bands.out;
     }
 }
+
+// Clipped chokes. A yellow fill under a cyan one chokes into it (the lighter colour moves). Where
+// the two outlines run together over a short stretch only (a tongue or a corner of the yellow
+// fill reaching deep under the cyan one, or the cyan fill's end lying in the yellow one), the
+// choke with "ClippedChokes" (TP_CCH) on is held to the yellow fill: on tiffsep's plates the
+// yellow ink the run adds lies within the yellow fill's box and the band the trap width deep
+// inside the cyan fill's edge; with the flag off it lies there too, as it always did. Where the
+// outlines run together along a long edge (the fill abutting the cyan one, or under its end with
+// its edges flush) the flag changes no plate. Both sets trap 254 µm wide; every run warns of
+// nothing, keeps one trap mark within the width of the untrapped page's outlines (pikepdf) and
+// passes qpdf --check.
+TEST(PDFBatchTrap, ClippedChokesHoldTheChokeToTheLowerFillAtANarrowContact) {
+    struct Case {
+        const char* name;
+        const char* lower;      // the yellow fill, painted before the cyan one
+        double x0, y0, x1, y1;  // its box, in points
+        bool narrow;
+    };
+    const Case cases[] = {
+        {"a tongue reaching 10 pt under the cyan fill", "140 56 30 8 re f", 140, 56, 170, 64,
+         true},
+        {"a corner 5 pt under the cyan fill's corner", "145 75 30 30 re f", 145, 75, 175, 105,
+         true},
+        {"the cyan fill's end lying in the yellow one", "140 30 50 60 re f", 140, 30, 190, 90,
+         true},
+        {"a fill abutting the cyan one along its edge", "150 40 40 40 re f", 150, 40, 190, 80,
+         false},
+        {"a fill under the cyan one's end, edges flush", "140 40 50 40 re f", 140, 40, 190, 80,
+         false},
+    };
+    fptest::TempDir dir;
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "TrappingSets");
+    std::string set = fptest::readFile(fptest::sourceDir() / "resources/TrappingSets/defaultSet");
+    auto change = [&set](const std::string& key, const std::string& value) {
+        const size_t at = set.find("\n" + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t end = set.find('\n', at + 1);
+        set.replace(at, end - at, "\n" + key + "=" + value);
+    };
+    change("TP_WX", "254");
+    change("TP_WY", "254");
+    change("TP_CCH", "0");
+    fptest::writeFile(user / "TrappingSets" / "Open", set);
+    change("TP_CCH", "1");
+    fptest::writeFile(user / "TrappingSets" / "Clipped", set);
+    // The cyan fill spans x 80 to 150 and y 40 to 80.
+    const double width = 254.0 * 72 / 25400, px = 72.0 / 1200;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "choke" + std::to_string(n++);
+        const fs::path input = dir / (name + ".pdf");
+        {
+            TestDoc doc(1);
+            CosDoc cos = doc.cos();
+            pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 200, 120}));
+            const std::string content =
+                std::string("0 0 1 0 k ") + c.lower + "\n1 0 0 0 k 80 40 70 40 re f\n";
+            pdfDictPut(doc.page(0), "Contents", stream(cos, content.c_str(), CosNewNull()));
+            doc.save(input);
+        }
+        std::map<std::string, std::string> reports;
+        for (const char* setName : {"Open", "Clipped"}) {
+            SCOPED_TRACE(setName);
+            const std::string out = name + setName;
+            const std::string params = std::string("TrapSet = ") + setName;
+            const BatchResult r = batch(dir.path(), input, params.c_str(), user, out.c_str());
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(r.out.find("could not be calculated"), std::string::npos) << r.out;
+            const fs::path written = dir / out / (name + ".pdf");
+            EXPECT_EQ(qpdfCheck(written), "");
+            const auto trace = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/trapping/trap_trace.py").string(), input.string(),
+                 written.string(), std::to_string(width * 1.45)});
+            ASSERT_EQ(trace.exitCode, 0) << trace.out;
+            EXPECT_NE(trace.out.find("marks 1\n"), std::string::npos) << trace.out;
+            EXPECT_NE(trace.out.find("outside 0\n"), std::string::npos) << trace.out;
+            const auto bands = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/trapping/trap_bands.py").string(), input.string(),
+                 written.string(), (dir / (out + "-plates")).string(), "1200"});
+            ASSERT_EQ(bands.exitCode, 0) << bands.out;
+            reports[setName] = bands.out;
+            std::istringstream in(bands.out);
+            std::string ink;
+            double added = 0, removed = 0, x0, y0, x1, y1, row, col;
+            bool found = false;
+            while (in >> ink >> added >> removed >> x0 >> y0 >> x1 >> y1 >> row >> col) {
+                EXPECT_EQ(removed, 0) << ink;
+                if (ink != "Yellow") {
+                    EXPECT_EQ(added, 0) << ink;
+                    continue;
+                }
+                found = true;
+                ASSERT_GT(added, 0) << bands.out;
+                // Inside the cyan fill, a band the trap width deep along its edge.
+                EXPECT_LE(x0, 150 - width + 2 * px) << bands.out;
+                EXPECT_LE(x1, 150 + 2 * px) << bands.out;
+                EXPECT_GE(y0, 40 - 2 * px) << bands.out;
+                EXPECT_LE(y1, 80 + 2 * px) << bands.out;
+                EXPECT_NEAR(row, width / px, 1.5) << bands.out;
+                // At a narrow contact, within the yellow fill's box; along an edge, all of it.
+                if (c.narrow) {
+                    EXPECT_GE(x0, c.x0 - 2 * px) << bands.out;
+                    EXPECT_GE(y0, c.y0 - 2 * px) << bands.out;
+                    EXPECT_LE(y1, c.y1 + 2 * px) << bands.out;
+                } else {
+                    EXPECT_NEAR(y0, 40, 2 * px) << bands.out;
+                    EXPECT_NEAR(y1, 80, 2 * px) << bands.out;
+                }
+            }
+            EXPECT_TRUE(found) << bands.out;
+        }
+        if (!c.narrow) {
+            EXPECT_EQ(reports["Open"], reports["Clipped"]);
+        }
+    }
+}
