@@ -191,8 +191,9 @@ struct BorderZoneParams {
 // The zone along the border of A and B for the graphic whose region is T. 0 with the zone (or
 // none when there is nothing to trap), codes of the set operations otherwise, 3 when the zone
 // came out larger than five times the uncovered part of A (D) and, when it was cut from D
-// grown, also larger than five times D with a band of the offset's width along D's outline
-// (dropped).
+// grown, also larger than five times D with a band of the offset's width along D's outline,
+// or, when it was cut from the band inside T's outline (a narrow contact), larger than five
+// times D with a band of the offset's width along T's outline (dropped).
 int borderZone(LC_PathSet& T, const BorderZoneParams& params, LC_PathSet** out, MemPool* pool);
 
 class LC_PathSet : public PtrList {
