@@ -93,19 +93,24 @@ using betest::editorRun;
 using betest::kEditorBoxedPagesScript;
 using betest::kEditorPagesScript;
 
-// The dark box of a grey render in pixels (x0 y0 x1 y1 from the top-left), "" when none.
+// The dark box of each grey render in pixels (x0 y0 x1 y1 w h from the top-left), one line per
+// argument, "-" when none: a PDF's first page rendered at 600 dpi, or a render already made (PGM).
 const char* kDarkBoxScript = R"(
 import sys, numpy as np, subprocess
-raw = subprocess.run(['pdftoppm', '-r', '600', '-gray', '-f', sys.argv[2], '-l', sys.argv[2],
-                      sys.argv[1]], capture_output=True).stdout
-head = raw.split(b'\n', 3)
-w, h = map(int, head[1].split()); data = head[3]
-img = np.frombuffer(data[:w*h], np.uint8).reshape(h, w)
-ys, xs = np.nonzero(img < 128)
-# Ignore the page's own caption at the top right.
-keep = ~((xs > 0.75 * w) & (ys < 0.15 * h))
-xs, ys = xs[keep], ys[keep]
-print('%d %d %d %d %d %d' % (xs.min(), ys.min(), xs.max(), ys.max(), w, h) if len(xs) else '')
+for name in sys.argv[1:]:
+    if name.endswith('.pgm'):
+        raw = open(name, 'rb').read()
+    else:
+        raw = subprocess.run(['pdftoppm', '-r', '600', '-gray', '-f', '1', '-l', '1', name],
+                             capture_output=True).stdout
+    head = raw.split(b'\n', 3)
+    w, h = map(int, head[1].split()); data = head[3]
+    img = np.frombuffer(data[:w*h], np.uint8).reshape(h, w)
+    ys, xs = np.nonzero(img < 128)
+    # Ignore the page's own caption at the top right.
+    keep = ~((xs > 0.75 * w) & (ys < 0.15 * h))
+    xs, ys = xs[keep], ys[keep]
+    print('%d %d %d %d %d %d' % (xs.min(), ys.min(), xs.max(), ys.max(), w, h) if len(xs) else '-')
 )";
 
 // Saves a host document as a full copy.
@@ -127,11 +132,19 @@ struct EditorBox {
     bool found = false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, h = 0;
 };
-EditorBox editorDarkBox(const std::filesystem::path& pdf) {
-    std::istringstream in(settingstest::runPython(kDarkBoxScript, {pdf.string(), "1"}));
-    EditorBox b;
-    b.found = bool(in >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.w >> b.h);
-    return b;
+// The dark boxes of several renders in one Python run (numpy's start costs as much as a box).
+std::vector<EditorBox> editorDarkBoxes(const std::vector<std::string>& renders) {
+    std::istringstream in(settingstest::runPython(kDarkBoxScript, renders));
+    std::vector<EditorBox> boxes;
+    for (std::string line; boxes.size() < renders.size();) {
+        EditorBox b;
+        if (std::getline(in, line)) {
+            std::istringstream fields(line);
+            b.found = bool(fields >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.w >> b.h);
+        }
+        boxes.push_back(b);
+    }
+    return boxes;
 }
 
 class BarcodeEditorTest : public ::testing::Test {
@@ -142,6 +155,8 @@ protected:
 // Decoded texts of one page of a file by the three readers ("" when a reader finds nothing).
 struct Decoded {
     std::string zbar, zxing, dmtx;
+    // The grey render the readers read (PGM at 600 dpi).
+    std::filesystem::path image;
 };
 Decoded decodePage(const std::filesystem::path& pdf, int page, const std::filesystem::path& dir,
                    bool matrix = false, bool addOn = false) {
@@ -152,6 +167,7 @@ Decoded decodePage(const std::filesystem::path& pdf, int page, const std::filesy
               std::to_string(page) + " '" + pdf.string() + "' '" + stem + "'");
     const std::string image = stem + ".pgm";
     Decoded d;
+    d.image = image;
     // zbar reads EAN add-ons only when asked to.
     d.zbar = editorRun(std::string("timeout 60 zbarimg -q --raw ") +
                        (addOn ? "-Sean2.enable -Sean5.enable " : "") + "'" + image + "'");
@@ -231,8 +247,10 @@ TEST_F(BarcodeEditorTest, PlacedFromTheBarcodePanelEachTypeDecodesWhereThePositi
         // to where the panel put it: 1 inch right of the CropBox's left edge, 0.75 inch up.
         const std::filesystem::path alone = s.dir.path() / "alone.pdf";
         ASSERT_TRUE(editorSaveDoc(s.barcodes()[0]->scratch()->getPDDoc(), alone));
-        const EditorBox own = editorDarkBox(alone);
-        const EditorBox placed = editorDarkBox(out);
+        // The placed page's box from the render the readers read (the same pdftoppm call).
+        const std::vector<EditorBox> boxes = editorDarkBoxes({alone.string(), d.image.string()});
+        const EditorBox own = boxes[0];
+        const EditorBox placed = boxes[1];
         ASSERT_TRUE(own.found && placed.found);
         const double module = std::max(1.0, s.panel()->current()->GetModuleWidth() / 72 * 600);
         const double symbolHeight = own.h;

@@ -96,23 +96,31 @@ open(sys.argv[2], 'wb').write(fixed)
     return std::filesystem::exists(out);
 }
 
-bool runReportLab(const std::string& script, const std::filesystem::path& out) {
+bool runPythonOnce(const std::string& script, const std::filesystem::path& out,
+                   const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
-    const std::string head = "import sys\nfrom reportlab.pdfgen import canvas\n"
-                             "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n";
-    const std::string program = head + script + "\nc.save()\n";
-    // Many cases draw the same page: ReportLab draws each script once per build folder, and a
-    // case takes a copy of the file it made (the script alone decides the page).
+    // Many cases draw the same page: each script runs once per build folder for its arguments,
+    // and a case takes a copy of the file it wrote (the script and its arguments alone decide
+    // the page).
     uint64_t key = 14695981039346656037ull; // FNV-1a
-    for (unsigned char ch : program)
-        key = (key ^ ch) * 1099511628211ull;
-    char name[40];
-    std::snprintf(name, sizeof name, "reportlab-%016llx.pdf", static_cast<unsigned long long>(key));
+    auto mix = [&key](const std::string& text) {
+        for (unsigned char ch : text)
+            key = (key ^ ch) * 1099511628211ull;
+        key = (key ^ 0xffu) * 1099511628211ull; // ends each part, so ("ab", "c") != ("a", "bc")
+    };
+    mix(script);
+    for (const std::string& arg : args)
+        mix(arg);
+    char name[48];
+    std::snprintf(name, sizeof name, "python-%016llx%s", static_cast<unsigned long long>(key),
+                  out.extension().string().substr(0, 8).c_str());
     const fs::path cached = fptest::binaryDir() / "test_fixtures" / name;
     std::error_code ec;
     if (fs::copy_file(cached, out, fs::copy_options::overwrite_existing, ec))
         return true;
-    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", program, out.string()});
+    std::vector<std::string> argv{fptest::python3(), "-c", script, out.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const fptest::RunResult r = fptest::runProgram(argv);
     if (r.exitCode != 0 || !fs::exists(out))
         return false;
     // Written beside and renamed: a case running beside this one reads it whole or not at all.
@@ -121,6 +129,12 @@ bool runReportLab(const std::string& script, const std::filesystem::path& out) {
     if (fs::copy_file(out, partial, fs::copy_options::overwrite_existing, ec))
         fs::rename(partial, cached, ec);
     return true;
+}
+
+bool runReportLab(const std::string& script, const std::filesystem::path& out) {
+    const std::string head = "import sys\nfrom reportlab.pdfgen import canvas\n"
+                             "c = canvas.Canvas(sys.argv[1], pagesize=(612, 792))\n";
+    return runPythonOnce(head + script + "\nc.save()\n", out, {});
 }
 
 bool makeNumberedPages(const std::filesystem::path& out, int pages) {

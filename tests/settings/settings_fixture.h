@@ -53,6 +53,11 @@ private:
 
 // Runs a ReportLab script with `out` as the path of the file it writes (sys.argv[1]).
 bool runReportLab(const std::string& script, const std::filesystem::path& out);
+// Runs a Python script that writes `out` (sys.argv[1], the arguments after it) once per build
+// folder for the script and those arguments, and copies the file it wrote the other times.
+// The script must draw the same file whenever it runs (no clock, no randomness the case reads).
+bool runPythonOnce(const std::string& script, const std::filesystem::path& out,
+                   const std::vector<std::string>& args = {});
 // `pages` pages of 612 x 792, each showing its number.
 bool makeNumberedPages(const std::filesystem::path& out, int pages);
 // A Python script run with /usr/bin/python3 and the arguments; its output, or "" on failure.

@@ -94,14 +94,15 @@ struct EditorSession {
             images, std::filesystem::path(ToolEnvironment::Get()->PluginFolder()) / "FPImages21",
             ec);
         QVXSystem::Instance().SetImagePath(OSPath(images.wstring()));
+        // ReportLab draws each set of pages once per build folder (its start costs a fifth of
+        // a case); the session opens a copy of its own.
         if (script)
-            EXPECT_EQ(settingstest::runPython(script, {file.string()}), "ok\n");
+            EXPECT_TRUE(settingstest::runPythonOnce(script, file));
         else if (pages.empty())
-            EXPECT_EQ(settingstest::runPython(kEditorPagesScript, {file.string()}), "ok\n");
+            EXPECT_TRUE(settingstest::runPythonOnce(kEditorPagesScript, file));
         else
-            EXPECT_EQ(settingstest::runPython(kEditorBoxedPagesScript,
-                                              {file.string(), pages[0], pages[1], pages[2]}),
-                      "ok\n");
+            EXPECT_TRUE(settingstest::runPythonOnce(kEditorBoxedPagesScript, file,
+                                                    {pages[0], pages[1], pages[2]}));
         view = std::make_unique<settingstest::HostView>(file);
         AVDocBringToFront(view->view());
         SetCurrentDocument(view->view());

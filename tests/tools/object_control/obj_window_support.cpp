@@ -3,6 +3,10 @@
 
 #include <gtk/gtk.h>
 
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "base/fixed_point.h"
@@ -49,22 +53,36 @@ FPStringTable* englishTable() {
 }
 
 std::map<std::string, std::vector<double>> wordBoxes(const fs::path& pdf) {
-    const std::string out = settingstest::runPython(R"py(
-import sys, subprocess, re
-html = subprocess.run(['pdftotext', '-bbox', '-f', '1', '-l', '1', sys.argv[1], '-'],
-                      capture_output=True, text=True).stdout
-h = float(re.search(r'<page width="[0-9.]+" height="([0-9.]+)"', html).group(1))
-for m in re.finditer(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>', html):
-    x0, y0, x1, y1 = (float(v) for v in m.groups()[:4])
-    print(m.group(5), x0, h - y1, x1, h - y0)
-)py",
-                                                    {pdf.string()});
+    // pdftotext's own page, read here: the cases ask for the words after every click, and a
+    // Python reading it cost twice what pdftotext does.
+    const fs::path html = pdf.string() + ".bbox.html";
+    std::error_code ec;
+    fs::remove(html, ec);
+    fptest::runProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf.string(), html.string()});
+    std::ifstream in(html);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::map<std::string, std::vector<double>> boxes;
-    std::istringstream in(out);
-    std::string word;
-    std::vector<double> b(4);
-    while (in >> word >> b[0] >> b[1] >> b[2] >> b[3])
-        boxes[word] = b;
+    static const std::regex page(R"re(<page width="[0-9.]+" height="([0-9.]+)")re");
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    // Read as C reads numbers, whatever locale a case set.
+    auto number = [](const std::ssub_match& v) {
+        double d = 0;
+        std::from_chars(&*v.first, &*v.first + v.length(), d);
+        return d;
+    };
+    std::smatch m;
+    if (!std::regex_search(text, m, page))
+        return boxes;
+    const double h = number(m[1]);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& w = *it;
+        if (w[5].length() == 0)
+            continue; // an empty word read nothing back
+        // PDF's y upwards: the box from the page's foot.
+        boxes[w[5]] = {number(w[1]), h - number(w[4]), number(w[3]), h - number(w[2])};
+    }
     return boxes;
 }
 
