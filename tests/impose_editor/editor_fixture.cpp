@@ -146,9 +146,10 @@ for i in range(1, n + 1):
     c.showPage()
 c.save()
 )";
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), "-c", script, file.string(), std::to_string(count),
-                            std::to_string(width), std::to_string(height), std::to_string(bleed)});
+    const fptest::RunResult r = fptest::runProgramOnce(
+        {fptest::python3(), "-c", script, file.string(), std::to_string(count),
+         std::to_string(width), std::to_string(height), std::to_string(bleed)},
+        file);
     ASSERT_EQ(r.exitCode, 0) << r.out;
 }
 
@@ -182,9 +183,10 @@ for i in range(1, n + 1):
     c.show_page()
 s.finish()
 )";
-    const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), "-c", script, file.string(), std::to_string(count),
-                            std::to_string(width), std::to_string(height)});
+    const fptest::RunResult r = fptest::runProgramOnce(
+        {fptest::python3(), "-c", script, file.string(), std::to_string(count),
+         std::to_string(width), std::to_string(height)},
+        file);
     ASSERT_EQ(r.exitCode, 0) << r.out;
 }
 

@@ -76,9 +76,7 @@ void HostView::saveCopy(const std::filesystem::path& file) const {
 }
 
 std::string runPython(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{fptest::python3(), "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const fptest::RunResult r = fptest::runProgram(argv);
+    const fptest::RunResult r = fptest::runPythonScript(script, args);
     return r.exitCode == 0 ? r.out : std::string();
 }
 
@@ -98,37 +96,9 @@ open(sys.argv[2], 'wb').write(fixed)
 
 bool runPythonOnce(const std::string& script, const std::filesystem::path& out,
                    const std::vector<std::string>& args) {
-    namespace fs = std::filesystem;
-    // Many cases draw the same page: each script runs once per build folder for its arguments,
-    // and a case takes a copy of the file it wrote (the script and its arguments alone decide
-    // the page).
-    uint64_t key = 14695981039346656037ull; // FNV-1a
-    auto mix = [&key](const std::string& text) {
-        for (unsigned char ch : text)
-            key = (key ^ ch) * 1099511628211ull;
-        key = (key ^ 0xffu) * 1099511628211ull; // ends each part, so ("ab", "c") != ("a", "bc")
-    };
-    mix(script);
-    for (const std::string& arg : args)
-        mix(arg);
-    char name[48];
-    std::snprintf(name, sizeof name, "python-%016llx%s", static_cast<unsigned long long>(key),
-                  out.extension().string().substr(0, 8).c_str());
-    const fs::path cached = fptest::binaryDir() / "test_fixtures" / name;
-    std::error_code ec;
-    if (fs::copy_file(cached, out, fs::copy_options::overwrite_existing, ec))
-        return true;
     std::vector<std::string> argv{fptest::python3(), "-c", script, out.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const fptest::RunResult r = fptest::runProgram(argv);
-    if (r.exitCode != 0 || !fs::exists(out))
-        return false;
-    // Written beside and renamed: a case running beside this one reads it whole or not at all.
-    fs::create_directories(cached.parent_path(), ec);
-    const fs::path partial = cached.string() + "." + std::to_string(getpid());
-    if (fs::copy_file(out, partial, fs::copy_options::overwrite_existing, ec))
-        fs::rename(partial, cached, ec);
-    return true;
+    return fptest::runProgramOnce(argv, out).exitCode == 0 && std::filesystem::exists(out);
 }
 
 bool runReportLab(const std::string& script, const std::filesystem::path& out) {

@@ -61,6 +61,8 @@ bool runPythonOnce(const std::string& script, const std::filesystem::path& out,
 // `pages` pages of 612 x 792, each showing its number.
 bool makeNumberedPages(const std::filesystem::path& out, int pages);
 // A Python script run with /usr/bin/python3 and the arguments; its output, or "" on failure.
+// A script writing the one path it is given (a fixture) runs once per build folder
+// (fptest::runPythonScript).
 std::string runPython(const std::string& script, const std::vector<std::string>& args);
 // A copy of `in` whose first page's content holds an unknown operator, "foo", after its first
 // rectangle (qpdf's uncompressed form edited, its lengths mended by fix-qdf).

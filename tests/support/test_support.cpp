@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -82,28 +83,85 @@ std::string python3() {
     return "/usr/bin/python3";
 }
 
+RunResult runProgramOnce(const std::vector<std::string>& argv, const std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // A producer that changes a file already there reads it too: run as it is.
+    if (fs::exists(out, ec))
+        return runProgram(argv);
+    uint64_t key = 14695981039346656037ull; // FNV-1a
+    auto mix = [&key](const std::string& text) {
+        for (unsigned char ch : text)
+            key = (key ^ ch) * 1099511628211ull;
+        key = (key ^ 0xffu) * 1099511628211ull; // ends each part: ("ab", "c") != ("a", "bc")
+    };
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
+        if (arg == out.string()) {
+            mix("<out>");
+            continue;
+        }
+        mix(arg);
+        // The program itself by its name (an installed tool); its arguments by their contents.
+        if (i > 0 && !arg.empty() && fs::is_regular_file(arg, ec))
+            mix(readFile(arg));
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "run-%016llx%s", static_cast<unsigned long long>(key),
+                  out.extension().string().substr(0, 8).c_str());
+    const fs::path cached = binaryDir() / "test_fixtures" / name;
+    // The file last: a copy is taken only once both are there.
+    const fs::path said = cached.string() + ".out";
+    if (fs::exists(cached, ec) &&
+        fs::copy_file(cached, out, fs::copy_options::overwrite_existing, ec))
+        return RunResult{0, readFile(said)};
+    RunResult r = runProgram(argv);
+    if (r.exitCode != 0 || !fs::is_regular_file(out, ec))
+        return r;
+    // Written beside and renamed: a case running beside this one reads them whole or not at all.
+    fs::create_directories(cached.parent_path(), ec);
+    const std::string partial = "." + std::to_string(getpid());
+    writeFile(said.string() + partial, r.out);
+    fs::rename(said.string() + partial, said, ec);
+    if (!ec &&
+        fs::copy_file(out, cached.string() + partial, fs::copy_options::overwrite_existing, ec))
+        fs::rename(cached.string() + partial, cached, ec);
+    return r;
+}
+
+RunResult runPythonScript(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{python3(), "-c", script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::error_code ec;
+    if (args.size() == 1 && !args[0].empty() && !std::filesystem::exists(args[0], ec))
+        return runProgramOnce(argv, args[0]);
+    return runProgram(argv);
+}
+
 RunResult writeNumberedRunsPdf(const std::filesystem::path& file, const std::vector<int>& runs,
                                bool outlines) {
     std::string lengths;
     for (const int n : runs)
         lengths += (lengths.empty() ? "" : ",") + std::to_string(n);
-    return runProgram({python3(), "-c",
-                       "import sys\nfrom reportlab.pdfgen import canvas\n"
-                       "outlines = sys.argv[3] == '1'\n"
-                       "w, h = 595.2756, 841.8898\n"
-                       "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
-                       "n = 0\n"
-                       "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
-                       "    for p in range(per):\n"
-                       "        n += 1\n"
-                       "        if p == 0 and outlines:\n"
-                       "            c.bookmarkPage('r%d' % r)\n"
-                       "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
-                       "        c.setFont('Helvetica', 24)\n"
-                       "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
-                       "        c.showPage()\n"
-                       "c.save()\n",
-                       file.string(), lengths, outlines ? "1" : "0"});
+    return runProgramOnce(
+        {python3(), "-c",
+         "import sys\nfrom reportlab.pdfgen import canvas\n"
+         "outlines = sys.argv[3] == '1'\n"
+         "w, h = 595.2756, 841.8898\n"
+         "c = canvas.Canvas(sys.argv[1], pagesize=(w, h), invariant=1)\n"
+         "n = 0\n"
+         "for r, per in enumerate(map(int, sys.argv[2].split(',')), 1):\n"
+         "    for p in range(per):\n"
+         "        n += 1\n"
+         "        if p == 0 and outlines:\n"
+         "            c.bookmarkPage('r%d' % r)\n"
+         "            c.addOutlineEntry('vPDF Record %d' % r, 'r%d' % r, level=0)\n"
+         "        c.setFont('Helvetica', 24)\n"
+         "        c.drawCentredString(w / 2, h / 2, 'P%d' % n)\n"
+         "        c.showPage()\n"
+         "c.save()\n",
+         file.string(), lengths, outlines ? "1" : "0"},
+        file);
 }
 
 namespace {

@@ -34,6 +34,19 @@ struct RunResult {
 // Runs argv[0] with arguments, no shell involved; output captured.
 RunResult runProgram(const std::vector<std::string>& argv);
 
+// Runs a fixture's producer (argv, no shell) that writes `out`, one of its arguments, once per
+// build folder; the other times `out` is a copy of the file it wrote. The key is the arguments
+// other than `out` and the contents of those that name files (the script, its inputs), so the
+// producer must write the same file whenever it runs on them (what the case reads of it). A run
+// that fails or writes nothing is not kept; a copy answers exit code 0 and the first run's output.
+RunResult runProgramOnce(const std::vector<std::string>& argv, const std::filesystem::path& out);
+
+// Debian's Python running the script (-c) with the arguments. A script given one path that is
+// not there yet can only be writing it: a fixture, made once per build folder through
+// runProgramOnce (the cases drawing the same page share it, and a program's 144-dpi run makes
+// the same ones again). Such a script must draw the same file whenever it runs.
+RunResult runPythonScript(const std::string& script, const std::vector<std::string>& args);
+
 // True when the program is on PATH.
 bool haveProgram(const std::string& name);
 

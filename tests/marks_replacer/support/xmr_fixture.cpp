@@ -16,10 +16,12 @@ namespace xmrtest {
 std::filesystem::path writeTicket(const std::filesystem::path& dir, const std::string& name,
                                   const std::string& json) {
     const std::filesystem::path out = dir / name;
-    const fptest::RunResult r = fptest::runProgram(
+    // Cases that write the same ticket share lxml's run (a Python start costs more than a case).
+    const fptest::RunResult r = fptest::runProgramOnce(
         {fptest::python3(),
          (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(), "write",
-         out.string(), json});
+         out.string(), json},
+        out);
     EXPECT_EQ(r.exitCode, 0) << r.out << json;
     const fptest::RunResult lint =
         fptest::runProgram({"xmllint", "--noout", "--nonet", out.string()});
@@ -44,10 +46,11 @@ JDF::JDFDoc loadJob(const std::filesystem::path& dir, const std::string& json,
 }
 
 std::filesystem::path writePages(const std::filesystem::path& file, int n) {
-    const fptest::RunResult r = fptest::runProgram(
+    const fptest::RunResult r = fptest::runProgramOnce(
         {fptest::python3(),
          (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(), "pages",
-         file.string(), std::to_string(n)});
+         file.string(), std::to_string(n)},
+        file);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", file.string()});
     EXPECT_EQ(check.exitCode, 0) << check.out;

@@ -92,7 +92,8 @@ std::pair<long, long> compareRenders(const std::filesystem::path& before,
     std::ostringstream list;
     for (const Box& b : boxes)
         list << b.x0 << ',' << b.y0 << ',' << b.x1 << ',' << b.y1 << ';';
-    const std::string out = settingstest::runPython(R"(
+    const std::string out = settingstest::runPython(
+        R"(
 import sys, subprocess, tempfile, os
 import numpy as np
 from PIL import Image
@@ -116,8 +117,7 @@ for part in sys.argv[3].split(';'):
 diff = np.abs(a - b).max(axis=2) > 0
 print(int((diff & ~inside).sum()), int((diff & inside).sum()))
 )",
-                                                    {before.string(), after.string(), list.str(),
-                                                     std::to_string(margin)});
+        {before.string(), after.string(), list.str(), std::to_string(margin)});
     std::istringstream in(out);
     long outside = -1, within = -1;
     in >> outside >> within;

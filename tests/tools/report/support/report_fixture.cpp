@@ -22,9 +22,7 @@ std::string pdfText(const fs::path& file) {
 }
 
 fptest::RunResult python(const std::string& script, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {fptest::python3(), "-c", script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return fptest::runProgram(argv);
+    return fptest::runPythonScript(script, args);
 }
 
 std::vector<std::string> lines(const std::string& text) {

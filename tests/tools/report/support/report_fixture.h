@@ -25,7 +25,8 @@ std::filesystem::path englishTexts();
 // pdftotext -layout of the file ("" on failure).
 std::string pdfText(const std::filesystem::path& file);
 // Output of Debian's Python running the script with the arguments (exit code checked by the
-// caller through the result).
+// caller through the result); a script writing the one path it is given, a fixture, runs once
+// per build folder (fptest::runPythonScript).
 fptest::RunResult python(const std::string& script, const std::vector<std::string>& args);
 // Lines of a text, without their line feeds.
 std::vector<std::string> lines(const std::string& text);
