@@ -341,11 +341,6 @@ bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, bool closed) const {
     return (i == 0 && endOf(j) == _number - 1) || (j == 0 && endOf(i) == _number - 1);
 }
 
-bool LC_Segment::isCurve() const {
-    // In arc contours kind 14 marks smooth points, not control points.
-    return path->isBezierPath() && index + 3 < path->_number && path->kindAt(index + 1) == PT_CURVE;
-}
-
 void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1,
                                  double* x2, double* y2, int* k2, bool* more) const {
     *x1 = *y1 = *x2 = *y2 = 0;

@@ -79,14 +79,28 @@ BoundsBox<int32_t> boundsI(const int32_t* p, int depth) {
     return box;
 }
 
-// The halves are handed on in place rather than as eight numbers each.
-double areaTerm(const double* p, int depth) {
-    if (depth >= kBoundsMaxDepth ||
-        isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 33, 120))
-        return p[0] * p[7] - p[1] * p[6];
+[[gnu::always_inline]] inline bool areaLeaf(const double* p, int depth) {
+    return depth >= kBoundsMaxDepth ||
+           isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 33, 120);
+}
+
+[[gnu::always_inline]] inline double chordTerm(const double* p) {
+    return p[0] * p[7] - p[1] * p[6];
+}
+
+// A piece that is no leaf: its halves are handed on in place rather than as eight numbers
+// each, and a half that is a leaf is summed here rather than in a call of its own (half the
+// pieces are leaves).
+double areaOfHalves(const double* p, int depth) {
     double l[8], r[8];
     halveBezier(p, l, r);
-    return areaTerm(r, depth + 1) + areaTerm(l, depth + 1);
+    const double tr = areaLeaf(r, depth + 1) ? chordTerm(r) : areaOfHalves(r, depth + 1);
+    const double tl = areaLeaf(l, depth + 1) ? chordTerm(l) : areaOfHalves(l, depth + 1);
+    return tr + tl;
+}
+
+double areaTerm(const double* p, int depth) {
+    return areaLeaf(p, depth) ? chordTerm(p) : areaOfHalves(p, depth);
 }
 
 } // namespace

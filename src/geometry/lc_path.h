@@ -433,7 +433,12 @@ public:
                          double* y2, int* k2, bool* more = nullptr) const;
     // Length along which the two segments coincide within tol (truncated to an integer).
     double overlapLength(const LC_Segment& other, double tol) const;
-    bool isCurve() const;
+    // In arc contours kind 14 marks smooth points, not control points. Inline: the crossing
+    // search asks it of every segment pair it measures.
+    bool isCurve() const {
+        return path->isBezierPath() && index + 3 < path->_number &&
+               path->kindAt(index + 1) == PT_CURVE;
+    }
 
     LC_Path* path;
     int32_t index;
