@@ -12,12 +12,9 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// x with `decimals` decimals when x times 10^decimals, below 2^40, lies clear of a half: the
-// product s is within 2^-14 of the exact one, so when s is more than 2^-10 from a half the
-// correctly rounded text is the digits of the integer nearest s with the point set in. Most
-// numbers of a page (whole coordinates, halves, computed outlines) take this way; -1 for the
-// others, near a tie, and for those that round to zero, whose sign the general way keeps.
-int formatScaled(char* buffer, double x, int decimals) {
+} // namespace
+
+int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint) {
     const double s = x * kPowersOfTen[decimals];
     if (!(std::fabs(s) < 1099511627776.0))
         return -1;
@@ -31,15 +28,16 @@ int formatScaled(char* buffer, double x, int decimals) {
         n = -n;
     }
     const int64_t scale = static_cast<int64_t>(kPowersOfTen[decimals]);
-    at = std::to_chars(at, buffer + 40, n / scale).ptr;
+    at = std::to_chars(at, buffer + 24, n / scale).ptr;
     int64_t fraction = n % scale;
+    if (fraction != 0 || keepPoint)
+        *at++ = '.';
     if (fraction != 0) {
         int digits = decimals;
         while (fraction % 10 == 0) {
             fraction /= 10;
             --digits;
         }
-        *at++ = '.';
         char* const end = at + digits;
         for (char* d = end; d-- > at; fraction /= 10)
             *d = static_cast<char>('0' + fraction % 10);
@@ -48,13 +46,11 @@ int formatScaled(char* buffer, double x, int decimals) {
     return static_cast<int>(at - buffer);
 }
 
-} // namespace
-
 int formatReal(char* buffer, double x, int code, bool blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
     if (!(std::fabs(x) <= kMaxContentNumber))
         x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
-    int n = formatScaled(buffer, x, decimals);
+    int n = formatScaledDecimals(buffer, x, decimals, false);
     if (n < 0) {
         auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
         n = static_cast<int>(r.ptr - buffer);

@@ -20,6 +20,15 @@ constexpr double kMaxContentNumber = 1e15;
 // written as that magnitude (PDF has no exponent form).
 int formatReal(char* buffer, double x, int code, bool blank);
 
+// The fast road of the writers above and of the token writer: x with `decimals` (1..8) decimals,
+// trailing zeros dropped, when x times 10^decimals, below 2^40, lies clear of a half. The product
+// s is then within 2^-14 of the exact one, so when s is more than 2^-10 from a half the correctly
+// rounded text is the digits of the integer nearest s with the point set in. The point is
+// written before a fraction only, or always with keepPoint ("%.8lf" with its zeros dropped).
+// Returns the characters written (at most 24), or -1 for the others (near a tie, large, or
+// rounding to zero, whose sign the general way keeps).
+int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint);
+
 // Writes the host's text of a 16.16 value with the fewest decimals, up to `decimals` (0..5),
 // that read back as the same value; when none does, the nearest text of `decimals` places.
 // Returns the characters written; buffer needs 40 bytes.

@@ -8,45 +8,7 @@
 #include "base/c_locale.h"
 #include "infra/hex_digit.h"
 #include "pdf/cos/cos_access.h"
-
-namespace {
-
-// A real as "%.8lf" writes it with its trailing zeros dropped (the point stays), when the real
-// times 10^8, below 2^40, lies clear of a half: the product is within 2^-14 of the exact one,
-// so the integer nearest it has the correctly rounded digits. -1 for the others (near a tie,
-// large, or rounding to zero, whose sign the general way keeps).
-int formatEightDecimals(char* buffer, double x) {
-    const double s = x * 1e8;
-    if (!(std::fabs(s) < 1099511627776.0))
-        return -1;
-    const double r = std::nearbyint(s);
-    if (r == 0 || std::fabs(s - r) > 0.5 - 1.0 / 1024)
-        return -1;
-    int64_t n = static_cast<int64_t>(r);
-    char* at = buffer;
-    if (n < 0) {
-        *at++ = '-';
-        n = -n;
-    }
-    constexpr int64_t kScale = 100000000;
-    at = std::to_chars(at, buffer + 24, n / kScale).ptr;
-    *at++ = '.';
-    int64_t fraction = n % kScale;
-    if (fraction != 0) {
-        int digits = 8;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
-        char* const end = at + digits;
-        for (char* d = end; d-- > at; fraction /= 10)
-            *d = static_cast<char>('0' + fraction % 10);
-        at = end;
-    }
-    return static_cast<int>(at - buffer);
-}
-
-} // namespace
+#include "pdf/cos/pdf_content_buf.h"
 
 // ---- PDFToken ----
 
@@ -178,7 +140,7 @@ int PDFToken::format(char* buffer, int room) const {
     case kReal: {
         // "%.8lf" in the C locale; at most 30 characters fit, beyond that the value is written
         // in the shortest form that reads back the same.
-        n = formatEightDecimals(buffer, real);
+        n = formatScaledDecimals(buffer, real, 8, true);
         if (n > 0) {
             buffer[n++] = ' ';
             break;
