@@ -272,13 +272,14 @@ ObjRect* ColorLayer::maskBox() const {
 }
 
 bool ColorLayer::boxInto(ObjRect& out) {
-    // A fill without clips or a shape cache: its mask's box, as maskBox makes it.
-    if (shapeCache() || clipList())
+    // The shape cache's box, as getBBox gives it; a fill without clips: its mask's box, as
+    // maskBox makes it. Read in place: the searches ask for a box of every layer they pass.
+    if (shapeCache())
+        return maskBoundsInto(shapeCache(), out);
+    if (clipList())
         return Layer::boxInto(out);
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(boundsOf(mask_));
-    if (!b)
+    if (!maskBoundsInto(mask_, out))
         return false;
-    out = *b;
     if (layerTransform())
         out.transform(*layerTransform());
     return true;

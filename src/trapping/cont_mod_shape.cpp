@@ -115,9 +115,10 @@ struct CutBox {
         if (c.itemCount() != 1)
             return;
         single = true;
-        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(c.itemAt(0)->getBounds());
-        if (b) {
-            x0 = b->x0, y0 = b->y0, x1 = b->x1, y1 = b->y1;
+        // Read into a box at hand: a cut is made for most layers a search reads.
+        ObjRect b;
+        if (c.itemAt(0)->boundsInto(b)) {
+            x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
             known = true;
         }
     }
@@ -256,9 +257,15 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     const size_t columns = xs.size() - 1, rows = ys.size() - 1;
     std::vector<char>& inBox = scratch.inBox;
     inBox.assign(columns * rows, 0);
+    // The lines before a box's sides counted rather than searched for (what lower_bound and
+    // upper_bound would give on the sorted lines): a grid has a few dozen lines, and a count
+    // without branches beats a search whose every step is a guess.
     auto span = [](const std::vector<double>& lines, double from, double to) {
-        const size_t first = size_t(std::lower_bound(lines.begin(), lines.end(), from) - lines.begin());
-        const size_t end = size_t(std::upper_bound(lines.begin(), lines.end(), to) - lines.begin());
+        size_t first = 0, end = 0;
+        for (const double x : lines) {
+            first += size_t(x < from);
+            end += size_t(!(to < x));
+        }
         return std::make_pair(first, end > first ? end - 1 : first);
     };
     for (const ObjRect& b : boxes) {

@@ -392,8 +392,10 @@ ObjMask* Layer::softMaskedShape(ObjMask* shape) {
     if (!shape || engineVersion() < 400)
         return shape;
     bool masked = false;
+    // The group first: a state without one needs no question to the host about its entry.
     for (Layer* l = this; l && !masked; l = l->parent())
-        masked = CosObjGetType(layerSoftMaskDict(l)) == CosDict && l->gstate()->softMaskGroup();
+        masked = l->gstate() && l->gstate()->softMaskGroup() &&
+                 CosObjGetType(layerSoftMaskDict(l)) == CosDict;
     return masked ? applySoftMasks(shape, 0.05) : shape;
 }
 

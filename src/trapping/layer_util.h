@@ -47,6 +47,20 @@ inline ObjRect* boundsOf(ObjMask* m) {
     return m->getBounds();
 }
 
+// The shape's bounds (computed when missing) written into out, without a new reference: the
+// walks over a crowded page's layers read millions of them. False without bounds.
+inline bool maskBoundsInto(ObjMask* m, ObjRect& out) {
+    if (!m)
+        return false;
+    if (!m->bounds())
+        m->updateBounds();
+    const ObjRect* b = m->bounds();
+    if (!b)
+        return false;
+    out = *b;
+    return true;
+}
+
 // Both boxes reach at least a (x) and b (y) into each other.
 inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double a, double b) {
     return p.overlapsBy(q, a, b);
