@@ -11,6 +11,7 @@
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
+#include "geometry/thread_scratch.h"
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
@@ -162,7 +163,10 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         std::vector<double> xs, ys;
         std::vector<char> inBox;
     };
-    thread_local Scratch scratch;
+    // Reached once: the plug-in is a module loaded at run time, where each access to thread
+    // storage is a call into the loader, which the compiler repeated in every loop below.
+    thread_local Scratch scratchOfThread;
+    Scratch& scratch = *threadLocalAddress(scratchOfThread);
     std::vector<ObjRect>& boxes = scratch.boxes;
     std::vector<ObjGraphic*>& others = scratch.others;
     std::vector<const CutBox*>& otherBoxes = scratch.otherBoxes;
@@ -300,13 +304,10 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
 
 namespace {
 
-// One search for what of a layer shows near another, in two steps: what to cut (the layer's
-// outline near the other and the marked layers painted over it), then the cutting. Between
-// the two a caller can ask whether the cuts surely leave nothing.
-struct VisibleSearch {
-    // Null once the first step has the answer (nothing shows there).
-    TrapInfo* info = nullptr;
-    ObjRef<ObjGraphic> shape;
+// The lists of one search. A pair of a crowded page makes two searches, and making seven lists
+// afresh for each cost more allocations than all the rest of the search: the thread keeps one
+// set for each of a pair's two searches (a search made while its set is out makes its own).
+struct SearchLists {
     std::vector<ObjGraphic*> operands;
     std::vector<int> operations;
     std::vector<ObjRef<ObjGraphic>> held;
@@ -314,8 +315,62 @@ struct VisibleSearch {
     std::vector<CutBox> cutBoxes;
     std::vector<CutReach> cutReach;
     std::vector<Layer*> cutLayers;
-    // Cut to the window near the other layer: then the layer counts as still showing.
+
+    // A set that grew past this is let go rather than kept by the thread.
+    static constexpr size_t kKeep = 1 << 14;
+    bool clear() {
+        const bool keep = operands.capacity() <= kKeep;
+        operands.clear();
+        operations.clear();
+        held.clear();
+        cuts.clear();
+        cutBoxes.clear();
+        cutReach.clear();
+        cutLayers.clear();
+        return keep;
+    }
+};
+
+template <int Tag>
+struct SearchListsOfThread {
+    using Spare = ThreadSpare<SearchLists, Tag>;
+    typename Spare::Slot* slot = Spare::slot();
+    SearchLists* lists = Spare::take(slot);
+    SearchListsOfThread() = default;
+    SearchListsOfThread(const SearchListsOfThread&) = delete;
+    SearchListsOfThread& operator=(const SearchListsOfThread&) = delete;
+    ~SearchListsOfThread() {
+        const bool keep = lists->clear();
+        Spare::give(lists, keep, slot);
+    }
+};
+
+// One search for what of a layer shows near another, in two steps: what to cut (the layer's
+// outline near the other and the marked layers painted over it), then the cutting. Between
+// the two a caller can ask whether the cuts surely leave nothing.
+struct VisibleSearch {
+    explicit VisibleSearch(SearchLists& lists)
+        : operands(lists.operands), operations(lists.operations), held(lists.held),
+          cuts(lists.cuts), cutBoxes(lists.cutBoxes), cutReach(lists.cutReach),
+          cutLayers(lists.cutLayers) {}
+    VisibleSearch(const VisibleSearch&) = delete;
+    VisibleSearch& operator=(const VisibleSearch&) = delete;
+
+    // Null once the first step has the answer (nothing shows there).
+    TrapInfo* info = nullptr;
+    ObjRef<ObjGraphic> shape;
+    std::vector<ObjGraphic*>& operands;
+    std::vector<int>& operations;
+    std::vector<ObjRef<ObjGraphic>>& held;
+    std::vector<ObjGraphic*>& cuts;
+    std::vector<CutBox>& cutBoxes;
+    std::vector<CutReach>& cutReach;
+    std::vector<Layer*>& cutLayers;
+    // Cut to the window near the other layer: then the layer counts as still showing. The
+    // window's rectangle is the first operand, made only when the shape is cut (most searches
+    // of a crowded page end hidden).
     bool clipped = false;
+    ObjRect clipRect;
     ObjRect area;
     int32_t count = 0;
     int covered = -1;
@@ -342,8 +397,15 @@ struct VisibleSearch {
     ObjGraphic* cut() {
         if (!info)
             return nullptr;
+        const bool none = hidden();
+        if (!none && clipped && !operands.empty() && !operands[0]) {
+            ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(clipRect));
+            box->updateBounds();
+            held.push_back(box);
+            operands[0] = box.get();
+        }
         ObjRef<ObjGraphic> result =
-            hidden() ? ObjRef<ObjGraphic>() : combineVisibleOperands(shape, operands, operations);
+            none ? ObjRef<ObjGraphic>() : combineVisibleOperands(shape, operands, operations);
         info->visible = clipped || result;
         return result.release();
     }
@@ -372,11 +434,9 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     const ObjRect clip(window.x0 - 6, window.y0 - 6, window.x1 + 6, window.y1 + 6);
     if (sb && !(sb->x0 >= window.x0 - 0.001 && sb->y0 >= window.y0 - 0.001 &&
                 sb->x1 <= window.x1 + 0.001 && sb->y1 <= window.y1 + 0.001)) {
-        ObjRef<ObjGraphic> box = ObjRef<ObjGraphic>::adopt(new ObjGraphic(clip));
-        box->updateBounds();
-        held.push_back(box);
-        operands.push_back(box.get());
+        operands.push_back(nullptr);
         operations.push_back(1);
+        clipRect = clip;
         clipped = true;
     }
     // Most layers of a crowded page are hidden where the pair meets: the boxes tell that
@@ -466,7 +526,8 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
 } // namespace
 
 ObjGraphic* Layer::visibleShapeNear(Layer* other, double mx, double my, int32_t* count) {
-    VisibleSearch search;
+    SearchListsOfThread<0> lists;
+    VisibleSearch search(*lists.lists);
     search.gather(this, other, mx, my);
     if (count)
         *count = search.count;
@@ -715,7 +776,9 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
     }
     if (pair) {
         // 9b. The band between the two visible shapes.
-        VisibleSearch upperShows, lowerShows;
+        SearchListsOfThread<0> upperLists;
+        SearchListsOfThread<1> lowerLists;
+        VisibleSearch upperShows(*upperLists.lists), lowerShows(*lowerLists.lists);
         // The upper search reads the marks of the layers over the upper one only.
         upperShows.gather(upper, lower, widthX, widthY);
         // Where the lower layer surely shows nothing near the upper one there is no band; when
