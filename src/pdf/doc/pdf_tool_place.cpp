@@ -577,6 +577,28 @@ RunFontNames& runFontNames() {
     return names;
 }
 
+// The names of the open output scope of doc, brought up to date for a call landing on page:
+// what other code put on the page the last call landed on since then (a finished sheet's texts
+// and frames), and what the earlier calls put on this one. The page is remembered for the next
+// call; with pagesOnly, only when it is a page dictionary. Null when no scope of doc is open.
+DocumentFontNames* scopeFontNames(PDDoc doc, CosObj page, bool pagesOnly) {
+    for (RunFontNames::Output& output : runFontNames().outputs) {
+        if (output.doc != doc)
+            continue;
+        if (!output.names) {
+            output.names = std::make_unique<DocumentFontNames>(doc);
+        } else {
+            if (CosObjGetType(output.lastPage) == CosDict && !CosObjEqual(output.lastPage, page))
+                output.names->rescanPage(output.lastPage);
+            output.names->rescanPage(page);
+        }
+        if (!pagesOnly || CosObjGetType(page) == CosDict)
+            output.lastPage = page;
+        return output.names.get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -586,21 +608,8 @@ int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allF
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     RunFontNames& kept = runFontNames();
-    for (RunFontNames::Output& output : kept.outputs) {
-        if (output.doc != doc)
-            continue;
-        if (!output.names) {
-            output.names = std::make_unique<DocumentFontNames>(doc);
-        } else {
-            // What other code put on the page the last call landed on since then (a finished
-            // sheet's texts and frames), and what the earlier calls put on this one.
-            if (CosObjGetType(output.lastPage) == CosDict && !CosObjEqual(output.lastPage, page))
-                output.names->rescanPage(output.lastPage);
-            output.names->rescanPage(page);
-        }
-        output.lastPage = page;
-        return retagFonts(doc, resources, b, c, allFonts, *output.names, onClash);
-    }
+    if (DocumentFontNames* names = scopeFontNames(doc, page, false))
+        return retagFonts(doc, resources, b, c, allFonts, *names, onClash);
     const uint64_t run = pdfCopyCacheRun();
     if (run == 0 || kept.run != run || !kept.names || kept.names->doc() != doc) {
         kept.names = std::make_unique<DocumentFontNames>(doc);
@@ -652,24 +661,9 @@ CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool
     if (!doc || !font.embedded || CosObjGetType(obj) != CosDict)
         return obj;
     RunFontNames& kept = runFontNames();
-    DocumentFontNames* names = nullptr;
-    for (RunFontNames::Output& output : kept.outputs) {
-        if (output.doc != doc)
-            continue;
-        if (!output.names) {
-            output.names = std::make_unique<DocumentFontNames>(doc);
-        } else {
-            if (CosObjGetType(output.lastPage) == CosDict && !CosObjEqual(output.lastPage, page))
-                output.names->rescanPage(output.lastPage);
-            output.names->rescanPage(page);
-        }
-        // A font drawn into a form lands on no page: the page the last call landed on stays
-        // the one the next call reads again.
-        if (CosObjGetType(page) == CosDict)
-            output.lastPage = page;
-        names = output.names.get();
-        break;
-    }
+    // A font drawn into a form lands on no page: the page the last call landed on stays the one
+    // the next call reads again.
+    DocumentFontNames* names = scopeFontNames(doc, page, true);
     if (!names && checkedBefore)
         return obj;
     const uint64_t run = pdfCopyCacheRun();
