@@ -1221,30 +1221,6 @@ TEST(BarcodeGenerator, ImagePagesGiveAFontWhoseNameClashesAFreshTag) {
 
 namespace {
 
-// The file with the name of its one embedded font (subset tag and all) replaced by name in the
-// dictionaries alone, through qpdf's QDF form and fix-qdf: the program keeps its own bytes, so
-// it draws as before under a name another font may carry.
-void giveFontName(const fs::path& in, const fs::path& out, const std::string& name) {
-    const doctest::FontRows rows = doctest::fontRows(in);
-    ASSERT_EQ(rows.size(), 1u);
-    const fs::path qdf = out.string() + ".qdf";
-    const fptest::RunResult r = fptest::runProgram(
-        {"qpdf", "--qdf", "--object-streams=disable", in.string(), qdf.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::string bytes = fptest::readFile(qdf);
-    const std::string from = "/" + rows.begin()->first, to = "/" + name;
-    int replaced = 0;
-    for (size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) {
-        bytes.replace(at, from.size(), to);
-        ++replaced;
-    }
-    ASSERT_GT(replaced, 0);
-    fptest::writeFile(qdf, bytes);
-    const fptest::RunResult fixed =
-        fptest::runProgram({"sh", "-c", "fix-qdf \"$0\" > \"$1\"", qdf.string(), out.string()});
-    ASSERT_EQ(fixed.exitCode, 0) << fixed.out;
-}
-
 // Places the document's last page, a mark just drawn, as form `name` at (x, y) on page 0 and
 // deletes it.
 void placeLastPageAsForm(PDFTool& tool, const char* name, double x, double y) {
@@ -1269,7 +1245,7 @@ void imageMarksOfARun(doctest::Maker maker) {
     // clash: the page's own name; apart: a name of its own; whole: the text mark's font's name.
     doctest::giveSubsetTag(made, dir / "img" / "clash.pdf", aName);
     doctest::giveSubsetTag(made, dir / "img" / "apart.pdf", "QRSTUV");
-    giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
+    doctest::giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
     const std::string apartName = doctest::fontRows(dir / "img" / "apart.pdf").begin()->first;
     const struct Case {
         const char* name;
@@ -1554,7 +1530,7 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
     // apart: a name of its own; whole: a different program under the text mark's font's name;
     // same: the text mark's very font (a page the project drew a text mark on).
     doctest::giveSubsetTag(made, dir / "img" / "apart.pdf", "QRSTUV");
-    giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
+    doctest::giveFontName(made, dir / "img" / "whole.pdf", "DejaVuSans");
     {
         fs::copy_file(blank, dir / "same-in.pdf");
         doctest::ToolOnFile image(dir / "same-in.pdf");

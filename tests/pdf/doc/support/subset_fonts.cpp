@@ -144,6 +144,27 @@ void giveSubsetTag(const fs::path& in, const fs::path& out, const std::string& t
     fptest::writeFile(out, bytes);
 }
 
+void giveFontName(const fs::path& in, const fs::path& out, const std::string& name) {
+    const FontRows rows = fontRows(in);
+    ASSERT_EQ(rows.size(), 1u);
+    const fs::path qdf = out.string() + ".qdf";
+    const fptest::RunResult r = fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", in.string(), qdf.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string bytes = fptest::readFile(qdf);
+    const std::string from = "/" + rows.begin()->first, to = "/" + name;
+    int replaced = 0;
+    for (size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) {
+        bytes.replace(at, from.size(), to);
+        ++replaced;
+    }
+    ASSERT_GT(replaced, 0);
+    fptest::writeFile(qdf, bytes);
+    const fptest::RunResult fixed =
+        fptest::runProgram({"sh", "-c", "fix-qdf \"$0\" > \"$1\"", qdf.string(), out.string()});
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.out;
+}
+
 std::string fontNameFaults(const fs::path& file) {
     static const char* const script = R"py(
 import json, subprocess, sys, hashlib

@@ -40,6 +40,12 @@ std::string namesOfSeveralObjects(const FontRows& rows);
 void giveSubsetTag(const std::filesystem::path& in, const std::filesystem::path& out,
                    const std::string& tag, bool cidOnly = false);
 
+// The file with the name of its one embedded font (subset tag and all) replaced by name in the
+// dictionaries alone, through qpdf's QDF form and fix-qdf: the program keeps its own bytes, so
+// it draws as before under a name another font may carry.
+void giveFontName(const std::filesystem::path& in, const std::filesystem::path& out,
+                  const std::string& name);
+
 // qpdf --json read by Python: every Type 0 font's BaseFont, its CIDFont's BaseFont and
 // FontName carry one tag, and no name stands for two different font programs ("" when so).
 std::string fontNameFaults(const std::filesystem::path& file);
