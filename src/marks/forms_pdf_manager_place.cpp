@@ -16,6 +16,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/placed_font_tags.h"
 
 namespace {
 
@@ -52,6 +53,24 @@ double alignOffset(int how, double dstLow, double dstSize, double srcLow, double
         break;
     }
     return t;
+}
+
+// A form copied from another document (a mark the editor drew in its scratch document, a page
+// of another file) brings its fonts as they came; one whose name a different font of this
+// document has takes a fresh tag, so a RIP that keeps fonts by name draws each with its own
+// glyphs. page: the page the form lands on. False on a host error (reported).
+bool tagClashingFonts(PDFTool& tool, PDFTool& source, PDFXObject& form, int32_t page) {
+    if (source.getPDDoc() == tool.getPDDoc())
+        return true;
+    DURING
+    PageHolder holder(tool.getPDDoc(), page);
+    retagClashingFonts(tool.getPDDoc(), holder.obj(), pdfDictGet(form.object(), "Resources"), page,
+                       1, true);
+    HANDLER
+    tool.reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
 }
 
 } // namespace
@@ -180,7 +199,7 @@ int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_
     NormalizePage(&source, sourcePage, true);
     std::unique_ptr<PDFXObject> form(
         CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
-    if (!form)
+    if (!form || !tagClashingFonts(*tool_, source, *form, destination))
         return -1;
     if (bbox)
         form->setBBox(bbox);
@@ -193,7 +212,7 @@ int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int
     NormalizePage(&source, sourcePage, true);
     std::unique_ptr<PDFXObject> form(
         CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
-    if (!form || !list_)
+    if (!form || !list_ || !tagClashingFonts(*tool_, source, *form, page_))
         return -1;
     if (bbox)
         form->setBBox(bbox);
@@ -257,9 +276,11 @@ bool FormsPDFManager::ReplacePageForm(int index, PDFTool& source, const double p
     PDFXObject* old = list_ ? list_->form(index) : nullptr;
     if (!old)
         return false;
-    PDFXObject* form =
-        CreatePageForm(source, placement, sourcePage, old->getToolTransparency(), false, 0, 0);
-    return form && swapSlotForm(index, form, placement);
+    std::unique_ptr<PDFXObject> form(
+        CreatePageForm(source, placement, sourcePage, old->getToolTransparency(), false, 0, 0));
+    if (!form || !tagClashingFonts(*tool_, source, *form, page_))
+        return false;
+    return swapSlotForm(index, form.release(), placement);
 }
 
 PDFXObject* FormsPDFManager::CreateRectangleForm(double width, double height,

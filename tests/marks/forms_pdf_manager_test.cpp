@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 #include "marks/mark_color.h"
 #include "marks/vdp_mark.h"
@@ -25,6 +29,8 @@
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/support/doc_fixture.h"
+#include "pdf/doc/support/subset_fonts.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -852,4 +858,139 @@ TEST(BarcodePDFManager, TextFontsMoveIntoTheDocument) {
               scratchDoc.cos());
     m.barcodes()->PrepareSnapshot(&d.tool);
     EXPECT_EQ(CosObjGetDoc(other->GetFont().GetFontForDocument(nullptr)->object()), d.doc.cos());
+}
+
+namespace {
+
+// The largest difference in gray levels between the mark's page drawn alone (page 1 of alone,
+// whole points wide and high) and the part of page 1 of out where it was placed with its
+// origin at (x, y); 1000 when either does not draw or the mark falls off the page.
+int markDiff(const fs::path& out, const fs::path& alone, int x, int y) {
+    const doctest::Gray page = doctest::renderGray(out, 1, 72);
+    const doctest::Gray mark = doctest::renderGray(alone, 1, 72);
+    if (page.pixels.empty() || mark.pixels.empty())
+        return 1000;
+    const int top = page.height - y - mark.height;
+    if (x < 0 || top < 0 || x + mark.width > page.width || top + mark.height > page.height)
+        return 1000;
+    int worst = 0;
+    for (int j = 0; j < mark.height; ++j)
+        for (int i = 0; i < mark.width; ++i)
+            worst = std::max(worst, std::abs(page.at(x + i, top + j) - mark.at(i, j)));
+    return worst;
+}
+
+} // namespace
+
+// The barcode editor places a mark drawn in its scratch document into the user's document,
+// whose page already draws with a different font under the name the mark's font has (a text
+// mark in DejaVu Sans, embedded whole, beside a subset of it named "DejaVuSans") or under its
+// subset tag (an image mark of a page drawn in a subset of its own); or under no name of it.
+// The mark's font takes a fresh tag where a name clashes, the page's font keeps its name, and a
+// free name stays. Both texts read, and the page and the mark each draw as they do alone.
+TEST(BarcodePDFManager, PlacedMarksGiveAFontWhoseNameClashesAFreshTag) {
+    bindHost();
+    const struct Case {
+        const char* name;
+        doctest::Maker maker;
+        bool image;   // an image mark (else a free text mark in DejaVu Sans)
+        bool clash;   // the page's font carries a name of the mark's font
+        bool redrawn; // the placed mark replaced by its drawing again (an edit of the mark)
+    } cases[] = {
+        {"a text mark, the page's font named as the mark's", doctest::Maker::Cairo, false, true,
+         false},
+        {"a text mark redrawn, the page's font named as the mark's", doctest::Maker::Cairo, false,
+         true, true},
+        {"a text mark, the page's font a tagged subset", doctest::Maker::Cairo, false, false,
+         false},
+        {"an image mark under the page's font's tag, ReportLab", doctest::Maker::ReportLab, true,
+         true, false},
+        {"an image mark under the page's font's tag, cairo", doctest::Maker::Cairo, true, true,
+         false},
+        {"an image mark under a tag of its own", doctest::Maker::Cairo, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        const fs::path made = dir / "made.pdf", a = dir / "a.pdf", image = dir / "image.pdf";
+        doctest::makeTextPdf(made, c.maker, "Alpha quick fox");
+        if (c.image || !c.clash)
+            fs::copy_file(made, a);
+        else
+            doctest::giveFontName(made, a, "DejaVuSans");
+        const doctest::FontRows aRows = doctest::fontRows(a);
+        ASSERT_EQ(aRows.size(), 1u);
+        const std::string aName = aRows.begin()->first;
+        if (c.image) {
+            const fs::path drawn = dir / "drawn.pdf";
+            doctest::makeTextPdf(drawn, c.maker, "Bravo zebra jumps");
+            doctest::giveSubsetTag(drawn, image, c.clash ? aName : "QRSTUV");
+        }
+        const fs::path destFile = dir / "dest.pdf", alone = dir / "alone.pdf",
+                       out = dir / "out.pdf";
+        fs::copy_file(a, destFile);
+        doctest::ToolOnFile dest(destFile);
+        PDFTool& tool = *dest.tool;
+        const double media[4] = {0, 0, 300, 500};
+        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+        // cairo leaves its flipped matrix in force at the end of the page's stream.
+        ASSERT_TRUE(tool.encloseContents(0));
+
+        // The mark as the editor draws it: on a page of a scratch document of its own.
+        AnyInfo scratchInfo;
+        PDFTool scratch(nullptr, FilePath(dir.path().c_str()), &scratchInfo, nullptr, nullptr,
+                        FilePath());
+        VDPMarkSet set(20);
+        ObjRef<BarcodeData> data;
+        if (c.image) {
+            data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+            auto* mark = static_cast<BarcodeDataImage*>(data.get());
+            ASSERT_TRUE(mark->SetImageFile(FilePath(image.c_str())));
+            mark->SetMarkSet(&set);
+        } else {
+            data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
+            ASSERT_TRUE(data->SetFontName("DejaVuSans"));
+            data->SetFontSize(14);
+            data->SetFixedWidth(200);
+            data->SetFixedHeight(40);
+            ASSERT_TRUE(data->SetContent("Charlie mark text"));
+        }
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
+        ASSERT_TRUE(g && g->generate(scratch, nullptr, false)) << doctest::messages(scratchInfo);
+        ASSERT_EQ(scratch.numPages(), 1);
+        doctest::saveCopy(scratch, alone);
+        const doctest::FontRows markRows = doctest::fontRows(alone);
+        ASSERT_EQ(markRows.size(), 1u);
+        const std::string markName = markRows.begin()->first;
+        ASSERT_EQ(markName == aName || (c.image && markName.substr(0, 7) == aName.substr(0, 7)),
+                  c.clash)
+            << markName << " beside " << aName;
+
+        {
+            BarcodePDFManager m(tool, 0);
+            const double placement[6] = {1, 0, 0, 1, 0, 260};
+            const int slot = m.AddBarcode(*data, scratch, placement, 0);
+            ASSERT_GE(slot, 0);
+            if (c.redrawn)
+                ASSERT_TRUE(m.ReplaceBarcode(slot, *data, scratch, placement, 0));
+            doctest::saveCopy(tool, out);
+        }
+
+        EXPECT_EQ(doctest::checkAll(out), "");
+        EXPECT_EQ(doctest::fontNameFaults(out), "");
+        const doctest::FontRows rows = doctest::fontRows(out);
+        EXPECT_EQ(doctest::namesOfSeveralObjects(rows), "");
+        EXPECT_EQ(doctest::fontObjectsOf(rows).size(), 2u);
+        ASSERT_TRUE(rows.count(aName)) << "the page's own font renamed";
+        if (!c.clash) {
+            EXPECT_EQ(doctest::fontNamesOf(rows), (std::set<std::string>{aName, markName}));
+        }
+        const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+        EXPECT_NE(text.out.find("Alpha quick fox"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find(c.image ? "Bravo zebra jumps" : "Charlie mark text"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_LE(doctest::landingDiff(out, {1, &a, 0, 0}), 4);
+        EXPECT_LE(markDiff(out, alone, 0, 260), 4);
+    }
 }
