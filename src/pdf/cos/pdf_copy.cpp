@@ -1,5 +1,7 @@
 #include "pdf/cos/pdf_copy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
@@ -595,6 +599,116 @@ bool pdfStreamsEqual(CosObj a, CosObj b) {
     ASStmClose(sa);
     ASStmClose(sb);
     return equal;
+}
+
+namespace {
+
+// Feeds the digest of pdfObjDigest: each value as its type's letter and its bytes, lengths
+// written before texts, so no two values give one sequence.
+class ObjDigest {
+public:
+    ObjDigest() : ctx_(EVP_MD_CTX_new()) {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1;
+    }
+    ~ObjDigest() { EVP_MD_CTX_free(ctx_); }
+    ObjDigest(const ObjDigest&) = delete;
+    ObjDigest& operator=(const ObjDigest&) = delete;
+
+    bool add(CosObj obj, int depth) {
+        if (!ok_ || depth > kMaxDepth || ++objects_ > kMaxObjects)
+            return false;
+        switch (CosObjGetType(obj)) {
+        case CosNull:
+            return put("n", 1);
+        case CosInteger: {
+            const int64_t v = CosInteger64Value(obj);
+            return put("i", 1) && put(&v, sizeof v);
+        }
+        case CosReal: {
+            const double v = CosDoubleValue(obj);
+            return put("f", 1) && put(&v, sizeof v);
+        }
+        case CosBoolean:
+            return put(CosBooleanValue(obj) ? "t" : "b", 1);
+        case CosName:
+            return put("/", 1) && text(ASAtomGetString(CosNameValue(obj)));
+        case CosString: {
+            ASTArraySize length = 0;
+            const char* bytes = CosStringValue(obj, &length);
+            return put("s", 1) && sized(bytes, static_cast<size_t>(length));
+        }
+        case CosArray: {
+            const ASTArraySize n = CosArrayLength(obj);
+            if (!put("[", 1) || !put(&n, sizeof n))
+                return false;
+            for (ASTArraySize i = 0; i < n; ++i)
+                if (!add(CosArrayGet(obj, i), depth + 1))
+                    return false;
+            return true;
+        }
+        case CosDict:
+            return put("<", 1) && entries(obj, depth);
+        case CosStream: {
+            if (!put("S", 1) || !entries(CosStreamDict(obj), depth))
+                return false;
+            const std::vector<char> data = rawBytes(obj);
+            return sized(data.data(), data.size());
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool finish(std::string& digest) {
+        unsigned char bytes[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!ok_ || EVP_DigestFinal_ex(ctx_, bytes, &length) != 1)
+            return false;
+        digest.assign(reinterpret_cast<const char*>(bytes), length);
+        return true;
+    }
+
+private:
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxObjects = 100000;
+
+    bool put(const void* bytes, size_t length) {
+        ok_ = ok_ && (length == 0 || EVP_DigestUpdate(ctx_, bytes, length) == 1);
+        return ok_;
+    }
+    bool sized(const char* bytes, size_t length) {
+        const uint64_t n = length;
+        return put(&n, sizeof n) && put(bytes, length);
+    }
+    bool text(const char* t) { return sized(t ? t : "", t ? std::strlen(t) : 0); }
+
+    // Keys in the order of their texts: atoms number names in the order they were first met.
+    bool entries(CosObj dict, int depth) {
+        std::vector<std::pair<std::string_view, CosObj>> sorted;
+        for (const PDFEntry& e : pdfEntries(dict))
+            sorted.emplace_back(ASAtomGetString(CosNameValue(e.key)), e.value);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        const uint64_t n = sorted.size();
+        if (!put(&n, sizeof n))
+            return false;
+        for (const auto& [key, value] : sorted)
+            if (!sized(key.data(), key.size()) || !add(value, depth + 1))
+                return false;
+        return true;
+    }
+
+    EVP_MD_CTX* ctx_;
+    bool ok_ = false;
+    int objects_ = 0;
+};
+
+} // namespace
+
+bool pdfObjDigest(CosObj obj, std::string& digest) {
+    digest.clear();
+    ObjDigest d;
+    return d.add(obj, 0) && d.finish(digest);
 }
 
 bool pdfSameValue(CosObj a, CosObj b) {

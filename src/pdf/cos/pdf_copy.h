@@ -1,5 +1,5 @@
 // Copying PDF objects between documents, merging dictionaries, arrays and resource
-// dictionaries, and deep equality.
+// dictionaries, and deep equality and its digest.
 //
 // A copy run (pdfBeginCopyCache .. pdfEndCopyCache) keeps shared and cyclic structures shared
 // and finite: an indirect object of a source document is copied once per run. The cache is
@@ -9,6 +9,8 @@
 //
 // None of these opens a host exception frame: host errors reach the caller's frame.
 #pragma once
+
+#include <string>
 
 #include "fpsdk/calls.h"
 
@@ -79,6 +81,12 @@ bool pdfObjEqual(CosObj a, CosObj b);
 bool pdfDictsEqual(CosObj a, CosObj b);
 bool pdfArraysEqual(CosObj a, CosObj b);
 bool pdfStreamsEqual(CosObj a, CosObj b);
+// A digest (SHA-256) of what pdfObjEqual compares, equal for two objects of any documents that
+// hold the same: types and values, dictionaries by their keys in order, arrays element by
+// element, indirect objects within by what they hold (never by number), streams by their
+// dictionaries and raw bytes. False (digest emptied) for a nesting deeper than 32 levels (a
+// cycle) or more than 100,000 objects to read; host errors reach the caller.
+bool pdfObjDigest(CosObj obj, std::string& digest);
 // The same value as a resource entry: the same object, or direct values equal by value
 // (dictionaries key by key, arrays element by element, numbers, names, strings); an indirect
 // object equals only itself, so nothing is read beyond the entries themselves.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -111,6 +114,126 @@ TEST(PdfCopy, EqualityIsDeepAndStrict) {
     CosDictPutKeyString(x, "Next", x);
     CosDictPutKeyString(y, "Next", y);
     EXPECT_TRUE(pdfObjEqual(x, y));
+}
+
+namespace {
+
+// A font-like tree in the document: an indirect font dictionary, its indirect descriptor and the
+// descriptor's program stream, and a direct widths array; entered on page 0 as /Probe.
+CosObj digestProbe(TestDoc& d) {
+    CosDoc c = d.cos();
+    CosObj font = dict(c, true), descriptor = dict(c, true);
+    CosDictPutKeyString(font, "Type", name(c, "Font"));
+    CosDictPutKeyString(font, "BaseFont", name(c, "ABCDEF+Probe"));
+    CosDictPutKeyString(font, "Widths", numbers(c, {500, 250.5}));
+    CosDictPutKeyString(font, "FirstChar", integer(c, 32));
+    CosDictPutKeyString(font, "Text", CosNewString(c, false, "a\0b", 3));
+    CosDictPutKeyString(font, "FontDescriptor", descriptor);
+    CosDictPutKeyString(descriptor, "FontName", name(c, "ABCDEF+Probe"));
+    CosObj attrs = CosNewDict(c, false, 2);
+    CosDictPutKeyString(attrs, "Length1", integer(c, 7));
+    CosDictPutKeyString(descriptor, "FontFile2", stream(c, "program", attrs));
+    CosDictPutKeyString(d.page(0), "Probe", font);
+    return font;
+}
+
+std::string digestOf(CosObj obj) {
+    std::string digest;
+    EXPECT_TRUE(pdfObjDigest(obj, digest));
+    EXPECT_EQ(digest.size(), 32u);
+    return digest;
+}
+
+} // namespace
+
+// The digest answers what deep equality answers, whatever numbers the objects have: a copy in
+// another document and the file renumbered by qpdf digest alike; each change of a value, a key,
+// a type or a stream's bytes gives another digest; the order entries were made in does not
+// count; a cycle has none.
+TEST(PdfCopy, DigestsFollowDeepEquality) {
+    fptest::TempDir dir;
+    {
+        TestDoc a;
+        digestProbe(a);
+        a.save(dir / "a.pdf");
+    }
+    const fptest::RunResult renumbered =
+        fptest::runProgram({"qpdf", "--object-streams=generate", "--compress-streams=n", "--qdf",
+                            (dir / "a.pdf").string(), (dir / "renumbered.pdf").string()});
+    ASSERT_EQ(renumbered.exitCode, 0) << renumbered.out;
+    TestDoc a(dir / "a.pdf"), r(dir / "renumbered.pdf"), b;
+    const CosObj probe = CosDictGetKeyString(a.page(0), "Probe");
+    const CosObj other = CosDictGetKeyString(r.page(0), "Probe");
+    ASSERT_EQ(CosObjGetType(probe), CosDict);
+    ASSERT_EQ(CosObjGetType(other), CosDict);
+    const std::string digest = digestOf(probe);
+    EXPECT_EQ(digestOf(pdfCopyObject(b.cos(), probe)), digest);
+    EXPECT_EQ(digestOf(pdfCopyObject(b.cos(), probe)), digest);
+
+    const struct Case {
+        const char* name;
+        std::function<void(CosDoc, CosObj)> change;
+    } cases[] = {
+        {"an integer",
+         [](CosDoc c, CosObj f) { CosDictPutKeyString(f, "FirstChar", integer(c, 33)); }},
+        {"an integer as a real",
+         [](CosDoc c, CosObj f) { CosDictPutKeyString(f, "FirstChar", real(c, 32)); }},
+        {"a name",
+         [](CosDoc c, CosObj f) { CosDictPutKeyString(f, "BaseFont", name(c, "ABCDEG+Probe")); }},
+        {"a string's byte after a zero",
+         [](CosDoc c, CosObj f) {
+             CosDictPutKeyString(f, "Text", CosNewString(c, false, "a\0c", 3));
+         }},
+        {"an array's length",
+         [](CosDoc c, CosObj f) {
+             CosDictPutKeyString(f, "Widths", numbers(c, {500, 250.5, 0}));
+         }},
+        {"a key",
+         [](CosDoc c, CosObj f) {
+             CosDictRemoveKeyString(f, "FirstChar");
+             CosDictPutKeyString(f, "LastChar", integer(c, 32));
+         }},
+        {"an entry more",
+         [](CosDoc c, CosObj f) { CosDictPutKeyString(f, "Extra", integer(c, 0)); }},
+        {"a name deep inside",
+         [](CosDoc c, CosObj f) {
+             CosDictPutKeyString(CosDictGetKeyString(f, "FontDescriptor"), "FontName",
+                                 name(c, "ABCDEG+Probe"));
+         }},
+        {"a stream's bytes",
+         [](CosDoc c, CosObj f) {
+             CosObj attrs = CosNewDict(c, false, 2);
+             CosDictPutKeyString(attrs, "Length1", integer(c, 7));
+             CosDictPutKeyString(CosDictGetKeyString(f, "FontDescriptor"), "FontFile2",
+                                 stream(c, "progran", attrs));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestDoc changed;
+        CosObj f = digestProbe(changed);
+        EXPECT_EQ(digestOf(f), digest);
+        k.change(changed.cos(), f);
+        EXPECT_FALSE(pdfObjEqual(f, probe));
+        EXPECT_NE(digestOf(f), digest);
+    }
+    // The file qpdf renumbered: indirect objects within are read by what they hold. (qpdf's QDF
+    // form writes the program's bytes as they are; its Length is qpdf's own, and equal.)
+    EXPECT_TRUE(pdfObjEqual(probe, other));
+    EXPECT_EQ(digestOf(other), digest);
+
+    CosDoc c = b.cos();
+    CosObj ab = CosNewDict(c, false, 2), ba = CosNewDict(c, false, 2);
+    CosDictPutKeyString(ab, "Zeta", integer(c, 1));
+    CosDictPutKeyString(ab, "Alpha", integer(c, 2));
+    CosDictPutKeyString(ba, "Alpha", integer(c, 2));
+    CosDictPutKeyString(ba, "Zeta", integer(c, 1));
+    EXPECT_EQ(digestOf(ab), digestOf(ba));
+    CosObj self = CosNewDict(c, true, 1);
+    CosDictPutKeyString(self, "Me", self);
+    std::string none = "kept";
+    EXPECT_FALSE(pdfObjDigest(self, none));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(PdfCopy, ResourceMergeKeepsClashesUnderAPrefix) {
