@@ -26,6 +26,7 @@
 #include "marks/vdp_messages.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/jpeg_converter.h"
@@ -193,6 +194,42 @@ struct VDPMarkSet::RecordRun {
             return CosNewNull();
         auto [at, added] = resources.try_emplace(std::move(key), own);
         return at->second;
+    }
+
+    // The fonts the records' image marks brought, by the digest of what each held as it came
+    // (before a fresh tag renamed it): each record's image is copied afresh from its file, and a
+    // later copy of a font held alike (the same image again, another image with the same
+    // subset) draws with the first, so an output holds one copy of it under the name the first
+    // took; the later copy is left to no page.
+    std::unordered_map<std::string, CosObj> imageFonts;
+
+    // The fonts of an image's form just made in doc (its resources and those of its forms).
+    void shareImageFonts(CosObj resources, CosDoc doc, int depth) {
+        if (CosObjGetType(resources) != CosDict || depth > 8)
+            return;
+        const CosObj fonts = pdfDictGet(resources, "Font");
+        for (const PDFEntry& e : pdfEntries(fonts)) {
+            // A direct font is copied again wherever its resources are merged.
+            if (CosObjGetType(e.value) != CosDict || !CosObjIsIndirect(e.value))
+                continue;
+            std::string digest;
+            if (!pdfObjDigest(e.value, digest))
+                continue;
+            auto [at, added] = imageFonts.try_emplace(std::move(digest), e.value);
+            if (added || CosObjEqual(at->second, e.value))
+                continue;
+            if (CosObjGetType(at->second) == CosDict && CosObjGetDoc(at->second) == doc)
+                CosDictPut(fonts, CosNameValue(e.key), at->second);
+            else
+                at->second = e.value;
+        }
+        static const ASAtom form = ASAtomFromString("Form");
+        for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, "XObject"))) {
+            const CosObj subtype = pdfDictGet(e.value, "Subtype");
+            if (CosObjGetType(e.value) == CosStream && CosObjGetType(subtype) == CosName &&
+                CosNameValue(subtype) == form)
+                shareImageFonts(pdfDictGet(e.value, "Resources"), doc, depth + 1);
+        }
     }
 
     // Whether the symbols are drawn straight into their forms: the scratch page inherits no
@@ -677,6 +714,9 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         PageHolder page(image.getPDDoc(), 0);
         form = new PDFXObject(tool.getCosDoc(), page.get(), tool.getTempFolder().osPath().c_str(),
                               nullptr);
+        if (recordRun_ && CosObjGetType(form->object()) == CosStream)
+            recordRun_->shareImageFonts(pdfDictGet(form->object(), "Resources"), tool.getCosDoc(),
+                                        0);
         HANDLER
         delete form;
         form = nullptr;

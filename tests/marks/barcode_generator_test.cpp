@@ -1256,7 +1256,7 @@ void imageMarksOfARun(doctest::Maker maker) {
         size_t fonts;        // embedded font names in the output
     } cases[] = {
         {"image marks, two clashing with the page's font", "clash.pdf apart.pdf clash.pdf", false,
-         false, false, 4},
+         false, false, 3},
         {"a text mark between image marks, straight into its form", "apart.pdf whole.pdf clash.pdf",
          true, true, false, 5},
         {"a text mark whose font the run brings, straight into its form",
@@ -1365,9 +1365,10 @@ void imageMarksOfARun(doctest::Maker maker) {
 // document and drawn on the run's scratch page) on a page that draws with its own subset of
 // DejaVu Sans: an image whose font has a name a different font of the output already has (the
 // page's own, or that of a text mark an earlier record placed, in DejaVu Sans embedded whole)
-// takes a fresh tag; an image font whose name is free keeps it. Text marks go straight into
-// their forms, or (under a page tree that gives a crop box) through the scratch page too, which
-// the next image mark clears. Every record's texts read, and each image draws as its source.
+// takes a fresh tag; an image font whose name is free keeps it. Records of one image draw with
+// one copy of its font, under the name the first took. Text marks go straight into their forms,
+// or (under a page tree that gives a crop box) through the scratch page too, which the next
+// image mark clears. Every record's texts read, and each image draws as its source.
 TEST(BarcodeGenerator, ImageMarksOfARunGiveAFontWhoseNameClashesAFreshTag) {
     bindHost();
     // ReportLab's subsets of DejaVu Sans hold the same glyphs whatever the text; cairo's hold the
@@ -1690,31 +1691,27 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             } else {
                 EXPECT_EQ(textFont, "DejaVuSans") << rowText;
             }
-            // Every name is one font object's, but for the image road's copies of one font
-            // (each record's image brings its own): pdffonts' names and objects.
+            // Every name is one font object's (the records of one image draw with one copy of
+            // its font), but for the very same font the template's image brought before the run
+            // beside the run's copy: pdffonts' names and objects.
             for (const auto& [n, ids] : rows) {
-                int objects = 1;
-                if (n == apartName)
-                    objects = count("apart.pdf");
-                else if (n == "DejaVuSans" && c.text == Fresh)
-                    objects = count("whole.pdf");
-                else if (n == "DejaVuSans" && c.text == Image)
-                    objects = count("same.pdf") + 1;
+                const int objects = n == "DejaVuSans" && c.text == Image ? 2 : 1;
                 EXPECT_EQ(ids.size(), size_t(objects)) << n << ": " << rowText;
             }
             // Font programs (qpdf --json): the text mark's font holds one; after an image of
             // the very same font it adds none to the copies the images brought (the template's
-            // image, drawn for the first record, and each record's). In all: the page's, the
-            // text mark's and one per record's image of another font.
+            // image, drawn before the run, and the run's). In all: the page's, the text mark's
+            // and one per image of another font.
+            const int kinds = int(std::set<std::string>(images.begin(), images.end()).size());
             const std::map<std::string, int> programs = fontPrograms(out);
             std::string programText;
             for (const auto& [n, k] : programs)
                 programText += n + " " + std::to_string(k) + "; ";
-            const int textPrograms = c.text == Image ? count("same.pdf") + 1 : 1;
+            const int textPrograms = c.text == Image ? 2 : 1;
             EXPECT_EQ(programs.count(textFont) ? programs.at(textFont) : 0, textPrograms)
                 << programText;
             EXPECT_EQ(programs.count("") ? programs.at("") : 0,
-                      1 + textPrograms + pages - count("same.pdf"))
+                      1 + textPrograms + kinds - (count("same.pdf") > 0 ? 1 : 0))
                 << programText;
             for (int r = first; r < first + pages; ++r) {
                 const int p = r - first + 1;
@@ -1733,4 +1730,179 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             }
         }
     }
+}
+
+namespace {
+
+// Every page of the file in gray at 72 dpi, drawn by one mutool call (PGM files in dir).
+std::vector<doctest::Gray> renderAllGray(const fs::path& pdf, const fs::path& dir) {
+    std::vector<doctest::Gray> pages;
+    const fptest::RunResult r = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c",
+                                                    "gray", "-o", (dir / "page%d.pgm").string(),
+                                                    pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    for (int p = 1; fs::exists(dir / ("page" + std::to_string(p) + ".pgm")); ++p) {
+        std::istringstream in(fptest::readFile(dir / ("page" + std::to_string(p) + ".pgm")));
+        doctest::Gray g;
+        std::string magic;
+        int maxval = 0;
+        in >> magic >> g.width >> g.height >> maxval;
+        in.get();
+        g.pixels.resize(size_t(g.width) * size_t(g.height));
+        in.read(reinterpret_cast<char*>(g.pixels.data()), std::streamsize(g.pixels.size()));
+        if (magic != "P5" || !in)
+            g = doctest::Gray{};
+        pages.push_back(std::move(g));
+    }
+    return pages;
+}
+
+// The largest difference in gray levels between a 300 x 200 source page drawn alone and the
+// part of the output page where it landed with its origin at (x, y); 1000 when either is
+// missing or the source falls off the page.
+int landedDiff(const doctest::Gray& page, const doctest::Gray& source, int x, int y) {
+    if (page.pixels.empty() || source.pixels.empty())
+        return 1000;
+    const int top = page.height - y - source.height;
+    if (x < 0 || top < 0 || x + source.width > page.width || top + source.height > page.height)
+        return 1000;
+    int worst = 0;
+    for (int j = 0; j < source.height; ++j)
+        for (int i = 0; i < source.width; ++i)
+            worst = std::max(worst, std::abs(page.at(x + i, top + j) - source.at(i, j)));
+    return worst;
+}
+
+} // namespace
+
+// A variable-data run of 150 records whose image marks take turns among three PDF images (one
+// whose subset has the tag of the page's own font, one under a tag of its own, one by cairo)
+// brings each image's font into the output once: the records of one image draw with one font
+// object, under the name the first record gave it, where each record brought a copy before.
+// pdffonts and qpdf count the fonts and their programs, the file grows by less than a font
+// program per record, and every record's page reads and draws as the page and its image do
+// alone.
+TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf", made = dir / "made.pdf";
+    doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
+    doctest::makeTextPdf(made, doctest::Maker::ReportLab, "Bravo zebra jumps");
+    const std::string aName = doctest::fontRows(a).begin()->first;
+    fs::create_directories(dir / "img");
+    doctest::giveSubsetTag(made, dir / "img" / "clash.pdf", aName);
+    doctest::giveSubsetTag(made, dir / "img" / "apart.pdf", "QRSTUV");
+    doctest::makeTextPdf(dir / "img" / "cairo.pdf", doctest::Maker::Cairo, "Charlie yacht");
+    const std::vector<std::string> images = {"clash.pdf", "apart.pdf", "cairo.pdf"};
+    const std::map<std::string, std::string> imageText = {{"clash.pdf", "Bravo zebra jumps"},
+                                                          {"apart.pdf", "Bravo zebra jumps"},
+                                                          {"cairo.pdf", "Charlie yacht"}};
+    constexpr int kRecords = 150;
+    // The run of one record and of all: what a record adds.
+    std::map<int, fs::path> outputs;
+    for (const int records : {1, kRecords}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        const fs::path csv = dir / "records.csv";
+        {
+            std::ofstream f(csv);
+            f << "Logo\n";
+            for (int r = 0; r < records; ++r)
+                f << images[size_t(r) % images.size()] << "\n";
+        }
+        const fs::path destFile = dir / "dest.pdf";
+        fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+        doctest::ToolOnFile dest(destFile);
+        PDFTool& tool = *dest.tool;
+        const double media[4] = {0, 0, 300, 400};
+        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+        VDPMarkSet set(20);
+        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+        auto* img = static_cast<BarcodeDataImage*>(image.get());
+        img->SetFieldSource("Logo");
+        img->SetMarkSet(&set);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+        ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
+        placeLastPageAsForm(tool, "BC1", 0, 200);
+        ASSERT_EQ(set.update(tool, nullptr), records);
+        ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
+            << doctest::messages(dest.info);
+        EXPECT_FALSE(dest.info.hasErrors()) << doctest::messages(dest.info);
+        ASSERT_EQ(tool.numPages(), records);
+        outputs[records] = dir / ("out" + std::to_string(records) + ".pdf");
+        doctest::saveCopy(tool, outputs[records]);
+    }
+    const fs::path& out = outputs[kRecords];
+    EXPECT_EQ(doctest::checkAll(out), "");
+    EXPECT_EQ(doctest::fontNameFaults(out), "");
+    // The page's font, the free-named and cairo's fonts as they came, the clashing one under a
+    // fresh tag: one object each.
+    const doctest::FontRows rows = doctest::fontRows(out);
+    std::string rowText;
+    for (const auto& [n, ids] : rows)
+        rowText += n + " (" + std::to_string(ids.size()) + ") ";
+    EXPECT_EQ(rows.size(), 4u) << rowText;
+    EXPECT_EQ(doctest::namesOfSeveralObjects(rows), "") << rowText;
+    EXPECT_EQ(doctest::fontObjectsOf(rows).size(), 4u) << rowText;
+    EXPECT_TRUE(rows.count(aName)) << rowText;
+    EXPECT_TRUE(rows.count(doctest::fontRows(dir / "img" / "apart.pdf").begin()->first)) << rowText;
+    EXPECT_TRUE(rows.count(doctest::fontRows(dir / "img" / "cairo.pdf").begin()->first)) << rowText;
+    const std::map<std::string, int> programs = fontPrograms(out);
+    EXPECT_EQ(programs.count("") ? programs.at("") : 0, 4);
+    // The smallest of the images' font programs as stored: what a record's copy of it added.
+    size_t smallest = SIZE_MAX;
+    for (const std::string& name : images) {
+        const fptest::RunResult sizes = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import json, subprocess, sys\n"
+             "objs = json.loads(subprocess.run(['qpdf', '--json=2', sys.argv[1]],\n"
+             "    capture_output=True, check=True).stdout)['qpdf'][1]\n"
+             "for o in objs.values():\n"
+             "    d = o.get('value')\n"
+             "    if isinstance(d, dict) and d.get('/Type') == '/FontDescriptor':\n"
+             "        for k in ('/FontFile', '/FontFile2', '/FontFile3'):\n"
+             "            if k in d:\n"
+             "                n = objs['obj:' + d[k]]['stream']['dict']['/Length']\n"
+             "                print(objs['obj:' + n]['value'] if isinstance(n, str) else n)\n",
+             (dir / "img" / name).string()});
+        ASSERT_EQ(sizes.exitCode, 0) << sizes.out;
+        std::istringstream lines(sizes.out);
+        for (size_t n = 0; lines >> n;)
+            smallest = std::min(smallest, n);
+    }
+    ASSERT_NE(smallest, SIZE_MAX);
+    const uintmax_t one = fs::file_size(outputs[1]), all = fs::file_size(out);
+    EXPECT_LT(all - one, uintmax_t(kRecords - 1) * smallest)
+        << "one record " << one << " bytes, " << kRecords << " records " << all
+        << " bytes, the smallest font program " << smallest << " bytes";
+    // Each record's page: the page's text and its image's, each drawn as alone.
+    const fptest::RunResult text = fptest::runProgram({"pdftotext", out.string(), "-"});
+    std::vector<std::string> pageTexts;
+    std::istringstream pagesIn(text.out);
+    for (std::string page; std::getline(pagesIn, page, '\f');)
+        pageTexts.push_back(page);
+    fs::create_directories(dir / "drawn");
+    const std::vector<doctest::Gray> drawn = renderAllGray(out, dir / "drawn");
+    ASSERT_EQ(drawn.size(), size_t(kRecords));
+    const doctest::Gray page = doctest::renderGray(a, 1, 72);
+    std::map<std::string, doctest::Gray> alone;
+    for (const std::string& name : images)
+        alone[name] = doctest::renderGray(dir / "img" / name, 1, 72);
+    ASSERT_GE(pageTexts.size(), size_t(kRecords));
+    int worstPage = 0, worstImage = 0, unread = 0;
+    for (int r = 0; r < kRecords; ++r) {
+        const std::string& name = images[size_t(r) % images.size()];
+        const std::string& t = pageTexts[size_t(r)];
+        if (t.find("Alpha quick fox") == std::string::npos ||
+            t.find(imageText.at(name)) == std::string::npos) {
+            ++unread;
+            ADD_FAILURE() << "record " << r + 1 << " reads: " << t;
+        }
+        worstPage = std::max(worstPage, landedDiff(drawn[size_t(r)], page, 0, 0));
+        worstImage = std::max(worstImage, landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
+    }
+    EXPECT_EQ(unread, 0);
+    EXPECT_LE(worstPage, 4);
+    EXPECT_LE(worstImage, 4);
 }
