@@ -481,6 +481,23 @@ double TrapColor::densityOf(int32_t i, int16_t tint) const {
     return inkNeutralDensity(tint / 10000.0, inks_[size_t(i)].neutralDensity);
 }
 
+double TrapColor::pairDensityOf(int32_t i, int16_t tint) {
+    if (tint <= 0 || isTransparentInk(i))
+        return 0;
+    const double d = inks_[size_t(i)].neutralDensity;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const uint32_t h = (uint32_t(uint16_t(tint)) * 0x9E3779B1u) ^ uint32_t(bits >> 32) ^ uint32_t(bits);
+    DensityMemo& m = densityMemo_[(h ^ (h >> 16)) & (densityMemo_.size() - 1)];
+    if (m.used && m.tint == tint && m.density == bits)
+        return m.value;
+    m.used = true;
+    m.tint = tint;
+    m.density = bits;
+    m.value = inkNeutralDensity(tint / 10000.0, d);
+    return m.value;
+}
+
 double TrapColor::neutralDensity(const int16_t* values) const {
     double sum = 0;
     for (int32_t i = 0; i < count_; ++i)

@@ -4,6 +4,7 @@
 // decision, so one table runs one decision at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -174,6 +175,10 @@ private:
     void recomputeFlags();
     void sizeScratch();
     double densityOf(int32_t i, int16_t tint) const;
+    // densityOf for the pair decision, remembered by tint and the ink's density: a crowded
+    // page's decisions ask about a million times for a few hundred values, each a power and a
+    // logarithm.
+    double pairDensityOf(int32_t i, int16_t tint);
 
     int32_t count_ = 0;
     std::vector<TrapInk> inks_;
@@ -187,6 +192,13 @@ private:
     std::vector<int16_t> workA_, workB_, high_, low_, step_;
     std::vector<uint8_t> markA_, markB_, need_;
     std::vector<double> densA_, densB_;
+    struct DensityMemo {
+        uint64_t density = 0;
+        double value = 0;
+        int16_t tint = 0;
+        bool used = false;
+    };
+    std::array<DensityMemo, 256> densityMemo_{};
 };
 
 // Densities of Cyan, Magenta, Yellow, Black for an ink set (1 Euro, 3 Toyo, any other Swop).

@@ -97,8 +97,8 @@ bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, Tra
         wB[i] = b[i] < 0 ? -1 : b[i];
         if (wA[i] == -1)
             wA[i] = wB[i];
-        densA_[size_t(i)] = densityOf(i, wA[i]);
-        densB_[size_t(i)] = densityOf(i, wB[i]);
+        densA_[size_t(i)] = pairDensityOf(i, wA[i]);
+        densB_[size_t(i)] = pairDensityOf(i, wB[i]);
     }
 
     // 3. Marked inks (opaque or dark), the highest index first.

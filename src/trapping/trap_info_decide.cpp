@@ -176,6 +176,10 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
         const bool noWalk = mask && (existing > 0 || !T.Bitmaps);
         const std::vector<Layer*> under = noWalk ? std::vector<Layer*>() : itemsOf<Layer>(&below);
         LayerTrapColor effL;
+        // A flat fill's tints (ColorLayer::tintsInRect) are the same for any rectangle asked
+        // about, and nothing in this walk changes its colour: they are worked out once.
+        const bool flatTints = X->isColorLayer();
+        bool tintsTaken = false;
         for (Layer* L : under) {
             if (traps->count() >= maxTraps)
                 break;
@@ -196,7 +200,9 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
             const bool transp = bbL && L->hasTransparency();
             const bool bridge = keptMasks && bbL && hasBridgingMask(keptMasks, P, X, L, *box, *bbL);
             if (bbL) {
-                X->colorAt(T, tints, *bbL, true);
+                if (!flatTints || !tintsTaken)
+                    X->colorAt(T, tints, *bbL, true);
+                tintsTaken = true;
                 refreshEffX();
                 if (mask)
                     effX.inkClass = 0;
