@@ -27,11 +27,31 @@ bool beyond(const Tangent& x, const Tangent& y, double tol) {
 } // namespace
 
 bool tangentsAlign(const Tangent& d1, const Tangent& d2, double maxAngle) {
+    const bool sameSign = (d1.r <= 0 && d2.r <= 0) || (d1.r >= 0 && d2.r >= 0);
+    if (!sameSign)
+        return false;
+    // The cut points' crossing directions ask this about a million times on a crowded page,
+    // nearly always of directions far apart or nearly the same: the dot and cross products
+    // answer those, and the arc tangents only an angle near the limit. sin a lies between
+    // a - a^3/6 and a, and the margins are far beyond the rounding of either measure.
+    if (maxAngle > 0 && maxAngle < 0.5) {
+        const double n = (d1.dx * d1.dx + d1.dy * d1.dy) * (d2.dx * d2.dx + d2.dy * d2.dy);
+        if (std::isfinite(n) && n >= 1e-200) {
+            if (d1.dx * d2.dx + d1.dy * d2.dy <= 0)
+                return false;
+            const double cross = d1.dx * d2.dy - d1.dy * d2.dx;
+            const double s2 = cross * cross;
+            const double low = maxAngle - maxAngle * maxAngle * maxAngle / 6;
+            if (s2 > maxAngle * maxAngle * (1 + 1e-6) * n)
+                return false;
+            if (s2 < low * low * (1 - 1e-6) * n)
+                return true;
+        }
+    }
     double g = tangentAngle(d1) - tangentAngle(d2);
     if (g < 0)
         g += kFullTurn;
-    const bool sameSign = (d1.r <= 0 && d2.r <= 0) || (d1.r >= 0 && d2.r >= 0);
-    return (g <= maxAngle || g >= kFullTurn - maxAngle) && sameSign;
+    return g <= maxAngle || g >= kFullTurn - maxAngle;
 }
 
 int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double radiusTol) {
