@@ -107,6 +107,55 @@ bool hugsChord(const double* p) {
            segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
 }
 
+// Where the Newton steps start: t within [0, 1], 0 when it is not finite.
+[[gnu::always_inline]] inline double startParam(double t) {
+    return std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+}
+
+// bezierRefineNearestParam from t = startParam(t) and its curve point (x, y) = pointAt(t);
+// *d2 receives the squared distance of the answer. The offsets of a step's point from Q are
+// those the next step's derivative needs: the same products in the same order as the curve's
+// polynomial, so they are taken as they are instead of being worked out again.
+double refineNearest(const double* p, double qx, double qy, double t, double x, double y,
+                     double* d2) {
+    double ex = x - qx, ey = y - qy;
+    double dt = ex * ex + ey * ey;
+    for (int k = 0; k < 8; ++k) {
+        const double u = 1 - t;
+        double d1[2], dd[2];
+        for (int i = 0; i < 2; ++i) {
+            const double p0 = p[i], p1 = p[2 + i], p2 = p[4 + i], p3 = p[6 + i];
+            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
+            dd[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
+        }
+        const double g = ex * d1[0] + ey * d1[1];
+        const double h = d1[0] * d1[0] + d1[1] * d1[1] + ex * dd[0] + ey * dd[1];
+        if (!(h > 0))
+            break;
+        // A step that leads farther from Q (past a bend, towards another part of the curve) is
+        // shortened; one that cannot be made to lead nearer ends the search.
+        double step = g / h, next = t, dn = dt, nx = x, ny = y;
+        for (int tries = 0; tries < 4; ++tries, step /= 2) {
+            next = std::clamp(t - step, 0.0, 1.0);
+            pointAt(p, next, &nx, &ny);
+            dn = squaredDistance(qx, qy, nx, ny);
+            if (dn <= dt)
+                break;
+        }
+        if (dn > dt)
+            break;
+        const bool done = std::fabs(next - t) < 1e-12;
+        t = next;
+        dt = dn;
+        ex = nx - qx;
+        ey = ny - qy;
+        if (done)
+            break;
+    }
+    *d2 = dt;
+    return t;
+}
+
 // The nearest curve point found so far: its squared distance and parameter, and a squared
 // distance that bounds the answer from above without being a curve point's (see below).
 struct Nearest {
@@ -122,11 +171,10 @@ struct Nearest {
 bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
                     bool hugs) {
     constexpr int kSamples = 8;
-    double d[kSamples + 1];
+    double d[kSamples + 1], xs[kSamples + 1], ys[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
-        double x, y;
-        pointAt(p, double(k) / kSamples, &x, &y);
-        d[k] = squaredDistance(qx, qy, x, y);
+        pointAt(p, double(k) / kSamples, &xs[k], &ys[k]);
+        d[k] = squaredDistance(qx, qy, xs[k], ys[k]);
     }
     double found = HUGE_VAL;
     auto take = [&](double s, double value) {
@@ -136,19 +184,24 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
             best->t = t0 + s * (t1 - t0);
         }
     };
-    auto polish = [&](double s) {
-        s = bezierRefineNearestParam(p, qx, qy, s);
-        double x, y;
-        pointAt(p, s, &x, &y);
-        take(s, squaredDistance(qx, qy, x, y));
+    // The polish measures its answer's distance itself, and starts from a sample's point as
+    // it is already measured.
+    auto polish = [&](double s, double x, double y) {
+        double value;
+        s = refineNearest(p, qx, qy, s, x, y, &value);
+        take(s, value);
     };
     const double vx = p[6] - p[0], vy = p[7] - p[1], l2 = vx * vx + vy * vy;
-    if (l2 > 0)
-        polish(((qx - p[0]) * vx + (qy - p[1]) * vy) / l2);
+    if (l2 > 0) {
+        const double s = startParam(((qx - p[0]) * vx + (qy - p[1]) * vy) / l2);
+        double x, y;
+        pointAt(p, s, &x, &y);
+        polish(s, x, y);
+    }
     for (int k = 0; k <= kSamples; ++k) {
         if ((k == 0 || d[k - 1] >= d[k]) && (k == kSamples || d[k + 1] >= d[k])) {
             take(double(k) / kSamples, d[k]);
-            polish(double(k) / kSamples);
+            polish(double(k) / kSamples, xs[k], ys[k]);
         }
     }
     if (!hugs)
@@ -178,12 +231,18 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
     const BezierHalves h = halvedBezier(p);
     const double tm = (t0 + t1) / 2;
     const double dl = boxDistSq(h.l, qx, qy), dr = boxDistSq(h.r, qx, qy);
+    // A half is entered only when its box lies nearer than the best so far, as the entry
+    // test would tell; the far half is asked after the near one has been searched.
+    auto enter = [&](const double* half, double a, double b, double boxD2) {
+        if (!(boxD2 >= std::min(best->d2, best->bound)))
+            nearestOnCurve(half, a, b, qx, qy, best, depth + 1, boxD2);
+    };
     if (dl <= dr) {
-        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1, dl);
-        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1, dr);
+        enter(h.l, t0, tm, dl);
+        enter(h.r, tm, t1, dr);
     } else {
-        nearestOnCurve(h.r, tm, t1, qx, qy, best, depth + 1, dr);
-        nearestOnCurve(h.l, t0, tm, qx, qy, best, depth + 1, dl);
+        enter(h.r, tm, t1, dr);
+        enter(h.l, t0, tm, dl);
     }
 }
 
@@ -305,45 +364,10 @@ double bezierParamAtLengthOfLoop(const double* p, double length, double tol) {
 }
 
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t) {
-    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
-    auto distAt = [&](double s) {
-        double x, y;
-        pointAt(p, s, &x, &y);
-        return squaredDistance(qx, qy, x, y);
-    };
-    double dt = distAt(t);
-    for (int k = 0; k < 8; ++k) {
-        const double u = 1 - t;
-        double e[2], d1[2], dd[2];
-        for (int i = 0; i < 2; ++i) {
-            const double p0 = p[i], p1 = p[2 + i], p2 = p[4 + i], p3 = p[6 + i];
-            e[i] = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3 -
-                   (i == 0 ? qx : qy);
-            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
-            dd[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
-        }
-        const double g = e[0] * d1[0] + e[1] * d1[1];
-        const double h = d1[0] * d1[0] + d1[1] * d1[1] + e[0] * dd[0] + e[1] * dd[1];
-        if (!(h > 0))
-            break;
-        // A step that leads farther from Q (past a bend, towards another part of the curve) is
-        // shortened; one that cannot be made to lead nearer ends the search.
-        double step = g / h, next = t, dn = dt;
-        for (int tries = 0; tries < 4; ++tries, step /= 2) {
-            next = std::clamp(t - step, 0.0, 1.0);
-            dn = distAt(next);
-            if (dn <= dt)
-                break;
-        }
-        if (dn > dt)
-            break;
-        const bool done = std::fabs(next - t) < 1e-12;
-        t = next;
-        dt = dn;
-        if (done)
-            break;
-    }
-    return t;
+    t = startParam(t);
+    double x, y, d2;
+    pointAt(p, t, &x, &y);
+    return refineNearest(p, qx, qy, t, x, y, &d2);
 }
 
 double bezierClosestParam(const double* p, double qx, double qy) {
