@@ -98,9 +98,17 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
             legEnd(false, &nx, &ny);
             unitDirection(vx, vy, lx, ly, &ux, &uy);
             unitDirection(vx, vy, nx, ny, &wx, &wy);
-            e = std::fabs(std::atan2(-uy, ux) - std::atan2(-wy, wx));
-            if (e > M_PI)
-                e = 2 * M_PI - e;
+            // Legs more than 25 degrees apart (cos 25 degrees is 0.906308) make no spike: the
+            // unit legs' cosine tells that without the arc tangents, for most vertices asked.
+            const double cosine = ux * wx + uy * wy;
+            if (cosine < 0.9063 && std::fabs(ux * ux + uy * uy - 1) < 1e-9 &&
+                std::fabs(wx * wx + wy * wy - 1) < 1e-9) {
+                e = M_PI;
+            } else {
+                e = std::fabs(std::atan2(-uy, ux) - std::atan2(-wy, wx));
+                if (e > M_PI)
+                    e = 2 * M_PI - e;
+            }
         }
         if (e <= 0.08726646259971647) {
             spike = true;
