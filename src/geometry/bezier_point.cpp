@@ -15,7 +15,7 @@ namespace {
 // Halving stops here at the latest; pieces are flat (40 units) long before.
 constexpr int kNearestMaxDepth = 80;
 
-bool inBox(const double* p, double qx, double qy, double grow) {
+[[gnu::always_inline]] inline bool inBox(const double* p, double qx, double qy, double grow) {
     double b[4];
     controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b[0], &b[1], &b[2],
                          &b[3]);

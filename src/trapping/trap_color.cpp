@@ -301,11 +301,6 @@ bool TrapColor::isOpaqueInk(int32_t i) const {
     return t == TRAP_INK_OPAQUE || t == TRAP_INK_OPAQUE_IGNORE;
 }
 
-bool TrapColor::isTransparentInk(int32_t i) const {
-    const int32_t t = inks_[size_t(i)].type;
-    return t == TRAP_INK_TRANSPARENT || t == TRAP_INK_DIELINE;
-}
-
 int32_t TrapColor::countDarkInks() const {
     int32_t n = 0;
     for (const TrapInk& e : inks_)
@@ -479,23 +474,6 @@ double TrapColor::densityOf(int32_t i, int16_t tint) const {
     if (tint <= 0 || isTransparentInk(i))
         return 0;
     return inkNeutralDensity(tint / 10000.0, inks_[size_t(i)].neutralDensity);
-}
-
-double TrapColor::pairDensityOf(int32_t i, int16_t tint) {
-    if (tint <= 0 || isTransparentInk(i))
-        return 0;
-    const double d = inks_[size_t(i)].neutralDensity;
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const uint32_t h = (uint32_t(uint16_t(tint)) * 0x9E3779B1u) ^ uint32_t(bits >> 32) ^ uint32_t(bits);
-    DensityMemo& m = densityMemo_[(h ^ (h >> 16)) & (densityMemo_.size() - 1)];
-    if (m.used && m.tint == tint && m.density == bits)
-        return m.value;
-    m.used = true;
-    m.tint = tint;
-    m.density = bits;
-    m.value = inkNeutralDensity(tint / 10000.0, d);
-    return m.value;
 }
 
 double TrapColor::neutralDensity(const int16_t* values) const {

@@ -95,7 +95,10 @@ public:
     bool hasInk(const char* name) const { return indexOf(name) >= 0; }
     int32_t lastIndexOfType(int32_t type) const;
     bool isOpaqueInk(int32_t i) const;
-    bool isTransparentInk(int32_t i) const;
+    bool isTransparentInk(int32_t i) const {
+        const int32_t t = inks_[size_t(i)].type;
+        return t == TRAP_INK_TRANSPARENT || t == TRAP_INK_DIELINE;
+    }
     int32_t countDarkInks() const;
     int32_t countOpaqueInks() const;
     int32_t countTransparentInks() const;
@@ -177,8 +180,8 @@ private:
     double densityOf(int32_t i, int16_t tint) const;
     // densityOf for the pair decision, remembered by tint and the ink's density: a crowded
     // page's decisions ask about a million times for a few hundred values, each a power and a
-    // logarithm.
-    double pairDensityOf(int32_t i, int16_t tint);
+    // logarithm. Defined beside the pair decision, its one caller.
+    inline double pairDensityOf(int32_t i, int16_t tint);
 
     int32_t count_ = 0;
     std::vector<TrapInk> inks_;

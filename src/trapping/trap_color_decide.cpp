@@ -3,7 +3,9 @@
 // the table's rules; the scratch arrays of the table hold the working values.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "color/neutral_density.h"
 #include "trapping/trap_color.h"
 
 namespace {
@@ -11,6 +13,23 @@ namespace {
 enum Mark : uint8_t { kNoMark = 0, kOpaqueMark = 1, kDarkMark = 2 };
 
 } // namespace
+
+double TrapColor::pairDensityOf(int32_t i, int16_t tint) {
+    if (tint <= 0 || isTransparentInk(i))
+        return 0;
+    const double d = inks_[size_t(i)].neutralDensity;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const uint32_t h = (uint32_t(uint16_t(tint)) * 0x9E3779B1u) ^ uint32_t(bits >> 32) ^ uint32_t(bits);
+    DensityMemo& m = densityMemo_[(h ^ (h >> 16)) & (densityMemo_.size() - 1)];
+    if (m.used && m.tint == tint && m.density == bits)
+        return m.value;
+    m.used = true;
+    m.tint = tint;
+    m.density = bits;
+    m.value = inkNeutralDensity(tint / 10000.0, d);
+    return m.value;
+}
 
 bool TrapColor::hasDarkInk(const int16_t* tints) const {
     for (int32_t i = count_ - 1; i >= 0; --i)

@@ -200,10 +200,15 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
             const bool transp = bbL && L->hasTransparency();
             const bool bridge = keptMasks && bbL && hasBridgingMask(keptMasks, P, X, L, *box, *bbL);
             if (bbL) {
-                if (!flatTints || !tintsTaken)
+                // A flat fill's own tints stand as they were taken (and its working tints too,
+                // unless they are mixed with a see-through layer's).
+                if (!flatTints || !tintsTaken) {
                     X->colorAt(T, tints, *bbL, true);
+                    refreshEffX();
+                } else if (seeThrough) {
+                    refreshEffX();
+                }
                 tintsTaken = true;
-                refreshEffX();
                 if (mask)
                     effX.inkClass = 0;
             }
