@@ -3,7 +3,7 @@
 // zone, and how its ends are shaped where a third layer meets it.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -161,7 +161,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         std::vector<ObjGraphic*> others;
         std::vector<const CutBox*> otherBoxes;
         std::vector<double> xs, ys;
-        std::vector<char> inBox;
+        std::vector<uint64_t> inBox;
     };
     // Reached once: the plug-in is a module loaded at run time, where each access to thread
     // storage is a call into the loader, which the compiler repeated in every loop below.
@@ -257,10 +257,14 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     // The cells each box holds are a run of columns and rows of the grid: those whose lines lie
-    // within the box. Marked box by box, not looked for cell by cell among all the boxes.
+    // within the box. Marked box by box, not looked for cell by cell among all the boxes: a
+    // column is a row of bits (one word for up to 64 rows), and a box marks its run of rows in
+    // each of its columns at once.
     const size_t columns = xs.size() - 1, rows = ys.size() - 1;
-    std::vector<char>& inBox = scratch.inBox;
-    inBox.assign(columns * rows, 0);
+    const size_t words = (rows + 63) / 64;
+    std::vector<uint64_t>& inBox = scratch.inBox;
+    inBox.assign(columns * words, 0);
+    auto bitsFrom = [](size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; };
     // The lines before a box's sides counted rather than searched for (what lower_bound and
     // upper_bound would give on the sorted lines): a grid has a few dozen lines, and a count
     // without branches beats a search whose every step is a guess.
@@ -275,28 +279,35 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     for (const ObjRect& b : boxes) {
         const auto [i0, i1] = span(xs, b.x0, b.x1);
         const auto [j0, j1] = span(ys, b.y0, b.y1);
-        for (size_t i = i0; i < i1; ++i)
-            std::fill_n(inBox.begin() + std::ptrdiff_t(i * rows + j0), j1 > j0 ? j1 - j0 : 0, char(1));
+        if (j1 <= j0)
+            continue;
+        for (size_t w = j0 / 64; w * 64 < j1; ++w) {
+            // The box's rows within this word.
+            const size_t from = std::max(j0, w * 64) - w * 64;
+            const size_t to = std::min(j1, w * 64 + 64) - w * 64;
+            const uint64_t run = bitsFrom(to) & ~bitsFrom(from);
+            for (size_t i = i0; i < i1; ++i)
+                inBox[i * words + w] |= run;
+        }
     }
-    // Most cells lie in a box: the open ones are found by a byte search over the grid, in the
-    // same column by column order as a walk over every cell.
-    const char* grid = inBox.data();
-    const size_t cells = columns * rows;
-    for (size_t at = 0; at < cells; ++at) {
-        const void* open = std::memchr(grid + at, 0, cells - at);
-        if (!open)
-            break;
-        at = size_t(static_cast<const char*>(open) - grid);
-        if (others.empty())
-            return false;
-        const size_t i = at / rows, j = at % rows;
-        const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
-        bool covered = false;
-        for (size_t k = 0; k < others.size() && !covered; ++k)
-            covered = otherBoxes[k]->contains(*others[k], cell, 0);
-        if (!covered)
-            return false;
-    }
+    // Most cells lie in a box: the open ones are the clear bits, taken in the same column by
+    // column, row by row order as a walk over every cell.
+    for (size_t i = 0; i < columns; ++i)
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t open = ~inBox[i * words + w] & bitsFrom(rows - w * 64);
+            while (open) {
+                if (others.empty())
+                    return false;
+                const size_t j = w * 64 + size_t(__builtin_ctzll(open));
+                open &= open - 1;
+                const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+                bool covered = false;
+                for (size_t k = 0; k < others.size() && !covered; ++k)
+                    covered = otherBoxes[k]->contains(*others[k], cell, 0);
+                if (!covered)
+                    return false;
+            }
+        }
     return true;
 }
 
@@ -463,6 +474,17 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     PtrList& above = ti->above.ptrList();
     PtrNode* node = above.last;
     size_t left = marked ? marked->size() : 0;
+    // Walking the list itself, the layers six places on and their records three places on
+    // start coming from memory while this one is read (the nodes lie together; the layers
+    // and records all over the page's memory).
+    PtrNode* layerAhead = node;
+    PtrNode* recordAhead = node;
+    if (!marked)
+        for (int i = 0; i < 6 && layerAhead != above.sentinel(); ++i) {
+            layerAhead = layerAhead->prev;
+            if (i < 3)
+                recordAhead = layerAhead;
+        }
     while (marked ? left > 0 : node != above.sentinel()) {
         Layer* k;
         TrapInfo* ki;
@@ -477,9 +499,25 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
             ki = e.info;
             kb = ObjRect(e.x0, e.y0, e.x1, e.y1);
         } else {
+            if (layerAhead != above.sentinel()) {
+                __builtin_prefetch(layerAhead->item);
+                __builtin_prefetch(static_cast<const char*>(layerAhead->item) + 64);
+                layerAhead = layerAhead->prev;
+            }
+            if (recordAhead != above.sentinel()) {
+                const TrapInfo* r =
+                    static_cast<Layer*>(static_cast<Object*>(recordAhead->item))->trapInfo();
+                __builtin_prefetch(r);
+                __builtin_prefetch(reinterpret_cast<const char*>(r) + 48);
+                recordAhead = recordAhead->prev;
+            }
             k = static_cast<Layer*>(static_cast<Object*>(node->item));
             node = node->prev;
             ki = k->trapInfo();
+            // A layer this pair's walks left unmarked is passed by its record alone (the tests
+            // below read nothing that reading the mark would change).
+            if (!ki || !ki->mayBeMarked())
+                continue;
         }
         // The mark last: reading it may decide it.
         if (!ki || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)

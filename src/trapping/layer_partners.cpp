@@ -283,16 +283,29 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     ObjRef<ObjMask> own;
     bool ownTaken = false;
     const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
-    for (TrapInfo::OverEntry& e : o.entries) {
-        // The layer's record is read only when there is a limit: on a crowded page each
-        // record is a wait on memory.
-        if (limit && e.info->number > last)
-            continue;
+    // The entries whose boxes reach the lower layer first, from the entries alone; then those
+    // in order, each one's record fetched a few entries before it is written (on a crowded
+    // page each record is a wait on memory, and waits started together overlap).
+    std::vector<int32_t>& reach = o.marked;
+    for (const TrapInfo::OverEntry& e : o.entries) {
         const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
-        if (!lb.overlapsBy(grown, 0, 0))
+        if (lb.overlapsBy(grown, 0, 0))
+            reach.push_back(int32_t(&e - o.entries.data()));
+    }
+    const size_t reached = reach.size();
+    size_t kept = 0;
+    for (size_t r = 0; r < reached; ++r) {
+        constexpr size_t ahead = 4;
+        if (r + ahead < reached)
+            __builtin_prefetch(o.entries[size_t(reach[r + ahead])].info, 1);
+        const int32_t at = reach[r];
+        TrapInfo::OverEntry& e = o.entries[size_t(at)];
+        // The layer's record is read only when there is a limit.
+        if (limit && e.info->number > last)
             continue;
         Layer* k = e.layer;
         if (e.admitted < 0) {
+            const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
             if (!ownTaken) {
                 own = ObjRef<ObjMask>::adopt(getClipShape(true));
                 ownTaken = true;
@@ -306,11 +319,12 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         if (e.admitted == 0)
             continue;
         // Whether it lies near the lower layer, and what the mark then is, are asked when
-        // a search reads the mark: most searches end before they read the lower ones.
-        const int32_t at = int32_t(&e - o.entries.data());
+        // a search reads the mark: most searches end before they read the lower ones. The
+        // marked entries take the front of the list, in order.
         e.info->setMarkPending(at);
-        o.marked.push_back(at);
+        reach[kept++] = at;
     }
+    reach.resize(kept);
     o.upper = this;
     o.lower = L;
     o.lx0 = lb.x0, o.ly0 = lb.y0, o.lx1 = lb.x1, o.ly1 = lb.y1;
@@ -354,8 +368,9 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
     ObjRef<ObjGraphic> around;
     for (Layer* k : itemsOf<Layer>(&li->above)) {
         TrapInfo* ki = k->trapInfo();
-        // The mark after the boxes: reading it may decide it.
-        if (k == this || !ki || ki->tints.inkClass == 1)
+        // The mark after the boxes: reading it may decide it. A layer the pair's walks left
+        // unmarked is passed by its record alone.
+        if (k == this || !ki || !ki->mayBeMarked() || ki->tints.inkClass == 1)
             continue;
         ObjRect kb;
         if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) || !ki->isMarked() ||

@@ -130,6 +130,12 @@ public:
             settleMark();
         return marked_;
     }
+    // Whether isMarked() can answer yes, told without deciding a pending mark and from this
+    // record alone: a walk over many layers asks it before it reads a layer (most layers near
+    // a pair are not marked in its walk).
+    bool mayBeMarked() const {
+        return markWalk_ == currentMarkWalk() && (pending_ >= 0 || marked_);
+    }
     void setMarked(bool m) {
         marked_ = m;
         pending_ = -1;
