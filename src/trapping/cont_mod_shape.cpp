@@ -473,6 +473,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
     // is read only when it is cut).
     PtrList& above = ti->above.ptrList();
     PtrNode* node = above.last;
+    const uint64_t walk = TrapInfo::currentMarkWalk();
     size_t left = marked ? marked->size() : 0;
     // Walking the list itself, the layers six places on and their records three places on
     // start coming from memory while this one is read (the nodes lie together; the layers
@@ -516,14 +517,14 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
             ki = k->trapInfo();
             // A layer this pair's walks left unmarked is passed by its record alone (the tests
             // below read nothing that reading the mark would change).
-            if (!ki || !ki->mayBeMarked())
+            if (!ki || !ki->mayBeMarkedIn(walk))
                 continue;
         }
         // The mark last: reading it may decide it.
         if (!ki || !(ki->visible || k->isFill()) || ki->tints.inkClass == 1)
             continue;
         if ((!marked && !k->boxInto(kb)) || !kb.overlapsBy(window, 0.001, 0.001) ||
-            !ki->isMarked())
+            !ki->isMarkedIn(walk))
             continue;
         const ObjRect grown(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
         // The cuts' boxes side by side first: most layers lie in no cut, and the outline is

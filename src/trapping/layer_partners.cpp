@@ -191,6 +191,7 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
     const int32_t n = w.n;
     const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
     // Between the two: painted after the lower layer, under this one, near both.
+    const uint64_t walk = TrapInfo::currentMarkWalk();
     forEachItemOf<Layer>(&ui->below, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
@@ -199,7 +200,7 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
                  nearRemembered(k, L, w.d);
         if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
             m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
-        ki->setMarked(m);
+        ki->setMarkedIn(m, walk);
         if (transparent && !*transparent)
             *transparent = k->hasTransparentGState();
     });
@@ -321,7 +322,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         // Whether it lies near the lower layer, and what the mark then is, are asked when
         // a search reads the mark: most searches end before they read the lower ones. The
         // marked entries take the front of the list, in order.
-        e.info->setMarkPending(at);
+        e.info->setMarkPendingIn(at, o.markedWalk);
         reach[kept++] = at;
     }
     reach.resize(kept);
@@ -366,14 +367,15 @@ bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
     if (!box || !li)
         return false;
     ObjRef<ObjGraphic> around;
+    const uint64_t walk = TrapInfo::currentMarkWalk();
     for (Layer* k : itemsOf<Layer>(&li->above)) {
         TrapInfo* ki = k->trapInfo();
         // The mark after the boxes: reading it may decide it. A layer the pair's walks left
         // unmarked is passed by its record alone.
-        if (k == this || !ki || !ki->mayBeMarked() || ki->tints.inkClass == 1)
+        if (k == this || !ki || !ki->mayBeMarkedIn(walk) || ki->tints.inkClass == 1)
             continue;
         ObjRect kb;
-        if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) || !ki->isMarked() ||
+        if (!k->boxInto(kb) || !partnerBoxesWithin(*box, kb, distance) || !ki->isMarkedIn(walk) ||
             !k->isNearLayer(this, distance))
             continue;
         if (!checkOutline)

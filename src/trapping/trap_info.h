@@ -123,30 +123,35 @@ public:
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
     // mark without visiting the layers, which on a crowded page lie all over memory.
-    bool isMarked() const {
-        if (markWalk_ != currentMarkWalk())
+    bool isMarked() const { return isMarkedIn(currentMarkWalk()); }
+    void setMarked(bool m) { setMarkedIn(m, currentMarkWalk()); }
+    // The same within the given walk, the current one: a walk over many layers reads the
+    // walk's number once (a read of thread storage is a call into the loader here) instead of
+    // once a layer. No walk starts while another one's marks are read or written.
+    bool isMarkedIn(uint64_t walk) const {
+        if (markWalk_ != walk)
             return false;
         if (pending_ >= 0)
             settleMark();
         return marked_;
     }
+    void setMarkedIn(bool m, uint64_t walk) {
+        marked_ = m;
+        pending_ = -1;
+        markWalk_ = walk;
+    }
     // Whether isMarked() can answer yes, told without deciding a pending mark and from this
     // record alone: a walk over many layers asks it before it reads a layer (most layers near
     // a pair are not marked in its walk).
-    bool mayBeMarked() const {
-        return markWalk_ == currentMarkWalk() && (pending_ >= 0 || marked_);
-    }
-    void setMarked(bool m) {
-        marked_ = m;
-        pending_ = -1;
-        markWalk_ = currentMarkWalk();
+    bool mayBeMarkedIn(uint64_t walk) const {
+        return markWalk_ == walk && (pending_ >= 0 || marked_);
     }
     // The mark is decided when first read (most marks over a leaf are never read): by the
     // walk over the leaf that is being shaped, whose over list holds this layer at entry.
-    void setMarkPending(int32_t entry) {
+    void setMarkPendingIn(int32_t entry, uint64_t walk) {
         marked_ = false;
         pending_ = entry;
-        markWalk_ = currentMarkWalk();
+        markWalk_ = walk;
     }
     static void startMarkWalk();
     static uint64_t currentMarkWalk();
