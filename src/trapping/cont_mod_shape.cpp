@@ -265,15 +265,21 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     std::vector<uint64_t>& inBox = scratch.inBox;
     inBox.assign(columns * words, 0);
     auto bitsFrom = [](size_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; };
-    // The lines before a box's sides counted rather than searched for (what lower_bound and
-    // upper_bound would give on the sorted lines): a grid has a few dozen lines, and a count
-    // without branches beats a search whose every step is a guess.
+    // The lines before a box's sides (what lower_bound and upper_bound give on the sorted
+    // lines), by halving without branches: a search whose every step is a guess cost more
+    // than the rest of the grid.
     auto span = [](const std::vector<double>& lines, double from, double to) {
-        size_t first = 0, end = 0;
-        for (const double x : lines) {
-            first += size_t(x < from);
-            end += size_t(!(to < x));
+        const double* const start = lines.data();
+        const double* a = start;
+        const double* b = start;
+        for (size_t n = lines.size(); n > 1;) {
+            const size_t half = n / 2;
+            a = a[half] < from ? a + half : a;
+            b = !(to < b[half]) ? b + half : b;
+            n -= half;
         }
+        const size_t first = size_t(a - start) + size_t(*a < from);
+        const size_t end = size_t(b - start) + size_t(!(to < *b));
         return std::make_pair(first, end > first ? end - 1 : first);
     };
     for (const ObjRect& b : boxes) {
