@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/doc/page_reach.h"
@@ -581,6 +582,8 @@ protected:
     bool defaultsRead_ = false;
     std::vector<std::unique_ptr<SeparationMemo>> separationMemos_;
     PDFTokenList operands_;
+    // The page's own content streams as its check read them, for the page's rewrite.
+    std::vector<PageContentsRead::KeptStream> checkedStreams_;
     int objectCount_ = 0;
     int imageCount_ = 0;
     int shadingCount_ = 0;

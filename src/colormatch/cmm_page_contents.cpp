@@ -113,6 +113,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
             }
             bool changed = false;
             ok = contentsRead(j, page.obj()) && rewritePage(j, page.get(), paper, &changed);
+            std::vector<PageContentsRead::KeptStream>().swap(checkedStreams_);
             // What prints over the page converts with it; a page left as it was keeps its
             // annotations' looks too.
             if (ok)
@@ -149,8 +150,12 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
 // its rewrite fails. Data that cannot be decoded are the rewrite's own to report.
 bool CMMPage::contentsRead(int32_t index, CosObj page) {
     PageContentsRead reader;
-    if (reader.readPage(page) || reader.dataDamaged())
+    reader.keepPageStreams(true);
+    const bool whole = reader.readPage(page);
+    checkedStreams_ = reader.takeKeptStreams();
+    if (whole || reader.dataDamaged())
         return true;
+    checkedStreams_.clear();
     reader.report(index, info_);
     addError(kInfoWarning, 1007, "Contents");
     return false;
@@ -374,15 +379,29 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
         return false;
     }
     block.push_back(0);
+    // The same bytes as a stream the page's check read give the same tokens.
+    const PageContentsRead::KeptStream* kept = nullptr;
+    for (const PageContentsRead::KeptStream& k : checkedStreams_)
+        if (k.data == block) {
+            kept = &k;
+            break;
+        }
     ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
     ASInt32 offset = 0;
+    size_t at = 0;
     bool ok = true;
     std::string collector;
     const Ops& o = ops();
     DURING
     for (;;) {
-        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector,
-                                          block.data() + block.size() - 1);
+        int n = 0;
+        if (!kept) {
+            n = pdfPushContentToken(source, block.data() + offset, operands_, collector,
+                                    block.data() + block.size() - 1);
+        } else if (at < kept->tokens.size()) {
+            operands_.pushCopy(kept->tokens[at]);
+            n = kept->lengths[at++];
+        }
         if (n <= 0) {
             // 0 only where nothing but blanks (NUL among them) and comments is left.
             if (n < 0) {

@@ -81,6 +81,7 @@ void PageContentsRead::report(int32_t page, AnyInfo* info) const {
 bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
     dataDamaged_ = false;
+    kept_.clear();
     doc_ = CosObjGetDoc(page);
     pageResources_ = readEntryOf(page, "Resources");
     if (CosObjGetType(pageResources_) != CosDict)
@@ -139,16 +140,24 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, int depth) {
         return true; // too large to hold: the runs' own readers meet the same limit
     const size_t size = data.size();
     data.push_back(0);
+    KeptStream kept;
+    KeptStream* keep = keep_ && depth == 0 ? &kept : nullptr;
+    if (keep)
+        keptWhole_ = true;
     ASStm source = ASMemStmRdOpen(data.data(), size);
-    const bool ok = readTokens(source, data.data(), data.data() + size, resources, depth);
+    const bool ok = readTokens(source, data.data(), data.data() + size, resources, depth, keep);
     ASStmClose(source);
+    if (ok && keep && keptWhole_ && !kept.tokens.empty()) {
+        kept.data = std::move(data);
+        kept_.push_back(std::move(kept));
+    }
     if (!ok && CosObjIsIndirect(stream))
         read_.erase(std::remove(read_.begin(), read_.end(), CosObjGetID(stream)), read_.end());
     return ok;
 }
 
 bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
-                                  int depth) {
+                                  int depth, KeptStream* keep) {
     const std::vector<ASAtom>& known = readContentOperators();
     static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
                         kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
@@ -176,6 +185,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     break;
                 offset += n;
                 const PDFToken& t = *list.last();
+                if (keep) {
+                    keep->tokens.push_back(t);
+                    keep->lengths.push_back(n);
+                }
                 if (t.isNumber()) {
                     if (!(std::fabs(t.getDouble()) <= kMaxNumber))
                         ok = fail("a number beyond the range of PDF: " + readTokenText(at, end));
@@ -206,6 +219,11 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         last && last->kind == PDFToken::kName && last->text.size() > 1 &&
                         last->text[0] == '/';
                     if (op == kBI) {
+                        if (keep) {
+                            // The samples are read from the data, not as tokens.
+                            keptWhole_ = false;
+                            keep = nullptr;
+                        }
                         CosObj dict = CosNewNull();
                         ASInt32 length = 0;
                         offset += CosReadInlineImage(source, doc_, resources,

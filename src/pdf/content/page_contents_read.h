@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/cos/pdf_token_list.h"
 
 class AnyInfo;
 
@@ -36,9 +37,24 @@ public:
     // error 200 with "page N: reason". False when one did not (also when a page cannot be had).
     static bool checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info);
 
+    // A content stream of the page itself as the check read it whole: its decoded data (with
+    // the NUL the reader puts after them) and each token with the characters it took. The
+    // tokens follow from the bytes alone, so a rewrite of the same bytes can take them instead
+    // of reading the data a second time. A stream with an inline image is not kept: its
+    // samples are read from the data in between.
+    struct KeptStream {
+        std::vector<char> data;
+        std::vector<PDFToken> tokens;
+        std::vector<int32_t> lengths;
+    };
+    // Keeps the page's own streams that read whole (forms and patterns are not kept).
+    void keepPageStreams(bool keep) { keep_ = keep; }
+    std::vector<KeptStream> takeKeptStreams() { return std::move(kept_); }
+
 private:
     bool readStream(CosObj stream, CosObj resources, int depth);
-    bool readTokens(ASStm source, char* text, const char* end, CosObj resources, int depth);
+    bool readTokens(ASStm source, char* text, const char* end, CosObj resources, int depth,
+                    KeptStream* keep);
     // The form or tiling pattern that the operator's last name names in the category.
     bool readDrawn(const char* category, const std::string& name, CosObj resources, int depth);
     bool fail(const std::string& why);
@@ -49,4 +65,7 @@ private:
     std::vector<int32_t> read_;
     std::string reason_;
     bool dataDamaged_ = false;
+    bool keep_ = false;
+    bool keptWhole_ = true; // no inline image in the stream being kept
+    std::vector<KeptStream> kept_;
 };
