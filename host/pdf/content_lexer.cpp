@@ -62,8 +62,38 @@ void StmCursor::finish() {
 
 namespace {
 
+// Bit 1: white, bit 2: delimiter, for each byte.
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses() {
+        for (int c : {0, 9, 10, 12, 13, 32})
+            of[c] = 1;
+        for (int c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+            of[c] = 2;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+bool isRegularByte(unsigned char c) {
+    return kByteClasses.of[c] == 0;
+}
+
 bool isRegular(int c) {
-    return c >= 0 && !isPdfWhite(c) && !isPdfDelimiter(c);
+    return c >= 0 && isRegularByte(static_cast<unsigned char>(c));
+}
+
+// The regular bytes at the read position, stopping before stop (-1: none), appended to out.
+// Memory streams are scanned in place; others leave it to the caller's loop.
+void appendRegularRun(StmCursor& cur, std::string& out, int stop) {
+    size_t available = 0;
+    const unsigned char* p = cur.here(&available);
+    if (!p)
+        return;
+    size_t k = 0;
+    while (k < available && isRegularByte(p[k]) && p[k] != stop)
+        ++k;
+    out.append(reinterpret_cast<const char*>(p), k);
+    cur.advance(k);
 }
 
 int hexValue(int c) {
@@ -77,6 +107,13 @@ int hexValue(int c) {
 }
 
 void skipBlanks(StmCursor& cur) {
+    size_t available = 0;
+    if (const unsigned char* p = cur.here(&available)) {
+        size_t k = 0;
+        while (k < available && kByteClasses.of[p[k]] == 1)
+            ++k;
+        cur.advance(k);
+    }
     for (;;) {
         int c = cur.peek();
         if (isPdfWhite(c)) {
@@ -224,7 +261,10 @@ double parseNumber(const std::string& text, bool* isInt) {
 } // namespace
 
 bool lexToken(StmCursor& cur, LexToken& tok) {
-    tok = LexToken();
+    tok.kind = LexToken::None;
+    tok.number = 0;
+    tok.text.clear();
+    tok.open = false;
     skipBlanks(cur);
     int c = cur.peek();
     if (c < 0)
@@ -267,6 +307,7 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
     case '/': {
         cur.get();
         tok.kind = LexToken::Name;
+        appendRegularRun(cur, tok.text, '#');
         while (isRegular(cur.peek())) {
             int ch = cur.get();
             if (ch == '#' && hexValue(cur.peek()) >= 0 && hexValue(cur.peek(1)) >= 0) {
@@ -281,6 +322,7 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
     default:
         break;
     }
+    appendRegularRun(cur, tok.text, -1);
     while (isRegular(cur.peek()))
         tok.text += static_cast<char>(cur.get());
     eatOneBlank(cur);

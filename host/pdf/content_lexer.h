@@ -34,6 +34,21 @@ public:
         return c;
     }
     void skip(size_t n);
+    // A memory stream's bytes from the read position on, and how many there are (nullptr and 0
+    // for other streams), for scanning in place; advance() then consumes what was scanned.
+    const unsigned char* here(size_t* available) const {
+        if (!memory_) {
+            *available = 0;
+            return nullptr;
+        }
+        const size_t at = stm_->pos + pos_;
+        *available = at < stm_->length ? stm_->length - at : 0;
+        return reinterpret_cast<const unsigned char*>(stm_->data) + at;
+    }
+    void advance(size_t n) {
+        pos_ += n;
+        consumed_ += n;
+    }
     size_t consumed() const { return consumed_; }
     void finish();
 
