@@ -23,17 +23,25 @@ namespace {
 // The parser state a layer was painted in, as far as merging asks (ExtGState part, flatness).
 // Merging only reads the state, so the rest of it stays as one reset left it; a crowded page
 // asks for it once per pair of neighbours, and a whole reset each time cost a tenth of a run.
+// Neighbours painted in the same state share one state object, so the state of the last one
+// asked for is kept (held, so that no other object takes its place) and copied again only when
+// the next layer's object is another one. Merging does not change a state object in place.
 class MergeState {
 public:
     MergeState() : blankExt_(state_.ext), blankFlatness_(state_.line.flatness) {}
     const PDFGState& of(Layer* layer) {
-        if (LayGState* s = layer->gstate()) {
+        LayGState* s = layer->gstate();
+        if (filled_ && s == shown_.get())
+            return state_;
+        if (s) {
             state_.ext = s->extGState;
             state_.line.flatness = s->flatness;
         } else {
             state_.ext = blankExt_;
             state_.line.flatness = blankFlatness_;
         }
+        shown_ = ObjRef<LayGState>::retain(s);
+        filled_ = true;
         return state_;
     }
 
@@ -41,6 +49,8 @@ private:
     PDFGState state_;
     const PDFGSExtParams blankExt_;
     const ASFixed blankFlatness_;
+    ObjRef<LayGState> shown_;
+    bool filled_ = false;
 };
 
 } // namespace
