@@ -43,7 +43,18 @@ std::map<ASUns64, std::array<ASUns8, 16>>& digestCache() {
 
 } // namespace
 
-PDFCSpace::PDFCSpace() : PDFResObj(atom("DeviceGray"), CosNewNull()) {
+namespace {
+
+// The device spaces' names, asked of the host once each (atoms live as long as the process):
+// a crowded page's passes make a space for every colour they read.
+ASAtom deviceGrayAtom() {
+    static const ASAtom a = atom("DeviceGray");
+    return a;
+}
+
+} // namespace
+
+PDFCSpace::PDFCSpace() : PDFResObj(deviceGrayAtom(), CosNewNull()) {
     kind_ = kDeviceGray;
     components_ = 1;
 }
@@ -71,22 +82,28 @@ void PDFCSpace::setDeviceSpace(ASInt32 kind) {
     kind_ = kind;
     object_ = CosNewNull();
     switch (kind) {
-    case kDeviceCMYK:
-        name_ = atom("DeviceCMYK");
+    case kDeviceCMYK: {
+        static const ASAtom name = atom("DeviceCMYK");
+        name_ = name;
         components_ = 4;
         break;
-    case kDeviceRGB:
-        name_ = atom("DeviceRGB");
+    }
+    case kDeviceRGB: {
+        static const ASAtom name = atom("DeviceRGB");
+        name_ = name;
         components_ = 3;
         break;
+    }
     case kDeviceGray:
-        name_ = atom("DeviceGray");
+        name_ = deviceGrayAtom();
         components_ = 1;
         break;
-    case kPattern:
-        name_ = atom("Pattern");
+    case kPattern: {
+        static const ASAtom name = atom("Pattern");
+        name_ = name;
         components_ = 0;
         break;
+    }
     default:
         name_ = ASAtomNull;
         components_ = 0;
