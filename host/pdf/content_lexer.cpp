@@ -214,10 +214,10 @@ bool hexString(StmCursor& cur, std::string& out) {
 }
 
 // The value of the longest number at the start of text; isInt when it has no point.
-double parseNumber(const std::string& text, bool* isInt) {
+double parseNumber(const char* text, size_t size, bool* isInt) {
     size_t i = 0;
     bool neg = false;
-    while (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    while (i < size && (text[i] == '+' || text[i] == '-')) {
         neg = text[i] == '-' ? !neg : neg;
         ++i;
     }
@@ -225,7 +225,7 @@ double parseNumber(const std::string& text, bool* isInt) {
     bool point = false;
     uint64_t mantissa = 0;
     int count = 0, decimals = 0;
-    for (; i < text.size(); ++i) {
+    for (; i < size; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             if (count < 19)
@@ -251,7 +251,7 @@ double parseNumber(const std::string& text, bool* isInt) {
         const double v = static_cast<double>(mantissa) / kTens[decimals];
         return neg ? -v : v;
     }
-    std::string digits = text.substr(start, i - start);
+    std::string digits(text + start, i - start);
     if (digits.size() > 64)
         digits.resize(64); // beyond any range the host accepts
     double v = std::strtod(digits.c_str(), nullptr);
@@ -329,7 +329,7 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
     char first = tok.text[0];
     if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') {
         bool isInt = true;
-        tok.number = parseNumber(tok.text, &isInt);
+        tok.number = parseNumber(tok.text.data(), tok.text.size(), &isInt);
         tok.kind = isInt ? LexToken::Integer : LexToken::Real;
     } else {
         tok.kind = LexToken::Keyword;
@@ -339,11 +339,15 @@ bool lexToken(StmCursor& cur, LexToken& tok) {
 
 namespace {
 
-void putText(PDFLexToken* token, const std::string& text) {
-    size_t n = std::min<size_t>(text.size(), sizeof token->text - 1);
-    std::memcpy(token->text, text.data(), n);
+void putText(PDFLexToken* token, const char* text, size_t size) {
+    size_t n = std::min<size_t>(size, sizeof token->text - 1);
+    std::memcpy(token->text, text, n);
     token->text[n] = '\0';
     token->length = static_cast<ASInt32>(n);
+}
+
+void putText(PDFLexToken* token, const std::string& text) {
+    putText(token, text.data(), text.size());
 }
 
 } // namespace
@@ -369,6 +373,27 @@ ASAtom keywordAtom(const char* text, size_t length) {
     return slot.atom;
 }
 
+// The record of a number: the host's numbers are 16.16, so larger ones are refused after being
+// consumed, and the caller can re-read them from its own copy of the text and carry on behind
+// them.
+void putNumber(StmCursor& cur, PDFLexToken* token, bool isInt, double number, const char* text,
+               size_t size) {
+    if (isInt ? std::fabs(number) > 32767.0 : !(number < 32768.0 && number > -32768.0)) {
+        cur.finish();
+        raise(cosSynErrNumberRange);
+    }
+    token->kind = isInt ? kPDFLexInteger : kPDFLexReal;
+    token->value = isInt ? static_cast<ASInt32>(number)
+                         : static_cast<ASInt32>(std::lround(number * 65536.0));
+    putText(token, text, size);
+}
+
+void putKeyword(PDFLexToken* token, const char* text, size_t size) {
+    token->kind = kPDFLexName;
+    putText(token, text, size);
+    token->value = static_cast<ASInt32>(keywordAtom(token->text, size_t(token->length)));
+}
+
 } // namespace
 
 ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* clientData,
@@ -380,6 +405,28 @@ ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* client
     token->length = 0;
     token->text[0] = '\0';
     StmCursor cur(source);
+    // A number or keyword of a memory stream (most of any content) is read in place, without
+    // the token's own copy of its text; the lexer reads the rest.
+    skipBlanks(cur);
+    size_t available = 0;
+    if (const unsigned char* p = cur.here(&available);
+        p && available > 0 && isRegularByte(p[0])) {
+        size_t k = 1;
+        while (k < available && isRegularByte(p[k]))
+            ++k;
+        cur.advance(k < available && isPdfWhite(p[k]) ? k + 1 : k);
+        const char* text = reinterpret_cast<const char*>(p);
+        const char first = text[0];
+        if ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.') {
+            bool isInt = true;
+            const double number = parseNumber(text, k, &isInt);
+            putNumber(cur, token, isInt, number, text, k);
+        } else {
+            putKeyword(token, text, k);
+        }
+        cur.finish();
+        return static_cast<ASInt32>(cur.consumed());
+    }
     LexToken tok;
     if (!lexToken(cur, tok)) {
         cur.finish();
@@ -388,23 +435,11 @@ ASInt32 CosLexReadToken(ASStm source, ASInt32, CosLexDataProc proc, void* client
     switch (tok.kind) {
     case LexToken::Integer:
     case LexToken::Real:
-        // The host's numbers are 16.16: larger ones are refused after being consumed, so the
-        // caller can re-read them from its own copy of the text and carry on behind them.
-        if (tok.kind == LexToken::Integer ? std::fabs(tok.number) > 32767.0
-                                          : !(tok.number < 32768.0 && tok.number > -32768.0)) {
-            cur.finish();
-            raise(cosSynErrNumberRange);
-        }
-        token->kind = tok.kind == LexToken::Integer ? kPDFLexInteger : kPDFLexReal;
-        token->value = tok.kind == LexToken::Integer
-                           ? static_cast<ASInt32>(tok.number)
-                           : static_cast<ASInt32>(std::lround(tok.number * 65536.0));
-        putText(token, tok.text);
+        putNumber(cur, token, tok.kind == LexToken::Integer, tok.number, tok.text.data(),
+                  tok.text.size());
         break;
     case LexToken::Keyword:
-        token->kind = kPDFLexName;
-        putText(token, tok.text);
-        token->value = static_cast<ASInt32>(keywordAtom(token->text, size_t(token->length)));
+        putKeyword(token, tok.text.data(), tok.text.size());
         break;
     case LexToken::Name:
         token->kind = kPDFLexName;
