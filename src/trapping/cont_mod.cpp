@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ namespace {
 // switch per number cost more than the rest of the mark.
 void appendFixed3(std::string& s, double v) {
     char b[48];
+    // Away from a tie the scaled value's nearest integer gives the digits the fixed form
+    // gives (the content writer's numbers rest on the same): only the dropped zeros come back.
+    int n = formatScaledDecimals(b, v, 3, true);
+    const char* point = n > 0 ? static_cast<const char*>(std::memchr(b, '.', size_t(n))) : nullptr;
+    if (point) {
+        for (int digits = int(b + n - point - 1); digits < 3; ++digits)
+            b[n++] = '0';
+        s.append(b, size_t(n));
+        return;
+    }
     const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
     if (r.ec == std::errc())
         s.append(b, r.ptr);
