@@ -36,26 +36,56 @@ PDFResObj::PDFResObj(CosDoc doc, const char* ocgName) : name_(ASAtomNull) {
 
 PDFResObj::~PDFResObj() = default;
 
+PDFResObj::Uses& PDFResObj::uses() {
+    if (!uses_)
+        uses_ = std::make_unique<Uses>();
+    return *uses_;
+}
+
+const std::vector<CosObj>& PDFResObj::parents() const {
+    static const std::vector<CosObj> none;
+    return uses_ ? uses_->parents : none;
+}
+
+const std::vector<ASInt32>& PDFResObj::pages() const {
+    static const std::vector<ASInt32> none;
+    return uses_ ? uses_->pages : none;
+}
+
 void PDFResObj::addParent(CosObj dict) {
     // Host equality: indirect objects are equal as the same handle, and a direct object keeps
     // its handle for the document's life.
-    if (parentIds_.insert(dict.id).second)
-        parents_.push_back(dict);
+    Uses& u = uses();
+    if (u.parentIds.insert(dict.id).second)
+        u.parents.push_back(dict);
 }
 
 void PDFResObj::addPage(ASInt32 page) {
-    if (pageSet_.insert(page).second)
-        pages_.push_back(page);
+    Uses& u = uses();
+    if (u.pageSet.insert(page).second)
+        u.pages.push_back(page);
 }
 
 void PDFResObj::copyParents(const PDFResObj& other) {
-    parents_ = other.parents_;
-    parentIds_ = other.parentIds_;
+    if (!other.uses_ && !uses_)
+        return;
+    Uses& u = uses();
+    u.parents = other.parents();
+    if (other.uses_)
+        u.parentIds = other.uses_->parentIds;
+    else
+        u.parentIds.clear();
 }
 
 void PDFResObj::copyPages(const PDFResObj& other) {
-    pages_ = other.pages_;
-    pageSet_ = other.pageSet_;
+    if (!other.uses_ && !uses_)
+        return;
+    Uses& u = uses();
+    u.pages = other.pages();
+    if (other.uses_)
+        u.pageSet = other.uses_->pageSet;
+    else
+        u.pageSet.clear();
 }
 
 bool PDFResObj::isSame(ASAtom name, CosObj obj) {
@@ -109,7 +139,7 @@ void PDFResObj::renameInParents() {
     for (int n = 1;; ++n) {
         std::snprintf(key, sizeof key, "%s%d", prefix.c_str(), n);
         bool taken = false;
-        for (const CosObj& p : parents_)
+        for (const CosObj& p : parents())
             if (CosDictKnownKeyString(p, key)) {
                 taken = true;
                 break;
@@ -118,7 +148,7 @@ void PDFResObj::renameInParents() {
             break;
     }
     name_ = ASAtomFromString(key);
-    for (const CosObj& p : parents_)
+    for (const CosObj& p : parents())
         CosDictPut(p, name_, pdfCopyObject(CosObjGetDoc(p), object_));
 }
 
@@ -126,8 +156,9 @@ void PDFResObj::replaceInParents(CosObj obj) {
     DURING
     const bool direct = !CosObjIsIndirect(obj);
     CosDoc firstDoc = nullptr;
-    for (size_t i = 0; i < parents_.size(); ++i) {
-        CosObj p = parents_[i];
+    const std::vector<CosObj>& parents = this->parents();
+    for (size_t i = 0; i < parents.size(); ++i) {
+        CosObj p = parents[i];
         if (i == 0)
             firstDoc = CosObjGetDoc(p);
         CosDictRemove(p, name_);

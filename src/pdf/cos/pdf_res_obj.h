@@ -4,6 +4,7 @@
 // document does.
 #pragma once
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -49,16 +50,23 @@ public:
     void setName(ASAtom name) { name_ = name; }
     CosObj object() const { return object_; }
     void setObject(CosObj obj) { object_ = obj; }
-    const std::vector<CosObj>& parents() const { return parents_; }
-    const std::vector<ASInt32>& pages() const { return pages_; }
+    const std::vector<CosObj>& parents() const;
+    const std::vector<ASInt32>& pages() const;
 
 protected:
     ASAtom name_;
     CosObj object_;
 
 private:
-    std::vector<CosObj> parents_;
-    std::unordered_set<ASUns64> parentIds_;
-    std::vector<ASInt32> pages_;
-    std::unordered_set<ASInt32> pageSet_;
+    // The dictionaries that hold the object and the pages that use it, made when the first is
+    // added: most objects (a colour of every layer, working copies) never get any, and a
+    // crowded page makes and drops hundreds of thousands of them.
+    struct Uses {
+        std::vector<CosObj> parents;
+        std::unordered_set<ASUns64> parentIds;
+        std::vector<ASInt32> pages;
+        std::unordered_set<ASInt32> pageSet;
+    };
+    Uses& uses();
+    std::unique_ptr<Uses> uses_;
 };
