@@ -306,7 +306,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
                     return false;
                 const size_t j = w * 64 + size_t(__builtin_ctzll(open));
                 open &= open - 1;
-                const ObjRect cell(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+                const ObjRect cell = rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]);
                 bool covered = false;
                 for (size_t k = 0; k < others.size() && !covered; ++k)
                     covered = otherBoxes[k]->contains(*others[k], cell, 0);
@@ -504,7 +504,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
             const TrapInfo::OverEntry& e = kept->entries[size_t((*marked)[--left])];
             k = e.layer;
             ki = e.info;
-            kb = ObjRect(e.x0, e.y0, e.x1, e.y1);
+            kb = rectOf(e.x0, e.y0, e.x1, e.y1);
         } else {
             if (layerAhead != above.sentinel()) {
                 __builtin_prefetch(layerAhead->item);
@@ -532,7 +532,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         if ((!marked && !k->boxInto(kb)) || !kb.overlapsBy(window, 0.001, 0.001) ||
             !ki->isMarkedIn(walk))
             continue;
-        const ObjRect grown(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
+        const ObjRect grown = rectOf(kb.x0 - mx, kb.y0 - my, kb.x1 + mx, kb.y1 + my);
         // The cuts' boxes side by side first: most layers lie in no cut, and the outline is
         // asked only of a cut whose box holds the layer's.
         bool hidden = false;

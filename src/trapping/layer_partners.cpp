@@ -289,7 +289,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     // page each record is a wait on memory, and waits started together overlap).
     std::vector<int32_t>& reach = o.marked;
     for (const TrapInfo::OverEntry& e : o.entries) {
-        const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
+        const ObjRect grown = rectOf(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
         if (lb.overlapsBy(grown, 0, 0))
             reach.push_back(int32_t(&e - o.entries.data()));
     }
@@ -306,7 +306,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
             continue;
         Layer* k = e.layer;
         if (e.admitted < 0) {
-            const ObjRect grown(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
+            const ObjRect grown = rectOf(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
             if (!ownTaken) {
                 own = ObjRef<ObjMask>::adopt(getClipShape(true));
                 ownTaken = true;
@@ -346,8 +346,8 @@ bool Layer::decideOverMark(size_t entry) {
     const int32_t n = o.n;
     if (!li || !nearRemembered(k, L, d))
         return false;
-    const ObjRect lb(o.lx0, o.ly0, o.lx1, o.ly1);
-    const ObjRect kb(e.x0, e.y0, e.x1, e.y1);
+    const ObjRect lb = rectOf(o.lx0, o.ly0, o.lx1, o.ly1);
+    const ObjRect kb = rectOf(e.x0, e.y0, e.x1, e.y1);
     if (k->root() == root())
         return true;
     if (!e.info->sharesInk(*li, n, -1) && !e.info->sharesInk(*ui, n, -1))

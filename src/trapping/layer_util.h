@@ -2,6 +2,7 @@
 // bounding boxes of shapes, and the page's micrometre conversions.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,17 @@ inline ObjRect* boundsOf(ObjMask* m) {
     if (!m->bounds())
         m->updateBounds();
     return m->getBounds();
+}
+
+// ObjRect(xa, ya, xb, yb), made in place: that constructor lies out of line, and the walks and
+// searches of a crowded page make tens of millions of rectangles to compare.
+inline ObjRect rectOf(double xa, double ya, double xb, double yb) {
+    ObjRect r;
+    r.x0 = std::min(xa, xb);
+    r.y0 = std::min(ya, yb);
+    r.x1 = std::max(xa, xb);
+    r.y1 = std::max(ya, yb);
+    return r;
 }
 
 // The shape's bounds (computed when missing) written into out, without a new reference: the
