@@ -445,6 +445,21 @@ private:
     std::vector<Facts>& facts_;
 };
 
+// Two contours that start and end more than 10 apart along the sweep, neither box holding the
+// other's grown by 10: the sort orders their ends by coordinate alone (no tie asks which one
+// encloses the other) and the sweep finds no candidate for either.
+bool apartForNesting(const LC_Path& p, const LC_Path& q, bool alongX) {
+    const Extent a = extentOf(&p, alongX), b = extentOf(&q, alongX);
+    auto holds = [](const GeoBox& outer, const GeoBox& inner) {
+        return int64_t(inner.xmin) >= int64_t(outer.xmin) - 10 &&
+               int64_t(inner.ymin) >= int64_t(outer.ymin) - 10 &&
+               int64_t(inner.xmax) <= int64_t(outer.xmax) + 10 &&
+               int64_t(inner.ymax) <= int64_t(outer.ymax) + 10;
+    };
+    return differBy(a.umin, b.umin, 10) && differBy(a.umax, b.umax, 10) &&
+           !holds(p._encl_area, q._encl_area) && !holds(q._encl_area, p._encl_area);
+}
+
 int32_t crowding(int32_t* v, int32_t n) {
     mergeSort(v, n, sizeof(int32_t), compareInts);
     int32_t crowd = 0;
@@ -550,6 +565,20 @@ bool LC_PathSet::computeNesting(bool allowClusters) {
     Scratch scratch(pool, bytes);
     if (!scratch.get())
         return false;
+    // Two contours apart: each keeps the links it has between the two and takes its rank from
+    // them, as the sort and the sweep would leave them.
+    if (n == 2) {
+        LC_Path* p = static_cast<LC_Path*>(first->item);
+        LC_Path* q = static_cast<LC_Path*>(first->next->item);
+        if (apartForNesting(*p, *q, alongX)) {
+            for (LC_Path* c : {p, q})
+                if (c->_enclosing && c->_enclosing != p && c->_enclosing != q)
+                    c->_enclosing = nullptr;
+            p->computeRank();
+            q->computeRank();
+            return true;
+        }
+    }
     NestEvent* events = static_cast<NestEvent*>(scratch.get());
     // A link to a contour that has left the set (removed after an earlier nesting) would give
     // its contour the rank of a nesting that no longer exists: such links are dropped.
