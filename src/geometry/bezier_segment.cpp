@@ -139,6 +139,19 @@ void bezierMidpoint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, 
 void bezierBoundsInt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      int32_t x3, int32_t y3, int32_t* xmin, int32_t* ymin, int32_t* xmax,
                      int32_t* ymax) {
+    // Control points within the ends' box: the curve lies in their hull, and so does every
+    // point the halving below would add (each an average of the control points), so the box
+    // is the ends' box.
+    const int32_t lx = std::min(x0, x3), hx = std::max(x0, x3);
+    const int32_t ly = std::min(y0, y3), hy = std::max(y0, y3);
+    if (lx <= x1 && x1 <= hx && lx <= x2 && x2 <= hx && ly <= y1 && y1 <= hy && ly <= y2 &&
+        y2 <= hy) {
+        *xmin = lx;
+        *ymin = ly;
+        *xmax = hx;
+        *ymax = hy;
+        return;
+    }
     const int32_t p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     const BoundsBox<int32_t> b = boundsI(p, 0);
     *xmin = b.xmin;
