@@ -45,15 +45,22 @@ bool isBezierSimple(double x0, double y0, double x1, double y1, double x2, doubl
 int turnSide(double x0, double y0, double x1, double y1, double x2, double y2);
 
 // Nearest integer, halves away from zero; values beyond the 32-bit range saturate.
+// A conversion to a wider integer truncates as std::trunc would, in one instruction where the
+// build's plain x86-64 has no rounding instruction; the bounds are whole numbers, so comparing
+// the shifted value with them decides as comparing its truncation would.
 inline int32_t roundToInt(double value) {
     if (std::isnan(value))
         return 0;
-    const double r = value >= 0 ? std::trunc(value + 0.5) : std::trunc(value - 0.5);
-    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    if (value >= 0) {
+        const double a = value + 0.5;
+        if (a >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+            return std::numeric_limits<int32_t>::max();
+        return static_cast<int32_t>(static_cast<int64_t>(a));
+    }
+    const double b = value - 0.5;
+    if (b <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
+    return static_cast<int32_t>(static_cast<int64_t>(b));
 }
 
 // Square of the distance between A and B.
