@@ -33,8 +33,7 @@ struct BookColor {
 class ColorBookCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int port = fptest::reserveFreePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        fptest::useFreeReceiverPorts();
         MDSSettings::setDefaultServerPort(server_.port());
         fs::create_directory(dir_ / "maker");
         logonFile_ = (dir_ / "logon").string();

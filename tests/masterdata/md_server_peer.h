@@ -3,6 +3,7 @@
 // stopped with SIGTERM. The users: alice and bob (plain users) and root (an administrator).
 #pragma once
 
+#include "masterdata/mds_settings.h"
 #include "masterdata/soap_peer.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace fptest {
@@ -25,6 +27,13 @@ inline int reserveFreePort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+// The receiver's ports: a run from a free one. Parallel tests open connections all the time, so
+// a reserved port may be taken before the receiver binds it; the receiver then takes the next.
+inline void useFreeReceiverPorts() {
+    const int port = reserveFreePort();
+    MDSSettings::setReceiverPortRange(port, std::min(port + 16, 65536));
 }
 
 // A connection to 127.0.0.1:port from the loopback address `from` (empty: the system's

@@ -59,8 +59,7 @@ protected:
     void SetUp() override {
         MDSSettings::setReceiverAdvertisedHost("127.0.0.1");
         MDSSettings::setDispatcherCycleMs(20);
-        const int port = fptest::reserveFreePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        fptest::useFreeReceiverPorts();
         ASSERT_EQ(MDServiceAccess::init(false).errorID, 0);
     }
     void TearDown() override {
@@ -239,7 +238,9 @@ TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {
         IMDServicePtr first = logon(server);
         ASSERT_TRUE(first);
         std::string session;
-        ASSERT_EQ(first->addChangeListener("ColorBookOrder", onChange, session, false).errorID, 0);
+        const MDS_SERVICE_ERROR e =
+            first->addChangeListener("ColorBookOrder", onChange, session, false);
+        ASSERT_EQ(e.errorID, 0) << e.errorText;
     }
     ASSERT_EQ(MDServiceAccess::deinit(false).errorID, 0);
     EXPECT_EQ(MDServiceAccess::deinit(false).errorID, 4);
@@ -248,7 +249,9 @@ TEST_F(Session, ListenersAfterDeinitAndInitAreNotified) {
     IMDServicePtr other = logon(server);
     ASSERT_TRUE(listening && other);
     std::string session;
-    ASSERT_EQ(listening->addChangeListener("ColorBookOrder", onChange, session, false).errorID, 0);
+    const MDS_SERVICE_ERROR added =
+        listening->addChangeListener("ColorBookOrder", onChange, session, false);
+    ASSERT_EQ(added.errorID, 0) << added.errorText;
     MDDataPtr order;
     ASSERT_EQ(other->create("ColorBookOrder", order).errorID, 0);
     std::string id;

@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -121,8 +122,9 @@ protected:
         MDSHttpServer::StopInstance();
         MDSSettings::setReceiverAdvertisedHost("127.0.0.1");
         MDSSettings::setDispatcherCycleMs(20);
+        // A run of ports: another test may take a reserved one before the receiver binds it.
         const int port = freePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        MDSSettings::setReceiverPortRange(port, std::min(port + 16, 65536));
         server = MDSHttpServer::Instance();
         ASSERT_TRUE(server);
         url = server->getURL() + "/MDS/0123abcd/ColorBook";

@@ -78,8 +78,7 @@ protected:
     void SetUp() override {
         MDSSettings::setReceiverAdvertisedHost("127.0.0.1");
         MDSSettings::setDispatcherCycleMs(20);
-        const int port = fptest::reserveFreePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        fptest::useFreeReceiverPorts();
         ASSERT_EQ(MDServiceAccess::init(false).errorID, 0);
     }
     void TearDown() override {

@@ -455,8 +455,7 @@ namespace {
 class MasterDataPeer {
 public:
     MasterDataPeer() {
-        const int port = fptest::reserveFreePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        fptest::useFreeReceiverPorts();
         MDSSettings::setDefaultServerPort(server_.port());
         EXPECT_TRUE(mdsWriteLogonFile(logon(), fptest::MDServerProcess::kUser,
                                       fptest::MDServerProcess::kPassword));

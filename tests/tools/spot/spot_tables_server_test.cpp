@@ -62,8 +62,7 @@ constexpr const char* kOrder = "DunmerelleColorBookOrder";
 class ServedTables {
 public:
     ServedTables() {
-        const int port = fptest::reserveFreePort();
-        MDSSettings::setReceiverPortRange(port, port + 1);
+        fptest::useFreeReceiverPorts();
         MDSSettings::setDefaultServerPort(server_.port());
         EXPECT_TRUE(mdsWriteLogonFile(logon(), MDServerProcess::kUser, MDServerProcess::kPassword));
         MDSSettings::setCacheLogonFile(logon());
