@@ -1227,6 +1227,19 @@ void placeLastPageAsForm(PDFTool& tool, const char* name, double x, double y) {
     ASSERT_TRUE(doctest::placePageAsForm(tool, tool.numPages() - 1, name, x, y));
 }
 
+// A run's template image mark: the set's "Logo" column drawn for the first record and placed
+// as form BC1 at (0, 200) on page 0.
+void placeLogoMark(PDFTool& tool, VDPMarkSet& set, const AnyInfo& info) {
+    ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+    ASSERT_TRUE(image);
+    auto* img = static_cast<BarcodeDataImage*>(image.get());
+    img->SetFieldSource("Logo");
+    img->SetMarkSet(&set);
+    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+    ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(info);
+    placeLastPageAsForm(tool, "BC1", 0, 200);
+}
+
 } // namespace
 
 namespace {
@@ -1294,14 +1307,7 @@ void imageMarksOfARun(doctest::Maker maker) {
         ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
         // The template: the image mark drawn for the first record as form BC1 above the page's
         // text, the text mark as BC2 above it.
-        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
-        ASSERT_TRUE(image);
-        auto* img = static_cast<BarcodeDataImage*>(image.get());
-        img->SetFieldSource("Logo");
-        img->SetMarkSet(&set);
-        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
-        placeLastPageAsForm(tool, "BC1", 0, 200);
+        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
         if (c.textMark) {
             ObjRef<BarcodeData> text = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
             ASSERT_TRUE(text->SetFontName("DejaVuSans"));
@@ -1604,13 +1610,7 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             VDPMarkSet set(20);
             ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
             ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-            ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
-            auto* img = static_cast<BarcodeDataImage*>(image.get());
-            img->SetFieldSource("Logo");
-            img->SetMarkSet(&set);
-            std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-            ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
-            placeLastPageAsForm(tool, "BC1", 0, 200);
+            ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
             {
                 // The template's text mark, drawn by another tool of the document as the
                 // editor draws it (a run keeps none of its fonts).
@@ -1818,13 +1818,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
         VDPMarkSet set(20);
         ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
         ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
-        auto* img = static_cast<BarcodeDataImage*>(image.get());
-        img->SetFieldSource("Logo");
-        img->SetMarkSet(&set);
-        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-        ASSERT_TRUE(g->generate(tool, nullptr, false)) << doctest::messages(dest.info);
-        placeLastPageAsForm(tool, "BC1", 0, 200);
+        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
         ASSERT_EQ(set.update(tool, nullptr), records);
         ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
             << doctest::messages(dest.info);
