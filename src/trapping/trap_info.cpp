@@ -75,29 +75,61 @@ void TrapInfo::leaveMarksPending() {
     pendingMarksOwner = this;
 }
 
-uint64_t& NearAnswers::slot(const Layer* k) {
+uint32_t& NearAnswers::narrowSlot(uint32_t key) {
     static_assert(alignof(Layer) > kFlags, "the answer bits lie below a layer's alignment");
-    if (2 * (used_ + 1) > slots_.size()) {
-        std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots_.size()), 0);
-        old.swap(slots_);
+    if (2 * (used_ + 1) > narrowSlots_.size()) {
+        std::vector<uint32_t> old(std::max<size_t>(16, 2 * narrowSlots_.size()), 0);
+        old.swap(narrowSlots_);
         used_ = 0;
-        for (const uint64_t s : old)
+        for (const uint32_t s : old)
             if (s != 0) {
-                slot(reinterpret_cast<const Layer*>(uintptr_t(s & ~kFlags))) = s;
+                narrowSlot(s & ~uint32_t(kFlags)) = s;
                 ++used_;
             }
     }
-    const size_t mask = slots_.size() - 1;
-    const uint64_t key = keyOf(k);
+    const size_t mask = narrowSlots_.size() - 1;
     size_t i = indexOf(key, mask);
-    while (slots_[i] != 0 && (slots_[i] & ~kFlags) != key)
+    while (narrowSlots_[i] != 0 && (narrowSlots_[i] & ~uint32_t(kFlags)) != key)
         i = (i + 1) & mask;
-    return slots_[i];
+    return narrowSlots_[i];
+}
+
+uint64_t& NearAnswers::wideSlot(uint64_t key) {
+    if (2 * (used_ + 1) > wideSlots_.size()) {
+        std::vector<uint64_t> old(std::max<size_t>(16, 2 * wideSlots_.size()), 0);
+        old.swap(wideSlots_);
+        used_ = 0;
+        for (const uint64_t s : old)
+            if (s != 0) {
+                wideSlot(s & ~kFlags) = s;
+                ++used_;
+            }
+    }
+    const size_t mask = wideSlots_.size() - 1;
+    size_t i = indexOf(key, mask);
+    while (wideSlots_[i] != 0 && (wideSlots_[i] & ~kFlags) != key)
+        i = (i + 1) & mask;
+    return wideSlots_[i];
+}
+
+void NearAnswers::widen() {
+    std::vector<uint32_t> old;
+    old.swap(narrowSlots_);
+    used_ = 0;
+    isWide_ = true;
+    for (const uint32_t s : old)
+        if (s != 0) {
+            wideSlot((high_ << 32) | (s & ~uint32_t(kFlags))) = (high_ << 32) | s;
+            ++used_;
+        }
 }
 
 void NearAnswers::clear() {
-    slots_.clear();
+    narrowSlots_.clear();
+    wideSlots_.clear();
     used_ = 0;
+    high_ = 0;
+    isWide_ = false;
 }
 
 TrapInfo::TrapInfo(TrapColor& table, TrapParams* params, Layer* layer, int32_t n, bool* filled)

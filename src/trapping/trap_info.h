@@ -30,11 +30,26 @@ public:
     // The answer for k: remembered, or compute() remembered.
     template <class Compute>
     bool ask(const Layer* k, Compute compute) {
-        uint64_t& s = slot(k);
+        const uint64_t key = keyOf(k);
+        if (!isWide_) {
+            if (used_ == 0)
+                high_ = key >> 32;
+            if ((key >> 32) == high_) {
+                uint32_t& s = narrowSlot(uint32_t(key));
+                if (s != 0)
+                    return (s & kYes) != 0;
+                const bool yes = compute();
+                s = uint32_t(key) | uint32_t(kTaken | (yes ? kYes : 0));
+                ++used_;
+                return yes;
+            }
+            widen();
+        }
+        uint64_t& s = wideSlot(key);
         if (s != 0)
             return (s & kYes) != 0;
         const bool yes = compute();
-        s = keyOf(k) | kTaken | (yes ? kYes : 0);
+        s = key | kTaken | (yes ? kYes : 0);
         ++used_;
         return yes;
     }
@@ -42,8 +57,13 @@ public:
     // Starts reading the slot where k's answer would be, for a question soon to come: on a
     // crowded page each table is a wait on memory, and waits started together overlap.
     void prefetch(const Layer* k) const {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[indexOf(keyOf(k), slots_.size() - 1)]);
+        const uint64_t key = keyOf(k);
+        if (isWide_) {
+            if (!wideSlots_.empty())
+                __builtin_prefetch(&wideSlots_[indexOf(key, wideSlots_.size() - 1)]);
+        } else if (!narrowSlots_.empty() && (key >> 32) == high_) {
+            __builtin_prefetch(&narrowSlots_[indexOf(uint32_t(key), narrowSlots_.size() - 1)]);
+        }
     }
 
 private:
@@ -52,14 +72,22 @@ private:
         return size_t(h ^ (h >> 29)) & mask;
     }
     // Key and answer in one word (a layer's address has its low bits clear): a question reads
-    // one place in memory, and the tables of a crowded page's layers take half the room they
-    // took with the answer beside the key, so more of them stay in the cache.
+    // one place in memory. While every key shares its upper half of the address (the layers of
+    // a page mostly come from one stretch of the heap), a slot holds only the lower half: the
+    // tables of a crowded page's layers take half the room, and a walk over one leaf's pairs
+    // touches fewer lines of each lower layer's table. A key from elsewhere widens the table.
     static constexpr uint64_t kTaken = 1, kYes = 2, kFlags = 3;
     static uint64_t keyOf(const Layer* k) { return uint64_t(reinterpret_cast<uintptr_t>(k)); }
-    // The slot of k, or the empty one where it would go (the table grown first if need be).
-    uint64_t& slot(const Layer* k);
-    std::vector<uint64_t> slots_;
+    // The slot of the key, or the empty one where it would go (the table grown first if need
+    // be).
+    uint32_t& narrowSlot(uint32_t key);
+    uint64_t& wideSlot(uint64_t key);
+    void widen();
+    std::vector<uint32_t> narrowSlots_;
+    std::vector<uint64_t> wideSlots_;
+    uint64_t high_ = 0;
     size_t used_ = 0;
+    bool isWide_ = false;
 };
 
 class TrapInfo : public Object {
