@@ -1757,22 +1757,6 @@ std::vector<doctest::Gray> renderAllGray(const fs::path& pdf, const fs::path& di
     return pages;
 }
 
-// The largest difference in gray levels between a 300 x 200 source page drawn alone and the
-// part of the output page where it landed with its origin at (x, y); 1000 when either is
-// missing or the source falls off the page.
-int landedDiff(const doctest::Gray& page, const doctest::Gray& source, int x, int y) {
-    if (page.pixels.empty() || source.pixels.empty())
-        return 1000;
-    const int top = page.height - y - source.height;
-    if (x < 0 || top < 0 || x + source.width > page.width || top + source.height > page.height)
-        return 1000;
-    int worst = 0;
-    for (int j = 0; j < source.height; ++j)
-        for (int i = 0; i < source.width; ++i)
-            worst = std::max(worst, std::abs(page.at(x + i, top + j) - source.at(i, j)));
-    return worst;
-}
-
 } // namespace
 
 // A variable-data run of 150 records whose image marks take turns among three PDF images (one
@@ -1893,8 +1877,9 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
             ++unread;
             ADD_FAILURE() << "record " << r + 1 << " reads: " << t;
         }
-        worstPage = std::max(worstPage, landedDiff(drawn[size_t(r)], page, 0, 0));
-        worstImage = std::max(worstImage, landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
+        worstPage = std::max(worstPage, doctest::landedDiff(drawn[size_t(r)], page, 0, 0));
+        worstImage =
+            std::max(worstImage, doctest::landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
     }
     EXPECT_EQ(unread, 0);
     EXPECT_LE(worstPage, 4);

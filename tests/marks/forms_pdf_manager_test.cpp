@@ -868,16 +868,7 @@ namespace {
 int markDiff(const fs::path& out, const fs::path& alone, int x, int y) {
     const doctest::Gray page = doctest::renderGray(out, 1, 72);
     const doctest::Gray mark = doctest::renderGray(alone, 1, 72);
-    if (page.pixels.empty() || mark.pixels.empty())
-        return 1000;
-    const int top = page.height - y - mark.height;
-    if (x < 0 || top < 0 || x + mark.width > page.width || top + mark.height > page.height)
-        return 1000;
-    int worst = 0;
-    for (int j = 0; j < mark.height; ++j)
-        for (int i = 0; i < mark.width; ++i)
-            worst = std::max(worst, std::abs(page.at(x + i, top + j) - mark.at(i, j)));
-    return worst;
+    return doctest::landedDiff(page, mark, x, y);
 }
 
 } // namespace

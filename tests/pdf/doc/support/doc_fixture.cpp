@@ -133,6 +133,19 @@ Gray renderGray(const fs::path& file, int page, int dpi) {
     return g;
 }
 
+int landedDiff(const Gray& page, const Gray& source, int x, int y) {
+    if (page.pixels.empty() || source.pixels.empty())
+        return 1000;
+    const int top = page.height - y - source.height;
+    if (x < 0 || top < 0 || x + source.width > page.width || top + source.height > page.height)
+        return 1000;
+    int worst = 0;
+    for (int j = 0; j < source.height; ++j)
+        for (int i = 0; i < source.width; ++i)
+            worst = std::max(worst, std::abs(page.at(x + i, top + j) - source.at(i, j)));
+    return worst;
+}
+
 std::string messages(const AnyInfo& info) {
     std::ostringstream out;
     for (int i = 0; i < info.count(); ++i) {

@@ -49,6 +49,10 @@ struct Gray {
     int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 Gray renderGray(const std::filesystem::path& file, int page, int dpi);
+// The largest difference in gray levels between source drawn alone and the part of page where
+// it landed with its origin at (x, y) (from the lower left); 1000 when either is empty or the
+// source falls off the page.
+int landedDiff(const Gray& page, const Gray& source, int x, int y);
 // Ghostscript's tiffsep plates by ink name (gray, 255: no ink) of every page at 18 dpi; the
 // plate files are made in dir. None when Ghostscript or the conversion failed.
 using SepPlates = std::map<std::string, std::vector<unsigned char>>;
