@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/any_info.h"
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
@@ -134,17 +138,42 @@ struct CutBox {
 };
 
 // The box a rectangle must lie in (grown by the margin) for CutBox::contains to ask the outline:
-// none for a cut of several outlines, every box for one whose outline's box is not known.
-struct CutReach {
-    double x0, y0, x1, y1;
+// none for a cut of several outlines, every box for one whose outline's box is not known. The
+// right and top sides are kept negated, so that a rectangle lies in the box exactly when none of
+// its sides kept the same way (x0, y0, -x1, -y1) is less than the box's: two pairs of lanes
+// compared at once, with the same answers as the four comparisons one by one.
+struct alignas(16) CutReach {
+    double x0, y0, nx1, ny1;
     static CutReach of(const CutBox& b) {
         const double inf = std::numeric_limits<double>::infinity();
         if (!b.single)
-            return {inf, inf, -inf, -inf};
+            return {inf, inf, inf, inf};
         if (!b.known)
-            return {-inf, -inf, inf, inf};
-        return {b.x0, b.y0, b.x1, b.y1};
+            return {-inf, -inf, -inf, -inf};
+        return {b.x0, b.y0, -b.x1, -b.y1};
     }
+};
+
+// A rectangle's sides as CutReach compares them: x0, y0, -x1, -y1.
+struct ReachProbe {
+#if defined(__SSE2__)
+    __m128d low, high;
+    ReachProbe(double x0, double y0, double x1, double y1)
+        : low(_mm_set_pd(y0, x0)), high(_mm_set_pd(-y1, -x1)) {}
+    // The reach cannot hold the rectangle (some side of it lies outside).
+    bool outside(const CutReach& r) const {
+        const __m128d out = _mm_or_pd(_mm_cmplt_pd(low, _mm_load_pd(&r.x0)),
+                                      _mm_cmplt_pd(high, _mm_load_pd(&r.nx1)));
+        return _mm_movemask_pd(out) != 0;
+    }
+#else
+    double x0, y0, nx1, ny1;
+    ReachProbe(double x0, double y0, double x1, double y1)
+        : x0(x0), y0(y0), nx1(-x1), ny1(-y1) {}
+    bool outside(const CutReach& r) const {
+        return (x0 < r.x0) | (y0 < r.y0) | (nx1 < r.nx1) | (ny1 < r.ny1);
+    }
+#endif
 };
 
 // Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
@@ -536,14 +565,24 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         // The cuts' boxes side by side first: most layers lie in no cut, and the outline is
         // asked only of a cut whose box holds the layer's.
         bool hidden = false;
-        const double gx0 = grown.x0 - 0.001, gy0 = grown.y0 - 0.001;
-        const double gx1 = grown.x1 + 0.001, gy1 = grown.y1 + 0.001;
+        const ReachProbe probe(grown.x0 - 0.001, grown.y0 - 0.001, grown.x1 + 0.001,
+                               grown.y1 + 0.001);
         const CutReach* reach = cutReach.data();
         const size_t reached = cutReach.size();
-        for (size_t c = 0; c < reached && !hidden; ++c)
-            if (!((gx0 < reach[c].x0) | (gy0 < reach[c].y0) | (gx1 > reach[c].x1) |
-                  (gy1 > reach[c].y1)))
+        // Two cuts a step, one branch for both when neither can hold the layer (most steps);
+        // the outlines are asked in the same order as one by one.
+        size_t c = 0;
+        for (; c + 2 <= reached && !hidden; c += 2) {
+            const bool outA = probe.outside(reach[c]), outB = probe.outside(reach[c + 1]);
+            if (outA & outB)
+                continue;
+            if (!outA)
                 hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
+            if (!hidden && !outB)
+                hidden = cutBoxes[c + 1].contains(*cuts[c + 1], grown, 0.001);
+        }
+        if (c < reached && !hidden && !probe.outside(reach[c]))
+            hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
         if (hidden || !k->clipsHaveOutlines())
             continue;
         ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
