@@ -442,9 +442,20 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     R.kind = 0;
     R.inkClass = 0;
     const int32_t v = engineVersion();
-    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
-    if (v <= 40 && c->kind() == PDFCSpace::kDeviceGray && c->component(0) < 10000)
+    // The colour is read in place; a copy is made only where the trap colour must differ from it
+    // (asked for every partner of every layer, the copy would cost more than the reading).
+    LayerColor* c = color_;
+    ObjRef<LayerColor> changed;
+    auto own = [&]() {
+        if (!changed) {
+            changed = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
+            c = changed.get();
+        }
+    };
+    if (v <= 40 && c->kind() == PDFCSpace::kDeviceGray && c->component(0) < 10000) {
+        own();
         c->convertToCMYK();
+    }
     if (c->kind() == PDFCSpace::kDeviceCMYK) {
         if (!overprint) {
             for (int32_t i = 0; i < 4; ++i)
@@ -454,6 +465,7 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
             int16_t values[LayerColor::kMaxComponents];
             for (int32_t i = 0; i < 4; ++i)
                 values[i] = c->component(i) <= 19 ? int16_t(-1) : c->component(i);
+            own();
             c->setComponents(values);
         }
     }
@@ -476,6 +488,8 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     if (!excluded && P && !T.Keepaway &&
         (!overprint || c->kind() == PDFCSpace::kDeviceGray ||
          (c->kind() == PDFCSpace::kDeviceCMYK && modeNotOne))) {
+        // The black test asks the neighbours and may change the colour: on a copy, as ever.
+        own();
         int32_t k = -1, component = 0;
         bool isBlack = c->isTrapBlack(T, &k, &component);
         if (v < 4 && c->kind() != PDFCSpace::kDeviceCMYK && c->kind() != PDFCSpace::kDeviceGray)

@@ -196,7 +196,9 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                     sticky = true;
                 continue;
             }
-            ObjRef<ObjRect> bbL = ObjRef<ObjRect>::adopt(L->getBBox());
+            // The partner's box read in place (boxInto gives getBBox's box without a new one).
+            ObjRect boxL;
+            const ObjRect* bbL = L->boxInto(boxL) ? &boxL : nullptr;
             const bool transp = bbL && L->hasTransparency();
             const bool bridge = keptMasks && bbL && hasBridgingMask(keptMasks, P, X, L, *box, *bbL);
             if (bbL) {
