@@ -25,39 +25,39 @@ int compareLayerNumbers(const Layer* a, const Layer* b) {
 
 namespace {
 
-// Walks of one thread's trap runs; 0 is no walk.
-thread_local uint64_t markWalks = 1;
+// One thread's marks: the walks of its trap runs (0 is no walk), and the leaf whose walk over
+// the layers above it left marks to decide. Kept together, so that deciding a mark reads this
+// thread's storage once (each read is a call into the loader in the plug-in).
+struct MarkState {
+    uint64_t walks = 1;
+    TrapInfo* pendingOwner = nullptr;
+};
+thread_local MarkState markState;
 
 } // namespace
 
 uint64_t TrapInfo::currentMarkWalk() {
-    return markWalks;
+    return markState.walks;
 }
 
 void TrapInfo::startMarkWalk() {
-    ++markWalks;
+    ++markState.walks;
 }
-
-namespace {
-
-// The leaf whose walk over the layers above it left marks to decide (this thread's).
-thread_local TrapInfo* pendingMarksOwner = nullptr;
-
-} // namespace
 
 void TrapInfo::forgetOver() {
     overKept = false;
     over = OverWalk();
-    if (pendingMarksOwner == this)
-        pendingMarksOwner = nullptr;
+    if (markState.pendingOwner == this)
+        markState.pendingOwner = nullptr;
 }
 
 void TrapInfo::settleMark() const {
     const int32_t entry = pending_;
     pending_ = -1;
     marked_ = false;
-    TrapInfo* owner = pendingMarksOwner;
-    if (owner && owner->overKept && owner->over.markedWalk == currentMarkWalk() &&
+    const MarkState& state = markState;
+    TrapInfo* owner = state.pendingOwner;
+    if (owner && owner->overKept && owner->over.markedWalk == state.walks &&
         size_t(entry) < owner->over.entries.size() && owner->over.entries[size_t(entry)].info == this)
         marked_ = owner->over.upper->decideOverMark(size_t(entry));
 }
@@ -72,7 +72,7 @@ void TrapInfo::prefetchMark(const OverEntry& e) const {
 }
 
 void TrapInfo::leaveMarksPending() {
-    pendingMarksOwner = this;
+    markState.pendingOwner = this;
 }
 
 uint32_t& NearAnswers::narrowSlot(uint32_t key) {
@@ -151,8 +151,8 @@ TrapInfo::TrapInfo(const TrapInfo& o, int32_t inkCount)
 }
 
 TrapInfo::~TrapInfo() {
-    if (pendingMarksOwner == this)
-        pendingMarksOwner = nullptr;
+    if (markState.pendingOwner == this)
+        markState.pendingOwner = nullptr;
     Object::Release(traps);
 }
 
