@@ -1336,9 +1336,7 @@ void imageMarksOfARun(doctest::Maker maker) {
         EXPECT_EQ(doctest::checkAll(out), "");
         EXPECT_EQ(doctest::fontNameFaults(out), "");
         const doctest::FontRows rows = doctest::fontRows(out);
-        std::string rowText;
-        for (const auto& [n, ids] : rows)
-            rowText += n + " (" + std::to_string(ids.size()) + ") ";
+        const std::string rowText = doctest::fontRowsText(rows);
         EXPECT_EQ(rows.size(), c.fonts) << rowText;
         ASSERT_TRUE(rows.count(aName)) << "the page's own font renamed: " << rowText;
         EXPECT_EQ(rows.at(aName).size(), 1u) << rowText;
@@ -1655,9 +1653,7 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             EXPECT_EQ(doctest::checkAll(out), "");
             EXPECT_EQ(doctest::fontNameFaults(out), "");
             const doctest::FontRows rows = doctest::fontRows(out);
-            std::string rowText;
-            for (const auto& [n, ids] : rows)
-                rowText += n + " (" + std::to_string(ids.size()) + ") ";
+            const std::string rowText = doctest::fontRowsText(rows);
             const auto [first, pages] = pagesOf[o];
             const std::vector<std::string> images(logos.begin() + first,
                                                   logos.begin() + first + pages);
@@ -1817,9 +1813,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     // The page's font, the free-named and cairo's fonts as they came, the clashing one under a
     // fresh tag: one object each.
     const doctest::FontRows rows = doctest::fontRows(out);
-    std::string rowText;
-    for (const auto& [n, ids] : rows)
-        rowText += n + " (" + std::to_string(ids.size()) + ") ";
+    const std::string rowText = doctest::fontRowsText(rows);
     EXPECT_EQ(rows.size(), 4u) << rowText;
     EXPECT_EQ(doctest::namesOfSeveralObjects(rows), "") << rowText;
     EXPECT_EQ(doctest::fontObjectsOf(rows).size(), 4u) << rowText;

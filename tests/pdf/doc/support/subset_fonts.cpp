@@ -122,6 +122,13 @@ std::string namesOfSeveralObjects(const FontRows& rows) {
     return out;
 }
 
+std::string fontRowsText(const FontRows& rows) {
+    std::string out;
+    for (const auto& [fontName, ids] : rows)
+        out += fontName + " (" + std::to_string(ids.size()) + ") ";
+    return out;
+}
+
 void giveSubsetTag(const fs::path& in, const fs::path& out, const std::string& tag,
                    bool cidOnly) {
     const FontRows rows = cidOnly ? cidRows(in) : fontRows(in);

@@ -32,6 +32,8 @@ FontRows cidRows(const std::filesystem::path& file);
 std::set<std::string> fontNamesOf(const FontRows& rows);
 std::set<std::string> fontObjectsOf(const FontRows& rows);
 std::string namesOfSeveralObjects(const FontRows& rows);
+// The rows as "name (objects) " for a failure's message.
+std::string fontRowsText(const FontRows& rows);
 
 // The file with the subset tag of its one embedded font (with cidOnly, its one CID font)
 // replaced by the six letters of tag (through qpdf's QDF form, where the font programs are
