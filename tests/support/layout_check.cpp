@@ -352,6 +352,14 @@ std::string readbackFocused(wxWindow* top, const std::vector<ControlRow>& rows) 
 } // namespace
 
 std::vector<std::string> tabOrder(wxWindow* top, const std::vector<ControlRow>& rows) {
+    // Navigation is followed once the window has the keyboard: while another window holds it
+    // (the host's frame, shown by an earlier test), the window's activation comes after the
+    // Tab here and gives the focus back to the control set before it.
+    auto* window = GTK_WINDOW(top->GetHandle());
+    if (!gtk_window_is_active(window)) {
+        gtk_window_present(window);
+        waitForWindows([&] { return gtk_window_is_active(window); });
+    }
     std::vector<std::string> out;
     for (const ControlRow& r : rows) {
         // A grid takes Tab for itself (from cell to cell).
