@@ -179,4 +179,7 @@ private:
     std::vector<BarcodeData*> longest_;
     std::vector<int32_t> longestRecord_;
     RecordRun* recordRun_ = nullptr; // while a run of records goes on
+    // The same run while its records' image marks are made, a PDF/VT document's run too: the
+    // fonts they bring are shared however the run reads its forms.
+    RecordRun* imageRun_ = nullptr;
 };

@@ -200,7 +200,9 @@ struct VDPMarkSet::RecordRun {
     // (before a fresh tag renamed it): each record's image is copied afresh from its file, and a
     // later copy of a font held alike (the same image again, another image with the same
     // subset) draws with the first, so an output holds one copy of it under the name the first
-    // took; the later copy is left to no page.
+    // took; the later copy is left to no page. Their programs, images and profiles are kept by
+    // the run's SharedStreamCopiesScope, which also serves the fonts written directly in a
+    // resource dictionary.
     std::unordered_map<std::string, CosObj> imageFonts;
 
     // The fonts of an image's form just made in doc (its resources and those of its forms).
@@ -566,9 +568,14 @@ bool VDPMarkSet::replaceRecords(PDFTool& tool, int32_t first, int32_t last, AnyP
     RecordRun run;
     struct Lent {
         RecordRun*& slot;
-        ~Lent() { slot = nullptr; }
-    } lent{recordRun_};
+        RecordRun*& images;
+        ~Lent() { slot = images = nullptr; }
+    } lent{recordRun_, imageRun_};
     recordRun_ = vt ? nullptr : &run;
+    imageRun_ = &run;
+    // Each record's image mark is copied afresh from its file: the images, colour profiles and
+    // font programs equal to ones an earlier record brought into this output take those.
+    SharedStreamCopiesScope sharedStreams(tool.getCosDoc());
     if (ok && !aborted && !vt) {
         DURING
         PageHolder page(tool.getPDDoc(), s);
@@ -714,9 +721,9 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         PageHolder page(image.getPDDoc(), 0);
         form = new PDFXObject(tool.getCosDoc(), page.get(), tool.getTempFolder().osPath().c_str(),
                               nullptr);
-        if (recordRun_ && CosObjGetType(form->object()) == CosStream)
-            recordRun_->shareImageFonts(pdfDictGet(form->object(), "Resources"), tool.getCosDoc(),
-                                        0);
+        if (imageRun_ && CosObjGetType(form->object()) == CosStream)
+            imageRun_->shareImageFonts(pdfDictGet(form->object(), "Resources"), tool.getCosDoc(),
+                                       0);
         HANDLER
         delete form;
         form = nullptr;

@@ -1879,3 +1879,311 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     EXPECT_LE(worstPage, 4);
     EXPECT_LE(worstImage, 4);
 }
+
+namespace {
+
+// Three image-mark PDFs by ReportLab in dir, each a photo inside a form, a badge image and a
+// caption, every image in one ICC-based space (Debian's sRGB profile, set by pikepdf): "one"
+// and "two" hold the same photo and "three" another; "one" and "three" the same caption, and
+// "two" its font written directly in its page's resources.
+void makePhotoMarks(const fs::path& dir) {
+    static const char* const script = R"py(
+import os, sys, numpy as np, pikepdf
+from PIL import Image
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+out = sys.argv[1]
+pdfmetrics.registerFont(TTFont('DejaVu', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))
+y, x = np.mgrid[0:48, 0:64]
+photos = {'a': np.dstack([x * 4, y * 5, (x * y) % 256]).astype(np.uint8),
+          'b': np.dstack([255 - x * 4, (x + y) * 2, 128 + 0 * x]).astype(np.uint8)}
+badge = np.dstack([(x % 16) * 16, (y % 12) * 20, 200 + 0 * x]).astype(np.uint8)[:12, :16]
+for name, photo, caption, direct in (('one', 'a', 'Delta lima', False),
+                                     ('two', 'a', 'Echo mike', True),
+                                     ('three', 'b', 'Delta lima', False)):
+    drawn = os.path.join(out, name + '.drawn.pdf')
+    c = canvas.Canvas(drawn, pagesize=(200, 150), invariant=1)
+    c.beginForm('photo')
+    c.drawImage(ImageReader(Image.fromarray(photos[photo])), 10, 40, width=128, height=96)
+    c.endForm()
+    c.doForm('photo')
+    c.drawImage(ImageReader(Image.fromarray(badge)), 150, 100, width=32, height=24)
+    c.setFont('DejaVu', 14)
+    c.drawString(10, 15, caption)
+    c.showPage()
+    c.save()
+    pdf = pikepdf.open(drawn)
+    icc = pdf.make_stream(open('/usr/share/color/icc/sRGB.icc', 'rb').read())
+    icc.N = 3
+    space = pdf.make_indirect(pikepdf.Array([pikepdf.Name.ICCBased, icc]))
+    for obj in pdf.objects:
+        if isinstance(obj, pikepdf.Stream) and obj.get('/Subtype') == pikepdf.Name.Image:
+            obj.ColorSpace = space
+    if direct:
+        fonts = pdf.pages[0].Resources.Font
+        for k in list(fonts.keys()):
+            fonts[k] = pikepdf.Dictionary({kk: vv for kk, vv in fonts[k].items()})
+    pdf.save(os.path.join(out, name + '.pdf'), static_id=True)
+    pdf.close()
+    os.remove(drawn)
+)py";
+    const fptest::RunResult made = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+}
+
+// What pdfimages -list shows of the file: for each page (from 1) the objects of its images by
+// their widths, and the stored size of each image object.
+struct ListedImages {
+    std::map<int, std::map<int, std::set<std::string>>> byPage; // page -> width -> objects
+    std::map<std::string, size_t> bytes;
+};
+
+ListedImages listImages(const fs::path& pdf) {
+    ListedImages listed;
+    const fptest::RunResult r = fptest::runProgram({"pdfimages", "-list", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2)
+            continue;
+        std::istringstream words(line);
+        int page = 0, width = 0;
+        std::string num, type, height, color, comp, bpc, enc, interp, object, gen, xppi, yppi, size;
+        words >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+            object >> gen >> xppi >> yppi >> size;
+        if (!words)
+            continue;
+        const std::string id = object + " " + gen;
+        listed.byPage[page][width].insert(id);
+        // pdfimages shows sizes as 8420B, 12.3K.
+        double value = std::atof(size.c_str());
+        if (!size.empty() && size.back() == 'K')
+            value *= 1024;
+        listed.bytes[id] = size_t(value);
+    }
+    return listed;
+}
+
+// The ICC profiles the file holds (streams named by ICCBased spaces), through qpdf --json.
+int iccProfiles(const fs::path& pdf) {
+    static const char* const script = R"py(
+import json, subprocess, sys
+out = subprocess.run(['qpdf', '--json=2', sys.argv[1]], capture_output=True, check=True).stdout
+objs = json.loads(out)['qpdf'][1]
+found = set()
+def walk(v):
+    if isinstance(v, list):
+        if len(v) == 2 and v[0] == '/ICCBased':
+            found.add(v[1])
+        for e in v:
+            walk(e)
+    elif isinstance(v, dict):
+        for e in v.values():
+            walk(e)
+for o in objs.values():
+    walk(o.get('value'))
+    walk(o.get('stream', {}).get('dict'))
+print(len(found))
+)py";
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return std::atoi(r.out.c_str());
+}
+
+// The digests (SHA-1) of the raw bytes of the font programs the file holds, through qpdf.
+std::set<std::string> programDigests(const fs::path& pdf) {
+    static const char* const script = R"py(
+import hashlib, json, subprocess, sys
+out = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline', '--decode-level=none',
+                      sys.argv[1]], capture_output=True, check=True).stdout
+objs = json.loads(out)['qpdf'][1]
+for o in objs.values():
+    d = o.get('value')
+    if isinstance(d, dict) and d.get('/Type') == '/FontDescriptor':
+        for k in ('/FontFile', '/FontFile2', '/FontFile3'):
+            if k in d:
+                print(hashlib.sha1(objs['obj:' + d[k]]['stream']['data'].encode()).hexdigest())
+)py";
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::set<std::string> digests;
+    std::istringstream lines(r.out);
+    for (std::string digest; lines >> digest;)
+        digests.insert(digest);
+    return digests;
+}
+
+} // namespace
+
+// A long variable-data run whose image marks take turns among three PDF images (two holding
+// the same photo inside a form, every one the same badge, all their images in one ICC-based
+// space, one image's font written directly in its resources) keeps one copy of each image,
+// profile and font program per output: pdfimages shows the records of one photo drawing one
+// image object and the records of the other photo another, qpdf one profile and one program
+// per font, the file grows by less than a photo per record, and every record's page draws as
+// the page and its image do alone. Into one document, into files of some records each, and
+// over a PDF/VT document whose records hold their own marks.
+TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf";
+    doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
+    fs::create_directories(dir / "img");
+    ASSERT_NO_FATAL_FAILURE(makePhotoMarks(dir / "img"));
+    const std::vector<std::string> images = {"one.pdf", "two.pdf", "three.pdf"};
+    const std::map<std::string, std::string> photoOf = {
+        {"one.pdf", "a"}, {"two.pdf", "a"}, {"three.pdf", "b"}};
+    std::map<std::string, doctest::Gray> alone;
+    std::map<std::string, std::set<std::string>> programsOf;
+    for (const std::string& name : images) {
+        alone[name] = doctest::renderGray(dir / "img" / name, 1, 72);
+        programsOf[name] = programDigests(dir / "img" / name);
+        ASSERT_EQ(programsOf[name].size(), 1u) << name;
+    }
+    const doctest::Gray page = doctest::renderGray(a, 1, 72);
+    // The smaller photo as stored: what a record's copy of its photo added.
+    ListedImages source = listImages(dir / "img" / "three.pdf");
+    ASSERT_EQ(source.byPage[1][64].size(), 1u);
+    const size_t photoBytes = source.bytes.at(*source.byPage[1][64].begin());
+    ASSERT_GT(photoBytes, 1000u);
+    constexpr int kRecords = 60;
+    const struct Case {
+        const char* name;
+        int perFile; // 0: into the document
+        bool pdfVT;  // the template a PDF/VT document of one page per record
+    } cases[] = {
+        {"into the document", 0, false},
+        {"into files of 25 records", 25, false},
+        {"over a PDF/VT document", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path run = dir / ("run" + std::to_string(&c - cases));
+        fs::create_directories(run);
+        // The run of one record and of all: what a record adds.
+        std::vector<fs::path> outputs;
+        std::vector<std::pair<int, int>> pagesOf; // first record, records
+        fs::path single;
+        for (const int records : {1, kRecords}) {
+            SCOPED_TRACE(std::to_string(records) + " records");
+            const fs::path csv = run / "records.csv";
+            {
+                std::ofstream f(csv);
+                f << "Logo\n";
+                for (int r = 0; r < records; ++r)
+                    f << images[size_t(r) % images.size()] << "\n";
+            }
+            const fs::path destFile = run / "dest.pdf";
+            fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+            doctest::ToolOnFile dest(destFile);
+            PDFTool& tool = *dest.tool;
+            const double media[4] = {0, 0, 300, 400};
+            ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+            VDPMarkSet set(20);
+            ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+            ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+            ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+            if (c.pdfVT && records > 1) {
+                // One sheet per record, each with its own template mark, as records of PDF/VT (a
+                // document of one record is none).
+                for (int r = 1; r < records; ++r)
+                    ASSERT_TRUE(tool.addPage(&tool, 0, 0, nullptr, nullptr, r == 1, r == records - 1));
+                ASSERT_TRUE(tool.makeResourcesUnique(0, records - 1));
+                ASSERT_TRUE(tool.createDPartRoot());
+                for (int r = 0; r < records; ++r)
+                    ASSERT_TRUE(tool.addDPartRange(r, r));
+                ASSERT_TRUE(tool.isPDFVT());
+            }
+            ASSERT_EQ(set.update(tool, nullptr), records);
+            if (c.perFile == 0 || records == 1) {
+                ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
+                    << doctest::messages(dest.info);
+                ASSERT_EQ(tool.numPages(), records);
+                const fs::path out = run / ("out" + std::to_string(records) + ".pdf");
+                doctest::saveCopy(tool, out);
+                if (records == 1) {
+                    single = out;
+                } else {
+                    outputs.push_back(out);
+                    pagesOf.emplace_back(0, records);
+                }
+            } else {
+                ASSERT_TRUE(set.replaceToFiles(tool, 0, records - 1, c.perFile, false, nullptr,
+                                               nullptr, false, 1))
+                    << doctest::messages(dest.info);
+                for (int32_t r = 0; r < records; r += c.perFile) {
+                    outputs.push_back(run / ("dest" + VDPMarkSet::recordFileSuffix(
+                                                          r, std::min(records, r + c.perFile) - 1,
+                                                          records - 1)));
+                    pagesOf.emplace_back(r, std::min(records - r, c.perFile));
+                }
+            }
+            EXPECT_FALSE(dest.info.hasErrors()) << doctest::messages(dest.info);
+        }
+        for (size_t o = 0; o < outputs.size(); ++o) {
+            const fs::path& out = outputs[o];
+            SCOPED_TRACE(out.filename().string());
+            ASSERT_TRUE(fs::exists(out));
+            const auto [first, records] = pagesOf[o];
+            EXPECT_EQ(doctest::checkAll(out), "");
+            EXPECT_EQ(doctest::fontNameFaults(out), "");
+            // Each record's photo and badge: one object per photo and one badge for all.
+            const ListedImages listed = listImages(out);
+            std::map<std::string, std::set<std::string>> photoObjects;
+            std::set<std::string> badges;
+            std::set<std::string> programsIn; // the records' images' font programs
+            for (int r = 0; r < records; ++r) {
+                const std::string& name = images[size_t(first + r) % images.size()];
+                programsIn.insert(programsOf.at(name).begin(), programsOf.at(name).end());
+                const auto at = listed.byPage.find(r + 1);
+                ASSERT_NE(at, listed.byPage.end()) << "record " << first + r + 1;
+                ASSERT_EQ(at->second.size(), 2u) << "record " << first + r + 1;
+                const std::set<std::string>& photos = at->second.count(64) ? at->second.at(64)
+                                                                          : std::set<std::string>{};
+                photoObjects[photoOf.at(name)].insert(photos.begin(), photos.end());
+                if (at->second.count(16))
+                    badges.insert(at->second.at(16).begin(), at->second.at(16).end());
+            }
+            std::string objectText;
+            for (const auto& [photo, objects] : photoObjects) {
+                objectText += photo + ":";
+                for (const std::string& id : objects)
+                    objectText += " " + id;
+                objectText += "; ";
+            }
+            EXPECT_EQ(badges.size(), 1u) << badges.size() << " badge objects";
+            for (const auto& [photo, objects] : photoObjects)
+                EXPECT_EQ(objects.size(), 1u) << objectText;
+            if (photoObjects.size() == 2) {
+                EXPECT_NE(photoObjects["a"], photoObjects["b"]) << objectText;
+            }
+            EXPECT_EQ(listed.bytes.size(), photoObjects.size() + 1) << objectText;
+            EXPECT_EQ(iccProfiles(out), 1);
+            // The page's font program and one of each program the records' images hold
+            // (ReportLab embeds the same one for every caption here).
+            const std::map<std::string, int> programs = fontPrograms(out);
+            EXPECT_EQ(programs.count("") ? programs.at("") : 0, int(programsIn.size()) + 1);
+            const uintmax_t one = fs::file_size(single), all = fs::file_size(out);
+            EXPECT_LT(all - one, uintmax_t(records - 1) * photoBytes)
+                << "one record " << one << " bytes, " << records << " records " << all
+                << " bytes, the smaller photo " << photoBytes << " bytes";
+            // Each record's page: the page and its image, each drawn as alone.
+            const fs::path drawnDir = run / ("drawn" + std::to_string(o));
+            fs::create_directories(drawnDir);
+            const std::vector<doctest::Gray> drawn = renderAllGray(out, drawnDir);
+            ASSERT_EQ(drawn.size(), size_t(records));
+            int worstPage = 0, worstImage = 0;
+            for (int r = 0; r < records; ++r) {
+                const std::string& name = images[size_t(first + r) % images.size()];
+                worstPage = std::max(worstPage, doctest::landedDiff(drawn[size_t(r)], page, 0, 0));
+                worstImage = std::max(worstImage,
+                                      doctest::landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
+            }
+            EXPECT_LE(worstPage, 4);
+            EXPECT_LE(worstImage, 4);
+        }
+    }
+}
