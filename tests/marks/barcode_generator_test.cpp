@@ -1383,6 +1383,29 @@ TEST(BarcodeGenerator, ImageMarksOfARunGiveAFontWhoseNameClashesAFreshTag) {
 
 namespace {
 
+// The digests (SHA-1) of the raw bytes of the font programs the file holds, through qpdf.
+std::set<std::string> programDigests(const fs::path& pdf) {
+    static const char* const script = R"py(
+import hashlib, json, subprocess, sys
+out = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline', '--decode-level=none',
+                      sys.argv[1]], capture_output=True, check=True).stdout
+objs = json.loads(out)['qpdf'][1]
+for o in objs.values():
+    d = o.get('value')
+    if isinstance(d, dict) and d.get('/Type') == '/FontDescriptor':
+        for k in ('/FontFile', '/FontFile2', '/FontFile3'):
+            if k in d:
+                print(hashlib.sha1(objs['obj:' + d[k]]['stream']['data'].encode()).hexdigest())
+)py";
+    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::set<std::string> digests;
+    std::istringstream lines(r.out);
+    for (std::string digest; lines >> digest;)
+        digests.insert(digest);
+    return digests;
+}
+
 // Per font name of the file, through qpdf --json: how many distinct font program streams the
 // fonts of that name embed, and (under "") how many program streams the file holds in all.
 std::map<std::string, int> fontPrograms(const fs::path& pdf) {
@@ -1697,8 +1720,14 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             // Font programs (qpdf --json): the text mark's font holds one; after an image of
             // the very same font it adds none to the copies the images brought (the template's
             // image, drawn before the run, and the run's). In all: the page's, the text mark's
-            // and one per image of another font.
-            const int kinds = int(std::set<std::string>(images.begin(), images.end()).size());
+            // and one per program of the images (the whole name and the free tag are one
+            // program under two names, which the run keeps once).
+            std::set<std::string> imagePrograms;
+            for (const std::string& image : std::set<std::string>(images.begin(), images.end())) {
+                const std::set<std::string> held = programDigests(dir / "img" / image);
+                imagePrograms.insert(held.begin(), held.end());
+            }
+            const int kinds = int(imagePrograms.size());
             const std::map<std::string, int> programs = fontPrograms(out);
             std::string programText;
             for (const auto& [n, k] : programs)
@@ -1820,8 +1849,16 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     EXPECT_TRUE(rows.count(aName)) << rowText;
     EXPECT_TRUE(rows.count(doctest::fontRows(dir / "img" / "apart.pdf").begin()->first)) << rowText;
     EXPECT_TRUE(rows.count(doctest::fontRows(dir / "img" / "cairo.pdf").begin()->first)) << rowText;
+    // Their programs: the page's and one per program of the images (the clashing and the
+    // free-named fonts are one program under two tags, which the run keeps once).
+    std::set<std::string> imagePrograms;
+    for (const std::string& name : images) {
+        const std::set<std::string> held = programDigests(dir / "img" / name);
+        imagePrograms.insert(held.begin(), held.end());
+    }
+    EXPECT_EQ(imagePrograms.size(), 2u);
     const std::map<std::string, int> programs = fontPrograms(out);
-    EXPECT_EQ(programs.count("") ? programs.at("") : 0, 4);
+    EXPECT_EQ(programs.count("") ? programs.at("") : 0, 1 + int(imagePrograms.size()));
     // The smallest of the images' font programs as stored: what a record's copy of it added.
     size_t smallest = SIZE_MAX;
     for (const std::string& name : images) {
@@ -1993,28 +2030,6 @@ print(len(found))
     return std::atoi(r.out.c_str());
 }
 
-// The digests (SHA-1) of the raw bytes of the font programs the file holds, through qpdf.
-std::set<std::string> programDigests(const fs::path& pdf) {
-    static const char* const script = R"py(
-import hashlib, json, subprocess, sys
-out = subprocess.run(['qpdf', '--json=2', '--json-stream-data=inline', '--decode-level=none',
-                      sys.argv[1]], capture_output=True, check=True).stdout
-objs = json.loads(out)['qpdf'][1]
-for o in objs.values():
-    d = o.get('value')
-    if isinstance(d, dict) and d.get('/Type') == '/FontDescriptor':
-        for k in ('/FontFile', '/FontFile2', '/FontFile3'):
-            if k in d:
-                print(hashlib.sha1(objs['obj:' + d[k]]['stream']['data'].encode()).hexdigest())
-)py";
-    const fptest::RunResult r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::set<std::string> digests;
-    std::istringstream lines(r.out);
-    for (std::string digest; lines >> digest;)
-        digests.insert(digest);
-    return digests;
-}
 
 } // namespace
 
