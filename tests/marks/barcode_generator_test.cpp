@@ -1919,57 +1919,6 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
 
 namespace {
 
-// Three image-mark PDFs by ReportLab in dir, each a photo inside a form, a badge image and a
-// caption, every image in one ICC-based space (Debian's sRGB profile, set by pikepdf): "one"
-// and "two" hold the same photo and "three" another; "one" and "three" the same caption, and
-// "two" its font written directly in its page's resources.
-void makePhotoMarks(const fs::path& dir) {
-    static const char* const script = R"py(
-import os, sys, numpy as np, pikepdf
-from PIL import Image
-from reportlab.pdfgen import canvas
-from reportlab.lib.utils import ImageReader
-from reportlab.pdfbase import pdfmetrics
-from reportlab.pdfbase.ttfonts import TTFont
-out = sys.argv[1]
-pdfmetrics.registerFont(TTFont('DejaVu', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))
-y, x = np.mgrid[0:48, 0:64]
-photos = {'a': np.dstack([x * 4, y * 5, (x * y) % 256]).astype(np.uint8),
-          'b': np.dstack([255 - x * 4, (x + y) * 2, 128 + 0 * x]).astype(np.uint8)}
-badge = np.dstack([(x % 16) * 16, (y % 12) * 20, 200 + 0 * x]).astype(np.uint8)[:12, :16]
-for name, photo, caption, direct in (('one', 'a', 'Delta lima', False),
-                                     ('two', 'a', 'Echo mike', True),
-                                     ('three', 'b', 'Delta lima', False)):
-    drawn = os.path.join(out, name + '.drawn.pdf')
-    c = canvas.Canvas(drawn, pagesize=(200, 150), invariant=1)
-    c.beginForm('photo')
-    c.drawImage(ImageReader(Image.fromarray(photos[photo])), 10, 40, width=128, height=96)
-    c.endForm()
-    c.doForm('photo')
-    c.drawImage(ImageReader(Image.fromarray(badge)), 150, 100, width=32, height=24)
-    c.setFont('DejaVu', 14)
-    c.drawString(10, 15, caption)
-    c.showPage()
-    c.save()
-    pdf = pikepdf.open(drawn)
-    icc = pdf.make_stream(open('/usr/share/color/icc/sRGB.icc', 'rb').read())
-    icc.N = 3
-    space = pdf.make_indirect(pikepdf.Array([pikepdf.Name.ICCBased, icc]))
-    for obj in pdf.objects:
-        if isinstance(obj, pikepdf.Stream) and obj.get('/Subtype') == pikepdf.Name.Image:
-            obj.ColorSpace = space
-    if direct:
-        fonts = pdf.pages[0].Resources.Font
-        for k in list(fonts.keys()):
-            fonts[k] = pikepdf.Dictionary({kk: vv for kk, vv in fonts[k].items()})
-    pdf.save(os.path.join(out, name + '.pdf'), static_id=True)
-    pdf.close()
-    os.remove(drawn)
-)py";
-    const fptest::RunResult made = fptest::runProgram({fptest::python3(), "-c", script, dir.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-}
-
 // What pdfimages -list shows of the file: for each page (from 1) the objects of its images by
 // their widths, and the stored size of each image object.
 struct ListedImages {
@@ -2047,7 +1996,8 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
     const fs::path a = dir / "a.pdf";
     doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
     fs::create_directories(dir / "img");
-    ASSERT_NO_FATAL_FAILURE(makePhotoMarks(dir / "img"));
+    std::string failure;
+    ASSERT_TRUE(doctest::makePhotoMarks(dir / "img", 64, 48, &failure)) << failure;
     const std::vector<std::string> images = {"one.pdf", "two.pdf", "three.pdf"};
     const std::map<std::string, std::string> photoOf = {
         {"one.pdf", "a"}, {"two.pdf", "a"}, {"three.pdf", "b"}};

@@ -221,6 +221,57 @@ std::string mutoolWords(const fs::path& file) {
     return m.out;
 }
 
+bool makePhotoMarks(const fs::path& dir, int width, int height, std::string* failure) {
+    static const char* const script = R"py(
+import os, sys, numpy as np, pikepdf
+from PIL import Image
+from reportlab.pdfgen import canvas
+from reportlab.lib.utils import ImageReader
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+out, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+pdfmetrics.registerFont(TTFont('DejaVu', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'))
+y, x = np.mgrid[0:h, 0:w]
+photos = {'a': np.dstack([x * 255 // w, y * 255 // h, (x * y) % 256]).astype(np.uint8),
+          'b': np.dstack([255 - x * 255 // w, (x + y) % 256, 128 + 0 * x]).astype(np.uint8)}
+by, bx = np.mgrid[0:12, 0:16]
+badge = np.dstack([bx * 16, by * 20, 200 + 0 * bx]).astype(np.uint8)
+for name, photo, caption, direct in (('one', 'a', 'Delta lima', False),
+                                     ('two', 'a', 'Echo mike', True),
+                                     ('three', 'b', 'Delta lima', False)):
+    drawn = os.path.join(out, name + '.drawn.pdf')
+    c = canvas.Canvas(drawn, pagesize=(200, 150), invariant=1)
+    c.beginForm('photo')
+    c.drawImage(ImageReader(Image.fromarray(photos[photo])), 10, 40, width=128, height=96)
+    c.endForm()
+    c.doForm('photo')
+    c.drawImage(ImageReader(Image.fromarray(badge)), 150, 100, width=32, height=24)
+    c.setFont('DejaVu', 14)
+    c.drawString(10, 15, caption)
+    c.showPage()
+    c.save()
+    pdf = pikepdf.open(drawn)
+    icc = pdf.make_stream(open('/usr/share/color/icc/sRGB.icc', 'rb').read())
+    icc.N = 3
+    space = pdf.make_indirect(pikepdf.Array([pikepdf.Name.ICCBased, icc]))
+    for obj in pdf.objects:
+        if isinstance(obj, pikepdf.Stream) and obj.get('/Subtype') == pikepdf.Name.Image:
+            obj.ColorSpace = space
+    if direct:
+        fonts = pdf.pages[0].Resources.Font
+        for k in list(fonts.keys()):
+            fonts[k] = pikepdf.Dictionary({kk: vv for kk, vv in fonts[k].items()})
+    pdf.save(os.path.join(out, name + '.pdf'), static_id=True)
+    pdf.close()
+    os.remove(drawn)
+)py";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c", script, dir.string(), std::to_string(width), std::to_string(height)});
+    if (failure)
+        *failure = made.out;
+    return made.exitCode == 0;
+}
+
 bool ghostscriptPdf(const std::string& postscript, const fs::path& pdf) {
     const fs::path ps = pdf.string() + ".ps";
     fptest::writeFile(ps, postscript);

@@ -37,6 +37,14 @@ void saveCopy(PDFTool& tool, const std::filesystem::path& file);
 // at (x, y) on page 0, drawn by name (null: the first free "BC<n>"), and deletes that page.
 bool placePageAsForm(PDFTool& tool, int32_t from, const char* name, double x, double y);
 
+// Three image marks by ReportLab in dir, "one.pdf", "two.pdf" and "three.pdf" of 200 x 150,
+// each a photo of width x height pixels inside a form, a badge image of 16 x 12 pixels and a
+// caption in DejaVu Sans, every image in one ICC-based space (Debian's sRGB profile, set by
+// pikepdf): "one" and "two" hold the same photo and "three" another, "one" and "three" the
+// same caption, and "two" writes its fonts directly in its page's resources. False, with what
+// the script said, when it failed.
+bool makePhotoMarks(const std::filesystem::path& dir, int width, int height, std::string* failure);
+
 // "" when qpdf --check, mutool draw and Ghostscript all accept the file; else what they said.
 std::string checkAll(const std::filesystem::path& file);
 // qpdf --json of the file (objects section); "" on failure.
