@@ -201,29 +201,39 @@ struct VDPMarkSet::RecordRun {
     // later copy of a font held alike (the same image again, another image with the same
     // subset) draws with the first, so an output holds one copy of it under the name the first
     // took; the later copy is left to no page. Their programs, images and profiles are kept by
-    // the run's SharedStreamCopiesScope, which also serves the fonts written directly in a
-    // resource dictionary.
+    // the run's SharedStreamCopiesScope.
     std::unordered_map<std::string, CosObj> imageFonts;
 
-    // The fonts of an image's form just made in doc (its resources and those of its forms).
+    // The fonts of an image's form just made in doc (its resources and those of its forms). A
+    // font written directly in a resource dictionary becomes an object of its own: as a value
+    // it would be copied again wherever its resources are merged (each copy a font of the same
+    // name for the names of the output to tell apart and to rename, one copy by one), and the
+    // later records could not take it.
     void shareImageFonts(CosObj resources, CosDoc doc, int depth) {
         if (CosObjGetType(resources) != CosDict || depth > 8)
             return;
         const CosObj fonts = pdfDictGet(resources, "Font");
         for (const PDFEntry& e : pdfEntries(fonts)) {
-            // A direct font is copied again wherever its resources are merged.
-            if (CosObjGetType(e.value) != CosDict || !CosObjIsIndirect(e.value))
+            if (CosObjGetType(e.value) != CosDict)
                 continue;
             std::string digest;
             if (!pdfObjDigest(e.value, digest))
                 continue;
             auto [at, added] = imageFonts.try_emplace(std::move(digest), e.value);
-            if (added || CosObjEqual(at->second, e.value))
+            if (!added && CosObjEqual(at->second, e.value))
                 continue;
-            if (CosObjGetType(at->second) == CosDict && CosObjGetDoc(at->second) == doc)
+            if (!added && CosObjGetType(at->second) == CosDict && CosObjGetDoc(at->second) == doc) {
                 CosDictPut(fonts, CosNameValue(e.key), at->second);
-            else
-                at->second = e.value;
+                continue;
+            }
+            at->second = e.value;
+            if (!CosObjIsIndirect(e.value)) {
+                CosObj own = CosNewDict(doc, true, pdfDictSize(e.value));
+                for (const PDFEntry& f : pdfEntries(e.value))
+                    CosDictPut(own, CosNameValue(f.key), pdfCopyObject(doc, f.value));
+                CosDictPut(fonts, CosNameValue(e.key), own);
+                at->second = own;
+            }
         }
         static const ASAtom form = ASAtomFromString("Form");
         for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, "XObject"))) {

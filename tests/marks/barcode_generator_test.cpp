@@ -1984,12 +1984,12 @@ print(len(found))
 
 // A long variable-data run whose image marks take turns among three PDF images (two holding
 // the same photo inside a form, every one the same badge, all their images in one ICC-based
-// space, one image's font written directly in its resources) keeps one copy of each image,
+// space, one image's fonts written directly in its resources) keeps one copy of each image,
 // profile and font program per output: pdfimages shows the records of one photo drawing one
 // image object and the records of the other photo another, qpdf one profile and one program
-// per font, the file grows by less than a photo per record, and every record's page draws as
-// the page and its image do alone. Into one document, into files of some records each, and
-// over a PDF/VT document whose records hold their own marks.
+// per font, pdffonts every font as an object, the file grows by less than a photo per record,
+// and every record's page draws as the page and its image do alone. Into one document, into
+// files of some records each, and over a PDF/VT document whose records hold their own marks.
 TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
     bindHost();
     fptest::TempDir dir;
@@ -2127,6 +2127,11 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
             }
             EXPECT_EQ(listed.bytes.size(), photoObjects.size() + 1) << objectText;
             EXPECT_EQ(iccProfiles(out), 1);
+            // Every font the records draw with is an object of its own, "two"'s too (pdffonts
+            // shows a font written in a resource dictionary as "[none]"), so its name is read
+            // with the others' above.
+            const fptest::RunResult listedFonts = fptest::runProgram({"pdffonts", out.string()});
+            EXPECT_EQ(listedFonts.out.find("[none]"), std::string::npos) << listedFonts.out;
             // The page's font program and one of each program the records' images hold
             // (ReportLab embeds the same one for every caption here).
             const std::map<std::string, int> programs = fontPrograms(out);
