@@ -244,6 +244,33 @@ struct VDPMarkSet::RecordRun {
         }
     }
 
+    // The images of the records' raster image marks (a JPEG placed as it is, a form of the
+    // caller's reader), made afresh in the output from each record's file: by the digest of
+    // what each holds, a later equal one draws with the first, the later one left to no page.
+    std::unordered_map<std::string, CosObj> rasterImages;
+
+    // The images of a raster mark's form just made in doc.
+    void shareRasterImages(CosObj resources, CosDoc doc) {
+        static const ASAtom image = ASAtomFromString("Image");
+        const CosObj xobjects = pdfDictGet(resources, "XObject");
+        for (const PDFEntry& e : pdfEntries(xobjects)) {
+            const CosObj subtype = pdfDictGet(e.value, "Subtype");
+            if (CosObjGetType(e.value) != CosStream || !CosObjIsIndirect(e.value) ||
+                CosObjGetType(subtype) != CosName || CosNameValue(subtype) != image)
+                continue;
+            std::string digest;
+            if (!pdfObjDigest(e.value, digest))
+                continue;
+            auto [at, added] = rasterImages.try_emplace(std::move(digest), e.value);
+            if (added || CosObjEqual(at->second, e.value))
+                continue;
+            if (CosObjGetType(at->second) == CosStream && CosObjGetDoc(at->second) == doc)
+                CosDictPut(xobjects, CosNameValue(e.key), at->second);
+            else
+                at->second = e.value;
+        }
+    }
+
     // Whether the symbols are drawn straight into their forms: the scratch page inherits no
     // crop box, so a form made from it would take the media box the drawing gives it.
     bool formsDirect = false;
@@ -751,8 +778,20 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         // Without a caller's own reader a JPEG is placed as it is, at the set's resolution.
         if (!form && !imageCallback_ && (path.hasExtension("jpg") || path.hasExtension("jpeg")))
             form = JPEGConverter().placeJPEG(path, tool, imageResolution_).release();
-        if (!form)
+        if (!form) {
             reportVDP(tool, kInfoError, kVDPFileFormat, path.getUtf8());
+            return nullptr;
+        }
+        if (imageRun_ && CosObjGetType(form->object()) == CosStream) {
+            DURING
+            imageRun_->shareRasterImages(pdfDictGet(form->object(), "Resources"),
+                                         tool.getCosDoc());
+            HANDLER
+            delete form;
+            reportVDP(tool, kInfoError, kVDPLibException, "VDPMarkSet::createImageForm");
+            return nullptr;
+            END_HANDLER
+        }
         return form;
     }
     if (path.narrow() == " ")

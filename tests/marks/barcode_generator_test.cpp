@@ -2157,3 +2157,82 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
         }
     }
 }
+
+// A run whose image mark takes each record's JPEG file (placed as it is) writes each picture
+// once per output: two files of the same bytes under two names draw one image object, a third
+// picture its own (pdfimages -list), every record's page holds the very bytes of its file
+// (pdfimages -j), and qpdf, mutool and Ghostscript accept the file.
+TEST(BarcodeGenerator, ImageMarksOfARunPlaceEachJPEGPictureOncePerOutput) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf";
+    doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
+    fs::create_directories(dir / "img");
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, numpy as np\n"
+         "from PIL import Image\n"
+         "y, x = np.mgrid[0:48, 0:64]\n"
+         "Image.fromarray(np.dstack([x * 4, y * 5, (x * y) % 256]).astype(np.uint8))"
+         ".save(sys.argv[1], quality=90)\n"
+         "Image.fromarray(np.dstack([255 - x * 4, (x + y) * 2, 128 + 0 * x]).astype(np.uint8))"
+         ".save(sys.argv[2], quality=90)\n",
+         (dir / "img" / "p.jpg").string(), (dir / "img" / "r.jpg").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    fs::copy_file(dir / "img" / "p.jpg", dir / "img" / "q.jpg");
+    const std::vector<std::string> images = {"p.jpg", "q.jpg", "r.jpg"};
+    constexpr int kRecords = 30;
+    const fs::path csv = dir / "records.csv";
+    {
+        std::ofstream f(csv);
+        f << "Logo\n";
+        for (int r = 0; r < kRecords; ++r)
+            f << images[size_t(r) % images.size()] << "\n";
+    }
+    const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
+    fs::copy_file(a, destFile);
+    {
+        doctest::ToolOnFile dest(destFile);
+        PDFTool& tool = *dest.tool;
+        const double media[4] = {0, 0, 300, 400};
+        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
+        VDPMarkSet set(20);
+        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+        ASSERT_EQ(set.update(tool, nullptr), kRecords);
+        ASSERT_TRUE(set.replaceRecords(tool, 0, kRecords - 1, nullptr, nullptr, 1))
+            << doctest::messages(dest.info);
+        EXPECT_FALSE(dest.info.hasErrors()) << doctest::messages(dest.info);
+        ASSERT_EQ(tool.numPages(), kRecords);
+        doctest::saveCopy(tool, out);
+    }
+    EXPECT_EQ(doctest::checkAll(out), "");
+    const ListedImages listed = listImages(out);
+    std::map<std::string, std::set<std::string>> objectsOf; // picture -> image objects
+    for (int r = 0; r < kRecords; ++r) {
+        const auto at = listed.byPage.find(r + 1);
+        ASSERT_NE(at, listed.byPage.end()) << "record " << r + 1;
+        ASSERT_EQ(at->second.size(), 1u) << "record " << r + 1;
+        const std::string& name = images[size_t(r) % images.size()];
+        objectsOf[name == "r.jpg" ? "r" : "p"].insert(at->second.begin()->second.begin(),
+                                                     at->second.begin()->second.end());
+    }
+    EXPECT_EQ(objectsOf["p"].size(), 1u);
+    EXPECT_EQ(objectsOf["r"].size(), 1u);
+    EXPECT_NE(objectsOf["p"], objectsOf["r"]);
+    EXPECT_EQ(listed.bytes.size(), 2u);
+    // Each page's image as stored, against its record's file.
+    fs::create_directories(dir / "got");
+    const fptest::RunResult got =
+        fptest::runProgram({"pdfimages", "-j", out.string(), (dir / "got" / "i").string()});
+    ASSERT_EQ(got.exitCode, 0) << got.out;
+    for (int r = 0; r < kRecords; ++r) {
+        char name[32];
+        std::snprintf(name, sizeof name, "i-%03d.jpg", r);
+        ASSERT_TRUE(fs::exists(dir / "got" / name)) << name;
+        EXPECT_EQ(fptest::readFile(dir / "got" / name),
+                  fptest::readFile(dir / "img" / images[size_t(r) % images.size()]))
+            << "record " << r + 1;
+    }
+}
