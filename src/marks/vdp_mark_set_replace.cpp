@@ -758,9 +758,13 @@ PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
         PageHolder page(image.getPDDoc(), 0);
         form = new PDFXObject(tool.getCosDoc(), page.get(), tool.getTempFolder().osPath().c_str(),
                               nullptr);
-        if (imageRun_ && CosObjGetType(form->object()) == CosStream)
-            imageRun_->shareImageFonts(pdfDictGet(form->object(), "Resources"), tool.getCosDoc(),
-                                       0);
+        // Outside a run the form's own places share its fonts: a font written directly in
+        // its resources and again in those of a form it draws is one font for the names.
+        if (CosObjGetType(form->object()) == CosStream) {
+            RecordRun alone;
+            (imageRun_ ? imageRun_ : &alone)
+                ->shareImageFonts(pdfDictGet(form->object(), "Resources"), tool.getCosDoc(), 0);
+        }
         HANDLER
         delete form;
         form = nullptr;

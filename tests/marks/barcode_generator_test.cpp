@@ -2236,3 +2236,51 @@ TEST(BarcodeGenerator, ImageMarksOfARunPlaceEachJPEGPictureOncePerOutput) {
             << "record " << r + 1;
     }
 }
+
+// An image mark whose page writes its fonts directly in its resources, which its photo's form
+// shares, placed once on a page whose own font has the same subset tag: the mark's font
+// becomes one object that both its places draw with, under one fresh tag in its name and its
+// descriptor alike (it kept the clashing name in one place, beside a renamed descriptor),
+// and the page and the image draw as they do alone.
+TEST(BarcodeGenerator, ImageMarksWithFontsInTheirResourcesTakeOneNamePerFont) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path a = dir / "a.pdf", destFile = dir / "dest.pdf", out = dir / "out.pdf";
+    doctest::makeTextPdf(a, doctest::Maker::ReportLab, "Alpha quick fox");
+    std::string failure;
+    ASSERT_TRUE(doctest::makePhotoMarks(dir.path(), 64, 48, &failure)) << failure;
+    const fs::path image = dir / "two.pdf";
+    const doctest::FontRows aRows = doctest::fontRows(a);
+    ASSERT_EQ(aRows.size(), 1u);
+    ASSERT_EQ(aRows.begin()->first.substr(0, 7), "AAAAAA+");
+    // The image's fonts as written: no object of their own, the same tag as the page's.
+    const fptest::RunResult given = fptest::runProgram({"pdffonts", image.string()});
+    ASSERT_NE(given.out.find("AAAAAA+DejaVuSans"), std::string::npos) << given.out;
+    ASSERT_NE(given.out.find("[none]"), std::string::npos) << given.out;
+    fs::copy_file(a, destFile);
+    {
+        doctest::ToolOnFile dest(destFile);
+        VDPMarkSet set(20);
+        ObjRef<BarcodeData> data = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+        auto* mark = static_cast<BarcodeDataImage*>(data.get());
+        ASSERT_TRUE(mark->SetImageFile(FilePath(image.c_str())));
+        mark->SetMarkSet(&set);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(data.get()));
+        ASSERT_TRUE(g && g->generate(*dest.tool, nullptr, false)) << doctest::messages(dest.info);
+        ASSERT_EQ(dest.tool->numPages(), 2);
+        doctest::saveCopy(*dest.tool, out);
+    }
+    EXPECT_EQ(doctest::checkAll(out), "");
+    const fptest::RunResult listed = fptest::runProgram({"pdffonts", out.string()});
+    EXPECT_EQ(listed.out.find("[none]"), std::string::npos) << listed.out;
+    EXPECT_EQ(doctest::fontNameFaults(out), "");
+    const doctest::FontRows rows = doctest::fontRows(out);
+    const std::string rowText = doctest::fontRowsText(rows);
+    EXPECT_EQ(rows.size(), 2u) << rowText;
+    EXPECT_EQ(doctest::namesOfSeveralObjects(rows), "") << rowText;
+    EXPECT_TRUE(rows.count(aRows.begin()->first)) << rowText;
+    EXPECT_LE(doctest::landingDiff(out, {1, &a, 0, 0}), 4);
+    EXPECT_LE(doctest::landedDiff(doctest::renderGray(out, 2, 72),
+                                  doctest::renderGray(image, 1, 72), 0, 0),
+              4);
+}
