@@ -1,7 +1,9 @@
 // Record runs: a 2-up template of a QR code, a Code 128 and a free-text mark filled from a CSV
 // into one PDF/VT document (records per minute at 1,000 and 10,000 records); beside them the
 // floor of stamping that template with qpdf --overlay onto as many pages already holding the
-// variable text, and opening a forms manager on a 500-page document.
+// variable text, a run of 1,000 records whose image mark takes turns among three PDF images
+// beside qpdf stamping those images in turn, and opening a forms manager on a 500-page
+// document.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -17,6 +20,7 @@
 #include "base/file_path.h"
 #include "base/object.h"
 #include "marks/barcode_data.h"
+#include "marks/barcode_data_image.h"
 #include "marks/barcode_generator.h"
 #include "marks/barcode_pdf_manager.h"
 #include "marks/vdp_mark.h"
@@ -155,6 +159,107 @@ void BM_QpdfOverlayFloor(benchmark::State& state) {
     state.counters["qpdf_cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
+// The image-mark run: a page whose one mark takes each record's image from a folder, the
+// records taking turns among three PDF images (a 160 x 120 photo inside a form, a badge and a
+// caption, their images in one ICC-based space; two hold the same photo). Its peer stamps the
+// same three pages in turn onto as many pages with qpdf --overlay, which writes each page's
+// objects once. Both keep the size of the file they wrote (the "bytes" counter).
+constexpr int kPhotoWidth = 160, kPhotoHeight = 120;
+const char* const kImages[] = {"one.pdf", "two.pdf", "three.pdf"};
+
+bool makeImages(const std::filesystem::path& dir, benchmark::State& state) {
+    std::filesystem::create_directories(dir);
+    std::string failure;
+    if (!doctest::makePhotoMarks(dir, kPhotoWidth, kPhotoHeight, &failure)) {
+        state.SkipWithError(("the image marks could not be made: " + failure).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_ImageMarkRun(benchmark::State& state) {
+    const int records = static_cast<int>(state.range(0));
+    costest::bindHost();
+    fptest::TempDir dir;
+    if (!makeImages(dir / "img", state))
+        return;
+    {
+        std::ofstream csv(dir / "data.csv");
+        csv << "Logo\n";
+        for (int r = 0; r < records; ++r)
+            csv << kImages[r % 3] << "\n";
+    }
+    uintmax_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AnyInfo info;
+        costest::TestDoc doc(1);
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(20);
+        set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr);
+        set.setImageFolder(FilePath((dir / "img").c_str()));
+        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+        auto* mark = static_cast<BarcodeDataImage*>(image.get());
+        mark->SetFieldSource("Logo");
+        mark->SetMarkSet(&set);
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+        bool ok = g && g->generate(tool, nullptr, false) &&
+                  doctest::placePageAsForm(tool, tool.numPages() - 1, "BC1", 0, 200) &&
+                  set.update(tool, nullptr) == records;
+        const std::filesystem::path out = dir / "records.pdf";
+        state.ResumeTiming();
+        ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1) &&
+             !info.hasErrors();
+        if (ok)
+            doc.save(out);
+        if (!ok)
+            state.SkipWithError("the image-mark run failed");
+        state.PauseTiming();
+        bytes = ok ? std::filesystem::file_size(out) : 0;
+        if (const char* keep = std::getenv("FP_BENCH_KEEP"))
+            if (ok)
+                std::filesystem::copy_file(
+                    out,
+                    std::filesystem::path(keep) / ("images" + std::to_string(records) + ".pdf"),
+                    std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+    }
+    state.counters["records_per_minute"] =
+        benchmark::Counter(records * 60.0, benchmark::Counter::kIsRate);
+    state.counters["bytes"] = double(bytes);
+}
+
+void BM_QpdfOverlayImages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    costest::bindHost();
+    fptest::TempDir dir;
+    if (!makeImages(dir / "img", state))
+        return;
+    {
+        costest::TestDoc doc(pages);
+        doc.save(dir / "pages.pdf");
+    }
+    const fptest::RunResult joined = fptest::runProgram(
+        {"qpdf", "--empty", "--pages", (dir / "img" / kImages[0]).string(),
+         (dir / "img" / kImages[1]).string(), (dir / "img" / kImages[2]).string(), "--",
+         (dir / "marks.pdf").string()});
+    if (joined.exitCode != 0) {
+        state.SkipWithError(("qpdf --pages failed: " + joined.out).c_str());
+        return;
+    }
+    const std::vector<std::string> argv = {
+        "qpdf",      (dir / "pages.pdf").string(), "--overlay", (dir / "marks.pdf").string(),
+        "--from=1-3", "--repeat=1-3", "--", (dir / "stamped.pdf").string()};
+    for (auto _ : state) {
+        const fptest::RunResult r = fptest::runProgram(argv);
+        if (r.exitCode != 0)
+            state.SkipWithError(("qpdf --overlay failed: " + r.out).c_str());
+    }
+    state.counters["pages_per_minute"] =
+        benchmark::Counter(pages * 60.0, benchmark::Counter::kIsRate);
+    state.counters["bytes"] = double(std::filesystem::file_size(dir / "stamped.pdf"));
+}
+
 // Opening the barcode editor's forms manager makes every page's resources its own and reads the
 // page's marks.
 void BM_OpenFormsManager(benchmark::State& state) {
@@ -192,6 +297,16 @@ BENCHMARK(BM_RecordRun)
 BENCHMARK(BM_QpdfOverlayFloor)
     ->Arg(1000)
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_ImageMarkRun)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_QpdfOverlayImages)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
