@@ -2,6 +2,7 @@
 // part of the edge where the two layers meet (or around a single object), clipped to the set's
 // zone, and how its ends are shaped where a third layer meets it.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -176,6 +177,94 @@ struct ReachProbe {
 #endif
 };
 
+// The grid lines of one axis made without a sort and without halving searches: lines holds the
+// area's two sides and then the boxes' sides strictly between them; it is left sorted without
+// repeats, and at gives each inner side's place among the lines. A side's place is the count of
+// the others less than it, and equal sides share one: each such count is a pass of comparisons
+// without branches, where a sort and the searches for the boxes' sides mispredicted most of
+// theirs (the sides come in no order, and repeat where fills line up).
+struct RankedLines {
+    std::vector<uint32_t> less, before, at;
+    std::vector<double> sorted, unique;
+    // Beyond this many inner sides the passes grow past what the sort costs.
+    static constexpr size_t kMost = 96;
+
+    void rank(std::vector<double>& lines) {
+        const size_t m = lines.size() - 2;
+        const double* const in = lines.data() + 2;
+        less.resize(m);
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Four sides a pass, each pair of the others read once for the four.
+        for (; i + 4 <= m; i += 4) {
+            const __m128d x0 = _mm_set1_pd(in[i]), x1 = _mm_set1_pd(in[i + 1]),
+                          x2 = _mm_set1_pd(in[i + 2]), x3 = _mm_set1_pd(in[i + 3]);
+            __m128i c0 = _mm_setzero_si128(), c1 = c0, c2 = c0, c3 = c0;
+            size_t j = 0;
+            for (; j + 2 <= m; j += 2) {
+                const __m128d v = _mm_loadu_pd(in + j);
+                c0 = _mm_sub_epi64(c0, _mm_castpd_si128(_mm_cmplt_pd(v, x0)));
+                c1 = _mm_sub_epi64(c1, _mm_castpd_si128(_mm_cmplt_pd(v, x1)));
+                c2 = _mm_sub_epi64(c2, _mm_castpd_si128(_mm_cmplt_pd(v, x2)));
+                c3 = _mm_sub_epi64(c3, _mm_castpd_si128(_mm_cmplt_pd(v, x3)));
+            }
+            // Each count's two lanes added: (c0, c1) and (c2, c3) in one step each.
+            const __m128i s01 = _mm_add_epi64(_mm_unpacklo_epi64(c0, c1), _mm_unpackhi_epi64(c0, c1));
+            const __m128i s23 = _mm_add_epi64(_mm_unpacklo_epi64(c2, c3), _mm_unpackhi_epi64(c2, c3));
+            uint32_t n[4] = {uint32_t(_mm_cvtsi128_si32(s01)),
+                             uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s01, s01))),
+                             uint32_t(_mm_cvtsi128_si32(s23)),
+                             uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s23, s23)))};
+            for (; j < m; ++j)
+                for (size_t k = 0; k < 4; ++k)
+                    n[k] += uint32_t(in[j] < in[i + k]);
+            for (size_t k = 0; k < 4; ++k)
+                less[i + k] = n[k];
+        }
+#endif
+        for (; i < m; ++i) {
+            size_t j = 0;
+            uint32_t n = 0;
+#if defined(__SSE2__)
+            const __m128d x = _mm_set1_pd(in[i]);
+            __m128i counted = _mm_setzero_si128();
+            for (; j + 2 <= m; j += 2)
+                counted = _mm_sub_epi64(
+                    counted, _mm_castpd_si128(_mm_cmplt_pd(_mm_loadu_pd(in + j), x)));
+            n = uint32_t(_mm_cvtsi128_si32(counted)) +
+                uint32_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(counted, counted)));
+#endif
+            for (; j < m; ++j)
+                n += uint32_t(in[j] < in[i]);
+            less[i] = n;
+        }
+        // The sides by their counts: equal sides land on one slot, and the slots between
+        // stay empty.
+        sorted.resize(m);
+        before.assign(m, 0);
+        for (size_t i = 0; i < m; ++i) {
+            sorted[less[i]] = in[i];
+            before[less[i]] = 1;
+        }
+        // The filled slots in order; an empty slot's line is written over by the next one.
+        unique.resize(m + 2);
+        unique[0] = lines[0];
+        uint32_t kept = 0;
+        for (size_t p = 0; p < m; ++p) {
+            const uint32_t filled = before[p];
+            before[p] = kept;
+            unique[1 + kept] = sorted[p];
+            kept += filled;
+        }
+        unique[1 + kept] = lines[1];
+        unique.resize(kept + 2);
+        at.resize(m);
+        for (size_t i = 0; i < m; ++i)
+            at[i] = 1 + before[less[i]];
+        lines.swap(unique);
+    }
+};
+
 // Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
 // edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
 // only ever taken away from a shape within the area, so a covered area leaves no shape; an area
@@ -190,6 +279,10 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         std::vector<ObjGraphic*> others;
         std::vector<const CutBox*> otherBoxes;
         std::vector<double> xs, ys;
+        // Where each box's sides stand in xs and ys (x0, x1, y0, y1), or -1 for a side
+        // outside the area.
+        std::vector<std::array<int32_t, 4>> sides;
+        RankedLines xRanks, yRanks;
         std::vector<uint64_t> inBox;
     };
     // Reached once: the plug-in is a module loaded at run time, where each access to thread
@@ -201,7 +294,9 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     std::vector<const CutBox*>& otherBoxes = scratch.otherBoxes;
     std::vector<double>& xs = scratch.xs;
     std::vector<double>& ys = scratch.ys;
+    std::vector<std::array<int32_t, 4>>& sides = scratch.sides;
     boxes.clear();
+    sides.clear();
     others.clear();
     otherBoxes.clear();
     xs.assign({area.x0, area.x1});
@@ -241,12 +336,18 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         }
         boxes.push_back(inner);
         const ObjRect& e = inner;
-        for (double x : {e.x0, e.x1})
-            if (x > area.x0 && x < area.x1)
-                xs.push_back(x);
-        for (double y : {e.y0, e.y1})
-            if (y > area.y0 && y < area.y1)
-                ys.push_back(y);
+        std::array<int32_t, 4> at = {-1, -1, -1, -1};
+        const double sideValues[4] = {e.x0, e.x1, e.y0, e.y1};
+        for (int side = 0; side < 4; ++side) {
+            const double v = sideValues[side];
+            std::vector<double>& lines = side < 2 ? xs : ys;
+            const double low = side < 2 ? area.x0 : area.y0, high = side < 2 ? area.x1 : area.y1;
+            if (v > low && v < high) {
+                at[size_t(side)] = int32_t(lines.size());
+                lines.push_back(v);
+            }
+        }
+        sides.push_back(at);
     }
     // The cell at the area's lower left corner first: most areas near a pair are not covered
     // there, and then no grid need be made.
@@ -281,10 +382,16 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         if (!farCovered)
             return false;
     }
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const bool ranked = xs.size() - 2 <= RankedLines::kMost && ys.size() - 2 <= RankedLines::kMost;
+    if (ranked) {
+        scratch.xRanks.rank(xs);
+        scratch.yRanks.rank(ys);
+    } else {
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    }
     // The cells each box holds are a run of columns and rows of the grid: those whose lines lie
     // within the box. Marked box by box, not looked for cell by cell among all the boxes: a
     // column is a row of bits (one word for up to 64 rows), and a box marks its run of rows in
@@ -311,9 +418,28 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         const size_t end = size_t(b - start) + size_t(!(to < *b));
         return std::make_pair(first, end > first ? end - 1 : first);
     };
-    for (const ObjRect& b : boxes) {
-        const auto [i0, i1] = span(xs, b.x0, b.x1);
-        const auto [j0, j1] = span(ys, b.y0, b.y1);
+    // The same places from the ranks: a side within the area is a line, and one outside lies
+    // before the first line or after the last (a side on the area's own side is that line).
+    auto ranks = [](const RankedLines& r, const std::vector<double>& lines, int32_t fromAt,
+                    int32_t toAt, double from, double to) {
+        const size_t last = lines.size() - 1;
+        const size_t first = fromAt >= 0         ? r.at[size_t(fromAt - 2)]
+                             : !(from > lines[0]) ? 0
+                             : from == lines[last] ? last
+                                                   : last + 1;
+        const size_t end = toAt >= 0            ? r.at[size_t(toAt - 2)] + 1
+                           : to < lines[0]       ? 0
+                           : to == lines[0]      ? 1
+                                                 : last + 1;
+        return std::make_pair(first, end > first ? end - 1 : first);
+    };
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        const ObjRect& b = boxes[n];
+        const std::array<int32_t, 4>& at = sides[n];
+        const auto [i0, i1] = ranked ? ranks(scratch.xRanks, xs, at[0], at[1], b.x0, b.x1)
+                                     : span(xs, b.x0, b.x1);
+        const auto [j0, j1] = ranked ? ranks(scratch.yRanks, ys, at[2], at[3], b.y0, b.y1)
+                                     : span(ys, b.y0, b.y1);
         if (j1 <= j0)
             continue;
         for (size_t w = j0 / 64; w * 64 < j1; ++w) {
