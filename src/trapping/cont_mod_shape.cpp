@@ -153,6 +153,24 @@ struct alignas(16) CutReach {
             return {-inf, -inf, -inf, -inf};
         return {b.x0, b.y0, -b.x1, -b.y1};
     }
+    // No rectangle lies in it (what a search holds before its first cut).
+    static CutReach none() {
+        const double inf = std::numeric_limits<double>::infinity();
+        return {inf, inf, inf, inf};
+    }
+    // Grown to hold whatever the other holds, side by side: each side the lesser, and one that
+    // cannot be compared (never outside) made one that never is.
+    void widen(const CutReach& o) {
+        auto least = [](double mine, double theirs) {
+            return theirs >= mine ? mine
+                   : theirs < mine ? theirs
+                                   : -std::numeric_limits<double>::infinity();
+        };
+        x0 = least(x0, o.x0);
+        y0 = least(y0, o.y0);
+        nx1 = least(nx1, o.nx1);
+        ny1 = least(ny1, o.ny1);
+    }
 };
 
 // A rectangle's sides as CutReach compares them: x0, y0, -x1, -y1.
@@ -544,6 +562,8 @@ struct VisibleSearch {
     bool clipped = false;
     ObjRect clipRect;
     ObjRect area;
+    // The box that every cut's reach lies in: a layer outside it lies in no cut.
+    CutReach reachOfAll = CutReach::none();
     int32_t count = 0;
     int covered = -1;
 
@@ -694,7 +714,9 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         const ReachProbe probe(grown.x0 - 0.001, grown.y0 - 0.001, grown.x1 + 0.001,
                                grown.y1 + 0.001);
         const CutReach* reach = cutReach.data();
-        const size_t reached = cutReach.size();
+        // Held against the box of all the cuts first: about two of five layers lie out of it
+        // at 50,000 fills, and then no cut can hold them.
+        const size_t reached = probe.outside(reachOfAll) ? 0 : cutReach.size();
         // Two cuts a step, one branch for both when neither can hold the layer (most steps);
         // the outlines are asked in the same order as one by one.
         size_t c = 0;
@@ -719,6 +741,7 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         cuts.push_back(kg.get());
         cutBoxes.emplace_back(*kg);
         cutReach.push_back(CutReach::of(cutBoxes.back()));
+        reachOfAll.widen(cutReach.back());
         cutLayers.push_back(k);
         operands.push_back(kg.get());
         operations.push_back(2);
