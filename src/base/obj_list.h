@@ -9,6 +9,8 @@
 class ObjList : public Object {
 public:
     ObjList() = default;
+    // Nodes from the pool, which must outlive the list (see PtrList).
+    explicit ObjList(MemPool* pool) : _list(pool) {}
     ~ObjList() override;
     ObjList(const ObjList&) = delete;
     ObjList& operator=(const ObjList&) = delete;

@@ -145,9 +145,18 @@ TrapInfo::TrapInfo(const TrapInfo& o, int32_t inkCount)
     : Object(), number(o.number), tints(o.tints), seeThrough(o.seeThrough),
       trappable(o.trappable), pairFlag(o.pairFlag) {
     tints.tints.resize(size_t(inkCount < 0 ? 0 : inkCount), -1);
+    reserveRelations(o.below.count() + o.above.count());
     below.appendAll(const_cast<ObjList&>(o.below));
     above.appendAll(const_cast<ObjList&>(o.above));
     traps = o.traps ? new TrapList(*o.traps, inkCount) : new TrapList();
+}
+
+void TrapInfo::reserveRelations(int32_t nodes) {
+    below.clear();
+    above.clear();
+    relationNodes_.reset(nodes > 0 && nodes < INT32_MAX / PtrList::kNodePiece
+                             ? nodes * PtrList::kNodePiece
+                             : 0);
 }
 
 TrapInfo::~TrapInfo() {
@@ -471,132 +480,4 @@ bool edgesAbut(const ObjRect& a, const ObjRect& b, double e) {
     if (near(a.y0, b.y1) || near(b.y0, a.y1) || near(a.y0, b.y0) || near(b.y1, a.y1))
         return a.x0 <= b.x1 - e && a.x1 >= b.x0 + e;
     return false;
-}
-
-void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const ObjRect& pageBox,
-                                    ObjList* keptMasks) {
-    double wx = params.WidthX, wy = params.WidthY;
-    if (params.BlackScale > 1.0) {
-        wx *= params.BlackScale;
-        wy *= params.BlackScale;
-    }
-    const int32_t kept = keptMasks ? keptMasks->count() : 0;
-    const bool admitMasks = engineVersion() < 49 || !keptMasks || (kept >= 1 && kept <= 99);
-    const bool alongX = pageBox.x1 - pageBox.x0 > pageBox.y1 - pageBox.y0;
-    const ObjRect grownPage(pageBox.x0 - 2000, pageBox.y0 - 2000, pageBox.x1 + 2000,
-                            pageBox.y1 + 2000);
-    struct Member {
-        Layer* layer;
-        ObjRect box;
-    };
-    std::vector<Member> members;
-    std::vector<Layer*> leaves;
-    for (Layer* l = firstLeaf(); l; l = l->nextLeaf()) {
-        leaves.push_back(l);
-        TrapInfo* t = l->trapInfo();
-        if (!t)
-            continue;
-        t->above.clear();
-        t->below.clear();
-        if (!(t->tints.inkClass != 1 || (l->isImageMask() && admitMasks)))
-            continue;
-        l->applyClip();
-        ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(l->getBBox());
-        if (!b || !b->overlapsBy(grownPage, 0, 0))
-            continue;
-        members.push_back({l, *b});
-    }
-    struct Event {
-        int64_t at;
-        bool end;
-        int32_t index;
-    };
-    std::vector<Event> events;
-    events.reserve(members.size() * 2);
-    const double d = alongX ? wx : wy;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const ObjRect& b = members[i].box;
-        const double lo = alongX ? b.x0 : b.y0, hi = alongX ? b.x1 : b.y1;
-        events.push_back({int64_t(lo - d), false, int32_t(i)});
-        events.push_back({int64_t(hi + d), true, int32_t(i)});
-    }
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        if (a.at != b.at)
-            return a.at < b.at;
-        return a.end && !b.end;
-    });
-    // Members in painting order with rising numbers (what a fresh run gives): the pairs are
-    // gathered per member and handed to the lists already in number order, so that no list
-    // need be sorted afterwards. Otherwise each pair goes into its lists as found.
-    bool ordered = true;
-    for (size_t i = 1; i < members.size() && ordered; ++i)
-        ordered = trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer);
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    std::vector<int32_t> active;
-    for (const Event& e : events) {
-        if (!e.end) {
-            active.push_back(e.index);
-            continue;
-        }
-        const ObjRect& box = members[size_t(e.index)].box;
-        for (size_t k = 0; k < active.size();) {
-            const int32_t other = active[k];
-            if (other == e.index) {
-                active.erase(active.begin() + ptrdiff_t(k));
-                continue;
-            }
-            const ObjRect& b = members[size_t(other)].box;
-            if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
-                box.y1 >= b.y0 - wy) {
-                if (ordered) {
-                    pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
-                } else {
-                    Layer* lower = members[size_t(std::min(other, e.index))].layer;
-                    Layer* upper = members[size_t(std::max(other, e.index))].layer;
-                    lower->trapInfo()->addAbove(upper);
-                    upper->trapInfo()->addBelow(lower);
-                }
-            }
-            ++k;
-        }
-    }
-    if (ordered) {
-        // Each member's partners in index order, by counting: a lower member's uppers for its
-        // `above` list, an upper member's lowers for its `below` list.
-        const size_t m = members.size();
-        std::vector<int32_t> start(m + 1, 0), partners(pairs.size());
-        for (int side = 0; side < 2; ++side) {
-            std::fill(start.begin(), start.end(), 0);
-            for (const auto& pr : pairs)
-                ++start[size_t(side == 0 ? pr.first : pr.second) + 1];
-            for (size_t i = 0; i < m; ++i)
-                start[i + 1] += start[i];
-            std::vector<int32_t> at(start.begin(), start.end() - 1);
-            for (const auto& pr : pairs) {
-                const int32_t owner = side == 0 ? pr.first : pr.second;
-                partners[size_t(at[size_t(owner)]++)] = side == 0 ? pr.second : pr.first;
-            }
-            for (size_t i = 0; i < m; ++i) {
-                auto from = partners.begin() + start[i], to = partners.begin() + start[i + 1];
-                std::sort(from, to);
-                ObjList& list =
-                    side == 0 ? members[i].layer->trapInfo()->above : members[i].layer->trapInfo()->below;
-                for (auto it = from; it != to; ++it)
-                    list.Add(members[size_t(*it)].layer);
-            }
-        }
-    } else {
-        for (Layer* l : leaves)
-            if (l->trapInfo())
-                l->trapInfo()->sortRelations();
-    }
-    // Leaves are pruned in order and read only their own lists, so removals from a lower
-    // (pruned) leaf's `above` can wait to the end.
-    std::vector<std::pair<TrapInfo*, Layer*>> lateAbove;
-    for (size_t i = 1; i < leaves.size(); ++i)
-        if (TrapInfo* t = leaves[i]->trapInfo()) {
-            t->pruneRelations(leaves[i], &lateAbove);
-            t->findSeeThrough(table, leaves[i]);
-        }
-    TrapInfo::dropLateAbove(lateAbove);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mem_pool.h"
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/object.h"
@@ -183,8 +184,18 @@ public:
     }
     static void startMarkWalk();
     static uint64_t currentMarkWalk();
-    ObjList below;
-    ObjList above;
+
+private:
+    // The nodes of the two relation lists, freed with the record (a crowded page's records
+    // hold millions of them). Declared before the lists, which must go first.
+    GrowingPool relationNodes_;
+
+public:
+    ObjList below{&relationNodes_};
+    ObjList above{&relationNodes_};
+    // Empties both lists and makes room for `nodes` of them in one block (nodes taken beyond
+    // that come from further blocks).
+    void reserveRelations(int32_t nodes);
     // Which layers lie near this one at nearDistance, learnt while this layer's traps are
     // shaped or while a trap run walks the group (nearKept; the outlines stay as they are
     // meanwhile), forgotten when done.
