@@ -28,13 +28,32 @@ struct Member {
 // while it has no cached shape) is read once.
 class OrderedRelations {
 public:
+    // Takes the pairs (lower index, upper index), each once, and lets them go when it has
+    // grouped them.
     OrderedRelations(const std::vector<Member>& members,
-                     const std::vector<std::pair<int32_t, int32_t>>& pairs)
+                     std::vector<std::pair<int32_t, int32_t>>&& pairs)
         : members_(members), m_(members.size()) {
-        // Each member's partners in index order, by counting: a lower member's uppers for its
-        // `above` list, an upper member's lowers for its `below` list.
-        index(pairs, true, aboveStart_, aboveOf_);
-        index(pairs, false, belowStart_, belowOf_);
+        // Each member's partners in index order, by counting sorts: the pairs by their lower
+        // members; from them, stably, each upper member's lowers; from those, taken by rising
+        // upper members, each lower member's uppers.
+        std::vector<std::pair<int32_t, int32_t>> byLower;
+        group(pairs, aboveStart_, byLower);
+        pairs = {};
+        belowStart_.assign(m_ + 1, 0);
+        for (const auto& pr : byLower)
+            ++belowStart_[size_t(pr.second) + 1];
+        for (size_t i = 0; i < m_; ++i)
+            belowStart_[i + 1] += belowStart_[i];
+        std::vector<int32_t> at(belowStart_.begin(), belowStart_.end() - 1);
+        belowOf_.resize(byLower.size());
+        for (const auto& pr : byLower)
+            belowOf_[size_t(at[size_t(pr.second)]++)] = pr.first;
+        byLower = {};
+        at.assign(aboveStart_.begin(), aboveStart_.end() - 1);
+        aboveOf_.resize(belowOf_.size());
+        for (size_t u = 0; u < m_; ++u)
+            for (int32_t k = belowStart_[u]; k < belowStart_[u + 1]; ++k)
+                aboveOf_[size_t(at[size_t(belowOf_[size_t(k)])]++)] = int32_t(u);
         aboveDropped_.assign(aboveOf_.size(), 0);
         aboveCleared_.assign(m_, 0);
         detached_.assign(m_, 0);
@@ -118,7 +137,17 @@ public:
             shaped_[size_t(l)] = 1;
     }
 
-    // Makes every member's `above` list, then gives each layer the references of its nodes.
+    // Gives each layer the references of the nodes made for it (the lists hold their layers
+    // retained), also when a shape question threw on the way.
+    ~OrderedRelations() {
+        for (size_t j = 0; j < m_; ++j)
+            for (int32_t r = refs_[j]; r > 0; --r)
+                members_[j].layer->Retain();
+    }
+    OrderedRelations(const OrderedRelations&) = delete;
+    OrderedRelations& operator=(const OrderedRelations&) = delete;
+
+    // Makes every member's `above` list.
     void finish() {
         for (size_t j = 0; j < m_; ++j) {
             if (aboveCleared_[j])
@@ -132,9 +161,6 @@ public:
                 ++refs_[a];
             }
         }
-        for (size_t j = 0; j < m_; ++j)
-            for (int32_t r = refs_[j]; r > 0; --r)
-                members_[j].layer->Retain();
     }
 
 private:
@@ -145,8 +171,10 @@ private:
         ObjRect box;
     };
 
-    void index(const std::vector<std::pair<int32_t, int32_t>>& pairs, bool lowerOwns,
-               std::vector<int32_t>& start, std::vector<int32_t>& partners) const;
+    // The pairs grouped by their lower members, stably (a counting sort): the start of each
+    // member's group in `start`, the pairs in `out`.
+    void group(const std::vector<std::pair<int32_t, int32_t>>& pairs, std::vector<int32_t>& start,
+               std::vector<std::pair<int32_t, int32_t>>& out) const;
 
     static int32_t count(const std::vector<int32_t>& start, size_t i) {
         return start[i + 1] - start[i];
@@ -198,22 +226,18 @@ private:
     std::vector<int32_t> under_;
 };
 
-void OrderedRelations::index(const std::vector<std::pair<int32_t, int32_t>>& pairs,
-                             bool lowerOwns, std::vector<int32_t>& start,
-                             std::vector<int32_t>& partners) const {
+void OrderedRelations::group(const std::vector<std::pair<int32_t, int32_t>>& pairs,
+                             std::vector<int32_t>& start,
+                             std::vector<std::pair<int32_t, int32_t>>& out) const {
     start.assign(m_ + 1, 0);
-    partners.resize(pairs.size());
     for (const auto& pr : pairs)
-        ++start[size_t(lowerOwns ? pr.first : pr.second) + 1];
+        ++start[size_t(pr.first) + 1];
     for (size_t i = 0; i < m_; ++i)
         start[i + 1] += start[i];
     std::vector<int32_t> at(start.begin(), start.end() - 1);
-    for (const auto& pr : pairs) {
-        const int32_t owner = lowerOwns ? pr.first : pr.second;
-        partners[size_t(at[size_t(owner)]++)] = lowerOwns ? pr.second : pr.first;
-    }
-    for (size_t i = 0; i < m_; ++i)
-        std::sort(partners.begin() + start[i], partners.begin() + start[i + 1]);
+    out.resize(pairs.size());
+    for (const auto& pr : pairs)
+        out[size_t(at[size_t(pr.first)]++)] = pr;
 }
 
 } // namespace
@@ -277,20 +301,34 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
     for (size_t i = 1; i < members.size() && ordered; ++i)
         ordered = trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer);
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    std::vector<int32_t> active;
+    // The members the sweep is within, with their boxes beside them (read for every end).
+    struct Active {
+        int32_t index;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Active> active;
     for (const Event& e : events) {
         if (!e.end) {
-            active.push_back(e.index);
+            const ObjRect& b = members[size_t(e.index)].box;
+            active.push_back({e.index, b.x0, b.y0, b.x1, b.y1});
             continue;
         }
         const ObjRect& box = members[size_t(e.index)].box;
         for (size_t k = 0; k < active.size();) {
-            const int32_t other = active[k];
+            const Active& b = active[k];
+            const int32_t other = b.index;
             if (other == e.index) {
-                active.erase(active.begin() + ptrdiff_t(k));
+                // In number order the pairs' order does not matter (OrderedRelations sorts
+                // them): the last entry takes the place. Otherwise the lists take the pairs
+                // in the order found.
+                if (ordered) {
+                    active[k] = active.back();
+                    active.pop_back();
+                } else {
+                    active.erase(active.begin() + ptrdiff_t(k));
+                }
                 continue;
             }
-            const ObjRect& b = members[size_t(other)].box;
             if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
                 box.y1 >= b.y0 - wy) {
                 if (ordered) {
@@ -319,8 +357,7 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
         ownRecords = at == members.end() || at->layer->trapInfo() != t;
     }
     if (ownRecords) {
-        OrderedRelations relations(members, pairs);
-        pairs = {};
+        OrderedRelations relations(members, std::move(pairs));
         if (!leaves.empty() && memberAt[0] == 0)
             relations.keepFirst();
         for (size_t i = 1; i < leaves.size(); ++i)

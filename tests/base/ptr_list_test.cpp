@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -197,4 +198,63 @@ TEST(PtrList, ClearsHeapListKeepingItems) {
     EXPECT_EQ(l.last, l.sentinel());
     EXPECT_TRUE(l.append(&items[1]));
     EXPECT_EQ(l.at(0), &items[1]);
+}
+
+TEST(PtrList, GrowingPoolTakesEveryNodePastItsFirstBlock) {
+    // Reset to the first block's size, not reset (its first block made when first asked),
+    // and one block too small for a single node.
+    for (int32_t first : {2 * PtrList::kNodePiece, 0, 8}) {
+        SCOPED_TRACE(first);
+        GrowingPool pool;
+        pool.reset(first);
+        EXPECT_EQ(pool.capacity, MemPool::roundUp(first));
+        PtrList a(&pool), b(&pool);
+        std::vector<void*> wantA, wantB;
+        for (int i = 0; i < 1000; ++i) {
+            void* item = &items[i % 8];
+            if (i % 3 == 0) {
+                ASSERT_TRUE(b.insertBeforeCursor(item));
+                wantB.push_back(item);
+            } else {
+                ASSERT_TRUE(a.append(item));
+                wantA.push_back(item);
+            }
+        }
+        EXPECT_EQ(walkForwards(a), wantA);
+        EXPECT_EQ(walkForwards(b), wantB);
+        // Removed nodes stay in the pool; the lists go on as before.
+        a.cursor = a.first;
+        a.removeCurrent();
+        wantA.erase(wantA.begin());
+        EXPECT_EQ(walkForwards(a), wantA);
+        // The blocks grew: the last one holds more than the first.
+        EXPECT_GT(pool.capacity, MemPool::roundUp(first));
+        a.clear();
+        b.clear();
+        pool.reset(3 * PtrList::kNodePiece);
+        EXPECT_EQ(pool.used, 0);
+        EXPECT_EQ(pool.capacity, 3 * PtrList::kNodePiece);
+        EXPECT_TRUE(a.append(&items[0]));
+        EXPECT_EQ(walkForwards(a), (std::vector<void*>{&items[0]}));
+    }
+}
+
+TEST(PtrList, GrowingPoolTakesPiecesLargerThanItsBlocks) {
+    GrowingPool pool;
+    pool.reset(16);
+    auto* small = static_cast<uint8_t*>(pool.take(16));
+    auto* large = static_cast<uint8_t*>(pool.take(100000));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    // Every byte of both is its own: writing them all leaves the other as written.
+    std::fill(small, small + 16, uint8_t(1));
+    std::fill(large, large + 100000, uint8_t(2));
+    EXPECT_EQ(std::count(small, small + 16, uint8_t(1)), 16);
+    EXPECT_EQ(std::count(large, large + 100000, uint8_t(2)), 100000);
+    EXPECT_EQ(pool.take(-8), nullptr);
+    // A fixed block still refuses what it cannot hold.
+    alignas(8) uint8_t block[16];
+    MemPool fixed{block, int32_t(sizeof block), 0};
+    EXPECT_NE(fixed.take(16), nullptr);
+    EXPECT_EQ(fixed.take(8), nullptr);
 }

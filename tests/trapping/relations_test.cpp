@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,8 +62,13 @@ struct RelatedPage {
             new Page(doc.pd(), 0, &info, nullptr, nullptr, true, false, true, false, 2));
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         page->createTrapInfo(table, params);
+        for (Layer* l : leaves())
+            heldBefore.push_back(l->_refCount);
         page->buildTrapRelations(table, params);
     }
+
+    // Each leaf's references before the relation table was built.
+    std::vector<int32_t> heldBefore;
 
     std::vector<Layer*> leaves() const {
         std::vector<Layer*> out;
@@ -151,6 +157,32 @@ TEST(TrapRelations, RandomPagesMatchTheBruteForceRule) {
                 for (Layer* b : itemsOf<Layer>(&a->trapInfo()->below))
                     back = back || b == l;
                 EXPECT_TRUE(back);
+            }
+        // Each list holds its layers retained: a layer has a reference more for every place
+        // it takes in them, and emptying the lists gives them all back.
+        const std::vector<Layer*> leaves = p.leaves();
+        std::map<Layer*, int32_t> places;
+        for (Layer* l : leaves)
+            for (ObjList* list : {&l->trapInfo()->above, &l->trapInfo()->below})
+                for (Layer* r : itemsOf<Layer>(list))
+                    ++places[r];
+        ASSERT_EQ(p.heldBefore.size(), leaves.size());
+        int miscounted = 0;
+        for (size_t i = 0; i < leaves.size() && miscounted < 5; ++i)
+            if (leaves[i]->_refCount - p.heldBefore[i] != places[leaves[i]]) {
+                ADD_FAILURE() << "layer " << i << " holds " << leaves[i]->_refCount - p.heldBefore[i]
+                              << " references more for " << places[leaves[i]] << " places";
+                ++miscounted;
+            }
+        for (Layer* l : leaves) {
+            l->trapInfo()->above.clear();
+            l->trapInfo()->below.clear();
+        }
+        for (size_t i = 0; i < leaves.size() && miscounted < 5; ++i)
+            if (leaves[i]->_refCount != p.heldBefore[i]) {
+                ADD_FAILURE() << "layer " << i << " kept " << leaves[i]->_refCount - p.heldBefore[i]
+                              << " references after the lists were emptied";
+                ++miscounted;
             }
     }
 }
