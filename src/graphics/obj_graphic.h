@@ -166,6 +166,7 @@ public:
     ScanShapeList* createScanlines(double resolution, const ObjRect& window, const ObjTrfm* t,
                                    double minItemArea) override;
     bool isNear(ObjMask& other, double distance) override;
+    bool nearProbe(NearProbe& probe) override;
     bool touchesRect(const ObjRect& r, double distance) override;
     bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) override;
     bool isSmall(double w, double h) override;

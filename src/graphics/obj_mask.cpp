@@ -161,6 +161,30 @@ bool ObjMask::isNear(ObjMask& other, double d) {
     return answer;
 }
 
+bool ObjMask::probesNearRounding(const NearProbe& a, const NearProbe& b, double d) {
+    // isNear's window on the probes, after its bounds test. A probe is taken only while the
+    // scratch pool is there (the buffer then stays until the document services are released),
+    // and two boxes never exhaust it.
+    const int32_t w[4] = {int32_t(roundAway(std::max(a.x0 - d, b.x0 - d))),
+                          int32_t(roundAway(std::max(a.y0 - d, b.y0 - d))),
+                          int32_t(roundAway(std::min(a.x1 + d, b.x1 + d))),
+                          int32_t(roundAway(std::min(a.y1 + d, b.y1 + d)))};
+    return windowHoldsBoxes(w, a, b, int32_t(roundAway(d)));
+}
+
+void ObjMask::reachProbe(NearProbe& p, double d) {
+    const double sides[5] = {p.x0 - d, p.y0 - d, p.x1 + d, p.y1 + d, d};
+    p.reach = d;
+    p.reached = true;
+    for (const double v : sides)
+        p.reached = p.reached && std::abs(v) < 1e9;
+    if (!p.reached)
+        return;
+    for (int i = 0; i < 4; ++i)
+        p.grown[i] = int32_t(roundAway(sides[i]));
+    p.margin = int32_t(roundAway(d));
+}
+
 void ObjMask::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(false));
     if (g)

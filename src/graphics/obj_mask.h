@@ -4,6 +4,7 @@
 // answer the base answers through the filled outline (toGraphic) or the bounds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/mem_pool.h"
@@ -18,6 +19,22 @@ class ObjTrfm;
 class PDFContentBuf;
 class PtrList;
 struct ScanShapeList;
+
+// What isNear reads of a plain outline, taken once (nearProbe): its bounds, and the box its
+// items give over any window (collectBoxes), when there is one. A trap run asks millions of
+// times whether two of a few thousand outlines lie near each other.
+struct NearProbe {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int32_t box[4] = {0, 0, 0, 0};
+    // The bounds grown by `reach` and rounded as isNear rounds its window's sides, and `reach`
+    // rounded (reachProbe): the window of two outlines takes the nearer of their two sides.
+    int32_t grown[4] = {0, 0, 0, 0};
+    int32_t margin = 0;
+    double reach = -1;
+    bool hasBox = false;
+    // The grown sides fit in 32 bits with room to spare.
+    bool reached = false;
+};
 
 class ObjMask : public Object {
 public:
@@ -35,6 +52,29 @@ public:
     virtual ScanShapeList* createScanlines(double resolution, const ObjRect& window,
                                            const ObjTrfm* t, double minItemArea);
     virtual bool isNear(ObjMask& other, double distance);
+    // Fills the probe when isNear between this outline and another probed one can be told from
+    // the two probes (probesNear); false when it needs more of the outline. A probe holds while
+    // the outline stays as it is.
+    virtual bool nearProbe(NearProbe& probe) { return false; }
+    // a.isNear(b, distance) of the outlines the probes were taken of; quicker when both were
+    // reached for the distance.
+    static bool probesNear(const NearProbe& a, const NearProbe& b, double distance) {
+        if (!(a.x0 <= b.x1 + distance && a.x1 >= b.x0 - distance && a.y0 <= b.y1 + distance &&
+              a.y1 >= b.y0 - distance))
+            return false;
+        // Without a box the window's lists hold none to overlap.
+        if (!a.hasBox || !b.hasBox)
+            return false;
+        if (!(a.reached && b.reached && a.reach == distance && b.reach == distance))
+            return probesNearRounding(a, b, distance);
+        // Rounding keeps the order of the sides, so the window's rounded side is the nearer of
+        // the two rounded ones.
+        const int32_t w[4] = {std::max(a.grown[0], b.grown[0]), std::max(a.grown[1], b.grown[1]),
+                              std::min(a.grown[2], b.grown[2]), std::min(a.grown[3], b.grown[3])};
+        return windowHoldsBoxes(w, a, b, a.margin);
+    }
+    // Rounds the probe's sides for questions at the distance.
+    static void reachProbe(NearProbe& probe, double distance);
     virtual bool touchesRect(const ObjRect& r, double distance);
     virtual bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool);
     virtual bool isSmall(double w, double h);
@@ -115,6 +155,27 @@ public:
 
     ObjTrfm* pendingTransform() const { return _transform; }
     ObjRect* bounds() const { return _bounds; }
+
+private:
+    static bool probesNearRounding(const NearProbe& a, const NearProbe& b, double distance);
+    // The rest of isNear once the window is known: both boxes pass the items' window test
+    // (ObjBox's and ObjPath's collectBoxes) and overlap within the margin (boxListsOverlap).
+    static bool windowHoldsBoxes(const int32_t w[4], const NearProbe& a, const NearProbe& b,
+                                 int64_t m) {
+        if (!(w[0] < w[2] - 1 && w[1] < w[3] - 1))
+            return false;
+        const auto inWindow = [w](const int32_t* box) {
+            return w[2] + 1 >= box[0] && box[2] >= w[0] - 1 && w[3] + 1 >= box[1] &&
+                   box[3] >= w[1] - 1;
+        };
+        const int32_t* s = a.box;
+        const int32_t* r = b.box;
+        return inWindow(s) && inWindow(r) &&
+               !(s[0] > int64_t(r[2]) + m || s[2] < int64_t(r[0]) - m ||
+                 s[1] > int64_t(r[3]) + m || s[3] < int64_t(r[1]) - m);
+    }
+
+public:
 
 protected:
     ObjTrfm* _transform = nullptr;

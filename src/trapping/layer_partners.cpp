@@ -29,7 +29,67 @@ bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
     return a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
 }
 
-// k->isNearLayer(to, d), remembered on to's record.
+// The box step of NearOutline: Layer::boxInto, as isNearLayer reads it.
+void takeNearBox(Layer* l, NearOutline& o) {
+    ObjRect b;
+    if (!l->boxInto(b)) {
+        o.kind = NearOutline::kNoBox;
+        return;
+    }
+    o.kind = NearOutline::kBox;
+    o.probe.x0 = b.x0, o.probe.y0 = b.y0, o.probe.x1 = b.x1, o.probe.y1 = b.y1;
+}
+
+// The outline step: getClipShape(true), as isNearLayer reads it once the boxes lie near.
+void takeNearShape(Layer* l, NearOutline& o) {
+    ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(true));
+    if (!s) {
+        o.kind = NearOutline::kNoShape;
+        return;
+    }
+    NearProbe p;
+    if (s->nearProbe(p) && p.x0 == o.probe.x0 && p.y0 == o.probe.y0 && p.x1 == o.probe.x1 &&
+        p.y1 == o.probe.y1) {
+        o.probe = p;
+        o.kind = NearOutline::kProbed;
+    } else {
+        o.kind = NearOutline::kOther;
+    }
+}
+
+// k->isNearLayer(to, d) from the two layers' NearOutlines, each step taken when isNearLayer
+// would first read it: 1 or 0, or -1 when an outline has no probe.
+int nearFromOutlines(Layer* k, NearOutline& a, Layer* to, NearOutline& b, double d) {
+    if (a.kind == NearOutline::kUnknown)
+        takeNearBox(k, a);
+    if (a.kind == NearOutline::kNoBox)
+        return 0;
+    if (b.kind == NearOutline::kUnknown)
+        takeNearBox(to, b);
+    if (b.kind == NearOutline::kNoBox)
+        return 0;
+    const NearProbe& p = a.probe;
+    const NearProbe& q = b.probe;
+    if (!(p.x0 <= q.x1 + d && q.x0 <= p.x1 + d && p.y0 <= q.y1 + d && q.y0 <= p.y1 + d))
+        return 0;
+    if (a.kind == NearOutline::kBox)
+        takeNearShape(k, a);
+    if (b.kind == NearOutline::kBox)
+        takeNearShape(to, b);
+    if (a.kind == NearOutline::kNoShape || b.kind == NearOutline::kNoShape)
+        return 1; // the boxes are all there is to go by
+    if (a.kind == NearOutline::kProbed && b.kind == NearOutline::kProbed) {
+        if (a.probe.reach != d)
+            ObjMask::reachProbe(a.probe, d);
+        if (b.probe.reach != d)
+            ObjMask::reachProbe(b.probe, d);
+        return ObjMask::probesNear(p, q, d) ? 1 : 0;
+    }
+    return -1;
+}
+
+// k->isNearLayer(to, d), remembered on to's record: from the two layers' outlines when both
+// records keep near answers and both outlines have probes, else from a table of answers.
 bool nearRemembered(Layer* k, Layer* to, double d) {
     TrapInfo* t = to->trapInfo();
     if (!t || !t->nearKept)
@@ -37,6 +97,12 @@ bool nearRemembered(Layer* k, Layer* to, double d) {
     if (t->nearDistance != d) {
         t->nearLayers.clear();
         t->nearDistance = d;
+    }
+    TrapInfo* ki = k->trapInfo();
+    if (ki && ki->nearKept) {
+        const int near = nearFromOutlines(k, ki->nearOutline, to, t->nearOutline, d);
+        if (near >= 0)
+            return near != 0;
     }
     return t->nearLayers.ask(k, [&] { return k->isNearLayer(to, d); });
 }

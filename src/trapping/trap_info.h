@@ -14,6 +14,7 @@
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/object.h"
+#include "graphics/obj_mask.h"
 #include "trapping/trap_color.h"
 
 class AnyInfo;
@@ -91,6 +92,18 @@ private:
     bool isWide_ = false;
 };
 
+// What Layer::isNearLayer reads of one layer, taken in its steps the first time a near answer
+// needs each while the layer's record keeps near answers (nearKept: the outlines stay as they
+// are meanwhile): its box, then whether it has an outline and the outline's probe. Two layers
+// with probes are answered from their records, which the walks asking read anyway, instead of
+// from a table the size of the page's pairs.
+struct NearOutline {
+    // The probe's bounds are the layer's box (kProbed is only taken when they are).
+    NearProbe probe;
+    enum Kind : int8_t { kUnknown, kNoBox, kBox, kNoShape, kProbed, kOther };
+    Kind kind = kUnknown;
+};
+
 class TrapInfo : public Object {
 public:
     // The layer fills the tints (setTrapColors); its answer goes to filled.
@@ -139,6 +152,9 @@ public:
     LayerTrapColor tints;
     // Something of the layer may still show (cleared by the visible-shape searches).
     bool visible = true;
+    // Near answers are kept for this layer (nearLayers, nearOutline); beside the number and the
+    // mark, which the walks that ask read anyway.
+    bool nearKept = false;
 
 private:
     // The mark's state beside the number, the colour and the visible flag: the searches and
@@ -149,6 +165,10 @@ private:
     uint64_t markWalk_ = 0;
 
 public:
+    // Beside the mark: the mark decisions ask the near answers of the layer whose mark they
+    // decide (prefetchMark reads both).
+    NearOutline nearOutline;
+
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
     // mark without visiting the layers, which on a crowded page lie all over memory.
@@ -201,10 +221,10 @@ public:
     // meanwhile), forgotten when done.
     NearAnswers nearLayers;
     double nearDistance = -1;
-    bool nearKept = false;
     void forgetNear() {
         nearKept = false;
         nearLayers.clear();
+        nearOutline.kind = NearOutline::kUnknown;
         nearDistance = -1;
     }
     // What the partner walks of one leaf learn of the layers over it while its traps are

@@ -429,3 +429,63 @@ TEST_F(ObjGraphicTest, AlignedBuildSplitsLoops) {
         }
     }
 }
+
+TEST_F(ObjGraphicTest, NearProbesAnswerAsTheOutlinesDo) {
+    // Boxes and paths a few micrometres apart, on quarter-micrometre steps so that the
+    // window's sides and the boxes' sides fall on either side of each rounding; every pair
+    // at every distance, probed with and without the distance's rounding taken first.
+    std::mt19937 rng(60);
+    std::uniform_int_distribution<int> step(0, 160), size(1, 60), kind(0, 2);
+    std::vector<ObjRef<ObjGraphic>> shapes;
+    for (int i = 0; i < 60; ++i) {
+        const double x = step(rng) / 4.0, y = step(rng) / 4.0;
+        const double w = size(rng) / 4.0, h = size(rng) / 4.0;
+        if (kind(rng) == 0) {
+            shapes.push_back(own(new ObjGraphic(ObjRect(x, y, x + w, y + h))));
+        } else {
+            const double xs[] = {x, x + w, x + w / 2, x}, ys[] = {y, y, y + h, y};
+            auto g = own(new ObjGraphic());
+            g->items().Add(own(new ObjPath(xs, ys, 4, false)).get());
+            g->updateBounds();
+            shapes.push_back(g);
+        }
+    }
+    std::vector<NearProbe> probes(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        ASSERT_TRUE(shapes[i]->nearProbe(probes[i])) << i;
+    int nearPairs = 0, farPairs = 0;
+    for (const double d : {0.0, 0.25, 0.5, 1.5, 2.75, 12.5}) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            for (size_t j = 0; j < shapes.size(); ++j) {
+                const bool expected = shapes[i]->isNear(*shapes[j], d);
+                (expected ? nearPairs : farPairs) += 1;
+                NearProbe a = probes[i], b = probes[j];
+                EXPECT_EQ(ObjMask::probesNear(a, b, d), expected) << i << " " << j << " " << d;
+                ObjMask::reachProbe(a, d);
+                ObjMask::reachProbe(b, d);
+                EXPECT_EQ(ObjMask::probesNear(a, b, d), expected)
+                    << i << " " << j << " " << d << " reached";
+            }
+        }
+    }
+    // Both answers were asked often.
+    EXPECT_GT(nearPairs, 1000);
+    EXPECT_GT(farPairs, 1000);
+
+    // An empty outline is near nothing; two items or no bounds take no probe.
+    auto empty = own(new ObjGraphic());
+    empty->updateBounds();
+    NearProbe e;
+    if (empty->nearProbe(e)) {
+        EXPECT_FALSE(e.hasBox);
+        EXPECT_EQ(ObjMask::probesNear(e, probes[0], 12.5), empty->isNear(*shapes[0], 12.5));
+    }
+    auto two = own(new ObjGraphic(ObjRect(0, 0, 10, 10)));
+    two->items().Add(own(new ObjBox(20, 0, 10, 10)).get());
+    two->updateBounds();
+    NearProbe t;
+    EXPECT_FALSE(two->nearProbe(t));
+    auto unbounded = own(new ObjGraphic());
+    unbounded->items().Add(own(new ObjBox(20, 0, 10, 10)).get());
+    EXPECT_FALSE(unbounded->nearProbe(t));
+}
