@@ -317,8 +317,20 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     sides.clear();
     others.clear();
     otherBoxes.clear();
-    xs.assign({area.x0, area.x1});
-    ys.assign({area.y0, area.y1});
+    // Room for every side at once: a side is written in place and kept by moving the count on
+    // when it lies within the area, without a branch on it (the sides fall either way by turns).
+    xs.resize(2 + 2 * cuts.size());
+    ys.resize(2 + 2 * cuts.size());
+    xs[0] = area.x0, xs[1] = area.x1;
+    ys[0] = area.y0, ys[1] = area.y1;
+    size_t xCount = 2, yCount = 2;
+    auto place = [](double v, double low, double high, double* lines, size_t& count) {
+        lines[count] = v;
+        const bool inside = (v > low) & (v < high);
+        const int32_t at = inside ? int32_t(count) : -1;
+        count += size_t(inside);
+        return at;
+    };
     for (size_t n = 0; n < cuts.size(); ++n) {
         ObjGraphic* c = cuts[n];
         if (!c->bounds())
@@ -354,19 +366,13 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         }
         boxes.push_back(inner);
         const ObjRect& e = inner;
-        std::array<int32_t, 4> at = {-1, -1, -1, -1};
-        const double sideValues[4] = {e.x0, e.x1, e.y0, e.y1};
-        for (int side = 0; side < 4; ++side) {
-            const double v = sideValues[side];
-            std::vector<double>& lines = side < 2 ? xs : ys;
-            const double low = side < 2 ? area.x0 : area.y0, high = side < 2 ? area.x1 : area.y1;
-            if (v > low && v < high) {
-                at[size_t(side)] = int32_t(lines.size());
-                lines.push_back(v);
-            }
-        }
-        sides.push_back(at);
+        sides.push_back({place(e.x0, area.x0, area.x1, xs.data(), xCount),
+                         place(e.x1, area.x0, area.x1, xs.data(), xCount),
+                         place(e.y0, area.y0, area.y1, ys.data(), yCount),
+                         place(e.y1, area.y0, area.y1, ys.data(), yCount)});
     }
+    xs.resize(xCount);
+    ys.resize(yCount);
     // The cell at the area's lower left corner first: most areas near a pair are not covered
     // there, and then no grid need be made.
     const double cx1 = *std::min_element(xs.begin() + 1, xs.end());
