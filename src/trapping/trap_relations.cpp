@@ -3,6 +3,7 @@
 #include "trapping/layer_group.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -240,6 +241,77 @@ void OrderedRelations::group(const std::vector<std::pair<int32_t, int32_t>>& pai
         out[size_t(at[size_t(pr.first)]++)] = pr;
 }
 
+struct Event {
+    int64_t at;
+    bool end;
+    int32_t index;
+};
+
+// The pairs (lower index, upper index) of the sweep over the events, each once and in no
+// particular order. The members the sweep is within lie in strips across it, each in those its
+// box crosses grown by the trap distance: an ending member is held against the members of the
+// strips its box crosses, and a pair is taken in the first strip both lie in. The same pairs as
+// holding it against every member the sweep is within; false (nothing taken) when a box is not
+// finite.
+bool sweepInStrips(const std::vector<Member>& members, const std::vector<Event>& events,
+                   bool alongX, double wx, double wy,
+                   std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    const double wp = alongX ? wy : wx;
+    double from = 0, to = 0, span = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ObjRect& b = members[i].box;
+        if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) ||
+            !std::isfinite(b.y1))
+            return false;
+        const double lo = (alongX ? b.y0 : b.x0) - wp, hi = (alongX ? b.y1 : b.x1) + wp;
+        from = i == 0 ? lo : std::min(from, lo);
+        to = i == 0 ? hi : std::max(to, hi);
+        span += hi - lo;
+    }
+    if (members.empty())
+        return true;
+    // Strips about as wide as a member's reach: most members lie in one or two.
+    const double reach = std::max(1.0, span / double(members.size()));
+    const int32_t strips = int32_t(std::clamp((to - from) / reach, 1.0, 4096.0));
+    const double size = std::max((to - from) / strips, 1e-9);
+    auto stripOf = [&](double v) {
+        return std::clamp(int32_t(std::clamp((v - from) / size, -1.0, double(strips))), 0,
+                          strips - 1);
+    };
+    struct Active {
+        int32_t index;
+        int32_t firstStrip;
+        double x0, y0, x1, y1;
+    };
+    std::vector<std::vector<Active>> active(static_cast<size_t>(strips));
+    for (const Event& e : events) {
+        const ObjRect& box = members[size_t(e.index)].box;
+        const double lo = alongX ? box.y0 : box.x0, hi = alongX ? box.y1 : box.x1;
+        const int32_t g0 = stripOf(lo - wp), g1 = stripOf(hi + wp);
+        if (!e.end) {
+            for (int32_t g = g0; g <= g1; ++g)
+                active[size_t(g)].push_back({e.index, g0, box.x0, box.y0, box.x1, box.y1});
+            continue;
+        }
+        for (int32_t g = g0; g <= g1; ++g) {
+            std::vector<Active>& strip = active[size_t(g)];
+            for (size_t k = 0; k < strip.size(); ++k)
+                if (strip[k].index == e.index) {
+                    strip[k] = strip.back();
+                    strip.pop_back();
+                    break;
+                }
+        }
+        const int32_t s0 = stripOf(lo), s1 = stripOf(hi);
+        for (int32_t g = s0; g <= s1; ++g)
+            for (const Active& b : active[size_t(g)])
+                if (std::max(b.firstStrip, s0) == g && b.x1 + wx >= box.x0 &&
+                    box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 && box.y1 >= b.y0 - wy)
+                    pairs.emplace_back(std::min(b.index, e.index), std::max(b.index, e.index));
+    }
+    return true;
+}
+
 } // namespace
 
 void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const ObjRect& pageBox,
@@ -275,11 +347,6 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
         memberAt.back() = int32_t(members.size());
         members.push_back({l, *b});
     }
-    struct Event {
-        int64_t at;
-        bool end;
-        int32_t index;
-    };
     std::vector<Event> events;
     events.reserve(members.size() * 2);
     const double d = alongX ? wx : wy;
@@ -301,46 +368,49 @@ void LayerGroup::buildTrapRelations(TrapColor& table, TrapParams& params, const 
     for (size_t i = 1; i < members.size() && ordered; ++i)
         ordered = trapNumberOf(members[i - 1].layer) < trapNumberOf(members[i].layer);
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    // The members the sweep is within, with their boxes beside them (read for every end).
-    struct Active {
-        int32_t index;
-        double x0, y0, x1, y1;
-    };
-    std::vector<Active> active;
-    for (const Event& e : events) {
-        if (!e.end) {
-            const ObjRect& b = members[size_t(e.index)].box;
-            active.push_back({e.index, b.x0, b.y0, b.x1, b.y1});
-            continue;
-        }
-        const ObjRect& box = members[size_t(e.index)].box;
-        for (size_t k = 0; k < active.size();) {
-            const Active& b = active[k];
-            const int32_t other = b.index;
-            if (other == e.index) {
-                // In number order the pairs' order does not matter (OrderedRelations sorts
-                // them): the last entry takes the place. Otherwise the lists take the pairs
-                // in the order found.
-                if (ordered) {
-                    active[k] = active.back();
-                    active.pop_back();
-                } else {
-                    active.erase(active.begin() + ptrdiff_t(k));
-                }
+    const bool swept = ordered && sweepInStrips(members, events, alongX, wx, wy, pairs);
+    if (!swept) {
+        // The members the sweep is within, with their boxes beside them (read for every end).
+        struct Active {
+            int32_t index;
+            double x0, y0, x1, y1;
+        };
+        std::vector<Active> active;
+        for (const Event& e : events) {
+            if (!e.end) {
+                const ObjRect& b = members[size_t(e.index)].box;
+                active.push_back({e.index, b.x0, b.y0, b.x1, b.y1});
                 continue;
             }
-            if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
-                box.y1 >= b.y0 - wy) {
-                if (ordered) {
-                    pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
-                } else {
-                    Layer* lower = members[size_t(std::min(other, e.index))].layer;
-                    Layer* upper = members[size_t(std::max(other, e.index))].layer;
-                    lower->trapInfo()->addAbove(upper);
-                    upper->trapInfo()->addBelow(lower);
+            const ObjRect& box = members[size_t(e.index)].box;
+            for (size_t k = 0; k < active.size();) {
+                const Active& b = active[k];
+                const int32_t other = b.index;
+                if (other == e.index) {
+                    // In number order the pairs' order does not matter (OrderedRelations sorts
+                    // them): the last entry takes the place. Otherwise the lists take the pairs
+                    // in the order found.
+                    if (ordered) {
+                        active[k] = active.back();
+                        active.pop_back();
+                    } else {
+                        active.erase(active.begin() + ptrdiff_t(k));
+                    }
+                    continue;
                 }
+                if (b.x1 + wx >= box.x0 && box.x1 >= b.x0 - wx && b.y1 + wy >= box.y0 &&
+                    box.y1 >= b.y0 - wy) {
+                    if (ordered) {
+                        pairs.emplace_back(std::min(other, e.index), std::max(other, e.index));
+                    } else {
+                        Layer* lower = members[size_t(std::min(other, e.index))].layer;
+                        Layer* upper = members[size_t(std::max(other, e.index))].layer;
+                        lower->trapInfo()->addAbove(upper);
+                        upper->trapInfo()->addBelow(lower);
+                    }
+                }
+                ++k;
             }
-            ++k;
         }
     }
     // A record shared with another leaf is pruned for each of its leaves: then the lists are
