@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/mem_pool.h"
 #include "base/obj_list.h"
 #include "base/object.h"
 
@@ -41,7 +42,10 @@ public:
     // Turns to direction 1 the traps whose neighbour paints one ink while the traps towards the
     // layers below that neighbour run that way; the number changed.
     int32_t redirectTraps(int32_t inkCount, bool all);
-    void clear() { traps_.clear(); }
+    void clear() {
+        traps_.clear();
+        trapNodes_.reset(0);
+    }
     int32_t count() const { return traps_.count(); }
     ContMod* at(int32_t i) const;
     // The traps of the list through ContMod::write: all of them, or those on one side.
@@ -55,6 +59,9 @@ public:
     void releaseClips();
 
 private:
-    ObjList traps_;
+    // The nodes of the trap list, freed with it (a crowded page's lists hold hundreds of
+    // thousands of traps, a few dozen each). Declared before the list, which must go first.
+    GrowingPool trapNodes_;
+    ObjList traps_{&trapNodes_};
     ObjList* clips_ = nullptr;
 };
