@@ -29,80 +29,82 @@ bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
     return a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
 }
 
-// The box step of NearOutline: Layer::boxInto, as isNearLayer reads it.
-void takeNearBox(Layer* l, NearOutline& o) {
+// The box step of NearStep: Layer::boxInto, as isNearLayer reads it.
+void takeNearBox(Layer* l, TrapInfo& r) {
     ObjRect b;
     if (!l->boxInto(b)) {
-        o.kind = NearOutline::kNoBox;
+        r.nearStep = NearStep::kNoBox;
         return;
     }
-    o.kind = NearOutline::kBox;
-    o.probe.x0 = b.x0, o.probe.y0 = b.y0, o.probe.x1 = b.x1, o.probe.y1 = b.y1;
+    r.nearStep = NearStep::kBox;
+    NearProbe& o = r.nearOutline;
+    o.x0 = b.x0, o.y0 = b.y0, o.x1 = b.x1, o.y1 = b.y1;
 }
 
 // The outline step: getClipShape(true), as isNearLayer reads it once the boxes lie near.
-void takeNearShape(Layer* l, NearOutline& o) {
+void takeNearShape(Layer* l, TrapInfo& r) {
     ObjRef<ObjMask> s = ObjRef<ObjMask>::adopt(l->getClipShape(true));
     if (!s) {
-        o.kind = NearOutline::kNoShape;
+        r.nearStep = NearStep::kNoShape;
         return;
     }
     NearProbe p;
-    if (s->nearProbe(p) && p.x0 == o.probe.x0 && p.y0 == o.probe.y0 && p.x1 == o.probe.x1 &&
-        p.y1 == o.probe.y1) {
-        o.probe = p;
-        o.kind = NearOutline::kProbed;
+    NearProbe& o = r.nearOutline;
+    if (s->nearProbe(p) && p.x0 == o.x0 && p.y0 == o.y0 && p.x1 == o.x1 && p.y1 == o.y1) {
+        o = p;
+        r.nearStep = NearStep::kProbed;
     } else {
-        o.kind = NearOutline::kOther;
+        r.nearStep = NearStep::kOther;
     }
 }
 
-// k->isNearLayer(to, d) from the two layers' NearOutlines, each step taken when isNearLayer
-// would first read it: 1 or 0, or -1 when an outline has no probe.
-int nearFromOutlines(Layer* k, NearOutline& a, Layer* to, NearOutline& b, double d) {
-    if (a.kind == NearOutline::kUnknown)
+// k->isNearLayer(to, d) from the two layers' records, each step taken when isNearLayer would
+// first read it: 1 or 0, or -1 when an outline has no probe.
+int nearFromOutlines(Layer* k, TrapInfo& a, Layer* to, TrapInfo& b, double d) {
+    if (a.nearStep == NearStep::kUnknown)
         takeNearBox(k, a);
-    if (a.kind == NearOutline::kNoBox)
+    if (a.nearStep == NearStep::kNoBox)
         return 0;
-    if (b.kind == NearOutline::kUnknown)
+    if (b.nearStep == NearStep::kUnknown)
         takeNearBox(to, b);
-    if (b.kind == NearOutline::kNoBox)
+    if (b.nearStep == NearStep::kNoBox)
         return 0;
-    const NearProbe& p = a.probe;
-    const NearProbe& q = b.probe;
+    NearProbe& p = a.nearOutline;
+    NearProbe& q = b.nearOutline;
     if (!(p.x0 <= q.x1 + d && q.x0 <= p.x1 + d && p.y0 <= q.y1 + d && q.y0 <= p.y1 + d))
         return 0;
-    if (a.kind == NearOutline::kBox)
+    if (a.nearStep == NearStep::kBox)
         takeNearShape(k, a);
-    if (b.kind == NearOutline::kBox)
+    if (b.nearStep == NearStep::kBox)
         takeNearShape(to, b);
-    if (a.kind == NearOutline::kNoShape || b.kind == NearOutline::kNoShape)
+    if (a.nearStep == NearStep::kNoShape || b.nearStep == NearStep::kNoShape)
         return 1; // the boxes are all there is to go by
-    if (a.kind == NearOutline::kProbed && b.kind == NearOutline::kProbed) {
-        if (a.probe.reach != d)
-            ObjMask::reachProbe(a.probe, d);
-        if (b.probe.reach != d)
-            ObjMask::reachProbe(b.probe, d);
+    if (a.nearStep == NearStep::kProbed && b.nearStep == NearStep::kProbed) {
+        if (p.reach != d)
+            ObjMask::reachProbe(p, d);
+        if (q.reach != d)
+            ObjMask::reachProbe(q, d);
         return ObjMask::probesNear(p, q, d) ? 1 : 0;
     }
     return -1;
 }
 
-// k->isNearLayer(to, d), remembered on to's record: from the two layers' outlines when both
-// records keep near answers and both outlines have probes, else from a table of answers.
+// k->isNearLayer(to, d), remembered on to's record: from the two layers' records when both
+// keep near answers and both outlines have probes, else from a table of answers (forgotten
+// when the distance changes).
 bool nearRemembered(Layer* k, Layer* to, double d) {
     TrapInfo* t = to->trapInfo();
     if (!t || !t->nearKept)
         return k->isNearLayer(to, d);
+    TrapInfo* ki = k->trapInfo();
+    if (ki && ki->nearKept) {
+        const int near = nearFromOutlines(k, *ki, to, *t, d);
+        if (near >= 0)
+            return near != 0;
+    }
     if (t->nearDistance != d) {
         t->nearLayers.clear();
         t->nearDistance = d;
-    }
-    TrapInfo* ki = k->trapInfo();
-    if (ki && ki->nearKept) {
-        const int near = nearFromOutlines(k, ki->nearOutline, to, t->nearOutline, d);
-        if (near >= 0)
-            return near != 0;
     }
     return t->nearLayers.ask(k, [&] { return k->isNearLayer(to, d); });
 }

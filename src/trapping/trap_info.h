@@ -92,17 +92,12 @@ private:
     bool isWide_ = false;
 };
 
-// What Layer::isNearLayer reads of one layer, taken in its steps the first time a near answer
-// needs each while the layer's record keeps near answers (nearKept: the outlines stay as they
-// are meanwhile): its box, then whether it has an outline and the outline's probe. Two layers
-// with probes are answered from their records, which the walks asking read anyway, instead of
-// from a table the size of the page's pairs.
-struct NearOutline {
-    // The probe's bounds are the layer's box (kProbed is only taken when they are).
-    NearProbe probe;
-    enum Kind : int8_t { kUnknown, kNoBox, kBox, kNoShape, kProbed, kOther };
-    Kind kind = kUnknown;
-};
+// How much of what Layer::isNearLayer reads of one layer its record holds (TrapInfo::nearOutline),
+// each step taken the first time a near answer needs it while the record keeps near answers
+// (nearKept: the outlines stay as they are meanwhile): its box, then whether it has an outline
+// and the outline's probe. Two layers with probes are answered from their records, which the
+// walks asking read anyway, instead of from a table the size of the page's pairs.
+enum class NearStep : int8_t { kUnknown, kNoBox, kBox, kNoShape, kProbed, kOther };
 
 class TrapInfo : public Object {
 public:
@@ -152,9 +147,10 @@ public:
     LayerTrapColor tints;
     // Something of the layer may still show (cleared by the visible-shape searches).
     bool visible = true;
-    // Near answers are kept for this layer (nearLayers, nearOutline); beside the number and the
-    // mark, which the walks that ask read anyway.
+    // Near answers are kept for this layer (nearLayers, nearOutline), and how far nearOutline
+    // is taken: beside the number and the mark, which the walks that ask read anyway.
     bool nearKept = false;
+    NearStep nearStep = NearStep::kUnknown;
 
 private:
     // The mark's state beside the number, the colour and the visible flag: the searches and
@@ -165,9 +161,10 @@ private:
     uint64_t markWalk_ = 0;
 
 public:
-    // Beside the mark: the mark decisions ask the near answers of the layer whose mark they
-    // decide (prefetchMark reads both).
-    NearOutline nearOutline;
+    // The layer's box (from NearStep::kBox on; the probe's bounds are the box) and its
+    // outline's probe (kProbed), next to the mark: the mark decisions ask the near answers of
+    // the layer whose mark they decide (prefetchMark reads both).
+    NearProbe nearOutline;
 
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
@@ -224,7 +221,7 @@ public:
     void forgetNear() {
         nearKept = false;
         nearLayers.clear();
-        nearOutline.kind = NearOutline::kUnknown;
+        nearStep = NearStep::kUnknown;
         nearDistance = -1;
     }
     // What the partner walks of one leaf learn of the layers over it while its traps are
