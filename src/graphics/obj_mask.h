@@ -171,11 +171,9 @@ private:
         const int32_t* s = a.box;
         const int32_t* r = b.box;
         return inWindow(s) && inWindow(r) &&
-               !(s[0] > int64_t(r[2]) + m || s[2] < int64_t(r[0]) - m ||
-                 s[1] > int64_t(r[3]) + m || s[3] < int64_t(r[1]) - m);
+               !(s[0] > int64_t(r[2]) + m || s[2] < int64_t(r[0]) - m || s[1] > int64_t(r[3]) + m ||
+                 s[3] < int64_t(r[1]) - m);
     }
-
-public:
 
 protected:
     ObjTrfm* _transform = nullptr;
