@@ -285,6 +285,16 @@ bool ColorLayer::boxInto(ObjRect& out) {
     return true;
 }
 
+void ColorLayer::prefetchTrapRecords(int stage) const {
+    Layer::prefetchTrapRecords(stage);
+    if (stage == 0) {
+        __builtin_prefetch(color_);
+        __builtin_prefetch(mask_);
+    } else if (mask_ && !shapeCache()) {
+        __builtin_prefetch(mask_->bounds());
+    }
+}
+
 ObjRect* ColorLayer::getBBox() {
     if (shapeCache())
         return boundsOf(shapeCache());

@@ -75,6 +75,7 @@ public:
     bool makesPartialMask(bool luminosity) override;
     ObjRect* getBBox() override;
     bool boxInto(ObjRect& out) override;
+    void prefetchTrapRecords(int stage) const override;
     ObjMask* getClipShape(bool useCache) override;
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;

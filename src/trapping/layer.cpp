@@ -237,6 +237,23 @@ bool Layer::boxInto(ObjRect& out) {
     return true;
 }
 
+void Layer::prefetchTrapRecords(int stage) const {
+    if (stage == 0) {
+        // What the pair decisions read of the record (number, tints, flags, mark, see-through
+        // layer) lies in its first three lines.
+        __builtin_prefetch(trapInfo_);
+        __builtin_prefetch(reinterpret_cast<const char*>(trapInfo_) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(trapInfo_) + 128);
+        __builtin_prefetch(shapeCache_);
+        __builtin_prefetch(gstate_);
+        return;
+    }
+    if (trapInfo_)
+        __builtin_prefetch(trapInfo_->tints.tints.data());
+    if (shapeCache_)
+        __builtin_prefetch(shapeCache_->bounds());
+}
+
 ObjRect* Layer::getBBox() {
     if (shapeCache_)
         return boundsOf(shapeCache_);

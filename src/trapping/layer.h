@@ -188,6 +188,11 @@ public:
     // The box getBBox gives, copied into out without a new object (the walks over a crowded
     // page's relations ask for millions); false where getBBox gives none.
     virtual bool boxInto(ObjRect& out);
+    // Starts reading what the trap decisions and partner walks ask of the layer, a few layers
+    // before they ask (on a crowded page each record is a wait on memory, and waits started
+    // together overlap). Stage 0 the records the layer points to (its own lines read or fetched
+    // before), stage 1 what those records point to (fetched at stage 0 before).
+    virtual void prefetchTrapRecords(int stage) const;
     // The layer's own box (taken over) within the box of its clips: a new box, or null when
     // either is missing or they do not meet.
     ObjRect* boxWithinClips(ObjRect* own);

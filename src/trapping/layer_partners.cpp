@@ -25,6 +25,17 @@
 
 namespace {
 
+// What the partner walks hand to forEachItemFetchingAhead: the layer's own lines four places
+// ahead, the records it points to two places ahead.
+void fetchPartner(const Layer* k, int ahead) {
+    if (ahead == 4) {
+        __builtin_prefetch(k);
+        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
+    } else {
+        k->prefetchTrapRecords(0);
+    }
+}
+
 bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
     return a.x0 <= b.x1 + d && b.x0 <= a.x1 + d && a.y0 <= b.y1 + d && b.y0 <= a.y1 + d;
 }
@@ -260,7 +271,7 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
     const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
     // Between the two: painted after the lower layer, under this one, near both.
     const uint64_t walk = TrapInfo::currentMarkWalk();
-    forEachItemOf<Layer>(&ui->below, [&](Layer* k) {
+    forEachItemFetchingAhead<Layer>(&ui->below, fetchPartner, [&](Layer* k) {
         TrapInfo* ki = k->trapInfo();
         if (!ki)
             return;
@@ -340,7 +351,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         o.my = my;
         o.known = true;
         o.entries.reserve(size_t(ui->above.count()));
-        forEachItemOf<Layer>(&ui->above, [&](Layer* k) {
+        forEachItemFetchingAhead<Layer>(&ui->above, fetchPartner, [&](Layer* k) {
             TrapInfo* ki = k->trapInfo();
             ObjRect kb;
             if (ki && k->boxInto(kb))
@@ -365,8 +376,15 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     size_t kept = 0;
     for (size_t r = 0; r < reached; ++r) {
         constexpr size_t ahead = 4;
-        if (r + ahead < reached)
-            __builtin_prefetch(o.entries[size_t(reach[r + ahead])].info, 1);
+        if (r + ahead < reached) {
+            const TrapInfo::OverEntry& a = o.entries[size_t(reach[r + ahead])];
+            __builtin_prefetch(a.info, 1);
+            // Not yet admitted: the admission reads the layer and the rest of its record.
+            if (a.admitted < 0) {
+                __builtin_prefetch(reinterpret_cast<const char*>(a.info) + 64);
+                fetchPartner(a.layer, 4);
+            }
+        }
         const int32_t at = reach[r];
         TrapInfo::OverEntry& e = o.entries[size_t(at)];
         // The layer's record is read only when there is a limit.

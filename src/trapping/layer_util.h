@@ -39,6 +39,38 @@ void forEachItemOf(const ObjList* list, F f) {
         f(static_cast<T*>(static_cast<Object*>(n->item)));
 }
 
+// forEachItemOf for walks that read records of each item (layers on a crowded page, each a wait
+// on memory): fetch(item, 4) is called for the item four places ahead and fetch(item, 2) for the
+// one two places ahead, so that those waits overlap the walk's own work.
+template <class T, class Fetch, class F>
+void forEachItemFetchingAhead(const ObjList* list, Fetch fetch, F f) {
+    if (!list)
+        return;
+    PtrList& l = const_cast<ObjList*>(list)->ptrList();
+    PtrNode* const end = l.sentinel();
+    auto item = [](PtrNode* n) { return static_cast<T*>(static_cast<Object*>(n->item)); };
+    PtrNode* far = l.first;
+    PtrNode* near = l.first;
+    for (int i = 0; i < 4 && far != end; ++i, far = far->next) {
+        fetch(item(far), 4);
+        if (i >= 2) {
+            fetch(item(near), 2);
+            near = near->next;
+        }
+    }
+    for (PtrNode* n = l.first; n != end; n = n->next) {
+        if (far != end) {
+            fetch(item(far), 4);
+            far = far->next;
+        }
+        if (near != end) {
+            fetch(item(near), 2);
+            near = near->next;
+        }
+        f(item(n));
+    }
+}
+
 // The shape's bounds (computed when missing), a new reference or null.
 inline ObjRect* boundsOf(ObjMask* m) {
     if (!m)

@@ -153,9 +153,9 @@ public:
     NearStep nearStep = NearStep::kUnknown;
 
 private:
-    // The mark's state beside the number, the colour and the visible flag: the searches and
-    // partner walks read all of them for every layer they pass, and on a crowded page each
-    // record read is a wait on memory.
+    // The mark's state beside the number, the colour and the flags: the searches, partner
+    // walks and pair decisions read all of them for every layer they pass, and on a crowded
+    // page each line of a record is a wait on memory.
     mutable bool marked_ = false;
     mutable int32_t pending_ = -1;
     uint64_t markWalk_ = 0;
@@ -165,6 +165,13 @@ public:
     // outline's probe (kProbed), next to the mark: the mark decisions ask the near answers of
     // the layer whose mark they decide (prefetchMark reads both).
     NearProbe nearOutline;
+    // What every pair decision reads besides the tints, right after (the decisions fetch it
+    // ahead): the layer below whose colour shows through the inks this one leaves unset, and
+    // whether the layer may take part in traps (0: not); the pair flag goes with the record's
+    // copies.
+    Layer* seeThrough = nullptr;
+    uint8_t trappable = 1;
+    uint8_t pairFlag = 1;
 
     // Scratch of one trap's shape: the layer lies between or over the pair near the trap. A
     // mark counts only within the walk that set it: a new walk (startMarkWalk) clears every
@@ -270,9 +277,6 @@ public:
     ObjRect innerOf;
     bool innerKnown = false;
     TrapList* traps = nullptr;
-    Layer* seeThrough = nullptr;
-    uint8_t trappable = 1;
-    uint8_t pairFlag = 1;
 
 private:
     void settleMark() const;

@@ -180,7 +180,19 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
         // about, and nothing in this walk changes its colour: they are worked out once.
         const bool flatTints = X->isColorLayer();
         bool tintsTaken = false;
-        for (Layer* L : under) {
+        // Each partner's records are a wait on memory on a crowded page: they are fetched a
+        // few partners ahead, the layer first, then what it points to, then what that points to.
+        const size_t partners = under.size();
+        for (size_t u = 0; u < partners; ++u) {
+            if (u + 3 < partners) {
+                __builtin_prefetch(under[u + 3]);
+                __builtin_prefetch(reinterpret_cast<const char*>(under[u + 3]) + 64);
+            }
+            if (u + 2 < partners)
+                under[u + 2]->prefetchTrapRecords(0);
+            if (u + 1 < partners)
+                under[u + 1]->prefetchTrapRecords(1);
+            Layer* L = under[u];
             if (traps->count() >= maxTraps)
                 break;
             TrapInfo* li = L->trapInfo();
