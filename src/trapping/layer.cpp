@@ -237,15 +237,23 @@ bool Layer::boxInto(ObjRect& out) {
     return true;
 }
 
+void Layer::prefetchTrapInfo() const {
+    __builtin_prefetch(gstate_);
+    if (!trapInfo_)
+        return;
+    // What the pair decisions read of the record: its first 64 bytes (number, tints, flags,
+    // mark), whatever lines they lie in, and the see-through layer and trappable flag.
+    const char* p = reinterpret_cast<const char*>(trapInfo_);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 63);
+    __builtin_prefetch(&trapInfo_->seeThrough);
+    __builtin_prefetch(&trapInfo_->trappable);
+}
+
 void Layer::prefetchTrapRecords(int stage) const {
     if (stage == 0) {
-        // What the pair decisions read of the record (number, tints, flags, mark, see-through
-        // layer) lies in its first three lines.
-        __builtin_prefetch(trapInfo_);
-        __builtin_prefetch(reinterpret_cast<const char*>(trapInfo_) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(trapInfo_) + 128);
+        prefetchTrapInfo();
         __builtin_prefetch(shapeCache_);
-        __builtin_prefetch(gstate_);
         return;
     }
     if (trapInfo_)

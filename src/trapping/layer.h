@@ -188,10 +188,19 @@ public:
     // The box getBBox gives, copied into out without a new object (the walks over a crowded
     // page's relations ask for millions); false where getBBox gives none.
     virtual bool boxInto(ObjRect& out);
-    // Starts reading what the trap decisions and partner walks ask of the layer, a few layers
+    // Start reading what the trap decisions and partner walks ask of the layer, a few layers
     // before they ask (on a crowded page each record is a wait on memory, and waits started
-    // together overlap). Stage 0 the records the layer points to (its own lines read or fetched
-    // before), stage 1 what those records point to (fetched at stage 0 before).
+    // together overlap): the layer's own lines (the largest kinds take two or three); the
+    // trap record and painting state it points to (its own lines fetched before); and, for
+    // the pair decisions, stage 0 all the records the kind points to, stage 1 what those
+    // point to (fetched at stage 0 before).
+    void prefetchSelf() const {
+        const char* p = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 127);
+    }
+    void prefetchTrapInfo() const;
     virtual void prefetchTrapRecords(int stage) const;
     // The layer's own box (taken over) within the box of its clips: a new box, or null when
     // either is missing or they do not meet.

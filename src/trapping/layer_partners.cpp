@@ -26,14 +26,27 @@
 namespace {
 
 // What the partner walks hand to forEachItemFetchingAhead: the layer's own lines four places
-// ahead, the records it points to two places ahead.
+// ahead, its trap record and painting state (and, for a walk that reads boxes, what the kind
+// points to) two places ahead.
 void fetchPartner(const Layer* k, int ahead) {
     if (ahead == 4) {
-        __builtin_prefetch(k);
-        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
-    } else {
-        k->prefetchTrapRecords(0);
+        k->prefetchSelf();
+        return;
     }
+    // The walk between a pair reads the record's first 64 bytes (number, tints, mark) and the
+    // painting state: inline, since it runs for every layer under every upper one.
+    if (const TrapInfo* t = k->trapInfo()) {
+        __builtin_prefetch(t);
+        __builtin_prefetch(reinterpret_cast<const char*>(t) + 63);
+    }
+    __builtin_prefetch(k->gstate());
+}
+
+void fetchPartnerWithBox(const Layer* k, int ahead) {
+    if (ahead == 4)
+        k->prefetchSelf();
+    else
+        k->prefetchTrapRecords(0);
 }
 
 bool partnerBoxesWithin(const ObjRect& a, const ObjRect& b, double d) {
@@ -271,18 +284,20 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
     const bool dark = int32_t(ui->tints.tints.size()) >= n && table.hasDarkInk(ui->tints.tints.data());
     // Between the two: painted after the lower layer, under this one, near both.
     const uint64_t walk = TrapInfo::currentMarkWalk();
-    forEachItemFetchingAhead<Layer>(&ui->below, fetchPartner, [&](Layer* k) {
-        TrapInfo* ki = k->trapInfo();
-        if (!ki)
-            return;
-        bool m = k != L && ki->number > li->number && nearRemembered(k, this, w.d) &&
-                 nearRemembered(k, L, w.d);
-        if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
-            m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
-        ki->setMarkedIn(m, walk);
-        if (transparent && !*transparent)
-            *transparent = k->hasTransparentGState();
-    });
+    forEachItemFetchingAhead<Layer>(
+        &ui->below, [](const Layer* k, int a) { fetchPartner(k, a); },
+        [&](Layer* k) {
+            TrapInfo* ki = k->trapInfo();
+            if (!ki)
+                return;
+            bool m = k != L && ki->number > li->number && nearRemembered(k, this, w.d) &&
+                     nearRemembered(k, L, w.d);
+            if (m && !dark && ki->countInks(n, 0) == 1 && !ki->sharesInk(*li, n, -1))
+                m = keepTop ? ki->sharesInk(*ui, n, -1) : !ui->coversInks(*ki, n);
+            ki->setMarkedIn(m, walk);
+            if (transparent && !*transparent)
+                *transparent = k->hasTransparentGState();
+        });
     return true;
 }
 
@@ -351,12 +366,19 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         o.my = my;
         o.known = true;
         o.entries.reserve(size_t(ui->above.count()));
-        forEachItemFetchingAhead<Layer>(&ui->above, fetchPartner, [&](Layer* k) {
-            TrapInfo* ki = k->trapInfo();
-            ObjRect kb;
-            if (ki && k->boxInto(kb))
-                o.entries.push_back({k, ki, kb.x0, kb.y0, kb.x1, kb.y1, int8_t(-1)});
-        });
+        forEachItemFetchingAhead<Layer>(
+            &ui->above, [](const Layer* k, int a) { fetchPartnerWithBox(k, a); },
+            [&](Layer* k) {
+                TrapInfo* ki = k->trapInfo();
+                ObjRect kb;
+                if (ki && k->boxInto(kb))
+                    o.entries.push_back({k, ki, kb.x0, kb.y0, kb.x1, kb.y1, int8_t(-1)});
+            });
+        o.grown.reserve(4 * o.entries.size());
+        for (const TrapInfo::OverEntry& e : o.entries) {
+            const ObjRect g = rectOf(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
+            o.grown.insert(o.grown.end(), {g.x0, g.y0, g.x1, g.y1});
+        }
     }
     o.marked.clear();
     o.markedWalk = TrapInfo::currentMarkWalk();
@@ -367,10 +389,19 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     // in order, each one's record fetched a few entries before it is written (on a crowded
     // page each record is a wait on memory, and waits started together overlap).
     std::vector<int32_t>& reach = o.marked;
-    for (const TrapInfo::OverEntry& e : o.entries) {
-        const ObjRect grown = rectOf(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
-        if (lb.overlapsBy(grown, 0, 0))
-            reach.push_back(int32_t(&e - o.entries.data()));
+    // The test is lb.overlapsBy(grown, 0, 0) of each entry's grown box, without a branch an
+    // entry: every index is written, and the next one overwrites it unless the box reaches.
+    const size_t count = o.entries.size();
+    reach.resize(count);
+    {
+        const double* g = o.grown.data();
+        const double lx0 = lb.x0, ly0 = lb.y0, lx1 = lb.x1, ly1 = lb.y1;
+        size_t hits = 0;
+        for (size_t i = 0; i < count; ++i, g += 4) {
+            reach[hits] = int32_t(i);
+            hits += size_t((lx0 <= g[2]) & (lx1 >= g[0]) & (ly0 <= g[3]) & (ly1 >= g[1]));
+        }
+        reach.resize(hits);
     }
     const size_t reached = reach.size();
     size_t kept = 0;
@@ -381,8 +412,9 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
             __builtin_prefetch(a.info, 1);
             // Not yet admitted: the admission reads the layer and the rest of its record.
             if (a.admitted < 0) {
-                __builtin_prefetch(reinterpret_cast<const char*>(a.info) + 64);
-                fetchPartner(a.layer, 4);
+                __builtin_prefetch(reinterpret_cast<const char*>(a.info) + 63);
+                __builtin_prefetch(&a.info->seeThrough);
+                a.layer->prefetchSelf();
             }
         }
         const int32_t at = reach[r];
@@ -392,7 +424,8 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
             continue;
         Layer* k = e.layer;
         if (e.admitted < 0) {
-            const ObjRect grown = rectOf(e.x0 - mx, e.y0 - my, e.x1 + mx, e.y1 + my);
+            const double* g = &o.grown[4 * size_t(at)];
+            const ObjRect grown = rectOf(g[0], g[1], g[2], g[3]);
             if (!ownTaken) {
                 own = ObjRef<ObjMask>::adopt(getClipShape(true));
                 ownTaken = true;

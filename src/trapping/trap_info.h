@@ -244,6 +244,9 @@ public:
     };
     struct OverWalk {
         std::vector<OverEntry> entries;
+        // Each entry's box grown by the margins (mx, my), four numbers an entry in the entries'
+        // order: the reach test of every walk over this leaf reads them in one pass.
+        std::vector<double> grown;
         // Indices into entries: the search that follows reads each layer's box from there.
         std::vector<int32_t> marked;
         uint64_t markedWalk = 0;

@@ -184,10 +184,8 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
         // few partners ahead, the layer first, then what it points to, then what that points to.
         const size_t partners = under.size();
         for (size_t u = 0; u < partners; ++u) {
-            if (u + 3 < partners) {
-                __builtin_prefetch(under[u + 3]);
-                __builtin_prefetch(reinterpret_cast<const char*>(under[u + 3]) + 64);
-            }
+            if (u + 3 < partners)
+                under[u + 3]->prefetchSelf();
             if (u + 2 < partners)
                 under[u + 2]->prefetchTrapRecords(0);
             if (u + 1 < partners)
