@@ -1240,6 +1240,23 @@ void placeLogoMark(PDFTool& tool, VDPMarkSet& set, const AnyInfo& info) {
     placeLastPageAsForm(tool, "BC1", 0, 200);
 }
 
+// A run's set over the records of csv and the images of a folder, its template image mark
+// placed as placeLogoMark places it.
+void startLogoRun(PDFTool& tool, VDPMarkSet& set, const fs::path& csv, const fs::path& images,
+                  const AnyInfo& info) {
+    ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
+    ASSERT_TRUE(set.setImageFolder(FilePath(images.c_str())));
+    placeLogoMark(tool, set, info);
+}
+
+// Records of one "Logo" column naming the images in turn.
+void writeLogoRecords(const fs::path& csv, const std::vector<std::string>& images, int records) {
+    std::ofstream f(csv);
+    f << "Logo\n";
+    for (int r = 0; r < records; ++r)
+        f << images[size_t(r) % images.size()] << "\n";
+}
+
 } // namespace
 
 namespace {
@@ -1303,11 +1320,9 @@ void imageMarksOfARun(doctest::Maker maker) {
             pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
         }
         VDPMarkSet set(20);
-        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
-        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
         // The template: the image mark drawn for the first record as form BC1 above the page's
         // text, the text mark as BC2 above it.
-        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+        ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
         if (c.textMark) {
             ObjRef<BarcodeData> text = ObjRef<BarcodeData>::adopt(BarcodeData::Create(70));
             ASSERT_TRUE(text->SetFontName("DejaVuSans"));
@@ -1629,9 +1644,7 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
                 pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
             }
             VDPMarkSet set(20);
-            ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
-            ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-            ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+            ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
             {
                 // The template's text mark, drawn by another tool of the document as the
                 // editor draws it (a run keeps none of its fonts).
@@ -1812,12 +1825,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     for (const int records : {1, kRecords}) {
         SCOPED_TRACE(std::to_string(records) + " records");
         const fs::path csv = dir / "records.csv";
-        {
-            std::ofstream f(csv);
-            f << "Logo\n";
-            for (int r = 0; r < records; ++r)
-                f << images[size_t(r) % images.size()] << "\n";
-        }
+        writeLogoRecords(csv, images, records);
         const fs::path destFile = dir / "dest.pdf";
         fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
         doctest::ToolOnFile dest(destFile);
@@ -1825,9 +1833,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
         const double media[4] = {0, 0, 300, 400};
         ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
         VDPMarkSet set(20);
-        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
-        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+        ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
         ASSERT_EQ(set.update(tool, nullptr), records);
         ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
             << doctest::messages(dest.info);
@@ -2035,12 +2041,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
         for (const int records : {1, kRecords}) {
             SCOPED_TRACE(std::to_string(records) + " records");
             const fs::path csv = run / "records.csv";
-            {
-                std::ofstream f(csv);
-                f << "Logo\n";
-                for (int r = 0; r < records; ++r)
-                    f << images[size_t(r) % images.size()] << "\n";
-            }
+            writeLogoRecords(csv, images, records);
             const fs::path destFile = run / "dest.pdf";
             fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
             doctest::ToolOnFile dest(destFile);
@@ -2048,9 +2049,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
             const double media[4] = {0, 0, 300, 400};
             ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
             VDPMarkSet set(20);
-            ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
-            ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-            ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+            ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
             if (c.pdfVT && records > 1) {
                 // One sheet per record, each with its own template mark, as records of PDF/VT (a
                 // document of one record is none).
@@ -2183,12 +2182,7 @@ TEST(BarcodeGenerator, ImageMarksOfARunPlaceEachJPEGPictureOncePerOutput) {
     const std::vector<std::string> images = {"p.jpg", "q.jpg", "r.jpg"};
     constexpr int kRecords = 30;
     const fs::path csv = dir / "records.csv";
-    {
-        std::ofstream f(csv);
-        f << "Logo\n";
-        for (int r = 0; r < kRecords; ++r)
-            f << images[size_t(r) % images.size()] << "\n";
-    }
+    writeLogoRecords(csv, images, kRecords);
     const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
     fs::copy_file(a, destFile);
     {
@@ -2197,9 +2191,7 @@ TEST(BarcodeGenerator, ImageMarksOfARunPlaceEachJPEGPictureOncePerOutput) {
         const double media[4] = {0, 0, 300, 400};
         ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
         VDPMarkSet set(20);
-        ASSERT_TRUE(set.setSource(FilePath(csv.c_str()), 0, 0, nullptr));
-        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
-        ASSERT_NO_FATAL_FAILURE(placeLogoMark(tool, set, dest.info));
+        ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
         ASSERT_EQ(set.update(tool, nullptr), kRecords);
         ASSERT_TRUE(set.replaceRecords(tool, 0, kRecords - 1, nullptr, nullptr, 1))
             << doctest::messages(dest.info);
