@@ -58,7 +58,8 @@ public:
     virtual bool nearProbe(NearProbe& probe) { return false; }
     // a.isNear(b, distance) of the outlines the probes were taken of; quicker when both were
     // reached for the distance.
-    static bool probesNear(const NearProbe& a, const NearProbe& b, double distance) {
+    [[gnu::always_inline]] static bool probesNear(const NearProbe& a, const NearProbe& b,
+                                                  double distance) {
         if (!(a.x0 <= b.x1 + distance && a.x1 >= b.x0 - distance && a.y0 <= b.y1 + distance &&
               a.y1 >= b.y0 - distance))
             return false;

@@ -85,6 +85,13 @@ void takeNearShape(Layer* l, TrapInfo& r) {
 // k->isNearLayer(to, d) from the two layers' records, each step taken when isNearLayer would
 // first read it: 1 or 0, or -1 when an outline has no probe.
 int nearFromOutlines(Layer* k, TrapInfo& a, Layer* to, TrapInfo& b, double d) {
+    NearProbe& p = a.nearOutline;
+    NearProbe& q = b.nearOutline;
+    // Most questions find both probes taken and reached for the distance.
+    if (a.nearStep == NearStep::kProbed && b.nearStep == NearStep::kProbed && p.reach == d &&
+        q.reach == d)
+        return p.x0 <= q.x1 + d && q.x0 <= p.x1 + d && p.y0 <= q.y1 + d && q.y0 <= p.y1 + d &&
+               ObjMask::probesNear(p, q, d);
     if (a.nearStep == NearStep::kUnknown)
         takeNearBox(k, a);
     if (a.nearStep == NearStep::kNoBox)
@@ -93,8 +100,6 @@ int nearFromOutlines(Layer* k, TrapInfo& a, Layer* to, TrapInfo& b, double d) {
         takeNearBox(to, b);
     if (b.nearStep == NearStep::kNoBox)
         return 0;
-    NearProbe& p = a.nearOutline;
-    NearProbe& q = b.nearOutline;
     if (!(p.x0 <= q.x1 + d && q.x0 <= p.x1 + d && p.y0 <= q.y1 + d && q.y0 <= p.y1 + d))
         return 0;
     if (a.nearStep == NearStep::kBox)
