@@ -35,7 +35,7 @@ struct SideReach {
     }
 };
 
-class LC_BPath : public LC_Path {
+class LC_BPath final : public LC_Path {
 public:
     // Ellipse of 13 points (four curves with the control factor 0.5485837) starting at the top
     // and running clockwise (y up): its area is negative.

@@ -643,10 +643,6 @@ int32_t LC_Path::stepIndex(int32_t i, int direction) const {
     return i;
 }
 
-bool LC_Path::isClosed() const {
-    return _number > 2 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
-}
-
 void LC_Path::translate(int32_t dx, int32_t dy) {
     for (int32_t i = 0; i < _number; ++i) {
         x[i] += dx;

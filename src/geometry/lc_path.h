@@ -100,7 +100,10 @@ public:
     virtual int32_t prev(int32_t i) const;
     virtual int32_t stepIndex(int32_t i, int direction) const;
     virtual int32_t countControlPoints() const { return 0; }
-    bool isClosed() const;
+    // Inline: the trace's tidying and the nesting ask it for every appended point.
+    bool isClosed() const {
+        return _number > 2 && x[_number - 1] == x[0] && y[_number - 1] == y[0];
+    }
     bool hasArcs() const { return xc != nullptr; }
     int kindAt(int32_t i) const {
         return typ ? int(typ[i]) : (i == 0 ? int(PT_START) : int(PT_CORNER));
