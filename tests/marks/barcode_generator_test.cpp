@@ -1257,6 +1257,22 @@ void writeLogoRecords(const fs::path& csv, const std::vector<std::string>& image
         f << images[size_t(r) % images.size()] << "\n";
 }
 
+// Each record's page drawn (the records from `first`, their images in turn) is the page drawn
+// alone and, where the template mark lands at (0, 200), its image drawn alone, within 4 grey
+// levels.
+void expectRecordsDrawnAsAlone(const std::vector<doctest::Gray>& drawn, const doctest::Gray& page,
+                               const std::map<std::string, doctest::Gray>& alone,
+                               const std::vector<std::string>& images, int first) {
+    int worstPage = 0, worstImage = 0;
+    for (size_t r = 0; r < drawn.size(); ++r) {
+        const std::string& name = images[(size_t(first) + r) % images.size()];
+        worstPage = std::max(worstPage, doctest::landedDiff(drawn[r], page, 0, 0));
+        worstImage = std::max(worstImage, doctest::landedDiff(drawn[r], alone.at(name), 0, 200));
+    }
+    EXPECT_LE(worstPage, 4);
+    EXPECT_LE(worstImage, 4);
+}
+
 } // namespace
 
 namespace {
@@ -1905,7 +1921,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     for (const std::string& name : images)
         alone[name] = doctest::renderGray(dir / "img" / name, 1, 72);
     ASSERT_GE(pageTexts.size(), size_t(kRecords));
-    int worstPage = 0, worstImage = 0, unread = 0;
+    int unread = 0;
     for (int r = 0; r < kRecords; ++r) {
         const std::string& name = images[size_t(r) % images.size()];
         const std::string& t = pageTexts[size_t(r)];
@@ -1914,13 +1930,9 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
             ++unread;
             ADD_FAILURE() << "record " << r + 1 << " reads: " << t;
         }
-        worstPage = std::max(worstPage, doctest::landedDiff(drawn[size_t(r)], page, 0, 0));
-        worstImage =
-            std::max(worstImage, doctest::landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
     }
     EXPECT_EQ(unread, 0);
-    EXPECT_LE(worstPage, 4);
-    EXPECT_LE(worstImage, 4);
+    expectRecordsDrawnAsAlone(drawn, page, alone, images, 0);
 }
 
 namespace {
@@ -2144,15 +2156,7 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
             fs::create_directories(drawnDir);
             const std::vector<doctest::Gray> drawn = renderAllGray(out, drawnDir);
             ASSERT_EQ(drawn.size(), size_t(records));
-            int worstPage = 0, worstImage = 0;
-            for (int r = 0; r < records; ++r) {
-                const std::string& name = images[size_t(first + r) % images.size()];
-                worstPage = std::max(worstPage, doctest::landedDiff(drawn[size_t(r)], page, 0, 0));
-                worstImage = std::max(worstImage,
-                                      doctest::landedDiff(drawn[size_t(r)], alone.at(name), 0, 200));
-            }
-            EXPECT_LE(worstPage, 4);
-            EXPECT_LE(worstImage, 4);
+            expectRecordsDrawnAsAlone(drawn, page, alone, images, first);
         }
     }
 }
