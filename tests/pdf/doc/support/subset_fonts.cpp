@@ -64,13 +64,18 @@ void makeCIDPdf(const fs::path& file, CIDMaker maker, const std::string& text) {
     ASSERT_EQ(distilled.exitCode, 0) << distilled.out;
 }
 
-std::map<std::string, std::set<std::string>> fontRows(const fs::path& file) {
-    std::map<std::string, std::set<std::string>> rows;
+namespace {
+
+// pdffonts' rows of the embedded fonts, cidOnly for the Type 0 ones alone. A font written
+// directly in a resource dictionary has no object id ("[none]"): each such row counts as an
+// object of its own, so that copies of one font spread over pages show.
+FontRows embeddedRows(const fs::path& file, bool cidOnly) {
+    FontRows rows;
     const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::istringstream in(r.out);
     std::string line;
-    int n = 0;
+    int n = 0, direct = 0;
     while (std::getline(in, line)) {
         if (n++ < 2)
             continue;
@@ -78,26 +83,26 @@ std::map<std::string, std::set<std::string>> fontRows(const fs::path& file) {
         std::vector<std::string> w;
         for (std::string t; words >> t;)
             w.push_back(t);
-        if (w.size() >= 7 && w[w.size() - 5] == "yes")
-            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
+        const bool none = !w.empty() && w.back() == "[none]";
+        // The id is two words or one; before it come the three yes/no columns.
+        const size_t idWords = none ? 1 : 2;
+        if (w.size() < 5 + idWords || w[w.size() - idWords - 3] != "yes" ||
+            (cidOnly && (w.size() < 6 + idWords || w[1] != "CID")))
+            continue;
+        rows[w.front()].insert(none ? "direct " + std::to_string(++direct)
+                                    : w[w.size() - 2] + " " + w.back());
     }
     return rows;
 }
 
+} // namespace
+
+FontRows fontRows(const fs::path& file) {
+    return embeddedRows(file, false);
+}
+
 FontRows cidRows(const fs::path& file) {
-    FontRows rows;
-    const fptest::RunResult r = fptest::runProgram({"pdffonts", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string t; words >> t;)
-            w.push_back(t);
-        if (w.size() >= 8 && w[1] == "CID" && w[w.size() - 5] == "yes")
-            rows[w.front()].insert(w[w.size() - 2] + " " + w.back());
-    }
-    return rows;
+    return embeddedRows(file, true);
 }
 
 std::set<std::string> fontNamesOf(const FontRows& rows) {
@@ -187,11 +192,21 @@ def deref(v):
 def data(v):
     o = objs.get('obj:' + v, {}) if isinstance(v, str) else {}
     return o.get('stream', {}).get('data', '')
+# Fonts written directly in a resource dictionary count as much as those that are objects.
+def fonts(v):
+    if isinstance(v, dict):
+        if v.get('/Type') == '/Font' and '/BaseFont' in v:
+            yield v
+        for x in v.values():
+            yield from fonts(x)
+    elif isinstance(v, list):
+        for x in v:
+            yield from fonts(x)
+def fontDicts():
+    for o in objs.values():
+        yield from fonts(o['stream']['dict'] if 'stream' in o else o.get('value'))
 programs, faults = {}, []
-for key, o in objs.items():
-    d = o.get('value')
-    if not isinstance(d, dict) or d.get('/Type') != '/Font' or '/BaseFont' not in d:
-        continue
+for d in fontDicts():
     names, holder = [d['/BaseFont'][1:]], d
     if d.get('/Subtype') == '/Type0':
         holder = deref(deref(d['/DescendantFonts'])[0])

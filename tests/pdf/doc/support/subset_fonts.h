@@ -22,7 +22,8 @@ enum class CIDMaker { CairoTrueType, CairoCFF, GhostscriptTrueType, GhostscriptC
 void makeCIDPdf(const std::filesystem::path& file, CIDMaker maker, const std::string& text);
 
 // pdffonts' rows of the embedded fonts of the file: each font name with the object ids
-// ("num gen") that carry it. (Fonts left to the RIP, such as an unused Helvetica, are one font
+// ("num gen") that carry it, and "direct K" for the K-th font written directly in a resource
+// dictionary. (Fonts left to the RIP, such as an unused Helvetica, are one font
 // whatever their objects.)
 using FontRows = std::map<std::string, std::set<std::string>>;
 FontRows fontRows(const std::filesystem::path& file);
@@ -49,7 +50,8 @@ void giveFontName(const std::filesystem::path& in, const std::filesystem::path& 
                   const std::string& name);
 
 // qpdf --json read by Python: every Type 0 font's BaseFont, its CIDFont's BaseFont and
-// FontName carry one tag, and no name stands for two different font programs ("" when so).
+// FontName carry one tag, and no name stands for two different font programs ("" when so);
+// fonts written directly in resource dictionaries included.
 std::string fontNameFaults(const std::filesystem::path& file);
 
 // Where a source page (300 x 200) lands on an output page: its origin in points.
