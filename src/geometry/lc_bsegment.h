@@ -7,6 +7,15 @@
 class LC_BSegment : public LC_Segment {
 public:
     LC_BSegment(LC_Path* path, int32_t index);
+    // A segment whose box the caller already holds (the crossing search keeps each segment's
+    // box in its records and makes the object only for a pair it intersects).
+    LC_BSegment(LC_Path* path, int32_t index, const GeoBox& box) : LC_Segment(nullptr, index) {
+        this->path = path;
+        xmin = box.xmin;
+        ymin = box.ymin;
+        xmax = box.xmax;
+        ymax = box.ymax;
+    }
     ~LC_BSegment() override = default;
 
     // The point lies on the segment within tol: on a line by its distance, on a curve by the

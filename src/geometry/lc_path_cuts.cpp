@@ -73,17 +73,6 @@ void radixSortEvents(std::unique_ptr<uint64_t[]>& keys, std::unique_ptr<uint64_t
     }
 }
 
-// The segment objects handed to the intersection; the sweep sets their boxes itself.
-LC_Segment makeSegment(LC_Segment*, LC_Path* path, int32_t index) {
-    LC_Segment g(nullptr, index);
-    g.path = path;
-    return g;
-}
-
-LC_BSegment makeSegment(LC_BSegment*, LC_Path* path, int32_t index) {
-    return LC_BSegment(path, index);
-}
-
 // Event lists up to this length are sorted by comparison.
 constexpr size_t kDirectSortEvents = 512;
 
@@ -106,6 +95,48 @@ struct SweepRecord {
     }
 };
 
+// A record's box and kind as the segment object takes them. A Bezier contour's are read from
+// its points without making the object: a sweep records every segment near the window, and
+// most are never paired.
+void recordSegment(LC_Segment*, LC_Path& p, SweepRecord* r) {
+    const LC_Segment g(&p, r->index);
+    r->xmin = g.xmin;
+    r->ymin = g.ymin;
+    r->xmax = g.xmax;
+    r->ymax = g.ymax;
+    r->straight = false;
+}
+
+void recordSegment(LC_BSegment*, LC_Path& p, SweepRecord* r) {
+    const int32_t i = r->index;
+    const bool curve = p.isBezierPath() && i + 3 < p._number && p.kindAt(i + 1) == PT_CURVE;
+    if (curve) {
+        controlPolygonBoundsInt(p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], p.x[i + 2], p.y[i + 2],
+                                p.x[i + 3], p.y[i + 3], &r->xmin, &r->ymin, &r->xmax, &r->ymax);
+    } else if (i + 1 < p._number) {
+        r->xmin = std::min(p.x[i], p.x[i + 1]);
+        r->xmax = std::max(p.x[i], p.x[i + 1]);
+        r->ymin = std::min(p.y[i], p.y[i + 1]);
+        r->ymax = std::max(p.y[i], p.y[i + 1]);
+    }
+    r->straight = !curve;
+}
+
+// The segment objects handed to the intersection, with their records' boxes.
+LC_Segment makeSegment(LC_Segment*, LC_Path* path, const SweepRecord& r) {
+    LC_Segment g(nullptr, r.index);
+    g.path = path;
+    g.xmin = r.xmin;
+    g.ymin = r.ymin;
+    g.xmax = r.xmax;
+    g.ymax = r.ymax;
+    return g;
+}
+
+LC_BSegment makeSegment(LC_BSegment*, LC_Path* path, const SweepRecord& r) {
+    return LC_BSegment(path, r.index, GeoBox{r.xmin, r.ymin, r.xmax, r.ymax});
+}
+
 // Two straight pieces each of which lies wholly on one side of the other's line, more than
 // this many units from it, meet nowhere the segment intersection could report: its point on
 // one line lies that far beyond the other piece's end (outside its box by more than the
@@ -127,7 +158,8 @@ PieceLine lineThrough(const double* a, const double* b) {
 // from it. Doubles carry the integer differences; the margin dwarfs their rounding. Without a
 // branch: near-parallel spikes of dense contours hand the sweep millions of pairs whose sides
 // no branch predictor guesses.
-bool pieceBesideLine(const PieceLine& l, const double* c, const double* d) {
+[[gnu::always_inline]] inline bool pieceBesideLine(const PieceLine& l, const double* c,
+                                                   const double* d) {
     const double o1 = l.ux * (c[1] - l.ay) - l.uy * (c[0] - l.ax);
     const double o2 = l.ux * (d[1] - l.ay) - l.uy * (d[0] - l.ax);
     const double m = std::min(std::fabs(o1), std::fabs(o2));
@@ -216,10 +248,10 @@ struct Sweep {
     // Adds the segment at index of paths[side] when its box meets the window within the
     // margin (no window: always).
     void add(int side, int32_t index, const GeoBox* window = nullptr, int32_t margin = 0) {
-        const Seg g(paths[side], index);
-        if (window && !boxesMeet(GeoBox{g.xmin, g.ymin, g.xmax, g.ymax}, *window, margin))
+        SweepRecord r{0, 0, 0, 0, index, false};
+        recordSegment(static_cast<Seg*>(nullptr), *paths[side], &r);
+        if (window && !boxesMeet(GeoBox{r.xmin, r.ymin, r.xmax, r.ymax}, *window, margin))
             return;
-        SweepRecord r{g.xmin, g.ymin, g.xmax, g.ymax, index, isStraight(g)};
         if (r.straight) {
             const LC_Path& p = *paths[side];
             r.startsRight = p.x[index] > p.x[index + 1];
@@ -227,9 +259,6 @@ struct Sweep {
         }
         records.push_back(r);
     }
-
-    static bool isStraight(const LC_BSegment& g) { return !g.isCurve(); }
-    static bool isStraight(const LC_Segment&) { return false; }
 
     PieceEnds piece(size_t r) const {
         const SweepRecord& s = records[r];
@@ -268,13 +297,7 @@ struct Sweep {
     }
 
     Seg segment(size_t r) const {
-        const SweepRecord& rec = records[r];
-        Seg g = makeSegment(static_cast<Seg*>(nullptr), paths[r >= split ? 1 : 0], rec.index);
-        g.xmin = rec.xmin;
-        g.ymin = rec.ymin;
-        g.xmax = rec.xmax;
-        g.ymax = rec.ymax;
-        return g;
+        return makeSegment(static_cast<Seg*>(nullptr), paths[r >= split ? 1 : 0], records[r]);
     }
 
     // The coordinate is taken from the lowest one, so that the sort has fewer digits to
@@ -329,6 +352,7 @@ struct Sweep {
         // it is struck out.
         using Active = SweepActive;
         constexpr uint32_t kGone = UINT32_MAX;
+        constexpr size_t kShortActive = 32;
         SweepStore& st = *lease.store;
         std::vector<Active>* active = st.active;
         std::vector<PieceEnds>* pieces = st.pieces; // beside active, by position (apart test)
@@ -367,7 +391,9 @@ struct Sweep {
                     continue;
                 }
                 mine[place[si]].rec = kGone;
-                if (2 * ++gone[own] > mine.size()) {
+                // A short list is walked past its struck-out records: closing it up costs
+                // more than the walks it would spare.
+                if (2 * ++gone[own] > mine.size() && mine.size() > kShortActive) {
                     size_t w = 0;
                     for (size_t k = 0; k < mine.size(); ++k) {
                         const Active& a = mine[k];

@@ -27,6 +27,31 @@ bool rectsMeet(const GeoBox& a, const GeoBox& b, int64_t slack) {
            int64_t(a.ymax) >= int64_t(b.ymin) - slack && int64_t(a.ymin) <= int64_t(b.ymax) + slack;
 }
 
+// Events up to this many are sorted by insertion: a boolean's sets hold a few contours, and
+// the merge sort's calls through the comparison cost more than the few moves.
+constexpr size_t kInsertionSortEvents = 32;
+
+// Sorts the events by coordinate, starts before ends, ties kept in their order: the order the
+// merge sort with compareCutEvents gives (a stable sort's order is unique). False when memory
+// runs out.
+bool sortCutEvents(std::vector<CutEvent>& events) {
+    const size_t n = events.size();
+    if (n > kInsertionSortEvents)
+        return mergeSort(events.data(), int32_t(n), sizeof(CutEvent), compareCutEvents);
+    auto before = [](const CutEvent& a, const CutEvent& b) {
+        return a.coord != b.coord ? a.coord < b.coord : (a.isStart != 0 && b.isStart == 0);
+    };
+    CutEvent* e = events.data();
+    for (size_t i = 1; i < n; ++i) {
+        const CutEvent t = e[i];
+        size_t j = i;
+        for (; j > 0 && before(t, e[j - 1]); --j)
+            e[j] = e[j - 1];
+        e[j] = t;
+    }
+    return true;
+}
+
 // Contour of a sweep with the set it came from.
 struct SweepMember {
     LC_Path* path;
@@ -203,7 +228,7 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool cont
         events.push_back({alongY ? b.ymin : b.xmin, 1, &m});
         events.push_back({alongY ? b.ymax : b.xmax, 0, &m});
     }
-    if (!mergeSort(events.data(), int32_t(events.size()), sizeof(CutEvent), compareCutEvents)) {
+    if (!sortCutEvents(events)) {
         *ok = false;
         return 0;
     }
