@@ -73,8 +73,9 @@ void radixSortEvents(std::unique_ptr<uint64_t[]>& keys, std::unique_ptr<uint64_t
     }
 }
 
-// Event lists up to this length are sorted by comparison.
+// Event lists up to this length are sorted by comparison, up to the second by insertion.
 constexpr size_t kDirectSortEvents = 512;
+constexpr size_t kInsertionSortEvents = 24;
 
 // Segment record of a sweep: the segment's box and its start index. Records of the first
 // contour come first; the segment object itself is made only for a pair to be intersected.
@@ -94,33 +95,6 @@ struct SweepRecord {
         a1[1] = startsTop ? ymin : ymax;
     }
 };
-
-// A record's box and kind as the segment object takes them. A Bezier contour's are read from
-// its points without making the object: a sweep records every segment near the window, and
-// most are never paired.
-void recordSegment(LC_Segment*, LC_Path& p, SweepRecord* r) {
-    const LC_Segment g(&p, r->index);
-    r->xmin = g.xmin;
-    r->ymin = g.ymin;
-    r->xmax = g.xmax;
-    r->ymax = g.ymax;
-    r->straight = false;
-}
-
-void recordSegment(LC_BSegment*, LC_Path& p, SweepRecord* r) {
-    const int32_t i = r->index;
-    const bool curve = p.isBezierPath() && i + 3 < p._number && p.kindAt(i + 1) == PT_CURVE;
-    if (curve) {
-        controlPolygonBoundsInt(p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], p.x[i + 2], p.y[i + 2],
-                                p.x[i + 3], p.y[i + 3], &r->xmin, &r->ymin, &r->xmax, &r->ymax);
-    } else if (i + 1 < p._number) {
-        r->xmin = std::min(p.x[i], p.x[i + 1]);
-        r->xmax = std::max(p.x[i], p.x[i + 1]);
-        r->ymin = std::min(p.y[i], p.y[i + 1]);
-        r->ymax = std::max(p.y[i], p.y[i + 1]);
-    }
-    r->straight = !curve;
-}
 
 // The segment objects handed to the intersection, with their records' boxes.
 LC_Segment makeSegment(LC_Segment*, LC_Path* path, const SweepRecord& r) {
@@ -193,18 +167,12 @@ struct SweepStore {
     std::vector<uint32_t> near;
 
     static SweepStore* take() { return ThreadSpare<SweepStore>::take(); }
-    // Emptied for the next sweep; one grown by a long contour is let go.
+    // Emptied for the next sweep; one grown by a long contour is let go. The walk's lists
+    // keep their length: a walk writes every entry it reads, and only grows them.
     static void give(SweepStore* s) {
         const bool keep = s->records.capacity() <= kKeptRecords;
-        if (keep) {
+        if (keep)
             s->records.clear();
-            for (int k = 0; k < 2; ++k) {
-                s->active[k].clear();
-                s->pieces[k].clear();
-            }
-            s->place.clear();
-            s->near.clear();
-        }
         ThreadSpare<SweepStore>::give(s, keep);
     }
     static constexpr size_t kKeptRecords = 4096;
@@ -245,17 +213,36 @@ struct Sweep {
         return true;
     }
 
-    // Adds the segment at index of paths[side] when its box meets the window within the
-    // margin (no window: always).
-    void add(int side, int32_t index, const GeoBox* window = nullptr, int32_t margin = 0) {
-        SweepRecord r{0, 0, 0, 0, index, false};
-        recordSegment(static_cast<Seg*>(nullptr), *paths[side], &r);
+    // Adds the segment at index of paths[side] (an arc contour's searches).
+    void add(int side, int32_t index) {
+        const LC_Segment g(paths[side], index);
+        records.push_back(SweepRecord{g.xmin, g.ymin, g.xmax, g.ymax, index, false});
+    }
+
+    // Adds the segment at index of paths[side] of a Bezier search when its box meets the
+    // window within the margin (no window: always). The walk over the contour knows whether
+    // it is a curve; its box is read from the points as the segment object takes it, without
+    // making the object (most of a search's segments are never paired).
+    void addPiece(int side, int32_t index, bool curve, const GeoBox* window = nullptr,
+                  int32_t margin = 0) {
+        const LC_Path& p = *paths[side];
+        const int32_t i = index;
+        SweepRecord r{0, 0, 0, 0, index, !curve};
+        if (curve) {
+            controlPolygonBoundsInt(p.x[i], p.y[i], p.x[i + 1], p.y[i + 1], p.x[i + 2],
+                                    p.y[i + 2], p.x[i + 3], p.y[i + 3], &r.xmin, &r.ymin, &r.xmax,
+                                    &r.ymax);
+        } else if (i + 1 < p._number) {
+            r.xmin = std::min(p.x[i], p.x[i + 1]);
+            r.xmax = std::max(p.x[i], p.x[i + 1]);
+            r.ymin = std::min(p.y[i], p.y[i + 1]);
+            r.ymax = std::max(p.y[i], p.y[i + 1]);
+        }
         if (window && !boxesMeet(GeoBox{r.xmin, r.ymin, r.xmax, r.ymax}, *window, margin))
             return;
         if (r.straight) {
-            const LC_Path& p = *paths[side];
-            r.startsRight = p.x[index] > p.x[index + 1];
-            r.startsTop = p.y[index] > p.y[index + 1];
+            r.startsRight = p.x[i] > p.x[i + 1];
+            r.startsTop = p.y[i] > p.y[i + 1];
         }
         records.push_back(r);
     }
@@ -272,8 +259,8 @@ struct Sweep {
     // those that do not lie clearly apart from the straight record r (each wholly beside the
     // other's line), as record indexes, in their order; answers how many are kept.
     template <typename Active>
-    size_t keepNotApart(size_t r, uint32_t* near, size_t n, const Active* list,
-                        const PieceEnds* pieces) const {
+    [[gnu::always_inline]] size_t keepNotApart(size_t r, uint32_t* near, size_t n,
+                                               const Active* list, const PieceEnds* pieces) const {
         const SweepRecord& a = records[r];
         if (!a.straight) {
             for (size_t k = 0; k < n; ++k)
@@ -331,8 +318,17 @@ struct Sweep {
             events[2 * i + 1] = key(alongX ? s.xmax : s.ymax, lowest, true, i);
         }
         // The keys are distinct, so any sort gives the stable order; a short list (a glyph's
-        // contour) is sorted directly rather than through the radix passes' bucket tables.
-        if (n > 0 && 2 * n <= kDirectSortEvents) {
+        // contour) is sorted directly rather than through the radix passes' bucket tables,
+        // and the few events of two small contours' pieces near a window by insertion.
+        if (n > 0 && 2 * n <= kInsertionSortEvents) {
+            for (size_t i = 1; i < 2 * n; ++i) {
+                const uint64_t k = events[i];
+                size_t j = i;
+                for (; j > 0 && events[j - 1] > k; --j)
+                    events[j] = events[j - 1];
+                events[j] = k;
+            }
+        } else if (n > 0 && 2 * n <= kDirectSortEvents) {
             std::sort(events, events + 2 * n);
         } else if (n > 0) {
             radixSortEvents(longEvents, scratch, 2 * n);
@@ -354,24 +350,31 @@ struct Sweep {
         constexpr uint32_t kGone = UINT32_MAX;
         constexpr size_t kShortActive = 32;
         SweepStore& st = *lease.store;
-        std::vector<Active>* active = st.active;
-        std::vector<PieceEnds>* pieces = st.pieces; // beside active, by position (apart test)
-        size_t gone[2] = {0, 0};
-        std::vector<uint32_t>& place = st.place; // each record's index in its list while active
-        std::vector<uint32_t>& near = st.near;   // records to pair with the ending one
-        for (int k = 0; k < 2; ++k) {
-            active[k].clear();
-            pieces[k].clear();
-        }
-        near.clear();
-        bool go = true;
-        const size_t count = 2 * records.size();
+        const size_t nr = records.size();
+        // Every list is as long as the records at least; an entry is written before it is
+        // read, so the lists are only grown, and their lengths in use kept here.
         try {
-            place.resize(records.size());
+            for (std::vector<uint32_t>* v : {&st.place, &st.near})
+                if (v->size() < nr)
+                    v->resize(nr);
+            for (int k = 0; k < 2; ++k) {
+                if (st.active[k].size() < nr)
+                    st.active[k].resize(nr);
+                if (skipApart && st.pieces[k].size() < nr)
+                    st.pieces[k].resize(nr);
+            }
         } catch (const std::bad_alloc&) {
             *ok = false;
             return;
         }
+        Active* const active[2] = {st.active[0].data(), st.active[1].data()};
+        PieceEnds* const pieces[2] = {st.pieces[0].data(), st.pieces[1].data()}; // by position
+        size_t used[2] = {0, 0};
+        size_t gone[2] = {0, 0};
+        uint32_t* const place = st.place.data(); // each record's index in its list while active
+        uint32_t* const near = st.near.data();   // records to pair with the ending one
+        bool go = true;
+        const size_t count = 2 * nr;
         for (size_t e = 0; e < count && go && *ok; ++e) {
             const uint32_t si = uint32_t(events[e] & 0x7fffffffu);
             const SweepRecord& sr = records[si];
@@ -379,65 +382,56 @@ struct Sweep {
             const int32_t hi = alongX ? sr.ymax : sr.xmax;
             const int64_t lowEdge = int64_t(lo) - margin, highEdge = int64_t(hi) + margin;
             const int own = across && si >= split ? 1 : 0;
-            std::vector<Active>& mine = active[own];
+            Active* const mine = active[own];
+            PieceEnds* const myPieces = pieces[own];
+            size_t& mineUsed = used[own];
             size_t nearCount = 0;
-            try {
-                std::vector<PieceEnds>& myPieces = pieces[own];
-                if (!(events[e] & 0x80000000u)) {
-                    place[si] = uint32_t(mine.size());
-                    mine.push_back(Active{lo, hi, si});
-                    if (skipApart)
-                        myPieces.push_back(piece(si));
-                    continue;
-                }
-                mine[place[si]].rec = kGone;
-                // A short list is walked past its struck-out records: closing it up costs
-                // more than the walks it would spare.
-                if (2 * ++gone[own] > mine.size() && mine.size() > kShortActive) {
-                    size_t w = 0;
-                    for (size_t k = 0; k < mine.size(); ++k) {
-                        const Active& a = mine[k];
-                        if (a.rec != kGone) {
-                            place[a.rec] = uint32_t(w);
-                            if (skipApart)
-                                myPieces[w] = myPieces[k];
-                            mine[w++] = a;
-                        }
+            if (!(events[e] & 0x80000000u)) {
+                place[si] = uint32_t(mineUsed);
+                if (skipApart)
+                    myPieces[mineUsed] = piece(si);
+                mine[mineUsed++] = Active{lo, hi, si};
+                continue;
+            }
+            mine[place[si]].rec = kGone;
+            // A short list is walked past its struck-out records: closing it up costs
+            // more than the walks it would spare.
+            if (2 * ++gone[own] > mineUsed && mineUsed > kShortActive) {
+                size_t w = 0;
+                for (size_t k = 0; k < mineUsed; ++k) {
+                    const Active& a = mine[k];
+                    if (a.rec != kGone) {
+                        place[a.rec] = uint32_t(w);
+                        if (skipApart)
+                            myPieces[w] = myPieces[k];
+                        mine[w++] = a;
                     }
-                    mine.resize(w);
-                    if (skipApart)
-                        myPieces.resize(w);
-                    gone[own] = 0;
                 }
-                // The records near the ending one, picked without a branch per record; the
-                // pairs are intersected after the pass.
-                const std::vector<Active>& other = active[across ? 1 - own : 0];
-                const size_t n = other.size();
-                if (near.size() < n)
-                    near.resize(n);
-                const Active* list = other.data();
-                uint32_t* out = near.data();
-                if (!skipApart) {
-                    for (size_t r = 0; r < n; ++r) {
-                        const Active a = list[r];
-                        out[nearCount] = a.rec;
-                        nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
-                                     size_t(a.lo <= highEdge);
-                    }
-                } else {
-                    // Positions first, so that the apart test reads the pieces in list order.
-                    for (size_t r = 0; r < n; ++r) {
-                        const Active a = list[r];
-                        out[nearCount] = uint32_t(r);
-                        nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
-                                     size_t(a.lo <= highEdge);
-                    }
-                    nearCount =
-                        keepNotApart(si, out, nearCount, list, pieces[across ? 1 - own : 0].data());
+                mineUsed = w;
+                gone[own] = 0;
+            }
+            // The records near the ending one, picked without a branch per record; the
+            // pairs are intersected after the pass.
+            const int theirs = across ? 1 - own : 0;
+            const size_t n = used[theirs];
+            const Active* list = active[theirs];
+            uint32_t* out = near;
+            if (!skipApart) {
+                for (size_t r = 0; r < n; ++r) {
+                    const Active a = list[r];
+                    out[nearCount] = a.rec;
+                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
+                                 size_t(a.lo <= highEdge);
                 }
-            } catch (const std::bad_alloc&) {
-                *ok = false;
-                break;
+            } else {
+                // Positions first, so that the apart test reads the pieces in list order.
+                for (size_t r = 0; r < n; ++r) {
+                    const Active a = list[r];
+                    out[nearCount] = uint32_t(r);
+                    nearCount += size_t(a.rec != kGone) & size_t(a.hi >= lowEdge) &
+                                 size_t(a.lo <= highEdge);
+                }
+                nearCount = keepNotApart(si, out, nearCount, list, pieces[theirs]);
             }
             if (nearCount == 0)
                 continue;
@@ -450,15 +444,18 @@ struct Sweep {
     }
 };
 
-// Every segment record of a Bezier contour starts at an anchor; a curve is one record.
+// Every segment record of a Bezier contour starts at an anchor; a curve is one record. f
+// is told whether the segment is a curve, as the segment object tells it (a contour without
+// Bezier curves has none).
 template <typename F>
 void forEachBezierSegment(const LC_Path& p, F f) {
+    const bool bezier = p.isBezierPath();
     for (int32_t i = 1; i < p._number;) {
         if (p.kindAt(i) == PT_CURVE && i + 2 < p._number) {
-            f(i - 1);
+            f(i - 1, bezier);
             i += 3;
         } else {
-            f(i - 1);
+            f(i - 1, false);
             i += 1;
         }
     }
@@ -701,7 +698,7 @@ int32_t LC_BPath::findSelfCuts(bool findAll, bool* ok, int32_t limit) {
             *ok = false;
             return 0;
         }
-        forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i); });
+        forEachBezierSegment(*this, [&](int32_t i, bool curve) { sw.addPiece(0, i, curve); });
         if (!sw.prepare()) {
             *ok = false;
             return 0;
@@ -776,9 +773,9 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
         *ok = false;
         return 0;
     }
-    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i, &w, 1); });
+    forEachBezierSegment(*this, [&](int32_t i, bool curve) { sw.addPiece(0, i, curve, &w, 1); });
     sw.split = sw.records.size();
-    forEachBezierSegment(other, [&](int32_t i) { sw.add(1, i, &w, 1); });
+    forEachBezierSegment(other, [&](int32_t i, bool curve) { sw.addPiece(1, i, curve, &w, 1); });
     if (!sw.prepare()) {
         *ok = false;
         return 0;
@@ -823,9 +820,11 @@ double LC_BPath::sharedLength(LC_Path& other, int32_t tol, int) {
     const int32_t margin = int32_t(std::min<int64_t>(t, 1 << 30));
     if (!sw.reserve(size_t(_number) + size_t(other._number) - 2))
         return 0;
-    forEachBezierSegment(*this, [&](int32_t i) { sw.add(0, i, &w, margin); });
+    forEachBezierSegment(*this,
+                         [&](int32_t i, bool curve) { sw.addPiece(0, i, curve, &w, margin); });
     sw.split = sw.records.size();
-    forEachBezierSegment(other, [&](int32_t i) { sw.add(1, i, &w, margin); });
+    forEachBezierSegment(other,
+                         [&](int32_t i, bool curve) { sw.addPiece(1, i, curve, &w, margin); });
     // Segments within the margin of each other along the sweep axis must be active together.
     for (SweepRecord& s : sw.records) {
         int32_t& lo = sw.alongX ? s.xmin : s.ymin;
