@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/curve_memo.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/thread_scratch.h"
@@ -79,6 +83,47 @@ BoundsBox<int32_t> boundsI(const int32_t* p, int depth) {
     return box;
 }
 
+#if defined(__SSE2__)
+// The curve's points as (x, y) pairs, halved and tested in those pairs: de Casteljau's sums and
+// halvings, the flatness test and the chord terms are the same operations on the same numbers
+// as below, so every piece and every term comes out the same to the bit, with the halves kept
+// in registers instead of written out and read back for each test (a crowded page's areas
+// halve about 1.5 million pieces and test 3 million).
+[[gnu::always_inline]] inline bool areaLeaf(__m128d p0, __m128d p1, __m128d p2, __m128d p3,
+                                            int depth) {
+    return depth >= kBoundsMaxDepth || isBezierFlatPairs(p0, p1, p2, p3, 33, 120);
+}
+
+// x0 y3 - y0 x3
+[[gnu::always_inline]] inline double chordTerm(__m128d p0, __m128d p3) {
+    const __m128d t = _mm_mul_pd(p0, _mm_shuffle_pd(p3, p3, 1));
+    return _mm_cvtsd_f64(t) - _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+}
+
+// A piece that is no leaf; a half that is a leaf is summed here rather than in a call of its
+// own (half the pieces are leaves).
+double areaOfHalves(__m128d p0, __m128d p1, __m128d p2, __m128d p3, int depth) {
+    const __m128d h = _mm_set1_pd(0.5);
+    const __m128d a1 = _mm_mul_pd(_mm_add_pd(p0, p1), h);
+    const __m128d m12 = _mm_mul_pd(_mm_add_pd(p1, p2), h);
+    const __m128d b2 = _mm_mul_pd(_mm_add_pd(p2, p3), h);
+    const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
+    const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
+    const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
+    const double tr = areaLeaf(m, b1, b2, p3, depth + 1) ? chordTerm(m, p3)
+                                                         : areaOfHalves(m, b1, b2, p3, depth + 1);
+    const double tl = areaLeaf(p0, a1, a2, m, depth + 1) ? chordTerm(p0, m)
+                                                         : areaOfHalves(p0, a1, a2, m, depth + 1);
+    return tr + tl;
+}
+
+double areaTerm(const double* p, int depth) {
+    const __m128d p0 = _mm_loadu_pd(p), p1 = _mm_loadu_pd(p + 2);
+    const __m128d p2 = _mm_loadu_pd(p + 4), p3 = _mm_loadu_pd(p + 6);
+    return areaLeaf(p0, p1, p2, p3, depth) ? chordTerm(p0, p3)
+                                           : areaOfHalves(p0, p1, p2, p3, depth);
+}
+#else
 [[gnu::always_inline]] inline bool areaLeaf(const double* p, int depth) {
     return depth >= kBoundsMaxDepth ||
            isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 33, 120);
@@ -102,6 +147,7 @@ double areaOfHalves(const double* p, int depth) {
 double areaTerm(const double* p, int depth) {
     return areaLeaf(p, depth) ? chordTerm(p) : areaOfHalves(p, depth);
 }
+#endif
 
 } // namespace
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Whether the cubic P0..P3 may be treated as its chord. The kernel passes factor 11 and
 // tolerance 40 almost everywhere. Inline, as are the rounding and the nearness test below:
 // the subdivisions of booleans ask them millions of times, and the recursive ones (areas,
@@ -33,6 +37,45 @@
 // The same with the kernel's factor and tolerance, for a cubic given as eight numbers.
 [[gnu::always_inline]] inline bool isCubicFlat(const double* p) {
     return isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 11, 40);
+}
+
+#if defined(__SSE2__)
+// isBezierFlat of the cubic whose points are given as (x, y) pairs, each step taken for x and
+// y at once: the same differences, products and comparisons (a NaN fails them alike), so the
+// same answer for every cubic in fewer instructions, for the halving recursions that hold
+// their pieces as pairs (curve areas, ray crossings).
+[[gnu::always_inline]] inline bool isBezierFlatPairs(__m128d p0, __m128d p1, __m128d p2, __m128d p3,
+                                                     double factor, double tol) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d d = _mm_sub_pd(p3, p0);
+    const __m128d ad = _mm_andnot_pd(sign, d);
+    const double l = _mm_cvtsd_f64(ad) + _mm_cvtsd_f64(_mm_unpackhi_pd(ad, ad));
+    const __m128d near = _mm_set1_pd(tol >= l ? tol : l);
+    const __m128d a = _mm_sub_pd(p1, p0), b = _mm_sub_pd(p2, p0);
+    auto within = [&](__m128d v) { return _mm_cmple_pd(_mm_andnot_pd(sign, v), near); };
+    const __m128d inside = _mm_and_pd(_mm_and_pd(within(a), within(_mm_sub_pd(p1, p3))),
+                                      _mm_and_pd(within(b), within(_mm_sub_pd(p2, p3))));
+    if (_mm_movemask_pd(inside) != 3)
+        return false;
+    if (tol >= l)
+        return true;
+    const double limit = l * factor / 2;
+    // (x1 - x0) (y3 - y0) beside (y1 - y0) (x3 - x0), and the same for the second control.
+    const __m128d crossed = _mm_shuffle_pd(d, d, 1);
+    const __m128d pa = _mm_mul_pd(a, crossed), pb = _mm_mul_pd(b, crossed);
+    const __m128d c = _mm_sub_pd(_mm_unpackhi_pd(pa, pb), _mm_unpacklo_pd(pa, pb));
+    return _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(sign, c), _mm_set1_pd(limit))) == 3;
+}
+#endif
+
+// isCubicFlat by the pairs' steps where there are any (the same answer).
+[[gnu::always_inline]] inline bool isCubicFlatByPairs(const double* p) {
+#if defined(__SSE2__)
+    return isBezierFlatPairs(_mm_loadu_pd(p), _mm_loadu_pd(p + 2), _mm_loadu_pd(p + 4),
+                             _mm_loadu_pd(p + 6), 11, 40);
+#else
+    return isCubicFlat(p);
+#endif
 }
 
 // Whether the cubic is well shaped: control polygon turning one way and each end point closer

@@ -27,7 +27,7 @@ int chordClass(double px, double py, double qx, double qy, double rx, double ry)
 }
 
 int rayCrossings(const double* p, double px, double py, double tol, bool* on, int depth) {
-    if (depth >= kCrossingMaxDepth || isCubicFlat(p))
+    if (depth >= kCrossingMaxDepth || isCubicFlatByPairs(p))
         return lineRayCrossing(p[0], p[1], p[6], p[7], px, py, tol, on);
     *on = false;
     BezierHalves h = halvedBezier(p);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <utility>
 
 TEST(GeoPredicates, FlatnessFollowsChordAndControlDistances) {
     struct Case {
@@ -24,13 +27,77 @@ TEST(GeoPredicates, FlatnessFollowsChordAndControlDistances) {
         {{0, 0, -400, 0, 200, 0, 300, 0}, 11, 40, false},
         // degenerate: all points equal
         {{7, 7, 7, 7, 7, 7, 7, 7}, 11, 40, true},
+        // short chord, a control exactly the tolerance from an end, and just beyond it
+        {{0, 0, 40, 0, 0, 0, 30, 0}, 11, 40, true},
+        {{0, 0, 41, 0, 0, 0, 30, 0}, 11, 40, false},
+        {{0, 0, 0, -40, 0, 0, 30, 0}, 11, 40, true},
+        // cross product exactly at the limit (5.5 * 300 = 1650), and just beyond it
+        {{0, 0, 100, 5.5, 200, 0, 300, 0}, 11, 40, true},
+        {{0, 0, 100, 0, 200, -5.5, 300, 0}, 11, 40, true},
+        {{0, 0, 100, 5.6, 200, 0, 300, 0}, 11, 40, false},
+        // the area's factor and tolerance: 16.5 off a chord of 300
+        {{0, 0, 100, 16.5, 200, 16.5, 300, 0}, 33, 120, true},
+        {{0, 0, 100, 16.6, 200, 16.5, 300, 0}, 33, 120, false},
+        // a NaN anywhere fails the test
+        {{0, 0, std::numeric_limits<double>::quiet_NaN(), 0, 20, 0, 30, 0}, 11, 40, false},
+        {{0, 0, 10, 0, 20, 0, std::numeric_limits<double>::quiet_NaN(), 0}, 11, 40, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.p[2] << "," << c.p[3]);
+        SCOPED_TRACE(testing::Message()
+                     << c.p[2] << "," << c.p[3] << " " << c.p[4] << "," << c.p[5]);
         EXPECT_EQ(isBezierFlat(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7],
                                c.factor, c.tol),
                   c.flat);
+#if defined(__SSE2__)
+        EXPECT_EQ(isBezierFlatPairs(_mm_loadu_pd(c.p), _mm_loadu_pd(c.p + 2), _mm_loadu_pd(c.p + 4),
+                                    _mm_loadu_pd(c.p + 6), c.factor, c.tol),
+                  c.flat);
+#endif
     }
+}
+
+// The halving recursions take the test in (x, y) pairs: it must answer as the test above does
+// for every curve, near the limits and away from them.
+TEST(GeoPredicates, PairedFlatnessAnswersAsTheFlatnessTest) {
+    std::mt19937_64 random(61);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double spans[] = {60, 150, 500, 30000, 2e6};
+    int flat = 0, disagree = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double p[8];
+        const double span = spans[i % 5];
+        for (int k = 0; k < 8; ++k)
+            p[k] = unit(random) * span;
+        if (i % 3 == 0) {
+            // controls close to the chord, where the cross products decide
+            for (int k = 2; k < 6; k += 2) {
+                const double t = 0.5 + 0.5 * unit(random);
+                p[k] = p[0] + t * (p[6] - p[0]) + unit(random) * 20;
+                p[k + 1] = p[1] + t * (p[7] - p[1]) + unit(random) * 20;
+            }
+        }
+        if (i % 2 == 0)
+            for (double& v : p)
+                v = std::round(v);
+        for (const auto& [factor, tol] : {std::pair{11.0, 40.0}, std::pair{33.0, 120.0}}) {
+            const bool scalar =
+                isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], factor, tol);
+            flat += scalar;
+            bool paired = scalar;
+#if defined(__SSE2__)
+            paired = isBezierFlatPairs(_mm_loadu_pd(p), _mm_loadu_pd(p + 2), _mm_loadu_pd(p + 4),
+                                       _mm_loadu_pd(p + 6), factor, tol);
+#endif
+            if (paired != scalar && ++disagree <= 5)
+                ADD_FAILURE() << "curve " << i << " factor " << factor;
+        }
+        if (isCubicFlatByPairs(p) != isCubicFlat(p) && ++disagree <= 5)
+            ADD_FAILURE() << "curve " << i << " as a cubic";
+    }
+    EXPECT_EQ(disagree, 0);
+    // both answers occur often enough for the comparison to mean something
+    EXPECT_GT(flat, 20000);
+    EXPECT_LT(flat, 380000);
 }
 
 TEST(GeoPredicates, SimpleCurvesTurnOneWayWithinTheChord) {
