@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -115,26 +117,32 @@ ObjRef<ObjGraphic> combineVisibleOperands(ObjRef<ObjGraphic> result,
 // so the box answers most questions without the outline.
 struct CutBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool single = false, known = false;
+    // Also whether the cut is a rectangle (ObjGraphic::isRectangle), read with the box: the
+    // cover test and the search ask it of most cuts.
+    bool single = false, known = false, rectangle = false;
 
     explicit CutBox(ObjGraphic& c) {
         if (c.itemCount() != 1)
             return;
         single = true;
+        ObjGeom* item = c.itemAt(0);
+        rectangle = item->isRectangle();
         // Read into a box at hand: a cut is made for most layers a search reads.
         ObjRect b;
-        if (c.itemAt(0)->boundsInto(b)) {
+        if (item->boundsInto(b)) {
             x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
             known = true;
         }
     }
+    // Whether the outline may hold the rectangle, from the box alone (false: it surely does
+    // not).
+    bool mayContain(const ObjRect& r, double m) const {
+        return single &&
+               !(known && (r.x0 - m < x0 || r.y0 - m < y0 || r.x1 + m > x1 || r.y1 + m > y1));
+    }
     // c.containsRect(r, m), with the box asked first.
     bool contains(ObjGraphic& c, const ObjRect& r, double m) const {
-        if (!single)
-            return false;
-        if (known && (r.x0 - m < x0 || r.y0 - m < y0 || r.x1 + m > x1 || r.y1 + m > y1))
-            return false;
-        return c.containsRect(r, m);
+        return mayContain(r, m) && c.containsRect(r, m);
     }
 };
 
@@ -283,12 +291,32 @@ struct RankedLines {
     }
 };
 
+// The cut's containsRect(r, 0), from the answers kept (when given) or asked and kept. A leaf's
+// answers stay small: past kKept of them no more are kept.
+bool cutHolds(ObjGraphic& cut, const ObjRect& r,
+              std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
+    constexpr size_t kKept = 128;
+    if (!kept)
+        return cut.containsRect(r, 0);
+    const double key[4] = {r.x0, r.y0, r.x1, r.y1};
+    for (const TrapInfo::OverWalk::HoldAnswer& a : *kept)
+        if (a.cut.get() == &cut && std::memcmp(a.r, key, sizeof key) == 0)
+            return a.holds;
+    const bool holds = cut.containsRect(r, 0);
+    if (kept->size() < kKept) {
+        cut.Retain();
+        kept->push_back({ObjRef<ObjMask>::adopt(&cut), {key[0], key[1], key[2], key[3]}, holds});
+    }
+    return holds;
+}
+
 // Whether the cuts leave nothing of the area: every cell of the grid that the rectangular cuts'
 // edges draw over it lies inside one rectangular cut, or inside a cut of another shape. Cuts are
 // only ever taken away from a shape within the area, so a covered area leaves no shape; an area
 // they may not cover answers false, and the shape is cut for real.
 bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
-               const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers) {
+               const std::vector<CutBox>& cutBoxes, const std::vector<Layer*>& cutLayers,
+               std::vector<TrapInfo::OverWalk::HoldAnswer>* kept) {
     if (cuts.empty() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
         return false;
     // Asked for most pairs of a crowded page: the working lists are the thread's own, kept.
@@ -341,7 +369,7 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
         if (!(b.x1 > area.x0 && b.x0 < area.x1 && b.y1 > area.y0 && b.y0 < area.y1))
             continue;
         ObjRect inner = b;
-        if (!c->isRectangle()) {
+        if (!cutBoxes[n].rectangle) {
             // A box inside the shape, about its middle, stands for it on the grid.
             others.push_back(c);
             otherBoxes.push_back(&cutBoxes[n]);
@@ -373,37 +401,46 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
     }
     xs.resize(xCount);
     ys.resize(yCount);
-    // The cell at the area's lower left corner first: most areas near a pair are not covered
-    // there, and then no grid need be made.
+    // The cells at the area's four corners first, still without the grid: most areas near a
+    // pair are left open at one of them, and then no grid need be made. The answer is the same
+    // whichever cell is asked first (each cell's question is the same), so the questions that
+    // the boxes answer go before any outline is asked: the cell at the lower left corner, at
+    // the upper right (an area covered at one corner is most often left open at the other),
+    // at the upper left and at the lower right.
     const double cx1 = *std::min_element(xs.begin() + 1, xs.end());
     const double cy1 = *std::min_element(ys.begin() + 1, ys.end());
-    bool cornerCovered = false;
-    for (size_t k = 0; k < boxes.size() && !cornerCovered; ++k)
-        cornerCovered = boxes[k].x0 <= area.x0 && cx1 <= boxes[k].x1 && boxes[k].y0 <= area.y0 &&
-                        cy1 <= boxes[k].y1;
-    if (!cornerCovered) {
-        const ObjRect cell(area.x0, area.y0, cx1, cy1);
-        for (size_t k = 0; k < others.size() && !cornerCovered; ++k)
-            cornerCovered = otherBoxes[k]->contains(*others[k], cell, 0);
-        if (!cornerCovered)
-            return false;
-    }
-    // Then the cell at the upper right corner, still without the grid: an area covered at one
-    // corner is most often left open at the other.
     double cx0 = xs[0], cy0 = ys[0];
     for (size_t k = 2; k < xs.size(); ++k)
         cx0 = std::max(cx0, xs[k]);
     for (size_t k = 2; k < ys.size(); ++k)
         cy0 = std::max(cy0, ys[k]);
-    bool farCovered = false;
-    for (size_t k = 0; k < boxes.size() && !farCovered; ++k)
-        farCovered = boxes[k].x0 <= cx0 && area.x1 <= boxes[k].x1 && boxes[k].y0 <= cy0 &&
-                     area.y1 <= boxes[k].y1;
-    if (!farCovered) {
-        const ObjRect cell(cx0, cy0, area.x1, area.y1);
-        for (size_t k = 0; k < others.size() && !farCovered; ++k)
-            farCovered = otherBoxes[k]->contains(*others[k], cell, 0);
-        if (!farCovered)
+    const ObjRect corners[4] = {
+        rectOf(area.x0, area.y0, cx1, cy1), rectOf(cx0, cy0, area.x1, area.y1),
+        rectOf(area.x0, cy0, cx1, area.y1), rectOf(cx0, area.y0, area.x1, cy1)};
+    // Whether a rectangular cut (or a curved one's inner box) holds the cell; else whether a
+    // curved cut's box does, so that its outline may.
+    auto heldByBox = [&](const ObjRect& cell) {
+        for (const ObjRect& b : boxes)
+            if (b.x0 <= cell.x0 && cell.x1 <= b.x1 && b.y0 <= cell.y0 && cell.y1 <= b.y1)
+                return true;
+        return false;
+    };
+    auto mayBeHeld = [&](const ObjRect& cell) {
+        for (const CutBox* b : otherBoxes)
+            if (b->mayContain(cell, 0))
+                return true;
+        return false;
+    };
+    auto heldByOutline = [&](const ObjRect& cell) {
+        for (size_t k = 0; k < others.size(); ++k)
+            if (otherBoxes[k]->mayContain(cell, 0) && cutHolds(*others[k], cell, kept))
+                return true;
+        return false;
+    };
+    bool cornerByBox[4];
+    for (int q = 0; q < 4; ++q) {
+        cornerByBox[q] = heldByBox(corners[q]);
+        if (!cornerByBox[q] && !mayBeHeld(corners[q]))
             return false;
     }
     const bool ranked = xs.size() - 2 <= RankedLines::kMost && ys.size() - 2 <= RankedLines::kMost;
@@ -475,25 +512,35 @@ bool cutsCover(const ObjRect& area, const std::vector<ObjGraphic*>& cuts,
                 inBox[i * words + w] |= run;
         }
     }
-    // Most cells lie in a box: the open ones are the clear bits, taken in the same column by
-    // column, row by row order as a walk over every cell.
-    for (size_t i = 0; i < columns; ++i)
-        for (size_t w = 0; w < words; ++w) {
-            uint64_t open = ~inBox[i * words + w] & bitsFrom(rows - w * 64);
-            while (open) {
-                if (others.empty())
-                    return false;
-                const size_t j = w * 64 + size_t(__builtin_ctzll(open));
-                open &= open - 1;
-                const ObjRect cell = rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]);
-                bool covered = false;
-                for (size_t k = 0; k < others.size() && !covered; ++k)
-                    covered = otherBoxes[k]->contains(*others[k], cell, 0);
-                if (!covered)
-                    return false;
+    // Most cells lie in a box: the open ones are the clear bits, taken column by column, row
+    // by row. Each must lie in a curved cut's outline: first whether some such cut's box holds
+    // every one (most areas left open are told here, without an outline), then the outlines of
+    // the corner cells the boxes left, then those of the other open cells.
+    auto eachOpen = [&](auto&& visit) {
+        for (size_t i = 0; i < columns; ++i)
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t open = ~inBox[i * words + w] & bitsFrom(rows - w * 64);
+                while (open) {
+                    const size_t j = w * 64 + size_t(__builtin_ctzll(open));
+                    open &= open - 1;
+                    if (!visit(i, j))
+                        return false;
+                }
             }
-        }
-    return true;
+        return true;
+    };
+    if (!eachOpen([&](size_t i, size_t j) {
+            return mayBeHeld(rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
+        }))
+        return false;
+    for (int q = 0; q < 4; ++q)
+        if (!cornerByBox[q] && !heldByOutline(corners[q]))
+            return false;
+    return eachOpen([&](size_t i, size_t j) {
+        if ((i == 0 || i + 1 == columns) && (j == 0 || j + 1 == rows))
+            return true;
+        return heldByOutline(rectOf(xs[i], ys[j], xs[i + 1], ys[j + 1]));
+    });
 }
 
 } // namespace
@@ -572,23 +619,25 @@ struct VisibleSearch {
     CutReach reachOfAll = CutReach::none();
     int32_t count = 0;
     int covered = -1;
+    // Where the cover test keeps its outline answers (the leaf's, while its traps are shaped).
+    std::vector<TrapInfo::OverWalk::HoldAnswer>* kept = nullptr;
 
     void gather(Layer* self, Layer* other, double mx, double my);
     // The cut alone leaves nothing of the area, as the cover test tells it: a rectangle over
     // the area's box, or another shape holding it.
-    bool coversArea(ObjGraphic& cut) const {
+    bool coversArea(ObjGraphic& cut, const CutBox& box) const {
         const ObjRect* b = cut.bounds();
         if (!b || !(area.x1 > area.x0) || !(area.y1 > area.y0) || !(b->x0 <= area.x0) ||
             !(b->y0 <= area.y0) || !(b->x1 >= area.x1) || !(b->y1 >= area.y1))
             return false;
-        return cut.isRectangle() || cut.containsRect(area, 0);
+        return box.rectangle || cut.containsRect(area, 0);
     }
     // Nothing shows near the other layer, told without cutting.
     bool hidden() {
         if (!info)
             return true;
         if (covered < 0)
-            covered = cutsCover(area, cuts, cutBoxes, cutLayers) ? 1 : 0;
+            covered = cutsCover(area, cuts, cutBoxes, cutLayers, kept) ? 1 : 0;
         return covered == 1;
     }
     // What shows (a new reference or null); the layer's visible flag learns the answer.
@@ -740,22 +789,24 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         if (hidden || !k->clipsHaveOutlines())
             continue;
         ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
-        ObjRef<ObjGraphic> kg = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
-        if (!kg)
+        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
+        if (!outline)
             continue;
-        held.push_back(kg);
-        cuts.push_back(kg.get());
+        // The search holds the cut from here (handed over, not retained once more).
+        held.push_back(std::move(outline));
+        ObjGraphic* const kg = held.back().get();
+        cuts.push_back(kg);
         cutBoxes.emplace_back(*kg);
         cutReach.push_back(CutReach::of(cutBoxes.back()));
         reachOfAll.widen(cutReach.back());
         cutLayers.push_back(k);
-        operands.push_back(kg.get());
+        operands.push_back(kg);
         operations.push_back(2);
         ++count;
         // A layer that covers the whole area alone hides this one there, whatever else is
         // over it (the cover test would say so with the rest too): the layers under it are
         // not read.
-        if (coversArea(*kg)) {
+        if (coversArea(*kg, cutBoxes.back())) {
             covered = 1;
             break;
         }
@@ -1018,6 +1069,10 @@ void ContMod::computeShape(TrapColor* table, TrapParams& P, TrapDecision& scratc
         SearchListsOfThread<0> upperLists;
         SearchListsOfThread<1> lowerLists;
         VisibleSearch upperShows(*upperLists.lists), lowerShows(*lowerLists.lists);
+        // While the leaf's traps are shaped the outlines stay as they are: its pairs' cover
+        // tests share their outline answers.
+        if (TrapInfo* ui = upper->trapInfo(); ui && ui->overKept)
+            upperShows.kept = lowerShows.kept = &ui->over.holds;
         // The upper search reads the marks of the layers over the upper one only.
         upperShows.gather(upper, lower, widthX, widthY);
         // Where the lower layer surely shows nothing near the upper one there is no band; when

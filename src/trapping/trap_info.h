@@ -260,6 +260,16 @@ public:
         double mx = 0, my = 0;
         bool known = false;
         int8_t complex = -1;
+        // Whether a curved cut holds a rectangle (the cut's containsRect(r, 0)), as the
+        // visible-shape searches of this leaf's pairs asked it: the same cut and rectangle come
+        // back in other pairs of the leaf. Each cut is held, so no other outline takes its
+        // address while the answers are kept.
+        struct HoldAnswer {
+            ObjRef<ObjMask> cut;
+            double r[4];
+            bool holds;
+        };
+        std::vector<HoldAnswer> holds;
     };
     OverWalk over;
     // Starts reading what deciding the mark of the walk's entry will read (its record and
