@@ -229,14 +229,18 @@ int normalizeResult(LC_PathSet** result, MemPool* pool, int code) {
 // curve its control polygon): such operands would be combined into wrong geometry. Only when
 // every contour is made of straight segments can the two kinds meet.
 bool mixesArcAndBezierContours(const LC_PathSet& A, const LC_PathSet& B) {
-    bool arcKind = false, bezierKind = false, curved = false;
-    auto look = [&](LC_Path* p) {
-        (p->isBezierPath() ? bezierKind : arcKind) = true;
-        curved = curved || p->hasCurvedSegments();
-    };
+    bool arcKind = false, bezierKind = false;
+    auto kind = [&](LC_Path* p) { (p->isBezierPath() ? bezierKind : arcKind) = true; };
+    A.forEach(kind);
+    B.forEach(kind);
+    // Nearly every combination holds one kind only: the segments are read only for two.
+    if (!arcKind || !bezierKind)
+        return false;
+    bool curved = false;
+    auto look = [&](LC_Path* p) { curved = curved || p->hasCurvedSegments(); };
     A.forEach(look);
     B.forEach(look);
-    return arcKind && bezierKind && curved;
+    return curved;
 }
 
 // A copy of the set's contours, scaled by the factor, in the pool; null when the pool is full.
@@ -380,14 +384,15 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
     }
     // The outermost combination sums what the clean-up of all its attempts takes away.
     double cleaned = 0;
-    double* outer = setCleanedAreaSum(nullptr);
-    setCleanedAreaSum(outer ? outer : &cleaned);
+    double** const installed = cleanedAreaSumSlot();
+    double* const outer = *installed;
+    *installed = outer ? outer : &cleaned;
     OperandSnapshot snapshot;
     if (!outer)
         gSnapshot = &snapshot;
     int code = combineSteps(B, kind, result, pool, matchIdentical, allowRetry, resolveContacts,
                             shifted, markOwners);
-    setCleanedAreaSum(outer);
+    *installed = outer;
     if (!outer)
         gSnapshot = nullptr;
     // An operand contour that its clean-up in the retries wore down to a point or a line can
@@ -431,12 +436,12 @@ int LC_PathSet::combine(LC_PathSet& B, int kind, LC_PathSet** result, MemPool* p
             countSetOpStep(STEP_FINER_GRID);
             // The repeat's own clean-up is not judged again.
             double repeatCleaned = 0;
-            setCleanedAreaSum(&repeatCleaned);
+            *installed = &repeatCleaned;
             LC_PathSet* fine = nullptr;
             const int fineCode =
                 combineOnFinerGrid(operandA, operandB, kind, &fine, pool, matchIdentical,
                                    allowRetry, resolveContacts, shifted);
-            setCleanedAreaSum(outer);
+            *installed = outer;
             // A repeat that fails leaves the first result standing.
             if (fineCode == 0 && fine)
                 *result = fine;
@@ -451,8 +456,7 @@ int LC_PathSet::combineSteps(LC_PathSet& B, int kind, LC_PathSet** result, MemPo
     *result = nullptr;
     // Only the clean-up of the result that is returned counts: a repeat that replaces this
     // attempt's result takes back what the attempt noted.
-    double* const cleanedSum = setCleanedAreaSum(nullptr);
-    setCleanedAreaSum(cleanedSum);
+    double* const cleanedSum = *cleanedAreaSumSlot();
     const double cleanedAtEntry = cleanedSum ? *cleanedSum : 0;
     auto discardCleaned = [&]() {
         if (cleanedSum)

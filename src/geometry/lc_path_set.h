@@ -159,9 +159,10 @@ int attemptCode(SetOpStep rung, int code);
 
 // The area (in the unit of `_area`) that the clean-up of a combination's results takes away,
 // less what it adds (thin contours dropped and spikes trimmed, outlines and holes alike). The
-// outermost combination installs its own sum (or null when none is to be kept); the clean-up
-// adds to whatever is installed.
-double* setCleanedAreaSum(double* sum);
+// outermost combination installs its own sum (or null when none is to be kept) in the calling
+// thread's slot, asked once per combination (each access to thread storage is a call into the
+// loader); the clean-up adds to whatever is installed.
+double** cleanedAreaSumSlot();
 void noteCleanedArea(double area);
 
 // Collects the area of loops that contact resolution cuts off: starts empty (min above max).

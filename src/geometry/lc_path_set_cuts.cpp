@@ -63,10 +63,12 @@ bool isClosedSpike(const LC_Path* p) {
     return p->_number == 3 && p->x[2] == p->x[0] && p->y[2] == p->y[0];
 }
 
-// Segment i of p is a straight line between two plain points (no curve, no arc).
-bool isStraightSegment(const LC_Path& p, int32_t i) {
+// Segment i of p is a straight line between two plain points (no curve, no arc); `bezier` is
+// p.isBezierPath(), asked once by a caller that tests many segments of one contour. Inline:
+// every combination asks it of every segment of its operands.
+[[gnu::always_inline]] inline bool isStraightSegment(const LC_Path& p, int32_t i, bool bezier) {
     const int a = p.kindAt(i), b = p.kindAt(i + 1);
-    if (p.isBezierPath())
+    if (bezier)
         return a != PT_CURVE && b != PT_CURVE;
     return (a == PT_START || a == PT_CORNER) && b == PT_CORNER && (!p.xc || p.r[i + 1] == 0);
 }
@@ -95,14 +97,17 @@ constexpr int32_t kDirectRetraceSearch = 48;
 // straight segment i (from B to A where i ran from A to B); false when there is none. Of
 // several such i, the first.
 bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
+    // Every combination asks this of each operand contour: the contour's kind is asked once,
+    // not through its virtual table for every segment.
+    const bool bezier = p.isBezierPath();
     if (p._number <= kDirectRetraceSearch) {
         for (int32_t k = 1; k + 1 < p._number; ++k) {
             const int32_t x0 = p.x[k], y0 = p.y[k], x1 = p.x[k + 1], y1 = p.y[k + 1];
-            if ((x0 == x1 && y0 == y1) || !isStraightSegment(p, k))
+            if ((x0 == x1 && y0 == y1) || !isStraightSegment(p, k, bezier))
                 continue;
             for (int32_t h = 0; h < k; ++h) {
                 if (p.x[h] == x1 && p.y[h] == y1 && p.x[h + 1] == x0 && p.y[h + 1] == y0 &&
-                    isStraightSegment(p, h)) {
+                    isStraightSegment(p, h, bezier)) {
                     *i = h;
                     *j = k;
                     return true;
@@ -114,7 +119,7 @@ bool findRetracedPair(const LC_Path& p, int32_t* i, int32_t* j) {
     std::unordered_map<EdgeKey, int32_t, EdgeKeyHash> seen;
     seen.reserve(size_t(p._number));
     for (int32_t k = 0; k + 1 < p._number; ++k) {
-        if (!isStraightSegment(p, k))
+        if (!isStraightSegment(p, k, bezier))
             continue;
         const EdgeKey e{p.x[k], p.y[k], p.x[k + 1], p.y[k + 1]};
         if (e.x0 == e.x1 && e.y0 == e.y1)

@@ -52,10 +52,8 @@ int attemptCode(SetOpStep rung, int code) {
     return gTrace->failCode;
 }
 
-double* setCleanedAreaSum(double* sum) {
-    double* old = gCleanedArea;
-    gCleanedArea = sum;
-    return old;
+double** cleanedAreaSumSlot() {
+    return threadLocalAddress(gCleanedArea);
 }
 
 void noteCleanedArea(double area) {

@@ -231,6 +231,11 @@ void ObjGraphic::ranksFromPathSet(LC_PathSet& set) {
 
 void ObjGraphic::addPathSetItems(LC_PathSet& set) {
     set.forEach([&](LC_Path* p) {
+        // A rectangle becomes its box without the contour's copy in between.
+        if (ObjRef<ObjBox> box = ObjRef<ObjBox>::adopt(ObjPath::boxOf(*p))) {
+            _items.Add(box.get());
+            return;
+        }
         ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(new ObjPath(*p));
         if (!path->valid())
             return;
@@ -242,10 +247,13 @@ void ObjGraphic::addPathSetItems(LC_PathSet& set) {
     });
 }
 
-void ObjGraphic::boundsFromItems() {
-    ObjRect u, r;
+namespace {
+
+// The union of the items' boxes, in item order; false when no item has one.
+bool itemsUnion(const ObjList& items, ObjRect& u) {
+    ObjRect r;
     bool any = false;
-    forItems(_items, [&](ObjGeom* item, int32_t) {
+    forItems(items, [&](ObjGeom* item, int32_t) {
         if (!item->boundsInto(r))
             return;
         if (!any)
@@ -254,7 +262,14 @@ void ObjGraphic::boundsFromItems() {
             u.unite(r);
         any = true;
     });
-    if (any) {
+    return any;
+}
+
+} // namespace
+
+void ObjGraphic::boundsFromItems() {
+    ObjRect u;
+    if (itemsUnion(_items, u)) {
         Object::Release(_bounds);
         _bounds = new ObjRect(u);
     }
@@ -296,8 +311,19 @@ void ObjGraphic::transform(const ObjTrfm& t, bool dropEmpty) {
 }
 
 void ObjGraphic::updateBounds() {
+    ObjRect u;
+    if (!itemsUnion(_items, u)) {
+        dropBounds();
+        return;
+    }
+    // A box that no one else holds is rewritten where it is: every step of a search's cutting
+    // asks this of its new result.
+    if (_bounds && _bounds->_refCount == 1) {
+        *_bounds = u;
+        return;
+    }
     dropBounds();
-    boundsFromItems();
+    _bounds = new ObjRect(u);
 }
 
 double ObjGraphic::area(bool holes) {

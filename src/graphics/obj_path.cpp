@@ -29,6 +29,14 @@ int32_t clampInt(double v) {
     return int32_t(roundAway(v));
 }
 
+// The box of an axis rectangle contour, running the way its signed area does.
+ObjBox* boxFromRectangle(const LC_Path& p) {
+    const double x0 = p.x[0], x2 = p.x[2], y0 = p.y[0], y2 = p.y[2];
+    if (((y2 - y0) * (x2 - x0) > 0) == (p._area > 0))
+        return new ObjBox(x0, y0, x2 - x0, y2 - y0);
+    return new ObjBox(x0, y2, x2 - x0, y0 - y2);
+}
+
 LC_BPath* newPath(int32_t capacity) {
     bool ok = false;
     auto* p = new (std::nothrow) LC_BPath(&ok, capacity, nullptr);
@@ -231,10 +239,13 @@ ObjBox* ObjPath::asBox(bool copy) {
         return nullptr;
     if (_path->_area == 0)
         _path->computeArea();
-    const double x0 = _path->x[0], x2 = _path->x[2], y0 = _path->y[0], y2 = _path->y[2];
-    if (((y2 - y0) * (x2 - x0) > 0) == (_path->_area > 0))
-        return new ObjBox(x0, y0, x2 - x0, y2 - y0);
-    return new ObjBox(x0, y2, x2 - x0, y0 - y2);
+    return boxFromRectangle(*_path);
+}
+
+ObjBox* ObjPath::boxOf(const LC_Path& path) {
+    if (path.hasArcs() || path._area == 0 || !isAxisRectangle(path))
+        return nullptr;
+    return boxFromRectangle(path);
 }
 
 LC_Path* ObjPath::toLCPath(bool copy, MemPool* pool) const {

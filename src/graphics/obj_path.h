@@ -33,6 +33,9 @@ public:
     bool isClosed() const override;
     ObjPath* asPath(bool copy) override;
     ObjBox* asBox(bool copy) override;
+    // The box asBox gives for a copy of the contour, made without the copy: null unless the
+    // contour is an axis rectangle whose area is known and which carries no arc data.
+    static ObjBox* boxOf(const LC_Path& path);
     LC_Path* toLCPath(bool copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
     bool transform(const ObjTrfm& t, bool cleanUp) override;
