@@ -77,59 +77,84 @@ void recheckAtSplit(MeetPair* m, const double* h1, const double* h2, double tol,
     }
 }
 
-void bezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, MeetPair* m,
-                double tol, int depth) {
-    *m = MeetPair();
-    const CurveBox cb = polyBox(p);
-    const CurveBox lb = lineBox(l1x, l1y, l2x, l2y);
-    const bool s1 = isNearPoint(p[0], p[1], l1x, l1y, 1e-7),
-               s2 = isNearPoint(p[0], p[1], l2x, l2y, 1e-7);
-    const bool e1 = isNearPoint(p[6], p[7], l1x, l1y, 1e-7),
-               e2 = isNearPoint(p[6], p[7], l2x, l2y, 1e-7);
-    if ((s1 && e2) || (s2 && e1)) {
-        *m = MeetPair{{p[0], p[6]}, {p[1], p[7]}, {1, 1}};
-        return;
-    }
-    if ((s1 || s2 || e1 || e2) && abutOnly(cb, lb)) {
-        const bool atStart = s1 || s2;
-        const double ox = atStart ? p[6] : p[0], oy = atStart ? p[7] : p[1];
-        if (ox < lb.xmin - 1e-7 || ox > lb.xmax + 1e-7 || oy < lb.ymin - 1e-7 ||
-            oy > lb.ymax + 1e-7) {
-            m->x[0] = atStart ? p[0] : p[6];
-            m->y[0] = atStart ? p[1] : p[7];
-            m->k[0] = 1;
-            return;
-        }
-    }
-    if (depth >= kMeetMaxDepth || isCubicFlat(p)) {
-        lineLine(p[0], p[1], p[6], p[7], l1x, l1y, l2x, l2y, m, tol);
-        return;
-    }
-    double h1[8], h2[8];
-    halveBezier(p, h1, h2);
-    const bool q1 = meets(polyBox(h1), lb, tol), q2 = meets(polyBox(h2), lb, tol);
-    if (q1 != q2) {
-        bezierLine(q1 ? h1 : h2, l1x, l1y, l2x, l2y, m, tol, depth + 1);
-        return;
-    }
-    if (!q1)
-        return;
-    bezierLine(h1, l1x, l1y, l2x, l2y, m, tol, depth + 1);
-    MeetPair second;
-    bezierLine(h2, l1x, l1y, l2x, l2y, &second, tol, depth + 1);
-    const double first[4] = {p[0], p[1], p[6], p[7]};
-    const double other[4] = {l1x, l1y, l2x, l2y};
-    mergeHalfMeetings(first, other, second, m, tol);
-    recheckAtSplit(m, h1, h2, tol, [&] {
-        const Tangent line = direction(l1x, l1y, l2x, l2y);
-        return contactKind(direction(p[0], p[1], h1[6], h1[7]), direction(h1[6], h1[7], p[6], p[7]),
-                           line, line, 1e-7) == 1;
-    });
+// The straight segment a curve is met with and its box, the same at every halving.
+struct MeetLine {
+    double l1x, l1y, l2x, l2y;
+    CurveBox box;
+};
+
+MeetLine meetLine(double l1x, double l1y, double l2x, double l2y) {
+    return MeetLine{l1x, l1y, l2x, l2y, lineBox(l1x, l1y, l2x, l2y)};
 }
 
-void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int depth) {
+// The curve p, whose control polygon's box is cb (the caller measured it to tell whether to
+// enter it), against the line. A halving of which one half meets the line's box goes on with
+// that half in place of a call: most meetings descend so to a flat piece.
+void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m,
+                double tol, int depth) {
+    const double l1x = l.l1x, l1y = l.l1y, l2x = l.l2x, l2y = l.l2y;
+    const CurveBox& lb = l.box;
+    double piece[2][8];
+    const double* p = p0;
+    CurveBox cb = cb0;
+    for (int turn = 0;; turn ^= 1, ++depth) {
+        *m = MeetPair();
+        const bool s1 = isNearPoint(p[0], p[1], l1x, l1y, 1e-7),
+                   s2 = isNearPoint(p[0], p[1], l2x, l2y, 1e-7);
+        const bool e1 = isNearPoint(p[6], p[7], l1x, l1y, 1e-7),
+                   e2 = isNearPoint(p[6], p[7], l2x, l2y, 1e-7);
+        if ((s1 && e2) || (s2 && e1)) {
+            *m = MeetPair{{p[0], p[6]}, {p[1], p[7]}, {1, 1}};
+            return;
+        }
+        if ((s1 || s2 || e1 || e2) && abutOnly(cb, lb)) {
+            const bool atStart = s1 || s2;
+            const double ox = atStart ? p[6] : p[0], oy = atStart ? p[7] : p[1];
+            if (ox < lb.xmin - 1e-7 || ox > lb.xmax + 1e-7 || oy < lb.ymin - 1e-7 ||
+                oy > lb.ymax + 1e-7) {
+                m->x[0] = atStart ? p[0] : p[6];
+                m->y[0] = atStart ? p[1] : p[7];
+                m->k[0] = 1;
+                return;
+            }
+        }
+        if (depth >= kMeetMaxDepth || isCubicFlat(p)) {
+            lineLine(p[0], p[1], p[6], p[7], l1x, l1y, l2x, l2y, m, tol);
+            return;
+        }
+        double h1[8], h2[8];
+        halveBezier(p, h1, h2);
+        const CurveBox b1 = polyBox(h1), b2 = polyBox(h2);
+        const bool q1 = meets(b1, lb, tol), q2 = meets(b2, lb, tol);
+        if (q1 != q2) {
+            // The half goes on in the other buffer: p may be the one just halved.
+            double* next = piece[turn];
+            std::copy(q1 ? h1 : h2, (q1 ? h1 : h2) + 8, next);
+            p = next;
+            cb = q1 ? b1 : b2;
+            continue;
+        }
+        if (!q1)
+            return;
+        bezierLine(h1, b1, l, m, tol, depth + 1);
+        MeetPair second;
+        bezierLine(h2, b2, l, &second, tol, depth + 1);
+        const double first[4] = {p[0], p[1], p[6], p[7]};
+        const double other[4] = {l1x, l1y, l2x, l2y};
+        mergeHalfMeetings(first, other, second, m, tol);
+        recheckAtSplit(m, h1, h2, tol, [&] {
+            const Tangent line = direction(l1x, l1y, l2x, l2y);
+            return contactKind(direction(p[0], p[1], h1[6], h1[7]),
+                               direction(h1[6], h1[7], p[6], p[7]), line, line, 1e-7) == 1;
+        });
+        return;
+    }
+}
+
+// The curves a and b with their control polygons' boxes ba and bb, handed down the halvings.
+void bezierBezier(const double* a, const CurveBox& ba, const double* b, const CurveBox& bb,
+                  MeetPair* m, double tol, int depth) {
     *m = MeetPair();
-    const CurveBox ba = polyBox(a), bb = polyBox(b);
     const bool a0b0 = isNearPoint(a[0], a[1], b[0], b[1], 1e-7),
                a0b3 = isNearPoint(a[0], a[1], b[6], b[7], 1e-7);
     const bool a3b0 = isNearPoint(a[6], a[7], b[0], b[1], 1e-7),
@@ -170,7 +195,8 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
     if (fa || fb) {
         const double* curve = fa ? b : a;
         const double* chord = fa ? a : b;
-        bezierLine(curve, chord[0], chord[1], chord[6], chord[7], m, tol, depth + 1);
+        bezierLine(curve, fa ? bb : ba, meetLine(chord[0], chord[1], chord[6], chord[7]), m, tol,
+                   depth + 1);
         return;
     }
     const double la = std::fabs(a[6] - a[0]) + std::fabs(a[7] - a[1]);
@@ -180,23 +206,24 @@ void bezierBezier(const double* a, const double* b, MeetPair* m, double tol, int
     const double* other = splitA ? b : a;
     double h1[8], h2[8];
     halveBezier(split, h1, h2);
-    const CurveBox ob = polyBox(other);
-    const bool q1 = meets(polyBox(h1), ob, tol), q2 = meets(polyBox(h2), ob, tol);
-    auto run = [&](const double* half, MeetPair* out) {
+    const CurveBox& ob = splitA ? bb : ba;
+    const CurveBox b1 = polyBox(h1), b2 = polyBox(h2);
+    const bool q1 = meets(b1, ob, tol), q2 = meets(b2, ob, tol);
+    auto run = [&](const double* half, const CurveBox& hb, MeetPair* out) {
         if (splitA)
-            bezierBezier(half, other, out, tol, depth + 1);
+            bezierBezier(half, hb, other, ob, out, tol, depth + 1);
         else
-            bezierBezier(other, half, out, tol, depth + 1);
+            bezierBezier(other, ob, half, hb, out, tol, depth + 1);
     };
     if (q1 != q2) {
-        run(q1 ? h1 : h2, m);
+        run(q1 ? h1 : h2, q1 ? b1 : b2, m);
         return;
     }
     if (!q1)
         return;
-    run(h1, m);
+    run(h1, b1, m);
     MeetPair second;
-    run(h2, &second);
+    run(h2, b2, &second);
     const double first[4] = {a[0], a[1], a[6], a[7]};
     const double sec[4] = {b[0], b[1], b[6], b[7]};
     mergeHalfMeetings(first, sec, second, m, tol);
@@ -305,7 +332,7 @@ void mergeHalfMeetings(const double* first, const double* second, const MeetPair
 void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double l2y, double* x1,
                     double* y1, int* k1, double* x2, double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
-    bezierLine(p, l1x, l1y, l2x, l2y, &m, tol, 0);
+    bezierLine(p, polyBox(p), meetLine(l1x, l1y, l2x, l2y), &m, tol, 0);
     if (more)
         *more = m.more;
     *x1 = m.x[0];
@@ -319,7 +346,7 @@ void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double 
 void meetBezierBezier(const double* a, const double* b, double* x1, double* y1, int* k1, double* x2,
                       double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
-    bezierBezier(a, b, &m, tol, 0);
+    bezierBezier(a, polyBox(a), b, polyBox(b), &m, tol, 0);
     if (more)
         *more = m.more;
     *x1 = m.x[0];

@@ -201,8 +201,9 @@ void LC_CutPt::classify(int mode, LC_Path* contour, int32_t segment) {
                 bool inside = true;
                 for (int s = 0; s < 2 && inside; ++s)
                     inside = p->path[s]->endNear(p->seg[s], p->x, p->y, 0.01) == 2;
+                // The boxes decide only a crossing near an end of either segment.
                 bool inBoxes = true;
-                for (int s = 0; s < 2 && inBoxes; ++s) {
+                for (int s = 0; s < 2 && inBoxes && !inside; ++s) {
                     double b[4];
                     p->path[s]->segmentBounds(p->seg[s], &b[0], &b[1], &b[2], &b[3]);
                     inBoxes = p->x >= b[0] - 1e-7 && p->x <= b[2] + 1e-7 && p->y >= b[1] - 1e-7 &&
