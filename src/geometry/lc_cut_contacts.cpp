@@ -111,6 +111,79 @@ bool loopCloses(int side1, LC_CutPt* q1, LC_CutPt* q2, int side2, const LC_Path*
     return once.size() % 2 == 0;
 }
 
+// The directions contour k can leave the cut point (px, py) in, when the point lies inside
+// one segment of a Bezier contour: a line's own direction, or for a curve its chord and the
+// cosine of the widest angle between the chord and a leg of its control polygon. The tangent at
+// any point of a cubic is a positive sum of those legs, and so is every chord and half-way
+// tangent that its subdivision measures, so none of them lies further from the chord. False
+// where that cannot be told so simply (an end of the segment, an arc contour, a wide or empty
+// curve).
+struct LeavingCone {
+    double dx, dy, length, cosHalf;
+};
+
+bool leavingCone(const LC_Path* k, int32_t s, double px, double py, LeavingCone* c) {
+    if (!k->isBezierPath() || k->_number < 2 || s < 0 || s >= k->_number ||
+        k->endNear(s, px, py, 0.01) != 2)
+        return false;
+    int32_t i = s;
+    while (i > 0 && k->typ[i] == PT_CURVE)
+        --i;
+    if (i >= k->_number - 1)
+        i = 0;
+    auto leg = [k](int32_t a, int32_t b, double* dx, double* dy) {
+        *dx = double(k->x[b]) - k->x[a];
+        *dy = double(k->y[b]) - k->y[a];
+        return std::sqrt(*dx * *dx + *dy * *dy);
+    };
+    double cx, cy;
+    if (i + 3 < k->_number && k->typ[i + 1] == PT_CURVE) {
+        const double cl = leg(i, i + 3, &cx, &cy);
+        if (!(cl >= 1))
+            return false;
+        double cosHalf = 1;
+        for (int32_t j = i; j < i + 3; ++j) {
+            double gx, gy;
+            const double gl = leg(j, j + 1, &gx, &gy);
+            if (gl > 0)
+                cosHalf = std::min(cosHalf, (cx * gx + cy * gy) / (cl * gl));
+        }
+        if (!(cosHalf >= 0.26)) // wider than about 75 degrees
+            return false;
+        *c = LeavingCone{cx, cy, cl, cosHalf};
+        return true;
+    }
+    if (i + 1 >= k->_number)
+        return false;
+    const double l = leg(i, i + 1, &cx, &cy);
+    if (!(l >= 1))
+        return false;
+    *c = LeavingCone{cx, cy, l, 1};
+    return true;
+}
+
+// Neither crossing direction of p can be a reversal (a walker arriving along one contour and
+// leaving back along the other, within 3 degrees): the one contour's directions and the other
+// one's reversed lie more than 10 degrees further apart than that. Most cut points of a
+// crowded page cross at wide angles, and their tangents (a nearest-point search on each
+// curve) were measured only to be told so.
+bool surelyNoReversal(const LC_CutPt& p) {
+    LeavingCone a, b;
+    if (!leavingCone(p.path[0], p.seg[0], p.x, p.y, &a) ||
+        !leavingCone(p.path[1], p.seg[1], p.x, p.y, &b))
+        return false;
+    // The half-widths ha and hb are at most 75 degrees each, so ha + hb + 13 degrees stays
+    // below a half turn, where a smaller cosine is a wider angle.
+    const double sa = std::sqrt(std::max(0.0, 1 - a.cosHalf * a.cosHalf));
+    const double sb = std::sqrt(std::max(0.0, 1 - b.cosHalf * b.cosHalf));
+    const double cosSum = a.cosHalf * b.cosHalf - sa * sb, sinSum = sa * b.cosHalf + a.cosHalf * sb;
+    const double cos13 = 0.97437006478523525, sin13 = 0.22495105434386500;
+    const double cosLimit = cosSum * cos13 - sinSum * sin13;
+    // the cosine of the angle between a and the reverse of b
+    const double cosApart = -(a.dx * b.dx + a.dy * b.dy) / (a.length * b.length);
+    return cosApart < cosLimit;
+}
+
 } // namespace
 
 bool LC_CutPt::inSegmentRange(int32_t from, int32_t to) const {
@@ -391,7 +464,7 @@ bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
         while (p && *status == 0 && guard-- > 0) {
             const int side = p->sideOf(owner, i);
             LC_CutPt* next = side >= 0 ? p->after[side] : nullptr;
-            if (side >= 0 && !p->usedOn(side)) {
+            if (side >= 0 && !p->usedOn(side) && !surelyNoReversal(*p)) {
                 const bool want[2] = {!p->usedOn(0), !p->usedOn(1)};
                 int dir[2] = {0, 0};
                 p->crossDirections(false, want, dir);
