@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/bezier_segment.h"
 #include "geometry/curve_memo.h"
@@ -103,8 +104,23 @@ constexpr double kChordSlack = 0.25;
 
 bool hugsChord(const double* p) {
     const double e2 = kChordSlack * kChordSlack;
-    return segmentDistSq(p[0], p[1], p[6], p[7], p[2], p[3]) <= e2 &&
-           segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
+    // Most pieces the search halves do not hug their chords. A control point whose distance
+    // from the chord's line (cross product, no division) exceeds twice the slack lies farther
+    // than the slack from the chord however either distance rounds (coordinates stay within
+    // the 32-bit grid, where rounding moves them by far less than a unit), so the answer is
+    // the one the segment distances give.
+    const double vx = p[6] - p[0], vy = p[7] - p[1], far = 4 * e2 * (vx * vx + vy * vy);
+    auto offLine = [&](double cx, double cy) {
+        const double c = (cx - p[0]) * vy - (cy - p[1]) * vx;
+        return c * c > far;
+    };
+    if (offLine(p[2], p[3]))
+        return false;
+    if (!(segmentDistSq(p[0], p[1], p[6], p[7], p[2], p[3]) <= e2))
+        return false;
+    if (offLine(p[4], p[5]))
+        return false;
+    return segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
 }
 
 // Where the Newton steps start: t within [0, 1], 0 when it is not finite.
@@ -163,6 +179,26 @@ struct Nearest {
     int budget; // pieces still to be looked at
 };
 
+constexpr int kSamples = 8;
+
+// pointAt's four weights at t = k / kSamples. Every one is a short binary fraction, so the
+// products come out exact and the table holds the very doubles pointAt works out.
+struct SampleWeights {
+    double w[kSamples + 1][4];
+};
+constexpr SampleWeights makeSampleWeights() {
+    SampleWeights s{};
+    for (int k = 0; k <= kSamples; ++k) {
+        const double t = double(k) / kSamples, u = 1 - t;
+        s.w[k][0] = u * u * u;
+        s.w[k][1] = 3 * u * u * t;
+        s.w[k][2] = 3 * u * t * t;
+        s.w[k][3] = t * t * t;
+    }
+    return s;
+}
+constexpr SampleWeights kSampleWeights = makeSampleWeights();
+
 // Nearest point of a piece over [t0, t1] of the curve, measured on the piece itself: Newton
 // steps from the chord's foot and from each sample nearer than its neighbours. When the piece
 // hugs its chord, the chord's distance plus the slack bounds the answer; false when no point
@@ -170,10 +206,11 @@ struct Nearest {
 // an end whose control point lies on it), so that the piece is halved again.
 bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
                     bool hugs) {
-    constexpr int kSamples = 8;
     double d[kSamples + 1], xs[kSamples + 1], ys[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
-        pointAt(p, double(k) / kSamples, &xs[k], &ys[k]);
+        const double* w = kSampleWeights.w[k];
+        xs[k] = w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6];
+        ys[k] = w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7];
         d[k] = squaredDistance(qx, qy, xs[k], ys[k]);
     }
     double found = HUGE_VAL;
@@ -214,12 +251,10 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
 // Halving search for the nearest curve point: a piece is entered only while its control
 // polygon's box (which holds the piece) lies nearer than the best distance found so far, the
 // nearer half first. Pieces are halved past flatness until they hug their chords, since a flat
-// piece may still lie units off its chord, or bend within 40 units when it is short. boxD2 is
-// the piece's box distance, which the caller measured to order the halves.
+// piece may still lie units off its chord, or bend within 40 units when it is short. The
+// caller enters a piece only when its box lies nearer than the best so far.
 void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
-                    int depth, double boxD2) {
-    if (boxD2 >= std::min(best->d2, best->bound))
-        return;
+                    int depth) {
     // The budget only guards against pathological input (a circle's centre takes about 30,000
     // pieces at a radius of 1e9); past it a piece is measured by its own points alone.
     const bool last = depth >= kNearestMaxDepth || --best->budget <= 0;
@@ -235,7 +270,7 @@ void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy,
     // test would tell; the far half is asked after the near one has been searched.
     auto enter = [&](const double* half, double a, double b, double boxD2) {
         if (!(boxD2 >= std::min(best->d2, best->bound)))
-            nearestOnCurve(half, a, b, qx, qy, best, depth + 1, boxD2);
+            nearestOnCurve(half, a, b, qx, qy, best, depth + 1);
     };
     if (dl <= dr) {
         enter(h.l, t0, tm, dl);
@@ -253,7 +288,9 @@ Nearest nearestPoint(const double* p, double qx, double qy) {
         return {HUGE_VAL, 0.0, HUGE_VAL, 0};
     const double d0 = squaredDistance(qx, qy, p[0], p[1]), d3 = squaredDistance(qx, qy, p[6], p[7]);
     Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL, 1 << 17};
-    nearestOnCurve(p, 0, 1, qx, qy, &best, 0, boxDistSq(p, qx, qy));
+    // The entry test each half passes before it is searched, for the whole curve.
+    if (!(boxDistSq(p, qx, qy) >= std::min(best.d2, best.bound)))
+        nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
     return best;
 }
 
@@ -303,20 +340,6 @@ void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bo
     const double sx = abx + t * (bcx - abx), sy = aby + t * (bcy - aby);
     const double r[10] = {ax, ay, abx, aby, sx, sy, bcx, bcy, cx, cy};
     std::copy(r, r + 10, out);
-}
-
-void splitBezierAt(const double* p, double t, double* left, double* right) {
-    auto lerp = [t](double a, double b) { return a + t * (b - a); };
-    const double abx = lerp(p[0], p[2]), aby = lerp(p[1], p[3]);
-    const double bcx = lerp(p[2], p[4]), bcy = lerp(p[3], p[5]);
-    const double cdx = lerp(p[4], p[6]), cdy = lerp(p[5], p[7]);
-    const double abcx = lerp(abx, bcx), abcy = lerp(aby, bcy);
-    const double bcdx = lerp(bcx, cdx), bcdy = lerp(bcy, cdy);
-    const double sx = lerp(abcx, bcdx), sy = lerp(abcy, bcdy);
-    const double l[8] = {p[0], p[1], abx, aby, abcx, abcy, sx, sy};
-    const double r[8] = {sx, sy, bcdx, bcdy, cdx, cdy, p[6], p[7]};
-    std::copy(l, l + 8, left);
-    std::copy(r, r + 8, right);
 }
 
 bool bezierSelfCrossing(const double* p, double* t1, double* t2) {
@@ -376,10 +399,11 @@ double bezierClosestParam(const double* p, double qx, double qy) {
     static thread_local CurveMemo<10, 512> thisThread;
     CurveMemo<10, 512>& memo = *threadLocalAddress(thisThread);
     const double args[10] = {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], qx, qy};
-    if (const double* v = memo.find(args))
+    const uint32_t slot = memo.slotOf(args);
+    if (const double* v = memo.findAt(slot, args))
         return *v;
     const double t = nearestPoint(p, qx, qy).t;
-    memo.keep(args, t);
+    memo.keepAt(slot, args, t);
     return t;
 }
 

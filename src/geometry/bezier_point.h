@@ -10,8 +10,24 @@ double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat)
 // out receives A, AB, S, BC, C as ten doubles.
 void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat);
 // de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3), eight doubles
-// each.
-void splitBezierAt(const double* p, double t, double* left, double* right);
+// each; `p` may be one of the outputs. Inline: the trace splits a curve at every cut point,
+// and most callers keep only a few of the sixteen numbers.
+inline void splitBezierAt(const double* p, double t, double* left, double* right) {
+    auto lerp = [t](double a, double b) { return a + t * (b - a); };
+    const double abx = lerp(p[0], p[2]), aby = lerp(p[1], p[3]);
+    const double bcx = lerp(p[2], p[4]), bcy = lerp(p[3], p[5]);
+    const double cdx = lerp(p[4], p[6]), cdy = lerp(p[5], p[7]);
+    const double abcx = lerp(abx, bcx), abcy = lerp(aby, bcy);
+    const double bcdx = lerp(bcx, cdx), bcdy = lerp(bcy, cdy);
+    const double sx = lerp(abcx, bcdx), sy = lerp(abcy, bcdy);
+    const double x0 = p[0], y0 = p[1], x3 = p[6], y3 = p[7];
+    const double l[8] = {x0, y0, abx, aby, abcx, abcy, sx, sy};
+    const double r[8] = {sx, sy, bcdx, bcdy, cdx, cdy, x3, y3};
+    for (int i = 0; i < 8; ++i) {
+        left[i] = l[i];
+        right[i] = r[i];
+    }
+}
 // The double point of a cubic that loops on itself: the parameters 0 < t1 < t2 < 1 at which
 // it passes the same point, in closed form from the polynomial coefficients. False for a
 // curve without a loop in [0, 1] (a cusp, an inflection, a straight or nearly quadratic

@@ -11,12 +11,16 @@ template <int Args, int Slots>
 class CurveMemo {
 public:
     // The remembered value for the arguments, or null.
-    const double* find(const double* args) const {
-        const Slot& s = slots_[index(args)];
+    const double* find(const double* args) const { return findAt(slotOf(args), args); }
+    void keep(const double* args, double value) { keepAt(slotOf(args), args, value); }
+    // The same with the slot worked out once, for a look-up that keeps its answer on a miss.
+    static uint32_t slotOf(const double* args) { return index(args); }
+    const double* findAt(uint32_t slot, const double* args) const {
+        const Slot& s = slots_[slot];
         return s.used && std::memcmp(s.args, args, sizeof s.args) == 0 ? &s.value : nullptr;
     }
-    void keep(const double* args, double value) {
-        Slot& s = slots_[index(args)];
+    void keepAt(uint32_t slot, const double* args, double value) {
+        Slot& s = slots_[slot];
         std::memcpy(s.args, args, sizeof s.args);
         s.value = value;
         s.used = true;

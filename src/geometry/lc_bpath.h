@@ -236,6 +236,8 @@ public:
 
     // Appends with the curve rules (rounded, reduce set) and tidies after anchors.
     bool appendBezierPoint(double px, double py, int kind, bool keepPoints);
+    // The same for a point already on the grid (a contour's own point).
+    bool appendBezierVertex(int32_t ix, int32_t iy, int kind, bool keepPoints);
 
     int32_t nextAnchor(int32_t i) const;
     int32_t prevAnchor(int32_t i) const;

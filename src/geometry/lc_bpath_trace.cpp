@@ -43,15 +43,18 @@ void quarterCurve(double sx, double sy, double ux, double uy, double ex, double 
 } // namespace
 
 bool LC_BPath::appendBezierPoint(double px, double py, int kind, bool keepPoints) {
-    const int32_t ix = roundToInt(px), iy = roundToInt(py);
+    return appendBezierVertex(roundToInt(px), roundToInt(py), kind, keepPoints);
+}
+
+bool LC_BPath::appendBezierVertex(int32_t ix, int32_t iy, int kind, bool keepPoints) {
     // An anchor on top of the anchor before it would be a zero-length segment.
     if (kind != PT_CURVE && _number > 0 && x[_number - 1] == ix && y[_number - 1] == iy &&
         typ[_number - 1] != PT_CURVE)
         return true;
     if (!addPoint(ix, iy, kind, true, false))
         return false;
-    if (kind != PT_CURVE)
-        tidyTail(keepPoints);
+    if (kind != PT_CURVE && !keepPoints)
+        tidyTail(false);
     return true;
 }
 
@@ -65,13 +68,10 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
     int32_t sb = p->seg[leave];
     if (sa < 0 || sa + 1 >= a->_number || sb < 0 || sb + 1 >= b->_number)
         return false;
-    bool onStart = false, endA = false;
+    bool onStart = false;
     if (isNearPoint(cx, cy, a->x[sa], a->y[sa], 1)) {
         onStart = true;
         sa = a->prev(sa);
-    } else {
-        const int32_t e = a->next(sa);
-        endA = e >= 0 && e < a->_number && isNearPoint(cx, cy, a->x[e], a->y[e], 1);
     }
     const bool startB = isNearPoint(cx, cy, b->x[sb], b->y[sb], 1);
     bool endB = false;
@@ -82,9 +82,9 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
             endB = true;
         }
     }
-    const bool curveA =
-        a->isBezierPath() && sa >= 0 && sa + 3 < a->_number && a->kindAt(sa + 1) == PT_CURVE;
-    if (_number > 0 && !onStart && curveA) {
+    // The cheap tests first: the contour's kind is a virtual call.
+    if (_number > 0 && !onStart && sa >= 0 && sa + 3 < a->_number &&
+        a->kindAt(sa + 1) == PT_CURVE && a->isBezierPath()) {
         double c[8];
         for (int k = 0; k < 4; ++k) {
             c[2 * k] = a->x[sa + k];
@@ -92,9 +92,10 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
         }
         const double lx = x[_number - 1], ly = y[_number - 1];
         if (isNearPoint(lx, ly, c[0], c[1], 1)) {
-            if (endA) {
-                if (!appendBezierPoint(c[2], c[3], PT_CURVE, keepPoints) ||
-                    !appendBezierPoint(c[4], c[5], PT_CURVE, keepPoints))
+            const int32_t e = a->next(sa);
+            if (e >= 0 && e < a->_number && isNearPoint(cx, cy, a->x[e], a->y[e], 1)) {
+                if (!appendBezierVertex(a->x[sa + 1], a->y[sa + 1], PT_CURVE, keepPoints) ||
+                    !appendBezierVertex(a->x[sa + 2], a->y[sa + 2], PT_CURVE, keepPoints))
                     return false;
             } else {
                 double s[10];
@@ -140,11 +141,11 @@ bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoin
         return false;
     if (closing)
         return true;
-    const bool curveB = b->isBezierPath() && sb + 3 < b->_number && b->kindAt(sb + 1) == PT_CURVE;
-    if (!endB && curveB && !p->after[leave]) {
+    if (!endB && !p->after[leave] && sb + 3 < b->_number && b->kindAt(sb + 1) == PT_CURVE &&
+        b->isBezierPath()) {
         if (startB) {
-            return appendBezierPoint(b->x[sb + 1], b->y[sb + 1], PT_CURVE, keepPoints) &&
-                   appendBezierPoint(b->x[sb + 2], b->y[sb + 2], PT_CURVE, keepPoints);
+            return appendBezierVertex(b->x[sb + 1], b->y[sb + 1], PT_CURVE, keepPoints) &&
+                   appendBezierVertex(b->x[sb + 2], b->y[sb + 2], PT_CURVE, keepPoints);
         }
         double c[8];
         for (int k = 0; k < 4; ++k) {
@@ -171,7 +172,7 @@ int LC_BPath::followToNextCut(const LC_CutPt&, LC_Path& c, int32_t* seg, LC_CutP
     for (int32_t steps = 0; steps <= c._number && !q; ++steps) {
         e = e + 1 >= c._number ? 0 : e + 1;
         const int kind = c.kindAt(e);
-        if (kind != PT_START && !appendBezierPoint(c.x[e], c.y[e], kind, keepPoints))
+        if (kind != PT_START && !appendBezierVertex(c.x[e], c.y[e], kind, keepPoints))
             return 1;
         if (e < ct->count && ct->heads[e])
             q = ct->heads[e];
