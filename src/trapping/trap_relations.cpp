@@ -20,6 +20,22 @@ struct Member {
     ObjRect box;
 };
 
+// A stable counting sort of items by their keys (each below m): start receives where each
+// key's items begin (and their end at m), out the items' values in key order.
+template <class Item, class Key, class Value, class Out>
+void placeByKey(const std::vector<Item>& items, size_t m, Key key, Value value,
+                std::vector<int32_t>& start, std::vector<Out>& out) {
+    start.assign(m + 1, 0);
+    for (const Item& item : items)
+        ++start[size_t(key(item)) + 1];
+    for (size_t i = 0; i < m; ++i)
+        start[i + 1] += start[i];
+    std::vector<int32_t> at(start.begin(), start.end() - 1);
+    out.resize(items.size());
+    for (const Item& item : items)
+        out[size_t(at[size_t(key(item))]++)] = value(item);
+}
+
 // A fresh run's relations, members in painting order with rising numbers. The lists come out
 // as TrapInfo::pruneRelations, run over the leaves in order with its removals from lower
 // layers' `above` lists applied at the end, leaves them, but each pair is decided on the
@@ -37,20 +53,15 @@ public:
         // Each member's partners in index order, by counting sorts: the pairs by their lower
         // members; from them, stably, each upper member's lowers; from those, taken by rising
         // upper members, each lower member's uppers.
-        std::vector<std::pair<int32_t, int32_t>> byLower;
-        group(pairs, aboveStart_, byLower);
+        using Pair = std::pair<int32_t, int32_t>;
+        std::vector<Pair> byLower;
+        placeByKey(pairs, m_, [](const Pair& pr) { return pr.first; },
+                   [](const Pair& pr) { return pr; }, aboveStart_, byLower);
         pairs = {};
-        belowStart_.assign(m_ + 1, 0);
-        for (const auto& pr : byLower)
-            ++belowStart_[size_t(pr.second) + 1];
-        for (size_t i = 0; i < m_; ++i)
-            belowStart_[i + 1] += belowStart_[i];
-        std::vector<int32_t> at(belowStart_.begin(), belowStart_.end() - 1);
-        belowOf_.resize(byLower.size());
-        for (const auto& pr : byLower)
-            belowOf_[size_t(at[size_t(pr.second)]++)] = pr.first;
+        placeByKey(byLower, m_, [](const Pair& pr) { return pr.second; },
+                   [](const Pair& pr) { return pr.first; }, belowStart_, belowOf_);
         byLower = {};
-        at.assign(aboveStart_.begin(), aboveStart_.end() - 1);
+        std::vector<int32_t> at(aboveStart_.begin(), aboveStart_.end() - 1);
         aboveOf_.resize(belowOf_.size());
         for (size_t u = 0; u < m_; ++u)
             for (int32_t k = belowStart_[u]; k < belowStart_[u + 1]; ++k)
@@ -172,11 +183,6 @@ private:
         ObjRect box;
     };
 
-    // The pairs grouped by their lower members, stably (a counting sort): the start of each
-    // member's group in `start`, the pairs in `out`.
-    void group(const std::vector<std::pair<int32_t, int32_t>>& pairs, std::vector<int32_t>& start,
-               std::vector<std::pair<int32_t, int32_t>>& out) const;
-
     static int32_t count(const std::vector<int32_t>& start, size_t i) {
         return start[i + 1] - start[i];
     }
@@ -226,20 +232,6 @@ private:
     std::vector<Facts> facts_;
     std::vector<int32_t> under_;
 };
-
-void OrderedRelations::group(const std::vector<std::pair<int32_t, int32_t>>& pairs,
-                             std::vector<int32_t>& start,
-                             std::vector<std::pair<int32_t, int32_t>>& out) const {
-    start.assign(m_ + 1, 0);
-    for (const auto& pr : pairs)
-        ++start[size_t(pr.first) + 1];
-    for (size_t i = 0; i < m_; ++i)
-        start[i + 1] += start[i];
-    std::vector<int32_t> at(start.begin(), start.end() - 1);
-    out.resize(pairs.size());
-    for (const auto& pr : pairs)
-        out[size_t(at[size_t(pr.first)]++)] = pr;
-}
 
 struct Event {
     int64_t at;
