@@ -1257,6 +1257,27 @@ void writeLogoRecords(const fs::path& csv, const std::vector<std::string>& image
         f << images[size_t(r) % images.size()] << "\n";
 }
 
+// A run's document in its folder: a records file of `records` records naming the images in
+// turn, a copy of the template a given a 300 x 400 media box, and the set started over them.
+struct LogoRunDocument {
+    explicit LogoRunDocument(const fs::path& file) : dest(file), set(20) {}
+    doctest::ToolOnFile dest;
+    VDPMarkSet set;
+};
+
+void openLogoRun(const fs::path& folder, const fs::path& a, const std::vector<std::string>& images,
+                 int records, const fs::path& imageFolder, std::unique_ptr<LogoRunDocument>& out) {
+    const fs::path csv = folder / "records.csv";
+    writeLogoRecords(csv, images, records);
+    const fs::path destFile = folder / "dest.pdf";
+    fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
+    out = std::make_unique<LogoRunDocument>(destFile);
+    const double media[4] = {0, 0, 300, 400};
+    ASSERT_TRUE(out->dest.tool->setPageBox(0, "MediaBox", media));
+    ASSERT_NO_FATAL_FAILURE(
+        startLogoRun(*out->dest.tool, out->set, csv, imageFolder, out->dest.info));
+}
+
 // Each record's page drawn (the records from `first`, their images in turn) is the page drawn
 // alone and, where the template mark lands at (0, 200), its image drawn alone, within 4 grey
 // levels.
@@ -1840,16 +1861,11 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachFontOncePerOutput) {
     std::map<int, fs::path> outputs;
     for (const int records : {1, kRecords}) {
         SCOPED_TRACE(std::to_string(records) + " records");
-        const fs::path csv = dir / "records.csv";
-        writeLogoRecords(csv, images, records);
-        const fs::path destFile = dir / "dest.pdf";
-        fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
-        doctest::ToolOnFile dest(destFile);
+        std::unique_ptr<LogoRunDocument> doc;
+        ASSERT_NO_FATAL_FAILURE(openLogoRun(dir.path(), a, images, records, dir / "img", doc));
+        doctest::ToolOnFile& dest = doc->dest;
         PDFTool& tool = *dest.tool;
-        const double media[4] = {0, 0, 300, 400};
-        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
-        VDPMarkSet set(20);
-        ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
+        VDPMarkSet& set = doc->set;
         ASSERT_EQ(set.update(tool, nullptr), records);
         ASSERT_TRUE(set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1))
             << doctest::messages(dest.info);
@@ -2052,16 +2068,11 @@ TEST(BarcodeGenerator, ImageMarksOfALongRunBringEachImageOncePerOutput) {
         fs::path single;
         for (const int records : {1, kRecords}) {
             SCOPED_TRACE(std::to_string(records) + " records");
-            const fs::path csv = run / "records.csv";
-            writeLogoRecords(csv, images, records);
-            const fs::path destFile = run / "dest.pdf";
-            fs::copy_file(a, destFile, fs::copy_options::overwrite_existing);
-            doctest::ToolOnFile dest(destFile);
+            std::unique_ptr<LogoRunDocument> doc;
+            ASSERT_NO_FATAL_FAILURE(openLogoRun(run, a, images, records, dir / "img", doc));
+            doctest::ToolOnFile& dest = doc->dest;
             PDFTool& tool = *dest.tool;
-            const double media[4] = {0, 0, 300, 400};
-            ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
-            VDPMarkSet set(20);
-            ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
+            VDPMarkSet& set = doc->set;
             if (c.pdfVT && records > 1) {
                 // One sheet per record, each with its own template mark, as records of PDF/VT (a
                 // document of one record is none).
@@ -2185,17 +2196,13 @@ TEST(BarcodeGenerator, ImageMarksOfARunPlaceEachJPEGPictureOncePerOutput) {
     fs::copy_file(dir / "img" / "p.jpg", dir / "img" / "q.jpg");
     const std::vector<std::string> images = {"p.jpg", "q.jpg", "r.jpg"};
     constexpr int kRecords = 30;
-    const fs::path csv = dir / "records.csv";
-    writeLogoRecords(csv, images, kRecords);
-    const fs::path destFile = dir / "dest.pdf", out = dir / "out.pdf";
-    fs::copy_file(a, destFile);
+    const fs::path out = dir / "out.pdf";
     {
-        doctest::ToolOnFile dest(destFile);
+        std::unique_ptr<LogoRunDocument> doc;
+        ASSERT_NO_FATAL_FAILURE(openLogoRun(dir.path(), a, images, kRecords, dir / "img", doc));
+        doctest::ToolOnFile& dest = doc->dest;
         PDFTool& tool = *dest.tool;
-        const double media[4] = {0, 0, 300, 400};
-        ASSERT_TRUE(tool.setPageBox(0, "MediaBox", media));
-        VDPMarkSet set(20);
-        ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));
+        VDPMarkSet& set = doc->set;
         ASSERT_EQ(set.update(tool, nullptr), kRecords);
         ASSERT_TRUE(set.replaceRecords(tool, 0, kRecords - 1, nullptr, nullptr, 1))
             << doctest::messages(dest.info);
