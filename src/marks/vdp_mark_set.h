@@ -182,4 +182,8 @@ private:
     // The same run while its records' image marks are made, a PDF/VT document's run too: the
     // fonts they bring are shared however the run reads its forms.
     RecordRun* imageRun_ = nullptr;
+
+    // A new form of the image file in tool's document (createImageForm without the run's kept
+    // forms).
+    PDFXObject* makeImageForm(const FilePath& path, PDFTool& tool);
 };

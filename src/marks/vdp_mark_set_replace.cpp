@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -269,6 +270,24 @@ struct VDPMarkSet::RecordRun {
             else
                 at->second = e.value;
         }
+    }
+
+    // The image forms this run made, by the file each came from (its path, size and time of
+    // change): records that take the same file draw with the form the first one made instead of
+    // opening and copying the file again. The forms are only read once made.
+    std::unordered_map<std::string, CosObj> imageForms;
+
+    static std::string imageFormKey(const FilePath& path) {
+        std::error_code error;
+        const std::filesystem::path file(path.osPath());
+        const auto size = std::filesystem::file_size(file, error);
+        if (error)
+            return std::string();
+        const auto changed = std::filesystem::last_write_time(file, error);
+        if (error)
+            return std::string();
+        return path.narrow() + '\n' + std::to_string(size) + '\n' +
+               std::to_string(changed.time_since_epoch().count());
     }
 
     // Whether the symbols are drawn straight into their forms: the scratch page inherits no
@@ -737,6 +756,24 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
 }
 
 PDFXObject* VDPMarkSet::createImageForm(const FilePath& path, PDFTool& tool) {
+    std::string key;
+    if (imageRun_ && path.exists()) {
+        key = RecordRun::imageFormKey(path);
+        if (!key.empty()) {
+            const auto kept = imageRun_->imageForms.find(key);
+            if (kept != imageRun_->imageForms.end() &&
+                CosObjGetDoc(kept->second) == tool.getCosDoc())
+                return new PDFXObject(ASAtomNull, kept->second);
+        }
+    }
+    PDFXObject* form = makeImageForm(path, tool);
+    if (form && !key.empty() && CosObjGetType(form->object()) == CosStream &&
+        CosObjIsIndirect(form->object()) && !(tool.getInfo() && tool.getInfo()->hasErrors()))
+        imageRun_->imageForms[key] = form->object();
+    return form;
+}
+
+PDFXObject* VDPMarkSet::makeImageForm(const FilePath& path, PDFTool& tool) {
     if (path.exists() && path.hasExtension("pdf")) {
         PDFXObject* form = nullptr;
         PDFTool image(path, tool.getInfo());
