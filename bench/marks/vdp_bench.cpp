@@ -77,6 +77,20 @@ CosObj helveticaResources(CosDoc cos) {
     return resources;
 }
 
+// One page to hold a template, its tool and a mark set reading the CSV file when one is named.
+struct RunDocument {
+    AnyInfo info;
+    costest::TestDoc doc{1};
+    PDFTool tool;
+    VDPMarkSet set{20};
+
+    RunDocument(const std::filesystem::path& folder, const std::filesystem::path& csv)
+        : tool(doc.pd(), FilePath(folder.c_str()), &info, nullptr, nullptr, FilePath()) {
+        if (!csv.empty())
+            set.setSource(FilePath(csv.c_str()), 0, 0, nullptr);
+    }
+};
+
 void BM_RecordRun(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     costest::bindHost();
@@ -89,20 +103,16 @@ void BM_RecordRun(benchmark::State& state) {
             for (int r = 0; r < records; ++r)
                 csv << "Customer " << r << ";C" << 100000 + r << "\n";
         }
-        AnyInfo info;
-        costest::TestDoc doc(1);
-        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
-        VDPMarkSet set(20);
-        set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr);
-        bool ok = makeTemplate(tool, set);
+        RunDocument run(dir.path(), dir / "data.csv");
+        bool ok = makeTemplate(run.tool, run.set);
         state.ResumeTiming();
-        ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 2);
+        ok = ok && run.set.replaceRecords(run.tool, 0, records - 1, nullptr, nullptr, 2);
         if (!ok)
             state.SkipWithError("the record run failed");
         // FP_BENCH_KEEP names a folder that keeps the document, to compare builds.
         if (const char* keep = std::getenv("FP_BENCH_KEEP")) {
             state.PauseTiming();
-            doc.save(std::filesystem::path(keep) / ("records" + std::to_string(records) + ".pdf"));
+            run.doc.save(std::filesystem::path(keep) / ("records" + std::to_string(records) + ".pdf"));
             state.ResumeTiming();
         }
     }
@@ -117,15 +127,12 @@ void BM_QpdfOverlayFloor(benchmark::State& state) {
     costest::bindHost();
     fptest::TempDir dir;
     {
-        AnyInfo info;
-        costest::TestDoc doc(1);
-        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
-        VDPMarkSet set(20);
-        if (!makeTemplate(tool, set)) {
+        RunDocument run(dir.path(), {});
+        if (!makeTemplate(run.tool, run.set)) {
             state.SkipWithError("the template could not be made");
             return;
         }
-        doc.save(dir / "template.pdf");
+        run.doc.save(dir / "template.pdf");
     }
     {
         costest::TestDoc doc(pages);
@@ -192,11 +199,9 @@ void BM_ImageMarkRun(benchmark::State& state) {
     uintmax_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        AnyInfo info;
-        costest::TestDoc doc(1);
-        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
-        VDPMarkSet set(20);
-        set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr);
+        RunDocument run(dir.path(), dir / "data.csv");
+        PDFTool& tool = run.tool;
+        VDPMarkSet& set = run.set;
         set.setImageFolder(FilePath((dir / "img").c_str()));
         ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
         auto* mark = static_cast<BarcodeDataImage*>(image.get());
@@ -209,9 +214,9 @@ void BM_ImageMarkRun(benchmark::State& state) {
         const std::filesystem::path out = dir / "records.pdf";
         state.ResumeTiming();
         ok = ok && set.replaceRecords(tool, 0, records - 1, nullptr, nullptr, 1) &&
-             !info.hasErrors();
+             !run.info.hasErrors();
         if (ok)
-            doc.save(out);
+            run.doc.save(out);
         if (!ok)
             state.SkipWithError("the image-mark run failed");
         state.PauseTiming();
