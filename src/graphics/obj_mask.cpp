@@ -180,9 +180,25 @@ void ObjMask::reachProbe(NearProbe& p, double d) {
         p.reached = p.reached && std::abs(v) < 1e9;
     if (!p.reached)
         return;
-    for (int i = 0; i < 4; ++i)
-        p.grown[i] = int32_t(roundAway(sides[i]));
-    p.margin = int32_t(roundAway(d));
+    // The lanes as NearProbe lays them out, worked out in 64 bits: a probe whose lanes do not
+    // fit in 32 is answered by the rounding (which gives the same answers).
+    const int64_t m = int64_t(roundAway(d));
+    for (int axis = 0; axis < 2; ++axis) {
+        const int64_t g0 = int64_t(roundAway(sides[axis])),
+                      g1 = int64_t(roundAway(sides[axis + 2]));
+        const int64_t s0 = p.box[axis], s1 = p.box[axis + 2];
+        const int64_t low[4] = {g0, s0, g0 - 2, s0}, high[4] = {g1 - 1, g1 + 2, s1, s1 + m + 1};
+        for (int i = 0; i < 4; ++i) {
+            p.reached = p.reached && low[i] >= INT32_MIN && low[i] <= INT32_MAX &&
+                        high[i] >= INT32_MIN && high[i] <= INT32_MAX;
+            p.low[4 * axis + i] = int32_t(low[i]);
+            p.high[4 * axis + i] = int32_t(high[i]);
+        }
+    }
+    p.ownOpen = true;
+    for (int axis = 0; axis < 2; ++axis)
+        for (int i = 0; i < 3; ++i)
+            p.ownOpen = p.ownOpen && p.low[4 * axis + i] < p.high[4 * axis + i];
 }
 
 void ObjMask::walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) {

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/mem_pool.h"
 #include "base/object.h"
 #include "graphics/obj_geom.h"
@@ -25,15 +29,22 @@ struct ScanShapeList;
 // times whether two of a few thousand outlines lie near each other.
 struct NearProbe {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    int32_t box[4] = {0, 0, 0, 0};
-    // The bounds grown by `reach` and rounded as isNear rounds its window's sides, and `reach`
-    // rounded (reachProbe): the window of two outlines takes the nearer of their two sides.
-    int32_t grown[4] = {0, 0, 0, 0};
-    int32_t margin = 0;
     double reach = -1;
     bool hasBox = false;
-    // The grown sides fit in 32 bits with room to spare.
+    // The grown sides and the lanes fit in 32 bits.
     bool reached = false;
+    bool ownOpen = false;
+    // For questions at `reach` (reachProbe): the bounds grown by it and rounded as isNear
+    // rounds its window's sides (gx0, gy0, gx1, gy1), and it rounded (m). The window of two
+    // outlines takes the nearer of their two sides, so each of isNear's tests on the window and
+    // the two boxes is one probe's side against the other's, or against its own: with the box's
+    // sides (sx0, sy0, sx1, sy1), a's low lane below b's high lane and b's low below a's high,
+    // in x (the first four, y the same with its sides)
+    //   gx0 < gx1 - 1, sx0 < gx1 + 2, gx0 - 2 < sx1, sx0 < sx1 + m + 1,
+    // and the first three lanes of each probe against its own (ownOpen). What a question reads
+    // comes first, the box (read only by the rounding) last.
+    alignas(16) int32_t low[8] = {}, high[8] = {};
+    int32_t box[4] = {0, 0, 0, 0};
 };
 
 class ObjMask : public Object {
@@ -68,11 +79,26 @@ public:
             return false;
         if (!(a.reached && b.reached && a.reach == distance && b.reach == distance))
             return probesNearRounding(a, b, distance);
-        // Rounding keeps the order of the sides, so the window's rounded side is the nearer of
-        // the two rounded ones.
-        const int32_t w[4] = {std::max(a.grown[0], b.grown[0]), std::max(a.grown[1], b.grown[1]),
-                              std::min(a.grown[2], b.grown[2]), std::min(a.grown[3], b.grown[3])};
-        return windowHoldsBoxes(w, a, b, a.margin);
+        return reachedLanesMeet(a, b);
+    }
+    // probesNear of two probes with boxes, both reached for the distance, once the bounds test
+    // has passed: the window test and the boxes' overlap as the lanes tell them.
+    [[gnu::always_inline]] static bool reachedLanesMeet(const NearProbe& a, const NearProbe& b) {
+#if defined(__SSE2__)
+        const auto lane = [](const int32_t* v) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+        };
+        const __m128i x = _mm_and_si128(_mm_cmpgt_epi32(lane(b.high), lane(a.low)),
+                                        _mm_cmpgt_epi32(lane(a.high), lane(b.low)));
+        const __m128i y = _mm_and_si128(_mm_cmpgt_epi32(lane(b.high + 4), lane(a.low + 4)),
+                                        _mm_cmpgt_epi32(lane(a.high + 4), lane(b.low + 4)));
+        return (_mm_movemask_epi8(_mm_and_si128(x, y)) == 0xFFFF) & a.ownOpen & b.ownOpen;
+#else
+        bool meet = a.ownOpen & b.ownOpen;
+        for (int i = 0; i < 8; ++i)
+            meet = meet & (a.low[i] < b.high[i]) & (b.low[i] < a.high[i]);
+        return meet;
+#endif
     }
     // Rounds the probe's sides for questions at the distance.
     static void reachProbe(NearProbe& probe, double distance);

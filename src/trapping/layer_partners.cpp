@@ -7,6 +7,10 @@
 #include <cmath>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/obj_rect.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
@@ -118,14 +122,12 @@ int nearFromOutlines(Layer* k, TrapInfo& a, Layer* to, TrapInfo& b, double d) {
     return -1;
 }
 
-// k->isNearLayer(to, d), remembered on to's record: from the two layers' records when both
-// keep near answers and both outlines have probes, else from a table of answers (forgotten
-// when the distance changes).
-bool nearRemembered(Layer* k, Layer* to, double d) {
-    TrapInfo* t = to->trapInfo();
+// nearRemembered past the records' probes: from the rest of the records' steps, or from the
+// table of answers (forgotten when the distance changes).
+[[gnu::noinline]] bool nearRememberedRest(Layer* k, TrapInfo* ki, Layer* to, TrapInfo* t,
+                                          double d) {
     if (!t || !t->nearKept)
         return k->isNearLayer(to, d);
-    TrapInfo* ki = k->trapInfo();
     if (ki && ki->nearKept) {
         const int near = nearFromOutlines(k, *ki, to, *t, d);
         if (near >= 0)
@@ -136,6 +138,41 @@ bool nearRemembered(Layer* k, Layer* to, double d) {
         t->nearDistance = d;
     }
     return t->nearLayers.ask(k, [&] { return k->isNearLayer(to, d); });
+}
+
+// k->isNearLayer(to, d), remembered on to's record: from the two layers' records when both
+// keep near answers and both outlines have probes, else from a table of answers. The walks ask
+// a million times at 10,000 fills, nearly all of them of two probes with boxes reached for the
+// distance: that case is inline in the walks, its tests made side by side without a branch
+// between them (nearFromOutlines' bounds test, probesNear's and the lanes), the rest out of
+// line.
+[[gnu::always_inline]] inline bool nearRemembered(Layer* k, Layer* to, double d) {
+    TrapInfo* t = to->trapInfo();
+    TrapInfo* ki = k->trapInfo();
+    if (t && ki) {
+        const NearProbe& p = ki->nearOutline;
+        const NearProbe& q = t->nearOutline;
+        if (t->nearKept & ki->nearKept & (ki->nearStep == NearStep::kProbed) &
+            (t->nearStep == NearStep::kProbed) & (p.reach == d) & (q.reach == d) & p.reached &
+            q.reached & p.hasBox & q.hasBox) {
+#if defined(__SSE2__)
+            // (x0, y0) and (x1, y1) of each, the same sums and comparisons as one by one:
+            // p.x0 <= q.x1 + d, q.x0 <= p.x1 + d, q.x0 - d <= p.x1, and the same in y.
+            const __m128d dd = _mm_set1_pd(d);
+            const __m128d pLow = _mm_loadu_pd(&p.x0), pHigh = _mm_loadu_pd(&p.x1);
+            const __m128d qLow = _mm_loadu_pd(&q.x0), qHigh = _mm_loadu_pd(&q.x1);
+            const __m128d held = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(pLow, _mm_add_pd(qHigh, dd)),
+                                                       _mm_cmple_pd(qLow, _mm_add_pd(pHigh, dd))),
+                                            _mm_cmple_pd(_mm_sub_pd(qLow, dd), pHigh));
+            return (_mm_movemask_pd(held) == 3) & ObjMask::reachedLanesMeet(p, q);
+#else
+            return (p.x0 <= q.x1 + d) & (q.x0 <= p.x1 + d) & (p.y0 <= q.y1 + d) &
+                   (q.y0 <= p.y1 + d) & (p.x1 >= q.x0 - d) & (p.y1 >= q.y0 - d) &
+                   ObjMask::reachedLanesMeet(p, q);
+#endif
+        }
+    }
+    return nearRememberedRest(k, ki, to, t, d);
 }
 
 } // namespace

@@ -65,8 +65,9 @@ void TrapInfo::settleMark() const {
 void TrapInfo::prefetchMark(const OverEntry& e) const {
     __builtin_prefetch(e.info);
     __builtin_prefetch(reinterpret_cast<const char*>(e.info) + 48);
-    __builtin_prefetch(e.info->nearOutline.grown);
     __builtin_prefetch(&e.info->nearOutline.reached);
+    __builtin_prefetch(e.info->nearOutline.low);
+    __builtin_prefetch(e.info->nearOutline.high + 7);
     __builtin_prefetch(e.layer);
     const TrapInfo* li = over.lower ? over.lower->trapInfo() : nullptr;
     if (li && li->nearKept && li->nearDistance == over.d)
