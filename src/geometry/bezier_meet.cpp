@@ -21,7 +21,7 @@ struct CurveBox {
     double xmin, ymin, xmax, ymax;
 };
 
-CurveBox polyBox(const double* p) {
+[[gnu::always_inline]] inline CurveBox polyBox(const double* p) {
     CurveBox b;
     controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b.xmin, &b.ymin, &b.xmax,
                          &b.ymax);
@@ -32,6 +32,7 @@ CurveBox lineBox(double ax, double ay, double bx, double by) {
     return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
+#if !defined(__SSE2__)
 bool meets(const CurveBox& a, const CurveBox& b, double grow) {
     return !(a.xmin > b.xmax + grow || a.xmax < b.xmin - grow || a.ymin > b.ymax + grow ||
              a.ymax < b.ymin - grow);
@@ -41,6 +42,7 @@ bool meets(const CurveBox& a, const CurveBox& b, double grow) {
 bool abutOnly(const CurveBox& a, const CurveBox& b) {
     return b.xmin >= a.xmax || b.xmax <= a.xmin || b.ymin >= a.ymax || b.ymax <= a.ymin;
 }
+#endif
 
 Tangent direction(double ax, double ay, double bx, double by) {
     Tangent t{0, 0, 0};
@@ -87,6 +89,267 @@ MeetLine meetLine(double l1x, double l1y, double l2x, double l2y) {
     return MeetLine{l1x, l1y, l2x, l2y, lineBox(l1x, l1y, l2x, l2y)};
 }
 
+#if defined(__SSE2__)
+// A cubic's points as (x, y) pairs.
+struct PairCubic {
+    __m128d p0, p1, p2, p3;
+};
+
+[[gnu::always_inline]] inline PairCubic loadCubic(const double* p) {
+    return PairCubic{_mm_loadu_pd(p), _mm_loadu_pd(p + 2), _mm_loadu_pd(p + 4),
+                     _mm_loadu_pd(p + 6)};
+}
+
+[[gnu::always_inline]] inline void storeCubic(const PairCubic& c, double* out) {
+    _mm_storeu_pd(out, c.p0);
+    _mm_storeu_pd(out + 2, c.p1);
+    _mm_storeu_pd(out + 4, c.p2);
+    _mm_storeu_pd(out + 6, c.p3);
+}
+
+[[gnu::always_inline]] inline double xOf(__m128d v) {
+    return _mm_cvtsd_f64(v);
+}
+
+[[gnu::always_inline]] inline double yOf(__m128d v) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// halveBezier's sums and halvings for x and y at once (a product with 0.5 is the division by
+// 2 to the bit), so the halves are the same numbers.
+[[gnu::always_inline]] inline void halvePairs(const PairCubic& c, PairCubic* l, PairCubic* r) {
+    const __m128d h = _mm_set1_pd(0.5);
+    const __m128d a1 = _mm_mul_pd(_mm_add_pd(c.p0, c.p1), h);
+    const __m128d m12 = _mm_mul_pd(_mm_add_pd(c.p1, c.p2), h);
+    const __m128d b2 = _mm_mul_pd(_mm_add_pd(c.p2, c.p3), h);
+    const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
+    const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
+    const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
+    *l = PairCubic{c.p0, a1, a2, m};
+    *r = PairCubic{m, b1, b2, c.p3};
+}
+
+// The control polygon's box as its lower and upper corners. The box is only compared (the
+// pieces' coordinates are finite), so which of two equal numbers a minimum takes is no matter.
+struct PairBox {
+    __m128d lo, hi;
+};
+
+[[gnu::always_inline]] inline PairBox boxOfPairs(const PairCubic& c) {
+    return PairBox{_mm_min_pd(_mm_min_pd(c.p0, c.p1), _mm_min_pd(c.p2, c.p3)),
+                   _mm_max_pd(_mm_max_pd(c.p0, c.p1), _mm_max_pd(c.p2, c.p3))};
+}
+
+[[gnu::always_inline]] inline PairBox loadBox(const CurveBox& b) {
+    return PairBox{_mm_set_pd(b.ymin, b.xmin), _mm_set_pd(b.ymax, b.xmax)};
+}
+
+[[gnu::always_inline]] inline CurveBox storeBox(const PairBox& b) {
+    return CurveBox{xOf(b.lo), yOf(b.lo), xOf(b.hi), yOf(b.hi)};
+}
+
+// meets(a, b, grow) with b's corners already grown: lo - grow and hi + grow.
+[[gnu::always_inline]] inline bool meetsGrown(const PairBox& a, const PairBox& grown) {
+    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(a.lo, grown.hi), _mm_cmplt_pd(a.hi, grown.lo));
+    return _mm_movemask_pd(apart) == 0;
+}
+
+// abutOnly(a, b) on the corners.
+[[gnu::always_inline]] inline bool abutOnlyPairs(const PairBox& a, const PairBox& b) {
+    return _mm_movemask_pd(_mm_or_pd(_mm_cmpge_pd(b.lo, a.hi), _mm_cmple_pd(b.hi, a.lo))) != 0;
+}
+
+// isNearPoint(v, q, tol) with q's corners lo = q - tol and hi = q + tol made once.
+[[gnu::always_inline]] inline bool nearCorners(__m128d v, const PairBox& q) {
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(q.lo, v), _mm_cmple_pd(v, q.hi))) == 3;
+}
+
+[[gnu::always_inline]] inline PairBox aroundPoint(double x, double y, double tol) {
+    const __m128d v = _mm_set_pd(y, x), t = _mm_set1_pd(tol);
+    return PairBox{_mm_sub_pd(v, t), _mm_add_pd(v, t)};
+}
+
+// The curve p, whose control polygon's box is cb (the caller measured it to tell whether to
+// enter it), against the line. A halving of which one half meets the line's box goes on with
+// that half in place of a call: most meetings descend so to a flat piece. The piece is held
+// in (x, y) pairs and tested in them, the same steps on the same numbers as the scalar form.
+void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m,
+                double tol, int depth) {
+    const double l1x = l.l1x, l1y = l.l1y, l2x = l.l2x, l2y = l.l2y;
+    const CurveBox& lb = l.box;
+    const PairBox near1 = aroundPoint(l1x, l1y, 1e-7), near2 = aroundPoint(l2x, l2y, 1e-7);
+    const PairBox line = loadBox(lb);
+    const __m128d grow = _mm_set1_pd(tol);
+    const PairBox grown{_mm_sub_pd(line.lo, grow), _mm_add_pd(line.hi, grow)};
+    PairCubic c = loadCubic(p0);
+    PairBox cb = loadBox(cb0);
+    // m is cleared where a return leaves part of it unwritten, not at every halving.
+    for (;; ++depth) {
+        const bool s1 = nearCorners(c.p0, near1), s2 = nearCorners(c.p0, near2);
+        const bool e1 = nearCorners(c.p3, near1), e2 = nearCorners(c.p3, near2);
+        if ((s1 && e2) || (s2 && e1)) {
+            *m = MeetPair{{xOf(c.p0), xOf(c.p3)}, {yOf(c.p0), yOf(c.p3)}, {1, 1}};
+            return;
+        }
+        if ((s1 || s2 || e1 || e2) && abutOnlyPairs(cb, line)) {
+            const bool atStart = s1 || s2;
+            const __m128d o = atStart ? c.p3 : c.p0;
+            const double ox = xOf(o), oy = yOf(o);
+            if (ox < lb.xmin - 1e-7 || ox > lb.xmax + 1e-7 || oy < lb.ymin - 1e-7 ||
+                oy > lb.ymax + 1e-7) {
+                const __m128d at = atStart ? c.p0 : c.p3;
+                *m = MeetPair();
+                m->x[0] = xOf(at);
+                m->y[0] = yOf(at);
+                m->k[0] = 1;
+                return;
+            }
+        }
+        if (depth >= kMeetMaxDepth || isBezierFlatPairs(c.p0, c.p1, c.p2, c.p3, 11, 40)) {
+            *m = MeetPair();
+            lineLine(xOf(c.p0), yOf(c.p0), xOf(c.p3), yOf(c.p3), l1x, l1y, l2x, l2y, m, tol);
+            return;
+        }
+        PairCubic c1, c2;
+        halvePairs(c, &c1, &c2);
+        const PairBox b1 = boxOfPairs(c1), b2 = boxOfPairs(c2);
+        const bool q1 = meetsGrown(b1, grown), q2 = meetsGrown(b2, grown);
+        if (q1 != q2) {
+            c = q1 ? c1 : c2;
+            cb = q1 ? b1 : b2;
+            continue;
+        }
+        if (!q1) {
+            *m = MeetPair();
+            return;
+        }
+        double p[8], h1[8], h2[8];
+        storeCubic(c, p);
+        storeCubic(c1, h1);
+        storeCubic(c2, h2);
+        bezierLine(h1, storeBox(b1), l, m, tol, depth + 1);
+        MeetPair second;
+        bezierLine(h2, storeBox(b2), l, &second, tol, depth + 1);
+        const double first[4] = {p[0], p[1], p[6], p[7]};
+        const double other[4] = {l1x, l1y, l2x, l2y};
+        mergeHalfMeetings(first, other, second, m, tol);
+        recheckAtSplit(m, h1, h2, tol, [&] {
+            const Tangent dir = direction(l1x, l1y, l2x, l2y);
+            return contactKind(direction(p[0], p[1], h1[6], h1[7]),
+                               direction(h1[6], h1[7], p[6], p[7]), dir, dir, 1e-7) == 1;
+        });
+        return;
+    }
+}
+
+// isNearPoint(v, q, tol) for two points given as pairs.
+[[gnu::always_inline]] inline bool nearPair(__m128d v, __m128d q, double tol) {
+    const __m128d t = _mm_set1_pd(tol);
+    return nearCorners(v, PairBox{_mm_sub_pd(q, t), _mm_add_pd(q, t)});
+}
+
+// |x3 - x0| + |y3 - y0|
+[[gnu::always_inline]] inline double chordSpan(const PairCubic& c) {
+    const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(c.p3, c.p0));
+    return xOf(d) + yOf(d);
+}
+
+// The curves a and b with their control polygons' boxes ba and bb, handed down the halvings.
+// Both are held in (x, y) pairs, and a halving of which one half meets the other curve's box
+// goes on with that half in place of a call; the steps and numbers are the scalar form's.
+void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const CurveBox& bb0,
+                  MeetPair* m, double tol, int depth) {
+    PairCubic a = loadCubic(a0), b = loadCubic(b0);
+    PairBox ba = loadBox(ba0), bb = loadBox(bb0);
+    const __m128d grow = _mm_set1_pd(tol);
+    // m is cleared where a return leaves part of it unwritten, not at every halving.
+    for (;; ++depth) {
+        const bool a0b0 = nearPair(a.p0, b.p0, 1e-7), a0b3 = nearPair(a.p0, b.p3, 1e-7);
+        const bool a3b0 = nearPair(a.p3, b.p0, 1e-7), a3b3 = nearPair(a.p3, b.p3, 1e-7);
+        if (a0b0 || a0b3 || a3b0 || a3b3) {
+            if (a0b0 && a3b3 && nearPair(a.p1, b.p1, 10) && nearPair(a.p2, b.p2, 10)) {
+                const int k = nearPair(a.p1, b.p1, 1e-7) && nearPair(a.p2, b.p2, 1e-7) ? 4 : 1;
+                *m = MeetPair{{xOf(a.p0), xOf(a.p3)}, {yOf(a.p0), yOf(a.p3)}, {k, k}};
+                return;
+            }
+            if (a0b3 && a3b0 && nearPair(a.p1, b.p2, 10) && nearPair(a.p2, b.p1, 10)) {
+                const int k = nearPair(a.p1, b.p2, 1e-7) && nearPair(a.p2, b.p1, 1e-7) ? 3 : 1;
+                *m = MeetPair{{xOf(a.p0), xOf(a.p3)}, {yOf(a.p0), yOf(a.p3)}, {k, k}};
+                return;
+            }
+            if (abutOnlyPairs(ba, bb)) {
+                const __m128d at = a0b0 || a0b3 ? a.p0 : a.p3;
+                *m = MeetPair();
+                m->x[0] = xOf(at);
+                m->y[0] = yOf(at);
+                m->k[0] = 1;
+                return;
+            }
+        }
+        const bool fa = depth >= kMeetMaxDepth || isBezierFlatPairs(a.p0, a.p1, a.p2, a.p3, 11, 40),
+                   fb = depth >= kMeetMaxDepth || isBezierFlatPairs(b.p0, b.p1, b.p2, b.p3, 11, 40);
+        if (fa && fb) {
+            *m = MeetPair();
+            lineLine(xOf(a.p0), yOf(a.p0), xOf(a.p3), yOf(a.p3), xOf(b.p0), yOf(b.p0), xOf(b.p3),
+                     yOf(b.p3), m, tol);
+            return;
+        }
+        if (fa || fb) {
+            double curve[8];
+            storeCubic(fa ? b : a, curve);
+            const PairCubic& chord = fa ? a : b;
+            bezierLine(curve, storeBox(fa ? bb : ba),
+                       meetLine(xOf(chord.p0), yOf(chord.p0), xOf(chord.p3), yOf(chord.p3)), m,
+                       tol, depth + 1);
+            return;
+        }
+        const bool splitA = chordSpan(a) >= chordSpan(b);
+        PairCubic c1, c2;
+        halvePairs(splitA ? a : b, &c1, &c2);
+        const PairBox& ob = splitA ? bb : ba;
+        const PairBox grown{_mm_sub_pd(ob.lo, grow), _mm_add_pd(ob.hi, grow)};
+        const PairBox b1 = boxOfPairs(c1), b2 = boxOfPairs(c2);
+        const bool q1 = meetsGrown(b1, grown), q2 = meetsGrown(b2, grown);
+        if (q1 != q2) {
+            (splitA ? a : b) = q1 ? c1 : c2;
+            (splitA ? ba : bb) = q1 ? b1 : b2;
+            continue;
+        }
+        if (!q1) {
+            *m = MeetPair();
+            return;
+        }
+        double split[8], other[8], h1[8], h2[8];
+        storeCubic(splitA ? a : b, split);
+        storeCubic(splitA ? b : a, other);
+        storeCubic(c1, h1);
+        storeCubic(c2, h2);
+        const CurveBox obox = storeBox(ob);
+        auto run = [&](const double* half, const CurveBox& hb, MeetPair* out) {
+            if (splitA)
+                bezierBezier(half, hb, other, obox, out, tol, depth + 1);
+            else
+                bezierBezier(other, obox, half, hb, out, tol, depth + 1);
+        };
+        run(h1, storeBox(b1), m);
+        MeetPair second;
+        run(h2, storeBox(b2), &second);
+        const double first[4] = {xOf(a.p0), yOf(a.p0), xOf(a.p3), yOf(a.p3)};
+        const double sec[4] = {xOf(b.p0), yOf(b.p0), xOf(b.p3), yOf(b.p3)};
+        mergeHalfMeetings(first, sec, second, m, tol);
+        recheckAtSplit(m, h1, h2, tol, [&] {
+            if (isNearPoint(h1[6], h1[7], other[0], other[1], tol) ||
+                isNearPoint(h1[6], h1[7], other[6], other[7], tol))
+                return true;
+            const Tangent od = direction(other[0], other[1], other[6], other[7]);
+            return contactKind(direction(split[0], split[1], h1[6], h1[7]),
+                               direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
+        });
+        return;
+    }
+}
+
+#else
 // The curve p, whose control polygon's box is cb (the caller measured it to tell whether to
 // enter it), against the line. A halving of which one half meets the line's box goes on with
 // that half in place of a call: most meetings descend so to a flat piece.
@@ -150,6 +413,7 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         return;
     }
 }
+
 
 // The curves a and b with their control polygons' boxes ba and bb, handed down the halvings.
 void bezierBezier(const double* a, const CurveBox& ba, const double* b, const CurveBox& bb,
@@ -236,6 +500,7 @@ void bezierBezier(const double* a, const CurveBox& ba, const double* b, const Cu
                            direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
     });
 }
+#endif
 
 } // namespace
 
@@ -370,8 +635,11 @@ bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, bool closed) const {
 
 void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1, int* k1,
                                  double* x2, double* y2, int* k2, bool* more) const {
-    *x1 = *y1 = *x2 = *y2 = 0;
-    *k1 = *k2 = 0;
+    // Every meeting below writes all six answers; the early returns clear them.
+    auto none = [&] {
+        *x1 = *y1 = *x2 = *y2 = 0;
+        *k1 = *k2 = 0;
+    };
     if (more)
         *more = false;
     const LC_Path& pa = *path;
@@ -381,36 +649,58 @@ void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1
     const bool adjacent = sameContour && pa.segmentsAdjacent(index, other.index, pa.isClosed());
     const int32_t endA = curveA ? index + 3 : index + 1;
     if (adjacent) {
-        if (!curveA && !curveB)
+        if (!curveA && !curveB) {
+            none();
             return;
+        }
         const double ex[2] = {double(pa.x[index]), double(pa.x[endA])};
         const double ey[2] = {double(pa.y[index]), double(pa.y[endA])};
         for (int e = 0; e < 2; ++e) {
             if ((xmin >= other.xmax && ex[e] > other.xmax) ||
                 (xmax <= other.xmin && ex[e] < other.xmin) ||
                 (ymin >= other.ymax && ey[e] > other.ymax) ||
-                (ymax <= other.ymin && ey[e] < other.ymin))
+                (ymax <= other.ymin && ey[e] < other.ymin)) {
+                none();
                 return;
+            }
         }
     }
     const double tol = 0.0001;
-    auto points = [](const LC_Path& p, int32_t s, int n, double* out) {
-        for (int i = 0; i < n; ++i) {
+    // A line's two points or a curve's four, copied by counts the compiler knows.
+    auto points = [](const LC_Path& p, int32_t s, bool curve, double* out) {
+        for (int i = 0; i < 2; ++i) {
             out[2 * i] = p.x[s + i];
             out[2 * i + 1] = p.y[s + i];
         }
+        if (curve)
+            for (int i = 2; i < 4; ++i) {
+                out[2 * i] = p.x[s + i];
+                out[2 * i + 1] = p.y[s + i];
+            }
     };
     double a[8], b[8];
-    points(pa, index, curveA ? 4 : 2, a);
-    points(pb, other.index, curveB ? 4 : 2, b);
-    if (!curveA && !curveB)
+    points(pa, index, curveA, a);
+    points(pb, other.index, curveB, b);
+    if (!curveA && !curveB) {
         meetLineLine(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol);
-    else if (curveA && !curveB)
-        meetBezierLine(a, b[0], b[1], b[2], b[3], x1, y1, k1, x2, y2, k2, tol, more);
-    else if (!curveA && curveB)
-        meetBezierLine(b, a[0], a[1], a[2], a[3], x1, y1, k1, x2, y2, k2, tol, more);
-    else
-        meetBezierBezier(a, b, x1, y1, k1, x2, y2, k2, tol, more);
+    } else {
+        // What meetBezierLine and meetBezierBezier do, without their calls.
+        MeetPair m;
+        if (curveA && !curveB)
+            bezierLine(a, polyBox(a), meetLine(b[0], b[1], b[2], b[3]), &m, tol, 0);
+        else if (!curveA && curveB)
+            bezierLine(b, polyBox(b), meetLine(a[0], a[1], a[2], a[3]), &m, tol, 0);
+        else
+            bezierBezier(a, polyBox(a), b, polyBox(b), &m, tol, 0);
+        if (more)
+            *more = m.more;
+        *x1 = m.x[0];
+        *y1 = m.y[0];
+        *k1 = m.k[0];
+        *x2 = m.x[1];
+        *y2 = m.y[1];
+        *k2 = m.k[1];
+    }
     if (!adjacent)
         return;
     auto dropAt = [&](int32_t vertex) {

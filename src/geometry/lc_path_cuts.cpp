@@ -223,8 +223,9 @@ struct Sweep {
     // window within the margin (no window: always). The walk over the contour knows whether
     // it is a curve; its box is read from the points as the segment object takes it, without
     // making the object (most of a search's segments are never paired).
-    void addPiece(int side, int32_t index, bool curve, const GeoBox* window = nullptr,
-                  int32_t margin = 0) {
+    [[gnu::always_inline]] void addPiece(int side, int32_t index, bool curve,
+                                         const GeoBox* window = nullptr,
+                                         int32_t margin = 0) {
         const LC_Path& p = *paths[side];
         const int32_t i = index;
         SweepRecord r{0, 0, 0, 0, index, !curve};
