@@ -28,6 +28,101 @@ double nearestT(const double* p, double qx, double qy) {
     return bezierClosestParam(p, qx, qy);
 }
 
+bool within3(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    return std::llabs(int64_t(ax) - bx) <= 3 && std::llabs(int64_t(ay) - by) <= 3;
+}
+
+// Whether simplify surely leaves the closed contour as it is, told from its points alone. Most
+// traced contours have no spike, and the working copy point by point with a spike test at each
+// vertex cost more than the rest of settling a boolean's result. The answer is yes only when
+// (1) copying the points one by one into the working contour gives the same points and kinds
+// (none is snapped, merged, dropped or re-kinded, and no vertex but the last returns to the
+// start), so every vertex simplifyAt sees has the neighbours it has here, and (2) no vertex
+// can pass simplifyAt's spike test: no neighbour lies within 10 of it (that is where it looks
+// past neighbours), and its legs are not within about 8 degrees of each other (28 with a
+// tolerance), well wide of the 5 and 25 degrees the test takes. Anything else goes the long way.
+bool keepsItsPoints(const LC_BPath& c, int32_t tol) {
+    const int32_t n = c._number;
+    const int32_t* x = c.x;
+    const int32_t* y = c.y;
+    const int16_t* typ = c.typ;
+    if (n < 4 || !c.isClosed() || typ[0] == PT_CURVE)
+        return false;
+    // The vertex after V: a line's end, or the end of exactly two control points and a curve
+    // end; -1 where the copy would not take the points as they stand.
+    auto following = [&](int32_t V) -> int32_t {
+        const int32_t a = V + 1;
+        const int k = typ[a];
+        if (k != PT_CURVE) {
+            if (k == PT_CURVE_END || (isCornerKind(k) && x[a] == x[V] && y[a] == y[V]))
+                return -1;
+            return a;
+        }
+        if (V + 3 >= n || typ[V + 2] != PT_CURVE || typ[V + 3] != PT_CURVE_END)
+            return -1;
+        for (int32_t i = a; i <= V + 3; ++i)
+            if (within3(x[i], y[i], x[i - 1], y[i - 1]) && (x[i] != x[i - 1] || y[i] != y[i - 1]))
+                return -1;
+        if (x[V] == x[a] && x[a] == x[V + 2] && x[V + 2] == x[V + 3] && y[V] == y[a] &&
+            y[a] == y[V + 2] && y[V + 2] == y[V + 3])
+            return -1;
+        return V + 3;
+    };
+    const double cut = tol > 0 ? 0.78 : 0.98; // squared cosines of 28 and 8.1 degrees
+    const int32_t first = following(0);
+    if (first < 0 || first >= n - 1 || (x[first] == x[0] && y[first] == y[0]))
+        return false;
+    // Each vertex between its neighbours; the last one met is the closing point, which stands
+    // for vertex 0 between the vertex before it and the first after the start.
+    int32_t L = 0, V = first, vertices = 1;
+    for (;;) {
+        int32_t v = V, N;
+        if (V < n - 1) {
+            N = following(V);
+            if (N < 0 || (N < n - 1 && x[N] == x[0] && y[N] == y[0]))
+                return false;
+        } else {
+            if (vertices < 3)
+                return false;
+            v = 0;
+            N = first;
+        }
+        // simplifyAt's first look at v: a neighbour on top of it, its place between the
+        // neighbours, two lines whose far ends lie within 10, the legs' directions (legEnd).
+        const int64_t vx = x[v], vy = y[v];
+        const int64_t lx = x[L] - vx, ly = y[L] - vy, nx = x[N] - vx, ny = y[N] - vy;
+        if ((std::llabs(lx) <= 10 && std::llabs(ly) <= 10) ||
+            (std::llabs(nx) <= 10 && std::llabs(ny) <= 10))
+            return false;
+        const bool between = ((lx <= 0 && nx >= 0) || (nx <= 0 && lx >= 0)) &&
+                             ((ly <= 0 && ny >= 0) || (ny <= 0 && ly >= 0));
+        if (!between) {
+            const bool inC = typ[L + 1] == PT_CURVE, outC = N >= 3 && typ[N - 1] == PT_CURVE;
+            if (!inC && !outC && std::llabs(lx - nx) <= 10 && std::llabs(ly - ny) <= 10)
+                return false;
+            int32_t l = L, e = N;
+            if (inC)
+                l = (x[L + 2] != vx || y[L + 2] != vy)   ? L + 2
+                    : (x[L + 1] != vx || y[L + 1] != vy) ? L + 1
+                                                         : L;
+            if (outC)
+                e = (x[N - 2] != vx || y[N - 2] != vy)   ? N - 2
+                    : (x[N - 1] != vx || y[N - 1] != vy) ? N - 1
+                                                         : N;
+            const double ux = double(x[l]) - vx, uy = double(y[l]) - vy;
+            const double wx = double(x[e]) - vx, wy = double(y[e]) - vy;
+            const double dot = ux * wx + uy * wy;
+            if (dot > 0 && dot * dot >= cut * ((ux * ux + uy * uy) * (wx * wx + wy * wy)))
+                return false;
+        }
+        if (v == 0)
+            return true;
+        L = V;
+        V = N;
+        ++vertices;
+    }
+}
+
 } // namespace
 
 bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, bool collectFlag) {
@@ -376,7 +471,7 @@ bool LC_BPath::simplifyAt(int32_t index, int32_t tol, LC_PathSet* collector, boo
 }
 
 bool LC_BPath::simplify(int32_t tol, LC_PathSet* collector, bool collectFlag) {
-    if (_number < 3 || !typ)
+    if (_number < 3 || !typ || keepsItsPoints(*this, tol))
         return false;
     const int32_t cap = _max;
     ContourScratchBlock scratch(int32_t(sizeof(LC_BPath)), cap);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -186,6 +187,70 @@ TEST(BezierSimplify, SpikeThroughTheSeam) {
     EXPECT_EQ(p->kindAt(0), PT_START);
     EXPECT_GE(p->_encl_area.ymin, -10);
     EXPECT_NEAR(p->_area, 100, 0.1);
+}
+
+// A square 10000 on a side with a tip below the middle of its bottom edge, reached in the ways
+// the spike test tells apart: a needle between two lines, a short tip whose feet lie within 10
+// of each other whatever its angle, a tip reached past a point lying on top of it, a curved leg
+// whose control point sits on the tip, and tips too wide to go. The tip is gone exactly when the
+// outline no longer reaches below the square; a contour left alone keeps every point.
+TEST(BezierSimplify, TipsBelowASquareGoOrStayAsTheSpikeTestSays) {
+    constexpr int K = PT_CORNER;
+    struct Case {
+        const char* name;
+        std::vector<Pt> tip; // from the foot on the left to the foot on the right
+        bool gone;
+    };
+    const Case cases[] = {
+        {"needle of 2 degrees between lines", {{4993, 0, K}, {5000, -400, K}, {5007, 0, K}}, true},
+        {"tip of 11 degrees stays", {{4960, 0, K}, {5000, -400, K}, {5040, 0, K}}, false},
+        {"tip of 7 degrees stays", {{4975, 0, K}, {5000, -400, K}, {5025, 0, K}}, false},
+        {"feet 8 apart under a tip of 15 degrees",
+         {{4996, 0, K}, {5000, -30, K}, {5004, 0, K}},
+         true},
+        {"needle reached past a point on top of its tip",
+         {{4993, 0, K}, {5000, -400, K}, {5003, -395, K}, {5007, 0, K}},
+         true},
+        {"curved leg whose control point is the tip",
+         {{4993, 0, K},
+          {4996, -200, PT_CURVE},
+          {5000, -400, PT_CURVE},
+          {5000, -400, PT_CURVE_END},
+          {5007, 0, K}},
+         true},
+        {"curved legs of a wide tip stay",
+         {{4900, 0, K},
+          {4950, -200, PT_CURVE},
+          {4990, -400, PT_CURVE},
+          {5000, -400, PT_CURVE_END},
+          {5010, -400, PT_CURVE},
+          {5050, -200, PT_CURVE},
+          {5100, 0, PT_CURVE_END}},
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Pt> pts = {{0, 0, PT_START}};
+        for (const Pt& q : c.tip)
+            pts.push_back(q);
+        for (const Pt& q :
+             std::vector<Pt>{{10000, 0, K}, {10000, 10000, K}, {0, 10000, K}, {0, 0, K}})
+            pts.push_back(q);
+        auto p = bpath(pts);
+        ASSERT_TRUE(p->isClosed()) << c.name;
+        const std::vector<int32_t> xs(p->x, p->x + p->_number), ys(p->y, p->y + p->_number);
+        EXPECT_EQ(p->simplify(0, nullptr, false), c.gone) << c.name;
+        EXPECT_TRUE(p->isClosed()) << c.name;
+        EXPECT_TRUE(wellFormed(*p)) << c.name;
+        int32_t lowest = 0;
+        for (int32_t i = 0; i < p->_number; ++i)
+            lowest = std::min(lowest, p->y[i]);
+        if (c.gone) {
+            EXPECT_GE(lowest, -5) << c.name;
+        } else {
+            EXPECT_EQ(std::vector<int32_t>(p->x, p->x + p->_number), xs) << c.name;
+            EXPECT_EQ(std::vector<int32_t>(p->y, p->y + p->_number), ys) << c.name;
+        }
+    }
 }
 
 TEST(BezierSimplify, SeededRandomOutlinesEndCleanly) {
