@@ -11,6 +11,10 @@
 #include "geometry/kernel_helpers.h"
 #include "geometry/thread_scratch.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Halving stops here at the latest; pieces are flat (40 units) long before.
@@ -74,53 +78,164 @@ double paramAtLength(const double* p, double length, double tol, int depth) {
 }
 
 // The small steps of the nearest-point search are inline: it asks them millions of times.
-[[gnu::always_inline]] inline void pointAt(const double* p, double t, double* x, double* y) {
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
-    *x = a * p[0] + b * p[2] + c * p[4] + e * p[6];
-    *y = a * p[1] + b * p[3] + c * p[5] + e * p[7];
+
+// A point (x, y) worked on as one pair where the processor has pair arithmetic. Every step is
+// the one the search makes on each coordinate alone, in the same order, so the pair form
+// gives the very doubles the coordinates would; it only takes fewer instructions (the search
+// halves, boxes and samples its pieces millions of times on a crowded page).
+struct Pair {
+#if defined(__SSE2__)
+    __m128d v;
+#else
+    double x, y;
+#endif
+};
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline Pair load(const double* p) {
+    return {_mm_loadu_pd(p)};
+}
+[[gnu::always_inline]] inline Pair splat(double s) {
+    return {_mm_set1_pd(s)};
+}
+[[gnu::always_inline]] inline Pair operator+(Pair a, Pair b) {
+    return {_mm_add_pd(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Pair operator-(Pair a, Pair b) {
+    return {_mm_sub_pd(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Pair operator*(Pair a, Pair b) {
+    return {_mm_mul_pd(a.v, b.v)};
+}
+// Smallest and largest of each coordinate; which of two equal zeros they keep does not matter
+// here, since a box is only measured against points and compared.
+[[gnu::always_inline]] inline Pair lower(Pair a, Pair b) {
+    return {_mm_min_pd(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Pair upper(Pair a, Pair b) {
+    return {_mm_max_pd(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Pair swapped(Pair a) {
+    return {_mm_shuffle_pd(a.v, a.v, 1)};
+}
+[[gnu::always_inline]] inline double xOf(Pair a) {
+    return _mm_cvtsd_f64(a.v);
+}
+[[gnu::always_inline]] inline double yOf(Pair a) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v));
+}
+#else
+[[gnu::always_inline]] inline Pair load(const double* p) {
+    return {p[0], p[1]};
+}
+[[gnu::always_inline]] inline Pair splat(double s) {
+    return {s, s};
+}
+[[gnu::always_inline]] inline Pair operator+(Pair a, Pair b) {
+    return {a.x + b.x, a.y + b.y};
+}
+[[gnu::always_inline]] inline Pair operator-(Pair a, Pair b) {
+    return {a.x - b.x, a.y - b.y};
+}
+[[gnu::always_inline]] inline Pair operator*(Pair a, Pair b) {
+    return {a.x * b.x, a.y * b.y};
+}
+[[gnu::always_inline]] inline Pair lower(Pair a, Pair b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y)};
+}
+[[gnu::always_inline]] inline Pair upper(Pair a, Pair b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+[[gnu::always_inline]] inline Pair swapped(Pair a) {
+    return {a.y, a.x};
+}
+[[gnu::always_inline]] inline double xOf(Pair a) {
+    return a.x;
+}
+[[gnu::always_inline]] inline double yOf(Pair a) {
+    return a.y;
+}
+#endif
+
+// x * x + y * y of the pair.
+[[gnu::always_inline]] inline double normSq(Pair a) {
+    const Pair s = a * a;
+    return xOf(s) + yOf(s);
 }
 
-[[gnu::always_inline]] inline double boxDistSq(const double* p, double qx, double qy) {
-    double b[4];
-    controlPolygonBounds(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &b[0], &b[1], &b[2],
-                         &b[3]);
-    const double dx = std::max({b[0] - qx, 0.0, qx - b[2]});
-    const double dy = std::max({b[1] - qy, 0.0, qy - b[3]});
-    return dx * dx + dy * dy;
+// A piece of the curve as four pairs: start, controls, end.
+struct Piece {
+    Pair p0, p1, p2, p3;
+};
+
+[[gnu::always_inline]] inline Piece loadPiece(const double* p) {
+    return {load(p), load(p + 2), load(p + 4), load(p + 6)};
+}
+
+// The curve point at t: the cubic's four weights, then the weighted sum of the points.
+[[gnu::always_inline]] inline Pair pointOf(const Piece& c, double t) {
+    const double u = 1 - t;
+    const double a = u * u * u, b = 3 * u * u * t, e3 = 3 * u * t * t, e = t * t * t;
+    return splat(a) * c.p0 + splat(b) * c.p1 + splat(e3) * c.p2 + splat(e) * c.p3;
+}
+
+// The de Casteljau halving of halveBezier, in pairs.
+[[gnu::always_inline]] inline void halvePiece(const Piece& c, Piece* l, Piece* r) {
+    const Pair h = splat(0.5);
+    const Pair a1 = (c.p0 + c.p1) * h, m12 = (c.p1 + c.p2) * h, b2 = (c.p2 + c.p3) * h;
+    const Pair a2 = (a1 + m12) * h, b1 = (m12 + b2) * h;
+    const Pair m = (a2 + b1) * h;
+    *l = {c.p0, a1, a2, m};
+    *r = {m, b1, b2, c.p3};
+}
+
+// Squared distance from Q to the control polygon's box (0 inside): per coordinate the largest
+// of lo - q, 0 and q - hi, as boxDistSq takes it.
+[[gnu::always_inline]] inline double boxDistSq(const Piece& c, Pair q) {
+    const Pair lo = lower(lower(lower(c.p0, c.p1), c.p2), c.p3);
+    const Pair hi = upper(upper(upper(c.p0, c.p1), c.p2), c.p3);
+    return normSq(upper(upper(lo - q, splat(0.0)), q - hi));
 }
 
 // A piece whose control points lie within this of its chord lies within it of the chord, and
 // the chord within it of the piece (the piece runs from one end of the chord to the other).
 constexpr double kChordSlack = 0.25;
 
-[[gnu::always_inline]] inline double segmentDistSq(double ax, double ay, double bx, double by,
-                                                   double qx, double qy) {
-    const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
-    double s = l2 > 0 ? ((qx - ax) * vx + (qy - ay) * vy) / l2 : 0;
+// Squared distance from Q to the segment from A along v (v = B - A, l2 = |v|^2), the steps
+// of the scalar form: the foot's fraction clamped to [0, 1], then the distance to its point.
+[[gnu::always_inline]] inline double segmentDistSq(Pair a, Pair v, double l2, Pair q) {
+    double s = 0;
+    if (l2 > 0) {
+        const Pair f = (q - a) * v;
+        s = (xOf(f) + yOf(f)) / l2;
+    }
     s = std::clamp(s, 0.0, 1.0);
-    return squaredDistance(qx, qy, ax + s * vx, ay + s * vy);
+    const Pair e = q - (a + splat(s) * v);
+    return normSq(e);
 }
 
-bool hugsChord(const double* p) {
+bool hugsChord(const Piece& c) {
     const double e2 = kChordSlack * kChordSlack;
     // Most pieces the search halves do not hug their chords. A control point whose distance
     // from the chord's line (cross product, no division) exceeds twice the slack lies farther
     // than the slack from the chord however either distance rounds (coordinates stay within
     // the 32-bit grid, where rounding moves them by far less than a unit), so the answer is
     // the one the segment distances give.
-    const double vx = p[6] - p[0], vy = p[7] - p[1], far = 4 * e2 * (vx * vx + vy * vy);
-    auto offLine = [&](double cx, double cy) {
-        const double c = (cx - p[0]) * vy - (cy - p[1]) * vx;
-        return c * c > far;
+    const Pair v = c.p3 - c.p0;
+    const double l2 = normSq(v), far = 4 * e2 * l2;
+    const Pair w = swapped(v);
+    auto offLine = [&](Pair k) {
+        const Pair t = (k - c.p0) * w;
+        const double d = xOf(t) - yOf(t);
+        return d * d > far;
     };
-    if (offLine(p[2], p[3]))
+    if (offLine(c.p1))
         return false;
-    if (!(segmentDistSq(p[0], p[1], p[6], p[7], p[2], p[3]) <= e2))
+    if (!(segmentDistSq(c.p0, v, l2, c.p1) <= e2))
         return false;
-    if (offLine(p[4], p[5]))
+    if (offLine(c.p2))
         return false;
-    return segmentDistSq(p[0], p[1], p[6], p[7], p[4], p[5]) <= e2;
+    return segmentDistSq(c.p0, v, l2, c.p2) <= e2;
 }
 
 // Where the Newton steps start: t within [0, 1], 0 when it is not finite.
@@ -128,33 +243,37 @@ bool hugsChord(const double* p) {
     return std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
 }
 
-// bezierRefineNearestParam from t = startParam(t) and its curve point (x, y) = pointAt(t);
+// bezierRefineNearestParam from t = startParam(t) and its curve point x = pointOf(t);
 // *d2 receives the squared distance of the answer. The offsets of a step's point from Q are
 // those the next step's derivative needs: the same products in the same order as the curve's
 // polynomial, so they are taken as they are instead of being worked out again.
-double refineNearest(const double* p, double qx, double qy, double t, double x, double y,
-                     double* d2) {
-    double ex = x - qx, ey = y - qy;
-    double dt = ex * ex + ey * ey;
+double refineNearest(const Piece& c, Pair q, double t, Pair x, double* d2) {
+    Pair e = x - q;
+    double dt = normSq(e);
+    // The differences of the derivatives' coefficients do not change from step to step.
+    const Pair d10 = c.p1 - c.p0, d21 = c.p2 - c.p1, d32 = c.p3 - c.p2;
+    const Pair two = splat(2);
+    const Pair s0 = c.p2 - two * c.p1 + c.p0, s1 = c.p3 - two * c.p2 + c.p1;
     for (int k = 0; k < 8; ++k) {
         const double u = 1 - t;
-        double d1[2], dd[2];
-        for (int i = 0; i < 2; ++i) {
-            const double p0 = p[i], p1 = p[2 + i], p2 = p[4 + i], p3 = p[6 + i];
-            d1[i] = 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
-            dd[i] = 6 * (u * (p2 - 2 * p1 + p0) + t * (p3 - 2 * p2 + p1));
-        }
-        const double g = ex * d1[0] + ey * d1[1];
-        const double h = d1[0] * d1[0] + d1[1] * d1[1] + ex * dd[0] + ey * dd[1];
+        const Pair d1 =
+            splat(3) * (splat(u * u) * d10 + splat(2 * u * t) * d21 + splat(t * t) * d32);
+        const Pair dd = splat(6) * (splat(u) * s0 + splat(t) * s1);
+        const Pair gd = e * d1, hd = e * dd;
+        const double g = xOf(gd) + yOf(gd);
+        const double h = normSq(d1) + xOf(hd) + yOf(hd);
         if (!(h > 0))
             break;
         // A step that leads farther from Q (past a bend, towards another part of the curve) is
         // shortened; one that cannot be made to lead nearer ends the search.
-        double step = g / h, next = t, dn = dt, nx = x, ny = y;
+        double step = g / h, next = t, dn = dt;
+        Pair n = x, en = e;
         for (int tries = 0; tries < 4; ++tries, step /= 2) {
             next = std::clamp(t - step, 0.0, 1.0);
-            pointAt(p, next, &nx, &ny);
-            dn = squaredDistance(qx, qy, nx, ny);
+            n = pointOf(c, next);
+            // (n - q) squared is (q - n) squared to the bit: a difference only changes sign.
+            en = n - q;
+            dn = normSq(en);
             if (dn <= dt)
                 break;
         }
@@ -163,8 +282,8 @@ double refineNearest(const double* p, double qx, double qy, double t, double x, 
         const bool done = std::fabs(next - t) < 1e-12;
         t = next;
         dt = dn;
-        ex = nx - qx;
-        ey = ny - qy;
+        x = n;
+        e = en;
         if (done)
             break;
     }
@@ -181,19 +300,19 @@ struct Nearest {
 
 constexpr int kSamples = 8;
 
-// pointAt's four weights at t = k / kSamples. Every one is a short binary fraction, so the
-// products come out exact and the table holds the very doubles pointAt works out.
+// pointOf's four weights at t = k / kSamples, each twice (for x and y). Every one is a short
+// binary fraction, so the products come out exact and the table holds the very doubles
+// pointOf works out.
 struct SampleWeights {
-    double w[kSamples + 1][4];
+    alignas(16) double w[kSamples + 1][4][2];
 };
 constexpr SampleWeights makeSampleWeights() {
     SampleWeights s{};
     for (int k = 0; k <= kSamples; ++k) {
         const double t = double(k) / kSamples, u = 1 - t;
-        s.w[k][0] = u * u * u;
-        s.w[k][1] = 3 * u * u * t;
-        s.w[k][2] = 3 * u * t * t;
-        s.w[k][3] = t * t * t;
+        const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+        for (int i = 0; i < 4; ++i)
+            s.w[k][i][0] = s.w[k][i][1] = w[i];
     }
     return s;
 }
@@ -204,14 +323,13 @@ constexpr SampleWeights kSampleWeights = makeSampleWeights();
 // hugs its chord, the chord's distance plus the slack bounds the answer; false when no point
 // found lies within that bound (the steps crawl where the curve's speed nearly vanishes, near
 // an end whose control point lies on it), so that the piece is halved again.
-bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
-                    bool hugs) {
-    double d[kSamples + 1], xs[kSamples + 1], ys[kSamples + 1];
+bool nearestOnPiece(const Piece& c, double t0, double t1, Pair q, Nearest* best, bool hugs) {
+    double d[kSamples + 1];
+    Pair xs[kSamples + 1];
     for (int k = 0; k <= kSamples; ++k) {
-        const double* w = kSampleWeights.w[k];
-        xs[k] = w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6];
-        ys[k] = w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7];
-        d[k] = squaredDistance(qx, qy, xs[k], ys[k]);
+        const double(*w)[2] = kSampleWeights.w[k];
+        xs[k] = load(w[0]) * c.p0 + load(w[1]) * c.p1 + load(w[2]) * c.p2 + load(w[3]) * c.p3;
+        d[k] = normSq(q - xs[k]);
     }
     double found = HUGE_VAL;
     auto take = [&](double s, double value) {
@@ -223,27 +341,27 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
     };
     // The polish measures its answer's distance itself, and starts from a sample's point as
     // it is already measured.
-    auto polish = [&](double s, double x, double y) {
+    auto polish = [&](double s, Pair x) {
         double value;
-        s = refineNearest(p, qx, qy, s, x, y, &value);
+        s = refineNearest(c, q, s, x, &value);
         take(s, value);
     };
-    const double vx = p[6] - p[0], vy = p[7] - p[1], l2 = vx * vx + vy * vy;
+    const Pair v = c.p3 - c.p0;
+    const double l2 = normSq(v);
     if (l2 > 0) {
-        const double s = startParam(((qx - p[0]) * vx + (qy - p[1]) * vy) / l2);
-        double x, y;
-        pointAt(p, s, &x, &y);
-        polish(s, x, y);
+        const Pair f = (q - c.p0) * v;
+        const double s = startParam((xOf(f) + yOf(f)) / l2);
+        polish(s, pointOf(c, s));
     }
     for (int k = 0; k <= kSamples; ++k) {
         if ((k == 0 || d[k - 1] >= d[k]) && (k == kSamples || d[k + 1] >= d[k])) {
             take(double(k) / kSamples, d[k]);
-            polish(double(k) / kSamples, xs[k], ys[k]);
+            polish(double(k) / kSamples, xs[k]);
         }
     }
     if (!hugs)
         return true;
-    const double bound = std::sqrt(segmentDistSq(p[0], p[1], p[6], p[7], qx, qy)) + kChordSlack;
+    const double bound = std::sqrt(segmentDistSq(c.p0, v, l2, q)) + kChordSlack;
     best->bound = std::min(best->bound, bound * bound);
     return found <= bound * bound;
 }
@@ -253,31 +371,31 @@ bool nearestOnPiece(const double* p, double t0, double t1, double qx, double qy,
 // nearer half first. Pieces are halved past flatness until they hug their chords, since a flat
 // piece may still lie units off its chord, or bend within 40 units when it is short. The
 // caller enters a piece only when its box lies nearer than the best so far.
-void nearestOnCurve(const double* p, double t0, double t1, double qx, double qy, Nearest* best,
-                    int depth) {
+void nearestOnCurve(const Piece& c, double t0, double t1, Pair q, Nearest* best, int depth) {
     // The budget only guards against pathological input (a circle's centre takes about 30,000
     // pieces at a radius of 1e9); past it a piece is measured by its own points alone.
     const bool last = depth >= kNearestMaxDepth || --best->budget <= 0;
-    const bool hugs = hugsChord(p);
+    const bool hugs = hugsChord(c);
     if (last || hugs) {
-        if (nearestOnPiece(p, t0, t1, qx, qy, best, hugs) || last)
+        if (nearestOnPiece(c, t0, t1, q, best, hugs) || last)
             return;
     }
-    const BezierHalves h = halvedBezier(p);
+    Piece l, r;
+    halvePiece(c, &l, &r);
     const double tm = (t0 + t1) / 2;
-    const double dl = boxDistSq(h.l, qx, qy), dr = boxDistSq(h.r, qx, qy);
+    const double dl = boxDistSq(l, q), dr = boxDistSq(r, q);
     // A half is entered only when its box lies nearer than the best so far, as the entry
     // test would tell; the far half is asked after the near one has been searched.
-    auto enter = [&](const double* half, double a, double b, double boxD2) {
+    auto enter = [&](const Piece& half, double a, double b, double boxD2) {
         if (!(boxD2 >= std::min(best->d2, best->bound)))
-            nearestOnCurve(half, a, b, qx, qy, best, depth + 1);
+            nearestOnCurve(half, a, b, q, best, depth + 1);
     };
     if (dl <= dr) {
-        enter(h.l, t0, tm, dl);
-        enter(h.r, tm, t1, dr);
+        enter(l, t0, tm, dl);
+        enter(r, tm, t1, dr);
     } else {
-        enter(h.r, tm, t1, dr);
-        enter(h.l, t0, tm, dl);
+        enter(r, tm, t1, dr);
+        enter(l, t0, tm, dl);
     }
 }
 
@@ -288,9 +406,12 @@ Nearest nearestPoint(const double* p, double qx, double qy) {
         return {HUGE_VAL, 0.0, HUGE_VAL, 0};
     const double d0 = squaredDistance(qx, qy, p[0], p[1]), d3 = squaredDistance(qx, qy, p[6], p[7]);
     Nearest best{d0 <= d3 ? d0 : d3, d0 <= d3 ? 0.0 : 1.0, HUGE_VAL, 1 << 17};
+    const Piece c = loadPiece(p);
+    const double qp[2] = {qx, qy};
+    const Pair q = load(qp);
     // The entry test each half passes before it is searched, for the whole curve.
-    if (!(boxDistSq(p, qx, qy) >= std::min(best.d2, best.bound)))
-        nearestOnCurve(p, 0, 1, qx, qy, &best, 0);
+    if (!(boxDistSq(c, q) >= std::min(best.d2, best.bound)))
+        nearestOnCurve(c, 0, 1, q, &best, 0);
     return best;
 }
 
@@ -388,9 +509,10 @@ double bezierParamAtLengthOfLoop(const double* p, double length, double tol) {
 
 double bezierRefineNearestParam(const double* p, double qx, double qy, double t) {
     t = startParam(t);
-    double x, y, d2;
-    pointAt(p, t, &x, &y);
-    return refineNearest(p, qx, qy, t, x, y, &d2);
+    const Piece c = loadPiece(p);
+    const double qp[2] = {qx, qy};
+    double d2;
+    return refineNearest(c, load(qp), t, pointOf(c, t), &d2);
 }
 
 double bezierClosestParam(const double* p, double qx, double qy) {
