@@ -338,6 +338,78 @@ struct Sweep {
         return true;
     }
 
+    // Sweeps of at most this many records (two small contours near a window, nearly all of a
+    // crowded page's searches) are paired by runAcross.
+    static constexpr size_t kDirectRecords = 16;
+
+    // What run(margin, true, ok, pair) does for a few records, without the events and the
+    // active lists: a record S of one contour and T of the other are both active when S ends
+    // (the first of the two end events) if T's start event came before it, and then paired
+    // when T's box comes near S's across the sweep and, for two straight pieces, they do not
+    // lie clearly apart; the pairs go in the order of S's end event and then of T's start
+    // event, as the walk hands them. The events' keys are compared without being sorted.
+    template <typename Pair>
+    void runAcross(int32_t margin, bool* ok, Pair pair) {
+        struct Candidate {
+            uint64_t end, start;
+            uint32_t s, t;
+        };
+        const size_t n = records.size();
+        const size_t first = std::min(split, n);
+        Candidate c[kDirectRecords * kDirectRecords / 4];
+        int32_t lowest = INT32_MAX;
+        for (const SweepRecord& r : records)
+            lowest = std::min(lowest, alongX ? r.xmin : r.ymin);
+        size_t count = 0;
+        for (size_t i = 0; i < first; ++i) {
+            const SweepRecord& a = records[i];
+            const uint64_t ea = key(alongX ? a.xmax : a.ymax, lowest, true, i);
+            for (size_t j = first; j < n; ++j) {
+                const SweepRecord& b = records[j];
+                const uint64_t eb = key(alongX ? b.xmax : b.ymax, lowest, true, j);
+                const bool aEnds = ea < eb;
+                const size_t si = aEnds ? i : j, ti = aEnds ? j : i;
+                const SweepRecord& sr = aEnds ? a : b;
+                const SweepRecord& tr = aEnds ? b : a;
+                const uint64_t end = aEnds ? ea : eb;
+                const uint64_t start = key(alongX ? tr.xmin : tr.ymin, lowest, false, ti);
+                if (start > end)
+                    continue;
+                const int64_t lo = alongX ? sr.ymin : sr.xmin, hi = alongX ? sr.ymax : sr.xmax;
+                const int64_t tlo = alongX ? tr.ymin : tr.xmin, thi = alongX ? tr.ymax : tr.xmax;
+                if (thi < lo - margin || tlo > hi + margin)
+                    continue;
+                if (skipApart && sr.straight && tr.straight) {
+                    double a0[2], a1[2];
+                    sr.ends(a0, a1);
+                    const PieceEnds pe = piece(ti);
+                    const double b0[2] = {double(pe.x0), double(pe.y0)},
+                                 b1[2] = {double(pe.x1), double(pe.y1)};
+                    if (pieceBesideLine(lineThrough(a0, a1), b0, b1) &
+                        pieceBesideLine(lineThrough(b0, b1), a0, a1))
+                        continue;
+                }
+                c[count++] = Candidate{end, start, uint32_t(si), uint32_t(ti)};
+            }
+        }
+        auto after = [](const Candidate& x, const Candidate& y) {
+            return x.end != y.end ? x.end > y.end : x.start > y.start;
+        };
+        for (size_t i = 1; i < count; ++i) {
+            const Candidate v = c[i];
+            size_t j = i;
+            for (; j > 0 && after(c[j - 1], v); --j)
+                c[j] = c[j - 1];
+            c[j] = v;
+        }
+        bool go = true;
+        for (size_t k = 0; k < count && go && *ok; ++k) {
+            Seg s = segment(c[k].s);
+            Seg t = segment(c[k].t);
+            go = pair(s, t);
+        }
+    }
+
     // Walks the events; pair(S, T) is called for the ending record S and every active T whose
     // box overlaps S's on the other axis within the margin, in the order T became active, and
     // returns false to stop. With across, only records of different contours are paired.
@@ -777,12 +849,13 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
     forEachBezierSegment(*this, [&](int32_t i, bool curve) { sw.addPiece(0, i, curve, &w, 1); });
     sw.split = sw.records.size();
     forEachBezierSegment(other, [&](int32_t i, bool curve) { sw.addPiece(1, i, curve, &w, 1); });
-    if (!sw.prepare()) {
+    const bool direct = sw.records.size() <= Sweep<LC_BSegment>::kDirectRecords;
+    if (!direct && !sw.prepare()) {
         *ok = false;
         return 0;
     }
     int32_t count = 0;
-    sw.run(1, true, ok, [&](LC_BSegment& s, LC_BSegment& t) {
+    auto meet = [&](LC_BSegment& s, LC_BSegment& t) {
         double x1, y1, x2, y2;
         int k1, k2;
         bool more = false;
@@ -796,7 +869,11 @@ int32_t LC_BPath::findCutsWith(bool findAll, LC_Path& other, bool* ok, int32_t l
             ++count;
         }
         return count < limit && (findAll || count == 0);
-    });
+    };
+    if (direct)
+        sw.runAcross(1, ok, meet);
+    else
+        sw.run(1, true, ok, meet);
     return count;
 }
 
