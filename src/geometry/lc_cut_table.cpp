@@ -28,21 +28,10 @@ void fromSix(const double* v, Tangent* in, Tangent* out) {
 
 } // namespace
 
-LC_CutPt::LC_CutPt(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y,
-                   int32_t kind)
-    : x(x), y(y), kind(kind), path{a, b}, seg{segA, segB} {}
-
-int LC_CutPt::sideOf(const LC_Path* contour, int32_t segment) const {
-    if (path[0] == contour && seg[0] == segment)
-        return 0;
-    if (path[1] == contour && seg[1] == segment)
-        return 1;
-    return -1;
-}
-
 void LC_CutPt::merge(int32_t reported, double rx, double ry, double tol) {
     x = (x + rx) / 2;
     y = (y + ry) / 2;
+    awayFromEnds = false;
     if (reported == 1 || reported == 2) {
         if ((kind == 1 || kind == 2) && hits == 1) {
             Tangent ain, aout, bin, bout;
@@ -198,8 +187,10 @@ void LC_CutPt::classify(int mode, LC_Path* contour, int32_t segment) {
     auto settle = [&](LC_CutPt* p) {
         if (p->hits == 1) {
             if (p->kind == 1) {
-                bool inside = true;
-                for (int s = 0; s < 2 && inside; ++s)
+                // Clear of both segments' ends by 0.02 when made and not moved since: clear
+                // of them by 0.01 too.
+                bool inside = p->awayFromEnds;
+                for (int s = 0; s < 2 && !p->awayFromEnds && inside; ++s)
                     inside = p->path[s]->endNear(p->seg[s], p->x, p->y, 0.01) == 2;
                 // The boxes decide only a crossing near an end of either segment.
                 bool inBoxes = true;
@@ -225,16 +216,25 @@ void LC_CutPt::classify(int mode, LC_Path* contour, int32_t segment) {
         LC_CutPt* p;
         int next;
     };
+    settle(this);
+    // Most lists hold one cut point: nothing to walk.
+    auto follows = [&](const LC_CutPt* s) {
+        return s && s->hits > 0 && s->sideOf(contour, segment) >= 0;
+    };
+    if (!follows(after[0]) && !follows(after[1])) {
+        if (kind == 2 || kind == 4)
+            unlinkCut(this);
+        return;
+    }
     // The walk is mostly a few points deep: its stack is the thread's.
     ThreadScratch<Frame> frames;
     std::vector<Frame>& stack = *frames;
-    settle(this);
     stack.push_back({this, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next < 2) {
             LC_CutPt* s = f.p->after[f.next++];
-            if (s && s->hits > 0 && s->sideOf(contour, segment) >= 0) {
+            if (follows(s)) {
                 settle(s);
                 stack.push_back({s, 0});
             }
@@ -333,7 +333,7 @@ bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, do
         return false;
     if (b == a && s == t)
         return true;
-    if (!b->createCutTable())
+    if (!b->_table && !b->createCutTable())
         return false;
     LC_CutTable* tb = b->_table;
     if (t >= tb->count)
@@ -356,6 +356,7 @@ bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, do
     LC_CutPt* p = makeCut(a, s, b, t, x, y, kind);
     if (!p)
         return false;
+    p->awayFromEnds = ws == 2 && wt == 2;
     insert(p, s);
     tb->insert(p, t);
     return true;
@@ -369,6 +370,9 @@ void LC_CutTable::insert(LC_CutPt* p, int32_t i) {
         return;
     ++listed;
     if (!heads[i]) {
+        // Only a list's first cut point can widen the span of lists in use.
+        firstUsed = std::min(firstUsed, i);
+        lastUsed = std::max(lastUsed, i);
         heads[i] = p;
         p->before[sp] = nullptr;
         p->after[sp] = nullptr;
@@ -462,7 +466,8 @@ LC_CutPt* LC_CutTable::findNear(int32_t* s, int ws, LC_Path* b, int32_t* t, int 
 }
 
 LC_CutPt* LC_CutTable::nextListHead(int32_t* i) const {
-    for (int32_t j = *i + 1; j < count; ++j)
+    const int32_t end = std::min(count, lastUsed + 1);
+    for (int32_t j = std::max(*i + 1, firstUsed); j < end; ++j)
         if (heads[j]) {
             *i = j;
             return heads[j];
@@ -472,7 +477,7 @@ LC_CutPt* LC_CutTable::nextListHead(int32_t* i) const {
 }
 
 LC_CutPt* LC_CutTable::lastOfPrevList(int32_t* i) const {
-    for (int32_t j = std::min(*i, count) - 1; j >= 0; --j)
+    for (int32_t j = std::min({*i, count, lastUsed + 1}) - 1; j >= firstUsed; --j)
         if (heads[j]) {
             *i = j;
             LC_CutPt* q = heads[j];
@@ -512,27 +517,31 @@ LC_CutPt* LC_CutTable::prevCut(LC_CutPt* p, int32_t* i) const {
 }
 
 void LC_CutTable::classifyAll(int mode) {
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t end = std::min(count, lastUsed + 1);
+    for (int32_t i = firstUsed; i < end; ++i)
         if (heads[i])
             heads[i]->classify(mode, owner, i);
 }
 
 bool LC_CutTable::isEmpty() const {
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t end = std::min(count, lastUsed + 1);
+    for (int32_t i = firstUsed; i < end; ++i)
         if (heads[i])
             return false;
     return true;
 }
 
 bool LC_CutTable::hasForeignHead() const {
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t end = std::min(count, lastUsed + 1);
+    for (int32_t i = firstUsed; i < end; ++i)
         if (heads[i] && heads[i]->path[0] != heads[i]->path[1])
             return true;
     return false;
 }
 
 bool LC_CutTable::hasSelfHead() const {
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t end = std::min(count, lastUsed + 1);
+    for (int32_t i = firstUsed; i < end; ++i)
         if (heads[i] && heads[i]->path[0] == heads[i]->path[1])
             return true;
     return false;
@@ -591,9 +600,10 @@ void unlinkCut(LC_CutPt* p) {
 
 bool recordCrossings(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x1, double y1,
                      int32_t kind1, double x2, double y2, int32_t kind2) {
-    if (!a->createCutTable())
+    // Nearly every crossing finds both tables made: ask for them only when they are not.
+    if (!a->_table && !a->createCutTable())
         return false;
-    if (b != a && !b->createCutTable())
+    if (b != a && !b->_table && !b->createCutTable())
         return false;
     bool ok = true;
     if (kind1 != 0)

@@ -24,11 +24,19 @@ enum : int32_t {
 
 class LC_CutPt {
 public:
-    LC_CutPt(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y, int32_t kind);
+    LC_CutPt(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y, int32_t kind)
+        : x(x), y(y), kind(kind), path{a, b}, seg{segA, segB} {}
     virtual ~LC_CutPt() = default;
 
-    // 0 or 1 for the side whose contour and segment match, -1 when neither does.
-    int sideOf(const LC_Path* contour, int32_t segment) const;
+    // 0 or 1 for the side whose contour and segment match, -1 when neither does. Inline: the
+    // list walks ask it at every step.
+    int sideOf(const LC_Path* contour, int32_t segment) const {
+        if (path[0] == contour && seg[0] == segment)
+            return 0;
+        if (path[1] == contour && seg[1] == segment)
+            return 1;
+        return -1;
+    }
     // Folds a further report of the same crossing into this one.
     void merge(int32_t reportedKind, double rx, double ry, double tol);
     // Final kind of this cut point and of the rest of its list on (contour, segment); touches
@@ -59,6 +67,9 @@ public:
     LC_CutPt* before[2] = {nullptr, nullptr}; // predecessor per side; itself marks a used side
     LC_CutPt* after[2] = {nullptr, nullptr};
     int32_t hits = 1;
+    // Made where the crossing lay clear of both segments' ends (0.02 either way) and not moved
+    // since: classify need not ask the ends again.
+    bool awayFromEnds = false;
     LC_Path* tracedBy = nullptr;
     // The tracing walk that last passed this cut point. Its working contour's address cannot
     // tell: a walk whose contour was dropped leaves its address to the next one.
@@ -120,6 +131,9 @@ public:
     LC_CutPt** heads = nullptr; // head of the list of segment i at index i
     LC_Path* owner;
     int32_t count = 0; // number of heads: the owner's point count at creation
+    // The lowest list ever given a cut point (lastUsed the highest): every list outside them is
+    // empty, so the walks over all lists look only between them.
+    int32_t firstUsed = INT32_MAX;
     MemPool* pool;
     uint8_t nearFlag = 0;       // a cut point was placed within 2 units of another of its list
     uint8_t coincidentFlag = 0; // two cut points of a list were judged the same crossing
@@ -159,6 +173,10 @@ private:
     std::vector<LC_CutPt*> held_; // heap cut points this table holds
     std::vector<int32_t> order_[2], place_[2];
     bool ordered_[2] = {false, false};
+
+public:
+    // Beside ordered_ where the table has room: its size stays what the pool's room was made for.
+    int32_t lastUsed = -1;
 };
 
 // Unlinks the cut points between a and b along the contour on a's side and marks the ends'

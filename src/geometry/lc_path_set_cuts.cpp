@@ -282,7 +282,8 @@ int32_t LC_PathSet::findCuts(LC_PathSet* other, bool all, bool record, bool cont
 
 void LC_PathSet::classifyCuts(bool contactMode) {
     forEach([&](LC_Path* p) {
-        if (p->_table)
+        // A table that never listed a cut point has nothing to classify.
+        if (p->_table && p->_table->lastUsed >= 0)
             p->_table->classifyAll(contactMode ? 1 : 0);
     });
 }
