@@ -42,20 +42,25 @@ void quarterCurve(double sx, double sy, double ux, double uy, double ex, double 
 
 } // namespace
 
-bool LC_BPath::appendBezierPoint(double px, double py, int kind, bool keepPoints) {
-    return appendBezierVertex(roundToInt(px), roundToInt(py), kind, keepPoints);
-}
-
-bool LC_BPath::appendBezierVertex(int32_t ix, int32_t iy, int kind, bool keepPoints) {
+// Both appends are inline in the walks, which take them about two million times on a crowded
+// page: a call's saved registers cost as much as the common case's test.
+[[gnu::always_inline]] inline bool LC_BPath::appendBezierVertex(int32_t ix, int32_t iy, int kind,
+                                                                bool keepPoints) {
     // An anchor on top of the anchor before it would be a zero-length segment.
     if (kind != PT_CURVE && _number > 0 && x[_number - 1] == ix && y[_number - 1] == iy &&
         typ[_number - 1] != PT_CURVE)
         return true;
-    if (!addPoint(ix, iy, kind, true, false))
+    // addPoint, its common case inline.
+    if (!appendAsIs(ix, iy, kind, true, false) && !addPointAt(ix, iy, kind, true, false, 0))
         return false;
     if (kind != PT_CURVE && !keepPoints)
         tidyTail(false);
     return true;
+}
+
+[[gnu::always_inline]] inline bool LC_BPath::appendBezierPoint(double px, double py, int kind,
+                                                               bool keepPoints) {
+    return appendBezierVertex(roundToInt(px), roundToInt(py), kind, keepPoints);
 }
 
 bool LC_BPath::appendCutPoint(LC_CutPt* p, int side, bool closing, bool keepPoints) {

@@ -17,47 +17,8 @@ namespace {
 // Curves that keep failing the shape test are halved at most this deep; real curves are
 // flat long before.
 constexpr int kMaxSplitDepth = 48;
-constexpr int32_t kControlLimit = 2000000000;
-
-bool near3(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-    return std::llabs(ax - bx) <= 3 && std::llabs(ay - by) <= 3;
-}
-
-// Whether addPointAt would do no more than write the point at the end as it stands: no kind
-// fix-up, no snap, no repeat left uncounted, no merge and no curve rule (a curve's end always
-// goes the full way). Most points a trace or a copy appends are such; it answers false
-// whenever addPointAt would do anything else, so the two keep the same contours.
-bool appendsAsIs(const LC_Path& p, int32_t px, int32_t py, int kind, bool reduce,
-                 bool closeMerge) {
-    const int32_t n = p._number;
-    if (n >= p._max || !p.typ || p.xc)
-        return false;
-    if (n == 0)
-        return true;
-    const int32_t lx = p.x[n - 1], ly = p.y[n - 1];
-    if (kind == PT_CURVE) {
-        const bool beyond =
-            px < -kControlLimit || px > kControlLimit || py < -kControlLimit || py > kControlLimit;
-        return !(reduce && beyond) && !near3(px, py, lx, ly);
-    }
-    if (kind == PT_CURVE_END)
-        return false;
-    if (!isCornerKind(kind))
-        return true;
-    const int pk = p.typ[n - 1];
-    if (pk == PT_CURVE || (px == lx && py == ly) || (closeMerge && near3(px, py, lx, ly)))
-        return false;
-    if (reduce && n >= 2 && isCornerKind(pk) && p.typ[n - 2] != PT_CURVE) {
-        const int32_t rx = p.x[n - 2], ry = p.y[n - 2];
-        const bool vertical =
-            rx == lx && lx == px && ((ry < ly && ly < py) || (ry > ly && ly > py));
-        const bool horizontal =
-            ry == ly && ly == py && ((rx < lx && lx < px) || (rx > lx && lx > px));
-        if (vertical || horizontal)
-            return false;
-    }
-    return true;
-}
+using lc_path_detail::kControlLimit;
+using lc_path_detail::near3;
 
 } // namespace
 
@@ -278,15 +239,8 @@ bool LC_Path::growCapacity(int32_t n) {
 }
 
 bool LC_Path::addPoint(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge) {
-    if (appendsAsIs(*this, px, py, kind, reduce, closeMerge)) {
-        const int32_t n = _number;
-        x[n] = px;
-        y[n] = py;
-        typ[n] = static_cast<int16_t>(kind);
-        _number = n + 1;
-        return true;
-    }
-    return addPointAt(px, py, kind, reduce, closeMerge, 0);
+    return appendAsIs(px, py, kind, reduce, closeMerge) ||
+           addPointAt(px, py, kind, reduce, closeMerge, 0);
 }
 
 bool LC_Path::addPointAt(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/mem_pool.h"
 #include "geometry/kernel_helpers.h"
@@ -31,6 +32,15 @@ enum : int16_t {
 inline bool isCornerKind(int k) {
     return k == PT_CORNER || k == PT_MARKED;
 }
+
+namespace lc_path_detail {
+// Control points beyond this are pulled onto their anchor when appending with reduce.
+constexpr int32_t kControlLimit = 2000000000;
+
+inline bool near3(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return std::llabs(ax - bx) <= 3 && std::llabs(ay - by) <= 3;
+}
+} // namespace lc_path_detail
 
 // Chooses the probe of a junction bridge: straight (the contour runs straight through the
 // target), foreignJunction (the target is another contour's junction), a test point beside the
@@ -380,6 +390,11 @@ protected:
     bool allocArrays(int32_t capacity, bool withKinds, bool withArcs);
     void copyPointInfos(const LC_Path& src);
     bool addPointAt(int32_t x, int32_t y, int kind, bool reduce, bool closeMerge, int depth);
+    // addPoint's common case: writes the point at the end as it stands when addPointAt would
+    // do no more than that, else answers false and leaves the contour as it was. Inline, so
+    // the trace's appends take it with their own constant rules.
+    [[gnu::always_inline]] inline bool appendAsIs(int32_t px, int32_t py, int kind, bool reduce,
+                                                  bool closeMerge);
     bool rectUnset() const {
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
@@ -466,3 +481,44 @@ bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
 bool isAxisRectangle(const LC_Path& path);
 // Order of the events of a crossing search (CutEvent): by coordinate, starts before ends.
 int compareSweepEvents(const void* a, const void* b, void* context);
+
+// Whether addPointAt would do no more than write the point at the end as it stands: no kind
+// fix-up, no snap, no repeat left uncounted, no merge and no curve rule (a curve's end always
+// goes the full way). Most points a trace or a copy appends are such; it answers false
+// whenever addPointAt would do anything else, so the two keep the same contours.
+inline bool LC_Path::appendAsIs(int32_t px, int32_t py, int kind, bool reduce, bool closeMerge) {
+    using lc_path_detail::kControlLimit;
+    using lc_path_detail::near3;
+    const int32_t n = _number;
+    if (n >= _max || !typ || xc)
+        return false;
+    if (n > 0) {
+        const int32_t lx = x[n - 1], ly = y[n - 1];
+        if (kind == PT_CURVE) {
+            const bool beyond = px < -kControlLimit || px > kControlLimit || py < -kControlLimit ||
+                                py > kControlLimit;
+            if ((reduce && beyond) || near3(px, py, lx, ly))
+                return false;
+        } else if (kind == PT_CURVE_END) {
+            return false;
+        } else if (isCornerKind(kind)) {
+            const int pk = typ[n - 1];
+            if (pk == PT_CURVE || (px == lx && py == ly) || (closeMerge && near3(px, py, lx, ly)))
+                return false;
+            if (reduce && n >= 2 && isCornerKind(pk) && typ[n - 2] != PT_CURVE) {
+                const int32_t rx = x[n - 2], ry = y[n - 2];
+                const bool vertical =
+                    rx == lx && lx == px && ((ry < ly && ly < py) || (ry > ly && ly > py));
+                const bool horizontal =
+                    ry == ly && ly == py && ((rx < lx && lx < px) || (rx > lx && lx > px));
+                if (vertical || horizontal)
+                    return false;
+            }
+        }
+    }
+    x[n] = px;
+    y[n] = py;
+    typ[n] = static_cast<int16_t>(kind);
+    _number = n + 1;
+    return true;
+}
