@@ -89,6 +89,38 @@ MeetLine meetLine(double l1x, double l1y, double l2x, double l2y) {
     return MeetLine{l1x, l1y, l2x, l2y, lineBox(l1x, l1y, l2x, l2y)};
 }
 
+// After the meetings of both halves h1 and h2 of the curve p with the line (the second half's
+// in second): they are merged into m and those at the split point tested again.
+void joinHalvesOnLine(const double* p, const double* h1, const double* h2, const MeetLine& l,
+                      const MeetPair& second, MeetPair* m, double tol) {
+    const double first[4] = {p[0], p[1], p[6], p[7]};
+    const double other[4] = {l.l1x, l.l1y, l.l2x, l.l2y};
+    mergeHalfMeetings(first, other, second, m, tol);
+    recheckAtSplit(m, h1, h2, tol, [&] {
+        const Tangent line = direction(l.l1x, l.l1y, l.l2x, l.l2y);
+        return contactKind(direction(p[0], p[1], h1[6], h1[7]),
+                           direction(h1[6], h1[7], p[6], p[7]), line, line, 1e-7) == 1;
+    });
+}
+
+// The same for two curves a and b, of which split was halved into h1 and h2 and other is the
+// one its halves met.
+void joinHalvesOnCurve(const double* a, const double* b, const double* split,
+                       const double* other, const double* h1, const double* h2,
+                       const MeetPair& second, MeetPair* m, double tol) {
+    const double first[4] = {a[0], a[1], a[6], a[7]};
+    const double sec[4] = {b[0], b[1], b[6], b[7]};
+    mergeHalfMeetings(first, sec, second, m, tol);
+    recheckAtSplit(m, h1, h2, tol, [&] {
+        if (isNearPoint(h1[6], h1[7], other[0], other[1], tol) ||
+            isNearPoint(h1[6], h1[7], other[6], other[7], tol))
+            return true;
+        const Tangent od = direction(other[0], other[1], other[6], other[7]);
+        return contactKind(direction(split[0], split[1], h1[6], h1[7]),
+                           direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
+    });
+}
+
 #if defined(__SSE2__)
 // A cubic's points as (x, y) pairs.
 struct PairCubic {
@@ -230,14 +262,7 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         bezierLine(h1, storeBox(b1), l, m, tol, depth + 1);
         MeetPair second;
         bezierLine(h2, storeBox(b2), l, &second, tol, depth + 1);
-        const double first[4] = {p[0], p[1], p[6], p[7]};
-        const double other[4] = {l1x, l1y, l2x, l2y};
-        mergeHalfMeetings(first, other, second, m, tol);
-        recheckAtSplit(m, h1, h2, tol, [&] {
-            const Tangent dir = direction(l1x, l1y, l2x, l2y);
-            return contactKind(direction(p[0], p[1], h1[6], h1[7]),
-                               direction(h1[6], h1[7], p[6], p[7]), dir, dir, 1e-7) == 1;
-        });
+        joinHalvesOnLine(p, h1, h2, l, second, m, tol);
         return;
     }
 }
@@ -334,17 +359,8 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
         run(h1, storeBox(b1), m);
         MeetPair second;
         run(h2, storeBox(b2), &second);
-        const double first[4] = {xOf(a.p0), yOf(a.p0), xOf(a.p3), yOf(a.p3)};
-        const double sec[4] = {xOf(b.p0), yOf(b.p0), xOf(b.p3), yOf(b.p3)};
-        mergeHalfMeetings(first, sec, second, m, tol);
-        recheckAtSplit(m, h1, h2, tol, [&] {
-            if (isNearPoint(h1[6], h1[7], other[0], other[1], tol) ||
-                isNearPoint(h1[6], h1[7], other[6], other[7], tol))
-                return true;
-            const Tangent od = direction(other[0], other[1], other[6], other[7]);
-            return contactKind(direction(split[0], split[1], h1[6], h1[7]),
-                               direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
-        });
+        joinHalvesOnCurve(splitA ? split : other, splitA ? other : split, split, other, h1, h2,
+                          second, m, tol);
         return;
     }
 }
@@ -402,14 +418,7 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         bezierLine(h1, b1, l, m, tol, depth + 1);
         MeetPair second;
         bezierLine(h2, b2, l, &second, tol, depth + 1);
-        const double first[4] = {p[0], p[1], p[6], p[7]};
-        const double other[4] = {l1x, l1y, l2x, l2y};
-        mergeHalfMeetings(first, other, second, m, tol);
-        recheckAtSplit(m, h1, h2, tol, [&] {
-            const Tangent line = direction(l1x, l1y, l2x, l2y);
-            return contactKind(direction(p[0], p[1], h1[6], h1[7]),
-                               direction(h1[6], h1[7], p[6], p[7]), line, line, 1e-7) == 1;
-        });
+        joinHalvesOnLine(p, h1, h2, l, second, m, tol);
         return;
     }
 }
@@ -488,17 +497,7 @@ void bezierBezier(const double* a, const CurveBox& ba, const double* b, const Cu
     run(h1, b1, m);
     MeetPair second;
     run(h2, b2, &second);
-    const double first[4] = {a[0], a[1], a[6], a[7]};
-    const double sec[4] = {b[0], b[1], b[6], b[7]};
-    mergeHalfMeetings(first, sec, second, m, tol);
-    recheckAtSplit(m, h1, h2, tol, [&] {
-        if (isNearPoint(h1[6], h1[7], other[0], other[1], tol) ||
-            isNearPoint(h1[6], h1[7], other[6], other[7], tol))
-            return true;
-        const Tangent od = direction(other[0], other[1], other[6], other[7]);
-        return contactKind(direction(split[0], split[1], h1[6], h1[7]),
-                           direction(h1[6], h1[7], split[6], split[7]), od, od, 1e-7) == 1;
-    });
+    joinHalvesOnCurve(a, b, split, other, h1, h2, second, m, tol);
 }
 #endif
 
