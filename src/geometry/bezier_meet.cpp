@@ -122,45 +122,6 @@ void joinHalvesOnCurve(const double* a, const double* b, const double* split,
 }
 
 #if defined(__SSE2__)
-// A cubic's points as (x, y) pairs.
-struct PairCubic {
-    __m128d p0, p1, p2, p3;
-};
-
-[[gnu::always_inline]] inline PairCubic loadCubic(const double* p) {
-    return PairCubic{_mm_loadu_pd(p), _mm_loadu_pd(p + 2), _mm_loadu_pd(p + 4),
-                     _mm_loadu_pd(p + 6)};
-}
-
-[[gnu::always_inline]] inline void storeCubic(const PairCubic& c, double* out) {
-    _mm_storeu_pd(out, c.p0);
-    _mm_storeu_pd(out + 2, c.p1);
-    _mm_storeu_pd(out + 4, c.p2);
-    _mm_storeu_pd(out + 6, c.p3);
-}
-
-[[gnu::always_inline]] inline double xOf(__m128d v) {
-    return _mm_cvtsd_f64(v);
-}
-
-[[gnu::always_inline]] inline double yOf(__m128d v) {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-}
-
-// halveBezier's sums and halvings for x and y at once (a product with 0.5 is the division by
-// 2 to the bit), so the halves are the same numbers.
-[[gnu::always_inline]] inline void halvePairs(const PairCubic& c, PairCubic* l, PairCubic* r) {
-    const __m128d h = _mm_set1_pd(0.5);
-    const __m128d a1 = _mm_mul_pd(_mm_add_pd(c.p0, c.p1), h);
-    const __m128d m12 = _mm_mul_pd(_mm_add_pd(c.p1, c.p2), h);
-    const __m128d b2 = _mm_mul_pd(_mm_add_pd(c.p2, c.p3), h);
-    const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
-    const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
-    const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
-    *l = PairCubic{c.p0, a1, a2, m};
-    *r = PairCubic{m, b1, b2, c.p3};
-}
-
 // The control polygon's box as its lower and upper corners. The box is only compared (the
 // pieces' coordinates are finite), so which of two equal numbers a minimum takes is no matter.
 struct PairBox {
@@ -177,7 +138,7 @@ struct PairBox {
 }
 
 [[gnu::always_inline]] inline CurveBox storeBox(const PairBox& b) {
-    return CurveBox{xOf(b.lo), yOf(b.lo), xOf(b.hi), yOf(b.hi)};
+    return CurveBox{pairX(b.lo), pairY(b.lo), pairX(b.hi), pairY(b.hi)};
 }
 
 // meets(a, b, grow) with b's corners already grown: lo - grow and hi + grow.
@@ -220,26 +181,26 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         const bool s1 = nearCorners(c.p0, near1), s2 = nearCorners(c.p0, near2);
         const bool e1 = nearCorners(c.p3, near1), e2 = nearCorners(c.p3, near2);
         if ((s1 && e2) || (s2 && e1)) {
-            *m = MeetPair{{xOf(c.p0), xOf(c.p3)}, {yOf(c.p0), yOf(c.p3)}, {1, 1}};
+            *m = MeetPair{{pairX(c.p0), pairX(c.p3)}, {pairY(c.p0), pairY(c.p3)}, {1, 1}};
             return;
         }
         if ((s1 || s2 || e1 || e2) && abutOnlyPairs(cb, line)) {
             const bool atStart = s1 || s2;
             const __m128d o = atStart ? c.p3 : c.p0;
-            const double ox = xOf(o), oy = yOf(o);
+            const double ox = pairX(o), oy = pairY(o);
             if (ox < lb.xmin - 1e-7 || ox > lb.xmax + 1e-7 || oy < lb.ymin - 1e-7 ||
                 oy > lb.ymax + 1e-7) {
                 const __m128d at = atStart ? c.p0 : c.p3;
                 *m = MeetPair();
-                m->x[0] = xOf(at);
-                m->y[0] = yOf(at);
+                m->x[0] = pairX(at);
+                m->y[0] = pairY(at);
                 m->k[0] = 1;
                 return;
             }
         }
         if (depth >= kMeetMaxDepth || isBezierFlatPairs(c.p0, c.p1, c.p2, c.p3, 11, 40)) {
             *m = MeetPair();
-            lineLine(xOf(c.p0), yOf(c.p0), xOf(c.p3), yOf(c.p3), l1x, l1y, l2x, l2y, m, tol);
+            lineLine(pairX(c.p0), pairY(c.p0), pairX(c.p3), pairY(c.p3), l1x, l1y, l2x, l2y, m, tol);
             return;
         }
         PairCubic c1, c2;
@@ -276,7 +237,7 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
 // |x3 - x0| + |y3 - y0|
 [[gnu::always_inline]] inline double chordSpan(const PairCubic& c) {
     const __m128d d = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(c.p3, c.p0));
-    return xOf(d) + yOf(d);
+    return pairX(d) + pairY(d);
 }
 
 // The curves a and b with their control polygons' boxes ba and bb, handed down the halvings.
@@ -294,19 +255,19 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
         if (a0b0 || a0b3 || a3b0 || a3b3) {
             if (a0b0 && a3b3 && nearPair(a.p1, b.p1, 10) && nearPair(a.p2, b.p2, 10)) {
                 const int k = nearPair(a.p1, b.p1, 1e-7) && nearPair(a.p2, b.p2, 1e-7) ? 4 : 1;
-                *m = MeetPair{{xOf(a.p0), xOf(a.p3)}, {yOf(a.p0), yOf(a.p3)}, {k, k}};
+                *m = MeetPair{{pairX(a.p0), pairX(a.p3)}, {pairY(a.p0), pairY(a.p3)}, {k, k}};
                 return;
             }
             if (a0b3 && a3b0 && nearPair(a.p1, b.p2, 10) && nearPair(a.p2, b.p1, 10)) {
                 const int k = nearPair(a.p1, b.p2, 1e-7) && nearPair(a.p2, b.p1, 1e-7) ? 3 : 1;
-                *m = MeetPair{{xOf(a.p0), xOf(a.p3)}, {yOf(a.p0), yOf(a.p3)}, {k, k}};
+                *m = MeetPair{{pairX(a.p0), pairX(a.p3)}, {pairY(a.p0), pairY(a.p3)}, {k, k}};
                 return;
             }
             if (abutOnlyPairs(ba, bb)) {
                 const __m128d at = a0b0 || a0b3 ? a.p0 : a.p3;
                 *m = MeetPair();
-                m->x[0] = xOf(at);
-                m->y[0] = yOf(at);
+                m->x[0] = pairX(at);
+                m->y[0] = pairY(at);
                 m->k[0] = 1;
                 return;
             }
@@ -315,8 +276,8 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
                    fb = depth >= kMeetMaxDepth || isBezierFlatPairs(b.p0, b.p1, b.p2, b.p3, 11, 40);
         if (fa && fb) {
             *m = MeetPair();
-            lineLine(xOf(a.p0), yOf(a.p0), xOf(a.p3), yOf(a.p3), xOf(b.p0), yOf(b.p0), xOf(b.p3),
-                     yOf(b.p3), m, tol);
+            lineLine(pairX(a.p0), pairY(a.p0), pairX(a.p3), pairY(a.p3), pairX(b.p0), pairY(b.p0), pairX(b.p3),
+                     pairY(b.p3), m, tol);
             return;
         }
         if (fa || fb) {
@@ -324,7 +285,7 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
             storeCubic(fa ? b : a, curve);
             const PairCubic& chord = fa ? a : b;
             bezierLine(curve, storeBox(fa ? bb : ba),
-                       meetLine(xOf(chord.p0), yOf(chord.p0), xOf(chord.p3), yOf(chord.p3)), m,
+                       meetLine(pairX(chord.p0), pairY(chord.p0), pairX(chord.p3), pairY(chord.p3)), m,
                        tol, depth + 1);
             return;
         }

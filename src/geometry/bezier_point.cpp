@@ -119,10 +119,10 @@ struct Pair {
     return {_mm_shuffle_pd(a.v, a.v, 1)};
 }
 [[gnu::always_inline]] inline double xOf(Pair a) {
-    return _mm_cvtsd_f64(a.v);
+    return pairX(a.v);
 }
 [[gnu::always_inline]] inline double yOf(Pair a) {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v));
+    return pairY(a.v);
 }
 #else
 [[gnu::always_inline]] inline Pair load(const double* p) {

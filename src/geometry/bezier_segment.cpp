@@ -97,23 +97,20 @@ BoundsBox<int32_t> boundsI(const int32_t* p, int depth) {
 // x0 y3 - y0 x3
 [[gnu::always_inline]] inline double chordTerm(__m128d p0, __m128d p3) {
     const __m128d t = _mm_mul_pd(p0, _mm_shuffle_pd(p3, p3, 1));
-    return _mm_cvtsd_f64(t) - _mm_cvtsd_f64(_mm_unpackhi_pd(t, t));
+    return pairX(t) - pairY(t);
 }
 
 // A piece that is no leaf; a half that is a leaf is summed here rather than in a call of its
 // own (half the pieces are leaves).
 double areaOfHalves(__m128d p0, __m128d p1, __m128d p2, __m128d p3, int depth) {
-    const __m128d h = _mm_set1_pd(0.5);
-    const __m128d a1 = _mm_mul_pd(_mm_add_pd(p0, p1), h);
-    const __m128d m12 = _mm_mul_pd(_mm_add_pd(p1, p2), h);
-    const __m128d b2 = _mm_mul_pd(_mm_add_pd(p2, p3), h);
-    const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
-    const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
-    const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
-    const double tr = areaLeaf(m, b1, b2, p3, depth + 1) ? chordTerm(m, p3)
-                                                         : areaOfHalves(m, b1, b2, p3, depth + 1);
-    const double tl = areaLeaf(p0, a1, a2, m, depth + 1) ? chordTerm(p0, m)
-                                                         : areaOfHalves(p0, a1, a2, m, depth + 1);
+    PairCubic l, r;
+    halvePairs(PairCubic{p0, p1, p2, p3}, &l, &r);
+    const double tr = areaLeaf(r.p0, r.p1, r.p2, r.p3, depth + 1)
+                          ? chordTerm(r.p0, r.p3)
+                          : areaOfHalves(r.p0, r.p1, r.p2, r.p3, depth + 1);
+    const double tl = areaLeaf(l.p0, l.p1, l.p2, l.p3, depth + 1)
+                          ? chordTerm(l.p0, l.p3)
+                          : areaOfHalves(l.p0, l.p1, l.p2, l.p3, depth + 1);
     return tr + tl;
 }
 

@@ -1,6 +1,6 @@
 // Small pure-geometry predicates shared by the path kernel, the document services and the
 // view layer: flatness and shape tests of one cubic Bezier, turn sides, rounding and
-// square-box nearness.
+// square-box nearness; and the (x, y) pair forms of a cubic the halving recursions work in.
 #pragma once
 
 #include <cmath>
@@ -40,6 +40,46 @@
 }
 
 #if defined(__SSE2__)
+// A cubic's points as (x, y) pairs, for the halving recursions that work in pairs (meetings,
+// areas): each step taken for x and y at once is the one taken on each alone.
+struct PairCubic {
+    __m128d p0, p1, p2, p3;
+};
+
+[[gnu::always_inline]] inline PairCubic loadCubic(const double* p) {
+    return PairCubic{_mm_loadu_pd(p), _mm_loadu_pd(p + 2), _mm_loadu_pd(p + 4),
+                     _mm_loadu_pd(p + 6)};
+}
+
+[[gnu::always_inline]] inline void storeCubic(const PairCubic& c, double* out) {
+    _mm_storeu_pd(out, c.p0);
+    _mm_storeu_pd(out + 2, c.p1);
+    _mm_storeu_pd(out + 4, c.p2);
+    _mm_storeu_pd(out + 6, c.p3);
+}
+
+[[gnu::always_inline]] inline double pairX(__m128d v) {
+    return _mm_cvtsd_f64(v);
+}
+
+[[gnu::always_inline]] inline double pairY(__m128d v) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
+
+// halveBezier's sums and halvings for x and y at once (a product with 0.5 is the division by
+// 2 to the bit), so the halves are the same numbers.
+[[gnu::always_inline]] inline void halvePairs(const PairCubic& c, PairCubic* l, PairCubic* r) {
+    const __m128d h = _mm_set1_pd(0.5);
+    const __m128d a1 = _mm_mul_pd(_mm_add_pd(c.p0, c.p1), h);
+    const __m128d m12 = _mm_mul_pd(_mm_add_pd(c.p1, c.p2), h);
+    const __m128d b2 = _mm_mul_pd(_mm_add_pd(c.p2, c.p3), h);
+    const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
+    const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
+    const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
+    *l = PairCubic{c.p0, a1, a2, m};
+    *r = PairCubic{m, b1, b2, c.p3};
+}
+
 // isBezierFlat of the cubic whose points are given as (x, y) pairs, each step taken for x and
 // y at once: the same differences, products and comparisons (a NaN fails them alike), so the
 // same answer for every cubic in fewer instructions, for the halving recursions that hold
