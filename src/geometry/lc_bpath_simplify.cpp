@@ -28,10 +28,6 @@ double nearestT(const double* p, double qx, double qy) {
     return bezierClosestParam(p, qx, qy);
 }
 
-bool within3(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    return std::llabs(int64_t(ax) - bx) <= 3 && std::llabs(int64_t(ay) - by) <= 3;
-}
-
 // Whether simplify surely leaves the closed contour as it is, told from its points alone. Most
 // traced contours have no spike, and the working copy point by point with a spike test at each
 // vertex cost more than the rest of settling a boolean's result. The answer is yes only when
@@ -61,7 +57,8 @@ bool keepsItsPoints(const LC_BPath& c, int32_t tol) {
         if (V + 3 >= n || typ[V + 2] != PT_CURVE || typ[V + 3] != PT_CURVE_END)
             return -1;
         for (int32_t i = a; i <= V + 3; ++i)
-            if (within3(x[i], y[i], x[i - 1], y[i - 1]) && (x[i] != x[i - 1] || y[i] != y[i - 1]))
+            if (lc_path_detail::near3(x[i], y[i], x[i - 1], y[i - 1]) &&
+                (x[i] != x[i - 1] || y[i] != y[i - 1]))
                 return -1;
         if (x[V] == x[a] && x[a] == x[V + 2] && x[V + 2] == x[V + 3] && y[V] == y[a] &&
             y[a] == y[V + 2] && y[V + 2] == y[V + 3])
