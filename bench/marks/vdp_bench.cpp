@@ -112,7 +112,8 @@ void BM_RecordRun(benchmark::State& state) {
         // FP_BENCH_KEEP names a folder that keeps the document, to compare builds.
         if (const char* keep = std::getenv("FP_BENCH_KEEP")) {
             state.PauseTiming();
-            run.doc.save(std::filesystem::path(keep) / ("records" + std::to_string(records) + ".pdf"));
+            run.doc.save(std::filesystem::path(keep) /
+                         ("records" + std::to_string(records) + ".pdf"));
             state.ResumeTiming();
         }
     }

@@ -98,16 +98,16 @@ void joinHalvesOnLine(const double* p, const double* h1, const double* h2, const
     mergeHalfMeetings(first, other, second, m, tol);
     recheckAtSplit(m, h1, h2, tol, [&] {
         const Tangent line = direction(l.l1x, l.l1y, l.l2x, l.l2y);
-        return contactKind(direction(p[0], p[1], h1[6], h1[7]),
-                           direction(h1[6], h1[7], p[6], p[7]), line, line, 1e-7) == 1;
+        return contactKind(direction(p[0], p[1], h1[6], h1[7]), direction(h1[6], h1[7], p[6], p[7]),
+                           line, line, 1e-7) == 1;
     });
 }
 
 // The same for two curves a and b, of which split was halved into h1 and h2 and other is the
 // one its halves met.
-void joinHalvesOnCurve(const double* a, const double* b, const double* split,
-                       const double* other, const double* h1, const double* h2,
-                       const MeetPair& second, MeetPair* m, double tol) {
+void joinHalvesOnCurve(const double* a, const double* b, const double* split, const double* other,
+                       const double* h1, const double* h2, const MeetPair& second, MeetPair* m,
+                       double tol) {
     const double first[4] = {a[0], a[1], a[6], a[7]};
     const double sec[4] = {b[0], b[1], b[6], b[7]};
     mergeHalfMeetings(first, sec, second, m, tol);
@@ -166,8 +166,8 @@ struct PairBox {
 // enter it), against the line. A halving of which one half meets the line's box goes on with
 // that half in place of a call: most meetings descend so to a flat piece. The piece is held
 // in (x, y) pairs and tested in them, the same steps on the same numbers as the scalar form.
-void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m,
-                double tol, int depth) {
+void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m, double tol,
+                int depth) {
     const double l1x = l.l1x, l1y = l.l1y, l2x = l.l2x, l2y = l.l2y;
     const CurveBox& lb = l.box;
     const PairBox near1 = aroundPoint(l1x, l1y, 1e-7), near2 = aroundPoint(l2x, l2y, 1e-7);
@@ -200,7 +200,8 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         }
         if (depth >= kMeetMaxDepth || isBezierFlatPairs(c.p0, c.p1, c.p2, c.p3, 11, 40)) {
             *m = MeetPair();
-            lineLine(pairX(c.p0), pairY(c.p0), pairX(c.p3), pairY(c.p3), l1x, l1y, l2x, l2y, m, tol);
+            lineLine(pairX(c.p0), pairY(c.p0), pairX(c.p3), pairY(c.p3), l1x, l1y, l2x, l2y, m,
+                     tol);
             return;
         }
         PairCubic c1, c2;
@@ -276,8 +277,8 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
                    fb = depth >= kMeetMaxDepth || isBezierFlatPairs(b.p0, b.p1, b.p2, b.p3, 11, 40);
         if (fa && fb) {
             *m = MeetPair();
-            lineLine(pairX(a.p0), pairY(a.p0), pairX(a.p3), pairY(a.p3), pairX(b.p0), pairY(b.p0), pairX(b.p3),
-                     pairY(b.p3), m, tol);
+            lineLine(pairX(a.p0), pairY(a.p0), pairX(a.p3), pairY(a.p3), pairX(b.p0), pairY(b.p0),
+                     pairX(b.p3), pairY(b.p3), m, tol);
             return;
         }
         if (fa || fb) {
@@ -285,8 +286,8 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
             storeCubic(fa ? b : a, curve);
             const PairCubic& chord = fa ? a : b;
             bezierLine(curve, storeBox(fa ? bb : ba),
-                       meetLine(pairX(chord.p0), pairY(chord.p0), pairX(chord.p3), pairY(chord.p3)), m,
-                       tol, depth + 1);
+                       meetLine(pairX(chord.p0), pairY(chord.p0), pairX(chord.p3), pairY(chord.p3)),
+                       m, tol, depth + 1);
             return;
         }
         const bool splitA = chordSpan(a) >= chordSpan(b);
@@ -330,8 +331,8 @@ void bezierBezier(const double* a0, const CurveBox& ba0, const double* b0, const
 // The curve p, whose control polygon's box is cb (the caller measured it to tell whether to
 // enter it), against the line. A halving of which one half meets the line's box goes on with
 // that half in place of a call: most meetings descend so to a flat piece.
-void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m,
-                double tol, int depth) {
+void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPair* m, double tol,
+                int depth) {
     const double l1x = l.l1x, l1y = l.l1y, l2x = l.l2x, l2y = l.l2y;
     const CurveBox& lb = l.box;
     double piece[2][8];
@@ -383,7 +384,6 @@ void bezierLine(const double* p0, const CurveBox& cb0, const MeetLine& l, MeetPa
         return;
     }
 }
-
 
 // The curves a and b with their control polygons' boxes ba and bb, handed down the halvings.
 void bezierBezier(const double* a, const CurveBox& ba, const double* b, const CurveBox& bb,
