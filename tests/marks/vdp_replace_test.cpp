@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "base/file_path.h"
@@ -932,36 +934,30 @@ void writeSymbolPdf(const fs::path& file, const char* text) {
     doc.save(file);
 }
 
-} // namespace
-
-TEST(VDPReplace, ImageMarksNamedByAField) {
-    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
-        GTEST_SKIP() << "zbarimg or pdftoppm missing";
-    bindHost();
+// A one-page document whose image mark (form BC1) takes its file from the records' "Logo"
+// field, in the folder img beside the data.
+struct ImageMarkRun {
     fptest::TempDir dir;
-    fs::create_directories(dir / "img");
-    writeSymbolPdf(dir / "img" / "a.pdf", "IMG-A");
-    writeSymbolPdf(dir / "img" / "b.pdf", "IMG-B");
-    std::ofstream(dir / "logos.csv") << "Logo;Id\na.pdf;1\nb.pdf;2\nmissing.pdf;3\n";
     AnyInfo info;
-    TestDoc doc(1);
-    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
-    VDPMarkSet set(20);
-    ASSERT_TRUE(set.setSource(FilePath((dir / "logos.csv").c_str()), 0, 0, nullptr));
-    ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+    TestDoc doc{1};
+    PDFTool tool{doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()};
+    VDPMarkSet set{20};
 
-    // The template: the image mark drawn for record 0 and placed as form BC1.
-    ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
-    ASSERT_TRUE(image);
-    auto* img = static_cast<BarcodeDataImage*>(image.get());
-    img->SetFieldSource("Logo");
-    img->SetMarkSet(&set);
-    EXPECT_EQ(img->GetSource(), BarcodeDataImage::kSourceField);
-    EXPECT_EQ(img->GetImageCount(), 3);
-    EXPECT_TRUE(img->UsesPlaceholder("Logo"));
-    std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
-    ASSERT_TRUE(g->generate(tool, nullptr, false));
-    {
+    void setUp(const std::string& records, int32_t count) {
+        std::ofstream(dir / "logos.csv") << "Logo;Id\n" << records;
+        ASSERT_TRUE(set.setSource(FilePath((dir / "logos.csv").c_str()), 0, 0, nullptr));
+        ASSERT_TRUE(set.setImageFolder(FilePath((dir / "img").c_str())));
+        // The template: the image mark drawn for record 0 and placed as form BC1.
+        ObjRef<BarcodeData> image = ObjRef<BarcodeData>::adopt(BarcodeData::Create(60));
+        ASSERT_TRUE(image);
+        auto* img = static_cast<BarcodeDataImage*>(image.get());
+        img->SetFieldSource("Logo");
+        img->SetMarkSet(&set);
+        EXPECT_EQ(img->GetSource(), BarcodeDataImage::kSourceField);
+        EXPECT_EQ(img->GetImageCount(), count);
+        EXPECT_TRUE(img->UsesPlaceholder("Logo"));
+        std::unique_ptr<BarcodeGenerator> g(BarcodeGenerator::Create(image.get()));
+        ASSERT_TRUE(g->generate(tool, nullptr, false));
         const int32_t temp = tool.numPages() - 1;
         CosDoc cos = tool.getCosDoc();
         {
@@ -978,16 +974,73 @@ TEST(VDPReplace, ImageMarksNamedByAField) {
                                                      nullptr, false));
         }
         ASSERT_TRUE(tool.deletePages(temp, temp));
+        ASSERT_EQ(set.update(tool, nullptr), count);
     }
-    ASSERT_EQ(set.update(tool, nullptr), 3);
+};
+
+} // namespace
+
+TEST(VDPReplace, ImageMarksNamedByAField) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    bindHost();
+    ImageMarkRun r;
+    fs::create_directories(r.dir / "img");
+    writeSymbolPdf(r.dir / "img" / "a.pdf", "IMG-A");
+    writeSymbolPdf(r.dir / "img" / "b.pdf", "IMG-B");
+    ASSERT_NO_FATAL_FAILURE(r.setUp("a.pdf;1\nb.pdf;2\nmissing.pdf;3\n", 3));
     // Records 1 and 2 only: the third names a missing file.
-    ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
-    EXPECT_FALSE(info.hasErrors());
-    const fs::path pdf = dir / "images.pdf";
-    doc.save(pdf);
+    ASSERT_TRUE(r.set.replaceRecords(r.tool, 0, 1, nullptr, nullptr, 1));
+    EXPECT_FALSE(r.info.hasErrors());
+    const fs::path pdf = r.dir / "images.pdf";
+    r.doc.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
-    EXPECT_EQ(symbols(pdf, 0, dir / "p0"), (std::vector<std::string>{"IMG-A"}));
-    EXPECT_EQ(symbols(pdf, 1, dir / "p1"), (std::vector<std::string>{"IMG-B"}));
+    EXPECT_EQ(symbols(pdf, 0, r.dir / "p0"), (std::vector<std::string>{"IMG-A"}));
+    EXPECT_EQ(symbols(pdf, 1, r.dir / "p1"), (std::vector<std::string>{"IMG-B"}));
+}
+
+// Records that name one file draw with the form the first of them made; a file changed between
+// two records is read again from there on.
+TEST(VDPReplace, ImageFileChangedWithinARun) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    bindHost();
+    ImageMarkRun r;
+    fs::create_directories(r.dir / "img");
+    fs::create_directories(r.dir / "later");
+    writeSymbolPdf(r.dir / "img" / "a.pdf", "IMG-A");
+    writeSymbolPdf(r.dir / "later" / "a.pdf", "IMG-CHANGED");
+    ASSERT_NO_FATAL_FAILURE(r.setUp("a.pdf;1\na.pdf;2\na.pdf;3\na.pdf;4\n", 4));
+    // The run asks whether to stop after each record: after the second one the file is
+    // replaced (a new size and a later time of change).
+    struct Swap {
+        fs::path from, to;
+        int asked = 0;
+    } swap{r.dir / "later" / "a.pdf", r.dir / "img" / "a.pdf"};
+    // One question per page moved and per sheet added before the records' own.
+    const int before = 1 + 3;
+    AnyAbort abort(
+        [](void* data) -> uint16_t {
+            auto* s = static_cast<Swap*>(data);
+            if (++s->asked == before + 2) {
+                const auto was = fs::last_write_time(s->to);
+                fs::copy_file(s->from, s->to, fs::copy_options::overwrite_existing);
+                fs::last_write_time(s->to, was + std::chrono::seconds(5));
+            }
+            return 0;
+        },
+        &swap);
+    ASSERT_TRUE(r.set.replaceRecords(r.tool, 0, 3, nullptr, &abort, 1));
+    EXPECT_EQ(swap.asked, before + 4);
+    EXPECT_FALSE(r.info.hasErrors());
+    const fs::path pdf = r.dir / "images.pdf";
+    r.doc.save(pdf);
+    EXPECT_EQ(qpdfCheck(pdf), "");
+    const std::vector<std::string> a{"IMG-A"}, changed{"IMG-CHANGED"};
+    EXPECT_EQ(symbols(pdf, 0, r.dir / "p0"), a);
+    EXPECT_EQ(symbols(pdf, 1, r.dir / "p1"), a);
+    EXPECT_EQ(symbols(pdf, 2, r.dir / "p2"), changed);
+    EXPECT_EQ(symbols(pdf, 3, r.dir / "p3"), changed);
 }
 
 TEST(BarcodeDataImage, SourcesAndSettings) {
