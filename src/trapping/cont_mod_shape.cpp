@@ -134,6 +134,14 @@ struct CutBox {
             known = true;
         }
     }
+    // The box kept with a layer's cut, as it was read when the cut was made.
+    explicit CutBox(const TrapInfo::KeptCut& k)
+        : x0(k.x0), y0(k.y0), x1(k.x1), y1(k.y1), single(k.single), known(k.known),
+          rectangle(k.rectangle) {}
+    void keep(TrapInfo::KeptCut& k) const {
+        k.x0 = x0, k.y0 = y0, k.x1 = x1, k.y1 = y1;
+        k.single = single, k.known = known, k.rectangle = rectangle;
+    }
     // Whether the outline may hold the rectangle, from the box alone (false: it surely does
     // not).
     bool mayContain(const ObjRect& r, double m) const {
@@ -786,17 +794,41 @@ void VisibleSearch::gather(Layer* self, Layer* other, double mx, double my) {
         }
         if (c < reached && !hidden && !probe.outside(reach[c]))
             hidden = cutBoxes[c].contains(*cuts[c], grown, 0.001);
-        if (hidden || !k->clipsHaveOutlines())
+        if (hidden)
             continue;
-        ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
-        ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
-        if (!outline)
-            continue;
-        // The search holds the cut from here (handed over, not retained once more).
-        held.push_back(std::move(outline));
-        ObjGraphic* const kg = held.back().get();
-        cuts.push_back(kg);
-        cutBoxes.emplace_back(*kg);
+        if (ki->nearKept) {
+            // Made once while the outlines stay as they are: the same outline, box and
+            // answers as made again for every pair the layer lies over.
+            TrapInfo::KeptCut& kc = ki->cutKept;
+            if (kc.state < 0) {
+                kc.state = 0;
+                if (k->clipsHaveOutlines()) {
+                    ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+                    if (ObjGraphic* outline = contModAreaOf(km.get())) {
+                        CutBox(*outline).keep(kc);
+                        kc.cut = ObjRef<ObjMask>::adopt(outline);
+                        kc.state = 1;
+                    }
+                }
+            }
+            if (kc.state == 0)
+                continue;
+            held.push_back(ObjRef<ObjGraphic>::retain(static_cast<ObjGraphic*>(kc.cut.get())));
+            cuts.push_back(held.back().get());
+            cutBoxes.emplace_back(kc);
+        } else {
+            if (!k->clipsHaveOutlines())
+                continue;
+            ObjRef<ObjMask> km = ObjRef<ObjMask>::adopt(k->getClipShape(true));
+            ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(contModAreaOf(km.get()));
+            if (!outline)
+                continue;
+            // The search holds the cut from here (handed over, not retained once more).
+            held.push_back(std::move(outline));
+            cuts.push_back(held.back().get());
+            cutBoxes.emplace_back(*held.back());
+        }
+        ObjGraphic* const kg = cuts.back();
         cutReach.push_back(CutReach::of(cutBoxes.back()));
         reachOfAll.widen(cutReach.back());
         cutLayers.push_back(k);

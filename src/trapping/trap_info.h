@@ -230,6 +230,7 @@ public:
         nearLayers.clear();
         nearStep = NearStep::kUnknown;
         nearDistance = -1;
+        cutKept = KeptCut();
     }
     // What the partner walks of one leaf learn of the layers over it while its traps are
     // shaped (overKept; the outlines and lists stay as they are meanwhile): each such layer's
@@ -290,6 +291,18 @@ public:
     ObjRect innerOf;
     bool innerKnown = false;
     TrapList* traps = nullptr;
+    // The cut this layer makes in the visible-shape searches of the layers under it: its
+    // outline, held, with its one item's box and whether that item is a rectangle. Made the
+    // first time a search cuts it while the near answers are kept (nearKept: the outlines stay
+    // as they are meanwhile) and forgotten with them: a layer over many pairs is cut by each.
+    struct KeptCut {
+        ObjRef<ObjMask> cut;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        // -1 not made yet; 0 the layer gives no cut; 1 made.
+        int8_t state = -1;
+        bool single = false, known = false, rectangle = false;
+    };
+    KeptCut cutKept;
 
 private:
     void settleMark() const;
