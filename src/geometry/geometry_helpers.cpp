@@ -26,6 +26,13 @@ int chordClass(double px, double py, double qx, double qy, double rx, double ry)
     return q2 > r2 ? 2 : 0;
 }
 
+// With parityOnly, a half whose control polygon lies wholly on one side of px is not halved
+// further: right of it (x >= px) every piece it would be cut into adds nothing and none holds
+// the point; left of it (x < px) every piece that passes the ray's height adds one and none
+// holds the point, so when neither end lies on the ray the half adds one just when its ends lie
+// on opposite sides (the halving's points are pulled off the ray, and averages of coordinates
+// stay within their range). The count then differs from the full one by an even number.
+template <bool parityOnly>
 int rayCrossings(const double* p, double px, double py, double tol, bool* on, int depth) {
     if (depth >= kCrossingMaxDepth || isCubicFlatByPairs(p))
         return lineRayCrossing(p[0], p[1], p[6], p[7], px, py, tol, on);
@@ -42,13 +49,30 @@ int rayCrossings(const double* p, double px, double py, double tol, bool* on, in
         const double hi = std::max({q[1], q[3], q[5], q[7]});
         return py > lo && py < hi;
     };
+    // -1 when the half must be halved further, else what it adds.
+    auto told = [px, py](const double* q) {
+        if (!parityOnly)
+            return -1;
+        if (std::min({q[0], q[2], q[4], q[6]}) >= px)
+            return 0;
+        if (std::max({q[0], q[2], q[4], q[6]}) < px && q[1] != py && q[7] != py)
+            return (q[1] < py) != (q[7] < py) ? 1 : 0;
+        return -1;
+    };
     if (spans(h.l)) {
-        count = rayCrossings(h.l, px, py, tol, on, depth + 1);
-        if (*on)
-            return count;
+        const int t = told(h.l);
+        if (t >= 0) {
+            count = t;
+        } else {
+            count = rayCrossings<parityOnly>(h.l, px, py, tol, on, depth + 1);
+            if (*on)
+                return count;
+        }
     }
-    if (spans(h.r))
-        count += rayCrossings(h.r, px, py, tol, on, depth + 1);
+    if (spans(h.r)) {
+        const int t = told(h.r);
+        count += t >= 0 ? t : rayCrossings<parityOnly>(h.r, px, py, tol, on, depth + 1);
+    }
     return count;
 }
 
@@ -313,7 +337,16 @@ int bezierRayCrossings(double x0, double y0, double x1, double y1, double x2, do
                        double y3, double px, double py, double tol, bool* on) {
     const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     *on = false;
-    return rayCrossings(p, px, py, tol, on, 0);
+    return rayCrossings<false>(p, px, py, tol, on, 0);
+}
+
+int bezierRayCrossingParity(const double* p, double px, double py, double tol, bool* on) {
+    *on = false;
+    if (std::min({p[0], p[2], p[4], p[6]}) >= px)
+        return 0;
+    if (std::max({p[0], p[2], p[4], p[6]}) < px && p[1] != py && p[7] != py)
+        return (p[1] < py) != (p[7] < py) ? 1 : 0;
+    return rayCrossings<true>(p, px, py, tol, on, 0) & 1;
 }
 
 int lineRayCrossing(double ax, double ay, double bx, double by, double px, double py, double tol,

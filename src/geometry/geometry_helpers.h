@@ -60,6 +60,9 @@ void firstFlatPoint(double x0, double y0, double x1, double y1, double x2, doubl
 // that the point lies on it within tol.
 int bezierRayCrossings(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                        double y3, double px, double py, double tol, bool* on);
+// The same count's parity (1 odd) and the same on-flag for the curve p (x0, y0 ... y3), found
+// with less halving: what point location asks.
+int bezierRayCrossingParity(const double* p, double px, double py, double tol, bool* on);
 int lineRayCrossing(double ax, double ay, double bx, double by, double px, double py, double tol,
                     bool* on);
 

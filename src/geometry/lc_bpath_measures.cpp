@@ -123,15 +123,15 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
             return t + 1;
         }
         if (curveAt(t)) {
-            double p[8];
-            curvePoints(t, p);
             int32_t b[4];
             controlPolygonBoundsInt(x[t], y[t], x[t + 1], y[t + 1], x[t + 2], y[t + 2], x[t + 3],
                                     y[t + 3], &b[0], &b[1], &b[2], &b[3]);
+            // Only the count's parity is read, so the curve is halved no further than it tells.
             auto rayCount = [&]() {
+                double p[8];
+                curvePoints(t, p);
                 bool onCurve = false;
-                const int c = bezierRayCrossings(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], fx,
-                                                 fy, 100, &onCurve);
+                const int c = bezierRayCrossingParity(p, fx, fy, 100, &onCurve);
                 if (onCurve)
                     on = true;
                 else
@@ -147,7 +147,8 @@ int LC_BPath::locatePoint(int32_t px, int32_t py) {
                     rayCount();
             } else if (py == y0 && x[t] < px) {
                 double ex, ey;
-                firstFlatPoint(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &ex, &ey);
+                firstFlatPoint(x[t], y[t], x[t + 1], y[t + 1], x[t + 2], y[t + 2], x[t + 3],
+                               y[t + 3], &ex, &ey);
                 const int leaving = sideOf(ey, fy);
                 const int arriving = arrivalSide(t);
                 if (leaving != 0 && arriving != 0 && leaving != arriving)

@@ -148,6 +148,50 @@ TEST(GeometryHelpers, RayCrossingsOfCurvesCountAndFlagPointsOnThem) {
     EXPECT_TRUE(on);
 }
 
+// The parity form halves less but must tell what the full count tells: its parity and the
+// on-flag. Seeded integer curves (loops, arches, flat ones) against points at their ends'
+// heights, at points on them and at random, where the shortcuts and the pulled-off halving
+// points meet.
+TEST(GeometryHelpers, RayCrossingParityAgreesWithTheFullCount) {
+    std::mt19937 rng(64);
+    int told = 0, onFlags = 0;
+    for (int c = 0; c < 4000; ++c) {
+        const int reach = c % 4 == 0 ? 40 : (c % 4 == 1 ? 2000 : 200000);
+        std::uniform_int_distribution<int> coord(-reach, reach);
+        double p[8];
+        for (double& v : p)
+            v = coord(rng);
+        if (c % 7 == 0) {
+            p[3] = p[1]; // a control point at the start's height
+            p[5] = p[7];
+        }
+        const double ys[] = {p[1], p[7], p[3], p[5], (p[1] + 3 * p[3] + 3 * p[5] + p[7]) / 8};
+        for (int k = 0; k < 24; ++k) {
+            double px = coord(rng), py = coord(rng);
+            if (k < 10) {
+                py = std::round(ys[k % 5]);
+            } else if (k < 14) {
+                px = std::round((p[0] + 3 * p[2] + 3 * p[4] + p[6]) / 8);
+                py = std::round(ys[4]);
+            }
+            bool onFull = false, onParity = false;
+            const int full =
+                bezierRayCrossings(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], px, py, 100,
+                                   &onFull);
+            const int parity = bezierRayCrossingParity(p, px, py, 100, &onParity);
+            ASSERT_EQ(onParity, onFull) << c << " " << k;
+            if (onFull) {
+                ++onFlags;
+                continue;
+            }
+            ASSERT_EQ(parity, full % 2) << c << " " << k;
+            told += full > 0;
+        }
+    }
+    EXPECT_GT(told, 10000); // the cases do reach the crossings
+    EXPECT_GT(onFlags, 100);
+}
+
 TEST(GeometryHelpers, FirstFlatPointLiesOnTheCurveNearItsStart) {
     double x, y;
     firstFlatPoint(0, 0, 0, 1000, 1000, 1000, 1000, 0, &x, &y);
