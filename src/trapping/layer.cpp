@@ -505,7 +505,9 @@ double Layer::blendValue(const ObjRect& rect, double background, bool useColor) 
 }
 
 bool Layer::isTransparent(bool stroke, bool upwards, bool checkBlend) {
-    if (gstate_) {
+    // Most states set none of the entries read below (the state's own quick test tells so
+    // without reading them): asked of every neighbour of every layer on a crowded page.
+    if (gstate_ && gstate_->extGState.isTransparent(checkBlend)) {
         const PDFGSExtParams& e = gstate_->extGState;
         if (checkBlend && e.hasBlendMode()) {
             const ASAtom bm = e.getBlendMode();

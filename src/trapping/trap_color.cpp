@@ -166,15 +166,12 @@ void TrapColor::allocate() {
 void TrapColor::sizeScratch() {
     const size_t n = size_t(count_);
     workA_.assign(n, 0);
-    workB_.assign(n, 0);
     high_.assign(n, 0);
     low_.assign(n, 0);
     step_.assign(n, 0);
     markA_.assign(n, 0);
-    markB_.assign(n, 0);
     need_.assign(n, 0);
     densA_.assign(n, 0);
-    densB_.assign(n, 0);
 }
 
 void TrapColor::clear() {

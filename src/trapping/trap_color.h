@@ -126,6 +126,38 @@ public:
     // Whether the edge between A (the layer trapped) and B (its neighbour) is trapped, and how.
     bool decideTrap(const LayerTrapColor& a, const LayerTrapColor& b, TrapDecision& result,
                     bool flatNeighbour, bool changedInksOnly);
+    // A colour's own part of the pair decision: its working tints, their densities and its
+    // marked (opaque or dark) inks. A layer whose colour meets many neighbours holds it once
+    // (holdSide) for its decisions against them, while the table and its tints stay as they are.
+    struct PairSide {
+        std::vector<int16_t> w;
+        std::vector<double> dens;
+        std::vector<uint8_t> mark;
+        int32_t marked = -1;
+        uint8_t kind = 0;
+        bool unset = false;
+    };
+    // The same kept in a neighbour's record, for tables of up to kKeptInks inks: a crowded
+    // page's layer is the neighbour of a dozen layers above it, its colour mostly unchanged
+    // between them. Valid for the table state it was stamped with and the tints in from.
+    static constexpr int32_t kKeptInks = 8;
+    struct KeptSide {
+        uint64_t stamp = 0;
+        int16_t from[kKeptInks] = {};
+        int16_t w[kKeptInks] = {};
+        uint8_t mark[kKeptInks] = {};
+        double dens[kKeptInks] = {};
+        int32_t marked = -1;
+        uint8_t kind = 0;
+        bool unset = false;
+    };
+    void holdSide(const LayerTrapColor& a);
+    // decideTrap(a, b, ...) with a's side as the last holdSide(a) held it (held again by the
+    // caller whenever a's tints change), and b's side from kept (worked out again there when
+    // it was kept for other tints or another state of the table). Only between holdSide and a
+    // change of the table.
+    bool decideTrapHeld(const LayerTrapColor& a, const LayerTrapColor& b, KeptSide* kept,
+                        TrapDecision& result, bool flatNeighbour, bool changedInksOnly);
     // Puts the trap the last decideTrap(a, b, result, ...) made on A's side (direction 0) on B's
     // side instead: a flat trap's inks that the edge does not need take B's tints, as a trap
     // decided on that side has them. False when the decision is of another direction.
@@ -182,6 +214,32 @@ private:
     // page's decisions ask about a million times for a few hundred values, each a power and a
     // logarithm. Defined beside the pair decision, its one caller.
     inline double pairDensityOf(int32_t i, int16_t tint);
+    struct SideView {
+        const int16_t* w;
+        const double* dens;
+        const uint8_t* mark;
+        int32_t marked;
+        uint8_t kind;
+        bool unset;
+    };
+    void prepareSide(const int16_t* tints, int16_t* w, double* dens, uint8_t* mark,
+                     int32_t& marked, uint8_t& kind, bool& unset);
+    void prepareSide(const int16_t* tints, PairSide& side);
+    static SideView viewOf(const PairSide& s) {
+        return {s.w.data(), s.dens.data(), s.mark.data(), s.marked, s.kind, s.unset};
+    }
+    bool decideWith(const SideView& sa, const SideView& sb, const LayerTrapColor& a,
+                    const LayerTrapColor& b, TrapDecision& result, bool flatNeighbour,
+                    bool changedInksOnly);
+    // The table's per-ink step limits as the decision compares them, which inks can need a
+    // trap, and scalingMode(): worked out with the sides (prepareRules).
+    void prepareRules();
+    std::vector<double> slStep_, slRatio_;
+    std::vector<uint8_t> needable_;
+    int32_t scaling_ = 0;
+    // What the sides depend on in the table, as of the last holdSide, and its stamp.
+    std::vector<double> sideRules_;
+    uint64_t sideStamp_ = 0;
 
     int32_t count_ = 0;
     std::vector<TrapInk> inks_;
@@ -192,9 +250,10 @@ private:
     bool hasTitle_ = false;
 
     // Scratch of the pair decision, one entry per ink.
-    std::vector<int16_t> workA_, workB_, high_, low_, step_;
-    std::vector<uint8_t> markA_, markB_, need_;
-    std::vector<double> densA_, densB_;
+    std::vector<int16_t> workA_, high_, low_, step_;
+    std::vector<uint8_t> markA_, need_;
+    std::vector<double> densA_;
+    PairSide sideA_, sideB_, held_;
     struct DensityMemo {
         uint64_t density = 0;
         double value = 0;

@@ -303,6 +303,8 @@ public:
         bool single = false, known = false, rectangle = false;
     };
     KeptCut cutKept;
+    // This layer's own part of the pair decisions of the layers above it (TrapColor::KeptSide).
+    TrapColor::KeptSide keptSide;
 
 private:
     void settleMark() const;

@@ -175,11 +175,13 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
     if (!skipToEight) {
         const bool noWalk = mask && (existing > 0 || !T.Bitmaps);
         const std::vector<Layer*> under = noWalk ? std::vector<Layer*>() : itemsOf<Layer>(&below);
-        LayerTrapColor effL;
+        LayerTrapColor mixedL;
         // A flat fill's tints (ColorLayer::tintsInRect) are the same for any rectangle asked
         // about, and nothing in this walk changes its colour: they are worked out once.
         const bool flatTints = X->isColorLayer();
         bool tintsTaken = false;
+        // X's own part of the pair decisions, held while its working tints stay as they are.
+        bool sideHeld = false;
         // Each partner's records are a wait on memory on a crowded page: they are fetched a
         // few partners ahead, the layer first, then what it points to, then what that points to.
         const size_t partners = under.size();
@@ -217,23 +219,29 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                 if (!flatTints || !tintsTaken) {
                     X->colorAt(T, tints, *bbL, true);
                     refreshEffX();
+                    sideHeld = false;
                 } else if (seeThrough) {
                     refreshEffX();
+                    sideHeld = false;
                 }
                 tintsTaken = true;
                 if (mask)
                     effX.inkClass = 0;
             }
             L->colorAt(T, li->tints, *box, false);
+            // The partner's tints as they stand, unless mixed with its see-through layer's.
             if (li->seeThrough)
-                li->effectiveTints(T, effL);
-            else
-                effL = li->tints;
+                li->effectiveTints(T, mixedL);
+            const LayerTrapColor& effL = li->seeThrough ? mixedL : li->tints;
             bool decide = false;
             if (bbL) {
-                decision.tints.assign(size_t(n), -1);
-                decide = T.decideTrap(effX, effL, decision, X->acceptsTrapFrom(L),
-                                      (transp || bridge) && !X->parent());
+                if (!sideHeld) {
+                    T.holdSide(effX);
+                    sideHeld = true;
+                }
+                decide = T.decideTrapHeld(effX, effL, &li->keptSide, decision,
+                                          X->acceptsTrapFrom(L),
+                                          (transp || bridge) && !X->parent());
                 if (decide && small && !decision.blackTrap)
                     decide = false;
             }

@@ -487,10 +487,35 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
         lines.push_back(line);
     ASSERT_EQ(lines.size(), cases.size());
     int wrong = 0, trapped = 0;
+    // The layer walk's form: A's side held, B's kept in a record shared by several cases (so
+    // that it is kept for other tints or another table when it is asked), each case asked
+    // twice (the second time from what the first kept).
+    TrapColor::KeptSide records[5];
+    auto heldDecision = [&](const Case& c, size_t i) {
+        TrapColor& t = *tables[c.table];
+        Decision r;
+        r.d.tints.assign(size_t(t.count()), -1);
+        t.holdSide(c.a);
+        r.trapped = t.decideTrapHeld(c.a, c.b, &records[i % 5], r.d, c.flat, c.changed);
+        return r;
+    };
     for (size_t i = 0; i < cases.size() && wrong < 8; ++i) {
         const Case& c = cases[i];
         TrapColor& t = *tables[c.table];
-        const Decision r = decide(t, c.a, c.b, c.flat, c.changed);
+        const Decision plain = decide(t, c.a, c.b, c.flat, c.changed);
+        const Decision first = heldDecision(c, i);
+        const Decision again = heldDecision(c, i);
+        for (const Decision* held : {&first, &again})
+            if (held->trapped != plain.trapped ||
+                (plain.trapped &&
+                 (held->d.tints != plain.d.tints || held->d.mode != plain.d.mode ||
+                  held->d.direction != plain.d.direction ||
+                  held->d.blackTrap != plain.d.blackTrap ||
+                  held->d.widthScale != plain.d.widthScale))) {
+                ADD_FAILURE() << "case " << i << ": the held sides decide otherwise";
+                ++wrong;
+            }
+        const Decision& r = plain;
         std::string mine = r.trapped ? "1" : "0";
         if (r.trapped) {
             ++trapped;
@@ -514,4 +539,45 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
         }
     }
     EXPECT_GT(trapped, 500);
+}
+
+TEST(TrapDecision, AKeptSideIsWorkedOutAgainWhenTheTableChanges) {
+    // Black at 95 % is a dark ink (a black trap) until the table's dark limits move past it;
+    // then the same two colours are a plain spread. A neighbour's side kept before the change
+    // must not be taken after it, nor one kept for other tints.
+    struct Step {
+        const char* what;
+        double blackDensityLimit;
+        std::vector<int16_t> b;
+    } steps[] = {
+        {"black is dark", 1.6, {0, 0, 0, 9500}},
+        {"the limit moves past black", 2.5, {0, 0, 0, 9500}},
+        {"the limit back", 1.6, {0, 0, 0, 9500}},
+        {"other tints", 1.6, {0, 0, 0, 4000}},
+        {"the first tints again", 1.6, {0, 0, 0, 9500}},
+    };
+    TrapColor table;
+    const LayerTrapColor a = flat({6000, 0, 0, 0});
+    TrapColor::KeptSide kept;
+    bool sawBlack = false, sawPlain = false;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        table.BlackDensityLimit = s.blackDensityLimit;
+        const LayerTrapColor b = flat(s.b);
+        const Decision plain = decide(table, a, b);
+        Decision held;
+        held.d.tints.assign(size_t(table.count()), -1);
+        table.holdSide(a);
+        held.trapped = table.decideTrapHeld(a, b, &kept, held.d, false, false);
+        ASSERT_EQ(held.trapped, plain.trapped);
+        if (!plain.trapped)
+            continue;
+        EXPECT_EQ(held.d.blackTrap, plain.d.blackTrap);
+        EXPECT_EQ(held.d.mode, plain.d.mode);
+        EXPECT_EQ(held.d.direction, plain.d.direction);
+        EXPECT_EQ(tintsOf(held), tintsOf(plain));
+        (plain.d.blackTrap ? sawBlack : sawPlain) = true;
+    }
+    EXPECT_TRUE(sawBlack);
+    EXPECT_TRUE(sawPlain);
 }
