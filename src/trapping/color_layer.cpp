@@ -406,7 +406,11 @@ bool ColorLayer::overlapsClip(Layer* other, double tolerance) {
     if (!mask_ || !other)
         return false;
     ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(other->getClipShape(true));
-    if (!theirs)
+    return overlapsShape(theirs.get(), tolerance);
+}
+
+bool ColorLayer::overlapsShape(ObjMask* theirs, double tolerance) {
+    if (!mask_ || !theirs)
         return false;
     if (!theirs->bounds())
         theirs->updateBounds();

@@ -82,6 +82,8 @@ public:
     bool checkTrapColors(int32_t a, bool b, bool c, bool d) override;
     void applyClip() override;
     bool overlapsClip(Layer* other, double tolerance) override;
+    // overlapsClip(other, tolerance) with the other layer's outline as it gave it (getClipShape).
+    bool overlapsShape(ObjMask* theirs, double tolerance);
     void releaseCaches() override;
     bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, bool modeRule,
                       bool notGray, const PDFGState* state) override;

@@ -222,8 +222,8 @@ private:
         uint8_t kind;
         bool unset;
     };
-    void prepareSide(const int16_t* tints, int16_t* w, double* dens, uint8_t* mark,
-                     int32_t& marked, uint8_t& kind, bool& unset);
+    void prepareSide(const int16_t* tints, int16_t* w, double* dens, uint8_t* mark, int32_t& marked,
+                     uint8_t& kind, bool& unset);
     void prepareSide(const int16_t* tints, PairSide& side);
     static SideView viewOf(const PairSide& s) {
         return {s.w.data(), s.dens.data(), s.mark.data(), s.marked, s.kind, s.unset};

@@ -167,8 +167,7 @@ bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, Tra
     prepareRules();
     prepareSide(A.tints.data(), sideA_);
     prepareSide(B.tints.data(), sideB_);
-    return decideWith(viewOf(sideA_), viewOf(sideB_), A, B, result, flatNeighbour,
-                      changedInksOnly);
+    return decideWith(viewOf(sideA_), viewOf(sideB_), A, B, result, flatNeighbour, changedInksOnly);
 }
 
 bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B, KeptSide* kept,
@@ -179,12 +178,8 @@ bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B,
     const int16_t* b = B.tints.data();
     SideView sb;
     if (kept && n <= kKeptInks && sideStamp_ != 0) {
-        bool same = kept->stamp == sideStamp_;
-        for (int32_t i = 0; i < n && same; ++i)
-            same = kept->from[i] == b[i];
-        if (!same) {
-            prepareSide(b, kept->w, kept->dens, kept->mark, kept->marked, kept->kind,
-                        kept->unset);
+        if (kept->stamp != sideStamp_ || !std::equal(b, b + n, kept->from)) {
+            prepareSide(b, kept->w, kept->dens, kept->mark, kept->marked, kept->kind, kept->unset);
             std::copy(b, b + n, kept->from);
             kept->stamp = sideStamp_;
         }
@@ -361,9 +356,9 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
     result.tints.resize(size_t(n));
     int16_t* t = result.tints.data();
     std::fill_n(t, n, int16_t(-1));
-    result.mode = A.kind == 0 && B.kind == 0 ? 1
+    result.mode = A.kind == 0 && B.kind == 0                               ? 1
                   : !marked && !Keepaway && flatNeighbour && scaling_ != 0 ? 2
-                                                                                 : 0;
+                                                                           : 0;
     auto either = [&](int32_t i) { return wA[i] > 0 || wB[i] > 0; };
     auto redundant = [&]() {
         const bool both = result.direction == 2 || (ImagePlacement != 2 && (imageA || imageB));
@@ -482,9 +477,7 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
                                  (result.direction == 1 && t[i] == wA[i]) ||
                                  (result.direction == 0 && t[i] == wB[i]);
                     if (reduce)
-                        t[i] = int16_t(t[i] - std::trunc((1 - TCS[i]) *
-                                                             steps[i] +
-                                                         0.5));
+                        t[i] = int16_t(t[i] - std::trunc((1 - TCS[i]) * steps[i] + 0.5));
                 }
             }
         }

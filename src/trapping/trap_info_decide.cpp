@@ -10,6 +10,7 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
 #include "graphics/obj_text.h"
+#include "trapping/color_layer.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/layer_util.h"
@@ -182,6 +183,8 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
         bool tintsTaken = false;
         // X's own part of the pair decisions, held while its working tints stay as they are.
         bool sideHeld = false;
+        ObjRef<ObjMask> shapeX;
+        bool shapeTaken = false;
         // Each partner's records are a wait on memory on a crowded page: they are fetched a
         // few partners ahead, the layer first, then what it points to, then what that points to.
         const size_t partners = under.size();
@@ -239,9 +242,9 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                     T.holdSide(effX);
                     sideHeld = true;
                 }
-                decide = T.decideTrapHeld(effX, effL, &li->keptSide, decision,
-                                          X->acceptsTrapFrom(L),
-                                          (transp || bridge) && !X->parent());
+                decide =
+                    T.decideTrapHeld(effX, effL, &li->keptSide, decision, X->acceptsTrapFrom(L),
+                                     (transp || bridge) && !X->parent());
                 if (decide && small && !decision.blackTrap)
                     decide = false;
             }
@@ -294,8 +297,18 @@ bool TrapInfo::computeTraps(TrapColor& T, TrapDecision& decision, TrapParams& P,
                 continue;
             if (area && !deepOverlap(*bbL, *area, wx, wy))
                 continue;
-            if (!L->overlapsClip(X, d))
+            if (L->isColorLayer()) {
+                // X's outline as its first asking made it (and kept it as the layer's shape)
+                // for all the fills it is held against.
+                if (!shapeTaken) {
+                    shapeX = ObjRef<ObjMask>::adopt(X->getClipShape(true));
+                    shapeTaken = true;
+                }
+                if (!static_cast<ColorLayer*>(L)->overlapsShape(shapeX.get(), d))
+                    continue;
+            } else if (!L->overlapsClip(X, d)) {
                 continue;
+            }
             if (decision.mode != 1) {
                 const bool mix = seeThrough || li->seeThrough ||
                                  (decision.direction != 1 && X->parent() &&

@@ -507,11 +507,10 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
         const Decision again = heldDecision(c, i);
         for (const Decision* held : {&first, &again})
             if (held->trapped != plain.trapped ||
-                (plain.trapped &&
-                 (held->d.tints != plain.d.tints || held->d.mode != plain.d.mode ||
-                  held->d.direction != plain.d.direction ||
-                  held->d.blackTrap != plain.d.blackTrap ||
-                  held->d.widthScale != plain.d.widthScale))) {
+                (plain.trapped && (held->d.tints != plain.d.tints || held->d.mode != plain.d.mode ||
+                                   held->d.direction != plain.d.direction ||
+                                   held->d.blackTrap != plain.d.blackTrap ||
+                                   held->d.widthScale != plain.d.widthScale))) {
                 ADD_FAILURE() << "case " << i << ": the held sides decide otherwise";
                 ++wrong;
             }
