@@ -3,10 +3,28 @@
 #include "base/c_locale.h"
 #include "base/obj_list.h"
 #include "base/obj_trfm.h"
+#include "base/thread_kept.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+namespace {
+
+using KeptRects = ThreadKeptBlocks<sizeof(ObjRect), 1>;
+
+} // namespace
+
+void* ObjRect::operator new(size_t size) {
+    return size == sizeof(ObjRect) ? KeptRects::take() : ::operator new(size);
+}
+
+void ObjRect::operator delete(void* p, size_t size) {
+    if (size == sizeof(ObjRect))
+        KeptRects::give(p);
+    else
+        ::operator delete(p);
+}
 
 ObjRect::ObjRect(double xa, double ya, double xb, double yb)
     : x0(std::min(xa, xb)), y0(std::min(ya, yb)), x1(std::max(xa, xb)), y1(std::max(ya, yb)) {}

@@ -3,11 +3,18 @@
 
 #include "base/object.h"
 
+#include <cstddef>
+
 class ObjList;
 class ObjTrfm;
 
 class ObjRect : public Object {
 public:
+    // From blocks the thread keeps: a crowded page makes and drops a rectangle by the hundred
+    // thousand (every graphic's bounds, every box asked of a layer).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
     ObjRect() = default;
     ObjRect(double xa, double ya, double xb, double yb);
     ObjRect(const ObjRect& o) = default;

@@ -2,6 +2,16 @@
 
 #include <new>
 
+#include "base/thread_kept.h"
+
+namespace {
+
+// Heap nodes: a graphic's items, and the splits and results of its booleans, take and free a
+// node each many thousand times on a crowded page.
+using KeptNodes = ThreadKeptBlocks<sizeof(PtrNode), 0>;
+
+} // namespace
+
 PtrList::PtrList(MemPool* pool)
     : head{&head, &head, nullptr}, cursor(&head), count(0), pool(pool) {}
 
@@ -12,13 +22,13 @@ PtrList::~PtrList() {
 PtrNode* PtrList::newNode() {
     if (pool)
         return static_cast<PtrNode*>(pool->take(kNodePiece));
-    return static_cast<PtrNode*>(::operator new(sizeof(PtrNode)));
+    return static_cast<PtrNode*>(KeptNodes::take());
 }
 
 void PtrList::freeNode(PtrNode* node) {
     // Pool pieces stay in the block until the pool's owner resets it.
     if (!pool)
-        ::operator delete(node);
+        KeptNodes::give(node);
 }
 
 void PtrList::unlink(PtrNode* node) {

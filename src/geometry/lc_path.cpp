@@ -25,12 +25,27 @@ using lc_path_detail::near3;
 bool LC_Path::allocArrays(int32_t capacity, bool withKinds, bool withArcs) {
     _max = capacity < 0 ? 0 : capacity;
     bool ok = true;
-    x = geoAllocArray<int32_t>(_mem, _max);
-    y = geoAllocArray<int32_t>(_mem, _max);
-    ok = x && y;
-    if (withKinds) {
-        typ = geoAllocArray<int16_t>(_mem, _max);
-        ok = ok && typ;
+    if (!_mem && withKinds) {
+        // A heap contour (a graphic's outline copied from a boolean's result, most of them)
+        // takes its points and kinds in one block: x, then y, then the kinds.
+        const size_t n = static_cast<size_t>(_max == 0 ? 1 : _max);
+        auto* block = static_cast<int32_t*>(
+            ::operator new[]((2 * n + (n + 1) / 2) * sizeof(int32_t), std::nothrow));
+        if (block) {
+            x = block;
+            y = block + n;
+            typ = reinterpret_cast<int16_t*>(block + 2 * n);
+            _points_block = true;
+        }
+        ok = block != nullptr;
+    } else {
+        x = geoAllocArray<int32_t>(_mem, _max);
+        y = geoAllocArray<int32_t>(_mem, _max);
+        ok = x && y;
+        if (withKinds) {
+            typ = geoAllocArray<int16_t>(_mem, _max);
+            ok = ok && typ;
+        }
     }
     if (withArcs) {
         xc = geoAllocArray<int32_t>(_mem, _max);
@@ -41,12 +56,21 @@ bool LC_Path::allocArrays(int32_t capacity, bool withKinds, bool withArcs) {
     return ok;
 }
 
+void LC_Path::freePointArrays() {
+    if (_points_block) {
+        ::operator delete[](x);
+        _points_block = false;
+    } else {
+        delete[] typ;
+        delete[] x;
+        delete[] y;
+    }
+}
+
 void LC_Path::freeArrays() {
     if (_mem || !_own_mem)
         return;
-    delete[] typ;
-    delete[] x;
-    delete[] y;
+    freePointArrays();
     delete[] xc;
     delete[] yc;
     delete[] r;

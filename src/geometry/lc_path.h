@@ -374,6 +374,8 @@ public:
     double _area = 0;
     int32_t _rank = 0;
     bool _own_mem = false;
+    // x, y and the kinds share one heap block that starts at x (see allocArrays).
+    bool _points_block = false;
     LC_CutTable* _table = nullptr;
     LC_Path* _enclosing = nullptr;
     MemPool* _mem = nullptr;
@@ -399,6 +401,8 @@ protected:
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
     void freeArrays();
+    // Frees x, y and the kinds of an owned heap contour, whichever way they were made.
+    void freePointArrays();
     // Tracing helpers: spikes at the end go unless keepPoints; a point-info record for the
     // point just appended.
     void tidyTail(bool keepPoints);

@@ -141,11 +141,8 @@ bool LC_Path::fitArcs() {
     toCurveRecords(rec);
     if (newPoints || newArcs) {
         if (!_mem && _own_mem) {
-            if (newPoints) {
-                delete[] typ;
-                delete[] x;
-                delete[] y;
-            }
+            if (newPoints)
+                freePointArrays();
             delete[] xc;
             delete[] yc;
             delete[] r;
