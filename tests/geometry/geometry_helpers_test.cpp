@@ -175,9 +175,8 @@ TEST(GeometryHelpers, RayCrossingParityAgreesWithTheFullCount) {
                 py = std::round(ys[4]);
             }
             bool onFull = false, onParity = false;
-            const int full =
-                bezierRayCrossings(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], px, py, 100,
-                                   &onFull);
+            const int full = bezierRayCrossings(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], px,
+                                                py, 100, &onFull);
             const int parity = bezierRayCrossingParity(p, px, py, 100, &onParity);
             ASSERT_EQ(onParity, onFull) << c << " " << k;
             if (onFull) {

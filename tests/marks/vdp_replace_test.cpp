@@ -935,13 +935,25 @@ void writeSymbolPdf(const fs::path& file, const char* text) {
 }
 
 // A one-page document whose image mark (form BC1) takes its file from the records' "Logo"
-// field, in the folder img beside the data.
-struct ImageMarkRun {
+// field, in the folder img beside the data (which holds a.pdf, a symbol of "IMG-A").
+class VDPReplaceImages : public ::testing::Test {
+protected:
+    // The host is bound before the document is made.
+    struct BoundHost {
+        BoundHost() { bindHost(); }
+    } bound;
     fptest::TempDir dir;
     AnyInfo info;
     TestDoc doc{1};
     PDFTool tool{doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()};
     VDPMarkSet set{20};
+
+    void SetUp() override {
+        if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+            GTEST_SKIP() << "zbarimg or pdftoppm missing";
+        fs::create_directories(dir / "img");
+        writeSymbolPdf(dir / "img" / "a.pdf", "IMG-A");
+    }
 
     void setUp(const std::string& records, int32_t count) {
         std::ofstream(dir / "logos.csv") << "Logo;Id\n" << records;
@@ -980,43 +992,31 @@ struct ImageMarkRun {
 
 } // namespace
 
-TEST(VDPReplace, ImageMarksNamedByAField) {
-    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
-        GTEST_SKIP() << "zbarimg or pdftoppm missing";
-    bindHost();
-    ImageMarkRun r;
-    fs::create_directories(r.dir / "img");
-    writeSymbolPdf(r.dir / "img" / "a.pdf", "IMG-A");
-    writeSymbolPdf(r.dir / "img" / "b.pdf", "IMG-B");
-    ASSERT_NO_FATAL_FAILURE(r.setUp("a.pdf;1\nb.pdf;2\nmissing.pdf;3\n", 3));
+TEST_F(VDPReplaceImages, ImageMarksNamedByAField) {
+    writeSymbolPdf(dir / "img" / "b.pdf", "IMG-B");
+    ASSERT_NO_FATAL_FAILURE(setUp("a.pdf;1\nb.pdf;2\nmissing.pdf;3\n", 3));
     // Records 1 and 2 only: the third names a missing file.
-    ASSERT_TRUE(r.set.replaceRecords(r.tool, 0, 1, nullptr, nullptr, 1));
-    EXPECT_FALSE(r.info.hasErrors());
-    const fs::path pdf = r.dir / "images.pdf";
-    r.doc.save(pdf);
+    ASSERT_TRUE(set.replaceRecords(tool, 0, 1, nullptr, nullptr, 1));
+    EXPECT_FALSE(info.hasErrors());
+    const fs::path pdf = dir / "images.pdf";
+    doc.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
-    EXPECT_EQ(symbols(pdf, 0, r.dir / "p0"), (std::vector<std::string>{"IMG-A"}));
-    EXPECT_EQ(symbols(pdf, 1, r.dir / "p1"), (std::vector<std::string>{"IMG-B"}));
+    EXPECT_EQ(symbols(pdf, 0, dir / "p0"), (std::vector<std::string>{"IMG-A"}));
+    EXPECT_EQ(symbols(pdf, 1, dir / "p1"), (std::vector<std::string>{"IMG-B"}));
 }
 
 // Records that name one file draw with the form the first of them made; a file changed between
 // two records is read again from there on.
-TEST(VDPReplace, ImageFileChangedWithinARun) {
-    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
-        GTEST_SKIP() << "zbarimg or pdftoppm missing";
-    bindHost();
-    ImageMarkRun r;
-    fs::create_directories(r.dir / "img");
-    fs::create_directories(r.dir / "later");
-    writeSymbolPdf(r.dir / "img" / "a.pdf", "IMG-A");
-    writeSymbolPdf(r.dir / "later" / "a.pdf", "IMG-CHANGED");
-    ASSERT_NO_FATAL_FAILURE(r.setUp("a.pdf;1\na.pdf;2\na.pdf;3\na.pdf;4\n", 4));
+TEST_F(VDPReplaceImages, ImageFileChangedWithinARun) {
+    fs::create_directories(dir / "later");
+    writeSymbolPdf(dir / "later" / "a.pdf", "IMG-CHANGED");
+    ASSERT_NO_FATAL_FAILURE(setUp("a.pdf;1\na.pdf;2\na.pdf;3\na.pdf;4\n", 4));
     // The run asks whether to stop after each record: after the second one the file is
     // replaced (a new size and a later time of change).
     struct Swap {
         fs::path from, to;
         int asked = 0;
-    } swap{r.dir / "later" / "a.pdf", r.dir / "img" / "a.pdf"};
+    } swap{dir / "later" / "a.pdf", dir / "img" / "a.pdf"};
     // One question per page moved and per sheet added before the records' own.
     const int before = 1 + 3;
     AnyAbort abort(
@@ -1030,17 +1030,17 @@ TEST(VDPReplace, ImageFileChangedWithinARun) {
             return 0;
         },
         &swap);
-    ASSERT_TRUE(r.set.replaceRecords(r.tool, 0, 3, nullptr, &abort, 1));
+    ASSERT_TRUE(set.replaceRecords(tool, 0, 3, nullptr, &abort, 1));
     EXPECT_EQ(swap.asked, before + 4);
-    EXPECT_FALSE(r.info.hasErrors());
-    const fs::path pdf = r.dir / "images.pdf";
-    r.doc.save(pdf);
+    EXPECT_FALSE(info.hasErrors());
+    const fs::path pdf = dir / "images.pdf";
+    doc.save(pdf);
     EXPECT_EQ(qpdfCheck(pdf), "");
     const std::vector<std::string> a{"IMG-A"}, changed{"IMG-CHANGED"};
-    EXPECT_EQ(symbols(pdf, 0, r.dir / "p0"), a);
-    EXPECT_EQ(symbols(pdf, 1, r.dir / "p1"), a);
-    EXPECT_EQ(symbols(pdf, 2, r.dir / "p2"), changed);
-    EXPECT_EQ(symbols(pdf, 3, r.dir / "p3"), changed);
+    EXPECT_EQ(symbols(pdf, 0, dir / "p0"), a);
+    EXPECT_EQ(symbols(pdf, 1, dir / "p1"), a);
+    EXPECT_EQ(symbols(pdf, 2, dir / "p2"), changed);
+    EXPECT_EQ(symbols(pdf, 3, dir / "p3"), changed);
 }
 
 TEST(BarcodeDataImage, SourcesAndSettings) {
