@@ -89,6 +89,19 @@ MeetLine meetLine(double l1x, double l1y, double l2x, double l2y) {
     return MeetLine{l1x, l1y, l2x, l2y, lineBox(l1x, l1y, l2x, l2y)};
 }
 
+// A meeting's two answers, and whether a third was left out, as the public calls hand them on.
+[[gnu::always_inline]] inline void handOn(const MeetPair& m, double* x1, double* y1, int* k1,
+                                          double* x2, double* y2, int* k2, bool* more) {
+    if (more)
+        *more = m.more;
+    *x1 = m.x[0];
+    *y1 = m.y[0];
+    *k1 = m.k[0];
+    *x2 = m.x[1];
+    *y2 = m.y[1];
+    *k2 = m.k[1];
+}
+
 // After the meetings of both halves h1 and h2 of the curve p with the line (the second half's
 // in second): they are merged into m and those at the split point tested again.
 void joinHalvesOnLine(const double* p, const double* h1, const double* h2, const MeetLine& l,
@@ -558,28 +571,14 @@ void meetBezierLine(const double* p, double l1x, double l1y, double l2x, double 
                     double* y1, int* k1, double* x2, double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
     bezierLine(p, polyBox(p), meetLine(l1x, l1y, l2x, l2y), &m, tol, 0);
-    if (more)
-        *more = m.more;
-    *x1 = m.x[0];
-    *y1 = m.y[0];
-    *k1 = m.k[0];
-    *x2 = m.x[1];
-    *y2 = m.y[1];
-    *k2 = m.k[1];
+    handOn(m, x1, y1, k1, x2, y2, k2, more);
 }
 
 void meetBezierBezier(const double* a, const double* b, double* x1, double* y1, int* k1, double* x2,
                       double* y2, int* k2, double tol, bool* more) {
     MeetPair m;
     bezierBezier(a, polyBox(a), b, polyBox(b), &m, tol, 0);
-    if (more)
-        *more = m.more;
-    *x1 = m.x[0];
-    *y1 = m.y[0];
-    *k1 = m.k[0];
-    *x2 = m.x[1];
-    *y2 = m.y[1];
-    *k2 = m.k[1];
+    handOn(m, x1, y1, k1, x2, y2, k2, more);
 }
 
 bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, bool closed) const {
@@ -652,14 +651,7 @@ void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1
             bezierLine(b, polyBox(b), meetLine(a[0], a[1], a[2], a[3]), &m, tol, 0);
         else
             bezierBezier(a, polyBox(a), b, polyBox(b), &m, tol, 0);
-        if (more)
-            *more = m.more;
-        *x1 = m.x[0];
-        *y1 = m.y[0];
-        *k1 = m.k[0];
-        *x2 = m.x[1];
-        *y2 = m.y[1];
-        *k2 = m.k[1];
+        handOn(m, x1, y1, k1, x2, y2, k2, more);
     }
     if (!adjacent)
         return;

@@ -26,6 +26,16 @@ int chordClass(double px, double py, double qx, double qy, double rx, double ry)
     return q2 > r2 ? 2 : 0;
 }
 
+// What a curve whose control polygon lies wholly on one side of px adds to the crossings'
+// parity (see rayCrossings), or -1 when it must be halved to tell.
+int parityTold(const double* q, double px, double py) {
+    if (std::min({q[0], q[2], q[4], q[6]}) >= px)
+        return 0;
+    if (std::max({q[0], q[2], q[4], q[6]}) < px && q[1] != py && q[7] != py)
+        return (q[1] < py) != (q[7] < py) ? 1 : 0;
+    return -1;
+}
+
 // With parityOnly, a half whose control polygon lies wholly on one side of px is not halved
 // further: right of it (x >= px) every piece it would be cut into adds nothing and none holds
 // the point; left of it (x < px) every piece that passes the ray's height adds one and none
@@ -50,15 +60,7 @@ int rayCrossings(const double* p, double px, double py, double tol, bool* on, in
         return py > lo && py < hi;
     };
     // -1 when the half must be halved further, else what it adds.
-    auto told = [px, py](const double* q) {
-        if (!parityOnly)
-            return -1;
-        if (std::min({q[0], q[2], q[4], q[6]}) >= px)
-            return 0;
-        if (std::max({q[0], q[2], q[4], q[6]}) < px && q[1] != py && q[7] != py)
-            return (q[1] < py) != (q[7] < py) ? 1 : 0;
-        return -1;
-    };
+    auto told = [px, py](const double* q) { return parityOnly ? parityTold(q, px, py) : -1; };
     if (spans(h.l)) {
         const int t = told(h.l);
         if (t >= 0) {
@@ -342,11 +344,8 @@ int bezierRayCrossings(double x0, double y0, double x1, double y1, double x2, do
 
 int bezierRayCrossingParity(const double* p, double px, double py, double tol, bool* on) {
     *on = false;
-    if (std::min({p[0], p[2], p[4], p[6]}) >= px)
-        return 0;
-    if (std::max({p[0], p[2], p[4], p[6]}) < px && p[1] != py && p[7] != py)
-        return (p[1] < py) != (p[7] < py) ? 1 : 0;
-    return rayCrossings<true>(p, px, py, tol, on, 0) & 1;
+    const int told = parityTold(p, px, py);
+    return told >= 0 ? told : rayCrossings<true>(p, px, py, tol, on, 0) & 1;
 }
 
 int lineRayCrossing(double ax, double ay, double bx, double by, double px, double py, double tol,
