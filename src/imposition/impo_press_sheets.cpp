@@ -282,7 +282,9 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
             auto place = [&](ImpoSheetRec* sheet) {
                 std::size_t n[2] = {0, 0};
                 bool marksTaken = false;
-                for (const auto& [k, from] : units) {
+                for (const auto& [unit, from] : units) {
+                    // A plain copy: clang before 16 lets no lambda capture a structured binding.
+                    const int32_t k = unit;
                     for (const bool back : {false, true}) {
                         ImpoSurfaceRec* side = !sheet ? nullptr
                                                : back ? &sheet->Back
