@@ -207,9 +207,7 @@ void ObjGraphic::mergeSmallParts(ObjList& list, int32_t maxItems, int32_t maxPoi
         }
 }
 
-bool ObjGraphic::splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints,
-                               bool mergeSmall) {
-    ObjList& out = *static_cast<ObjList*>(outList);
+bool ObjGraphic::splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
     ObjList work, parts;
     work.Add(this);
     auto pass = [&](const auto& split, bool merge) {

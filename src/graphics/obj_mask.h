@@ -17,6 +17,7 @@
 
 class ObjGraphic;
 class ObjLayerColor;
+class ObjList;
 class ObjOutputContext;
 class ObjRect;
 class ObjTrfm;
@@ -167,8 +168,9 @@ public:
                bool force, bool deep, ObjGraphic** out);
     virtual bool isSimple() { return false; }
     virtual bool exceedsLimits(int32_t maxItems, int32_t maxPoints) { return false; }
-    virtual bool splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints,
-                               bool mergeSmall) {
+    // Parts within the limits appended to the list, which holds one reference to each; false
+    // when the object does not split.
+    virtual bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
         return false;
     }
     virtual bool allLinesOrRects(bool rects) { return false; }

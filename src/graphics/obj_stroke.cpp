@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
 #include "base/ptr_list.h"
@@ -540,8 +541,7 @@ bool ObjStroke::exceedsLimits(int32_t maxItems, int32_t maxPoints) {
     return _stroked->exceedsLimits(maxItems, maxPoints / 2);
 }
 
-bool ObjStroke::splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints, bool) {
-    auto& target = *static_cast<PtrList*>(outList);
+bool ObjStroke::splitToLimits(ObjList& target, int32_t maxItems, int32_t maxPoints, bool) {
     const int32_t v = engineVersion();
     if (v < 57 || !_stroked->isGraphic() || !_stroked->exceedsLimits(maxItems, maxPoints / 2))
         return false;
@@ -550,9 +550,8 @@ bool ObjStroke::splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints
     if (v < 75 && g.itemCount() <= 1)
         return false;
     auto append = [&](ObjGraphic& part) {
-        auto* s = new ObjStroke(*this, &part);
-        if (!target.append(s))
-            Object::Release(s);
+        ObjRef<ObjStroke> s = ObjRef<ObjStroke>::adopt(new ObjStroke(*this, &part));
+        target.Add(s.get());
     };
     std::vector<ObjGeom*> rest;
     for (ObjGeom* item : g.itemVector()) {

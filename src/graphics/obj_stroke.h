@@ -35,10 +35,9 @@ public:
     // Brings the context's line state to this stroke's (width plus extraWidth, points), writing
     // only what differs; false when a write or flush fails.
     bool writeLineState(PDFContentBuf& buffer, ObjOutputContext& context, double extraWidth);
-    // Appends strokes over parts of the stroked graphic to the list (a PtrList of ObjStroke, one
-    // reference each); false when it does not split.
-    bool splitToLimits(void* outList, int32_t maxItems, int32_t maxPoints,
-                       bool mergeSmall) override;
+    // Appends strokes over parts of the stroked graphic to the list; false when it does not
+    // split.
+    bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
 
     ObjMask* stroked() const { return _stroked; }
     ObjGraphic* outline() const { return _outline; }

@@ -774,7 +774,7 @@ bool ColorLayer::splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints,
     if (!mask_)
         return false;
     ObjList parts;
-    if (!mask_->splitToLimits(&parts, maxItems, maxPoints, mergeSmall))
+    if (!mask_->splitToLimits(parts, maxItems, maxPoints, mergeSmall))
         return false;
     for (ObjMask* part : itemsOf<ObjMask>(&parts)) {
         if (!part->bounds())

@@ -100,7 +100,7 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         Object::Release(outline);
 
         ObjList parts;
-        a->splitToLimits(&parts, 2, 10, seed % 2 == 0);
+        a->splitToLimits(parts, 2, 10, seed % 2 == 0);
         EXPECT_GE(parts.count(), 1);
 
         if (a->bounds()) {

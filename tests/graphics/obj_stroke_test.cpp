@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
-#include "base/ptr_list.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_output_context.h"
@@ -383,25 +383,28 @@ TEST_F(ObjStrokeTest, SplitsToLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         EngineVersionScope v(c.version);
-        PtrList out;
-        EXPECT_EQ(s->splitToLimits(&out, 100, 2000, false), c.splits);
+        // The list callers hand in (a layer's split): it holds the only reference to each part.
+        ObjList out;
+        EXPECT_EQ(s->splitToLimits(out, 100, 2000, false), c.splits);
         if (c.splits) {
-            ASSERT_EQ(out.count, 4);
+            ASSERT_EQ(out.count(), 4);
             int32_t total = 0;
-            for (int32_t i = 0; i < out.count; ++i) {
+            for (int32_t i = 0; i < out.count(); ++i) {
                 auto* part = static_cast<ObjStroke*>(out.at(i));
+                EXPECT_TRUE(part->isStroke());
+                EXPECT_EQ(part->_refCount, 1);
                 EXPECT_EQ(part->width(), s->width());
                 total += static_cast<ObjGraphic*>(part->stroked())->totalPointCount();
             }
             EXPECT_EQ(total, 3000 + 3);
+        } else {
+            EXPECT_EQ(out.count(), 0);
         }
-        for (int32_t i = 0; i < out.count; ++i)
-            Object::Release(static_cast<Object*>(out.at(i)));
     }
     // Below the limits nothing splits.
-    PtrList out;
-    EXPECT_FALSE(s->splitToLimits(&out, 100, 8000, false));
-    EXPECT_EQ(out.count, 0);
+    ObjList out;
+    EXPECT_FALSE(s->splitToLimits(out, 100, 8000, false));
+    EXPECT_EQ(out.count(), 0);
 }
 
 TEST_F(ObjStrokeTest, WritesTheLineStateOnce) {

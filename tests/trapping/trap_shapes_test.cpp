@@ -653,3 +653,43 @@ TEST(TrapShapes, ALayerBetweenThePairInterruptsItsBand) {
         EXPECT_EQ(g.gained + g.lost, 0);
     }
 }
+
+// A cyan line of 1,600 points (a sine wave, 2 pt wide) across a magenta square: more points
+// than one layer may hold, so the page splits the stroke into strokes over parts of the line
+// before it traps. Against the source: the cyan band reaches into the square on both sides of
+// the line, and the parts draw the whole line. The trapped line is written as its outline,
+// whose edge differs from the stroke's by a pixel here and there (as for any trapped stroke);
+// a part left out would lose thousands of pixels.
+TEST(TrapShapes, AStrokeOfMorePointsThanALayerHoldsIsSplitAndTrapped) {
+    std::string content = "0 1 0 0 k 100 20 80 60 re f 1 0 0 0 K 2 w 0 J 1 j\n";
+    const int points = 1600;
+    for (int i = 0; i < points; ++i) {
+        const double x = 10 + 180.0 * i / (points - 1);
+        char step[64];
+        std::snprintf(step, sizeof step, "%.4f %.4f %s\n", x, 50 + 25 * std::sin(2 * M_PI * x / 60),
+                      i == 0 ? "m" : "l");
+        content += step;
+    }
+    content += "S\n";
+    TrapColor table = cmykTable();
+    TrapParams params;
+    TrapRun run(content, table, params);
+    ASSERT_TRUE(run.written) << messagesOf(run.info);
+    EXPECT_FALSE(run.info.hasErrors()) << messagesOf(run.info);
+    EXPECT_EQ(qpdfCheck(run.trapped), "");
+    const double px = 72.0 / 1200, w = 100 * 72 / 25400.0;
+    // 0: the square and the band's reach beyond its edges.
+    const auto gain = plateGainIn(run.source, run.trapped, run.work / "plates",
+                                  {{100 - 2 * w, 20 - 2 * w, 180 + 2 * w, 80 + 2 * w}});
+    ASSERT_TRUE(gain.count("Cyan") && gain.count("Magenta"));
+    const auto& cyan = gain.at("Cyan");
+    // Two bands of the width along the line's 80 pt (at least) inside the square.
+    const double band = cyan.at("0").gained;
+    EXPECT_GE(band, 0.8 * 2 * (80 / px) * (w / px));
+    EXPECT_LT(cyan.at("0").lost + cyan.at("rest").lost, 0.01 * band);
+    EXPECT_LT(cyan.at("rest").gained, 0.01 * band);
+    for (const auto& [where, g] : gain.at("Magenta")) {
+        SCOPED_TRACE(where);
+        EXPECT_LT(g.gained + g.lost, 0.01 * band);
+    }
+}
