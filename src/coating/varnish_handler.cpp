@@ -23,6 +23,7 @@
 #include "base/obj_rect.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/cos_snapshot.h"
+#include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
@@ -325,6 +326,22 @@ bool VarnishHandler::preparePages() {
     const bool hadCoatingPage = coatingPage_ != nullptr;
     AnyInfo* info = tool_->getInfo();
     if (!objectPage_) {
+        // Reading the page merges its forms' resources into the page's: a page that inherits
+        // them takes its own first, so that the merge reaches no other page.
+        ASErrorCode error = 0;
+        const bool owned = pdfTry(
+            [&] {
+                PageHolder holder(tool_->getPDDoc(), pageIndex_);
+                const CosObj inherited =
+                    pdfGetInheritedKey(holder.obj(), ASAtomFromString("Resources"));
+                if (!dictKnown(holder.obj(), "Resources") && CosObjGetType(inherited) == CosDict)
+                    pdfPageOwnResources(tool_->getCosDoc(), holder.obj());
+            },
+            &error);
+        if (!owned) {
+            tool_->reportPDFLibError(error);
+            return false;
+        }
         const std::string temp = tool_->getTempFolder().osPath();
         objectPage_ = new Page(tool_->getPDDoc(), pageIndex_, info,
                                temp.empty() ? nullptr : temp.c_str(), nullptr, true, true, true,

@@ -224,11 +224,8 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
     DURING
     PageHolder holder(tool_->getPDDoc(), pageIndex_);
     CosObj pageObj = holder.obj();
-    CosObj resources = dictGet(pageObj, "Resources");
-    if (CosObjGetType(resources) != CosDict) {
-        resources = CosNewDict(doc, false, 1);
-        pdfDictPut(pageObj, "Resources", resources);
-    }
+    // A page that inherits its resources keeps naming them beside the coating's.
+    CosObj resources = pdfPageOwnResources(doc, pageObj);
     CosObj spaces = dictGet(resources, "ColorSpace");
     // A space the ink keeps from another document (a run over several files) is made anew in
     // this one: an object of another document cannot enter this page's resources.

@@ -15,6 +15,12 @@ Usage:
       Ghostscript paints the outlines' offsets (fill plus a stroke of twice the width)
   coating_pages.py trimbox pdf out x0,y0,x1,y1
       A copy whose pages carry that TrimBox
+  coating_pages.py inherit pdf out
+      A copy whose pages paint their content as forms ("/Page1 Do" ...) that the page tree's
+      Resources name, the pages holding no Resources of their own (as Scribus writes them)
+  coating_pages.py treeresources pdf
+      JSON: the keys of each category of the page tree's Resources, and per page whether it
+      holds Resources of its own
   coating_pages.py inkbox pdf folder dpi ink
       Per page the box in points of the ink's plate as tiffsep separates it, or "none"
   coating_pages.py structure pdf
@@ -157,6 +163,51 @@ def trimbox(pdf, out, box):
         for page in doc.pages:
             page.obj.TrimBox = [float(v) for v in box.split(",")]
         doc.save(out)
+
+
+def inherit(pdf, out):
+    import pikepdf
+    with pikepdf.open(pdf) as doc:
+        forms = pikepdf.Dictionary()
+        for number, page in enumerate(doc.pages, 1):
+            contents = page.obj.Contents
+            streams = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
+            data = b"\n".join(s.read_bytes() for s in streams)
+            forms["/Page%d" % number] = doc.make_stream(
+                data, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                BBox=page.obj.MediaBox, Resources=page.obj.Resources)
+            page.obj.Contents = doc.make_stream(b"q /Page%d Do Q\n" % number)
+            del page.obj["/Resources"]
+        doc.Root.Pages.Resources = doc.make_indirect(pikepdf.Dictionary(
+            ProcSet=[pikepdf.Name.PDF, pikepdf.Name.Text], XObject=forms))
+        doc.save(out)
+
+
+def tree_resources(pdf):
+    # Read from qpdf --json: pikepdf pushes inherited entries down into the pages on opening.
+    objects = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", pdf],
+                                        capture_output=True, text=True,
+                                        check=True).stdout)["qpdf"][1]
+
+    def value(v):
+        if isinstance(v, str) and v.endswith(" R"):
+            entry = objects.get("obj:" + v, {})
+            return entry.get("value", entry.get("stream", {}).get("dict"))
+        return v
+
+    root = value(objects["trailer"]["value"]["/Root"])
+    tree_node = value(root["/Pages"])
+    res = value(tree_node.get("/Resources")) or {}
+    tree = {k: sorted(value(v)) if isinstance(value(v), dict) else None for k, v in res.items()}
+    own = []
+    stack = [tree_node]
+    while stack:
+        node = stack.pop()
+        if node.get("/Type") == "/Pages":
+            stack.extend(value(k) for k in reversed(value(node["/Kids"])))
+        else:
+            own.append("/Resources" in node)
+    print(json.dumps({"tree": tree, "own": own}, sort_keys=True))
 
 
 def inkbox(pdf, folder, dpi, ink):
@@ -316,6 +367,10 @@ def main():
         expect(sys.argv[2], float(sys.argv[3]), sys.argv[4], int(sys.argv[5]), sys.argv[6])
     elif cmd == "trimbox":
         trimbox(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif cmd == "inherit":
+        inherit(sys.argv[2], sys.argv[3])
+    elif cmd == "treeresources":
+        tree_resources(sys.argv[2])
     elif cmd == "inkbox":
         inkbox(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif cmd == "structure":

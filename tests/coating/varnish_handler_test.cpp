@@ -784,6 +784,67 @@ TEST(VarnishForms, DamagedContentIsReportedAndLeavesThePageAsItWas) {
     }
 }
 
+// Pages that paint their content as forms named in the page tree's Resources and hold none of
+// their own (as Scribus writes them): the coated page keeps naming the inherited forms beside
+// the coating's resources (mutool draws it without a missing resource), its plates are the
+// source's with the coating plate added, and what the coating adds reaches no other page.
+TEST(VarnishForms, APageThatInheritsItsResourcesKeepsThemBesideTheCoating) {
+    fptest::TempDir dir;
+    runScript({"make", dir.path().string()});
+    const fs::path source = dir / "inherited.pdf";
+    runScript({"inherit", (dir / "five.pdf").string(), source.string()});
+    const std::string tree = runScript({"treeresources", source.string()});
+    ASSERT_NE(tree.find(R"("own": [false, false, false, false, false])"), std::string::npos)
+        << tree;
+    const auto before = plates(source, dir.path());
+    const double trim = std::pow(280 * kDpi / 72.0, 2);
+    const struct {
+        const char* name;
+        int32_t kinds;
+        const char* sourceInk; // a coating copied from that ink's tints instead of the kinds
+        double inked;
+    } cases[] = {
+        {"full page", VarnishHandler::kKindFullPage, nullptr, trim},
+        {"objects", kEveryKind, nullptr, expectedPlate("shapes", 0, "round", dir.path())},
+        {"from the Gold ink", 0, "Gold", double(before.at("1 Gold").inked)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doctest::ToolOnFile doc(source);
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+        VarnishHandler::CoatingParams p = fullPage(ink.get());
+        p.kinds = c.kinds;
+        p.filter = "All";
+        EXPECT_GT(c.sourceInk ? h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox",
+                                                             c.sourceInk, nullptr, nullptr, false,
+                                                             nullptr)
+                              : h->createCoating(p, false, nullptr),
+                  0)
+            << doctest::messages(doc.info);
+        EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
+        const fs::path out = dir / "coated.pdf";
+        doctest::saveCopy(*doc.tool, out);
+        EXPECT_EQ(doctest::checkAll(out), "");
+        const auto after = plates(out, dir.path());
+        ASSERT_TRUE(after.count("1 Varnish"));
+        EXPECT_NEAR(after.at("1 Varnish").inked, c.inked, c.inked * 0.005);
+        for (const auto& [plate, was] : before) {
+            ASSERT_TRUE(after.count(plate)) << plate;
+            EXPECT_EQ(after.at(plate).digest, was.digest) << plate;
+        }
+        for (const auto& [plate, now] : after) {
+            if (!before.count(plate)) {
+                EXPECT_TRUE(plate == "1 Varnish" || now.inked == 0) << plate;
+            }
+        }
+        // The page tree keeps its resources as they were; the coated page alone has its own.
+        EXPECT_EQ(runScript({"treeresources", out.string()}),
+                  std::string(tree).replace(tree.find("false"), 5, "true"));
+    }
+}
+
 // A three-page coating form cycles over the target pages, each placement aligned by TrimBox; a
 // file without coating inks is placed and marked but names no ink; a file that does not open as
 // PDF is an error and leaves the document as it was.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <vector>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
@@ -72,6 +73,29 @@ CosObj pdfPageResources(CosDoc doc, CosObj page) {
     if (CosObjGetType(resources) == CosDict)
         return resources;
     resources = CosNewDict(doc, true, 4);
+    pdfDictPut(page, "Resources", resources);
+    return resources;
+}
+
+CosObj pdfPageOwnResources(CosDoc doc, CosObj page) {
+    CosObj resources = dictGet(page, "Resources");
+    if (CosObjGetType(resources) == CosDict)
+        return resources;
+    // The inherited dictionary and its categories serve other pages too: what this page adds
+    // goes into copies of them.
+    CosObj inherited = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
+    const std::vector<PDFEntry> entries = pdfEntries(inherited);
+    resources = CosNewDict(doc, false, int(entries.size()) + 1);
+    for (const PDFEntry& e : entries) {
+        CosObj value = e.value;
+        if (CosObjGetType(value) == CosDict) {
+            const std::vector<PDFEntry> names = pdfEntries(value);
+            value = CosNewDict(doc, false, int(names.size()) + 1);
+            for (const PDFEntry& n : names)
+                CosDictPut(value, CosNameValue(n.key), n.value);
+        }
+        CosDictPut(resources, CosNameValue(e.key), value);
+    }
     pdfDictPut(page, "Resources", resources);
     return resources;
 }

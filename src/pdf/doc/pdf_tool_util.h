@@ -78,6 +78,11 @@ CosObj pdfContentsArray(CosDoc doc, CosObj page, int room);
 // indirect one stored in the page.
 CosObj pdfPageResources(CosDoc doc, CosObj page);
 
+// The page's Resources when it has its own, else a new direct one stored in the page with the
+// inherited entries, each category dictionary copied, so that what is added reaches no other
+// page.
+CosObj pdfPageOwnResources(CosDoc doc, CosObj page);
+
 // A new direct array [first, the former stream or streams of `old` in order] with room for
 // `extra` more elements; null when `old` is neither a stream nor an array.
 CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra);
