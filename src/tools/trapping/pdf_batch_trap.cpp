@@ -204,8 +204,11 @@ std::unique_ptr<CmmPara> PDFBatchTrap::buildSpotMapping(const TrapColor& table, 
     if (!set && mode != 0) {
         set = std::make_unique<CmmPara>(profileFolder_.c_str(), nullptr, nullptr, 2, 2, true, 0,
                                         nullptr);
-        set->blackOvp = false;
-        set->grayImaUseCMYK = set->grayGraUseCMYK = false;
+        // Overprinted white and gray are left as they are ("OPW2KO" and "GRAY2CMYK" off), as in
+        // the trapping tool's own default set: turned into black, a gray image would become a
+        // Black separation that the mapping of a run over the output converts once more.
+        set->whiteKO = false;
+        set->ovpGray = false;
     }
     if (!set)
         return nullptr;

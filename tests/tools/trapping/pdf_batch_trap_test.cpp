@@ -321,6 +321,156 @@ TEST(PDFBatchTrap, ARunThatChangesNothingWritesTheFileAsItReadIt) {
     EXPECT_EQ(fileBytes(dir / "kept" / "regrouped.pdf"), fileBytes(regrouped));
 }
 
+namespace {
+
+// A page of Helvetica text whose font is only named (a standard font, not embedded) and an 8-bit
+// DeviceGray image, apart from each other so that nothing traps; with `spot` also a fill of the
+// spot "Gold" apart from both, which the default mapping converts into the process inks.
+fs::path makeGrayImagePage(const fs::path& dir, bool spot) {
+    const fs::path file = dir / (spot ? "gray_gold.pdf" : "gray.pdf");
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    CosObj page = doc.page(0);
+    pdfDictPut(page, "MediaBox", numbers(cos, {0, 0, 200, 100}));
+    CosObj font = dict(cos, true);
+    pdfDictPut(font, "Type", name(cos, "Font"));
+    pdfDictPut(font, "Subtype", name(cos, "Type1"));
+    pdfDictPut(font, "BaseFont", name(cos, "Helvetica"));
+    CosObj fonts = dict(cos);
+    pdfDictPut(fonts, "F1", font);
+    std::string samples;
+    for (int i = 0; i < 64; ++i)
+        samples += static_cast<char>(i * 4);
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+    pdfDictPut(attrs, "Width", integer(cos, 8));
+    pdfDictPut(attrs, "Height", integer(cos, 8));
+    pdfDictPut(attrs, "ColorSpace", name(cos, "DeviceGray"));
+    pdfDictPut(attrs, "BitsPerComponent", integer(cos, 8));
+    CosObj images = dict(cos);
+    pdfDictPut(images, "Im1", stream(cos, samples, attrs));
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "Font", fonts);
+    pdfDictPut(resources, "XObject", images);
+    std::string content = "BT /F1 12 Tf 10 80 Td (Trap) Tj ET q 60 0 0 60 130 20 cm /Im1 Do Q\n";
+    if (spot) {
+        CosObj spaces = dict(cos);
+        pdfDictPut(spaces, "CS0", separationSpace(cos, "Gold", {0, 0.2, 0.8, 0.1}));
+        pdfDictPut(resources, "ColorSpace", spaces);
+        content += "/CS0 cs 1 scn 10 10 60 40 re f\n";
+    }
+    pdfDictPut(page, "Resources", resources);
+    pdfDictPut(page, "Contents", stream(cos, content, CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+// pdffonts' "name emb" per font, in its order.
+std::vector<std::string> fontEmbedding(const fs::path& pdf) {
+    const auto r = fptest::runProgram({"pdffonts", pdf.string()});
+    std::vector<std::string> fonts;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        std::istringstream words(line);
+        const std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                                         std::istream_iterator<std::string>()};
+        // Name, type (one or two words), encoding, emb, sub, uni, object number, generation
+        if (n >= 2 && w.size() >= 8)
+            fonts.push_back(w[0] + " " + w[w.size() - 5]);
+    }
+    return fonts;
+}
+
+// pdfimages' colour column ("gray", "sep", "cmyk"...) per image, in its order.
+std::vector<std::string> imageColours(const fs::path& pdf) {
+    const auto r = fptest::runProgram({"pdfimages", "-list", pdf.string()});
+    std::vector<std::string> colours;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        std::istringstream words(line);
+        const std::vector<std::string> w{std::istream_iterator<std::string>(words),
+                                         std::istream_iterator<std::string>()};
+        if (n >= 2 && w.size() >= 6)
+            colours.push_back(w[5]);
+    }
+    return colours;
+}
+
+// The first line where qpdf's QDF forms of two files differ (and its number), empty when they
+// agree.
+std::string qdfDifference(const fs::path& a, const fs::path& b) {
+    std::istringstream left(
+        fptest::runProgram({"qpdf", "--qdf", "--static-id", a.string(), "-"}).out);
+    std::istringstream right(
+        fptest::runProgram({"qpdf", "--qdf", "--static-id", b.string(), "-"}).out);
+    std::string l, r;
+    for (int n = 1;; ++n) {
+        const bool moreLeft = static_cast<bool>(std::getline(left, l));
+        const bool moreRight = static_cast<bool>(std::getline(right, r));
+        if (!moreLeft && !moreRight)
+            return "";
+        if (moreLeft != moreRight || l != r)
+            return "line " + std::to_string(n) + ": " + (moreLeft ? l : "(end)") + " | " +
+                   (moreRight ? r : "(end)");
+    }
+}
+
+} // namespace
+
+// Under the default spot mapping a gray image is left gray, so that a second run over the
+// command's own output finds nothing to do: beside a text of a standard font that is not
+// embedded (noted for every run, embedded by none, as pdffonts reads it), alone on a page that
+// nothing changes, and beside a spot fill that the first run maps into the process inks. The
+// second run writes the file as it read it, and qpdf's QDF forms of the two files agree.
+TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
+    struct Case {
+        const char* name;
+        bool spot;
+    };
+    const Case cases[] = {{"nothing to map", false}, {"beside a mapped spot", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        const fs::path input = makeGrayImagePage(dir.path(), c.spot);
+        const std::string file = input.filename().string();
+        ASSERT_EQ(fontEmbedding(input), (std::vector<std::string>{"Helvetica no"}));
+        ASSERT_EQ(imageColours(input), (std::vector<std::string>{"gray"}));
+        const BatchResult first = batch(dir.path(), input, nullptr, dir / "user", "first");
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        EXPECT_NE(first.out.find("Fonts were embedded for trapping: /F1 Helvetica"),
+                  std::string::npos)
+            << first.out;
+        EXPECT_NE(first.out.find("No objects trapped"), std::string::npos) << first.out;
+        const fs::path once = dir / "first" / file;
+        EXPECT_EQ(qpdfCheck(once), "");
+        if (!c.spot) {
+            EXPECT_NE(first.out.find("(unchanged)"), std::string::npos) << first.out;
+            EXPECT_EQ(qdfDifference(once, input), "");
+            EXPECT_TRUE(fileBytes(once) == fileBytes(input));
+        } else {
+            EXPECT_EQ(platesOf(once, dir / "plates"),
+                      (std::vector<std::string>{"Black", "Cyan", "Magenta", "Yellow"}));
+        }
+        EXPECT_EQ(fontEmbedding(once), fontEmbedding(input));
+        EXPECT_EQ(imageColours(once), (std::vector<std::string>{"gray"}));
+
+        const BatchResult second = batch(dir.path(), once, nullptr, dir / "user", "second");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("Fonts were embedded for trapping: /F1 Helvetica"),
+                  std::string::npos)
+            << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        const fs::path twice = dir / "second" / file;
+        EXPECT_EQ(qdfDifference(twice, once), "");
+        EXPECT_TRUE(fileBytes(twice) == fileBytes(once));
+        EXPECT_EQ(fontEmbedding(twice), fontEmbedding(input));
+        EXPECT_EQ(imageColours(twice), (std::vector<std::string>{"gray"}));
+    }
+}
+
 // Spot colours made in PostScript, whose tint transforms Ghostscript writes as calculator
 // functions (a Separation over CMYK, Lab or ICC-based CMYK, a DeviceN of two spots), beside a
 // process colour: with the spots kept, and mapped into the process inks, every page is trapped.
