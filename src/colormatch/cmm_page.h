@@ -407,6 +407,8 @@ protected:
     void scaleImageTints(CosObj image, CosObj* out, bool* changed);
     bool grayImageAsBlack(CosObj image, const PDFCSpace& space, const ImageAttrs& rec, CosObj* out,
                           bool* changed);
+    // True for a Black separation image that grayImageAsBlack would make again: it stays.
+    bool blackPlateImage(PDFCSpace& space, ColorantPlan& plan, const ImageAttrs& rec);
     bool convertSamples(PDFCSpace& space, int transform, int bits, int width, int height,
                         const double* decode, const uint8_t* source, std::vector<uint8_t>& dest);
     // Gray samples (1..16 bits, through decode when given) as 8-bit CMYK of black 1 - gray;

@@ -819,6 +819,8 @@ bool CMMPage::convertImageSamples(CosObj image, int plate, CosObj* out, bool* ch
         *changed = true;
         return true;
     }
+    if (!split && blackPlateImage(space, plan, rec))
+        return true;
     if (split && !converts && rec.bits < 8 && !split->isPlainCopy(false))
         split = nullptr;
     if (!converts && !split)
@@ -1176,6 +1178,27 @@ bool CMMPage::grayImageAsBlack(CosObj image, const PDFCSpace& space, const Image
         return true;
     *out = swapped.object();
     *changed = true;
+    return true;
+}
+
+// A Black separation over CMYK whose tints are the Black plate's, where the set paints gray
+// images as black, is what grayImageAsBlack makes of a gray image: converting it through its
+// tint transform alone would give the same plate (as CMYK, which knocks the other plates out
+// under overprint), so it stays, and a run over the set's own output leaves it as it is.
+bool CMMPage::blackPlateImage(PDFCSpace& space, ColorantPlan& plan, const ImageAttrs& rec) {
+    if (space.kind() != PDFCSpace::kSeparation || !space.isBlackOnly() || plan.mode != 1 ||
+        plan.transform >= 0 || !plan.recipe.empty() || plan.labSpots ||
+        plan.space.kind() != PDFCSpace::kDeviceCMYK || !para_->ovpGray || keepGray_ ||
+        !target_ || target_->isGray() || target_->isRGB() || target_->isLab() ||
+        CosObjGetType(rec.softMask) == CosStream)
+        return false;
+    for (const double tint : {0.0, 0.5, 1.0}) {
+        double out[PDFCSpace::kMaxComponents] = {};
+        if (!convertPlanned(plan, plan.function.get(), false, &tint, out) ||
+            std::fabs(out[0]) > 1e-6 || std::fabs(out[1]) > 1e-6 || std::fabs(out[2]) > 1e-6 ||
+            std::fabs(out[3] - tint) > 1e-6)
+            return false;
+    }
     return true;
 }
 

@@ -515,6 +515,13 @@ bool PDFSepWriter::convertResourcesToSeparation(CosDoc doc, CosObj resources) {
                 // Gray and one colorant are each other's inverse: a copy with Decode [1 0]
                 // and the other space paints the same samples on the other plate.
                 CosObj copy = pdfCloneObject(doc, obj);
+                // Under the inverted Decode a colour key of the colorant image goes as a
+                // stencil mask of the same pixels (MuPDF crashes drawing the key reduced); a
+                // key it cannot read stays as it is.
+                if (sep && CosObjGetType(a.mask) == CosArray) {
+                    PDFXImage keyed(ASAtomNull, copy, &a);
+                    keyed.colorKeyToMask();
+                }
                 CosObj d = CosStreamDict(copy);
                 CosDictPutKeyString(d, "ColorSpace",
                                     sep ? pdfCopyObject(doc, target_->object())

@@ -363,6 +363,12 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
     } else if (!space_->isGray() || (!force && space_->kind() != PDFCSpace::kDeviceGray)) {
         return true;
     }
+    // A colour key keys the samples before decoding, so it still picks the same pixels under
+    // the inverted Decode; but MuPDF applies the Decode to the keyed pixels too and then reads
+    // past its tint table (and crashes) when it draws such a colorant image reduced. The key
+    // becomes a stencil mask of the same pixels.
+    if (!toGray && CosObjGetType(attrs_.mask) == CosArray && !colorKeyToMask())
+        return false;
     CosDoc d = doc();
     return pdfTry([&] {
         forgetSampleCaches();
