@@ -471,6 +471,123 @@ TEST(PDFBatchTrap, AGrayImageBesideAFontNotEmbeddedIsLeftForTheNextRun) {
     }
 }
 
+namespace {
+
+// A cyan page under a gray image of 200 x 150 pixels drawn at 100 x 75 points from (50, 50),
+// on the page or in a form: a disc of radius 60 pixels about the image's middle, black on its
+// left half and gray 128 on its right, white around it, and the white keyed out by the colour
+// key [252 255], so the cyan shows there.
+fs::path makeKeyedGrayImage(const fs::path& dir, bool inForm) {
+    const fs::path file = dir / (inForm ? "keyed_form.pdf" : "keyed_page.pdf");
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 300, 200}));
+    const int w = 200, h = 150;
+    std::string samples;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = (x - 100) * (x - 100) + (y - 75) * (y - 75) <= 3600;
+            samples += static_cast<char>(!inside ? 255 : x < 100 ? 0 : 128);
+        }
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+    pdfDictPut(attrs, "Width", integer(cos, w));
+    pdfDictPut(attrs, "Height", integer(cos, h));
+    pdfDictPut(attrs, "BitsPerComponent", integer(cos, 8));
+    pdfDictPut(attrs, "ColorSpace", name(cos, "DeviceGray"));
+    CosObj key = CosNewArray(cos, false, 2);
+    CosArrayPut(key, 0, integer(cos, 252));
+    CosArrayPut(key, 1, integer(cos, 255));
+    pdfDictPut(attrs, "Mask", key);
+    CosObj image = stream(cos, samples, attrs);
+    auto imageResources = [&] {
+        CosObj xobjects = dict(cos);
+        pdfDictPut(xobjects, "Im1", image);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "XObject", xobjects);
+        return resources;
+    };
+    std::string contents = "1 0 0 0 k 0 0 300 200 re f\n";
+    if (inForm) {
+        CosObj formAttrs = dict(cos);
+        pdfDictPut(formAttrs, "Type", name(cos, "XObject"));
+        pdfDictPut(formAttrs, "Subtype", name(cos, "Form"));
+        pdfDictPut(formAttrs, "BBox", numbers(cos, {0, 0, 100, 75}));
+        pdfDictPut(formAttrs, "Resources", imageResources());
+        CosObj form = stream(cos, "q 100 0 0 75 0 0 cm /Im1 Do Q\n", formAttrs);
+        CosObj xobjects = dict(cos);
+        pdfDictPut(xobjects, "Fm1", form);
+        CosObj resources = dict(cos);
+        pdfDictPut(resources, "XObject", xobjects);
+        pdfDictPut(doc.page(0), "Resources", resources);
+        contents += "q 1 0 0 1 50 50 cm /Fm1 Do Q\n";
+    } else {
+        pdfDictPut(doc.page(0), "Resources", imageResources());
+        contents += "q 100 0 0 75 50 50 cm /Im1 Do Q\n";
+    }
+    pdfDictPut(doc.page(0), "Contents", stream(cos, contents, CosNewNull()));
+    doc.save(file);
+    return file;
+}
+
+} // namespace
+
+// Under a mapping colour set that paints gray as black ("GRAY2CMYK" on, no gray profile) the
+// colour pass before trapping makes a gray image a Black separation; one with a colour key keeps
+// its keyed-out pixels transparent, in a form and on the page. mutool draws the result at 72 and
+// 36 dpi, the image reduced (where it crashed on a key beside the inverted Decode); on tiffsep's
+// plates the disc is the gray's black on the Black plate alone and the keyed-out corner and the
+// page around show the cyan, as in the input; a second run over the output changes nothing.
+TEST(PDFBatchTrap, AGrayImageWithAColourKeyIsPaintedAsBlackWithItsKey) {
+    ConfigFile written;
+    CmmPara().writeConfig(written);
+    fptest::TempDir sets;
+    ASSERT_EQ(written.Write((sets / "written").c_str()), ConfigFile::kOk);
+    const std::string grayAsBlack =
+        fptest::withKeyValue(fptest::readFile(sets / "written"), "GRAY2CMYK", "1");
+    for (const bool inForm : {true, false}) {
+        SCOPED_TRACE(inForm ? "form" : "page");
+        fptest::TempDir dir;
+        const fs::path user = dir / "user";
+        fs::create_directories(user / "Config");
+        fptest::writeFile(user / "Config" / "TrapColSet", grayAsBlack);
+        const fs::path input = makeKeyedGrayImage(dir.path(), inForm);
+        ASSERT_EQ(qpdfCheck(input), "");
+        const BatchResult r = batch(dir.path(), input, "SpotMap = 1", user);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("1 of them images"), std::string::npos) << r.out;
+        const fs::path out = dir / "out" / input.filename();
+        EXPECT_EQ(qpdfCheck(out), "");
+        for (const char* dpi : {"72", "36"}) {
+            const auto drawn =
+                fptest::runProgram({"mutool", "draw", "-r", dpi, "-o", "/dev/null", out.string()});
+            EXPECT_EQ(drawn.exitCode, 0) << dpi << " dpi: " << drawn.out;
+        }
+        EXPECT_EQ(mutoolComplaints(out), "");
+
+        // Row y = 87.5 through the disc's middle: the page, the keyed-out corner, the black
+        // half, the gray half.
+        const std::vector<double> xs = {20, 55, 80, 120};
+        const auto before = platesAtPoints(input, dir / "before", xs, 87.5);
+        const auto after = platesAtPoints(out, dir / "after", xs, 87.5);
+        EXPECT_EQ(after, before);
+        const std::map<std::string, int> cyan = {
+            {"Black", 0}, {"Cyan", 10000}, {"Magenta", 0}, {"Yellow", 0}};
+        EXPECT_EQ(after[0], cyan);
+        EXPECT_EQ(after[1], cyan);
+        EXPECT_EQ(after[2].at("Black"), 10000);
+        EXPECT_EQ(after[2].at("Cyan"), 0);
+        EXPECT_NEAR(after[3].at("Black"), 4980, 60);
+        EXPECT_EQ(after[3].at("Cyan"), 0);
+
+        const BatchResult second = batch(dir.path(), out, "SpotMap = 1", user, "second");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        EXPECT_EQ(fileBytes(dir / "second" / input.filename()), fileBytes(out));
+    }
+}
+
 // Spot colours made in PostScript, whose tint transforms Ghostscript writes as calculator
 // functions (a Separation over CMYK, Lab or ICC-based CMYK, a DeviceN of two spots), beside a
 // process colour: with the spots kept, and mapped into the process inks, every page is trapped.
