@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -415,6 +417,60 @@ TEST(PDFSepWriter, SeparationModePutsProcessImagesOnTheTargetPlate) {
     EXPECT_EQ(costest::atomText(CosDictGetKeyString(CosStreamDict(im1), "ColorSpace")),
               "DeviceCMYK");
     EXPECT_TRUE(before.count("Black"));
+}
+
+// A gray image with a colour key, drawn at half its pixel size: on the target plate its disc
+// is the gray's black and the keyed-out corners stay empty, as on the Black plate before, and
+// no image of the page holds a colour key beside the inverted Decode (MuPDF applies the Decode
+// to the keyed-out pixels too and then reads past its tint table when it draws the image
+// reduced: it crashes or draws what lies beyond); mutool draws the page.
+TEST(PDFSepWriter, AKeyedGrayImageKeepsItsKeyOnTheTargetPlate) {
+    const int w = 200, h = 150;
+    std::string samples;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = (x - 100) * (x - 100) + (y - 75) * (y - 75) <= 3600;
+            samples += static_cast<char>(!inside ? 255 : x < 100 ? 0 : 128);
+        }
+    fptest::TempDir dir;
+    ContentPage page("q 100 0 0 75 50 50 cm /Im1 Do Q");
+    addImage(page, "Im1", "DeviceGray", w, h, samples);
+    CosDoc doc = page.cos();
+    CosObj image = CosDictGetKeyString(page.category("XObject"), "Im1");
+    CosObj key = CosNewArray(doc, false, 2);
+    CosArrayPut(key, 0, costest::integer(doc, 252));
+    CosArrayPut(key, 1, costest::integer(doc, 255));
+    CosDictPutKeyString(CosStreamDict(image), "Mask", key);
+    page.save(dir / "before.pdf");
+    const Plates before = contenttest::inkPlates(dir / "before.pdf", 1, dir / "b", 72);
+
+    PDFCSpace target(ASAtomFromString("Sep0"),
+                     contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+    PDFSepWriter writer(dir.path().c_str(), &target);
+    CosObj form = writer.makePageForm(page.page());
+    ASSERT_EQ(CosObjGetType(form), CosStream) << writer.errorText();
+    CosDictPutKeyString(page.category("XObject"), "PF", form);
+    page.setContent("/PF Do");
+    page.save(dir / "after.pdf");
+    EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+    for (const char* dpi : {"72", "36"}) {
+        const auto drawn = fptest::runProgram(
+            {"mutool", "draw", "-r", dpi, "-o", "/dev/null", (dir / "after.pdf").string()});
+        EXPECT_EQ(drawn.exitCode, 0) << dpi << " dpi: " << drawn.out;
+    }
+    const std::string objects =
+        fptest::runProgram({"mutool", "show", (dir / "after.pdf").string(), "grep"}).out;
+    std::istringstream lines(objects);
+    std::string line;
+    while (std::getline(lines, line))
+        EXPECT_FALSE(line.find("/Decode[1 0]") != std::string::npos &&
+                     line.find("/Mask[") != std::string::npos)
+            << line;
+    const Plates after = contenttest::inkPlates(dir / "after.pdf", 1, dir / "a", 72);
+    ASSERT_TRUE(before.count("Black"));
+    ASSERT_TRUE(after.count("Spot9"));
+    EXPECT_GT(contenttest::largestInk(after.at("Spot9")), 200);
+    EXPECT_LE(inkDifference(after.at("Spot9"), before.at("Black")), 2);
 }
 
 namespace {
