@@ -112,3 +112,25 @@ extern "C" void __wrap_fz_warn(fz_context* ctx, const char* format, ...) {
     fz_vwarn(ctx, format, args);
     va_end(args);
 }
+
+extern "C" void __real_fz_decode_tile(fz_context* ctx, fz_pixmap* pix, const float* decode);
+
+// An image's Decode maps the colour of every pixel, also of those its colour key keyed out
+// (colour and alpha 0): those then hold more colour than alpha, which the engine's pixmaps never
+// do, and drawing such a Separation or DeviceN image reduced reads far past its tint table (a
+// crash, or colours from beyond it). Pixels without alpha keep colour 0, as the key left them.
+extern "C" void __wrap_fz_decode_tile(fz_context* ctx, fz_pixmap* pix, const float* decode) {
+    __real_fz_decode_tile(ctx, pix, decode);
+    if (!pix || !fz_pixmap_alpha(ctx, pix))
+        return;
+    const int n = fz_pixmap_components(ctx, pix);
+    const int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
+    const ptrdiff_t stride = fz_pixmap_stride(ctx, pix);
+    unsigned char* row = fz_pixmap_samples(ctx, pix);
+    for (int y = 0; y < h; ++y, row += stride) {
+        unsigned char* p = row;
+        for (int x = 0; x < w; ++x, p += n)
+            if (p[n - 1] == 0)
+                std::memset(p, 0, static_cast<size_t>(n - 1));
+    }
+}

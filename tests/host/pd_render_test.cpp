@@ -1,5 +1,7 @@
 // Drawing pages into memory: colour spaces, row padding, update rectangles, the overprint
-// preview, and agreement with mutool's rendering.
+// preview, agreement with mutool's rendering, and keyed images under an inverted Decode.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "pdf/pd_render.h"
@@ -184,6 +186,116 @@ TEST_F(Drawing, AgreesWithMutoolOnAGhostscriptPage) {
     for (size_t i = 0; i < ours.size(); ++i)
         diff += std::abs(int(ours[i]) - int(static_cast<unsigned char>(ref[i])));
     EXPECT_LT(diff / static_cast<double>(ours.size()), 1.0);
+}
+
+namespace {
+
+// A Black separation image of 200 x 150 pixels drawn at 100 x 75 points from (50, 50) over cyan:
+// a disc of radius 60 pixels, full tint on its left half and half tint on its right, keyed out
+// around it. Inverted, the samples are read through Decode [1 0] and keyed by [252 255];
+// otherwise they are the tints themselves, keyed by [0 3].
+void addKeyedSeparationImage(PDPage page, bool inverted) {
+    CosDoc cd = PDDocGetCosDoc(PDPageGetDoc(page));
+    std::string samples;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = (x - 100) * (x - 100) + (y - 75) * (y - 75) <= 3600;
+            const int tint = !inside ? 0 : x < 100 ? 255 : 127;
+            samples += static_cast<char>(inverted ? 255 - tint : tint);
+        }
+    auto numbers = [&](std::initializer_list<double> values) {
+        CosObj a = CosNewArray(cd, false, static_cast<ASTArraySize>(values.size()));
+        ASTArraySize i = 0;
+        for (double v : values)
+            CosArrayPut(a, i++, CosNewFixed(cd, false, static_cast<ASFixed>(v * 65536)));
+        return a;
+    };
+    CosObj function = CosNewDict(cd, true, 5);
+    CosDictPutKeyString(function, "FunctionType", CosNewInteger(cd, false, 2));
+    CosDictPutKeyString(function, "Domain", numbers({0, 1}));
+    CosDictPutKeyString(function, "C0", numbers({0, 0, 0, 0}));
+    CosDictPutKeyString(function, "C1", numbers({0, 0, 0, 1}));
+    CosDictPutKeyString(function, "N", CosNewInteger(cd, false, 1));
+    CosObj space = CosNewArray(cd, false, 4);
+    CosArrayPut(space, 0, CosNewName(cd, false, atom("Separation")));
+    CosArrayPut(space, 1, CosNewName(cd, false, atom("Black")));
+    CosArrayPut(space, 2, CosNewName(cd, false, atom("DeviceCMYK")));
+    CosArrayPut(space, 3, function);
+    CosObj attrs = CosNewDict(cd, false, 8);
+    CosDictPutKeyString(attrs, "Subtype", CosNewName(cd, false, atom("Image")));
+    CosDictPutKeyString(attrs, "Width", CosNewInteger(cd, false, 200));
+    CosDictPutKeyString(attrs, "Height", CosNewInteger(cd, false, 150));
+    CosDictPutKeyString(attrs, "BitsPerComponent", CosNewInteger(cd, false, 8));
+    CosDictPutKeyString(attrs, "ColorSpace", space);
+    CosObj key = CosNewArray(cd, false, 2);
+    CosArrayPut(key, 0, CosNewInteger(cd, false, inverted ? 252 : 0));
+    CosArrayPut(key, 1, CosNewInteger(cd, false, inverted ? 255 : 3));
+    CosDictPutKeyString(attrs, "Mask", key);
+    if (inverted)
+        CosDictPutKeyString(attrs, "Decode", numbers({1, 0}));
+    CosObj xobjects = CosNewDict(cd, false, 1);
+    CosDictPutKeyString(xobjects, "Im1", newStream(cd, samples, attrs));
+    CosDictPutKeyString(PDPageGetCosResources(page), "XObject", xobjects);
+}
+
+} // namespace
+
+// The same keyed image with its samples inverted under Decode [1 0], drawn reduced and smoothed
+// (as the plug-in's page drawings ask): pixel for pixel what the image of the tints themselves
+// draws (the engine applied the Decode to the keyed-out pixels too and then read past its tint
+// table at the disc's edge, and crashed), and at the disc's middle, its two halves and a
+// keyed-out corner what Ghostscript draws there.
+TEST_F(Drawing, AKeyedColorantImageUnderAnInvertedDecodeDrawsAsItsTints) {
+    const char* const ops = "0 1 1 rg 0 0 300 200 re f q 100 0 0 75 50 50 cm /Im1 Do Q\n";
+    const int w = 300, h = 200, stride = 900;
+    // Smoothed as the plug-in's page drawings ask: the reduced image's edge pixels mix keyed-out
+    // and painted ones.
+    auto smoothed = [&](std::vector<unsigned char>& buf) {
+        ASCab options = ASCabNew();
+        ASCabPutBool(options, "SmoothImage", true);
+        ASRealMatrix m{1, 0, 0, 1, 0, 0};
+        ASRealRect dest{0, static_cast<float>(h), static_cast<float>(w), 0};
+        const ASInt32 rc = PDPageDrawContentsToMemory(
+            page, CosNewNull(), atom("DeviceRGB"), 0, 0, 8, options, 4, nullptr, &m, &dest,
+            &dest, reinterpret_cast<char*>(buf.data()), static_cast<ASInt32>(buf.size()),
+            nullptr);
+        ASCabDestroy(options);
+        return rc;
+    };
+    std::vector<unsigned char> plain(stride * h, 255), inverted(stride * h, 255);
+    makePage(ops, w, h);
+    addKeyedSeparationImage(page, false);
+    ASSERT_EQ(smoothed(plain), stride * h);
+    PDPageRelease(page);
+    PDDocClose(doc);
+    makePage(ops, w, h);
+    addKeyedSeparationImage(page, true);
+    ASSERT_EQ(smoothed(inverted), stride * h);
+    int largest = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        largest = std::max(largest, std::abs(int(plain[i]) - int(inverted[i])));
+    EXPECT_LE(largest, 2);
+
+    fptest::TempDir t;
+    const std::string path = (t / "keyed.pdf").string();
+    saveAs(doc, path);
+    // Ghostscript's plain CMYK to RGB, as the engine converts without colour management.
+    auto r = fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-dUseFastColor",
+                                 "-sDEVICE=ppmraw", "-r72",
+                                 "-sOutputFile=" + (t / "gs.ppm").string(), path});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    int gw = 0, gh = 0, gn = 0;
+    std::string ref;
+    ASSERT_TRUE(readPnm((t / "gs.ppm").string(), gw, gh, gn, ref));
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    // Row 112 is y = 87.5: the page, a keyed-out corner, the full and the half tint.
+    for (int x : {20, 55, 80, 120}) {
+        SCOPED_TRACE(x);
+        const unsigned char* ours = pixel(inverted, stride, 3, x, 112);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(ours[c], static_cast<unsigned char>(ref[(112 * w + x) * 3 + c]), 8);
+    }
 }
 
 // Smoothing options: with a kind of smoothing off, its edges are hard (only the two colours);
