@@ -342,6 +342,116 @@ TEST(PDFBatchColM, TheUsersSetsComeFirstAndTheInstallationsStandIn) {
     }
 }
 
+namespace {
+
+// A cyan page under a gray image of 200 x 150 pixels drawn at 100 x 75 points from (50, 50): a
+// disc of radius 60 pixels, black on its left half and gray 128 on its right, white around it
+// and the white keyed out by the colour key [252 255].
+fs::path makeKeyedGrayImage(const fptest::TempDir& dir) {
+    const fs::path file = dir / "keyed.pdf";
+    TestDoc doc(1);
+    CosDoc cos = doc.cos();
+    pdfDictPut(doc.page(0), "MediaBox", numbers(cos, {0, 0, 300, 200}));
+    std::string samples;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = (x - 100) * (x - 100) + (y - 75) * (y - 75) <= 3600;
+            samples += static_cast<char>(!inside ? 255 : x < 100 ? 0 : 128);
+        }
+    CosObj attrs = dict(cos);
+    pdfDictPut(attrs, "Type", name(cos, "XObject"));
+    pdfDictPut(attrs, "Subtype", name(cos, "Image"));
+    pdfDictPut(attrs, "Width", integer(cos, 200));
+    pdfDictPut(attrs, "Height", integer(cos, 150));
+    pdfDictPut(attrs, "BitsPerComponent", integer(cos, 8));
+    pdfDictPut(attrs, "ColorSpace", name(cos, "DeviceGray"));
+    CosObj key = CosNewArray(cos, false, 2);
+    CosArrayPut(key, 0, integer(cos, 252));
+    CosArrayPut(key, 1, integer(cos, 255));
+    pdfDictPut(attrs, "Mask", key);
+    CosObj images = dict(cos);
+    pdfDictPut(images, "Im1", stream(cos, samples, attrs));
+    CosObj resources = dict(cos);
+    pdfDictPut(resources, "XObject", images);
+    pdfDictPut(doc.page(0), "Resources", resources);
+    setContents(doc, 0, "1 0 0 0 k 0 0 300 200 re f q 100 0 0 75 50 50 cm /Im1 Do Q\n");
+    doc.save(file);
+    return file;
+}
+
+// tiffsep's ink amounts (1/10000) of page 1 at the points of row y, "x ink amount" per line.
+std::set<std::string> platesOnRow(const fs::path& pdf, const fs::path& folder,
+                                  const std::vector<double>& xs, double y) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/trapping/plate_values.py").string(),
+        pdf.string(), folder.string(), "600"};
+    for (double x : xs) {
+        argv.push_back(std::to_string(x));
+        argv.push_back(std::to_string(y));
+    }
+    std::set<std::string> lines;
+    std::istringstream out(fptest::runProgram(argv).out);
+    std::string line;
+    while (std::getline(out, line))
+        lines.insert(line);
+    return lines;
+}
+
+} // namespace
+
+// A user's set that paints gray images as black (the installation's set without its gray
+// image profile) makes a keyed gray image a Black separation that keeps its keyed-out pixels
+// transparent: no image holds a colour key beside the inverted Decode (MuPDF crashed drawing
+// that reduced), mutool draws the page at 72 and 36 dpi, tiffsep finds the plates of the input
+// across the disc and a keyed-out corner, and a second run changes nothing.
+TEST(PDFBatchColM, AGrayImagePaintedAsBlackKeepsItsColourKey) {
+    fptest::TempDir dir;
+    const fs::path input = makeKeyedGrayImage(dir);
+    const fs::path built = fptest::binaryDir() / "plug_ins";
+    std::string set = fptest::readFile(built / "ColorManagement" / "Standard EURO");
+    ASSERT_NE(set.find("USE_GRAY_IMAGE=1"), std::string::npos);
+    set.replace(set.find("USE_GRAY_IMAGE=1"), 16, "USE_GRAY_IMAGE=0");
+    ASSERT_NE(set.find("GRAY2CMYK=1"), std::string::npos);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "ColorSets");
+    fs::create_directories(user / "ICCProfiles");
+    fptest::writeFile(user / "ColorSets" / "Gray as black", set);
+    for (const auto& entry : fs::directory_iterator(built / "profiles"))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), user / "ICCProfiles" / entry.path().filename());
+    const char* const params = "ColMSet = \"Gray as black\"";
+    const BatchRun r = batch(dir, input, params, user);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("1 of them images"), std::string::npos) << r.out;
+    const fs::path out = dir / "out" / "keyed.pdf";
+    EXPECT_EQ(qpdfCheck(out), "");
+    std::istringstream objects(fptest::runProgram({"mutool", "show", out.string(), "grep"}).out);
+    std::string line;
+    bool separation = false;
+    while (std::getline(objects, line)) {
+        separation = separation || line.find("/Separation/Black") != std::string::npos;
+        EXPECT_FALSE(line.find("/Decode[1 0]") != std::string::npos &&
+                     line.find("/Mask[") != std::string::npos)
+            << line;
+    }
+    EXPECT_TRUE(separation);
+    for (const char* dpi : {"72", "36"}) {
+        const auto drawn =
+            fptest::runProgram({"mutool", "draw", "-r", dpi, "-o", "/dev/null", out.string()});
+        EXPECT_EQ(drawn.exitCode, 0) << dpi << " dpi: " << drawn.out;
+    }
+    // Row y = 87.5: the page, a keyed-out corner, the black and the gray half of the disc.
+    const std::vector<double> xs = {20, 55, 80, 120};
+    EXPECT_EQ(platesOnRow(out, dir / "after", xs, 87.5),
+              platesOnRow(input, dir / "before", xs, 87.5));
+
+    fptest::TempDir again;
+    const BatchRun second = batch(again, out, params, user);
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_EQ(fptest::readFile(again / "out" / "keyed.pdf"), fptest::readFile(out));
+}
+
 // With "CMM_WRITELOG" on, each document's run writes its start line with the set, the run's
 // messages and its end line into the day's processing log, a PDF beside the logs of other days.
 TEST(PDFBatchColM, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
