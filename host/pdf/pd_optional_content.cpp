@@ -248,6 +248,60 @@ PDOCG PDOCGFromCosObj(CosObj obj) {
     return groupOf(doc->pd, o);
 }
 
+namespace {
+
+// Appends content text; where dropped content held the only blank between two tokens, a line
+// feed keeps them apart.
+void appendSeparated(std::string& out, const std::string& piece) {
+    if (!out.empty() && !piece.empty() && !isPdfWhite(static_cast<unsigned char>(out.back())) &&
+        !isPdfDelimiter(static_cast<unsigned char>(out.back())) &&
+        !isPdfWhite(static_cast<unsigned char>(piece.front())) &&
+        !isPdfDelimiter(static_cast<unsigned char>(piece.front())))
+        out += '\n';
+    out += piece;
+}
+
+// What a hidden section's operator leaves in flattened content: the operator itself when it only
+// changes the graphics state, the text position for the text-showing operators that move to the
+// next line, a hidden path only when it ends as a clip (as "W n"), nothing for painting. A shown
+// string's advance is lost, so visible text after it on the same line starts where it began.
+std::string hiddenStateOperators(const std::string& op, const std::string& run,
+                                 const std::vector<size_t>& operandEnds, std::string& path,
+                                 bool& clip) {
+    static const std::set<std::string> kState = {
+        "q",  "Q",   "cm", "BT",  "ET", "Tf", "Tc", "Tw", "Tz", "TL", "Ts", "Tr", "Td",
+        "TD", "Tm",  "T*", "gs",  "w",  "J",  "j",  "M",  "d",  "ri", "i",  "cs", "CS",
+        "sc", "scn", "SC", "SCN", "g",  "G",  "rg", "RG", "k",  "K",  "BX", "EX"};
+    static const std::set<std::string> kPathBuild = {"m", "l", "c", "v", "y", "h", "re"};
+    static const std::set<std::string> kPathEnd = {"f", "F",  "f*", "S",  "s",
+                                                   "B", "B*", "b",  "b*", "n"};
+    if (kState.count(op))
+        return run;
+    if (kPathBuild.count(op)) {
+        path += run;
+        return {};
+    }
+    if (op == "W" || op == "W*") {
+        path += run;
+        clip = true;
+        return {};
+    }
+    if (kPathEnd.count(op)) {
+        std::string kept = clip ? path + " n\n" : std::string();
+        path.clear();
+        clip = false;
+        return kept;
+    }
+    if (op == "'")
+        return " T*\n";
+    if (op == "\"" && operandEnds.size() == 3)
+        return run.substr(0, operandEnds[0]) + " Tw " +
+               run.substr(operandEnds[0], operandEnds[1] - operandEnds[0]) + " Tc T*\n";
+    return {};
+}
+
+} // namespace
+
 ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
     checkPage(page);
     checkContext(context);
@@ -277,7 +331,9 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
     const std::string text(reinterpret_cast<char*>(bytes), size);
 
     // Hidden marked-content sections (BDC /OC /name ... EMC) and painting of hidden XObjects
-    // (/name Do) are dropped; everything else is copied byte for byte.
+    // (/name Do) are dropped; everything else is copied byte for byte. Renderers still apply
+    // what a hidden section does to the graphics state (saves and restores, matrices, colours,
+    // text objects and positions, clips), so those operators stay and only the painting goes.
     auto hiddenProperty = [&](const std::string& name, const char* category) {
         pdf_obj* entry = nullptr;
         fzCall(cosErrGeneral, [&] {
@@ -291,6 +347,9 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
     std::string out;
     std::string run; // operands since the last operator
     std::vector<LexToken> operands;
+    std::vector<size_t> operandEnds; // where each operand's text ends in run
+    std::string hiddenPath;          // a hidden path under construction, kept if it ends as a clip
+    bool hiddenClip = false;
     int hiddenDepth = 0; // > 0 inside a hidden section
     size_t last = 0;
     bool changed = false;
@@ -312,6 +371,7 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
                 tok.text == "null") {
                 run += piece;
                 operands.push_back(tok);
+                operandEnds.push_back(run.size());
                 continue;
             }
             run += piece;
@@ -335,26 +395,34 @@ ASBool PDPageFlattenOC(PDPage page, PDOCContext context) {
                     keep = false;
                 }
             } else if (tok.text == "EMC" && hiddenDepth > 0) {
-                --hiddenDepth;
+                if (--hiddenDepth == 0) {
+                    hiddenPath.clear();
+                    hiddenClip = false;
+                }
                 keep = false;
             } else if (tok.text == "Do" && keep && !operands.empty() &&
                        operands.back().kind == LexToken::Name &&
                        hiddenProperty(operands.back().text, "XObject")) {
                 keep = false;
             }
-            if (keep)
-                out += run;
-            else
+            if (keep) {
+                appendSeparated(out, run);
+            } else {
                 changed = true;
+                if (hiddenDepth > 0)
+                    appendSeparated(out, hiddenStateOperators(tok.text, run, operandEnds,
+                                                              hiddenPath, hiddenClip));
+            }
             run.clear();
             operands.clear();
+            operandEnds.clear();
         }
     } catch (...) {
         ASStmClose(stm);
         throw;
     }
     ASStmClose(stm);
-    out += run;
+    appendSeparated(out, run);
     if (!changed)
         return false;
     CosObj attrs = CosNewDict(doc, false, 2);

@@ -262,6 +262,59 @@ TEST_F(PDPages, ThumbnailsAreMadeAndDeleted) {
     PDDocClose(doc);
 }
 
+// Renderers still apply what a hidden section does to the graphics state: flattening keeps
+// those operators (and a clip) and drops only the painting.
+TEST_F(PDPages, FlatteningKeepsWhatHiddenSectionsDoToTheState) {
+    struct Case {
+        const char* content;
+        const char* flat; // blanks collapsed
+    };
+    const Case cases[] = {
+        {"/OC /h BDC 1 0 0 rg BT /F1 12 Tf 10 20 Td (x) Tj EMC (y) Tj ET",
+         "1 0 0 rg BT /F1 12 Tf 10 20 Td (y) Tj ET"},
+        {"q /OC /h BDC 2 0 0 2 0 0 cm /Im Do 0 0 5 5 re f EMC 1 1 m 2 2 l S Q",
+         "q 2 0 0 2 0 0 cm 1 1 m 2 2 l S Q"},
+        {"/OC /h BDC 0 0 5 5 re W n 1 1 m 2 2 l S 3 3 m 4 4 l W* f EMC 0 g",
+         "0 0 5 5 re W n 3 3 m 4 4 l W* n 0 g"},
+        {"BT /OC /h BDC (a) ' 1 2 (b) \" [(c)] TJ EMC (d) Tj ET", "BT T* 1 Tw 2 Tc T* (d) Tj ET"},
+        {"/OC /h BDC BI /W 1 /H 1 /BPC 8 /CS /G ID \xFF EI /Tag BMC q EMC Q EMC", "q Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        PDDoc doc = numberedDoc(1);
+        CosDoc cd = PDDocGetCosDoc(doc);
+        CosObj hidden = CosNewDict(cd, true, 2);
+        CosDictPutKeyString(hidden, "Type", CosNewName(cd, false, atom("OCG")));
+        CosObj props = CosNewDict(cd, false, 2);
+        CosObj all = CosNewArray(cd, false, 1);
+        CosArrayPut(all, 0, hidden);
+        CosDictPutKeyString(props, "OCGs", all);
+        CosObj config = CosNewDict(cd, false, 1);
+        CosDictPutKeyString(config, "OFF", all);
+        CosDictPutKeyString(props, "D", config);
+        CosDictPutKeyString(CosDocGetRoot(cd), "OCProperties", props);
+        PDPage page = PDDocAcquirePage(doc, 0);
+        CosObj properties = CosNewDict(cd, false, 1);
+        CosDictPutKeyString(properties, "h", hidden);
+        CosDictPutKeyString(PDPageGetCosResources(page), "Properties", properties);
+        setContents(page, c.content);
+        EXPECT_TRUE(PDPageFlattenOC(page, PDDocGetOCContext(doc)));
+        std::string flat;
+        for (char ch : streamData(CosDictGetKeyString(PDPageGetCosObj(page), "Contents"))) {
+            const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
+            if (!blank)
+                flat += ch;
+            else if (!flat.empty() && flat.back() != ' ')
+                flat += ' ';
+        }
+        while (!flat.empty() && flat.back() == ' ')
+            flat.pop_back();
+        EXPECT_EQ(flat, c.flat);
+        PDPageRelease(page);
+        PDDocClose(doc);
+    }
+}
+
 TEST_F(PDPages, OptionalContentGroupsStatesAndFlattening) {
     PDDoc doc = numberedDoc(1);
     CosDoc cd = PDDocGetCosDoc(doc);

@@ -6,8 +6,14 @@
 // read (message 200; data that cannot be decoded, the colour conversion as its content rewrite
 // reports them), writes nothing for it and leaves it as it was; the good file beside them
 // is done and passes qpdf --check; the run ends with exit code 1.
+// Content that renderers draw without complaint although it breaks the rules (a path inside a
+// text object, painted or not, an ET that closes nothing, a hidden layer that opens the text
+// object its visible part shows in) is read as they draw it by the trapping and spot colour
+// commands: the written page renders as the input does (mutool at 150 dpi, numpy), trapping
+// adding only its trap; a path left in a text object that a later operator paints is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +151,141 @@ TEST(BatchDamagedContent, EveryCommandRefusesADamagedPageWithItsDamageAndWritesN
             EXPECT_NE(r.out.find(file + ": failed"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(out / d.file));
             EXPECT_EQ(fptest::readFile(file), before[i]);
+        }
+    }
+}
+
+namespace {
+
+// Pages written by hand: cyan beside magenta (their trap lies on the edge at x 120) and black
+// text whose text object holds something renderers draw without complaint.
+const char* const kMakeOddPages = R"(
+import sys
+d = sys.argv[1]
+def write(name, content, layered=False):
+    res = b'/Font << /F1 5 0 R >>'
+    cat = b''
+    objs = [None, b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>', None, None,
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>']
+    if layered:
+        objs.append(b'<< /Type /OCG /Name (Hidden) >>')
+        res += b' /Properties << /oc1 6 0 R >>'
+        cat = b' /OCProperties << /OCGs [6 0 R] /D << /Order [6 0 R] /OFF [6 0 R] >> >>'
+    objs[0] = b'<< /Type /Catalog /Pages 2 0 R' + cat + b' >>'
+    objs[2] = (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << ' + res +
+               b' >> /Contents 4 0 R >>')
+    objs[3] = b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream'
+    out = b'%PDF-1.5\n'
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % (i + 1) + o + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
+    for o in offsets:
+        out += b'%010d 00000 n \n' % o
+    out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1,
+                                                                             xref)
+    open(d + '/' + name, 'wb').write(out)
+art = b'1 0 0 0 k 20 20 100 100 re f 0 1 0 0 k 120 20 100 100 re f\n'
+text = b'BT /F1 24 Tf 0 0 0 1 k 20 150 Td (Ab) Tj '
+write('painted.pdf', art + text + b'0 0 1 0 k 250 20 100 100 re f 0 0 0 1 k (Cd) Tj '
+      b'0 -20 Td (Ef) Tj ET')
+write('unpainted.pdf', art + text + b'250 20 m 350 20 l 350 120 l 250 120 l 10 0 Td (Cd) Tj ET')
+write('clipped.pdf', art + b'BT /F1 24 Tf 20 150 Td 250 20 100 100 re W n (Ab) Tj ET '
+      b'0 0 1 0 k 200 0 200 200 re f')
+write('strayet.pdf', art + b'ET ' + text + b'(Cd) Tj ET ET')
+write('layered.pdf', art + b'/OC /oc1 BDC 0.5 0 0 0 k 300 20 50 50 re f '
+      b'BT /F1 24 Tf 0 0 0 1 k 20 150 Td EMC (Cd) Tj ET', True)
+write('paintedlater.pdf', art + text + b'250 20 m 350 20 l (Cd) Tj ET 250 30 m 350 30 l S')
+)";
+
+// Prints the box (in points, left bottom right top) of the pixels where the two files' mutool
+// renderings at 150 dpi differ, or "same".
+const char* const kCompare = R"(
+import subprocess, sys, numpy as np
+def render(pdf, pam):
+    subprocess.run(['mutool', 'draw', '-q', '-r', '150', '-c', 'rgb', '-o', pam, pdf], check=True)
+    data = open(pam, 'rb').read()
+    head, _, body = data.partition(b'ENDHDR\n')
+    fields = dict(l.split(b' ', 1) for l in head.split(b'\n')[1:] if b' ' in l)
+    w, h = int(fields[b'WIDTH']), int(fields[b'HEIGHT'])
+    return np.frombuffer(body, np.uint8)[:w * h * 3].reshape(h, w, 3).astype(int)
+a = render(sys.argv[1], sys.argv[3] + '/a.pam')
+b = render(sys.argv[2], sys.argv[3] + '/b.pam')
+if a.shape != b.shape:
+    print('sizes', a.shape, b.shape)
+    sys.exit()
+ys, xs = np.nonzero(np.abs(a - b).max(axis=2) > 0)
+if len(xs) == 0:
+    print('same')
+else:
+    s = 72 / 150
+    print('%.1f %.1f %.1f %.1f' % (xs.min() * s, (a.shape[0] - ys.max() - 1) * s,
+                                   (xs.max() + 1) * s, (a.shape[0] - ys.min()) * s))
+)";
+
+} // namespace
+
+TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kMakeOddPages, dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir.path() / "user";
+    fs::create_directories(user);
+    const char* const good[] = {"painted.pdf", "unpainted.pdf", "clipped.pdf", "strayet.pdf",
+                                "layered.pdf"};
+    std::vector<std::string> files = {(dir.path() / "paintedlater.pdf").string()};
+    for (const char* f : good)
+        files.push_back((dir.path() / f).string());
+    struct Command {
+        const char* name;
+        bool traps; // the output differs from the input by its trap on the edge at x 120
+    };
+    for (const Command& c : {Command{"KRVS_BATCH_Trap_21", true}, {"KRVS_BATCH_Spot_21", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir.path() / c.name;
+        const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+        std::vector<std::string> argv = {
+            "env", "KV_STD_USERDATA=" + user.string(), fphost, "batch", c.name, "-o", out.string()};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const auto r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.out.find("paintedlater.pdf: error: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("The page content could not be read: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("S (not allowed here)"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out / "paintedlater.pdf"));
+        for (const char* f : good) {
+            SCOPED_TRACE(f);
+            EXPECT_NE(r.out.find(std::string(f) + ": done"), std::string::npos) << r.out;
+            const fs::path written = out / f;
+            ASSERT_TRUE(fs::exists(written)) << r.out;
+            const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            const fs::path scratch = dir.path() / "render";
+            fs::create_directories(scratch);
+            const auto diff =
+                fptest::runProgram({fptest::python3(), "-c", kCompare, (dir.path() / f).string(),
+                                    written.string(), scratch.string()});
+            ASSERT_EQ(diff.exitCode, 0) << diff.out;
+            // The last line: mutool's warnings may come before it.
+            const size_t end = diff.out.find_last_not_of('\n');
+            const size_t begin = diff.out.rfind('\n', end);
+            const std::string said =
+                diff.out.substr(begin == std::string::npos ? 0 : begin + 1, end - begin);
+            if (!c.traps) {
+                EXPECT_EQ(said, "same") << diff.out;
+                continue;
+            }
+            // Only the trap differs: a band on the shared edge, as high as the two fills.
+            double box[4] = {};
+            ASSERT_EQ(
+                std::sscanf(said.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]), 4)
+                << diff.out;
+            EXPECT_GE(box[0], 118.0) << diff.out;
+            EXPECT_LE(box[2], 122.0) << diff.out;
+            EXPECT_GE(box[1], 18.0) << diff.out;
+            EXPECT_LE(box[3], 122.0) << diff.out;
         }
     }
 }

@@ -179,6 +179,7 @@ bool PDFParse::setPage(PDPage page) {
     errorCode_ = 0;
     errorText_[0] = 0;
     compat_ = false;
+    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
     page_ = page;
     formEntries_ = 0;
     operatorCount_ = 0;
@@ -219,6 +220,7 @@ bool PDFParse::reset() {
     pageResources_ = CosNewNull();
     xobjectDict_ = CosNewNull();
     compat_ = false;
+    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
     for (int i = 0; i <= level_ && i < kLevels; ++i)
         clearLevel(i);
     level_ = 0;
@@ -256,11 +258,13 @@ bool PDFParse::endText() {
 bool PDFParse::beginPath() {
     kindCount_ = coordCount_ = 0;
     pendingClip_ = 0;
+    pathInText_ = false;
     mode_ = kPathMode;
     return true;
 }
 
 bool PDFParse::endPath(ASInt32) {
+    pathInText_ = false;
     mode_ = kPageMode;
     kindCount_ = coordCount_ = 0;
     pendingClip_ = 0;

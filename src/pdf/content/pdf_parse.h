@@ -6,7 +6,11 @@
 // The interpreter is strict: an operator it cannot place (q or BT inside a text object, an
 // unknown operator outside BX/EX, wrong operands) stops the parse with an error code and text,
 // so a page that cannot be written back unchanged is never stored. Failures are reported
-// through errorCode() and errorText() after a false result.
+// through errorCode() and errorText() after a false result. What renderers draw unambiguously
+// is read as they draw it: an ET with no text object open is passed over, and a path inside a
+// text object is painted where it stands (the text object ended before it and begun again after
+// it at the same text position) or, left unpainted, leaves no trace; such a path that a later
+// painting operator would paint along stops the parse.
 #pragma once
 
 #include <deque>
@@ -212,9 +216,24 @@ protected:
     bool failedForm_ = false;
     long operatorCount_ = 0;
     PDFCSpace shadingSpace_;
+    // The open path was begun inside a text object.
+    bool pathInText_ = false;
+    // Text with a clipping render mode was shown in the open text object.
+    bool textClipShown_ = false;
+    // A path left unpainted in a text object (with a pending clip): renderers keep it for the
+    // next path that ends.
+    bool strayPath_ = false;
+    bool strayClip_ = false;
 
 private:
     bool runPathOperator(int op, bool* handled);
+    // The path operators of a path begun inside a text object.
+    bool runTextPathOperator(int op, bool* handled);
+    // Ends a path begun inside a text object that a text operator follows unpainted.
+    void leaveTextPath();
+    static bool isPaintOperator(int op);
+    // True (the error set) when op would paint a path left unpainted in a text object.
+    bool strayPathPainted(int op);
     bool runGeneralOperator(int op, bool* handled);
     bool runTextOperator(int op, bool* handled);
     bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);

@@ -30,12 +30,18 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         operands_.count = 0;
         return false;
     }
+    if (strayPathPainted(op)) {
+        operands_.count = 0;
+        return false;
+    }
     bool handled = false;
     bool ok = true;
     if (mode_ == kPathMode)
-        ok = runPathOperator(op, &handled);
+        ok = pathInText_ ? runTextPathOperator(op, &handled) : runPathOperator(op, &handled);
     if (!handled)
         ok = runGeneralOperator(op, &handled);
+    if (!handled && mode_ == kPathMode && pathInText_)
+        leaveTextPath();
     if (!handled) {
         if (mode_ == kTextMode)
             ok = runTextOperator(op, &handled);
@@ -111,6 +117,87 @@ bool PDFParse::runPathOperator(int op, bool* handled) {
         *handled = false;
         return true;
     }
+}
+
+bool PDFParse::isPaintOperator(int op) {
+    switch (op) {
+    case kOp_f:
+    case kOp_F:
+    case kOp_fStar:
+    case kOp_S:
+    case kOp_s:
+    case kOp_B:
+    case kOp_b:
+    case kOp_BStar:
+    case kOp_bStar:
+    case kOp_n:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PDFParse::strayPathPainted(int op) {
+    // Renderers keep a path left unpainted in a text object and paint (or clip) it with the next
+    // path that ends: that path cannot be written as they draw it.
+    if (!strayPath_ || !isPaintOperator(op))
+        return false;
+    if (op == kOp_n && !strayClip_ && !pendingClip_) {
+        strayPath_ = false;
+        return false;
+    }
+    failOperator("not allowed here");
+    return true;
+}
+
+bool PDFParse::runTextPathOperator(int op, bool* handled) {
+    if (!isPaintOperator(op))
+        return runPathOperator(op, handled);
+    *handled = true;
+    if (operands_.count != 1)
+        return false;
+    if (op == kOp_n && !pendingClip_) {
+        // Ended without painting or clipping: the path leaves no trace.
+        kindCount_ = coordCount_ = 0;
+        pathInText_ = false;
+        mode_ = kTextMode;
+        return true;
+    }
+    // Renderers paint a path inside a text object where it stands, and the text object goes on
+    // after it: it is read as the text object ended before the path and begun again after it at
+    // the same position. A clip from text shown before the path would then cut the path too.
+    if (textClipShown_) {
+        failOperator("not allowed here");
+        return false;
+    }
+    double tm[6], tlm[6];
+    std::memcpy(tm, state().text.textMatrix, sizeof tm);
+    std::memcpy(tlm, state().text.lineMatrix, sizeof tlm);
+    const ASInt32 clip = pendingClip_;
+    pathInText_ = false;
+    if (!endText())
+        return false;
+    mode_ = kPathMode;
+    pendingClip_ = clip;
+    *handled = false;
+    bool ok = runPathOperator(op, handled);
+    if (!ok)
+        return false;
+    if (!beginText())
+        return false;
+    std::memcpy(state().text.textMatrix, tm, sizeof tm);
+    std::memcpy(state().text.lineMatrix, tlm, sizeof tlm);
+    return true;
+}
+
+void PDFParse::leaveTextPath() {
+    // A text operator ends a path begun in the text object without painting it.
+    strayPath_ = true;
+    strayClip_ = strayClip_ || pendingClip_;
+    kindCount_ = coordCount_ = 0;
+    pendingClip_ = 0;
+    pathInText_ = false;
+    mode_ = kTextMode;
 }
 
 bool PDFParse::setColor(bool fill, int op) {
@@ -375,6 +462,12 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
     switch (op) {
     case kOp_ET:
         return n == 0 && endText();
+    case kOp_m:
+    case kOp_re:
+        if (n != (op == kOp_m ? 2 : 4) || !beginPath())
+            return false;
+        pathInText_ = true;
+        return addSegment(op == kOp_m ? kMoveTo : kRectangle, n);
     case kOp_Td:
     case kOp_TD:
         if (n != 2 || !operands_.getDoubles(d, 2, 0))
@@ -428,6 +521,8 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
     }
     if (!ok && !state().text.font && errorCode_ == 0)
         errorCode_ = 3;
+    if (ok && ts.renderMode >= 4)
+        textClipShown_ = true;
     return ok;
 }
 
@@ -456,7 +551,14 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     case kOp_re:
         return n == 4 && beginPath() && addSegment(kRectangle, 4);
     case kOp_BT:
+        textClipShown_ = false;
         return n == 0 && beginText();
+    case kOp_ET:
+        if (mode_ != kPageMode) {
+            *handled = false;
+            return true;
+        }
+        return n == 0; // no text object is open: renderers pass over it
     case kOp_BI:
         return n == 0 && readInlineImage(stm, offset);
     case kOp_Do:

@@ -62,6 +62,18 @@ const Case kCases[] = {
     {"PS", "(a) (b) PS", true, 0, nullptr},
     {"PS of a number", "1 PS", false, 10, "1 PS (operand count or type)"},
     {"TJ outside a text object", "[(a)] TJ", false, 10, "[ (a) ] TJ (not allowed here)"},
+    {"ET without a text object", "ET 0 g BT ET ET", true, 0, nullptr},
+    {"ET ending a path", "0 0 m ET", false, 10, "ET (not allowed here)"},
+    {"path painted in a text object", "BT 0 0 m 5 5 l S 0 0 5 5 re W f ET", true, 0, nullptr},
+    {"path left unpainted in a text object", "BT 0 0 m 5 5 l 1 0 0 1 5 5 Tm ET", true, 0, nullptr},
+    {"path ended by n in a text object", "BT 0 0 5 5 re n ET 0 0 m 5 5 l S", true, 0, nullptr},
+    {"unpainted path ended by n later", "BT 0 0 m 5 5 l ET 1 1 m n 0 0 m 5 5 l S", true, 0,
+     nullptr},
+    {"unpainted path painted later", "BT 0 0 m 5 5 l ET 1 1 m 2 2 l S", false, 10,
+     "S (not allowed here)"},
+    {"unpainted path painted by f alone", "BT 0 0 m 5 5 l ET f", false, 10, "f (not allowed here)"},
+    {"unpainted clip ended later", "BT 0 0 5 5 re W ET 1 1 m n", false, 10, "n (not allowed here)"},
+    {"l in a text object", "BT 10 10 l ET", false, 10, "10 10 l (not allowed here)"},
 };
 
 } // namespace
@@ -78,6 +90,31 @@ TEST(PDFParse, OperatorTable) {
             EXPECT_EQ(r.text, c.text);
         }
     }
+}
+
+// A path painted inside a text object reaches endPath outside it, and the text object goes on
+// at the text position it had; an unpainted one reaches nothing.
+TEST(PDFParse, PathsInsideTextObjectsArePaintedBetweenItsParts) {
+    struct SplitParse : RecordingParse {
+        bool beginText() override {
+            events.push_back("BT");
+            return RecordingParse::beginText();
+        }
+        bool endText() override {
+            events.push_back("ET");
+            return RecordingParse::endText();
+        }
+    };
+    ContentPage page("BT 1 0 0 1 30 40 Tm 0 0 m 5 5 l 10 10 20 20 re f 0 -10 Td "
+                     "1 1 m 2 2 l 0 -10 Td ET");
+    SplitParse parse;
+    ASSERT_TRUE(run(page, parse).ok) << parse.errorText();
+    const std::vector<std::string> expected = {"BT", "ET", "path 4 k0 k1 k6 0 0 5 5 10 10 20 20",
+                                               "BT", "ET"};
+    EXPECT_EQ(parse.events, expected);
+    EXPECT_EQ(parse.state().text.lineMatrix[4], 30);
+    EXPECT_EQ(parse.state().text.lineMatrix[5], 20);
+    EXPECT_EQ(parse.mode(), PDFParse::kPageMode);
 }
 
 TEST(PDFParse, PathsReachEndPathWithTheirSegmentsAndPendingClip) {

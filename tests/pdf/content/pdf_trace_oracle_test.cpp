@@ -128,7 +128,63 @@ std::vector<Event> mutoolEvents(const std::string& trace) {
     return out;
 }
 
+// Our events of the page beside mutool's trace of it, one by one.
+void expectEventsOfMutool(ContentPage& page, const char* name) {
+    fptest::TempDir dir;
+    const auto file = dir / name;
+    page.save(file);
+    const auto r = fptest::runProgram({"mutool", "trace", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<Event> theirs = mutoolEvents(r.out);
+    TracingParse parse;
+    ASSERT_TRUE(parse.setPage(page.page()));
+    ASSERT_TRUE(parse.parseContents(page.contents())) << parse.errorText();
+    const std::vector<Event>& ours = parse.events;
+    ASSERT_EQ(ours.size(), theirs.size()) << r.out;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + ours[i].kind);
+        EXPECT_EQ(ours[i].kind, theirs[i].kind);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(ours[i].m[k], theirs[i].m[k], 1e-4) << k;
+        EXPECT_EQ(ours[i].space, theirs[i].space);
+        ASSERT_EQ(ours[i].color.size(), theirs[i].color.size());
+        for (size_t k = 0; k < ours[i].color.size(); ++k)
+            EXPECT_NEAR(ours[i].color[k], theirs[i].color[k], 1e-4);
+        if (ours[i].kind == "fill_text") {
+            EXPECT_NEAR(ours[i].x, theirs[i].x, 0.01);
+            EXPECT_NEAR(ours[i].y, theirs[i].y, 0.01);
+        }
+    }
+}
+
 } // namespace
+
+// Content that renderers draw although a text object holds a path or an ET closes nothing:
+// what is painted, where and in which colour, as mutool draws it.
+TEST(PDFTraceOracle, PathsInTextObjectsAndStrayEndsAgreeWithMutool) {
+    struct Case {
+        const char* name;
+        const char* content;
+    };
+    // (Font sizes change between strings: mutool joins the strings of one run in one span.)
+    const Case cases[] = {
+        {"painted path", "BT /F1 12 Tf 72 700 Td (Ab) Tj 0 0 1 rg 100 100 50 50 re f "
+                         "3 w 10 10 m 40 10 l S /F1 11 Tf (Cd) Tj 0 -20 Td /F1 10 Tf (Ef) Tj ET"},
+        {"unpainted path", "BT /F1 12 Tf 72 700 Td (Ab) Tj 100 100 m 200 100 l 0 -20 Td /F1 11 Tf "
+                           "(Cd) Tj "
+                           "ET 5 5 m n 0.5 g 10 10 20 20 re f"},
+        {"path ended by n", "BT /F1 12 Tf 72 700 Td 100 100 m 200 100 l n (Ab) Tj ET "
+                            "10 10 20 20 re f"},
+        {"stray ET", "ET 0 1 0 rg 10 10 20 20 re f BT /F1 12 Tf 72 700 Td (Ab) Tj ET ET "
+                     "BT /F1 9 Tf 72 600 Td (Cd) Tj ET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        expectEventsOfMutool(page, "odd.pdf");
+    }
+}
 
 TEST(PDFTraceOracle, MatricesColoursAndOriginsAgreeWithMutool) {
     ContentPage page(
