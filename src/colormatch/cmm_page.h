@@ -285,6 +285,11 @@ protected:
     // run has converted anything, else they stay.
     void settleUnconvertedGroups(bool convertedAny);
     bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    // The gray the set's neutral rule writes a colour as (an RGB of near-equal components, a
+    // Lab black or white; space already in place of its default), else -1. intent: the one the
+    // content last wrote; inkConverted: the colour came out of an ink's own conversion.
+    double neutralGray(PDFCSpace& space, const double* v, int n, bool blend, int intent,
+                       bool inkConverted);
     // An image or shading the content paints: its markers for the image and shading steps, and
     // the intent and overprint pair it is painted with written before it. drop: it paints
     // nothing and leaves the content. False when the output cannot be written.

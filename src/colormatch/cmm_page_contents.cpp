@@ -1204,49 +1204,19 @@ bool CMMPage::writeColor(StreamRun& run, bool stroke, bool* changed) {
     const bool keptBlack = overprint && blackFlag && blackSeparation_ &&
                            space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
 
-    // Neutral colours and CMYK rules. Calibrated and ICC RGB count as neutral only at black
-    // and white, where their profiles cannot tint them.
-    const double rgbDelta = para_->rgbDelta / 10000.0;
+    // Neutral colours and CMYK rules.
     const bool blend = run.blended || state.ext.hasBlendMode();
-    const bool deviceRGB = space.kind() == PDFCSpace::kDeviceRGB;
-    if (para_->toGrayRGB && space.isRGB() && n >= 3 && !blend &&
-        (deviceRGB || (para_->ignoreGray && (v[0] >= 1 - rgbDelta || v[0] <= rgbDelta))) &&
-        std::fabs(v[1] - v[0]) <= rgbDelta && std::fabs(v[2] - v[0]) <= rgbDelta) {
-        if (target_ && target_->kind() == PDFCSpace::kDeviceGray) {
-            space.setDeviceSpace(PDFCSpace::kDeviceGray);
-            change = true;
-        } else if (!(target_ && target_->kind() == PDFCSpace::kDeviceRGB)) {
-            const double k = 1 - v[0];
-            if (overprint && para_->ovpGray) {
-                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-                v[0] = v[1] = v[2] = 0;
-                v[3] = k;
-            } else {
-                space.setDeviceSpace(PDFCSpace::kDeviceGray);
-                v[0] = 1 - k;
-            }
-            change = true;
+    const double neutral = neutralGray(space, v, n, blend, writtenIntentNumber(conv), inkConverted);
+    if (neutral >= 0) {
+        space.setDeviceSpace(PDFCSpace::kDeviceGray);
+        v[0] = neutral;
+        if (!(target_ && target_->kind() == PDFCSpace::kDeviceGray) && overprint &&
+            para_->ovpGray) {
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+            v[0] = v[1] = v[2] = 0;
+            v[3] = 1 - neutral;
         }
-    }
-    // A Lab black or white is a neutral as well.
-    if (para_->toGrayRGB && space.kind() == PDFCSpace::kLab && std::fabs(v[1] - v[2]) <= rgbDelta &&
-        v[1] >= -1 && v[1] <= 1 && (v[0] <= rgbDelta || v[0] >= 100 - rgbDelta)) {
-        const double k = v[0] <= rgbDelta ? 1 : 0;
-        if (target_ && target_->kind() == PDFCSpace::kDeviceGray) {
-            space.setDeviceSpace(PDFCSpace::kDeviceGray);
-            v[0] = 1 - k;
-            change = true;
-        } else if (!(target_ && target_->kind() == PDFCSpace::kDeviceRGB)) {
-            if (overprint && para_->ovpGray) {
-                space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-                v[0] = v[1] = v[2] = 0;
-                v[3] = k;
-            } else {
-                space.setDeviceSpace(PDFCSpace::kDeviceGray);
-                v[0] = 1 - k;
-            }
-            change = true;
-        }
+        change = true;
     }
     if (space.kind() == PDFCSpace::kDeviceGray && overprint && para_->ovpGray &&
         (!target_ || (!target_->isGray() && !target_->isRGB()))) {
@@ -1976,7 +1946,17 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         }
         return start && !para_->grayKO;
     }
-    if (space.isRGB() && n >= 3 && v[0] == v[1] && v[1] == v[2]) {
+    // A colour the neutral rule writes as gray is decided as an R = G = B of that gray: read
+    // back, its gray is decided so again.
+    PDFCSpace neutralSpace(space);
+    if (PDFCSpace* def = getDefaultSpace(neutralSpace))
+        neutralSpace.CopyFrom(*def);
+    const SideMapping& mapping = stroke ? run.strokeMapping : run.fillMapping;
+    const double neutral = neutralGray(neutralSpace, v, n, blend,
+                                       writtenIntentNumber(run.extras[0]), mapping.inkConverted);
+    if (neutral >= 0)
+        v[0] = v[1] = v[2] = neutral;
+    if ((neutral >= 0 || space.isRGB()) && n >= 3 && v[0] == v[1] && v[1] == v[2]) {
         if (whiteKO && v[0] >= 0.9981)
             return false;
         if (blackOvp && limit <= 1 - v[0]) {
@@ -1986,6 +1966,53 @@ bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool
         return start && !para_->grayKO;
     }
     return (start && !para_->colorKO) || (para_->blackOvp && limit <= 0.0019);
+}
+
+double CMMPage::neutralGray(PDFCSpace& space, const double* v, int n, bool blend, int intent,
+                            bool inkConverted) {
+    // An RGB target keeps its neutrals as they are.
+    if (!para_->toGrayRGB || (target_ && target_->kind() == PDFCSpace::kDeviceRGB) || n < 3)
+        return -1;
+    const double d = para_->rgbDelta / 10000.0;
+    const bool rgb = space.isRGB() && !blend;
+    const bool lab = space.kind() == PDFCSpace::kLab;
+    if (!rgb && !lab)
+        return -1;
+    // Calibrated and ICC RGB count as neutral only at black and white, where their profiles
+    // cannot tint them.
+    auto neutral = [&](const double* c) {
+        if (rgb)
+            return (space.kind() == PDFCSpace::kDeviceRGB ||
+                    (para_->ignoreGray && (c[0] >= 1 - d || c[0] <= d))) &&
+                   std::fabs(c[1] - c[0]) <= d && std::fabs(c[2] - c[0]) <= d;
+        return std::fabs(c[1] - c[2]) <= d && c[1] >= -1 && c[1] <= 1 &&
+               (c[0] <= d || c[0] >= 100 - d);
+    };
+    auto gray = [&](const double* c) { return rgb ? v[0] : c[0] <= d ? 0.0 : 1.0; };
+    if (neutral(v))
+        return gray(v);
+    // A colour that no transform converts goes out as it stands, in three decimals, and is
+    // read back so: it is neutral too when those values are, or a second run would find a
+    // neutral that the first one wrote.
+    double written[3];
+    for (int i = 0; i < 3; ++i) {
+        char text[48];
+        formatFixed(text, toFixed(v[i]), 3);
+        written[i] = fx(toFixed(strtodC(text, nullptr)));
+    }
+    if (!neutral(written))
+        return -1;
+    if (target_ && apply_ && !inkConverted) {
+        bool small = true;
+        for (int i = 0; i < n; ++i)
+            small = small && v[i] <= 0.01;
+        const bool kept = target_->kind() != PDFCSpace::kDeviceGray && !target_->isLab() &&
+                          para_->grayGraUseCMYK && para_->profileUse[CmmPara::kLab] && small;
+        bool throughCMYK = false;
+        if (!kept && findTransform(space, intent, false, true, &throughCMYK, true) >= 0)
+            return -1;
+    }
+    return gray(written);
 }
 
 bool CMMPage::matchInkTable(StreamRun& run, bool stroke) {

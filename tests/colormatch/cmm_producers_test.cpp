@@ -617,3 +617,87 @@ INSTANTIATE_TEST_SUITE_P(CMMProducers, Producers, ::testing::ValuesIn(kProducers
                          [](const ::testing::TestParamInfo<Producer>& info) {
                              return std::string(info.param.name);
                          });
+
+// Colours written with more decimals than the rewrite writes, as LuaTeX writes them, run through
+// the shipped set: an RGB within the gray rule's tolerance of a black, and a Lab black, become
+// a black at or above the set's black limit, which overprints the cyan below it; an RGB that no
+// profile converts and whose three written decimals are within the tolerance becomes its gray.
+// A second run over the result converts nothing and writes the same objects (qpdf --qdf).
+// Oracles: qpdf --qdf of the two outputs, Ghostscript's tiffsep plates of the first.
+TEST(CMMProducerDecimals, NeutralsAreWrittenAsASecondRunLeavesThem) {
+    struct Case {
+        const char* label;
+        bool rgbStays; // the set converts no RGB graphics
+        const char* colour;
+        std::array<double, 4> plates; // Cyan, Magenta, Yellow, Black inside the square
+    };
+    const Case cases[] = {
+        {"RGB near a black", false, "0.00299835 0.00262451 0.00217438 rg", {1, 0, 0, 0.997}},
+        {"Lab black", false, "/L cs 0 0 0 sc", {1, 0, 0, 1}},
+        {"unconverted RGB neutral in three decimals",
+         true,
+         "0.0534363 0.0516052 0.0534668 rg",
+         {0, 0, 0, 0.947}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fptest::TempDir dir;
+        const fs::path source = dir / "source.pdf";
+        {
+            TestDoc doc;
+            CosDoc d = doc.cos();
+            CosObj white = dict(d);
+            CosDictPutKeyString(white, "WhitePoint", numbers(d, {0.9642, 1, 0.8249}));
+            CosObj lab = CosNewArray(d, false, 2);
+            CosArrayPut(lab, 0, name(d, "Lab"));
+            CosArrayPut(lab, 1, white);
+            resourcesWith(doc, 0, "ColorSpace", "L", lab);
+            setContents(doc, 0,
+                        std::string("1 0 0 0 k 0 0 216 216 re f\n") + c.colour +
+                            " 36 36 144 144 re f\n");
+            doc.save(source);
+        }
+        auto set = loadSet(SetKind::Shipped, dir.path());
+        ASSERT_TRUE(set);
+        if (c.rgbStays)
+            set->profileUse[CmmPara::kRGBGraphic] = false;
+        const fs::path first = dir / "first.pdf";
+        const fs::path second = dir / "second.pdf";
+        Converted run;
+        convert(source, first, *set, dir.path(), run);
+        ASSERT_TRUE(run.ok) << run.messages;
+        ASSERT_EQ(checkAll(first), "");
+        Converted again;
+        convert(first, second, *set, dir.path(), again);
+        ASSERT_TRUE(again.ok) << again.messages;
+        EXPECT_TRUE(hasMessage(again.info, 1006)) << again.messages;
+        EXPECT_FALSE(hasMessage(again.info, 1005)) << again.messages;
+        auto qdf = [&](const fs::path& file) {
+            const fs::path out = dir / (file.stem().string() + "-qdf.pdf");
+            const auto r = fptest::runProgram(
+                {"qpdf", "--qdf", "--static-id", file.string(), out.string()});
+            return r.exitCode == 0 ? fptest::readFile(out) : "qpdf failed: " + r.out;
+        };
+        // The first line where the two differ, else "".
+        auto firstDifference = [](const std::string& a, const std::string& b) -> std::string {
+            if (a == b)
+                return "";
+            std::istringstream la(a), lb(b);
+            std::string x, y;
+            for (int line = 1;; ++line) {
+                const bool gotX = static_cast<bool>(std::getline(la, x));
+                const bool gotY = static_cast<bool>(std::getline(lb, y));
+                if (!gotX || !gotY || x != y)
+                    return "line " + std::to_string(line) + ": " + (gotX ? x : "(end)") + " | " +
+                           (gotY ? y : "(end)");
+            }
+        };
+        EXPECT_EQ(firstDifference(qdf(first), qdf(second)), "");
+        const auto p = platesAt(first, dir.path(), {{54, 342}});
+        for (int i = 0; i < 4; ++i) {
+            const char* plate = i == 0 ? "Cyan" : i == 1 ? "Magenta" : i == 2 ? "Yellow" : "Black";
+            ASSERT_EQ(p.count(plate), 1u) << plate;
+            EXPECT_NEAR(p.at(plate)[0], c.plates[static_cast<size_t>(i)], 2.5 / 255) << plate;
+        }
+    }
+}
