@@ -1980,27 +1980,30 @@ double CMMPage::neutralGray(PDFCSpace& space, const double* v, int n, bool blend
         return -1;
     // Calibrated and ICC RGB count as neutral only at black and white, where their profiles
     // cannot tint them.
-    auto neutral = [&](const double* c) {
+    auto neutral = [&](const double* c, double e) {
         if (rgb)
             return (space.kind() == PDFCSpace::kDeviceRGB ||
-                    (para_->ignoreGray && (c[0] >= 1 - d || c[0] <= d))) &&
-                   std::fabs(c[1] - c[0]) <= d && std::fabs(c[2] - c[0]) <= d;
-        return std::fabs(c[1] - c[2]) <= d && c[1] >= -1 && c[1] <= 1 &&
-               (c[0] <= d || c[0] >= 100 - d);
+                    (para_->ignoreGray && (c[0] >= 1 - e || c[0] <= e))) &&
+                   std::fabs(c[1] - c[0]) <= e && std::fabs(c[2] - c[0]) <= e;
+        return std::fabs(c[1] - c[2]) <= e && c[1] >= -1 - (e - d) && c[1] <= 1 + (e - d) &&
+               (c[0] <= e || c[0] >= 100 - e);
     };
     auto gray = [&](const double* c) { return rgb ? v[0] : c[0] <= d ? 0.0 : 1.0; };
-    if (neutral(v))
+    if (neutral(v, d))
         return gray(v);
     // A colour that no transform converts goes out as it stands, in three decimals, and is
     // read back so: it is neutral too when those values are, or a second run would find a
-    // neutral that the first one wrote.
+    // neutral that the first one wrote. Those decimals move each value by half a thousandth
+    // and a 16.16 step at most.
+    if (!neutral(v, d + 0.0011))
+        return -1;
     double written[3];
     for (int i = 0; i < 3; ++i) {
         char text[48];
         formatFixed(text, toFixed(v[i]), 3);
         written[i] = fx(toFixed(strtodC(text, nullptr)));
     }
-    if (!neutral(written))
+    if (!neutral(written, d))
         return -1;
     if (target_ && apply_ && !inkConverted) {
         bool small = true;
